@@ -1,0 +1,20 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+export CCACHE_BASEDIR := $(abspath ..)
+export CCACHE_NOHASHDIR := 1
+
+.PHONY: run test setup build
+
+run: setup build
+	scripts/run-vexmora $(BUILD_DIR)/vexmora
+
+test: setup build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+setup:
+	scripts/setup
+
+build:
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then cmake -S . -B $(BUILD_DIR) -G Ninja; fi
+	cmake --build $(BUILD_DIR) -j $(JOBS)
