@@ -1,0 +1,17 @@
+if(NOT TARGET PkgConfig::VEX_LIBPLIST)
+  pkg_check_modules(VEX_LIBPLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
+endif()
+
+vex_library(vex_platform_plist
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/property_list.cpp
+  LIBS Qt6::Core PkgConfig::VEX_LIBPLIST
+)
+
+vex_library(vex_platform_base
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/user_folders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/system_log.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/serial_queue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_queue.cpp
+  LIBS Qt6::Core Threads::Threads
+)

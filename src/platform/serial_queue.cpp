@@ -1,0 +1,95 @@
+#include "platform/serial_queue.h"
+
+#include "platform/system_log.h"
+
+#include <exception>
+#include <pthread.h>
+
+namespace vex::platform {
+
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
+  worker_ = std::thread([this] { run(); });
+  // Thread names are at most 15 bytes; the end of a label is its telling part.
+  std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
+  pthread_setname_np(worker_.native_handle(), name.c_str());
+}
+
+SerialQueue::~SerialQueue() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) {
+    if (worker_.get_id() == std::this_thread::get_id()) {
+      worker_.detach();
+    } else {
+      worker_.join();
+    }
+  }
+}
+
+bool SerialQueue::isCurrent() const { return worker_.get_id() == std::this_thread::get_id(); }
+
+void SerialQueue::async(std::function<void()> task) {
+  if (!task) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void SerialQueue::sync(std::function<void()> task) {
+  if (!task) return;
+  if (isCurrent()) {
+    task();
+    return;
+  }
+  std::mutex doneMutex;
+  std::condition_variable doneSignal;
+  bool done = false;
+  async([&] {
+    task();
+    std::lock_guard<std::mutex> lock(doneMutex);
+    done = true;
+    doneSignal.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(doneMutex);
+  doneSignal.wait(lock, [&] { return done; });
+}
+
+void SerialQueue::waitUntilEmpty() {
+  if (isCurrent()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return tasks_.empty() && !running_; });
+}
+
+void SerialQueue::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+    if (tasks_.empty()) {
+      if (stopping_) break;
+      continue;
+    }
+    std::function<void()> task = std::move(tasks_.front());
+    tasks_.pop_front();
+    running_ = true;
+    lock.unlock();
+    try {
+      task();
+    } catch (const std::exception& error) {
+      logLine(std::string("task on queue ") + label_ + " failed: " + error.what());
+    } catch (...) {
+      logLine(std::string("task on queue ") + label_ + " failed");
+    }
+    task = nullptr;  // release captures before reporting idle
+    lock.lock();
+    running_ = false;
+    if (tasks_.empty()) idle_.notify_all();
+  }
+  idle_.notify_all();
+}
+
+}  // namespace vex::platform

@@ -1,0 +1,113 @@
+#include "platform/main_queue.h"
+#include "platform/serial_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace vex::platform;
+
+TEST(SerialQueue, RunsTasksInOrderOnOneThread) {
+  std::vector<int> order;
+  std::vector<std::thread::id> threads;
+  SerialQueue queue("com.vexmora.Vexmora.capture-history");
+  for (int i = 0; i < 200; ++i) {
+    queue.async([&, i] {
+      order.push_back(i);
+      threads.push_back(std::this_thread::get_id());
+    });
+  }
+  queue.waitUntilEmpty();
+  ASSERT_EQ(order.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[size_t(i)], i);
+  for (auto id : threads) EXPECT_EQ(id, threads.front());
+  EXPECT_NE(threads.front(), std::this_thread::get_id());
+  EXPECT_EQ(queue.label(), "com.vexmora.Vexmora.capture-history");
+}
+
+TEST(SerialQueue, SyncWaitsAndMayBeNested) {
+  SerialQueue queue("sync");
+  std::atomic<bool> slowDone{false};
+  queue.async([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    slowDone = true;
+  });
+  int value = 0;
+  queue.sync([&] {
+    EXPECT_TRUE(slowDone.load());
+    EXPECT_TRUE(queue.isCurrent());
+    queue.sync([&] { value = 42; });  // would deadlock if it waited for itself
+    queue.waitUntilEmpty();
+  });
+  EXPECT_EQ(value, 42);
+  EXPECT_FALSE(queue.isCurrent());
+}
+
+TEST(SerialQueue, WaitUntilEmptyCoversTheRunningTaskAndDestructorDrains) {
+  std::atomic<int> done{0};
+  {
+    SerialQueue queue("drain");
+    queue.async([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      ++done;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    queue.waitUntilEmpty();
+    EXPECT_EQ(done.load(), 1);
+    for (int i = 0; i < 10; ++i) {
+      queue.async([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++done;
+      });
+    }
+    queue.async([] { throw std::runtime_error("a failing task does not stop the queue"); });
+    queue.async([&] { ++done; });
+  }
+  EXPECT_EQ(done.load(), 12);
+}
+
+TEST(MainQueue, RunsWorkOnTheMainThreadInOrderAndAfterTheDelay) {
+  int argc = 1;
+  char name[] = "queues_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  EXPECT_TRUE(isMainThread());
+
+  std::vector<int> order;
+  std::atomic<bool> offMain{false};
+  std::thread worker([&] {
+    offMain = !isMainThread();
+    for (int i = 0; i < 5; ++i) {
+      dispatchToMain([&, i] {
+        EXPECT_EQ(QThread::currentThread(), app.thread());
+        order.push_back(i);
+      });
+    }
+  });
+  worker.join();
+  EXPECT_TRUE(offMain.load());
+
+  QElapsedTimer clock;
+  clock.start();
+  qint64 delayedAt = -1;
+  std::thread later([&] { dispatchToMainAfter(150, [&] { delayedAt = clock.elapsed(); }); });
+  later.join();
+  // Keep the main thread busy for a while: the delay counts from the call.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  QTimer::singleShot(2000, &app, &QCoreApplication::quit);
+  dispatchToMainAfter(400, [&] { app.quit(); });
+  app.exec();
+
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_GE(delayedAt, 150);
+  EXPECT_LT(delayedAt, 240);
+}
