@@ -1,0 +1,6 @@
+# Plain geometry and pixel engines of the annotation editor (standard C++ only).
+vex_library(vex_annotation_geometry
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/vector_path.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/polyline_geometry.cpp
+)

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "annotation/annotation_model.h"
+
+using namespace vex::annotation;
+
+namespace {
+AnnotationItem arrow(QPointF s, QPointF e) {
+  return {{"tool", "arrow"}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)}, {"strokeWidth", 3.0}};
+}
+AnnotationItem brush() {
+  return {{"tool", "brush"}, {"points", pointList({{0, 0}, {10, 0}})}, {"strokeWidth", 4.0}};
+}
+}  // namespace
+
+TEST(AnnotationItemAccessors, WrongTypesReadAsAbsent) {
+  const AnnotationItem item{{"tool", 5},
+                            {"strokeWidth", "wide"},
+                            {"opacity", 0.5},
+                            {"color", QVariant::fromValue<quint64>(0xFF00FF00u)},
+                            {"start", "not a point"},
+                            {"end", QVariantMap{{"x", 4.0}}},
+                            {"fontFamily", 7},
+                            {"bold", true}};
+  EXPECT_EQ(itemKind(item), QString());
+  EXPECT_FALSE(itemNumber(item, "strokeWidth").has_value());
+  EXPECT_DOUBLE_EQ(*itemNumber(item, "opacity"), 0.5);
+  EXPECT_EQ(annotationColorValue(item), 0xFF00FF00u);
+  EXPECT_FALSE(itemPoint(item, "start").has_value());
+  EXPECT_EQ(*itemPoint(item, "end"), QPointF(4, 0));  // missing y reads as 0
+  EXPECT_EQ(annotationFontFamily(item), QString());
+  EXPECT_TRUE(itemBool(item, "bold"));
+  EXPECT_EQ(annotationColorValue(AnnotationItem{}), kDefaultAnnotationColor);
+  EXPECT_EQ(annotationColorValue(AnnotationItem{{"color", "red"}}), kDefaultAnnotationColor);
+}
+
+TEST(AnnotationItemAccessors, CornerRadiiAndControlPoint) {
+  EXPECT_EQ(normalizedCornerRadii({}), (std::array<double, 4>{8, 8, 8, 8}));
+  EXPECT_EQ(normalizedCornerRadii({{"cornerRadius", 5.0}, {"cornerRadii", QVariantList{1.0, 2.0}}}),
+            (std::array<double, 4>{5, 5, 5, 5}));
+  EXPECT_EQ(normalizedCornerRadii({{"cornerRadii", QVariantList{1.0, 2.0, 3.0, 4.0}}}),
+            (std::array<double, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(arrowControlPoint(arrow({0, 0}, {10, 20})), QPointF(5, 10));
+  AnnotationItem curved = arrow({0, 0}, {10, 20});
+  curved["curveAnchor"] = pointDictionary({7, 1});
+  EXPECT_EQ(arrowControlPoint(curved), QPointF(7, 1));
+}
+
+TEST(AnnotationItemAccessors, RenderOpacityClampsAndDefaults) {
+  struct Case { const char* tool; QVariant opacity; double expected; };
+  const Case cases[] = {
+      {"arrow", 0.1, 0.3}, {"arrow", QVariant(), 1.0}, {"arrow", 0.6, 0.6},
+      {"spotlightRect", 0.95, 0.9}, {"spotlightEllipse", QVariant(), 0.7}, {"spotlightRect", 0.05, 0.1},
+  };
+  for (const Case& c : cases) {
+    AnnotationItem item{{"tool", c.tool}};
+    if (c.opacity.isValid()) item["opacity"] = c.opacity;
+    EXPECT_DOUBLE_EQ(renderOpacityForItem(item), c.expected) << c.tool;
+  }
+}
+
+TEST(AnnotationModelTest, IdentifiersNeverZeroAndKeptWhenGiven) {
+  AnnotationModel model;
+  model.nextAnnotationID = 0;
+  EXPECT_EQ(model.allocateAnnotationID(), 1u);
+  EXPECT_EQ(model.allocateAnnotationID(), 2u);
+  AnnotationItem given = brush();
+  given["annotationId"] = QVariant::fromValue<quint64>(77);
+  AnnotationItem zero = brush();
+  zero["annotationId"] = 0;
+  model.appendAnnotationsAndRecord({given, zero});
+  EXPECT_EQ(itemIdentifier(model.annotations[0]), 77u);
+  EXPECT_EQ(itemIdentifier(model.annotations[1]), 3u);
+  EXPECT_EQ(model.annotationIndexForID(77), 0);
+  EXPECT_EQ(model.annotationIndexForID(0), kNoIndex);
+  EXPECT_EQ(model.annotationIndexForID(5), kNoIndex);
+}
+
+TEST(AnnotationModelTest, ZeroIdentifierIsNeverFound) {
+  AnnotationModel model;
+  model.annotations.append({{"tool", "brush"}, {"annotationId", 0}});
+  EXPECT_EQ(model.annotationIndexForID(0), kNoIndex);
+}
+
+TEST(AnnotationModelTest, OwnerAndCaptionAreOneRecord) {
+  AnnotationModel model;
+  ToolState tools;
+  AnnotationItem owner = arrow({0, 0}, {100, 0});
+  owner["annotationId"] = QVariant::fromValue(model.allocateAnnotationID());
+  const AnnotationItem caption = model.createLinkedCaptionForOwner(owner, tools);
+  EXPECT_EQ(caption.size(), 14);
+  model.appendAnnotationsAndRecord({owner, caption});
+  ASSERT_EQ(model.undoHistory.size(), 1);
+  EXPECT_EQ(model.linkedCaptionIndexForOwner(owner), 1);
+  const quint64 caption_id = itemIdentifier(model.annotations[1]);
+
+  EXPECT_TRUE(model.undoLastTransaction());
+  EXPECT_TRUE(model.annotations.isEmpty());
+  EXPECT_TRUE(model.redoLastTransaction());
+  ASSERT_EQ(model.annotations.size(), 2);
+  EXPECT_EQ(itemIdentifier(model.annotations[0]), 1u);
+  EXPECT_EQ(itemIdentifier(model.annotations[1]), caption_id);
+}
+
+TEST(AnnotationModelTest, DeleteRecordUndoesLowestIndexFirst) {
+  AnnotationModel model;
+  for (int i = 0; i < 7; ++i) {
+    AnnotationItem item = brush();
+    item["annotationId"] = i + 1;
+    model.annotations.append(item);
+  }
+  const QList<AnnotationItem> original = model.annotations;
+  // Removing index 5 then index 2 (highest first), as the delete operation records it.
+  QVariantList removed{QVariantMap{{"index", 5}, {"annotation", model.annotations[5]}},
+                       QVariantMap{{"index", 2}, {"annotation", model.annotations[2]}}};
+  model.annotations.removeAt(5);
+  model.annotations.removeAt(2);
+  model.recordTransaction({{"kind", "delete"}, {"removed", removed}});
+  model.undoLastTransaction();
+  EXPECT_EQ(model.annotations, original);
+  model.redoLastTransaction();
+  ASSERT_EQ(model.annotations.size(), 5);
+  EXPECT_EQ(itemIdentifier(model.annotations[2]), 4u);
+  EXPECT_EQ(itemIdentifier(model.annotations[4]), 7u);
+}
+
+TEST(AnnotationModelTest, NewRecordEmptiesRedoAndOutOfRangeRecordsApplyPartly) {
+  AnnotationModel model;
+  model.appendAnnotationAndRecord(brush());
+  model.appendAnnotationAndRecord(brush());
+  model.undoLastTransaction();
+  EXPECT_EQ(model.redoHistory.size(), 1);
+  model.appendAnnotationAndRecord(brush());
+  EXPECT_TRUE(model.redoHistory.isEmpty());
+  EXPECT_EQ(model.undoHistory.size(), 2);
+
+  // An "add" of more items than the list holds is not undone; the record still moves.
+  model.annotations.clear();
+  EXPECT_TRUE(model.undoLastTransaction());
+  EXPECT_EQ(model.redoHistory.size(), 1);
+  // A delete whose index lies beyond the list is put back at the end.
+  model.recordTransaction({{"kind", "delete"}, {"removed", QVariantList{QVariantMap{{"index", 40}, {"annotation", brush()}}}}});
+  model.undoLastTransaction();
+  EXPECT_EQ(model.annotations.size(), 1);
+  EXPECT_FALSE(AnnotationModel().undoLastTransaction());
+}
+
+TEST(AnnotationModelTest, ModifyRecordSwapsBeforeAndAfter) {
+  AnnotationModel model;
+  model.appendAnnotationAndRecord(brush());
+  AnnotationItem changed = model.annotations[0];
+  changed["strokeWidth"] = 9.0;
+  ASSERT_TRUE(model.replaceAndRecord(0, changed));
+  EXPECT_FALSE(model.replaceAndRecord(3, changed));
+  model.undoLastTransaction();
+  EXPECT_EQ(itemNumberOr(model.annotations[0], "strokeWidth", 0), 4.0);
+  model.redoLastTransaction();
+  EXPECT_EQ(itemNumberOr(model.annotations[0], "strokeWidth", 0), 9.0);
+}
+
+TEST(AnnotationModelTest, ArrowCaptionReadsLeftToRight) {
+  struct Case { QPointF start, end; double rotation; };
+  const Case cases[] = {
+      {{0, 0}, {100, 0}, 0.0},
+      {{100, 0}, {0, 0}, 0.0},                   // right to left folds to upright text
+      {{0, 0}, {100, 100}, -std::numbers::pi / 4},  // y up: going up-right turns counter-clockwise
+      {{100, 100}, {0, 0}, -std::numbers::pi / 4},
+  };
+  for (const Case& c : cases) {
+    AnnotationItem caption{{"tool", "text"}, {"width", 200.0}, {"height", 56.0}};
+    AnnotationModel::positionLinkedCaption(caption, arrow(c.start, c.end));
+    const double rotation = itemNumberOr(caption, "rotationRadians", 99);
+    EXPECT_NEAR(std::abs(std::remainder(rotation + c.rotation, 2 * std::numbers::pi)), 0.0, 1e-9)
+        << c.start.x() << "," << c.end.x() << " got " << rotation;
+  }
+  AnnotationItem caption{{"tool", "text"}, {"width", 200.0}, {"height", 56.0}};
+  AnnotationModel::positionLinkedCaption(caption, arrow({0, 0}, {100, 0}));
+  EXPECT_EQ(*itemPoint(caption, "center"), QPointF(50, 28));  // lower edge on the control point
+}
+
+TEST(AnnotationModelTest, BadgeCaptionSitsOnNegativeXSide) {
+  AnnotationModel model;
+  ToolState tools;
+  AnnotationItem badge{{"tool", "badge"}, {"annotationId", 4}, {"center", pointDictionary({100, 50})},
+                       {"width", 24.0}, {"height", 24.0}, {"rotationRadians", 0.0}};
+  AnnotationItem caption = model.createLinkedCaptionForOwner(badge, tools);
+  EXPECT_EQ(*itemPoint(caption, "center"), QPointF(100 - (100 + 12 + 3), 50));
+  model.annotations = {badge, caption};
+  badge["center"] = pointDictionary({200, 50});
+  model.annotations[0] = badge;
+  QVariantList changes;
+  EXPECT_TRUE(model.updateLinkedCaptionPositionForOwner(badge, &changes));
+  EXPECT_EQ(changes.size(), 1);
+  EXPECT_FALSE(model.updateLinkedCaptionPositionForOwner(badge, nullptr));
+  // A manually positioned caption stays where the user put it.
+  model.annotations[1]["captionManuallyPositioned"] = true;
+  badge["center"] = pointDictionary({300, 50});
+  EXPECT_FALSE(model.updateLinkedCaptionPositionForOwner(badge, nullptr));
+}
+
+TEST(AnnotationModelTest, BoundsByKind) {
+  struct Case { AnnotationItem item; QRectF expected; };
+  const Case cases[] = {
+      {{{"tool", "frame"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({20, 30})}},
+       QRectF(QPointF(5.5, 5.5), QPointF(24.5, 34.5))},
+      {{{"tool", "arrow"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({20, 30})}, {"strokeWidth", 8.0}},
+       QRectF(QPointF(-10, -10), QPointF(40, 50))},
+      {{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {10, 10}})}},
+       QRectF(QPointF(-1, -1), QPointF(11, 11))},
+      {{{"tool", "mosaic"}, {"mode", "smear"}, {"points", pointList({{0, 0}})}, {"brushDiameter", 20.0}},
+       QRectF(QPointF(-12, -12), QPointF(12, 12))},
+      {{{"tool", "brush"}, {"points", pointList({{0, 0}, {10, 0}})}}, QRectF(QPointF(-5, -5), QPointF(15, 5))},
+      {{{"tool", "text"}, {"center", pointDictionary({5, 5})}}, QRectF()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnnotationModel::boundsForAnnotation(c.item), c.expected) << itemKind(c.item).toStdString();
+}
+
+TEST(AnnotationModelTest, OffsetMovesListHistoriesAndEraserChanges) {
+  AnnotationModel model;
+  AnnotationItem a = arrow({0, 0}, {10, 0});
+  a["curveAnchor"] = pointDictionary({5, 5});
+  model.appendAnnotationAndRecord(a);
+  AnnotationItem erased{{"tool", "brush"}, {"segments", QVariantList{pointList({{0, 0}, {1, 1}}), pointList({{2, 2}, {3, 3}})}}};
+  model.appendAnnotationAndRecord(erased);
+  model.undoLastTransaction();
+  model.currentEraserChanges.append(AnnotationModel::changeEntry(0, a, a));
+  model.offsetAnnotationsByDelta({10, -2});
+  EXPECT_EQ(*itemPoint(model.annotations[0], "curveAnchor"), QPointF(15, 3));
+  EXPECT_EQ(itemNumberOr(model.annotations[0], "strokeWidth", 0), 3.0);
+  const AnnotationItem redo_item = model.redoHistory[0]["added"].toList()[0].toMap();
+  EXPECT_EQ((*itemSegments(redo_item))[1][1], QPointF(13, 1));
+  EXPECT_EQ(*itemPoint(model.currentEraserChanges[0]["before"].toMap(), "start"), QPointF(10, -2));
+  model.redoLastTransaction();
+  EXPECT_EQ((*itemSegments(model.annotations[1]))[0][0], QPointF(10, -2));
+  const auto before = model.annotations;
+  model.offsetAnnotationsByDelta({0.00005, -0.00005});
+  EXPECT_EQ(model.annotations, before);
+}
