@@ -15,3 +15,8 @@ vex_library(vex_platform_base
     ${CMAKE_CURRENT_LIST_DIR}/main_queue.cpp
   LIBS Qt6::Core Threads::Threads
 )
+
+vex_library(vex_platform_defaults
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_defaults.cpp
+  LIBS vex_platform_plist vex_platform_base
+)

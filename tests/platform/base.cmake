@@ -14,3 +14,7 @@ vex_test(platform_queues_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/queues_test.cpp
   LIBS vex_platform_base
 )
+vex_test(platform_user_defaults_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_defaults_test.cpp
+  LIBS vex_platform_defaults
+)
