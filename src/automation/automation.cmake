@@ -1,0 +1,9 @@
+# Automation requests: the plain records, the command-line and URL parsers and
+# the validator. Standard C++ only, so the fuzz targets build the same sources.
+vex_library(vex_automation
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/action_request.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/action_validation.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/action_arguments_parser.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/action_url_parser.cpp
+)
