@@ -1,0 +1,4 @@
+# The slot table and its rules are plain C++, usable without Qt.
+vex_library(vex_app_shortcut_slots
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shortcut_slots.cpp
+)

@@ -1,0 +1,50 @@
+#pragma once
+// System-wide hot keys. A registration names a key by its stored key code (a
+// key position) and a Carbon modifier mask, and answers at once whether the
+// key combination could be taken: another client holding it is a failure, not
+// a silent no-op. Pressed and released events reach one handler on the main
+// thread, tagged with the identifier given at registration.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace vex::platform {
+
+struct GlobalHotkeyId {
+  uint32_t signature = 0;
+  uint32_t id = 0;
+  friend bool operator==(const GlobalHotkeyId&, const GlobalHotkeyId&) = default;
+};
+
+// 0 means "no registration".
+using GlobalHotkeyRef = uint64_t;
+
+enum class GlobalHotkeyEventKind { Pressed, Released };
+
+// Statuses in the classic OSStatus style, so that log lines keep their meaning.
+inline constexpr int32_t kHotkeyStatusOk = 0;
+inline constexpr int32_t kHotkeyStatusParamError = -50;          // bad key or no display
+inline constexpr int32_t kHotkeyStatusExists = -9878;            // taken by another client or by us
+inline constexpr int32_t kHotkeyStatusInvalid = -9879;           // unknown registration
+inline constexpr int32_t kHotkeyStatusServerError = -9880;       // any other X error
+
+class GlobalHotkeys {
+ public:
+  using EventHandler = std::function<void(GlobalHotkeyId, GlobalHotkeyEventKind)>;
+
+  virtual ~GlobalHotkeys() = default;
+  // Grabs keyCode with carbonModifiers system-wide; on success stores a
+  // non-zero reference in *ref and answers kHotkeyStatusOk. On failure *ref is
+  // 0 and nothing stays grabbed.
+  virtual int32_t registerHotkey(uint32_t keyCode, uint32_t carbonModifiers, GlobalHotkeyId id,
+                                 GlobalHotkeyRef* ref) = 0;
+  virtual int32_t unregisterHotkey(GlobalHotkeyRef ref) = 0;
+  virtual void setEventHandler(EventHandler handler) = 0;
+};
+
+// The X11 implementation when a display can be opened; otherwise one that
+// refuses every registration with kHotkeyStatusParamError.
+std::unique_ptr<GlobalHotkeys> createGlobalHotkeys();
+
+}  // namespace vex::platform

@@ -1,0 +1,83 @@
+#pragma once
+// Global hot keys on X11: passive key grabs on the root window through a
+// private xcb connection, watched by the main thread's event loop.
+
+#include "platform/global_hotkeys.h"
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct xcb_connection_t;
+struct _XCBKeySymbols;  // xcb_key_symbols_t
+class QSocketNotifier;
+
+namespace vex::platform {
+
+class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
+ public:
+  // Opens its own connection to displayName (nullptr: $DISPLAY); nullptr when
+  // the display cannot be reached.
+  static std::unique_ptr<X11GlobalHotkeys> open(const char* displayName = nullptr);
+  ~X11GlobalHotkeys() override;
+
+  int32_t registerHotkey(uint32_t keyCode, uint32_t carbonModifiers, GlobalHotkeyId id,
+                         GlobalHotkeyRef* ref) override;
+  int32_t unregisterHotkey(GlobalHotkeyRef ref) override;
+  void setEventHandler(EventHandler handler) override;
+
+  // Whether the server agreed to report held keys without synthetic releases.
+  bool detectableAutoRepeat() const { return detectableAutoRepeat_; }
+  // How many times the grabs were renewed after a keyboard mapping change.
+  int regrabCount() const { return regrabCount_; }
+  // Handles whatever events the connection has already received.
+  void processPendingEvents();
+
+ private:
+  struct Registration {
+    uint32_t keyCode = 0;
+    uint32_t carbonModifiers = 0;
+    GlobalHotkeyId id;
+    uint8_t xKeycode = 0;
+    uint16_t xModifiers = 0;
+    bool grabbed = false;
+  };
+  struct ModifierMasks {
+    uint16_t alt = 0x08;      // Mod1
+    uint16_t numLock = 0x10;  // Mod2
+    uint16_t super = 0x40;    // Mod4
+  };
+
+  explicit X11GlobalHotkeys(xcb_connection_t* connection, uint32_t root);
+  void enableXkb();
+  void readModifierMasks();
+  uint16_t xModifiersFor(uint32_t carbonModifiers) const;
+  std::vector<uint16_t> lockVariants() const;
+  int32_t grab(uint8_t xKeycode, uint16_t xModifiers);
+  void ungrab(uint8_t xKeycode, uint16_t xModifiers);
+  void keyboardMappingChanged();
+  void handleEvent(const void* event);
+  void scheduleDrain();
+
+  xcb_connection_t* connection_ = nullptr;
+  _XCBKeySymbols* keySymbols_ = nullptr;
+  uint32_t root_ = 0;
+  uint8_t xkbFirstEvent_ = 0;
+  bool xkbAvailable_ = false;
+  bool detectableAutoRepeat_ = false;
+  bool drainScheduled_ = false;
+  int regrabCount_ = 0;
+  ModifierMasks masks_;
+  GlobalHotkeyRef nextRef_ = 1;
+  std::map<GlobalHotkeyRef, Registration> registrations_;
+  // Key held since its press: its release belongs to the same registration
+  // even when the modifiers were let go first.
+  std::map<uint8_t, GlobalHotkeyId> heldKeys_;
+  EventHandler handler_;
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace vex::platform

@@ -1,0 +1,206 @@
+#include "app/shortcut_slots.h"
+
+#include "support/memory_shortcut_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+using namespace vex::app;
+
+namespace {
+
+TEST(ShortcutSlotTable, GlobalSlotsHaveTheirPrefixesIdsAndDefaults) {
+  struct Row {
+    int slot;
+    const char* prefix;
+    uint32_t id;
+    uint32_t keyCode;
+    uint32_t modifiers;
+    const char* title;
+  } rows[] = {
+      {0, "Hotkey", 1, 0, 0x1200, "框选截图"},
+      {1, "IrregularHotkey", 2, 16, 0x800, "异型截图"},
+      {2, "LongHotkey", 3, 37, 0x800, "长截图"},
+      {3, "FixedHotkey", 4, 3, 0x800, "固定形状"},
+      {4, "ClipboardHotkey", 6, 9, 0x1200, "贴图"},
+      {5, "HistoryHotkey", 7, 4, 0x1200, "历史记录"},
+      {6, "GifHotkey", 5, 5, 0x800, "GIF 截图"},
+      {7, "DelayHotkey", 8, 2, 0x800, "延时截图"},
+      {8, "WhiteboardHotkey", 9, 13, 0x800, "白板"},
+      {9, "ScaleRulerHotkey", 10, 15, 0x800, "比例尺"},
+      {10, "CaliperHotkey", 11, 8, 0x800, "角尺"},
+      {11, "AngleMeasureHotkey", 12, 46, 0x800, "角度测量"},
+      {12, "PinGroupSelectHotkey", 13, 7, 0x1200, "选择贴图组"},
+      {13, "PinGroupNextHotkey", 14, 45, 0x1000, "下一贴图组"},
+      {14, "PinGroupToggleHotkey", 15, 4, 0x1000, "当前贴图组显隐"},
+  };
+  MemoryShortcutStore empty;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.prefix);
+    EXPECT_STREQ(hotkeySlotPrefix(r.slot), r.prefix);
+    EXPECT_EQ(hotkeyIdentifierForSlot(r.slot), r.id);
+    EXPECT_EQ(hotkeySlotForIdentifier(r.id), r.slot);
+    EXPECT_EQ(hotkeySlotKeyCode(empty, r.slot), r.keyCode);
+    EXPECT_EQ(hotkeySlotModifiers(empty, r.slot), r.modifiers);
+    EXPECT_TRUE(hotkeySlotEnabled(empty, r.slot));
+    EXPECT_STREQ(hotkeySlotTitle(r.slot), r.title);
+  }
+  EXPECT_FALSE(hotkeySlotEnabled(empty, 15));
+  EXPECT_FALSE(hotkeySlotForIdentifier(1001).has_value());
+}
+
+TEST(ShortcutSlotTable, InAppSlotsAndTheFortyDefaults) {
+  struct Row {
+    int slot;
+    const char* prefix;
+    uint32_t keyCode;
+    uint32_t modifiers;
+    const char* title;
+  } rows[] = {
+      {0, "AnnotationUndo", 6, 0x100, "撤销"},   {1, "AnnotationRedo", 6, 0x300, "重做"},
+      {2, "AnnotationDelete", 51, 0, "删除"},    {3, "AnnotationSave", 1, 0x100, "保存"},
+      {4, "AnnotationCopy", 8, 0x100, "复制"},
+  };
+  MemoryShortcutStore empty;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.prefix);
+    EXPECT_STREQ(inAppShortcutPrefix(r.slot), r.prefix);
+    EXPECT_EQ(inAppShortcutKeyCode(empty, r.slot), r.keyCode);
+    EXPECT_EQ(inAppShortcutModifiers(empty, r.slot), r.modifiers);
+    EXPECT_TRUE(inAppShortcutEnabled(empty, r.slot));
+    EXPECT_STREQ(inAppShortcutTitle(r.slot), r.title);
+  }
+  EXPECT_FALSE(inAppShortcutEnabled(empty, 5));
+
+  const auto& table = shortcutDefaultTable();
+  const std::array<int32_t, 40> expected = {
+      6, 6, 51, 1, 8,                                           // in-app key codes
+      0, 16, 37, 3, 9, 4, 5, 2, 13, 15, 8, 46, 7, 45, 4,        // global key codes
+      0x1200, 0x800, 0x800, 0x800, 0x1200, 0x1200, 0x800, 0x800, 0x800, 0x800, 0x800, 0x800,
+      0x1200, 0x1000, 0x1000,                                   // global masks
+      0x100, 0x300, 0, 0x100, 0x100};                           // in-app masks
+  EXPECT_EQ(table, expected);
+  EXPECT_EQ(std::set<std::string>(shortcutTitleTable().begin(), shortcutTitleTable().end()).size(), 20u);
+}
+
+TEST(ShortcutSlotAccessors, StoredValuesWinAndDeleteSlotIsFixed) {
+  MemoryShortcutStore store;
+  store.setInteger("HistoryHotkey_KeyCode", 11);
+  store.setInteger("HistoryHotkey_Modifiers", 0x900);
+  store.setBool("GifHotkey_Enabled", false);
+  store.setInteger("AnnotationDelete_KeyCode", 7);
+  store.setInteger("AnnotationDelete_Modifiers", 0x100);
+  store.setBool("AnnotationDelete_Enabled", false);
+  store.setBool("AnnotationSave_Enabled", false);
+  store.setWrongType("LongHotkey_KeyCode");  // reads as the default
+
+  EXPECT_EQ(hotkeySlotKeyCode(store, 5), 11u);
+  EXPECT_EQ(hotkeySlotModifiers(store, 5), 0x900u);
+  EXPECT_FALSE(hotkeySlotEnabled(store, 6));
+  EXPECT_EQ(hotkeySlotKeyCode(store, 2), 37u);
+  EXPECT_EQ(inAppShortcutKeyCode(store, 2), 51u);
+  EXPECT_EQ(inAppShortcutModifiers(store, 2), 0u);
+  EXPECT_TRUE(inAppShortcutEnabled(store, 2));
+  EXPECT_FALSE(inAppShortcutEnabled(store, 3));
+}
+
+struct CleanUpCase {
+  const char* name;
+  std::vector<std::pair<std::string, int64_t>> integers;
+  std::vector<std::pair<std::string, bool>> bools;
+  std::vector<int> switchedOff;  // in-app slots turned off by the clean-up
+  bool changed;
+};
+
+TEST(InAppShortcutCleanUp, Table) {
+  const CleanUpCase cases[] = {
+      {"defaults change nothing", {}, {}, {}, false},
+      {"copy stored as Ctrl+V is switched off",
+       {{"AnnotationCopy_KeyCode", 9}, {"AnnotationCopy_Modifiers", 0x100}}, {}, {4}, true},
+      {"Ctrl+Shift+V is not the paste shortcut",
+       {{"AnnotationCopy_KeyCode", 9}, {"AnnotationCopy_Modifiers", 0x300}}, {}, {}, false},
+      {"save equal to undo: the later slot goes",
+       {{"AnnotationSave_KeyCode", 6}, {"AnnotationSave_Modifiers", 0x100}}, {}, {3}, true},
+      {"save equal to a disabled undo stays",
+       {{"AnnotationSave_KeyCode", 6}, {"AnnotationSave_Modifiers", 0x100}},
+       {{"AnnotationUndo_Enabled", false}}, {}, false},
+      {"equal to an enabled global slot",
+       {{"AnnotationUndo_KeyCode", 16}, {"AnnotationUndo_Modifiers", 0x800}}, {}, {0}, true},
+      {"equal to a disabled global slot stays",
+       {{"AnnotationUndo_KeyCode", 16}, {"AnnotationUndo_Modifiers", 0x800}},
+       {{"IrregularHotkey_Enabled", false}}, {}, false},
+      {"key code 0 is never compared",
+       {{"AnnotationUndo_KeyCode", 0}, {"AnnotationUndo_Modifiers", 0x1200}}, {}, {}, false},
+      {"equal to the fixed Delete slot before it stays",
+       {{"AnnotationRedo_KeyCode", 51}, {"AnnotationRedo_Modifiers", 0}}, {}, {}, false},
+      {"equal to the fixed Delete slot after it",
+       {{"AnnotationSave_KeyCode", 51}, {"AnnotationSave_Modifiers", 0}}, {}, {3}, true},
+      {"stored Delete keys disappear",
+       {{"AnnotationDelete_KeyCode", 6}, {"AnnotationDelete_Modifiers", 0x100}}, {}, {}, true},
+  };
+  for (const CleanUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryShortcutStore store;
+    for (const auto& [key, value] : c.integers) store.setInteger(key, value);
+    for (const auto& [key, value] : c.bools) store.setBool(key, value);
+    store.resetCounters();
+
+    const bool changed = cleanUpInAppShortcuts(store);
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(store.synchronizeCount(), changed ? 1 : 0);
+    for (int slot = 0; slot < kInAppShortcutSlotCount; ++slot) {
+      if (slot == 2) continue;
+      const bool off = std::find(c.switchedOff.begin(), c.switchedOff.end(), slot) != c.switchedOff.end();
+      EXPECT_EQ(inAppShortcutEnabled(store, slot), !off && store.storedBool(enabledKey(inAppShortcutPrefix(slot))).value_or(true)) << slot;
+      if (off) {
+        EXPECT_EQ(store.storedBool(enabledKey(inAppShortcutPrefix(slot))), false) << slot;
+      }
+    }
+    for (const char* suffix : {"_KeyCode", "_Modifiers", "_Enabled"}) {
+      EXPECT_FALSE(store.hasStoredValue(std::string("AnnotationDelete") + suffix));
+    }
+  }
+}
+
+TEST(InAppShortcutCleanUp, EarlierSlotSwitchedOffDoesNotBlockLaterOnes) {
+  // Undo is Ctrl+V (switched off); Save repeats it but undo's record is empty.
+  MemoryShortcutStore store;
+  store.setInteger("AnnotationUndo_KeyCode", 9);
+  store.setInteger("AnnotationUndo_Modifiers", 0x100);
+  store.setInteger("AnnotationRedo_KeyCode", 1);
+  store.setInteger("AnnotationRedo_Modifiers", 0x100);
+  EXPECT_TRUE(cleanUpInAppShortcuts(store));
+  EXPECT_EQ(store.storedBool("AnnotationUndo_Enabled"), false);
+  EXPECT_FALSE(store.storedBool("AnnotationRedo_Enabled").has_value());
+  EXPECT_EQ(store.storedBool("AnnotationSave_Enabled"), false) << "save (Ctrl+S) repeats redo";
+}
+
+TEST(ShortcutDisplayString, LinuxNames) {
+  struct Case {
+    uint32_t keyCode;
+    uint32_t modifiers;
+    const char* character;
+    const char* text;
+  } cases[] = {
+      {0, 0x1200, "a", "Super+Shift+A"},
+      {6, 0x100, "z", "Ctrl+Z"},
+      {6, 0x300, "z", "Ctrl+Shift+Z"},
+      {37, 0x800, "l", "Alt+L"},
+      {0, 0x1b00, "q", "Super+Ctrl+Alt+Shift+Q"},  // another layout types another letter
+      {50, 0x800, "", "Alt+Key 50"},                // a key that types nothing
+      {10, 0, "\x7f", "Key 10"},
+      {53, 0x100, "\x1b", "Ctrl+Esc"},
+      {49, 0x800, " ", "Alt+Space"},
+      {51, 0, "\x08", "Backspace"},
+      {96, 0x1000, "", "Super+F5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shortcutDisplayStringForCharacter(c.keyCode, c.modifiers, c.character), c.text);
+  }
+  EXPECT_EQ(modifierDisplayPrefix(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "platform/global_hotkeys_x11.h"
+
+#include "support/x11_key_driver.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace vex::platform;
+using vex::test::spinEventLoop;
+using vex::test::waitUntil;
+using vex::test::X11KeyDriver;
+
+namespace {
+
+constexpr uint32_t kSigVXMR = 0x56584D52;
+constexpr uint16_t kShiftMask = 0x01, kLockMask = 0x02, kMod1 = 0x08, kMod2 = 0x10;
+
+struct Received {
+  GlobalHotkeyId id;
+  GlobalHotkeyEventKind kind;
+};
+
+class X11GlobalHotkeysTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "global_hotkeys_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(driver.connected()) << "needs an X display";
+    hotkeys = X11GlobalHotkeys::open();
+    ASSERT_NE(hotkeys, nullptr);
+    hotkeys->setEventHandler([this](GlobalHotkeyId id, GlobalHotkeyEventKind kind) {
+      events.push_back({id, kind});
+    });
+    superL = driver.keycodeForKeysym(0xffeb);
+    shiftL = driver.keycodeForKeysym(0xffe1);
+    altL = driver.keycodeForKeysym(0xffe9);
+    numLock = driver.keycodeForKeysym(0xff7f);
+    capsLock = driver.keycodeForKeysym(0xffe5);
+    ASSERT_TRUE(superL && shiftL && altL && numLock && capsLock);
+  }
+
+  // The X keycode of a key position: evdev code + 8 (A = 30, L = 38).
+  static uint8_t keyA() { return 30 + 8; }
+  static uint8_t keyL() { return 38 + 8; }
+
+  size_t countPresses(uint32_t id) const {
+    size_t n = 0;
+    for (const auto& e : events) n += e.id.id == id && e.kind == GlobalHotkeyEventKind::Pressed;
+    return n;
+  }
+
+  X11KeyDriver driver;
+  std::unique_ptr<X11GlobalHotkeys> hotkeys;
+  std::vector<Received> events;
+  uint8_t superL = 0, shiftL = 0, altL = 0, numLock = 0, capsLock = 0;
+};
+
+TEST_F(X11GlobalHotkeysTest, GrabbedKeyReachesHandlerUnderEveryLockState) {
+  GlobalHotkeyRef ref = 0;
+  // Region capture default: Control-Shift-A, which is Super+Shift+A here.
+  ASSERT_EQ(hotkeys->registerHotkey(0, 0x1200, {kSigVXMR, 1}, &ref), kHotkeyStatusOk);
+  EXPECT_NE(ref, 0u);
+
+  driver.tap({superL, shiftL, keyA()});
+  ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+  EXPECT_EQ(events[0].id, (GlobalHotkeyId{kSigVXMR, 1}));
+  EXPECT_EQ(events[0].kind, GlobalHotkeyEventKind::Pressed);
+  EXPECT_EQ(events[1].kind, GlobalHotkeyEventKind::Released);
+
+  // NumLock and CapsLock on: the same shortcut still fires.
+  driver.tap({numLock});
+  driver.tap({capsLock});
+  driver.tap({superL, shiftL, keyA()});
+  EXPECT_TRUE(waitUntil([&] { return countPresses(1) == 2; }));
+  driver.tap({numLock});
+  driver.tap({capsLock});
+
+  // Without Super it is another shortcut; after unregistering, nothing fires.
+  driver.tap({shiftL, keyA()});
+  spinEventLoop(150);
+  EXPECT_EQ(countPresses(1), 2u);
+  EXPECT_EQ(hotkeys->unregisterHotkey(ref), kHotkeyStatusOk);
+  driver.tap({superL, shiftL, keyA()});
+  spinEventLoop(150);
+  EXPECT_EQ(countPresses(1), 2u);
+  EXPECT_EQ(hotkeys->unregisterHotkey(ref), kHotkeyStatusInvalid);
+}
+
+TEST_F(X11GlobalHotkeysTest, ReleaseAfterModifiersBelongsToTheHeldKey) {
+  GlobalHotkeyRef ref = 0;
+  ASSERT_EQ(hotkeys->registerHotkey(37, 0x800, {kSigVXMR, 3}, &ref), kHotkeyStatusOk);
+  driver.press(altL);
+  driver.press(keyL());
+  driver.release(altL);  // modifier let go before the key
+  driver.release(keyL());
+  ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+  EXPECT_EQ(events[1].id.id, 3u);
+  EXPECT_EQ(events[1].kind, GlobalHotkeyEventKind::Released);
+}
+
+TEST_F(X11GlobalHotkeysTest, KeyHeldByAnotherClientFailsAndLeavesNoPartialGrab) {
+  // The other client holds Alt+L only while NumLock is on, so our plain grab
+  // succeeds first and must be rolled back when the NumLock variant fails.
+  ASSERT_EQ(driver.grabKey(keyL(), kMod1 | kMod2), 0);
+  GlobalHotkeyRef ref = 123;
+  EXPECT_EQ(hotkeys->registerHotkey(37, 0x800, {kSigVXMR, 3}, &ref), kHotkeyStatusExists);
+  EXPECT_EQ(ref, 0u);
+
+  X11KeyDriver third;
+  EXPECT_EQ(third.grabKey(keyL(), kMod1), 0) << "plain Alt+L was left grabbed";
+  EXPECT_EQ(third.grabKey(keyL(), kMod1 | kLockMask), 0) << "Caps Alt+L was left grabbed";
+  third.ungrabKey(keyL(), kMod1);
+  third.ungrabKey(keyL(), kMod1 | kLockMask);
+
+  driver.ungrabKey(keyL(), kMod1 | kMod2);
+  EXPECT_EQ(hotkeys->registerHotkey(37, 0x800, {kSigVXMR, 3}, &ref), kHotkeyStatusOk);
+  EXPECT_EQ(third.grabKey(keyL(), kMod1 | kMod2), 10) << "now ours: BadAccess for others";
+}
+
+TEST_F(X11GlobalHotkeysTest, SameCombinationTwiceInProcessFails) {
+  GlobalHotkeyRef first = 0, second = 0;
+  ASSERT_EQ(hotkeys->registerHotkey(9, 0x1200, {kSigVXMR, 6}, &first), kHotkeyStatusOk);
+  EXPECT_EQ(hotkeys->registerHotkey(9, 0x1200, {kSigVXMR, 7}, &second), kHotkeyStatusExists);
+  EXPECT_EQ(second, 0u);
+  // A key position with no known key cannot be registered.
+  EXPECT_EQ(hotkeys->registerHotkey(0xffff, 0, {kSigVXMR, 8}, &second), kHotkeyStatusParamError);
+  // Another client sees the first grab.
+  X11KeyDriver other;
+  EXPECT_EQ(other.grabKey(47 + 8, 0x40 | kShiftMask), 10);
+}
+
+TEST_F(X11GlobalHotkeysTest, DetectableAutoRepeatIsOn) { EXPECT_TRUE(hotkeys->detectableAutoRepeat()); }
+
+TEST_F(X11GlobalHotkeysTest, ModifierMapChangeRegrabsUnderTheNewBits) {
+  GlobalHotkeyRef ref = 0;
+  ASSERT_EQ(hotkeys->registerHotkey(0, 0x1200, {kSigVXMR, 1}, &ref), kHotkeyStatusOk);
+  // Move Super from Mod4 (index 6) to Mod3 (index 5).
+  ASSERT_TRUE(driver.moveModifier(6, 5));
+  const int regrabsBefore = hotkeys->regrabCount();
+  ASSERT_TRUE(waitUntil([&] { return hotkeys->regrabCount() > regrabsBefore; }));
+  driver.tap({superL, shiftL, keyA()});
+  const bool fired = waitUntil([&] { return countPresses(1) == 1; });
+  ASSERT_TRUE(driver.moveModifier(5, 6));
+  EXPECT_TRUE(fired);
+}
+
+}  // namespace

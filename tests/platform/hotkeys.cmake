@@ -1,0 +1,8 @@
+pkg_check_modules(VEX_HOTKEYS_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xtest)
+vex_test(platform_global_hotkeys_x11_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys_x11_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
+  LIBS vex_platform_hotkeys PkgConfig::VEX_HOTKEYS_TEST_XCB
+  ENV display
+  TIMEOUT 60
+)

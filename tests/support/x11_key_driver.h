@@ -1,0 +1,44 @@
+#pragma once
+// Test helper: a second X client that presses keys through XTest, grabs keys
+// the way another application would, and rewrites the modifier map.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct xcb_connection_t;
+struct _XCBKeySymbols;  // xcb_key_symbols_t
+
+namespace vex::test {
+
+class X11KeyDriver {
+ public:
+  X11KeyDriver();
+  ~X11KeyDriver();
+  bool connected() const;
+
+  uint8_t keycodeForKeysym(uint32_t keysym) const;
+  void press(uint8_t keycode);
+  void release(uint8_t keycode);
+  // Presses the keys in order and releases them in reverse order.
+  void tap(const std::vector<uint8_t>& keycodes);
+  // A checked passive grab on the root window; answers the X error code (0 = ok).
+  int grabKey(uint8_t keycode, uint16_t modifiers);
+  void ungrabKey(uint8_t keycode, uint16_t modifiers);
+  // Moves every key of modifier `from` to modifier `to` (indices 0..7);
+  // answers whether the server accepted the new map.
+  bool moveModifier(int from, int to);
+  void sync();
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+  _XCBKeySymbols* keySymbols_ = nullptr;
+  uint32_t root_ = 0;
+};
+
+// Runs the Qt event loop until done() or the timeout; answers done().
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+// Runs the Qt event loop for a while (to show that nothing arrives).
+void spinEventLoop(int milliseconds);
+
+}  // namespace vex::test
