@@ -1,0 +1,16 @@
+vex_test(app_ui_text_translation_table_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_text_translation_table_test.cpp
+  LIBS vex_app_text
+)
+vex_test(app_localized_text_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/localized_text_test.cpp
+  LIBS vex_app_text
+)
+vex_test(app_text_format_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_format_test.cpp
+  LIBS vex_app_text
+)
+vex_test(app_ui_language_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_language_test.cpp
+  LIBS vex_app_text
+)

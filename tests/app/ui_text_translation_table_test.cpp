@@ -1,0 +1,123 @@
+#include "app/localized_text.h"
+#include "app/text_format.h"
+#include "app/ui_text_translation_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+
+using namespace vex::app;
+
+namespace {
+
+std::string shown(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return !decoded.contains(QChar::ReplacementCharacter) && decoded.toUtf8() == QByteArray(text.data(), text.size());
+}
+
+bool containsHan(std::string_view text) {
+    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return std::any_of(decoded.begin(), decoded.end(),
+                       [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+TEST(UiTextTranslationTable, HoldsEveryTextOnceStartingWithLanguage) {
+    const auto table = uiTextTranslationTable();
+    ASSERT_GE(table.size(), 1076u);
+    // The lookup map reserves room for 2236 entries so filling it never rehashes.
+    EXPECT_LT(table.size(), 2236u);
+    EXPECT_STREQ(table[0].chinese, "语言");
+    EXPECT_STREQ(table[0].english, "Language");
+
+    std::set<std::string_view> keys;
+    for (const auto& row : table) {
+        ASSERT_NE(row.chinese, nullptr);
+        ASSERT_NE(row.english, nullptr);
+        EXPECT_TRUE(keys.insert(row.chinese).second) << "repeated key: " << shown(row.chinese);
+        EXPECT_NE(row.chinese[0], '\0');
+        EXPECT_NE(row.english[0], '\0') << shown(row.chinese);
+    }
+}
+
+// Callers format after the lookup, so the English text must take the same
+// arguments, in the same order and of the same kinds, as its key.
+TEST(UiTextTranslationTable, EnglishKeepsTheKeysPlaceholdersInOrder) {
+    for (const auto& row : uiTextTranslationTable()) {
+        EXPECT_EQ(formatSpecifierTexts(row.chinese), formatSpecifierTexts(row.english))
+            << shown(row.chinese) << " -> " << shown(row.english);
+    }
+}
+
+// Fragments are joined into longer messages and multi-line texts are laid out
+// by line, so line breaks and tabs must survive the translation.
+TEST(UiTextTranslationTable, EnglishKeepsLineBreaksAndTabs) {
+    for (const auto& row : uiTextTranslationTable()) {
+        const std::string_view key(row.chinese), english(row.english);
+        for (char c : {'\n', '\r', '\t'}) {
+            EXPECT_EQ(std::count(key.begin(), key.end(), c), std::count(english.begin(), english.end(), c))
+                << shown(key) << " -> " << shown(english);
+        }
+        EXPECT_EQ(key.ends_with('\n'), english.ends_with('\n')) << shown(key);
+        EXPECT_EQ(key.starts_with('\n'), english.starts_with('\n')) << shown(key);
+    }
+}
+
+TEST(UiTextTranslationTable, EveryTextIsValidUtf8AndEveryEnglishTextIsTranslated) {
+    for (const auto& row : uiTextTranslationTable()) {
+        EXPECT_TRUE(isValidUtf8(row.chinese)) << shown(row.chinese);
+        EXPECT_TRUE(isValidUtf8(row.english)) << shown(row.english);
+        EXPECT_FALSE(containsHan(row.english)) << shown(row.chinese) << " -> " << shown(row.english);
+    }
+}
+
+TEST(UiTextTranslationTable, FixedRowsReadExactly) {
+    struct Row {
+        const char* chinese;
+        const char* english;
+    } rows[] = {
+        {"语言", "Language"},
+        {"框选截图", "Region Capture"},
+        {"已复制到剪贴板", "Copied to clipboard"},
+        {"复制失败，请重试", "Copy failed. Please try again"},
+        {"暂无贴图信息", "No pin information"},
+        {"版本 %@", "Version %@"},
+        {"版本 ", "Version "},
+        {" 张", " pins"},
+        {"%@ · %lu 张", "%@ · %lu Pins"},
+        {" 已被“", " is already used by “"},
+        {"”占用", "”"},
+        {"%@ 已被“%@”占用", "%@ is already used by “%@”"},
+        {"固定形状\t%@", "Fixed Shape\t%@"},
+        {"（错误码 ", " (error code "},
+        {"删除固定为 Delete，不能自定义", "Delete is fixed to Delete and cannot be customized"},
+        {"全局快捷键需要至少一个修饰键（F1–F24 除外）",
+         "Global shortcuts need at least one modifier key (except F1–F24)"},
+        {"[Vexmora] 触发截图！", "[Vexmora] Capture triggered!"},
+        {"甲\r\nBeta\r\n乙", "A\r\nBeta\r\nB"},
+        {"Vexmora 更新", "Vexmora Update"},
+        {"保存失败，请重试", "Save failed. Please try again"},
+        {"远程 HTTP 地址不能发送认证值，请改用 HTTPS。",
+         "An authorization value cannot be sent to a remote HTTP address. Use HTTPS."},
+    };
+    setUiLanguageIsEnglish(true);
+    for (const Row& row : rows) EXPECT_STREQ(englishTextForChinese(row.chinese), row.english) << shown(row.chinese);
+    setUiLanguageIsEnglish(false);
+}
+
+}  // namespace
