@@ -1,28 +1,24 @@
 #include "app/ui_language_store.h"
 
-#include <mutex>
+#include "app/ui_language.h"
+#include "platform/user_defaults.h"
 
 namespace vex::app {
 
-// Held in memory until the user-defaults store is available to this library.
 namespace {
-std::mutex gMutex;
-std::optional<long long> gStored;
+QString key() { return QString::fromLatin1(kUiLanguageDefaultsKey); }
 }  // namespace
 
+// A stored value of the wrong type reads as 0 (Chinese) and is not replaced:
+// the first-launch choice is made only when nothing is stored.
 std::optional<long long> readStoredUiLanguage() {
-    std::lock_guard lock(gMutex);
-    return gStored;
+    auto& defaults = platform::UserDefaults::standard();
+    if (!defaults.hasStoredObject(key())) return std::nullopt;
+    return defaults.integerForKey(key());
 }
 
-void writeStoredUiLanguage(long long language) {
-    std::lock_guard lock(gMutex);
-    gStored = language;
-}
+void writeStoredUiLanguage(long long language) { platform::UserDefaults::standard().setInteger(key(), language); }
 
-void removeStoredUiLanguage() {
-    std::lock_guard lock(gMutex);
-    gStored.reset();
-}
+void removeStoredUiLanguage() { platform::UserDefaults::standard().removeObject(key()); }
 
 }  // namespace vex::app

@@ -1,6 +1,7 @@
 #include "app/localized_text.h"
 #include "app/ui_language.h"
 #include "app/ui_language_store.h"
+#include "platform/user_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,12 @@ protected:
         ASSERT_TRUE(home_.isValid());
         setenv("HOME", qPrintable(home_.path()), 1);
         setenv("XDG_CONFIG_HOME", qPrintable(home_.path() + QStringLiteral("/config")), 1);
-        removeStoredUiLanguage();
+        vex::platform::UserDefaults::resetStandard();
         setUiLanguageIsEnglish(false);
     }
     void TearDown() override {
-        removeStoredUiLanguage();
         setUiLanguageIsEnglish(false);
+        vex::platform::UserDefaults::resetStandard();
     }
     QTemporaryDir home_;
 };
@@ -99,6 +100,10 @@ TEST_F(UiLanguage, FirstLaunchStoresTheChoiceOnce) {
     EXPECT_EQ(applyUiLanguageAtLaunch(lookupIn({{"LANG", "zh_CN.UTF-8"}})), kUiLanguageChinese);
     EXPECT_EQ(readStoredUiLanguage(), kUiLanguageChinese);
     EXPECT_FALSE(uiLanguageIsEnglish());
+    // The choice is in the defaults file, as an integer, for the next launch.
+    vex::platform::UserDefaults onDisk(vex::platform::UserDefaults::standardFilePath());
+    EXPECT_TRUE(onDisk.filePath().startsWith(home_.path()));
+    EXPECT_EQ(onDisk.objectForKey(QStringLiteral("VexmoraUiLanguage")), QVariant(qint64(0)));
     // A later launch keeps what is stored, whatever the environment says now.
     EXPECT_EQ(applyUiLanguageAtLaunch(lookupIn({{"LANG", "en_US.UTF-8"}})), kUiLanguageChinese);
     EXPECT_FALSE(uiLanguageIsEnglish());
@@ -115,6 +120,11 @@ TEST_F(UiLanguage, OnlyAStoredOneMeansEnglish) {
         long long stored;
         bool english;
     } cases[] = {{0, false}, {1, true}, {2, false}, {-1, false}};
+    // A stored value of the wrong type counts as stored (no first-launch
+    // choice over it) and reads as Chinese.
+    vex::platform::UserDefaults::standard().setObject(QStringLiteral("VexmoraUiLanguage"), QStringLiteral("en"));
+    EXPECT_EQ(applyUiLanguageAtLaunch(lookupIn({{"LANG", "en_US.UTF-8"}})), kUiLanguageChinese);
+    EXPECT_FALSE(uiLanguageIsEnglish());
     for (const Case& c : cases) {
         writeStoredUiLanguage(c.stored);
         EXPECT_EQ(applyUiLanguageAtLaunch(lookupIn({{"LANG", "en_US.UTF-8"}})), c.stored);
@@ -129,6 +139,9 @@ TEST_F(UiLanguage, SettingsChoiceStoresAndSwitchesAtOnce) {
     storeUiLanguageChoice(true);
     EXPECT_EQ(readStoredUiLanguage(), kUiLanguageEnglish);
     EXPECT_EQ(localizedText(QStringLiteral("框选截图")), QStringLiteral("Region Capture"));
+    EXPECT_EQ(vex::platform::UserDefaults(vex::platform::UserDefaults::standardFilePath())
+                  .integerForKey(QStringLiteral("VexmoraUiLanguage")),
+              kUiLanguageEnglish);
     storeUiLanguageChoice(false);
     EXPECT_EQ(readStoredUiLanguage(), kUiLanguageChinese);
     EXPECT_EQ(localizedText(QStringLiteral("框选截图")), QStringLiteral("框选截图"));
