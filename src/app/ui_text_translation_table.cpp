@@ -74,7 +74,7 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"暂时无法翻译，请稍后重试。", "Translation is temporarily unavailable. Please try again later."},
     {"最多记录（条）", "Maximum entries"},
     {"未选择图片", "No image selected"},
-    {"框选", "Select"},
+    {"框选", "Box Select"},
     {"橡皮擦", "Eraser"},
     {"正在翻译…", "Translating…"},
     {"步骤徽章", "Step Badge"},
