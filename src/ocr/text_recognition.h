@@ -1,0 +1,36 @@
+#pragma once
+// Starting a text recognition: the system recogniser, or the user's external
+// one when it is configured. Results come back on the main thread with the
+// caller's generation, so that a caller can drop a superseded result.
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ocr/ocr_text_items.h"
+
+namespace vex::ocr {
+
+struct RecognitionError {
+  std::string domain;
+  int code = 0;
+  std::string message;  // Chinese; callers show "文字识别失败：%@" or the message itself
+};
+
+using RecognitionCompletion =
+    std::function<void(uint64_t generation, std::optional<OcrResult> result, std::optional<RecognitionError> error)>;
+
+// The system recogniser. Items are mapped from the unit square into
+// targetRect. With readingOrder the lines are sorted (capture windows and
+// pins); without it they keep the recogniser's own order (automation).
+void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect, uint64_t generation,
+                                   bool readingOrder, RecognitionCompletion completion);
+
+// The external recogniser with the stored workflow, read afresh for this call.
+// Items are in pixels of the image, origin at the bottom left.
+void recognizeWithExternalRecognizer(const QImage& image, uint64_t generation, RecognitionCompletion completion);
+
+}  // namespace vex::ocr

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include "ocr/text_recognition.h"
+#include "platform/tesseract_recognizer.h"
+
+using namespace vex::ocr;
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QGuiApplication(argc, argv);
+  }
+  void TearDown() override { delete app_; }
+  QGuiApplication* app_ = nullptr;
+};
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Black text on white, one line per entry, at a size Tesseract reads well.
+QImage renderLines(const std::vector<QString>& lines, int width = 900) {
+  QImage image(width, 90 * static_cast<int>(lines.size()) + 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QFont font("Noto Sans CJK SC");
+  font.setPixelSize(48);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  for (size_t i = 0; i < lines.size(); ++i) painter.drawText(30, 80 + 90 * static_cast<int>(i), lines[i]);
+  return image;
+}
+
+struct Received {
+  uint64_t generation = 0;
+  std::optional<OcrResult> result;
+  std::optional<RecognitionError> error;
+};
+
+Received recognize(const QImage& image, const OcrBox& target, bool readingOrder) {
+  Received received;
+  QEventLoop loop;
+  recognizeWithSystemRecognizer(image, target, 42, readingOrder,
+                                [&](uint64_t g, std::optional<OcrResult> r, std::optional<RecognitionError> e) {
+                                  received = {g, std::move(r), std::move(e)};
+                                  loop.quit();
+                                });
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return received;
+}
+
+TEST(SystemRecognition, EnglishWordsBecomeOneItemEach) {
+  ASSERT_EQ(vex::platform::tesseractLanguages(), "chi_sim+eng");
+  const QImage image = renderLines({"Hello World"});
+  Received r = recognize(image, {0, 0, static_cast<double>(image.width()), static_cast<double>(image.height())}, true);
+  EXPECT_EQ(r.generation, 42u);
+  ASSERT_FALSE(r.error) << r.error->message;
+  ASSERT_TRUE(r.result);
+  EXPECT_EQ(r.result->fullText, "Hello World");
+  ASSERT_EQ(r.result->items.size(), 2u);
+  EXPECT_EQ(r.result->items[0].text, "Hello");
+  EXPECT_EQ(r.result->items[0].separator, "");
+  EXPECT_EQ(r.result->items[1].text, "World");
+  EXPECT_EQ(r.result->items[1].separator, " ");
+  // Boxes are in the target rectangle with the origin at the bottom left:
+  // the text sits near the top of the image, so high y values.
+  EXPECT_GT(r.result->items[0].box.y, image.height() * 0.3);
+  EXPECT_LT(r.result->items[0].box.x, r.result->items[1].box.x);
+}
+
+TEST(SystemRecognition, ChineseGivesOneItemPerCharacterAndLinesInReadingOrder) {
+  const QImage image = renderLines({"中文识别", "Second line"});
+  Received r = recognize(image, {0, 0, 1, 1}, true);
+  ASSERT_FALSE(r.error);
+  ASSERT_TRUE(r.result);
+  EXPECT_EQ(r.result->fullText, "中文识别\nSecond line");
+  ASSERT_GE(r.result->items.size(), 6u);
+  EXPECT_EQ(r.result->items[0].text, "中");
+  EXPECT_EQ(r.result->items[3].text, "别");
+  EXPECT_EQ(r.result->items[3].line, 0);
+  EXPECT_EQ(r.result->items[4].text, "Second");
+  EXPECT_EQ(r.result->items[4].line, 1);
+  for (const auto& item : r.result->items) {
+    EXPECT_GE(item.box.x, 0);
+    EXPECT_LE(item.box.maxX(), 1.0001);
+  }
+  EXPECT_EQ(ocrJoinedText(r.result->items, {2, 3, 4}), "识别\nSecond");
+}
+
+TEST(SystemRecognition, BlankImageGivesEmptyResultNotAnError) {
+  QImage blank(200, 100, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  Received r = recognize(blank, {0, 0, 200, 100}, true);
+  ASSERT_FALSE(r.error);
+  ASSERT_TRUE(r.result);
+  EXPECT_EQ(r.result->fullText, "");
+  EXPECT_TRUE(r.result->items.empty());
+}
+
+}  // namespace
