@@ -2,3 +2,12 @@
 vex_library(vex_app_shortcut_slots
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shortcut_slots.cpp
 )
+
+# Tray, hot-key registration, feedback message and the shared text widgets.
+vex_library(vex_app_shell
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/shell_services.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/feedback_message.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shared_text_widgets.cpp
+  LIBS vex_app_shortcut_slots vex_platform_hotkeys vex_platform_defaults vex_platform_base Qt6::Widgets
+)

@@ -1,0 +1,100 @@
+#include "app/shell_services.h"
+
+#include "platform/system_log.h"
+#include "platform/user_defaults.h"
+
+#include <QRegularExpression>
+#include <QVariant>
+
+namespace vex::app {
+
+namespace {
+
+QString keyOf(const std::string& key) { return QString::fromStdString(key); }
+
+}  // namespace
+
+QString shellLocalizedText(const QString& chinese) { return chinese; }
+
+QString shellLocalizedFormat(const QString& chineseFormat, const QStringList& args) {
+  const QString format = shellLocalizedText(chineseFormat);
+  static const QRegularExpression placeholder(QStringLiteral("%(@|d|ld|lu|zu|u)"));
+  QString out;
+  qsizetype last = 0;
+  int next = 0;
+  auto it = placeholder.globalMatch(format);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    out += format.mid(last, m.capturedStart() - last);
+    out += next < args.size() ? args[next] : QString();
+    ++next;
+    last = m.capturedEnd();
+  }
+  out += format.mid(last);
+  return out;
+}
+
+void shellLog(const QString& message) { vex::platform::logLine(message.toStdString()); }
+
+QString keyCharacterForKeyCode(uint32_t keyCode) {
+  // The US layout by key position until the keyboard-layout lookup is wired in.
+  static const char kUs[] = "asdfhgzxcv\0bqweryt123465=97-80]ou[ip\0lj'k;\\,/nm.\0 `";
+  if (keyCode >= sizeof(kUs) - 1 || kUs[keyCode] == '\0') return QString();
+  return QString(QChar(kUs[keyCode]));
+}
+
+QString shortcutDisplayString(uint32_t keyCode, uint32_t carbonModifiers) {
+  const QString character = keyCharacterForKeyCode(keyCode).toUpper();
+  return QString::fromStdString(
+      shortcutDisplayStringForCharacter(keyCode, carbonModifiers, character.toStdString()));
+}
+
+std::optional<int64_t> UserDefaultsShortcutStore::storedInteger(const std::string& key) const {
+  auto& defaults = vex::platform::UserDefaults::standard();
+  if (!defaults.hasStoredObject(keyOf(key))) return std::nullopt;
+  const QVariant value = defaults.objectForKey(keyOf(key));
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+      return defaults.integerForKey(keyOf(key));
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<bool> UserDefaultsShortcutStore::storedBool(const std::string& key) const {
+  auto& defaults = vex::platform::UserDefaults::standard();
+  if (!storedInteger(key)) return std::nullopt;  // numbers and booleans both count
+  return defaults.boolForKey(keyOf(key));
+}
+
+bool UserDefaultsShortcutStore::hasStoredValue(const std::string& key) const {
+  return vex::platform::UserDefaults::standard().hasStoredObject(keyOf(key));
+}
+
+void UserDefaultsShortcutStore::setInteger(const std::string& key, int64_t value) {
+  vex::platform::UserDefaults::standard().setInteger(keyOf(key), value);
+}
+
+void UserDefaultsShortcutStore::setBool(const std::string& key, bool value) {
+  vex::platform::UserDefaults::standard().setBool(keyOf(key), value);
+}
+
+void UserDefaultsShortcutStore::removeValue(const std::string& key) {
+  vex::platform::UserDefaults::standard().removeObject(keyOf(key));
+}
+
+void UserDefaultsShortcutStore::synchronize() {
+  // Every change is already written; nothing is pending.
+}
+
+ShortcutSettingsStore& standardShortcutStore() {
+  static UserDefaultsShortcutStore store;
+  return store;
+}
+
+}  // namespace vex::app
