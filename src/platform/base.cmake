@@ -20,3 +20,19 @@ vex_library(vex_platform_defaults
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_defaults.cpp
   LIBS vex_platform_plist vex_platform_base
 )
+
+vex_library(vex_platform_coordinates
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/coordinate_spaces.cpp
+  LIBS Qt6::Gui
+)
+
+if(NOT TARGET PkgConfig::VEX_XKB)
+  pkg_check_modules(VEX_XKB REQUIRED IMPORTED_TARGET GLOBAL xkbcommon xkbcommon-x11 xcb)
+endif()
+
+vex_library(vex_platform_keys
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/key_mapping.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/key_character.cpp
+  LIBS Qt6::Gui PkgConfig::VEX_XKB
+)

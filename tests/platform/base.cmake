@@ -18,3 +18,18 @@ vex_test(platform_user_defaults_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_defaults_test.cpp
   LIBS vex_platform_defaults
 )
+vex_test(platform_coordinate_spaces_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/coordinate_spaces_test.cpp
+  LIBS vex_platform_coordinates
+  ENV offscreen
+)
+vex_test(platform_key_mapping_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_mapping_test.cpp
+  LIBS vex_platform_keys
+)
+vex_test(platform_key_character_display_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_character_display_test.cpp
+  LIBS vex_platform_keys
+  ENV display
+  TIMEOUT 120
+)
