@@ -1,0 +1,8 @@
+vex_test(capture_long_image_stitcher_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/long_image_stitcher_test.cpp
+  LIBS vex_capture_stitcher
+)
+vex_test(capture_frame_stitch_search_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_stitch_search_test.cpp
+  LIBS vex_capture_stitcher
+)
