@@ -1,0 +1,223 @@
+#include "annotation/mosaic_drawing.h"
+
+#include <QPainterPathStroker>
+#include <QPolygonF>
+#include <cmath>
+
+#include "annotation/mosaic_pixels.h"
+#include "annotation/smart_removal_engine.h"
+
+namespace vex::annotation {
+
+QString smartRemovalRegionTooLargeMessage() { return QStringLiteral("智能擦除失败：处理区域过大"); }
+QString smartRemovalMaskTooLargeMessage() { return QStringLiteral("智能擦除失败：遮罩区域过大"); }
+QString smartRemovalNoSurroundingsMessage() { return QStringLiteral("智能擦除失败：缺少有效周边像素"); }
+
+namespace {
+bool isBox(const AnnotationItem& item) { return itemString(item, QStringLiteral("mode")) == QLatin1String("rect"); }
+
+QPainterPath strokeShape(const std::vector<QPointF>& points, double d, const RenderMapping& m) {
+  QPainterPath shape;
+  if (points.size() == 1) {
+    shape.addEllipse(m.renderPoint(points[0]), d * m.scaleX / 2, d * m.scaleY / 2);
+    return shape;
+  }
+  QPainterPath line;
+  line.moveTo(m.renderPoint(points[0]));
+  for (size_t i = 1; i < points.size(); ++i) line.lineTo(m.renderPoint(points[i]));
+  QPainterPathStroker stroker;
+  stroker.setWidth(d * m.s());
+  stroker.setCapStyle(Qt::RoundCap);
+  stroker.setJoinStyle(Qt::RoundJoin);
+  shape = stroker.createStroke(line);
+  shape.setFillRule(Qt::WindingFill);
+  return shape;
+}
+
+void drawImageUpright(QPainter& p, const QRectF& rect, const QImage& image) {
+  p.save();
+  p.translate(rect.left(), rect.top() + rect.height());
+  p.scale(1, -1);
+  p.drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+  p.restore();
+}
+}  // namespace
+
+std::optional<QPainterPath> mosaicItemShape(const AnnotationItem& item, const RenderMapping& m, bool cover) {
+  const std::vector<QPointF> points = itemPoints(item);
+  if (points.empty()) return std::nullopt;
+  if (isBox(item)) {
+    if (points.size() < 2) return std::nullopt;
+    QRectF rect = rectFromPoints(points[0], points[1]);
+    if (cover) rect.adjust(-4, -4, 4, 4);
+    QPainterPath shape;
+    shape.addRect(m.renderRect(rect));
+    return shape;
+  }
+  double d = itemNumberOr(item, QStringLiteral("brushDiameter"), 12);
+  if (cover) {
+    d = d < 12 ? 20 : d + 8;
+  } else {
+    d = std::max(d, 12.0);
+  }
+  return strokeShape(points, d, m);
+}
+
+std::optional<QRectF> mosaicPatternArea(const AnnotationItem& item) {
+  const std::vector<QPointF> points = itemPoints(item);
+  if (points.empty()) return std::nullopt;
+  if (isBox(item)) {
+    if (points.size() < 2) return std::nullopt;
+    return rectFromPoints(points[0], points[1]);
+  }
+  const double d = std::max(itemNumberOr(item, QStringLiteral("brushDiameter"), 12), 12.0);
+  QRectF bounds(points[0], points[0]);
+  for (const QPointF& pt : points) bounds |= QRectF(pt, pt);
+  return bounds.adjusted(-d / 2, -d / 2, d / 2, d / 2);
+}
+
+void drawMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item, const PreviewImages& previews,
+                    const QRectF& selectedRect) {
+  const bool smart = itemKind(item) == kind::kSmartRemoval;
+  const QImage& image = smart ? previews.smartRemovalPreviewImage : previews.mosaicPreviewImage;
+  if (image.isNull()) return;
+  const auto shape = mosaicItemShape(item, m, smart);
+  if (!shape) return;
+  const QRectF& preview_rect = previews.mosaicPreviewSelectionRect;
+  const QRectF covered =
+      (preview_rect.width() >= 2 && preview_rect.height() >= 2) ? preview_rect : selectedRect;
+  const QPointF content_offset = smart ? previews.smartRemovalPreviewContentOffset : previews.mosaicPreviewContentOffset;
+  const QRectF target = m.renderRect(covered).translated(content_offset.x() * m.scaleX, content_offset.y() * m.scaleY);
+  p.save();
+  p.setClipPath(*shape, Qt::IntersectClip);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  drawImageUpright(p, target, image);
+  p.restore();
+}
+
+void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item) {
+  const qint64 pattern = itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0);
+  if (pattern < 1 || pattern > 5) return;
+  const auto shape = mosaicItemShape(item, m, false);
+  const auto area = mosaicPatternArea(item);
+  if (!shape || !area) return;
+  const uint32_t mask = static_cast<uint32_t>(unsignedValue(item.value(QStringLiteral("mosaicColorMask"))).value_or(511));
+  const uint32_t seed = static_cast<uint32_t>(unsignedValue(item.value(QStringLiteral("mosaicSeed"))).value_or(1));
+  const auto cells = generateMosaicPatternCells(static_cast<int>(pattern), mask, seed, static_cast<float>(area->width()),
+                                                static_cast<float>(area->height()));
+  p.save();
+  p.setClipPath(*shape, Qt::IntersectClip);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  p.fillRect(m.renderRect(*area), QColor(kMosaicGroundColor.r, kMosaicGroundColor.g, kMosaicGroundColor.b));
+  const int n = pattern == 1 ? 3 : pattern == 2 ? 4 : 5;
+  for (const MosaicPatternCell& cell : cells) {
+    const MosaicRgb rgb = mosaicPaletteColor(cell.colorIndex);
+    p.setBrush(QColor(rgb.r, rgb.g, rgb.b));
+    const QPointF centre = m.renderPoint(QPointF(area->left() + cell.x, area->top() + cell.y));
+    if (pattern <= 3) {
+      QPolygonF polygon;
+      for (int k = 0; k < n; ++k) {
+        const double a = k * 2 * M_PI / n + cell.rotation - M_PI / 2;
+        polygon << centre + QPointF(std::cos(a) * cell.w / 2 * m.scaleX, std::sin(a) * cell.h / 2 * m.scaleY);
+      }
+      p.drawPolygon(polygon);
+    } else if (pattern == 4) {
+      QPolygonF polygon;
+      const double c = std::cos(cell.rotation), s = std::sin(cell.rotation);
+      for (QPointF corner : {QPointF(-cell.w / 2, -cell.h / 2), QPointF(cell.w / 2, -cell.h / 2),
+                             QPointF(cell.w / 2, cell.h / 2), QPointF(-cell.w / 2, cell.h / 2)}) {
+        const QPointF turned(corner.x() * c - corner.y() * s, corner.x() * s + corner.y() * c);
+        polygon << centre + QPointF(turned.x() * m.scaleX, turned.y() * m.scaleY);
+      }
+      p.drawPolygon(polygon);
+    } else {
+      p.drawEllipse(centre, cell.w * m.scaleX / 2, cell.h * m.scaleY / 2);
+    }
+  }
+  p.restore();
+}
+
+void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
+                            const AnnotationItem* applyOnly) {
+  if (bitmap.isNull() || bitmap.depth() != 32) return;
+  bool any = false;
+  for (const AnnotationItem& item : items) any = any || itemKind(item) == kind::kMosaic;
+  if (!any) return;
+  QImage mask(bitmap.width(), bitmap.height(), QImage::Format_Alpha8);
+  mask.fill(0);
+  {
+    QPainter mp(&mask);
+    beginYUpPainting(mp, bitmap.height());
+    mp.setRenderHint(QPainter::Antialiasing, true);
+    mp.setPen(Qt::NoPen);
+    auto add = [&](const AnnotationItem& item) {
+      if (itemKind(item) != kind::kMosaic) return;
+      if (itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0) > 0) return;
+      if (const auto shape = mosaicItemShape(item, m, false)) mp.fillPath(*shape, Qt::black);
+    };
+    if (applyOnly) {
+      add(*applyOnly);
+    } else {
+      for (const AnnotationItem& item : items) add(item);
+    }
+  }
+  const int bx = std::max(1, static_cast<int>(std::lround(10 * m.scaleX)));
+  const int by = std::max(1, static_cast<int>(std::lround(10 * m.scaleY)));
+  pixelateMaskedBlocks(bitmap.bits(), bitmap.width(), bitmap.height(), static_cast<int>(bitmap.bytesPerLine()),
+                       mask.constBits(), static_cast<int>(mask.bytesPerLine()), bx, by);
+}
+
+void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
+                                  const AnnotationItem* applyOnly, RenderReport* report) {
+  const qint64 W = bitmap.width(), H = bitmap.height();
+  if (bitmap.isNull() || W == 0 || H == 0 || W >= (1LL << 31) || H >= (1LL << 31) || bitmap.depth() != 32) {
+    if (report) report->messages.append(smartRemovalRegionTooLargeMessage());
+    return;
+  }
+  const SmartRemovalParameters parameters;
+  auto remove = [&](const AnnotationItem& item) {
+    if (itemKind(item) != kind::kSmartRemoval) return;
+    const std::vector<QPointF> points = itemPoints(item);
+    RemovalMask mask;
+    if (itemString(item, QStringLiteral("mode")) == QLatin1String("rect")) {
+      if (points.size() < 2) return;
+      const QRectF r = m.renderRect(rectFromPoints(points[0], points[1]).adjusted(-4, -4, 4, 4));
+      const double x0 = std::max(std::floor(r.left()), 0.0);
+      const double y0 = std::max(std::floor(H - r.bottom()), 0.0);
+      const double x1 = std::min(std::ceil(r.right()), static_cast<double>(W));
+      const double y1 = std::min(std::ceil(H - r.top()), static_cast<double>(H));
+      if (!(x1 > x0) || !(y1 > y0)) return;
+      mask.x0 = static_cast<int>(x0);
+      mask.y0 = static_cast<int>(y0);
+      mask.width = static_cast<int>(x1 - x0);
+      mask.height = static_cast<int>(y1 - y0);
+      mask.bytes.assign(static_cast<size_t>(mask.width) * mask.height, 1);
+    } else {
+      if (points.empty()) return;
+      const double bd = itemNumberOr(item, QStringLiteral("brushDiameter"), 0);
+      const double radius = m.s() * (bd < 12 ? 20 : bd + 8) / 2;
+      std::vector<PathPoint> mapped;
+      for (const QPointF& pt : points) {
+        const QPointF r = m.renderPoint(pt);
+        mapped.push_back({r.x(), static_cast<double>(H) - r.y()});
+      }
+      mask = rasterizeRemovalMask(static_cast<int>(W), static_cast<int>(H), mapped, radius);
+      if (mask.isEmpty()) return;
+    }
+    const int result = inpaintMaskedRegion(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
+                                           static_cast<int>(bitmap.bytesPerLine()), mask, parameters);
+    if (result != kSmartRemovalFilled && report) {
+      report->logLines.append(QStringLiteral("智能擦除计算失败，保留原图"));
+      report->messages.append(result == kSmartRemovalTooLarge ? smartRemovalMaskTooLargeMessage()
+                                                              : smartRemovalNoSurroundingsMessage());
+    }
+  };
+  if (applyOnly) {
+    remove(*applyOnly);
+  } else {
+    for (const AnnotationItem& item : items) remove(item);
+  }
+}
+
+}  // namespace vex::annotation

@@ -1,0 +1,37 @@
+#pragma once
+// Mosaic and smart-removal items in Qt: the screen shows them from preview
+// images clipped to each item's shape; the output rewrites the bitmap's pixels.
+
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QPainterPath>
+#include <optional>
+
+#include "annotation/render_snapshot.h"
+
+namespace vex::annotation {
+
+// The item's shape in render units; none when it has too few points.
+// `forSmartRemovalCover` grows it the way the smart-removal preview covers.
+std::optional<QPainterPath> mosaicItemShape(const AnnotationItem& item, const RenderMapping& m,
+                                            bool forSmartRemovalCover);
+// The area a pattern covers (item coordinates): the box, or the stroke's grown bounds.
+std::optional<QRectF> mosaicPatternArea(const AnnotationItem& item);
+
+void drawMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item, const PreviewImages& previews,
+                    const QRectF& selectedRect);
+void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item);
+// Pixelates in place the pixel mosaics of `items` (only `applyOnly` when given).
+void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
+                            const AnnotationItem* applyOnly);
+// Removes in list order the smart-removal items of `items` (only `applyOnly` when given).
+void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
+                                  const AnnotationItem* applyOnly, RenderReport* report);
+
+// Messages of smart removal.
+QString smartRemovalRegionTooLargeMessage();
+QString smartRemovalMaskTooLargeMessage();
+QString smartRemovalNoSurroundingsMessage();
+
+}  // namespace vex::annotation

@@ -1,0 +1,104 @@
+#pragma once
+// Everything one drawing of the annotations reads, as an immutable value. The
+// screen takes a snapshot of the live view state on the main thread; a worker
+// (the GIF export) renders from its own frozen snapshot and never touches the
+// live view, the main thread's caches or the user interface.
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QRectF>
+#include <QStringList>
+#include <optional>
+
+#include "annotation/annotation_item.h"
+#include "annotation/render_mapping.h"
+#include "annotation/tool_state.h"
+#include "toolbar/watermark_preset.h"
+
+namespace vex::annotation {
+
+struct WatermarkRenderState {
+  bool enabled = false;
+  QList<vex::toolbar::VexmoraWatermarkPreset> presets;
+  qint64 activeIndex = 0;
+  double scale = 1.0;
+  QRectF area;                      // the selection in view points
+  QHash<QString, QImage> images;    // decoded image of each image preset, by identifier
+};
+
+// Selection and hover state that only the screen draws.
+struct RenderChrome {
+  qint64 selectedArrowIndex = kNoIndex;
+  qint64 hoveredArrowIndex = kNoIndex;
+  int activeArrowHandle = 0;
+  qint64 selectedLineIndex = kNoIndex;
+  qint64 selectedFrameIndex = kNoIndex;
+  qint64 selectedTextIndex = kNoIndex;
+  int activeTextHandle = 0;
+  int hoveredTextHandle = 0;
+  int activeFrameRotateCorner = -1;
+  int hoveredFrameRotateCorner = -1;
+  bool textEditorOpen = false;
+  qint64 editingTextIndex = kNoIndex;
+  std::optional<AnnotationItem> editingTextAnnotation;
+  bool lineDrawing = false;
+  qint64 lineContinuationIndex = kNoIndex;
+};
+
+// The item being drawn right now.
+struct LivePreview {
+  bool isAnnotating = false;
+  QPointF annotationStartPoint;
+  QPointF annotationCurrentPoint;
+  std::vector<QPointF> currentLinePoints;
+  std::vector<double> currentLineCornerRadii;
+  std::vector<QPointF> currentBrushPoints;
+  std::vector<QPointF> currentMosaicPoints;
+};
+
+struct PreviewImages {
+  QImage mosaicPreviewImage;
+  QImage smartRemovalPreviewImage;
+  QRectF mosaicPreviewSelectionRect;
+  QPointF mosaicPreviewContentOffset;
+  QPointF smartRemovalPreviewContentOffset;
+};
+
+struct CornerReadout {
+  bool visible = false;
+  QString label;
+  QPointF origin;  // item coordinates
+};
+
+struct RenderSnapshot {
+  QList<AnnotationItem> items;       // the render list (the frozen copy during a GIF export)
+  QRectF selectedRect;               // the parent window's selection (view points)
+  QRectF workingRect;                // annotationWorkingRect: what the spotlight mask darkens
+  ToolState tools;
+  RenderChrome chrome;
+  LivePreview live;
+  PreviewImages previews;
+  WatermarkRenderState watermark;
+  CornerReadout cornerReadout;
+  int captureMode = 0;
+  double backingScale = 1.0;
+};
+
+// Messages a drawing wants shown (smart-removal failures). The renderer never
+// shows them itself; the main thread decides whether the window can show them.
+struct RenderReport {
+  QStringList messages;
+  QStringList logLines;
+};
+
+// Where one drawing goes: the painter (already y-up, see beginYUpPainting),
+// and for the output the bitmap whose pixels mosaic and smart removal rewrite.
+struct RenderTarget {
+  QPainter* painter = nullptr;
+  QImage* bitmap = nullptr;  // Format_RGBA8888_Premultiplied, output only
+  RenderMapping mapping;
+};
+
+}  // namespace vex::annotation

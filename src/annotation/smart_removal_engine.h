@@ -1,0 +1,51 @@
+#pragma once
+// Smart removal: fills a hole in an image from its surroundings. A plain
+// engine on byte buffers (four 8-bit channels per pixel, top row first): a
+// flat-background fast path, else a ring-by-ring patch search from the
+// outside in, then a few smoothing passes over the filled pixels.
+
+#include <cstdint>
+#include <vector>
+
+#include "annotation/vector_path.h"
+
+namespace vex::annotation {
+
+struct SmartRemovalParameters {
+  int searchRadius = 96;
+  int patchRadius = 1;
+  int smoothingPasses = 3;
+  int ringWidth = 16;
+  int flatTolerance = 18;
+  int dominancePercent = 70;
+  int64_t maxWorkPixels = 16777216;
+  int64_t maxMaskPixels = 262144;
+};
+
+enum SmartRemovalResult : int {
+  kSmartRemovalFilled = 0,
+  kSmartRemovalInvalidInput = 1,
+  kSmartRemovalEmptyHole = 2,
+  kSmartRemovalNoSurroundings = 3,
+  kSmartRemovalTooLarge = 4,
+};
+
+// A box of the image (pixels) and one byte per box pixel, 1 inside the hole.
+struct RemovalMask {
+  int x0 = 0, y0 = 0, width = 0, height = 0;
+  std::vector<uint8_t> bytes;
+  bool isEmpty() const { return width <= 0 || height <= 0; }
+};
+
+// Round brush of radius r (pixels) along the points (bitmap pixels, top row 0).
+RemovalMask rasterizeRemovalMask(int imageWidth, int imageHeight, const std::vector<PathPoint>& points, double radius);
+void rasterizeCapsule(RemovalMask& mask, PathPoint a, PathPoint b, double radiusSquared);
+
+int inpaintMaskedRegion(uint8_t* pixels, int width, int height, int bytesPerRow, const RemovalMask& mask,
+                        const SmartRemovalParameters& parameters);
+int inpaintByPatchSearch(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
+                         const SmartRemovalParameters& parameters);
+bool fillFlatBackground(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
+                        const SmartRemovalParameters& parameters);
+
+}  // namespace vex::annotation

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "annotation/mosaic_pixels.h"
+#include "annotation/polyline_geometry.h"
+#include "annotation/smart_removal_engine.h"
+#include "annotation/vector_path.h"
+
+using namespace vex::annotation;
+
+TEST(VectorPathTest, ElementsKeepQuadraticsAndCloseAndTranslate) {
+  VectorPath path;
+  path.moveTo({0, 0});
+  path.quadTo({5, 10}, {10, 0});
+  path.cubicTo({1, 1}, {2, 2}, {3, 3});
+  path.closeSubpath();
+  EXPECT_FALSE(path.append(PathElementType::LineTo, {{1, 1}, {2, 2}}));
+  EXPECT_TRUE(path.append(PathElementType::LineTo, {{1, 1}}));
+  ASSERT_EQ(path.elements().size(), 5u);
+  EXPECT_EQ(path.elements()[1].type, PathElementType::QuadTo);
+  EXPECT_EQ(path.elements()[3].pointCount(), 0);
+  const VectorPath moved = path.translated(2, -1);
+  EXPECT_EQ(moved.elements()[1].points[1], (PathPoint{12, -1}));
+  const auto bounds = path.controlPointBounds();
+  ASSERT_TRUE(bounds);
+  EXPECT_EQ(bounds->maxY, 10);
+}
+
+TEST(PolylineGeometryTest, CornerRadiusIsLimitedByHalfSegmentAnd96) {
+  struct Case { double a, b, radius, expected; };
+  const Case cases[] = {{40, 60, 500, 20}, {400, 600, 500, 96}, {100, 100, 10, 10}, {100, 100, -4, 0}};
+  for (const Case& c : cases) {
+    const std::vector<PathPoint> points{{0, 0}, {c.a, 0}, {c.a, c.b}};
+    const PolylineCorner corner = polylineCorner(points, {0, c.radius, 0}, 1);
+    EXPECT_EQ(corner.sharp, c.expected == 0);
+    if (!corner.sharp) EXPECT_DOUBLE_EQ(corner.radius, c.expected);
+  }
+}
+
+TEST(PolylineGeometryTest, DistanceAndSampling) {
+  const std::vector<PathPoint> points{{0, 0}, {100, 0}, {100, 100}};
+  EXPECT_DOUBLE_EQ(distanceToRoundedPolyline(points, {}, {300, 300}), 96);
+  EXPECT_DOUBLE_EQ(distanceToRoundedPolyline({}, {}, {3, 4}), 96);
+  EXPECT_DOUBLE_EQ(distanceToRoundedPolyline({{0, 0}}, {}, {300, 400}), 500);  // one point: plain distance
+  EXPECT_NEAR(distanceToRoundedPolyline(points, {}, {50, 3}), 3, 1e-9);
+  // A rounded corner pulls the path away from the sharp vertex.
+  EXPECT_GT(distanceToRoundedPolyline(points, {0, 40, 0}, {100, 0}), 10);
+  const auto sampled = roundedPolylinePoints(points, {0, 40, 0}, 12);
+  EXPECT_EQ(sampled.size(), 1u + 1 + 12 + 1);
+  EXPECT_EQ(sampled.front(), (PathPoint{0, 0}));
+  EXPECT_EQ(sampled.back(), (PathPoint{100, 100}));
+}
+
+TEST(MosaicPatternTest, GeneratorIsSeededAndGridBounded) {
+  const auto a = generateMosaicPatternCells(2, 511, 0, 100, 50);
+  const auto b = generateMosaicPatternCells(2, 511, 0x9E3779B9u, 100, 50);
+  ASSERT_EQ(a.size(), 66u);  // 6 rows x 11 columns of 11-point cells
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].x, b[i].x);
+    EXPECT_EQ(a[i].colorIndex, b[i].colorIndex);
+  }
+  const MosaicGrid grid = mosaicPatternGrid(2000, 2000);
+  EXPECT_LE(grid.rows * grid.cols, kMaxMosaicPatternCells);
+  EXPECT_GT(grid.cell, 11.0f);
+  EXPECT_EQ(generateMosaicPatternCells(3, 511, 7, 2000, 2000).size(), static_cast<size_t>(grid.rows * grid.cols));
+  EXPECT_TRUE(generateMosaicPatternCells(6, 511, 1, 100, 100).empty());
+  EXPECT_TRUE(generateMosaicPatternCells(0, 511, 1, 100, 100).empty());
+  EXPECT_TRUE(generateMosaicPatternCells(1, 511, 1, 0, 100).empty());
+}
+
+TEST(MosaicPatternTest, ColourMaskAndShapeSizes) {
+  for (const auto& cell : generateMosaicPatternCells(1, 0, 5, 60, 60)) EXPECT_EQ(cell.colorIndex, 0);
+  for (const auto& cell : generateMosaicPatternCells(1, 256, 5, 60, 60)) EXPECT_EQ(cell.colorIndex, 8);
+  bool seen[9] = {};
+  for (const auto& cell : generateMosaicPatternCells(1, 0x1FF, 5, 300, 300)) seen[cell.colorIndex] = true;
+  for (bool s : seen) EXPECT_TRUE(s);
+  for (const auto& cell : generateMosaicPatternCells(4, 511, 9, 60, 60)) {
+    EXPECT_NEAR(cell.w / cell.h, 1.618034f, 1e-4);
+  }
+  // The first cell from a known state: size from the first unit draw.
+  MosaicRandom random(1);
+  const float u1 = random.unit();
+  const auto cells = generateMosaicPatternCells(2, 511, 1, 30, 30);
+  EXPECT_FLOAT_EQ(cells[0].w, 11.0f * (0.9f + 1.3f * u1));
+}
+
+TEST(MosaicPatternTest, XorshiftAndStrokeSeed) {
+  MosaicRandom random(1);
+  EXPECT_EQ(random.next(), 270369u);  // 1 ^ 1<<13 = 8193; ^ >>17 = 8193; ^ <<5 = 270369
+  uint32_t h = 0x811C9DC5u;
+  for (uint32_t w : {10u, static_cast<uint32_t>(-3), 5u, 2u}) h = (h ^ w) * 16777619u;
+  EXPECT_EQ(mosaicStrokeSeed(10.7, -3.2, 5, 2), h);
+  EXPECT_EQ(mosaicStrokeSeed(10.7, -3.2, 5, 2), mosaicStrokeSeed(10.1, -3.9, 5, 2));
+}
+
+TEST(MosaicPixelsTest, PreviewCellsAverageAndCutAtEdges) {
+  // 25 x 1 pixels, cells of 20: the last cell is 5 pixels wide.
+  std::vector<uint8_t> pixels(25 * 4);
+  for (int x = 0; x < 25; ++x) pixels[x * 4] = static_cast<uint8_t>(x * 10);
+  pixelateCells(pixels.data(), 25, 1, 100, 20, 20);
+  EXPECT_EQ(pixels[0], (0 + 190) * 20 / 2 / 20);  // truncated mean of 0..190
+  EXPECT_EQ(pixels[19 * 4], pixels[0]);
+  EXPECT_EQ(pixels[20 * 4], (200 + 210 + 220 + 230 + 240) / 5);
+}
+
+TEST(MosaicPixelsTest, MaskedBlocksAverageWholeBlockAndBlendByCoverage) {
+  // One 2 x 1 block: left pixel covered fully, right pixel not covered.
+  uint8_t pixels[8] = {100, 0, 0, 255, 200, 0, 0, 255};
+  const uint8_t mask[2] = {255, 0};
+  pixelateMaskedBlocks(pixels, 2, 1, 8, mask, 2, 2, 1);
+  EXPECT_EQ(pixels[0], 150);  // average includes the uncovered pixel
+  EXPECT_EQ(pixels[4], 200);  // uncovered pixel unchanged
+  uint8_t half[4] = {0, 0, 0, 255};
+  uint8_t neighbour[8] = {0, 0, 0, 255, 200, 0, 0, 255};
+  const uint8_t half_mask[2] = {128, 0};
+  pixelateMaskedBlocks(neighbour, 2, 1, 8, half_mask, 2, 2, 1);
+  EXPECT_EQ(neighbour[0], (100 * 128 + 0 * 127 + 127) / 255);
+  (void)half;
+}
+
+namespace {
+struct Image {
+  int w, h;
+  std::vector<uint8_t> px;
+  Image(int w_, int h_, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) : w(w_), h(h_), px(w_ * h_ * 4) {
+    for (int i = 0; i < w * h; ++i) {
+      px[i * 4] = r; px[i * 4 + 1] = g; px[i * 4 + 2] = b; px[i * 4 + 3] = a;
+    }
+  }
+  uint8_t* at(int x, int y) { return &px[(y * w + x) * 4]; }
+};
+RemovalMask boxMask(int x0, int y0, int w, int h) {
+  RemovalMask m{x0, y0, w, h, std::vector<uint8_t>(w * h, 1)};
+  return m;
+}
+}  // namespace
+
+TEST(SmartRemovalEngineTest, FlatBackgroundFillsWithItsColourIncludingAlpha) {
+  Image image(60, 60, 10, 200, 30, 200);
+  for (int y = 25; y < 35; ++y) for (int x = 25; x < 35; ++x) image.at(x, y)[0] = 250;  // the thing to remove
+  EXPECT_EQ(inpaintMaskedRegion(image.px.data(), 60, 60, 240, boxMask(24, 24, 12, 12), {}), kSmartRemovalFilled);
+  EXPECT_EQ(image.at(30, 30)[0], 10);
+  EXPECT_EQ(image.at(30, 30)[1], 200);
+  EXPECT_EQ(image.at(30, 30)[3], 200);
+}
+
+TEST(SmartRemovalEngineTest, ResultCodes) {
+  Image image(20, 20, 1, 2, 3);
+  SmartRemovalParameters params;
+  EXPECT_EQ(inpaintMaskedRegion(image.px.data(), 20, 20, 80, boxMask(0, 0, 20, 20), params), kSmartRemovalNoSurroundings);
+  EXPECT_EQ(inpaintMaskedRegion(image.px.data(), 20, 20, 40, boxMask(0, 0, 2, 2), params), kSmartRemovalInvalidInput);
+  EXPECT_EQ(inpaintMaskedRegion(image.px.data(), 20, 20, 80, boxMask(15, 15, 10, 10), params), kSmartRemovalInvalidInput);
+  EXPECT_EQ(inpaintMaskedRegion(image.px.data(), 20, 20, 80, RemovalMask{}, params), kSmartRemovalInvalidInput);
+  RemovalMask empty = boxMask(2, 2, 3, 3);
+  std::fill(empty.bytes.begin(), empty.bytes.end(), 0);
+  EXPECT_EQ(inpaintMaskedRegion(image.px.data(), 20, 20, 80, empty, params), kSmartRemovalEmptyHole);
+  Image big(700, 600, 5, 5, 5);
+  EXPECT_EQ(inpaintMaskedRegion(big.px.data(), 700, 600, 2800, boxMask(50, 50, 600, 500), params), kSmartRemovalTooLarge);
+}
+
+TEST(SmartRemovalEngineTest, PatchSearchFillsGradientHoleFromNearbyRows) {
+  // A vertical gradient is not one flat colour, so the patch search runs.
+  Image image(64, 64, 0, 0, 0);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) image.at(x, y)[0] = image.at(x, y)[1] = image.at(x, y)[2] = static_cast<uint8_t>(y * 4);
+  const std::vector<uint8_t> original = image.px;
+  for (int y = 28; y < 36; ++y) for (int x = 28; x < 36; ++x) image.at(x, y)[1] = 0;
+  ASSERT_EQ(inpaintMaskedRegion(image.px.data(), 64, 64, 256, boxMask(28, 28, 8, 8), {}), kSmartRemovalFilled);
+  EXPECT_EQ(image.at(10, 10)[0], original[(10 * 64 + 10) * 4]);  // outside the hole nothing changed
+  int top = 0, bottom = 0;
+  for (int x = 28; x < 36; ++x) {
+    for (int y = 28; y < 36; ++y) {
+      EXPECT_EQ(image.at(x, y)[0], image.at(x, y)[1]);  // the marker is gone
+      EXPECT_NEAR(image.at(x, y)[0], y * 4, 70);
+    }
+    top += image.at(x, 28)[0];
+    bottom += image.at(x, 35)[0];
+  }
+  EXPECT_LT(top, bottom);
+}
+
+TEST(SmartRemovalEngineTest, RemovalMaskRadius) {
+  const RemovalMask disc = rasterizeRemovalMask(100, 100, {{50, 50}}, 20);
+  int count = 0;
+  for (uint8_t b : disc.bytes) count += b;
+  EXPECT_NEAR(count, M_PI * 400, 40);
+  EXPECT_EQ(disc.x0, 30);
+  EXPECT_EQ(disc.width, 40);
+  EXPECT_TRUE(rasterizeRemovalMask(100, 100, {{50, 50}}, 0).isEmpty());
+  EXPECT_TRUE(rasterizeRemovalMask(100, 100, {}, 5).isEmpty());
+  EXPECT_TRUE(rasterizeRemovalMask(100, 100, {{-50, -50}}, 5).isEmpty());
+}

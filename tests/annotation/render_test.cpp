@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "annotation/annotation_renderer.h"
+#include "annotation/mosaic_drawing.h"
+#include "annotation/shape_primitives.h"
+#include "annotation/text_item_drawing.h"
+#include "annotation/watermark_spotlight_drawing.h"
+
+using namespace vex::annotation;
+
+namespace {
+
+QImage whiteImage(int w, int h) {
+  QImage image(w, h, QImage::Format_RGBA8888_Premultiplied);
+  image.fill(Qt::white);
+  return image;
+}
+
+RenderSnapshot snapshotOf(const QList<AnnotationItem>& items, QRectF selection = QRectF(0, 0, 100, 100)) {
+  RenderSnapshot snapshot;
+  snapshot.items = items;
+  snapshot.selectedRect = selection;
+  snapshot.workingRect = selection;
+  return snapshot;
+}
+
+QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+bool isWhite(QColor c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
+bool isRed(QColor c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; }
+
+AnnotationItem frame(QPointF s, QPointF e, double stroke = 2) {
+  return {{"tool", "frame"}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)}, {"strokeWidth", stroke},
+          {"cornerRadius", 0.0}};
+}
+
+}  // namespace
+
+TEST(RendererOutput, YAxisPointsUpInItemsAndDownInTheImage) {
+  // An L-shaped polyline: a long leg along the bottom of the selection, a short one up the left.
+  QImage image = whiteImage(100, 100);
+  const AnnotationItem l{{"tool", "line"}, {"points", pointList({{10, 70}, {10, 10}, {80, 10}})}, {"strokeWidth", 4.0}};
+  renderAnnotationsIntoImage(image, snapshotOf({l}), {0, 0}, 1, 1);
+  EXPECT_TRUE(isRed(at(image, 70, 90)));   // item y 10 is near the image's bottom
+  EXPECT_TRUE(isWhite(at(image, 70, 10)));
+  EXPECT_TRUE(isRed(at(image, 10, 40)));   // item y 60 is in the upper half
+  EXPECT_TRUE(isWhite(at(image, 90, 50)));
+}
+
+TEST(RendererOutput, OffsetAndScaleMapSelectionToPixels) {
+  QImage image = whiteImage(200, 200);
+  renderAnnotationsIntoImage(image, snapshotOf({frame({60, 60}, {100, 120}, 1)}, QRectF(50, 50, 100, 100)), {50, 50}, 2, 2);
+  // Frame edges at x = (60-50)*2 = 20 and (100-50)*2 = 100; y from the bottom 20 and 140.
+  EXPECT_TRUE(isRed(at(image, 20, 120)));
+  EXPECT_TRUE(isRed(at(image, 100, 120)));
+  EXPECT_TRUE(isRed(at(image, 60, 200 - 140)));
+  EXPECT_TRUE(isWhite(at(image, 60, 120)));
+}
+
+TEST(RendererOutput, OpacityIsClampedPerKind) {
+  QImage image = whiteImage(100, 100);
+  AnnotationItem faint{{"tool", "brush"}, {"points", pointList({{10, 50}, {90, 50}})}, {"strokeWidth", 10.0},
+                       {"opacity", 0.1}, {"color", QVariant::fromValue<quint64>(0xFF000000u)}};
+  renderAnnotationsIntoImage(image, snapshotOf({faint}), {0, 0}, 1, 1);
+  // Black at 0.3 over white: 255 * 0.7 = 178.5.
+  EXPECT_NEAR(at(image, 50, 50).red(), 178, 3);
+}
+
+TEST(RendererOutput, ErasedBrushDrawsEachSegmentAndNothingForEmptySegments) {
+  QImage image = whiteImage(100, 100);
+  const AnnotationItem erased{{"tool", "brush"}, {"strokeWidth", 6.0},
+                              {"segments", QVariantList{QVariant(pointList({{10, 50}, {40, 50}})),
+                                                        QVariant(pointList({{60, 50}, {90, 50}}))}}};
+  const AnnotationItem empty{{"tool", "brush"}, {"strokeWidth", 6.0}, {"segments", QVariantList{}},
+                             {"points", pointList({{10, 20}, {90, 20}})}};
+  renderAnnotationsIntoImage(image, snapshotOf({erased, empty}), {0, 0}, 1, 1);
+  EXPECT_TRUE(isRed(at(image, 20, 50)));
+  EXPECT_TRUE(isWhite(at(image, 50, 50)));
+  EXPECT_TRUE(isRed(at(image, 80, 50)));
+  EXPECT_TRUE(isWhite(at(image, 50, 80)));
+}
+
+TEST(RendererOutput, FrameRotationAboutItsCentre) {
+  QImage straight = whiteImage(100, 100), tiny = whiteImage(100, 100), turned = whiteImage(100, 100);
+  AnnotationItem f = frame({20, 40}, {80, 60}, 2);
+  renderAnnotationsIntoImage(straight, snapshotOf({f}), {0, 0}, 1, 1);
+  f["rotationRadians"] = 0.00005;
+  renderAnnotationsIntoImage(tiny, snapshotOf({f}), {0, 0}, 1, 1);
+  EXPECT_EQ(straight, tiny);
+  f["rotationRadians"] = M_PI / 2;  // a quarter turn: the long sides become vertical through the centre
+  renderAnnotationsIntoImage(turned, snapshotOf({f}), {0, 0}, 1, 1);
+  EXPECT_TRUE(isRed(at(turned, 40, 50)));
+  EXPECT_TRUE(isRed(at(turned, 50, 20)));
+  EXPECT_TRUE(isWhite(at(turned, 25, 50)));
+}
+
+TEST(RendererOutput, SpotlightDarkensEverythingBeforeItButNotTheHoleOrLaterItems) {
+  QImage image = whiteImage(100, 100);
+  const AnnotationItem before{{"tool", "brush"}, {"points", pointList({{5, 90}, {95, 90}})}, {"strokeWidth", 4.0},
+                              {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}};
+  const AnnotationItem spot{{"tool", "spotlightRect"}, {"start", pointDictionary({40, 40})},
+                            {"end", pointDictionary({60, 60})}, {"strokeWidth", 0.0}, {"cornerRadius", 0.0},
+                            {"opacity", 0.5}};
+  const AnnotationItem after{{"tool", "brush"}, {"points", pointList({{5, 10}, {95, 10}})}, {"strokeWidth", 4.0},
+                             {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}};
+  renderAnnotationsIntoImage(image, snapshotOf({before, spot, after}), {0, 0}, 1, 1);
+  EXPECT_TRUE(isWhite(at(image, 50, 50)));            // inside the hole
+  EXPECT_NEAR(at(image, 20, 50).red(), 128, 3);        // darkened at 0.5
+  EXPECT_NEAR(at(image, 50, 10).blue(), 128, 3);       // earlier item darkened
+  EXPECT_EQ(at(image, 50, 90).blue(), 255);            // later item drawn over the mask
+  EXPECT_EQ(at(image, 50, 90).red(), 0);
+}
+
+TEST(RendererOutput, SpotlightBorderLiesOutsideTheHoleInTheLastBorderColour) {
+  QImage image = whiteImage(100, 100);
+  AnnotationItem red{{"tool", "spotlightRect"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({40, 40})},
+                     {"strokeWidth", 4.0}, {"cornerRadius", 0.0}, {"opacity", 0.1}};
+  AnnotationItem blue = red;
+  blue["start"] = pointDictionary({60, 60});
+  blue["end"] = pointDictionary({90, 90});
+  blue["color"] = QVariant::fromValue<quint64>(0xFF0000FFu);
+  renderAnnotationsIntoImage(image, snapshotOf({red, blue}), {0, 0}, 1, 1);
+  EXPECT_TRUE(isWhite(at(image, 25, 75)));   // inside the first hole (item y 25)
+  const QColor border = at(image, 8, 75);    // 2 px outside the first hole's left edge
+  EXPECT_GT(border.blue(), 200);
+  EXPECT_LT(border.red(), 60);
+  EXPECT_TRUE(isWhite(at(image, 11, 75)));   // the inner half of the stroke is cut away
+}
+
+TEST(RendererOutput, PixelMosaicUsesBlocksFromTopLeftAndLaterItemsStaySharp) {
+  QImage image(60, 60, QImage::Format_RGBA8888_Premultiplied);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) image.setPixelColor(x, y, QColor(x * 4, y * 4, 0));
+  const QImage original = image;
+  // A box from (0, 5) to (12.5, 17.5) points at scale 2: pixels x 0..25, y 25..55 from the top.
+  const AnnotationItem mosaic{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 5}, {12.5, 17.5}})},
+                              {"mosaicPattern", 0}};
+  const AnnotationItem later{{"tool", "brush"}, {"points", pointList({{1, 11}, {11, 11}})}, {"strokeWidth", 1.0},
+                             {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}};
+  renderAnnotationsIntoImage(image, snapshotOf({mosaic, later}, QRectF(0, 0, 30, 30)), {0, 0}, 2, 2);
+  // The box covers pixel rows 25..49; block x 0..19, y 40..59 is half covered and
+  // averages all of its pixels, covered or not.
+  QColor block = image.pixelColor(5, 45);
+  EXPECT_EQ(block, image.pixelColor(15, 48));
+  EXPECT_NEAR(block.red(), (0 + 19) * 4 / 2, 2);
+  EXPECT_NEAR(block.green(), (40 + 59) * 4 / 2, 2);
+  EXPECT_EQ(image.pixelColor(15, 55), original.pixelColor(15, 55));
+  // Outside the item the capture is untouched.
+  EXPECT_EQ(image.pixelColor(45, 10), original.pixelColor(45, 10));
+  // The later brush line crosses at item y 11 (pixel row 60 - 22 = 38) and stays pure blue.
+  EXPECT_EQ(image.pixelColor(10, 38).blue(), 255);
+}
+
+TEST(RendererOutput, SmartRemovalFillsFlatBackgroundAndReportsFailures) {
+  QImage image = whiteImage(100, 100);
+  image.fill(QColor(30, 120, 60));
+  QPainter(&image).fillRect(QRect(45, 45, 10, 10), Qt::black);
+  const AnnotationItem removal{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{46, 46}, {54, 54}})}};
+  const RenderReport report = renderAnnotationsIntoImage(image, snapshotOf({removal}), {0, 0}, 1, 1);
+  EXPECT_TRUE(report.messages.isEmpty());
+  EXPECT_EQ(image.pixelColor(50, 50), QColor(30, 120, 60));
+
+  QImage small = whiteImage(20, 20);
+  const AnnotationItem everything{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {20, 20}})}};
+  const RenderReport failed = renderAnnotationsIntoImage(small, snapshotOf({everything}), {0, 0}, 1, 1);
+  ASSERT_EQ(failed.messages.size(), 1);
+  EXPECT_EQ(failed.messages[0], QStringLiteral("智能擦除失败：缺少有效周边像素"));
+  EXPECT_EQ(failed.logLines.size(), 1);
+
+  QImage large = whiteImage(700, 600);
+  const AnnotationItem huge{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{54, 54}, {646, 546}})}};
+  const RenderReport too_large = renderAnnotationsIntoImage(large, snapshotOf({huge}, QRectF(0, 0, 700, 600)), {0, 0}, 1, 1);
+  ASSERT_EQ(too_large.messages.size(), 1);
+  EXPECT_EQ(too_large.messages[0], QStringLiteral("智能擦除失败：遮罩区域过大"));
+}
+
+TEST(RendererOutput, PatternMosaicCoversItsBoxAndPatternSixDrawsNothing) {
+  QImage image = whiteImage(100, 100);
+  AnnotationItem pattern{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{10, 10}, {50, 50}})},
+                         {"mosaicPattern", 2}, {"mosaicColorMask", 256}, {"mosaicSeed", 3}};
+  renderAnnotationsIntoImage(image, snapshotOf({pattern}), {0, 0}, 1, 1);
+  int non_white = 0;
+  for (int y = 52; y < 88; y += 4)
+    for (int x = 12; x < 48; x += 4) non_white += isWhite(at(image, x, y)) ? 0 : 1;
+  EXPECT_GT(non_white, 0);               // the blue ground shows between white squares
+  EXPECT_TRUE(isWhite(at(image, 70, 30)));
+  QImage none = whiteImage(100, 100);
+  pattern["mosaicPattern"] = 6;
+  renderAnnotationsIntoImage(none, snapshotOf({pattern}), {0, 0}, 1, 1);
+  EXPECT_TRUE(isWhite(at(none, 30, 70)));
+}
+
+TEST(RendererOutput, BadgeColoursAndShapes) {
+  EXPECT_EQ(badgeNumberColor(0xFFFF2E1Fu, 0), QColor(Qt::white));
+  EXPECT_NE(badgeNumberColor(0xFFFFFF00u, 0), QColor(Qt::white));
+  EXPECT_EQ(badgeNumberColor(0xFFFFFF00u, 4), QColor(255, 255, 0));  // outlined: item colour
+  EXPECT_EQ(badgeNumberColor(0xFFFFFF00u, 8), QColor(255, 255, 0));
+  EXPECT_DOUBLE_EQ(badgeLineWidth(10, 10), 1.5);
+  EXPECT_DOUBLE_EQ(badgeLineWidth(60, 60), 4);
+
+  QImage image = whiteImage(100, 100);
+  const AnnotationItem circle{{"tool", "badge"}, {"center", pointDictionary({25, 75})}, {"width", 30.0},
+                              {"height", 30.0}, {"fontSize", 15.0}, {"badgeShape", 0}};
+  AnnotationItem square = circle;
+  square["center"] = pointDictionary({75, 25});
+  square["badgeShape"] = 12;  // out of range draws as a filled rounded square
+  renderAnnotationsIntoImage(image, snapshotOf({circle, square}), {0, 0}, 1, 1);
+  EXPECT_TRUE(isRed(at(image, 12, 25)));     // inside the circle, left of the digit
+  EXPECT_TRUE(isWhite(at(image, 12, 12)));   // outside the circle's corner
+  EXPECT_TRUE(isRed(at(image, 62, 62)));     // the square fills its corner area
+}
+
+TEST(RendererOutput, TextStartsAtTheTopLeftOfItsBoxAndStickersKeepTheirOrientation) {
+  QImage image = whiteImage(200, 100);
+  const AnnotationItem text{{"tool", "text"}, {"text", "MMMM"}, {"center", pointDictionary({50, 50})},
+                            {"width", 80.0}, {"height", 80.0}, {"fontSize", 20.0},
+                            {"color", QVariant::fromValue<quint64>(0xFF000000u)}};
+  QImage sticker_image(10, 10, QImage::Format_ARGB32_Premultiplied);
+  sticker_image.fill(Qt::blue);
+  QPainter(&sticker_image).fillRect(0, 0, 10, 5, Qt::green);  // green top half
+  const AnnotationItem sticker{{"tool", "sticker"}, {"stickerImage", sticker_image}, {"center", pointDictionary({150, 50})},
+                               {"width", 40.0}, {"height", 40.0}, {"opacity", 0.1}};
+  renderAnnotationsIntoImage(image, snapshotOf({text, sticker}, QRectF(0, 0, 200, 100)), {0, 0}, 1, 1);
+  int top_ink = 0, bottom_ink = 0;
+  for (int y = 10; y < 50; ++y)
+    for (int x = 10; x < 90; ++x) (at(image, x, y).red() < 128 ? (y < 40 ? top_ink : bottom_ink) : top_ink) += 0;
+  for (int x = 10; x < 90; ++x) {
+    for (int y = 14; y < 30; ++y) top_ink += at(image, x, y).red() < 128;
+    for (int y = 60; y < 90; ++y) bottom_ink += at(image, x, y).red() < 128;
+  }
+  EXPECT_GT(top_ink, 20);
+  EXPECT_EQ(bottom_ink, 0);
+  // Sticker at opacity 0.3: green on the top half, blue on the bottom half.
+  const QColor top = at(image, 150, 40), bottom = at(image, 150, 60);
+  EXPECT_LT(top.red(), 200);
+  EXPECT_GT(top.green(), top.blue());
+  EXPECT_GT(bottom.blue(), bottom.green());
+  EXPECT_NEAR(bottom.red(), 178, 3);
+}
+
+TEST(RendererWatermark, TextPlacementAndOpacity) {
+  QImage image(200, 100, QImage::Format_RGBA8888_Premultiplied);
+  image.fill(Qt::black);
+  RenderSnapshot snapshot = snapshotOf({}, QRectF(0, 0, 200, 100));
+  vex::toolbar::VexmoraWatermarkPreset preset;
+  preset.opacity = 1.5;  // out of range: 0.35
+  snapshot.watermark = {true, {preset}, 0, 1.0, QRectF(0, 0, 200, 100), {}};
+  renderAnnotationsIntoImage(image, snapshot, {0, 0}, 1, 1);
+  int bottom_right = 0, elsewhere = 0, brightest = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const int v = image.pixelColor(x, y).red();
+      brightest = std::max(brightest, v);
+      if (v > 30) (x > 100 && y > 60 ? bottom_right : elsewhere)++;
+    }
+  EXPECT_GT(bottom_right, 10);
+  EXPECT_EQ(elsewhere, 0);
+  EXPECT_NEAR(brightest, 89, 4);  // white at 0.35
+}
+
+TEST(RendererWatermark, LayoutOfCellsTilesAndImageSize) {
+  EXPECT_EQ(effectiveWatermarkPositions(0), 256u);
+  EXPECT_EQ(effectiveWatermarkPositions(512), 256u);
+  EXPECT_EQ(effectiveWatermarkPositions(0x10000 | 16), 16u);
+  const auto corner = layoutWatermarkBoxes(1, 200, 100, 40, 10, 1, false);
+  ASSERT_EQ(corner.origins.size(), 1);
+  EXPECT_EQ(corner.origins[0], QPointF(16, 100 - 16 - 10));  // top left, y up
+  const auto centre = layoutWatermarkBoxes(16, 200, 100, 40, 10, 1, false);
+  EXPECT_EQ(centre.origins[0], QPointF(80, 45));
+  const auto tiled = layoutWatermarkBoxes(511, 100000, 100000, 1, 1, 0.1, false);
+  EXPECT_EQ(tiled.origins.size(), 300);
+  // An image at scale 4 on a 100 x 60 selection is 0.42 x 60 = 25.2 square.
+  QImage image(100, 60, QImage::Format_RGBA8888_Premultiplied);
+  image.fill(Qt::black);
+  QImage logo(8, 8, QImage::Format_ARGB32_Premultiplied);
+  logo.fill(Qt::white);
+  vex::toolbar::VexmoraWatermarkPreset preset;
+  preset.kind = 1;
+  preset.opacity = 1.0;
+  preset.positions = 64;  // bottom left
+  RenderSnapshot snapshot = snapshotOf({}, QRectF(0, 0, 100, 60));
+  snapshot.watermark = {true, {preset}, 5, 4.0, QRectF(0, 0, 100, 60), {{preset.identifier, logo}}};
+  renderAnnotationsIntoImage(image, snapshot, {0, 0}, 1, 1);
+  EXPECT_EQ(image.pixelColor(17, 60 - 17).red(), 255);
+  EXPECT_EQ(image.pixelColor(40, 60 - 17).red(), 255);   // 16 + 25.2 = 41.2
+  EXPECT_EQ(image.pixelColor(43, 60 - 17).red(), 0);
+  EXPECT_EQ(image.pixelColor(17, 60 - 43).red(), 0);
+}
+
+TEST(RendererScreen, ChromeOnlyOnScreenAndNothingWithoutClip) {
+  const AnnotationItem a{{"tool", "arrow"}, {"start", pointDictionary({20, 50})}, {"end", pointDictionary({80, 50})},
+                         {"strokeWidth", 2.0}};
+  RenderSnapshot snapshot = snapshotOf({a});
+  snapshot.chrome.selectedArrowIndex = 0;
+  QImage output = whiteImage(100, 100);
+  renderAnnotationsIntoImage(output, snapshot, {0, 0}, 1, 1);
+  EXPECT_TRUE(isRed(at(output, 20, 50)));  // the round tail cap, no handle
+
+  QImage screen = whiteImage(100, 100);
+  {
+    QPainter p(&screen);
+    beginYUpPainting(p, 100);
+    VectorPath clip;
+    clip.moveTo({0, 0}); clip.lineTo({100, 0}); clip.lineTo({100, 100}); clip.lineTo({0, 100}); clip.closeSubpath();
+    drawAnnotationPreview(p, {0, 0}, snapshot, clip);
+  }
+  EXPECT_TRUE(isWhite(at(screen, 20, 50)));  // the handle's white fill covers the tail
+  EXPECT_GT(at(screen, 20 - 6, 50).blue(), 200);
+
+  QImage nothing = whiteImage(100, 100);
+  {
+    QPainter p(&nothing);
+    beginYUpPainting(p, 100);
+    drawAnnotationPreview(p, {0, 0}, snapshot, std::nullopt);
+  }
+  EXPECT_TRUE(isWhite(at(nothing, 50, 50)));
+}
+
+TEST(RendererScreen, ScreenMosaicShowsPreviewImageInsideTheItemOnly) {
+  const AnnotationItem mosaic{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{10, 10}, {40, 40}})}};
+  RenderSnapshot snapshot = snapshotOf({mosaic});
+  snapshot.previews.mosaicPreviewImage = QImage(100, 100, QImage::Format_RGBA8888_Premultiplied);
+  snapshot.previews.mosaicPreviewImage.fill(Qt::green);
+  QPainter(&snapshot.previews.mosaicPreviewImage).fillRect(0, 0, 100, 50, Qt::blue);  // top half blue
+  snapshot.previews.mosaicPreviewSelectionRect = QRectF(0, 0, 100, 100);
+  QImage screen = whiteImage(100, 100);
+  {
+    QPainter p(&screen);
+    beginYUpPainting(p, 100);
+    VectorPath clip;
+    clip.moveTo({0, 0}); clip.lineTo({100, 0}); clip.lineTo({100, 100}); clip.lineTo({0, 100}); clip.closeSubpath();
+    drawAnnotationPreview(p, {0, 0}, snapshot, clip);
+  }
+  EXPECT_EQ(at(screen, 25, 75), QColor(Qt::green));  // item y 25 = the preview's lower half
+  EXPECT_TRUE(isWhite(at(screen, 70, 75)));
+}
+
+TEST(ShapePrimitivesTest, NumbersOfArrowsDashesAndChevrons) {
+  const auto head_only = arrowGeometry({0, 0}, {5, 0}, {10, 0}, 8);
+  ASSERT_TRUE(head_only);
+  EXPECT_FALSE(head_only->hasShaft);
+  EXPECT_NEAR(head_only->headHeight, 10, 1e-6);
+  EXPECT_FALSE(arrowGeometry({3, 3}, {3, 3}, {3, 3}, 2));
+  const auto straight = arrowGeometry({0, 0}, {50, 0}, {100, 0}, 4);
+  EXPECT_NEAR(straight->length, 100, 1e-9);
+  EXPECT_NEAR(straight->control.y(), 0, 1e-9);
+  EXPECT_NEAR(straight->shaftEnd, (100 - 0.8660254 * 15) / 100, 1e-9);
+  const auto bent = arrowGeometry({0, 0}, {50, 30}, {100, 0}, 4);
+  EXPECT_NEAR(bent->control.y(), 60, 1e-9);  // the curve passes through the anchor at its middle
+
+  const auto dashed = frameStyleDashPattern(1, 4 * 2);
+  EXPECT_DOUBLE_EQ(dashed[0], 17.6);
+  EXPECT_DOUBLE_EQ(dashed[1], 12);
+  EXPECT_EQ(lineStyleDashPattern(1, 1), (std::vector<double>{2.5 > 2 ? 2.5 : 2, 2}));
+  EXPECT_EQ(lineStyleDashPattern(0, 5), std::vector<double>{});
+  EXPECT_EQ(chevronCentres(30, 15), std::vector<double>{15});
+  EXPECT_EQ(chevronCentres(100, 10).size(), 7u);  // c = floor(90 / 13.5) = 6 -> 7 chevrons
+
+  const VectorPath rounded = roundedRectPathWithRadii({50, 0, 0, 0}, QRectF(0, 0, 10, 80), 1, 1);
+  const auto bounds = rounded.controlPointBounds();
+  EXPECT_EQ(bounds->maxX, 10);
+  // Radius 50 on a 10-wide rectangle is capped at 5: the path starts at the left edge's middle.
+  EXPECT_EQ(rounded.elements()[0].points[0], (PathPoint{0, 40}));
+  EXPECT_EQ(rounded.elements()[1].points[0], (PathPoint{0, 5}));
+}
+
+TEST(ShapePrimitivesTest, DegenerateShapesDrawNothing) {
+  QImage image = whiteImage(50, 50);
+  QPainter p(&image);
+  const RenderMapping m;
+  drawFrame(p, m, {10, 10}, {11, 40}, {0, 0, 0, 0}, 3, 0, Qt::red);
+  drawEllipse(p, m, {10, 10}, {40, 40}, 0, 0, Qt::red);
+  drawBrushPoints(p, m, {{10, 10}}, 3, Qt::red);
+  drawLinePoints(p, m, {{10, 10}}, {}, 3, 0, Qt::red);
+  p.end();
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 50; ++x) ASSERT_TRUE(isWhite(at(image, x, y)));
+}
