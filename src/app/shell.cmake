@@ -1,6 +1,8 @@
 # The slot table and its rules are plain C++, usable without Qt.
 vex_library(vex_app_shortcut_slots
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shortcut_slots.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/shortcut_slots.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hotkey_dispatch.cpp
 )
 
 # Tray, hot-key registration, feedback message and the shared text widgets.
@@ -9,5 +11,6 @@ vex_library(vex_app_shell
     ${CMAKE_CURRENT_LIST_DIR}/shell_services.cpp
     ${CMAKE_CURRENT_LIST_DIR}/feedback_message.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shared_text_widgets.cpp
-  LIBS vex_app_shortcut_slots vex_platform_hotkeys vex_platform_defaults vex_platform_base Qt6::Widgets
+    ${CMAKE_CURRENT_LIST_DIR}/hotkey_registrar.cpp
+  LIBS vex_app_shortcut_slots vex_app_text vex_platform_hotkeys vex_platform_defaults vex_platform_base Qt6::Widgets
 )

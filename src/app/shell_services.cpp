@@ -1,9 +1,9 @@
 #include "app/shell_services.h"
 
+#include "app/localized_text.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"
 
-#include <QRegularExpression>
 #include <QVariant>
 
 namespace vex::app {
@@ -14,24 +14,12 @@ QString keyOf(const std::string& key) { return QString::fromStdString(key); }
 
 }  // namespace
 
-QString shellLocalizedText(const QString& chinese) { return chinese; }
+QString shellLocalizedText(const QString& chinese) { return localizedText(chinese); }
 
 QString shellLocalizedFormat(const QString& chineseFormat, const QStringList& args) {
-  const QString format = shellLocalizedText(chineseFormat);
-  static const QRegularExpression placeholder(QStringLiteral("%(@|d|ld|lu|zu|u)"));
-  QString out;
-  qsizetype last = 0;
-  int next = 0;
-  auto it = placeholder.globalMatch(format);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    out += format.mid(last, m.capturedStart() - last);
-    out += next < args.size() ? args[next] : QString();
-    ++next;
-    last = m.capturedEnd();
-  }
-  out += format.mid(last);
-  return out;
+  QVariantList values;
+  for (const QString& arg : args) values << arg;
+  return localizedFormattedText(chineseFormat, values);
 }
 
 void shellLog(const QString& message) { vex::platform::logLine(message.toStdString()); }

@@ -1,3 +1,7 @@
+if(NOT TARGET PkgConfig::VEX_HOTKEYS_TEST_XCB)
+  pkg_check_modules(VEX_HOTKEYS_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xtest)
+endif()
+
 vex_test(app_shortcut_slots_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shortcut_slots_test.cpp
   LIBS vex_app_shortcut_slots
@@ -15,4 +19,22 @@ vex_test(app_shared_text_widgets_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shared_text_widgets_test.cpp
   LIBS vex_app_shell Qt6::Test
   ENV offscreen
+)
+
+vex_test(app_hotkey_dispatch_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hotkey_dispatch_test.cpp
+  LIBS vex_app_shortcut_slots
+)
+
+vex_test(app_hotkey_registrar_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hotkey_registrar_test.cpp
+  LIBS vex_app_shell
+)
+
+vex_test(app_hotkey_registrar_x11_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hotkey_registrar_x11_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
+  LIBS vex_app_shell PkgConfig::VEX_HOTKEYS_TEST_XCB
+  ENV display
+  TIMEOUT 60
 )

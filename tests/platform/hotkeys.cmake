@@ -1,4 +1,6 @@
-pkg_check_modules(VEX_HOTKEYS_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xtest)
+if(NOT TARGET PkgConfig::VEX_HOTKEYS_TEST_XCB)
+  pkg_check_modules(VEX_HOTKEYS_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xtest)
+endif()
 vex_test(platform_global_hotkeys_x11_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys_x11_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
