@@ -79,7 +79,8 @@ void buildPlane(const FrameView& frame, const SearchArea& area, StitchSamplePlan
   plane.end = area.end;
   plane.left = area.left;
   plane.right = area.right;
-  plane.words.assign(size_t(area.end - area.top) * size_t(plane.stride), 0);
+  // Every word is written below, padding included, so the plane is not cleared.
+  plane.words.resize(size_t(area.end - area.top) * size_t(plane.stride));
   for (int32_t y = area.top; y < area.end; ++y) {
     const uint8_t* row = frame.at(area.left, y);
     const uint8_t* above = y > area.top ? row - frame.rowBytes : nullptr;
@@ -91,6 +92,7 @@ void buildPlane(const FrameView& frame, const SearchArea& area, StitchSamplePlan
       out[j] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                (textured ? 0xFF000000u : 0u);
     }
+    std::fill(out + samples, out + plane.stride, 0u);
   }
   plane.valid = true;
 }
