@@ -1,7 +1,3 @@
-#include <QApplication>
+#include "app/program_entry.h"
 
-int main(int argc, char** argv) {
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  return 0;
-}
+int main(int argc, char** argv) { return vex::app::programMain(argc, argv); }

@@ -1,0 +1,29 @@
+#include "app/app_delegate.h"
+
+#include "app/single_instance.h"
+
+namespace vex::app {
+
+AppDelegate::AppDelegate() : AppDelegate(Options{}) {}
+
+AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {}
+
+AppDelegate::~AppDelegate() {
+  // The delegate normally lives until the process ends; a test tears it down.
+  releaseSingleInstanceResources();
+  stopSmartPasteMonitor();
+  if (services_.history.cancelPendingSelectionRequest) services_.history.cancelPendingSelectionRequest();
+  if (services_.shell.unregisterGlobalHotkeys) services_.shell.unregisterGlobalHotkeys();
+  unregisterModeHotkeys();
+}
+
+int AppDelegate::handleExternalArguments(const QStringList& arguments) {
+  if (services_.automation.handleExternalArguments) {
+    return services_.automation.handleExternalArguments(arguments);
+  }
+  // Until the automation interface is built: an empty request is invalid
+  // (2), everything else is unsupported (6).
+  return arguments.isEmpty() ? 2 : 6;
+}
+
+}  // namespace vex::app

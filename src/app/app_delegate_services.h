@@ -1,0 +1,120 @@
+#pragma once
+
+// What the launch, activation and shutdown of AppDelegate call in other
+// subsystems, and the shell commands other parts of the program route to.
+// Each slot is registered by its subsystem when that subsystem is built; an
+// empty slot means the subsystem is not there yet, and its step does nothing
+// (it never pretends to have succeeded).
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QScreen;
+
+namespace vex::app {
+
+// Smart-paste monitor of the clipboard subsystem.
+class SmartPasteMonitor {
+ public:
+  virtual ~SmartPasteMonitor() = default;
+  virtual bool start() = 0;
+  virtual void stop() = 0;
+  virtual bool isRunning() const = 0;
+};
+
+struct PinServices {
+  std::function<bool()> restorePersistedPinGroups;  // false: manifest unreadable, default group in use
+  std::function<void()> shutdownPinGroups;          // last write, later writes refused
+  std::function<void()> shutdownMousePassthroughMonitor;
+  std::function<void()> shutdownMarkdownRenderer;
+  std::function<void()> hideAllForCapture;
+  std::function<void()> restoreAllAfterCapture;
+  std::function<bool()> hasMousePassthroughPins;
+  std::function<void()> restoreAllMousePassthroughPins;
+};
+
+struct HistoryServices {
+  std::function<void()> createCurrentSelectionReader;
+  std::function<void()> cancelPendingSelectionRequest;
+  std::function<void()> syncClipboardRecorder;  // runs or stops as ClipboardHistoryEnabled says
+  std::function<void()> shutdownClipboardRecorder;
+  std::function<void()> shutdownHistoryDock;
+  std::function<void()> shutdownCaptureHistory;  // blocks until queued writes are on disk
+  // (overlay active?, show feedback text) -> a monitor that is not started yet
+  std::function<std::unique_ptr<SmartPasteMonitor>(std::function<bool()> overlayActive,
+                                                   std::function<void(const QString&)> feedback)>
+      makeSmartPasteMonitor;
+};
+
+struct DesktopToolServices {
+  std::function<void()> closeAllTools;
+  std::function<void(int kind)> toggleTool;
+  std::function<bool(int kind)> isToolVisible;
+};
+
+struct SettingsServices {
+  std::function<void(int section, bool beginHotkeyCapture, bool clipboard)> showSettingsSection;
+  std::function<void()> showPermissionWindow;
+  std::function<void()> showPermissionWindowAtLaunchIfNeeded;
+  std::function<void()> refreshPermissionWindow;
+  std::function<void()> refreshSettingsValues;
+  std::function<void()> releaseSettingsObjectReferences;
+  // Makes the settings window key and front when it is visible; false when it is not.
+  std::function<bool()> bringVisibleSettingsWindowToFront;
+};
+
+struct AutomationServices {
+  // The request's AutomationResult (0 success .. 8 execution failed).
+  std::function<int(const QStringList& arguments)> handleExternalArguments;
+  std::function<void()> runSelfTestIfRequested;
+  std::function<void()> runTrayMenuSelfTest;
+  std::function<void()> runCurrentSelectionSelfTest;
+  std::function<void()> runUIElementRecognitionSelfTest;
+  std::function<void(const QString& text)> showAutomationOcrText;
+};
+
+// The shell's own parts: tray, hot keys, feedback message, permissions.
+struct ShellParts {
+  std::function<void()> setupTray;  // creates the tray object and its menu
+  std::function<void()> showTrayMenu;
+  std::function<void()> setupHotKeyHandler;
+  std::function<bool()> registerGlobalHotkey;
+  std::function<bool()> registerClipboardHotkey;
+  std::function<bool()> registerHistoryHotkey;
+  std::function<void()> registerModeHotkeys;
+  std::function<void()> unregisterGlobalHotkeys;  // capture, pin, history and validation refs
+  std::function<void()> unregisterModeHotkeys;
+  std::function<void(const QString& text, QScreen* screen)> showClipboardFeedback;
+  std::function<bool()> hasAccessibilityPermission;
+};
+
+// Commands of the shell that arrive with the capture, pin, tray and update work.
+struct ShellCommands {
+  std::function<void(int captureMode)> triggerScreenshotWithMode;
+  std::function<void(int kind)> toggleDesktopTool;
+  std::function<void()> setupOverlayCloseObserver;
+  std::function<bool()> hasOpenCaptureWindows;
+  std::function<void()> triggerClipboardPin;
+  std::function<void()> registerServicesProvider;
+  std::function<void()> withdrawServicesProvider;
+  std::function<void()> configureSmartPasteMonitor;
+  std::function<void()> subscribePinGroupHudNotification;
+  std::function<void()> stopPinGroupSelection;
+  std::function<void()> registerUpdateNotificationCategory;
+  std::function<void(bool automatic)> checkForUpdatesAutomatically;
+};
+
+struct AppServices {
+  PinServices pins;
+  HistoryServices history;
+  DesktopToolServices desktopTools;
+  SettingsServices settings;
+  AutomationServices automation;
+  ShellParts shell;
+  ShellCommands commands;
+};
+
+}  // namespace vex::app

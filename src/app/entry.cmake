@@ -1,0 +1,29 @@
+# vex_app is what the vexmora executable links: the program entry, the
+# application delegate and, as they are built, the other app libraries.
+vex_library(vex_app_command_reference
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/command_reference.cpp
+)
+
+vex_library(vex_app
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/program_entry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/program_entry_subsystems.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_defaults.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_launch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shell.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shortcut_cleanup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shutdown.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_single_instance.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_smart_paste.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
+    ${CMAKE_CURRENT_LIST_DIR}/single_instance.h
+  LIBS
+    vex_app_command_reference
+    vex_platform_instance
+    vex_platform_base
+    vex_platform_defaults
+    Qt6::Widgets
+    Qt6::DBus
+)

@@ -1,0 +1,229 @@
+#include "app/single_instance.h"
+
+#include "platform/instance_bus.h"
+#include "platform/lock_file.h"
+#include "platform/user_folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace vex::app {
+namespace {
+
+// Without arguments a second instance does not wait long for a resident that
+// is still starting: it has nothing to hand over.
+constexpr int kWakeOnlyOwnerWaitMs = 2000;
+
+}  // namespace
+
+QString singleInstanceNamespaceFor(const QString& selfTestMode, const QString& testId) {
+  const QString bundle = QString::fromLatin1(platform::kBundleIdentifier);
+  if (selfTestMode != QLatin1String("single-instance") || testId.isEmpty()) return bundle;
+  QString cleaned;
+  // Letters and digits of any script count; a surrogate pair counts when its
+  // code point does.
+  const auto ucs4 = testId.toUcs4();
+  for (const char32_t code : ucs4) {
+    if (QChar::isLetterOrNumber(code)) cleaned.append(QString::fromUcs4(&code, 1));
+  }
+  if (cleaned.isEmpty()) return bundle + QStringLiteral(".single-instance-test");
+  return QStringLiteral("%1.single-instance-test.%2").arg(bundle, cleaned);
+}
+
+bool bypassesSingleInstanceCheck(const QString& selfTestMode) {
+  return !selfTestMode.isEmpty() && selfTestMode != QLatin1String("single-instance");
+}
+
+int exitCodeForForwardedResult(const QVariant& result) {
+  bool ok = false;
+  quint64 value = 0;
+  switch (result.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+      value = static_cast<quint64>(result.toLongLong(&ok));
+      break;
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+      value = result.toULongLong(&ok);
+      break;
+    case QMetaType::Bool:
+      value = result.toBool() ? 1 : 0;
+      ok = true;
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      value = static_cast<quint64>(static_cast<qint64>(result.toDouble()));
+      ok = true;
+      break;
+    default:
+      break;
+  }
+  if (!ok) return 1;
+  const quint64 low = value & 0xFF;
+  if (low <= 1) return 0;
+  if (low <= 7) return static_cast<int>(low);
+  return 1;
+}
+
+QString singleInstanceLockFolder() { return platform::userCacheFolder(); }
+SingleInstanceGuard::SingleInstanceGuard(QString singleInstanceNamespace, Options options)
+    : namespace_(std::move(singleInstanceNamespace)), options_(std::move(options)) {}
+
+SingleInstanceGuard::~SingleInstanceGuard() { release(); }
+
+QString SingleInstanceGuard::wakeName() const { return namespace_ + QStringLiteral(".wake-existing-instance"); }
+
+QString SingleInstanceGuard::busUniqueName() const { return bus_ ? bus_->uniqueName() : QString(); }
+
+void SingleInstanceGuard::log(const std::string& line) const {
+  if (options_.log) options_.log(line);
+}
+
+bool SingleInstanceGuard::acquireLock() {
+  const QString folder = options_.lockFolder.isEmpty() ? singleInstanceLockFolder() : options_.lockFolder;
+  const platform::LockAttempt attempt =
+      platform::acquireExclusiveFileLock(folder.toStdString(), (namespace_ + QStringLiteral(".lock")).toStdString());
+  switch (attempt.outcome) {
+    case platform::LockOutcome::Acquired:
+      lockFd_ = attempt.fileDescriptor;
+      return true;
+    case platform::LockOutcome::HeldElsewhere:
+      secondary_ = true;
+      return false;
+    case platform::LockOutcome::Failed:
+      log(attempt.message);
+      return true;
+  }
+  return true;
+}
+
+void SingleInstanceGuard::startListening(WakeHandler handler) {
+  wakeHandler_ = std::move(handler);
+  bus_ = std::make_unique<platform::InstanceBus>(options_.busConnectionName);
+  QString error;
+  if (!bus_->open(&error)) {
+    log("[Vexmora] 无法连接会话总线，单实例唤醒不可用: " + error.toStdString());
+    return;
+  }
+  const uint expectedUid = options_.expectedPeerUid.value_or(::getuid());
+  bus_->setHandler([this, expectedUid](const QString& sender, const QString& name, const QVariantMap& info) {
+    // A second instance receives nothing but its reply; the resident only wakes.
+    if (secondary_ || name != wakeName()) return;
+    const std::optional<uint> uid = bus_->peerUid(sender);
+    if (!uid || *uid != expectedUid) {
+      log("[Vexmora] 忽略来自其他用户的唤醒请求: " + sender.toStdString());
+      return;
+    }
+    std::optional<QStringList> arguments;
+    const QVariant rawArguments = info.value(QStringLiteral("arguments"));
+    if (rawArguments.typeId() == QMetaType::QStringList) arguments = rawArguments.toStringList();
+    QString responseName;
+    const QVariant rawResponse = info.value(QStringLiteral("responseName"));
+    if (rawResponse.typeId() == QMetaType::QString) responseName = rawResponse.toString();
+    // The work runs on a later turn of the event loop, never inside the bus callback.
+    QMetaObject::invokeMethod(
+        this,
+        [this, arguments, responseName, sender] {
+          if (wakeHandler_) wakeHandler_(arguments, responseName, sender);
+        },
+        Qt::QueuedConnection);
+  });
+  if (!bus_->ownName(platform::InstanceBus::busNameForNamespace(namespace_), &error)) {
+    log("[Vexmora] 无法注册单实例总线名称，继续启动: " + error.toStdString());
+  }
+}
+
+void SingleInstanceGuard::postReply(const QString& requester, const QString& responseName, int result) {
+  if (!bus_ || !bus_->isOpen() || requester.isEmpty() || responseName.isEmpty()) return;
+  QVariantMap info;
+  info.insert(QStringLiteral("result"), QVariant::fromValue(static_cast<uint>(result)));
+  bus_->post(requester, responseName, info);
+}
+
+void SingleInstanceGuard::forward(const QStringList& arguments, std::function<void(int)> finish) {
+  finish_ = std::move(finish);
+  forwardedArguments_ = arguments;
+  if (options_.selfTest) std::fputs("single-instance=secondary\n", stderr);
+  bus_ = std::make_unique<platform::InstanceBus>(options_.busConnectionName);
+  QString error;
+  if (!bus_->open(&error)) {
+    std::fprintf(stderr,
+                 "Vexmora is already running, but the D-Bus session bus cannot be reached (%s); "
+                 "the request cannot be handed over.\n",
+                 error.toLocal8Bit().constData());
+    complete(1);
+    return;
+  }
+  if (!arguments.isEmpty()) {
+    responseName_ = QStringLiteral("%1.action-response.%2").arg(namespace_).arg(::getpid());
+    bus_->setHandler([this](const QString& sender, const QString& name, const QVariantMap& info) {
+      // Only the process this instance woke may answer it.
+      if (!secondary_ || responseName_.isEmpty() || name != responseName_ || sender != residentOwner_) return;
+      const int code = exitCodeForForwardedResult(info.value(QStringLiteral("result")));
+      responseName_.clear();
+      QMetaObject::invokeMethod(this, [this, code] { complete(code); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(options_.replyWait, this, [this] {
+      if (!responseName_.isEmpty()) {
+        responseName_.clear();
+        complete(1);
+      }
+    });
+  } else {
+    QTimer::singleShot(kWakeOnlyOwnerWaitMs, this, [this] { complete(0); });
+  }
+  const QString busName = platform::InstanceBus::busNameForNamespace(namespace_);
+  // Watch before asking, so a resident that appears in between is not missed.
+  bus_->watchName(busName, [this](const QString& owner) {
+    if (!owner.isEmpty()) sendWake(owner);
+  });
+  if (const std::optional<QString> owner = bus_->ownerOf(busName)) sendWake(*owner);
+}
+
+void SingleInstanceGuard::sendWake(const QString& owner) {
+  if (wakeSent_ || !finish_) return;
+  wakeSent_ = true;
+  residentOwner_ = owner;
+  QVariantMap info;
+  info.insert(QStringLiteral("requesterPID"), static_cast<int>(::getpid()));
+  if (!forwardedArguments_.isEmpty()) {
+    info.insert(QStringLiteral("arguments"), forwardedArguments_);
+    info.insert(QStringLiteral("responseName"), responseName_);
+  }
+  const bool sent = bus_->post(owner, wakeName(), info) && bus_->flush();
+  if (forwardedArguments_.isEmpty()) {
+    QMetaObject::invokeMethod(this, [this] { complete(0); }, Qt::QueuedConnection);
+  } else if (!sent) {
+    responseName_.clear();
+    QMetaObject::invokeMethod(this, [this] { complete(1); }, Qt::QueuedConnection);
+  }
+}
+
+void SingleInstanceGuard::complete(int exitCode) {
+  if (!finish_) return;
+  auto finish = std::move(finish_);
+  finish_ = nullptr;
+  finish(exitCode);
+}
+
+void SingleInstanceGuard::release() {
+  responseName_.clear();
+  bus_.reset();
+  if (lockFd_ >= 0) {
+    platform::releaseFileLock(lockFd_);
+    lockFd_ = -1;
+  }
+}
+
+}  // namespace vex::app

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vex::platform {
+class InstanceBus;
+}
+
+namespace vex::app {
+
+// The family of processes that share one resident instance: the bundle
+// identifier, or a test namespace in the single-instance self-test.
+QString singleInstanceNamespaceFor(const QString& selfTestMode, const QString& testId);
+// Every self-test but "single-instance" runs without the guard.
+bool bypassesSingleInstanceCheck(const QString& selfTestMode);
+// Exit code of a second instance for the "result" of a reply.
+int exitCodeForForwardedResult(const QVariant& result);
+// $XDG_CACHE_HOME/com.vexmora.Vexmora (default ~/.cache/...).
+QString singleInstanceLockFolder();
+
+// One resident process per user and namespace: an flock on a file in the
+// cache folder decides the role, the session bus carries the wake and reply.
+class SingleInstanceGuard : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString lockFolder;
+    std::chrono::milliseconds replyWait{std::chrono::seconds(300)};
+    std::optional<uint> expectedPeerUid;  // empty: getuid()
+    QString busConnectionName;            // empty: the session bus
+    bool selfTest = false;                // the single-instance self-test
+    std::function<void(const std::string&)> log;
+  };
+
+  SingleInstanceGuard(QString singleInstanceNamespace, Options options);
+  ~SingleInstanceGuard() override;
+
+  const QString& singleInstanceNamespace() const { return namespace_; }
+  QString wakeName() const;
+  QString responseName() const { return responseName_; }
+  int lockFileDescriptor() const { return lockFd_; }
+  bool isSecondary() const { return secondary_; }
+  // This process's unique name on the session bus; empty before connecting.
+  QString busUniqueName() const;
+
+  // Takes the lock (no application object needed). False only when another
+  // process holds it: this process is then a second instance.
+  bool acquireLock();
+
+  // Resident: receive wakes from processes of the same user. Failures are
+  // logged; the process stays resident either way. `arguments` is empty
+  // (nullopt) when the wake carried none or carried something malformed.
+  using WakeHandler = std::function<void(const std::optional<QStringList>& arguments,
+                                         const QString& responseName, const QString& requester)>;
+  void startListening(WakeHandler handler);
+  void postReply(const QString& requester, const QString& responseName, int result);
+
+  // Second instance: wakes the resident one and calls `finish` once with the
+  // exit code (0 at once without arguments; the mapped reply, or 1 when no
+  // reply came within the wait or the session bus is unreachable).
+  void forward(const QStringList& arguments, std::function<void(int)> finish);
+
+  void release();
+
+ private:
+  void log(const std::string& line) const;
+  void sendWake(const QString& owner);
+  void complete(int exitCode);
+
+  QString namespace_;
+  Options options_;
+  int lockFd_ = -1;
+  bool secondary_ = false;
+  QString responseName_;
+  QStringList forwardedArguments_;
+  QString residentOwner_;
+  bool wakeSent_ = false;
+  std::function<void(int)> finish_;
+  std::unique_ptr<platform::InstanceBus> bus_;
+  WakeHandler wakeHandler_;
+};
+
+}  // namespace vex::app

@@ -1,0 +1,265 @@
+// The single-instance protocol: a real resident `vexmora` process and second
+// instances on a private session bus, and the guard's checks in-process.
+#include "app/single_instance.h"
+#include "platform/instance_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <unistd.h>
+
+namespace vex::app {
+namespace {
+
+QCoreApplication& application() {
+  static int argc = 1;
+  static char name[] = "app_entry_single_instance_test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+bool processEventsUntil(const std::function<bool()>& done, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+TEST(SingleInstanceRules, ForwardedResultBecomesExitCode) {
+  struct Case {
+    QVariant result;
+    int code;
+  } cases[] = {
+      {QVariant(0u), 0},       {QVariant(1u), 0},         {QVariant(2u), 2},   {QVariant(5u), 5},
+      {QVariant(7u), 7},       {QVariant(8u), 1},         {QVariant(255u), 1}, {QVariant(258u), 2},  // low 8 bits
+      {QVariant(qint64(-1)), 1}, {QVariant(int(6)), 6},   {QVariant(), 1},     {QVariant("5"), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(exitCodeForForwardedResult(c.result), c.code) << c.result.toString().toStdString();
+}
+
+TEST(SingleInstanceRules, NamespaceAndBusName) {
+  EXPECT_EQ(singleInstanceNamespaceFor({}, {}), "com.vexmora.Vexmora");
+  EXPECT_EQ(singleInstanceNamespaceFor("tray", "abc"), "com.vexmora.Vexmora");
+  EXPECT_EQ(singleInstanceNamespaceFor("single-instance", ""), "com.vexmora.Vexmora");
+  EXPECT_EQ(singleInstanceNamespaceFor("single-instance", "ab- cd"), "com.vexmora.Vexmora.single-instance-test.abcd");
+  EXPECT_EQ(singleInstanceNamespaceFor("single-instance", "-.! "), "com.vexmora.Vexmora.single-instance-test");
+  EXPECT_EQ(singleInstanceNamespaceFor("single-instance", "测试1"), "com.vexmora.Vexmora.single-instance-test.测试1");
+  EXPECT_TRUE(bypassesSingleInstanceCheck("tray"));
+  EXPECT_FALSE(bypassesSingleInstanceCheck("single-instance"));
+  EXPECT_FALSE(bypassesSingleInstanceCheck(""));
+
+  using platform::InstanceBus;
+  EXPECT_EQ(InstanceBus::busNameForNamespace("com.vexmora.Vexmora"), "com.vexmora.Vexmora");
+  EXPECT_EQ(InstanceBus::busNameForNamespace("com.vexmora.Vexmora.single-instance-test.9a"),
+            "com.vexmora.Vexmora.single_2dinstance_2dtest._39a");
+  // Different namespaces never share a bus name.
+  EXPECT_NE(InstanceBus::busNameForNamespace("a.b_2d"), InstanceBus::busNameForNamespace("a.b-"));
+  EXPECT_NE(InstanceBus::busNameForNamespace("a.测"), InstanceBus::busNameForNamespace("a.试"));
+  EXPECT_TRUE(InstanceBus::busNameForNamespace(QString(300, QLatin1Char('x')) + ".y").size() <= 255);
+}
+
+class GuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    application();
+    ASSERT_TRUE(folder_.isValid());
+  }
+  SingleInstanceGuard::Options options(const QString& connection) {
+    SingleInstanceGuard::Options o;
+    o.lockFolder = folder_.path();
+    o.busConnectionName = connection;
+    o.replyWait = std::chrono::milliseconds(1500);
+    o.log = [this](const std::string& line) { logged.push_back(line); };
+    return o;
+  }
+  QTemporaryDir folder_;
+  std::vector<std::string> logged;
+};
+
+TEST_F(GuardTest, ResidentActsOnlyOnWakesFromItsOwnUserAndOnlyItsOwnerIsHeard) {
+  const QString ns = QStringLiteral("com.vexmora.Vexmora.guard-test.uid");
+  auto residentOptions = options(QStringLiteral("guard-resident"));
+  residentOptions.expectedPeerUid = ::getuid() + 1;  // every caller looks like another user
+  SingleInstanceGuard resident(ns, residentOptions);
+  ASSERT_TRUE(resident.acquireLock());
+  int wakes = 0;
+  resident.startListening([&](const std::optional<QStringList>&, const QString&, const QString&) { ++wakes; });
+
+  SingleInstanceGuard second(ns, options(QStringLiteral("guard-second")));
+  ASSERT_FALSE(second.acquireLock());
+  ASSERT_TRUE(second.isSecondary());
+  std::optional<int> exitCode;
+  second.forward({QStringLiteral("status")}, [&](int code) { exitCode = code; });
+  // Nobody answers a wake from another user: the wait runs out with 1.
+  ASSERT_TRUE(processEventsUntil([&] { return exitCode.has_value(); }, 5000));
+  EXPECT_EQ(*exitCode, 1);
+  EXPECT_EQ(wakes, 0);
+  ASSERT_FALSE(logged.empty());
+  EXPECT_NE(logged.back().find("其他用户"), std::string::npos);
+}
+
+TEST_F(GuardTest, SecondInstanceTakesTheReplyOnlyFromTheProcessItWoke) {
+  const QString ns = QStringLiteral("com.vexmora.Vexmora.guard-test.reply");
+  SingleInstanceGuard resident(ns, options(QStringLiteral("reply-resident")));
+  ASSERT_TRUE(resident.acquireLock());
+  std::optional<QStringList> received;
+  QString responseName, requester;
+  resident.startListening([&](const std::optional<QStringList>& arguments, const QString& name, const QString& from) {
+    received = arguments;
+    responseName = name;
+    requester = from;
+  });
+  SingleInstanceGuard second(ns, options(QStringLiteral("reply-second")));
+  ASSERT_FALSE(second.acquireLock());
+  std::optional<int> exitCode;
+  second.forward({QStringLiteral("pins"), QStringLiteral("list")}, [&](int code) { exitCode = code; });
+  ASSERT_TRUE(processEventsUntil([&] { return received.has_value(); }, 5000));
+  EXPECT_EQ(*received, (QStringList{"pins", "list"}));
+  EXPECT_EQ(responseName, QStringLiteral("%1.action-response.%2").arg(ns).arg(::getpid()));
+  EXPECT_EQ(requester, second.busUniqueName());
+
+  // Another process on the bus cannot answer in the resident's place.
+  platform::InstanceBus intruder(QStringLiteral("reply-intruder"));
+  ASSERT_TRUE(intruder.open(nullptr));
+  intruder.post(second.busUniqueName(), responseName, {{"result", 0u}});
+  intruder.flush();
+  processEventsUntil([] { return false; }, 300);
+  EXPECT_FALSE(exitCode.has_value());
+
+  resident.postReply(requester, responseName, 5);
+  ASSERT_TRUE(processEventsUntil([&] { return exitCode.has_value(); }, 5000));
+  EXPECT_EQ(*exitCode, 5);
+}
+
+// A real resident process and second instances started as a user would.
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    application();
+    ASSERT_TRUE(home_.isValid());
+    env_ = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+      env_.insert(QLatin1String(name), home_.path() + QLatin1Char('/') + QLatin1String(name));
+    }
+    env_.insert(QStringLiteral("VEXMORA_LOG_STDERR"), QStringLiteral("1"));
+    env_.remove(QStringLiteral("VEXMORA_SELF_TEST"));
+    probe_ = std::make_unique<platform::InstanceBus>(QStringLiteral("process-probe"));
+    ASSERT_TRUE(probe_->open(nullptr));
+  }
+  void TearDown() override {
+    if (resident_.state() != QProcess::NotRunning) {
+      resident_.terminate();
+      resident_.waitForFinished(5000);
+    }
+  }
+  QString lockFolder() const { return env_.value("XDG_CACHE_HOME") + QStringLiteral("/com.vexmora.Vexmora"); }
+
+  void startResident() {
+    resident_.setProcessEnvironment(env_);
+    resident_.setProcessChannelMode(QProcess::SeparateChannels);
+    resident_.start(QStringLiteral(VEXMORA_BINARY), {});
+    ASSERT_TRUE(resident_.waitForStarted(5000));
+    ASSERT_TRUE(processEventsUntil([&] { return probe_->ownerOf(QStringLiteral("com.vexmora.Vexmora")).has_value(); },
+                                   10000))
+        << resident_.readAllStandardError().toStdString();
+  }
+
+  struct Run {
+    int exitCode = -1;
+    qint64 milliseconds = 0;
+    QByteArray standardError;
+  };
+  Run runSecond(const QStringList& arguments, QProcessEnvironment env) {
+    QProcess second;
+    second.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    second.start(QStringLiteral(VEXMORA_BINARY), arguments);
+    second.waitForFinished(20000);
+    return {second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1, timer.elapsed(),
+            second.readAllStandardError()};
+  }
+
+  QTemporaryDir home_;
+  QProcessEnvironment env_;
+  QProcess resident_;
+  std::unique_ptr<platform::InstanceBus> probe_;
+};
+
+TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
+  startResident();
+  QProcessEnvironment noDisplay = env_;
+  noDisplay.remove(QStringLiteral("DISPLAY"));  // a terminal without X
+
+  const Run wake = runSecond({}, noDisplay);
+  EXPECT_EQ(wake.exitCode, 0) << wake.standardError.toStdString();
+  EXPECT_LT(wake.milliseconds, 3000);
+
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+  } cases[] = {
+      {{"status"}, 6},                      // unsupported until automation exists
+      {{"--help", "extra"}, 6},             // not a help request: forwarded
+      {{"-platform", "offscreen"}, 6},      // Qt never sees these
+      {{QString::fromUtf8("截图")}, 6},
+  };
+  for (const Case& c : cases) {
+    const Run run = runSecond(c.arguments, noDisplay);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << run.standardError.toStdString();
+  }
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+}
+
+TEST_F(ProcessTest, UndecodableArgumentIsRefusedWithoutForwarding) {
+  startResident();
+  // QProcess passes arguments as UTF-8: go through the shell for raw bytes.
+  QProcess shell;
+  shell.setProcessEnvironment(env_);
+  shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" pin-paths \"$(printf '/tmp/\\377.png')\""),
+                                          QStringLiteral(VEXMORA_BINARY)});
+  ASSERT_TRUE(shell.waitForFinished(10000));
+  EXPECT_EQ(shell.exitCode(), 2);
+}
+
+TEST_F(ProcessTest, LockHeldButNoSessionBusFailsAtOnce) {
+  startResident();
+  QProcessEnvironment noBus = env_;
+  noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home_.path() + "/no-bus");
+  const Run run = runSecond({QStringLiteral("status")}, noBus);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_LT(run.milliseconds, 5000);
+  EXPECT_TRUE(run.standardError.contains("session bus")) << run.standardError.toStdString();
+}
+
+TEST_F(ProcessTest, LockPathThatIsAFolderIsLoggedAndTheProcessStaysResident) {
+  ASSERT_TRUE(QDir().mkpath(lockFolder() + QStringLiteral("/com.vexmora.Vexmora.lock")));
+  startResident();
+  processEventsUntil([&] { return resident_.waitForReadyRead(50); }, 3000);
+  const QByteArray err = resident_.readAllStandardError();
+  EXPECT_TRUE(err.contains("[Vexmora] 无法打开单实例锁，继续启动: ")) << err.toStdString();
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+}
+
+TEST_F(ProcessTest, UnwritableCacheFolderIsLoggedAndTheProcessStaysResident) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
+  const QString cache = env_.value("XDG_CACHE_HOME");
+  ASSERT_TRUE(QDir().mkpath(cache));
+  ASSERT_TRUE(QFile::setPermissions(cache, QFile::ReadOwner | QFile::ExeOwner));
+  startResident();
+  processEventsUntil([&] { return resident_.waitForReadyRead(50); }, 3000);
+  const QByteArray err = resident_.readAllStandardError();
+  EXPECT_TRUE(err.contains("[Vexmora] 无法创建单实例锁目录，继续启动: ")) << err.toStdString();
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+  QFile::setPermissions(cache, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+}  // namespace
+}  // namespace vex::app
