@@ -105,7 +105,6 @@ class AppDelegate : public QObject {
     bool horizontalLongCapture = false;
   };
   const PendingCaptureOptions& pendingCaptureOptions() const { return pendingCapture_; }
-  bool uiLanguageIsEnglish() const { return uiLanguageIsEnglish_; }
 
  private:
   void registerLaunchDefaults();
@@ -132,7 +131,6 @@ class AppDelegate : public QObject {
   std::unique_ptr<SmartPasteMonitor> smartPasteMonitor_;
   quint64 smartPasteGeneration_ = 0;
   PendingCaptureOptions pendingCapture_;
-  bool uiLanguageIsEnglish_ = false;
 };
 
 }  // namespace vex::app

@@ -12,7 +12,6 @@ vex_library(vex_app
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_defaults.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_launch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shell.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shortcut_cleanup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shutdown.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_single_instance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_smart_paste.cpp
@@ -24,6 +23,8 @@ vex_library(vex_app
     vex_platform_instance
     vex_platform_base
     vex_platform_defaults
+    vex_app_shortcut_slots
+    vex_app_text
     Qt6::Widgets
     Qt6::DBus
 )

@@ -2,7 +2,7 @@
 // of the other subsystems replaced by a recorder, and the launch steps that
 // work on the user defaults.
 #include "app/app_delegate.h"
-#include "app/app_delegate_shortcut_cleanup.h"
+#include "app/localized_text.h"
 #include "platform/instance_bus.h"
 #include "platform/user_defaults.h"
 
@@ -244,7 +244,7 @@ TEST_F(LaunchTest, FirstLaunchLanguageFollowsThePreferredLanguage) {
     platform::UserDefaults::resetStandard();  // read back what was written to disk
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("VexmoraUiLanguage")), c.stored)
         << (c.language ? c.language : "") << " " << (c.lang ? c.lang : "");
-    EXPECT_EQ(delegate.uiLanguageIsEnglish(), c.stored == 1);
+    EXPECT_EQ(uiLanguageIsEnglish(), c.stored == 1);
   }
   // A stored value is kept; anything but 1 shows Chinese.
   SetUp();
@@ -254,44 +254,7 @@ TEST_F(LaunchTest, FirstLaunchLanguageFollowsThePreferredLanguage) {
   AppDelegate delegate;
   delegate.applicationDidFinishLaunching();
   EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("VexmoraUiLanguage")), 2);
-  EXPECT_FALSE(delegate.uiLanguageIsEnglish());
-}
-
-TEST(InAppShortcutCleanup, SwitchesOffClashesAndKeepsTheRest) {
-  using Globals = std::array<ShortcutRecord, kGlobalShortcutSlotCount>;
-  using InApp = std::array<ShortcutRecord, kInAppShortcutSlotCount>;
-  const InApp defaults = {{{6, 0x100, true}, {6, 0x300, true}, {51, 0, true}, {1, 0x100, true}, {8, 0x100, true}}};
-  Globals none{};
-  struct Case {
-    const char* name;
-    Globals global;
-    InApp inApp;
-    std::array<bool, 5> off;
-  } cases[] = {
-      {"defaults", none, defaults, {}},
-      {"copy as Command-V", none,
-       {{{6, 0x100, true}, {6, 0x300, true}, {51, 0, true}, {1, 0x100, true}, {9, 0x100, true}}},
-       {false, false, false, false, true}},
-      {"save repeats undo", none,
-       {{{6, 0x100, true}, {6, 0x300, true}, {51, 0, true}, {6, 0x100, true}, {8, 0x100, true}}},
-       {false, false, false, true, false}},
-      {"repeat of a disabled earlier slot stays", none,
-       {{{6, 0x100, false}, {6, 0x300, true}, {51, 0, true}, {6, 0x100, true}, {8, 0x100, true}}},
-       {}},
-      {"key code 0 is never compared", none,
-       {{{0, 0x100, true}, {6, 0x300, true}, {51, 0, true}, {0, 0x100, true}, {8, 0x100, true}}},
-       {}},
-      {"the fixed Delete slot takes plain Delete", none,
-       {{{6, 0x100, true}, {6, 0x300, true}, {7, 7, true}, {51, 0, true}, {8, 0x100, true}}},
-       {false, false, false, true, false}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(inAppSlotsToSwitchOff(c.global, c.inApp), c.off) << c.name;
-
-  Globals taken{};
-  taken[7] = {8, 0x100, true};  // an enabled global slot takes Command-C
-  EXPECT_EQ(inAppSlotsToSwitchOff(taken, defaults), (std::array<bool, 5>{false, false, false, false, true}));
-  taken[7].enabled = false;     // a disabled one does not
-  EXPECT_EQ(inAppSlotsToSwitchOff(taken, defaults), (std::array<bool, 5>{}));
+  EXPECT_FALSE(uiLanguageIsEnglish());
 }
 
 TEST_F(LaunchTest, InAppShortcutCleanupRewritesTheStoredSlots) {
