@@ -1,5 +1,7 @@
 vex_library(vex_pins_content
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_classification_color.cpp
           ${CMAKE_CURRENT_LIST_DIR}/text_classification_mode.cpp
-  LIBS Qt6::Core
+          ${CMAKE_CURRENT_LIST_DIR}/pin_content.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_content_file.cpp
+  LIBS Qt6::Gui vex_platform_plist
 )
