@@ -1,0 +1,280 @@
+// Search texts, deletion, clearing and the retention clean-up.
+
+#include "history/capture_history.h"
+
+#include "history/history_folder_io.h"
+#include "platform/serial_queue.h"
+#include "platform/system_log.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <set>
+
+namespace vex::history {
+
+namespace {
+
+void log(const char* format, const QString& detail) {
+  vex::platform::logLine(QString::fromUtf8(format).arg(detail).toStdString());
+}
+
+// Name parts the clean-up and clearing look at: the trailing ".tmp" dropped,
+// the lower-cased extension, and the stem before it.
+struct NameParts {
+  bool temporary = false;
+  std::string extension;
+  std::string_view stem;  // without the extension
+};
+
+NameParts splitName(std::string_view name) {
+  NameParts parts;
+  if (name.size() >= 4 && name.substr(name.size() - 4) == ".tmp") {
+    parts.temporary = true;
+    name.remove_suffix(4);
+  }
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    parts.stem = name;
+    return parts;
+  }
+  parts.extension.assign(name.substr(dot + 1));
+  for (char& c : parts.extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  parts.stem = name.substr(0, dot);
+  return parts;
+}
+
+bool isEntryExtension(const std::string& extension, bool withSearch) {
+  return extension == "png" || extension == "meta" || extension == "content" ||
+         extension == "edit" || (withSearch && extension == "search");
+}
+
+std::string_view withoutSource(std::string_view stem) {
+  constexpr std::string_view kSource = ".source";
+  if (stem.size() > kSource.size() && stem.substr(stem.size() - kSource.size()) == kSource) {
+    stem.remove_suffix(kSource.size());
+  }
+  return stem;
+}
+
+bool splitEntryURL(const QUrl& url, QString* folder, std::string* name) {
+  if (!url.isLocalFile()) return false;
+  const QFileInfo info(url.toLocalFile());
+  auto bytes = vex::pins::losslessUtf8(info.fileName(), true);
+  if (!bytes || bytes->isEmpty()) return false;
+  *folder = info.path();
+  *name = bytes->toStdString();
+  return true;
+}
+
+void keepFirstError(HistoryError* error, const QString& message, int code) {
+  if (error && error->message.isEmpty()) {
+    *error = HistoryError{QString::fromLatin1(kHistoryErrorDomain), code, message};
+  }
+}
+
+bool writeSearchFile(const HistoryFolder& folder, const std::string& stem, const QString& text,
+                     const std::string& temporaryName) {
+  auto utf8 = vex::pins::losslessUtf8(text, false);
+  if (!utf8 || utf8->isEmpty()) return false;
+  std::string_view bytes = truncateUtf8Prefix(std::string_view(utf8->constData(), size_t(utf8->size())),
+                                              kHistorySearchLimit);
+  return folder.writeAtomically(stem + ".search", temporaryName,
+                                QByteArray(bytes.data(), qsizetype(bytes.size())), nullptr);
+}
+
+}  // namespace
+
+bool VexmoraCaptureHistory::writeSearchTextFromQueue(const HistoryFolder& folder, const std::string& stem,
+                                                     const QString& text) {
+  return writeSearchFile(folder, stem, text, stem + ".search.tmp");
+}
+
+bool VexmoraCaptureHistory::writeSearchText(const QString& text, const QUrl& imageURL) {
+  if (text.isEmpty() || imageURL.isEmpty()) return false;
+  QString folderPath;
+  std::string name;
+  if (!splitEntryURL(imageURL, &folderPath, &name)) return false;
+  NameParts parts = splitName(name);
+  if (parts.temporary || parts.extension != "png") return false;
+  auto folder = HistoryFolder::open(folderPath);
+  if (!folder) return false;
+  // Written off the history queue: an upper-case temporary extension keeps
+  // this name apart from the queue's "<stem>.search.tmp" while the clean-up,
+  // which compares extensions in lower case, still removes a leftover.
+  std::lock_guard<std::mutex> guard(searchWriteLock_);
+  const std::string stem(parts.stem);
+  return writeSearchFile(*folder, stem, text, stem + ".SEARCH.tmp");
+}
+
+bool VexmoraCaptureHistory::attachSearchText(const QString& text, const QString& identifier) {
+  if (text.isEmpty() || identifier.isEmpty() || qEnvironmentVariableIsSet("VEXMORA_SELF_TEST")) {
+    return false;
+  }
+  // Parked first, looked up second: a writer that commits the entry in
+  // between either takes the parked text itself or has committed before the
+  // lookup, which then finds the entry. Either way the text reaches the file.
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    pendingSearchText_.insert(identifier, text);
+  }
+  auto entry = entryForIdentifier(identifier);
+  if (!entry) return true;
+  QString parked;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = pendingSearchText_.find(identifier);
+    if (it == pendingSearchText_.end() || it.value() != text) return true;  // the writer has it
+    parked = it.value();
+    pendingSearchText_.erase(it);
+  }
+  return writeSearchText(parked, entry->imageURL);
+}
+
+bool VexmoraCaptureHistory::removeHistoryURLIfPresent(const QUrl& url, HistoryError* error) {
+  QString folderPath;
+  std::string name;
+  if (!splitEntryURL(url, &folderPath, &name)) {
+    keepFirstError(error, QStringLiteral("%1: invalid file name").arg(url.toString()), EINVAL);
+    return false;
+  }
+  int e = 0;
+  auto folder = HistoryFolder::open(folderPath, &e);
+  if (!folder) {
+    if (e == ENOENT) return true;  // no folder, no file
+    keepFirstError(error, QStringLiteral("%1: %2").arg(folderPath, QString::fromLocal8Bit(std::strerror(e))), e);
+    return false;
+  }
+  QString message;
+  if (folder->removeIfPresent(name, &message, &e)) return true;
+  keepFirstError(error, message, e);
+  return false;
+}
+
+bool VexmoraCaptureHistory::deleteEntry(const Entry& entry, HistoryError* error) {
+  const QFileInfo image(entry.imagePath());
+  const std::string stem = makeHistoryStem(entry.createdUnixMilliseconds, entry.identifier.toStdString());
+  if (stem.empty() || image.fileName().isEmpty()) {
+    keepFirstError(error, QStringLiteral("invalid history entry"), EINVAL);
+    return false;
+  }
+  const QString folder = image.path() + u'/';
+  const QString stemText = QString::fromStdString(stem);
+  bool ok = removeHistoryURLIfPresent(entry.imageURL, error);
+  for (const char* extension : {".meta", ".content", ".source.png", ".edit", ".search"}) {
+    ok = removeHistoryURLIfPresent(QUrl::fromLocalFile(folder + stemText + QLatin1String(extension)),
+                                   error) && ok;
+  }
+  return ok;
+}
+
+bool VexmoraCaptureHistory::deleteArtifactWithIdentifier(const QString& identifier) {
+  auto entry = entryForIdentifier(identifier);
+  if (!entry) return false;
+  HistoryError error;
+  if (!deleteEntry(*entry, &error)) {
+    log("删除截图历史失败: %1", error.message);
+    return false;
+  }
+  return true;
+}
+
+bool VexmoraCaptureHistory::clearHistory(HistoryError* error) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++generation_;  // writes queued and not yet started now write nothing
+  }
+  workerQueue_->sync([] {});
+  const QString path = historyDirectoryPath();
+  if (path.isEmpty()) return true;
+  int e = 0;
+  auto folder = HistoryFolder::open(path, &e);
+  if (!folder) {
+    if (e == ENOENT) return true;
+    keepFirstError(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(e))), e);
+    return false;
+  }
+  auto items = folder->list(true, &e);
+  if (!items) {
+    keepFirstError(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(e))), e);
+    return false;
+  }
+  bool ok = true;
+  auto remove = [&](const std::string& name) {
+    QString message;
+    int removeErrno = 0;
+    if (!folder->removeIfPresent(name, &message, &removeErrno) && removeErrno != ENOENT) {
+      ok = false;
+      keepFirstError(error, message, removeErrno);
+    }
+  };
+  remove(kEditableSchemaMarkerName);
+  for (const auto& item : *items) {
+    if (item.name == kEditableSchemaMarkerName) continue;
+    NameParts parts = splitName(item.name);
+    if (!isEntryExtension(parts.extension, true)) continue;
+    if (!parseHistoryStem(withoutSource(parts.stem))) continue;
+    remove(item.name);
+  }
+  if (!ok) return false;
+  std::lock_guard<std::mutex> guard(lock_);
+  editableSchemaReady_ = false;
+  return true;
+}
+
+QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::validEntriesAfterCleaningInvalidHistoryFiles() {
+  const QString path = historyDirectoryPath();
+  if (path.isEmpty()) return {};
+  auto folder = HistoryFolder::open(path);
+  if (!folder) return {};
+  auto items = folder->list(false);
+  if (!items || items->empty()) return {};
+  const QList<Entry> entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
+  std::set<std::string> validStems;
+  for (const Entry& entry : entries) {
+    validStems.insert(makeHistoryStem(entry.createdUnixMilliseconds, entry.identifier.toStdString()));
+  }
+  for (const auto& item : *items) {
+    NameParts parts = splitName(item.name);
+    if (!isEntryExtension(parts.extension, true)) continue;
+    std::string_view stem = parts.extension == "png" ? withoutSource(parts.stem) : parts.stem;
+    if (!parseHistoryStem(stem)) continue;
+    if (!parts.temporary && validStems.count(std::string(stem))) continue;
+    QString message;
+    int e = 0;
+    if (!folder->removeIfPresent(item.name, &message, &e) && e != ENOENT) {
+      log("清理无效历史文件失败: %1", message);
+    }
+  }
+  return entries;
+}
+
+void VexmoraCaptureHistory::cleanupHistory() {
+  const QList<Entry> entries = validEntriesAfterCleaningInvalidHistoryFiles();
+  if (entries.isEmpty()) return;
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count() *
+                      1000;
+  const int64_t retention = retentionDays() * 86400000LL;
+  const uint64_t maximum = maximumEntries();
+  uint64_t surviving = 0;
+  for (const Entry& entry : entries) {
+    const int64_t created = entry.createdUnixMilliseconds;
+    const bool expired = now >= 1 && created >= 1 && created <= now && now - created >= retention;
+    HistoryError error;
+    if (expired) {
+      if (!deleteEntry(entry, &error)) log("清理过期历史失败: %1", error.message);
+      continue;
+    }
+    if (++surviving > maximum && !deleteEntry(entry, &error)) {
+      log("清理超限历史失败: %1", error.message);
+    }
+  }
+}
+
+}  // namespace vex::history
