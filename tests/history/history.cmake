@@ -1,0 +1,9 @@
+vex_test(history_entry_files_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_entry_files_test.cpp
+  LIBS vex_history
+)
+vex_test(history_store_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_history_test.cpp
+  LIBS vex_history vex_platform_plist vex_platform_defaults
+  TIMEOUT 120
+)
