@@ -2,3 +2,9 @@ vex_test(annotation_model_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/model_test.cpp
   LIBS vex_annotation_model
 )
+
+vex_test(annotation_state_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/state_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gui_test_environment.cpp
+  LIBS vex_annotation_state
+  ENV offscreen
+)
