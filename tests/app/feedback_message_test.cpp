@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include "support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 using namespace vex::app;

@@ -7,6 +7,8 @@
 #include "platform/system_log.h"
 
 #include <QCoreApplication>
+#include "support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -10,6 +10,8 @@
 #include "platform/system_log.h"
 
 #include <QCoreApplication>
+#include "support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 using namespace vex::app;

@@ -1,6 +1,8 @@
 #include "app/key_symbol_names.h"
 #include "app/localized_text.h"
 
+#include "support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

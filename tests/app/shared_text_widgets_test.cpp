@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include "support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

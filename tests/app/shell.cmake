@@ -38,3 +38,9 @@ vex_test(app_hotkey_registrar_x11_test
   ENV display
   TIMEOUT 60
 )
+
+vex_test(app_tray_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tray_test.cpp
+  LIBS vex_app_shell
+  ENV offscreen
+)

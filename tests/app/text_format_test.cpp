@@ -1,5 +1,7 @@
 #include "app/text_format.h"
 
+#include "support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>

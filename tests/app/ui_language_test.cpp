@@ -3,6 +3,8 @@
 #include "app/ui_language_store.h"
 #include "platform/user_defaults.h"
 
+#include "support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>

@@ -2,6 +2,8 @@
 #include "app/text_format.h"
 #include "app/ui_text_translation_table.h"
 
+#include "support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>

@@ -1,0 +1,240 @@
+#include "app/tray_controller.h"
+
+#include "app/shell_services.h"
+#include "app/tray_icons.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace vex::app {
+
+namespace {
+
+QString actionText(const TrayMenuItem& item) {
+  const QString shortcut = menuShortcutText(item);
+  // Text after a tab is drawn in the menu's shortcut column.
+  return shortcut.isEmpty() ? item.title : item.title + QLatin1Char('\t') + shortcut;
+}
+
+}  // namespace
+
+TrayController::TrayController(const ShortcutSettingsStore& store, TrayHooks hooks, QObject* parent)
+    : QObject(parent), store_(store), hooks_(std::move(hooks)) {}
+
+TrayController::~TrayController() = default;
+
+void TrayController::setupTray() {
+  // The tray object exists from here on, whether or not a tray host shows it.
+  statusItem_ = std::make_unique<QSystemTrayIcon>();
+  statusItem_->setIcon(trayIcon());
+  connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Context) {
+              handleTrayIconClick(true, QGuiApplication::queryKeyboardModifiers());
+            } else if (reason == QSystemTrayIcon::Trigger) {
+              // The activation carries no event: ask the keyboard directly.
+              handleTrayIconClick(false, QGuiApplication::queryKeyboardModifiers());
+            }
+          });
+  rebuildTrayMenu();
+  updateTrayIconToolTip();
+  statusItem_->show();
+}
+
+void TrayController::updateTrayIconToolTip() {
+  if (!statusItem_) return;
+  const QString version = hooks_.version.isEmpty() ? QStringLiteral("0.0.0") : hooks_.version;
+  statusItem_->setToolTip(QStringLiteral("Vexmora ") + version);
+}
+
+void TrayController::rebuildTrayMenu() {
+  model_ = buildTrayMenuModel(store_, hooks_.version);
+  actions_.clear();
+  auto menu = std::make_unique<QMenu>();
+  populate(*menu, model_);
+  QMenu* raw = menu.get();
+  connect(raw, &QMenu::aboutToShow, this, &TrayController::menuWillOpen);
+  connect(raw, &QMenu::aboutToHide, this, &TrayController::menuDidClose);
+  trayMenu_ = std::move(menu);
+  if (hooks_.rebuildPinGroupMenu) {
+    if (QAction* groups = actionWithTag(kTrayTagPinGroups); groups && groups->menu()) {
+      hooks_.rebuildPinGroupMenu(*groups->menu());
+    }
+  }
+}
+
+void TrayController::populate(QMenu& menu, const std::vector<TrayMenuItem>& items) {
+  for (const TrayMenuItem& item : items) {
+    if (item.separator) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = nullptr;
+    if (item.hasSubmenu) {
+      QMenu* sub = menu.addMenu(item.submenuTitle);
+      populate(*sub, item.submenu);
+      action = sub->menuAction();
+    } else {
+      action = menu.addAction(QString());
+    }
+    action->setIcon(menuItemSymbolIcon(item.primarySymbol, item.fallbackSymbol));
+    action->setData(item.tag);
+    if (item.action != TrayAction::None) {
+      const TrayAction command = item.action;
+      const std::optional<int> represented = item.representedObject;
+      connect(action, &QAction::triggered, this, [this, command, represented] {
+        if (hooks_.performAction) hooks_.performAction(command, represented);
+      });
+    }
+    actions_[&item] = action;
+    refreshAction(item);
+  }
+}
+
+void TrayController::refreshAction(const TrayMenuItem& item) {
+  auto it = actions_.find(&item);
+  if (it == actions_.end() || !it->second) return;
+  it->second->setText(actionText(item));
+  it->second->setEnabled(item.enabled);
+}
+
+QAction* TrayController::actionWithTag(int tag) const {
+  TrayMenuItem* item = findMenuItemWithTag(const_cast<TrayMenuModel&>(model_), tag);
+  if (!item) return nullptr;
+  auto it = actions_.find(item);
+  return it == actions_.end() ? nullptr : it->second.data();
+}
+
+QAction* TrayController::firstAction() const {
+  if (model_.empty()) return nullptr;
+  auto it = actions_.find(&model_.front());
+  return it == actions_.end() ? nullptr : it->second.data();
+}
+
+void TrayController::showTrayMenu() {
+  if (!statusItem_ || !trayMenu_) return;
+  // A tray host cannot be asked to open a menu: pop it up at the pointer.
+  trayMenu_->popup(QCursor::pos());
+}
+
+void TrayController::handleTrayIconClick(bool rightButton, Qt::KeyboardModifiers modifiers) {
+  if (rightButton || (modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
+    showTrayMenu();
+    return;
+  }
+  if (hooks_.startRegionCaptureFromClick) hooks_.startRegionCaptureFromClick();
+}
+
+void TrayController::setShortcut(TrayMenuItem* item, const QString& key, uint32_t modifiers) {
+  if (!item) return;
+  item->keyEquivalent = key;
+  item->keyModifiers = modifiers & kCarbonModifierMasks;
+  refreshAction(*item);
+}
+
+void TrayController::updateRectShortcutMenuItem(uint32_t keyCode, uint32_t carbonModifiers) {
+  if (model_.empty() || model_.front().representedObject != 0) return;
+  setShortcut(&model_.front(), keyCharacterForKeyCode(keyCode), carbonModifiers);
+}
+
+void TrayController::clearRectShortcutMenuItem() {
+  if (model_.empty() || model_.front().representedObject != 0) return;
+  setShortcut(&model_.front(), QString(), 0);
+}
+
+void TrayController::updateClipboardShortcutMenuItem(uint32_t keyCode, uint32_t carbonModifiers) {
+  setShortcut(findMenuItemWithTag(model_, kTrayTagPin), keyCharacterForKeyCode(keyCode), carbonModifiers);
+}
+
+void TrayController::clearClipboardShortcutMenuItem() {
+  setShortcut(findMenuItemWithTag(model_, kTrayTagPin), QString(), 0);
+}
+
+void TrayController::updateHistoryMenuItems() {
+  const bool any = hooks_.hasAnyHistoryEntry && hooks_.hasAnyHistoryEntry();
+  for (int tag : {kTrayTagPinLatestHistoryEntry, kTrayTagClearHistory}) {
+    if (TrayMenuItem* item = findMenuItemWithTag(model_, tag)) {
+      item->enabled = any;
+      refreshAction(*item);
+    }
+  }
+}
+
+void TrayController::updateRestorePinMouseInputMenuItem() {
+  if (TrayMenuItem* item = findMenuItemWithTag(model_, kTrayTagRestoreClickThroughPins)) {
+    item->enabled = hooks_.hasMousePassthroughPins && hooks_.hasMousePassthroughPins();
+    refreshAction(*item);
+  }
+}
+
+void TrayController::menuWillOpen() {
+  ++trayMenuGeneration_;
+
+  const FrontmostApplication front =
+      hooks_.frontmostApplication ? hooks_.frontmostApplication() : FrontmostApplication{};
+  if (front.pid <= 0 || front.pid == QCoreApplication::applicationPid()) {
+    traySelectionSourcePID_ = 0;
+    traySelectionSourceBundleIdentifier_.clear();
+  } else {
+    traySelectionSourcePID_ = front.pid;
+    traySelectionSourceBundleIdentifier_ = front.bundleIdentifier;
+  }
+
+  updateHistoryMenuItems();
+  updateRestorePinMouseInputMenuItem();
+  if (hooks_.updateUpdateMenuItem && trayMenu_) {
+    if (QAction* version = actionWithTag(kTrayTagVersion)) hooks_.updateUpdateMenuItem(*trayMenu_, *version);
+  }
+
+  if (TrayMenuItem* freeform = findMenuItemWithTag(model_, kTrayTagFreeformSubmenu)) {
+    freeform->title = slotTitleWithShortcut(QStringLiteral("异型\t%@"), QStringLiteral("异型"), store_,
+                                            static_cast<int>(HotkeySlot::Irregular));
+    refreshAction(*freeform);
+  }
+  const std::pair<int, HotkeySlot> keyed[] = {{kTrayTagScrollingCapture, HotkeySlot::Long},
+                                              {kTrayTagGifCapture, HotkeySlot::Gif},
+                                              {kTrayTagTimedCapture, HotkeySlot::Delay}};
+  for (const auto& [tag, slot] : keyed) {
+    if (TrayMenuItem* item = findMenuItemWithTag(model_, tag)) {
+      applySlotKeyEquivalent(*item, store_, static_cast<int>(slot));
+      refreshAction(*item);
+    }
+  }
+  if (TrayMenuItem* fixed = findMenuItemWithTag(model_, kTrayTagFixedShapeSubmenu)) {
+    fixed->title = slotTitleWithShortcut(QStringLiteral("固定形状\t%@"), QStringLiteral("固定形状"), store_,
+                                         static_cast<int>(HotkeySlot::Fixed));
+    refreshAction(*fixed);
+  }
+
+  if (hooks_.startSmartPasteIfNeeded) hooks_.startSmartPasteIfNeeded();
+  if (hooks_.rebuildCustomSizeMenu) {
+    if (QAction* custom = actionWithTag(kTrayTagCustomSize); custom && custom->menu()) {
+      hooks_.rebuildCustomSizeMenu(*custom->menu());
+    }
+  }
+  if (hooks_.rebuildPinGroupMenu) {
+    if (QAction* groups = actionWithTag(kTrayTagPinGroups); groups && groups->menu()) {
+      hooks_.rebuildPinGroupMenu(*groups->menu());
+    }
+  }
+}
+
+void TrayController::menuDidClose() {
+  const quint64 generation = trayMenuGeneration_;
+  QPointer<TrayController> self = this;
+  // One turn later, unless the menu opened again meanwhile: the command the
+  // menu ran may still need the recorded source.
+  QTimer::singleShot(0, this, [self, generation] {
+    if (!self || self->trayMenuGeneration_ != generation) return;
+    self->traySelectionSourcePID_ = 0;
+    self->traySelectionSourceBundleIdentifier_.clear();
+    if (self->hooks_.scheduleMemoryRelief) self->hooks_.scheduleMemoryRelief();
+  });
+}
+
+}  // namespace vex::app

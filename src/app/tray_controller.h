@@ -1,0 +1,96 @@
+#pragma once
+// The tray icon and its menu. A left click starts a region capture; a right
+// click, or a left click with Ctrl (or Super) held, opens the menu at the
+// pointer. The menu is rebuilt in one piece from the model and kept current by
+// small upkeep steps each time it opens. Commands of other subsystems are
+// plugged in through TrayHooks; an empty hook means the feature is not there.
+
+#include "app/tray_menu_model.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace vex::app {
+
+struct FrontmostApplication {
+  qint64 pid = 0;
+  QString bundleIdentifier;  // the window class on Linux
+};
+
+struct TrayHooks {
+  // A menu command, with the item's represented object when it has one.
+  std::function<void(TrayAction action, std::optional<int> representedObject)> performAction;
+  // A plain left click: region capture with fresh options.
+  std::function<void()> startRegionCaptureFromClick;
+  std::function<FrontmostApplication()> frontmostApplication;
+  std::function<bool()> hasAnyHistoryEntry;
+  std::function<bool()> hasMousePassthroughPins;
+  std::function<void(QMenu& menu, QAction& versionItem)> updateUpdateMenuItem;
+  std::function<void()> startSmartPasteIfNeeded;
+  std::function<void(QMenu& submenu)> rebuildCustomSizeMenu;
+  std::function<void(QMenu& submenu)> rebuildPinGroupMenu;
+  std::function<void()> scheduleMemoryRelief;
+  // The program's version; empty when unknown.
+  QString version;
+};
+
+class TrayController final : public QObject {
+ public:
+  TrayController(const ShortcutSettingsStore& store, TrayHooks hooks, QObject* parent = nullptr);
+  ~TrayController() override;
+
+  void setupTray();
+  void updateTrayIconToolTip();
+  void rebuildTrayMenu();
+  void showTrayMenu();
+  // rightButton: a right click or the context request of the tray host.
+  void handleTrayIconClick(bool rightButton, Qt::KeyboardModifiers modifiers);
+  void updateHistoryMenuItems();
+  void updateRestorePinMouseInputMenuItem();
+
+  // Region (first item, represented object 0) and pin (tag 9003) shortcuts,
+  // kept equal to the registered hot keys.
+  void updateRectShortcutMenuItem(uint32_t keyCode, uint32_t carbonModifiers);
+  void clearRectShortcutMenuItem();
+  void updateClipboardShortcutMenuItem(uint32_t keyCode, uint32_t carbonModifiers);
+  void clearClipboardShortcutMenuItem();
+
+  QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+  QMenu* trayMenu() const { return trayMenu_.get(); }
+  const TrayMenuModel& menuModel() const { return model_; }
+  QAction* actionWithTag(int tag) const;
+  QAction* firstAction() const;
+  quint64 trayMenuGeneration() const { return trayMenuGeneration_; }
+  qint64 traySelectionSourcePID() const { return traySelectionSourcePID_; }
+  const QString& traySelectionSourceBundleIdentifier() const { return traySelectionSourceBundleIdentifier_; }
+
+  // Menu delegate steps (connected to the root menu's aboutToShow / aboutToHide).
+  void menuWillOpen();
+  void menuDidClose();
+
+ private:
+  void populate(QMenu& menu, const std::vector<TrayMenuItem>& items);
+  void refreshAction(const TrayMenuItem& item);
+  void setShortcut(TrayMenuItem* item, const QString& key, uint32_t modifiers);
+
+  const ShortcutSettingsStore& store_;
+  TrayHooks hooks_;
+  std::unique_ptr<QSystemTrayIcon> statusItem_;
+  std::unique_ptr<QMenu> trayMenu_;
+  TrayMenuModel model_;
+  std::map<const TrayMenuItem*, QPointer<QAction>> actions_;
+  quint64 trayMenuGeneration_ = 0;
+  qint64 traySelectionSourcePID_ = 0;
+  QString traySelectionSourceBundleIdentifier_;
+};
+
+}  // namespace vex::app

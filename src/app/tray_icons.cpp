@@ -1,0 +1,136 @@
+#include "app/tray_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <utility>
+
+namespace vex::app {
+
+namespace {
+
+QPixmap drawTrayIcon(int size) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 64.0, size / 64.0);
+  // A rounded tile with viewfinder corners and a dot: "capture".
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x1f, 0x6f, 0xeb));
+  p.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
+  QPen pen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  const double a = 14, b = 50, l = 12;
+  p.drawPolyline(QPolygonF({{a, a + l}, {a, a}, {a + l, a}}));
+  p.drawPolyline(QPolygonF({{b - l, a}, {b, a}, {b, a + l}}));
+  p.drawPolyline(QPolygonF({{b, b - l}, {b, b}, {b - l, b}}));
+  p.drawPolyline(QPolygonF({{a + l, b}, {a, b}, {a, b - l}}));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(32, 32), 6, 6);
+  return pixmap;
+}
+
+// Simple outlines, one per family of symbols, in the menu's text colour.
+QPixmap drawSymbol(const QString& family, int size) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 16.0, size / 16.0);
+  p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  if (family == QLatin1String("square")) {
+    p.drawRect(QRectF(3, 3, 10, 10));
+  } else if (family == QLatin1String("rectangle")) {
+    p.drawRect(QRectF(2, 4, 12, 8));
+  } else if (family == QLatin1String("pin")) {
+    p.drawEllipse(QPointF(8, 5.5), 3.5, 3.5);
+    p.drawLine(QPointF(8, 9), QPointF(8, 15));
+  } else if (family == QLatin1String("clock")) {
+    p.drawEllipse(QPointF(8, 8), 6, 6);
+    p.drawPolyline(QPolygonF({{8, 4.5}, {8, 8}, {10.5, 9.5}}));
+  } else if (family == QLatin1String("ruler")) {
+    p.drawRect(QRectF(1.5, 5, 13, 6));
+    for (double x : {4.5, 7.5, 10.5}) p.drawLine(QPointF(x, 5), QPointF(x, 8));
+  } else if (family == QLatin1String("folder")) {
+    p.drawPolygon(QPolygonF({{1.5, 4}, {6, 4}, {7.5, 5.5}, {14.5, 5.5}, {14.5, 13}, {1.5, 13}}));
+  } else if (family == QLatin1String("trash")) {
+    p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+    p.drawPolygon(QPolygonF({{4, 4}, {12, 4}, {11, 14}, {5, 14}}));
+  } else if (family == QLatin1String("power")) {
+    p.drawArc(QRectF(2.5, 3, 11, 11), 120 * 16, 300 * 16);
+    p.drawLine(QPointF(8, 1.5), QPointF(8, 7.5));
+  } else if (family == QLatin1String("pencil")) {
+    p.drawLine(QPointF(3, 13), QPointF(12.5, 3.5));
+    p.drawLine(QPointF(3, 13), QPointF(2.5, 13.5));
+  } else {
+    p.drawEllipse(QPointF(8, 8), 6, 6);
+  }
+  return pixmap;
+}
+
+QString familyOf(const QString& symbol) {
+  static const std::pair<const char*, const char*> kFamilies[] = {
+      {"square", "square"},     {"hexagon", "square"},       {"rectangle", "rectangle"},
+      {"aspectratio", "rectangle"}, {"photo", "rectangle"}, {"viewfinder", "square"},
+      {"crop", "square"},       {"pin", "pin"},             {"timer", "clock"},
+      {"clock", "clock"},       {"ruler", "ruler"},         {"lines.measurement", "ruler"},
+      {"angle", "ruler"},       {"folder", "folder"},       {"trash", "trash"},
+      {"power", "power"},       {"pencil", "pencil"},       {"scribble", "pencil"},
+  };
+  for (const auto& [prefix, family] : kFamilies) {
+    if (symbol.startsWith(QLatin1String(prefix))) return QString::fromLatin1(family);
+  }
+  return QStringLiteral("circle");
+}
+
+}  // namespace
+
+QIcon trayIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64}) icon.addPixmap(drawTrayIcon(size));
+  return icon;
+}
+
+QString freedesktopIconNameForSymbol(const QString& symbol) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"crop", "transform-crop"},
+      {"viewfinder", "camera-photo"},
+      {"photo", "image-x-generic"},
+      {"timer", "chronometer"},
+      {"clock", "appointment-soon"},
+      {"clock.arrow.circlepath", "document-open-recent"},
+      {"folder", "folder"},
+      {"trash", "user-trash"},
+      {"gearshape", "preferences-system"},
+      {"gear", "preferences-system"},
+      {"info.circle", "help-about"},
+      {"questionmark.circle", "help-contents"},
+      {"power", "application-exit"},
+      {"xmark.circle", "window-close"},
+      {"pencil", "document-edit"},
+      {"square", "draw-rectangle"},
+      {"ruler", "measure"},
+  };
+  for (const auto& [name, icon] : kNames) {
+    if (symbol == QLatin1String(name)) return QString::fromLatin1(icon);
+  }
+  return QString();
+}
+
+QIcon menuItemSymbolIcon(const QString& primary, const QString& fallback) {
+  for (const QString& symbol : {primary, fallback}) {
+    const QString name = freedesktopIconNameForSymbol(symbol);
+    if (!name.isEmpty() && QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+  }
+  QIcon icon;
+  const QString family = familyOf(primary.isEmpty() ? fallback : primary);
+  for (int size : {16, 32}) icon.addPixmap(drawSymbol(family, size));
+  return icon;
+}
+
+}  // namespace vex::app
