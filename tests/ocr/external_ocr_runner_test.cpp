@@ -183,7 +183,9 @@ TEST(ExternalOcrHttp, FailuresMapToTheirMessages) {
   };
   for (const auto& c : cases) {
     TinyHttpServer server(c.response);
-    auto outcome = runExternalOcrJob(testImage(), httpConfiguration(server.url()), "");
+    auto configuration = httpConfiguration(server.url());
+    configuration.timeoutSeconds = 120;  // a loaded machine must not turn these into time-outs
+    auto outcome = runExternalOcrJob(testImage(), configuration, "");
     EXPECT_FALSE(outcome.ok) << c.name;
     EXPECT_EQ(outcome.errorKey, c.key) << c.name;
     // Only the first request was ever made (a followed redirect would ask for /elsewhere).
