@@ -1,0 +1,28 @@
+#include "platform/screen_grab.h"
+
+#include "platform/screen_grab_x11.h"
+
+#include <mutex>
+
+namespace vex::platform {
+
+std::optional<QImage> NullScreenGrabber::grabRootRect(const RootPixelRect&, ScreenGrabError* error) {
+  if (error) {
+    error->domain = QString::fromLatin1(kScreenGrabErrorDomain);
+    error->code = int(ScreenGrabErrorCode::NoDisplay);
+    error->message = QStringLiteral("no X display to grab from");
+  }
+  return std::nullopt;
+}
+
+ScreenGrabber& sharedScreenGrabber() {
+  static std::once_flag once;
+  static std::unique_ptr<ScreenGrabber> grabber;
+  std::call_once(once, [] {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) grabber = createX11ScreenGrabber();
+    if (!grabber) grabber = std::make_unique<NullScreenGrabber>();
+  });
+  return *grabber;
+}
+
+}  // namespace vex::platform

@@ -1,0 +1,87 @@
+#pragma once
+// Reading the screen's pixels. The capture code asks for a rectangle of the
+// root window in root pixels (origin at the top-left of the whole root window,
+// y down) and gets an opaque 8-bit premultiplied sRGB image of exactly that
+// size back, or an error record. Every wait for the display server is bounded,
+// because grabs run on the main thread while the user waits for the freeze.
+//
+// The X11 implementation lives in screen_grab_x11.cpp; the null one answers
+// every grab with an error, for processes without an X display.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace vex::platform {
+
+struct RootPixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool isEmpty() const { return width <= 0 || height <= 0; }
+  friend bool operator==(const RootPixelRect&, const RootPixelRect&) = default;
+};
+
+inline constexpr const char* kScreenGrabErrorDomain = "com.vexmora.Vexmora.screen-grab";
+
+enum class ScreenGrabErrorCode : int {
+  NoDisplay = 1,         // no display connection (null grabber, connection lost)
+  EmptyRect = 2,         // nothing to grab: empty rectangle or entirely outside the root
+  TimedOut = 3,          // the server did not answer within the bounded wait
+  ServerError = 4,       // the server refused the request
+  UnsupportedFormat = 5, // a pixel layout this grabber cannot read
+  TooLarge = 6,          // the image would not fit in memory
+};
+
+struct ScreenGrabError {
+  QString domain = QString::fromLatin1(kScreenGrabErrorDomain);
+  int code = 0;
+  QString message;
+};
+
+enum class ScreenGrabMethod { None, SharedMemory, GetImage };
+
+// While alive, the window is cut out of the screen (an empty bounding shape),
+// so a grab sees what lies below it; the destructor puts its shape back.
+class ConcealedWindow {
+ public:
+  virtual ~ConcealedWindow() = default;
+};
+
+class ScreenGrabber {
+ public:
+  virtual ~ScreenGrabber() = default;
+
+  virtual bool isAvailable() const = 0;
+  // The root window's size in pixels; empty without a display.
+  virtual QSize rootPixelSize() const = 0;
+  // Copies the rectangle out of the root window into a new image of the
+  // rectangle's size (Format_ARGB32_Premultiplied, sRGB, every pixel opaque).
+  // Parts of the rectangle outside the root come out transparent.
+  virtual std::optional<QImage> grabRootRect(const RootPixelRect& rect, ScreenGrabError* error = nullptr) = 0;
+  // How the last successful grab was taken.
+  virtual ScreenGrabMethod lastMethod() const = 0;
+  // Hides a window (X window id) from the screen without unmapping it;
+  // nullptr when that is not possible.
+  virtual std::unique_ptr<ConcealedWindow> concealWindow(uint64_t windowId) = 0;
+};
+
+class NullScreenGrabber final : public ScreenGrabber {
+ public:
+  bool isAvailable() const override { return false; }
+  QSize rootPixelSize() const override { return {}; }
+  std::optional<QImage> grabRootRect(const RootPixelRect& rect, ScreenGrabError* error) override;
+  ScreenGrabMethod lastMethod() const override { return ScreenGrabMethod::None; }
+  std::unique_ptr<ConcealedWindow> concealWindow(uint64_t) override { return nullptr; }
+};
+
+// The process-wide grabber: the X11 one on $DISPLAY when it can be opened,
+// the null one otherwise. Created on first use; safe to call from any thread.
+ScreenGrabber& sharedScreenGrabber();
+
+}  // namespace vex::platform

@@ -1,0 +1,11 @@
+vex_test(capture_grab_geometry_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/grab_geometry_test.cpp
+  LIBS vex_capture_grab
+)
+pkg_check_modules(VEX_GRAB_TEST_XCB REQUIRED IMPORTED_TARGET xcb)
+vex_test(capture_grab_screen_capture_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/grab_screen_capture_test.cpp
+  LIBS vex_capture_grab PkgConfig::VEX_GRAB_TEST_XCB
+  ENV display
+  TIMEOUT 60
+)

@@ -1,0 +1,160 @@
+#include "platform/screen_grab_x11.h"
+
+#include "platform/screen_grab_test_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace vex::platform;
+using vex::test::patternColor;
+using vex::test::XPictureWindows;
+
+namespace {
+
+constexpr int kPictureX = 300, kPictureY = 200, kPictureW = 160, kPictureH = 120;
+
+class X11ScreenGrabTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(windows.connected()) << "needs an X display";
+    picture = windows.showPattern(kPictureX, kPictureY, kPictureW, kPictureH);
+    X11ScreenGrabberOptions options;
+    options.useSharedMemory = GetParam();
+    grabber = createX11ScreenGrabber({}, options);
+    ASSERT_NE(grabber, nullptr);
+  }
+  void TearDown() override { windows.destroy(picture); }
+
+  ScreenGrabMethod expectedMethod() const {
+    return GetParam() ? ScreenGrabMethod::SharedMemory : ScreenGrabMethod::GetImage;
+  }
+
+  // Every pixel of a grab that lies on the picture matches the pattern, opaque.
+  static void expectPattern(const QImage& image, int grabX, int grabY) {
+    int checked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        int px = grabX + x - kPictureX, py = grabY + y - kPictureY;
+        if (px < 0 || py < 0 || px >= kPictureW || py >= kPictureH) continue;
+        ASSERT_EQ(image.pixel(x, y), 0xff000000u | patternColor(px, py)) << "at " << x << "," << y;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 0);
+  }
+
+  XPictureWindows windows;
+  xcb_window_t picture = 0;
+  std::unique_ptr<ScreenGrabber> grabber;
+};
+
+TEST_P(X11ScreenGrabTest, GrabsRootPixelsExactlyAndOpaque) {
+  EXPECT_EQ(grabber->rootPixelSize(), QSize(windows.rootWidth(), windows.rootHeight()));
+  // Inside the picture, around it (root background included), and twice to
+  // reuse the shared segment, then a larger grab that needs a new one.
+  const RootPixelRect rects[] = {{kPictureX + 10, kPictureY + 5, 50, 40},
+                                 {kPictureX - 20, kPictureY - 10, kPictureW + 40, kPictureH + 20},
+                                 {kPictureX + 10, kPictureY + 5, 50, 40},
+                                 {0, 0, windows.rootWidth(), windows.rootHeight()}};
+  for (const RootPixelRect& r : rects) {
+    ScreenGrabError error;
+    auto image = grabber->grabRootRect(r, &error);
+    ASSERT_TRUE(image) << error.message.toStdString();
+    EXPECT_EQ(image->size(), QSize(r.width, r.height));
+    EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(grabber->lastMethod(), expectedMethod());
+    expectPattern(*image, r.x, r.y);
+    // Depth-24 pixels carry an undefined padding byte; every grabbed pixel must be opaque.
+    for (int y = 0; y < image->height(); y += 7)
+      for (int x = 0; x < image->width(); x += 5) ASSERT_EQ(qAlpha(image->pixel(x, y)), 255);
+  }
+}
+
+TEST_P(X11ScreenGrabTest, PartsOutsideTheRootAreTransparent) {
+  const int w = windows.rootWidth(), h = windows.rootHeight();
+  auto image = grabber->grabRootRect({w - 30, h - 20, 50, 40});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), QSize(50, 40));
+  EXPECT_EQ(qAlpha(image->pixel(10, 10)), 255);   // on the root
+  EXPECT_EQ(image->pixel(35, 10), 0u);            // right of the root
+  EXPECT_EQ(image->pixel(10, 25), 0u);            // below the root
+
+  auto corner = grabber->grabRootRect({-10, -10, 20, 20});
+  ASSERT_TRUE(corner);
+  EXPECT_EQ(corner->pixel(0, 0), 0u);
+  EXPECT_EQ(qAlpha(corner->pixel(15, 15)), 255);
+}
+
+TEST_P(X11ScreenGrabTest, RefusesEmptyAndOffRootRectangles) {
+  const RootPixelRect bad[] = {{0, 0, 0, 10}, {10, 10, 10, -1}, {-100, 0, 50, 50}, {windows.rootWidth(), 0, 5, 5}};
+  for (const RootPixelRect& r : bad) {
+    ScreenGrabError error;
+    EXPECT_FALSE(grabber->grabRootRect(r, &error));
+    EXPECT_EQ(error.code, int(ScreenGrabErrorCode::EmptyRect));
+    EXPECT_EQ(error.domain, QString::fromLatin1(kScreenGrabErrorDomain));
+  }
+}
+
+// A server held by another client never answers: the grab gives up after the
+// bounded wait, and the late answer does not leak into the next grab.
+TEST_P(X11ScreenGrabTest, ReportsATimeOutAndRecovers) {
+  X11ScreenGrabberOptions options;
+  options.useSharedMemory = GetParam();
+  options.timeoutMilliseconds = 300;
+  auto shortWait = createX11ScreenGrabber({}, options);
+  ASSERT_NE(shortWait, nullptr);
+  ASSERT_TRUE(shortWait->grabRootRect({kPictureX, kPictureY, 30, 30}));  // segment set up
+
+  XPictureWindows holder;
+  xcb_grab_server(holder.connection());
+  holder.sync();
+  auto started = std::chrono::steady_clock::now();
+  ScreenGrabError error;
+  EXPECT_FALSE(shortWait->grabRootRect({0, 0, 64, 64}, &error));
+  auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(error.code, int(ScreenGrabErrorCode::TimedOut));
+  EXPECT_GE(waited, std::chrono::milliseconds(250));
+  EXPECT_LT(waited, std::chrono::milliseconds(2000));
+  xcb_ungrab_server(holder.connection());
+  holder.sync();
+
+  auto image = shortWait->grabRootRect({kPictureX + 3, kPictureY + 4, 40, 30}, &error);
+  ASSERT_TRUE(image) << error.message.toStdString();
+  expectPattern(*image, kPictureX + 3, kPictureY + 4);
+}
+
+TEST_P(X11ScreenGrabTest, ConcealedWindowShowsWhatLiesBelowUntilReleased) {
+  // A solid window over part of the picture.
+  xcb_window_t cover = windows.showSolid(kPictureX + 20, kPictureY + 20, 60, 50, 0x00ff00ff);
+  const RootPixelRect r{kPictureX + 30, kPictureY + 30, 20, 20};
+  auto covered = grabber->grabRootRect(r);
+  ASSERT_TRUE(covered);
+  EXPECT_EQ(covered->pixel(5, 5), 0xffff00ffu);
+  {
+    auto concealed = grabber->concealWindow(cover);
+    ASSERT_NE(concealed, nullptr);
+    auto below = grabber->grabRootRect(r);
+    ASSERT_TRUE(below);
+    expectPattern(*below, r.x, r.y);
+  }
+  windows.sync();
+  auto back = grabber->grabRootRect(r);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pixel(5, 5), 0xffff00ffu);
+  EXPECT_EQ(grabber->concealWindow(0), nullptr);
+  windows.destroy(cover);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, X11ScreenGrabTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "SharedMemory" : "GetImageFallback"; });
+
+TEST(X11ScreenGrabberOpen, UnreachableDisplayGivesNoGrabber) {
+  EXPECT_EQ(createX11ScreenGrabber(":987"), nullptr);
+  NullScreenGrabber null;
+  ScreenGrabError error;
+  EXPECT_FALSE(null.grabRootRect({0, 0, 10, 10}, &error));
+  EXPECT_EQ(error.code, int(ScreenGrabErrorCode::NoDisplay));
+}
+
+}  // namespace
