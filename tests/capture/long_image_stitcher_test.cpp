@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "capture/long_image_stitcher_testing.h"
@@ -41,7 +42,7 @@ ScrollRun runScroll(LongImageStitcher& st, const Scroll& c) {
   const WindowLayout& w = c.layout;
   int32_t total = 0;
   for (int32_t s : c.shifts) total += s;
-  ScrollRun run{makePage(w.width, total + w.body() + 5, c.seed), {}, {}, {}};
+  ScrollRun run{makePage(w.width, total + w.body() + 400, c.seed), {}, {}, {}};
   stitcherInit(st, w.width, c.vertical);
   int32_t offset = 0;
   run.firstFrame = makeFrame(run.page, w, 0);
@@ -320,6 +321,27 @@ TEST(LongImageStitcher, FrameTallerThanTheLimitIsRefused) {
   EXPECT_EQ(stitcherAppendOverlapping(st, tall.data(), kStitchMaxRows, 4), StitchStatus::Appended);
 }
 
+TEST(LongImageStitcher, WideFrameSizesAreCountedIn64Bits) {
+  // rows x rowBytes of these frames wraps around in 32 bits (just over 2^32, and
+  // 2^31 - 4 bytes for the widest row); both are over the limit and are refused
+  // before a pixel is read, so a small buffer stands in for them.
+  std::vector<uint8_t> small(4096, 0);
+  struct Case {
+    int32_t width;
+    int64_t rows;
+  } cases[] = {{1 << 20, 1025}, {kStitchMaxWidth, 1}, {1 << 16, 16385}};
+  for (const Case& c : cases) {
+    LongImageStitcher st;
+    stitcherInit(st, c.width, true);
+    EXPECT_EQ(stitcherAppendOverlapping(st, small.data(), c.rows, int64_t(c.width) * 4),
+              StitchStatus::LimitReached)
+        << c.width;
+    EXPECT_EQ(stitcherAppendPage(st, small.data(), c.rows, int64_t(c.width) * 4),
+              StitchStatus::LimitReached)
+        << c.width;
+  }
+}
+
 TEST(LongImageStitcher, RowLimitKeepsTheImageStitchedSoFar) {
   // Narrow frames scrolled by 500 rows reach 32,768 rows after 65 frames.
   const int32_t width = 64, rows = 600, step = 500;
@@ -401,6 +423,48 @@ TEST(LongImageStitcher, TakePixelsHandsOverTheImageAndResets) {
   uint8_t* raw = taken.release();
   EXPECT_EQ(taken.data(), nullptr);
   std::free(raw);
+}
+
+// Odd sizes and odd content (flat, noise, stripes, one pixel wide, a single row)
+// in both modes: every call keeps the record consistent.
+TEST(LongImageStitcher, OddInputKeepsTheRecordConsistent) {
+  std::mt19937 rng(97);
+  for (int round = 0; round < 60; ++round) {
+    const int32_t width = int32_t(1 + rng() % 90);
+    const int32_t rows = int32_t(1 + rng() % 140);
+    const TestPage page = makePage(width, rows + 400, uint32_t(round));
+    LongImageStitcher st;
+    stitcherInit(st, width, rng() % 2 == 0);
+    const bool pages = rng() % 3 == 0;
+    std::vector<uint8_t> frame(size_t(width) * rows * 4);
+    for (int i = 0; i < 12; ++i) {
+      switch (rng() % 4) {
+        case 0:  // the page scrolled somewhere
+          std::memcpy(frame.data(), page.row(int32_t(rng() % 400)), frame.size());
+          break;
+        case 1:
+          for (auto& b : frame) b = uint8_t(rng());
+          break;
+        case 2:
+          std::fill(frame.begin(), frame.end(), uint8_t(rng()));
+          break;
+        default:
+          for (int32_t y = 0; y < rows; ++y) {
+            std::fill(frame.begin() + int64_t(y) * width * 4,
+                      frame.begin() + int64_t(y + 1) * width * 4, uint8_t((y % 5) * 50));
+          }
+      }
+      const StitchStatus status =
+          pages ? stitcherAppendPage(st, frame.data(), rows, width * 4)
+                : stitcherAppendOverlapping(st, frame.data(), rows, width * 4);
+      ASSERT_NE(status, StitchStatus::InvalidFrame) << round << "/" << i;
+      ASSERT_EQ(st.stitched.size(), size_t(st.stitchedRows) * size_t(width) * 4);
+      ASSERT_EQ(st.previous.size(), size_t(rows) * size_t(width) * 4);
+      ASSERT_GE(st.stitchedRows, rows);
+      ASSERT_LE(st.stitchedRows, kStitchMaxRows);
+      ASSERT_LT(st.top + st.bottom, rows);
+    }
+  }
 }
 
 // ---- list pager ----
