@@ -7,3 +7,8 @@ vex_test(history_store_test
   LIBS vex_history vex_platform_plist vex_platform_defaults
   TIMEOUT 120
 )
+vex_test(history_crash_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_crash_test.cpp
+  LIBS vex_history vex_platform_defaults
+  TIMEOUT 180
+)
