@@ -104,6 +104,8 @@ class VexmoraCaptureHistory {
   // Reads an already listed entry's search file through its known name, with
   // no second listing (the dock's search runs this once per entry).
   std::optional<QString> searchTextForEntry(const Entry& entry) const;
+  // The same for many entries of one listing, opening their folder once.
+  QList<std::optional<QString>> searchTextsForEntries(const QList<Entry>& entries) const;
   bool writeSearchText(const QString& text, const QUrl& imageURL);
 
   // Listing and lookups (calling thread).

@@ -213,12 +213,12 @@ bool VexmoraCaptureHistory::clearHistory(HistoryError* error) {
     }
   };
   remove(kEditableSchemaMarkerName);
-  for (const auto& item : *items) {
+  for (const auto& item : items->items) {
     if (item.name == kEditableSchemaMarkerName) continue;
     NameParts parts = splitName(item.name);
     if (!isEntryExtension(parts.extension, true)) continue;
     if (!parseHistoryStem(withoutSource(parts.stem))) continue;
-    remove(item.name);
+    remove(std::string(item.name));
   }
   if (!ok) return false;
   std::lock_guard<std::mutex> guard(lock_);
@@ -232,13 +232,13 @@ QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::validEntriesAfterCleani
   auto folder = HistoryFolder::open(path);
   if (!folder) return {};
   auto items = folder->list(false);
-  if (!items || items->empty()) return {};
+  if (!items || items->items.empty()) return {};
   const QList<Entry> entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
   std::set<std::string> validStems;
   for (const Entry& entry : entries) {
     validStems.insert(makeHistoryStem(entry.createdUnixMilliseconds, entry.identifier.toStdString()));
   }
-  for (const auto& item : *items) {
+  for (const auto& item : items->items) {
     NameParts parts = splitName(item.name);
     if (!isEntryExtension(parts.extension, true)) continue;
     std::string_view stem = parts.extension == "png" ? withoutSource(parts.stem) : parts.stem;
@@ -246,7 +246,7 @@ QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::validEntriesAfterCleani
     if (!parts.temporary && validStems.count(std::string(stem))) continue;
     QString message;
     int e = 0;
-    if (!folder->removeIfPresent(item.name, &message, &e) && e != ENOENT) {
+    if (!folder->removeIfPresent(std::string(item.name), &message, &e) && e != ENOENT) {
       log("清理无效历史文件失败: %1", message);
     }
   }

@@ -137,32 +137,45 @@ QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::listEntries(uint64_t li
   // limit, or a lookup by identifier, reads only the files it needs.
   struct Candidate {
     int64_t created;
-    const HistoryFolder::Item* item;
+    std::string_view name;
     size_t stemLength;
   };
   const std::string wanted = onlyIdentifier.isEmpty() ? std::string() : "_" + onlyIdentifier.toStdString() + ".";
   std::vector<Candidate> candidates;
-  candidates.reserve(items->size() / 3 + 1);
-  for (const auto& item : *items) {
-    const std::string& name = item.name;
+  // Metas the listing saw as regular files are read without a second look
+  // at the file type.
+  std::vector<std::string_view> regularMetas;
+  candidates.reserve(items->items.size() / 3 + 1);
+  regularMetas.reserve(items->items.size() / 3 + 1);
+  for (const auto& item : items->items) {
+    const std::string_view name = item.name;
     if (!item.regular || name.size() < 5) continue;
-    if (!wanted.empty() && name.find(wanted) == std::string::npos) continue;
+    if (!wanted.empty() && name.find(wanted) == std::string_view::npos) continue;
     std::string_view rest;
-    if (lowerExtension(name, &rest) != "png") continue;
+    const std::string extension = lowerExtension(name, &rest);
+    if (extension == "meta") {
+      regularMetas.push_back(name);
+      continue;
+    }
+    if (extension != "png") continue;
     auto stem = parseHistoryStem(rest);
     if (!stem) continue;
-    candidates.push_back({stem->createdUnixMilliseconds, &item, rest.size()});
+    candidates.push_back({stem->createdUnixMilliseconds, name, rest.size()});
   }
   std::sort(candidates.begin(), candidates.end(),
             [](const Candidate& a, const Candidate& b) { return a.created > b.created; });
+  std::sort(regularMetas.begin(), regularMetas.end());
 
+  entries.reserve(qsizetype(std::min<uint64_t>(limit, candidates.size())));
+  const QString folderPrefix = folder->pathOf(std::string());
   std::string metaName;
   for (const Candidate& c : candidates) {
-    const std::string& name = c.item->name;
-    std::string_view rest(name.data(), c.stemLength);
+    std::string_view rest = c.name.substr(0, c.stemLength);
     metaName.assign(rest);
     metaName += ".meta";
-    auto meta = folder->readBounded(metaName, kHistoryMetaLimit);
+    const bool knownRegular = std::binary_search(regularMetas.begin(), regularMetas.end(),
+                                                 std::string_view(metaName));
+    auto meta = folder->readBounded(metaName, kHistoryMetaLimit, nullptr, knownRegular);
     if (!meta) continue;
     HistoryStem stem{c.created, std::string(rest.substr(rest.size() - 32))};
     auto summary = parseHistoryMeta(std::string_view(meta->constData(), size_t(meta->size())), stem);
@@ -170,8 +183,8 @@ QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::listEntries(uint64_t li
     Entry entry;
     entry.identifier = QString::fromLatin1(stem.identifier.data(), 32);
     entry.createdUnixMilliseconds = c.created;
-    entry.imageURL = QUrl::fromLocalFile(folder->pathOf(name));
-    entry.typeLabel = QString::fromStdString(summary->typeLabelUtf8);
+    entry.imageURL = QUrl::fromLocalFile(folderPrefix + QLatin1String(c.name.data(), qsizetype(c.name.size())));
+    entry.typeLabel = QString::fromUtf8(summary->typeLabelUtf8.data(), qsizetype(summary->typeLabelUtf8.size()));
     entries.append(std::move(entry));
     if (uint64_t(entries.size()) >= limit) break;
   }
@@ -210,6 +223,35 @@ std::optional<QString> VexmoraCaptureHistory::searchTextForEntry(const Entry& en
     return std::nullopt;
   }
   return QString::fromUtf8(*bytes);
+}
+
+QList<std::optional<QString>> VexmoraCaptureHistory::searchTextsForEntries(
+    const QList<Entry>& entries) const {
+  QList<std::optional<QString>> texts;
+  texts.reserve(entries.size());
+  std::optional<HistoryFolder> folder;
+  QString openFolderPath;
+  std::string name;
+  for (const Entry& entry : entries) {
+    QString folderPath;
+    if (!splitImageURL(entry.imageURL, &folderPath, &name)) {
+      texts.append(std::nullopt);
+      continue;
+    }
+    if (!folder || folderPath != openFolderPath) {
+      folder = HistoryFolder::open(folderPath);
+      openFolderPath = folderPath;
+    }
+    std::optional<QByteArray> bytes;
+    if (folder) bytes = folder->readBounded(stemOf(entry) + ".search", kHistorySearchLimit);
+    if (!bytes || bytes->isEmpty() ||
+        !isValidUtf8(std::string_view(bytes->constData(), size_t(bytes->size())))) {
+      texts.append(std::nullopt);
+    } else {
+      texts.append(QString::fromUtf8(*bytes));
+    }
+  }
+  return texts;
 }
 
 std::optional<QString> VexmoraCaptureHistory::searchTextForIdentifier(const QString& identifier) {

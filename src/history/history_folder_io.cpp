@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -63,8 +64,7 @@ QString HistoryFolder::describe(const std::string& name, int errnoValue) const {
   return QStringLiteral("%1: %2").arg(pathOf(name), QString::fromLocal8Bit(std::strerror(errnoValue)));
 }
 
-std::optional<std::vector<HistoryFolder::Item>> HistoryFolder::list(bool includeHidden,
-                                                                    int* errnoValue) const {
+std::optional<HistoryFolder::Listing> HistoryFolder::list(bool includeHidden, int* errnoValue) const {
   const int copy = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (copy < 0) {
     if (errnoValue) *errnoValue = errno;
@@ -76,21 +76,29 @@ std::optional<std::vector<HistoryFolder::Item>> HistoryFolder::list(bool include
     ::close(copy);
     return std::nullopt;
   }
-  std::vector<Item> items;
+  struct Found {
+    size_t offset;
+    size_t length;
+    bool regular;
+  };
+  std::vector<Found> found;
+  Listing listing;
+  listing.names.reserve(64 * 1024);
   errno = 0;
   while (dirent* entry = ::readdir(dir)) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     if (!includeHidden && name[0] == '.') continue;
-    Item item;
-    item.name = name;
+    bool regular = false;
     if (entry->d_type == DT_REG) {
-      item.regular = true;
+      regular = true;
     } else if (entry->d_type == DT_UNKNOWN) {
       struct stat st {};
-      item.regular = ::fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+      regular = ::fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     }
-    items.push_back(std::move(item));
+    const size_t length = std::strlen(name);
+    found.push_back({listing.names.size(), length, regular});
+    listing.names.insert(listing.names.end(), name, name + length + 1);
   }
   const int readError = errno;
   ::closedir(dir);
@@ -98,41 +106,50 @@ std::optional<std::vector<HistoryFolder::Item>> HistoryFolder::list(bool include
     if (errnoValue) *errnoValue = readError;
     return std::nullopt;
   }
-  return items;
+  listing.items.reserve(found.size());
+  for (const Found& f : found) {
+    listing.items.push_back({std::string_view(listing.names.data() + f.offset, f.length), f.regular});
+  }
+  return listing;
 }
 
 std::optional<QByteArray> HistoryFolder::readBounded(const std::string& name, size_t limit,
-                                                     bool* missing) const {
+                                                     bool* missing, bool knownRegular) const {
   if (missing) *missing = false;
   const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (missing && errno == ENOENT) *missing = true;
     return std::nullopt;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
+  size_t expected = 4096;
+  if (!knownRegular) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    expected = static_cast<size_t>(std::max<off_t>(st.st_size, 0));
   }
-  // Size from fstat is a hint only: the file may grow, so never read more
-  // than limit + 1 bytes whatever it says.
+  // The size is a hint only (the file may grow): never read more than
+  // limit + 1 bytes, and a read that returns less than asked has met the end
+  // of a regular file.
   const size_t want = limit + 1;
   QByteArray data;
-  const size_t initial = st.st_size >= 0 ? std::min<size_t>(static_cast<size_t>(st.st_size) + 1, want) : 4096;
-  data.resize(static_cast<qsizetype>(std::max<size_t>(initial, 1)));
+  data.resize(static_cast<qsizetype>(std::min(want, expected + 1)));
   size_t got = 0;
   while (got < want) {
     if (got == static_cast<size_t>(data.size())) {
       data.resize(static_cast<qsizetype>(std::min(want, got * 2 + 4096)));
     }
-    const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size()) - got);
+    const size_t room = static_cast<size_t>(data.size()) - got;
+    const ssize_t n = ::read(fd, data.data() + got, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
       return std::nullopt;
     }
-    if (n == 0) break;
     got += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < room) break;
   }
   ::close(fd);
   if (got > limit) return std::nullopt;

@@ -33,17 +33,26 @@ class HistoryFolder {
   QString pathOf(const std::string& name) const;
 
   struct Item {
-    std::string name;
-    bool regular = false;  // a regular file (links and folders are not)
+    std::string_view name;  // points into the listing's name buffer, NUL-terminated
+    bool regular = false;   // a regular file (links and folders are not)
+  };
+  // One allocation for all names: a history folder may hold tens of
+  // thousands of files, and the listing is read on every lookup.
+  struct Listing {
+    std::vector<Item> items;
+    std::vector<char> names;
   };
   // Every name in the folder but "." and ".."; hidden names only when asked.
-  std::optional<std::vector<Item>> list(bool includeHidden, int* errnoValue = nullptr) const;
+  std::optional<Listing> list(bool includeHidden, int* errnoValue = nullptr) const;
 
   // The file's bytes when it is a regular file (opened without following a
   // link and without blocking) of at most `limit` bytes; at most limit + 1
   // bytes are ever read. missing tells a file that does not exist.
+  // knownRegular: the caller has just listed the name as a regular file, so
+  // the fstat is skipped; the open still cannot follow a link or block, and
+  // the read stays bounded whatever the file has become since.
   std::optional<QByteArray> readBounded(const std::string& name, size_t limit,
-                                        bool* missing = nullptr) const;
+                                        bool* missing = nullptr, bool knownRegular = false) const;
 
   bool isRegularFile(const std::string& name) const;
   bool exists(const std::string& name) const;
