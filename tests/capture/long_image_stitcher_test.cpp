@@ -538,6 +538,40 @@ TEST(LongImageStitcherPages, HeaderAndFooterAppearOnce) {
   EXPECT_EQ(stitcherAppendPage(st, pages[2].data(), rows, width * 4), StitchStatus::Unchanged);
 }
 
+TEST(LongImageStitcherPages, FooterFoundLaterReplacesTheLastFooter) {
+  // The first two pages share only their header (the footer shows a different
+  // page number); from the third page on the footer stays the same.
+  const int32_t width = 240, rows = 300, header = 40, footer = 30, body = rows - header - footer;
+  const TestPage content = makePage(width, body * 4, 93);
+  const TestPage footers = makePage(width, 200, 94);
+  const size_t rb = size_t(width) * 4;
+  std::vector<std::vector<uint8_t>> pages;
+  for (int i = 0; i < 3; ++i) {
+    pages.push_back(makePageWithBands(content, width, rows, header, footer, i * body));
+    const int32_t footerSource = i == 0 ? 0 : 100;
+    std::memcpy(pages.back().data() + size_t(rows - footer) * rb, footers.row(footerSource),
+                size_t(footer) * rb);
+  }
+  LongImageStitcher st;
+  stitcherInit(st, width, true);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(stitcherAppendPage(st, pages[size_t(i)].data(), rows, width * 4),
+              StitchStatus::Appended);
+    if (i == 1) EXPECT_EQ(st.bottom, 0);
+  }
+  EXPECT_EQ(st.top, header);
+  EXPECT_EQ(st.bottom, footer);
+  // Page 1 whole, page 2 without its header (its footer then removed), page 3's body
+  // and footer.
+  ASSERT_EQ(stitcherRowCount(st), rows + 10 + body + 10 + body + footer);
+  const uint8_t* image = stitcherPixels(st);
+  EXPECT_EQ(0, std::memcmp(image + size_t(rows + 10) * rb, content.row(body), size_t(body) * rb));
+  EXPECT_EQ(0, std::memcmp(image + size_t(rows + 20 + body) * rb, content.row(2 * body),
+                           size_t(body) * rb));
+  EXPECT_EQ(0, std::memcmp(image + size_t(stitcherRowCount(st) - footer) * rb,
+                           footers.row(100), size_t(footer) * rb));
+}
+
 TEST(LongImageStitcherPages, RowLimitKeepsThePagesSoFar) {
   // Each page after the first adds a 10-row separator and 4,000 rows.
   const int32_t width = 16, rows = 4000;
