@@ -4,3 +4,6 @@ vex_test(ocr_system_recognition_test
   ENV offscreen
   TIMEOUT 180
 )
+# Tesseract's OpenMP workers spin while they wait; on a shared or small CI
+# machine one thread finishes sooner and leaves the other tests their cores.
+set_property(TEST ocr_system_recognition_test APPEND PROPERTY ENVIRONMENT OMP_THREAD_LIMIT=1)
