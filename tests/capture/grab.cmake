@@ -9,3 +9,11 @@ vex_test(capture_grab_screen_capture_test
   ENV display
   TIMEOUT 60
 )
+vex_test(capture_hdr_tone_curve_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hdr_tone_curve_test.cpp
+  LIBS vex_capture_hdr
+)
+vex_test(capture_hdr_conversion_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hdr_conversion_test.cpp
+  LIBS vex_capture_hdr
+)
