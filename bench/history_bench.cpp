@@ -6,7 +6,7 @@
 //   history_bench [--runs=N]
 
 #include "history/capture_history.h"
-#include "history/history_entry_stem.h"
+#include "history/history_entry_format.h"
 #include "platform/user_defaults.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // thread. Failures inside the queue are logged, never shown.
 
 #include "capture/capture_artifact.h"
-#include "history/history_entry_stem.h"
+#include "history/history_entry_format.h"
 #include "pins/pin_content.h"
 
 #include <QHash>

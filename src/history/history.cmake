@@ -1,5 +1,5 @@
 vex_library(vex_history
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_entry_stem.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_entry_format.cpp
           ${CMAKE_CURRENT_LIST_DIR}/history_folder_io.cpp
           ${CMAKE_CURRENT_LIST_DIR}/capture_history_settings.cpp
           ${CMAKE_CURRENT_LIST_DIR}/capture_history_writer.cpp

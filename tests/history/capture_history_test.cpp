@@ -489,6 +489,35 @@ TEST_F(HistoryStore, DeleteByIdentifier) {
   EXPECT_TRUE(error.message.isEmpty());
 }
 
+TEST_F(HistoryStore, ContentFileReadRules) {
+  auto withContent = [&](const QByteArray* replacement) {
+    auto a = artifactAt(0, flatImage(4, 4));
+    EXPECT_TRUE(persist(a, "颜色", vex::pins::classifyPinText("#ff8800")));
+    if (replacement) writeFile(file(stemOf(a) + ".content"), *replacement);
+    return store_->loadPinContentWithIdentifier(a->identifier());
+  };
+  auto colour = withContent(nullptr);
+  ASSERT_TRUE(colour);
+  EXPECT_EQ(colour->kind, vex::pins::kPinContentColor);
+  EXPECT_EQ(colour->colorRows.size(), 9);
+  const QByteArray good = *vex::pins::encodePinContent(&*colour);
+  const QByteArray truncated = good.left(good.size() / 2);
+  const QByteArray otherSchema = *vex::platform::writeBinaryPropertyList(
+      QVariantMap{{"schema", 2}, {"kind", 1}, {"sourceText", "#ff8800"}});
+  QByteArray padded = *vex::platform::writeXmlPropertyList(
+      QVariantMap{{"schema", 1}, {"kind", 1}, {"sourceText", "#ff8800"}});
+  padded.append(QByteArray(1048577 - padded.size(), ' '));
+  const QByteArray oversized = padded;
+  const QByteArray empty;
+  for (const QByteArray* bad : {&truncated, &otherSchema, &oversized, &empty}) {
+    EXPECT_FALSE(withContent(bad));
+  }
+  auto plain = artifactAt(0, flatImage(4, 4));
+  ASSERT_TRUE(persist(plain));
+  EXPECT_FALSE(store_->loadPinContentWithIdentifier(plain->identifier()));  // none stored
+  EXPECT_TRUE(store_->loadArtifactWithIdentifier(plain->identifier()));
+}
+
 TEST_F(HistoryStore, ListingOrderAndLimits) {
   QStringList expected;
   for (int i = 1; i <= 5; ++i) {

@@ -1,4 +1,4 @@
-#include "history/history_entry_stem.h"
+#include "history/history_entry_format.h"
 
 #include <gtest/gtest.h>
 
