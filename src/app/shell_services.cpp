@@ -1,6 +1,7 @@
 #include "app/shell_services.h"
 
 #include "app/localized_text.h"
+#include "platform/key_mapping.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"
 
@@ -25,10 +26,7 @@ QString shellLocalizedFormat(const QString& chineseFormat, const QStringList& ar
 void shellLog(const QString& message) { vex::platform::logLine(message.toStdString()); }
 
 QString keyCharacterForKeyCode(uint32_t keyCode) {
-  // The US layout by key position until the keyboard-layout lookup is wired in.
-  static const char kUs[] = "asdfhgzxcv\0bqweryt123465=97-80]ou[ip\0lj'k;\\,/nm.\0 `";
-  if (keyCode >= sizeof(kUs) - 1 || kUs[keyCode] == '\0') return QString();
-  return QString(QChar(kUs[keyCode]));
+  return vex::platform::keyCharacterForMacKeyCode(keyCode);
 }
 
 QString shortcutDisplayString(uint32_t keyCode, uint32_t carbonModifiers) {

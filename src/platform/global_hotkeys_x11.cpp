@@ -1,5 +1,7 @@
 #include "platform/global_hotkeys_x11.h"
 
+#include "platform/key_mapping.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -17,10 +19,6 @@ namespace vex::platform {
 
 namespace {
 
-constexpr uint32_t kCarbonCommand = 0x100;
-constexpr uint32_t kCarbonShift = 0x200;
-constexpr uint32_t kCarbonOption = 0x800;
-constexpr uint32_t kCarbonControl = 0x1000;
 
 constexpr uint16_t kAllKeyModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_CONTROL |
                                       XCB_MOD_MASK_1 | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 |
@@ -29,29 +27,12 @@ constexpr uint16_t kAllKeyModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK | X
 constexpr uint8_t kBadValue = 2;
 constexpr uint8_t kBadAccess = 10;
 
-// The X keycode of a stored key code. Stored codes name key positions, which
-// the evdev keycodes name the same way on every layout.
+// Stored key codes name key positions; the key mapping turns them into the
+// X keycodes of the same positions on every layout.
 std::optional<uint8_t> xKeycodeForKeyCode(uint32_t keyCode) {
-  struct Row {
-    uint8_t keyCode;
-    uint8_t evdev;
-  };
-  static constexpr Row kRows[] = {
-      {0, 30},   {1, 31},   {2, 32},   {3, 33},   {4, 35},   {5, 34},   {6, 44},   {7, 45},
-      {8, 46},   {9, 47},   {10, 86},  {11, 48},  {12, 16},  {13, 17},  {14, 18},  {15, 19},
-      {16, 21},  {17, 20},  {18, 2},   {19, 3},   {20, 4},   {21, 5},   {22, 7},   {23, 6},
-      {24, 13},  {25, 10},  {26, 8},   {27, 12},  {28, 9},   {29, 11},  {30, 27},  {31, 24},
-      {32, 22},  {33, 26},  {34, 23},  {35, 25},  {36, 28},  {37, 38},  {38, 36},  {39, 40},
-      {40, 37},  {41, 39},  {42, 43},  {43, 51},  {44, 53},  {45, 49},  {46, 50},  {47, 52},
-      {48, 15},  {49, 57},  {50, 41},  {51, 14},  {53, 1},   {76, 96},  {96, 63},  {97, 64},
-      {98, 65},  {99, 61},  {100, 66}, {101, 67}, {103, 87}, {109, 68}, {111, 88}, {114, 110},
-      {115, 102}, {116, 104}, {117, 111}, {118, 62}, {119, 107}, {120, 60}, {121, 109},
-      {122, 59}, {123, 105}, {124, 106}, {125, 108}, {126, 103},
-  };
-  for (const Row& row : kRows) {
-    if (row.keyCode == keyCode) return static_cast<uint8_t>(row.evdev + 8);
-  }
-  return std::nullopt;
+  const std::optional<uint32_t> xKeycode = xKeycodeForMacKeyCode(keyCode);
+  if (!xKeycode || *xKeycode < 8 || *xKeycode > 255) return std::nullopt;
+  return static_cast<uint8_t>(*xKeycode);
 }
 
 int32_t statusForError(const xcb_generic_error_t* error) {

@@ -1,5 +1,5 @@
 pkg_check_modules(VEX_HOTKEYS_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
 vex_library(vex_platform_hotkeys
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys_x11.cpp
-  LIBS Qt6::Core PkgConfig::VEX_HOTKEYS_XCB
+  LIBS vex_platform_keys Qt6::Core PkgConfig::VEX_HOTKEYS_XCB
 )

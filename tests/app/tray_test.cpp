@@ -94,7 +94,7 @@ TEST(TrayMenuModel, SwitchedOffSlotsAndTheEnglishUi) {
   store.setBool("IrregularHotkey_Enabled", false);
   store.setBool("LongHotkey_Enabled", false);
   store.setBool("FixedHotkey_Enabled", false);
-  store.setInteger("GifHotkey_KeyCode", 10);  // a key that types nothing on this layout
+  store.setInteger("GifHotkey_KeyCode", 122);  // F1 types no character
   setUiLanguageIsEnglish(true);
   TrayMenuModel menu = buildTrayMenuModel(store, QString());
   setUiLanguageIsEnglish(false);
