@@ -1,0 +1,7 @@
+# The mode indicator HUD of a capture: layout (plain geometry) and the window.
+vex_library(vex_capture_hud
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/mode_indicator_layout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mode_indicator_window.cpp
+  LIBS Qt6::Widgets vex_app_text vex_app_shell vex_platform_coordinates
+)
