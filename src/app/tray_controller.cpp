@@ -2,6 +2,7 @@
 
 #include "app/shell_services.h"
 #include "app/tray_icons.h"
+#include "platform/active_window.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,6 +23,12 @@ QString actionText(const TrayMenuItem& item) {
 }
 
 }  // namespace
+
+FrontmostApplication currentFrontmostApplication() {
+  const std::optional<platform::ActiveApplication> app = platform::activeApplication();
+  if (!app) return {};
+  return {app->pid, app->windowClassName};
+}
 
 TrayController::TrayController(const ShortcutSettingsStore& store, TrayHooks hooks, QObject* parent)
     : QObject(parent), store_(store), hooks_(std::move(hooks)) {}
@@ -176,7 +183,7 @@ void TrayController::menuWillOpen() {
   ++trayMenuGeneration_;
 
   const FrontmostApplication front =
-      hooks_.frontmostApplication ? hooks_.frontmostApplication() : FrontmostApplication{};
+      hooks_.frontmostApplication ? hooks_.frontmostApplication() : currentFrontmostApplication();
   if (front.pid <= 0 || front.pid == QCoreApplication::applicationPid()) {
     traySelectionSourcePID_ = 0;
     traySelectionSourceBundleIdentifier_.clear();

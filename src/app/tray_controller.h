@@ -26,11 +26,15 @@ struct FrontmostApplication {
   QString bundleIdentifier;  // the window class on Linux
 };
 
+// The owner of the active window, as the window manager names it.
+FrontmostApplication currentFrontmostApplication();
+
 struct TrayHooks {
   // A menu command, with the item's represented object when it has one.
   std::function<void(TrayAction action, std::optional<int> representedObject)> performAction;
   // A plain left click: region capture with fresh options.
   std::function<void()> startRegionCaptureFromClick;
+  // Empty: currentFrontmostApplication().
   std::function<FrontmostApplication()> frontmostApplication;
   std::function<bool()> hasAnyHistoryEntry;
   std::function<bool()> hasMousePassthroughPins;

@@ -3,3 +3,9 @@ vex_library(vex_platform_hotkeys
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/global_hotkeys_x11.cpp
   LIBS vex_platform_keys Qt6::Core PkgConfig::VEX_HOTKEYS_XCB
 )
+
+# Which application is in front (the tray records it for the pin command).
+vex_library(vex_platform_active_window
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/active_window_x11.cpp
+  LIBS Qt6::Core PkgConfig::VEX_HOTKEYS_XCB
+)

@@ -1,0 +1,104 @@
+#include "platform/active_window.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace vex::platform {
+
+namespace {
+
+struct Connection {
+  xcb_connection_t* connection = nullptr;
+  xcb_window_t root = 0;
+};
+
+// One small connection of our own, opened on first use: the answer must not
+// depend on which toolkit connection exists.
+Connection* connection() {
+  static std::mutex mutex;
+  static Connection shared;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (shared.connection && !xcb_connection_has_error(shared.connection)) return &shared;
+  if (shared.connection) xcb_disconnect(shared.connection);
+  shared = {};
+  if (!std::getenv("DISPLAY")) return nullptr;
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  if (!c || xcb_connection_has_error(c)) {
+    if (c) xcb_disconnect(c);
+    return nullptr;
+  }
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  shared = {c, it.data->root};
+  return &shared;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t a = reply->atom;
+  free(reply);
+  return a;
+}
+
+// The property's bytes, when it exists with the given type and format.
+std::optional<std::string> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
+                                    xcb_atom_t type, uint8_t format) {
+  if (name == XCB_ATOM_NONE) return std::nullopt;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1024), nullptr);
+  if (!reply) return std::nullopt;
+  std::optional<std::string> out;
+  if (reply->type == type && reply->format == format) {
+    const int length = xcb_get_property_value_length(reply);
+    out = std::string(static_cast<const char*>(xcb_get_property_value(reply)), length);
+  }
+  free(reply);
+  return out;
+}
+
+}  // namespace
+
+std::optional<ActiveApplication> activeApplication() {
+  Connection* conn = connection();
+  if (!conn) return std::nullopt;
+  xcb_connection_t* c = conn->connection;
+  const auto active = property(c, conn->root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32);
+  if (!active || active->size() < 4) return std::nullopt;
+  xcb_window_t window = 0;
+  std::memcpy(&window, active->data(), 4);
+  if (!window) return std::nullopt;
+
+  ActiveApplication app;
+  if (const auto pid = property(c, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32);
+      pid && pid->size() >= 4) {
+    uint32_t value = 0;
+    std::memcpy(&value, pid->data(), 4);
+    app.pid = value;
+  }
+  const auto wmClass = property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8);
+  if (!wmClass && app.pid == 0) return std::nullopt;  // gone, or not a client window
+  if (wmClass) {
+    // "instance\0class\0"
+    const std::string& raw = *wmClass;
+    const size_t split = raw.find('\0');
+    app.windowClassName = QString::fromLocal8Bit(raw.substr(0, split));
+    if (split != std::string::npos) {
+      std::string rest = raw.substr(split + 1);
+      if (!rest.empty() && rest.back() == '\0') rest.pop_back();
+      app.windowClass = QString::fromLocal8Bit(rest);
+    }
+  }
+  return app;
+}
+
+}  // namespace vex::platform
