@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -242,6 +243,29 @@ void TrayController::menuDidClose() {
     self->traySelectionSourceBundleIdentifier_.clear();
     if (self->hooks_.scheduleMemoryRelief) self->hooks_.scheduleMemoryRelief();
   });
+}
+
+}  // namespace vex::app
+
+namespace vex::app {
+
+void TrayController::toggleLaunchAtLogin() {
+  const bool enabled = hooks_.isLaunchAtLoginEnabled && hooks_.isLaunchAtLoginEnabled();
+  QString error;
+  if (hooks_.setLaunchAtLogin && hooks_.setLaunchAtLogin(!enabled, &error)) return;
+  const QString message = shellLocalizedText(QStringLiteral("无法设置开机启动"));
+  // This hint is shown as written, in either language.
+  const QString informative =
+      error.isEmpty() ? QStringLiteral("请在系统设置中手动允许 Vexmora 登录时打开。") : error;
+  const QString button = shellLocalizedText(QStringLiteral("好"));
+  if (hooks_.showWarningAlert) {
+    hooks_.showWarningAlert(message, informative, button);
+    return;
+  }
+  QMessageBox alert(QMessageBox::Warning, message, message);
+  alert.setInformativeText(informative);
+  alert.addButton(button, QMessageBox::AcceptRole);
+  alert.exec();
 }
 
 }  // namespace vex::app

@@ -43,6 +43,11 @@ struct TrayHooks {
   std::function<void(QMenu& submenu)> rebuildCustomSizeMenu;
   std::function<void(QMenu& submenu)> rebuildPinGroupMenu;
   std::function<void()> scheduleMemoryRelief;
+  // Launch at login; setLaunchAtLogin answers false with the reason in *error.
+  std::function<bool()> isLaunchAtLoginEnabled;
+  std::function<bool(bool enabled, QString* error)> setLaunchAtLogin;
+  // A modal warning (message, informative text, button); empty: a QMessageBox.
+  std::function<void(const QString&, const QString&, const QString&)> showWarningAlert;
   // The program's version; empty when unknown.
   QString version;
 };
@@ -60,6 +65,8 @@ class TrayController final : public QObject {
   void handleTrayIconClick(bool rightButton, Qt::KeyboardModifiers modifiers);
   void updateHistoryMenuItems();
   void updateRestorePinMouseInputMenuItem();
+  // Flips launch at login; a failure is shown in a warning alert.
+  void toggleLaunchAtLogin();
 
   // Region (first item, represented object 0) and pin (tag 9003) shortcuts,
   // kept equal to the registered hot keys.

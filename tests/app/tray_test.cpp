@@ -254,4 +254,36 @@ TEST_F(TrayControllerTest, RegisteredShortcutsFollowTheHotKeysAndLanguageChangeR
   EXPECT_EQ(tray->trayMenu()->actions().last()->text(), QStringLiteral("Quit"));
 }
 
+TEST_F(TrayControllerTest, LaunchAtLoginFlipsOrShowsWhyNot) {
+  // A controller with its own hooks: the setter fails once with a reason and
+  // once without, then succeeds.
+  bool enabled = false;
+  std::vector<QString> alerts;
+  QString nextError = QStringLiteral("autostart folder is read-only");
+  bool fail = true;
+  TrayHooks h;
+  h.isLaunchAtLoginEnabled = [&] { return enabled; };
+  h.setLaunchAtLogin = [&](bool on, QString* error) {
+    if (fail) {
+      *error = nextError;
+      return false;
+    }
+    enabled = on;
+    return true;
+  };
+  h.showWarningAlert = [&](const QString& m, const QString& i, const QString& b) {
+    alerts.push_back(m + "|" + i + "|" + b);
+  };
+  TrayController t(store, h);
+  t.toggleLaunchAtLogin();
+  nextError.clear();
+  t.toggleLaunchAtLogin();
+  fail = false;
+  t.toggleLaunchAtLogin();
+  EXPECT_TRUE(enabled);
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0], QStringLiteral("无法设置开机启动|autostart folder is read-only|好"));
+  EXPECT_EQ(alerts[1], QStringLiteral("无法设置开机启动|请在系统设置中手动允许 Vexmora 登录时打开。|好"));
+}
+
 }  // namespace
