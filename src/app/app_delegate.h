@@ -96,15 +96,23 @@ class AppDelegate : public QObject {
   void stopSmartPasteMonitor();
   SmartPasteMonitor* smartPasteMonitor() const { return smartPasteMonitor_.get(); }
 
-  // Pending capture options reset at launch.
+  // One-shot options of the next capture, set by each trigger.
   struct PendingCaptureOptions {
     qint64 captureMode = 0;
     qint64 irregularMode = 0;
     qint64 fixedPolygonSides = 0;
+    bool hasInitialSelectionSize = false;
     qint64 automationOutput = 0;
     bool horizontalLongCapture = false;
   };
-  const PendingCaptureOptions& pendingCaptureOptions() const { return pendingCapture_; }
+  PendingCaptureOptions& pendingCaptureOptions() { return pendingCapture_; }
+  // The pin-group select hot key's main key is held since its last press.
+  bool pinGroupSelectorMainKeyDown = false;
+
+  // Tray, hot keys and feedback message of the running shell (resident
+  // instance, after the application object exists); released before it goes.
+  void installShellParts();
+  void releaseShellParts();
 
  private:
   void registerLaunchDefaults();
@@ -131,6 +139,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<SmartPasteMonitor> smartPasteMonitor_;
   quint64 smartPasteGeneration_ = 0;
   PendingCaptureOptions pendingCapture_;
+  QPointer<QObject> shellParts_;
 };
 
 }  // namespace vex::app

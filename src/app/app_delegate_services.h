@@ -43,6 +43,7 @@ struct HistoryServices {
   std::function<void()> shutdownClipboardRecorder;
   std::function<void()> shutdownHistoryDock;
   std::function<void()> shutdownCaptureHistory;  // blocks until queued writes are on disk
+  std::function<void()> toggleHistoryDock;
   // (overlay active?, show feedback text) -> a monitor that is not started yet
   std::function<std::unique_ptr<SmartPasteMonitor>(std::function<bool()> overlayActive,
                                                    std::function<void(const QString&)> feedback)>
@@ -100,9 +101,16 @@ struct ShellCommands {
   std::function<void()> triggerClipboardPin;
   std::function<void()> registerServicesProvider;
   std::function<void()> withdrawServicesProvider;
-  std::function<void()> configureSmartPasteMonitor;
   std::function<void()> subscribePinGroupHudNotification;
+  // The pin-group selector and pin-group hot-key commands.
+  std::function<bool()> pinGroupSelectorIsOpen;
+  std::function<void()> beginPinGroupSelection;
+  std::function<void()> advancePinGroupSelection;
+  std::function<void()> commitPinGroupSelection;
   std::function<void()> stopPinGroupSelection;
+  std::function<void()> selectNextPinGroup;
+  std::function<void()> toggleCurrentPinGroupVisibility;
+  std::function<void()> endScrollingCapture;  // Esc while a scrolling capture runs
   std::function<void()> registerUpdateNotificationCategory;
   std::function<void(bool automatic)> checkForUpdatesAutomatically;
 };

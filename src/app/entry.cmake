@@ -12,6 +12,7 @@ vex_library(vex_app
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_defaults.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_launch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shell.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shell_parts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shutdown.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_single_instance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_smart_paste.cpp
@@ -25,6 +26,7 @@ vex_library(vex_app
     vex_platform_defaults
     vex_app_shortcut_slots
     vex_app_text
+    vex_app_shell
     Qt6::Widgets
     Qt6::DBus
 )

@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -44,6 +46,32 @@ bool waitUntilPipeDrained(int fd) {
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
+}
+
+int terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(terminationPipe[1], &byte, 1);
+}
+
+// SIGTERM (logout, `kill`), SIGINT and SIGHUP end the resident instance the
+// way the tray's quit does, so its shutdown steps (pin groups written, history
+// flushed) still run. The handler only writes to a pipe the event loop reads.
+void quitOnTerminationSignals(AppDelegate& delegate) {
+  if (::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, &delegate);
+  QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
+    char buffer[16];
+    while (::read(terminationPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    delegate.quitApp();
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -148,6 +176,8 @@ int programMain(int argc, char** argv) {
 
   QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);
+  quitOnTerminationSignals(delegate);
+  delegate.installShellParts();
   installSubsystems(delegate);
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                    [&delegate] { delegate.applicationWillTerminate(); });
@@ -157,6 +187,7 @@ int programMain(int argc, char** argv) {
                    });
   delegate.applicationDidFinishLaunching();
   app.exec();
+  delegate.releaseShellParts();
   return delegate.processExitCode();
 }
 

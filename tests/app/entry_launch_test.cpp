@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -209,6 +210,25 @@ TEST_F(LaunchTest, OtherSelfTestsSkipThePermissionPageAndTheUpdateCheck) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "showPermissionWindowAtLaunchIfNeeded"), 0);
   processEventsUntil([] { return false; }, 3300);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkForUpdatesAutomatically:yes"), 0);
+}
+
+TEST_F(LaunchTest, LaunchRegistersTheGlobalHotKeysForReal) {
+  AppDelegate::Options options;
+  options.lockFolder = home_.path() + QStringLiteral("/lock");
+  options.busConnectionName = QStringLiteral("hotkey-resident");
+  AppDelegate delegate(options);
+  delegate.installShellParts();
+  std::vector<int> captures;
+  delegate.services().commands.triggerScreenshotWithMode = [&](int mode) { captures.push_back(mode); };
+  delegate.applicationWillFinishLaunching();
+  delegate.applicationDidFinishLaunching();
+  // The default region-capture shortcut: Super+Shift+A.
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+shift+a")});
+  ASSERT_TRUE(processEventsUntil([&] { return !captures.empty(); }, 5000));
+  EXPECT_EQ(captures.front(), 0);
+  EXPECT_EQ(delegate.pendingCaptureOptions().captureMode, 0);
+  delegate.applicationWillTerminate();
+  delegate.releaseShellParts();
 }
 
 TEST_F(LaunchTest, WithoutAutomationRequestsAreRefusedNeverFaked) {

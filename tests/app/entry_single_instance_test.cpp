@@ -216,6 +216,14 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << run.standardError.toStdString();
   }
   EXPECT_EQ(resident_.state(), QProcess::Running);
+
+  // Stopped by the session (SIGTERM), it shuts down like a quit from the tray
+  // and gives up its name and lock.
+  resident_.terminate();
+  ASSERT_TRUE(resident_.waitForFinished(10000));
+  EXPECT_EQ(resident_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(resident_.exitCode(), 0);
+  EXPECT_FALSE(probe_->ownerOf(QStringLiteral("com.vexmora.Vexmora")).has_value());
 }
 
 TEST_F(ProcessTest, UndecodableArgumentIsRefusedWithoutForwarding) {
