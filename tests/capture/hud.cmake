@@ -8,3 +8,9 @@ vex_test(capture_hud_window_test
   ENV offscreen
   TIMEOUT 120
 )
+vex_test(capture_hud_display_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_display_test.cpp
+  LIBS vex_capture_hud vex_capture_grab PkgConfig::VEX_GRAB_TEST_XCB
+  ENV display
+  TIMEOUT 60
+)
