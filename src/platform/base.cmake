@@ -13,6 +13,8 @@ vex_library(vex_platform_base
     ${CMAKE_CURRENT_LIST_DIR}/system_log.cpp
     ${CMAKE_CURRENT_LIST_DIR}/serial_queue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_queue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/global_queues.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/process_memory.cpp
   LIBS Qt6::Core Threads::Threads
 )
 
@@ -35,4 +37,9 @@ vex_library(vex_platform_keys
     ${CMAKE_CURRENT_LIST_DIR}/key_mapping.cpp
     ${CMAKE_CURRENT_LIST_DIR}/key_character.cpp
   LIBS Qt6::Gui PkgConfig::VEX_XKB
+)
+
+vex_library(vex_platform_a11y_status
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/accessibility_status.cpp
+  LIBS Qt6::DBus
 )

@@ -33,3 +33,17 @@ vex_test(platform_key_character_display_test
   ENV display
   TIMEOUT 120
 )
+vex_test(platform_process_memory_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/process_memory_test.cpp
+  LIBS vex_platform_base
+)
+vex_test(platform_accessibility_status_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/accessibility_status_test.cpp
+  LIBS vex_platform_a11y_status
+  ENV display
+  TIMEOUT 60
+)
+vex_test(platform_accessibility_status_nobus_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/accessibility_status_nobus_test.cpp
+  LIBS vex_platform_a11y_status
+)

@@ -111,3 +111,36 @@ TEST(MainQueue, RunsWorkOnTheMainThreadInOrderAndAfterTheDelay) {
   EXPECT_GE(delayedAt, 150);
   EXPECT_LT(delayedAt, 240);
 }
+
+#include "platform/global_queues.h"
+
+#include <QThreadPool>
+
+TEST(GlobalQueues, DelayedWorkRunsOnThePoolInDeadlineOrder) {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<int> order;
+  std::vector<std::thread::id> threads;
+  auto record = [&](int value) {
+    return [&, value] {
+      std::lock_guard<std::mutex> lock(mutex);
+      order.push_back(value);
+      threads.push_back(std::this_thread::get_id());
+      done.notify_all();
+    };
+  };
+  auto start = std::chrono::steady_clock::now();
+  dispatchGlobalAfter(GlobalQueue::Utility, 120, record(3));
+  dispatchGlobalAfter(GlobalQueue::Utility, 40, record(1));
+  dispatchGlobalAfter(GlobalQueue::UserInitiated, 80, record(2));
+  dispatchGlobal(GlobalQueue::UserInitiated, record(0));
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(5), [&] { return order.size() == 4; }));
+  }
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_GE(elapsed, std::chrono::milliseconds(120));
+  for (auto id : threads) EXPECT_NE(id, std::this_thread::get_id());
+  EXPECT_EQ(globalQueuePool(GlobalQueue::Utility).threadPriority(), QThread::LowPriority);
+}

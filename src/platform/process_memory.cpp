@@ -1,0 +1,81 @@
+#include "platform/process_memory.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace vex::platform {
+
+std::optional<ProcessMemory> parseSmapsRollup(const char* text, std::size_t length) {
+  ProcessMemory memory;
+  bool havePss = false;
+  bool haveSplit = false;
+  uint64_t privateClean = 0;
+  uint64_t privateDirty = 0;
+  std::string_view all(text, length);
+  while (!all.empty()) {
+    std::size_t end = all.find('\n');
+    std::string_view line = all.substr(0, end);
+    all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view key = line.substr(0, colon);
+    std::string_view rest = line.substr(colon + 1);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    uint64_t kilobytes = 0;
+    auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), kilobytes);
+    if (ec != std::errc() || ptr == rest.data()) continue;
+    uint64_t bytes = kilobytes * 1024;
+    if (key == "Rss") {
+      memory.rssBytes = bytes;
+    } else if (key == "Pss") {
+      memory.pssBytes = bytes;
+      havePss = true;
+    } else if (key == "Pss_Anon") {
+      memory.pssAnonBytes = bytes;
+      haveSplit = true;
+    } else if (key == "Pss_File") {
+      memory.pssFileBytes = bytes;
+      haveSplit = true;
+    } else if (key == "Private_Clean") {
+      privateClean = bytes;
+    } else if (key == "Private_Dirty") {
+      privateDirty = bytes;
+    }
+  }
+  if (!havePss && !haveSplit) return std::nullopt;
+  memory.privateBytes = privateClean + privateDirty;
+  memory.footprintBytes = haveSplit ? memory.pssAnonBytes + memory.pssFileBytes : memory.pssBytes;
+  return memory;
+}
+
+std::optional<ProcessMemory> readProcessMemory() {
+  int fd = ::open("/proc/self/smaps_rollup", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, std::size_t(n));
+    if (text.size() > (1u << 20)) break;
+  }
+  ::close(fd);
+  return parseSmapsRollup(text.data(), text.size());
+}
+
+uint64_t memoryFootprintBytes() {
+  auto memory = readProcessMemory();
+  return memory ? memory->footprintBytes : 0;
+}
+
+void releaseFreeHeapMemory() { malloc_trim(0); }
+
+}  // namespace vex::platform

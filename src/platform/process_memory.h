@@ -1,0 +1,31 @@
+#pragma once
+// The process's own memory, from /proc/self/smaps_rollup, and handing free
+// heap memory back to the system.
+
+#include <cstdint>
+#include <optional>
+
+namespace vex::platform {
+
+struct ProcessMemory {
+  uint64_t rssBytes = 0;
+  uint64_t pssBytes = 0;
+  uint64_t pssAnonBytes = 0;
+  uint64_t pssFileBytes = 0;
+  uint64_t privateBytes = 0;  // Private_Clean + Private_Dirty
+  // What the process costs the system: Pss_Anon + Pss_File (Pss on kernels
+  // that do not split it).
+  uint64_t footprintBytes = 0;
+};
+
+// Parses the text of an smaps_rollup file; nullopt when it holds no Pss line.
+std::optional<ProcessMemory> parseSmapsRollup(const char* text, std::size_t length);
+std::optional<ProcessMemory> readProcessMemory();
+// The footprint in bytes; 0 when it cannot be read.
+uint64_t memoryFootprintBytes();
+
+// Returns the free memory of every malloc arena to the system (malloc_trim(0)).
+// Safe to call from any thread at any time; touches no program state.
+void releaseFreeHeapMemory();
+
+}  // namespace vex::platform
