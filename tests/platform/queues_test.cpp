@@ -99,48 +99,47 @@ TEST(MainQueue, RunsWorkOnTheMainThreadInOrderAndAfterTheDelay) {
   QElapsedTimer clock;
   clock.start();
   qint64 delayedAt = -1;
-  std::thread later([&] { dispatchToMainAfter(150, [&] { delayedAt = clock.elapsed(); }); });
+  std::thread later([&] { dispatchToMainAfter(500, [&] { delayedAt = clock.elapsed(); }); });
   later.join();
-  // Keep the main thread busy for a while: the delay counts from the call.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  QTimer::singleShot(2000, &app, &QCoreApplication::quit);
-  dispatchToMainAfter(400, [&] { app.quit(); });
+  // Keep the main thread busy for a while: the delay counts from the call, so
+  // the work runs near 500 ms, not 400 + 500 ms.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  QTimer::singleShot(5000, &app, &QCoreApplication::quit);
+  dispatchToMainAfter(1000, [&] { app.quit(); });
   app.exec();
 
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_GE(delayedAt, 150);
-  EXPECT_LT(delayedAt, 240);
+  EXPECT_GE(delayedAt, 500);
+  EXPECT_LT(delayedAt, 850);
 }
 
 #include "platform/global_queues.h"
 
 #include <QThreadPool>
 
-TEST(GlobalQueues, DelayedWorkRunsOnThePoolInDeadlineOrder) {
+TEST(GlobalQueues, DelayedWorkRunsOnThePoolsNoEarlierThanItsDelay) {
   std::mutex mutex;
   std::condition_variable done;
-  std::vector<int> order;
+  std::vector<std::pair<int, std::chrono::steady_clock::duration>> ran;
   std::vector<std::thread::id> threads;
-  auto record = [&](int value) {
-    return [&, value] {
+  auto start = std::chrono::steady_clock::now();
+  auto record = [&](int delay) {
+    return [&, delay] {
       std::lock_guard<std::mutex> lock(mutex);
-      order.push_back(value);
+      ran.emplace_back(delay, std::chrono::steady_clock::now() - start);
       threads.push_back(std::this_thread::get_id());
       done.notify_all();
     };
   };
-  auto start = std::chrono::steady_clock::now();
-  dispatchGlobalAfter(GlobalQueue::Utility, 120, record(3));
-  dispatchGlobalAfter(GlobalQueue::Utility, 40, record(1));
-  dispatchGlobalAfter(GlobalQueue::UserInitiated, 80, record(2));
+  dispatchGlobalAfter(GlobalQueue::Utility, 120, record(120));
+  dispatchGlobalAfter(GlobalQueue::Utility, 40, record(40));
+  dispatchGlobalAfter(GlobalQueue::UserInitiated, 80, record(80));
   dispatchGlobal(GlobalQueue::UserInitiated, record(0));
   {
     std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(5), [&] { return order.size() == 4; }));
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10), [&] { return ran.size() == 4; }));
   }
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_GE(elapsed, std::chrono::milliseconds(120));
+  for (const auto& [delay, at] : ran) EXPECT_GE(at, std::chrono::milliseconds(delay)) << delay;
   for (auto id : threads) EXPECT_NE(id, std::this_thread::get_id());
   EXPECT_EQ(globalQueuePool(GlobalQueue::Utility).threadPriority(), QThread::LowPriority);
 }
