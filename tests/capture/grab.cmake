@@ -17,3 +17,8 @@ vex_test(capture_hdr_conversion_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/hdr_conversion_test.cpp
   LIBS vex_capture_hdr
 )
+vex_test(capture_grab_mixed_scale_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/grab_mixed_scale_test.cpp
+  LIBS vex_capture_grab
+  ENV offscreen
+)
