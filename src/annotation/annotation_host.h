@@ -30,9 +30,8 @@ class AnnotationHost {
   virtual bool windowVisible() const { return true; }
   virtual double backingScaleFactor() const { return 1.0; }
 
-  // Mode indicator (created on the window's screen when missing). Texts arrive
-  // untranslated; the indicator passes them through localizedText.
-  virtual void showModeIndicatorMessage(const QString& chineseText) { (void)chineseText; }
+  // Mode indicator (created on the window's screen when missing); texts arrive localised.
+  virtual void showModeIndicatorMessage(const QString& text) { (void)text; }
   // The selection's pixels (frozen snapshot, long image or whiteboard), top row first.
   virtual QImage captureCurrentSelectionImage() { return {}; }
   // One device pixel of what the user sees at a view point, for the eyedropper.
@@ -49,6 +48,27 @@ class AnnotationHost {
   virtual void setEditorTextColor(uint32_t argb) { (void)argb; }
   virtual void updateTextEditorFont() {}
   virtual void showInitialShortcutGuide() {}
+  // Opens the inline text editor on an item already in the list (a new caption).
+  virtual void openTextEditorForAnnotation(const QVariantMap& item, qint64 index) { (void)item; (void)index; }
+
+  // The double click copies the capture only when nothing else is going on:
+  // no scrolling or GIF capture, no selection drag or adjustment, no capture panel.
+  virtual bool captureBusyForDoubleClick() const { return false; }
+  virtual void setSelectedRect(const QRectF& rect) { (void)rect; }
+  virtual bool isPenPathMode() const { return irregularMode() == 1; }
+  virtual void bringCaptureWindowForward() {}
+
+  // Toolbar state the mosaic and eraser modes live in.
+  virtual int toolbarEraserMode() const { return 0; }
+  virtual void setToolbarEraserMode(int mode) { (void)mode; }
+  virtual QString toolbarActiveAction() const { return {}; }
+  virtual void setToolbarMosaicMode(int mode) { (void)mode; }
+  virtual void setToolbarMosaicPattern(int pattern, uint32_t colorMask) { (void)pattern; (void)colorMask; }
+  virtual void setColorPaletteVisible(bool visible) { (void)visible; }
+  virtual void deactivateActiveTool() {}
+  virtual void activateAnnotationTool(int tool) { (void)tool; }
+  // Ring of the mosaic brush or the eraser; none hides it (view coordinates).
+  virtual void setBrushIndicatorCircle(std::optional<QRectF> viewCircleBounds) { (void)viewCircleBounds; }
 
   // Whiteboard (document space = item space while configured).
   virtual bool whiteboardConfigured() const { return false; }

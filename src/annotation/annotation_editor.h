@@ -1,0 +1,175 @@
+#pragma once
+// The annotation half of a capture view: the model, the tool state, the
+// interaction state the gestures set, the previews and the operations that
+// change them. The capture overlay owns one per capture window and routes its
+// pointer, wheel and toolbar events here; all of it runs on the main thread.
+
+#include <QImage>
+#include <QTimer>
+#include <optional>
+
+#include "annotation/annotation_host.h"
+#include "annotation/annotation_model.h"
+#include "annotation/editable_state.h"
+#include "annotation/render_snapshot.h"
+#include "annotation/text_fonts.h"
+#include "annotation/tool_state.h"
+#include "annotation/toolbar_preferences_codec.h"
+
+namespace vex::annotation {
+
+// Wheel event phase bits.
+inline constexpr int kScrollPhaseBegan = 1;
+inline constexpr int kScrollPhaseEnded = 8;
+inline constexpr int kScrollPhaseCancelled = 16;
+
+struct InteractionState {
+  qint64 selectedTextIndex = kNoIndex;
+  qint64 selectedArrowIndex = kNoIndex;
+  qint64 hoveredArrowIndex = kNoIndex;
+  qint64 selectedLineIndex = kNoIndex;
+  qint64 selectedFrameIndex = kNoIndex;
+  qint64 lineContinuationIndex = kNoIndex;
+  int activeFrameCorner = -1;
+  int activeArrowHandle = 0;
+  int activeTextHandle = 0;
+  int hoveredTextHandle = 0;
+  int hoveredFrameRotateCorner = -1;
+  bool frameMoving = false;
+  bool lineDrawing = false;
+  std::optional<AnnotationItem> frameInteractionBefore;
+  std::optional<AnnotationItem> textInteractionBefore;
+  std::optional<AnnotationItem> lineContinuationBefore;
+  QPointF textInteractionStartPoint;
+  double textRotationPointerOffset = 0;
+  // Inline text editor (opened and closed by the text-editing code).
+  bool textEditorOpen = false;
+  qint64 editingTextIndex = kNoIndex;
+  std::optional<AnnotationItem> editingTextAnnotation;
+  // Rotation and wheel editing of frames and polylines.
+  bool frameRotating = false;
+  int activeFrameRotateCorner = -1;
+  double frameRotationPointerOffset = 0;
+  double frameCanvasScrollAccumulator = 0;
+  qint64 frameCanvasScrollTarget = -1;
+  double lineCanvasScrollAccumulator = 0;
+  qint64 lineCanvasScrollTarget = kNoIndex;
+  // Brush rings.
+  bool mosaicPointerInsideSelection = false;
+  bool eraserPointerInsideSelection = false;
+  std::optional<QPointF> lastMosaicPoint;
+  std::optional<QPointF> lastEraserPoint;
+  quint64 mosaicIndicatorGeneration = 0;
+  bool annotationColorPicking = false;
+};
+
+struct CornerReadoutState {
+  bool visible = false;
+  QString label;
+  double radiusPx = 0;
+  qint64 corner = -1;
+  QPointF origin;
+};
+
+class AnnotationEditor {
+ public:
+  explicit AnnotationEditor(AnnotationHost& host);
+  AnnotationEditor(const AnnotationEditor&) = delete;
+  AnnotationEditor& operator=(const AnnotationEditor&) = delete;
+
+  AnnotationModel model;
+  ToolState tools;
+  InteractionState interaction;
+  LivePreview live;
+  PreviewImages previews;
+  WatermarkSettingsState watermark;
+  QHash<QString, QImage> watermarkImages;  // main-thread cache of image presets, by identifier
+  CornerReadoutState cornerReadout;
+  bool gifExportActive = false;
+  std::optional<QList<AnnotationItem>> gifExportAnnotations;
+
+  // --- items and history ---
+  const QList<AnnotationItem>& annotationsForRender() const;
+  void undoLastAnnotation();
+  void redoLastAnnotation();
+  void clearSelections();
+
+  // --- drawing gestures and the eraser ---
+  bool isAnnotating() const { return live.isAnnotating; }
+  bool shouldCopyOnDoubleClickAtPoint(QPointF point) const;
+  void beginAnnotationAtPoint(QPointF point);
+  void updateAnnotationAtPoint(QPointF point);
+  void finishAnnotationAtPoint(QPointF point);
+  bool eraseBrushesFromPoint(QPointF from, QPointF to);
+  static void appendPointIfNew(std::vector<QPointF>& points, QPointF point);
+
+  // --- dragging texts, badges and stickers ---
+  void updateTextInteractionAtPoint(QPointF point);
+  void finishTextInteraction();
+
+  // --- rotation and corner radius ---
+  bool beginFrameRotateAtPoint(QPointF point);
+  void updateFrameRotateAtPoint(QPointF point);
+  void finishFrameRotate();
+  bool adjustSelectedFrameCornerRadiusAtPoint(QPointF point, double delta, bool precise, int phase);
+  bool adjustSelectedLineCornerRadiusAtPoint(QPointF point, double delta, bool precise, int phase);
+  void showCornerRadiusReadoutAtCorner(qint64 corner, double radiusPx, QPointF start, QPointF end);
+  void hideCornerRadiusReadout();
+  bool cornerReadoutTimerActive() const { return cornerReadoutTimer_.isActive(); }
+
+  // --- styles and the toolbar-preferences file ---
+  ToolbarPreferencesRecord toolbarPreferencesRecord() const;
+  void applyToolbarPreferences(const std::optional<ToolbarPreferencesRecord>& record);
+  void persistToolbarPreferences();
+  void applyAnnotationColor(uint32_t argb);
+  void applyTextFontFamily(const QString& family, bool bold, bool italic);
+  bool pickAnnotationColorAtPoint(QPointF viewPoint);
+
+  // --- mosaic and smart-removal previews and modes ---
+  void invalidateMosaicPreview();
+  bool hasMosaicAnnotations() const;
+  bool ensureMosaicPreview();
+  bool ensureSmartRemovalPreview();
+  void ensureMosaicPreviewIfNeeded();
+  void scheduleDebouncedMosaicPreview();
+  void showMosaicBrushIndicatorAtDocumentPoint(QPointF point, bool transient);
+  void showEraserIndicatorAtPoint(QPointF point);
+  void selectMosaicMode(int mode);
+  void selectMosaicPattern(int pattern);
+  void selectEraserMode(int mode);
+  void toggleMosaicMode();
+
+  // --- moving with the selection ---
+  void offsetAnnotationsByDelta(QPointF delta);
+  void moveCompletedSelectionByDelta(QPointF delta);
+
+  // --- editable state ---
+  std::optional<QByteArray> serializeEditableState();
+  bool restoreEditableState(const QByteArray& data);
+
+  // The immutable snapshot the screen is drawn from.
+  RenderSnapshot screenSnapshot() const;
+
+ private:
+  void recordModify(qint64 index, const AnnotationItem& before, const AnnotationItem& after);
+  void setCurrentMosaicSeed(QPointF start);
+  void showMessage(const QString& chinese);
+  void resetFrameWheel();
+  void resetLineWheel();
+  static int wheelSteps(double& accumulator, double delta, bool precise);
+
+  struct SmartRemovalCache {
+    QImage image;
+    QRectF rect;
+    QList<AnnotationItem> applied;
+  };
+
+  AnnotationHost& host_;
+  SmartRemovalCache smartRemovalCache_;
+  quint64 transientRingGeneration_ = 0;
+  QTimer cornerReadoutTimer_;
+  QTimer debounceTimer_;
+  QTimer transientRingTimer_;
+};
+
+}  // namespace vex::annotation

@@ -1,0 +1,466 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "annotation/annotation_editor.h"
+#include "annotation/mosaic_pixels.h"
+#include "platform/system_log.h"
+
+using namespace vex::annotation;
+
+namespace {
+
+class FakeHost : public AnnotationHost {
+ public:
+  QRectF selection{0, 0, 200, 200};
+  QStringList messages;
+  QImage selectionImage;
+  QImage pickImage;
+  int captures = 0;
+  std::optional<std::pair<QVariantMap, qint64>> openedEditor;
+  uint32_t toolbarColor = 0;
+  QString activeAction;
+  int eraserMode = 0;
+  QList<int> activated;
+  std::optional<QRectF> ring;
+  int mode = 0;
+  bool pen = false;
+  QList<QPointF> anchors;
+  std::optional<VectorPath> path;
+  int rebuilds = 0;
+
+  QRectF selectedRect() const override { return selection; }
+  void setSelectedRect(const QRectF& r) override { selection = r; }
+  void showModeIndicatorMessage(const QString& text) override { messages.append(text); }
+  QImage captureCurrentSelectionImage() override { ++captures; return selectionImage; }
+  QImage copyImageForViewRect(const QRectF&) override { return pickImage; }
+  void openTextEditorForAnnotation(const QVariantMap& item, qint64 index) override { openedEditor = {item, index}; }
+  void setToolbarAnnotationColor(uint32_t c) override { toolbarColor = c; }
+  QString toolbarActiveAction() const override { return activeAction; }
+  void setToolbarActiveAction(const QString& a) override { activeAction = a; }
+  int toolbarEraserMode() const override { return eraserMode; }
+  void setToolbarEraserMode(int m) override { eraserMode = m; }
+  void activateAnnotationTool(int tool) override { activated.append(tool); activeAction = tool == 7 ? "eraser" : "mosaic"; }
+  void setBrushIndicatorCircle(std::optional<QRectF> c) override { ring = c; }
+  int currentMode() const override { return mode; }
+  bool isPenPathMode() const override { return pen; }
+  QList<QPointF> irregularAnchorPoints() const override { return anchors; }
+  void setIrregularAnchorPoints(const QList<QPointF>& a) override { anchors = a; }
+  std::optional<VectorPath> irregularPath() const override { return path; }
+  void setIrregularPath(std::optional<VectorPath> p) override { path = std::move(p); }
+  void rebuildPenIrregularPath() override { ++rebuilds; }
+};
+
+class EditorTest : public testing::Test {
+ protected:
+  EditorTest() : editor(host) {
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qunsetenv("VEXMORA_SELF_TEST");
+  }
+  void drag(int tool, QPointF from, QPointF to) {
+    editor.tools.activeTool = tool;
+    editor.beginAnnotationAtPoint(from);
+    editor.updateAnnotationAtPoint((from + to) / 2);
+    editor.finishAnnotationAtPoint(to);
+  }
+  QTemporaryDir home;
+  FakeHost host;
+  AnnotationEditor editor;
+};
+
+AnnotationItem textLike(const char* tool, QPointF centre, double w, double h, double rotation = 0, double font = 18) {
+  return {{"tool", tool}, {"center", pointDictionary(centre)}, {"width", w}, {"height", h},
+          {"rotationRadians", rotation}, {"fontSize", font}, {"text", "hi"}};
+}
+
+}  // namespace
+
+TEST_F(EditorTest, ArrowClickMakesArrowWithCaptionAndOpensTheEditor) {
+  drag(kToolArrow, {50, 50}, {50, 50});
+  ASSERT_EQ(editor.model.annotations.size(), 2);
+  EXPECT_EQ(editor.model.undoHistory.size(), 1);
+  const AnnotationItem& arrow = editor.model.annotations[0];
+  EXPECT_EQ(arrow.size(), 9);
+  EXPECT_EQ(itemIdentifier(editor.model.annotations[1], "captionOwnerId"), itemIdentifier(arrow));
+  EXPECT_EQ(editor.interaction.selectedArrowIndex, 0);
+  ASSERT_TRUE(host.openedEditor);
+  EXPECT_EQ(host.openedEditor->second, 1);
+}
+
+TEST_F(EditorTest, BrushAndMosaicClicksAndClippedFrames) {
+  drag(kToolBrush, {50, 50}, {50, 50});
+  EXPECT_TRUE(editor.model.annotations.isEmpty());
+  editor.tools.mosaicPattern = 2;  // pattern mosaics need no preview
+  editor.tools.mosaicMode = 0;
+  drag(kToolMosaic, {30, 30}, {30, 30});
+  ASSERT_EQ(editor.model.annotations.size(), 1);
+  EXPECT_EQ(itemPoints(editor.model.annotations[0]).size(), 1u);
+  EXPECT_EQ(unsignedValue(editor.model.annotations[0]["mosaicSeed"]),
+            mosaicStrokeSeed(30, 30, 0, 2));
+  drag(kToolFrame, {150, 150}, {260, 240});
+  ASSERT_EQ(editor.model.annotations.size(), 2);
+  EXPECT_EQ(*itemPoint(editor.model.annotations[1], "end"), QPointF(200, 200));
+  EXPECT_EQ(editor.model.annotations[1]["cornerRadii"].toList().size(), 4);
+  EXPECT_EQ(editor.interaction.selectedFrameIndex, 1);
+  drag(kToolSpotlightEllipse, {10, 10}, {11, 40});  // narrower than 2 points
+  EXPECT_EQ(editor.model.annotations.size(), 2);
+  drag(kToolSpotlightRect, {10, 10}, {40, 40});
+  EXPECT_EQ(itemKind(editor.model.annotations[2]), "spotlightRect");
+  EXPECT_DOUBLE_EQ(itemNumberOr(editor.model.annotations[2], "opacity", 0), 0.7);
+}
+
+TEST_F(EditorTest, PixelMosaicWithoutPreviewStartsNothing) {
+  editor.tools.mosaicPattern = 0;
+  editor.tools.activeTool = kToolMosaic;
+  editor.beginAnnotationAtPoint({10, 10});
+  EXPECT_FALSE(editor.isAnnotating());
+  ASSERT_EQ(host.messages.size(), 1);
+  EXPECT_EQ(host.messages[0], QStringLiteral("无法生成马赛克预览"));
+}
+
+TEST_F(EditorTest, EraserCutsStrokesAsOneRecordAndUndoRestores) {
+  editor.model.appendAnnotationAndRecord(
+      {{"tool", "brush"}, {"points", pointList({{10, 100}, {190, 100}})}, {"strokeWidth", 2.0}});
+  const AnnotationItem original = editor.model.annotations[0];
+  editor.tools.eraserDiameter = 10;
+  drag(kToolEraser, {100, 130}, {100, 70});
+  const auto segments = itemSegments(editor.model.annotations[0]);
+  ASSERT_TRUE(segments);
+  EXPECT_EQ(segments->size(), 2u);
+  EXPECT_FALSE(editor.model.annotations[0].contains("points"));
+  EXPECT_EQ(editor.model.undoHistory.size(), 2);
+  editor.undoLastAnnotation();
+  EXPECT_EQ(editor.model.annotations[0], original);
+  editor.redoLastAnnotation();
+  EXPECT_EQ(itemSegments(editor.model.annotations[0])->size(), 2u);
+
+  // Erasing a whole stroke leaves an empty "segments" item in the list.
+  editor.model.appendAnnotationAndRecord({{"tool", "brush"}, {"points", pointList({{20, 20}, {24, 20}})}});
+  drag(kToolEraser, {22, 20}, {22, 20});
+  ASSERT_EQ(editor.model.annotations.size(), 2);
+  EXPECT_TRUE(itemSegments(editor.model.annotations[1])->empty());
+}
+
+TEST_F(EditorTest, UndoDuringStrokesCancelsThem) {
+  editor.tools.activeTool = kToolBrush;
+  editor.beginAnnotationAtPoint({10, 10});
+  editor.updateAnnotationAtPoint({50, 50});
+  editor.undoLastAnnotation();
+  EXPECT_FALSE(editor.isAnnotating());
+  EXPECT_TRUE(editor.model.annotations.isEmpty());
+  EXPECT_TRUE(editor.model.undoHistory.isEmpty());
+  EXPECT_EQ(editor.tools.activeTool, kToolBrush);  // a cancelled stroke keeps the tool
+
+  editor.model.appendAnnotationAndRecord({{"tool", "brush"}, {"points", pointList({{10, 100}, {190, 100}})}});
+  const AnnotationItem original = editor.model.annotations[0];
+  editor.tools.activeTool = kToolEraser;
+  editor.beginAnnotationAtPoint({100, 100});
+  ASSERT_NE(editor.model.annotations[0], original);
+  editor.undoLastAnnotation();
+  EXPECT_EQ(editor.model.annotations[0], original);
+  EXPECT_EQ(editor.model.undoHistory.size(), 1);
+
+  editor.model.clearAnnotationHistory();
+  editor.undoLastAnnotation();  // nothing to undo: leave the tool
+  EXPECT_EQ(editor.tools.activeTool, kToolNone);
+}
+
+TEST_F(EditorTest, MovingTextLikeItemsFollowsThePointerWhateverTheRotation) {
+  editor.model.appendAnnotationAndRecord(textLike("sticker", {100, 100}, 40, 40, 0.7, 1));
+  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.activeTextHandle = 2;
+  editor.interaction.textInteractionBefore = editor.model.annotations[0];
+  editor.interaction.textInteractionStartPoint = {10, 10};
+  editor.updateTextInteractionAtPoint({35, 0});
+  EXPECT_EQ(*itemPoint(editor.model.annotations[0], "center"), QPointF(125, 90));
+  editor.finishTextInteraction();
+  EXPECT_EQ(editor.model.undoHistory.size(), 2);
+  // A drag that ends where it began records nothing.
+  editor.interaction.activeTextHandle = 2;
+  editor.interaction.textInteractionBefore = editor.model.annotations[0];
+  editor.updateTextInteractionAtPoint({10, 10});
+  editor.finishTextInteraction();
+  EXPECT_EQ(editor.model.undoHistory.size(), 2);
+}
+
+TEST_F(EditorTest, ResizeLimitsByKind) {
+  struct Case { const char* tool; double w, h, font; QPointF pointer; double minSide; double maxFont; };
+  // The fixed corner is the box's lower-left in the y-up view (top-left in the y-down frame).
+  const Case cases[] = {
+      {"badge", 24, 24, 12, {100, 100}, 16, 96},   // shrinking hits 16 x 16
+      {"badge", 24, 24, 12, {5000, -5000}, 0, 96},  // growing hits font 96
+      {"sticker", 40, 40, 1, {5000, -5000}, 0, 1},  // no upper limit, font stays 1
+  };
+  for (const Case& c : cases) {
+    editor.model = AnnotationModel();
+    editor.model.appendAnnotationAndRecord(textLike(c.tool, {100, 100}, c.w, c.h, 0, c.font));
+    editor.interaction.selectedTextIndex = 0;
+    editor.interaction.activeTextHandle = 6;
+    editor.interaction.textInteractionBefore = editor.model.annotations[0];
+    editor.updateTextInteractionAtPoint(c.pointer);
+    const AnnotationItem& item = editor.model.annotations[0];
+    EXPECT_GE(itemNumberOr(item, "width", 0), c.minSide - 1e-9) << c.tool;
+    EXPECT_LE(itemNumberOr(item, "fontSize", 0), c.maxFont + 1e-9) << c.tool;
+    if (std::string(c.tool) == "sticker") {
+      EXPECT_GT(itemNumberOr(item, "width", 0), 1000);
+      EXPECT_EQ(itemNumberOr(item, "fontSize", 0), 1);
+    }
+    editor.finishTextInteraction();
+  }
+  EXPECT_GT(editor.tools.stepBadgeSize, 0);
+}
+
+TEST_F(EditorTest, TextResizeSetsToolFontAndFitsBox) {
+  editor.model.appendAnnotationAndRecord(textLike("text", {100, 100}, 60, 30, 0, 18));
+  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.activeTextHandle = 6;
+  editor.interaction.textInteractionBefore = editor.model.annotations[0];
+  editor.updateTextInteractionAtPoint({250, -50});
+  const AnnotationItem& item = editor.model.annotations[0];
+  EXPECT_DOUBLE_EQ(editor.tools.textFontSize, itemNumberOr(item, "fontSize", 0));
+  const QSizeF measured = measureTextBlock("hi", "", false, false, itemNumberOr(item, "fontSize", 0));
+  EXPECT_DOUBLE_EQ(itemNumberOr(item, "width", 0), std::max(measured.width(), 48.0));
+  EXPECT_DOUBLE_EQ(itemNumberOr(item, "height", 0), std::max(measured.height(), 28.0));
+}
+
+TEST_F(EditorTest, BadgeDragRecordsCaptionChangeAndCaptionsMovedByHandStayPut) {
+  AnnotationItem badge = textLike("badge", {100, 100}, 24, 24, 0, 12);
+  badge["annotationId"] = QVariant::fromValue<quint64>(editor.model.allocateAnnotationID());
+  badge["badgeShape"] = 3;
+  const AnnotationItem caption = editor.model.createLinkedCaptionForOwner(badge, editor.tools);
+  editor.model.appendAnnotationsAndRecord({badge, caption});
+  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.activeTextHandle = 3;
+  editor.interaction.textInteractionBefore = editor.model.annotations[0];
+  editor.interaction.textInteractionStartPoint = {0, 0};
+  editor.updateTextInteractionAtPoint({20, 0});
+  EXPECT_EQ(itemPoint(editor.model.annotations[1], "center")->x(), itemPoint(caption, "center")->x() + 20);
+  editor.finishTextInteraction();
+  ASSERT_EQ(editor.model.undoHistory.size(), 2);
+  EXPECT_EQ(editor.model.undoHistory.last()["changes"].toList().size(), 2);
+  EXPECT_DOUBLE_EQ(editor.tools.stepBadgeSize, 24);  // label shape: its height
+
+  // The caption moved with its own handle is marked and no longer follows.
+  editor.interaction.selectedTextIndex = 1;
+  editor.interaction.activeTextHandle = 2;
+  editor.interaction.textInteractionBefore = editor.model.annotations[1];
+  editor.updateTextInteractionAtPoint({20, 30});
+  editor.finishTextInteraction();
+  EXPECT_TRUE(itemBool(editor.model.annotations[1], "captionManuallyPositioned"));
+  const QPointF fixed = *itemPoint(editor.model.annotations[1], "center");
+  EXPECT_FALSE(editor.model.updateLinkedCaptionPositionForOwner(editor.model.annotations[0], nullptr));
+  EXPECT_EQ(*itemPoint(editor.model.annotations[1], "center"), fixed);
+}
+
+TEST_F(EditorTest, WheelRoundsFrameCornersWithinLimits) {
+  AnnotationItem frame{{"tool", "frame"}, {"start", pointDictionary({0, 0})}, {"end", pointDictionary({10, 80})},
+                       {"cornerRadius", 0.0}, {"cornerRadii", QVariantList{0.0, 0.0, 0.0, 0.0}}};
+  editor.model.appendAnnotationAndRecord(frame);
+  editor.interaction.selectedFrameIndex = 0;
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(editor.adjustSelectedFrameCornerRadiusAtPoint({5, 40}, 1, false, 0));
+  EXPECT_EQ(normalizedCornerRadii(editor.model.annotations[0]), (std::array<double, 4>{5, 5, 5, 5}));
+  EXPECT_EQ(editor.cornerReadout.origin, QPointF(5, 40));
+
+  AnnotationItem big = frame;
+  big["end"] = pointDictionary({300, 300});
+  editor.model.annotations[0] = big;
+  const qsizetype records = editor.model.undoHistory.size();
+  EXPECT_TRUE(editor.adjustSelectedFrameCornerRadiusAtPoint({2, 2}, 1, false, 0));  // near corner 0
+  EXPECT_EQ(normalizedCornerRadii(editor.model.annotations[0]), (std::array<double, 4>{2, 0, 0, 0}));
+  EXPECT_EQ(editor.cornerReadout.label, "2px");
+  EXPECT_TRUE(editor.cornerReadout.visible);
+  EXPECT_TRUE(editor.cornerReadoutTimerActive());
+  EXPECT_NEAR(editor.cornerReadout.origin.x(), -22 / std::sqrt(2.0), 1e-9);
+  EXPECT_EQ(editor.model.undoHistory.size(), records + 1);
+  for (int i = 0; i < 7; ++i) editor.adjustSelectedFrameCornerRadiusAtPoint({2, 2}, 1.0, true, 0);
+  EXPECT_DOUBLE_EQ(normalizedCornerRadii(editor.model.annotations[0])[0], 2 + 2);  // every fourth trackpad event
+  for (int i = 0; i < 60; ++i) editor.adjustSelectedFrameCornerRadiusAtPoint({150, 150}, 1, false, 0);
+  EXPECT_EQ(normalizedCornerRadii(editor.model.annotations[0]), (std::array<double, 4>{64, 64, 64, 64}));
+  EXPECT_DOUBLE_EQ(editor.tools.frameCornerRadius, 64);
+  EXPECT_FALSE(editor.adjustSelectedFrameCornerRadiusAtPoint({250, 400}, 1, false, 0));
+
+  editor.model.annotations[0]["tool"] = "ellipse";
+  EXPECT_FALSE(editor.adjustSelectedFrameCornerRadiusAtPoint({150, 150}, 1, false, 0));
+  editor.hideCornerRadiusReadout();
+  EXPECT_FALSE(editor.cornerReadout.visible);
+}
+
+TEST_F(EditorTest, WheelRoundsPolylineVertexAndRecordsEveryNotch) {
+  editor.model.appendAnnotationAndRecord(
+      {{"tool", "line"}, {"points", pointList({{0, 0}, {100, 0}, {100, 100}})}, {"cornerRadii", QVariantList{0.0, 96.0}}});
+  editor.interaction.selectedLineIndex = 0;
+  EXPECT_FALSE(editor.adjustSelectedLineCornerRadiusAtPoint({50, 50}, 1, false, 0));
+  const qsizetype records = editor.model.undoHistory.size();
+  EXPECT_TRUE(editor.adjustSelectedLineCornerRadiusAtPoint({101, 2}, 1, false, 0));
+  EXPECT_TRUE(editor.adjustSelectedLineCornerRadiusAtPoint({101, 2}, 1, false, 0));
+  EXPECT_EQ(editor.model.undoHistory.size(), records + 2);
+  EXPECT_EQ(editor.model.annotations[0]["cornerRadii"].toList(), (QVariantList{0.0, 96.0, 0.0}));
+  EXPECT_EQ(host.messages.last(), QStringLiteral("节点弧度 96 pt"));
+}
+
+TEST_F(EditorTest, RotationKnobDragRecordsOnlyRealTurns) {
+  editor.model.appendAnnotationAndRecord({{"tool", "frame"}, {"start", pointDictionary({100, 100})},
+                                          {"end", pointDictionary({200, 150})}});
+  editor.interaction.selectedFrameIndex = 0;
+  const double diagonal = 1 / std::sqrt(2.0);
+  EXPECT_FALSE(editor.beginFrameRotateAtPoint({100 - 17 * diagonal, 100 - 17 * diagonal}));
+  EXPECT_FALSE(editor.beginFrameRotateAtPoint({100 - 23 * diagonal, 100 - 23 * diagonal}));
+  ASSERT_TRUE(editor.beginFrameRotateAtPoint({100 - 20 * diagonal, 100 - 20 * diagonal}));
+  EXPECT_EQ(editor.interaction.activeFrameRotateCorner, 0);
+  editor.finishFrameRotate();
+  EXPECT_EQ(editor.model.undoHistory.size(), 1);  // pressed and released: no record
+  ASSERT_TRUE(editor.beginFrameRotateAtPoint({100 - 20 * diagonal, 100 - 20 * diagonal}));
+  editor.updateFrameRotateAtPoint({150 + 10, 125 + 200});  // pointer straight above the centre
+  editor.finishFrameRotate();
+  EXPECT_EQ(editor.model.undoHistory.size(), 2);
+  EXPECT_GT(itemNumberOr(editor.model.annotations[0], "rotationRadians", 0), 1.0);
+}
+
+TEST_F(EditorTest, ColourChangesOnlyWhatIsSelectedAndDiffers) {
+  editor.model.appendAnnotationAndRecord({{"tool", "arrow"}, {"color", QVariant::fromValue<quint64>(0xFF00FF00u)}});
+  editor.model.appendAnnotationAndRecord({{"tool", "sticker"}});
+  editor.interaction.selectedArrowIndex = 0;
+  editor.applyAnnotationColor(0xFF00FF00u);
+  EXPECT_EQ(editor.model.undoHistory.size(), 2);  // same colour: nothing recorded
+  editor.applyAnnotationColor(0xFF0000FFu);
+  EXPECT_EQ(annotationColorValue(editor.model.annotations[0]), 0xFF0000FFu);
+  EXPECT_EQ(editor.model.undoHistory.size(), 3);
+  editor.interaction.selectedArrowIndex = kNoIndex;
+  editor.interaction.selectedTextIndex = 1;
+  editor.applyAnnotationColor(0xFF123456u);
+  EXPECT_EQ(editor.model.undoHistory.size(), 3);
+  EXPECT_EQ(editor.tools.annotationColor, 0xFF123456u);
+  EXPECT_EQ(host.toolbarColor, 0xFF123456u);
+}
+
+TEST_F(EditorTest, EyedropperUnpremultipliesAndMakesTransparentBlack) {
+  host.pickImage = QImage(1, 1, QImage::Format_ARGB32);
+  host.pickImage.setPixelColor(0, 0, QColor(200, 100, 50, 128));
+  ASSERT_TRUE(editor.pickAnnotationColorAtPoint({5, 5}));
+  const uint32_t c = editor.tools.annotationColor;
+  EXPECT_EQ(c >> 24, 0xFFu);
+  EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 200, 2);
+  EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 100, 2);
+  EXPECT_NEAR(static_cast<int>(c & 0xFF), 50, 2);
+  host.pickImage.setPixelColor(0, 0, QColor(200, 100, 50, 0));
+  ASSERT_TRUE(editor.pickAnnotationColorAtPoint({5, 5}));
+  EXPECT_EQ(editor.tools.annotationColor, 0xFF000000u);
+  host.pickImage = QImage();
+  EXPECT_FALSE(editor.pickAnnotationColorAtPoint({5, 5}));
+}
+
+TEST_F(EditorTest, PreferencesApplyWithShellAndWatermarkLimits) {
+  editor.watermark.presets = {{}, {}, {}};
+  ToolbarPreferencesRecord record;
+  record.shellStyle = 40;
+  record.watermarkPresetIndex = 7;
+  record.arrowStyle = 5;
+  editor.applyToolbarPreferences(record);
+  EXPECT_EQ(editor.tools.shellStyle, 0);
+  EXPECT_EQ(editor.tools.watermarkPresetIndex, 2);
+  EXPECT_EQ(editor.tools.arrowStyle, 5);
+  editor.persistToolbarPreferences();
+  EXPECT_TRUE(QFile::exists(home.path() + "/cache/com.vexmora.Vexmora/toolbar-preferences.bin"));
+}
+
+TEST_F(EditorTest, PixelatedPreviewCellsAreTenPointsOfTheSelection) {
+  host.selection = QRectF(0, 0, 25, 10);
+  host.selectionImage = QImage(50, 20, QImage::Format_RGBA8888_Premultiplied);
+  for (int x = 0; x < 50; ++x)
+    for (int y = 0; y < 20; ++y) host.selectionImage.setPixelColor(x, y, QColor(x * 5, 0, 0));
+  ASSERT_TRUE(editor.ensureMosaicPreview());
+  const QImage& preview = editor.previews.mosaicPreviewImage;
+  EXPECT_EQ(preview.pixelColor(0, 0), preview.pixelColor(19, 19));   // a 20-pixel cell
+  EXPECT_NE(preview.pixelColor(19, 0), preview.pixelColor(20, 0));
+  EXPECT_EQ(preview.pixelColor(40, 0).red(), (40 + 49) * 5 / 2);     // the last column is 10 pixels
+  EXPECT_TRUE(editor.ensureMosaicPreview());
+  EXPECT_EQ(host.captures, 1);  // reused while the rectangle holds
+  host.selection = QRectF(0, 0, 1, 1);
+  EXPECT_FALSE(editor.ensureMosaicPreview());
+  EXPECT_TRUE(editor.previews.mosaicPreviewImage.isNull());
+}
+
+TEST_F(EditorTest, LargeSelectionPreviewIsScaledUnder32MiB) {
+  host.selection = QRectF(0, 0, 4000, 3000);
+  host.selectionImage = QImage(4000, 3000, QImage::Format_RGBA8888_Premultiplied);
+  host.selectionImage.fill(Qt::gray);
+  ASSERT_TRUE(editor.ensureMosaicPreview());
+  EXPECT_NEAR(editor.previews.mosaicPreviewImage.width(), 3344, 1);
+  EXPECT_NEAR(editor.previews.mosaicPreviewImage.height(), 2508, 1);
+}
+
+TEST_F(EditorTest, SmartRemovalPreviewAppliesItemsAndReusesEarlierFills) {
+  host.selectionImage = QImage(200, 200, QImage::Format_RGBA8888_Premultiplied);
+  host.selectionImage.fill(QColor(10, 20, 30));
+  QPainter(&host.selectionImage).fillRect(QRect(50, 50, 10, 10), Qt::white);
+  EXPECT_FALSE(editor.ensureSmartRemovalPreview());
+  editor.tools.mosaicMode = 3;
+  editor.tools.mosaicPattern = 1;
+  drag(kToolMosaic, {48, 138}, {62, 152});  // covers the white square (y up)
+  ASSERT_FALSE(editor.previews.smartRemovalPreviewImage.isNull());
+  EXPECT_EQ(editor.previews.smartRemovalPreviewImage.pixelColor(55, 55), QColor(10, 20, 30));
+  EXPECT_EQ(host.captures, 1);
+  drag(kToolMosaic, {100, 100}, {110, 110});
+  EXPECT_EQ(host.captures, 1);  // the first fill is kept, only the new item is applied
+  editor.undoLastAnnotation();
+  EXPECT_GT(host.captures, 1);  // undo drops the previews: a full rebuild
+}
+
+TEST_F(EditorTest, MosaicAndEraserModeSwitches) {
+  editor.tools.activeTool = kToolMosaic;
+  host.activeAction = "mosaic";
+  editor.selectMosaicMode(2);
+  EXPECT_EQ(editor.tools.mosaicMode, 0);
+  editor.toggleMosaicMode();
+  EXPECT_EQ(editor.tools.mosaicMode, 1);
+  EXPECT_EQ(host.messages.last(), QStringLiteral("马赛克（框选）"));
+  editor.selectEraserMode(2);
+  EXPECT_EQ(editor.tools.mosaicMode, 3);
+  EXPECT_EQ(host.activeAction, "eraser");
+  EXPECT_EQ(host.messages.last(), QStringLiteral("智能擦除（框选）"));
+  editor.toggleMosaicMode();  // smart-removal box -> plain eraser
+  EXPECT_EQ(editor.tools.activeTool, kToolEraser);
+  editor.toggleMosaicMode();  // plain eraser -> smart-removal brush
+  EXPECT_EQ(editor.tools.activeTool, kToolMosaic);
+  EXPECT_EQ(editor.tools.mosaicMode, 2);
+  editor.selectMosaicPattern(6);
+  EXPECT_EQ(editor.tools.mosaicPattern, 0);
+}
+
+TEST_F(EditorTest, MovingTheSelectionMovesItemsHistoryAndPaths) {
+  host.selection = QRectF(0, 0, 100, 100);
+  drag(kToolFrame, {10, 10}, {50, 50});
+  editor.undoLastAnnotation();
+  drag(kToolBrush, {10, 10}, {50, 50});
+  host.mode = 1;
+  host.path = VectorPath();
+  host.path->moveTo({5, 5});
+  editor.moveCompletedSelectionByDelta({10, 4});
+  EXPECT_EQ(host.selection, QRectF(10, 4, 100, 100));
+  EXPECT_EQ(itemPoints(editor.model.annotations[0])[0], QPointF(20, 14));
+  EXPECT_EQ(host.path->elements()[0].points[0], (PathPoint{15, 1}));  // the flipped path moves by (dx, -dy)
+  editor.undoLastAnnotation();
+  editor.redoLastAnnotation();
+  EXPECT_EQ(itemPoints(editor.model.annotations[0])[0], QPointF(20, 14));
+  host.pen = true;
+  host.anchors = {{1, 1}};
+  editor.moveCompletedSelectionByDelta({1, 1});
+  EXPECT_EQ(host.anchors[0], QPointF(2, 2));
+  EXPECT_EQ(host.rebuilds, 1);
+  host.selection = QRectF(0, 0, 1, 100);
+  editor.moveCompletedSelectionByDelta({5, 5});
+  EXPECT_EQ(host.selection, QRectF(0, 0, 1, 100));
+}
+
+TEST_F(EditorTest, DoubleClickCopiesOnlyWhenIdle) {
+  EXPECT_TRUE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
+  EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({500, 50}));
+  editor.interaction.selectedTextIndex = 0;
+  EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
+  editor.interaction.selectedTextIndex = kNoIndex;
+  editor.tools.activeTool = kToolBrush;
+  EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
+}
