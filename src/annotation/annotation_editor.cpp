@@ -302,6 +302,7 @@ RenderSnapshot AnnotationEditor::screenSnapshot() const {
   s.cornerReadout = CornerReadout{cornerReadout.visible, cornerReadout.label, cornerReadout.origin};
   s.captureMode = host_.currentMode();
   s.backingScale = host_.backingScaleFactor();
+  s.patternCache = patternMosaicCache;
   return s;
 }
 

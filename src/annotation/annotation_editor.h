@@ -85,6 +85,7 @@ class AnnotationEditor {
   WatermarkSettingsState watermark;
   QHash<QString, QImage> watermarkImages;  // main-thread cache of image presets, by identifier
   CornerReadoutState cornerReadout;
+  std::shared_ptr<PatternMosaicCache> patternMosaicCache = std::make_shared<PatternMosaicCache>();
   bool gifExportActive = false;
   std::optional<QList<AnnotationItem>> gifExportAnnotations;
 

@@ -158,7 +158,7 @@ void drawAnnotations(const RenderTarget& target, const RenderSnapshot& snapshot,
                                 chrome.activeTextHandle};
     if (k == kind::kMosaic) {
       if (itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0) >= 1) {
-        drawPatternMosaicItem(p, m, item);
+        drawPatternMosaicItem(p, m, item, snapshot.patternCache.get());
       } else if (!inOutput) {
         drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
       } else if (target.bitmap) {

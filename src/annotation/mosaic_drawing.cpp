@@ -2,6 +2,7 @@
 
 #include <QPainterPathStroker>
 #include <QPolygonF>
+#include <mutex>
 #include <cmath>
 
 #include "annotation/mosaic_pixels.h"
@@ -32,6 +33,19 @@ QPainterPath strokeShape(const std::vector<QPointF>& points, double d, const Ren
   shape = stroker.createStroke(line);
   shape.setFillRule(Qt::WindingFill);
   return shape;
+}
+
+// A box clips as a rectangle: the raster engine keeps rectangle clips cheap,
+// while a path clip turns every later fill into masked spans.
+void clipToShape(QPainter& p, const AnnotationItem& item, const QPainterPath& shape, const RenderMapping& m, bool cover) {
+  if (isBox(item)) {
+    const std::vector<QPointF> points = itemPoints(item);
+    QRectF rect = rectFromPoints(points[0], points[1]);
+    if (cover) rect.adjust(-4, -4, 4, 4);
+    p.setClipRect(m.renderRect(rect), Qt::IntersectClip);
+  } else {
+    p.setClipPath(shape, Qt::IntersectClip);
+  }
 }
 
 void drawImageUpright(QPainter& p, const QRectF& rect, const QImage& image) {
@@ -89,32 +103,24 @@ void drawMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& i
   const QPointF content_offset = smart ? previews.smartRemovalPreviewContentOffset : previews.mosaicPreviewContentOffset;
   const QRectF target = m.renderRect(covered).translated(content_offset.x() * m.scaleX, content_offset.y() * m.scaleY);
   p.save();
-  p.setClipPath(*shape, Qt::IntersectClip);
+  clipToShape(p, item, *shape, m, smart);
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   drawImageUpright(p, target, image);
   p.restore();
 }
 
-void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item) {
-  const qint64 pattern = itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0);
-  if (pattern < 1 || pattern > 5) return;
-  const auto shape = mosaicItemShape(item, m, false);
-  const auto area = mosaicPatternArea(item);
-  if (!shape || !area) return;
-  const uint32_t mask = static_cast<uint32_t>(unsignedValue(item.value(QStringLiteral("mosaicColorMask"))).value_or(511));
-  const uint32_t seed = static_cast<uint32_t>(unsignedValue(item.value(QStringLiteral("mosaicSeed"))).value_or(1));
-  const auto cells = generateMosaicPatternCells(static_cast<int>(pattern), mask, seed, static_cast<float>(area->width()),
-                                                static_cast<float>(area->height()));
-  p.save();
-  p.setClipPath(*shape, Qt::IntersectClip);
+namespace {
+
+void paintPatternCells(QPainter& p, const RenderMapping& m, const QRectF& area, int pattern,
+                       const std::vector<MosaicPatternCell>& cells) {
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
-  p.fillRect(m.renderRect(*area), QColor(kMosaicGroundColor.r, kMosaicGroundColor.g, kMosaicGroundColor.b));
+  p.fillRect(m.renderRect(area), QColor(kMosaicGroundColor.r, kMosaicGroundColor.g, kMosaicGroundColor.b));
   const int n = pattern == 1 ? 3 : pattern == 2 ? 4 : 5;
   for (const MosaicPatternCell& cell : cells) {
     const MosaicRgb rgb = mosaicPaletteColor(cell.colorIndex);
     p.setBrush(QColor(rgb.r, rgb.g, rgb.b));
-    const QPointF centre = m.renderPoint(QPointF(area->left() + cell.x, area->top() + cell.y));
+    const QPointF centre = m.renderPoint(QPointF(area.left() + cell.x, area.top() + cell.y));
     if (pattern <= 3) {
       QPolygonF polygon;
       for (int k = 0; k < n; ++k) {
@@ -135,6 +141,74 @@ void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const Annotation
       p.drawEllipse(centre, cell.w * m.scaleX / 2, cell.h * m.scaleY / 2);
     }
   }
+}
+
+}  // namespace
+
+QImage PatternMosaicCache::find(const QString& key) {
+  std::lock_guard lock(mutex_);
+  for (qsizetype i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].first == key) {
+      auto entry = entries_.takeAt(i);
+      entries_.append(entry);
+      return entry.second;
+    }
+  }
+  return {};
+}
+
+void PatternMosaicCache::insert(const QString& key, const QImage& image) {
+  std::lock_guard lock(mutex_);
+  entries_.append({key, image});
+  qint64 bytes = 0;
+  for (const auto& entry : entries_) bytes += entry.second.sizeInBytes();
+  while (entries_.size() > 1 && (entries_.size() > kMaxEntries || bytes > kMaxBytes)) {
+    bytes -= entries_.first().second.sizeInBytes();
+    entries_.removeFirst();
+  }
+}
+
+void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item, PatternMosaicCache* cache) {
+  const qint64 pattern = itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0);
+  if (pattern < 1 || pattern > 5) return;
+  const auto shape = mosaicItemShape(item, m, false);
+  const auto area = mosaicPatternArea(item);
+  if (!shape || !area) return;
+  const uint32_t mask = static_cast<uint32_t>(unsignedValue(item.value(QStringLiteral("mosaicColorMask"))).value_or(511));
+  const uint32_t seed = static_cast<uint32_t>(unsignedValue(item.value(QStringLiteral("mosaicSeed"))).value_or(1));
+  const auto generate = [&] {
+    return generateMosaicPatternCells(static_cast<int>(pattern), mask, seed, static_cast<float>(area->width()),
+                                      static_cast<float>(area->height()));
+  };
+  p.save();
+  clipToShape(p, item, *shape, m, false);
+  if (!cache) {
+    paintPatternCells(p, m, *area, static_cast<int>(pattern), generate());
+    p.restore();
+    return;
+  }
+  // The screen redraws the canvas often; the cells of an unchanged item are
+  // painted once into an image of the area and replayed from there.
+  const QRectF target = m.renderRect(*area);
+  const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
+                          .arg(pattern).arg(mask).arg(seed).arg(area->width(), 0, 'g', 17).arg(area->height(), 0, 'g', 17)
+                          .arg(m.scaleX, 0, 'g', 17).arg(m.scaleY, 0, 'g', 17).arg(ratio, 0, 'g', 17);
+  QImage image = cache->find(key);
+  if (image.isNull()) {
+    const int w = std::max(1, static_cast<int>(std::ceil(target.width() * ratio)));
+    const int h = std::max(1, static_cast<int>(std::ceil(target.height() * ratio)));
+    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter ip(&image);
+    beginYUpPainting(ip, h);
+    ip.scale(ratio, ratio);
+    paintPatternCells(ip, RenderMapping{area->topLeft(), m.scaleX, m.scaleY}, *area, static_cast<int>(pattern), generate());
+    ip.end();
+    image.setDevicePixelRatio(ratio);
+    cache->insert(key, image);
+  }
+  drawImageUpright(p, QRectF(target.topLeft(), QSizeF(image.width() / ratio, image.height() / ratio)), image);
   p.restore();
 }
 

@@ -21,7 +21,8 @@ std::optional<QRectF> mosaicPatternArea(const AnnotationItem& item);
 
 void drawMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item, const PreviewImages& previews,
                     const QRectF& selectedRect);
-void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item);
+void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item,
+                           PatternMosaicCache* cache = nullptr);
 // Pixelates in place the pixel mosaics of `items` (only `applyOnly` when given).
 void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
                             const AnnotationItem* applyOnly);

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QRectF>
 #include <QStringList>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "annotation/annotation_item.h"
@@ -72,6 +74,20 @@ struct CornerReadout {
   QPointF origin;  // item coordinates
 };
 
+// Painted pattern-mosaic areas, replayed on redraws. Entries are pure
+// functions of their key, so the cache is shared safely under its lock.
+class PatternMosaicCache {
+ public:
+  QImage find(const QString& key);
+  void insert(const QString& key, const QImage& image);
+
+ private:
+  static constexpr qsizetype kMaxEntries = 32;
+  static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
+  std::mutex mutex_;
+  QList<std::pair<QString, QImage>> entries_;
+};
+
 struct RenderSnapshot {
   QList<AnnotationItem> items;       // the render list (the frozen copy during a GIF export)
   QRectF selectedRect;               // the parent window's selection (view points)
@@ -84,6 +100,8 @@ struct RenderSnapshot {
   CornerReadout cornerReadout;
   int captureMode = 0;
   double backingScale = 1.0;
+  // The screen's cache of painted pattern mosaics; none for worker renders.
+  std::shared_ptr<PatternMosaicCache> patternCache;
 };
 
 // Messages a drawing wants shown (smart-removal failures). The renderer never

@@ -378,3 +378,25 @@ TEST(ShapePrimitivesTest, DegenerateShapesDrawNothing) {
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 50; ++x) ASSERT_TRUE(isWhite(at(image, x, y)));
 }
+
+TEST(RendererScreen, CachedPatternMosaicMatchesDirectDrawing) {
+  const AnnotationItem pattern{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{10, 10}, {70, 50}})},
+                               {"mosaicPattern", 3}, {"mosaicColorMask", 0x1FF}, {"mosaicSeed", 11}};
+  QImage direct = whiteImage(100, 100), cached = whiteImage(100, 100), again = whiteImage(100, 100);
+  PatternMosaicCache cache;
+  for (auto [image, cachePointer] : {std::pair{&direct, (PatternMosaicCache*)nullptr}, std::pair{&cached, &cache},
+                                     std::pair{&again, &cache}}) {
+    QPainter p(image);
+    beginYUpPainting(p, 100);
+    drawPatternMosaicItem(p, RenderMapping{}, pattern, cachePointer);
+  }
+  int differing = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const QColor a = direct.pixelColor(x, y), b = cached.pixelColor(x, y);
+      if (std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2 || std::abs(a.blue() - b.blue()) > 2) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(cached, again);
+  EXPECT_TRUE(isWhite(at(direct, 80, 80)));
+}

@@ -1,0 +1,210 @@
+// Annotation rendering, mosaic and smart-removal costs at 4K output size.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+#include "annotation/annotation_editor.h"
+#include "annotation/annotation_renderer.h"
+#include "annotation/mosaic_drawing.h"
+#include "annotation/smart_removal_engine.h"
+
+using namespace vex::annotation;
+
+namespace {
+
+constexpr int kWidth = 3840;
+constexpr int kHeight = 2160;
+
+QImage texturedImage(int w, int h) {
+  QImage image(w, h, QImage::Format_RGBA8888_Premultiplied);
+  for (int y = 0; y < h; ++y) {
+    uchar* row = image.scanLine(y);
+    for (int x = 0; x < w; ++x) {
+      row[x * 4] = static_cast<uchar>((x * 7 + y * 3) & 0xFF);
+      row[x * 4 + 1] = static_cast<uchar>((x ^ y) & 0xFF);
+      row[x * 4 + 2] = static_cast<uchar>((x * y) >> 6 & 0xFF);
+      row[x * 4 + 3] = 255;
+    }
+  }
+  return image;
+}
+
+QList<AnnotationItem> mixedItems() {
+  QList<AnnotationItem> items;
+  auto at = [](int i, int mod, double span) { return (i * 7919 % mod) / static_cast<double>(mod) * span; };
+  for (int i = 0; i < 100; ++i) {
+    items.append({{"tool", "arrow"}, {"start", pointDictionary({at(i, 97, 3800), at(i, 89, 2100)})},
+                  {"end", pointDictionary({at(i + 5, 97, 3800), at(i + 3, 89, 2100)})}, {"strokeWidth", 4.0},
+                  {"arrowStyle", i % 12}});
+    items.append({{"tool", "line"}, {"points", pointList({{at(i, 83, 3800), at(i, 79, 2100)}, {at(i + 1, 83, 3800), at(i + 2, 79, 2100)},
+                                                          {at(i + 4, 83, 3800), at(i + 5, 79, 2100)}})},
+                  {"cornerRadii", QVariantList{0.0, 30.0, 0.0}}, {"strokeWidth", 3.0}, {"lineStyle", i % 5}});
+  }
+  for (int i = 0; i < 50; ++i) {
+    const QPointF s(at(i, 71, 3500), at(i, 67, 1900));
+    items.append({{"tool", "frame"}, {"start", pointDictionary(s)}, {"end", pointDictionary(s + QPointF(200, 120))},
+                  {"strokeWidth", 3.0}, {"frameStyle", i % 2}, {"cornerRadius", 8.0}, {"rotationRadians", i * 0.05}});
+    items.append({{"tool", "ellipse"}, {"start", pointDictionary(s + QPointF(20, 20))},
+                  {"end", pointDictionary(s + QPointF(260, 150))}, {"strokeWidth", 3.0}, {"frameStyle", i % 2}});
+  }
+  for (int i = 0; i < 100; ++i) {
+    items.append({{"tool", "text"}, {"text", QStringLiteral("标注文字 Annotation %1").arg(i)},
+                  {"center", pointDictionary({at(i, 61, 3600) + 100, at(i, 59, 2000) + 50})}, {"width", 260.0},
+                  {"height", 56.0}, {"fontSize", 18.0}, {"rotationRadians", (i % 7) * 0.1}});
+  }
+  for (int i = 0; i < 50; ++i) {
+    items.append({{"tool", "badge"}, {"center", pointDictionary({at(i, 53, 3700) + 50, at(i, 47, 2000) + 50})},
+                  {"width", 30.0}, {"height", 30.0}, {"fontSize", 15.0}, {"badgeShape", i % 9}});
+  }
+  for (int i = 0; i < 30; ++i) {
+    std::vector<QPointF> points;
+    for (int k = 0; k < 200; ++k) points.push_back({at(i, 43, 3000) + k * 3, at(i, 41, 1800) + 40 * std::sin(k * 0.1)});
+    items.append({{"tool", "brush"}, {"points", pointList(points)}, {"strokeWidth", 5.0}});
+  }
+  for (int i = 0; i < 10; ++i) {
+    const QPointF s(i * 360 + 20, 100 + i * 150);
+    items.append({{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({s, s + QPointF(300, 200)})},
+                  {"mosaicPattern", i % 2 ? 0 : 1 + i % 5}, {"mosaicColorMask", 511}, {"mosaicSeed", i + 1}});
+  }
+  QImage sticker(128, 128, QImage::Format_ARGB32_Premultiplied);
+  sticker.fill(QColor(40, 160, 220, 200));
+  for (int i = 0; i < 10; ++i) {
+    items.append({{"tool", "sticker"}, {"stickerImage", sticker}, {"center", pointDictionary({300.0 + i * 330, 1800.0})},
+                  {"width", 120.0}, {"height", 120.0}, {"rotationRadians", i * 0.2}});
+  }
+  return items;
+}
+
+RenderSnapshot snapshotOf(QList<AnnotationItem> items) {
+  RenderSnapshot s;
+  s.items = std::move(items);
+  s.selectedRect = s.workingRect = QRectF(0, 0, kWidth, kHeight);
+  return s;
+}
+
+void BM_RenderMixIntoOutput(benchmark::State& state) {
+  const QImage base = texturedImage(kWidth, kHeight);
+  const RenderSnapshot snapshot = snapshotOf(mixedItems());
+  for (auto _ : state) {
+    QImage image = base.copy();
+    renderAnnotationsIntoImage(image, snapshot, {0, 0}, 1, 1);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_RenderMixIntoOutput)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_BoxPixelMosaicFullSelection(benchmark::State& state) {
+  const QImage base = texturedImage(kWidth, kHeight);
+  const RenderSnapshot snapshot = snapshotOf({{{"tool", "mosaic"}, {"mode", "rect"},
+                                               {"points", pointList({{0, 0}, {kWidth, kHeight}})}, {"mosaicPattern", 0}}});
+  for (auto _ : state) {
+    QImage image = base.copy();
+    renderAnnotationsIntoImage(image, snapshot, {0, 0}, 1, 1);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_BoxPixelMosaicFullSelection)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_PatternMosaicFullSelection(benchmark::State& state) {
+  const QImage base = texturedImage(kWidth, kHeight);
+  const AnnotationItem item{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {kWidth, kHeight}})},
+                            {"mosaicPattern", static_cast<int>(state.range(0))}, {"mosaicColorMask", 511}, {"mosaicSeed", 7}};
+  for (auto _ : state) {
+    QImage image = base.copy();
+    QPainter p(&image);
+    beginYUpPainting(p, kHeight);
+    // The same call the screen makes on every redraw of the canvas.
+    drawPatternMosaicItem(p, RenderMapping{}, item);
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_PatternMosaicFullSelection)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_PatternMosaicScreenRedrawCached(benchmark::State& state) {
+  QImage canvas = texturedImage(kWidth, kHeight);
+  const AnnotationItem item{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {kWidth, kHeight}})},
+                            {"mosaicPattern", 5}, {"mosaicColorMask", 511}, {"mosaicSeed", 7}};
+  PatternMosaicCache cache;
+  {
+    QPainter p(&canvas);
+    drawPatternMosaicItem(p, RenderMapping{}, item, &cache);  // the first redraw paints the cells
+  }
+  for (auto _ : state) {
+    QPainter p(&canvas);
+    beginYUpPainting(p, kHeight);
+    drawPatternMosaicItem(p, RenderMapping{}, item, &cache);
+    p.end();
+    benchmark::DoNotOptimize(canvas.constBits());
+  }
+}
+BENCHMARK(BM_PatternMosaicScreenRedrawCached)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_SmartRemovalLargestBox(benchmark::State& state) {
+  // 512 x 512 = 262,144 pixels: the largest hole the engine takes.
+  const QImage base = texturedImage(1400, 1400);
+  RemovalMask mask{444, 444, 512, 512, std::vector<uint8_t>(512 * 512, 1)};
+  for (auto _ : state) {
+    QImage image = base.copy();
+    const int result = inpaintMaskedRegion(image.bits(), image.width(), image.height(),
+                                           static_cast<int>(image.bytesPerLine()), mask, {});
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_SmartRemovalLargestBox)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+class BenchHost : public AnnotationHost {
+ public:
+  QImage image;
+  QRectF selectedRect() const override { return {0, 0, kWidth, kHeight}; }
+  QImage captureCurrentSelectionImage() override { return image; }
+};
+
+void BM_SmartRemovalPreviewRebuildMainThread(benchmark::State& state) {
+  BenchHost host;
+  host.image = texturedImage(kWidth, kHeight);
+  AnnotationEditor editor(host);
+  editor.model.appendAnnotationAndRecord({{"tool", "smartRemoval"}, {"mode", "rect"},
+                                          {"points", pointList({{1000, 800}, {1200, 950}})}});
+  for (auto _ : state) {
+    editor.invalidateMosaicPreview();  // a full rebuild, as after undo
+    benchmark::DoNotOptimize(editor.ensureSmartRemovalPreview());
+  }
+}
+BENCHMARK(BM_SmartRemovalPreviewRebuildMainThread)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_SmartRemovalPreviewAfterNewItemMainThread(benchmark::State& state) {
+  BenchHost host;
+  host.image = texturedImage(kWidth, kHeight);
+  AnnotationEditor editor(host);
+  for (int i = 0; i < 5; ++i) {
+    editor.model.appendAnnotationAndRecord({{"tool", "smartRemoval"}, {"mode", "rect"},
+                                            {"points", pointList({{200.0 + i * 500, 800}, {350.0 + i * 500, 950}})}});
+  }
+  editor.ensureSmartRemovalPreview();
+  int next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.model.appendAnnotationAndRecord({{"tool", "smartRemoval"}, {"mode", "smear"}, {"brushDiameter", 28.0},
+                                            {"points", pointList({{100.0 + next * 7, 300}, {400.0 + next * 7, 330}})}});
+    ++next;
+    editor.previews.smartRemovalPreviewImage = QImage();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(editor.ensureSmartRemovalPreview());
+  }
+}
+BENCHMARK(BM_SmartRemovalPreviewAfterNewItemMainThread)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
