@@ -90,7 +90,11 @@ class AppDelegate : public QObject {
   void unregisterModeHotkeys();
   void showClipboardFeedback(const QString& text, QScreen* screen);
 
+  // The program's version ("1.0.0"); empty when unknown.
+  void setApplicationVersion(const QString& version) { applicationVersion_ = version; }
+
   // Smart paste.
+  void startSmartPasteIfNeeded();
   void ensureSmartPasteMonitor();
   void configureSmartPasteMonitor();
   void stopSmartPasteMonitor();
@@ -140,6 +144,7 @@ class AppDelegate : public QObject {
   quint64 smartPasteGeneration_ = 0;
   PendingCaptureOptions pendingCapture_;
   QPointer<QObject> shellParts_;
+  QString applicationVersion_;
 };
 
 }  // namespace vex::app

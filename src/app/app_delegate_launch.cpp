@@ -100,12 +100,7 @@ void AppDelegate::applicationDidBecomeActive() {
   if (!launched_) return;
   if (services_.settings.refreshPermissionWindow) services_.settings.refreshPermissionWindow();
   if (services_.settings.refreshSettingsValues) services_.settings.refreshSettingsValues();
-  const auto& trusted = services_.shell.hasAccessibilityPermission;
-  if (smartPasteEnabledSetting() && trusted && trusted() &&
-      !(smartPasteMonitor_ && smartPasteMonitor_->isRunning())) {
-    ensureSmartPasteMonitor();
-    if (smartPasteMonitor_) smartPasteMonitor_->start();
-  }
+  startSmartPasteIfNeeded();
 }
 
 void AppDelegate::resetPendingCaptureOptions() {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QMenu;
 class QScreen;
 
 namespace vex::app {
@@ -44,6 +46,7 @@ struct HistoryServices {
   std::function<void()> shutdownHistoryDock;
   std::function<void()> shutdownCaptureHistory;  // blocks until queued writes are on disk
   std::function<void()> toggleHistoryDock;
+  std::function<bool()> hasAnyHistoryEntry;
   // (overlay active?, show feedback text) -> a monitor that is not started yet
   std::function<std::unique_ptr<SmartPasteMonitor>(std::function<bool()> overlayActive,
                                                    std::function<void(const QString&)> feedback)>
@@ -90,12 +93,16 @@ struct ShellParts {
   std::function<void()> unregisterModeHotkeys;
   std::function<void(const QString& text, QScreen* screen)> showClipboardFeedback;
   std::function<bool()> hasAccessibilityPermission;
+  std::function<void()> scheduleMemoryRelief;
+  std::function<bool()> isLaunchAtLoginEnabled;
+  std::function<bool(bool enabled, QString* error)> setLaunchAtLogin;
 };
 
 // Commands of the shell that arrive with the capture, pin, tray and update work.
 struct ShellCommands {
   std::function<void(int captureMode)> triggerScreenshotWithMode;
   std::function<void(int kind)> toggleDesktopTool;
+  std::function<void()> startCustomFixedShapeCaptureFromMenu;  // asks for the side count
   std::function<void()> setupOverlayCloseObserver;
   std::function<bool()> hasOpenCaptureWindows;
   std::function<void()> triggerClipboardPin;
@@ -113,6 +120,15 @@ struct ShellCommands {
   std::function<void()> endScrollingCapture;  // Esc while a scrolling capture runs
   std::function<void()> registerUpdateNotificationCategory;
   std::function<void(bool automatic)> checkForUpdatesAutomatically;
+  std::function<void()> checkForUpdatesFromMenu;
+  std::function<void(QMenu& menu, QAction& versionItem)> updateUpdateMenuItem;
+  // Tray commands of the history, pin-group and custom-size submenus.
+  std::function<void()> pinLatestHistoryEntry;
+  std::function<void()> openHistoryFolder;
+  std::function<int()> requestHistoryClearWithConfirmation;  // 0 cleared, 5 declined, 8 failed
+  std::function<void(QMenu& submenu)> rebuildCustomSizeMenu;
+  std::function<void(QMenu& submenu)> rebuildPinGroupMenu;
+  std::function<void()> showHelp;
 };
 
 struct AppServices {

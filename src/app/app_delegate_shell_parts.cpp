@@ -1,10 +1,11 @@
-// Builds the shell's parts (global hot keys, feedback message) and plugs
-// them into the delegate's services.
+// Builds the shell's parts (tray, global hot keys, feedback message) and
+// plugs them into the delegate's services.
 #include "app/app_delegate.h"
 
 #include "app/feedback_message.h"
 #include "app/hotkey_registrar.h"
 #include "app/shell_services.h"
+#include "app/tray_controller.h"
 #include "platform/global_hotkeys.h"
 
 #include <memory>
@@ -17,8 +18,103 @@ class ShellPartsHolder final : public QObject {
  public:
   std::unique_ptr<platform::GlobalHotkeys> hotkeys;
   std::unique_ptr<HotkeyRegistrar> registrar;
+  std::unique_ptr<TrayController> tray;
   FeedbackMessage feedback;
 };
+
+// A capture started from the tray menu: the mode's own options, no initial
+// selection, no size lock, no ratio.
+void startMenuCapture(AppDelegate* delegate, int mode, std::optional<int> irregular, int sides) {
+  AppDelegate::PendingCaptureOptions& pending = delegate->pendingCaptureOptions();
+  pending.captureMode = mode;
+  if (irregular) pending.irregularMode = *irregular;
+  pending.fixedPolygonSides = sides;
+  pending.hasInitialSelectionSize = false;
+  const auto& trigger = delegate->services().commands.triggerScreenshotWithMode;
+  if (trigger) trigger(mode);
+}
+
+TrayHooks trayHooksFor(AppDelegate* delegate, ShellPartsHolder* parts, const QString& version) {
+  AppServices& s = delegate->services();
+  TrayHooks h;
+  h.performAction = [delegate, parts, &s](TrayAction action, std::optional<int> object) {
+    const auto call = [](const std::function<void()>& f) {
+      if (f) f();
+    };
+    switch (action) {
+      case TrayAction::None:
+        break;
+      case TrayAction::StartCapture:
+        startMenuCapture(delegate, object.value_or(0), std::nullopt, 4);
+        break;
+      case TrayAction::StartIrregularCapture:
+        startMenuCapture(delegate, 1, object.value_or(1), 4);
+        break;
+      case TrayAction::StartFixedShapeCapture:
+        startMenuCapture(delegate, 4, std::nullopt, object.value_or(4));
+        break;
+      case TrayAction::StartCustomFixedShapeCapture:
+        call(s.commands.startCustomFixedShapeCaptureFromMenu);
+        break;
+      case TrayAction::ToggleDesktopTool:
+        if (object && *object >= 0 && *object <= 3 && s.commands.toggleDesktopTool) s.commands.toggleDesktopTool(*object);
+        break;
+      case TrayAction::TriggerClipboardPin:
+        call(s.commands.triggerClipboardPin);
+        break;
+      case TrayAction::PinLatestHistoryEntry:
+        call(s.commands.pinLatestHistoryEntry);
+        break;
+      case TrayAction::OpenHistoryFolder:
+        call(s.commands.openHistoryFolder);
+        break;
+      case TrayAction::ClearHistory:
+        if (s.commands.requestHistoryClearWithConfirmation) s.commands.requestHistoryClearWithConfirmation();
+        break;
+      case TrayAction::ShowSettings:
+        if (s.settings.showSettingsSection) s.settings.showSettingsSection(0, false, false);
+        break;
+      case TrayAction::RestorePinMouseInput:
+        call(s.pins.restoreAllMousePassthroughPins);
+        parts->tray->updateRestorePinMouseInputMenuItem();
+        break;
+      case TrayAction::CheckForUpdates:
+        call(s.commands.checkForUpdatesFromMenu);
+        break;
+      case TrayAction::ShowHelp:
+        call(s.commands.showHelp);
+        break;
+      case TrayAction::QuitApp:
+        delegate->quitApp();
+        break;
+    }
+  };
+  h.startRegionCaptureFromClick = [delegate] { startMenuCapture(delegate, 0, std::nullopt, 4); };
+  h.hasAnyHistoryEntry = [&s] { return s.history.hasAnyHistoryEntry && s.history.hasAnyHistoryEntry(); };
+  h.hasMousePassthroughPins = [&s] { return s.pins.hasMousePassthroughPins && s.pins.hasMousePassthroughPins(); };
+  h.updateUpdateMenuItem = [&s](QMenu& menu, QAction& item) {
+    if (s.commands.updateUpdateMenuItem) s.commands.updateUpdateMenuItem(menu, item);
+  };
+  h.startSmartPasteIfNeeded = [delegate] { delegate->startSmartPasteIfNeeded(); };
+  h.rebuildCustomSizeMenu = [&s](QMenu& menu) {
+    if (s.commands.rebuildCustomSizeMenu) s.commands.rebuildCustomSizeMenu(menu);
+  };
+  h.rebuildPinGroupMenu = [&s](QMenu& menu) {
+    if (s.commands.rebuildPinGroupMenu) s.commands.rebuildPinGroupMenu(menu);
+  };
+  h.scheduleMemoryRelief = [&s] {
+    if (s.shell.scheduleMemoryRelief) s.shell.scheduleMemoryRelief();
+  };
+  // Launch at login is offered only once it can be read and changed.
+  h.isLaunchAtLoginEnabled = [&s] { return s.shell.isLaunchAtLoginEnabled && s.shell.isLaunchAtLoginEnabled(); };
+  h.setLaunchAtLogin = [&s](bool enabled, QString* error) {
+    if (s.shell.setLaunchAtLogin) return s.shell.setLaunchAtLogin(enabled, error);
+    if (error) *error = QStringLiteral("launch at login is not available");
+    return false;
+  };
+  h.version = version;
+  return h;
+}
 
 HotkeyActions hotkeyActionsFor(AppDelegate* delegate) {
   AppServices& s = delegate->services();
@@ -74,9 +170,19 @@ void AppDelegate::installShellParts() {
     p->feedback.showClipboardFeedback(text, screen);
   };
 
+  p->tray = std::make_unique<TrayController>(standardShortcutStore(), trayHooksFor(this, p, applicationVersion_));
+  services_.shell.setupTray = [p] { p->tray->setupTray(); };
+  services_.shell.showTrayMenu = [p] { p->tray->showTrayMenu(); };
+
   p->hotkeys = platform::createGlobalHotkeys();
   HotkeyRegistrarHooks hooks;
   hooks.showFeedbackOnMainScreen = [this](const QString& text) { showClipboardFeedback(text, nullptr); };
+  hooks.updateRectShortcutMenuItem = [p](uint32_t key, uint32_t mods) { p->tray->updateRectShortcutMenuItem(key, mods); };
+  hooks.clearRectShortcutMenuItem = [p] { p->tray->clearRectShortcutMenuItem(); };
+  hooks.updateClipboardShortcutMenuItem = [p](uint32_t key, uint32_t mods) {
+    p->tray->updateClipboardShortcutMenuItem(key, mods);
+  };
+  hooks.clearClipboardShortcutMenuItem = [p] { p->tray->clearClipboardShortcutMenuItem(); };
   p->registrar = std::make_unique<HotkeyRegistrar>(*p->hotkeys, standardShortcutStore(), std::move(hooks));
   services_.shell.setupHotKeyHandler = [this, p] { p->registrar->setupHotKeyHandler(hotkeyActionsFor(this)); };
   services_.shell.registerGlobalHotkey = [p] { return p->registrar->registerGlobalHotkey(); };
@@ -93,6 +199,7 @@ void AppDelegate::releaseShellParts() {
   if (services_.shell.unregisterGlobalHotkeys) services_.shell.unregisterGlobalHotkeys();
   unregisterModeHotkeys();
   services_.shell = {};
+  statusItemReady_ = false;
   delete shellParts_.data();
 }
 

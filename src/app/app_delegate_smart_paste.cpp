@@ -33,6 +33,14 @@ void AppDelegate::configureSmartPasteMonitor() {
   });
 }
 
+void AppDelegate::startSmartPasteIfNeeded() {
+  const auto& trusted = services_.shell.hasAccessibilityPermission;
+  if (!smartPasteEnabledSetting() || !trusted || !trusted()) return;
+  if (smartPasteMonitor_ && smartPasteMonitor_->isRunning()) return;
+  ensureSmartPasteMonitor();
+  if (smartPasteMonitor_) smartPasteMonitor_->start();
+}
+
 void AppDelegate::stopSmartPasteMonitor() {
   if (smartPasteMonitor_) smartPasteMonitor_->stop();
 }

@@ -145,7 +145,7 @@ StartupArguments decodeStartupArguments(int argc, const char* const* argv) {
   return result;
 }
 
-int programMain(int argc, char** argv) {
+int programMain(int argc, char** argv, const char* version) {
   launchTime = nowSeconds();
   // A closed pipe must turn into a failed write, never into a killed process.
   std::signal(SIGPIPE, SIG_IGN);
@@ -156,6 +156,7 @@ int programMain(int argc, char** argv) {
 
   const StartupArguments startup = decodeStartupArguments(argc, argv);
   AppDelegate delegate;
+  delegate.setApplicationVersion(QString::fromUtf8(version ? version : ""));
   delegate.setStartupActionArguments(startup.arguments);
   delegate.setStartupArgumentsInvalid(startup.hasInvalidArgument);
   // The role is decided before anything needs a display, so a second

@@ -27,7 +27,7 @@ struct StartupArguments {
 };
 StartupArguments decodeStartupArguments(int argc, const char* const* argv);
 
-// The process entry behind main().
-int programMain(int argc, char** argv);
+// The process entry behind main(); version is the program's version text.
+int programMain(int argc, char** argv, const char* version);
 
 }  // namespace vex::app

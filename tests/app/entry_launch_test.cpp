@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -26,8 +27,10 @@ QApplication& application() {
   static int argc = 1;
   static char name[] = "app_entry_launch_test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: tearing the application down among other static
+  // objects at exit is not supported by Qt.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 bool processEventsUntil(const std::function<bool()>& done, int milliseconds) {
@@ -212,7 +215,7 @@ TEST_F(LaunchTest, OtherSelfTestsSkipThePermissionPageAndTheUpdateCheck) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkForUpdatesAutomatically:yes"), 0);
 }
 
-TEST_F(LaunchTest, LaunchRegistersTheGlobalHotKeysForReal) {
+TEST_F(LaunchTest, ShellPartsAreLiveAfterLaunch) {
   AppDelegate::Options options;
   options.lockFolder = home_.path() + QStringLiteral("/lock");
   options.busConnectionName = QStringLiteral("hotkey-resident");
@@ -227,6 +230,24 @@ TEST_F(LaunchTest, LaunchRegistersTheGlobalHotKeysForReal) {
   ASSERT_TRUE(processEventsUntil([&] { return !captures.empty(); }, 5000));
   EXPECT_EQ(captures.front(), 0);
   EXPECT_EQ(delegate.pendingCaptureOptions().captureMode, 0);
+
+  // A second start without arguments opens the tray menu (no settings window
+  // is visible).
+  ASSERT_TRUE(delegate.statusItemExists());
+  platform::InstanceBus peer(QStringLiteral("hotkey-peer"));
+  ASSERT_TRUE(peer.open(nullptr));
+  const auto owner = peer.ownerOf(platform::InstanceBus::busNameForNamespace(delegate.singleInstanceNamespace()));
+  ASSERT_TRUE(owner.has_value());
+  peer.post(*owner, delegate.singleInstanceNotificationName(), {{"requesterPID", 3}});
+  const auto trayMenuOpen = [] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMenu*>(widget) && widget->isVisible()) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(processEventsUntil(trayMenuOpen, 5000));
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+
   delegate.applicationWillTerminate();
   delegate.releaseShellParts();
 }
