@@ -1,9 +1,13 @@
-// Builds the shell's parts (tray, global hot keys, feedback message) and
+// Builds the shell's parts (tray, global hot keys, feedback message,
+// permissions, launch at login, memory relief) and
 // plugs them into the delegate's services.
 #include "app/app_delegate.h"
 
 #include "app/feedback_message.h"
 #include "app/hotkey_registrar.h"
+#include "app/launch_at_login.h"
+#include "app/memory_relief.h"
+#include "app/permissions.h"
 #include "app/shell_services.h"
 #include "app/tray_controller.h"
 #include "platform/global_hotkeys.h"
@@ -166,6 +170,15 @@ void AppDelegate::installShellParts() {
   shellParts_ = parts;
   ShellPartsHolder* p = parts;
 
+  services_.shell.hasAccessibilityPermission = [] { return hasAccessibilityPermission(); };
+  services_.shell.scheduleMemoryRelief = [] { scheduleMemoryRelief(); };
+  services_.shell.isLaunchAtLoginEnabled = [] { return isLaunchAtLoginEnabled(); };
+  services_.shell.setLaunchAtLogin = [](bool enabled, QString* error) {
+    LaunchAtLoginError failure;
+    const bool ok = setLaunchAtLogin(enabled, &failure);
+    if (!ok && error) *error = failure.message;
+    return ok;
+  };
   services_.shell.showClipboardFeedback = [p](const QString& text, QScreen* screen) {
     p->feedback.showClipboardFeedback(text, screen);
   };

@@ -27,6 +27,7 @@ vex_library(vex_app
     vex_app_shortcut_slots
     vex_app_text
     vex_app_shell
+    vex_app_platform
     Qt6::Widgets
     Qt6::DBus
 )
