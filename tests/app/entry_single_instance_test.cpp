@@ -226,6 +226,23 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
   EXPECT_FALSE(probe_->ownerOf(QStringLiteral("com.vexmora.Vexmora")).has_value());
 }
 
+TEST_F(ProcessTest, SingleInstanceSelfTestReportsBothSidesAndEndsTheResident) {
+  env_.insert(QStringLiteral("VEXMORA_SELF_TEST"), QStringLiteral("single-instance"));
+  env_.insert(QStringLiteral("VEXMORA_SINGLE_INSTANCE_TEST_ID"), QStringLiteral("run-7"));
+  resident_.setProcessEnvironment(env_);
+  resident_.start(QStringLiteral(VEXMORA_BINARY), {});
+  ASSERT_TRUE(resident_.waitForStarted(5000));
+  const QString busName = platform::InstanceBus::busNameForNamespace(
+      QStringLiteral("com.vexmora.Vexmora.single-instance-test.run7"));
+  ASSERT_TRUE(processEventsUntil([&] { return probe_->ownerOf(busName).has_value(); }, 10000));
+  const Run second = runSecond({QStringLiteral("status")}, env_);
+  EXPECT_EQ(second.exitCode, 6);
+  EXPECT_TRUE(second.standardError.contains("single-instance=secondary\n"));
+  ASSERT_TRUE(resident_.waitForFinished(10000));
+  EXPECT_EQ(resident_.exitCode(), 0);
+  EXPECT_TRUE(resident_.readAllStandardError().contains("single-instance=wake\n"));
+}
+
 TEST_F(ProcessTest, UndecodableArgumentIsRefusedWithoutForwarding) {
   startResident();
   // QProcess passes arguments as UTF-8: go through the shell for raw bytes.
