@@ -1,0 +1,11 @@
+# The whiteboard viewport maths (standard C++ only).
+vex_library(vex_annotation_whiteboard
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/whiteboard_viewport.cpp
+  LIBS vex_annotation_geometry
+)
+
+# Hit tests of annotation items: text-like handles and boxes, arrow handles, frame parts and rotation rings.
+vex_library(vex_annotation_hit_testing
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/annotation_hit_testing.cpp
+  LIBS vex_annotation_whiteboard vex_annotation_render vex_annotation_model
+)
