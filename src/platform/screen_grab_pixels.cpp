@@ -1,7 +1,12 @@
 #include "platform/screen_grab_pixels.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vex::platform {
 namespace {
@@ -33,6 +38,25 @@ uint32_t readPixel(const uint8_t* p, int bytes, bool msbFirst) {
   return v;
 }
 
+// A screen's worth of pixels is far larger than the caches: streaming stores
+// write the new image without first reading its lines in, which is what makes
+// this pass about as fast as a plain memcpy.
+void orOpaqueRow(const uint32_t* __restrict in, uint32_t* __restrict out, int width, bool stream) {
+  int x = 0;
+#if defined(__SSE2__)
+  while (stream && x < width && (reinterpret_cast<uintptr_t>(out + x) & 15u)) {
+    out[x] = in[x] | 0xff000000u;
+    ++x;
+  }
+  const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+  for (; stream && x + 4 <= width; x += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(v, opaque));
+  }
+#endif
+  for (; x < width; ++x) out[x] = in[x] | 0xff000000u;
+}
+
 bool isHostOrderArgb(const ZPixmapLayout& l) {
   constexpr bool hostIsLittle = std::endian::native == std::endian::little;
   return l.bitsPerPixel == 32 && l.msbFirst != hostIsLittle && l.redMask == 0xff0000 &&
@@ -57,11 +81,16 @@ void convertZPixmapRows(const uint8_t* source, long sourceStride, const ZPixmapL
     }
     // The common case: a plain copy with the padding byte forced to 0xff.
     // Kept simple enough for the compiler to vectorise.
+    // Small grabs are read again at once (painted, cut out): keep them in cache.
+    const bool stream = size_t(width) * size_t(height) * 4 >= (size_t(4) << 20);
     for (int y = 0; y < height; ++y) {
-      const uint32_t* in = reinterpret_cast<const uint32_t*>(source + y * sourceStride);
-      uint32_t* out = reinterpret_cast<uint32_t*>(destination + y * destinationStride);
-      for (int x = 0; x < width; ++x) out[x] = in[x] | 0xff000000u;
+      const uint32_t* __restrict in = reinterpret_cast<const uint32_t*>(source + y * sourceStride);
+      uint32_t* __restrict out = reinterpret_cast<uint32_t*>(destination + y * destinationStride);
+      orOpaqueRow(in, out, width, stream);
     }
+#if defined(__SSE2__)
+    if (stream) _mm_sfence();  // streaming stores are visible to every reader from here on
+#endif
     return;
   }
   const Channel r = channelOf(layout.redMask), g = channelOf(layout.greenMask), b = channelOf(layout.blueMask);

@@ -31,6 +31,16 @@ void setError(ScreenGrabError* error, ScreenGrabErrorCode code, QString message)
   error->message = std::move(message);
 }
 
+// Writes one byte per page of the image. Called while the server is still
+// producing the pixels, so that the first-touch page faults of a fresh
+// multi-megabyte image overlap the server's work instead of adding to the copy.
+void touchPages(QImage& image) {
+  uchar* data = image.bits();
+  const size_t bytes = size_t(image.sizeInBytes());
+  constexpr size_t kPage = 4096;
+  for (size_t offset = 0; offset < bytes; offset += kPage) data[offset] = 0;
+}
+
 enum class WaitResult { Answered, TimedOut, ConnectionLost };
 
 // Waits for the answer to one request, never longer than the deadline. A reply
@@ -161,7 +171,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
     if (shmOffered_ && ensureSegment(size_t(strideFor(w)) * size_t(h), deadline)) {
-      auto outcome = grabShm(x0, y0, w, h, target, image.bytesPerLine(), deadline, error);
+      auto outcome = grabShm(x0, y0, w, h, image, target, deadline, error);
       if (outcome == Outcome::Done) {
         lastMethod_ = ScreenGrabMethod::SharedMemory;
         return image;
@@ -169,7 +179,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
       if (outcome == Outcome::Failed) return std::nullopt;
       // Outcome::TryGetImage: the server refused the shared segment.
     }
-    if (grabGetImage(x0, y0, w, h, target, image.bytesPerLine(), deadline, error)) {
+    if (grabGetImage(x0, y0, w, h, image, target, deadline, error)) {
       lastMethod_ = ScreenGrabMethod::GetImage;
       return image;
     }
@@ -301,10 +311,13 @@ class X11ScreenGrabber final : public ScreenGrabber {
     segmentSize_ = 0;
   }
 
-  Outcome grabShm(int x, int y, int w, int h, uint8_t* target, long targetStride, Clock::time_point deadline,
+  Outcome grabShm(int x, int y, int w, int h, QImage& image, uint8_t* target, Clock::time_point deadline,
                   ScreenGrabError* error) {
+    const long targetStride = image.bytesPerLine();
     auto cookie = xcb_shm_get_image(c_, root_, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h), ~0u,
                                     XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
+    xcb_flush(c_);
+    touchPages(image);
     void* raw = nullptr;
     xcb_generic_error_t* err = nullptr;
     switch (waitForReply(c_, cookie.sequence, deadline, &raw, &err)) {
@@ -331,10 +344,13 @@ class X11ScreenGrabber final : public ScreenGrabber {
     return Outcome::Done;
   }
 
-  bool grabGetImage(int x, int y, int w, int h, uint8_t* target, long targetStride, Clock::time_point deadline,
+  bool grabGetImage(int x, int y, int w, int h, QImage& image, uint8_t* target, Clock::time_point deadline,
                     ScreenGrabError* error) {
+    const long targetStride = image.bytesPerLine();
     auto cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(x), int16_t(y), uint16_t(w),
                                 uint16_t(h), ~0u);
+    xcb_flush(c_);
+    touchPages(image);
     void* raw = nullptr;
     xcb_generic_error_t* err = nullptr;
     switch (waitForReply(c_, cookie.sequence, deadline, &raw, &err)) {
