@@ -93,7 +93,8 @@ TrayHooks trayHooksFor(AppDelegate* delegate, ShellPartsHolder* parts, const QSt
         break;
     }
   };
-  h.startRegionCaptureFromClick = [delegate] { startMenuCapture(delegate, 0, std::nullopt, 4); };
+  // A left click starts with fresh options, the pen path included.
+  h.startRegionCaptureFromClick = [delegate] { startMenuCapture(delegate, 0, 1, 4); };
   h.hasAnyHistoryEntry = [&s] { return s.history.hasAnyHistoryEntry && s.history.hasAnyHistoryEntry(); };
   h.hasMousePassthroughPins = [&s] { return s.pins.hasMousePassthroughPins && s.pins.hasMousePassthroughPins(); };
   h.updateUpdateMenuItem = [&s](QMenu& menu, QAction& item) {
