@@ -48,6 +48,27 @@ TEST(ZPixmapConversion, EveryLayoutLandsAsPremultipliedArgb) {
   }
 }
 
+// Screen-sized grabs take the streaming path; rows that start off a 16-byte
+// boundary and end in a partial group must still come out whole.
+TEST(ZPixmapConversion, LargeGrabsConvertEveryPixel) {
+  const int width = 1101, height = 1000;  // over 4 MiB, odd width
+  const long sourceStride = long(width) * 4 + 8;
+  std::vector<uint8_t> source(size_t(sourceStride) * height);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 2654435761u >> 24);
+  const long destinationStride = long(width) * 4 + 4;  // every other row misaligned
+  std::vector<uint8_t> destination(size_t(destinationStride) * height + 4, 0);
+  uint8_t* out = destination.data() + 4;
+  convertZPixmapRows(source.data(), sourceStride, ZPixmapLayout{}, out, destinationStride, width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t in, got;
+      std::memcpy(&in, &source[size_t(y) * sourceStride + x * 4], 4);
+      std::memcpy(&got, out + size_t(y) * destinationStride + x * 4, 4);
+      ASSERT_EQ(got, in | 0xff000000u) << x << "," << y;
+    }
+  }
+}
+
 TEST(ZPixmapConversion, RefusesLayoutsItCannotRead) {
   EXPECT_FALSE(zpixmapLayoutIsSupported({24, 12, false, 0xff0000, 0xff00, 0xff}));
   EXPECT_FALSE(zpixmapLayoutIsSupported({24, 32, false, 0, 0xff00, 0xff}));
