@@ -43,6 +43,8 @@ inline constexpr int kFramePartCornerMinMax = 5;  // (minX, maxY)
 
 inline PlanePoint toPlanePoint(QPointF p) { return {p.x(), p.y()}; }
 inline QPointF toQPointF(PlanePoint p) { return {p.x, p.y}; }
+inline PlaneRect toPlaneRect(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+inline QRectF toQRectF(const PlaneRect& r) { return {r.x, r.y, r.width, r.height}; }
 
 // The handle of the box under the point (first hit in the order 1, 4, 5, 6,
 // 2, 3 within 13 pt), 0 for none. The box is in its y-down working frame.

@@ -79,7 +79,7 @@ PenPathOutcome closePenPath(SelectionShapeState& state) {
 PenPathOutcome handlePenPathClickAtPoint(SelectionShapeState& state, PenAnchorDrag& drag, PlanePoint viewPoint,
                                          int64_t clickCount) {
   if (!isPenPathMode(state)) return PenPathOutcome::NotHandled;
-  const PlanePoint p = clampPointToRect(viewPoint, viewBounds(state));
+  const PlanePoint p = clampPointToRect(viewPoint, selectionViewBounds(state));
   auto& anchors = state.irregularAnchorPoints;
 
   // The second click of a double-click, whose first click set the last anchor.
@@ -104,7 +104,7 @@ PenPathOutcome handlePenPathClickAtPoint(SelectionShapeState& state, PenAnchorDr
 
 bool setPenAnchorAtIndex(SelectionShapeState& state, int64_t index, PlanePoint viewPoint) {
   if (index < 0 || static_cast<size_t>(index) >= state.irregularAnchorPoints.size()) return false;
-  state.irregularAnchorPoints[static_cast<size_t>(index)] = clampPointToRect(viewPoint, viewBounds(state));
+  state.irregularAnchorPoints[static_cast<size_t>(index)] = clampPointToRect(viewPoint, selectionViewBounds(state));
   rebuildPenIrregularPath(state);
   if (state.irregularPathClosed) {
     updateClosedPenSelection(state);

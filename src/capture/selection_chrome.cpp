@@ -93,7 +93,7 @@ bool showsDeviceFrame(int64_t shellStyle) { return shellStyle >= 1 && shellStyle
 
 PlaneRect selectionChromeRect(const SelectionChromeInput& input) {
   const auto& shape = input.shape;
-  const PlaneRect bounds = viewBounds(shape);
+  const PlaneRect bounds = selectionViewBounds(shape);
   const bool fixed = isMode(shape.currentMode, CaptureMode::Fixed);
   if (whiteboardShown(input)) return {};
   if (shape.isDragging) {
@@ -130,7 +130,7 @@ PlaneRect annotationCanvasFrame(const SelectionChromeInput& input) {
   if (!selectionRectIsUsable(input.shape.selectedRect) || !input.hasCanvasContent) return {};
   if (input.whiteboard) {
     const PlaneRect working =
-        annotationWorkingRect(input.shape, &*input.whiteboard, viewBounds(input.shape));
+        annotationWorkingRect(input.shape, &*input.whiteboard, selectionViewBounds(input.shape));
     return outset(working, kAnnotationCanvasOutset);
   }
   const PlaneRect grown = outset(input.shape.selectedRect, kAnnotationCanvasOutset);
@@ -147,7 +147,7 @@ SelectionChrome buildSelectionChrome(const SelectionChromeInput& input) {
   SelectionChrome chrome;
   const auto& shape = input.shape;
   const int64_t mode = shape.currentMode;
-  const PlaneRect bounds = viewBounds(shape);
+  const PlaneRect bounds = selectionViewBounds(shape);
   const bool deviceFrame = showsDeviceFrame(input.shellStyle);
   const bool handlesShown = resizeHandlesShown(input);
 
@@ -272,13 +272,13 @@ SelectionReadout selectionReadoutContent(const SelectionChromeInput& input) {
   PlaneRect rect;
   const auto& shape = input.shape;
   if (shape.isDragging) {
-    rect = isMode(mode, CaptureMode::Fixed) ? squareDragRect(input.startPoint, input.currentPoint, viewBounds(shape))
+    rect = isMode(mode, CaptureMode::Fixed) ? squareDragRect(input.startPoint, input.currentPoint, selectionViewBounds(shape))
                                             : annotation::rectSpannedByPoints(input.startPoint, input.currentPoint);
   } else if (selectionRectIsUsable(shape.selectedRect)) {
     rect = shape.selectedRect.standardized();
   } else if (selectionRectIsUsable(input.highlightedRect)) {
     rect = isMode(mode, CaptureMode::Fixed)
-               ? squareInHighlightedRect(input.highlightedRect, input.pointerInView, viewBounds(shape))
+               ? squareInHighlightedRect(input.highlightedRect, input.pointerInView, selectionViewBounds(shape))
                : input.highlightedRect.standardized();
   }
   if (!selectionRectIsUsable(rect)) return readout;

@@ -25,7 +25,8 @@ inline constexpr double kReadoutMaximumHeight = 24.0;
 inline constexpr double kReadoutHorizontalPadding = 18.0;
 inline constexpr double kReadoutFontSize = 11.0;
 inline constexpr double kToolbarGap = 10.0;
-inline constexpr int64_t kMoveSelectionHandle = 100;
+// activeHandle while the whole selection moves.
+inline constexpr int64_t kSelectionMoveHandle = 100;
 
 // Handle indices: 0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right,
 // 5 bottom, 6 bottom-left, 7 left.

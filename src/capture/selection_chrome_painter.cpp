@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPen>
 
+#include <algorithm>
+
 #include "annotation/text_fonts.h"
 #include "annotation/vector_path_painter.h"
 #include "app/localized_text.h"
@@ -90,6 +92,23 @@ Qt::CursorShape cursorShapeFor(SelectionCursor cursor) {
     case SelectionCursor::Arrow: break;
   }
   return Qt::ArrowCursor;
+}
+
+void drawKeyCap(QPainter& painter, bool dark, const QRectF& rect) {
+  if (!rect.isValid()) return;
+  const double r = 0.45 * std::min(rect.width(), rect.height());
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  QPainterPath body;
+  body.addRoundedRect(rect, r, r);
+  painter.fillPath(body, dark ? QColor(58, 58, 64) : QColor(140, 140, 148));
+  painter.strokePath(body, QPen(dark ? QColor(28, 28, 32) : QColor(96, 96, 104), 0.8));
+  const QRectF band(rect.x() + 0.5, rect.y() + 0.4, rect.width() - 1, 0.35 * rect.height());
+  const double bandRadius = std::max(0.5, r - 0.5);
+  QPainterPath highlight;
+  highlight.addRoundedRect(band, bandRadius, bandRadius);
+  painter.fillPath(highlight, QColor::fromRgbF(1, 1, 1, dark ? 0.35294 : 0.54902));
+  painter.restore();
 }
 
 }  // namespace vex::capture

@@ -46,4 +46,10 @@ void paintSelectionReadout(QPainter& painter, const QString& text, const PlaneRe
 
 Qt::CursorShape cursorShapeFor(SelectionCursor cursor);
 
+// The rounded key a device frame draws as a side button, in the painter's
+// coordinates: body, 0.8 pt outline and a white highlight band 0.35 of the
+// height from the rectangle's minimum y (the lit side in the frames' y-up
+// drawing).
+void drawKeyCap(QPainter& painter, bool dark, const QRectF& rect);
+
 }  // namespace vex::capture

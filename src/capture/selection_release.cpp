@@ -26,10 +26,10 @@ ReleaseRoute releaseRouteForState(const ReleaseState& s) {
 
 AdjustmentEnd adjustmentEndForHandle(int64_t h) {
   AdjustmentEnd end;
-  end.selectionSelected = h == kMoveSelectionHandle;
+  end.selectionSelected = h == kSelectionMoveHandle;
   if (h == 1 || h == 3 || h == 5 || h == 7) end.selectedEdge = h;
   if (h == 0 || h == 2 || h == 4 || h == 6) end.selectedCorner = h;
-  end.updatesColorHud = (h >= 0 && h <= 7) || h == kMoveSelectionHandle;
+  end.updatesColorHud = (h >= 0 && h <= 7) || h == kSelectionMoveHandle;
   return end;
 }
 
@@ -50,7 +50,7 @@ bool finishFreehandPath(SelectionShapeState& state) {
 
 PlaneRect selectionRectForDragEnd(const SelectionShapeState& state, PlanePoint startPoint, PlanePoint currentPoint,
                                   const PlaneRect& highlightedRect, PlanePoint releasePoint) {
-  const PlaneRect bounds = viewBounds(state);
+  const PlaneRect bounds = selectionViewBounds(state);
   const bool fixed = state.currentMode == modeNumber(CaptureMode::Fixed);
   const PlaneRect dragged = fixed ? squareDragRect(startPoint, currentPoint, bounds)
                                   : annotation::rectSpannedByPoints(startPoint, currentPoint);

@@ -32,7 +32,7 @@ bool isPenPathMode(const SelectionShapeState& state) {
          state.irregularMode == static_cast<int64_t>(IrregularMode::PenPath);
 }
 
-PlaneRect viewBounds(const SelectionShapeState& state) { return {0, 0, state.viewWidth, state.viewHeight}; }
+PlaneRect selectionViewBounds(const SelectionShapeState& state) { return {0, 0, state.viewWidth, state.viewHeight}; }
 
 std::optional<VectorPath> createDisplayIrregularPath(const SelectionShapeState& state) {
   if (!state.irregularPath || state.irregularPath->isEmpty()) return std::nullopt;

@@ -41,7 +41,7 @@ struct SelectionShapeState {
 };
 
 bool isPenPathMode(const SelectionShapeState& state);
-PlaneRect viewBounds(const SelectionShapeState& state);
+PlaneRect selectionViewBounds(const SelectionShapeState& state);
 
 // The irregular selection in the view's top-left coordinates, the pen
 // polygon's corners rounded; none without a usable path.

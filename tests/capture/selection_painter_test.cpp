@@ -72,6 +72,23 @@ TEST(ChromePainter, ReadoutTextAndCursorShapes) {
   EXPECT_EQ(cursorShapeFor(SelectionCursor::Arrow), Qt::ArrowCursor);
 }
 
+TEST(KeyCap, BodyOutlineAndHighlightInBothAppearances) {
+  for (bool dark : {true, false}) {
+    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawKeyCap(painter, dark, QRectF(10, 10, 40, 40));
+    painter.end();
+    const QColor body = dark ? QColor(58, 58, 64) : QColor(140, 140, 148);
+    EXPECT_EQ(image.pixelColor(30, 40), body) << dark;           // below the band
+    const QColor lit = image.pixelColor(30, 15);                  // inside the band
+    const double alpha = dark ? 0.35294 : 0.54902;
+    EXPECT_NEAR(lit.red(), body.red() + (255 - body.red()) * alpha, 2) << dark;
+    EXPECT_EQ(image.pixelColor(5, 5).alpha(), 0);                 // outside
+    EXPECT_EQ(image.pixelColor(11, 11).alpha(), 0);               // the rounded corner
+  }
+}
+
 }  // namespace
 }  // namespace vex::capture
 
