@@ -1,0 +1,34 @@
+# The capture overlay core: the capture window of each screen with its frozen
+# snapshot and keyboard grab, the overlay view's state, lifecycle, input and
+# annotation canvas, and the capture triggers that open the windows.
+vex_library(vex_capture_overlay_state
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_state.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input_geometry.cpp
+  LIBS vex_annotation_model vex_annotation_geometry Qt6::Core
+)
+
+vex_library(vex_capture_overlay
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_lifecycle.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_canvas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture_triggers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_window.h
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view.h
+    ${CMAKE_CURRENT_LIST_DIR}/capture_triggers.h
+  LIBS
+    vex_capture_overlay_state
+    vex_capture_grab
+    vex_capture_hud
+    vex_annotation_render
+    vex_annotation_state
+    vex_app_shortcut_slots
+    vex_app_text
+    vex_platform_coordinates
+    vex_platform_keys
+    vex_platform_base
+    Qt6::Widgets
+)

@@ -1,0 +1,124 @@
+#pragma once
+// The collaborators a capture view calls but does not own: the toolbar and
+// the outputs, hover recognition with the element recogniser, the colour-picker
+// HUD and the shortcut guide, the capture panel of the live modes, the device
+// shell preview, the inline text editor, and the annotation interaction of the
+// editor. Each is one small interface; the subsystem that builds it installs
+// its implementation with setOverlayCollaborators. Until then the null
+// implementations below answer "not handled" and change nothing.
+
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+
+class QKeyEvent;
+class QPainter;
+
+namespace vex::capture {
+
+class OverlayView;
+class OverlayWindow;
+
+// The floating toolbar of a capture and its action dispatch.
+class CaptureToolbar {
+ public:
+  virtual ~CaptureToolbar() = default;
+  virtual void showToolbar(OverlayView&) {}
+  virtual void dismissToolbar(OverlayView&) {}
+  virtual void repositionToolbar(OverlayView&) {}
+  virtual void handleToolbarAction(OverlayView&, const QString& action) { (void)action; }
+  virtual bool hasActiveToolbarTool(const OverlayView&) const { return false; }
+  virtual QString activeAction(const OverlayView&) const { return {}; }
+  virtual void deactivateActiveTool(OverlayView&) {}
+  virtual void setColorPaletteVisible(OverlayView&, bool visible) { (void)visible; }
+  virtual void closeToolbar(OverlayWindow&) {}
+};
+
+// Delivering a finished capture (copy, save, pin, history) or, for the
+// interactive output, showing the toolbar.
+class CaptureOutput {
+ public:
+  virtual ~CaptureOutput() = default;
+  virtual void completeAutomationOutput(OverlayView&) {}
+};
+
+// Highlighting the window or interface element under the pointer.
+class HoverRecognition {
+ public:
+  virtual ~HoverRecognition() = default;
+  virtual void mouseMoved(OverlayView&, QPointF documentPoint) { (void)documentPoint; }
+  // The element recogniser's pending request is dropped.
+  virtual void cancelPendingRequest(OverlayView&) {}
+};
+
+// The colour HUD beside the pointer and the shortcut guide.
+class ColorPickerHud {
+ public:
+  virtual ~ColorPickerHud() = default;
+  virtual void hideColorPickerHud(OverlayView&) {}
+  virtual void updateColorPickerHud(OverlayView&) {}
+  // True when the HUD took the wheel event.
+  virtual bool handleAppearanceScrollEvent(OverlayView&, double delta) { (void)delta; return false; }
+  virtual void showInitialShortcutHud(OverlayView&) {}
+};
+
+// The panel of the timed, GIF and scrolling captures and the live modes.
+class CapturePanel {
+ public:
+  virtual ~CapturePanel() = default;
+  virtual void showCapturePanel(OverlayWindow&) {}
+  virtual void dismissCapturePanel(OverlayWindow&) {}
+  virtual void closeCapturePanel(OverlayWindow&) {}
+  virtual void stopLiveModes(OverlayView&) {}  // timers, monitors, recorder of a live mode
+};
+
+// The device frame drawn around the selection.
+class DeviceShellPreview {
+ public:
+  virtual ~DeviceShellPreview() = default;
+  virtual void paintShellPreview(OverlayView&, QPainter&) {}
+};
+
+// The inline editor of text items.
+class InlineTextEditor {
+ public:
+  virtual ~InlineTextEditor() = default;
+  virtual bool isOpen(const OverlayView&) const { return false; }
+  virtual void cancelTextEditor(OverlayView&) {}
+};
+
+// The pointer work of the annotation editor inside the selection.
+class AnnotationInteraction {
+ public:
+  virtual ~AnnotationInteraction() = default;
+  // Offered in order text, arrow, line, frame; true ends the press.
+  virtual bool handleItemMouseDown(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
+  // True when the drag continued an item interaction.
+  virtual bool continueItemDrag(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
+  virtual void beginAnnotation(OverlayView&, QPointF documentPoint) { (void)documentPoint; }
+  virtual void updateAnnotation(OverlayView&, QPointF documentPoint) { (void)documentPoint; }
+  // The release of a press the editor started (hit testing of the items).
+  virtual bool handleMouseUp(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
+  virtual bool shouldCopyOnDoubleClick(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
+  virtual void closeOcrResultPanel(OverlayView&) {}
+  // The keyboard map of a capture window (arrows, shortcuts, Delete).
+  virtual bool keyDown(OverlayView&, const QKeyEvent&) { return false; }
+};
+
+struct OverlayCollaborators {
+  std::shared_ptr<CaptureToolbar> toolbar = std::make_shared<CaptureToolbar>();
+  std::shared_ptr<CaptureOutput> output = std::make_shared<CaptureOutput>();
+  std::shared_ptr<HoverRecognition> hover = std::make_shared<HoverRecognition>();
+  std::shared_ptr<ColorPickerHud> colorPicker = std::make_shared<ColorPickerHud>();
+  std::shared_ptr<CapturePanel> capturePanel = std::make_shared<CapturePanel>();
+  std::shared_ptr<DeviceShellPreview> deviceShell = std::make_shared<DeviceShellPreview>();
+  std::shared_ptr<InlineTextEditor> textEditor = std::make_shared<InlineTextEditor>();
+  std::shared_ptr<AnnotationInteraction> annotations = std::make_shared<AnnotationInteraction>();
+};
+
+OverlayCollaborators& overlayCollaborators();
+// Installs implementations; a null member keeps the current one.
+void setOverlayCollaborators(const OverlayCollaborators& collaborators);
+
+}  // namespace vex::capture

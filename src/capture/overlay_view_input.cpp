@@ -1,0 +1,456 @@
+// Pointer, wheel and key input of the capture view: presses pick what the drag
+// will do (an item, a pen anchor, a selection handle or edge, moving the
+// selection, or a new selection), drags continue it, the wheel changes corner
+// radii, and the release hands a finished selection to the next step.
+#include "capture/overlay_seams.h"
+#include "capture/overlay_view.h"
+#include "capture/overlay_view_input_geometry.h"
+#include "capture/overlay_window.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vex::capture {
+
+namespace {
+
+QPointF clampIntoRect(QPointF p, const QRectF& r) {
+  return {std::clamp(p.x(), r.left(), r.right()), std::clamp(p.y(), r.top(), r.bottom())};
+}
+
+// The resize handle whose 8.5 pt disc holds the point, lowest index first;
+// handles 0..7 run clockwise from the top-left (y up: top is maxY).
+int64_t handleAtPoint(QPointF p, const QRectF& r) {
+  if (!selectionIsUsable(r)) return -1;
+  const double minX = r.left(), maxX = r.right(), minY = r.top(), maxY = r.bottom();
+  const double midX = (minX + maxX) / 2, midY = (minY + maxY) / 2;
+  const QPointF points[8] = {{minX, maxY}, {midX, maxY}, {maxX, maxY}, {maxX, midY},
+                             {maxX, minY}, {midX, minY}, {minX, minY}, {minX, midY}};
+  for (int i = 0; i < 8; ++i) {
+    const QPointF d = p - points[i];
+    if (d.x() * d.x() + d.y() * d.y() <= kHandleHitRadius * kHandleHitRadius) return i;
+  }
+  return -1;
+}
+
+// The selection's corner vertices (rectangle corners; polygon vertices come
+// from the selection shape once a shape needs them).
+int64_t cornerVertexAtPoint(QPointF p, const QRectF& r) {
+  if (!selectionIsUsable(r)) return -1;
+  const QPointF corners[4] = {{r.left(), r.bottom()}, {r.right(), r.bottom()}, {r.right(), r.top()}, {r.left(), r.top()}};
+  int64_t hit = -1;
+  for (int i = 0; i < 4; ++i) {
+    const QPointF d = p - corners[i];
+    if (d.x() * d.x() + d.y() * d.y() <= kHandleHitRadius * kHandleHitRadius) hit = i;
+  }
+  return hit;
+}
+
+Qt::CursorShape cursorForHandle(int64_t handle) {
+  switch (handle) {
+    case 0: case 4: return Qt::SizeFDiagCursor;
+    case 2: case 6: return Qt::SizeBDiagCursor;
+    case 1: case 5: return Qt::SizeVerCursor;
+    case 3: case 7: return Qt::SizeHorCursor;
+    case kMoveSelectionHandle: return Qt::ClosedHandCursor;
+    default: return Qt::CrossCursor;
+  }
+}
+
+bool isPenMode(const OverlayWindowState& w) { return w.currentMode == kModeIrregular && w.irregularMode == kIrregularPen; }
+
+}  // namespace
+
+void OverlayView::resetCornerScrollState() { vex::capture::resetCornerScrollState(state_.selection); }
+
+bool OverlayView::canMovePinnedEditingViewport() const {
+  return state_.pinned.editingPinnedArtifact && state_.live.longEditingActive &&
+         !overlayCollaborators().toolbar->hasActiveToolbarTool(*this) && parentWindow_ &&
+         selectionIsUsable(parentWindow_->state().selectedRect);
+}
+
+void OverlayView::pickSelectionForMove(QPointF p) {
+  auto& sel = state_.selection;
+  sel.selectionSelected = true;
+  sel.isAdjustingSelection = true;
+  sel.activeHandle = kMoveSelectionHandle;
+  sel.adjustStartRect = parentWindow_->state().selectedRect;
+  sel.adjustStartPoint = p;
+  setCursor(Qt::ClosedHandCursor);
+  refreshSelectionOverlay();
+}
+
+bool OverlayView::beginSelectionAdjustmentAtPoint(QPointF p) {
+  if (!parentWindow_) return false;
+  const auto& window = parentWindow_->state();
+  const QRectF selection = window.selectedRect;
+  auto& sel = state_.selection;
+  if (window.selectionSizeLocked) {
+    if (!selection.contains(p)) return false;
+    pickSelectionForMove(p);
+    return true;
+  }
+  if (!shouldShowResizeHandles()) return false;
+  int64_t h = handleAtPoint(p, selection);
+  if (h == 1 || h == 3 || h == 5 || h == 7) sel.selectedEdge = h;
+  if (h < 0) {
+    const int64_t edge = selectionEdgeAtPoint(p, selection);
+    if (edge >= 0) {
+      sel.selectedEdge = edge;
+      h = edge;
+    }
+  }
+  if (h < 0) {
+    if (!selection.contains(p)) return false;
+    sel.selectionSelected = true;
+    h = kMoveSelectionHandle;
+  }
+  sel.isAdjustingSelection = true;
+  sel.activeHandle = h;
+  sel.adjustStartRect = selection;
+  sel.adjustStartPoint = p;
+  setCursor(cursorForHandle(h));
+  refreshSelectionOverlay();
+  if (!state_.pinned.editingPinnedArtifact && h >= 0 && h <= 7)
+    overlayCollaborators().colorPicker->updateColorPickerHud(*this);
+  return true;
+}
+
+void OverlayView::startNewSelection(QPointF p) {
+  auto& window = parentWindow_->state();
+  auto& sel = state_.selection;
+  auto& c = overlayCollaborators();
+  sel.startPoint = sel.currentPoint = clampIntoRect(p, viewBounds());
+  sel.isDragging = true;
+  sel.selectionSelected = false;
+  resetCornerScrollState();
+  sel.hoveredCornerIndex = -1;
+  window.selectedRect = QRectF();
+  const int64_t m = window.currentMode;
+  window.cornerRadii.assign(m == kModeRect || m == kModeGif || m == kModeDelay ? 4
+                            : m == kModeFixed                                  ? static_cast<size_t>(window.fixedPolygonSides)
+                                                                               : 0,
+                            0.0);
+  c.toolbar->dismissToolbar(*this);
+  c.capturePanel->dismissCapturePanel(*parentWindow_);
+  if (m == kModeIrregular) {
+    annotation::VectorPath path;
+    const QPointF start = flipPointToCG(sel.startPoint);
+    path.moveTo({start.x(), start.y()});
+    window.irregularPath = path;
+    window.irregularPathClosed = false;
+    window.irregularAnchorPoints.clear();
+  }
+  c.textEditor->cancelTextEditor(*this);
+  clearAnnotationsForNewSelection(state_);
+  refreshSelectionOverlay();
+  c.colorPicker->updateColorPickerHud(*this);
+}
+
+void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
+  if (!parentWindow_) return;
+  auto& window = parentWindow_->state();
+  auto& sel = state_.selection;
+  auto& c = overlayCollaborators();
+  const QPointF v = viewPointForWidgetPoint(event->position());
+  const QPointF p = documentPointForViewPoint(v);
+  const int64_t mode = window.currentMode;
+  if (state_.live.gifCaptureActive || state_.live.longCaptureActive) return;
+  c.colorPicker->hideColorPickerHud(*this);
+  if (sel.selectionSelected || sel.selectedEdge >= 0 || sel.selectedCorner >= 0) {
+    sel.selectionSelected = false;
+    sel.selectedEdge = -1;
+    sel.selectedCorner = -1;
+    refreshSelectionOverlay();
+  }
+  if (state_.live.delayCaptureActive) {
+    beginSelectionAdjustmentAtPoint(p);
+    return;
+  }
+  const bool insideSelection = window.selectedRect.contains(v);
+  if (state_.ocr.ocrToolActive && state_.ocr.hasOcrRegions && insideSelection) {
+    state_.ocr.ocrTextSelecting = true;
+    state_.ocr.ocrTextStartPoint = state_.ocr.ocrTextCurrentPoint = p;
+    return;
+  }
+  if (state_.annotationColorPicking) return;  // the eyedropper samples through the colour HUD
+  if (state_.ocr.ocrToolActive) return;
+  const bool watermarkAction = c.toolbar->activeAction(*this) == QStringLiteral("watermark");
+  if ((state_.tools.activeTool != annotation::kToolNone || watermarkAction) && !insideSelection) return;
+  if (mode == kModeWhiteboard && state_.whiteboard.configured && state_.tools.activeTool == annotation::kToolNone &&
+      !watermarkAction) {
+    state_.whiteboard.draggingSource = true;
+    state_.whiteboard.dragStart = v;
+    state_.whiteboard.dragStartViewportOffset = state_.whiteboard.viewportOffset;
+    setCursor(Qt::ClosedHandCursor);
+    return;
+  }
+  if (c.annotations->handleItemMouseDown(*this, p)) return;
+  if (state_.tools.activeTool != annotation::kToolNone && insideSelection) {
+    c.annotations->beginAnnotation(*this, p);
+    return;
+  }
+  if (mode == kModeWhiteboard && state_.whiteboard.configured) return;
+  if (beginSelectionAdjustmentAtPoint(p)) return;
+  if (canMovePinnedEditingViewport() && window.selectedRect.contains(p)) return;
+  if (mode == kModeFixed && cornerVertexAtPoint(p, window.selectedRect) >= 0) return;
+  if (clickCount == 2 && c.annotations->shouldCopyOnDoubleClick(*this, p)) {
+    c.toolbar->handleToolbarAction(*this, QStringLiteral("copy"));
+    return;
+  }
+  if (state_.live.longEditingActive) return;
+  if (window.selectedRect.contains(p) && selectionIsUsable(window.selectedRect)) {
+    pickSelectionForMove(p);
+    return;
+  }
+  startNewSelection(p);
+}
+
+void OverlayView::mouseDragged(QMouseEvent* event) {
+  if (!parentWindow_) return;
+  auto& window = parentWindow_->state();
+  auto& sel = state_.selection;
+  auto& c = overlayCollaborators();
+  const QPointF v = viewPointForWidgetPoint(event->position());
+  const QPointF p = documentPointForViewPoint(v);
+  if (state_.live.delayCaptureActive && !sel.isAdjustingSelection) return;
+  if (!sel.isDragging && !(sel.isAdjustingSelection && sel.activeHandle >= 0 && sel.activeHandle <= 7))
+    c.colorPicker->hideColorPickerHud(*this);
+  if (state_.ocr.ocrTextSelecting) {
+    state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
+    return;
+  }
+  if (c.annotations->continueItemDrag(*this, p)) return;
+  if (state_.isAnnotating) {
+    c.annotations->updateAnnotation(*this, p);
+    return;
+  }
+  if (state_.whiteboard.draggingSource) {
+    state_.whiteboard.viewportOffset = state_.whiteboard.dragStartViewportOffset + (v - state_.whiteboard.dragStart);
+    update();
+    return;
+  }
+  if (sel.isAdjustingSelection) {
+    const QPointF delta = p - sel.adjustStartPoint;
+    if (sel.activeHandle == kMoveSelectionHandle) {
+      const QPointF origin = moveRectWithinBounds(sel.adjustStartRect, delta.x(), delta.y(), viewBounds());
+      const QPointF moveBy = origin - window.selectedRect.topLeft();
+      window.selectedRect.moveTopLeft(origin);
+      // The annotations travel with the selection.
+      if (!annotation::AnnotationModel::isNegligibleDelta(moveBy)) state_.model.offsetAnnotationsByDelta(moveBy);
+    } else {
+      QRectF r = resizeRectByHandle(sel.activeHandle, sel.adjustStartRect, delta.x(), delta.y());
+      r = r.intersected(viewBounds());
+      if (r.width() < kMinimumResizeSide || r.height() < kMinimumResizeSide) return;
+      if (window.selectionRatioWidth > 0 && window.selectionRatioHeight > 0)
+        r = resizeRectByHandleWithRatio(sel.activeHandle, window.selectionRatioWidth, window.selectionRatioHeight,
+                                        sel.adjustStartRect, r, viewBounds());
+      window.selectedRect = r;
+    }
+    refreshSelectionOverlay();
+    c.toolbar->repositionToolbar(*this);
+    if (sel.activeHandle != kMoveSelectionHandle) c.colorPicker->updateColorPickerHud(*this);
+    return;
+  }
+  if (sel.isDragging) {
+    sel.currentPoint = clampIntoRect(p, viewBounds());
+    if (window.currentMode == kModeIrregular && window.irregularMode == kIrregularFreehand && window.irregularPath) {
+      const QPointF q = flipPointToCG(sel.currentPoint);
+      window.irregularPath->lineTo({q.x(), q.y()});
+    }
+    refreshSelectionOverlay();
+    c.colorPicker->updateColorPickerHud(*this);
+  }
+}
+
+void OverlayView::mouseUp(QMouseEvent* event) {
+  if (!parentWindow_) return;
+  auto& window = parentWindow_->state();
+  auto& sel = state_.selection;
+  auto& c = overlayCollaborators();
+  const QPointF p = documentPointForViewPoint(viewPointForWidgetPoint(event->position()));
+  if (c.annotations->handleMouseUp(*this, p)) return;
+  if (state_.whiteboard.draggingSource) {
+    state_.whiteboard.draggingSource = false;
+    unsetCursor();
+    return;
+  }
+  if (sel.isAdjustingSelection) {
+    sel.isAdjustingSelection = false;
+    setCursor(Qt::CrossCursor);
+    refreshSelectionOverlay();
+    c.toolbar->repositionToolbar(*this);
+    return;
+  }
+  if (!sel.isDragging) return;
+  sel.isDragging = false;
+  sel.currentPoint = clampIntoRect(p, viewBounds());
+  QRectF dragged = QRectF(sel.startPoint, sel.currentPoint).normalized();
+  const bool click = std::fabs(sel.currentPoint.x() - sel.startPoint.x()) < 5 &&
+                     std::fabs(sel.currentPoint.y() - sel.startPoint.y()) < 5;
+  // A click takes the highlighted window or element; a drag the dragged rectangle.
+  if (click && selectionIsUsable(sel.highlightedRect)) dragged = sel.highlightedRect;
+  if (isPenMode(window)) {
+    refreshSelectionOverlay();
+    return;
+  }
+  if (!selectionIsUsable(dragged)) {
+    window.selectedRect = QRectF();
+    refreshSelectionOverlay();
+    return;
+  }
+  window.selectedRect = dragged;
+  if (window.currentMode == kModeIrregular && window.irregularPath) {
+    window.irregularPath->closeSubpath();
+    window.irregularPathClosed = true;
+  }
+  refreshSelectionOverlay();
+  // The interactive output shows the toolbar; automation outputs deliver now.
+  c.output->completeAutomationOutput(*this);
+}
+
+void OverlayView::rightMouseDown(QMouseEvent* event) {
+  if (!parentWindow_) return;
+  if (state_.live.longCaptureActive || state_.live.gifCaptureActive || state_.live.delayCaptureActive) return;
+  auto& sel = state_.selection;
+  auto& c = overlayCollaborators();
+  if (sel.selectionSelected) {
+    sel.selectionSelected = false;
+  } else if (sel.selectedEdge >= 0) {
+    sel.selectedEdge = -1;
+  } else if (sel.selectedCorner >= 0) {
+    sel.selectedCorner = -1;
+  } else if (!(state_.live.longEditingActive && !c.toolbar->hasActiveToolbarTool(*this))) {
+    const bool hasTool = c.toolbar->hasActiveToolbarTool(*this);
+    if (selectionIsUsable(parentWindow_->state().selectedRect) && !hasTool) {
+      resetToInitialCaptureState();
+      c.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
+    } else if (hasTool) {
+      c.toolbar->deactivateActiveTool(*this);
+    } else {
+      closeAllOverlayWindows();
+      return;
+    }
+  }
+  refreshSelectionOverlay();
+}
+
+void OverlayView::otherMouseDown(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton && parentWindow_ &&
+      parentWindow_->handleClipboardPinShortcutForCompletedSelection())
+    return;
+  QWidget::mousePressEvent(event);
+}
+
+void OverlayView::mousePressEvent(QMouseEvent* event) {
+  switch (event->button()) {
+    case Qt::LeftButton: mouseDown(event, 1); break;
+    case Qt::RightButton: rightMouseDown(event); break;
+    default: otherMouseDown(event); break;
+  }
+}
+
+void OverlayView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    mouseDown(event, 2);
+  } else {
+    mousePressEvent(event);
+  }
+}
+
+void OverlayView::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() & Qt::LeftButton) {
+    mouseDragged(event);
+    return;
+  }
+  const QPointF p = documentPointForViewPoint(viewPointForWidgetPoint(event->position()));
+  if (parentWindow_) {
+    const int64_t corner = cornerVertexAtPoint(p, parentWindow_->state().selectedRect);
+    if (corner != state_.selection.hoveredCornerIndex) {
+      state_.selection.hoveredCornerIndex = corner;
+      refreshSelectionOverlay();
+    }
+  }
+  overlayCollaborators().hover->mouseMoved(*this, p);
+}
+
+void OverlayView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) mouseUp(event);
+}
+
+void OverlayView::leaveEvent(QEvent* event) {
+  overlayCollaborators().colorPicker->hideColorPickerHud(*this);
+  if (state_.selection.hoveredCornerIndex != -1) {
+    state_.selection.hoveredCornerIndex = -1;
+    refreshSelectionOverlay();
+  }
+  state_.items.hoveredTextHandle = 0;
+  state_.items.hoveredArrowIndex = annotation::kNoIndex;
+  state_.mosaic.mosaicPointerInsideSelection = false;
+  state_.mosaic.eraserPointerInsideSelection = false;
+  state_.mosaic.mosaicIndicatorGeneration += 1;
+  unsetCursor();
+  QWidget::leaveEvent(event);
+}
+
+void OverlayView::wheelEvent(QWheelEvent* event) {
+  if (!parentWindow_) return;
+  auto& window = parentWindow_->state();
+  auto& c = overlayCollaborators();
+  const QPointF v = viewPointForWidgetPoint(event->position());
+  const QPointF p = documentPointForViewPoint(v);
+  // pixelDelta is the precise (touchpad) branch; angleDelta, 120 per notch, the wheel.
+  const bool precise = !event->pixelDelta().isNull();
+  const double d = precise ? event->pixelDelta().y() : event->angleDelta().y() / 120.0;
+  const bool momentum = event->phase() == Qt::ScrollMomentum;
+  const bool ended = event->phase() == Qt::ScrollEnd;
+  const bool began = event->phase() == Qt::ScrollBegin;
+  if (state_.live.gifCaptureActive) return;
+  if (window.currentMode == kModeLong && !state_.live.longEditingActive) {
+    resetCornerScrollState();
+    event->ignore();
+    return;
+  }
+  if (c.colorPicker->handleAppearanceScrollEvent(*this, d)) {
+    resetCornerScrollState();
+    return;
+  }
+  const int64_t m = window.currentMode;
+  const bool eligible = ((m == kModeRect || m == kModeGif || m == kModeDelay) && selectionIsUsable(window.selectedRect)) ||
+                        (m == kModeFixed && selectionIsUsable(window.selectedRect)) ||
+                        (isPenMode(window) && window.irregularPathClosed && window.irregularAnchorPoints.size() > 2);
+  int64_t corner = eligible ? cornerVertexAtPoint(p, window.selectedRect) : -1;
+  const bool inside = window.selectedRect.contains(p);
+  if (!eligible || (corner < 0 && !inside)) {
+    resetCornerScrollState();
+    event->ignore();
+    return;
+  }
+  const int64_t target = corner >= 0 ? corner : kAllCornersTarget;
+  CornerWheelEvent wheel{target, d, precise, momentum, began, ended};
+  const int64_t steps = cornerWheelSteps(state_.selection, wheel);
+  if (steps == 0) return;
+  applyCornerRadiusSteps(window.cornerRadii, target, steps);
+  refreshSelectionOverlay();
+}
+
+void OverlayView::keyPressEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, true)) return;
+  if (event->key() == Qt::Key_Escape) {
+    dismissCaptureOverlayForEscape();
+    return;
+  }
+  if (overlayCollaborators().annotations->keyDown(*this, *event)) return;
+  QWidget::keyPressEvent(event);
+}
+
+void OverlayView::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, false)) return;
+  QWidget::keyReleaseEvent(event);
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,326 @@
+#pragma once
+// The shared state of one capture as plain values: what the capture window
+// holds (mode, selection geometry, automation and initial-selection settings)
+// and what its view holds (selection editing, annotations, tool styles, live
+// modes, recognition, whiteboard). The widgets own one of each and turn Qt
+// events into changes of them; the rules that only read and write these values
+// live here so they can be tested without a display.
+//
+// Points and rectangles are view points (origin bottom-left, y up) unless the
+// name says otherwise. "None" for selection handles, edges, corners and pen
+// anchors is -1; indices into the annotation list use annotation::kNoIndex.
+
+#include "annotation/annotation_item.h"
+#include "annotation/annotation_model.h"
+#include "annotation/toolbar_preferences_codec.h"
+#include "annotation/tool_state.h"
+#include "annotation/vector_path.h"
+#include "toolbar/watermark_preset.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vex::capture {
+
+inline constexpr int64_t kModeRect = 0;
+inline constexpr int64_t kModeIrregular = 1;
+inline constexpr int64_t kModeLong = 2;
+inline constexpr int64_t kModeGif = 3;
+inline constexpr int64_t kModeFixed = 4;
+inline constexpr int64_t kModeDelay = 5;
+inline constexpr int64_t kModeWhiteboard = 6;
+
+inline constexpr int64_t kIrregularFreehand = 0;
+inline constexpr int64_t kIrregularPen = 1;
+
+inline constexpr int64_t kMoveSelectionHandle = 100;
+inline constexpr int64_t kNoHandle = -1;
+inline constexpr int64_t kAllCornersTarget = -2;
+inline constexpr double kMinimumSelectionPoints = 2.0;
+inline constexpr int64_t kShellStyleCount = 18;
+
+// A selection counts only when both sides are at least 2 pt (and finite).
+bool selectionIsUsable(const QRectF& rect);
+// Modes 0, 1, 4 and 6 run on a frozen snapshot taken before the window shows.
+bool modeNeedsFrozenSnapshot(int64_t mode);
+
+// ---------------------------------------------------------------------------
+// The capture window's part.
+
+struct OverlayWindowState {
+  int64_t currentMode = kModeRect;
+  int64_t irregularMode = kIrregularPen;
+  int64_t fixedPolygonSides = 4;
+  QRectF selectedRect;  // window coordinates: origin at the window's bottom-left, points
+  QSizeF initialSelectionSize;
+  bool hasInitialSelectionSize = false;
+  bool selectionSizeLocked = false;
+  int64_t selectionRatioWidth = 0;
+  int64_t selectionRatioHeight = 0;
+  int64_t automationOutput = 0;
+  bool automationHorizontalLongCapture = false;
+  QString automationTargetPath;
+  QString recordedGIFPath;
+  QStringList initialShortcutDescriptions;
+  QStringList initialShortcutKeys;
+  std::vector<double> cornerRadii;
+  std::optional<annotation::VectorPath> irregularPath;  // the view's top-left coordinates
+  std::vector<QPointF> irregularAnchorPoints;
+  bool irregularPathClosed = false;
+};
+
+// How many corner radii the current shape has (4 for rect, gif and delay; the
+// side count for fixed; one per pen anchor; none otherwise).
+size_t cornerCountForShape(const OverlayWindowState& window);
+// Fills cornerRadii with one 0 per corner of the current shape.
+void resetCornerRadiiForCurrentMode(OverlayWindowState& window);
+// The setters reset the radii after storing; out-of-range sides become 4.
+void setCurrentMode(OverlayWindowState& window, int64_t mode);
+void setIrregularMode(OverlayWindowState& window, int64_t mode);
+void setFixedPolygonSides(OverlayWindowState& window, int64_t sides);
+// A finished timed capture turns into a rectangle capture and keeps its radii.
+void transitionDelayedCaptureToFrozenRectMode(OverlayWindowState& window);
+
+// Pixels of the frozen snapshot that a global rectangle covers: columns x0..x1
+// and rows y0..y1 counted from the top. Both rectangles are global screen points
+// (y up); none for anything unusable.
+struct PixelSpan {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int width() const { return x1 - x0; }
+  int height() const { return y1 - y0; }
+  friend bool operator==(const PixelSpan&, const PixelSpan&) = default;
+};
+std::optional<PixelSpan> frozenPixelSpanForScreenRect(const QRectF& screenRect, const QRectF& windowFrame,
+                                                      QSize imageSize);
+
+// The initial selection a trigger asked for, centred in a window of the given
+// size; none when no usable size was requested.
+std::optional<QRectF> initialSelectionRect(const OverlayWindowState& window, QSizeF windowSize);
+
+// ---------------------------------------------------------------------------
+// The view's part.
+
+struct SelectionEditingState {
+  QPointF startPoint, currentPoint;
+  bool isDragging = false;
+  QRectF highlightedRect;
+  int64_t activeHandle = 0;
+  int64_t selectedEdge = -1;
+  int64_t selectedCorner = -1;
+  bool selectionSelected = false;
+  bool isAdjustingSelection = false;
+  QRectF adjustStartRect;
+  QPointF adjustStartPoint;
+  bool isDraggingPenAnchor = false;
+  int64_t activePenAnchorIndex = -1;
+  QPointF penAnchorMouseDownPoint;
+  int64_t hoveredCornerIndex = -1;
+  double cornerScrollAccumulator = 0;
+  int64_t cornerScrollTarget = -1;
+  int64_t cornerScrollDirection = 0;
+};
+
+struct WheelAccumulators {
+  double arrow = 0, line = 0, brush = 0, mosaic = 0, frame = 0, eraser = 0, text = 0;
+  double annotationOpacity = 0, sticker = 0, badge = 0, watermark = 0;
+  double lineCanvas = 0;
+  int64_t lineCanvasTarget = annotation::kNoIndex;
+  double frameCanvas = 0;
+  int64_t frameCanvasTarget = -1;
+};
+
+struct WatermarkState {
+  bool enabled = false;
+  QList<toolbar::VexmoraWatermarkPreset> presets;
+  int64_t presetIndex = 0;
+  double scale = 1;
+  QString cachedImagePath;
+};
+
+struct ItemInteractionState {
+  // Arrows.
+  int64_t selectedArrowIndex = annotation::kNoIndex;
+  int64_t hoveredArrowIndex = annotation::kNoIndex;
+  int32_t activeArrowHandle = 0;
+  std::optional<annotation::AnnotationItem> arrowInteractionBefore;
+  // Lines.
+  int64_t selectedLineIndex = annotation::kNoIndex;
+  int64_t activeLineAnchorIndex = annotation::kNoIndex;
+  int64_t lineContinuationIndex = annotation::kNoIndex;
+  std::optional<annotation::AnnotationItem> lineInteractionBefore, lineContinuationBefore;
+  QPointF lineInteractionStartPoint;
+  bool lineAnchorMoved = false;
+  bool lineDrawing = false;
+  std::optional<std::vector<QPointF>> currentLinePoints;
+  std::optional<std::vector<double>> currentLineCornerRadii;
+  // Frames.
+  int64_t selectedFrameIndex = annotation::kNoIndex;
+  int32_t activeFrameCorner = -1, hoveredFrameRotateCorner = -1, activeFrameRotateCorner = -1;
+  bool frameMoving = false, frameDragActive = false, frameRotating = false;
+  double frameRotationPointerOffset = 0;
+  QPointF frameInteractionStartPoint;
+  std::optional<annotation::AnnotationItem> frameInteractionBefore;
+  // Corner-radius read-out.
+  bool cornerReadoutVisible = false, cornerReadoutHovered = false;
+  int64_t cornerReadoutCorner = 0;
+  double cornerReadoutRadiusPx = 0;
+  QPointF cornerReadoutOrigin;
+  QRectF cornerReadoutHitRect;
+  QString cornerReadoutLabel;
+  // Text-like items.
+  int64_t selectedTextIndex = annotation::kNoIndex;
+  int64_t editingTextIndex = annotation::kNoIndex;
+  bool textEditorOpen = false;  // the inline editor widget is the view's
+  std::optional<annotation::AnnotationItem> editingTextAnnotation, editingTextBefore, textInteractionBefore;
+  int32_t activeTextHandle = 0, hoveredTextHandle = 0;
+  QPointF textInteractionStartPoint;
+  double textRotationPointerOffset = 0;
+};
+
+struct MosaicEraserState {
+  std::optional<annotation::AnnotationItem> mosaicApplyOnlyItem, smartRemovalApplyOnlyItem;
+  QRectF mosaicPreviewSelectionRect;
+  QPointF mosaicPreviewContentOffset, smartRemovalPreviewContentOffset;
+  QPointF lastMosaicPoint, lastEraserPoint;
+  bool hasLastMosaicPoint = false, hasLastEraserPoint = false;
+  bool mosaicPointerInsideSelection = false, eraserPointerInsideSelection = false;
+  uint64_t mosaicIndicatorGeneration = 0;
+};
+
+struct LiveCaptureState {
+  QRectF liveCaptureRect;  // global screen points
+  bool delayCaptureActive = false;
+  double delaySeconds = 2;
+  int64_t delayElapsedTenths = 0;
+  bool gifCaptureActive = false;
+  QString pendingGIFPath;
+  int64_t captureStep = 0;
+  int64_t gifFrameIntervalMs = 0, gifMaximumFrames = 0;
+  int64_t gifDurationSeconds = 3;
+  int64_t gifFrameRate = 10;
+  bool gifExportWatermarkEnabled = false, gifExportActive = false, gifExportCancelRequested = false;
+  int64_t gifExportActiveWatermarkIndex = 0;
+  double gifExportWatermarkScale = 0;
+  QRectF gifExportSelectedRect;
+  bool longCaptureActive = false;
+  bool longScrollHorizontal = false;
+  bool longListPager = false, longCaptureManual = false;
+  int64_t longCapturePixelWidth = 0;
+  QPointF longCaptureTargetQuartzPoint;
+  int32_t longCaptureTargetProcessIdentifier = 0;
+  int64_t longCaptureStableScrolls = 0, longCaptureFailures = 0;
+  bool longScrollPendingComparison = false;
+  bool longEditingActive = false;
+  QSizeF longEditingDocumentSize;
+  QPointF longEditingScrollOffset;
+  double longEditingPixelsPerPoint = 0;
+};
+
+struct HoverRecognitionState {
+  double lastRecognitionTime = 0;
+  bool debugRecognitionActive = false;
+  int32_t recognitionTargetProcessIdentifier = 0;
+  uint32_t recognitionTargetWindowIdentifier = 0;
+  QRectF recognitionTargetWindowRect;
+  bool highlightedRectIsComponent = false;
+  QRectF pendingRecognitionRect;
+  int32_t pendingRecognitionProcessIdentifier = 0;
+  uint32_t pendingRecognitionWindowIdentifier = 0;
+  bool pendingRecognitionRectIsComponent = false;
+  uint64_t recognitionStabilityGeneration = 0;
+};
+
+struct ColorPickerState {
+  double lastColorHudTime = 0;
+  QPointF colorPickerScreenPoint;
+  bool pinnedColorPickerEnabled = false;
+  bool pinnedColorPickerOptionDown = false;
+};
+
+struct TextRecognitionState {
+  bool ocrToolActive = false, translationToolRequested = false;
+  uint64_t ocrGeneration = 0, translationGeneration = 0;
+  QString ocrSourceText, translationInputText, translationImageBase64;
+  bool hasOcrRegions = false;
+  bool ocrTextSelecting = false;
+  QPointF ocrTextStartPoint, ocrTextCurrentPoint;
+};
+
+struct PinnedEditingState {
+  bool editingPinnedArtifact = false;
+  int8_t editableOriginalCaptureMode = 0;
+  QSizeF pinnedEditingLogicalSize;
+};
+
+struct WhiteboardState {
+  bool configured = false;
+  QRectF sourceRect;
+  double scale = 1;
+  uint32_t backgroundColor = 0xFFFFFFFFu;
+  bool draggingSource = false;
+  QPointF dragStart;
+  double wheelAccumulator = 0;
+  QPointF viewportOffset, dragStartViewportOffset;
+};
+
+struct OverlayViewState {
+  SelectionEditingState selection;
+  annotation::AnnotationModel model;  // annotations, undo and redo records, identifiers
+  annotation::ToolState tools;        // active tool and the styles of new items
+  bool annotationColorPicking = false;
+  bool isAnnotating = false;
+  QPointF annotationStartPoint, annotationCurrentPoint;
+  std::optional<std::vector<QPointF>> currentBrushPoints, currentMosaicPoints;
+  WheelAccumulators wheel;
+  WatermarkState watermark;
+  ItemInteractionState items;
+  MosaicEraserState mosaic;
+  LiveCaptureState live;
+  HoverRecognitionState recognition;
+  ColorPickerState colorPicker;
+  TextRecognitionState ocr;
+  PinnedEditingState pinned;
+  WhiteboardState whiteboard;
+};
+
+// The state of a new view: every default, the watermark settings copied in and
+// the persisted styles from the toolbar-preferences record (none: defaults).
+OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::ToolbarPreferencesRecord>& preferences,
+                                             bool watermarkEnabled,
+                                             const QList<toolbar::VexmoraWatermarkPreset>& watermarkPresets,
+                                             bool darkAppearance);
+// Applies the twelve persisted styles: shell style 18 or more becomes 0, the
+// preset index is lowered into the preset list (0 without presets).
+void applyToolbarPreferences(OverlayViewState& view, const annotation::ToolbarPreferencesRecord& record);
+
+// What a new selection clears: the annotations, their histories and every item
+// selection, the tool and the strokes in progress.
+void clearAnnotationsForNewSelection(OverlayViewState& view);
+
+// ---------------------------------------------------------------------------
+// Rules over both.
+
+// Whether the selection offers resize handles.
+bool shouldShowResizeHandles(const OverlayWindowState& window, const OverlayViewState& view);
+// The pin shortcut is refused while the capture is busy (selection unfinished,
+// a drag, an annotation or a live mode in progress).
+bool captureBusyForPinShortcut(const OverlayWindowState& window, const OverlayViewState& view);
+
+// A point in the view's top-left coordinates (x, height - y).
+QPointF flipPointToTopLeft(QPointF viewPoint, double viewHeight);
+// A rectangle in global display coordinates (top-left origin of the primary
+// screen, points) into view coordinates, given the screen's frame in global
+// screen points and its display bounds; none for unusable input.
+std::optional<QRectF> screenRectToViewRect(const QRectF& displayRect, const QRectF& screenFrame,
+                                           const QRectF& displayBounds);
+
+}  // namespace vex::capture
