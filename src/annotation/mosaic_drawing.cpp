@@ -182,33 +182,44 @@ void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const Annotation
   };
   p.save();
   clipToShape(p, item, *shape, m, false);
-  if (!cache) {
-    paintPatternCells(p, m, *area, static_cast<int>(pattern), generate());
+  // The cells are painted into an image of their own in Qt's native format
+  // (painting tens of thousands of small shapes straight into an RGBA output
+  // is many times slower) and the image is drawn once. The screen keeps the
+  // painted image and replays it on later redraws of an unchanged item.
+  const QRectF target = m.renderRect(*area);
+  const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QTransform world = p.worldTransform();
+  const QRect device_rect = world.mapRect(target).toAlignedRect();
+  if (device_rect.isEmpty()) {
     p.restore();
     return;
   }
-  // The screen redraws the canvas often; the cells of an unchanged item are
-  // painted once into an image of the area and replayed from there.
-  const QRectF target = m.renderRect(*area);
-  const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
-                          .arg(pattern).arg(mask).arg(seed).arg(area->width(), 0, 'g', 17).arg(area->height(), 0, 'g', 17)
-                          .arg(m.scaleX, 0, 'g', 17).arg(m.scaleY, 0, 'g', 17).arg(ratio, 0, 'g', 17);
-  QImage image = cache->find(key);
+  const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8/%9")
+                          .arg(pattern).arg(mask).arg(seed)
+                          .arg(QStringLiteral("%1,%2,%3,%4").arg(area->x(), 0, 'g', 17).arg(area->y(), 0, 'g', 17)
+                                   .arg(area->width(), 0, 'g', 17).arg(area->height(), 0, 'g', 17))
+                          .arg(m.scaleX, 0, 'g', 17).arg(m.scaleY, 0, 'g', 17)
+                          .arg(QStringLiteral("%1,%2,%3,%4,%5,%6").arg(world.m11()).arg(world.m12()).arg(world.m21())
+                                   .arg(world.m22()).arg(world.dx()).arg(world.dy()))
+                          .arg(QStringLiteral("%1,%2").arg(m.offset.x(), 0, 'g', 17).arg(m.offset.y(), 0, 'g', 17))
+                          .arg(ratio, 0, 'g', 17);
+  QImage image = cache ? cache->find(key) : QImage();
   if (image.isNull()) {
-    const int w = std::max(1, static_cast<int>(std::ceil(target.width() * ratio)));
-    const int h = std::max(1, static_cast<int>(std::ceil(target.height() * ratio)));
-    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    image = QImage(std::max(1, static_cast<int>(std::ceil(device_rect.width() * ratio))),
+                   std::max(1, static_cast<int>(std::ceil(device_rect.height() * ratio))), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter ip(&image);
-    beginYUpPainting(ip, h);
     ip.scale(ratio, ratio);
-    paintPatternCells(ip, RenderMapping{area->topLeft(), m.scaleX, m.scaleY}, *area, static_cast<int>(pattern), generate());
+    ip.translate(-device_rect.topLeft());
+    ip.setWorldTransform(world, true);
+    paintPatternCells(ip, m, *area, static_cast<int>(pattern), generate());
     ip.end();
     image.setDevicePixelRatio(ratio);
-    cache->insert(key, image);
+    if (cache) cache->insert(key, image);
   }
-  drawImageUpright(p, QRectF(target.topLeft(), QSizeF(image.width() / ratio, image.height() / ratio)), image);
+  // Drawn at device position without any transform: a plain blit.
+  p.resetTransform();
+  p.drawImage(QPointF(device_rect.topLeft()), image);
   p.restore();
 }
 

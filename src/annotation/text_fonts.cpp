@@ -1,6 +1,7 @@
 #include "annotation/text_fonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <cmath>
@@ -53,6 +54,13 @@ QFont fontForDevice(const QFont& font, const QPaintDevice* device) {
   QFont adjusted = font;
   adjusted.setPointSizeF(font.pointSizeF() * kReferenceDpi / dpi);
   return adjusted;
+}
+
+bool fontHasTraits(const QFont* font, int traitMask) {
+  if (!font) return false;
+  const QFontInfo info(*font);
+  const int traits = (info.italic() ? 1 : 0) | (info.bold() ? 2 : 0);
+  return (traits & traitMask) != 0;
 }
 
 QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, bool italic, double size) {

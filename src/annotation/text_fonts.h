@@ -23,6 +23,9 @@ QFont fontForDevice(const QFont& font, const QPaintDevice* device);
 // The device fonts are built for (96 dpi), for measuring.
 const QPaintDevice* referenceTextDevice();
 
+// Trait mask bits: italic 1, bold 2. True when the resolved font shares a bit with the mask.
+bool fontHasTraits(const QFont* font, int traitMask);
+
 QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, bool italic, double size);
 
 // A text-like item's box in the y-down working frame (centre y and angle negated).

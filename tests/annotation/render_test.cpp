@@ -2,10 +2,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <thread>
 
 #include "annotation/annotation_renderer.h"
 #include "annotation/mosaic_drawing.h"
 #include "annotation/shape_primitives.h"
+#include "annotation/text_fonts.h"
 #include "annotation/text_item_drawing.h"
 #include "annotation/watermark_spotlight_drawing.h"
 
@@ -399,4 +401,49 @@ TEST(RendererScreen, CachedPatternMosaicMatchesDirectDrawing) {
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(cached, again);
   EXPECT_TRUE(isWhite(at(direct, 80, 80)));
+}
+
+TEST(RendererOutput, WorkerThreadRendersTheSameFromItsOwnSnapshot) {
+  // A GIF export renders frames on a worker from a frozen copy of the state.
+  RenderSnapshot snapshot = snapshotOf({frame({10, 10}, {60, 40}, 3),
+                                        {{"tool", "text"}, {"text", "GIF"}, {"center", pointDictionary({50, 70})},
+                                         {"width", 60.0}, {"height", 30.0}, {"fontSize", 14.0}}});
+  vex::toolbar::VexmoraWatermarkPreset preset;
+  snapshot.watermark = {true, {preset}, 0, 1.5, QRectF(0, 0, 100, 100), {}};
+  QImage on_main = whiteImage(100, 100);
+  renderAnnotationsIntoImage(on_main, snapshot, {0, 0}, 1, 1);
+  QImage on_worker = whiteImage(100, 100);
+  std::thread worker([&, frozen = snapshot] { renderAnnotationsIntoImage(on_worker, frozen, {0, 0}, 1, 1); });
+  worker.join();
+  EXPECT_EQ(on_main, on_worker);
+}
+
+TEST(TextFontsTest, MeasuringAndGeometryHelpers) {
+  // An empty text measures as one line (its height follows the font's line spacing).
+  const QSizeF empty = measureTextBlock(QString(), "", false, false, 18);
+  EXPECT_EQ(empty.width(), 48);
+  EXPECT_GE(empty.height(), 28);
+  EXPECT_EQ(empty.height(), measureTextBlock("a", "", false, false, 18).height());
+  EXPECT_EQ(measureTextBlock(QString(), "", false, false, 8), QSizeF(48, 28));
+  const QSizeF one = measureTextBlock("Wide enough text here", "", false, false, 18);
+  const QSizeF two = measureTextBlock("Wide enough text here\n", "", false, false, 18);
+  EXPECT_GT(one.width(), 48);
+  EXPECT_EQ(one.width(), two.width());
+  EXPECT_GT(two.height(), one.height());  // a trailing line feed counts one more line
+  const QFont fallback = fontForTextAnnotation("No Such Family 12345", true, false, 20);
+  EXPECT_TRUE(fontHasTraits(&fallback, 2));
+  EXPECT_FALSE(fontHasTraits(nullptr, 3));
+  EXPECT_EQ(annotationFontFamily({{"fontFamily", 12}}), QString());
+  const AnnotationItem item{{"center", pointDictionary({10, 20})}, {"width", 30.0}, {"height", 40.0},
+                            {"rotationRadians", 0.3}, {"fontSize", 15.0}};
+  const TextBox box = textBoxGeometry(item);
+  EXPECT_EQ(box.centerY, -20);
+  EXPECT_EQ(box.rotation, -0.3);
+  AnnotationItem stored = item;
+  storeTextBoxGeometry(box, stored);
+  EXPECT_EQ(stored, item);
+  const TextBox square{0, 0, 20, 10, 0, 12};
+  EXPECT_EQ(textHandleOffset(square, 1), QPointF(-10, -5));
+  EXPECT_EQ(textHandleOffset(square, 6), QPointF(10, 5));
+  EXPECT_EQ(textHandleOffset(square, 9), QPointF(0, 0));
 }
