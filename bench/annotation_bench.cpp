@@ -131,6 +131,7 @@ void BM_PatternMosaicScreenRedrawCached(benchmark::State& state) {
   PatternMosaicCache cache;
   {
     QPainter p(&canvas);
+    beginYUpPainting(p, kHeight);
     drawPatternMosaicItem(p, RenderMapping{}, item, &cache);  // the first redraw paints the cells
   }
   for (auto _ : state) {
