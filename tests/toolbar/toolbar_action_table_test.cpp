@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/temporary_home.h"
+#include "platform/user_defaults.h"
+#include "toolbar/toolbar_action_table.h"
+#include "toolbar/toolbar_visible_items.h"
+
+namespace vex::toolbar {
+namespace {
+
+std::vector<std::string> ids(const std::vector<ToolbarAction>& items) {
+  std::vector<std::string> out;
+  for (const auto& item : items) out.emplace_back(item.id);
+  return out;
+}
+
+TEST(ToolbarActionTable, RowsAreTheStoredBitsInToolbarOrder) {
+  const std::vector<std::string> expected = {"badge", "arrow", "line",  "frame", "brush", "mosaic", "eraser",
+                                             "text",  "sticker", "watermark", "ocr", "translate", "undo",
+                                             "redo",  "pin",   "delete", "save",  "shell", "copy"};
+  auto table = toolbarActionTable();
+  ASSERT_EQ(table.size(), 19u);
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].id, expected[i]) << i;
+  EXPECT_EQ(table[3].label, "框选");
+  EXPECT_EQ(table[15].label, "销毁");
+  EXPECT_EQ(table[17].label, "带壳");
+  EXPECT_EQ(toolbarActionWithId("whiteboard-background")->label, "背景色");
+  EXPECT_FALSE(toolbarActionWithId("confirm"));
+}
+
+struct MaskCase {
+  std::optional<int64_t> stored;
+  uint32_t mask;
+  std::vector<std::string> items;
+};
+
+TEST(ToolbarVisibleItems, StoredValuesNormaliseAsTheSettingsWindowShowsThem) {
+  const std::vector<std::string> all = ids(visibleToolbarItemsForMask(0x7FFFF, false));
+  ASSERT_EQ(all.size(), 19u);
+  const std::vector<MaskCase> cases = {
+      {std::nullopt, 0x7FFFF, all},
+      {0, 0x48000, {"delete", "copy"}},
+      {1, 0x68001, {"badge", "delete", "shell", "copy"}},
+      {0x40001, 0x48001, {"badge", "delete", "copy"}},
+      {0x10003F, 0x6801F, {"badge", "arrow", "line", "frame", "brush", "delete", "shell", "copy"}},
+      {0x37FFF, 0x7FFFF, all},
+      {0x7FFFF, 0x7FFFF, all},
+      {-1, 0x7FFFF, all},
+      // Bits above 18 carry nothing.
+      {0x80000 | 0x2, 0x68002, {"arrow", "delete", "shell", "copy"}},
+  };
+  for (const auto& c : cases) {
+    const uint32_t mask = normalizedToolbarVisibleMask(c.stored);
+    EXPECT_EQ(mask, c.mask) << (c.stored ? *c.stored : -999);
+    EXPECT_EQ(ids(visibleToolbarItemsForMask(mask, false)), c.items);
+  }
+}
+
+TEST(ToolbarVisibleItems, WhiteboardPutsItsRowsFirstAndDropsRecognition) {
+  auto items = ids(visibleToolbarItemsForMask(0x7FFFF, true));
+  ASSERT_EQ(items.size(), 19u);
+  EXPECT_EQ(items[0], "whiteboard-clear");
+  EXPECT_EQ(items[1], "whiteboard-background");
+  EXPECT_EQ(items[2], "badge");
+  for (const auto& id : items) {
+    EXPECT_NE(id, "ocr");
+    EXPECT_NE(id, "translate");
+  }
+  EXPECT_EQ(ids(visibleToolbarItemsForMask(0x48000, true)),
+            (std::vector<std::string>{"whiteboard-clear", "whiteboard-background", "delete", "copy"}));
+}
+
+TEST(ToolbarVisibleItems, ReadsTheUserDefaultsAtEveryCall) {
+  test::TemporaryHome home;
+  platform::UserDefaults::resetStandard();
+  auto& defaults = platform::UserDefaults::standard();
+  EXPECT_EQ(visibleToolbarItems(false).size(), 19u);
+  defaults.registerDefaults({{kToolbarVisibleItemsKey, qint64(0x7FFFF)}});
+  defaults.setInteger(kToolbarVisibleItemsKey, 1);
+  EXPECT_EQ(ids(visibleToolbarItems(false)), (std::vector<std::string>{"badge", "delete", "shell", "copy"}));
+  defaults.setInteger(kToolbarVisibleItemsKey, 0x40001);
+  EXPECT_EQ(storedToolbarVisibleMask(), 0x48001u);
+  // A value of the wrong type reads as the registered default.
+  defaults.setObject(kToolbarVisibleItemsKey, QStringLiteral("all"));
+  EXPECT_EQ(storedToolbarVisibleMask(), 0x7FFFFu);
+  platform::UserDefaults::resetStandard();
+}
+
+TEST(ToolbarUsageGuide, EntriesPerActionAndNoneForShell) {
+  auto badge = toolbarUsageGuide("badge");
+  ASSERT_EQ(badge.size(), 4u);
+  EXPECT_EQ(badge[2].key, "⌥+滚轮");
+  EXPECT_EQ(badge[2].text, "调整标注透明度（最低 30%）");
+  EXPECT_EQ(toolbarUsageGuide("line").size(), 5u);
+  EXPECT_EQ(toolbarUsageGuide("redo")[0].key, "⌘+⇧+Z");
+  EXPECT_EQ(toolbarUsageGuide("copy")[1].text, "快速复制选区");
+  EXPECT_TRUE(toolbarUsageGuide("shell").empty());
+  EXPECT_TRUE(toolbarUsageGuide("whiteboard-clear").empty());
+  int withGuide = 0;
+  for (const auto& row : toolbarActionTable()) withGuide += toolbarUsageGuide(row.id).empty() ? 0 : 1;
+  EXPECT_EQ(withGuide, 18);
+  EXPECT_TRUE(isToolbarGuideToolAction("translate"));
+  EXPECT_FALSE(isToolbarGuideToolAction("undo"));
+  EXPECT_FALSE(isToolbarGuideToolAction("shell"));
+}
+
+}  // namespace
+}  // namespace vex::toolbar
