@@ -7,5 +7,10 @@ vex_library(vex_toolbar_actions
 vex_library(vex_toolbar
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_visible_items.cpp
-  LIBS vex_toolbar_actions vex_platform_defaults vex_app_text Qt6::Widgets
+    ${CMAKE_CURRENT_LIST_DIR}/toolbar_icons.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/toolbar_geometry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/toolbar_tip_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/toolbar_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/toolbar_window.cpp
+  LIBS vex_toolbar_actions vex_platform_defaults vex_app_text vex_annotation_render vex_platform_base vex_platform_coordinates Qt6::Widgets
 )

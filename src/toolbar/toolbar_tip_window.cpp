@@ -1,0 +1,62 @@
+#include "toolbar/toolbar_tip_window.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+#include <cmath>
+
+#include "annotation/text_fonts.h"
+#include "toolbar/toolbar_geometry.h"
+
+namespace vex::toolbar {
+
+namespace {
+QFont tipFont(const QPaintDevice* device) { return annotation::fontForDevice(annotation::systemFont(12, false), device); }
+}  // namespace
+
+ToolbarTipWindow::ToolbarTipWindow()
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  resize(10, 22);
+}
+
+double ToolbarTipWindow::widthForText(const QString& text) {
+  const QFontMetricsF metrics(tipFont(annotation::referenceTextDevice()));
+  return std::ceil(metrics.horizontalAdvance(text)) + 18;
+}
+
+void ToolbarTipWindow::showTipText(const QString& text, const QRectF& item) {
+  if (text.isEmpty()) {
+    hide();
+    return;
+  }
+  text_ = text;
+  QScreen* screen = QGuiApplication::screenAt(item.center().toPoint());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF(item.adjusted(-1e4, -1e4, 1e4, 1e4));
+  const QRectF frame = toolbarTipFrame(item, widthForText(text), visible);
+  setGeometry(frame.toAlignedRect());
+  update();
+  show();
+  raise();
+}
+
+void ToolbarTipWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath bubble;
+  bubble.addRoundedRect(QRectF(rect()), 5, 5);
+  p.fillPath(bubble, QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.92f));
+  p.setClipPath(bubble);
+  p.setPen(Qt::white);
+  p.setFont(tipFont(this));
+  p.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text_);
+}
+
+}  // namespace vex::toolbar

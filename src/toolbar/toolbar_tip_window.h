@@ -1,0 +1,28 @@
+#pragma once
+// The small dark bubble that shows a toolbar button's tip. It never takes
+// focus or mouse input.
+
+#include <QString>
+#include <QWidget>
+
+namespace vex::toolbar {
+
+class ToolbarTipWindow : public QWidget {
+ public:
+  ToolbarTipWindow();
+
+  QString text() const { return text_; }
+  // Shows the text under (or above) a button given in Qt global coordinates;
+  // an empty text hides the bubble.
+  void showTipText(const QString& text, const QRectF& itemGlobalRect);
+  // Width for a text: its width in the 12 pt system font, rounded up, + 18.
+  static double widthForText(const QString& text);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+};
+
+}  // namespace vex::toolbar

@@ -1,0 +1,267 @@
+#include "toolbar/toolbar_view.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "app/localized_text.h"
+#include "platform/main_queue.h"
+#include "toolbar/toolbar_geometry.h"
+#include "toolbar/toolbar_icons.h"
+#include "toolbar/toolbar_tip_window.h"
+#include "toolbar/toolbar_visible_items.h"
+#include "toolbar/toolbar_window.h"
+
+namespace vex::toolbar {
+
+namespace {
+
+QString idOf(const ToolbarAction& action) { return QString::fromUtf8(action.id.data(), qsizetype(action.id.size())); }
+
+// macOS event phases, which the capture's scroll handling speaks.
+constexpr unsigned kPhaseBegan = 1, kPhaseChanged = 4, kPhaseEnded = 8;
+
+bool isScrollable(const QString& id) {
+  static const QSet<QString> ids = {"badge", "arrow", "line", "brush", "mosaic", "frame",
+                                    "eraser", "text", "sticker", "watermark"};
+  return ids.contains(id);
+}
+bool isOptionScrollable(const QString& id) {
+  static const QSet<QString> ids = {"badge", "arrow", "line", "brush", "frame", "text", "sticker", "watermark"};
+  return ids.contains(id);
+}
+
+}  // namespace
+
+ToolbarView::ToolbarView(ToolbarWindow* parentWindow, QWidget* parent)
+    : QWidget(parent), parentWindow_(parentWindow), actions_(visibleToolbarItems(false)) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_Hover);
+  tipTimer_.setSingleShot(true);
+  tipTimer_.setInterval(kTipDelayMs);
+  QObject::connect(&tipTimer_, &QTimer::timeout, this, [this] { showScheduledTip(); });
+}
+
+ToolbarView::~ToolbarView() { teardownTip(); }
+
+void ToolbarView::setActions(std::vector<ToolbarAction> actions) {
+  actions_ = std::move(actions);
+  update();
+}
+
+QRectF ToolbarView::itemRectAtIndex(int index) const {
+  return toolbarItemRect(index, int(actions_.size()), size(), parentWindow_ && parentWindow_->usesVerticalLayout());
+}
+
+int ToolbarView::itemIndexAtPoint(const QPointF& point) const {
+  return toolbarItemIndexAtPoint(point, int(actions_.size()), size(),
+                                 parentWindow_ && parentWindow_->usesVerticalLayout());
+}
+
+bool ToolbarView::isItemEnabledAtIndex(int index) const {
+  if (index < 0 || index >= int(actions_.size())) return false;
+  return parentWindow_ ? parentWindow_->isActionEnabled(idOf(actions_[index])) : true;
+}
+
+QString ToolbarView::iconIdentifierAtIndex(int index) const {
+  if (index < 0 || index >= int(actions_.size())) return {};
+  const QString id = idOf(actions_[index]);
+  if (!parentWindow_) return id;
+  if (id == u"pin" && parentWindow_->pinCommitMode()) return QStringLiteral("confirm");
+  if (id == u"frame") {
+    if (parentWindow_->frameShapeSpotlight())
+      return parentWindow_->spotlightShapeEllipse() ? QStringLiteral("spotlight") : QStringLiteral("spotlight-rect");
+    if (parentWindow_->frameShapeEllipse()) return QStringLiteral("ellipse");
+  }
+  return id;
+}
+
+void ToolbarView::setHoveredItemIndex(int index) {
+  if (hoveredIndex_ == index) return;
+  hoveredIndex_ = index;
+  update();
+}
+
+void ToolbarView::resetInteraction() {
+  hoveredIndex_ = pressedIndex_ = mouseDownIndex_ = -1;
+  update();
+}
+
+void ToolbarView::forgetItemIndex(int index) {
+  if (index < 0) return;
+  if (hoveredIndex_ == index) hoveredIndex_ = -1;
+  if (pressedIndex_ == index) pressedIndex_ = -1;
+  if (mouseDownIndex_ == index) mouseDownIndex_ = -1;
+}
+
+QString ToolbarView::toolTipTextForItemIndex(int index) const {
+  if (index < 0 || index >= int(actions_.size())) return {};
+  const QString id = idOf(actions_[index]);
+  if (id == u"watermark" && !isItemEnabledAtIndex(index))
+    return app::localizedText(QStringLiteral("请在设置面板中开启水印功能"));
+  if (id == u"pin" && parentWindow_ && parentWindow_->pinCommitMode())
+    return app::localizedText(QStringLiteral("完成"));
+  return app::localizedText(QString::fromUtf8(actions_[index].label.data(), qsizetype(actions_[index].label.size())));
+}
+
+void ToolbarView::scheduleTipForItemIndex(int index) {
+  if (index == tipItemIndex_) return;
+  hideTip();
+  if (index < 0) return;
+  tipItemIndex_ = index;
+  tipTimer_.start();
+}
+
+void ToolbarView::showScheduledTip() {
+  const QString text = toolTipTextForItemIndex(tipItemIndex_);
+  QWidget* top = window();
+  if (text.isEmpty() || !top || !top->isVisible()) {
+    hideTip();
+    return;
+  }
+  if (!tipWindow_) tipWindow_ = new ToolbarTipWindow();
+  const QRectF item = itemRectAtIndex(tipItemIndex_);
+  tipWindow_->showTipText(text, QRectF(mapToGlobal(item.topLeft()), item.size()));
+}
+
+void ToolbarView::hideTip() {
+  tipTimer_.stop();
+  tipItemIndex_ = -1;
+  if (tipWindow_) tipWindow_->hide();
+}
+
+void ToolbarView::teardownTip() {
+  hideTip();
+  if (tipWindow_) {
+    tipWindow_->close();
+    delete tipWindow_.data();
+  }
+  tipWindow_ = nullptr;
+}
+
+void ToolbarView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath strip;
+  strip.addRoundedRect(QRectF(rect()), 6, 6);
+  p.fillPath(strip, QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.8f));
+  const QString active = parentWindow_ ? parentWindow_->activeAction() : QString();
+  const ToolbarIconState state = parentWindow_ ? parentWindow_->iconState() : ToolbarIconState{};
+  for (int i = 0; i < int(actions_.size()); ++i) {
+    const QRectF item = itemRectAtIndex(i);
+    const bool enabled = isItemEnabledAtIndex(i);
+    const bool isActive = enabled && !active.isEmpty() && idOf(actions_[i]) == active;
+    const bool hovered = enabled && i == hoveredIndex_;
+    const bool pressed = enabled && i == pressedIndex_;
+    QColor highlight;
+    if (pressed) highlight = QColor::fromRgbF(0.08f, 0.30f, 0.78f, 1.0f);
+    else if (hovered && isActive) highlight = QColor::fromRgbF(0.18f, 0.50f, 1.00f, 0.98f);
+    else if (isActive) highlight = QColor::fromRgbF(0.12f, 0.42f, 0.95f, 0.95f);
+    else if (hovered) highlight = QColor::fromRgbF(1, 1, 1, 0.14f);
+    if (highlight.isValid()) {
+      QPainterPath back;
+      back.addRoundedRect(item.adjusted(4, 4, -4, -4), 5, 5);
+      p.fillPath(back, highlight);
+    }
+    const QRectF icon(item.center() - QPointF(9, 9), QSizeF(18, 18));
+    drawToolbarIcon(p, iconIdentifierAtIndex(i).toStdString(), icon, enabled && (pressed || hovered || isActive),
+                    enabled, -1, false, state);
+  }
+}
+
+void ToolbarView::pointerMovedTo(const QPointF& point) {
+  const int index = itemIndexAtPoint(point);
+  const bool enabled = isItemEnabledAtIndex(index);
+  setHoveredItemIndex(enabled ? index : -1);
+  setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  scheduleTipForItemIndex(index);
+}
+
+void ToolbarView::mousePressEvent(QMouseEvent* event) {
+  hideTip();
+  const int index = itemIndexAtPoint(event->position());
+  mouseDownIndex_ = isItemEnabledAtIndex(index) ? index : -1;
+  pressedIndex_ = mouseDownIndex_;
+  if (mouseDownIndex_ != -1) update();
+  event->accept();
+}
+
+void ToolbarView::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() & Qt::LeftButton) {
+    const int index = itemIndexAtPoint(event->position());
+    const int pressed = (mouseDownIndex_ != -1 && index == mouseDownIndex_ && isItemEnabledAtIndex(index)) ? index : -1;
+    if (pressed != pressedIndex_) {
+      pressedIndex_ = pressed;
+      update();
+    }
+    return;
+  }
+  pointerMovedTo(event->position());
+}
+
+void ToolbarView::mouseReleaseEvent(QMouseEvent* event) {
+  const int index = itemIndexAtPoint(event->position());
+  const int downIndex = mouseDownIndex_;
+  mouseDownIndex_ = pressedIndex_ = -1;
+  update();
+  if (downIndex < 0 || index != downIndex || index >= int(actions_.size()) || !isItemEnabledAtIndex(index)) return;
+  if (!parentWindow_ || !parentWindow_->onAction) return;
+  auto callback = parentWindow_->onAction;
+  const QString id = idOf(actions_[index]);
+  // Delivered after this event is fully handled, on a later turn of the loop.
+  platform::dispatchToMain([callback, id] { callback(id); });
+}
+
+void ToolbarView::leaveEvent(QEvent*) {
+  setHoveredItemIndex(-1);
+  hideTip();
+}
+
+bool ToolbarView::event(QEvent* event) {
+  // The bubble is the tip; Qt's own tool tip would show the same text twice.
+  if (event->type() == QEvent::ToolTip) return true;
+  if (event->type() == QEvent::Enter) {
+    pointerMovedTo(mapFromGlobal(QCursor::pos()));
+  }
+  return QWidget::event(event);
+}
+
+void ToolbarView::wheelEvent(QWheelEvent* event) {
+  const int index = itemIndexAtPoint(event->position());
+  if (index < 0) {
+    event->ignore();
+    return;
+  }
+  const QString id = idOf(actions_[index]);
+  const bool option = event->modifiers() & Qt::AltModifier;
+  if (option ? !isOptionScrollable(id) : !isScrollable(id)) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  const bool precise = !event->pixelDelta().isNull();
+  // Alt turns a vertical wheel into a horizontal one in Qt; either axis counts.
+  double delta = precise ? event->pixelDelta().y() : event->angleDelta().y() / 120.0;
+  if (std::abs(delta) < 0.0001)
+    delta = precise ? event->pixelDelta().x() : event->angleDelta().x() / 120.0;
+  if (!parentWindow_ || !parentWindow_->onStrokeSizeScroll) return;
+  if (event->phase() == Qt::ScrollMomentum) return;
+  unsigned phase = 0;
+  switch (event->phase()) {
+    case Qt::ScrollBegin: phase = kPhaseBegan; break;
+    case Qt::ScrollUpdate: phase = kPhaseChanged; break;
+    case Qt::ScrollEnd: phase = kPhaseEnded; break;
+    default: phase = 0; break;
+  }
+  if (phase == kPhaseEnded) {
+    parentWindow_->onStrokeSizeScroll(id, precise, phase, option, 0);
+  } else if (std::abs(delta) >= 0.0001) {
+    parentWindow_->onStrokeSizeScroll(id, precise, phase, option, delta);
+  }
+}
+
+}  // namespace vex::toolbar

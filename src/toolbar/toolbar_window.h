@@ -1,0 +1,175 @@
+#pragma once
+// The floating window that carries one capture's annotation toolbar: it shows
+// the ToolbarView, holds the tool state the buttons display and the set of
+// disabled actions, and reports choices through callbacks. It never takes
+// the keyboard: the capture window keeps it.
+//
+// The child pickers (colour palette with the variant strip, font picker,
+// sticker picker) are not part of this window yet: their requests are kept
+// here so the capture can ask for them and read back what is wanted.
+
+#include <QImage>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+#include "toolbar/toolbar_icons.h"
+
+namespace vex::toolbar {
+
+class ToolbarView;
+
+class ToolbarWindow : public QWidget {
+ public:
+  // screenPoint: the selection's bottom-right corner in global screen points
+  // (y up); the toolbar's top-right corner goes 10 pt below it.
+  explicit ToolbarWindow(const QPointF& screenPoint, bool vertical = false);
+  ~ToolbarWindow() override;
+
+  static QSizeF preferredSize();
+  static QSizeF preferredSizeForVertical(bool vertical);
+
+  // Callbacks to the capture. A button's onAction runs on a later turn of the
+  // main loop than the click.
+  std::function<void(const QString& action)> onAction;
+  std::function<void()> onPointerEntered;
+  // action, precise deltas, scroll phase (began 1, changed 4, ended 8,
+  // cancelled 16), Option (Alt) held, delta
+  std::function<void(const QString& action, bool precise, unsigned phase, bool option, double delta)>
+      onStrokeSizeScroll;
+
+  ToolbarView* toolbarView() const { return view_; }
+
+  // The frame in global screen points (y up), and moving it there.
+  QRectF screenFrame() const;
+  void setScreenFrame(const QRectF& screenFrame);
+  // Right-aligned 10 pt below the selection, kept inside the visible frame
+  // (both in screen points, y up).
+  void placeBelowSelection(const QRectF& selectionScreenRect, const QRectF& visibleScreenFrame);
+
+  // Tool state.
+  QString activeAction() const { return activeAction_; }
+  void setActiveAction(const QString& action);
+  int64_t badgeShape() const { return icon_.badgeShape; }
+  void setBadgeShape(int64_t v);
+  int64_t arrowStyle() const { return icon_.arrowStyle; }
+  void setArrowStyle(int64_t v);
+  int64_t lineStyle() const { return icon_.lineStyle; }
+  void setLineStyle(int64_t v);
+  int64_t frameStyle() const { return icon_.frameStyle; }
+  void setFrameStyle(int64_t v);
+  int64_t ellipseStyle() const { return icon_.ellipseStyle; }
+  void setEllipseStyle(int64_t v);
+  bool frameShapeEllipse() const { return frameShapeEllipse_; }
+  void setFrameShapeEllipse(bool v);
+  bool frameShapeSpotlight() const { return frameShapeSpotlight_; }
+  void setFrameShapeSpotlight(bool v);
+  bool spotlightShapeEllipse() const { return spotlightShapeEllipse_; }
+  void setSpotlightShapeEllipse(bool v);
+  int64_t mosaicMode() const { return icon_.mosaicMode; }
+  void setMosaicMode(int64_t v);
+  int64_t mosaicPattern() const { return icon_.mosaicPattern; }
+  void setMosaicPattern(int64_t v);
+  uint32_t mosaicColorMask() const { return mosaicColorMask_; }
+  void setMosaicColorMask(uint32_t v);
+  int64_t eraserMode() const { return icon_.eraserMode; }
+  void setEraserMode(int64_t v);
+  uint32_t annotationColor() const { return annotationColor_; }
+  void setAnnotationColor(uint32_t v) { annotationColor_ = v; }
+  QString textFontFamily() const { return textFontFamily_; }
+  void setTextFontFamily(const QString& v) { textFontFamily_ = v.isNull() ? QStringLiteral("") : v; }
+  bool textBold() const { return textBold_; }
+  void setTextBold(bool v) { textBold_ = v; }
+  bool textItalic() const { return textItalic_; }
+  void setTextItalic(bool v) { textItalic_ = v; }
+  int64_t selectedStickerIndex() const { return selectedStickerIndex_; }
+  void setSelectedStickerIndex(int64_t v) { selectedStickerIndex_ = v < 0 ? 0 : v; }
+  QImage selectedStickerImage() const { return selectedStickerImage_; }
+  void setSelectedStickerImage(const QImage& v) { selectedStickerImage_ = v; }
+  int64_t shellStyle() const { return shellStyle_; }
+  void setShellStyle(int64_t v) { shellStyle_ = v; }
+  int64_t watermarkVariantCount() const { return watermarkVariantCount_; }
+  void setWatermarkVariantCount(int64_t v) { watermarkVariantCount_ = v; }
+  int64_t watermarkVariantIndex() const { return watermarkVariantIndex_; }
+  void setWatermarkVariantIndex(int64_t v) { watermarkVariantIndex_ = v; }
+  void setWatermarkVariantCount(int64_t count, int64_t selectedIndex);
+  bool pinCommitMode() const { return pinCommitMode_; }
+  void setPinCommitMode(bool v);
+  bool whiteboardControlsVisible() const { return whiteboardControlsVisible_; }
+  uint32_t whiteboardBackgroundColor() const { return icon_.whiteboardBackgroundColor; }
+  void setWhiteboardBackgroundColor(uint32_t v) { icon_.whiteboardBackgroundColor = v; }
+  bool usesVerticalLayout() const { return verticalLayout_; }
+  void setVerticalLayout(bool v) { verticalLayout_ = v; }
+  const ToolbarIconState& iconState() const { return icon_; }
+
+  // Enablement.
+  void setActionEnabled(const QString& action, bool enabled);
+  bool isActionEnabled(const QString& action) const;
+  const QSet<QString>& disabledActions() const { return disabledActions_; }
+
+  // Picker requests.
+  void setColorPaletteVisible(bool visible);
+  void setVariantPickerVisible(bool visible);
+  void setFontPickerVisible(bool visible);
+  void setStickerPickerVisible(bool visible);
+  void toggleWhiteboardBackgroundPalette();
+  bool isVariantPickerVisible() const { return variantPickerRequested_; }
+  bool showsColorSection() const { return colorPaletteRequested_; }
+  bool isFontPickerVisible() const { return fontPickerRequested_; }
+  bool isStickerPickerVisible() const { return stickerPickerRequested_; }
+  bool isWhiteboardBackgroundPaletteMode() const { return whiteboardBackgroundPaletteMode_; }
+  bool showsTextStyleRow() const;
+  double colorSectionHeight() const;
+  QRectF fontPickerAnchorFrame() const;  // screen points, y up
+
+  int activeToolIndex() const;
+  double activeButtonLeft() const;  // screen x
+
+  // Variant strip model of the active action.
+  int64_t variantCount() const;
+  int64_t selectedVariant() const;
+  int64_t variantValueAtIndex(int64_t index) const;
+
+  void setWhiteboardControlsVisible(bool visible, uint32_t backgroundColor);
+
+  // Hides the tip and the child panels with the toolbar (a screen grab).
+  void orderOut();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void redrawStyles();
+
+  ToolbarView* view_ = nullptr;
+  QString activeAction_;
+  ToolbarIconState icon_;
+  bool frameShapeEllipse_ = false;
+  bool frameShapeSpotlight_ = false;
+  bool spotlightShapeEllipse_ = false;
+  uint32_t mosaicColorMask_ = 0x1FF;
+  uint32_t annotationColor_ = 0xFFFF2E1F;
+  QString textFontFamily_ = QStringLiteral("");
+  bool textBold_ = false;
+  bool textItalic_ = false;
+  int64_t selectedStickerIndex_ = 0;
+  QImage selectedStickerImage_;
+  int64_t shellStyle_ = 0;
+  int64_t watermarkVariantCount_ = 0;
+  int64_t watermarkVariantIndex_ = 0;
+  bool pinCommitMode_ = false;
+  bool whiteboardControlsVisible_ = false;
+  bool whiteboardBackgroundPaletteMode_ = false;
+  bool verticalLayout_ = false;
+  QSet<QString> disabledActions_;
+  bool colorPaletteRequested_ = false;
+  bool variantPickerRequested_ = false;
+  bool fontPickerRequested_ = false;
+  bool stickerPickerRequested_ = false;
+};
+
+}  // namespace vex::toolbar

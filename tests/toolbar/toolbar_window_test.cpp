@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "app/localized_text.h"
+#include "platform/coordinate_spaces.h"
+#include "platform/temporary_home.h"
+#include "platform/user_defaults.h"
+#include "support/qt_app_fixture.h"
+#include "toolbar/toolbar_geometry.h"
+#include "toolbar/toolbar_tip_window.h"
+#include "toolbar/toolbar_view.h"
+#include "toolbar/toolbar_window.h"
+
+namespace vex::toolbar {
+namespace {
+
+class ToolbarWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureApplication();
+    platform::UserDefaults::resetStandard();
+  }
+  void TearDown() override { platform::UserDefaults::resetStandard(); }
+
+  static void spin(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  static QPointF centreOf(ToolbarView* view, const char* id) {
+    for (int i = 0; i < int(view->actions().size()); ++i)
+      if (view->actions()[i].id == id) return view->itemRectAtIndex(i).center();
+    ADD_FAILURE() << id;
+    return {};
+  }
+  static void mouse(ToolbarView* view, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+  }
+
+  test::TemporaryHome home_;
+};
+
+TEST_F(ToolbarWindowTest, SizeFollowsTheVisibleItemsAndTheTopRightCornerStartsBelowThePoint) {
+  EXPECT_EQ(ToolbarWindow::preferredSize(), QSizeF(684, 36));
+  EXPECT_EQ(ToolbarWindow::preferredSizeForVertical(true), QSizeF(36, 684));
+  platform::UserDefaults::standard().setInteger("ToolbarVisibleItems", 0);
+  EXPECT_EQ(ToolbarWindow::preferredSize(), QSizeF(72, 36));
+  platform::UserDefaults::standard().removeObject("ToolbarVisibleItems");
+
+  ToolbarWindow window(QPointF(500, 400));
+  const QRectF frame = window.screenFrame();
+  EXPECT_DOUBLE_EQ(frame.right(), 500);
+  EXPECT_DOUBLE_EQ(frame.bottom(), 390);  // y up: the top edge
+  EXPECT_EQ(frame.size(), QSizeF(684, 36));
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+}
+
+TEST_F(ToolbarWindowTest, PlacementUnderTheSelectionStaysInsideTheVisibleFrame) {
+  const QSizeF size(684, 36);
+  const QRectF visible(0, 0, 1920, 1050);
+  struct Case { QRectF selection; bool whiteboard; QRectF frame; };
+  const Case cases[] = {
+      {{800, 500, 400, 300}, false, {516, 454, 684, 36}},
+      {{800, 20, 400, 300}, false, {516, 0, 684, 36}},    // no room below: lies over the selection
+      {{10, 500, 100, 100}, false, {0, 454, 684, 36}},     // pushed right into the frame
+      {{1800, 500, 400, 100}, false, {1236, 454, 684, 36}},  // pushed left
+      {{800, 500, 400, 300}, true, {618, 10, 684, 36}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(toolbarScreenFrameForSelection(c.selection, size, visible, c.whiteboard), c.frame) << c.selection.x();
+}
+
+TEST_F(ToolbarWindowTest, SettersStoreOutOfRangeValuesAsZero) {
+  ToolbarWindow w(QPointF(800, 500));
+  w.setArrowStyle(12);
+  EXPECT_EQ(w.arrowStyle(), 0);
+  w.setArrowStyle(11);
+  EXPECT_EQ(w.arrowStyle(), 11);
+  w.setFrameStyle(2);
+  EXPECT_EQ(w.frameStyle(), 0);
+  w.setBadgeShape(8);
+  EXPECT_EQ(w.badgeShape(), 8);
+  w.setBadgeShape(-1);
+  EXPECT_EQ(w.badgeShape(), 0);
+  w.setMosaicColorMask(0x200);
+  EXPECT_EQ(w.mosaicColorMask(), 0x1FFu);
+  w.setMosaicColorMask(0x203);
+  EXPECT_EQ(w.mosaicColorMask(), 0x3u);
+  w.setSelectedStickerIndex(-3);
+  EXPECT_EQ(w.selectedStickerIndex(), 0);
+  w.setTextFontFamily(QString());
+  EXPECT_TRUE(w.textFontFamily().isEmpty());
+  EXPECT_FALSE(w.textFontFamily().isNull());
+  w.setWatermarkVariantCount(9, 7);
+  EXPECT_EQ(w.watermarkVariantCount(), 6);
+  EXPECT_EQ(w.watermarkVariantIndex(), 5);
+  w.setWatermarkVariantCount(0, 3);
+  EXPECT_EQ(w.watermarkVariantIndex(), 0);
+}
+
+TEST_F(ToolbarWindowTest, VariantModelFollowsTheActiveAction) {
+  ToolbarWindow w(QPointF(800, 500));
+  struct Case { const char* action; int64_t count; int64_t index; int64_t value; };
+  const Case cases[] = {
+      {"badge", 9, 2, 1}, {"badge", 9, 8, 8}, {"arrow", 12, 11, 11}, {"line", 5, 5, -1}, {"frame", 6, 5, 5},
+      {"mosaic", 9, 3, 3}, {"eraser", 3, 2, 2}, {"shell", 18, 1, 13}, {"shell", 18, 17, 17}, {"shell", 18, 18, -1},
+      {"undo", 0, 0, -1},  {"watermark", 0, 0, -1},
+  };
+  for (const auto& c : cases) {
+    w.setActiveAction(c.action);
+    EXPECT_EQ(w.variantCount(), c.count) << c.action;
+    EXPECT_EQ(w.variantValueAtIndex(c.index), c.value) << c.action << c.index;
+  }
+  w.setActiveAction("frame");
+  w.setFrameShapeSpotlight(true);
+  w.setSpotlightShapeEllipse(true);
+  EXPECT_EQ(w.selectedVariant(), 5);
+  w.setFrameShapeSpotlight(false);
+  w.setFrameShapeEllipse(true);
+  w.setEllipseStyle(1);
+  EXPECT_EQ(w.selectedVariant(), 3);
+  w.setActiveAction(QString());
+  EXPECT_EQ(w.selectedVariant(), -1);
+}
+
+TEST_F(ToolbarWindowTest, PickerRequestsAndActionEnablement) {
+  ToolbarWindow w(QPointF(800, 500));
+  w.setActiveAction("text");
+  w.setColorPaletteVisible(true);
+  EXPECT_EQ(w.colorSectionHeight(), 72);
+  w.setFontPickerVisible(true);
+  EXPECT_TRUE(w.isFontPickerVisible());
+  w.setActiveAction("arrow");  // the font picker belongs to the text tool only
+  EXPECT_FALSE(w.isFontPickerVisible());
+  EXPECT_EQ(w.colorSectionHeight(), 34);
+  w.setVariantPickerVisible(true);
+  EXPECT_TRUE(w.isVariantPickerVisible());
+  w.setActiveAction("undo");
+  EXPECT_FALSE(w.isVariantPickerVisible());
+  w.setActiveAction("watermark");
+  w.setWatermarkVariantCount(1, 0);
+  w.setVariantPickerVisible(true);  // fewer than 2 presets: nothing to pick
+  EXPECT_FALSE(w.isVariantPickerVisible());
+  w.setActiveAction(QString());
+  EXPECT_FALSE(w.showsColorSection());
+  EXPECT_EQ(w.fontPickerAnchorFrame(), w.screenFrame());
+
+  w.setActiveAction("watermark");
+  w.setActionEnabled("watermark", false);
+  EXPECT_TRUE(w.activeAction().isEmpty());
+  EXPECT_FALSE(w.isActionEnabled("watermark"));
+  w.setActionEnabled("watermark", false);
+  EXPECT_EQ(w.disabledActions().size(), 1);
+  EXPECT_FALSE(w.isActionEnabled(QString()));
+  w.setActionEnabled("watermark", true);
+  EXPECT_TRUE(w.isActionEnabled("watermark"));
+
+  w.setActiveAction("copy");
+  EXPECT_EQ(w.activeToolIndex(), 18);
+  EXPECT_DOUBLE_EQ(w.activeButtonLeft(), w.screenFrame().x() + 18 * 36);
+}
+
+TEST_F(ToolbarWindowTest, WhiteboardControlsKeepTheTopRightCorner) {
+  ToolbarWindow w(QPointF(1000, 500));
+  const QRectF before = w.screenFrame();
+  w.setWhiteboardControlsVisible(true, 0xFF000000u);
+  auto* view = w.toolbarView();
+  ASSERT_EQ(view->actions().size(), 19u);
+  EXPECT_EQ(view->actions()[0].id, "whiteboard-clear");
+  EXPECT_EQ(w.screenFrame().topRight(), before.topRight());
+  w.setWhiteboardControlsVisible(false, 0);
+  EXPECT_EQ(view->actions().size(), 19u);
+  EXPECT_EQ(view->actions()[10].id, "ocr");
+}
+
+TEST_F(ToolbarWindowTest, HitTestsAndItemRects) {
+  ToolbarWindow w(QPointF(1000, 500));
+  auto* view = w.toolbarView();
+  EXPECT_EQ(view->itemIndexAtPoint({0, 0}), 0);
+  EXPECT_EQ(view->itemIndexAtPoint({35.9, 20}), 0);
+  EXPECT_EQ(view->itemIndexAtPoint({36, 20}), 1);
+  EXPECT_EQ(view->itemIndexAtPoint({684, 20}), -1);
+  EXPECT_EQ(view->itemIndexAtPoint({-1, 20}), -1);
+  EXPECT_EQ(view->itemRectAtIndex(19), QRectF());
+  EXPECT_EQ(toolbarItemRect(2, 3, {36, 108}, true), QRectF(0, 72, 36, 36));
+  EXPECT_EQ(toolbarItemIndexAtPoint({10, 80}, 3, {36, 108}, true), 2);
+  EXPECT_EQ(toolbarItemIndexAtPoint({10, 108}, 3, {36, 108}, true), -1);
+}
+
+TEST_F(ToolbarWindowTest, ClicksReachOnActionOnALaterTurnOnlyWhenReleasedOnThePressedButton) {
+  ToolbarWindow w(QPointF(1000, 500));
+  w.show();
+  QStringList received;
+  w.onAction = [&](const QString& id) { received << id; };
+  auto* view = w.toolbarView();
+  const QPointF arrow = centreOf(view, "arrow"), line = centreOf(view, "line");
+
+  mouse(view, QEvent::MouseButtonPress, arrow, Qt::LeftButton);
+  EXPECT_EQ(view->pressedIndex(), 1);
+  mouse(view, QEvent::MouseButtonRelease, line, Qt::NoButton);
+  spin(30);
+  EXPECT_TRUE(received.isEmpty());
+
+  mouse(view, QEvent::MouseButtonPress, arrow, Qt::LeftButton);
+  mouse(view, QEvent::MouseMove, line, Qt::LeftButton);
+  EXPECT_EQ(view->pressedIndex(), -1);
+  mouse(view, QEvent::MouseMove, arrow, Qt::LeftButton);
+  EXPECT_EQ(view->pressedIndex(), 1);
+  mouse(view, QEvent::MouseButtonRelease, arrow, Qt::NoButton);
+  EXPECT_TRUE(received.isEmpty());  // not within the click
+  spin(30);
+  EXPECT_EQ(received, QStringList{"arrow"});
+
+  // A disabled button shows no highlight and sends nothing, but keeps its tip.
+  w.setActionEnabled("watermark", false);
+  const QPointF watermark = centreOf(view, "watermark");
+  mouse(view, QEvent::MouseMove, watermark, Qt::NoButton);
+  EXPECT_EQ(view->hoveredIndex(), -1);
+  mouse(view, QEvent::MouseButtonPress, watermark, Qt::LeftButton);
+  EXPECT_EQ(view->pressedIndex(), -1);
+  mouse(view, QEvent::MouseButtonRelease, watermark, Qt::NoButton);
+  spin(30);
+  EXPECT_EQ(received, QStringList{"arrow"});
+  EXPECT_EQ(view->toolTipTextForItemIndex(9), QString("请在设置面板中开启水印功能"));
+}
+
+TEST_F(ToolbarWindowTest, TipShowsAfterTheDelayAndFollowsTheButton) {
+  ToolbarWindow w(QPointF(1000, 500));
+  w.show();
+  auto* view = w.toolbarView();
+  mouse(view, QEvent::MouseMove, centreOf(view, "badge"), Qt::NoButton);
+  EXPECT_EQ(view->tipItemIndex(), 0);
+  spin(200);
+  mouse(view, QEvent::MouseMove, centreOf(view, "badge") + QPointF(3, 3), Qt::NoButton);  // same button: no restart
+  spin(200);
+  mouse(view, QEvent::MouseMove, centreOf(view, "arrow"), Qt::NoButton);  // another: restarts
+  EXPECT_EQ(view->tipItemIndex(), 1);
+  EXPECT_TRUE(view->tipTimerActive());
+  spin(200);
+  EXPECT_TRUE(!view->tipWindow() || !view->tipWindow()->isVisible());
+  spin(500);
+  ASSERT_TRUE(view->tipWindow());
+  EXPECT_TRUE(view->tipWindow()->isVisible());
+  EXPECT_EQ(view->tipWindow()->text(), QString("箭头"));
+  app::setUiLanguageIsEnglish(true);
+  EXPECT_EQ(view->toolTipTextForItemIndex(1), QString("Arrow"));
+  w.setPinCommitMode(true);
+  EXPECT_EQ(view->toolTipTextForItemIndex(14), QString("Done"));
+  EXPECT_EQ(view->iconIdentifierAtIndex(14), QString("confirm"));
+  EXPECT_EQ(view->actions()[14].id, "pin");
+  app::setUiLanguageIsEnglish(false);
+  EXPECT_EQ(view->tipItemIndex(), -1);  // pin-commit mode hides the tip
+  w.close();
+  EXPECT_FALSE(view->tipWindow());
+}
+
+TEST_F(ToolbarWindowTest, TipFramePlacement) {
+  const QRectF visible(0, 0, 1000, 800);
+  EXPECT_EQ(toolbarTipFrame({100, 100, 36, 36}, 50, visible), QRectF(93, 142, 50, 22));
+  EXPECT_EQ(toolbarTipFrame({100, 770, 36, 26}, 50, visible), QRectF(93, 742, 50, 22));  // above near the bottom
+  EXPECT_EQ(toolbarTipFrame({980, 100, 20, 36}, 50, visible), QRectF(950, 142, 50, 22));  // ends at the right edge
+}
+
+TEST_F(ToolbarWindowTest, WheelOverDrawingToolsReportsSizeChanges) {
+  ToolbarWindow w(QPointF(1000, 500));
+  struct Call { QString id; bool precise; unsigned phase; bool option; double delta; };
+  std::vector<Call> calls;
+  w.onStrokeSizeScroll = [&](const QString& id, bool precise, unsigned phase, bool option, double delta) {
+    calls.push_back({id, precise, phase, option, delta});
+  };
+  auto* view = w.toolbarView();
+  auto wheel = [&](const char* id, Qt::KeyboardModifiers mods, QPoint pixel, QPoint angle, Qt::ScrollPhase phase) {
+    const QPointF at = centreOf(view, id);
+    QWheelEvent event(at, view->mapToGlobal(at), pixel, angle, Qt::NoButton, mods, phase, false);
+    event.setAccepted(false);
+    QApplication::sendEvent(view, &event);
+    return event.isAccepted();
+  };
+  EXPECT_FALSE(wheel("mosaic", Qt::AltModifier, {}, {0, 120}, Qt::NoScrollPhase));
+  EXPECT_FALSE(wheel("eraser", Qt::AltModifier, {}, {0, 120}, Qt::NoScrollPhase));
+  EXPECT_FALSE(wheel("undo", Qt::NoModifier, {}, {0, 120}, Qt::NoScrollPhase));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(wheel("watermark", Qt::AltModifier, {}, {120, 0}, Qt::NoScrollPhase));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].id, "watermark");
+  EXPECT_TRUE(calls[0].option);
+  EXPECT_DOUBLE_EQ(calls[0].delta, 1.0);
+  EXPECT_TRUE(wheel("mosaic", Qt::NoModifier, {0, -6}, {0, -72}, Qt::ScrollUpdate));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(calls[1].precise);
+  EXPECT_EQ(calls[1].phase, 4u);
+  EXPECT_DOUBLE_EQ(calls[1].delta, -6);
+  EXPECT_TRUE(wheel("mosaic", Qt::NoModifier, {0, 0}, {0, 0}, Qt::ScrollEnd));
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[2].phase, 8u);
+  EXPECT_DOUBLE_EQ(calls[2].delta, 0);
+  EXPECT_TRUE(wheel("mosaic", Qt::NoModifier, {0, 5}, {0, 60}, Qt::ScrollMomentum));  // swallowed
+  EXPECT_EQ(calls.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vex::toolbar
