@@ -33,6 +33,19 @@ AdjustmentEnd adjustmentEndForHandle(int64_t h) {
   return end;
 }
 
+void beginIrregularSelectionPath(SelectionShapeState& state, PlanePoint startPoint) {
+  VectorPath path;
+  path.moveTo(flipPointToTopLeft(startPoint, state.viewHeight));
+  state.irregularPath = std::move(path);
+  state.irregularPathClosed = false;
+  state.irregularAnchorPoints.clear();
+}
+
+void extendFreehandPath(SelectionShapeState& state, PlanePoint currentPoint) {
+  if (!state.irregularPath || !annotation::isFinitePoint(currentPoint)) return;
+  state.irregularPath->lineTo(flipPointToTopLeft(currentPoint, state.viewHeight));
+}
+
 bool finishFreehandPath(SelectionShapeState& state) {
   if (state.irregularPath) {
     if (state.irregularPath->elements().empty() ||

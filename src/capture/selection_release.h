@@ -57,6 +57,12 @@ struct AdjustmentEnd {
 };
 AdjustmentEnd adjustmentEndForHandle(int64_t activeHandle);
 
+// A new selection in mode 1 starts a fresh open path at the press point (the
+// view's top-left coordinates) and forgets the pen anchors; a freehand drag
+// adds a line to each current point.
+void beginIrregularSelectionPath(SelectionShapeState& state, PlanePoint startPoint);
+void extendFreehandPath(SelectionShapeState& state, PlanePoint currentPoint);
+
 // Freehand release: the path's subpath is closed; a path that spans an area
 // stays (true), any other is dropped with the selection (false).
 bool finishFreehandPath(SelectionShapeState& state);

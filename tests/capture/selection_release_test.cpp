@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "capture/selection_release.h"
 
 namespace vex::capture {
@@ -91,6 +93,21 @@ TEST(DragEnd, FreehandPathsThatSpanNoAreaAreDropped) {
   EXPECT_EQ(s.irregularPath->elements().back().type, annotation::PathElementType::Close);
   EXPECT_TRUE(finishFreehandPath(s));  // already closed: no second close element
   EXPECT_EQ(s.irregularPath->elements().size(), 4u);
+}
+
+TEST(DragEnd, AFreehandDragBuildsThePathItIsJudgedBy) {
+  SelectionShapeState s = view(CaptureMode::Irregular);
+  s.irregularMode = static_cast<int64_t>(IrregularMode::Freehand);
+  s.irregularAnchorPoints = {{1, 1}};
+  beginIrregularSelectionPath(s, {100, 100});
+  EXPECT_TRUE(s.irregularAnchorPoints.empty());
+  extendFreehandPath(s, {200, 100});
+  extendFreehandPath(s, {std::nan(""), 100});  // dropped
+  extendFreehandPath(s, {150, 180});
+  ASSERT_EQ(s.irregularPath->elements().size(), 3u);
+  EXPECT_EQ(s.irregularPath->elements()[0].points[0], (PlanePoint{100, 500}));
+  EXPECT_EQ(s.irregularPath->elements()[2].points[0], (PlanePoint{150, 420}));
+  EXPECT_TRUE(finishFreehandPath(s));
 }
 
 TEST(DragEnd, FollowUpByModeOnlyForUsableSelections) {
