@@ -53,7 +53,17 @@ bool finishFreehandPath(SelectionShapeState& state) {
       state.irregularPath->closeSubpath();
     }
     state.irregularPathClosed = true;
-    if (pathIsClosedNonDegenerate(*state.irregularPath)) return true;
+    if (pathIsClosedNonDegenerate(*state.irregularPath)) {
+      // The path's box is the selection, as the pen path's anchors give theirs:
+      // the toolbar, the output size and the clip all read it.
+      if (const auto box = state.irregularPath->controlPointBounds()) {
+        const PlaneRect bounds{box->minX, state.viewHeight - box->maxY, box->maxX - box->minX, box->maxY - box->minY};
+        if (selectionRectIsUsable(bounds)) {
+          state.selectedRect = bounds;
+          return true;
+        }
+      }
+    }
   }
   state.irregularPath.reset();
   state.irregularPathClosed = false;

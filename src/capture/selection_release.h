@@ -64,7 +64,8 @@ void beginIrregularSelectionPath(SelectionShapeState& state, PlanePoint startPoi
 void extendFreehandPath(SelectionShapeState& state, PlanePoint currentPoint);
 
 // Freehand release: the path's subpath is closed; a path that spans an area
-// stays (true), any other is dropped with the selection (false).
+// of at least 2 × 2 pt stays and its box becomes the selection (true), any
+// other is dropped with the selection (false).
 bool finishFreehandPath(SelectionShapeState& state);
 
 // The rectangle a finished drag selects, clamped into the view: the

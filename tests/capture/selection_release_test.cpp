@@ -108,6 +108,15 @@ TEST(DragEnd, AFreehandDragBuildsThePathItIsJudgedBy) {
   EXPECT_EQ(s.irregularPath->elements()[0].points[0], (PlanePoint{100, 500}));
   EXPECT_EQ(s.irregularPath->elements()[2].points[0], (PlanePoint{150, 420}));
   EXPECT_TRUE(finishFreehandPath(s));
+  EXPECT_EQ(s.selectedRect, (PlaneRect{100, 100, 100, 80}));  // the path's box in view points
+
+  // Spans an area, but only 1 pt high: no selection to output.
+  beginIrregularSelectionPath(s, {100, 100});
+  extendFreehandPath(s, {200, 100});
+  extendFreehandPath(s, {150, 101});
+  EXPECT_FALSE(finishFreehandPath(s));
+  EXPECT_FALSE(s.irregularPath);
+  EXPECT_TRUE(s.selectedRect.isEmpty());
 }
 
 TEST(DragEnd, FollowUpByModeOnlyForUsableSelections) {
