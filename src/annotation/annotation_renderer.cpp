@@ -1,6 +1,7 @@
 #include "annotation/annotation_renderer.h"
 
 #include <QFontMetricsF>
+#include <QSysInfo>
 #include <cmath>
 
 #include "annotation/mosaic_drawing.h"
@@ -359,14 +360,20 @@ RenderReport renderAnnotationsIntoImage(QImage& bitmap, const RenderSnapshot& sn
                                         double scaleY) {
   RenderReport report;
   if (bitmap.isNull()) return report;
-  if (bitmap.format() != QImage::Format_RGBA8888_Premultiplied) {
-    bitmap.convertTo(QImage::Format_RGBA8888_Premultiplied);
+  // Qt paints many times faster into its native premultiplied format than into
+  // RGBA8888 (which it converts span by span), so the drawing happens in the
+  // native format and the result is handed back as R, G, B, A premultiplied.
+  // The pixel engines are told the channel order; nothing is lost either way.
+  const bool native = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+  bitmap.convertTo(native ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGBA8888_Premultiplied);
+  {
+    QPainter p(&bitmap);
+    beginYUpPainting(p, bitmap.height());
+    const RenderTarget target{&p, &bitmap, RenderMapping{offset, scaleX, scaleY}};
+    drawAnnotations(target, snapshot, true, &report);
+    drawActiveWatermark(p, target.mapping, snapshot.watermark);
   }
-  QPainter p(&bitmap);
-  beginYUpPainting(p, bitmap.height());
-  const RenderTarget target{&p, &bitmap, RenderMapping{offset, scaleX, scaleY}};
-  drawAnnotations(target, snapshot, true, &report);
-  drawActiveWatermark(p, target.mapping, snapshot.watermark);
+  bitmap.convertTo(QImage::Format_RGBA8888_Premultiplied);
   return report;
 }
 

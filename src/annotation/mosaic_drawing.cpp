@@ -229,28 +229,44 @@ void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<
   bool any = false;
   for (const AnnotationItem& item : items) any = any || itemKind(item) == kind::kMosaic;
   if (!any) return;
-  QImage mask(bitmap.width(), bitmap.height(), QImage::Format_Alpha8);
+  QList<QPainterPath> shapes;
+  auto add = [&](const AnnotationItem& item) {
+    if (itemKind(item) != kind::kMosaic) return;
+    if (itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0) > 0) return;
+    if (const auto shape = mosaicItemShape(item, m, false)) shapes.append(*shape);
+  };
+  if (applyOnly) {
+    add(*applyOnly);
+  } else {
+    for (const AnnotationItem& item : items) add(item);
+  }
+  if (shapes.isEmpty()) return;
+  const int W = bitmap.width(), H = bitmap.height();
+  const int bx = std::max(1, static_cast<int>(std::lround(10 * m.scaleX)));
+  const int by = std::max(1, static_cast<int>(std::lround(10 * m.scaleY)));
+  // The coverage mask only spans the blocks the shapes can reach, starting on a
+  // block boundary so that its blocks are the image's blocks.
+  const QTransform flip(1, 0, 0, -1, 0, H);
+  QRectF reach;
+  for (const QPainterPath& shape : shapes) reach |= flip.mapRect(shape.boundingRect());
+  const QRect bounds = reach.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(0, 0, W, H);
+  if (bounds.isEmpty()) return;
+  const int x0 = bounds.left() / bx * bx, y0 = bounds.top() / by * by;
+  const int x1 = std::min((bounds.right() + 1 + bx - 1) / bx * bx, W);
+  const int y1 = std::min((bounds.bottom() + 1 + by - 1) / by * by, H);
+  QImage mask(x1 - x0, y1 - y0, QImage::Format_Alpha8);
   mask.fill(0);
   {
     QPainter mp(&mask);
-    beginYUpPainting(mp, bitmap.height());
+    mp.translate(-x0, -y0);
+    mp.setWorldTransform(flip, true);
     mp.setRenderHint(QPainter::Antialiasing, true);
     mp.setPen(Qt::NoPen);
-    auto add = [&](const AnnotationItem& item) {
-      if (itemKind(item) != kind::kMosaic) return;
-      if (itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0) > 0) return;
-      if (const auto shape = mosaicItemShape(item, m, false)) mp.fillPath(*shape, Qt::black);
-    };
-    if (applyOnly) {
-      add(*applyOnly);
-    } else {
-      for (const AnnotationItem& item : items) add(item);
-    }
+    for (const QPainterPath& shape : shapes) mp.fillPath(shape, Qt::black);
   }
-  const int bx = std::max(1, static_cast<int>(std::lround(10 * m.scaleX)));
-  const int by = std::max(1, static_cast<int>(std::lround(10 * m.scaleY)));
-  pixelateMaskedBlocks(bitmap.bits(), bitmap.width(), bitmap.height(), static_cast<int>(bitmap.bytesPerLine()),
-                       mask.constBits(), static_cast<int>(mask.bytesPerLine()), bx, by);
+  pixelateMaskedBlocks(bitmap.bits() + static_cast<size_t>(y0) * bitmap.bytesPerLine() + static_cast<size_t>(x0) * 4,
+                       x1 - x0, y1 - y0, static_cast<int>(bitmap.bytesPerLine()), mask.constBits(),
+                       static_cast<int>(mask.bytesPerLine()), bx, by);
 }
 
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
@@ -261,6 +277,9 @@ void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const 
     return;
   }
   const SmartRemovalParameters parameters;
+  // Qt's native 32-bit format lies in memory as B, G, R, A on little-endian machines.
+  const bool swap_red_blue = bitmap.format() == QImage::Format_ARGB32_Premultiplied ||
+                             bitmap.format() == QImage::Format_ARGB32 || bitmap.format() == QImage::Format_RGB32;
   auto remove = [&](const AnnotationItem& item) {
     if (itemKind(item) != kind::kSmartRemoval) return;
     const std::vector<QPointF> points = itemPoints(item);
@@ -291,7 +310,7 @@ void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const 
       if (mask.isEmpty()) return;
     }
     const int result = inpaintMaskedRegion(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
-                                           static_cast<int>(bitmap.bytesPerLine()), mask, parameters);
+                                           static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue);
     if (result != kSmartRemovalFilled && report) {
       report->logLines.append(QStringLiteral("智能擦除计算失败，保留原图"));
       report->messages.append(result == kSmartRemovalTooLarge ? smartRemovalMaskTooLargeMessage()

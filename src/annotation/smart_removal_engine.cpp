@@ -70,7 +70,7 @@ RemovalMask rasterizeRemovalMask(int W, int H, const std::vector<PathPoint>& poi
 }
 
 int inpaintMaskedRegion(uint8_t* pixels, int W, int H, int bpr, const RemovalMask& mask,
-                        const SmartRemovalParameters& params) {
+                        const SmartRemovalParameters& params, bool swapRedBlue) {
   if (W < 1 || H < 1 || !pixels || mask.isEmpty() || bpr < 4 * W) return kSmartRemovalInvalidInput;
   if (mask.bytes.size() < static_cast<size_t>(mask.width) * mask.height) return kSmartRemovalInvalidInput;
   if (mask.x0 < 0 || mask.y0 < 0 || mask.x0 + mask.width > W || mask.y0 + mask.height > H) {
@@ -87,8 +87,11 @@ int inpaintMaskedRegion(uint8_t* pixels, int W, int H, int bpr, const RemovalMas
   std::vector<uint8_t> work(static_cast<size_t>(aw) * ah * 4);
   std::vector<uint8_t> hole(static_cast<size_t>(aw) * ah, 0);
   for (int y = 0; y < ah; ++y) {
-    std::memcpy(&work[static_cast<size_t>(y) * aw * 4], pixels + static_cast<size_t>(ay0 + y) * bpr + ax0 * 4,
-                static_cast<size_t>(aw) * 4);
+    uint8_t* row = &work[static_cast<size_t>(y) * aw * 4];
+    std::memcpy(row, pixels + static_cast<size_t>(ay0 + y) * bpr + ax0 * 4, static_cast<size_t>(aw) * 4);
+    if (swapRedBlue) {
+      for (int x = 0; x < aw; ++x) std::swap(row[x * 4], row[x * 4 + 2]);
+    }
   }
   for (int y = 0; y < mask.height; ++y) {
     for (int x = 0; x < mask.width; ++x) {
@@ -101,7 +104,9 @@ int inpaintMaskedRegion(uint8_t* pixels, int W, int H, int bpr, const RemovalMas
   for (int y = 0; y < ah; ++y) {
     for (int x = 0; x < aw; ++x) {
       if (!hole[static_cast<size_t>(y) * aw + x]) continue;
-      std::memcpy(pixels + static_cast<size_t>(ay0 + y) * bpr + (ax0 + x) * 4, &work[(static_cast<size_t>(y) * aw + x) * 4], 4);
+      uint8_t* out = pixels + static_cast<size_t>(ay0 + y) * bpr + (ax0 + x) * 4;
+      std::memcpy(out, &work[(static_cast<size_t>(y) * aw + x) * 4], 4);
+      if (swapRedBlue) std::swap(out[0], out[2]);
     }
   }
   return kSmartRemovalFilled;

@@ -41,8 +41,10 @@ struct RemovalMask {
 RemovalMask rasterizeRemovalMask(int imageWidth, int imageHeight, const std::vector<PathPoint>& points, double radius);
 void rasterizeCapsule(RemovalMask& mask, PathPoint a, PathPoint b, double radiusSquared);
 
+// `swapRedBlue` reads pixels stored B, G, R, A: the working copy is put in R, G, B, A
+// order, so comparisons and histogram ties are those of an RGBA image.
 int inpaintMaskedRegion(uint8_t* pixels, int width, int height, int bytesPerRow, const RemovalMask& mask,
-                        const SmartRemovalParameters& parameters);
+                        const SmartRemovalParameters& parameters, bool swapRedBlue = false);
 int inpaintByPatchSearch(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
                          const SmartRemovalParameters& parameters);
 bool fillFlatBackground(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,

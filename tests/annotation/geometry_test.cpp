@@ -34,7 +34,9 @@ TEST(PolylineGeometryTest, CornerRadiusIsLimitedByHalfSegmentAnd96) {
     const std::vector<PathPoint> points{{0, 0}, {c.a, 0}, {c.a, c.b}};
     const PolylineCorner corner = polylineCorner(points, {0, c.radius, 0}, 1);
     EXPECT_EQ(corner.sharp, c.expected == 0);
-    if (!corner.sharp) EXPECT_DOUBLE_EQ(corner.radius, c.expected);
+    if (!corner.sharp) {
+      EXPECT_DOUBLE_EQ(corner.radius, c.expected);
+    }
   }
 }
 
@@ -190,4 +192,20 @@ TEST(SmartRemovalEngineTest, RemovalMaskRadius) {
   EXPECT_TRUE(rasterizeRemovalMask(100, 100, {{50, 50}}, 0).isEmpty());
   EXPECT_TRUE(rasterizeRemovalMask(100, 100, {}, 5).isEmpty());
   EXPECT_TRUE(rasterizeRemovalMask(100, 100, {{-50, -50}}, 5).isEmpty());
+}
+
+TEST(SmartRemovalEngineTest, BlueFirstPixelsGiveTheSameFillAsRgba) {
+  Image rgba(64, 64, 0, 0, 0);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      rgba.at(x, y)[0] = static_cast<uint8_t>(x * 4);
+      rgba.at(x, y)[1] = static_cast<uint8_t>((x * y) & 0xFF);
+      rgba.at(x, y)[2] = static_cast<uint8_t>(y * 4);
+    }
+  Image bgra = rgba;
+  for (int i = 0; i < 64 * 64; ++i) std::swap(bgra.px[i * 4], bgra.px[i * 4 + 2]);
+  ASSERT_EQ(inpaintMaskedRegion(rgba.px.data(), 64, 64, 256, boxMask(20, 20, 12, 12), {}), kSmartRemovalFilled);
+  ASSERT_EQ(inpaintMaskedRegion(bgra.px.data(), 64, 64, 256, boxMask(20, 20, 12, 12), {}, true), kSmartRemovalFilled);
+  for (int i = 0; i < 64 * 64; ++i) std::swap(bgra.px[i * 4], bgra.px[i * 4 + 2]);
+  EXPECT_EQ(rgba.px, bgra.px);
 }
