@@ -97,7 +97,7 @@ TEST_F(HotkeyRegistrarTest, TakenShortcutsAreReportedInTheUiLanguage) {
   // The name is looked up on its own and filled into the looked-up format.
   EXPECT_EQ(feedback[0], localizedFormattedText(QStringLiteral("%@快捷键已被占用，请重新设置"),
                                                 {localizedText(QStringLiteral("贴图"))}));
-  EXPECT_TRUE(feedback[0].startsWith(QStringLiteral("The Pin shortcut"))) << feedback[0].toStdString();
+  EXPECT_EQ(feedback[0], QStringLiteral("Pin shortcut is in use. Please set it again"));
   EXPECT_EQ(feedback[1], QStringLiteral("History shortcut Super+Shift+H is already in use"));
   ASSERT_GE(logs.size(), 2u);
   EXPECT_NE(logs[0].find("贴图快捷键注册失败，OSStatus=-9878"), std::string::npos) << logs[0];
