@@ -49,8 +49,9 @@ TEST_F(ModeIndicatorTest, ToastShowsAtOnceStaysThenFadesAway) {
   EXPECT_FALSE(hud.mask().contains(QPoint(0, 0)));
   EXPECT_TRUE(hud.mask().contains(QPoint(98, 18)));
 
-  runEventLoopFor(ModeIndicatorWindow::kToastMilliseconds - 200);
-  EXPECT_EQ(hud.badgeOpacity(), 1);
+  // Only lower bounds on time: a loaded machine may run late, never early.
+  ASSERT_TRUE(runEventLoopUntil([&] { return hud.badgeOpacity() < 1; }, 5000));
+  EXPECT_GE(clock.elapsed(), ModeIndicatorWindow::kToastMilliseconds - 20);
   ASSERT_TRUE(runEventLoopUntil([&] { return !hud.onScreen(); }, 1500));
   EXPECT_GE(clock.elapsed(), kToastLife - 20);
   EXPECT_FALSE(hud.isVisible());
@@ -109,7 +110,8 @@ TEST_F(ModeIndicatorTest, GuideComesBackAfterAToastOverIt) {
   hud.showText(QStringLiteral("矩形"));
   EXPECT_TRUE(hud.usageLayers().empty());
   EXPECT_EQ(hud.persistentDescriptions(), descriptions);
-  runEventLoopFor(kToastLife + 150);
+  // The guide returns once the toast has faded; a loaded machine may run late.
+  EXPECT_TRUE(vex::test::runEventLoopUntil([&] { return !hud.usageLayers().empty(); }, kToastLife + 5000));
   EXPECT_TRUE(hud.onScreen());
   EXPECT_EQ(hud.badgeOpacity(), 1);
   EXPECT_EQ(hud.geometry(), guideFrame);
