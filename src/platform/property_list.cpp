@@ -77,25 +77,27 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString* error) {
       plist_get_real_val(node, &value);
       return QVariant(value);
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-      char* value = nullptr;
-      if (plist_get_node_type(node) == PLIST_KEY) {
-        plist_get_key_val(node, &value);
-      } else {
-        plist_get_string_val(node, &value);
+    case PLIST_STRING: {
+      // The pointer form: the copying getter asserts (and aborts the process)
+      // on a string with an embedded NUL, which a damaged file can hold.
+      uint64_t length = 0;
+      const char* value = plist_get_string_ptr(node, &length);
+      if (!value) return QVariant(QString());
+      if (length > uint64_t(std::numeric_limits<qsizetype>::max())) {
+        setError(error, QStringLiteral("string too long"));
+        return std::nullopt;
       }
-      QString text = value ? QString::fromUtf8(value) : QString();
-      std::free(value);
-      return QVariant(text);
+      return QVariant(QString::fromUtf8(value, qsizetype(length)));
     }
     case PLIST_DATA: {
-      char* value = nullptr;
       uint64_t length = 0;
-      plist_get_data_val(node, &value, &length);
-      QByteArray bytes(value ? value : "", value ? qsizetype(length) : 0);
-      std::free(value);
-      return QVariant(bytes);
+      const char* value = plist_get_data_ptr(node, &length);
+      if (!value || length == 0) return QVariant(QByteArray());
+      if (length > uint64_t(std::numeric_limits<qsizetype>::max())) {
+        setError(error, QStringLiteral("data too long"));
+        return std::nullopt;
+      }
+      return QVariant(QByteArray(value, qsizetype(length)));
     }
     case PLIST_DATE: {
       int32_t seconds = 0;

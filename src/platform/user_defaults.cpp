@@ -214,6 +214,7 @@ void UserDefaults::resetStandard() {
   defaults.stored_.clear();
   defaults.loaded_ = false;
   defaults.unreadableOnDisk_ = false;
+  defaults.unsaved_ = false;
 }
 
 QString UserDefaults::standardFilePath() { return userConfigFolder() + QStringLiteral("/defaults.plist"); }
@@ -236,6 +237,10 @@ void UserDefaults::loadLocked() {
 
 bool UserDefaults::synchronize() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (loaded_ && unsaved_) {
+    unsaved_ = !writeLocked(stored_);
+    return !unsaved_;
+  }
   loaded_ = false;
   loadLocked();
   return !unreadableOnDisk_;
@@ -331,6 +336,7 @@ bool UserDefaults::setObject(const QString& key, const QVariant& value) {
     }
     stored_ = next;
     written = writeLocked(stored_);
+    unsaved_ = !written;
   }
   notify(key);
   return written;
@@ -344,6 +350,7 @@ bool UserDefaults::removeObject(const QString& key) {
     if (!stored_.contains(key)) return true;
     stored_.remove(key);
     written = writeLocked(stored_);
+    unsaved_ = !written;
   }
   notify(key);
   return written;

@@ -72,7 +72,8 @@ class UserDefaults {
   bool setDouble(const QString& key, double value) { return setObject(key, QVariant(value)); }
   bool removeObject(const QString& key);
 
-  // Re-reads the file (picks up changes another process made).
+  // Writes values whose earlier save failed; otherwise re-reads the file
+  // (picks up changes another process made). True when memory and file agree.
   bool synchronize();
 
   // Stored values merged over the registered defaults.
@@ -98,6 +99,9 @@ class UserDefaults {
   // Set while the file on disk is one we could not read: it must be moved
   // aside before our first write replaces it.
   bool unreadableOnDisk_ = false;
+  // Set while a change could not be saved; synchronize retries instead of
+  // re-reading (which would drop the change).
+  bool unsaved_ = false;
   std::mutex observerMutex_;
   QMap<int, std::function<void(const QString&)>> observers_;
   int nextObserver_ = 1;

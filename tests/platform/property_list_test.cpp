@@ -169,3 +169,32 @@ TEST(PropertyList, NumbersAreIntegersRealsAndBooleans) {
   };
   for (const Case& c : cases) EXPECT_EQ(plistNumber(c.value), c.expected) << c.value.typeName();
 }
+
+TEST(PropertyList, DamagedFilesNeverAbortTheProcess) {
+  // A string with an embedded NUL: libplist's copying getter would abort.
+  auto bytes = writeBinaryPropertyList(QVariantMap{{QStringLiteral("k"), QStringLiteral("abXd")}});
+  ASSERT_TRUE(bytes.has_value());
+  qsizetype at = bytes->indexOf("abXd");
+  ASSERT_GE(at, 0);
+  (*bytes)[at + 2] = '\0';
+  auto value = readPropertyList(*bytes);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_TRUE(value->toMap().value("k").toString().startsWith(QStringLiteral("ab")));
+
+  // Random damage to both forms either reads or fails, never crashes.
+  QVariantMap sample{{"a", QVariantList{1, 2.5, QStringLiteral("x"), QByteArray("yy")}},
+                     {"b", QVariantMap{{"c", true}, {"d", qint64(-4)}}},
+                     {"e", QStringLiteral("中文字符串")}};
+  const QByteArray forms[] = {*writeBinaryPropertyList(sample), *writeXmlPropertyList(sample)};
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    QByteArray damaged = forms[i % 2];
+    for (int k = 0, n = 1 + int(next() % 4); k < n; ++k) damaged[next() % damaged.size()] = char(next());
+    if (next() % 5 == 0) damaged.truncate(qsizetype(next() % damaged.size()));
+    (void)readPropertyList(damaged);
+  }
+}

@@ -254,3 +254,21 @@ TEST(UserDefaults, ConcurrentWritersLoseNothing) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(UserDefaults(path).dictionaryRepresentation().size(), 100);
 }
+
+TEST(UserDefaults, AChangeThatCouldNotBeSavedIsKeptAndSavedBySynchronize) {
+  TemporaryHome home;
+  QString path = home.path("config/defaults.plist");
+  // The folder's place is taken by a file, so nothing can be written.
+  writeFile(home.path("config"), "in the way");
+  LogCapture log;
+  UserDefaults defaults(path);
+  EXPECT_FALSE(defaults.setInteger("K", 7));
+  EXPECT_EQ(defaults.integerForKey("K"), 7);  // still holds for this process
+  EXPECT_TRUE(log.contains("not saved"));
+  EXPECT_FALSE(defaults.synchronize());
+  EXPECT_EQ(defaults.integerForKey("K"), 7);
+
+  ASSERT_TRUE(QFile::remove(home.path("config")));
+  EXPECT_TRUE(defaults.synchronize());
+  EXPECT_EQ(UserDefaults(path).integerForKey("K"), 7);
+}
