@@ -33,12 +33,12 @@ bool isFloatConversion(char c) { return std::string_view("fFeEgGaA").find(c) != 
 
 // `zeroFill`: the '0' flag applies (numbers only, and for integers only
 // without a precision, as in printf).
-QString pad(QString body, const FormatSpecifier& spec, bool zeroFill) {
-    const int width = spec.width;
+QString pad(QString body, const FormatSpecifier& specifier, bool zeroFill) {
+    const int width = specifier.width;
     if (width < 0 || body.size() >= width) return body;
     const qsizetype missing = width - body.size();
-    if (spec.leftAlign) return body + QString(missing, QLatin1Char(' '));
-    if (zeroFill && spec.zeroPad) {
+    if (specifier.leftAlign) return body + QString(missing, QLatin1Char(' '));
+    if (zeroFill && specifier.zeroPad) {
         // Zeros go after the sign and any "0x" prefix: "-007", "0x0f".
         qsizetype at = 0;
         if (!body.isEmpty() && (body[0] == u'-' || body[0] == u'+' || body[0] == u' ')) at = 1;
@@ -49,10 +49,10 @@ QString pad(QString body, const FormatSpecifier& spec, bool zeroFill) {
     return QString(missing, QLatin1Char(' ')) + body;
 }
 
-QString withSign(std::string digits, bool negative, const FormatSpecifier& spec) {
+QString withSign(std::string digits, bool negative, const FormatSpecifier& specifier) {
     if (negative) return QLatin1Char('-') + QString::fromLatin1(digits);
-    if (spec.plusSign) return QLatin1Char('+') + QString::fromLatin1(digits);
-    if (spec.spaceSign) return QLatin1Char(' ') + QString::fromLatin1(digits);
+    if (specifier.plusSign) return QLatin1Char('+') + QString::fromLatin1(digits);
+    if (specifier.spaceSign) return QLatin1Char(' ') + QString::fromLatin1(digits);
     return QString::fromLatin1(digits);
 }
 
@@ -98,18 +98,18 @@ long long narrowSigned(long long value, std::string_view lengthModifier) {
     return value;
 }
 
-QString formatInteger(const FormatSpecifier& spec, const QVariant& value) {
-    const char c = spec.conversion;
+QString formatInteger(const FormatSpecifier& specifier, const QVariant& value) {
+    const char c = specifier.conversion;
     if (c == 'c') {
         const char32_t code = static_cast<char32_t>(value.toLongLong());
-        return pad(QString::fromUcs4(&code, 1), spec, false);
+        return pad(QString::fromUcs4(&code, 1), specifier, false);
     }
     std::string digits;
     bool negative = false;
     if (c == 'd' || c == 'i') {
         long long v = isSignedVariant(value) ? value.toLongLong()
                                              : static_cast<long long>(value.toULongLong());
-        v = narrowSigned(v, spec.lengthModifier);
+        v = narrowSigned(v, specifier.lengthModifier);
         negative = v < 0;
         const unsigned long long magnitude =
             negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
@@ -118,37 +118,37 @@ QString formatInteger(const FormatSpecifier& spec, const QVariant& value) {
         unsigned long long v = isSignedVariant(value)
                                    ? static_cast<unsigned long long>(value.toLongLong())
                                    : value.toULongLong();
-        if (c != 'p') v = narrowUnsigned(v, spec.lengthModifier);
+        if (c != 'p') v = narrowUnsigned(v, specifier.lengthModifier);
         const int base = (c == 'o') ? 8 : (c == 'u') ? 10 : 16;
         digits = unsignedDigits(v, base, c == 'X');
     }
-    if (spec.precision >= 0) {
-        if (spec.precision == 0 && digits == "0") digits.clear();
-        if (static_cast<int>(digits.size()) < spec.precision) {
-            digits.insert(0, static_cast<std::size_t>(spec.precision) - digits.size(), '0');
+    if (specifier.precision >= 0) {
+        if (specifier.precision == 0 && digits == "0") digits.clear();
+        if (static_cast<int>(digits.size()) < specifier.precision) {
+            digits.insert(0, static_cast<std::size_t>(specifier.precision) - digits.size(), '0');
         }
     }
-    if (c == 'p' || (spec.alternate && (c == 'x' || c == 'X') && !digits.empty() && digits != "0")) {
+    if (c == 'p' || (specifier.alternate && (c == 'x' || c == 'X') && !digits.empty() && digits != "0")) {
         digits.insert(0, c == 'X' ? "0X" : "0x");
-    } else if (spec.alternate && c == 'o' && (digits.empty() || digits[0] != '0')) {
+    } else if (specifier.alternate && c == 'o' && (digits.empty() || digits[0] != '0')) {
         digits.insert(0, "0");
     }
     const bool sign = (c == 'd' || c == 'i');
-    return pad(sign ? withSign(digits, negative, spec) : QString::fromLatin1(digits), spec, spec.precision < 0);
+    return pad(sign ? withSign(digits, negative, specifier) : QString::fromLatin1(digits), specifier, specifier.precision < 0);
 }
 
-QString formatFloat(const FormatSpecifier& spec, const QVariant& value) {
+QString formatFloat(const FormatSpecifier& specifier, const QVariant& value) {
     const double v = value.toDouble();
-    const char c = spec.conversion;
+    const char c = specifier.conversion;
     const bool upper = (c >= 'A' && c <= 'Z');
     if (!std::isfinite(v)) {
         QString text = std::isnan(v) ? QStringLiteral("nan") : QStringLiteral("inf");
         if (upper) text = text.toUpper();
-        return pad(withSign(text.toStdString(), std::signbit(v) && !std::isnan(v), spec), spec, false);
+        return pad(withSign(text.toStdString(), std::signbit(v) && !std::isnan(v), specifier), specifier, false);
     }
     const bool negative = std::signbit(v);
     const double magnitude = negative ? -v : v;
-    const int precision = spec.precision >= 0 ? spec.precision : 6;
+    const int precision = specifier.precision >= 0 ? specifier.precision : 6;
     std::chars_format format = std::chars_format::fixed;
     if (c == 'e' || c == 'E') format = std::chars_format::scientific;
     if (c == 'g' || c == 'G') format = std::chars_format::general;
@@ -157,51 +157,51 @@ QString formatFloat(const FormatSpecifier& spec, const QVariant& value) {
     std::to_chars_result result{};
     if (c == 'g' || c == 'G') {
         result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, format, precision == 0 ? 1 : precision);
-    } else if ((c == 'a' || c == 'A') && spec.precision < 0) {
+    } else if ((c == 'a' || c == 'A') && specifier.precision < 0) {
         result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, format);
     } else {
         result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, format, precision);
     }
-    if (result.ec != std::errc()) return pad(QStringLiteral("?"), spec, false);
+    if (result.ec != std::errc()) return pad(QStringLiteral("?"), specifier, false);
     std::string digits(buffer, result.ptr);
     if (c == 'a' || c == 'A') digits.insert(0, "0x");
     if (upper) {
         for (char& ch : digits) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
-    return pad(withSign(digits, negative, spec), spec, true);
+    return pad(withSign(digits, negative, specifier), specifier, true);
 }
 
-QString formatString(const FormatSpecifier& spec, const QVariant& value) {
+QString formatString(const FormatSpecifier& specifier, const QVariant& value) {
     QString text = value.toString();
-    if (spec.precision >= 0 && text.size() > spec.precision) text.truncate(spec.precision);
-    return pad(text, spec, false);
+    if (specifier.precision >= 0 && text.size() > specifier.precision) text.truncate(specifier.precision);
+    return pad(text, specifier, false);
 }
 
 }  // namespace
 
 std::optional<FormatSpecifier> parseFormatSpecifier(std::string_view text, std::size_t offset) {
     if (offset >= text.size() || text[offset] != '%') return std::nullopt;
-    FormatSpecifier spec;
-    spec.offset = offset;
+    FormatSpecifier specifier;
+    specifier.offset = offset;
     std::size_t pos = offset + 1;
     if (pos < text.size() && text[pos] == '%') {
-        spec.conversion = '%';
-        spec.length = 2;
-        return spec;
+        specifier.conversion = '%';
+        specifier.length = 2;
+        return specifier;
     }
     for (; pos < text.size(); ++pos) {
         const char c = text[pos];
-        if (c == '-') spec.leftAlign = true;
-        else if (c == '0') spec.zeroPad = true;
-        else if (c == '+') spec.plusSign = true;
-        else if (c == ' ') spec.spaceSign = true;
-        else if (c == '#') spec.alternate = true;
+        if (c == '-') specifier.leftAlign = true;
+        else if (c == '0') specifier.zeroPad = true;
+        else if (c == '+') specifier.plusSign = true;
+        else if (c == ' ') specifier.spaceSign = true;
+        else if (c == '#') specifier.alternate = true;
         else break;
     }
-    if (pos < text.size() && isDigit(text[pos])) spec.width = readNumber(text, pos);
+    if (pos < text.size() && isDigit(text[pos])) specifier.width = readNumber(text, pos);
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
-        spec.precision = readNumber(text, pos);
+        specifier.precision = readNumber(text, pos);
     }
     const std::size_t lengthStart = pos;
     for (std::string_view modifier : {"hh", "ll", "h", "l", "z", "j", "t", "L", "q"}) {
@@ -210,23 +210,23 @@ std::optional<FormatSpecifier> parseFormatSpecifier(std::string_view text, std::
             break;
         }
     }
-    spec.lengthModifier = text.substr(lengthStart, pos - lengthStart);
+    specifier.lengthModifier = text.substr(lengthStart, pos - lengthStart);
     if (pos >= text.size() || kConversions.find(text[pos]) == std::string_view::npos) return std::nullopt;
-    spec.conversion = text[pos];
-    spec.length = pos + 1 - offset;
-    return spec;
+    specifier.conversion = text[pos];
+    specifier.length = pos + 1 - offset;
+    return specifier;
 }
 
 std::vector<std::string_view> formatSpecifierTexts(std::string_view utf8Text) {
     std::vector<std::string_view> texts;
     for (std::size_t pos = utf8Text.find('%'); pos != std::string_view::npos;) {
-        const auto spec = parseFormatSpecifier(utf8Text, pos);
-        if (!spec) {
+        const auto specifier = parseFormatSpecifier(utf8Text, pos);
+        if (!specifier) {
             pos = utf8Text.find('%', pos + 1);
             continue;
         }
-        if (spec->conversion != '%') texts.push_back(utf8Text.substr(spec->offset, spec->length));
-        pos = utf8Text.find('%', pos + spec->length);
+        if (specifier->conversion != '%') texts.push_back(utf8Text.substr(specifier->offset, specifier->length));
+        pos = utf8Text.find('%', pos + specifier->length);
     }
     return texts;
 }
@@ -240,24 +240,24 @@ QString formatText(const QString& format, const QVariantList& args) {
     qsizetype nextArgument = 0;
     std::size_t copiedUpTo = 0;
     for (std::size_t pos = text.find('%'); pos != std::string_view::npos;) {
-        const auto spec = parseFormatSpecifier(text, pos);
-        if (!spec) {
+        const auto specifier = parseFormatSpecifier(text, pos);
+        if (!specifier) {
             pos = text.find('%', pos + 1);  // a literal '%' stays in the text
             continue;
         }
         out += QString::fromUtf8(text.data() + copiedUpTo, static_cast<qsizetype>(pos - copiedUpTo));
-        copiedUpTo = pos + spec->length;
-        const std::string_view written = text.substr(pos, spec->length);
-        if (spec->conversion == '%') {
+        copiedUpTo = pos + specifier->length;
+        const std::string_view written = text.substr(pos, specifier->length);
+        if (specifier->conversion == '%') {
             out += QLatin1Char('%');
         } else if (nextArgument >= args.size()) {
             out += QString::fromUtf8(written.data(), static_cast<qsizetype>(written.size()));
         } else {
             const QVariant& value = args[nextArgument++];
-            const char c = spec->conversion;
-            if (isIntegerConversion(c)) out += formatInteger(*spec, value);
-            else if (isFloatConversion(c)) out += formatFloat(*spec, value);
-            else out += formatString(*spec, value);
+            const char c = specifier->conversion;
+            if (isIntegerConversion(c)) out += formatInteger(*specifier, value);
+            else if (isFloatConversion(c)) out += formatFloat(*specifier, value);
+            else out += formatString(*specifier, value);
         }
         pos = text.find('%', copiedUpTo);
     }
