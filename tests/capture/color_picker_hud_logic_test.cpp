@@ -1,0 +1,217 @@
+#include "capture/color_picker_hud_logic.h"
+
+#include <gtest/gtest.h>
+
+using namespace vex::capture;
+
+namespace {
+
+constexpr HudRect kScreen{0, 0, 1440, 900};
+
+TEST(ColorHudPlacement, FollowsThePointerAndFlipsAtTheEdges) {
+  struct Case {
+    HudPoint anchor;
+    HudRect screen;
+    HudPoint origin;
+  } cases[] = {
+      // Right of and below the pointer.
+      {{500, 500}, kScreen, {510, 272}},
+      // 5 points from the right edge: left of the pointer.
+      {{1435, 500}, kScreen, {1290, 272}},
+      // Exactly fitting on the right (a.x + 145 == 1432) stays right.
+      {{1287, 500}, kScreen, {1297, 272}},
+      {{1288, 500}, kScreen, {1143, 272}},
+      // Near the bottom: above the pointer.
+      {{500, 100}, kScreen, {510, 110}},
+      // a.y - 228 == 8 stays below.
+      {{500, 236}, kScreen, {510, 8}},
+      // Above the pointer near the top is clamped under the top margin.
+      {{500, 200}, HudRect{0, 0, 1440, 300}, {510, 74}},
+      // Both corners at once.
+      {{1439, 1}, kScreen, {1294, 11}},
+      // Fractions are floored to whole points.
+      {{500.7, 500.6}, kScreen, {510, 272}},
+      // A second screen to the left of the primary one with negative coordinates.
+      {{-5, 400}, HudRect{-1920, 0, 1920, 1080}, {-150, 172}},
+      {{-1919, 400}, HudRect{-1920, 0, 1920, 1080}, {-1909, 172}},
+      // A screen narrower than the HUD keeps the lower-left margin.
+      {{50, 50}, HudRect{0, 0, 100, 100}, {8, 8}},
+  };
+  for (const auto& c : cases) {
+    const HudPoint o = colorHudOriginForAnchor(c.anchor, c.screen);
+    EXPECT_EQ(o.x, c.origin.x) << "anchor " << c.anchor.x << "," << c.anchor.y;
+    EXPECT_EQ(o.y, c.origin.y) << "anchor " << c.anchor.x << "," << c.anchor.y;
+  }
+}
+
+TEST(ColorHudSampling, SampleRectCentresThePixelUnderThePointer) {
+  struct Case {
+    HudPoint p;
+    HudRect screen;
+    double scale;
+    HudRect rect;
+  } cases[] = {
+      {{100.4, 200.9}, kScreen, 1, {93, 193, 15, 15}},
+      {{100.4, 200.9}, kScreen, 2, {96.5, 197, 7.5, 7.5}},
+      {{100.4, 200.9}, kScreen, 0, {93, 193, 15, 15}},  // no scale: 1
+      {{1500.25, 10}, HudRect{1440, 0, 1920, 1080}, 2, {1496.5, 6.5, 7.5, 7.5}},
+  };
+  for (const auto& c : cases) {
+    const HudRect r = colorSampleRectForPoint(c.p, c.screen, c.scale);
+    EXPECT_DOUBLE_EQ(r.x, c.rect.x);
+    EXPECT_DOUBLE_EQ(r.y, c.rect.y);
+    EXPECT_DOUBLE_EQ(r.width, c.rect.width);
+    EXPECT_DOUBLE_EQ(r.height, c.rect.height);
+  }
+}
+
+TEST(ColorHudSampling, PixelPositionCountsDevicePixelsFromTheTopLeft) {
+  struct Case {
+    HudPoint p;
+    HudRect screen;
+    double scale;
+    HudPixel pixel;
+    const char* text;
+  } cases[] = {
+      {{0, 899.5}, kScreen, 1, {0, 0}, "p(0,0)"},
+      {{0, 0}, kScreen, 1, {0, 899}, "p(0,899)"},
+      {{100.4, 200.9}, kScreen, 1, {100, 699}, "p(100,699)"},
+      // Backing scale 2: device pixels, still from the top-left corner.
+      {{100.4, 200.9}, kScreen, 2, {200, 1398}, "p(200,1398)"},
+      {{100.75, 899.9}, kScreen, 2, {201, 0}, "p(201,0)"},
+      // A second screen: relative to its own corner.
+      {{1450, 1079}, HudRect{1440, 0, 1920, 1080}, 1, {10, 0}, "p(10,0)"},
+      // Outside the screen: clamped to its last pixels.
+      {{2000, -5}, kScreen, 1, {1439, 899}, "p(1439,899)"},
+      {{-3, 950}, kScreen, 1, {0, 0}, "p(0,0)"},
+      // Not-finite scale counts as 1; an empty screen gives 0, 0.
+      {{10, 10}, kScreen, std::numeric_limits<double>::infinity(), {10, 889}, "p(10,889)"},
+      {{10, 10}, HudRect{0, 0, 0, 0}, 1, {0, 0}, "p(0,0)"},
+  };
+  for (const auto& c : cases) {
+    const HudPixel pixel = colorPixelPositionForPoint(c.p, c.screen, c.scale);
+    EXPECT_EQ(pixel, c.pixel) << c.text;
+    EXPECT_EQ(colorPositionText(pixel), c.text);
+  }
+  EXPECT_EQ(colorPositionText({-12, 2147483647}), "p(-12,2147483647)");
+}
+
+TEST(ColorHudText, HexAndRgbReadOuts) {
+  struct Case {
+    HudRgb rgb;
+    const char* hex;
+    const char* rgbText;
+  } cases[] = {
+      {{0, 0, 0}, "#000000", "RGB(0, 0, 0)"},
+      {{255, 255, 255}, "#FFFFFF", "RGB(255, 255, 255)"},
+      {{10, 171, 3}, "#0AAB03", "RGB(10, 171, 3)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(colorHexText(c.rgb), c.hex);
+    EXPECT_EQ(colorRgbText(c.rgb), c.rgbText);
+  }
+}
+
+TEST(ColorHudTone, InverseColourPushedTowardsWhiteOrBlack) {
+  struct Case {
+    HudRgb rgb;
+    int64_t level;
+    HudRgb tone;
+  } cases[] = {
+      {{0, 0, 0}, 0, {255, 255, 255}},        // level 0: the plain inverse
+      {{10, 100, 200}, 0, {245, 155, 55}},
+      {{255, 255, 255}, 1, {36, 36, 36}},     // 0 + 255 * 0.14 = 35.7
+      {{255, 255, 255}, 4, {143, 143, 143}},  // 0.56 of the way to white
+      {{0, 0, 0}, -1, {219, 219, 219}},       // 255 - 255 * 0.14 = 219.3
+      {{0, 0, 0}, -4, {112, 112, 112}},
+      {{0, 0, 0}, -9, {112, 112, 112}},       // clamped to -4
+      {{255, 255, 255}, 100, {143, 143, 143}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(colorHudToneColor(c.rgb, c.level), c.tone) << c.level;
+}
+
+TEST(ColorHudTone, DarkMeansLuminanceAtMost0179) {
+  EXPECT_TRUE(colorIsDark({0, 0, 0}));
+  EXPECT_FALSE(colorIsDark({255, 255, 255}));
+  // Mid grey 118 decodes to 0.1812, 117 to 0.1779.
+  EXPECT_FALSE(colorIsDark({118, 118, 118}));
+  EXPECT_TRUE(colorIsDark({117, 117, 117}));
+  EXPECT_TRUE(colorIsDark({0, 0, 255}));   // 0.0722
+  EXPECT_FALSE(colorIsDark({0, 255, 0}));  // 0.7152
+  // A black centre pixel: the crosshair is white, and white is not dark, so the outline is black.
+  EXPECT_FALSE(colorIsDark(colorHudToneColor({0, 0, 0}, 0)));
+}
+
+TEST(ColorHudCopyKey, SecondPressWindow) {
+  struct Case {
+    uint64_t pending, now;
+    bool second;
+  } cases[] = {
+      {0, 100, false},       // nothing pending
+      {1000, 1400, true},    // 400 ms apart
+      {1000, 1500, true},    // exactly 500 ms
+      {1000, 1501, false},
+      {1000, 1600, false},   // 600 ms apart
+      {1000, 1000, true},
+      {1000, 999, false},    // a clock that went backwards
+  };
+  for (const auto& c : cases) EXPECT_EQ(isSecondCopyPress(c.pending, c.now), c.second) << c.pending << " " << c.now;
+}
+
+TEST(ColorHudToneScroll, PreciseScrollingAccumulatesTenthsOfTheDelta) {
+  ToneScrollState state;
+  ToneScrollEvent precise{.shift = true, .precise = true, .scrollingDeltaY = 9.5};
+  EXPECT_TRUE(applyToneScroll(state, precise));
+  EXPECT_EQ(state.toneLevel, 0);
+  EXPECT_NEAR(state.accumulator, 0.95, 1e-12);
+  precise.scrollingDeltaY = 0.5;
+  EXPECT_TRUE(applyToneScroll(state, precise));
+  EXPECT_EQ(state.toneLevel, 1);
+  EXPECT_EQ(state.accumulator, 0);
+
+  // Negative steps keep the remainder towards zero.
+  precise.scrollingDeltaY = -25;
+  EXPECT_TRUE(applyToneScroll(state, precise));
+  EXPECT_EQ(state.toneLevel, -1);
+  EXPECT_NEAR(state.accumulator, -0.5, 1e-12);
+
+  // Momentum and the end of a gesture reset the accumulator and are consumed.
+  EXPECT_TRUE(applyToneScroll(state, {.shift = true, .momentum = true, .precise = true, .scrollingDeltaY = 50}));
+  EXPECT_EQ(state.accumulator, 0);
+  EXPECT_EQ(state.toneLevel, -1);
+  state.accumulator = 0.7;
+  EXPECT_TRUE(applyToneScroll(state, {.shift = true, .endedOrCancelled = true, .precise = true}));
+  EXPECT_EQ(state.accumulator, 0);
+
+  // Without Shift the event is not taken and the partial steps are dropped.
+  state.accumulator = 0.7;
+  EXPECT_FALSE(applyToneScroll(state, {.precise = true, .scrollingDeltaY = 30}));
+  EXPECT_EQ(state.accumulator, 0);
+  EXPECT_EQ(state.toneLevel, -1);
+}
+
+TEST(ColorHudToneScroll, LineScrollingStepsByOneAndStaysInRange) {
+  struct Case {
+    ToneScrollEvent event;
+    int64_t levelBefore, levelAfter;
+  } cases[] = {
+      {{.shift = true, .deltaY = 3}, 0, 1},
+      {{.shift = true, .deltaY = -0.2}, 0, -1},
+      {{.shift = true, .deltaY = 0}, 2, 2},
+      {{.shift = true, .deltaY = 1}, 4, 4},
+      {{.shift = true, .deltaY = -1}, -4, -4},
+      // Falls back to the horizontal delta when the vertical one is nil.
+      {{.shift = true, .deltaY = 0.00001, .deltaX = -2}, 0, -1},
+  };
+  for (const auto& c : cases) {
+    ToneScrollState state{c.levelBefore, 0.4};
+    EXPECT_TRUE(applyToneScroll(state, c.event));
+    EXPECT_EQ(state.toneLevel, c.levelAfter);
+    EXPECT_EQ(state.accumulator, 0);
+  }
+  ToneScrollState state;
+  for (int i = 0; i < 20; ++i) applyToneScroll(state, {.shift = true, .precise = true, .scrollingDeltaY = 10});
+  EXPECT_EQ(state.toneLevel, 4);
+}
+
+}  // namespace
