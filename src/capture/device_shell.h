@@ -49,4 +49,18 @@ void drawShellOverlay(QPainter& painter, int64_t style, const QRectF& outer, con
 // empty image or a degenerate frame give the image itself).
 QImage applyDeviceShell(const QImage& image, int64_t style);
 
+// The live frame drawn around a selection while it is edited (widget
+// coordinates, y down). Phones and tablets centre their own screen shape on
+// the selection; windows and the card use the selection itself.
+struct ShellPreviewLayout {
+  bool visible = false;
+  QRectF screen;
+  QRectF outer;
+};
+ShellPreviewLayout shellPreviewLayout(int64_t style, const QRectF& selectionRect);
+// A transparent image of the view's size at `scale` backing pixels per point
+// holding the frame, with the selection cleared so it shows through; a null
+// image when no frame shows (style 0 or unknown, selection under 2 x 2).
+QImage shellPreviewImage(int64_t style, const QRectF& selectionRect, const QSizeF& viewSize, double scale);
+
 }  // namespace vex::capture

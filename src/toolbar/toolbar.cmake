@@ -7,6 +7,7 @@ vex_library(vex_toolbar_actions
 vex_library(vex_toolbar
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_visible_items.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/toolbar_guide_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_icons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_geometry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_tip_window.cpp

@@ -105,6 +105,30 @@ TEST(DeviceShell, NotchCoversTheTopOfTheScreen) {
   EXPECT_EQ(notch.pixelColor(sx + 20, syNotch + 5), QColor(Qt::red));
 }
 
+
+TEST(DeviceShell, LivePreviewFramesTheSelectionAndLetsItShowThrough) {
+  EXPECT_TRUE(shellPreviewImage(0, QRectF(100, 100, 300, 200), QSizeF(800, 600), 2).isNull());
+  EXPECT_TRUE(shellPreviewImage(3, QRectF(100, 100, 1.5, 200), QSizeF(800, 600), 2).isNull());
+  EXPECT_TRUE(shellPreviewImage(18, QRectF(100, 100, 300, 200), QSizeF(800, 600), 2).isNull());
+
+  // Desktop window: the selection itself is the screen; margins 2 (raised from 1), title 30.
+  const ShellPreviewLayout mac = shellPreviewLayout(13, QRectF(100, 100, 300, 200));
+  ASSERT_TRUE(mac.visible);
+  EXPECT_EQ(mac.screen, QRectF(100, 100, 300, 200));
+  EXPECT_EQ(mac.outer, QRectF(98, 70, 304, 232));
+  // A phone centres its own tall screen on the selection.
+  const ShellPreviewLayout phone = shellPreviewLayout(1, QRectF(100, 100, 300, 200));
+  EXPECT_EQ(phone.screen, QRectF(100, -125, 300, 650));
+  EXPECT_EQ(phone.outer, QRectF(86, -167, 328, 719));
+
+  const QImage image = shellPreviewImage(13, QRectF(100, 100, 300, 200), QSizeF(800, 600), 2);
+  ASSERT_EQ(image.size(), QSize(1600, 1200));
+  EXPECT_DOUBLE_EQ(image.devicePixelRatio(), 2);
+  EXPECT_EQ(image.pixelColor(500, 400).alpha(), 0);                  // the selection shows through
+  EXPECT_EQ(image.pixelColor(500, 170), QColor(246, 246, 246));      // the title bar above it
+  EXPECT_EQ(image.pixelColor(10, 10).alpha(), 0);                    // outside the frame
+}
+
 }  // namespace
 }  // namespace vex::capture
 

@@ -5,7 +5,9 @@
 
 #include "platform/temporary_home.h"
 #include "platform/user_defaults.h"
+#include "app/localized_text.h"
 #include "toolbar/toolbar_action_table.h"
+#include "toolbar/toolbar_guide_text.h"
 #include "toolbar/toolbar_visible_items.h"
 
 namespace vex::toolbar {
@@ -105,6 +107,19 @@ TEST(ToolbarUsageGuide, EntriesPerActionAndNoneForShell) {
   EXPECT_TRUE(isToolbarGuideToolAction("translate"));
   EXPECT_FALSE(isToolbarGuideToolAction("undo"));
   EXPECT_FALSE(isToolbarGuideToolAction("shell"));
+}
+
+
+TEST(ToolbarUsageGuide, KeysShowLinuxNamesInBothLanguages) {
+  EXPECT_EQ(toolbarGuideKeyText(toolbarUsageGuide("redo")[0].key), QString("Ctrl+Shift+Z"));
+  EXPECT_EQ(toolbarGuideKeyText(toolbarUsageGuide("undo")[0].key), QString("Ctrl+Z"));
+  EXPECT_EQ(toolbarGuideKeyText("Esc"), QString("Esc"));
+  app::setUiLanguageIsEnglish(true);
+  EXPECT_EQ(toolbarGuideKeyText(toolbarUsageGuide("badge")[2].key), QString("Alt+Scroll Wheel"));
+  EXPECT_EQ(toolbarGuideKeyText(toolbarUsageGuide("badge")[0].key), QString("Click"));
+  EXPECT_EQ(toolbarGuideEntryText(toolbarUsageGuide("badge")[0].text), QString("Place a step badge"));
+  app::setUiLanguageIsEnglish(false);
+  EXPECT_EQ(toolbarGuideKeyText(toolbarUsageGuide("badge")[2].key), QString("Alt+滚轮"));
 }
 
 }  // namespace
