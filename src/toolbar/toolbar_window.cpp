@@ -1,6 +1,8 @@
 #include "toolbar/toolbar_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -47,6 +49,19 @@ void ToolbarWindow::setScreenFrame(const QRectF& frame) {
 void ToolbarWindow::placeBelowSelection(const QRectF& selection, const QRectF& visible) {
   setScreenFrame(toolbarScreenFrameForSelection(selection, screenFrame().size(), visible,
                                                 whiteboardControlsVisible_));
+}
+
+void ToolbarWindow::placeBelowSelection(const QRectF& selection) {
+  const QPointF centre = platform::screenPointToQtGlobal(selection.center());
+  QScreen* screen = QGuiApplication::screenAt(centre.toPoint());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  placeBelowSelection(selection, platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry())));
+}
+
+void ToolbarWindow::orderFront() {
+  show();
+  raise();
 }
 
 void ToolbarWindow::redrawStyles() { view_->update(); }

@@ -50,6 +50,11 @@ class ToolbarWindow : public QWidget {
   // Right-aligned 10 pt below the selection, kept inside the visible frame
   // (both in screen points, y up).
   void placeBelowSelection(const QRectF& selectionScreenRect, const QRectF& visibleScreenFrame);
+  // The same within the visible frame of the screen holding the selection's
+  // centre (the primary screen when none does).
+  void placeBelowSelection(const QRectF& selectionScreenRect);
+  // Shows the toolbar above the capture windows without taking the keyboard.
+  void orderFront();
 
   // Tool state.
   QString activeAction() const { return activeAction_; }

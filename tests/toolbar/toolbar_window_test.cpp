@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -75,6 +77,17 @@ TEST_F(ToolbarWindowTest, PlacementUnderTheSelectionStaysInsideTheVisibleFrame) 
   };
   for (const auto& c : cases)
     EXPECT_EQ(toolbarScreenFrameForSelection(c.selection, size, visible, c.whiteboard), c.frame) << c.selection.x();
+}
+
+TEST_F(ToolbarWindowTest, PlacementUsesTheScreenUnderTheSelection) {
+  ToolbarWindow w(QPointF(500, 400));
+  const QRectF visible = platform::qtGlobalToScreenRect(QRectF(QGuiApplication::primaryScreen()->availableGeometry()));
+  const QRectF selection(visible.x() + 300, visible.y() + 200, 400, 100);
+  w.placeBelowSelection(selection);
+  EXPECT_EQ(w.screenFrame(), toolbarScreenFrameForSelection(selection, QSizeF(684, 36), visible, false));
+  w.orderFront();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.isActiveWindow());
 }
 
 TEST_F(ToolbarWindowTest, SettersStoreOutOfRangeValuesAsZero) {
