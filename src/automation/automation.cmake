@@ -6,4 +6,5 @@ vex_library(vex_automation
     ${CMAKE_CURRENT_LIST_DIR}/action_validation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/action_arguments_parser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/action_url_parser.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/input_path_forwarding.cpp
 )

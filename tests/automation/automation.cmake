@@ -4,5 +4,6 @@ vex_test(automation_request_test
     ${CMAKE_CURRENT_LIST_DIR}/action_validation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/action_arguments_parser_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/action_url_parser_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/input_path_forwarding_test.cpp
   LIBS vex_automation
 )
