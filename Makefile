@@ -7,6 +7,7 @@ export CCACHE_NOHASHDIR := 1
 .PHONY: run test setup build
 
 run: setup build
+	scripts/register-url-scheme $(BUILD_DIR)/vexmora || echo "run: vexmora:// links are not registered"
 	scripts/run-vexmora $(BUILD_DIR)/vexmora
 
 test: setup build

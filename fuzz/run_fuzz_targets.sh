@@ -25,20 +25,27 @@ fi
 cmake --build "$build" -j 2 >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; exit 1; }
 
 mkdir -p "$build/artifacts"
-# One target after the other, on one core, so the rest of the test suite
-# running beside this test keeps the other cores.
-status=0
+# Both targets at once, each on one core at the lowest priority, so the tests
+# running beside this one keep their pace on a two-core CI machine.
+pids=()
 for t in "${targets[@]}"; do
   # New inputs go to the build tree; the checked-in corpus is only read.
   mkdir -p "$build/corpus/$t"
   max_len=8192
   [ "$t" = fuzz_action_url ] && max_len=33000
-  if ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:allocator_may_return_null=0" \
-     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-     "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
-       -dict="$here/automation.dict" -print_final_stats=1 \
-       -artifact_prefix="$build/artifacts/$t-" \
-       "$build/corpus/$t" "$here/corpus/$t" >"$build/$t.log" 2>&1; then
+  ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:allocator_may_return_null=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    nice -n 19 "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+      -dict="$here/automation.dict" -print_final_stats=1 \
+      -artifact_prefix="$build/artifacts/$t-" \
+      "$build/corpus/$t" "$here/corpus/$t" >"$build/$t.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  t="${targets[$i]}"
+  if wait "${pids[$i]}"; then
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$t.log" | grep -o '[0-9]*$' || echo '?')"
     echo "fuzz: $t ran $seconds s, $runs inputs, no findings"
   else
