@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "app/single_instance.h"
+#include "automation/external_requests.h"
 
 namespace vex::app {
 
@@ -21,9 +22,11 @@ int AppDelegate::handleExternalArguments(const QStringList& arguments) {
   if (services_.automation.handleExternalArguments) {
     return services_.automation.handleExternalArguments(arguments);
   }
-  // Until the automation interface is built: an empty request is invalid
-  // (2), everything else is unsupported (6).
-  return arguments.isEmpty() ? 2 : 6;
+  automation::AutomationHost host;
+  host.showFeedbackMessage = [this](const QString& text) {
+    showClipboardFeedback(text, automation::automationTargetScreen());
+  };
+  return automation::handleExternalArguments(arguments, host);
 }
 
 }  // namespace vex::app

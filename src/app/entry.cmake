@@ -21,6 +21,7 @@ vex_library(vex_app
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.h
   LIBS
     vex_app_command_reference
+    vex_automation_front
     vex_platform_instance
     vex_platform_base
     vex_platform_defaults

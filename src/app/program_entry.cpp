@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/command_reference.h"
 #include "app/program_entry_subsystems.h"
+#include "automation/external_requests.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -157,7 +158,9 @@ int programMain(int argc, char** argv, const char* version) {
   const StartupArguments startup = decodeStartupArguments(argc, argv);
   AppDelegate delegate;
   delegate.setApplicationVersion(QString::fromUtf8(version ? version : ""));
-  delegate.setStartupActionArguments(startup.arguments);
+  // Relative input paths mean what the user typed only against this
+  // process's working folder, which the resident instance does not share.
+  delegate.setStartupActionArguments(automation::absolutizeInputPaths(startup.arguments));
   delegate.setStartupArgumentsInvalid(startup.hasInvalidArgument);
   // The role is decided before anything needs a display, so a second
   // instance works from a terminal without DISPLAY.

@@ -8,3 +8,10 @@ vex_library(vex_automation
     ${CMAKE_CURRENT_LIST_DIR}/action_url_parser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/input_path_forwarding.cpp
 )
+
+# The resident instance's handling of start-up and forwarded requests.
+vex_library(vex_automation_front
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/external_requests.cpp
+  LIBS vex_automation Qt6::Gui
+)

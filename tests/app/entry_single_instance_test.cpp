@@ -206,10 +206,10 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
     QStringList arguments;
     int exitCode;
   } cases[] = {
-      {{"status"}, 6},                      // unsupported until automation exists
-      {{"--help", "extra"}, 6},             // not a help request: forwarded
-      {{"-platform", "offscreen"}, 6},      // Qt never sees these
-      {{QString::fromUtf8("截图")}, 6},
+      {{"status"}, 6},                      // valid, but no action is performed yet
+      {{"--help", "extra"}, 2},             // not a help request: forwarded, an unknown command
+      {{"-platform", "offscreen"}, 2},      // Qt never sees these; the resident refuses them
+      {{QString::fromUtf8("截图")}, 2},
   };
   for (const Case& c : cases) {
     const Run run = runSecond(c.arguments, noDisplay);

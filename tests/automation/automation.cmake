@@ -7,3 +7,8 @@ vex_test(automation_request_test
     ${CMAKE_CURRENT_LIST_DIR}/input_path_forwarding_test.cpp
   LIBS vex_automation
 )
+
+vex_test(automation_external_requests_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/external_requests_test.cpp
+  LIBS vex_automation_front
+)

@@ -1,0 +1,114 @@
+#include "automation/external_requests.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <string>
+#include <vector>
+
+#include "automation/action_arguments_parser.h"
+#include "automation/action_url_parser.h"
+#include "automation/action_validation.h"
+#include "automation/input_path_forwarding.h"
+
+namespace vex::automation {
+
+namespace {
+
+int gExternalRequestDepth = 0;
+
+// Raised for the time a command-line request runs, also when it returns early.
+class ExternalRequestScope {
+ public:
+  ExternalRequestScope() { ++gExternalRequestDepth; }
+  ~ExternalRequestScope() { --gExternalRequestDepth; }
+  ExternalRequestScope(const ExternalRequestScope&) = delete;
+  ExternalRequestScope& operator=(const ExternalRequestScope&) = delete;
+};
+
+std::vector<std::string> toUtf8(const QStringList& arguments) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(arguments.size()));
+  for (const QString& argument : arguments) out.push_back(argument.toStdString());
+  return out;
+}
+
+void show(const AutomationHost& host, const QString& text) {
+  if (host.showFeedbackMessage) host.showFeedbackMessage(text);
+}
+
+std::string currentWorkingFolder() {
+  std::vector<char> buffer(4096);
+  while (true) {
+    if (::getcwd(buffer.data(), buffer.size())) return std::string(buffer.data());
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+int externalRequestDepth() { return gExternalRequestDepth; }
+
+int handleExternalArguments(const QStringList& arguments, const AutomationHost& host) {
+  if (arguments.isEmpty()) return static_cast<int>(AutomationResult::InvalidArguments);
+  // Arguments arrive as text (a wake carrying anything else never reaches here).
+  ActionOutcome outcome;
+  if (arguments.size() == 1 && arguments[0].contains(QLatin1String("://"))) {
+    outcome = parseActionURL(arguments[0].toStdString());
+  } else if (arguments.size() == 2 && arguments[0] == QLatin1String("--url")) {
+    outcome = parseActionURL(arguments[1].toStdString());
+  } else {
+    outcome = parseActionArguments(toUtf8(arguments));
+  }
+  ExternalRequestScope external;
+  return handleActionOutcome(outcome, host);
+}
+
+int handleActionOutcome(const ActionOutcome& outcome, const AutomationHost& host) {
+  switch (outcome.kind) {
+    case OutcomeKind::Action:
+    case OutcomeKind::Help: {
+      const int result = executeAction(outcome.request, host);
+      const std::string_view message = automationResultMessage(result);
+      if (!message.empty()) show(host, QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+      return result;
+    }
+    case OutcomeKind::Error:
+      // Parser messages are English and shown as they are.
+      show(host, outcome.errorText.empty() ? QStringLiteral("命令或 URL Scheme 参数无效")
+                                           : QString::fromStdString(outcome.errorText));
+      return static_cast<int>(AutomationResult::InvalidArguments);
+    case OutcomeKind::Nothing:
+    default:
+      return static_cast<int>(AutomationResult::InvalidArguments);
+  }
+}
+
+int executeAction(const ActionRequest& request, const AutomationHost& host) {
+  (void)host;
+  if (!validateActionRequest(request)) return static_cast<int>(AutomationResult::InvalidArguments);
+  // The actions themselves are not wired to their subsystems yet.
+  return static_cast<int>(AutomationResult::Unsupported);
+}
+
+QScreen* automationTargetScreen() {
+  if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) return screen;
+  return QGuiApplication::primaryScreen();
+}
+
+QStringList absolutizeInputPaths(const QStringList& arguments) {
+  const std::vector<std::string> absolute = vex::automation::absolutizeInputPaths(toUtf8(arguments),
+                                                                                  currentWorkingFolder());
+  QStringList out;
+  out.reserve(static_cast<qsizetype>(absolute.size()));
+  for (const std::string& argument : absolute) out.append(QString::fromStdString(argument));
+  return out;
+}
+
+}  // namespace vex::automation
