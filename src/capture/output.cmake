@@ -1,0 +1,13 @@
+# The capture's outputs: the finished image and artifact, the screenshot file
+# names, and copy, save, pin and history-only delivery.
+vex_library(vex_capture_output
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/screenshot_file_name.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/final_image.cpp
+  LIBS
+    vex_capture_selection
+    vex_capture_artifact
+    vex_capture_hdr
+    vex_annotation_render
+    Qt6::Gui
+)

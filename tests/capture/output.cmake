@@ -1,0 +1,5 @@
+vex_test(capture_final_image_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/final_image_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/screenshot_file_name_test.cpp
+  LIBS vex_capture_output
+)
