@@ -1097,6 +1097,7 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"异型\\t%@", "Freeform\\t%@"},
     {"固定形状\\t%@", "Fixed Shape\\t%@"},
     {"立刻激活", "Activate Now"},
+    {"没有权限执行该操作，或请求已被拒绝", "Permission denied or the request was declined"},
 };
 
 std::span<const UiTextTranslationRow> uiTextTranslationTable() {
