@@ -1,0 +1,8 @@
+vex_test(capture_element_rules_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/element_rules_test.cpp
+  LIBS vex_capture_elements
+)
+vex_test(capture_hover_rules_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hover_rules_test.cpp
+  LIBS vex_capture_elements
+)
