@@ -1,0 +1,28 @@
+#pragma once
+// The accessibility service over AT-SPI 2 (libatspi). Roles are reported in
+// the recogniser's vocabulary ("AXButton", ...). Every D-Bus call is bounded
+// by the messaging time-out; calls from several threads are serialised, as
+// libatspi is not thread-safe.
+
+#include "platform/accessibility_elements.h"
+
+#include <memory>
+#include <string>
+
+namespace vex::platform {
+
+struct AtspiServiceOptions {
+  int messagingTimeoutMilliseconds = 80;
+  // Root-window pixels per point: AT-SPI speaks pixels, callers points.
+  double pixelsPerPoint = 1.0;
+};
+
+std::shared_ptr<AccessibilityService> createAtspiAccessibilityService(
+    AtspiServiceOptions options = {});
+
+// The recogniser's role name for an AT-SPI role (its numeric AtspiRole value):
+// empty for no role, "AXButton" and so on where one fits, else a name of our
+// own that ranks as a container.
+std::string accessibilityRoleNameForAtspiRole(int atspiRole);
+
+}  // namespace vex::platform
