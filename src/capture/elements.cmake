@@ -6,5 +6,6 @@ vex_library(vex_capture_elements
     ${CMAKE_CURRENT_LIST_DIR}/element_recognizer_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hover_recognition_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/element_recognizer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hover_recognition.cpp
   LIBS vex_platform_numbers vex_platform_base
 )

@@ -58,9 +58,10 @@ bool ownerNameIsSystemInterface(const std::string& ownerName) {
   return false;
 }
 
-WindowTarget windowTargetAtDisplayPoint(const std::vector<WindowListItem>& windows, double lx,
-                                        double ly, const ElementRect& displayBounds,
-                                        int32_t ownProcessIdentifier, bool pointInVisibleFrame) {
+WindowTarget windowTargetAtDisplayPoint(
+    const std::vector<WindowListItem>& windows, double lx, double ly,
+    const ElementRect& displayBounds, int32_t ownProcessIdentifier, bool pointInVisibleFrame,
+    const std::function<void(const WindowListItem&)>& onCandidate) {
   for (const WindowListItem& window : windows) {
     if (window.layer < 0) continue;
     if (window.ownerProcessIdentifier == ownProcessIdentifier) continue;
@@ -70,6 +71,7 @@ WindowTarget windowTargetAtDisplayPoint(const std::vector<WindowListItem>& windo
     const ElementRect& bounds = *window.bounds;
     if (!bounds.isFinite() || bounds.width < 2 || bounds.height < 2) continue;
     if (!bounds.intersects(displayBounds) || !bounds.contains(lx, ly)) continue;
+    if (onCandidate) onCandidate(window);
     const bool system = window.systemInterface || ownerNameIsSystemInterface(window.ownerName);
     if (system && window.layer != 0 &&
         bounds.area() >= kLargeSystemWindowShare * displayBounds.area() && pointInVisibleFrame) {

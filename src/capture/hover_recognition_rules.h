@@ -7,6 +7,7 @@
 #include "capture/element_recognizer_rules.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,9 +66,12 @@ bool ownerNameIsSystemInterface(const std::string& ownerName);
 // layers, nearly transparent, without owner, too small, outside the display
 // or not containing L are skipped; so is a large system-interface window at a
 // non-zero layer while L lies in the usable area of the screen.
-WindowTarget windowTargetAtDisplayPoint(const std::vector<WindowListItem>& windows, double lx,
-                                        double ly, const ElementRect& displayBounds,
-                                        int32_t ownProcessIdentifier, bool pointInVisibleFrame);
+// `onCandidate`, when given, sees every window that passed the first skips
+// (the self-test trace).
+WindowTarget windowTargetAtDisplayPoint(
+    const std::vector<WindowListItem>& windows, double lx, double ly,
+    const ElementRect& displayBounds, int32_t ownProcessIdentifier, bool pointInVisibleFrame,
+    const std::function<void(const WindowListItem&)>& onCandidate = {});
 
 // The self-test line written for each window looked at.
 std::string windowCandidateSelfTestLine(const WindowListItem& window);

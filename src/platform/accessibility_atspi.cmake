@@ -1,4 +1,4 @@
-pkg_check_modules(VEX_ATSPI REQUIRED IMPORTED_TARGET atspi-2)
+pkg_check_modules(VEX_ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
 
 # Other applications' interface elements through AT-SPI 2.
 vex_library(vex_platform_atspi
