@@ -4,10 +4,17 @@ vex_library(vex_capture_output
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/screenshot_file_name.cpp
     ${CMAKE_CURRENT_LIST_DIR}/final_image.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture_output_files.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture_output_clipboard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture_output.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture_output_history.cpp
   LIBS
     vex_capture_selection
     vex_capture_artifact
     vex_capture_hdr
     vex_annotation_render
+    vex_history
+    vex_app_text
+    vex_platform_base
     Qt6::Gui
 )

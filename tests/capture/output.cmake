@@ -3,3 +3,15 @@ vex_test(capture_final_image_test
           ${CMAKE_CURRENT_LIST_DIR}/screenshot_file_name_test.cpp
   LIBS vex_capture_output
 )
+
+vex_test(capture_output_files_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_output_files_test.cpp
+  LIBS vex_capture_output
+)
+
+vex_test(capture_output_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_output_test.cpp
+  LIBS vex_capture_output Qt6::Widgets
+  ENV display
+  TIMEOUT 60
+)

@@ -1,0 +1,32 @@
+#pragma once
+// Writing an encoded screenshot to disk. A file the user confirmed in the
+// save panel is replaced atomically (never left half-written); an automation
+// target is never overwritten, and a half-written PNG never appears under
+// its name.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace vex::capture {
+
+inline constexpr char kCaptureOutputErrorDomain[] = "com.vexmora.Vexmora.capture-output";
+
+struct CaptureOutputError {
+  QString domain;
+  int code = 0;
+  QString message;
+};
+
+// PNG bytes of an image; empty for a null image or a failed encoding.
+// `zlibLevel` 0 to 9 picks speed against size; -1 keeps the encoder's default.
+QByteArray encodePng(const QImage& image, int zlibLevel = -1);
+
+// Writes a temporary file beside `path` and renames it over `path`.
+bool writeFileReplacingAtomically(const QString& path, const QByteArray& bytes, CaptureOutputError* error = nullptr);
+
+// Writes a temporary file beside `path` and links it to `path`, which fails
+// when anything exists there; the temporary name is removed either way.
+bool writeFileWithoutOverwriting(const QString& path, const QByteArray& bytes, CaptureOutputError* error = nullptr);
+
+}  // namespace vex::capture
