@@ -29,4 +29,12 @@ int AppDelegate::handleExternalArguments(const QStringList& arguments) {
   return automation::handleExternalArguments(arguments, host);
 }
 
+int AppDelegate::handleInvalidForwardedArguments() {
+  automation::AutomationHost host;
+  host.showFeedbackMessage = [this](const QString& text) {
+    showClipboardFeedback(text, automation::automationTargetScreen());
+  };
+  return automation::handleInvalidForwardedArguments(host);
+}
+
 }  // namespace vex::app

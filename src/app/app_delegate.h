@@ -77,6 +77,9 @@ class AppDelegate : public QObject {
 
   // Automation entry for startup and forwarded arguments.
   int handleExternalArguments(const QStringList& arguments);
+  // A forwarded argument list holding something other than text: refused with
+  // "invalid forwarded argument" (2), shown as a feedback message.
+  int handleInvalidForwardedArguments();
 
   // Shell parts (tray, hot keys, feedback message).
   bool statusItemExists() const { return statusItemReady_; }

@@ -22,6 +22,10 @@ void AppDelegate::applicationDidFinishLaunching() {
         [this](const std::optional<QStringList>& arguments, const QString& responseName, const QString& requester) {
           handleSingleInstanceWake(arguments, responseName, requester);
         });
+    singleInstance_->setInvalidArgumentsHandler([this](const QString& responseName, const QString& requester) {
+      const int result = handleInvalidForwardedArguments();
+      if (!responseName.isEmpty() && singleInstance_) singleInstance_->postReply(requester, responseName, result);
+    });
   }
 
   registerLaunchDefaults();

@@ -126,11 +126,33 @@ void SingleInstanceGuard::startListening(WakeHandler handler) {
       return;
     }
     std::optional<QStringList> arguments;
+    bool nonTextArgument = false;
     const QVariant rawArguments = info.value(QStringLiteral("arguments"));
-    if (rawArguments.typeId() == QMetaType::QStringList) arguments = rawArguments.toStringList();
+    if (rawArguments.typeId() == QMetaType::QStringList) {
+      arguments = rawArguments.toStringList();
+    } else if (rawArguments.typeId() == QMetaType::QVariantList) {
+      QStringList texts;
+      for (const QVariant& element : rawArguments.toList()) {
+        if (element.typeId() != QMetaType::QString) {
+          nonTextArgument = true;
+          break;
+        }
+        texts.append(element.toString());
+      }
+      if (!nonTextArgument) arguments = texts;
+    }
     QString responseName;
     const QVariant rawResponse = info.value(QStringLiteral("responseName"));
     if (rawResponse.typeId() == QMetaType::QString) responseName = rawResponse.toString();
+    if (nonTextArgument && invalidArgumentsHandler_) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, responseName, sender] {
+            if (invalidArgumentsHandler_) invalidArgumentsHandler_(responseName, sender);
+          },
+          Qt::QueuedConnection);
+      return;
+    }
     // The work runs on a later turn of the event loop, never inside the bus callback.
     QMetaObject::invokeMethod(
         this,

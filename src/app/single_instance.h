@@ -63,6 +63,10 @@ class SingleInstanceGuard : public QObject {
   using WakeHandler = std::function<void(const std::optional<QStringList>& arguments,
                                          const QString& responseName, const QString& requester)>;
   void startListening(WakeHandler handler);
+  // A wake whose "arguments" array holds something other than text. Without
+  // this handler such a wake counts as one without arguments.
+  using InvalidArgumentsHandler = std::function<void(const QString& responseName, const QString& requester)>;
+  void setInvalidArgumentsHandler(InvalidArgumentsHandler handler) { invalidArgumentsHandler_ = std::move(handler); }
   void postReply(const QString& requester, const QString& responseName, int result);
 
   // Second instance: wakes the resident one and calls `finish` once with the
@@ -88,6 +92,7 @@ class SingleInstanceGuard : public QObject {
   std::function<void(int)> finish_;
   std::unique_ptr<platform::InstanceBus> bus_;
   WakeHandler wakeHandler_;
+  InvalidArgumentsHandler invalidArgumentsHandler_;
 };
 
 }  // namespace vex::app

@@ -70,6 +70,11 @@ int handleExternalArguments(const QStringList& arguments, const AutomationHost& 
   return handleActionOutcome(outcome, host);
 }
 
+int handleInvalidForwardedArguments(const AutomationHost& host) {
+  ExternalRequestScope external;
+  return handleActionOutcome(makeActionError("invalid forwarded argument"), host);
+}
+
 int handleActionOutcome(const ActionOutcome& outcome, const AutomationHost& host) {
   switch (outcome.kind) {
     case OutcomeKind::Action:

@@ -26,6 +26,10 @@ struct AutomationHost {
 // anything else a command line. An empty list answers 2 without a message.
 int handleExternalArguments(const QStringList& arguments, const AutomationHost& host);
 
+// A forwarded argument list that held something other than text: refused as
+// "invalid forwarded argument" (2), shown as a feedback message.
+int handleInvalidForwardedArguments(const AutomationHost& host);
+
 // Runs a parsed outcome and shows the result's message (2 to 8).
 int handleActionOutcome(const ActionOutcome& outcome, const AutomationHost& host);
 

@@ -1,5 +1,8 @@
 #include "platform/instance_bus.h"
 
+#include <QDBusArgument>
+#include <QDBusVariant>
+
 #include "platform/instance_bus_endpoint.h"
 
 #include <QDBusConnection>
@@ -162,8 +165,32 @@ void InstanceBus::watchName(const QString& busName, std::function<void(const QSt
   watcher_ = watcher;
 }
 
+namespace {
+
+// QtDBus hands over arrays it cannot convert by itself (anything but a string
+// array, such as "av") as an unread QDBusArgument; readers get a plain list.
+QVariant plainValue(const QVariant& value) {
+  if (value.userType() != qMetaTypeId<QDBusArgument>()) return value;
+  const QDBusArgument argument = value.value<QDBusArgument>();
+  if (argument.currentType() != QDBusArgument::ArrayType) return {};
+  QVariantList list;
+  argument.beginArray();
+  while (!argument.atEnd()) {
+    QVariant element = argument.asVariant();
+    if (element.userType() == qMetaTypeId<QDBusVariant>()) element = element.value<QDBusVariant>().variant();
+    list.append(element);
+  }
+  argument.endArray();
+  return list;
+}
+
+}  // namespace
+
 void InstanceBus::deliver(const QString& sender, const QString& name, const QVariantMap& userInfo) {
-  if (handler_) handler_(sender, name, userInfo);
+  if (!handler_) return;
+  QVariantMap plain;
+  for (auto it = userInfo.cbegin(); it != userInfo.cend(); ++it) plain.insert(it.key(), plainValue(it.value()));
+  handler_(sender, name, plain);
 }
 
 }  // namespace vex::platform

@@ -105,6 +105,40 @@ TEST_F(GuardTest, ResidentActsOnlyOnWakesFromItsOwnUserAndOnlyItsOwnerIsHeard) {
   EXPECT_NE(logged.back().find("其他用户"), std::string::npos);
 }
 
+TEST_F(GuardTest, ForwardedArgumentsThatAreNotTextAreRefusedNotDropped) {
+  const QString ns = QStringLiteral("com.vexmora.Vexmora.guard-test.nontext");
+  SingleInstanceGuard resident(ns, options(QStringLiteral("nontext-resident")));
+  ASSERT_TRUE(resident.acquireLock());
+  std::optional<QStringList> received;
+  QString invalidReply;
+  resident.startListening([&](const std::optional<QStringList>& arguments, const QString&, const QString&) {
+    received = arguments.value_or(QStringList{QStringLiteral("<none>")});
+  });
+  resident.setInvalidArgumentsHandler([&](const QString& responseName, const QString&) { invalidReply = responseName; });
+
+  // A peer of the same user that sends variants instead of a string array.
+  auto wake = [&](const QString& userInfo) {
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"),
+                {"call", "--session", "--dest", platform::InstanceBus::busNameForNamespace(ns), "--object-path",
+                 platform::InstanceBus::kObjectPath, "--method",
+                 QString::fromLatin1(platform::InstanceBus::kInterface) + ".Notify",
+                 ns + ".wake-existing-instance", userInfo});
+    // The call returns only once the resident has handled it: keep its events flowing.
+    processEventsUntil([&] { return gdbus.state() == QProcess::NotRunning; }, 10000);
+    return gdbus.exitCode();
+  };
+  ASSERT_EQ(wake(QStringLiteral("{'arguments': <[<'status'>, <7>]>, 'responseName': <'reply.one'>}")), 0);
+  ASSERT_TRUE(processEventsUntil([&] { return !invalidReply.isEmpty(); }, 5000));
+  EXPECT_EQ(invalidReply, QStringLiteral("reply.one"));
+  EXPECT_FALSE(received.has_value());
+
+  // Variants that all hold text are an ordinary argument list.
+  ASSERT_EQ(wake(QStringLiteral("{'arguments': <[<'pins'>, <'list'>]>, 'responseName': <'reply.two'>}")), 0);
+  ASSERT_TRUE(processEventsUntil([&] { return received.has_value(); }, 5000));
+  EXPECT_EQ(*received, (QStringList{"pins", "list"}));
+}
+
 TEST_F(GuardTest, SecondInstanceTakesTheReplyOnlyFromTheProcessItWoke) {
   const QString ns = QStringLiteral("com.vexmora.Vexmora.guard-test.reply");
   SingleInstanceGuard resident(ns, options(QStringLiteral("reply-resident")));
