@@ -122,4 +122,26 @@ bool applyToneScroll(ToneScrollState& state, const ToneScrollEvent& event) {
   return true;
 }
 
+bool colorHudUpdateDue(double now, double last, bool force) {
+  return force || !(now - last < kColorHudThrottleSeconds);
+}
+
+std::optional<HudPoint> nudgedColorPickerPoint(HudPoint p, int keyCode, HudRect screen, double backingScale) {
+  const double step = backingScale > 0 && std::isfinite(backingScale) ? 1.0 / backingScale : 1.0;
+  double dx = 0, dy = 0;
+  switch (keyCode) {
+    case 123: dx = -step; break;
+    case 124: dx = step; break;
+    case 125: dy = -step; break;
+    case 126: dy = step; break;
+    default: return std::nullopt;
+  }
+  for (double v : {p.x, p.y, screen.x, screen.y, screen.width, screen.height})
+    if (!std::isfinite(v)) return std::nullopt;
+  HudPoint moved{p.x + dx, p.y + dy};
+  moved.x = std::max(std::min(moved.x, screen.x + screen.width - step), screen.x);
+  moved.y = std::max(std::min(moved.y, screen.y + screen.height - step), screen.y);
+  return moved;
+}
+
 }  // namespace vex::capture

@@ -83,4 +83,14 @@ struct ToneScrollState {
 // redraws when the level changed.
 bool applyToneScroll(ToneScrollState& state, const ToneScrollEvent& event);
 
+// Pointer motion updates the HUD at most every 0.03 s (seconds of one
+// reference clock; last is 0 after a hide); a forced update always runs.
+bool colorHudUpdateDue(double nowSeconds, double lastUpdateSeconds, bool force);
+
+// The arrow keys move the sampled point by one device pixel: key codes 123
+// (left), 124 (right), 125 (down) and 126 (up), y upwards. The point stays
+// inside the screen (up to one pixel short of its right and top edges). None
+// for other keys or values that are not finite.
+std::optional<HudPoint> nudgedColorPickerPoint(HudPoint point, int keyCode, HudRect screenFrame, double backingScale);
+
 }  // namespace vex::capture

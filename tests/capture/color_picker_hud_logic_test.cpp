@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 using namespace vex::capture;
 
 namespace {
@@ -212,6 +215,50 @@ TEST(ColorHudToneScroll, LineScrollingStepsByOneAndStaysInRange) {
   ToneScrollState state;
   for (int i = 0; i < 20; ++i) applyToneScroll(state, {.shift = true, .precise = true, .scrollingDeltaY = 10});
   EXPECT_EQ(state.toneLevel, 4);
+}
+
+TEST(ColorHudPointer, UpdatesAreThrottledUnlessForced) {
+  struct Case {
+    double now, last;
+    bool force, due;
+  } cases[] = {
+      {10.00, 9.98, false, false},
+      {10.00, 9.96, false, true},
+      {10.00, 9.98, true, true},
+      {10.00, 0, false, true},  // after a hide
+  };
+  for (const auto& c : cases) EXPECT_EQ(colorHudUpdateDue(c.now, c.last, c.force), c.due) << c.now << " " << c.last;
+}
+
+TEST(ColorHudPointer, ArrowKeysMoveOneDevicePixelInsideTheScreen) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    HudPoint p;
+    int key;
+    double scale;
+    std::optional<HudPoint> moved;
+  } cases[] = {
+      {{100, 100}, 123, 1, HudPoint{99, 100}},
+      {{100, 100}, 124, 1, HudPoint{101, 100}},
+      {{100, 100}, 125, 1, HudPoint{100, 99}},
+      {{100, 100}, 126, 1, HudPoint{100, 101}},
+      {{100, 100}, 124, 2, HudPoint{100.5, 100}},
+      {{100, 100}, 126, 0, HudPoint{100, 101}},  // no scale: 1
+      // Kept inside: x from 0 to 1439.5 on a scale-2 screen, y from 0 to 899.
+      {{1439.5, 10}, 124, 2, HudPoint{1439.5, 10}},
+      {{0, 0}, 123, 1, HudPoint{0, 0}},
+      {{0, 0}, 125, 1, HudPoint{0, 0}},
+      {{10, 899}, 126, 1, HudPoint{10, 899}},
+      {{100, 100}, 36, 1, std::nullopt},  // not an arrow key
+      {{inf, 100}, 123, 1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto moved = nudgedColorPickerPoint(c.p, c.key, kScreen, c.scale);
+    ASSERT_EQ(moved.has_value(), c.moved.has_value()) << c.key;
+    if (!moved) continue;
+    EXPECT_DOUBLE_EQ(moved->x, c.moved->x) << c.key;
+    EXPECT_DOUBLE_EQ(moved->y, c.moved->y) << c.key;
+  }
 }
 
 }  // namespace
