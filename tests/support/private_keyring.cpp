@@ -32,7 +32,32 @@ std::string startPrivateKeyring() {
   if (!daemon) return "cannot start gnome-keyring-daemon";
   fputs("\n", daemon);
   if (pclose(daemon) != 0) return "gnome-keyring-daemon failed";
-  return {};
+  // Wait until the daemon owns the secrets name and its default collection
+  // exists: a request that arrived earlier could start a second, locked daemon
+  // through bus activation, and its unlock prompt would never be answered.
+  auto run = [](const char* command) {
+    std::string answer;
+    if (FILE* pipe = popen(command, "r")) {
+      char buffer[256];
+      while (fgets(buffer, sizeof buffer, pipe)) answer += buffer;
+      pclose(pipe);
+    }
+    return answer;
+  };
+  for (int attempt = 0; attempt < 150; ++attempt) {
+    // Asking the bus (never the service itself, which would activate it).
+    const std::string owned = run(
+        "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+        "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null");
+    if (owned.find("true") != std::string::npos) {
+      const std::string alias = run(
+          "gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+          "--method org.freedesktop.Secret.Service.ReadAlias default 2>/dev/null");
+      if (alias.find("/collection/") != std::string::npos) return {};
+    }
+    usleep(100000);
+  }
+  return "the private keyring has no default collection";
 }
 
 void stopPrivateKeyring() {
