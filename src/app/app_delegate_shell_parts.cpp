@@ -3,6 +3,8 @@
 // plugs them into the delegate's services.
 #include "app/app_delegate.h"
 
+#include "app/app_delegate_capture.h"
+
 #include "app/feedback_message.h"
 #include "app/hotkey_registrar.h"
 #include "app/launch_at_login.h"
@@ -198,7 +200,15 @@ void AppDelegate::installShellParts() {
   };
   hooks.clearClipboardShortcutMenuItem = [p] { p->tray->clearClipboardShortcutMenuItem(); };
   p->registrar = std::make_unique<HotkeyRegistrar>(*p->hotkeys, standardShortcutStore(), std::move(hooks));
-  services_.shell.setupHotKeyHandler = [this, p] { p->registrar->setupHotKeyHandler(hotkeyActionsFor(this)); };
+  services_.shell.setupHotKeyHandler = [this, p] {
+    p->registrar->setupHotKeyHandler(hotkeyActionsFor(this));
+    // A capture window holding the keyboard hides the passive grabs: its keys
+    // that match a hot key go through the same handler.
+    forwardCaptureHotkeysTo([p](uint32_t signature, uint32_t id, bool pressed) {
+      handleHotkeyEvent(signature, id, pressed, p->registrar->actions(),
+                        hotkeySlotModifiers(standardShortcutStore(), static_cast<int>(HotkeySlot::PinGroupSelect)));
+    });
+  };
   services_.shell.registerGlobalHotkey = [p] { return p->registrar->registerGlobalHotkey(); };
   services_.shell.registerClipboardHotkey = [p] { return p->registrar->registerClipboardHotkey(); };
   services_.shell.registerHistoryHotkey = [p] { return p->registrar->registerHistoryHotkey(); };

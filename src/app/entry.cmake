@@ -16,6 +16,7 @@ vex_library(vex_app
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shutdown.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_single_instance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_smart_paste.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_capture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.h
@@ -29,6 +30,7 @@ vex_library(vex_app
     vex_app_text
     vex_app_shell
     vex_app_platform
+    vex_capture_overlay
     Qt6::Widgets
     Qt6::DBus
 )

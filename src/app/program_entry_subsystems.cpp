@@ -1,13 +1,14 @@
 #include "app/program_entry_subsystems.h"
 
 #include "app/app_delegate.h"
+#include "app/app_delegate_capture.h"
 
 namespace vex::app {
 
 void installSubsystems(AppDelegate& delegate) {
   // Each subsystem adds its registration here as it is built, e.g.
   //   installTray(delegate);
-  (void)delegate;
+  installCaptureOverlay(delegate);
 }
 
 }  // namespace vex::app

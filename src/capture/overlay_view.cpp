@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 #include <QScreen>
 
@@ -124,15 +123,23 @@ void OverlayView::paintEvent(QPaintEvent* event) {
   if (state_.whiteboard.configured) {
     p.fillRect(dirty, QColor::fromRgba(state_.whiteboard.backgroundColor));
   }
-  // Dim everything outside the selection (even-odd: the selection is a hole).
-  QPainterPath dim;
-  dim.setFillRule(Qt::OddEvenFill);
-  dim.addRect(QRectF(rect()));
+  // Dim everything outside the selection: up to four plain rectangles around
+  // the hole, which blend far faster than a path over a 4K frame.
+  QRectF hole;
   if (parentWindow_ && selectionIsUsable(parentWindow_->state().selectedRect))
-    dim.addRect(widgetRectForViewRect(parentWindow_->state().selectedRect));
+    hole = widgetRectForViewRect(parentWindow_->state().selectedRect);
   else if (selectionIsUsable(state_.selection.highlightedRect))
-    dim.addRect(widgetRectForViewRect(state_.selection.highlightedRect));
-  p.fillPath(dim, kDimColor);
+    hole = widgetRectForViewRect(state_.selection.highlightedRect);
+  hole = hole.intersected(QRectF(rect()));
+  const QRectF all(rect());
+  if (hole.isEmpty()) {
+    p.fillRect(all, kDimColor);
+  } else {
+    p.fillRect(QRectF(all.left(), all.top(), all.width(), hole.top() - all.top()), kDimColor);
+    p.fillRect(QRectF(all.left(), hole.bottom(), all.width(), all.bottom() - hole.bottom()), kDimColor);
+    p.fillRect(QRectF(all.left(), hole.top(), hole.left() - all.left(), hole.height()), kDimColor);
+    p.fillRect(QRectF(hole.right(), hole.top(), all.right() - hole.right(), hole.height()), kDimColor);
+  }
   overlayCollaborators().deviceShell->paintShellPreview(*this, p);
   if (!snapshot_.isNull()) {
     ++snapshotPaints_;
