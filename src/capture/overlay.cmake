@@ -14,6 +14,7 @@ vex_library(vex_capture_overlay
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_lifecycle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_triggers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_window.h
@@ -21,6 +22,8 @@ vex_library(vex_capture_overlay
     ${CMAKE_CURRENT_LIST_DIR}/capture_triggers.h
   LIBS
     vex_capture_overlay_state
+    vex_capture_selection
+    vex_capture_selection_painter
     vex_capture_grab
     vex_capture_hud
     vex_annotation_render

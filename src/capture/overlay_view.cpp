@@ -7,6 +7,7 @@
 #include "capture/overlay_canvas.h"
 #include "capture/overlay_seams.h"
 #include "capture/overlay_window.h"
+#include "capture/selection_chrome_painter.h"
 #include "platform/coordinate_spaces.h"
 
 #include <QGuiApplication>
@@ -24,8 +25,6 @@ bool darkAppearance() {
   return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-// Dim outside the selection: black at 40 %.
-const QColor kDimColor(0, 0, 0, 102);
 
 }  // namespace
 
@@ -76,10 +75,6 @@ QRectF OverlayView::convertScreenRectToView(const QRectF& displayRect) const {
   return screenRectToViewRect(displayRect, frame, bounds).value_or(QRectF());
 }
 
-bool OverlayView::shouldShowResizeHandles() const {
-  return parentWindow_ && vex::capture::shouldShowResizeHandles(parentWindow_->state(), state_);
-}
-
 QPointF OverlayView::documentPointForViewPoint(QPointF viewPoint) const {
   if (!state_.whiteboard.configured) return viewPoint;
   const double s = state_.whiteboard.scale > 0 ? state_.whiteboard.scale : 1.0;
@@ -88,11 +83,7 @@ QPointF OverlayView::documentPointForViewPoint(QPointF viewPoint) const {
 
 void OverlayView::layoutAnnotationCanvas() {
   if (!annotationCanvas_ || !parentWindow_) return;
-  const QRectF selection = parentWindow_->state().selectedRect;
-  // The canvas covers the selection plus room for strokes and handles that reach past its edge.
-  const QRectF frame = selectionIsUsable(selection) ? selection.adjusted(-32, -32, 32, 32).intersected(viewBounds())
-                                                    : QRectF();
-  annotationCanvas_->setViewFrame(frame);
+  annotationCanvas_->setViewFrame(toQRectF(annotationCanvasFrame(chromeInput())));
 }
 
 void OverlayView::refreshSelectionOverlay() {
@@ -123,23 +114,6 @@ void OverlayView::paintEvent(QPaintEvent* event) {
   if (state_.whiteboard.configured) {
     p.fillRect(dirty, QColor::fromRgba(state_.whiteboard.backgroundColor));
   }
-  // Dim everything outside the selection: up to four plain rectangles around
-  // the hole, which blend far faster than a path over a 4K frame.
-  QRectF hole;
-  if (parentWindow_ && selectionIsUsable(parentWindow_->state().selectedRect))
-    hole = widgetRectForViewRect(parentWindow_->state().selectedRect);
-  else if (selectionIsUsable(state_.selection.highlightedRect))
-    hole = widgetRectForViewRect(state_.selection.highlightedRect);
-  hole = hole.intersected(QRectF(rect()));
-  const QRectF all(rect());
-  if (hole.isEmpty()) {
-    p.fillRect(all, kDimColor);
-  } else {
-    p.fillRect(QRectF(all.left(), all.top(), all.width(), hole.top() - all.top()), kDimColor);
-    p.fillRect(QRectF(all.left(), hole.bottom(), all.width(), all.bottom() - hole.bottom()), kDimColor);
-    p.fillRect(QRectF(all.left(), hole.top(), hole.left() - all.left(), hole.height()), kDimColor);
-    p.fillRect(QRectF(hole.right(), hole.top(), all.right() - hole.right(), hole.height()), kDimColor);
-  }
   overlayCollaborators().deviceShell->paintShellPreview(*this, p);
   if (!snapshot_.isNull()) {
     ++snapshotPaints_;
@@ -149,17 +123,13 @@ void OverlayView::paintEvent(QPaintEvent* event) {
 
 void OverlayView::paintSelectionChrome(QPainter& p) {
   if (!parentWindow_) return;
-  const auto& window = parentWindow_->state();
-  QRectF selection = window.selectedRect;
-  if (state_.selection.isDragging) selection = QRectF(state_.selection.startPoint, state_.selection.currentPoint).normalized();
-  if (!selectionIsUsable(selection)) selection = state_.selection.highlightedRect;
-  if (!selectionIsUsable(selection)) return;
-  p.setRenderHint(QPainter::Antialiasing);
-  QPen pen(state_.selection.selectionSelected ? QColor::fromRgbF(1, 0.88, 0.36) : QColor(0x1E, 0x90, 0xFF));
-  pen.setWidthF(2);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(widgetRectForViewRect(selection));
+  const SelectionChromeInput input = chromeInput();
+  vex::capture::paintSelectionChrome(p, buildSelectionChrome(input), height());
+  const SelectionReadout readout = selectionReadoutContent(input);
+  if (!readout.visible) return;
+  const QString text = selectionReadoutText(readout);
+  if (const auto frame = selectionReadoutFrameForView(readout, text, PlaneSize{double(width()), double(height())}))
+    paintSelectionReadout(p, text, *frame, height());
 }
 
 void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
@@ -201,14 +171,8 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   snapshot.watermark.scale = state_.watermark.scale;
   snapshot.watermark.area = snapshot.selectedRect;
 
-  const QRectF selection = snapshot.selectedRect;
-  if (!selectionIsUsable(selection)) return;
-  annotation::VectorPath clip;
-  clip.moveTo({selection.left(), selection.top()});
-  clip.lineTo({selection.right(), selection.top()});
-  clip.lineTo({selection.right(), selection.bottom()});
-  clip.lineTo({selection.left(), selection.bottom()});
-  clip.closeSubpath();
+  const std::optional<annotation::VectorPath> clip = createSelectionPathInViewCoordinates(shapeState());
+  if (!clip) return;
   p.save();
   annotation::beginYUpPainting(p, p.device() ? p.device()->height() : 0);
   annotation::drawAnnotationPreview(p, offset, snapshot, clip);

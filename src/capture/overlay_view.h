@@ -5,7 +5,10 @@
 // (OverlayViewState and its window's OverlayWindowState). View space is y up;
 // Qt's y-down widget space is converted at the event and paint boundary only.
 
+#include "annotation/annotation_hit_testing.h"
 #include "capture/overlay_view_state.h"
+#include "capture/selection_chrome.h"
+#include "capture/selection_shape.h"
 
 #include <QImage>
 #include <QPointer>
@@ -21,6 +24,10 @@ namespace vex::capture {
 
 class OverlayWindow;
 class VexmoraAnnotationCanvasView;
+using annotation::toPlanePoint;
+using annotation::toPlaneRect;
+using annotation::toQPointF;
+using annotation::toQRectF;
 class VexmoraLayerHostView;
 class VexmoraWhiteboardContentView;
 
@@ -46,6 +53,10 @@ class OverlayView final : public QWidget {
   QRectF convertScreenRectToView(const QRectF& displayRect) const;
 
   bool shouldShowResizeHandles() const;
+  // The selection as the shape functions read it, and writing their result back.
+  SelectionShapeState shapeState() const;
+  void applyShapeState(const SelectionShapeState& shape);
+  SelectionChromeInput chromeInput() const;
   void refreshSelectionOverlay();
   bool dismissCaptureOverlayForEscape();
   bool confirmDiscardAnnotations();

@@ -6,6 +6,8 @@
 #include "capture/overlay_view.h"
 #include "capture/overlay_view_input_geometry.h"
 #include "capture/overlay_window.h"
+#include "capture/pen_path_selection.h"
+#include "capture/selection_release.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,34 +22,6 @@ namespace {
 
 QPointF clampIntoRect(QPointF p, const QRectF& r) {
   return {std::clamp(p.x(), r.left(), r.right()), std::clamp(p.y(), r.top(), r.bottom())};
-}
-
-// The resize handle whose 8.5 pt disc holds the point, lowest index first;
-// handles 0..7 run clockwise from the top-left (y up: top is maxY).
-int64_t handleAtPoint(QPointF p, const QRectF& r) {
-  if (!selectionIsUsable(r)) return -1;
-  const double minX = r.left(), maxX = r.right(), minY = r.top(), maxY = r.bottom();
-  const double midX = (minX + maxX) / 2, midY = (minY + maxY) / 2;
-  const QPointF points[8] = {{minX, maxY}, {midX, maxY}, {maxX, maxY}, {maxX, midY},
-                             {maxX, minY}, {midX, minY}, {minX, minY}, {minX, midY}};
-  for (int i = 0; i < 8; ++i) {
-    const QPointF d = p - points[i];
-    if (d.x() * d.x() + d.y() * d.y() <= kHandleHitRadius * kHandleHitRadius) return i;
-  }
-  return -1;
-}
-
-// The selection's corner vertices (rectangle corners; polygon vertices come
-// from the selection shape once a shape needs them).
-int64_t cornerVertexAtPoint(QPointF p, const QRectF& r) {
-  if (!selectionIsUsable(r)) return -1;
-  const QPointF corners[4] = {{r.left(), r.bottom()}, {r.right(), r.bottom()}, {r.right(), r.top()}, {r.left(), r.top()}};
-  int64_t hit = -1;
-  for (int i = 0; i < 4; ++i) {
-    const QPointF d = p - corners[i];
-    if (d.x() * d.x() + d.y() * d.y() <= kHandleHitRadius * kHandleHitRadius) hit = i;
-  }
-  return hit;
 }
 
 Qt::CursorShape cursorForHandle(int64_t handle) {
@@ -95,7 +69,7 @@ bool OverlayView::beginSelectionAdjustmentAtPoint(QPointF p) {
     return true;
   }
   if (!shouldShowResizeHandles()) return false;
-  int64_t h = handleAtPoint(p, selection);
+  int64_t h = selectionHandleAtPoint(toPlanePoint(p), toPlaneRect(selection));
   if (h == 1 || h == 3 || h == 5 || h == 7) sel.selectedEdge = h;
   if (h < 0) {
     const int64_t edge = selectionEdgeAtPoint(p, selection);
@@ -190,6 +164,34 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     return;
   }
   if (c.annotations->handleItemMouseDown(*this, p)) return;
+  if (isPenMode(window)) {
+    SelectionShapeState shape = shapeState();
+    PenAnchorDrag drag{sel.isDraggingPenAnchor, sel.activePenAnchorIndex, toPlanePoint(sel.penAnchorMouseDownPoint)};
+    const PenPathOutcome outcome = handlePenPathClickAtPoint(shape, drag, toPlanePoint(p), clickCount);
+    if (outcome != PenPathOutcome::NotHandled) {
+      applyShapeState(shape);
+      sel.isDraggingPenAnchor = drag.isDraggingPenAnchor;
+      sel.activePenAnchorIndex = drag.activePenAnchorIndex;
+      sel.penAnchorMouseDownPoint = toQPointF(drag.penAnchorMouseDownPoint);
+      switch (outcome) {
+        case PenPathOutcome::FirstAnchorAdded:
+          resetCornerScrollState();
+          sel.hoveredCornerIndex = -1;
+          [[fallthrough]];
+        case PenPathOutcome::AnchorAdded:
+          c.toolbar->dismissToolbar(*this);
+          break;
+        case PenPathOutcome::AnchorGrabbed:
+          setCursor(Qt::ClosedHandCursor);
+          break;
+        default:
+          break;
+      }
+      refreshSelectionOverlay();
+      if (outcome == PenPathOutcome::Closed) c.output->completeAutomationOutput(*this);
+      return;
+    }
+  }
   if (state_.tools.activeTool != annotation::kToolNone && insideSelection) {
     c.annotations->beginAnnotation(*this, p);
     return;
@@ -197,7 +199,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   if (mode == kModeWhiteboard && state_.whiteboard.configured) return;
   if (beginSelectionAdjustmentAtPoint(p)) return;
   if (canMovePinnedEditingViewport() && window.selectedRect.contains(p)) return;
-  if (mode == kModeFixed && cornerVertexAtPoint(p, window.selectedRect) >= 0) return;
+  if (mode == kModeFixed && cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) >= 0) return;
   if (clickCount == 2 && c.annotations->shouldCopyOnDoubleClick(*this, p)) {
     c.toolbar->handleToolbarAction(*this, QStringLiteral("copy"));
     return;
@@ -225,6 +227,13 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     return;
   }
   if (c.annotations->continueItemDrag(*this, p)) return;
+  if (sel.isDraggingPenAnchor) {
+    SelectionShapeState shape = shapeState();
+    if (setPenAnchorAtIndex(shape, sel.activePenAnchorIndex, toPlanePoint(p))) applyShapeState(shape);
+    refreshSelectionOverlay();
+    if (window.irregularPathClosed) c.toolbar->repositionToolbar(*this);
+    return;
+  }
   if (state_.isAnnotating) {
     c.annotations->updateAnnotation(*this, p);
     return;
@@ -250,6 +259,9 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
         r = resizeRectByHandleWithRatio(sel.activeHandle, window.selectionRatioWidth, window.selectionRatioHeight,
                                         sel.adjustStartRect, r, viewBounds());
       window.selectedRect = r;
+      SelectionShapeState shape = shapeState();
+      clampCornerRadiiForCurrentShape(shape);
+      window.cornerRadii = shape.cornerRadii;
     }
     refreshSelectionOverlay();
     c.toolbar->repositionToolbar(*this);
@@ -286,31 +298,51 @@ void OverlayView::mouseUp(QMouseEvent* event) {
     c.toolbar->repositionToolbar(*this);
     return;
   }
+  if (sel.isDraggingPenAnchor) {
+    SelectionShapeState shape = shapeState();
+    PenAnchorDrag drag{sel.isDraggingPenAnchor, sel.activePenAnchorIndex, toPlanePoint(sel.penAnchorMouseDownPoint)};
+    const PenPathOutcome outcome = finishPenAnchorDrag(shape, drag, toPlanePoint(p));
+    applyShapeState(shape);
+    sel.isDraggingPenAnchor = drag.isDraggingPenAnchor;
+    sel.activePenAnchorIndex = drag.activePenAnchorIndex;
+    unsetCursor();
+    refreshSelectionOverlay();
+    if (outcome == PenPathOutcome::Closed) c.output->completeAutomationOutput(*this);
+    return;
+  }
   if (!sel.isDragging) return;
-  sel.isDragging = false;
   sel.currentPoint = clampIntoRect(p, viewBounds());
-  QRectF dragged = QRectF(sel.startPoint, sel.currentPoint).normalized();
-  const bool click = std::fabs(sel.currentPoint.x() - sel.startPoint.x()) < 5 &&
-                     std::fabs(sel.currentPoint.y() - sel.startPoint.y()) < 5;
-  // A click takes the highlighted window or element; a drag the dragged rectangle.
-  if (click && selectionIsUsable(sel.highlightedRect)) dragged = sel.highlightedRect;
+  SelectionShapeState shape = shapeState();
+  shape.isDragging = false;
   if (isPenMode(window)) {
+    sel.isDragging = false;
     refreshSelectionOverlay();
     return;
   }
-  if (!selectionIsUsable(dragged)) {
-    window.selectedRect = QRectF();
-    refreshSelectionOverlay();
-    return;
+  if (window.currentMode == kModeIrregular) {
+    // A freehand path that spans no area is dropped with its selection.
+    if (!finishFreehandPath(shape)) shape.selectedRect = PlaneRect{};
+  } else {
+    shape.selectedRect = selectionRectForDragEnd(shape, toPlanePoint(sel.startPoint), toPlanePoint(sel.currentPoint),
+                                                 toPlaneRect(sel.highlightedRect), toPlanePoint(p));
+    SelectionShapeState withRect = shape;
+    clampCornerRadiiForCurrentShape(withRect);
+    shape.cornerRadii = withRect.cornerRadii;
   }
-  window.selectedRect = dragged;
-  if (window.currentMode == kModeIrregular && window.irregularPath) {
-    window.irregularPath->closeSubpath();
-    window.irregularPathClosed = true;
-  }
+  sel.isDragging = false;
+  applyShapeState(shape);
   refreshSelectionOverlay();
-  // The interactive output shows the toolbar; automation outputs deliver now.
-  c.output->completeAutomationOutput(*this);
+  // The next step: the toolbar or an automation output, or the live modes' panel.
+  switch (followUpForNewSelection(window.currentMode, shape.selectedRect, state_.whiteboard.configured)) {
+    case SelectionFollowUp::CompleteSelection:
+      c.output->completeAutomationOutput(*this);
+      break;
+    case SelectionFollowUp::ShowCapturePanel:
+      c.capturePanel->showCapturePanel(*parentWindow_);
+      break;
+    default:
+      break;
+  }
 }
 
 void OverlayView::rightMouseDown(QMouseEvent* event) {
@@ -369,7 +401,7 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event) {
   }
   const QPointF p = documentPointForViewPoint(viewPointForWidgetPoint(event->position()));
   if (parentWindow_) {
-    const int64_t corner = cornerVertexAtPoint(p, parentWindow_->state().selectedRect);
+    const int64_t corner = cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p));
     if (corner != state_.selection.hoveredCornerIndex) {
       state_.selection.hoveredCornerIndex = corner;
       refreshSelectionOverlay();
@@ -423,7 +455,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   const bool eligible = ((m == kModeRect || m == kModeGif || m == kModeDelay) && selectionIsUsable(window.selectedRect)) ||
                         (m == kModeFixed && selectionIsUsable(window.selectedRect)) ||
                         (isPenMode(window) && window.irregularPathClosed && window.irregularAnchorPoints.size() > 2);
-  int64_t corner = eligible ? cornerVertexAtPoint(p, window.selectedRect) : -1;
+  int64_t corner = eligible ? cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) : -1;
   const bool inside = window.selectedRect.contains(p);
   if (!eligible || (corner < 0 && !inside)) {
     resetCornerScrollState();
@@ -434,7 +466,11 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   CornerWheelEvent wheel{target, d, precise, momentum, began, ended};
   const int64_t steps = cornerWheelSteps(state_.selection, wheel);
   if (steps == 0) return;
-  applyCornerRadiusSteps(window.cornerRadii, target, steps);
+  SelectionShapeState shape = shapeState();
+  clampCornerRadiiForCurrentShape(shape);
+  applyCornerRadiusSteps(shape.cornerRadii, target, steps);
+  clampCornerRadiiForCurrentShape(shape);
+  window.cornerRadii = shape.cornerRadii;
   refreshSelectionOverlay();
 }
 

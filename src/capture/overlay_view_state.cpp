@@ -164,14 +164,6 @@ void clearAnnotationsForNewSelection(OverlayViewState& view) {
   view.mosaic.eraserPointerInsideSelection = false;
 }
 
-bool shouldShowResizeHandles(const OverlayWindowState& window, const OverlayViewState& view) {
-  if (view.pinned.editingPinnedArtifact || window.selectionSizeLocked) return false;
-  if (view.live.longCaptureActive || view.live.longEditingActive || view.live.gifCaptureActive) return false;
-  if (view.selection.isDragging || !selectionIsUsable(window.selectedRect)) return false;
-  const int64_t m = window.currentMode;
-  return m == kModeRect || m == kModeLong || m == kModeGif || m == kModeDelay;
-}
-
 bool captureBusyForPinShortcut(const OverlayWindowState& window, const OverlayViewState& view) {
   return !selectionIsUsable(window.selectedRect) ||
          (window.currentMode == kModeIrregular && !window.irregularPathClosed) || view.selection.isDragging ||

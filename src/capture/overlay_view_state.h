@@ -309,8 +309,6 @@ void clearAnnotationsForNewSelection(OverlayViewState& view);
 // ---------------------------------------------------------------------------
 // Rules over both.
 
-// Whether the selection offers resize handles.
-bool shouldShowResizeHandles(const OverlayWindowState& window, const OverlayViewState& view);
 // The pin shortcut is refused while the capture is busy (selection unfinished,
 // a drag, an annotation or a live mode in progress).
 bool captureBusyForPinShortcut(const OverlayWindowState& window, const OverlayViewState& view);

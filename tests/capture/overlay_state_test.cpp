@@ -152,25 +152,6 @@ TEST(OverlayWindowState, InitialSelections) {
   EXPECT_FALSE(initialSelectionRect(w, QSizeF(1440, 900)));
 }
 
-TEST(OverlayViewRules, ResizeHandlesOnlyForUsableUnlockedRectangles) {
-  OverlayWindowState w;
-  OverlayViewState v;
-  w.selectedRect = QRectF(10, 10, 1, 100);
-  EXPECT_FALSE(shouldShowResizeHandles(w, v));
-  w.selectedRect = QRectF(10, 10, 100, 100);
-  const std::pair<int64_t, bool> modes[] = {{0, true}, {1, false}, {2, true}, {3, true}, {4, false}, {5, true}, {6, false}};
-  for (auto [mode, shown] : modes) {
-    w.currentMode = mode;
-    EXPECT_EQ(shouldShowResizeHandles(w, v), shown) << mode;
-  }
-  w.currentMode = 0;
-  w.selectionSizeLocked = true;
-  EXPECT_FALSE(shouldShowResizeHandles(w, v));
-  w.selectionSizeLocked = false;
-  v.selection.isDragging = true;
-  EXPECT_FALSE(shouldShowResizeHandles(w, v));
-}
-
 TEST(OverlayViewRules, PinShortcutIsRefusedWhileBusy) {
   OverlayWindowState w;
   OverlayViewState v;
