@@ -10,6 +10,7 @@
 #include "annotation/annotation_renderer.h"
 #include "annotation/vector_path_painter.h"
 #include "capture/capture_artifact_metadata.h"
+#include "capture/device_shell.h"
 #include "capture/hdr_image.h"
 #include "capture/selection_geometry.h"
 
@@ -169,11 +170,10 @@ QImage captureCurrentSelectionImage(const FinalImageInputs& inputs) {
 
 QImage applyDeviceShell(const QImage& image, int64_t shellStyle, const DeviceShellRenderer& renderer) {
   if (image.isNull()) return {};
-  if (shellStyle <= 0 || shellStyle >= kDeviceShellStyleCount || image.width() == 0 || image.height() == 0 ||
-      !renderer) {
+  if (shellStyle <= 0 || shellStyle >= kDeviceShellStyleCount || image.width() == 0 || image.height() == 0) {
     return image;
   }
-  QImage framed = renderer(image, shellStyle);
+  QImage framed = renderer ? renderer(image, shellStyle) : applyDeviceShell(image, shellStyle);
   return framed.isNull() ? image : framed;
 }
 

@@ -22,8 +22,8 @@
 
 namespace vex::capture {
 
-// Draws an image in a device shell; the shell styles are drawn elsewhere and
-// reach the composition only through this seam. A null result keeps the image.
+// Draws an image in a device shell. Unset, the standard shells of
+// capture/device_shell.h draw it; a null result keeps the image.
 using DeviceShellRenderer = std::function<QImage(const QImage& image, int64_t shellStyle)>;
 
 inline constexpr int64_t kDeviceShellStyleCount = 18;
@@ -85,7 +85,7 @@ QImage copyLongEditingImageForViewRect(const LongEditingInputs& longEditing, con
                                        const PlaneRect& viewRect);
 
 // The image in its device shell; the image itself for style 0, styles past
-// the last, an empty image, no renderer or a failed drawing.
+// the last, an empty image or a failed drawing.
 QImage applyDeviceShell(const QImage& image, int64_t shellStyle, const DeviceShellRenderer& renderer);
 
 // The finished image; null when the selection cannot be output (an open or

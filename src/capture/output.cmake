@@ -12,9 +12,16 @@ vex_library(vex_capture_output
     vex_capture_selection
     vex_capture_artifact
     vex_capture_hdr
+    vex_capture_device_shell
     vex_annotation_render
     vex_history
     vex_app_text
     vex_platform_base
     Qt6::Gui
+)
+
+# The save panel (widgets).
+vex_library(vex_capture_output_panel
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_output_panel.cpp
+  LIBS vex_capture_output Qt6::Widgets
 )

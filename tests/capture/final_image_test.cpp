@@ -5,6 +5,7 @@
 
 #include "annotation/shape_primitives.h"
 #include "capture/capture_artifact_metadata.h"
+#include "capture/device_shell.h"
 #include "capture/final_image.h"
 
 using namespace vex::capture;
@@ -217,6 +218,16 @@ TEST(FinalImageShell, DeviceShellIsAppliedThroughTheSeamOnlyForShellStyles) {
   EXPECT_TRUE(applyDeviceShell(QImage(), 3, padded).isNull());
   const QImage small(4, 4, QImage::Format_RGBA8888_Premultiplied);
   EXPECT_EQ(applyDeviceShell(small, 3, [](const QImage&, int64_t) { return QImage(); }).size(), QSize(4, 4));
+}
+
+TEST(FinalImageShell, StandardShellFramesTheImageWhenNoRendererIsGiven) {
+  FinalImageInputs inputs = inputsFor(CaptureMode::Rect, {10, 10, 30, 30});
+  inputs.shellStyle = 1;
+  const QImage framed = createFinalImage(inputs);
+  ASSERT_FALSE(framed.isNull());
+  EXPECT_GT(framed.width(), 60);
+  EXPECT_GT(framed.height(), 60);
+  EXPECT_EQ(framed.size(), applyDeviceShell(captureCurrentSelectionImage(inputs), 1).size());
 }
 
 TEST(FinalArtifact, WhiteboardIsStoredAsRectangleAndAutomationIsFlagged) {

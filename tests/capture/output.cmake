@@ -15,3 +15,10 @@ vex_test(capture_output_test
   ENV display
   TIMEOUT 60
 )
+
+vex_test(capture_output_panel_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_output_panel_test.cpp
+  LIBS vex_capture_output_panel Qt6::Widgets
+  ENV offscreen
+  TIMEOUT 30
+)

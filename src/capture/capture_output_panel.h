@@ -1,0 +1,22 @@
+#pragma once
+// The save panel of a screenshot: Qt's own file dialog (so tests can drive
+// it), PNG only, proposing the default screenshot name, brought to the front
+// of the stay-on-top capture windows.
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace vex::capture {
+
+// Activates the application, centres the panel on its screen and makes it
+// the active front window.
+void presentPanelFrontmost(QWidget* panel);
+
+// The confirmed path (".png" added when the name has no extension), or none
+// when the user cancels. Replacing an existing file is confirmed in the panel.
+std::optional<QString> runScreenshotSavePanel(const QString& proposedFileName, QWidget* parent = nullptr);
+
+}  // namespace vex::capture
