@@ -144,7 +144,7 @@ TEST_F(UrlSchemeRegistration, RegisteringAgainKeepsOneDefault) {
 
 TEST_F(UrlSchemeRegistration, QuotesAnExecutablePathWithReservedCharacters) {
   // Spaces, quotes, backquotes, backslashes and dollars must reach the launcher
-  // as one program path. GLib's launcher parses Exec= as the specification says.
+  // as one program path. GLib's launcher parses Exec= by the desktop-entry rules.
   const fs::path exe = makeRecorder(root_ / "a dir \"q\" `b` \\s $d" / "vex mora");
   const CommandResult registered = registerExecutable(exe);
   ASSERT_EQ(registered.status, 0) << registered.output;
