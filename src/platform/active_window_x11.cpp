@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/own_xcb_connection.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -10,10 +12,7 @@ namespace vex::platform {
 
 namespace {
 
-struct Connection {
-  xcb_connection_t* connection = nullptr;
-  xcb_window_t root = 0;
-};
+using Connection = OwnXcbConnection;
 
 // One small connection of our own, opened on first use: the answer must not
 // depend on which toolkit connection exists.
@@ -21,24 +20,7 @@ Connection* connection() {
   static std::mutex mutex;
   static Connection shared;
   std::lock_guard<std::mutex> lock(mutex);
-  if (shared.connection && !xcb_connection_has_error(shared.connection)) return &shared;
-  if (shared.connection) xcb_disconnect(shared.connection);
-  shared = {};
-  if (!std::getenv("DISPLAY")) return nullptr;
-  int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-  if (!c || xcb_connection_has_error(c)) {
-    if (c) xcb_disconnect(c);
-    return nullptr;
-  }
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) {
-    xcb_disconnect(c);
-    return nullptr;
-  }
-  shared = {c, it.data->root};
-  return &shared;
+  return ensureOwnXcbConnection(shared);
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {

@@ -7,5 +7,5 @@ vex_library(vex_platform_hotkeys
 # Which application is in front (the tray records it for the pin command).
 vex_library(vex_platform_active_window
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/active_window_x11.cpp
-  LIBS Qt6::Core PkgConfig::VEX_HOTKEYS_XCB
+  LIBS vex_platform_own_xcb Qt6::Core PkgConfig::VEX_HOTKEYS_XCB
 )

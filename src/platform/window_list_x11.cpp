@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/own_xcb_connection.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +20,7 @@ struct FreeDeleter {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
-struct Connection {
-  xcb_connection_t* connection = nullptr;
-  xcb_window_t root = 0;
-};
+using Connection = OwnXcbConnection;
 
 std::mutex& connectionMutex() {
   static std::mutex mutex;
@@ -32,24 +31,7 @@ std::mutex& connectionMutex() {
 // error; callers hold connectionMutex().
 Connection* connection() {
   static Connection shared;
-  if (shared.connection && !xcb_connection_has_error(shared.connection)) return &shared;
-  if (shared.connection) xcb_disconnect(shared.connection);
-  shared = {};
-  if (!std::getenv("DISPLAY")) return nullptr;
-  int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-  if (!c || xcb_connection_has_error(c)) {
-    if (c) xcb_disconnect(c);
-    return nullptr;
-  }
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) {
-    xcb_disconnect(c);
-    return nullptr;
-  }
-  shared = {c, it.data->root};
-  return &shared;
+  return ensureOwnXcbConnection(shared);
 }
 
 struct Atoms {
