@@ -16,13 +16,13 @@ QString linuxNameOf(QChar symbol) {
 }
 
 // macOS writes "⌘⇧Z" with no separators; the Linux names need "+" between the
-// parts. A symbol already followed by "+" or by a space or CJK text ("⌥+滚轮",
-// "⌘ 键") gets nothing added.
+// parts. A symbol already followed by "+", a closing bracket, a space or CJK
+// text ("⌥+滚轮", "⌘ 键", "(⌥)") gets nothing added.
 bool needsJoiner(const QString& text, qsizetype next) {
     if (next >= text.size()) return false;
     const QChar c = text[next];
     if (!linuxNameOf(c).isEmpty()) return true;
-    return c.unicode() > 0x20 && c.unicode() < 0x7F && c != u'+';
+    return c.unicode() > 0x20 && c.unicode() < 0x7F && c != u'+' && c != u')';
 }
 
 }  // namespace

@@ -225,38 +225,6 @@ QString modifierDisplayPrefix(uint32_t carbon) {
   return names.isEmpty() ? QString() : names.join(QLatin1Char('+')) + QLatin1Char('+');
 }
 
-QString linuxKeySymbolText(const QString& text) {
-  auto nameFor = [](QChar c) -> QString {
-    switch (c.unicode()) {
-      case 0x2318: return QStringLiteral("Ctrl");   // ⌘
-      case 0x2325: return QStringLiteral("Alt");    // ⌥
-      case 0x2303: return QStringLiteral("Super");  // ⌃
-      case 0x21E7: return QStringLiteral("Shift");  // ⇧
-      default: return QString();
-    }
-  };
-  QString out;
-  out.reserve(text.size() + 16);
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    QString name = nameFor(text.at(i));
-    if (name.isEmpty()) {
-      out.append(text.at(i));
-      continue;
-    }
-    out.append(name);
-    // Symbols written next to each other or to their key ("⌃⇧A") get the "+"
-    // that the names need to stay readable.
-    if (i + 1 < text.size()) {
-      QChar next = text.at(i + 1);
-      if (next != QLatin1Char('+') && !next.isSpace() && next != QLatin1Char(')') &&
-          next != QChar(0xFF09) && next != QLatin1Char(',') && next != QChar(0x3001)) {
-        out.append(QLatin1Char('+'));
-      }
-    }
-  }
-  return out;
-}
-
 QString specialKeyDisplayName(uint32_t macKeyCode) {
   const KeyPosition* key = positionForMac(macKeyCode);
   if (!key || key->usCharacter || !key->name) return QString();

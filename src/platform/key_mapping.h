@@ -74,10 +74,6 @@ std::optional<uint16_t> macKeyCodeForQtKey(int qtKey);
 QStringList modifierDisplayNames(uint32_t carbonMask);
 // The names joined with "+" and a trailing "+" ("Super+Shift+"; empty for none).
 QString modifierDisplayPrefix(uint32_t carbonMask);
-// Text that shows macOS key symbols shows the Linux names instead:
-// "⌘+Z" -> "Ctrl+Z", "⌃⇧A" -> "Super+Shift+A".
-QString linuxKeySymbolText(const QString& text);
-
 // The name of a key that types no character (F1, arrows, Return...), for
 // display; empty for keys that type something or are unknown.
 QString specialKeyDisplayName(uint32_t macKeyCode);

@@ -119,6 +119,10 @@ TEST(KeySymbolNames, MacSymbolsShowAsLinuxKeyNames) {
         {"按 ⌘", "按 Ctrl"},
         {"⌘ 键", "Ctrl 键"},
         {"⌘,", "Ctrl+,"},
+        {"⌃⇧A", "Super+Shift+A"},
+        {"⌥ 拖动", "Alt 拖动"},
+        {"（⌥）", "（Alt）"},
+        {"(⌥)", "(Alt)"},
         {"Ctrl+Z 撤销", "Ctrl+Z 撤销"},
         {"", ""},
     };

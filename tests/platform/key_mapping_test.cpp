@@ -107,26 +107,6 @@ TEST(KeyMapping, ModifierMasksFollowTheCrossPlatformConvention) {
   EXPECT_FALSE(modifierDisplayNames(0x1B00).contains("Meta"));
 }
 
-TEST(KeyMapping, MacKeySymbolsShowAsLinuxNames) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {
-      {"⌘+Z", "Ctrl+Z"},
-      {"⌘+⇧+Z", "Ctrl+Shift+Z"},
-      {"⌃⇧A", "Super+Shift+A"},
-      {"⌥ 拖动", "Alt 拖动"},
-      {"按住 ⌘ 多选", "按住 Ctrl 多选"},
-      {"（⌥）", "（Alt）"},
-      {"没有符号", "没有符号"},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(linuxKeySymbolText(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
-  }
-}
-
 TEST(KeyMapping, QtKeyEventsMapBackToMacKeyCodes) {
   // With a native scan code the key position decides, whatever the layout
   // made of it (a German keyboard's Z key sits where a US Y is).
