@@ -24,20 +24,6 @@ bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 bool is(std::string_view word, std::string_view expected) { return asciiEqualsIgnoringCase(word, expected); }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
 // The argument list a URL stands for, or the message that refuses it.
 struct Rewritten {
   std::vector<std::string> arguments;
@@ -225,7 +211,7 @@ ActionOutcome parseActionURL(std::string_view url) {
   }
 
   std::vector<std::string> segments;
-  for (std::string_view raw : split(route, '/')) {
+  for (std::string_view raw : splitAtSeparator(route, '/')) {
     if (raw.empty()) continue;
     auto decoded = percentDecodeUrlComponent(raw, false);
     if (!decoded) return makeActionError("invalid URL route encoding");
@@ -234,7 +220,7 @@ ActionOutcome parseActionURL(std::string_view url) {
 
   std::vector<QueryItem> items;
   if (questionMark != std::string_view::npos) {
-    for (std::string_view raw : split(rest.substr(questionMark + 1), '&')) {
+    for (std::string_view raw : splitAtSeparator(rest.substr(questionMark + 1), '&')) {
       if (raw.empty()) return makeActionError("empty URL query item");
       const size_t equals = raw.find('=');
       if (equals == std::string_view::npos || equals == 0) return makeActionError("invalid URL query item");

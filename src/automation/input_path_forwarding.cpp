@@ -22,20 +22,6 @@ void absolutizeInPlace(std::string& path, std::string_view folder) {
   if (isRelative(path)) path = joined(folder, path);
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
 std::string joinParts(const std::vector<std::string>& parts, char separator) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -61,7 +47,7 @@ std::string absolutizeUrl(std::string_view url, std::string_view folder) {
   const std::string_view rest = url.substr(kScheme.size());
   const size_t questionMark = rest.find('?');
   std::vector<std::string> pieces;
-  for (std::string_view piece : split(rest.substr(0, questionMark), '/')) pieces.emplace_back(piece);
+  for (std::string_view piece : splitAtSeparator(rest.substr(0, questionMark), '/')) pieces.emplace_back(piece);
 
   // Positions of the segments the parser will see (empty ones are dropped).
   std::vector<size_t> segments;
@@ -89,7 +75,7 @@ std::string absolutizeUrl(std::string_view url, std::string_view folder) {
   if (questionMark == std::string_view::npos) return result;
 
   std::vector<std::string> items;
-  for (std::string_view item : split(rest.substr(questionMark + 1), '&')) items.emplace_back(item);
+  for (std::string_view item : splitAtSeparator(rest.substr(questionMark + 1), '&')) items.emplace_back(item);
   for (auto& item : items) {
     const size_t equals = item.find('=');
     if (equals == std::string::npos || equals == 0) continue;
