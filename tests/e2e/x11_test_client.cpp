@@ -1,0 +1,154 @@
+#include "e2e/x11_test_client.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vex::test {
+namespace {
+
+template <typename T>
+struct Reply {
+  T* value = nullptr;
+  explicit Reply(T* v) : value(v) {}
+  ~Reply() { free(value); }
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
+  T* operator->() const { return value; }
+  explicit operator bool() const { return value != nullptr; }
+};
+
+}  // namespace
+
+X11TestClient::X11TestClient() {
+  int screenNumber = 0;
+  connection_ = xcb_connect(nullptr, &screenNumber);
+  if (xcb_connection_has_error(connection_)) return;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  root_ = it.data->root;
+  rootDepth_ = it.data->root_depth;
+  screenSize_ = QSize(it.data->width_in_pixels, it.data->height_in_pixels);
+  static const char name[] = "_NET_WM_PID";
+  Reply<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr));
+  if (atom) pidAtom_ = atom->atom;
+}
+
+X11TestClient::~X11TestClient() {
+  if (connection_ == nullptr) return;
+  if (backgroundPixmap_ != 0) xcb_free_pixmap(connection_, backgroundPixmap_);
+  xcb_disconnect(connection_);
+}
+
+bool X11TestClient::connected() const { return connection_ && !xcb_connection_has_error(connection_); }
+
+QSize X11TestClient::screenSize() const { return screenSize_; }
+
+bool X11TestClient::setRootBackground(const QImage& picture) {
+  if (!connected() || picture.size() != screenSize_ || rootDepth_ != 24) return false;
+  const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+  const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
+  xcb_create_pixmap(connection_, rootDepth_, pixmap, root_, screenSize_.width(), screenSize_.height());
+  const xcb_gcontext_t gc = xcb_generate_id(connection_);
+  xcb_create_gc(connection_, gc, pixmap, 0, nullptr);
+  // Strips small enough for a request without the big-requests extension.
+  const int stride = screenSize_.width() * 4;
+  const int rowsPerStrip = std::max(1, (200 * 1024) / stride);
+  for (int y = 0; y < screenSize_.height(); y += rowsPerStrip) {
+    const int rows = std::min(rowsPerStrip, screenSize_.height() - y);
+    std::vector<uint8_t> strip(static_cast<size_t>(stride) * rows);
+    for (int r = 0; r < rows; ++r) std::memcpy(strip.data() + r * stride, pixels.constScanLine(y + r), stride);
+    xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, screenSize_.width(), rows, 0, y, 0, rootDepth_,
+                  strip.size(), strip.data());
+  }
+  xcb_free_gc(connection_, gc);
+  const uint32_t value = pixmap;
+  xcb_generic_error_t* error = xcb_request_check(
+      connection_, xcb_change_window_attributes_checked(connection_, root_, XCB_CW_BACK_PIXMAP, &value));
+  if (error) {
+    free(error);
+    xcb_free_pixmap(connection_, pixmap);
+    return false;
+  }
+  xcb_clear_area(connection_, 0, root_, 0, 0, 0, 0);
+  if (backgroundPixmap_ != 0) xcb_free_pixmap(connection_, backgroundPixmap_);
+  backgroundPixmap_ = pixmap;
+  sync();
+  return true;
+}
+
+QImage X11TestClient::grabScreen(const QRect& rect) {
+  if (!connected() || rootDepth_ != 24) return {};
+  Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+      connection_,
+      xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, rect.x(), rect.y(), rect.width(), rect.height(), ~0u),
+      nullptr));
+  if (!reply) return {};
+  const int length = xcb_get_image_data_length(reply.value);
+  if (length < rect.width() * rect.height() * 4) return {};
+  QImage image(rect.size(), QImage::Format_RGB32);
+  const uint8_t* data = xcb_get_image_data(reply.value);
+  for (int y = 0; y < rect.height(); ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    std::memcpy(line, data + static_cast<size_t>(y) * rect.width() * 4, rect.width() * 4);
+    for (int x = 0; x < rect.width(); ++x) line[x] |= 0xff000000u;  // the pad byte is undefined
+  }
+  return image;
+}
+
+std::vector<MappedWindow> X11TestClient::mappedTopLevels() {
+  std::vector<MappedWindow> result;
+  if (!connected()) return result;
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+  if (!tree) return result;
+  const xcb_window_t* children = xcb_query_tree_children(tree.value);
+  const int count = xcb_query_tree_children_length(tree.value);
+  for (int i = 0; i < count; ++i) {
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
+    if (!geometry) continue;
+    MappedWindow window;
+    window.id = children[i];
+    window.geometry = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+    if (pidAtom_ != 0) {
+      Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+          connection_, xcb_get_property(connection_, 0, children[i], pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+      if (pid && pid->format == 32 && xcb_get_property_value_length(pid.value) == 4) {
+        window.pid = *static_cast<const uint32_t*>(xcb_get_property_value(pid.value));
+      }
+    }
+    result.push_back(window);
+  }
+  return result;
+}
+
+void X11TestClient::movePointer(int x, int y) {
+  xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), 0);
+  sync();
+}
+
+void X11TestClient::pressButton(int button) {
+  xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, static_cast<uint8_t>(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  sync();
+}
+
+void X11TestClient::releaseButton(int button) {
+  xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, static_cast<uint8_t>(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                      0);
+  sync();
+}
+
+void X11TestClient::sync() {
+  if (!connected()) return;
+  free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+}  // namespace vex::test

@@ -1,0 +1,56 @@
+#pragma once
+// Test helper: an X client of its own that plays the user and the screen for
+// end-to-end tests. It paints the root window's background, reads pixels off
+// the screen, lists the top-level windows another process has mapped, and
+// moves and clicks the pointer through XTest.
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace vex::test {
+
+struct MappedWindow {
+  uint32_t id = 0;
+  QRect geometry;  // root coordinates, pixels
+  int64_t pid = -1;  // _NET_WM_PID, -1 when unset
+};
+
+class X11TestClient {
+ public:
+  X11TestClient();
+  ~X11TestClient();
+  X11TestClient(const X11TestClient&) = delete;
+  X11TestClient& operator=(const X11TestClient&) = delete;
+
+  bool connected() const;
+  QSize screenSize() const;
+
+  // Makes the picture the root window's background (it must be the screen's
+  // size); answers whether the server took it.
+  bool setRootBackground(const QImage& picture);
+  // What the screen shows in a rectangle, as Format_RGB32; null on failure.
+  QImage grabScreen(const QRect& rect);
+  // Viewable children of the root window, bottom to top.
+  std::vector<MappedWindow> mappedTopLevels();
+
+  void movePointer(int x, int y);
+  void pressButton(int button);
+  void releaseButton(int button);
+  // A round trip: every request sent before has been processed by the server.
+  void sync();
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+  uint32_t root_ = 0;
+  uint8_t rootDepth_ = 0;
+  uint32_t pidAtom_ = 0;
+  QSize screenSize_;
+  uint32_t backgroundPixmap_ = 0;
+};
+
+}  // namespace vex::test
