@@ -7,6 +7,7 @@
 #include "app/localized_text.h"
 #include "app/shell_services.h"
 #include "app/shortcut_slots.h"
+#include "capture/capture_trigger_dialogs.h"
 #include "capture/capture_triggers.h"
 #include "capture/overlay_window.h"
 #include "platform/user_defaults.h"
@@ -75,6 +76,16 @@ void installCaptureOverlay(AppDelegate& delegate) {
     pending.horizontalLongCapture = false;
   };
   s.commands.toggleDesktopTool = [triggers](int kind) { triggers->toggleDesktopTool(kind); };
+  s.commands.startCustomFixedShapeCaptureFromMenu = [&delegate, &s] {
+    const auto sides = capture::runCustomPolygonSidesDialog();
+    if (!sides) return;
+    auto& pending = delegate.pendingCaptureOptions();
+    pending.captureMode = 4;
+    pending.fixedPolygonSides = *sides;
+    pending.hasInitialSelectionSize = false;
+    if (s.commands.triggerScreenshotWithMode) s.commands.triggerScreenshotWithMode(4);
+  };
+  s.commands.addCustomSizePreset = [] { capture::runAddCustomSizePresetDialog(platform::UserDefaults::standard()); };
   s.commands.setupOverlayCloseObserver = [triggers] { triggers->setupOverlayCloseObserver(); };
   s.commands.hasOpenCaptureWindows = [triggers] { return triggers->hasOpenCaptureWindows(); };
 }

@@ -127,6 +127,7 @@ struct ShellCommands {
   std::function<void()> openHistoryFolder;
   std::function<int()> requestHistoryClearWithConfirmation;  // 0 cleared, 5 declined, 8 failed
   std::function<void(QMenu& submenu)> rebuildCustomSizeMenu;
+  std::function<void()> addCustomSizePreset;  // asks for a width and height, stores them in CustomSizePresets
   std::function<void(QMenu& submenu)> rebuildPinGroupMenu;
   std::function<void()> showHelp;
 };

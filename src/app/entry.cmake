@@ -31,6 +31,7 @@ vex_library(vex_app
     vex_app_shell
     vex_app_platform
     vex_capture_overlay
+    vex_capture_trigger_dialogs
     Qt6::Widgets
     Qt6::DBus
 )
