@@ -61,6 +61,16 @@ class ColorPickerHud {
   // True when the HUD took the wheel event.
   virtual bool handleAppearanceScrollEvent(OverlayView&, double delta) { (void)delta; return false; }
   virtual void showInitialShortcutHud(OverlayView&) {}
+  // The copy key: true when the HUD put its colour on the clipboard (hex,
+  // then RGB on a quick second press); false leaves the key to other rules.
+  virtual bool handleCopyKey(OverlayView&) { return false; }
+  // The HUD is on screen with a colour (arrow keys then move the pointer).
+  virtual bool isColorPickerHudVisible(const OverlayView&) const { return false; }
+  // Arrow key codes 123 left, 124 right, 125 down, 126 up move the pointer
+  // and the HUD by one device pixel.
+  virtual void nudgeColorPickerPointerForDirection(OverlayView&, int keyCode) { (void)keyCode; }
+  // Puts the pointer and the HUD on selection handle 0..7.
+  virtual void moveCursorAndColorHudToResizeAnchor(OverlayView&, int handleIndex) { (void)handleIndex; }
 };
 
 // The panel of the timed, GIF and scrolling captures and the live modes.
