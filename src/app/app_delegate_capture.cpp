@@ -9,6 +9,7 @@
 #include "app/shortcut_slots.h"
 #include "capture/capture_trigger_dialogs.h"
 #include "capture/capture_triggers.h"
+#include "capture/hover_recognition_collaborator.h"
 #include "capture/overlay_window.h"
 #include "platform/user_defaults.h"
 
@@ -18,6 +19,7 @@ namespace vex::app {
 
 void installCaptureOverlay(AppDelegate& delegate) {
   AppServices& s = delegate.services();
+  capture::installHoverAndColorPickerCollaborators();
   capture::CaptureTriggerHooks hooks;
   hooks.hasAccessibilityPermission = [&s] {
     return !s.shell.hasAccessibilityPermission || s.shell.hasAccessibilityPermission();

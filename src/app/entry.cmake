@@ -32,6 +32,7 @@ vex_library(vex_app
     vex_app_platform
     vex_capture_overlay
     vex_capture_trigger_dialogs
+    vex_capture_overlay_hover_hud
     Qt6::Widgets
     Qt6::DBus
 )

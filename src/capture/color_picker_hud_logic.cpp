@@ -144,4 +144,15 @@ std::optional<HudPoint> nudgedColorPickerPoint(HudPoint p, int keyCode, HudRect 
   return moved;
 }
 
+bool colorHudMayShow(const ColorHudShowConditions& c) {
+  if (c.editingPinnedArtifact && !c.pinnedColorPickerEnabled) return false;
+  const std::string& action = c.toolbarActiveAction;
+  if (!c.annotationColorPicking && (action == "shell" || action == "watermark" || action == "sticker")) return false;
+  if (c.longCaptureActive || c.gifCaptureActive || c.ocrToolActive || c.movingSelection || c.annotating) return false;
+  if ((c.whiteboardMode || c.annotationToolActive) && !c.annotationColorPicking) return false;
+  if (!c.windowVisible) return false;
+  if (c.editingPinnedArtifact && !c.pointInsideWindow) return false;
+  return true;
+}
+
 }  // namespace vex::capture

@@ -93,4 +93,27 @@ bool colorHudUpdateDue(double nowSeconds, double lastUpdateSeconds, bool force);
 // for other keys or values that are not finite.
 std::optional<HudPoint> nudgedColorPickerPoint(HudPoint point, int keyCode, HudRect screenFrame, double backingScale);
 
+// What decides whether the HUD may show for a capture view.
+struct ColorHudShowConditions {
+  bool editingPinnedArtifact = false;
+  bool pinnedColorPickerEnabled = false;
+  bool annotationColorPicking = false;  // the annotation colour is picked from the screen
+  std::string toolbarActiveAction;      // the toolbar's active action, empty for none
+  bool longCaptureActive = false;
+  bool gifCaptureActive = false;
+  bool ocrToolActive = false;
+  bool movingSelection = false;  // dragging the whole selection (resizing by a handle is fine)
+  bool annotating = false;       // an annotation is being drawn
+  bool whiteboardMode = false;
+  bool annotationToolActive = false;
+  bool windowVisible = false;
+  bool pointInsideWindow = false;  // only asked while re-editing a pin
+};
+// False hides the HUD: a pinned capture being edited without its picker, the
+// shell, watermark and sticker actions, the live modes, the OCR tool, moving
+// the selection, drawing, the whiteboard and annotation tools (unless the
+// annotation colour is being picked), a hidden window, or a point outside the
+// pin being edited.
+bool colorHudMayShow(const ColorHudShowConditions& conditions);
+
 }  // namespace vex::capture

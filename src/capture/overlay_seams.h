@@ -14,6 +14,7 @@
 
 class QKeyEvent;
 class QPainter;
+class QWheelEvent;
 
 namespace vex::capture {
 
@@ -58,8 +59,8 @@ class ColorPickerHud {
   virtual ~ColorPickerHud() = default;
   virtual void hideColorPickerHud(OverlayView&) {}
   virtual void updateColorPickerHud(OverlayView&) {}
-  // True when the HUD took the wheel event.
-  virtual bool handleAppearanceScrollEvent(OverlayView&, double delta) { (void)delta; return false; }
+  // True when the HUD took the wheel event (Shift held: the crosshair tone).
+  virtual bool handleAppearanceScrollEvent(OverlayView&, const QWheelEvent&) { return false; }
   virtual void showInitialShortcutHud(OverlayView&) {}
   // The copy key: true when the HUD put its colour on the clipboard (hex,
   // then RGB on a quick second press); false leaves the key to other rules.

@@ -447,7 +447,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
-  if (c.colorPicker->handleAppearanceScrollEvent(*this, d)) {
+  if (c.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
     resetCornerScrollState();
     return;
   }

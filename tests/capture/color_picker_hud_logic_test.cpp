@@ -261,4 +261,41 @@ TEST(ColorHudPointer, ArrowKeysMoveOneDevicePixelInsideTheScreen) {
   }
 }
 
+TEST(ColorHudShowing, ConditionsThatHideTheHud) {
+  // Each case changes one thing from a plain capture, where the HUD shows.
+  using Change = void (*)(ColorHudShowConditions&);
+  struct Case {
+    const char* name;
+    Change change;
+    bool shows;
+  } cases[] = {
+      {"plain capture", [](ColorHudShowConditions&) {}, true},
+      {"pin edited without its picker", [](ColorHudShowConditions& c) { c.editingPinnedArtifact = true; c.pointInsideWindow = true; }, false},
+      {"pin edited with its picker, inside", [](ColorHudShowConditions& c) { c.editingPinnedArtifact = c.pinnedColorPickerEnabled = c.pointInsideWindow = true; }, true},
+      {"pin edited with its picker, outside", [](ColorHudShowConditions& c) { c.editingPinnedArtifact = c.pinnedColorPickerEnabled = true; }, false},
+      {"shell action", [](ColorHudShowConditions& c) { c.toolbarActiveAction = "shell"; }, false},
+      {"watermark action", [](ColorHudShowConditions& c) { c.toolbarActiveAction = "watermark"; }, false},
+      {"sticker action", [](ColorHudShowConditions& c) { c.toolbarActiveAction = "sticker"; }, false},
+      {"sticker action while picking a colour", [](ColorHudShowConditions& c) { c.toolbarActiveAction = "sticker"; c.annotationColorPicking = true; }, true},
+      {"other action", [](ColorHudShowConditions& c) { c.toolbarActiveAction = "copy"; }, true},
+      {"scrolling capture", [](ColorHudShowConditions& c) { c.longCaptureActive = true; }, false},
+      {"GIF recording", [](ColorHudShowConditions& c) { c.gifCaptureActive = true; }, false},
+      {"OCR tool", [](ColorHudShowConditions& c) { c.ocrToolActive = true; }, false},
+      {"moving the selection", [](ColorHudShowConditions& c) { c.movingSelection = true; }, false},
+      {"moving the selection while picking", [](ColorHudShowConditions& c) { c.movingSelection = c.annotationColorPicking = true; }, false},
+      {"drawing an annotation", [](ColorHudShowConditions& c) { c.annotating = true; }, false},
+      {"whiteboard", [](ColorHudShowConditions& c) { c.whiteboardMode = true; }, false},
+      {"whiteboard while picking", [](ColorHudShowConditions& c) { c.whiteboardMode = c.annotationColorPicking = true; }, true},
+      {"annotation tool", [](ColorHudShowConditions& c) { c.annotationToolActive = true; }, false},
+      {"annotation tool while picking", [](ColorHudShowConditions& c) { c.annotationToolActive = c.annotationColorPicking = true; }, true},
+      {"hidden window", [](ColorHudShowConditions& c) { c.windowVisible = false; }, false},
+  };
+  for (const Case& c : cases) {
+    ColorHudShowConditions conditions;
+    conditions.windowVisible = true;
+    c.change(conditions);
+    EXPECT_EQ(colorHudMayShow(conditions), c.shows) << c.name;
+  }
+}
+
 }  // namespace

@@ -11,3 +11,11 @@ vex_test(capture_overlay_display_test
   ENV display
   TIMEOUT 90
 )
+
+vex_test(capture_overlay_hover_hud_display_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/overlay_hover_hud_display_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
+  LIBS vex_capture_overlay_hover_hud PkgConfig::VEX_OVERLAY_TEST_XCB
+  ENV display
+  TIMEOUT 120
+)
