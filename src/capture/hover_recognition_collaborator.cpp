@@ -109,11 +109,13 @@ std::vector<RecognitionScreen> recognitionScreens() {
 // The view's element recogniser lives as long as the view.
 class OverlayHoverRecognition::ViewSession : public QObject {
  public:
-  ViewSession(QObject* parent, std::shared_ptr<platform::AccessibilityService> service) : QObject(parent) {
+  ViewSession(QObject* parent, std::shared_ptr<platform::AccessibilityService> service, std::function<double()> clock)
+      : QObject(parent) {
     setObjectName(QStringLiteral("vexHoverSession"));
     VexmoraUIElementRecognizer::Environment environment;
     environment.service = std::move(service);
     environment.screens = recognitionScreens;
+    environment.now = std::move(clock);
     recognizer = std::make_unique<VexmoraUIElementRecognizer>(std::move(environment));
   }
   std::unique_ptr<VexmoraUIElementRecognizer> recognizer;
@@ -148,7 +150,7 @@ OverlayHoverRecognition::ViewSession& OverlayHoverRecognition::sessionFor(Overla
     if (auto* session = dynamic_cast<ViewSession*>(child)) return *session;
   }
   if (!service_) service_ = sources_.accessibilityService();
-  return *new ViewSession(&view, service_);
+  return *new ViewSession(&view, service_, sources_.recognizerClock);
 }
 
 void OverlayHoverRecognition::cancelPendingRequest(OverlayView& view) {
@@ -191,7 +193,8 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
   const WindowTarget target = windowTargetAtScreenLocation(view, global);
   const int stability = storedRecognitionStability();
   const QRectF viewBounds = view.viewBounds();
-  const bool whiteboardPick = window->state().currentMode == kModeWhiteboard && !vs.whiteboard.configured;
+  // The whiteboard offers no whole-view highlight when nothing is under the pointer.
+  const bool whiteboardPick = window->state().currentMode == kModeWhiteboard;
   const ElementRect targetViewRect =
       target.isEmpty() ? ElementRect{} : toElementRect(view.convertScreenRectToView(toQRect(target.bounds)));
   const HoverMoveResult result = hoverPointerMoved(hs, target, targetViewRect, toElementRect(viewBounds),

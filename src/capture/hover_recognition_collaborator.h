@@ -37,6 +37,8 @@ class OverlayHoverRecognition final : public HoverRecognition {
     std::function<QPointF()> cursorPosition;
     // Monotonic seconds. Default: the steady clock.
     std::function<double()> now;
+    // The clock the element recogniser's time budgets run on. Default: the steady clock.
+    std::function<double()> recognizerClock;
     // This process: its windows are never highlighted.
     int32_t ownProcessIdentifier = 0;
   };

@@ -19,3 +19,11 @@ vex_test(capture_overlay_hover_hud_display_test
   ENV display
   TIMEOUT 120
 )
+
+vex_test(capture_overlay_hover_atspi_display_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/overlay_hover_atspi_display_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
+  LIBS vex_capture_overlay_hover_hud PkgConfig::VEX_OVERLAY_TEST_XCB
+  ENV display
+  TIMEOUT 120
+)
