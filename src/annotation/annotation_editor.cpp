@@ -8,7 +8,18 @@
 
 namespace vex::annotation {
 
-AnnotationEditor::AnnotationEditor(AnnotationHost& host) : host_(host) {
+AnnotationEditor::AnnotationEditor(AnnotationHost& host)
+    : ownModel_(std::make_unique<AnnotationModel>()), ownTools_(std::make_unique<ToolState>()),
+      model(*ownModel_), tools(*ownTools_), host_(host) {
+  configureTimers();
+}
+
+AnnotationEditor::AnnotationEditor(AnnotationHost& host, AnnotationModel& sharedModel, ToolState& sharedTools)
+    : model(sharedModel), tools(sharedTools), host_(host) {
+  configureTimers();
+}
+
+void AnnotationEditor::configureTimers() {
   cornerReadoutTimer_.setSingleShot(true);
   cornerReadoutTimer_.callOnTimeout([this] {
     if (cornerReadout.visible) hideCornerRadiusReadout();

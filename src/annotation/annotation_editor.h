@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 #include "annotation/annotation_host.h"
@@ -72,13 +73,23 @@ struct CornerReadoutState {
 };
 
 class AnnotationEditor {
+  // The items and tools of an editor that keeps its own (declared first so
+  // the references below can bind to them); empty when they are shared.
+  std::unique_ptr<AnnotationModel> ownModel_;
+  std::unique_ptr<ToolState> ownTools_;
+
  public:
   explicit AnnotationEditor(AnnotationHost& host);
+  // An editor working on items and tools that live elsewhere: a capture view
+  // keeps them in its state, where its drawing, its output and the toolbar
+  // read them, so there is one list and one active tool. Both must outlive
+  // the editor.
+  AnnotationEditor(AnnotationHost& host, AnnotationModel& sharedModel, ToolState& sharedTools);
   AnnotationEditor(const AnnotationEditor&) = delete;
   AnnotationEditor& operator=(const AnnotationEditor&) = delete;
 
-  AnnotationModel model;
-  ToolState tools;
+  AnnotationModel& model;
+  ToolState& tools;
   InteractionState interaction;
   LivePreview live;
   PreviewImages previews;
@@ -152,6 +163,7 @@ class AnnotationEditor {
   RenderSnapshot screenSnapshot() const;
 
  private:
+  void configureTimers();
   void recordModify(qint64 index, const AnnotationItem& before, const AnnotationItem& after);
   void setCurrentMosaicSeed(QPointF start);
   void showMessage(const QString& chinese);

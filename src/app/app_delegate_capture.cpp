@@ -10,6 +10,7 @@
 #include "capture/capture_trigger_dialogs.h"
 #include "capture/capture_triggers.h"
 #include "capture/hover_recognition_collaborator.h"
+#include "capture/overlay_annotation_bridge.h"
 #include "capture/overlay_window.h"
 #include "platform/user_defaults.h"
 
@@ -60,6 +61,8 @@ void installCaptureOverlay(AppDelegate& delegate) {
     return keys;
   };
   auto* triggers = new capture::CaptureTriggers(std::move(hooks), &delegate);
+  // Drawing inside a capture: the annotation editor behind each capture view.
+  capture::installOverlayAnnotationBridge();
 
   s.commands.triggerScreenshotWithMode = [&delegate, triggers](int mode) {
     // The hot keys and the tray set the delegate's pending options; the

@@ -33,6 +33,7 @@ vex_library(vex_app
     vex_capture_overlay
     vex_capture_trigger_dialogs
     vex_capture_overlay_hover_hud
+    vex_capture_annotation_bridge
     Qt6::Widgets
     Qt6::DBus
 )

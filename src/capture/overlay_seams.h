@@ -16,6 +16,10 @@ class QKeyEvent;
 class QPainter;
 class QWheelEvent;
 
+namespace vex::annotation {
+struct RenderSnapshot;
+}
+
 namespace vex::capture {
 
 class OverlayView;
@@ -115,6 +119,11 @@ class AnnotationInteraction {
   virtual void closeOcrResultPanel(OverlayView&) {}
   // The keyboard map of a capture window (arrows, shortcuts, Delete).
   virtual bool keyDown(OverlayView&, const QKeyEvent&) { return false; }
+  // Adds to the view's drawing what only the editor holds (mosaic previews,
+  // the corner-radius read-out, decoded watermark images).
+  virtual void completeRenderSnapshot(const OverlayView&, annotation::RenderSnapshot&) {}
+  // The view's teardown: whatever the editor keeps for this view is freed.
+  virtual void releaseAnnotationEditor(OverlayView&) {}
 };
 
 struct OverlayCollaborators {

@@ -170,6 +170,7 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   snapshot.watermark.activeIndex = state_.watermark.presetIndex;
   snapshot.watermark.scale = state_.watermark.scale;
   snapshot.watermark.area = snapshot.selectedRect;
+  overlayCollaborators().annotations->completeRenderSnapshot(*this, snapshot);
 
   const std::optional<annotation::VectorPath> clip = createSelectionPathInViewCoordinates(shapeState());
   if (!clip) return;
@@ -298,6 +299,7 @@ void OverlayView::teardownResources() {
   if (whiteboardContentView_) whiteboardContentView_->setLayerTransform(QTransform());
   state_.model.annotations.clear();
   state_.model.clearAnnotationHistory();
+  c.annotations->releaseAnnotationEditor(*this);
   state_.currentBrushPoints.reset();
   state_.currentMosaicPoints.reset();
   c.colorPicker->hideColorPickerHud(*this);

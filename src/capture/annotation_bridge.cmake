@@ -1,0 +1,11 @@
+# The annotation editor plugged into the capture view: one editor per view on
+# the view's own items and tools, behind the view's annotation seam.
+vex_library(vex_capture_annotation_bridge
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_annotation_bridge.cpp
+  LIBS
+    vex_capture_overlay
+    vex_capture_output
+    vex_annotation_editor
+    Qt6::Widgets
+)

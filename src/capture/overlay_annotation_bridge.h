@@ -1,0 +1,75 @@
+#pragma once
+// The annotation editor plugged into the capture view. Each capture view gets
+// one AnnotationEditor, made at its first use and freed at the view's teardown
+// (or when the view is destroyed without one). The editor works directly on the
+// view's state().model and state().tools, so the view's drawing, the final
+// image and the toolbar (which activates a tool by setting
+// state().tools.activeTool) all see the same items and the same tool. The
+// editor's gesture and item-selection state is kept in step with the view's
+// state around every call, so whatever the view or the toolbar reset between
+// two events (a new selection, Esc, the right button) is what the editor sees.
+//
+// For the toolbar and the keyboard:
+//   undoLastAnnotation(view) / redoLastAnnotation(view)  -- the undo and redo commands
+//   annotationEditorForView(view)                        -- the editor itself (styles, mosaic modes, ...);
+//                                                           wrap direct calls in AnnotationEditorCall
+// Main thread only.
+
+#include "capture/overlay_seams.h"
+
+#include <memory>
+
+namespace vex::annotation {
+class AnnotationEditor;
+}
+
+namespace vex::capture {
+
+class OverlayView;
+struct AnnotationEditorSession;
+
+// The editor's half of the capture view's pointer routing.
+class OverlayAnnotationBridge final : public AnnotationInteraction {
+ public:
+  bool handleItemMouseDown(OverlayView& view, QPointF documentPoint) override;
+  bool continueItemDrag(OverlayView& view, QPointF documentPoint) override;
+  void beginAnnotation(OverlayView& view, QPointF documentPoint) override;
+  void updateAnnotation(OverlayView& view, QPointF documentPoint) override;
+  bool handleMouseUp(OverlayView& view, QPointF documentPoint) override;
+  bool shouldCopyOnDoubleClick(OverlayView& view, QPointF documentPoint) override;
+  void completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) override;
+  void releaseAnnotationEditor(OverlayView& view) override;
+};
+
+// Installs the bridge as every capture view's annotation interaction; the
+// other collaborators stay as they are.
+void installOverlayAnnotationBridge();
+
+// The view's editor, made on first use. Calls on it that change items or the
+// gesture state belong inside an AnnotationEditorCall.
+annotation::AnnotationEditor& annotationEditorForView(OverlayView& view);
+
+// One call into a view's editor: the view's gesture and selection state is
+// handed to the editor when it starts, and the editor's state is written back
+// to the view, with the repaints the editor asked for, when it ends.
+class AnnotationEditorCall {
+ public:
+  explicit AnnotationEditorCall(OverlayView& view);
+  ~AnnotationEditorCall();
+  AnnotationEditorCall(const AnnotationEditorCall&) = delete;
+  AnnotationEditorCall& operator=(const AnnotationEditorCall&) = delete;
+  annotation::AnnotationEditor& editor();
+
+ private:
+  AnnotationEditorSession* session_;
+};
+
+// Undo and redo of the toolbar and the keyboard: an item being drawn is
+// dropped first; with nothing left to undo, the active tool is left.
+void undoLastAnnotation(OverlayView& view);
+void redoLastAnnotation(OverlayView& view);
+
+// How many capture views hold an editor right now (tests check teardown frees them).
+size_t liveAnnotationEditorCount();
+
+}  // namespace vex::capture

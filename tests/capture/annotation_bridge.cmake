@@ -1,0 +1,5 @@
+vex_test(capture_annotation_bridge_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/annotation_bridge_test.cpp
+  LIBS vex_capture_annotation_bridge
+  ENV offscreen
+)
