@@ -2,8 +2,11 @@
 
 #include "capture/color_picker_hud_collaborator.h"
 #include "capture/element_recognizer.h"
+#include "capture/overlay_canvas.h"
 #include "capture/overlay_view.h"
 #include "capture/overlay_window.h"
+#include "capture/pen_path_selection.h"
+#include "capture/selection_shape.h"
 #include "platform/accessibility_atspi.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/user_defaults.h"
@@ -179,9 +182,16 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
   if (!window) return;
   OverlayViewState& vs = view.state();
   if (vs.recognition.debugRecognitionActive) return;
-  // A polyline being drawn follows the pointer in the annotation editor; the
-  // highlight is not touched meanwhile.
-  if (vs.items.lineDrawing && vs.tools.activeTool == annotation::kToolLine) return;
+  // A polyline being drawn: its open end follows the pointer inside the
+  // annotations' area, and nothing else happens.
+  if (vs.items.lineDrawing && vs.tools.activeTool == annotation::kToolLine) {
+    const SelectionChromeInput chrome = view.chromeInput();
+    const PlaneRect working = annotationWorkingRect(chrome.shape, chrome.whiteboard ? &*chrome.whiteboard : nullptr,
+                                                    selectionViewBounds(chrome.shape));
+    vs.annotationCurrentPoint = toQPointF(clampPointToRect(toPlanePoint(documentPoint), working));
+    if (view.annotationCanvas()) view.annotationCanvas()->update();
+    return;
+  }
   overlayCollaborators().colorPicker->updateColorPickerHud(view);
   if (hoverFrozen(view)) return;
 

@@ -12,6 +12,8 @@
 #include "capture/overlay_window.h"
 #include "platform/accessibility_elements.h"
 #include "platform/coordinate_spaces.h"
+#include "platform/user_defaults.h"
+#include "capture/mode_indicator_window.h"
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"
 
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -140,6 +143,7 @@ class HoverHudDisplayTest : public ::testing::Test {
     qputenv("HOME", dir_.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
     qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
+    platform::UserDefaults::resetStandard();
     screen_ = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen_);
     ASSERT_EQ(screen_->devicePixelRatio(), 1.0);
@@ -337,6 +341,62 @@ TEST_F(HoverHudDisplayTest, OnlyOneHudShowsAndOurOwnPanelsHideIt) {
   EXPECT_FALSE(hud_->isColorPickerHudVisible(b));
   hud_->updateColorPickerHudAtScreenPoint(b, platform::qtGlobalToScreenPoint(QPointF(650, 200)), true);
   EXPECT_TRUE(hud_->isColorPickerHudVisible(b));
+}
+
+TEST_F(HoverHudDisplayTest, ShiftWheelTonesTheCrosshairAndThePlainWheelPassesOn) {
+  OverlayWindow* window = openCapture();
+  ASSERT_TRUE(window);
+  OverlayView& view = *window->overlayView();
+  hud_->updateColorPickerHudAtScreenPoint(view, platform::qtGlobalToScreenPoint(QPointF(200, 200)), true);
+  ColorPickerHudWindow* hud = hud_->hudFor(view);
+  ASSERT_TRUE(hud && hud_->isColorPickerHudVisible(view));
+  auto wheel = [&](Qt::KeyboardModifiers modifiers, int notches) {
+    const QPointF at(200, 200);
+    QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &event);
+  };
+  for (int i = 0; i < 6; ++i) wheel(Qt::ShiftModifier, 1);
+  EXPECT_EQ(hud->toneLevel(), 4);  // never past 4
+  wheel(Qt::ShiftModifier, -1);
+  EXPECT_EQ(hud->toneLevel(), 3);
+  wheel(Qt::NoModifier, -1);
+  EXPECT_EQ(hud->toneLevel(), 3);
+}
+
+TEST_F(HoverHudDisplayTest, UsageGuideShowsAtCaptureStartWhenEnabled) {
+  OverlayWindow* window = openCapture();
+  ASSERT_TRUE(window);
+  window->state().initialShortcutDescriptions = {QStringLiteral("截图"), QStringLiteral("贴图")};
+  window->state().initialShortcutKeys = {QStringLiteral("F1"), QStringLiteral("F3")};
+  platform::UserDefaults::standard().setBool(QStringLiteral("ToolbarUsageGuideEnabled"), true);
+  window->showInitialShortcutHud();
+  ASSERT_TRUE(window->modeIndicator()->persistentDescriptions().has_value());
+  EXPECT_EQ(*window->modeIndicator()->persistentDescriptions(), window->state().initialShortcutDescriptions);
+  EXPECT_TRUE(window->modeIndicator()->onScreen());
+  // Switched off, or with lists that do not pair up, the indicator goes away.
+  platform::UserDefaults::standard().setBool(QStringLiteral("ToolbarUsageGuideEnabled"), false);
+  window->showInitialShortcutHud();
+  EXPECT_FALSE(window->modeIndicator()->onScreen());
+  platform::UserDefaults::standard().setBool(QStringLiteral("ToolbarUsageGuideEnabled"), true);
+  window->state().initialShortcutKeys.removeLast();
+  window->showInitialShortcutHud();
+  EXPECT_FALSE(window->modeIndicator()->onScreen());
+}
+
+TEST_F(HoverHudDisplayTest, PolylineEndFollowsThePointerInsideTheSelection) {
+  OverlayWindow* window = openCapture();
+  ASSERT_TRUE(window);
+  OverlayView& view = *window->overlayView();
+  window->state().selectedRect = QRectF(100, 100, 300, 200);
+  view.state().tools.activeTool = annotation::kToolLine;
+  view.state().items.lineDrawing = true;
+  const QRectF highlightBefore = view.state().selection.highlightedRect;
+  hover_->mouseMoved(view, QPointF(250, 150));
+  EXPECT_EQ(view.state().annotationCurrentPoint, QPointF(250, 150));
+  hover_->mouseMoved(view, QPointF(900, 20));
+  EXPECT_EQ(view.state().annotationCurrentPoint, QPointF(400, 100));
+  EXPECT_EQ(view.state().selection.highlightedRect, highlightBefore);
 }
 
 }  // namespace
