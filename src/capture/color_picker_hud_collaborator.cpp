@@ -32,11 +32,12 @@ QPointer<OverlayView>& hudOwnerView() {
 }
 
 // Another of our windows that takes the mouse lies under the point: the
-// toolbar or the OCR result panel, which the HUD must not cover.
-bool pointOverOwnInputWindow(QPointF qtGlobal) {
+// toolbar or the OCR result panel, which the HUD must not cover. The capture
+// windows (and the pin hosting a capture being edited) are not such windows.
+bool pointOverOwnInputWindow(QPointF qtGlobal, const QWidget* host) {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible() || w->windowFlags().testFlag(Qt::WindowTransparentForInput)) continue;
-    if (qobject_cast<OverlayWindow*>(w) || dynamic_cast<ColorPickerHudWindow*>(w)) continue;
+    if (w == host || qobject_cast<OverlayWindow*>(w) || dynamic_cast<ColorPickerHudWindow*>(w)) continue;
     if (QRectF(w->frameGeometry()).contains(qtGlobal)) return true;
   }
   return false;
@@ -142,7 +143,7 @@ void OverlayColorPickerHud::updateColorPickerHudAtScreenPoint(OverlayView& view,
   }
   QScreen* screen = colorHudScreenForView(view);
   const QRectF frame = screenFrameInScreenPoints(screen);
-  if (!screen || !frame.contains(p) || pointOverOwnInputWindow(qtGlobal)) {
+  if (!screen || !frame.contains(p) || pointOverOwnInputWindow(qtGlobal, view.window())) {
     hideColorPickerHud(view);
     return;
   }
