@@ -5,6 +5,7 @@ vex_library(vex_capture_overlay_state
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input_geometry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_wheel_rules.cpp
   LIBS vex_annotation_model vex_annotation_geometry Qt6::Core
 )
 
@@ -14,6 +15,9 @@ vex_library(vex_capture_overlay
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_lifecycle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_teardown.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_whiteboard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/whiteboard_pick_cursor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_triggers.cpp
@@ -22,6 +26,7 @@ vex_library(vex_capture_overlay
     ${CMAKE_CURRENT_LIST_DIR}/capture_triggers.h
   LIBS
     vex_capture_overlay_state
+    vex_capture_stitcher
     vex_capture_selection
     vex_capture_selection_painter
     vex_capture_grab

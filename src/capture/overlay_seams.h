@@ -7,6 +7,7 @@
 // its implementation with setOverlayCollaborators. Until then the null
 // implementations below answer "not handled" and change nothing.
 
+#include <QByteArray>
 #include <QPointF>
 #include <QString>
 
@@ -38,6 +39,8 @@ class CaptureToolbar {
   virtual void deactivateActiveTool(OverlayView&) {}
   virtual void setColorPaletteVisible(OverlayView&, bool visible) { (void)visible; }
   virtual void closeToolbar(OverlayWindow&) {}
+  // The capture window of this view has its toolbar window (shown by showToolbar).
+  virtual bool hasToolbarWindow(const OverlayView&) const { return false; }
 };
 
 // Delivering a finished capture (copy, save, pin, history) or, for the
@@ -86,6 +89,8 @@ class CapturePanel {
   virtual void dismissCapturePanel(OverlayWindow&) {}
   virtual void closeCapturePanel(OverlayWindow&) {}
   virtual void stopLiveModes(OverlayView&) {}  // timers, monitors, recorder of a live mode
+  // A GIF recorder of this view, if any, finishes its file and is dropped.
+  virtual void finishGifRecording(OverlayView&) {}
 };
 
 // The device frame drawn around the selection.
@@ -117,6 +122,14 @@ class AnnotationInteraction {
   virtual bool handleMouseUp(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
   virtual bool shouldCopyOnDoubleClick(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
   virtual void closeOcrResultPanel(OverlayView&) {}
+  // The wheel with Alt over the selection: the opacity of the action's items
+  // (precise: touchpad pixels; phase: Qt::ScrollPhase).
+  virtual void adjustOpacityForAction(OverlayView&, const QString& action, double delta, bool precise, int phase) {
+    (void)action; (void)delta; (void)precise; (void)phase;
+  }
+  // The editable state of a re-edited capture is read back into the view;
+  // false when it cannot be.
+  virtual bool restoreEditableState(OverlayView&, const QByteArray& data) { (void)data; return false; }
   // The keyboard map of a capture window (arrows, shortcuts, Delete).
   virtual bool keyDown(OverlayView&, const QKeyEvent&) { return false; }
   // Adds to the view's drawing what only the editor holds (mosaic previews,

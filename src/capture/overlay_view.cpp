@@ -218,6 +218,7 @@ void OverlayView::resetToInitialCaptureState() {
     state_.whiteboard.dragStartViewportOffset = {};
     state_.whiteboard.wheelAccumulator = 0;
     state_.whiteboard.sourceRect = {};
+    resources_.whiteboardSourceImage = QImage();
     if (whiteboardContentView_) whiteboardContentView_->setLayerTransform(QTransform());
   }
   c.annotations->closeOcrResultPanel(*this);
@@ -274,7 +275,7 @@ void OverlayView::resetToInitialCaptureState() {
 void OverlayView::teardownResources() {
   auto& c = overlayCollaborators();
   ++teardownCount_;
-  if (state_.pinned.editingPinnedArtifact) state_.pinned.editingPinnedArtifact = false;
+  endPinnedEditingForTeardown(*this);
   c.annotations->closeOcrResultPanel(*this);
   c.hover->cancelPendingRequest(*this);
   c.textEditor->cancelTextEditor(*this);
@@ -283,20 +284,12 @@ void OverlayView::teardownResources() {
     escapeReferenceReturned_ = true;
     releaseEscapeMonitorReference();
   }
-  state_.live.longCaptureActive = false;
-  state_.live.longCaptureTargetProcessIdentifier = 0;
-  state_.live.longEditingActive = false;
-  state_.live.longEditingDocumentSize = {};
-  state_.live.longEditingScrollOffset = {};
-  state_.live.longEditingPixelsPerPoint = 0;
+  releaseLongCaptureResources(*this);
   state_.live.gifCaptureActive = false;
   state_.live.delayCaptureActive = false;
   setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  state_.whiteboard.configured = false;
-  state_.whiteboard.draggingSource = false;
-  state_.whiteboard.viewportOffset = {};
-  state_.whiteboard.dragStartViewportOffset = {};
-  if (whiteboardContentView_) whiteboardContentView_->setLayerTransform(QTransform());
+  releaseGifCapture(*this);
+  releaseWhiteboardSource(*this);
   state_.model.annotations.clear();
   state_.model.clearAnnotationHistory();
   c.annotations->releaseAnnotationEditor(*this);

@@ -6,6 +6,7 @@
 // Qt's y-down widget space is converted at the event and paint boundary only.
 
 #include "annotation/annotation_hit_testing.h"
+#include "capture/overlay_view_resources.h"
 #include "capture/overlay_view_state.h"
 #include "capture/selection_chrome.h"
 #include "capture/selection_shape.h"
@@ -42,6 +43,8 @@ class OverlayView final : public QWidget {
   const OverlayViewState& state() const { return state_; }
   OverlayWindow* parentWindow() const;
   VexmoraAnnotationCanvasView* annotationCanvas() const { return annotationCanvas_; }
+  VexmoraWhiteboardContentView* whiteboardContentView() const { return whiteboardContentView_; }
+  OverlayViewResources& resources() { return resources_; }
 
   // The view's size in points; bounds are (0, 0, width, height), y up.
   QRectF viewBounds() const;
@@ -72,6 +75,12 @@ class OverlayView final : public QWidget {
   bool canMovePinnedEditingViewport() const;
   // The document point of a view point (the whiteboard maps it when configured).
   QPointF documentPointForViewPoint(QPointF viewPoint) const;
+  // The whiteboard's wheel zoom about a view point (delta in wheel lines);
+  // true when the whiteboard took the event.
+  bool zoomWhiteboardAtPoint(QPointF viewPoint, double delta);
+  void applyWhiteboardViewportTransform();
+  // An Alt (Option) key went down or up.
+  void flagsChanged(bool optionDown);
 
   // Draws the annotations and the item being drawn, shifted by the canvas's origin.
   void drawAnnotationPreviewInContext(QPainter& painter, QPointF offset);
@@ -106,6 +115,7 @@ class OverlayView final : public QWidget {
   void layoutAnnotationCanvas();
 
   OverlayViewState state_;
+  OverlayViewResources resources_;
   QPointer<OverlayWindow> parentWindow_;
   QImage snapshot_;  // shared with the window's snapshot (implicitly shared pixels)
   VexmoraWhiteboardContentView* whiteboardContentView_ = nullptr;

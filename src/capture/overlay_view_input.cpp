@@ -5,6 +5,7 @@
 #include "capture/overlay_seams.h"
 #include "capture/overlay_view.h"
 #include "capture/overlay_view_input_geometry.h"
+#include "capture/overlay_wheel_rules.h"
 #include "capture/overlay_window.h"
 #include "capture/pen_path_selection.h"
 #include "capture/selection_release.h"
@@ -435,12 +436,25 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   auto& c = overlayCollaborators();
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
+  const bool altHeld = event->modifiers().testFlag(Qt::AltModifier);
   // pixelDelta is the precise (touchpad) branch; angleDelta, 120 per notch, the wheel.
   const bool precise = !event->pixelDelta().isNull();
-  const double d = precise ? event->pixelDelta().y() : event->angleDelta().y() / 120.0;
+  const QPointF raw = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
+  // Qt hands an Alt-wheel over as a sideways scroll; it is still the vertical wheel here.
+  const double d = (altHeld && raw.y() == 0) ? raw.x() : raw.y();
   const bool momentum = event->phase() == Qt::ScrollMomentum;
   const bool ended = event->phase() == Qt::ScrollEnd;
   const bool began = event->phase() == Qt::ScrollBegin;
+  if (state_.pinned.editingPinnedArtifact && !state_.live.longEditingActive) {
+    if (PinEditingHost* pin = resources_.pin()) {
+      if (c.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
+        resetCornerScrollState();
+      } else {
+        pin->scrollWheel(*event);
+      }
+      return;
+    }
+  }
   if (state_.live.gifCaptureActive) return;
   if (window.currentMode == kModeLong && !state_.live.longEditingActive) {
     resetCornerScrollState();
@@ -451,12 +465,23 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
     resetCornerScrollState();
     return;
   }
+  const bool inside = window.selectedRect.contains(p);
+  const QString action = c.toolbar->activeAction(*this);
+  if (opacityWheelApplies(altHeld, inside, action)) {
+    resetCornerScrollState();
+    c.annotations->adjustOpacityForAction(*this, action, d, precise, static_cast<int>(event->phase()));
+    return;
+  }
   const int64_t m = window.currentMode;
   const bool eligible = ((m == kModeRect || m == kModeGif || m == kModeDelay) && selectionIsUsable(window.selectedRect)) ||
                         (m == kModeFixed && selectionIsUsable(window.selectedRect)) ||
                         (isPenMode(window) && window.irregularPathClosed && window.irregularAnchorPoints.size() > 2);
   int64_t corner = eligible ? cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) : -1;
-  const bool inside = window.selectedRect.contains(p);
+  if (m == kModeWhiteboard && state_.whiteboard.configured && !c.textEditor->isOpen(*this) && !state_.isAnnotating &&
+      zoomWhiteboardAtPoint(v, whiteboardZoomDelta(d, precise))) {
+    resetCornerScrollState();
+    return;
+  }
   if (!eligible || (corner < 0 && !inside)) {
     resetCornerScrollState();
     event->ignore();
@@ -474,7 +499,30 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   refreshSelectionOverlay();
 }
 
+void OverlayView::flagsChanged(bool optionDown) {
+  const auto enabled =
+      pinnedColorPickerFlagsChanged(state_.colorPicker, state_.pinned.editingPinnedArtifact, optionDown);
+  if (!enabled) return;
+  auto& hud = *overlayCollaborators().colorPicker;
+  if (*enabled) {
+    hud.updateColorPickerHud(*this);
+  } else {
+    hud.hideColorPickerHud(*this);
+  }
+}
+
+namespace {
+
+// Modifier changes arrive as presses and releases of the modifier keys; Alt
+// (and AltGr, the right Alt of many layouts) is the Option key.
+bool isOptionKey(const QKeyEvent& event) {
+  return !event.isAutoRepeat() && (event.key() == Qt::Key_Alt || event.key() == Qt::Key_AltGr);
+}
+
+}  // namespace
+
 void OverlayView::keyPressEvent(QKeyEvent* event) {
+  if (isOptionKey(*event)) flagsChanged(true);
   if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, true)) return;
   if (event->key() == Qt::Key_Escape) {
     dismissCaptureOverlayForEscape();
@@ -485,6 +533,7 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
 }
 
 void OverlayView::keyReleaseEvent(QKeyEvent* event) {
+  if (isOptionKey(*event)) flagsChanged(false);
   if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, false)) return;
   QWidget::keyReleaseEvent(event);
 }
