@@ -64,47 +64,76 @@ std::vector<uint32_t> cardinals(xcb_get_property_reply_t* reply) {
   return {values, values + count};
 }
 
-std::string atomName(xcb_connection_t* c, xcb_atom_t atom) {
-  Reply<xcb_get_atom_name_reply_t> reply(
-      xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
-  if (!reply) return {};
-  return std::string(xcb_get_atom_name_name(reply.get()),
-                     static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())));
-}
+// Atom names never change while the server runs; asked once per connection.
+class AtomNames {
+ public:
+  std::string nameOf(xcb_connection_t* c, xcb_atom_t atom) {
+    if (c != connection_) {
+      names_.clear();
+      connection_ = c;
+    }
+    for (const auto& [known, name] : names_) {
+      if (known == atom) return name;
+    }
+    Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    if (!reply) return {};
+    std::string name(xcb_get_atom_name_name(reply.get()), static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())));
+    names_.emplace_back(atom, name);
+    return name;
+  }
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+  std::vector<std::pair<xcb_atom_t, std::string>> names_;  // a handful of window types
+};
 
 xcb_get_property_cookie_t askProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
                                       xcb_atom_t type) {
   return xcb_get_property(c, 0, window, name, type, 0, 256);
 }
 
-// Reads one client's details; false when the window is gone or unmapped.
-bool describeWindow(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms,
-                    xcb_window_t window, bool managed, WindowListEntry* entry) {
-  const auto attributesCookie = xcb_get_window_attributes(c, window);
-  const auto geometryCookie = xcb_get_geometry(c, window);
-  const auto translateCookie = xcb_translate_coordinates(c, window, root, 0, 0);
-  const auto pidCookie = askProperty(c, window, atoms.pid, XCB_ATOM_CARDINAL);
-  const auto classCookie = askProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-  const auto typeCookie = askProperty(c, window, atoms.windowType, XCB_ATOM_ATOM);
-  const auto opacityCookie = askProperty(c, window, atoms.opacity, XCB_ATOM_CARDINAL);
-  const auto extentsCookie = askProperty(c, window, atoms.frameExtents, XCB_ATOM_CARDINAL);
+// The requests about one window, sent before any reply is read: every window
+// of the list then costs one round trip together instead of one each.
+struct WindowRequests {
+  xcb_window_t window = 0;
+  xcb_get_window_attributes_cookie_t attributes;
+  xcb_get_geometry_cookie_t geometry;
+  xcb_translate_coordinates_cookie_t translate;
+  xcb_get_property_cookie_t pid, windowClass, types, opacity, extents;
+};
 
-  Reply<xcb_get_window_attributes_reply_t> attributes(
-      xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
-  Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-  Reply<xcb_translate_coordinates_reply_t> origin(
-      xcb_translate_coordinates_reply(c, translateCookie, nullptr));
-  Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, pidCookie, nullptr));
-  Reply<xcb_get_property_reply_t> windowClass(xcb_get_property_reply(c, classCookie, nullptr));
-  Reply<xcb_get_property_reply_t> types(xcb_get_property_reply(c, typeCookie, nullptr));
-  Reply<xcb_get_property_reply_t> opacity(xcb_get_property_reply(c, opacityCookie, nullptr));
-  Reply<xcb_get_property_reply_t> extents(xcb_get_property_reply(c, extentsCookie, nullptr));
+WindowRequests askAboutWindow(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms, xcb_window_t window) {
+  WindowRequests r;
+  r.window = window;
+  r.attributes = xcb_get_window_attributes(c, window);
+  r.geometry = xcb_get_geometry(c, window);
+  r.translate = xcb_translate_coordinates(c, window, root, 0, 0);
+  r.pid = askProperty(c, window, atoms.pid, XCB_ATOM_CARDINAL);
+  r.windowClass = askProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+  r.types = askProperty(c, window, atoms.windowType, XCB_ATOM_ATOM);
+  r.opacity = askProperty(c, window, atoms.opacity, XCB_ATOM_CARDINAL);
+  r.extents = askProperty(c, window, atoms.frameExtents, XCB_ATOM_CARDINAL);
+  return r;
+}
+
+// Reads one client's details from its replies; false when the window is gone
+// or unmapped.
+bool describeWindow(xcb_connection_t* c, const WindowRequests& r, bool managed, AtomNames& atomNames,
+                    WindowListEntry* entry) {
+  Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, r.attributes, nullptr));
+  Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, nullptr));
+  Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, r.translate, nullptr));
+  Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, r.pid, nullptr));
+  Reply<xcb_get_property_reply_t> windowClass(xcb_get_property_reply(c, r.windowClass, nullptr));
+  Reply<xcb_get_property_reply_t> types(xcb_get_property_reply(c, r.types, nullptr));
+  Reply<xcb_get_property_reply_t> opacity(xcb_get_property_reply(c, r.opacity, nullptr));
+  Reply<xcb_get_property_reply_t> extents(xcb_get_property_reply(c, r.extents, nullptr));
 
   if (!attributes || !geometry || !origin) return false;
   if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) return false;
   if (!managed && attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) return false;
 
-  entry->windowIdentifier = window;
+  entry->windowIdentifier = r.window;
   const int border = managed ? 0 : geometry->border_width;
   entry->x = origin->dst_x - border;
   entry->y = origin->dst_y - border;
@@ -129,7 +158,7 @@ bool describeWindow(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms,
       entry->className = rest.substr(0, rest.find('\0'));
     }
   }
-  for (uint32_t type : cardinals(types.get())) entry->windowTypes.push_back(atomName(c, type));
+  for (uint32_t type : cardinals(types.get())) entry->windowTypes.push_back(atomNames.nameOf(c, type));
   const std::vector<uint32_t> opacityValues = cardinals(opacity.get());
   if (!opacityValues.empty()) entry->opacity = opacityValues.front() / 4294967295.0;
   entry->layer = windowLayerForTypes(entry->windowTypes, &entry->systemInterface);
@@ -170,7 +199,13 @@ std::optional<std::vector<WindowListEntry>> onScreenWindows() {
   Connection* conn = connection();
   if (!conn) return std::nullopt;
   xcb_connection_t* c = conn->connection;
-  const Atoms atoms = internAtoms(c);
+  // Interned atoms stay valid for the connection's life.
+  static xcb_connection_t* atomsConnection = nullptr;
+  static Atoms atoms;
+  if (atomsConnection != c) {
+    atoms = internAtoms(c);
+    atomsConnection = c;
+  }
 
   std::vector<xcb_window_t> bottomToTop;
   bool managed = false;
@@ -191,10 +226,15 @@ std::optional<std::vector<WindowListEntry>> onScreenWindows() {
     bottomToTop.assign(children, children + xcb_query_tree_children_length(tree.get()));
   }
 
+  std::vector<WindowRequests> requests;
+  requests.reserve(bottomToTop.size());
+  for (auto it = bottomToTop.rbegin(); it != bottomToTop.rend(); ++it)
+    requests.push_back(askAboutWindow(c, conn->root, atoms, *it));
+  static AtomNames atomNames;  // guarded by connectionMutex()
   std::vector<WindowListEntry> windows;
-  for (auto it = bottomToTop.rbegin(); it != bottomToTop.rend(); ++it) {
+  for (const WindowRequests& r : requests) {
     WindowListEntry entry;
-    if (describeWindow(c, conn->root, atoms, *it, managed, &entry)) windows.push_back(std::move(entry));
+    if (describeWindow(c, r, managed, atomNames, &entry)) windows.push_back(std::move(entry));
   }
   if (xcb_connection_has_error(c)) return std::nullopt;
   return windows;
