@@ -7,6 +7,7 @@
 #include "capture/overlay_window.h"
 #include "capture/pen_path_selection.h"
 #include "capture/selection_shape.h"
+#include "capture/whiteboard_pick_cursor.h"
 #include "platform/accessibility_atspi.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/user_defaults.h"
@@ -182,6 +183,8 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
   if (!window) return;
   OverlayViewState& vs = view.state();
   if (vs.recognition.debugRecognitionActive) return;
+  // Before a whiteboard's area is chosen the pointer shows the pick cursor.
+  if (window->state().currentMode == kModeWhiteboard && !vs.whiteboard.configured) view.setCursor(whiteboardPickCursor());
   // A polyline being drawn: its open end follows the pointer inside the
   // annotations' area, and nothing else happens.
   if (vs.items.lineDrawing && vs.tools.activeTool == annotation::kToolLine) {

@@ -399,5 +399,22 @@ TEST_F(HoverHudDisplayTest, PolylineEndFollowsThePointerInsideTheSelection) {
   EXPECT_EQ(view.state().selection.highlightedRect, highlightBefore);
 }
 
+TEST_F(HoverHudDisplayTest, WhiteboardPickShowsThePencilAndNoWholeViewHighlight) {
+  OverlayWindow* window = OverlayWindow::create(screen_, kModeWhiteboard, snapshot_);
+  ASSERT_TRUE(window);
+  window->orderFront(true);
+  OverlayView& view = *window->overlayView();
+  view.unsetCursor();
+  view.state().selection.highlightedRect = view.viewBounds();
+  hover_->mouseMoved(view, QPointF(100, 100));
+  EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
+  // Nothing under the pointer (the helper's window is elsewhere): no highlight at all.
+  QCursor::setPos(screen_, QPoint(100, 900));
+  test::spinEventLoop(50);
+  view.state().recognition.lastRecognitionTime = 0;
+  hover_->mouseMoved(view, QPointF(100, 180));
+  EXPECT_TRUE(view.state().selection.highlightedRect.isEmpty());
+}
+
 }  // namespace
 }  // namespace vex::capture
