@@ -44,7 +44,11 @@ class AnnotationBridgeTest : public ::testing::Test {
     ASSERT_NE(screen, nullptr);
     QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor::fromRgba(kSnapshotColor));
-    window_ = OverlayWindow::create(screen, kModeRect, picture);
+    openCapture(picture);
+  }
+  void openCapture(const QImage& picture) {
+    if (window_) window_->closeCapture();
+    window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), kModeRect, picture);
     ASSERT_NE(window_, nullptr);
     window_->orderFront(true);
     view_ = window_->overlayView();
@@ -266,6 +270,48 @@ TEST_F(AnnotationBridgeTest, TheFinalImageCarriesTheDrawnFrame) {
     EXPECT_TRUE(near(pixelAt(onEdge), stroke)) << onEdge.x() << "," << onEdge.y();
   for (QPointF clear : {QPointF(275, 275), QPointF(120, 380), QPointF(450, 120)})
     EXPECT_TRUE(near(pixelAt(clear), kSnapshotColor)) << clear.x() << "," << clear.y();
+}
+
+// What the capture window shows: the snapshot with the annotation canvas over it.
+QImage shownPixels(OverlayView& view) { return view.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+bool isGrey(QRgb c) {
+  return qRed(c) > 60 && qRed(c) < 195 && std::abs(qRed(c) - qGreen(c)) < 12 && std::abs(qRed(c) - qBlue(c)) < 12;
+}
+
+TEST_F(AnnotationBridgeTest, TheScreenShowsDrawnItemsAndTheMosaicPreview) {
+  // Black and white columns one pixel wide: pixelated, they average to grey.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QImage stripes(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+  for (int x = 0; x < stripes.width(); ++x)
+    for (int y = 0; y < stripes.height(); ++y) stripes.setPixel(x, y, x % 2 ? 0xFFFFFFFF : 0xFF000000);
+  openCapture(stripes);
+  view_->state().tools.activeTool = annotation::kToolMosaic;
+  view_->state().tools.mosaicMode = 0;
+  view_->state().tools.mosaicPattern = 0;
+  drag({150, 250}, {450, 250});
+  ASSERT_EQ(items().size(), 1);
+  ASSERT_EQ(itemKind(items()[0]), QStringLiteral("mosaic"));
+  view_->state().tools.activeTool = annotation::kToolFrame;
+  view_->state().tools.frameCornerRadius = 0;
+  view_->state().tools.frameStrokeWidth = 4;
+  drag({200, 120}, {300, 200});
+  ASSERT_EQ(items().size(), 2);
+
+  const QImage shown = shownPixels(*view_);
+  auto at = [&](QPointF viewPoint) { return shown.pixel(widgetPoint(viewPoint).toPoint()); };
+  // Along the smear the stripes are pixelated; away from it they are untouched.
+  for (double x : {160.0, 300.0, 440.0}) EXPECT_TRUE(isGrey(at({x, 250}))) << x;
+  for (double x : {160.0, 161.0}) {
+    const QRgb c = at({x, 350});
+    EXPECT_TRUE(c == 0xFF000000 || c == 0xFFFFFFFF) << x;
+  }
+  // The frame's left edge in the annotation colour.
+  const QRgb edge = at({200, 160});
+  const QRgb colour = view_->state().tools.annotationColor;
+  EXPECT_LE(std::abs(qRed(edge) - qRed(colour)), 8);
+  EXPECT_LE(std::abs(qGreen(edge) - qGreen(colour)), 8);
+  EXPECT_LE(std::abs(qBlue(edge) - qBlue(colour)), 8);
 }
 
 TEST_F(AnnotationBridgeTest, ClosingTheCaptureFreesItsEditor) {
