@@ -411,6 +411,11 @@ void redoLastAnnotation(OverlayView& view) {
   call.editor().redoLastAnnotation();
 }
 
+void moveCompletedSelectionByDelta(OverlayView& view, QPointF delta) {
+  AnnotationEditorCall call(view);
+  call.editor().moveCompletedSelectionByDelta(delta);
+}
+
 size_t liveAnnotationEditorCount() { return sessions().size(); }
 
 // --- the pointer routing ---
@@ -483,10 +488,18 @@ bool OverlayAnnotationBridge::shouldCopyOnDoubleClick(OverlayView& view, QPointF
   return call.editor().shouldCopyOnDoubleClickAtPoint(p);
 }
 
+bool OverlayAnnotationBridge::moveCompletedSelection(OverlayView& view, QPointF delta) {
+  moveCompletedSelectionByDelta(view, delta);
+  return true;
+}
+
 void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) {
   AnnotationEditorSession* s = existingSessionFor(view);
   if (!s) return;
-  const AnnotationEditor& e = s->editor;
+  AnnotationEditor& e = s->editor;
+  // A move of the selection drops the mosaic previews; they are made again for
+  // the first drawing once the selection has stopped moving.
+  if (!view.state().selection.isAdjustingSelection) e.ensureMosaicPreviewIfNeeded();
   snapshot.previews = e.previews;
   snapshot.watermark.images = e.watermarkImages;
   snapshot.cornerReadout = annotation::CornerReadout{e.cornerReadout.visible, e.cornerReadout.label, e.cornerReadout.origin};

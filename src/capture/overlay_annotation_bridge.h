@@ -11,6 +11,7 @@
 //
 // For the toolbar and the keyboard:
 //   undoLastAnnotation(view) / redoLastAnnotation(view)  -- the undo and redo commands
+//   moveCompletedSelectionByDelta(view, delta)           -- moving the selection with the keyboard
 //   annotationEditorForView(view)                        -- the editor itself (styles, mosaic modes, ...);
 //                                                           wrap direct calls in AnnotationEditorCall
 // Main thread only.
@@ -37,6 +38,7 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
   void updateAnnotation(OverlayView& view, QPointF documentPoint) override;
   bool handleMouseUp(OverlayView& view, QPointF documentPoint) override;
   bool shouldCopyOnDoubleClick(OverlayView& view, QPointF documentPoint) override;
+  bool moveCompletedSelection(OverlayView& view, QPointF delta) override;
   void completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) override;
   void releaseAnnotationEditor(OverlayView& view) override;
 };
@@ -68,6 +70,11 @@ class AnnotationEditorCall {
 // dropped first; with nothing left to undo, the active tool is left.
 void undoLastAnnotation(OverlayView& view);
 void redoLastAnnotation(OverlayView& view);
+
+// Moves a finished selection (at least 2 x 2 pt) by a delta in view points with
+// everything on it: a pen path's anchors or the freehand path, the annotations,
+// their undo and redo records and the stroke in progress. For the arrow keys.
+void moveCompletedSelectionByDelta(OverlayView& view, QPointF delta);
 
 // How many capture views hold an editor right now (tests check teardown frees them).
 size_t liveAnnotationEditorCount();

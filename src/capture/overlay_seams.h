@@ -135,6 +135,9 @@ class AnnotationInteraction {
   // Adds to the view's drawing what only the editor holds (mosaic previews,
   // the corner-radius read-out, decoded watermark images).
   virtual void completeRenderSnapshot(const OverlayView&, annotation::RenderSnapshot&) {}
+  // Moves a finished selection with its shape, its annotations and their
+  // history; false when nothing took the move (the view moves the rectangle).
+  virtual bool moveCompletedSelection(OverlayView&, QPointF delta) { (void)delta; return false; }
   // The view's teardown: whatever the editor keeps for this view is freed.
   virtual void releaseAnnotationEditor(OverlayView&) {}
 };

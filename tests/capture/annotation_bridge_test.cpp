@@ -272,6 +272,14 @@ TEST_F(AnnotationBridgeTest, TheFinalImageCarriesTheDrawnFrame) {
     EXPECT_TRUE(near(pixelAt(clear), kSnapshotColor)) << clear.x() << "," << clear.y();
 }
 
+QImage stripesPicture() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QImage stripes(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+  for (int x = 0; x < stripes.width(); ++x)
+    for (int y = 0; y < stripes.height(); ++y) stripes.setPixel(x, y, x % 2 ? 0xFFFFFFFF : 0xFF000000);
+  return stripes;
+}
+
 // What the capture window shows: the snapshot with the annotation canvas over it.
 QImage shownPixels(OverlayView& view) { return view.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
@@ -281,11 +289,7 @@ bool isGrey(QRgb c) {
 
 TEST_F(AnnotationBridgeTest, TheScreenShowsDrawnItemsAndTheMosaicPreview) {
   // Black and white columns one pixel wide: pixelated, they average to grey.
-  QScreen* screen = QGuiApplication::primaryScreen();
-  QImage stripes(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-  for (int x = 0; x < stripes.width(); ++x)
-    for (int y = 0; y < stripes.height(); ++y) stripes.setPixel(x, y, x % 2 ? 0xFFFFFFFF : 0xFF000000);
-  openCapture(stripes);
+  openCapture(stripesPicture());
   view_->state().tools.activeTool = annotation::kToolMosaic;
   view_->state().tools.mosaicMode = 0;
   view_->state().tools.mosaicPattern = 0;
@@ -312,6 +316,62 @@ TEST_F(AnnotationBridgeTest, TheScreenShowsDrawnItemsAndTheMosaicPreview) {
   EXPECT_LE(std::abs(qRed(edge) - qRed(colour)), 8);
   EXPECT_LE(std::abs(qGreen(edge) - qGreen(colour)), 8);
   EXPECT_LE(std::abs(qBlue(edge) - qBlue(colour)), 8);
+}
+
+TEST_F(AnnotationBridgeTest, MovingTheSelectionCarriesItsAnnotationsAndTheirHistory) {
+  openCapture(stripesPicture());
+  view_->state().tools.activeTool = annotation::kToolMosaic;
+  drag({150, 250}, {450, 250});
+  view_->state().tools.activeTool = annotation::kToolFrame;
+  drag({200, 120}, {300, 200});
+  ASSERT_EQ(items().size(), 2);
+
+  // Without a tool, a drag inside the selection moves it.
+  view_->state().tools.activeTool = annotation::kToolNone;
+  const QPointF delta(40, 30);
+  drag({400, 350}, QPointF(400, 350) + delta);
+  EXPECT_EQ(window_->state().selectedRect, kSelection.translated(delta));
+  EXPECT_EQ(itemPoint(items()[1], "start"), QPointF(200, 120) + delta);
+  EXPECT_EQ(itemPoint(items()[1], "end"), QPointF(300, 200) + delta);
+  EXPECT_EQ(itemPoints(items()[0]).front(), QPointF(150, 250) + delta);
+
+  // The mosaic is shown where it moved to.
+  const QImage shown = shownPixels(*view_);
+  auto at = [&](QPointF viewPoint) { return shown.pixel(widgetPoint(viewPoint).toPoint()); };
+  EXPECT_TRUE(isGrey(at(QPointF(300, 250) + delta)));
+  EXPECT_FALSE(isGrey(at(QPointF(300, 245))));
+
+  // Undo and redo put the frame back at its moved place.
+  undoLastAnnotation(*view_);
+  ASSERT_EQ(items().size(), 1);
+  redoLastAnnotation(*view_);
+  ASSERT_EQ(items().size(), 2);
+  EXPECT_EQ(itemPoint(items()[1], "start"), QPointF(200, 120) + delta);
+}
+
+TEST_F(AnnotationBridgeTest, AFreehandSelectionMovesItsPath) {
+  window_->setCurrentMode(kModeIrregular);
+  window_->setIrregularMode(kIrregularFreehand);
+  // A triangle in the view's top-left coordinates inside the selection.
+  annotation::VectorPath path;
+  const double h = view_->height();
+  path.moveTo({150, h - 150});
+  path.lineTo({450, h - 150});
+  path.lineTo({300, h - 350});
+  path.closeSubpath();
+  window_->state().irregularPath = path;
+  window_->state().irregularPathClosed = true;
+  view_->state().tools.activeTool = annotation::kToolBrush;
+  drag({250, 200}, {350, 220});
+  ASSERT_EQ(items().size(), 1);
+
+  view_->state().tools.activeTool = annotation::kToolNone;
+  const QPointF delta(-30, 20);
+  drag({300, 200}, QPointF(300, 200) + delta);
+  EXPECT_EQ(window_->state().selectedRect, kSelection.translated(delta));
+  // View y up, path y down: the path moves by (dx, -dy).
+  EXPECT_EQ(window_->state().irregularPath, path.translated(delta.x(), -delta.y()));
+  EXPECT_EQ(itemPoints(items()[0]).front(), QPointF(250, 200) + delta);
 }
 
 TEST_F(AnnotationBridgeTest, ClosingTheCaptureFreesItsEditor) {
