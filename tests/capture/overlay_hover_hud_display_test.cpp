@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -414,6 +415,22 @@ TEST_F(HoverHudDisplayTest, WhiteboardPickShowsThePencilAndNoWholeViewHighlight)
   view.state().recognition.lastRecognitionTime = 0;
   hover_->mouseMoved(view, QPointF(100, 180));
   EXPECT_TRUE(view.state().selection.highlightedRect.isEmpty());
+}
+
+TEST_F(HoverHudDisplayTest, StabilityLevelComesFromTheUserSetting) {
+  struct Case {
+    std::optional<qint64> stored;
+    int level;
+  } cases[] = {{std::nullopt, 1}, {0, 0}, {1, 1}, {2, 2}, {3, 1}, {-1, 1}};
+  auto& defaults = platform::UserDefaults::standard();
+  for (const Case& c : cases) {
+    if (c.stored) {
+      defaults.setInteger(QStringLiteral("UIRecognitionStability"), *c.stored);
+    } else {
+      defaults.removeObject(QStringLiteral("UIRecognitionStability"));
+    }
+    EXPECT_EQ(storedRecognitionStability(), c.level) << (c.stored ? *c.stored : -99);
+  }
 }
 
 }  // namespace
