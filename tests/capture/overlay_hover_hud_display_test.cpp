@@ -39,10 +39,10 @@ namespace {
 // Started as a helper (the variable names the rectangle), this program only
 // shows one plain X window of its own process there and waits to be killed.
 const int helperWindowProcess = [] {
-  const char* spec = std::getenv("VEX_HOVER_TEST_WINDOW");
-  if (!spec) return 0;
+  const char* rectangle = std::getenv("VEX_HOVER_TEST_WINDOW");
+  if (!rectangle) return 0;
   int x = 0, y = 0, w = 0, h = 0;
-  if (std::sscanf(spec, "%d,%d,%d,%d", &x, &y, &w, &h) != 4) _exit(2);
+  if (std::sscanf(rectangle, "%d,%d,%d,%d", &x, &y, &w, &h) != 4) _exit(2);
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) _exit(3);
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
