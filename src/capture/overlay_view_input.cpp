@@ -288,30 +288,72 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   auto& sel = state_.selection;
   auto& c = overlayCollaborators();
   const QPointF p = documentPointForViewPoint(viewPointForWidgetPoint(event->position()));
-  if (c.annotations->handleMouseUp(*this, p)) return;
-  if (state_.whiteboard.draggingSource) {
-    state_.whiteboard.draggingSource = false;
-    unsetCursor();
-    return;
-  }
-  if (sel.isAdjustingSelection) {
-    sel.isAdjustingSelection = false;
-    setCursor(Qt::CrossCursor);
-    refreshSelectionOverlay();
-    c.toolbar->repositionToolbar(*this);
-    return;
-  }
-  if (sel.isDraggingPenAnchor) {
-    SelectionShapeState shape = shapeState();
-    PenAnchorDrag drag{sel.isDraggingPenAnchor, sel.activePenAnchorIndex, toPlanePoint(sel.penAnchorMouseDownPoint)};
-    const PenPathOutcome outcome = finishPenAnchorDrag(shape, drag, toPlanePoint(p));
-    applyShapeState(shape);
-    sel.isDraggingPenAnchor = drag.isDraggingPenAnchor;
-    sel.activePenAnchorIndex = drag.activePenAnchorIndex;
-    unsetCursor();
-    refreshSelectionOverlay();
-    if (outcome == PenPathOutcome::Closed) c.output->completeAutomationOutput(*this);
-    return;
+  ReleaseState release;
+  release.delayCaptureActive = state_.live.delayCaptureActive;
+  release.isAdjustingSelection = sel.isAdjustingSelection;
+  release.ocrTextSelecting = state_.ocr.ocrTextSelecting;
+  release.activeTextHandle = state_.items.activeTextHandle;
+  release.activeArrowHandle = state_.items.activeArrowHandle;
+  release.activeLineAnchorIndex = state_.items.activeLineAnchorIndex;
+  release.frameRotating = state_.items.frameRotating;
+  release.activeFrameCorner = state_.items.activeFrameCorner;
+  release.frameMoving = state_.items.frameMoving;
+  release.isDraggingPenAnchor = sel.isDraggingPenAnchor;
+  release.lineDrawing = state_.items.lineDrawing;
+  release.isAnnotating = state_.isAnnotating;
+  release.draggingWhiteboardSource = state_.whiteboard.draggingSource;
+  release.isDragging = sel.isDragging;
+  // The release ends the one interaction the press started.
+  switch (releaseRouteForState(release)) {
+    case ReleaseRoute::Ignored:
+    case ReleaseRoute::Nothing:
+      return;
+    case ReleaseRoute::OcrTextSelection:
+      state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
+      return;
+    case ReleaseRoute::TextInteraction:
+    case ReleaseRoute::ArrowInteraction:
+    case ReleaseRoute::LineInteraction:
+    case ReleaseRoute::FrameRotation:
+    case ReleaseRoute::FrameInteraction:
+    case ReleaseRoute::LineDrawing:
+    case ReleaseRoute::Annotation:
+      c.annotations->handleMouseUp(*this, p);
+      return;
+    case ReleaseRoute::WhiteboardSourceDrag:
+      state_.whiteboard.draggingSource = false;
+      unsetCursor();
+      return;
+    case ReleaseRoute::SelectionAdjustment: {
+      // A moved selection stays picked, a dragged edge or corner too, so the
+      // arrow keys go on from there.
+      const int64_t handle = sel.activeHandle;
+      const AdjustmentEnd end = adjustmentEndForHandle(handle);
+      sel.isAdjustingSelection = false;
+      sel.activeHandle = -1;
+      sel.selectionSelected = end.selectionSelected;
+      sel.selectedEdge = end.selectedEdge;
+      sel.selectedCorner = end.selectedCorner;
+      setCursor(Qt::CrossCursor);
+      refreshSelectionOverlay();
+      c.toolbar->repositionToolbar(*this);
+      if (end.updatesColorHud) c.colorPicker->updateColorPickerHud(*this);
+      return;
+    }
+    case ReleaseRoute::PenAnchorDrag: {
+      SelectionShapeState shape = shapeState();
+      PenAnchorDrag drag{sel.isDraggingPenAnchor, sel.activePenAnchorIndex, toPlanePoint(sel.penAnchorMouseDownPoint)};
+      const PenPathOutcome outcome = finishPenAnchorDrag(shape, drag, toPlanePoint(p));
+      applyShapeState(shape);
+      sel.isDraggingPenAnchor = drag.isDraggingPenAnchor;
+      sel.activePenAnchorIndex = drag.activePenAnchorIndex;
+      unsetCursor();
+      refreshSelectionOverlay();
+      if (outcome == PenPathOutcome::Closed) c.output->completeAutomationOutput(*this);
+      return;
+    }
+    case ReleaseRoute::SelectionDrag:
+      break;
   }
   if (!sel.isDragging) return;
   sel.currentPoint = clampIntoRect(p, viewBounds());

@@ -331,6 +331,10 @@ TEST_F(AnnotationBridgeTest, MovingTheSelectionCarriesItsAnnotationsAndTheirHist
   const QPointF delta(40, 30);
   drag({400, 350}, QPointF(400, 350) + delta);
   EXPECT_EQ(window_->state().selectedRect, kSelection.translated(delta));
+  // The moved selection stays picked for the arrow keys; the move itself is over.
+  EXPECT_TRUE(view_->state().selection.selectionSelected);
+  EXPECT_FALSE(view_->state().selection.isAdjustingSelection);
+  EXPECT_EQ(view_->state().selection.activeHandle, -1);
   EXPECT_EQ(itemPoint(items()[1], "start"), QPointF(200, 120) + delta);
   EXPECT_EQ(itemPoint(items()[1], "end"), QPointF(300, 200) + delta);
   EXPECT_EQ(itemPoints(items()[0]).front(), QPointF(150, 250) + delta);
