@@ -93,6 +93,7 @@ void installCaptureOverlay(AppDelegate& delegate) {
   s.commands.addCustomSizePreset = [] { capture::runAddCustomSizePresetDialog(platform::UserDefaults::standard()); };
   s.commands.setupOverlayCloseObserver = [triggers] { triggers->setupOverlayCloseObserver(); };
   s.commands.hasOpenCaptureWindows = [triggers] { return triggers->hasOpenCaptureWindows(); };
+  installCaptureToolbarAndOutputs(delegate);
 }
 
 void forwardCaptureHotkeysTo(std::function<void(uint32_t signature, uint32_t id, bool pressed)> deliver) {

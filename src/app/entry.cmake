@@ -17,6 +17,7 @@ vex_library(vex_app
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_single_instance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_smart_paste.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_capture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.h
@@ -34,6 +35,7 @@ vex_library(vex_app
     vex_capture_trigger_dialogs
     vex_capture_overlay_hover_hud
     vex_capture_annotation_bridge
+    vex_toolbar_capture
     Qt6::Widgets
     Qt6::DBus
 )

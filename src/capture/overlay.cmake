@@ -12,6 +12,7 @@ vex_library(vex_capture_overlay_state
 vex_library(vex_capture_overlay
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/overlay_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_window_keys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_lifecycle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input.cpp
@@ -33,6 +34,7 @@ vex_library(vex_capture_overlay
     vex_capture_hud
     vex_annotation_render
     vex_annotation_state
+    vex_annotation_whiteboard
     vex_app_shortcut_slots
     vex_app_text
     vex_platform_coordinates

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class QKeyEvent;
@@ -41,6 +42,10 @@ class CaptureToolbar {
   virtual void closeToolbar(OverlayWindow&) {}
   // The capture window of this view has its toolbar window (shown by showToolbar).
   virtual bool hasToolbarWindow(const OverlayView&) const { return false; }
+  // The X key while the watermark action is active: the next preset.
+  virtual void cycleActiveWatermark(OverlayView&) {}
+  // The whiteboard's background colour shown by the toolbar.
+  virtual void setWhiteboardBackgroundColor(OverlayView&, uint32_t argb) { (void)argb; }
 };
 
 // Delivering a finished capture (copy, save, pin, history) or, for the
@@ -130,7 +135,7 @@ class AnnotationInteraction {
   // The editable state of a re-edited capture is read back into the view;
   // false when it cannot be.
   virtual bool restoreEditableState(OverlayView&, const QByteArray& data) { (void)data; return false; }
-  // The keyboard map of a capture window (arrows, shortcuts, Delete).
+  // A key the capture window's keyboard map left to the standard handling.
   virtual bool keyDown(OverlayView&, const QKeyEvent&) { return false; }
   // Adds to the view's drawing what only the editor holds (mosaic previews,
   // the corner-radius read-out, decoded watermark images).
@@ -140,6 +145,19 @@ class AnnotationInteraction {
   virtual bool moveCompletedSelection(OverlayView&, QPointF delta) { (void)delta; return false; }
   // The view's teardown: whatever the editor keeps for this view is freed.
   virtual void releaseAnnotationEditor(OverlayView&) {}
+  // Keys of the capture window's keyboard map that act on the annotations.
+  virtual void deleteSelectedAnnotation(OverlayView&) {}
+  // The X key: the next variant of the active tool's style (direction 1).
+  virtual void adjustStepBadgeShapeForDirection(OverlayView&, int direction) { (void)direction; }
+  virtual void adjustArrowStyleForDirection(OverlayView&, int direction) { (void)direction; }
+  virtual void adjustLineStyleForDirection(OverlayView&, int direction) { (void)direction; }
+  virtual void adjustFrameStyleForDirection(OverlayView&, int direction) { (void)direction; }
+  virtual void toggleMosaicMode(OverlayView&) {}
+  virtual void scheduleDebouncedMosaicPreview(OverlayView&) {}
+  virtual void invalidateMosaicPreview(OverlayView&) {}
+  virtual void updateWhiteboardSnapshot(OverlayView&) {}
+  // The corner-radius readout stays 3 s more after its label was copied.
+  virtual void restartCornerReadoutTimer(OverlayView&) {}
 };
 
 struct OverlayCollaborators {

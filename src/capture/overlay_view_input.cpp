@@ -572,6 +572,8 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
     dismissCaptureOverlayForEscape();
     return;
   }
+  // Every other key goes through the capture window's keyboard map first.
+  if (parentWindow_ && parentWindow_->keyDown(*event)) return;
   if (overlayCollaborators().annotations->keyDown(*this, *event)) return;
   QWidget::keyPressEvent(event);
 }

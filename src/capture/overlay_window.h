@@ -23,6 +23,10 @@
 class QKeyEvent;
 class QScreen;
 
+namespace vex::app {
+class ShortcutSettingsStore;
+}
+
 namespace vex::capture {
 
 class ModeIndicatorWindow;
@@ -62,6 +66,10 @@ class OverlayWindow final : public QWidget {
   void refreshSelectionDisplay();
   void showInitialShortcutHud();
   void showIrregularModeIndicator();
+  // The keyboard map of the capture (the view passes every key but Esc):
+  // the in-app shortcuts, Delete, the copy key, X, and moving or resizing the
+  // selection by keyboard. False leaves the key to the standard handling.
+  bool keyDown(const QKeyEvent& event);
   ModeIndicatorWindow* modeIndicator();  // created on first use
 
   // Shows the window above everything; as the key window it takes the keyboard grab.
@@ -121,6 +129,10 @@ std::unique_ptr<OverlayAlert> makeOverlayAlert(const QString& title, const QStri
 using CaptureHotkeyForwarder = std::function<bool(const QKeyEvent& event, bool pressed)>;
 void setCaptureHotkeyForwarder(CaptureHotkeyForwarder forwarder);
 bool forwardCaptureHotkey(const QKeyEvent& event, bool pressed);
+
+// Where the capture windows read the in-app shortcut slots (the
+// application's user defaults); without a store the slots' defaults apply.
+void setCaptureShortcutStore(const app::ShortcutSettingsStore* store);
 
 // The application-wide Esc monitor: one reference per capture window.
 void takeEscapeMonitorReference();

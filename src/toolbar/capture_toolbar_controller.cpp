@@ -1,0 +1,520 @@
+// The toolbar window of each capture window, and switching tools on and off.
+#include "toolbar/capture_toolbar_controller.h"
+
+#include "app/localized_text.h"
+#include "capture/mode_indicator_window.h"
+#include "capture/overlay_canvas.h"
+#include "capture/overlay_view.h"
+#include "capture/overlay_window.h"
+#include "capture/selection_geometry.h"
+#include "platform/coordinate_spaces.h"
+#include "platform/user_defaults.h"
+#include "toolbar/toolbar_action_table.h"
+#include "toolbar/toolbar_guide_text.h"
+#include "toolbar/toolbar_window.h"
+#include "toolbar/watermark_settings.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace vex::toolbar {
+
+using capture::OverlayView;
+using capture::OverlayWindow;
+using capture::overlayCollaborators;
+namespace ann = vex::annotation;
+
+namespace {
+
+bool isFrameFamilyTool(int tool) {
+  return tool == ann::kToolFrame || tool == ann::kToolEllipse || tool == ann::kToolSpotlightRect ||
+         tool == ann::kToolSpotlightEllipse;
+}
+
+QString frameKindForTool(int tool) {
+  switch (tool) {
+    case ann::kToolFrame: return ann::kind::kFrame;
+    case ann::kToolEllipse: return ann::kind::kEllipse;
+    case ann::kToolSpotlightRect: return ann::kind::kSpotlightRect;
+    case ann::kToolSpotlightEllipse: return ann::kind::kSpotlightEllipse;
+    default: return {};
+  }
+}
+
+QScreen* screenOf(const OverlayWindow* window) {
+  QScreen* screen = window ? window->targetScreen() : nullptr;
+  return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+CaptureToolbarController::CaptureToolbarController(CaptureToolbarServices services) : services_(std::move(services)) {
+  if (!services_.editor) services_.editor = std::make_shared<ToolbarEditorOperations>();
+  if (!services_.recognition) services_.recognition = std::make_shared<ToolbarRecognitionTools>();
+  if (!services_.live) services_.live = std::make_shared<ToolbarLiveCaptures>();
+}
+
+CaptureToolbarController::~CaptureToolbarController() {
+  for (auto& [window, rec] : windows_) {
+    if (rec.toolbar) rec.toolbar->deleteLater();
+  }
+}
+
+CaptureToolbarController::WindowRecord* CaptureToolbarController::record(const OverlayView& view) {
+  OverlayWindow* window = view.parentWindow();
+  if (!window) return nullptr;
+  return &windows_[window];
+}
+
+const CaptureToolbarController::WindowRecord* CaptureToolbarController::record(const OverlayView& view) const {
+  OverlayWindow* window = view.parentWindow();
+  if (!window) return nullptr;
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+ToolbarWindow* CaptureToolbarController::toolbarOf(const OverlayView& view) const {
+  const WindowRecord* rec = record(view);
+  return rec ? rec->toolbar.data() : nullptr;
+}
+
+ToolbarWindow* CaptureToolbarController::toolbarWindow(const OverlayWindow& window) const {
+  const auto it = windows_.find(&window);
+  return it == windows_.end() ? nullptr : it->second.toolbar.data();
+}
+
+bool CaptureToolbarController::usageGuideEnabled() const {
+  if (services_.usageGuideEnabled) return services_.usageGuideEnabled();
+  return platform::UserDefaults::standard().boolForKey(QString::fromLatin1(kToolbarUsageGuideEnabledKey));
+}
+
+void CaptureToolbarController::makeCaptureWindowKey(OverlayView& view) {
+  if (OverlayWindow* window = view.parentWindow()) window->orderFront(true);
+}
+
+void CaptureToolbarController::redrawCanvas(OverlayView& view) {
+  if (auto* canvas = view.annotationCanvas()) canvas->update();
+  view.update();
+}
+
+void CaptureToolbarController::showModeIndicatorText(OverlayView& view, const QString& text) {
+  if (OverlayWindow* window = view.parentWindow()) window->modeIndicator()->showText(text);
+}
+
+// ---------------------------------------------------------------------------
+// The toolbar window.
+
+void CaptureToolbarController::showToolbar(OverlayView& view) {
+  OverlayWindow* window = view.parentWindow();
+  if (!window) return;
+  auto& ws = window->state();
+  const bool irregular = ws.currentMode == capture::kModeIrregular;
+  if (irregular && (!ws.irregularPath || !capture::pathIsClosedNonDegenerate(*ws.irregularPath))) {
+    dismissToolbar(view);
+    return;
+  }
+  dismissToolbar(view);
+
+  QRectF rect = ws.selectedRect;
+  if (irregular) {
+    // The path is in the view's top-left coordinates; the selection is y up.
+    if (const auto box = ws.irregularPath->controlPointBounds()) {
+      const double h = box->maxY - box->minY;
+      rect = QRectF(box->minX, view.viewBounds().height() - box->minY - h, box->maxX - box->minX, h);
+      ws.selectedRect = rect;
+    }
+  }
+  if (!(rect.width() >= capture::kMinimumSelectionPoints && rect.height() >= capture::kMinimumSelectionPoints)) {
+    dismissToolbar(view);
+    return;
+  }
+
+  const QRectF frame = window->frameInScreenPoints();
+  auto* toolbar = new ToolbarWindow(QPointF(frame.x() + rect.right(), frame.y() + rect.y()));
+  windows_[window].toolbar = toolbar;
+
+  const auto& tools = view.state().tools;
+  toolbar->setBadgeShape(tools.stepBadgeShape);
+  toolbar->setArrowStyle(tools.arrowStyle);
+  toolbar->setLineStyle(tools.lineStyle);
+  toolbar->setFrameStyle(tools.frameStyle);
+  toolbar->setEllipseStyle(tools.ellipseStyle);
+  toolbar->setShellStyle(tools.shellStyle);
+  toolbar->setMosaicMode(tools.mosaicMode % 2);
+  toolbar->setMosaicPattern(tools.mosaicPattern);
+  toolbar->setMosaicColorMask(tools.mosaicColorMask);
+  toolbar->setEraserMode(tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
+  const auto& watermark = view.state().watermark;
+  toolbar->setWatermarkVariantCount(watermark.presets.size(), watermark.presetIndex);
+  toolbar->setActionEnabled(QStringLiteral("watermark"), watermark.enabled);
+  toolbar->setAnnotationColor(tools.annotationColor);
+  toolbar->setSelectedStickerIndex(tools.preferredStickerIndex);
+  toolbar->setPinCommitMode(view.state().pinned.editingPinnedArtifact);
+  toolbar->setActiveAction(QString());
+
+  QPointer<OverlayView> weakView(&view);
+  toolbar->onPointerEntered = [weakView] {
+    if (weakView) overlayCollaborators().colorPicker->hideColorPickerHud(*weakView);
+  };
+  toolbar->onAction = [this, weakView](const QString& action) {
+    if (weakView) handleToolbarAction(*weakView, action);
+  };
+  toolbar->onStrokeSizeScroll = [this, weakView](const QString& action, bool precise, unsigned phase, bool option,
+                                                 double delta) {
+    if (!weakView) return;
+    if (option) {
+      services_.editor->adjustOpacityForAction(*weakView, action, delta, precise, phase);
+    } else {
+      services_.editor->adjustStrokeSizeForAction(*weakView, action, delta, precise, phase);
+    }
+  };
+
+  if (ws.currentMode == capture::kModeWhiteboard && view.state().whiteboard.configured)
+    toolbar->setWhiteboardControlsVisible(true, view.state().whiteboard.backgroundColor);
+
+  repositionToolbar(view);
+  toolbar->orderFront();
+  if (toolbar->frameGeometry().contains(QCursor::pos())) overlayCollaborators().colorPicker->hideColorPickerHud(view);
+  makeCaptureWindowKey(view);
+}
+
+void CaptureToolbarController::dismissToolbar(OverlayView& view) {
+  OverlayWindow* window = view.parentWindow();
+  if (!window) return;
+  const auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  QPointer<ToolbarWindow> toolbar = it->second.toolbar;
+  it->second.toolbar.clear();
+  if (!toolbar) return;
+  toolbar->onAction = nullptr;
+  toolbar->onPointerEntered = nullptr;
+  toolbar->onStrokeSizeScroll = nullptr;
+  toolbar->close();
+  toolbar->deleteLater();
+}
+
+void CaptureToolbarController::closeToolbar(OverlayWindow& window) {
+  if (window.overlayView()) dismissToolbar(*window.overlayView());
+  windows_.erase(&window);
+}
+
+void CaptureToolbarController::repositionToolbar(OverlayView& view) {
+  OverlayWindow* window = view.parentWindow();
+  ToolbarWindow* toolbar = toolbarOf(view);
+  if (!window || !toolbar) return;
+  // While a pin is edited in place the capture window itself stands in for the selection.
+  const QRectF selection = view.state().pinned.editingPinnedArtifact ? window->frameInScreenPoints()
+                                                                     : view.selectedRectInScreenCoordinates();
+  QScreen* screen = screenOf(window);
+  if (!screen) return;
+  toolbar->placeBelowSelection(selection, platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry())));
+}
+
+void CaptureToolbarController::setColorPaletteVisible(OverlayView& view, bool visible) {
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setColorPaletteVisible(visible);
+}
+
+void CaptureToolbarController::setWhiteboardBackgroundColor(OverlayView& view, uint32_t argb) {
+  if (ToolbarWindow* toolbar = toolbarOf(view)) {
+    toolbar->setWhiteboardBackgroundColor(argb);
+    toolbar->update();
+  }
+}
+
+QString CaptureToolbarController::activeAction(const OverlayView& view) const {
+  const ToolbarWindow* toolbar = toolbarOf(view);
+  return toolbar ? toolbar->activeAction() : QString();
+}
+
+bool CaptureToolbarController::hasActiveToolbarTool(const OverlayView& view) const {
+  const auto& s = view.state();
+  return s.tools.activeTool != ann::kToolNone || s.ocr.ocrToolActive || s.annotationColorPicking ||
+         !activeAction(view).isEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Tools.
+
+void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int tool) {
+  auto& s = view.state();
+  auto& c = overlayCollaborators();
+  c.colorPicker->hideColorPickerHud(view);
+  if (!s.ocr.ocrToolActive && tool == s.tools.activeTool) {
+    deactivateActiveTool(view);
+    return;
+  }
+  if (s.ocr.ocrToolActive) deactivateActiveTool(view);
+  s.ocr.ocrToolActive = false;
+  s.tools.activeTool = tool;
+
+  auto& items = s.items;
+  if (tool != ann::kToolArrow) {
+    items.selectedArrowIndex = ann::kNoIndex;
+    items.activeArrowHandle = 0;
+    items.arrowInteractionBefore.reset();
+  }
+  if (tool != ann::kToolLine) {
+    items.selectedLineIndex = ann::kNoIndex;
+    items.activeLineAnchorIndex = ann::kNoIndex;
+    items.lineInteractionBefore.reset();
+    items.lineDrawing = false;
+    items.lineContinuationIndex = ann::kNoIndex;
+    items.lineContinuationBefore.reset();
+    items.currentLinePoints.reset();
+    items.currentLineCornerRadii.reset();
+  }
+  bool keepFrame = false;
+  if (isFrameFamilyTool(tool) && items.selectedFrameIndex >= 0 && items.selectedFrameIndex < s.model.annotations.size())
+    keepFrame = ann::itemKind(s.model.annotations[items.selectedFrameIndex]) == frameKindForTool(tool);
+  if (!keepFrame) {
+    items.selectedFrameIndex = ann::kNoIndex;
+    items.activeFrameCorner = -1;
+    items.frameMoving = false;
+    items.frameInteractionBefore.reset();
+  }
+  if (tool != ann::kToolEraser) s.mosaic.eraserPointerInsideSelection = false;
+  if (tool != ann::kToolMosaic) {
+    s.mosaic.mosaicPointerInsideSelection = false;
+    s.mosaic.mosaicIndicatorGeneration += 1;  // clears the brush ring
+    if (!services_.editor->hasMosaicAnnotations(view)) services_.editor->invalidateMosaicPreview(view);
+  }
+
+  ToolbarWindow* toolbar = toolbarOf(view);
+  bool colourSection = false;
+  auto setAction = [toolbar](const char* action) {
+    if (toolbar) toolbar->setActiveAction(QString::fromLatin1(action));
+  };
+  switch (tool) {
+    case ann::kToolArrow:
+      if (toolbar) toolbar->setArrowStyle(s.tools.arrowStyle);
+      setAction("arrow");
+      colourSection = true;
+      break;
+    case ann::kToolLine:
+      if (toolbar) toolbar->setLineStyle(s.tools.lineStyle);
+      setAction("line");
+      colourSection = true;
+      break;
+    case ann::kToolBrush:
+      setAction("brush");
+      colourSection = true;
+      break;
+    case ann::kToolMosaic:
+      if (toolbar) {
+        toolbar->setMosaicMode(s.tools.mosaicMode % 2);
+        toolbar->setMosaicPattern(s.tools.mosaicPattern);
+        toolbar->setMosaicColorMask(s.tools.mosaicColorMask);
+      }
+      if (s.tools.mosaicPattern == 0) services_.editor->ensureMosaicPreview(view);
+      setAction("mosaic");
+      colourSection = s.tools.mosaicPattern > 0;
+      break;
+    case ann::kToolFrame:
+    case ann::kToolEllipse:
+      s.tools.frameStrokeWidth = std::max(1.0, s.tools.frameStrokeWidth);
+      if (toolbar) {
+        if (tool == ann::kToolFrame) {
+          toolbar->setFrameStyle(s.tools.frameStyle);
+        } else {
+          toolbar->setEllipseStyle(s.tools.ellipseStyle);
+        }
+        toolbar->setFrameShapeSpotlight(false);
+        toolbar->setFrameShapeEllipse(tool == ann::kToolEllipse);
+      }
+      setAction("frame");
+      colourSection = true;
+      break;
+    case ann::kToolEraser: {
+      const QRectF sel = view.parentWindow() ? view.parentWindow()->state().selectedRect : QRectF();
+      services_.editor->showEraserIndicatorAtPoint(view, sel.center());
+      setAction("eraser");
+      break;
+    }
+    case ann::kToolText:
+      if (toolbar) {
+        toolbar->setTextFontFamily(s.tools.textFontFamily.isNull() ? QStringLiteral("") : s.tools.textFontFamily);
+        toolbar->setTextBold(s.tools.textBold);
+        toolbar->setTextItalic(s.tools.textItalic);
+      }
+      setAction("text");
+      colourSection = true;
+      break;
+    case ann::kToolSticker:
+      setAction("sticker");
+      break;
+    case ann::kToolBadge:
+      setAction("badge");
+      colourSection = true;
+      break;
+    case ann::kToolSpotlightRect:
+    case ann::kToolSpotlightEllipse:
+      if (toolbar) {
+        toolbar->setFrameShapeSpotlight(true);
+        toolbar->setFrameShapeEllipse(false);
+        toolbar->setSpotlightShapeEllipse(tool == ann::kToolSpotlightEllipse);
+      }
+      setAction("frame");
+      colourSection = true;
+      break;
+    default:
+      break;
+  }
+  if (toolbar) {
+    toolbar->setAnnotationColor(s.tools.annotationColor);
+    toolbar->setColorPaletteVisible(colourSection);
+  }
+  makeCaptureWindowKey(view);
+}
+
+void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
+  auto& s = view.state();
+  services_.editor->commitTextEditor(view);
+  s.ocr.ocrToolActive = false;
+  s.ocr.ocrTextSelecting = false;
+  services_.recognition->closeOcrResultPanel(view);
+  s.tools.activeTool = ann::kToolNone;
+  s.isAnnotating = false;
+  s.annotationColorPicking = false;
+
+  auto& items = s.items;
+  items.selectedTextIndex = ann::kNoIndex;
+  items.selectedArrowIndex = ann::kNoIndex;
+  items.selectedLineIndex = ann::kNoIndex;
+  items.selectedFrameIndex = ann::kNoIndex;
+  items.activeFrameCorner = -1;
+  items.frameMoving = false;
+  items.frameInteractionBefore.reset();
+  items.arrowInteractionBefore.reset();
+  items.lineInteractionBefore.reset();
+  items.activeArrowHandle = 0;
+  items.activeLineAnchorIndex = ann::kNoIndex;
+  items.lineDrawing = false;
+  items.lineContinuationIndex = ann::kNoIndex;
+  items.lineContinuationBefore.reset();
+  items.currentLinePoints.reset();
+  items.currentLineCornerRadii.reset();
+  items.activeTextHandle = 0;
+  items.hoveredTextHandle = 0;
+
+  services_.editor->resetAnnotationScrollAccumulators(view);
+  s.mosaic.mosaicPointerInsideSelection = false;
+  s.mosaic.eraserPointerInsideSelection = false;
+  s.mosaic.mosaicIndicatorGeneration += 1;
+
+  if (ToolbarWindow* toolbar = toolbarOf(view)) {
+    toolbar->setActiveAction(QString());
+    toolbar->setColorPaletteVisible(false);
+  }
+  overlayCollaborators().colorPicker->showInitialShortcutHud(view);
+  view.setCursor(Qt::ArrowCursor);
+  redrawCanvas(view);
+  makeCaptureWindowKey(view);
+}
+
+// ---------------------------------------------------------------------------
+// Watermark tool.
+
+void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
+  auto& s = view.state();
+  overlayCollaborators().colorPicker->hideColorPickerHud(view);
+  ToolbarWindow* toolbar = toolbarOf(view);
+  if (toolbar && toolbar->activeAction() == QStringLiteral("watermark")) {
+    deactivateActiveTool(view);
+    return;
+  }
+  if (s.tools.activeTool != ann::kToolNone || s.ocr.ocrToolActive) deactivateActiveTool(view);
+  services_.editor->commitTextEditor(view);
+  s.tools.activeTool = ann::kToolNone;
+  s.ocr.ocrToolActive = false;
+  if (toolbar) {
+    toolbar->setActiveAction(QStringLiteral("watermark"));
+    toolbar->setColorPaletteVisible(false);
+  }
+  view.refreshSelectionOverlay();
+  redrawCanvas(view);
+  makeCaptureWindowKey(view);
+}
+
+void CaptureToolbarController::cycleActiveWatermark(OverlayView& view) {
+  if (activeAction(view) != QStringLiteral("watermark")) return;
+  const int64_t count = view.state().watermark.presets.size();
+  if (count < 1) return;
+  const int64_t i = std::max<int64_t>(0, view.state().watermark.presetIndex);
+  int64_t next = i < count ? i + 1 : 1;
+  if (next == count) next = 0;
+  selectWatermarkPreset(view, next);
+}
+
+void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t index) {
+  auto& wm = view.state().watermark;
+  const int64_t count = wm.presets.size();
+  if (activeAction(view) != QStringLiteral("watermark")) return;
+  if (index < 0 || index >= count || index == wm.presetIndex) return;
+  wm.presetIndex = index;
+  view.state().tools.watermarkPresetIndex = index;
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setWatermarkVariantCount(count, index);
+  services_.editor->persistToolbarPreferences(view);
+  wm.cachedImagePath.clear();
+  if (WindowRecord* rec = record(view)) rec->cachedWatermarkImage = QImage();
+  showModeIndicatorText(view, app::localizedText(QStringLiteral("水印 %ld/%lu"))
+                                  .replace(QStringLiteral("%ld"), QString::number(index + 1))
+                                  .replace(QStringLiteral("%lu"), QString::number(count)));
+  view.refreshSelectionOverlay();
+  redrawCanvas(view);
+}
+
+QImage CaptureToolbarController::cachedImageForWatermarkPreset(OverlayView& view, const VexmoraWatermarkPreset& preset) {
+  if (preset.kind == 0) return {};
+  const QString key = !preset.editableImageData.isEmpty()
+                          ? QStringLiteral(":editable-watermark:") + preset.identifier
+                          : preset.imagePath;
+  if (key.isEmpty()) return {};
+  WindowRecord* rec = record(view);
+  auto& wm = view.state().watermark;
+  if (rec && key == wm.cachedImagePath && !rec->cachedWatermarkImage.isNull()) return rec->cachedWatermarkImage;
+  if (rec) rec->cachedWatermarkImage = QImage();
+  wm.cachedImagePath = key;
+  QImage image;
+  if (!preset.editableImageData.isEmpty()) {
+    image = QImage::fromData(preset.editableImageData);
+  } else if (services_.newImageForPreset) {
+    image = services_.newImageForPreset(preset);
+  } else {
+    image = VexmoraWatermarkSettings::sharedSettings().newImageForPreset(preset);
+  }
+  if (rec) rec->cachedWatermarkImage = image;
+  return image;
+}
+
+// ---------------------------------------------------------------------------
+// Usage guide.
+
+void CaptureToolbarController::showUsageGuide(OverlayView& view, const QString& action) {
+  if (!usageGuideEnabled()) return;
+  OverlayWindow* window = view.parentWindow();
+  if (!window) return;
+  const auto entries = toolbarUsageGuide(action.toStdString());
+  if (entries.empty()) {
+    window->modeIndicator()->hideImmediately();
+    return;
+  }
+  QStringList descriptions, shortcuts;
+  for (const auto& entry : entries) {
+    descriptions << toolbarGuideEntryText(entry.text);
+    shortcuts << toolbarGuideKeyText(entry.key);
+  }
+  overlayCollaborators().colorPicker->hideColorPickerHud(view);
+  window->modeIndicator()->showToolbarUsageDescriptions(descriptions, shortcuts);
+}
+
+void CaptureToolbarController::refreshUsageGuideAfter(OverlayView& view, const QString& action) {
+  if (!isToolbarGuideToolAction(action.toStdString()) || !usageGuideEnabled()) return;
+  if (activeAction(view) == action) {
+    handleToolbarAction(view, QStringLiteral("__toolbar-selected-") + action);
+  } else {
+    overlayCollaborators().colorPicker->showInitialShortcutHud(view);
+  }
+}
+
+}  // namespace vex::toolbar

@@ -1,0 +1,138 @@
+#pragma once
+// The capture's side of the annotation toolbar: one ToolbarWindow per capture
+// window, shown below a finished selection, moved with it and closed with
+// the window, and the single dispatch of every toolbar action (tools,
+// variants, watermark presets, device frames, undo and redo, copy, save, pin,
+// delete). It keeps no capture state of its own: the tool state lives in the
+// view's OverlayViewState, which the annotation editor reads as well, and the
+// displayed state in the toolbar window.
+//
+// The capture's outputs (copy, save, pin, history-only) run through
+// capture_output.h with hooks built here from the view and the services the
+// application installs.
+
+#include "capture/capture_output.h"
+#include "capture/overlay_seams.h"
+#include "toolbar/capture_toolbar_seams.h"
+#include "toolbar/watermark_preset.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+class QScreen;
+
+namespace vex::toolbar {
+
+class ToolbarWindow;
+
+// What the application lends the toolbar and the outputs. Every member has a
+// working default (see each), except pins, whose absence makes a pin fail.
+struct CaptureToolbarServices {
+  // The "copied" message on a screen. Default: a process-wide mode indicator.
+  std::function<void(const QString& text, QScreen* screen)> showCopiedFeedback;
+  // Default: the shared capture history.
+  std::function<bool(const capture::ArtifactPointer&, const QString& typeLabel, std::function<void(bool)> completion)>
+      submitToHistory;
+  std::function<void(const QString& text, const QString& identifier)> attachSearchText;
+  std::function<void()> noteOwnClipboardWrite;
+  // The save panel; the default hides the capture windows and runs Qt's dialog.
+  std::function<std::optional<QString>(const QString& proposedFileName)> chooseSavePath;
+  // Default: the real clipboard.
+  std::function<bool(const QImage&)> writeClipboardImage;
+  std::shared_ptr<capture::PinHandOff> pins;
+  // ToolbarUsageGuideEnabled; default: the user defaults.
+  std::function<bool()> usageGuideEnabled;
+  // Decoding an image preset; default: the shared watermark settings.
+  std::function<QImage(const VexmoraWatermarkPreset&)> newImageForPreset;
+  std::shared_ptr<ToolbarEditorOperations> editor = std::make_shared<ToolbarEditorOperations>();
+  std::shared_ptr<ToolbarRecognitionTools> recognition = std::make_shared<ToolbarRecognitionTools>();
+  std::shared_ptr<ToolbarLiveCaptures> live = std::make_shared<ToolbarLiveCaptures>();
+};
+
+// "shell-none" .. "shell-rounded-card" to 0..17; -1 for anything else.
+int64_t shellStyleForActionName(const QString& action);
+// The Chinese name of a device frame ("无壳" .. "圆角卡片"), empty out of range.
+QString shellStyleDisplayName(int64_t style);
+// The number after a variant prefix; text that is no number gives 0.
+int64_t variantNumberAfterPrefix(const QString& action, int prefixLength);
+
+class CaptureToolbarController final : public capture::CaptureToolbar {
+ public:
+  explicit CaptureToolbarController(CaptureToolbarServices services = {});
+  ~CaptureToolbarController() override;
+
+  // CaptureToolbar.
+  void showToolbar(capture::OverlayView& view) override;
+  void dismissToolbar(capture::OverlayView& view) override;
+  void repositionToolbar(capture::OverlayView& view) override;
+  void handleToolbarAction(capture::OverlayView& view, const QString& action) override;
+  bool hasActiveToolbarTool(const capture::OverlayView& view) const override;
+  QString activeAction(const capture::OverlayView& view) const override;
+  void deactivateActiveTool(capture::OverlayView& view) override;
+  void setColorPaletteVisible(capture::OverlayView& view, bool visible) override;
+  void closeToolbar(capture::OverlayWindow& window) override;
+  bool hasToolbarWindow(const capture::OverlayView& view) const override { return toolbarOf(view) != nullptr; }
+  void cycleActiveWatermark(capture::OverlayView& view) override;
+  void setWhiteboardBackgroundColor(capture::OverlayView& view, uint32_t argb) override;
+
+  // Tool activation: the same code again turns the tool off.
+  void activateAnnotationTool(capture::OverlayView& view, int tool);
+  void activateWatermarkTool(capture::OverlayView& view);
+  void selectWatermarkPreset(capture::OverlayView& view, int64_t index);
+  // The decoded image of an image preset, cached per view; null for text
+  // presets and images that do not decode.
+  QImage cachedImageForWatermarkPreset(capture::OverlayView& view, const VexmoraWatermarkPreset& preset);
+
+  ToolbarWindow* toolbarWindow(const capture::OverlayWindow& window) const;
+
+  // The outputs of a view.
+  capture::CaptureOutputHooks outputHooks(capture::OverlayView& view);
+  capture::CaptureOutputState outputState(const capture::OverlayView& view) const;
+  const CaptureToolbarServices& services() const { return services_; }
+
+ private:
+  struct WindowRecord {
+    QPointer<ToolbarWindow> toolbar;
+    QImage cachedWatermarkImage;
+  };
+  WindowRecord* record(const capture::OverlayView& view);
+  const WindowRecord* record(const capture::OverlayView& view) const;
+  ToolbarWindow* toolbarOf(const capture::OverlayView& view) const;
+  bool usageGuideEnabled() const;
+  void showUsageGuide(capture::OverlayView& view, const QString& action);
+  void refreshUsageGuideAfter(capture::OverlayView& view, const QString& action);
+  bool dispatch(capture::OverlayView& view, const QString& action);
+  bool dispatchVariant(capture::OverlayView& view, const QString& action);
+  bool dispatchCapturePanel(capture::OverlayView& view, const QString& action);
+  void dispatchShell(capture::OverlayView& view, const QString& action);
+  void copyFromToolbar(capture::OverlayView& view);
+  void saveFromToolbar(capture::OverlayView& view);
+  void showVariantStrip(capture::OverlayView& view);
+  void makeCaptureWindowKey(capture::OverlayView& view);
+  void redrawCanvas(capture::OverlayView& view);
+  void showModeIndicatorText(capture::OverlayView& view, const QString& text);
+
+  CaptureToolbarServices services_;
+  std::unordered_map<const capture::OverlayWindow*, WindowRecord> windows_;
+};
+
+class CaptureOutputController final : public capture::CaptureOutput {
+ public:
+  explicit CaptureOutputController(std::shared_ptr<CaptureToolbarController> toolbar);
+  void completeAutomationOutput(capture::OverlayView& view) override;
+
+ private:
+  std::shared_ptr<CaptureToolbarController> toolbar_;
+};
+
+// Installs the toolbar and the outputs for every capture view; answers the
+// controller (tests and the application keep it to reach the services).
+std::shared_ptr<CaptureToolbarController> installCaptureToolbar(CaptureToolbarServices services);
+
+}  // namespace vex::toolbar

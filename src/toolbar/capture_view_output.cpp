@@ -1,0 +1,204 @@
+// A capture view's outputs: the final artifact built from what the view and
+// its window hold, and the hooks that copy, save, pin and record it.
+#include "toolbar/capture_toolbar_controller.h"
+
+#include "annotation/annotation_host.h"
+#include "annotation/editable_state.h"
+#include "capture/capture_output_panel.h"
+#include "capture/final_image.h"
+#include "capture/mode_indicator_window.h"
+#include "capture/overlay_view.h"
+#include "capture/overlay_window.h"
+#include "history/capture_history.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace vex::toolbar {
+
+using capture::OverlayView;
+using capture::OverlayWindow;
+
+namespace {
+
+// What the editable state reads of the capture window: its selection's shape.
+class ViewAnnotationHost final : public annotation::AnnotationHost {
+ public:
+  ViewAnnotationHost(OverlayView& view, CaptureToolbarController& toolbar) : view_(view), toolbar_(toolbar) {}
+
+  QRectF selectedRect() const override { return window().selectedRect; }
+  int currentMode() const override { return int(window().currentMode); }
+  int irregularMode() const override { return int(window().irregularMode); }
+  QList<QPointF> irregularAnchorPoints() const override {
+    return QList<QPointF>(window().irregularAnchorPoints.begin(), window().irregularAnchorPoints.end());
+  }
+  std::optional<annotation::VectorPath> irregularPath() const override { return window().irregularPath; }
+  bool irregularPathClosed() const override { return window().irregularPathClosed; }
+  qint64 fixedPolygonSides() const override { return window().fixedPolygonSides; }
+  QVariantList cornerRadii() const override {
+    QVariantList radii;
+    for (double r : window().cornerRadii) radii << r;
+    return radii;
+  }
+  QPointF longEditingScrollOffset() const override { return view_.state().live.longEditingScrollOffset; }
+  QSizeF longEditingDocumentSize() const override { return view_.state().live.longEditingDocumentSize; }
+  bool whiteboardConfigured() const override { return view_.state().whiteboard.configured; }
+  double whiteboardScale() const override { return view_.state().whiteboard.scale; }
+  QPointF whiteboardViewPointForDocumentPoint(QPointF p) const override {
+    const auto& wb = view_.state().whiteboard;
+    return p * wb.scale + wb.viewportOffset;
+  }
+  QImage cachedImageForWatermarkPreset(const VexmoraWatermarkPreset& preset) override {
+    return toolbar_.cachedImageForWatermarkPreset(view_, preset);
+  }
+
+ private:
+  const capture::OverlayWindowState& window() const { return view_.parentWindow()->state(); }
+  OverlayView& view_;
+  CaptureToolbarController& toolbar_;
+};
+
+capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureToolbarController& toolbar) {
+  OverlayWindow* window = view.parentWindow();
+  if (!window) return nullptr;
+  const auto& s = view.state();
+  const auto& ws = window->state();
+  capture::FinalImageInputs inputs;
+  inputs.shape = view.shapeState();
+  inputs.desktopSnapshot = window->desktopSnapshot();
+  const QRectF frame = window->frameInScreenPoints();
+  if (!inputs.desktopSnapshot.isNull() && frame.width() > 0)
+    inputs.snapshotScale = inputs.desktopSnapshot.width() / frame.width();
+
+  auto& a = inputs.annotations;
+  a.items = s.model.annotations;
+  a.selectedRect = ws.selectedRect;
+  a.workingRect = ws.selectedRect;
+  a.tools = s.tools;
+  a.captureMode = int(ws.currentMode);
+  a.backingScale = inputs.snapshotScale;
+  a.watermark.enabled = s.watermark.enabled;
+  a.watermark.presets = s.watermark.presets;
+  a.watermark.activeIndex = s.watermark.presetIndex;
+  a.watermark.scale = s.watermark.scale;
+  a.watermark.area = ws.selectedRect;
+  for (const auto& preset : s.watermark.presets) {
+    if (preset.kind == kWatermarkKindText) continue;
+    const QImage image = toolbar.cachedImageForWatermarkPreset(view, preset);
+    if (!image.isNull()) a.watermark.images.insert(preset.identifier, image);
+  }
+  if (s.whiteboard.configured) {
+    annotation::WhiteboardViewport viewport;
+    viewport.scale = s.whiteboard.scale;
+    viewport.offset = {s.whiteboard.viewportOffset.x(), s.whiteboard.viewportOffset.y()};
+    inputs.whiteboard = viewport;
+  }
+  inputs.editingPinnedArtifact = s.pinned.editingPinnedArtifact;
+  inputs.editableOriginalCaptureMode = s.pinned.editableOriginalCaptureMode;
+  inputs.shellStyle = s.tools.shellStyle;
+
+  capture::FinalArtifactInputs artifactInputs;
+  artifactInputs.windowOrigin = frame.topLeft();
+  artifactInputs.automationOutput = ws.automationOutput;
+  annotation::WatermarkSettingsState watermark;
+  watermark.enabled = s.watermark.enabled;
+  watermark.scale = s.watermark.scale;
+  watermark.presetIndex = s.watermark.presetIndex;
+  watermark.presets = s.watermark.presets;
+  ViewAnnotationHost host(view, toolbar);
+  artifactInputs.editableState = annotation::serializeEditableState(s.model.annotations, watermark, host);
+  return capture::createFinalArtifact(inputs, artifactInputs);
+}
+
+void showCopiedMessageOnScreen(const QString& text, QScreen* screen) {
+  // One slot for the whole process: a newer message replaces the older at once.
+  static QPointer<capture::ModeIndicatorWindow> latest;
+  if (latest) {
+    latest->hideImmediately();
+    latest->deleteLater();
+  }
+  latest = new capture::ModeIndicatorWindow(screen ? screen : QGuiApplication::primaryScreen());
+  latest->showText(text);
+}
+
+}  // namespace
+
+capture::CaptureOutputState CaptureToolbarController::outputState(const OverlayView& view) const {
+  capture::CaptureOutputState state;
+  const OverlayWindow* window = view.parentWindow();
+  if (!window) return state;
+  state.automationTargetPath = window->state().automationTargetPath;
+  state.automationOutput = window->state().automationOutput;
+  state.ocrSourceText = view.state().ocr.ocrSourceText;
+  state.pinFrame = view.selectedRectInScreenCoordinates();
+  state.editingPinnedArtifact = view.state().pinned.editingPinnedArtifact;
+  return state;
+}
+
+capture::CaptureOutputHooks CaptureToolbarController::outputHooks(OverlayView& view) {
+  capture::CaptureOutputHooks hooks;
+  QPointer<OverlayView> weakView(&view);
+  QPointer<OverlayWindow> weakWindow(view.parentWindow());
+  QScreen* screen = view.parentWindow() ? view.parentWindow()->targetScreen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+
+  hooks.createFinalArtifact = [this, weakView]() -> capture::ArtifactPointer {
+    return weakView ? createFinalArtifactForView(*weakView, *this) : nullptr;
+  };
+  hooks.reshowOverlayWindows = [] { capture::reshowOverlayWindowsAfterCapture(); };
+  hooks.closeAllOverlayWindows = [] { capture::closeAllOverlayWindows(); };
+  hooks.showToolbar = [this, weakView] {
+    if (weakView) showToolbar(*weakView);
+  };
+  hooks.showModeIndicatorText = [weakWindow](const QString& text) {
+    if (weakWindow) weakWindow->modeIndicator()->showText(text);
+  };
+  const auto feedback = services_.showCopiedFeedback;
+  hooks.showCopiedFeedback = [feedback, screen](const QString& text) {
+    if (feedback) {
+      feedback(text, screen);
+    } else {
+      showCopiedMessageOnScreen(text, screen);
+    }
+  };
+  hooks.submitToHistory = services_.submitToHistory ? services_.submitToHistory : capture::submitToSharedHistory;
+  hooks.attachSearchText = services_.attachSearchText ? services_.attachSearchText
+                                                      : [](const QString& text, const QString& identifier) {
+                                                          history::VexmoraCaptureHistory::sharedHistory()
+                                                              .attachSearchText(text, identifier);
+                                                        };
+  hooks.noteOwnClipboardWrite = services_.noteOwnClipboardWrite;
+  hooks.chooseSavePath = services_.chooseSavePath ? services_.chooseSavePath
+                                                  : [](const QString& proposed) -> std::optional<QString> {
+    // The stay-on-top capture windows would cover the dialog.
+    capture::hideOverlayWindows();
+    return capture::runScreenshotSavePanel(proposed);
+  };
+  hooks.writeClipboardImage = services_.writeClipboardImage;
+  hooks.pins = services_.pins.get();
+  return hooks;
+}
+
+CaptureOutputController::CaptureOutputController(std::shared_ptr<CaptureToolbarController> toolbar)
+    : toolbar_(std::move(toolbar)) {}
+
+void CaptureOutputController::completeAutomationOutput(OverlayView& view) {
+  capture::completeAutomationOutput(toolbar_->outputState(view), toolbar_->outputHooks(view));
+}
+
+std::shared_ptr<CaptureToolbarController> installCaptureToolbar(CaptureToolbarServices services) {
+  auto toolbar = std::make_shared<CaptureToolbarController>(std::move(services));
+  capture::OverlayCollaborators collaborators;
+  collaborators.toolbar = toolbar;
+  collaborators.output = std::make_shared<CaptureOutputController>(toolbar);
+  collaborators.hover = nullptr;
+  collaborators.colorPicker = nullptr;
+  collaborators.capturePanel = nullptr;
+  collaborators.deviceShell = nullptr;
+  collaborators.textEditor = nullptr;
+  collaborators.annotations = nullptr;
+  capture::setOverlayCollaborators(collaborators);
+  return toolbar;
+}
+
+}  // namespace vex::toolbar

@@ -1,0 +1,380 @@
+// The capture's toolbar for real: a capture window over a known frozen
+// picture, a selection, then toolbar actions. Copy puts exactly the selected
+// pixels on the X clipboard, records the capture in the history and closes
+// every capture window; save writes the PNG; failures keep the capture open
+// and leave the clipboard and files alone. Tool activation, the usage guide,
+// device frames and watermark presets change the view's and the toolbar's
+// state together.
+#include "capture/mode_indicator_window.h"
+#include "capture/overlay_view.h"
+#include "capture/overlay_window.h"
+#include "support/qt_app_fixture.h"
+#include "toolbar/capture_toolbar_controller.h"
+#include "toolbar/toolbar_window.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vex::toolbar {
+namespace {
+
+using capture::OverlayView;
+using capture::OverlayWindow;
+namespace ann = vex::annotation;
+
+void spinUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < timeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+// Every pixel differs from its neighbours, so a shifted or flipped cut shows.
+QImage patternSnapshot(QSize size) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x % 251, y % 241, (x * 7 + y * 3) % 256));
+  return image;
+}
+
+class RecordingLiveCaptures final : public ToolbarLiveCaptures {
+ public:
+  bool hasCapturePanel(const capture::OverlayWindow&) const override { return panel; }
+  void updateCapturePanelTexts(capture::OverlayView&) override { ++textUpdates; }
+  bool panel = true;
+  int textUpdates = 0;
+};
+
+class CaptureToolbarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureApplication();
+    ASSERT_TRUE(home_.isValid());
+    qputenv("HOME", home_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home_.path() + "/cache").toUtf8());
+    capture::setMemoryReliefScheduler([] {});
+
+    CaptureToolbarServices services;
+    services.submitToHistory = [this](const capture::ArtifactPointer& artifact, const QString& label,
+                                      std::function<void(bool)> completion) {
+      historyLabels_ << label;
+      historyImages_.push_back(artifact ? artifact->image() : QImage());
+      if (completion) completion(true);
+      return true;
+    };
+    services.attachSearchText = [](const QString&, const QString&) {};
+    services.showCopiedFeedback = [this](const QString& text, QScreen*) { feedback_ << text; };
+    services.chooseSavePath = [this](const QString& proposed) -> std::optional<QString> {
+      proposedNames_ << proposed;
+      capture::hideOverlayWindows();
+      return savePath_;
+    };
+    services.usageGuideEnabled = [this] { return guideEnabled_; };
+    services.live = live_;
+    controller_ = installCaptureToolbar(std::move(services));
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    snapshot_ = patternSnapshot(screen->geometry().size() * screen->devicePixelRatio());
+    window_ = OverlayWindow::create(screen, capture::kModeRect, snapshot_);
+    ASSERT_NE(window_, nullptr);
+    window_->orderFront(true);
+    view_ = window_->overlayView();
+  }
+
+  void TearDown() override {
+    capture::closeAllOverlayWindows();
+    QCoreApplication::processEvents();
+    capture::OverlayCollaborators defaults;
+    capture::setOverlayCollaborators(defaults);
+  }
+
+  void select(const QRectF& viewRect) {
+    window_->state().selectedRect = viewRect;
+    window_->resetCornerRadiiForCurrentMode();
+    controller_->showToolbar(*view_);
+  }
+
+  ToolbarWindow* toolbar() const { return controller_->toolbarWindow(*window_); }
+  bool captureOpen() const { return !OverlayWindow::openWindows().empty(); }
+  QString modeIndicatorText() const { return window_->modeIndicator()->displayedText(); }
+
+  // The selection's pixels as the frozen snapshot holds them (view y up).
+  QImage expectedCut(const QRectF& viewRect) const {
+    const double scale = snapshot_.width() / window_->frameInScreenPoints().width();
+    const double top = window_->frameInScreenPoints().height() - viewRect.bottom();
+    return snapshot_.copy(QRectF(viewRect.x() * scale, top * scale, viewRect.width() * scale,
+                                 viewRect.height() * scale).toRect());
+  }
+
+  QTemporaryDir home_;
+  std::shared_ptr<RecordingLiveCaptures> live_ = std::make_shared<RecordingLiveCaptures>();
+  std::shared_ptr<CaptureToolbarController> controller_;
+  QImage snapshot_;
+  OverlayWindow* window_ = nullptr;
+  OverlayView* view_ = nullptr;
+  QStringList historyLabels_, feedback_, proposedNames_;
+  std::vector<QImage> historyImages_;
+  std::optional<QString> savePath_;
+  bool guideEnabled_ = true;
+};
+
+void expectSamePixels(const QImage& actual, const QImage& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  const QImage a = actual.convertToFormat(QImage::Format_RGB32);
+  const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+  for (const QPoint p : {QPoint(0, 0), QPoint(e.width() - 1, 0), QPoint(0, e.height() - 1),
+                         QPoint(e.width() - 1, e.height() - 1), QPoint(e.width() / 2, e.height() / 3)}) {
+    EXPECT_EQ(a.pixel(p), e.pixel(p)) << "at " << p.x() << "," << p.y();
+  }
+}
+
+TEST_F(CaptureToolbarTest, CopyPutsTheSelectedPixelsOnTheClipboardRecordsAndClosesEveryWindow) {
+  const QRectF selection(30, 40, 120, 70);
+  select(selection);
+  ASSERT_NE(toolbar(), nullptr);
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+  controller_->handleToolbarAction(*view_, QStringLiteral("copy"));
+
+  EXPECT_FALSE(captureOpen());
+  EXPECT_EQ(feedback_, QStringList{QStringLiteral("已复制到剪贴板")});
+  ASSERT_EQ(historyLabels_, QStringList{QStringLiteral("图片")});
+  QImage copied;
+  spinUntil([&] { return !(copied = QGuiApplication::clipboard()->image()).isNull(); });
+  expectSamePixels(copied, expectedCut(selection));
+  expectSamePixels(historyImages_.front(), expectedCut(selection));
+}
+
+TEST_F(CaptureToolbarTest, FailedCopyKeepsTheCaptureAndTheClipboard) {
+  select(QRectF(30, 40, 120, 70));
+  // A selection too thin to output: the composition fails.
+  window_->state().selectedRect = QRectF(30, 40, 1.5, 70);
+  QGuiApplication::clipboard()->setText(QStringLiteral("keep me"));
+
+  controller_->handleToolbarAction(*view_, QStringLiteral("copy"));
+
+  EXPECT_TRUE(captureOpen());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("keep me"));
+  EXPECT_TRUE(historyLabels_.isEmpty());
+  EXPECT_TRUE(feedback_.isEmpty());
+  EXPECT_EQ(modeIndicatorText(), QStringLiteral("复制失败，请重试"));
+}
+
+TEST_F(CaptureToolbarTest, SaveWritesThePngThroughThePanelAndClosesTheCapture) {
+  const QRectF selection(10, 20, 64, 48);
+  select(selection);
+  savePath_ = home_.path() + QStringLiteral("/shot.png");
+
+  controller_->handleToolbarAction(*view_, QStringLiteral("save"));
+
+  ASSERT_EQ(proposedNames_.size(), 1);
+  EXPECT_TRUE(proposedNames_.front().endsWith(QStringLiteral(".png")));
+  EXPECT_FALSE(captureOpen());
+  EXPECT_EQ(historyLabels_.size(), 1);
+  QImageReader reader(*savePath_);
+  EXPECT_EQ(reader.format(), QByteArray("png"));
+  expectSamePixels(reader.read(), expectedCut(selection));
+}
+
+TEST_F(CaptureToolbarTest, CancelledOrFailedSaveKeepsTheCaptureOpen) {
+  struct Case {
+    const char* name;
+    std::optional<QString> path;
+    QString message;
+  };
+  const Case cases[] = {
+      {"cancelled", std::nullopt, QString()},
+      {"unwritable folder", home_.path() + QStringLiteral("/missing/folder/shot.png"), QStringLiteral("保存失败，请重试")},
+  };
+  select(QRectF(10, 20, 64, 48));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    savePath_ = c.path;
+    controller_->handleToolbarAction(*view_, QStringLiteral("save"));
+    EXPECT_TRUE(captureOpen());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(historyLabels_.isEmpty());
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(modeIndicatorText(), c.message);
+    }
+    if (c.path) {
+      EXPECT_FALSE(QFile::exists(*c.path));
+    }
+  }
+}
+
+TEST_F(CaptureToolbarTest, ToolbarOnlyForUsableSelections) {
+  select(QRectF(10, 20, 1.5, 100));
+  EXPECT_EQ(toolbar(), nullptr);
+  select(QRectF(700, 300, 200, 60));
+  ASSERT_NE(toolbar(), nullptr);
+  EXPECT_TRUE(toolbar()->isVisible());
+  // Right-aligned, its top edge 10 pt below the selection (screen points, y up).
+  const QRectF selection = view_->selectedRectInScreenCoordinates();
+  const QRectF frame = toolbar()->screenFrame();
+  EXPECT_DOUBLE_EQ(frame.right(), selection.right());
+  EXPECT_DOUBLE_EQ(frame.bottom(), selection.top() - 10);
+
+  // An open freehand path gets none.
+  window_->setCurrentMode(capture::kModeIrregular);
+  ann::VectorPath open;
+  open.moveTo({10, 10});
+  open.lineTo({80, 10});
+  open.lineTo({80, 60});
+  window_->state().irregularPath = open;
+  controller_->showToolbar(*view_);
+  EXPECT_EQ(toolbar(), nullptr);
+}
+
+TEST_F(CaptureToolbarTest, ToolButtonsSwitchToolsOnAndOff) {
+  struct Step {
+    const char* action;
+    int tool;
+    const char* activeAction;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(OverlayView&)> prepare;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"arrow twice", {}, {{"arrow", ann::kToolArrow, "arrow"}, {"arrow", ann::kToolNone, ""}}},
+      {"another tool replaces", {}, {{"brush", ann::kToolBrush, "brush"}, {"text", ann::kToolText, "text"}}},
+      {"frame while ellipse turns off", {}, {{"ellipse-style-1", ann::kToolEllipse, "frame"}, {"frame", ann::kToolNone, ""}}},
+      {"frame while spotlight turns off", {}, {{"spotlight-shape-1", ann::kToolSpotlightEllipse, "frame"}, {"frame", ann::kToolNone, ""}}},
+      {"frame style keeps the frame", {}, {{"frame", ann::kToolFrame, "frame"}, {"frame-style-1", ann::kToolFrame, "frame"}}},
+      {"mosaic from smart removal", [](OverlayView& v) { v.state().tools.mosaicMode = 3; },
+       {{"mosaic", ann::kToolMosaic, "mosaic"}}},
+      {"watermark has no tool code", [](OverlayView& v) { v.state().tools.activeTool = ann::kToolArrow; },
+       {{"watermark", ann::kToolNone, "watermark"}, {"watermark", ann::kToolNone, ""}}},
+      {"unknown identifier", {}, {{"no-such-action", ann::kToolNone, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    select(QRectF(10, 20, 100, 60));
+    view_->state().tools.activeTool = ann::kToolNone;
+    view_->state().tools.mosaicMode = 0;
+    if (c.prepare) c.prepare(*view_);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.action);
+      controller_->handleToolbarAction(*view_, QString::fromLatin1(step.action));
+      EXPECT_EQ(view_->state().tools.activeTool, step.tool);
+      EXPECT_EQ(controller_->activeAction(*view_), QString::fromLatin1(step.activeAction));
+      EXPECT_EQ(controller_->hasActiveToolbarTool(*view_), step.activeAction[0] != 0);
+    }
+  }
+  EXPECT_EQ(view_->state().tools.mosaicMode, 0);
+}
+
+TEST_F(CaptureToolbarTest, ToolStateReachesTheToolbar) {
+  select(QRectF(10, 20, 100, 60));
+  view_->state().tools.arrowStyle = 6;
+  controller_->handleToolbarAction(*view_, QStringLiteral("arrow"));
+  EXPECT_EQ(toolbar()->arrowStyle(), 6);
+  EXPECT_TRUE(toolbar()->isVariantPickerVisible());
+  EXPECT_TRUE(toolbar()->showsColorSection());
+
+  controller_->handleToolbarAction(*view_, QStringLiteral("ellipse-style-1"));
+  EXPECT_TRUE(toolbar()->frameShapeEllipse());
+  EXPECT_FALSE(toolbar()->frameShapeSpotlight());
+
+  controller_->handleToolbarAction(*view_, QStringLiteral("sticker"));
+  EXPECT_FALSE(toolbar()->showsColorSection());
+  EXPECT_TRUE(toolbar()->isStickerPickerVisible());
+}
+
+TEST_F(CaptureToolbarTest, UsageGuideFollowsTheChosenTool) {
+  select(QRectF(10, 20, 100, 60));
+  controller_->handleToolbarAction(*view_, QStringLiteral("arrow"));
+  const auto& shown = window_->modeIndicator()->persistentDescriptions();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_TRUE(shown->contains(QStringLiteral("绘制箭头")));
+
+  controller_->handleToolbarAction(*view_, QStringLiteral("arrow"));
+  guideEnabled_ = false;
+  window_->modeIndicator()->hideImmediately();
+  controller_->handleToolbarAction(*view_, QStringLiteral("line"));
+  EXPECT_FALSE(window_->modeIndicator()->persistentDescriptions().has_value());
+}
+
+TEST_F(CaptureToolbarTest, CapturePanelCycles) {
+  struct Case {
+    const char* action;
+    int64_t before;
+    int64_t after;
+  };
+  const Case cases[] = {{"gif-fps", 12, 10}, {"gif-fps", 10, 15}, {"gif-fps", 30, 5},
+                        {"gif-duration", 10, 3}, {"gif-duration", 3, 5}, {"gif-duration", 7, 3}};
+  select(QRectF(10, 20, 100, 60));
+  auto& live = view_->state().live;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " from " + std::to_string(c.before));
+    int64_t& value = std::string_view(c.action) == "gif-fps" ? live.gifFrameRate : live.gifDurationSeconds;
+    value = c.before;
+    controller_->handleToolbarAction(*view_, QString::fromLatin1(c.action));
+    EXPECT_EQ(value, c.after);
+  }
+  // Without a capture panel, or while a GIF records, the panel's items do nothing.
+  live_->panel = false;
+  live.gifFrameRate = 12;
+  controller_->handleToolbarAction(*view_, QStringLiteral("gif-fps"));
+  EXPECT_EQ(live.gifFrameRate, 12);
+  live_->panel = true;
+  live.gifCaptureActive = true;
+  controller_->handleToolbarAction(*view_, QStringLiteral("gif-fps"));
+  EXPECT_EQ(live.gifFrameRate, 12);
+}
+
+TEST_F(CaptureToolbarTest, DeviceFramesAndWatermarkPresets) {
+  select(QRectF(10, 20, 100, 60));
+  controller_->handleToolbarAction(*view_, QStringLiteral("shell-notch-phone-dark"));
+  EXPECT_EQ(view_->state().tools.shellStyle, 6);
+  EXPECT_EQ(toolbar()->shellStyle(), 6);
+  EXPECT_EQ(controller_->activeAction(*view_), QStringLiteral("shell"));
+  EXPECT_EQ(modeIndicatorText(), QStringLiteral("刘海iPhone深"));
+  controller_->handleToolbarAction(*view_, QStringLiteral("shell-no-such-frame"));
+  EXPECT_EQ(view_->state().tools.shellStyle, 6);
+
+  auto& wm = view_->state().watermark;
+  wm.enabled = true;
+  wm.presets = {VexmoraWatermarkPreset{}, VexmoraWatermarkPreset{}, VexmoraWatermarkPreset{}};
+  wm.presetIndex = 0;
+  select(QRectF(10, 20, 100, 60));
+  controller_->handleToolbarAction(*view_, QStringLiteral("watermark"));
+  std::vector<int64_t> seen;
+  for (int i = 0; i < 3; ++i) {
+    controller_->cycleActiveWatermark(*view_);
+    seen.push_back(wm.presetIndex);
+  }
+  EXPECT_EQ(seen, (std::vector<int64_t>{1, 2, 0}));
+  EXPECT_EQ(toolbar()->watermarkVariantIndex(), 0);
+
+  wm.presets = {VexmoraWatermarkPreset{}};
+  controller_->cycleActiveWatermark(*view_);
+  EXPECT_EQ(wm.presetIndex, 0);
+}
+
+TEST_F(CaptureToolbarTest, UndoAndRedoWalkTheAnnotationHistory) {
+  select(QRectF(10, 20, 100, 60));
+  ann::AnnotationItem item{{QStringLiteral("tool"), QStringLiteral("brush")}};
+  view_->state().model.appendAnnotationAndRecord(item);
+  controller_->handleToolbarAction(*view_, QStringLiteral("undo"));
+  EXPECT_TRUE(view_->state().model.annotations.isEmpty());
+  controller_->handleToolbarAction(*view_, QStringLiteral("redo"));
+  EXPECT_EQ(view_->state().model.annotations.size(), 1);
+}
+
+}  // namespace
+}  // namespace vex::toolbar
