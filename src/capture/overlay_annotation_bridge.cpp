@@ -416,6 +416,16 @@ void moveCompletedSelectionByDelta(OverlayView& view, QPointF delta) {
   call.editor().moveCompletedSelectionByDelta(delta);
 }
 
+std::optional<QByteArray> editableStateForView(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  return call.editor().serializeEditableState();
+}
+
+bool restoreEditableStateInView(OverlayView& view, const QByteArray& data) {
+  AnnotationEditorCall call(view);
+  return call.editor().restoreEditableState(data);
+}
+
 size_t liveAnnotationEditorCount() { return sessions().size(); }
 
 // --- the pointer routing ---

@@ -12,13 +12,17 @@
 // For the toolbar and the keyboard:
 //   undoLastAnnotation(view) / redoLastAnnotation(view)  -- the undo and redo commands
 //   moveCompletedSelectionByDelta(view, delta)           -- moving the selection with the keyboard
+//   editableStateForView(view)                           -- the artifact's editable document
 //   annotationEditorForView(view)                        -- the editor itself (styles, mosaic modes, ...);
 //                                                           wrap direct calls in AnnotationEditorCall
 // Main thread only.
 
 #include "capture/overlay_seams.h"
 
+#include <QByteArray>
+
 #include <memory>
+#include <optional>
 
 namespace vex::annotation {
 class AnnotationEditor;
@@ -75,6 +79,14 @@ void redoLastAnnotation(OverlayView& view);
 // everything on it: a pen path's anchors or the freehand path, the annotations,
 // their undo and redo records and the stroke in progress. For the arrow keys.
 void moveCompletedSelectionByDelta(OverlayView& view, QPointF delta);
+
+// The capture's editable document for its artifact: the items, the watermark
+// settings and the selection's shape; none when it cannot be built (the
+// artifact then goes out without one).
+std::optional<QByteArray> editableStateForView(OverlayView& view);
+// Re-editing: a document read back into the view; false (the view unchanged)
+// when it is refused.
+bool restoreEditableStateInView(OverlayView& view, const QByteArray& data);
 
 // How many capture views hold an editor right now (tests check teardown frees them).
 size_t liveAnnotationEditorCount();

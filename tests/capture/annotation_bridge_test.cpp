@@ -378,6 +378,38 @@ TEST_F(AnnotationBridgeTest, AFreehandSelectionMovesItsPath) {
   EXPECT_EQ(itemPoints(items()[0]).front(), QPointF(250, 200) + delta);
 }
 
+TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCapture) {
+  window_->state().cornerRadii = {6, 6, 6, 6};
+  view_->state().tools.activeTool = annotation::kToolFrame;
+  drag({150, 150}, {300, 300});
+  view_->state().tools.activeTool = annotation::kToolBrush;
+  drag({320, 150}, {450, 350});
+  const QList<annotation::AnnotationItem> drawn = items();
+  const std::optional<QByteArray> document = editableStateForView(*view_);
+  ASSERT_TRUE(document.has_value());
+  ASSERT_FALSE(document->isEmpty());
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::white);
+  OverlayWindow* other = OverlayWindow::create(screen, kModeRect, picture);
+  ASSERT_NE(other, nullptr);
+  other->state().selectedRect = kSelection;
+  OverlayView& target = *other->overlayView();
+  ASSERT_TRUE(restoreEditableStateInView(target, *document));
+  ASSERT_EQ(target.state().model.annotations.size(), drawn.size());
+  for (qsizetype i = 0; i < drawn.size(); ++i) {
+    EXPECT_EQ(itemKind(target.state().model.annotations[i]), itemKind(drawn[i]));
+    EXPECT_EQ(itemPoint(target.state().model.annotations[i], "start"), itemPoint(drawn[i], "start"));
+    EXPECT_EQ(itemPoints(target.state().model.annotations[i]), itemPoints(drawn[i]));
+  }
+  EXPECT_EQ(other->state().cornerRadii, (std::vector<double>{6, 6, 6, 6}));
+  // A damaged document changes nothing.
+  EXPECT_FALSE(restoreEditableStateInView(target, document->left(document->size() / 2)));
+  EXPECT_EQ(target.state().model.annotations.size(), drawn.size());
+  other->closeCapture();
+}
+
 TEST_F(AnnotationBridgeTest, ClosingTheCaptureFreesItsEditor) {
   const size_t before = liveAnnotationEditorCount();
   view_->state().tools.activeTool = annotation::kToolFrame;
