@@ -510,6 +510,9 @@ void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, an
   // A move of the selection drops the mosaic previews; they are made again for
   // the first drawing once the selection has stopped moving.
   if (!view.state().selection.isAdjustingSelection) e.ensureMosaicPreviewIfNeeded();
+  // On a whiteboard the items live in the document rectangle the view shows,
+  // which is what a spotlight darkens.
+  snapshot.workingRect = s->host.annotationWorkingRect();
   snapshot.previews = e.previews;
   snapshot.watermark.images = e.watermarkImages;
   snapshot.cornerReadout = annotation::CornerReadout{e.cornerReadout.visible, e.cornerReadout.label, e.cornerReadout.origin};

@@ -410,6 +410,25 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
   other->closeCapture();
 }
 
+TEST_F(AnnotationBridgeTest, OnAZoomedWhiteboardItemsAreDrawnInDocumentPoints) {
+  window_->setCurrentMode(kModeWhiteboard);
+  window_->state().selectedRect = view_->viewBounds();
+  auto& board = view_->state().whiteboard;
+  board.configured = true;
+  board.scale = 2;
+  board.viewportOffset = QPointF(40, 20);
+  view_->state().tools.activeTool = annotation::kToolFrame;
+  // View = document x 2 + (40, 20).
+  drag({140, 120}, {340, 220});
+  ASSERT_EQ(items().size(), 1);
+  EXPECT_EQ(itemPoint(items()[0], "start"), QPointF(50, 50));
+  EXPECT_EQ(itemPoint(items()[0], "end"), QPointF(150, 100));
+  // A drag past the view's edge stops at the edge of the document the view shows.
+  drag({140, 120}, {900, 120 + 200});
+  ASSERT_EQ(items().size(), 2);
+  EXPECT_EQ(itemPoint(items()[1], "end"), QPointF((view_->width() - 40) / 2.0, 150));
+}
+
 TEST_F(AnnotationBridgeTest, ClosingTheCaptureFreesItsEditor) {
   const size_t before = liveAnnotationEditorCount();
   view_->state().tools.activeTool = annotation::kToolFrame;
