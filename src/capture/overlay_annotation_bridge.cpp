@@ -266,15 +266,21 @@ void exchange(ViewField& view, EditorField& editor, Direction d) {
     view = editor;
 }
 
-// The view keeps point lists as "none or a list"; the editor as a list that is empty when unused.
+// The view keeps point lists as "none or a list"; the editor as a list that is
+// empty when unused. The list is handed over rather than copied (a long brush
+// stroke crosses over at every pointer move); only one side holds it at a time.
 template <class T>
 void exchange(std::optional<std::vector<T>>& view, std::vector<T>& editor, Direction d) {
-  if (d == Direction::ToEditor)
-    editor = view.value_or(std::vector<T>{});
-  else if (editor.empty())
+  if (d == Direction::ToEditor) {
+    editor = view ? std::move(*view) : std::vector<T>{};
     view.reset();
-  else
-    view = editor;
+  } else {
+    if (editor.empty())
+      view.reset();
+    else
+      view = std::move(editor);
+    editor.clear();
+  }
 }
 
 void exchange(bool& viewHas, QPointF& viewPoint, std::optional<QPointF>& editor, Direction d) {
