@@ -9,6 +9,7 @@
 #include "capture/selection_geometry.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/user_defaults.h"
+#include "toolbar/capture_toolbar_editor.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_guide_text.h"
 #include "toolbar/toolbar_window.h"
@@ -50,7 +51,7 @@ QScreen* screenOf(const OverlayWindow* window) {
 }  // namespace
 
 CaptureToolbarController::CaptureToolbarController(CaptureToolbarServices services) : services_(std::move(services)) {
-  if (!services_.editor) services_.editor = std::make_shared<ToolbarEditorOperations>();
+  if (!services_.editor) services_.editor = std::make_shared<AnnotationEditorOperations>(*this);
   if (!services_.recognition) services_.recognition = std::make_shared<ToolbarRecognitionTools>();
   if (!services_.live) services_.live = std::make_shared<ToolbarLiveCaptures>();
 }

@@ -50,7 +50,8 @@ struct CaptureToolbarServices {
   std::function<bool()> usageGuideEnabled;
   // Decoding an image preset; default: the shared watermark settings.
   std::function<QImage(const VexmoraWatermarkPreset&)> newImageForPreset;
-  std::shared_ptr<ToolbarEditorOperations> editor = std::make_shared<ToolbarEditorOperations>();
+  // Default: the capture view's annotation editor.
+  std::shared_ptr<ToolbarEditorOperations> editor;
   std::shared_ptr<ToolbarRecognitionTools> recognition = std::make_shared<ToolbarRecognitionTools>();
   std::shared_ptr<ToolbarLiveCaptures> live = std::make_shared<ToolbarLiveCaptures>();
 };

@@ -361,9 +361,9 @@ bool CaptureToolbarController::dispatch(OverlayView& view, const QString& action
   }
   if (is(action, "undo") || is(action, "redo")) {
     if (is(action, "undo")) {
-      s.model.undoLastTransaction();
+      editor.undoLastAnnotation(view);
     } else {
-      s.model.redoLastTransaction();
+      editor.redoLastAnnotation(view);
     }
     redrawCanvas(view);
     return false;

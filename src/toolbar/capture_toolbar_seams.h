@@ -37,6 +37,10 @@ class ToolbarEditorOperations {
     (void)family; (void)bold; (void)italic;
   }
   virtual void persistToolbarPreferences(capture::OverlayView&) {}
+  // The toolbar's undo and redo (the controller's default walks the view's
+  // annotation history).
+  virtual void undoLastAnnotation(capture::OverlayView&) {}
+  virtual void redoLastAnnotation(capture::OverlayView&) {}
   // Mosaic previews and the brush rings.
   virtual void invalidateMosaicPreview(capture::OverlayView&) {}
   virtual bool ensureMosaicPreview(capture::OverlayView&) { return false; }

@@ -259,6 +259,9 @@ TEST_F(CaptureToolbarTest, ToolButtonsSwitchToolsOnAndOff) {
        {{"mosaic", ann::kToolMosaic, "mosaic"}}},
       {"watermark has no tool code", [](OverlayView& v) { v.state().tools.activeTool = ann::kToolArrow; },
        {{"watermark", ann::kToolNone, "watermark"}, {"watermark", ann::kToolNone, ""}}},
+      {"plain eraser", {}, {{"eraser", ann::kToolEraser, "eraser"}, {"eraser", ann::kToolNone, ""}}},
+      {"smart removal, then the plain mosaic", {},
+       {{"eraser-mode-2", ann::kToolMosaic, "eraser"}, {"mosaic", ann::kToolMosaic, "mosaic"}}},
       {"unknown identifier", {}, {{"no-such-action", ann::kToolNone, ""}}},
   };
   for (const Case& c : cases) {

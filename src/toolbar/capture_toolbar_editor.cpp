@@ -1,0 +1,124 @@
+// The toolbar's calls into the capture view's annotation editor: mosaic and
+// eraser modes, colours, text styles, the toolbar-preferences file and the
+// mosaic previews. The editor works on the view's own items and tools; what
+// it would tell the toolbar window is set here, since the toolbar is ours.
+#include "toolbar/capture_toolbar_editor.h"
+
+#include "annotation/annotation_editor.h"
+#include "capture/overlay_annotation_bridge.h"
+#include "capture/overlay_view.h"
+#include "toolbar/capture_toolbar_controller.h"
+#include "toolbar/toolbar_window.h"
+
+namespace vex::toolbar {
+
+using capture::AnnotationEditorCall;
+using capture::OverlayView;
+namespace ann = vex::annotation;
+
+AnnotationEditorOperations::AnnotationEditorOperations(CaptureToolbarController& toolbar) : toolbar_(toolbar) {}
+
+ToolbarWindow* AnnotationEditorOperations::toolbarOf(OverlayView& view) const {
+  return view.parentWindow() ? toolbar_.toolbarWindow(*view.parentWindow()) : nullptr;
+}
+
+void AnnotationEditorOperations::selectMosaicMode(OverlayView& view, int64_t mode) {
+  {
+    AnnotationEditorCall call(view);
+    call.editor().selectMosaicMode(int(mode));
+  }
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setMosaicMode(view.state().tools.mosaicMode % 2);
+}
+
+void AnnotationEditorOperations::selectMosaicPattern(OverlayView& view, int64_t pattern) {
+  {
+    AnnotationEditorCall call(view);
+    call.editor().selectMosaicPattern(int(pattern));
+  }
+  if (ToolbarWindow* toolbar = toolbarOf(view)) {
+    toolbar->setMosaicPattern(view.state().tools.mosaicPattern);
+    toolbar->setMosaicColorMask(view.state().tools.mosaicColorMask);
+    toolbar->setColorPaletteVisible(view.state().tools.mosaicPattern > 0);
+  }
+}
+
+void AnnotationEditorOperations::selectEraserMode(OverlayView& view, int64_t mode) {
+  // 0 is the plain eraser, 1 and 2 smart removal by smear or box (mosaic modes 2 and 3).
+  if (mode < 0 || mode > 2) return;
+  auto& tools = view.state().tools;
+  ToolbarWindow* toolbar = toolbarOf(view);
+  if (toolbar) toolbar->setEraserMode(mode);
+  if (mode == 0) {
+    if (tools.activeTool == ann::kToolEraser && toolbar && toolbar->activeAction() == QStringLiteral("eraser"))
+      return;
+    if (tools.activeTool == ann::kToolEraser) toolbar_.deactivateActiveTool(view);
+    toolbar_.activateAnnotationTool(view, ann::kToolEraser);
+    return;
+  }
+  const int wanted = mode == 1 ? 2 : 3;
+  if (tools.mosaicMode != wanted) {
+    tools.mosaicMode = wanted;
+    persistToolbarPreferences(view);
+  }
+  if (tools.activeTool == ann::kToolMosaic && toolbar && toolbar->activeAction() != QStringLiteral("eraser"))
+    toolbar_.deactivateActiveTool(view);
+  if (tools.activeTool != ann::kToolMosaic) toolbar_.activateAnnotationTool(view, ann::kToolMosaic);
+  if (toolbar) {
+    toolbar->setActiveAction(QStringLiteral("eraser"));
+    toolbar->setEraserMode(mode);
+    toolbar->setColorPaletteVisible(false);
+  }
+}
+
+void AnnotationEditorOperations::applyAnnotationColor(OverlayView& view, uint32_t argb) {
+  {
+    AnnotationEditorCall call(view);
+    call.editor().applyAnnotationColor(argb);
+  }
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setAnnotationColor(view.state().tools.annotationColor);
+}
+
+void AnnotationEditorOperations::applyTextFontFamily(OverlayView& view, const QString& family, bool bold,
+                                                     bool italic) {
+  AnnotationEditorCall call(view);
+  call.editor().applyTextFontFamily(family, bold, italic);
+}
+
+void AnnotationEditorOperations::persistToolbarPreferences(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().persistToolbarPreferences();
+}
+
+void AnnotationEditorOperations::invalidateMosaicPreview(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().invalidateMosaicPreview();
+}
+
+bool AnnotationEditorOperations::ensureMosaicPreview(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  return call.editor().ensureMosaicPreview();
+}
+
+bool AnnotationEditorOperations::hasMosaicAnnotations(const OverlayView& view) const {
+  for (const ann::AnnotationItem& item : view.state().model.annotations) {
+    const QString kind = ann::itemKind(item);
+    if (kind == ann::kind::kMosaic || kind == ann::kind::kSmartRemoval) return true;
+  }
+  return false;
+}
+
+void AnnotationEditorOperations::showEraserIndicatorAtPoint(OverlayView& view, QPointF viewPoint) {
+  AnnotationEditorCall call(view);
+  call.editor().showEraserIndicatorAtPoint(viewPoint);
+}
+
+void AnnotationEditorOperations::adjustOpacityForAction(OverlayView& view, const QString& action, double delta,
+                                                        bool precise, unsigned phase) {
+  capture::overlayCollaborators().annotations->adjustOpacityForAction(view, action, delta, precise, int(phase));
+}
+
+void AnnotationEditorOperations::undoLastAnnotation(OverlayView& view) { capture::undoLastAnnotation(view); }
+
+void AnnotationEditorOperations::redoLastAnnotation(OverlayView& view) { capture::redoLastAnnotation(view); }
+
+}  // namespace vex::toolbar
