@@ -54,6 +54,29 @@ class RecordingLiveCaptures final : public ToolbarLiveCaptures {
   int textUpdates = 0;
 };
 
+class RecordingPins final : public capture::PinHandOff {
+ public:
+  bool applyEditedArtifact(const capture::ArtifactPointer&) override { return false; }
+  bool pinArtifact(const capture::ArtifactPointer& artifact, const QRectF& frame) override {
+    frames.push_back(frame);
+    images.push_back(artifact ? artifact->image() : QImage());
+    return accept;
+  }
+  void finishPinning(bool) override { capture::closeAllOverlayWindows(); }
+  std::vector<QRectF> frames;
+  std::vector<QImage> images;
+  bool accept = true;
+};
+
+class AnsweringAlert final : public capture::OverlayAlert {
+ public:
+  explicit AnsweringAlert(int answer) : answer_(answer) {}
+  int run() override { return answer_; }
+
+ private:
+  int answer_;
+};
+
 class CaptureToolbarTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,6 +105,7 @@ class CaptureToolbarTest : public ::testing::Test {
     };
     services.usageGuideEnabled = [this] { return guideEnabled_; };
     services.live = live_;
+    services.pins = pins_;
     controller_ = installCaptureToolbar(std::move(services));
 
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -94,6 +118,7 @@ class CaptureToolbarTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    capture::setOverlayAlertFactory(nullptr);
     capture::closeAllOverlayWindows();
     QCoreApplication::processEvents();
     capture::OverlayCollaborators defaults;
@@ -120,6 +145,7 @@ class CaptureToolbarTest : public ::testing::Test {
 
   QTemporaryDir home_;
   std::shared_ptr<RecordingLiveCaptures> live_ = std::make_shared<RecordingLiveCaptures>();
+  std::shared_ptr<RecordingPins> pins_ = std::make_shared<RecordingPins>();
   std::shared_ptr<CaptureToolbarController> controller_;
   QImage snapshot_;
   OverlayWindow* window_ = nullptr;
@@ -377,6 +403,85 @@ TEST_F(CaptureToolbarTest, UndoAndRedoWalkTheAnnotationHistory) {
   EXPECT_TRUE(view_->state().model.annotations.isEmpty());
   controller_->handleToolbarAction(*view_, QStringLiteral("redo"));
   EXPECT_EQ(view_->state().model.annotations.size(), 1);
+}
+
+TEST_F(CaptureToolbarTest, PinHandsTheFinalImageOnAtTheSelectionUnlessAGifWasRecorded) {
+  const QRectF selection(40, 50, 80, 60);
+  select(selection);
+  window_->state().recordedGIFPath = QStringLiteral("/tmp/recording.gif");
+  controller_->handleToolbarAction(*view_, QStringLiteral("pin"));
+  EXPECT_TRUE(pins_->frames.empty());
+  EXPECT_TRUE(captureOpen());
+
+  window_->state().recordedGIFPath.clear();
+  controller_->handleToolbarAction(*view_, QStringLiteral("pin"));
+  ASSERT_EQ(pins_->frames.size(), 1u);
+  EXPECT_EQ(pins_->frames.front(), view_->selectedRectInScreenCoordinates());
+  expectSamePixels(pins_->images.front(), expectedCut(selection));
+  EXPECT_FALSE(captureOpen());
+}
+
+TEST_F(CaptureToolbarTest, DeleteAsksBeforeDiscardingAnnotations) {
+  struct Case {
+    const char* name;
+    bool annotated;
+    int answer;
+    bool staysOpen;
+  };
+  const Case cases[] = {{"declined", true, 1001, true}, {"confirmed", true, 1000, false}, {"nothing drawn", false, 1001, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!captureOpen()) {
+      window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), capture::kModeRect, snapshot_);
+      window_->orderFront(true);
+      view_ = window_->overlayView();
+    }
+    select(QRectF(10, 20, 100, 60));
+    int asked = 0;
+    capture::setOverlayAlertFactory([&](const QString&, const QString&, const QStringList&) {
+      ++asked;
+      return std::make_unique<AnsweringAlert>(c.answer);
+    });
+    if (c.annotated) view_->state().model.appendAnnotationAndRecord({{QStringLiteral("tool"), QStringLiteral("brush")}});
+    controller_->handleToolbarAction(*view_, QStringLiteral("delete"));
+    EXPECT_EQ(asked, c.annotated ? 1 : 0);
+    EXPECT_EQ(captureOpen(), c.staysOpen);
+  }
+}
+
+TEST_F(CaptureToolbarTest, AutomationOutputsOfAFinishedSelection) {
+  // Copy: straight to the clipboard, then every window closes.
+  window_->state().automationOutput = 1;
+  window_->state().selectedRect = QRectF(10, 20, 64, 48);
+  capture::overlayCollaborators().output->completeAutomationOutput(*view_);
+  EXPECT_FALSE(captureOpen());
+  EXPECT_EQ(historyLabels_.size(), 1);
+  QImage copied;
+  spinUntil([&] { return !(copied = QGuiApplication::clipboard()->image()).isNull(); });
+  expectSamePixels(copied, expectedCut(QRectF(10, 20, 64, 48)));
+
+  // Save to a target that exists: the file is left alone and the capture stays.
+  window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), capture::kModeRect, snapshot_);
+  view_ = window_->overlayView();
+  const QString target = home_.path() + QStringLiteral("/taken.png");
+  QFile existing(target);
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("not a png");
+  existing.close();
+  window_->state().automationOutput = 2;
+  window_->state().automationTargetPath = target;
+  window_->state().selectedRect = QRectF(10, 20, 64, 48);
+  capture::overlayCollaborators().output->completeAutomationOutput(*view_);
+  EXPECT_TRUE(captureOpen());
+  QFile check(target);
+  ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+  EXPECT_EQ(check.readAll(), QByteArray("not a png"));
+
+  // The interactive output shows the toolbar.
+  window_->state().automationOutput = 0;
+  window_->state().automationTargetPath.clear();
+  capture::overlayCollaborators().output->completeAutomationOutput(*view_);
+  EXPECT_NE(toolbar(), nullptr);
 }
 
 }  // namespace
