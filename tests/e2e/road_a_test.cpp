@@ -103,6 +103,17 @@ Difference compareWithPattern(const QImage& image, QPoint origin) {
   return d;
 }
 
+QMap<QString, QString> readKeyValues(const QString& path) {
+  QMap<QString, QString> values;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return values;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1));
+  }
+  return values;
+}
+
 class RoadA : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -284,6 +295,79 @@ TEST_F(RoadA, EscClosesTheCaptureAndLeavesTheClipboardAsItWas) {
   EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept text"));
   EXPECT_EQ(textOwner_.state(), QProcess::Running);
   EXPECT_TRUE(QDir(historyFolder()).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
+  EXPECT_EQ(resident_.state(), QProcess::Running) << residentOutput();
+}
+
+TEST_F(RoadA, HotKeyDragAndCopyKeyPutTheSelectionOnTheClipboardAndInTheHistory) {
+  ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard("replaced text"));
+  ASSERT_NO_FATAL_FAILURE(openCaptureAndDrag());
+  const QSize dragged = selection_.size();
+  const QPoint from = selection_.topLeft();
+
+  // The in-app copy shortcut: Command-C, which is Ctrl+C here.
+  const uint8_t control = keys_.keycodeForKeysym(0xffe3), keyC = keys_.keycodeForKeysym('c');
+  QElapsedTimer sinceCopy;
+  sinceCopy.start();
+  keys_.tap({control, keyC});
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 5000));
+  const qint64 closedAfter = sinceCopy.elapsed();
+
+  // Another X client reads the PNG the resident serves.
+  QByteArray png;
+  ASSERT_TRUE(waitFor([&] { return !(png = readClipboardPng()).isEmpty(); }, 10000));
+  const qint64 servedAfter = sinceCopy.elapsed();
+  std::printf("copy key to capture windows closed %lld ms, to the PNG read by xclip %lld ms\n",
+              static_cast<long long>(closedAfter), static_cast<long long>(servedAfter));
+  ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+  QImage copied;
+  ASSERT_TRUE(copied.loadFromData(png, "PNG"));
+  // Xvfb has a scale of 1: the image is the drag's size in pixels.
+  EXPECT_EQ(copied.size(), dragged);
+  const Difference copiedDifference = compareWithPattern(copied, from);
+  EXPECT_EQ(copiedDifference.count, 0) << copiedDifference.first;
+  EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(QRect(dimmedProbes_.front() - QPoint(8, 8), QSize(16, 16))); },
+                      2000))
+      << "the screen is back to the plain picture";
+  // The text's owner was told it no longer holds the clipboard.
+  EXPECT_TRUE(waitFor([&] { return textOwner_.state() == QProcess::NotRunning; }, 5000));
+
+  // The history entry: its metadata and the same pixels, written in the
+  // background after the copy.
+  const QDir folder(historyFolder());
+  const QRegularExpression stem(QStringLiteral("^[1-9][0-9]{0,17}_[0-9a-f]{32}$"));
+  QString entryStem;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (const QString& name : folder.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+          const QString base = name.chopped(4);
+          if (stem.match(base).hasMatch()) {
+            entryStem = base;
+            return true;
+          }
+        }
+        return false;
+      },
+      10000))
+      << folder.path().toStdString();
+  const QMap<QString, QString> meta = readKeyValues(folder.filePath(entryStem + QStringLiteral(".meta")));
+  EXPECT_EQ(meta.value(QStringLiteral("type")), QStringLiteral("图片"));
+  EXPECT_EQ(meta.value(QStringLiteral("id")), entryStem.section(QLatin1Char('_'), 1));
+  EXPECT_EQ(meta.value(QStringLiteral("created")), entryStem.section(QLatin1Char('_'), 0, 0));
+  EXPECT_EQ(meta.value(QStringLiteral("source")), QStringLiteral("1"));  // screen capture
+  EXPECT_EQ(meta.value(QStringLiteral("mode")), QStringLiteral("0"));    // rectangle
+  EXPECT_EQ(meta.value(QStringLiteral("pixelWidth")).toInt(), dragged.width());
+  EXPECT_EQ(meta.value(QStringLiteral("pixelHeight")).toInt(), dragged.height());
+  EXPECT_TRUE(meta.value(QStringLiteral("flags")).toUInt() & 0x1u) << "a region capture";
+  QImage recorded;
+  ASSERT_TRUE(recorded.load(folder.filePath(entryStem + QStringLiteral(".png")), "PNG"));
+  EXPECT_EQ(recorded.size(), dragged);
+  const Difference recordedDifference = compareWithPattern(recorded, from);
+  EXPECT_EQ(recordedDifference.count, 0) << recordedDifference.first;
+  EXPECT_TRUE(folder.entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+
+  // The clipboard stays served while the resident runs.
+  QThread::msleep(200);
+  EXPECT_EQ(readClipboardPng(), png);
   EXPECT_EQ(resident_.state(), QProcess::Running) << residentOutput();
 }
 
