@@ -7,6 +7,7 @@
 #include "capture/overlay_annotation_bridge.h"
 
 #include "annotation/annotation_editor.h"
+#include "annotation/annotation_hit_testing.h"
 #include "annotation/whiteboard_viewport.h"
 #include "capture/final_image.h"
 #include "capture/mode_indicator_window.h"
@@ -502,6 +503,16 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
 bool OverlayAnnotationBridge::shouldCopyOnDoubleClick(OverlayView& view, QPointF p) {
   AnnotationEditorCall call(view);
   return call.editor().shouldCopyOnDoubleClickAtPoint(p);
+}
+
+void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
+  OverlayViewState& s = view.state();
+  if (s.items.lineDrawing && s.tools.activeTool == annotation::kToolLine) return;  // the polyline's end follows instead
+  const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.items.editingTextAnnotation,
+                                                        s.items.selectedTextIndex, annotation::toPlanePoint(p));
+  if (handle == s.items.hoveredTextHandle) return;
+  s.items.hoveredTextHandle = handle;
+  if (auto* canvas = view.annotationCanvas()) canvas->setNeedsDisplay(true);
 }
 
 bool OverlayAnnotationBridge::moveCompletedSelection(OverlayView& view, QPointF delta) {

@@ -42,6 +42,7 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
   void updateAnnotation(OverlayView& view, QPointF documentPoint) override;
   bool handleMouseUp(OverlayView& view, QPointF documentPoint) override;
   bool shouldCopyOnDoubleClick(OverlayView& view, QPointF documentPoint) override;
+  void pointerMoved(OverlayView& view, QPointF documentPoint) override;
   bool moveCompletedSelection(OverlayView& view, QPointF delta) override;
   void completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) override;
   void releaseAnnotationEditor(OverlayView& view) override;

@@ -137,6 +137,8 @@ class AnnotationInteraction {
   virtual bool restoreEditableState(OverlayView&, const QByteArray& data) { (void)data; return false; }
   // A key the capture window's keyboard map left to the standard handling.
   virtual bool keyDown(OverlayView&, const QKeyEvent&) { return false; }
+  // The pointer moving without a button: which handle of the picked item it is over.
+  virtual void pointerMoved(OverlayView&, QPointF documentPoint) { (void)documentPoint; }
   // Adds to the view's drawing what only the editor holds (mosaic previews,
   // the corner-radius read-out, decoded watermark images).
   virtual void completeRenderSnapshot(const OverlayView&, annotation::RenderSnapshot&) {}

@@ -452,6 +452,7 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event) {
       refreshSelectionOverlay();
     }
   }
+  overlayCollaborators().annotations->pointerMoved(*this, p);
   overlayCollaborators().hover->mouseMoved(*this, p);
 }
 

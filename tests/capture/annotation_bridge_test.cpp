@@ -429,6 +429,29 @@ TEST_F(AnnotationBridgeTest, OnAZoomedWhiteboardItemsAreDrawnInDocumentPoints) {
   EXPECT_EQ(itemPoint(items()[1], "end"), QPointF((view_->width() - 40) / 2.0, 150));
 }
 
+TEST_F(AnnotationBridgeTest, HoveringAPickedTextShowsTheHandleUnderThePointer) {
+  // A 100 x 40 text box centred at (300, 250): resize handle (6) at its
+  // bottom-right (350, 230), rotate handle (1) at its top-left (250, 270).
+  view_->state().model.appendAnnotationAndRecord({{"tool", "text"},
+                                                  {"text", "hi"},
+                                                  {"center", annotation::pointDictionary({300, 250})},
+                                                  {"width", 100.0},
+                                                  {"height", 40.0},
+                                                  {"rotationRadians", 0.0},
+                                                  {"fontSize", 18.0}});
+  auto hoverAt = [&](QPointF p) {
+    send(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+    return view_->state().items.hoveredTextHandle;
+  };
+  EXPECT_EQ(hoverAt({352, 228}), 0);  // not picked: no handles
+  view_->state().items.selectedTextIndex = 0;
+  struct Case {
+    QPointF point;
+    int handle;
+  } cases[] = {{{352, 228}, 6}, {{250, 282}, 1}, {{300, 250}, 0}, {{362, 230}, 6}, {{364, 230}, 0}};
+  for (const Case& c : cases) EXPECT_EQ(hoverAt(c.point), c.handle) << c.point.x() << "," << c.point.y();
+}
+
 TEST_F(AnnotationBridgeTest, ClosingTheCaptureFreesItsEditor) {
   const size_t before = liveAnnotationEditorCount();
   view_->state().tools.activeTool = annotation::kToolFrame;
