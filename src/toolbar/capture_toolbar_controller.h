@@ -96,6 +96,8 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   capture::CaptureOutputHooks outputHooks(capture::OverlayView& view);
   capture::CaptureOutputState outputState(const capture::OverlayView& view) const;
   const CaptureToolbarServices& services() const { return services_; }
+  // Hides every toolbar for a dialog over the capture, or brings them back.
+  void setToolbarsVisible(bool visible);
 
  private:
   struct WindowRecord {

@@ -10,6 +10,7 @@
 #include "capture/overlay_view.h"
 #include "capture/overlay_window.h"
 #include "history/capture_history.h"
+#include "toolbar/toolbar_window.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -145,7 +146,10 @@ capture::CaptureOutputHooks CaptureToolbarController::outputHooks(OverlayView& v
   hooks.createFinalArtifact = [this, weakView]() -> capture::ArtifactPointer {
     return weakView ? createFinalArtifactForView(*weakView, *this) : nullptr;
   };
-  hooks.reshowOverlayWindows = [] { capture::reshowOverlayWindowsAfterCapture(); };
+  hooks.reshowOverlayWindows = [this] {
+    capture::reshowOverlayWindowsAfterCapture();
+    setToolbarsVisible(true);
+  };
   hooks.closeAllOverlayWindows = [] { capture::closeAllOverlayWindows(); };
   hooks.showToolbar = [this, weakView] {
     if (weakView) showToolbar(*weakView);
@@ -168,15 +172,28 @@ capture::CaptureOutputHooks CaptureToolbarController::outputHooks(OverlayView& v
                                                               .attachSearchText(text, identifier);
                                                         };
   hooks.noteOwnClipboardWrite = services_.noteOwnClipboardWrite;
-  hooks.chooseSavePath = services_.chooseSavePath ? services_.chooseSavePath
-                                                  : [](const QString& proposed) -> std::optional<QString> {
-    // The stay-on-top capture windows would cover the dialog.
+  const auto choose = services_.chooseSavePath;
+  hooks.chooseSavePath = [this, choose](const QString& proposed) -> std::optional<QString> {
+    // The stay-on-top toolbars would cover the dialog; the reshow brings them back.
+    setToolbarsVisible(false);
+    if (choose) return choose(proposed);
     capture::hideOverlayWindows();
     return capture::runScreenshotSavePanel(proposed);
   };
   hooks.writeClipboardImage = services_.writeClipboardImage;
   hooks.pins = services_.pins.get();
   return hooks;
+}
+
+void CaptureToolbarController::setToolbarsVisible(bool visible) {
+  for (auto& [window, rec] : windows_) {
+    if (!rec.toolbar) continue;
+    if (visible) {
+      rec.toolbar->orderFront();
+    } else {
+      rec.toolbar->orderOut();
+    }
+  }
 }
 
 CaptureOutputController::CaptureOutputController(std::shared_ptr<CaptureToolbarController> toolbar)

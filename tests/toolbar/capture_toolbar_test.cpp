@@ -100,6 +100,7 @@ class CaptureToolbarTest : public ::testing::Test {
     services.showCopiedFeedback = [this](const QString& text, QScreen*) { feedback_ << text; };
     services.chooseSavePath = [this](const QString& proposed) -> std::optional<QString> {
       proposedNames_ << proposed;
+      toolbarVisibleDuringPanel_ = toolbar() && toolbar()->isVisible();
       capture::hideOverlayWindows();
       return savePath_;
     };
@@ -154,6 +155,7 @@ class CaptureToolbarTest : public ::testing::Test {
   std::vector<QImage> historyImages_;
   std::optional<QString> savePath_;
   bool guideEnabled_ = true;
+  bool toolbarVisibleDuringPanel_ = true;
 };
 
 void expectSamePixels(const QImage& actual, const QImage& expected) {
@@ -231,6 +233,9 @@ TEST_F(CaptureToolbarTest, CancelledOrFailedSaveKeepsTheCaptureOpen) {
     controller_->handleToolbarAction(*view_, QStringLiteral("save"));
     EXPECT_TRUE(captureOpen());
     EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(toolbarVisibleDuringPanel_);
+    ASSERT_NE(toolbar(), nullptr);
+    EXPECT_TRUE(toolbar()->isVisible());
     EXPECT_TRUE(historyLabels_.isEmpty());
     if (!c.message.isEmpty()) {
       EXPECT_EQ(modeIndicatorText(), c.message);
