@@ -2,11 +2,10 @@
 // its window hold, and the hooks that copy, save, pin and record it.
 #include "toolbar/capture_toolbar_controller.h"
 
-#include "annotation/annotation_host.h"
-#include "annotation/editable_state.h"
 #include "capture/capture_output_panel.h"
 #include "capture/final_image.h"
 #include "capture/mode_indicator_window.h"
+#include "capture/overlay_annotation_bridge.h"
 #include "capture/overlay_view.h"
 #include "capture/overlay_window.h"
 #include "history/capture_history.h"
@@ -21,43 +20,6 @@ using capture::OverlayView;
 using capture::OverlayWindow;
 
 namespace {
-
-// What the editable state reads of the capture window: its selection's shape.
-class ViewAnnotationHost final : public annotation::AnnotationHost {
- public:
-  ViewAnnotationHost(OverlayView& view, CaptureToolbarController& toolbar) : view_(view), toolbar_(toolbar) {}
-
-  QRectF selectedRect() const override { return window().selectedRect; }
-  int currentMode() const override { return int(window().currentMode); }
-  int irregularMode() const override { return int(window().irregularMode); }
-  QList<QPointF> irregularAnchorPoints() const override {
-    return QList<QPointF>(window().irregularAnchorPoints.begin(), window().irregularAnchorPoints.end());
-  }
-  std::optional<annotation::VectorPath> irregularPath() const override { return window().irregularPath; }
-  bool irregularPathClosed() const override { return window().irregularPathClosed; }
-  qint64 fixedPolygonSides() const override { return window().fixedPolygonSides; }
-  QVariantList cornerRadii() const override {
-    QVariantList radii;
-    for (double r : window().cornerRadii) radii << r;
-    return radii;
-  }
-  QPointF longEditingScrollOffset() const override { return view_.state().live.longEditingScrollOffset; }
-  QSizeF longEditingDocumentSize() const override { return view_.state().live.longEditingDocumentSize; }
-  bool whiteboardConfigured() const override { return view_.state().whiteboard.configured; }
-  double whiteboardScale() const override { return view_.state().whiteboard.scale; }
-  QPointF whiteboardViewPointForDocumentPoint(QPointF p) const override {
-    const auto& wb = view_.state().whiteboard;
-    return p * wb.scale + wb.viewportOffset;
-  }
-  QImage cachedImageForWatermarkPreset(const VexmoraWatermarkPreset& preset) override {
-    return toolbar_.cachedImageForWatermarkPreset(view_, preset);
-  }
-
- private:
-  const capture::OverlayWindowState& window() const { return view_.parentWindow()->state(); }
-  OverlayView& view_;
-  CaptureToolbarController& toolbar_;
-};
 
 capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureToolbarController& toolbar) {
   OverlayWindow* window = view.parentWindow();
@@ -101,13 +63,7 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
   capture::FinalArtifactInputs artifactInputs;
   artifactInputs.windowOrigin = frame.topLeft();
   artifactInputs.automationOutput = ws.automationOutput;
-  annotation::WatermarkSettingsState watermark;
-  watermark.enabled = s.watermark.enabled;
-  watermark.scale = s.watermark.scale;
-  watermark.presetIndex = s.watermark.presetIndex;
-  watermark.presets = s.watermark.presets;
-  ViewAnnotationHost host(view, toolbar);
-  artifactInputs.editableState = annotation::serializeEditableState(s.model.annotations, watermark, host);
+  artifactInputs.editableState = capture::editableStateForView(view);
   return capture::createFinalArtifact(inputs, artifactInputs);
 }
 

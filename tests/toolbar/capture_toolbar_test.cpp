@@ -93,6 +93,7 @@ class CaptureToolbarTest : public ::testing::Test {
                                       std::function<void(bool)> completion) {
       historyLabels_ << label;
       historyImages_.push_back(artifact ? artifact->image() : QImage());
+      historyEditable_.push_back(artifact && artifact->editableState().has_value());
       if (completion) completion(true);
       return true;
     };
@@ -153,6 +154,7 @@ class CaptureToolbarTest : public ::testing::Test {
   OverlayView* view_ = nullptr;
   QStringList historyLabels_, feedback_, proposedNames_;
   std::vector<QImage> historyImages_;
+  std::vector<bool> historyEditable_;
   std::optional<QString> savePath_;
   bool guideEnabled_ = true;
   bool toolbarVisibleDuringPanel_ = true;
@@ -183,6 +185,8 @@ TEST_F(CaptureToolbarTest, CopyPutsTheSelectedPixelsOnTheClipboardRecordsAndClos
   spinUntil([&] { return !(copied = QGuiApplication::clipboard()->image()).isNull(); });
   expectSamePixels(copied, expectedCut(selection));
   expectSamePixels(historyImages_.front(), expectedCut(selection));
+  // The recorded capture can be opened again for editing.
+  EXPECT_EQ(historyEditable_, std::vector<bool>{true});
 }
 
 TEST_F(CaptureToolbarTest, FailedCopyKeepsTheCaptureAndTheClipboard) {
