@@ -1,7 +1,9 @@
 // Time from a capture hot-key press (sent through XTest) until every capture
 // window is mapped with its frozen image painted. Run it on a large screen:
 //   VEX_XVFB_ARGS="-screen 0 3840x2160x24" scripts/with-display build/capture_overlay_bench
-// Prints the median, minimum and maximum of the rounds in milliseconds.
+// Prints the median, minimum and maximum of the rounds in milliseconds, once
+// for captures in quick succession (warm) and once after the memory relief
+// freed everything a closed capture keeps (cold).
 #include "app/shortcut_slots.h"
 #include "capture/capture_triggers.h"
 #include "capture/overlay_view.h"
@@ -15,6 +17,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 #include <xcb/xcb_keysyms.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,37 +91,56 @@ int main(int argc, char** argv) {
   };
 
   const QSize screen = QGuiApplication::primaryScreen()->geometry().size() * QGuiApplication::primaryScreen()->devicePixelRatio();
-  std::vector<double> times;
-  for (int round = 0; round < rounds + 2; ++round) {
-    QElapsedTimer timer;
-    timer.start();
-    send(XCB_KEY_PRESS);
-    bool shown = false;
-    while (timer.elapsed() < 5000) {
-      app.processEvents(QEventLoop::AllEvents, 1);
-      if (everyWindowShowsItsSnapshot()) {
-        shown = true;
-        break;
+  // Warm: captures one after another, as when the hot key is pressed again
+  // soon after a capture closed (the closed windows and grab buffers are
+  // reused). Cold: the memory relief has run since the last capture, so every
+  // window, backing store and buffer is new.
+  auto measure = [&](bool cold, std::vector<double>& times) {
+    for (int round = 0; round < rounds + 2; ++round) {
+      if (cold) {
+        vex::capture::closeAllOverlayWindows();  // a late repeat of the hot key may have opened one
+        vex::capture::releaseSpareCaptureWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        malloc_trim(0);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 60) app.processEvents(QEventLoop::AllEvents, 5);
       }
+      QElapsedTimer timer;
+      timer.start();
+      send(XCB_KEY_PRESS);
+      bool shown = false;
+      while (timer.elapsed() < 5000) {
+        app.processEvents(QEventLoop::AllEvents, 1);
+        if (everyWindowShowsItsSnapshot()) {
+          shown = true;
+          break;
+        }
+      }
+      const double ms = timer.nsecsElapsed() / 1e6;
+      // Releases in reverse order.
+      for (int i = 2; i >= 0; --i) xcb_test_fake_input(c, XCB_KEY_RELEASE, keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+      xcb_flush(c);
+      if (!shown) {
+        std::fprintf(stderr, "capture_overlay_bench: round %d timed out\n", round);
+        return false;
+      }
+      if (round >= 2) times.push_back(ms);  // the first rounds warm caches and the grab segment
+      vex::capture::closeAllOverlayWindows();
+      QElapsedTimer settle;
+      settle.start();
+      while (settle.elapsed() < 60) app.processEvents(QEventLoop::AllEvents, 5);
     }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    // Releases in reverse order.
-    for (int i = 2; i >= 0; --i) xcb_test_fake_input(c, XCB_KEY_RELEASE, keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(c);
-    if (!shown) {
-      std::fprintf(stderr, "capture_overlay_bench: round %d timed out\n", round);
-      return 1;
-    }
-    if (round >= 2) times.push_back(ms);  // the first rounds warm caches and the grab segment
-    vex::capture::closeAllOverlayWindows();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 60) app.processEvents(QEventLoop::AllEvents, 5);
+    std::sort(times.begin(), times.end());
+    return true;
+  };
+  std::vector<double> warm, cold;
+  if (!measure(false, warm) || !measure(true, cold)) return 1;
+  for (const auto& [label, times] : {std::pair{"warm", &warm}, std::pair{"cold", &cold}}) {
+    std::printf("capture_overlay hot key to frozen windows painted, %s (%dx%d px, %zu screen(s), %d rounds): median %.2f ms, min %.2f ms, max %.2f ms (goal < 60 ms)\n",
+                label, screen.width(), screen.height(), QGuiApplication::screens().size(), rounds,
+                (*times)[times->size() / 2], times->front(), times->back());
   }
-  std::sort(times.begin(), times.end());
-  std::printf("capture_overlay hot key to frozen windows painted (%dx%d px, %zu screen(s), %d rounds): median %.2f ms, min %.2f ms, max %.2f ms (goal < 60 ms)\n",
-              screen.width(), screen.height(), QGuiApplication::screens().size(), rounds, times[times.size() / 2],
-              times.front(), times.back());
   hotkeys->unregisterHotkey(ref);
   xcb_key_symbols_free(symbols);
   xcb_disconnect(c);

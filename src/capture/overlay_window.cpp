@@ -5,9 +5,11 @@
 #include "capture/overlay_view.h"
 #include "capture/screen_capture.h"
 #include "platform/coordinate_spaces.h"
+#include "platform/screen_grab_buffers.h"
 #include "platform/system_log.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -22,6 +24,33 @@ namespace {
 std::vector<OverlayWindow*>& registry() {
   static std::vector<OverlayWindow*> windows;
   return windows;
+}
+
+// Closed capture windows kept hidden for the next capture on their screen. A
+// new top-level window brings a new screen-sized backing store whose pages are
+// all touched for the first time by the first paint, which dominates the time
+// from the hot key to the frozen image; a kept window paints into memory that
+// is already mapped. Only the native window and its backing store are kept:
+// the view, the snapshot and the state of the closed capture are gone, so a
+// reused window starts as fresh as a new one. At most one per screen, freed
+// by the memory relief after the capture closes.
+constexpr int kSpareWindowLifetimeMilliseconds = 6000;
+
+std::vector<QPointer<OverlayWindow>>& spareWindows() {
+  static std::vector<QPointer<OverlayWindow>> spares;
+  return spares;
+}
+
+OverlayWindow* takeSpareWindow(QScreen* screen) {
+  auto& spares = spareWindows();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    OverlayWindow* w = it->data();
+    if (w && w->targetScreen() == screen) {
+      spares.erase(it);
+      return w;
+    }
+  }
+  return nullptr;
 }
 
 QString rectText(const QRectF& r) {
@@ -58,7 +87,12 @@ OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage
       return nullptr;
     }
   }
-  auto* window = new OverlayWindow(screen, frame);
+  OverlayWindow* window = takeSpareWindow(screen);
+  if (window) {
+    window->prepareForReuse(frame);
+  } else {
+    window = new OverlayWindow(screen, frame);
+  }
   window->setCurrentMode(mode);
   window->setIrregularMode(kIrregularPen);
   window->setFixedPolygonSides(4);
@@ -87,6 +121,57 @@ OverlayWindow::OverlayWindow(QScreen* screen, const QRectF& frameInScreenPoints)
   setScreen(screen);
   setGeometry(screen->geometry());
   registry().push_back(this);
+}
+
+void OverlayWindow::prepareForReuse(const QRectF& frameInScreenPoints) {
+  // The closed capture's view is dropped (later: this may run inside one of
+  // its own key handlers, when the hot key re-triggers a capture).
+  if (view_) {
+    view_->hide();
+    view_->deleteLater();
+    view_ = nullptr;
+  }
+  state_ = OverlayWindowState();
+  snapshot_ = QImage();
+  frameInScreenPoints_ = frameInScreenPoints;
+  if (screen_) setGeometry(screen_->geometry());
+  closed_ = false;
+  // Back to the end of the creation order.
+  auto& windows = registry();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  windows.push_back(this);
+}
+
+bool OverlayWindow::keepAsSpare() {
+  if (!screen_ || QCoreApplication::closingDown()) return false;
+  auto& spares = spareWindows();
+  spares.erase(std::remove(spares.begin(), spares.end(), nullptr), spares.end());
+  for (const QPointer<OverlayWindow>& w : spares)
+    if (w->targetScreen() == screen_) return false;
+  // Whoever watched the closed capture does not watch the next one.
+  disconnect(this, &OverlayWindow::captureWindowWillClose, nullptr, nullptr);
+  spares.push_back(this);
+  static QTimer* expiry = [] {
+    auto* timer = new QTimer(qApp);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [] { releaseSpareCaptureWindows(); });
+    return timer;
+  }();
+  expiry->start(kSpareWindowLifetimeMilliseconds);
+  return true;
+}
+
+void releaseSpareCaptureWindows() {
+  auto spares = std::move(spareWindows());
+  spareWindows().clear();
+  for (const QPointer<OverlayWindow>& w : spares)
+    if (w) w->deleteLater();
+  platform::releaseSpareScreenImages();
+}
+
+size_t spareCaptureWindowCount() {
+  auto& spares = spareWindows();
+  return size_t(std::count_if(spares.begin(), spares.end(), [](const QPointer<OverlayWindow>& w) { return !w.isNull(); }));
 }
 
 OverlayWindow::~OverlayWindow() {
@@ -246,7 +331,7 @@ void OverlayWindow::closeCapture() {
   state_.cornerRadii.clear();
   hide();
   if (modeIndicator_) modeIndicator_->deleteLater();
-  deleteLater();
+  if (!keepAsSpare()) deleteLater();
   scheduleOverlayMemoryRelief();
   // The next capture window, if any, takes the keyboard.
   for (OverlayWindow* w : openWindows()) {

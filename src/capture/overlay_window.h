@@ -92,6 +92,10 @@ class OverlayWindow final : public QWidget {
 
  private:
   OverlayWindow(QScreen* screen, const QRectF& frameInScreenPoints);
+  // A closed window taken up again for a new capture on the same screen.
+  void prepareForReuse(const QRectF& frameInScreenPoints);
+  // Parks a closed window for the next capture; false when it is to be deleted.
+  bool keepAsSpare();
 
   OverlayWindowState state_;
   QImage snapshot_;
@@ -101,6 +105,13 @@ class OverlayWindow final : public QWidget {
   QPointer<ModeIndicatorWindow> modeIndicator_;
   bool closed_ = false;
 };
+
+// Closed capture windows are kept hidden for a few seconds (one per screen) so
+// that the next capture on that screen paints into an existing backing store.
+// Nothing of the closed capture stays with them. The memory relief frees them;
+// so does this call.
+void releaseSpareCaptureWindows();
+size_t spareCaptureWindowCount();
 
 // Every capture-wide function of the overlay.
 void closeAllOverlayWindows();

@@ -2,6 +2,7 @@
 
 #include "platform/c_locale_number.h"
 #include "platform/coordinate_spaces.h"
+#include "platform/screen_grab_buffers.h"
 #include "platform/screen_grab_geometry.h"
 #include "platform/system_log.h"
 
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -23,6 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kContentCacheLifetime = std::chrono::seconds(1);
 constexpr int kBelowWindowSettleMilliseconds = 100;
+// Idle grab buffers outlive the last capture by as long as the memory relief's last pass.
+constexpr int kSpareImageLifetimeMilliseconds = 6000;
 
 std::atomic<vex::platform::ScreenGrabber*> grabberOverride{nullptr};
 
@@ -129,6 +133,8 @@ QImage captureScreenRect(const QRectF& screenRect) {
     vex::platform::logLine("screen capture: no display holds " + rectText(screenRect));
     return {};
   }
+  // One idle buffer per screen is worth keeping: the next capture freezes every screen again.
+  vex::platform::setSpareScreenImageLimit(std::max<size_t>(1, content->displays.size()));
   vex::platform::ScreenGrabError error;
   auto image = grabber().grabRootRect(*pixels, &error);
   if (!image) {
@@ -141,6 +147,7 @@ QImage captureScreenRect(const QRectF& screenRect) {
   vex::platform::logLine("X11 " + std::string(method) + " capture " + vex::platform::formatInteger(image->width()) +
                          "x" + vex::platform::formatInteger(image->height()) + " completed in " +
                          vex::platform::formatDoubleFixed(timer.nsecsElapsed() / 1.0e6, 1) + " ms");
+  releaseSpareCaptureImagesLater();
   return *image;
 }
 
@@ -183,6 +190,17 @@ QImage captureRegionBelowWindow(uint64_t windowId, const QRectF& screenRect) {
   QImage image = captureScreenRect(screenRect);
   concealed.reset();
   return image;
+}
+
+void releaseSpareCaptureImagesLater() {
+  if (!QCoreApplication::instance()) return;
+  static QTimer* timer = [] {
+    auto* t = new QTimer(QCoreApplication::instance());
+    t->setSingleShot(true);
+    QObject::connect(t, &QTimer::timeout, [] { vex::platform::releaseSpareScreenImages(); });
+    return t;
+  }();
+  timer->start(kSpareImageLifetimeMilliseconds);
 }
 
 void setScreenGrabberForCapture(vex::platform::ScreenGrabber* g) { grabberOverride.store(g); }

@@ -81,6 +81,11 @@ ImageWithHeadroom restoreHDRPresetMetadata(const ImageWithHeadroom& image);
 // grabbed and the window's shape is put back. Window 0 grabs the screen as is.
 QImage captureRegionBelowWindow(uint64_t windowId, const QRectF& screenRect);
 
+// The grab buffers of screen-sized captures are kept idle for the next capture
+// (one per screen); this (re)starts the wait after which they are freed.
+// Main thread only.
+void releaseSpareCaptureImagesLater();
+
 // Tests and benchmarks may point the capture at another grabber; nullptr goes
 // back to the process-wide one. The grabber must outlive its use.
 void setScreenGrabberForCapture(vex::platform::ScreenGrabber* grabber);

@@ -1,5 +1,6 @@
 #include "platform/screen_grab_x11.h"
 
+#include "platform/screen_grab_buffers.h"
 #include "platform/screen_grab_pixels.h"
 
 #include <QColorSpace>
@@ -33,7 +34,8 @@ void setError(ScreenGrabError* error, ScreenGrabErrorCode code, QString message)
 
 // Writes one byte per page of the image. Called while the server is still
 // producing the pixels, so that the first-touch page faults of a fresh
-// multi-megabyte image overlap the server's work instead of adding to the copy.
+// multi-megabyte image overlap the server's work instead of adding to the copy
+// (a reused buffer has none left).
 void touchPages(QImage& image) {
   uchar* data = image.bits();
   const size_t bytes = size_t(image.sizeInBytes());
@@ -158,7 +160,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
                    .arg(layout_.bitsPerPixel));
       return std::nullopt;
     }
-    QImage image(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = acquireScreenImage(QSize(rect.width, rect.height));
     if (image.isNull()) {
       setError(error, ScreenGrabErrorCode::TooLarge, QStringLiteral("not enough memory for the image"));
       return std::nullopt;

@@ -12,3 +12,7 @@ vex_test(platform_screen_grab_x11_test
   ENV display
   TIMEOUT 60
 )
+vex_test(platform_screen_grab_buffers_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_buffers_test.cpp
+  LIBS vex_platform_screen_grab
+)
