@@ -27,10 +27,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -150,7 +152,7 @@ struct Case {
 };
 
 struct Timings {
-  std::vector<double> closed, served, readAgain;
+  std::vector<double> offScreen, closed, served, readAgain;
 };
 
 // The clipboard's PNG level against its neighbours, on the same picture.
@@ -249,14 +251,31 @@ int main(int argc, char** argv) {
       window->refreshSelectionDisplay();
       spinUntil(app, [] { return false; }, 30);
 
+      // The X server's view: when the capture windows really leave the screen.
+      std::vector<uint32_t> ids;
+      for (auto* w : OverlayWindow::openWindows()) ids.push_back(static_cast<uint32_t>(w->winId()));
+      std::atomic<double> offScreen{-1};
       QElapsedTimer timer;
+      std::atomic<bool> started{false};
+      std::thread watcher([&] {
+        vex::test::X11TestClient observer;
+        while (!started.load()) std::this_thread::yield();
+        while (timer.elapsed() < 5000) {
+          if (std::none_of(ids.begin(), ids.end(), [&](uint32_t id) { return observer.isViewable(id); })) {
+            offScreen = timer.nsecsElapsed() / 1e6;
+            return;
+          }
+        }
+      });
       timer.start();
+      started = true;
       sendCopyCommand(*view);
       if (!spinUntil(app, [] { return OverlayWindow::openWindows().empty(); }, 5000)) {
         std::fprintf(stderr, "capture_copy_bench: the copy did not close the capture\n");
         return 1;
       }
       const double closed = timer.nsecsElapsed() / 1e6;
+      watcher.join();
       QByteArray png;
       while (png.isEmpty() && timer.elapsed() < 10000) png = readClipboardPng(app);
       const double served = timer.nsecsElapsed() / 1e6;
@@ -271,6 +290,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       if (round > 0) {  // the first round warms caches
+        timings.offScreen.push_back(offScreen.load());
         timings.closed.push_back(closed);
         timings.served.push_back(served);
         timings.readAgain.push_back(readAgain);
@@ -280,6 +300,7 @@ int main(int argc, char** argv) {
       spinUntil(app, [] { return false; }, 30);
     }
     std::printf("%s:\n", c.name);
+    printStats("windows off screen (X)", timings.offScreen, 0);
     printStats("windows closed", timings.closed, 50);
     printStats("PNG served to xclip", timings.served, c.pixels.width() >= 3840 ? 400 : 0);
     printStats("same PNG read again", timings.readAgain, 0);

@@ -26,6 +26,12 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
   if (!window) return nullptr;
   const auto& s = view.state();
   const auto& ws = window->state();
+  // Cut from the frozen screen, the capture leaves the screen at once, before
+  // the image is composed: Copy feels immediate even for a 4K selection, and
+  // a failed output brings the windows back.
+  if (capture::selectionIsUsable(ws.selectedRect) && !s.live.longEditingActive && !s.whiteboard.configured) {
+    capture::hideOverlayWindows();
+  }
   capture::FinalImageInputs inputs;
   inputs.shape = view.shapeState();
   inputs.desktopSnapshot = window->desktopSnapshot();

@@ -100,6 +100,13 @@ QImage X11TestClient::grabScreen(const QRect& rect) {
   return image;
 }
 
+bool X11TestClient::isViewable(uint32_t window) {
+  if (!connected()) return false;
+  Reply<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+  return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 std::vector<MappedWindow> X11TestClient::mappedTopLevels() {
   std::vector<MappedWindow> result;
   if (!connected()) return result;

@@ -35,6 +35,8 @@ class X11TestClient {
   bool setRootBackground(const QImage& picture);
   // What the screen shows in a rectangle, as Format_RGB32; null on failure.
   QImage grabScreen(const QRect& rect);
+  // Whether the X server shows the window now (mapped, with mapped ancestors).
+  bool isViewable(uint32_t window);
   // Viewable children of the root window, bottom to top.
   std::vector<MappedWindow> mappedTopLevels();
 

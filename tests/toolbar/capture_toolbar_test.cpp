@@ -204,6 +204,25 @@ TEST_F(CaptureToolbarTest, FailedCopyKeepsTheCaptureAndTheClipboard) {
   EXPECT_EQ(modeIndicatorText(), QStringLiteral("复制失败，请重试"));
 }
 
+TEST_F(CaptureToolbarTest, CopyTakesTheCaptureOffScreenWhileItsImageIsMadeAndBringsItBackOnFailure) {
+  bool shownDuringWrite = true;
+  CaptureToolbarServices services = controller_->services();
+  services.writeClipboardImage = [&](const QImage&) {
+    shownDuringWrite = window_->isVisible();
+    return false;  // the clipboard refused the image
+  };
+  controller_ = installCaptureToolbar(std::move(services));
+  select(QRectF(30, 40, 120, 70));
+  ASSERT_TRUE(window_->isVisible());
+
+  controller_->handleToolbarAction(*view_, QStringLiteral("copy"));
+
+  EXPECT_FALSE(shownDuringWrite);
+  EXPECT_TRUE(captureOpen());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(modeIndicatorText(), QStringLiteral("复制失败，请重试"));
+}
+
 TEST_F(CaptureToolbarTest, SaveWritesThePngThroughThePanelAndClosesTheCapture) {
   const QRectF selection(10, 20, 64, 48);
   select(selection);
