@@ -313,12 +313,14 @@ TEST_F(RoadA, HotKeyDragAndCopyKeyPutTheSelectionOnTheClipboardAndInTheHistory) 
   const qint64 closedAfter = sinceCopy.elapsed();
 
   // Another X client reads the PNG the resident serves.
+  // The capture leaves the screen before its image is made: until the new
+  // image is on the clipboard the old owner may still answer.
   QByteArray png;
-  ASSERT_TRUE(waitFor([&] { return !(png = readClipboardPng()).isEmpty(); }, 10000));
+  ASSERT_TRUE(waitFor([&] { return (png = readClipboardPng()).startsWith("\x89PNG\r\n\x1a\n"); }, 10000))
+      << png.left(64).toStdString();
   const qint64 servedAfter = sinceCopy.elapsed();
   std::printf("copy key to capture windows closed %lld ms, to the PNG read by xclip %lld ms\n",
               static_cast<long long>(closedAfter), static_cast<long long>(servedAfter));
-  ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
   QImage copied;
   ASSERT_TRUE(copied.loadFromData(png, "PNG"));
   // Xvfb has a scale of 1: the image is the drag's size in pixels.
