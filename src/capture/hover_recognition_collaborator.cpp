@@ -193,10 +193,16 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
                                                     selectionViewBounds(chrome.shape));
     vs.annotationCurrentPoint = toQPointF(clampPointToRect(toPlanePoint(documentPoint), working));
     if (view.annotationCanvas()) view.annotationCanvas()->update();
+    view.updateSelectionCursorAtDocumentPoint(documentPoint);
     return;
   }
   overlayCollaborators().colorPicker->updateColorPickerHud(view);
-  if (hoverFrozen(view)) return;
+  // With a selection the pointer shows what a press would do there; the
+  // window highlight waits until the selection is gone.
+  if (hoverFrozen(view)) {
+    view.updateSelectionCursorAtDocumentPoint(documentPoint);
+    return;
+  }
 
   HoverHighlightState hs = loadHighlight(vs);
   if (!takeWindowLookupTurn(hs, sources_.now())) return;

@@ -16,6 +16,7 @@ vex_library(vex_capture_overlay
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_lifecycle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_cursor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_teardown.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_whiteboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/whiteboard_pick_cursor.cpp

@@ -160,6 +160,10 @@ class AnnotationInteraction {
   virtual void updateWhiteboardSnapshot(OverlayView&) {}
   // The corner-radius readout stays 3 s more after its label was copied.
   virtual void restartCornerReadoutTimer(OverlayView&) {}
+  // The outline of the mosaic brush (or the eraser) at a document point inside
+  // the selection, and its removal when the pointer leaves for something else.
+  virtual void showBrushIndicator(OverlayView&, QPointF documentPoint, bool eraser) { (void)documentPoint; (void)eraser; }
+  virtual void clearBrushIndicator(OverlayView&) {}
 };
 
 struct OverlayCollaborators {

@@ -75,6 +75,8 @@ class OverlayView final : public QWidget {
   bool canMovePinnedEditingViewport() const;
   // The document point of a view point (the whiteboard maps it when configured).
   QPointF documentPointForViewPoint(QPointF viewPoint) const;
+  // Sets the pointer cursor for a document point (handles, items, tools).
+  void updateSelectionCursorAtDocumentPoint(QPointF documentPoint);
   // The whiteboard's wheel zoom about a view point (delta in wheel lines);
   // true when the whiteboard took the event.
   bool zoomWhiteboardAtPoint(QPointF viewPoint, double delta);
@@ -111,7 +113,6 @@ class OverlayView final : public QWidget {
   void mouseUp(QMouseEvent* event);
   void startNewSelection(QPointF documentPoint);
   void pickSelectionForMove(QPointF documentPoint);
-  void updateCursorForPoint(QPointF documentPoint);
   void layoutAnnotationCanvas();
 
   OverlayViewState state_;
