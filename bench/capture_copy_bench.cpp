@@ -10,6 +10,7 @@
 #include "capture/capture_output_clipboard.h"
 #include "capture/capture_output_files.h"
 #include "capture/capture_triggers.h"
+#include "capture/png_strip_encoder.h"
 #include "capture/overlay_seams.h"
 #include "capture/overlay_view.h"
 #include "capture/overlay_window.h"
@@ -161,15 +162,21 @@ void printPngLevels(const QImage& picture) {
               kClipboardPngZlibLevel);
   for (int level : {0, 1, 2, 3, 6, 9}) {
     std::vector<double> times;
-    qsizetype bytes = 0;
+    std::vector<double> stripTimes;
+    qsizetype bytes = 0, stripBytes = 0;
     for (int i = 0; i < 3; ++i) {
       QElapsedTimer timer;
       timer.start();
       bytes = encodePng(picture, level).size();
       times.push_back(timer.nsecsElapsed() / 1e6);
+      timer.restart();
+      stripBytes = encodePngInStrips(picture, level).size();
+      stripTimes.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    std::printf("  zlib level %d: median %8.2f ms, %6.2f MB\n", level, times[1], bytes / 1e6);
+    std::sort(stripTimes.begin(), stripTimes.end());
+    std::printf("  zlib level %d: Qt's writer median %8.2f ms, %6.2f MB; in strips median %8.2f ms, %6.2f MB\n",
+                level, times[1], bytes / 1e6, stripTimes[1], stripBytes / 1e6);
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include <future>
 
-#include "capture/capture_output_files.h"
+#include "capture/png_strip_encoder.h"
 
 namespace vex::capture {
 namespace {
@@ -45,7 +45,7 @@ bool writeImageToClipboard(const QImage& image) {
   if (clipboard == nullptr) return false;
   const QImage frozen = image.copy();  // the worker must never share pixels the caller may change
   std::shared_future<QByteArray> png =
-      std::async(std::launch::async, [frozen] { return encodePng(frozen, kClipboardPngZlibLevel); }).share();
+      std::async(std::launch::async, [frozen] { return encodePngInStrips(frozen, kClipboardPngZlibLevel); }).share();
   clipboard->setMimeData(new EncodedImageMimeData(frozen, std::move(png)), QClipboard::Clipboard);
   // On X11 setting the data only asks for the selection; another client may still own it.
   return clipboard->ownsClipboard();

@@ -9,8 +9,9 @@
 
 namespace vex::capture {
 
-// The zlib level of clipboard PNGs: fast enough for a 4K image well under
-// half a second, still far smaller than raw pixels.
+// The zlib level of clipboard PNGs (encoded in strips on several threads):
+// fast enough for a 4K image well under half a second, still far smaller
+// than raw pixels.
 inline constexpr int kClipboardPngZlibLevel = 1;
 
 // Offers the image as "image/png" and as an image. True only when Vexmora owns

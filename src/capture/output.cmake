@@ -1,3 +1,4 @@
+find_package(ZLIB REQUIRED)
 # The capture's outputs: the finished image and artifact, the screenshot file
 # names, and copy, save, pin and history-only delivery.
 vex_library(vex_capture_output
@@ -5,6 +6,7 @@ vex_library(vex_capture_output
     ${CMAKE_CURRENT_LIST_DIR}/screenshot_file_name.cpp
     ${CMAKE_CURRENT_LIST_DIR}/final_image.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output_files.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/png_strip_encoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output_clipboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output_history.cpp
@@ -17,6 +19,7 @@ vex_library(vex_capture_output
     vex_history
     vex_app_text
     vex_platform_base
+    ZLIB::ZLIB
     Qt6::Gui
 )
 
