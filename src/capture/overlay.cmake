@@ -6,6 +6,7 @@ vex_library(vex_capture_overlay_state
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input_geometry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_wheel_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/long_editing_viewport.cpp
   LIBS vex_annotation_model vex_annotation_geometry Qt6::Core
 )
 
@@ -20,6 +21,8 @@ vex_library(vex_capture_overlay
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_teardown.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_whiteboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/whiteboard_pick_cursor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_long_editing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_window_present.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_triggers.cpp
@@ -29,6 +32,7 @@ vex_library(vex_capture_overlay
   LIBS
     vex_capture_overlay_state
     vex_capture_stitcher
+    vex_capture_artifact
     vex_capture_selection
     vex_capture_selection_painter
     vex_capture_grab

@@ -109,9 +109,9 @@ void VexmoraAnnotationCanvasView::paintEvent(QPaintEvent* event) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.fillRect(event->rect(), Qt::transparent);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  // No clearing: the canvas shares the window's backing store, and the view
+  // beneath has just painted the frozen image there.
+  (void)event;
   ++drawCount_;
   overlayView_->drawAnnotationPreviewInContext(p, viewFrame_.topLeft());
 }

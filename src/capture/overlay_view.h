@@ -84,6 +84,16 @@ class OverlayView final : public QWidget {
   // An Alt (Option) key went down or up.
   void flagsChanged(bool optionDown);
 
+  // Long-image editing: the capture window becomes a viewport onto the image
+  // (one window's worth of it), on which the annotation tools work. True when
+  // editing started and the toolbar is up.
+  bool beginLongImageEditing(const QImage& image);
+  void updateLongEditingViewport();
+  void applyLongEditingScrollOffset(QPointF offset);
+  void scrollLongEditingViewportWithEvent(const QWheelEvent& event);
+  // A capture edited inside its pin shows no selection chrome of its own.
+  void hideSelectionChromeLayers();
+
   // Draws the annotations and the item being drawn, shifted by the canvas's origin.
   void drawAnnotationPreviewInContext(QPainter& painter, QPointF offset);
   void paintSelectionChrome(QPainter& painter);

@@ -527,6 +527,11 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
     resetCornerScrollState();
     return;
   }
+  if (state_.live.longEditingActive) {
+    resetCornerScrollState();
+    scrollLongEditingViewportWithEvent(*event);
+    return;
+  }
   if (!eligible || (corner < 0 && !inside)) {
     resetCornerScrollState();
     event->ignore();

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
+#include <QWidget>
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,7 @@ struct OverlayViewResources {
   std::vector<uint8_t> longTransposedBuffer;  // the same frame transposed (horizontal captures)
   QImage longEditingImage;
   QImage whiteboardSourceImage;  // the frozen region a whiteboard was made from
+  QPointer<QWidget> snapshotHostView;  // shows the long image being edited, below the chrome
   PinEditingHost* originatingPin = nullptr;
   QPointer<QObject> originatingPinObject;  // guards originatingPin
 

@@ -325,6 +325,7 @@ void OverlayWindow::closeCapture() {
     if (QWidget::keyboardGrabber() == view_) view_->releaseKeyboard();
     view_->teardownResources();
   }
+  attachedEditingView_ = nullptr;
   snapshot_ = QImage();
   state_.irregularPath.reset();
   state_.irregularAnchorPoints.clear();

@@ -8,6 +8,7 @@
 // pressed meanwhile arrives as an ordinary key and is handed to the hot-key
 // forwarder.
 
+#include "capture/capture_artifact.h"
 #include "capture/overlay_view_state.h"
 
 #include <QImage>
@@ -31,6 +32,7 @@ namespace vex::capture {
 
 class ModeIndicatorWindow;
 class OverlayView;
+class PinEditingHost;
 
 class OverlayWindow final : public QWidget {
   Q_OBJECT
@@ -80,6 +82,21 @@ class OverlayWindow final : public QWidget {
   void closeCapture();
   bool captureClosed() const { return closed_; }
 
+  // Opens one capture window that edits the given image, on the screen that
+  // holds the rectangle's origin (global screen points; else the primary
+  // screen). Every capture window open before is closed.
+  static bool presentDesktopImage(const QImage& image, const QRectF& screenRect);
+  // Edits a pinned capture again inside its pin (the view is shown by the pin;
+  // this window is never shown). Every capture window open before is closed.
+  static bool presentEditableArtifact(const VexmoraCaptureArtifact::Pointer& artifact, const QRectF& screenRect,
+                                      PinEditingHost* originatingPin);
+  bool beginDesktopImageEditingWithImage(const QImage& image, const QRectF& screenRect);
+  bool debugBeginLongImageEditingWithImage(const QImage& image, const QRectF& screenRect, bool horizontal);
+  // The view while it is hosted in a pin.
+  OverlayView* attachedEditingView() const;
+  // Moves and resizes the window (and its view) onto a rectangle in global screen points.
+  void setFrameInScreenPoints(const QRectF& screenRect);
+
   // Every capture window not yet closed, in creation order.
   static std::vector<OverlayWindow*> openWindows();
 
@@ -103,6 +120,7 @@ class OverlayWindow final : public QWidget {
   QRectF frameInScreenPoints_;
   OverlayView* view_ = nullptr;
   QPointer<ModeIndicatorWindow> modeIndicator_;
+  QPointer<OverlayView> attachedEditingView_;
   bool closed_ = false;
 };
 

@@ -322,3 +322,22 @@ TEST(WhiteboardPickCursor, PencilWithItsTipAtTheHotSpot) {
 
 }  // namespace
 }  // namespace vex::capture
+
+namespace vex::capture {
+namespace {
+
+// The annotation canvas lies over the frozen image: drawing annotations must
+// not wipe the image beneath it.
+TEST_F(OverlayInputTest, AnnotationCanvasKeepsTheFrozenImageBeneathVisible) {
+  window_->state().selectedRect = QRectF(100, 100, 300, 200);
+  view_->refreshSelectionOverlay();
+  view_->state().model.appendAnnotationAndRecord({{"tool", "rect"},
+                                                  {"start", QVariantMap{{"x", 120.0}, {"y", 120.0}}},
+                                                  {"end", QVariantMap{{"x", 140.0}, {"y", 140.0}}}});
+  const QImage shot = view_->grab().toImage();
+  // A point inside the selection, away from the drawn item.
+  EXPECT_EQ(shot.pixelColor(300, view_->height() - 250), QColor(Qt::darkCyan));
+}
+
+}  // namespace
+}  // namespace vex::capture
