@@ -330,6 +330,18 @@ TEST_F(RoadA, HotKeyDragAndCopyKeyPutTheSelectionOnTheClipboardAndInTheHistory) 
   EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(QRect(dimmedProbes_.front() - QPoint(8, 8), QSize(16, 16))); },
                       2000))
       << "the screen is back to the plain picture";
+  // "已复制到剪贴板" shows centred on the screen (240 x 48), then goes by itself.
+  const QRect screenRect(QPoint(0, 0), screen_.screenSize());
+  auto feedbackShown = [&] {
+    for (const MappedWindow& w : screen_.mappedTopLevels()) {
+      if (w.pid == resident_.processId() && w.geometry.size() == QSize(240, 48) &&
+          (w.geometry.center() - screenRect.center()).manhattanLength() <= 2)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitFor(feedbackShown, 3000));
+  EXPECT_TRUE(waitFor([&] { return !feedbackShown(); }, 5000));
   // The text's owner was told it no longer holds the clipboard.
   EXPECT_TRUE(waitFor([&] { return textOwner_.state() == QProcess::NotRunning; }, 5000));
 
