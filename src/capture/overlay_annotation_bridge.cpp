@@ -433,6 +433,10 @@ bool restoreEditableStateInView(OverlayView& view, const QByteArray& data) {
   return call.editor().restoreEditableState(data);
 }
 
+bool OverlayAnnotationBridge::restoreEditableState(OverlayView& view, const QByteArray& data) {
+  return restoreEditableStateInView(view, data);
+}
+
 size_t liveAnnotationEditorCount() { return sessions().size(); }
 
 // --- the pointer routing ---

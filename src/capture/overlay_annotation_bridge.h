@@ -46,6 +46,7 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
   bool moveCompletedSelection(OverlayView& view, QPointF delta) override;
   void completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) override;
   void releaseAnnotationEditor(OverlayView& view) override;
+  bool restoreEditableState(OverlayView& view, const QByteArray& data) override;
 };
 
 // Installs the bridge as every capture view's annotation interaction; the

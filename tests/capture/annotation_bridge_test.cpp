@@ -396,7 +396,8 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
   ASSERT_NE(other, nullptr);
   other->state().selectedRect = kSelection;
   OverlayView& target = *other->overlayView();
-  ASSERT_TRUE(restoreEditableStateInView(target, *document));
+  // Through the capture view's annotation interface, as a re-edited capture restores it.
+  ASSERT_TRUE(overlayCollaborators().annotations->restoreEditableState(target, *document));
   ASSERT_EQ(target.state().model.annotations.size(), drawn.size());
   for (qsizetype i = 0; i < drawn.size(); ++i) {
     EXPECT_EQ(itemKind(target.state().model.annotations[i]), itemKind(drawn[i]));
