@@ -42,6 +42,10 @@ class CaptureToolbar {
   virtual void closeToolbar(OverlayWindow&) {}
   // The capture window of this view has its toolbar window (shown by showToolbar).
   virtual bool hasToolbarWindow(const OverlayView&) const { return false; }
+  // The toolbar of a capture window leaves the screen while the window is
+  // hidden for a grab or an alert, and comes back with it.
+  virtual void orderToolbarOut(OverlayWindow&) {}
+  virtual void orderToolbarFront(OverlayWindow&) {}
   // The X key while the watermark action is active: the next preset.
   virtual void cycleActiveWatermark(OverlayView&) {}
   // The whiteboard's background colour shown by the toolbar.

@@ -1,6 +1,7 @@
 // Capture-wide lifecycle: closing and re-showing every capture window, modal
 // alerts over the capture, the application-wide Esc monitor, the hot keys that
 // arrive while a capture window holds the keyboard, and memory relief.
+#include "capture/mode_indicator_window.h"
 #include "capture/overlay_seams.h"
 #include "capture/overlay_view.h"
 #include "capture/overlay_window.h"
@@ -186,8 +187,16 @@ void closeAllOverlayWindows() {
 }
 
 void hideOverlayWindows() {
+  // Everything of the capture leaves the screen, not only the capture windows:
+  // the screen is read (or an alert shown) right after.
+  auto& c = overlayCollaborators();
   for (OverlayWindow* w : OverlayWindow::openWindows()) {
-    if (w->overlayView() && QWidget::keyboardGrabber() == w->overlayView()) w->overlayView()->releaseKeyboard();
+    if (OverlayView* view = w->overlayView()) {
+      c.colorPicker->hideColorPickerHud(*view);
+      if (QWidget::keyboardGrabber() == view) view->releaseKeyboard();
+    }
+    c.toolbar->orderToolbarOut(*w);
+    if (ModeIndicatorWindow* indicator = w->existingModeIndicator()) indicator->hideImmediately();
     w->hide();
   }
 }
@@ -200,13 +209,18 @@ void reshowOverlayWindowsAfterCapture() {
       if (!keyWindow && selectionIsUsable(w->state().selectedRect)) keyWindow = w;
     }
     w->orderFront(false);
+    overlayCollaborators().toolbar->orderToolbarFront(*w);
   }
   if (!keyWindow) {
     // Keys must reach some capture view: the first window takes them.
     const auto open = OverlayWindow::openWindows();
     if (!open.empty()) keyWindow = open.front();
   }
-  if (keyWindow) keyWindow->orderFront(true);
+  if (keyWindow) {
+    keyWindow->orderFront(true);
+    // Raising the key window must not bury its toolbar.
+    overlayCollaborators().toolbar->orderToolbarFront(*keyWindow);
+  }
 }
 
 int runOverlayAlert(OverlayAlert* alert) {

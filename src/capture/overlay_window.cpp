@@ -266,6 +266,8 @@ void OverlayWindow::showInitialShortcutHud() {
   if (view_) overlayCollaborators().colorPicker->showInitialShortcutHud(*view_);
 }
 
+ModeIndicatorWindow* OverlayWindow::existingModeIndicator() const { return modeIndicator_.data(); }
+
 ModeIndicatorWindow* OverlayWindow::modeIndicator() {
   if (!modeIndicator_) {
     QScreen* screen = screen_ ? screen_.data() : QGuiApplication::primaryScreen();

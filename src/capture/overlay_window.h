@@ -73,6 +73,7 @@ class OverlayWindow final : public QWidget {
   // selection by keyboard. False leaves the key to the standard handling.
   bool keyDown(const QKeyEvent& event);
   ModeIndicatorWindow* modeIndicator();  // created on first use
+  ModeIndicatorWindow* existingModeIndicator() const;  // none when never shown
 
   // Shows the window above everything; as the key window it takes the keyboard grab.
   void orderFront(bool makeKey);

@@ -85,6 +85,14 @@ ToolbarWindow* CaptureToolbarController::toolbarWindow(const OverlayWindow& wind
   return it == windows_.end() ? nullptr : it->second.toolbar.data();
 }
 
+void CaptureToolbarController::orderToolbarOut(OverlayWindow& window) {
+  if (ToolbarWindow* toolbar = toolbarWindow(window)) toolbar->orderOut();
+}
+
+void CaptureToolbarController::orderToolbarFront(OverlayWindow& window) {
+  if (ToolbarWindow* toolbar = toolbarWindow(window)) toolbar->orderFront();
+}
+
 bool CaptureToolbarController::usageGuideEnabled() const {
   if (services_.usageGuideEnabled) return services_.usageGuideEnabled();
   return platform::UserDefaults::standard().boolForKey(QString::fromLatin1(kToolbarUsageGuideEnabledKey));

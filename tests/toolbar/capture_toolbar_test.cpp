@@ -205,21 +205,30 @@ TEST_F(CaptureToolbarTest, FailedCopyKeepsTheCaptureAndTheClipboard) {
 }
 
 TEST_F(CaptureToolbarTest, CopyTakesTheCaptureOffScreenWhileItsImageIsMadeAndBringsItBackOnFailure) {
-  bool shownDuringWrite = true;
+  bool shownDuringWrite = true, toolbarShownDuringWrite = true, indicatorShownDuringWrite = true;
   CaptureToolbarServices services = controller_->services();
   services.writeClipboardImage = [&](const QImage&) {
     shownDuringWrite = window_->isVisible();
+    toolbarShownDuringWrite = toolbar() && toolbar()->isVisible();
+    indicatorShownDuringWrite = window_->existingModeIndicator() && window_->existingModeIndicator()->isVisible();
     return false;  // the clipboard refused the image
   };
   controller_ = installCaptureToolbar(std::move(services));
   select(QRectF(30, 40, 120, 70));
+  window_->modeIndicator()->showText(QStringLiteral("矩形"));
   ASSERT_TRUE(window_->isVisible());
+  ASSERT_TRUE(toolbar() && toolbar()->isVisible());
 
   controller_->handleToolbarAction(*view_, QStringLiteral("copy"));
 
+  // Nothing of the capture stays on the screen while it is read.
   EXPECT_FALSE(shownDuringWrite);
+  EXPECT_FALSE(toolbarShownDuringWrite);
+  EXPECT_FALSE(indicatorShownDuringWrite);
   EXPECT_TRUE(captureOpen());
   EXPECT_TRUE(window_->isVisible());
+  ASSERT_NE(toolbar(), nullptr);
+  EXPECT_TRUE(toolbar()->isVisible());
   EXPECT_EQ(modeIndicatorText(), QStringLiteral("复制失败，请重试"));
 }
 
