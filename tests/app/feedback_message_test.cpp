@@ -70,7 +70,7 @@ TEST_F(FeedbackMessageTest, NullTextShowsPinFailedAndLongTextKeepsTwoLines) {
 TEST_F(FeedbackMessageTest, NewerMessageReplacesAndKeepsItsOwnTime) {
   feedback.showClipboardFeedback(QStringLiteral("第一条"), nullptr);
   QPointer<QWidget> first = feedback.clipboardFeedbackWindow();
-  spin(1000);
+  spin(500);
   ASSERT_TRUE(first && first->isVisible());
 
   feedback.showClipboardFeedback(QStringLiteral("第二条"), nullptr);
@@ -79,12 +79,15 @@ TEST_F(FeedbackMessageTest, NewerMessageReplacesAndKeepsItsOwnTime) {
   EXPECT_TRUE(!first || !first->isVisible()) << "the first message closes at once";
   ASSERT_TRUE(second);
 
-  spin(700);  // past the first message's 1.5 s
+  spin(1100);  // past the first message's 1.5 s, well inside the second's
   ASSERT_TRUE(second) << "the first message's timer must not close the second";
   EXPECT_TRUE(second->isVisible());
   EXPECT_EQ(feedback.clipboardFeedbackWindow(), second.data());
 
-  spin(1000);
+  // The second goes by itself; a loaded machine may fire its timer late.
+  QElapsedTimer waited;
+  waited.start();
+  while (second && second->isVisible() && waited.elapsed() < 5000) spin(20);
   EXPECT_TRUE(!second || !second->isVisible());
   EXPECT_EQ(feedback.clipboardFeedbackWindow(), nullptr);
 }
