@@ -128,6 +128,9 @@ class AnnotationEditor {
   void showCornerRadiusReadoutAtCorner(qint64 corner, double radiusPx, QPointF start, QPointF end);
   void hideCornerRadiusReadout();
   bool cornerReadoutTimerActive() const { return cornerReadoutTimer_.isActive(); }
+  // Keeps the readout up for msec more (its label was just copied); the new
+  // hold replaces a running one and ends as the readout's own timer does.
+  void restartCornerReadoutTimer(int msec = 3000);
 
   // --- styles and the toolbar-preferences file ---
   ToolbarPreferencesRecord toolbarPreferencesRecord() const;

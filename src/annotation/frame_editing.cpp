@@ -226,6 +226,8 @@ void AnnotationEditor::showCornerRadiusReadoutAtCorner(qint64 corner, double rad
   cornerReadoutTimer_.start(3000);
 }
 
+void AnnotationEditor::restartCornerReadoutTimer(int msec) { cornerReadoutTimer_.start(std::max(msec, 0)); }
+
 void AnnotationEditor::hideCornerRadiusReadout() {
   if (!cornerReadout.visible && !cornerReadoutTimer_.isActive()) return;
   cornerReadout.visible = false;

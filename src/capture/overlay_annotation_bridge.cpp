@@ -17,7 +17,11 @@
 #include "capture/pen_path_selection.h"
 #include "capture/selection_shape.h"
 
+#include "platform/coordinate_spaces.h"
+
 #include <QObject>
+#include <QPainter>
+#include <QPen>
 #include <QPointer>
 
 #include <algorithm>
@@ -55,6 +59,21 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
 
   // While set, repaint requests are collected instead of made.
   PendingRepaints* pending = nullptr;
+  // The editor's corner-radius readout, which the view shows a copy of (the
+  // copy key reads it there).
+  const annotation::CornerReadoutState* readout = nullptr;
+
+  // The editor changes its readout on its own too (its hold timer), outside
+  // any call: the view's copy follows at every repaint the editor asks for.
+  void mirrorReadout() {
+    if (!view_ || !readout) return;
+    auto& items = view_->state().items;
+    items.cornerReadoutVisible = readout->visible;
+    items.cornerReadoutLabel = readout->label;
+    items.cornerReadoutRadiusPx = readout->radiusPx;
+    items.cornerReadoutCorner = readout->corner;
+    items.cornerReadoutOrigin = readout->origin;
+  }
 
   void makeRepaints(const PendingRepaints& r) {
     if (!view_) return;
@@ -121,6 +140,7 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
       pending->wholeCanvas = true;
       return;
     }
+    mirrorReadout();
     makeRepaints({false, true, {}});
   }
   void annotationCanvasNeedsDisplayInRect(const QRectF& viewRect) override {
@@ -136,6 +156,20 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
       return;
     }
     makeRepaints({true, false, {}});
+  }
+
+  // --- the brush ring ---
+  void setBrushIndicatorCircle(std::optional<QRectF> circle) override {
+    if (!view_) return;
+    std::optional<QRectF>& shown = view_->state().mosaic.brushIndicatorCircle;
+    if (shown == circle) return;
+    QRectF dirty = shown ? view_->widgetRectForViewRect(*shown) : QRectF();
+    shown = circle;
+    if (circle) dirty = dirty.united(view_->widgetRectForViewRect(*circle));
+    VexmoraLayerHostView* layer = ringLayer();
+    if (!layer) return;
+    // The stroke's half width and its antialiasing reach past the bounds.
+    layer->update(dirty.adjusted(-3, -3, 3, 3).toAlignedRect());
   }
 
   // --- toolbar ---
@@ -234,13 +268,34 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
 
  private:
   OverlayWindow* window() const { return view_ ? view_->parentWindow() : nullptr; }
+
+  // The ring's own layer over the whole view, above the selection chrome;
+  // made when a ring is first shown.
+  VexmoraLayerHostView* ringLayer() {
+    if (!view_) return nullptr;
+    if (!ringLayer_) {
+      QPointer<OverlayView> view = view_;
+      ringLayer_ = new VexmoraLayerHostView(view_, [view](QPainter& p) {
+        if (!view || !view->state().mosaic.brushIndicatorCircle) return;
+        paintBrushIndicatorRing(p, *view->state().mosaic.brushIndicatorCircle, view->height());
+      });
+      ringLayer_->show();
+    }
+    if (ringLayer_->geometry() != view_->rect()) ringLayer_->setGeometry(view_->rect());
+    ringLayer_->raise();
+    return ringLayer_;
+  }
+
   QPointer<OverlayView> view_;
+  QPointer<VexmoraLayerHostView> ringLayer_;
 };
 
 }  // namespace
 
 struct AnnotationEditorSession {
-  explicit AnnotationEditorSession(OverlayView& v) : view(&v), host(v), editor(host, v.state().model, v.state().tools) {}
+  explicit AnnotationEditorSession(OverlayView& v) : view(&v), host(v), editor(host, v.state().model, v.state().tools) {
+    host.readout = &editor.cornerReadout;
+  }
   QPointer<OverlayView> view;
   OverlayAnnotationHost host;
   AnnotationEditor editor;
@@ -392,6 +447,7 @@ AnnotationEditorCall::~AnnotationEditorCall() {
   s.host.pending = nullptr;
   if (s.view) {
     exchangeState(s.view->state(), s.editor, Direction::ToView);
+    s.host.mirrorReadout();
     s.host.makeRepaints(s.repaints);
   }
   if (s.released) {
@@ -548,6 +604,76 @@ void OverlayAnnotationBridge::releaseAnnotationEditor(OverlayView& view) {
     return;
   }
   sessions().erase(found);
+}
+
+// --- the keyboard map ---
+
+void OverlayAnnotationBridge::toggleMosaicMode(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().toggleMosaicMode();
+}
+
+void OverlayAnnotationBridge::scheduleDebouncedMosaicPreview(OverlayView& view) {
+  // The preview is built when the timer fires, outside this call; the editor
+  // reads the selection through its host then.
+  AnnotationEditorCall call(view);
+  call.editor().scheduleDebouncedMosaicPreview();
+}
+
+void OverlayAnnotationBridge::invalidateMosaicPreview(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().invalidateMosaicPreview();
+}
+
+void OverlayAnnotationBridge::updateWhiteboardSnapshot(OverlayView& view) {
+  const WhiteboardState& w = view.state().whiteboard;
+  if (!w.configured || view.resources().whiteboardSourceImage.isNull() || w.sourceRect.width() < 2 ||
+      w.sourceRect.height() < 2)
+    return;
+  // The view paints the whiteboard's background colour from its state: a
+  // changed colour needs the whole view again, with the chrome and the
+  // content placed for the current zoom.
+  view.update();
+  view.refreshSelectionOverlay();
+  view.applyWhiteboardViewportTransform();
+  // The pixels under the mosaic items changed with the background.
+  AnnotationEditorCall call(view);
+  call.editor().invalidateMosaicPreview();
+  call.editor().scheduleDebouncedMosaicPreview();
+}
+
+void OverlayAnnotationBridge::restartCornerReadoutTimer(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().restartCornerReadoutTimer(static_cast<int>(cornerReadoutHold_.count()));
+}
+
+void OverlayAnnotationBridge::showBrushIndicator(OverlayView& view, QPointF documentPoint, bool eraser) {
+  AnnotationEditorCall call(view);
+  if (eraser)
+    call.editor().showEraserIndicatorAtPoint(documentPoint);
+  else
+    call.editor().showMosaicBrushIndicatorAtDocumentPoint(documentPoint, false);
+}
+
+void OverlayAnnotationBridge::clearBrushIndicator(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  AnnotationEditor& editor = call.editor();
+  editor.interaction.mosaicPointerInsideSelection = false;
+  editor.interaction.eraserPointerInsideSelection = false;
+  // A pending timed hide of a transient ring has nothing left to do.
+  ++editor.interaction.mosaicIndicatorGeneration;
+  sessionFor(view).host.setBrushIndicatorCircle(std::nullopt);
+}
+
+void paintBrushIndicatorRing(QPainter& painter, const QRectF& viewCircle, double viewHeight) {
+  if (viewCircle.isEmpty()) return;
+  const QRectF circle = platform::viewRectToWidget(viewCircle, viewHeight);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.95f), 1.5));
+  painter.drawEllipse(circle);
+  painter.restore();
 }
 
 void installOverlayAnnotationBridge() {

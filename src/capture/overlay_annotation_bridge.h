@@ -20,9 +20,14 @@
 #include "capture/overlay_seams.h"
 
 #include <QByteArray>
+#include <QPointF>
+#include <QRectF>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+
+class QPainter;
 
 namespace vex::annotation {
 class AnnotationEditor;
@@ -36,6 +41,11 @@ struct AnnotationEditorSession;
 // The editor's half of the capture view's pointer routing.
 class OverlayAnnotationBridge final : public AnnotationInteraction {
  public:
+  // cornerReadoutHold: how long the corner-radius readout stays after its
+  // label was copied.
+  explicit OverlayAnnotationBridge(std::chrono::milliseconds cornerReadoutHold = std::chrono::seconds(3))
+      : cornerReadoutHold_(cornerReadoutHold) {}
+
   bool handleItemMouseDown(OverlayView& view, QPointF documentPoint) override;
   bool continueItemDrag(OverlayView& view, QPointF documentPoint) override;
   void beginAnnotation(OverlayView& view, QPointF documentPoint) override;
@@ -47,7 +57,26 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
   void completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) override;
   void releaseAnnotationEditor(OverlayView& view) override;
   bool restoreEditableState(OverlayView& view, const QByteArray& data) override;
+
+  // The capture window's keyboard map.
+  void toggleMosaicMode(OverlayView& view) override;
+  void scheduleDebouncedMosaicPreview(OverlayView& view) override;
+  void invalidateMosaicPreview(OverlayView& view) override;
+  void updateWhiteboardSnapshot(OverlayView& view) override;
+  void restartCornerReadoutTimer(OverlayView& view) override;
+
+  // The brush ring under the pointer; the view draws it from
+  // state().mosaic.brushIndicatorCircle on a layer above the selection chrome.
+  void showBrushIndicator(OverlayView& view, QPointF documentPoint, bool eraser) override;
+  void clearBrushIndicator(OverlayView& view) override;
+
+ private:
+  std::chrono::milliseconds cornerReadoutHold_;
 };
+
+// Paints the brush ring (no fill, a 1.5 pt near-white stroke) for a circle in
+// view points (y up) onto a painter in widget coordinates of a view of the given height.
+void paintBrushIndicatorRing(QPainter& painter, const QRectF& viewCircle, double viewHeight);
 
 // Installs the bridge as every capture view's annotation interaction; the
 // other collaborators stay as they are.

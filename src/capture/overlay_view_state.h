@@ -194,6 +194,9 @@ struct MosaicEraserState {
   bool hasLastMosaicPoint = false, hasLastEraserPoint = false;
   bool mosaicPointerInsideSelection = false, eraserPointerInsideSelection = false;
   uint64_t mosaicIndicatorGeneration = 0;
+  // The ring of the mosaic brush or the eraser: the circle's bounds in view
+  // points (y up); none hides it.
+  std::optional<QRectF> brushIndicatorCircle;
 };
 
 struct LiveCaptureState {

@@ -3,3 +3,8 @@ vex_test(capture_annotation_bridge_test
   LIBS vex_capture_annotation_bridge
   ENV offscreen
 )
+vex_test(capture_annotation_bridge_keys_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/annotation_bridge_keys_test.cpp
+  LIBS vex_capture_annotation_bridge Qt6::Test
+  ENV offscreen
+)
