@@ -5,6 +5,6 @@ vex_test(capture_annotation_bridge_test
 )
 vex_test(capture_annotation_bridge_keys_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/annotation_bridge_keys_test.cpp
-  LIBS vex_capture_annotation_bridge Qt6::Test
+  LIBS vex_capture_annotation_bridge vex_capture_overlay_hover_hud Qt6::Test
   ENV offscreen
 )

@@ -4,6 +4,7 @@
 // snapshot, and goes away when cleared; a copied corner-radius readout stays
 // for the hold after the copy key and then hides, on the view as well.
 #include "annotation/annotation_editor.h"
+#include "capture/hover_recognition_collaborator.h"
 #include "capture/overlay_annotation_bridge.h"
 #include "capture/overlay_view.h"
 #include "capture/overlay_window.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +157,43 @@ TEST_F(AnnotationBridgeKeysTest, TheBrushRingIsDrawnWhereTheEditorPutsItAndClear
   view_->state().tools.activeTool = annotation::kToolEraser;
   annotations.showBrushIndicator(*view_, QPointF(50, 50), true);
   EXPECT_FALSE(view_->state().mosaic.brushIndicatorCircle.has_value());
+}
+
+TEST_F(AnnotationBridgeKeysTest, PointerMovesWithTheEraserShowTheRingInsideTheSelectionOnly) {
+  // Pointer moves reach the cursor code through the hover collaborator once a
+  // selection exists; no window is ever under the pointer here.
+  OverlayHoverRecognition::Sources sources;
+  sources.windowList = [] { return std::optional<std::vector<WindowListItem>>(std::vector<WindowListItem>{}); };
+  sources.now = [] { return 0.0; };
+  OverlayCollaborators c;
+  c.toolbar = nullptr;  // the others stay as installed
+  c.output = nullptr;
+  c.colorPicker = nullptr;
+  c.capturePanel = nullptr;
+  c.deviceShell = nullptr;
+  c.textEditor = nullptr;
+  c.annotations = nullptr;
+  c.hover = std::make_shared<OverlayHoverRecognition>(sources);
+  setOverlayCollaborators(c);
+  view_->state().tools.activeTool = annotation::kToolEraser;
+  auto moveTo = [&](QPointF viewPoint) {
+    const QPointF widget(viewPoint.x(), view_->height() - viewPoint.y());
+    QMouseEvent event(QEvent::MouseMove, widget, view_->mapToGlobal(widget), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view_, &event);
+  };
+  moveTo({200, 200});
+  moveTo({260, 220});
+  const auto circle = view_->state().mosaic.brushIndicatorCircle;
+  ASSERT_TRUE(circle.has_value());
+  EXPECT_EQ(circle->center(), QPointF(260, 220));  // follows the pointer
+  const double r = view_->state().tools.eraserDiameter / 2;
+  EXPECT_TRUE(whiteNear(view_->grab().toImage(), QPoint(qRound(260 + r), view_->height() - 220)));
+
+  moveTo({50, 50});  // outside the selection
+  EXPECT_FALSE(view_->state().mosaic.brushIndicatorCircle.has_value());
+  EXPECT_FALSE(view_->state().mosaic.eraserPointerInsideSelection);
+  EXPECT_FALSE(whiteNear(view_->grab().toImage(), QPoint(qRound(260 + r), view_->height() - 220)));
 }
 
 TEST_F(AnnotationBridgeKeysTest, TheCopiedCornerReadoutHidesAfterItsHold) {
