@@ -277,6 +277,10 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
       QPointer<OverlayView> view = view_;
       ringLayer_ = new VexmoraLayerHostView(view_, [view](QPainter& p) {
         if (!view || !view->state().mosaic.brushIndicatorCircle) return;
+        // A new selection, Esc or a tool change drops the tool without asking
+        // the editor to take its ring away: no ring outlives its tool.
+        const auto tool = view->state().tools.activeTool;
+        if (tool != annotation::kToolMosaic && tool != annotation::kToolEraser) return;
         paintBrushIndicatorRing(p, *view->state().mosaic.brushIndicatorCircle, view->height());
       });
       ringLayer_->show();

@@ -153,6 +153,16 @@ TEST_F(AnnotationBridgeKeysTest, TheBrushRingIsDrawnWhereTheEditorPutsItAndClear
     EXPECT_FALSE(whiteNear(cleared, QPoint(qRound(inside.x() + r), qRound(widgetY))));
   }
 
+  // A tool dropped without the editor (a new selection resets the tool) takes its ring along.
+  view_->state().tools.activeTool = annotation::kToolEraser;
+  annotations.showBrushIndicator(*view_, inside, true);
+  ASSERT_TRUE(view_->state().mosaic.brushIndicatorCircle.has_value());
+  view_->state().tools.activeTool = annotation::kToolNone;
+  EXPECT_FALSE(whiteNear(view_->grab().toImage(),
+                         QPoint(qRound(inside.x() + view_->state().tools.eraserDiameter / 2),
+                                qRound(view_->height() - inside.y()))));
+  annotations.clearBrushIndicator(*view_);
+
   // Outside the selection the editor shows no ring.
   view_->state().tools.activeTool = annotation::kToolEraser;
   annotations.showBrushIndicator(*view_, QPointF(50, 50), true);
