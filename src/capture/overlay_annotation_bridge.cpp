@@ -497,6 +497,13 @@ bool OverlayAnnotationBridge::restoreEditableState(OverlayView& view, const QByt
   return restoreEditableStateInView(view, data);
 }
 
+bool OverlayAnnotationBridge::adjustSelectedItemCornerRadiusAtPoint(OverlayView& view, QPointF p, double delta,
+                                                                    bool precise, int phase) {
+  AnnotationEditorCall call(view);
+  return call.editor().adjustSelectedLineCornerRadiusAtPoint(p, delta, precise, phase) ||
+         call.editor().adjustSelectedFrameCornerRadiusAtPoint(p, delta, precise, phase);
+}
+
 size_t liveAnnotationEditorCount() { return sessions().size(); }
 
 // --- the pointer routing ---

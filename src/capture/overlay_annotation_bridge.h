@@ -58,6 +58,9 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
   void releaseAnnotationEditor(OverlayView& view) override;
   bool restoreEditableState(OverlayView& view, const QByteArray& data) override;
 
+  bool adjustSelectedItemCornerRadiusAtPoint(OverlayView& view, QPointF documentPoint, double delta, bool precise,
+                                             int phase) override;
+
   // The capture window's keyboard map.
   void toggleMosaicMode(OverlayView& view) override;
   void scheduleDebouncedMosaicPreview(OverlayView& view) override;

@@ -136,6 +136,18 @@ class AnnotationInteraction {
   virtual void adjustOpacityForAction(OverlayView&, const QString& action, double delta, bool precise, int phase) {
     (void)action; (void)delta; (void)precise; (void)phase;
   }
+  // The wheel over a picked polyline's or frame's corner: its corner radius;
+  // true when an item took the event.
+  virtual bool adjustSelectedItemCornerRadiusAtPoint(OverlayView&, QPointF documentPoint, double delta, bool precise,
+                                                     int phase) {
+    (void)documentPoint; (void)delta; (void)precise; (void)phase;
+    return false;
+  }
+  // The action the wheel sizes (the picked item's kind, else the active tool); empty for none.
+  virtual QString activeAnnotationWheelAction(const OverlayView&) const { return {}; }
+  virtual void adjustStrokeSizeForAction(OverlayView&, const QString& action, double delta, bool precise, int phase) {
+    (void)action; (void)delta; (void)precise; (void)phase;
+  }
   // The editable state of a re-edited capture is read back into the view;
   // false when it cannot be.
   virtual bool restoreEditableState(OverlayView&, const QByteArray& data) { (void)data; return false; }

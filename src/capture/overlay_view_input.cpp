@@ -514,7 +514,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   const QString action = c.toolbar->activeAction(*this);
   if (opacityWheelApplies(altHeld, inside, action)) {
     resetCornerScrollState();
-    c.annotations->adjustOpacityForAction(*this, action, d, precise, static_cast<int>(event->phase()));
+    c.annotations->adjustOpacityForAction(*this, action, d, precise, wheelPhaseBits(event->phase()));
     return;
   }
   const int64_t m = window.currentMode;
@@ -522,6 +522,21 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
                         (m == kModeFixed && selectionIsUsable(window.selectedRect)) ||
                         (isPenMode(window) && window.irregularPathClosed && window.irregularAnchorPoints.size() > 2);
   int64_t corner = eligible ? cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) : -1;
+  // Off the selection's corners the wheel goes first to a picked polyline's or
+  // frame's corner radius, then to the stroke size of the tool in use.
+  if (!(eligible && corner >= 0)) {
+    const int phase = wheelPhaseBits(event->phase());
+    if (c.annotations->adjustSelectedItemCornerRadiusAtPoint(*this, p, d, precise, phase)) {
+      resetCornerScrollState();
+      return;
+    }
+    const QString wheelAction = c.annotations->activeAnnotationWheelAction(*this);
+    if (!wheelAction.isEmpty() && inside) {
+      resetCornerScrollState();
+      c.annotations->adjustStrokeSizeForAction(*this, wheelAction, d, precise, phase);
+      return;
+    }
+  }
   if (m == kModeWhiteboard && state_.whiteboard.configured && !c.textEditor->isOpen(*this) && !state_.isAnnotating &&
       zoomWhiteboardAtPoint(v, whiteboardZoomDelta(d, precise))) {
     resetCornerScrollState();

@@ -23,6 +23,16 @@ bool opacityWheelApplies(bool altHeld, bool pointerInsideSelection, const QStrin
   return altHeld && pointerInsideSelection && isOpacityWheelAction(activeAction);
 }
 
+int wheelPhaseBits(int qtScrollPhase) {
+  switch (qtScrollPhase) {
+    case 1: return kWheelPhaseBegan;      // Qt::ScrollBegin
+    case 2: return kWheelPhaseChanged;    // Qt::ScrollUpdate
+    case 3: return kWheelPhaseEnded;      // Qt::ScrollEnd
+    case 4: return kWheelPhaseCancelled;  // Qt::ScrollMomentum
+    default: return 0;                    // Qt::NoScrollPhase: a wheel notch
+  }
+}
+
 double whiteboardZoomDelta(double delta, bool precise) {
   return precise ? delta / annotation::kWhiteboardPreciseDeltaDivisor : delta;
 }

@@ -18,6 +18,12 @@ bool isOpacityWheelAction(const QString& action);
 // The opacity rule applies: Alt held, the pointer inside the selection and an opacity action active.
 bool opacityWheelApplies(bool altHeld, bool pointerInsideSelection, const QString& activeAction);
 
+// The gesture phase of a wheel event as the annotation adjusters count it:
+// 1 began, 4 changed, 8 ended, 16 cancelled (a momentum event counts as
+// cancelled, so it only clears an accumulator), 0 for a plain wheel notch.
+enum WheelPhaseBits : int { kWheelPhaseBegan = 1, kWheelPhaseChanged = 4, kWheelPhaseEnded = 8, kWheelPhaseCancelled = 16 };
+int wheelPhaseBits(int qtScrollPhase);
+
 // The whiteboard zoom counts wheel lines: a notch is one, touchpad pixels are
 // divided down first.
 double whiteboardZoomDelta(double delta, bool precise);

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -470,6 +471,38 @@ TEST_F(AnnotationBridgeTest, ClosingTheCaptureFreesItsEditor) {
   EXPECT_EQ(liveAnnotationEditorCount(), before + 1);
   delete other;
   EXPECT_EQ(liveAnnotationEditorCount(), before);
+}
+
+}  // namespace
+}  // namespace vex::capture
+
+namespace vex::capture {
+namespace {
+
+TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelection) {
+  view_->state().tools.activeTool = annotation::kToolFrame;
+  drag({200, 150}, {350, 300});
+  ASSERT_EQ(items().size(), 1);
+  view_->state().items.selectedFrameIndex = 0;
+  const std::vector<double> selectionRadii = window_->state().cornerRadii;
+
+  // Two notches up with the pointer inside the frame: every corner grows by 2 pt a notch.
+  const QPointF inside = widgetPoint({275, 225});
+  for (int notch = 0; notch < 2; ++notch) {
+    QWheelEvent wheel(inside, view_->mapToGlobal(inside), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view_, &wheel);
+  }
+  const QVariantList radii = items()[0].value(QStringLiteral("cornerRadii")).toList();
+  ASSERT_EQ(radii.size(), 4);
+  const double before = view_->state().tools.frameCornerRadius;
+  EXPECT_GT(radii[0].toDouble(), 0);
+  EXPECT_DOUBLE_EQ(radii[0].toDouble(), before);
+  EXPECT_DOUBLE_EQ(radii[0].toDouble(), radii[3].toDouble());
+  // The change is one undoable record each notch, and the selection's own corners stay.
+  EXPECT_EQ(window_->state().cornerRadii, selectionRadii);
+  undoLastAnnotation(*view_);
+  EXPECT_LT(items()[0].value(QStringLiteral("cornerRadii")).toList().value(0).toDouble(), radii[0].toDouble());
 }
 
 }  // namespace
