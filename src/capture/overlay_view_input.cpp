@@ -468,6 +468,8 @@ void OverlayView::leaveEvent(QEvent* event) {
   }
   state_.items.hoveredTextHandle = 0;
   state_.items.hoveredArrowIndex = annotation::kNoIndex;
+  // A brush ring left behind at the window's edge would look like a live brush.
+  if (state_.mosaic.brushIndicatorCircle) overlayCollaborators().annotations->clearBrushIndicator(*this);
   state_.mosaic.mosaicPointerInsideSelection = false;
   state_.mosaic.eraserPointerInsideSelection = false;
   state_.mosaic.mosaicIndicatorGeneration += 1;

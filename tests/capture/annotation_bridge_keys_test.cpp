@@ -204,6 +204,13 @@ TEST_F(AnnotationBridgeKeysTest, PointerMovesWithTheEraserShowTheRingInsideTheSe
   EXPECT_FALSE(view_->state().mosaic.brushIndicatorCircle.has_value());
   EXPECT_FALSE(view_->state().mosaic.eraserPointerInsideSelection);
   EXPECT_FALSE(whiteNear(view_->grab().toImage(), QPoint(qRound(260 + r), view_->height() - 220)));
+
+  // Leaving the window straight from inside the selection takes the ring along.
+  moveTo({260, 220});
+  ASSERT_TRUE(view_->state().mosaic.brushIndicatorCircle.has_value());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(view_, &leave);
+  EXPECT_FALSE(view_->state().mosaic.brushIndicatorCircle.has_value());
 }
 
 TEST_F(AnnotationBridgeKeysTest, TheCopiedCornerReadoutHidesAfterItsHold) {
