@@ -117,6 +117,8 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
     if (!view_ || !window()) return {};
     FinalImageInputs inputs;
     inputs.shape = view_->shapeState();
+    if (view_->state().whiteboard.configured)
+      inputs.selectionImage = view_->copyWhiteboardImageForViewRect(window()->state().selectedRect);
     inputs.desktopSnapshot = window()->desktopSnapshot();
     inputs.snapshotScale = snapshotScaleOf(inputs.desktopSnapshot, *view_);
     return vex::capture::captureCurrentSelectionImage(inputs);

@@ -112,7 +112,13 @@ void OverlayView::paintEvent(QPaintEvent* event) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
   if (state_.whiteboard.configured) {
-    p.fillRect(dirty, QColor::fromRgba(state_.whiteboard.backgroundColor));
+    p.fillRect(dirty, QColor::fromRgb(state_.whiteboard.backgroundColor | 0xFF000000u));
+    // The source image where the viewport puts it (view y up, widget y down).
+    if (!resources_.whiteboardSourceImage.isNull()) {
+      const QRectF v = whiteboardSourceViewRect();
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(v.x(), height() - v.bottom(), v.width(), v.height()), resources_.whiteboardSourceImage);
+    }
   }
   overlayCollaborators().deviceShell->paintShellPreview(*this, p);
   if (!snapshot_.isNull()) {

@@ -81,6 +81,14 @@ class OverlayView final : public QWidget {
   // true when the whiteboard took the event.
   bool zoomWhiteboardAtPoint(QPointF viewPoint, double delta);
   void applyWhiteboardViewportTransform();
+  // Mode 6: the highlighted window or the selection becomes the whiteboard's
+  // source image; false (nothing changed) when there is no usable region.
+  bool configureWhiteboardFromSelection();
+  // The whiteboard's source rectangle in view points, through the viewport.
+  QRectF whiteboardSourceViewRect() const;
+  // What the whiteboard shows in a view rectangle (background and source
+  // image, no annotations) at the snapshot's pixel density; null when none.
+  QImage copyWhiteboardImageForViewRect(const QRectF& viewRect) const;
   // An Alt (Option) key went down or up.
   void flagsChanged(bool optionDown);
 

@@ -10,6 +10,7 @@
 #include "capture/pen_path_selection.h"
 #include "capture/selection_release.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -141,6 +142,16 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     sel.selectedEdge = -1;
     sel.selectedCorner = -1;
     refreshSelectionOverlay();
+  }
+  if (mode == kModeWhiteboard && !state_.whiteboard.configured) {
+    // The press picks the highlighted window as the whiteboard's source.
+    if (configureWhiteboardFromSelection()) {
+      updateSelectionCursorAtDocumentPoint(documentPointForViewPoint(v));
+    } else {
+      QApplication::beep();
+    }
+    if (parentWindow_) parentWindow_->orderFront(true);
+    return;
   }
   if (state_.live.delayCaptureActive) {
     beginSelectionAdjustmentAtPoint(p);
@@ -384,6 +395,9 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       break;
     case SelectionFollowUp::ShowCapturePanel:
       c.capturePanel->showCapturePanel(*parentWindow_);
+      break;
+    case SelectionFollowUp::ConfigureWhiteboard:
+      if (!configureWhiteboardFromSelection()) QApplication::beep();
       break;
     default:
       break;

@@ -57,6 +57,8 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
     if (!image.isNull()) a.watermark.images.insert(preset.identifier, image);
   }
   if (s.whiteboard.configured) {
+    // The whiteboard's pixels are its background and source image, not the desktop.
+    inputs.selectionImage = view.copyWhiteboardImageForViewRect(ws.selectedRect);
     annotation::WhiteboardViewport viewport;
     viewport.scale = s.whiteboard.scale;
     viewport.offset = {s.whiteboard.viewportOffset.x(), s.whiteboard.viewportOffset.y()};
