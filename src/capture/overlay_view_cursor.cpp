@@ -4,27 +4,10 @@
 #include "capture/overlay_seams.h"
 #include "capture/overlay_view.h"
 #include "capture/overlay_window.h"
+#include "capture/selection_chrome_painter.h"
 #include "capture/selection_cursor.h"
 
 namespace vex::capture {
-
-namespace {
-
-Qt::CursorShape qtCursorShape(SelectionCursor cursor) {
-  switch (cursor) {
-    case SelectionCursor::OpenHand: return Qt::OpenHandCursor;
-    case SelectionCursor::ClosedHand: return Qt::ClosedHandCursor;
-    case SelectionCursor::IBeam: return Qt::IBeamCursor;
-    case SelectionCursor::PointingHand: return Qt::PointingHandCursor;
-    case SelectionCursor::Crosshair: return Qt::CrossCursor;
-    case SelectionCursor::ResizeUpDown: return Qt::SizeVerCursor;
-    case SelectionCursor::ResizeLeftRight: return Qt::SizeHorCursor;
-    case SelectionCursor::Arrow: break;
-  }
-  return Qt::ArrowCursor;
-}
-
-}  // namespace
 
 void OverlayView::updateSelectionCursorAtDocumentPoint(QPointF documentPoint) {
   if (!parentWindow_) return;
@@ -72,7 +55,7 @@ void OverlayView::updateSelectionCursorAtDocumentPoint(QPointF documentPoint) {
       break;
     case BrushIndicator::Unchanged: break;
   }
-  setCursor(qtCursorShape(decision.cursor));
+  setCursor(cursorShapeFor(decision.cursor));
 }
 
 }  // namespace vex::capture
