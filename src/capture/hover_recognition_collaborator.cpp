@@ -292,13 +292,7 @@ std::optional<std::vector<WindowListItem>> currentWindowListItems() {
 }
 
 void installHoverAndColorPickerCollaborators() {
-  OverlayCollaborators mine;
-  mine.toolbar = nullptr;
-  mine.output = nullptr;
-  mine.capturePanel = nullptr;
-  mine.deviceShell = nullptr;
-  mine.textEditor = nullptr;
-  mine.annotations = nullptr;
+  OverlayCollaborators mine = keepingOverlayCollaborators();
   mine.hover = std::make_shared<OverlayHoverRecognition>();
   mine.colorPicker = std::make_shared<OverlayColorPickerHud>();
   setOverlayCollaborators(mine);

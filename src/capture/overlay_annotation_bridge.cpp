@@ -690,14 +690,7 @@ void paintBrushIndicatorRing(QPainter& painter, const QRectF& viewCircle, double
 }
 
 void installOverlayAnnotationBridge() {
-  OverlayCollaborators c;
-  c.toolbar = nullptr;
-  c.output = nullptr;
-  c.hover = nullptr;
-  c.colorPicker = nullptr;
-  c.capturePanel = nullptr;
-  c.deviceShell = nullptr;
-  c.textEditor = nullptr;
+  OverlayCollaborators c = keepingOverlayCollaborators();
   c.annotations = std::make_shared<OverlayAnnotationBridge>();
   setOverlayCollaborators(c);
 }

@@ -196,5 +196,7 @@ struct OverlayCollaborators {
 OverlayCollaborators& overlayCollaborators();
 // Installs implementations; a null member keeps the current one.
 void setOverlayCollaborators(const OverlayCollaborators& collaborators);
+// Every member null: set the ones to install and the others stay as they are.
+OverlayCollaborators keepingOverlayCollaborators();
 
 }  // namespace vex::capture

@@ -64,6 +64,19 @@ OverlayCollaborators& overlayCollaborators() {
   return collaborators;
 }
 
+OverlayCollaborators keepingOverlayCollaborators() {
+  OverlayCollaborators none;
+  none.toolbar = nullptr;
+  none.output = nullptr;
+  none.hover = nullptr;
+  none.colorPicker = nullptr;
+  none.capturePanel = nullptr;
+  none.deviceShell = nullptr;
+  none.textEditor = nullptr;
+  none.annotations = nullptr;
+  return none;
+}
+
 void setOverlayCollaborators(const OverlayCollaborators& c) {
   auto& current = overlayCollaborators();
   if (c.toolbar) current.toolbar = c.toolbar;

@@ -169,15 +169,9 @@ void CaptureOutputController::completeAutomationOutput(OverlayView& view) {
 
 std::shared_ptr<CaptureToolbarController> installCaptureToolbar(CaptureToolbarServices services) {
   auto toolbar = std::make_shared<CaptureToolbarController>(std::move(services));
-  capture::OverlayCollaborators collaborators;
+  capture::OverlayCollaborators collaborators = capture::keepingOverlayCollaborators();
   collaborators.toolbar = toolbar;
   collaborators.output = std::make_shared<CaptureOutputController>(toolbar);
-  collaborators.hover = nullptr;
-  collaborators.colorPicker = nullptr;
-  collaborators.capturePanel = nullptr;
-  collaborators.deviceShell = nullptr;
-  collaborators.textEditor = nullptr;
-  collaborators.annotations = nullptr;
   capture::setOverlayCollaborators(collaborators);
   return toolbar;
 }

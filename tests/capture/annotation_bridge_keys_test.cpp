@@ -175,14 +175,7 @@ TEST_F(AnnotationBridgeKeysTest, PointerMovesWithTheEraserShowTheRingInsideTheSe
   OverlayHoverRecognition::Sources sources;
   sources.windowList = [] { return std::optional<std::vector<WindowListItem>>(std::vector<WindowListItem>{}); };
   sources.now = [] { return 0.0; };
-  OverlayCollaborators c;
-  c.toolbar = nullptr;  // the others stay as installed
-  c.output = nullptr;
-  c.colorPicker = nullptr;
-  c.capturePanel = nullptr;
-  c.deviceShell = nullptr;
-  c.textEditor = nullptr;
-  c.annotations = nullptr;
+  OverlayCollaborators c = keepingOverlayCollaborators();  // the others stay as installed
   c.hover = std::make_shared<OverlayHoverRecognition>(sources);
   setOverlayCollaborators(c);
   view_->state().tools.activeTool = annotation::kToolEraser;
