@@ -70,14 +70,9 @@ QRectF screenFrameInScreenPoints(const QScreen* screen) {
 }
 
 ColorPickerHudWindow::ColorPickerHudWindow(QScreen* screen)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
-                           Qt::X11BypassWindowManagerHint),
+    : QWidget(nullptr, kCaptureHudWindowFlags),
       targetScreen_(screen) {
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setAttribute(Qt::WA_TranslucentBackground);
-  setFocusPolicy(Qt::NoFocus);
+  configureCaptureHudWidget(*this);
   setFixedSize(int(kColorHudWidth), int(kColorHudHeight));
   view_ = new VexmoraColorPickerView(this);
   view_->move(0, 0);

@@ -37,15 +37,17 @@ double keyCapTextWidth(const QString& text) {
 
 }  // namespace
 
+void configureCaptureHudWidget(QWidget& hud) {
+  hud.setAttribute(Qt::WA_ShowWithoutActivating);
+  hud.setAttribute(Qt::WA_TransparentForMouseEvents);
+  hud.setAttribute(Qt::WA_TranslucentBackground);
+  hud.setFocusPolicy(Qt::NoFocus);
+}
+
 ModeIndicatorWindow::ModeIndicatorWindow(QScreen* screen)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
-                           Qt::X11BypassWindowManagerHint),
+    : QWidget(nullptr, kCaptureHudWindowFlags),
       targetScreen_(screen) {
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setAttribute(Qt::WA_TranslucentBackground);
-  setFocusPolicy(Qt::NoFocus);
+  configureCaptureHudWidget(*this);
   QScreen* s = hudScreen();
   if (s) setScreen(s);
   applyLayout(toastLayout(s ? QRectF(s->geometry()) : QRectF(), kToastWidth, kToastHeight, kToastRadius));

@@ -25,6 +25,14 @@ class QVariantAnimation;
 
 namespace vex::capture {
 
+// Window flags of the HUD windows over a capture: above everything, outside
+// the window manager, never focused, never taking the pointer.
+inline constexpr Qt::WindowFlags kCaptureHudWindowFlags =
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+    Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint;
+// The widget attributes that go with them (shown without activation, see-through).
+void configureCaptureHudWidget(QWidget& hud);
+
 class ModeIndicatorWindow final : public QWidget {
  public:
   static constexpr int kToastMilliseconds = 1500;
