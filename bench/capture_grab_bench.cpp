@@ -9,7 +9,7 @@
 // measured alternately in one run; medians and their ratio are printed, with
 // the GetImage fallback for reference.
 
-#include "capture/screen_capture.h"
+#include "capture/grab/screen_capture.h"
 #include "platform/screen_grab_x11.h"
 #include "platform/system_log.h"
 

@@ -9,9 +9,9 @@
 //     snapshot, its read-outs and the HUD window's placement and repaint.
 // Medians in microseconds are printed.
 
-#include "capture/color_picker_hud_window.h"
-#include "capture/hover_recognition.h"
-#include "capture/hover_recognition_collaborator.h"
+#include "capture/recognition/color_picker_hud_window.h"
+#include "capture/recognition/hover_recognition.h"
+#include "capture/recognition/hover_recognition_collaborator.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/window_list.h"
 

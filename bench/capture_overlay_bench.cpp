@@ -5,9 +5,9 @@
 // for captures in quick succession (warm) and once after the memory relief
 // freed everything a closed capture keeps (cold).
 #include "app/shortcut_slots.h"
-#include "capture/capture_triggers.h"
-#include "capture/overlay_view.h"
-#include "capture/overlay_window.h"
+#include "capture/overlay/capture_triggers.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
 #include "platform/global_hotkeys.h"
 
 #include <QApplication>

@@ -16,9 +16,9 @@
 #include <ctime>
 #include <vector>
 
-#include "capture/frame_stitch_analysis.h"
-#include "capture/long_image_stitcher.h"
-#include "capture/long_image_stitcher_testing.h"
+#include "capture/stitch/frame_stitch_analysis.h"
+#include "capture/stitch/long_image_stitcher.h"
+#include "capture/stitch/long_image_stitcher_testing.h"
 
 using namespace vex::capture;
 

@@ -5,7 +5,7 @@
 // serial queue; every read works directly on the folder from the caller's
 // thread. Failures inside the queue are logged, never shown.
 
-#include "capture/capture_artifact.h"
+#include "capture/output/capture_artifact.h"
 #include "history/history_entry_format.h"
 #include "pins/pin_content.h"
 

@@ -3,7 +3,7 @@
 // stem "<created milliseconds>_<identifier>", the meta file's key=value text,
 // and the integer and label rules its reader applies. No Qt, no locale.
 
-#include "capture/capture_artifact_metadata.h"
+#include "capture/output/capture_artifact_metadata.h"
 
 #include <cstdint>
 #include <optional>

@@ -11,8 +11,8 @@
 // capture_output.h with hooks built here from the view and the services the
 // application installs.
 
-#include "capture/capture_output.h"
-#include "capture/overlay_seams.h"
+#include "capture/output/capture_output.h"
+#include "capture/overlay/overlay_seams.h"
 #include "toolbar/capture_toolbar_seams.h"
 #include "toolbar/watermark_preset.h"
 

@@ -3,9 +3,9 @@
 #include "toolbar/capture_toolbar_controller.h"
 
 #include "app/localized_text.h"
-#include "capture/mode_indicator_window.h"
-#include "capture/overlay_view.h"
-#include "capture/overlay_window.h"
+#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
 #include "toolbar/toolbar_window.h"
 
 #include <QGuiApplication>

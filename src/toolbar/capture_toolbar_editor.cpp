@@ -5,8 +5,8 @@
 #include "toolbar/capture_toolbar_editor.h"
 
 #include "annotation/annotation_editor.h"
-#include "capture/overlay_annotation_bridge.h"
-#include "capture/overlay_view.h"
+#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/overlay_view.h"
 #include "toolbar/capture_toolbar_controller.h"
 #include "toolbar/toolbar_window.h"
 

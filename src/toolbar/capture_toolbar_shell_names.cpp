@@ -1,5 +1,5 @@
 // Device-frame identifiers and names as the toolbar uses them.
-#include "capture/device_shell.h"
+#include "capture/output/device_shell.h"
 
 #include <QString>
 

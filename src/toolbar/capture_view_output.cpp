@@ -2,12 +2,12 @@
 // its window hold, and the hooks that copy, save, pin and record it.
 #include "toolbar/capture_toolbar_controller.h"
 
-#include "capture/capture_output_panel.h"
-#include "capture/final_image.h"
-#include "capture/mode_indicator_window.h"
-#include "capture/overlay_annotation_bridge.h"
-#include "capture/overlay_view.h"
-#include "capture/overlay_window.h"
+#include "capture/output/capture_output_panel.h"
+#include "capture/output/final_image.h"
+#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
 #include "history/capture_history.h"
 #include "toolbar/toolbar_window.h"
 

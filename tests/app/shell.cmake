@@ -45,10 +45,3 @@ vex_test(app_tray_test
   ENV offscreen
 )
 
-vex_test(app_shell_tray_wiring_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_tray_wiring_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
-  LIBS vex_app PkgConfig::VEX_HOTKEYS_TEST_XCB
-  ENV display
-  TIMEOUT 60
-)

@@ -2,7 +2,7 @@
 // A temporary HOME with its own XDG folders and user defaults for history
 // tests, plus small artifact builders.
 
-#include "capture/capture_artifact.h"
+#include "capture/output/capture_artifact.h"
 #include "platform/user_defaults.h"
 
 #include <QCoreApplication>

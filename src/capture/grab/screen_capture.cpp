@@ -1,0 +1,208 @@
+#include "capture/grab/screen_capture.h"
+
+#include "platform/c_locale_number.h"
+#include "platform/coordinate_spaces.h"
+#include "platform/screen_grab_buffers.h"
+#include "platform/screen_grab_geometry.h"
+#include "platform/system_log.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+namespace vex::capture {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kContentCacheLifetime = std::chrono::seconds(1);
+constexpr int kBelowWindowSettleMilliseconds = 100;
+// Idle grab buffers outlive the last capture by as long as the memory relief's last pass.
+constexpr int kSpareImageLifetimeMilliseconds = 6000;
+
+std::atomic<vex::platform::ScreenGrabber*> grabberOverride{nullptr};
+
+vex::platform::ScreenGrabber& grabber() {
+  vex::platform::ScreenGrabber* chosen = grabberOverride.load();
+  return chosen ? *chosen : vex::platform::sharedScreenGrabber();
+}
+
+struct ContentCache {
+  std::mutex lock;
+  std::shared_ptr<const ShareableContent> content;
+  Clock::time_point storedAt;
+};
+
+ContentCache& contentCache() {
+  static ContentCache cache;
+  return cache;
+}
+
+std::shared_ptr<const ShareableContent> readShareableContent() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (!primary || screens.isEmpty()) return nullptr;
+  auto content = std::make_shared<ShareableContent>();
+  content->primaryFrame = QRectF(primary->geometry());
+  for (QScreen* screen : screens) {
+    content->displays.push_back(
+        {screen->name(), QRectF(screen->geometry()), backingScaleForDisplay(screen->devicePixelRatio())});
+  }
+  return content;
+}
+
+bool usableRect(const QRectF& r) {
+  return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()) &&
+         r.width() >= 1 && r.height() >= 1;
+}
+
+std::string rectText(const QRectF& r) {
+  using vex::platform::formatDouble;
+  return "{{" + formatDouble(r.x()) + ", " + formatDouble(r.y()) + "}, {" + formatDouble(r.width()) + ", " +
+         formatDouble(r.height()) + "}}";
+}
+
+}  // namespace
+
+std::shared_ptr<const ShareableContent> shareableContentWithCache() {
+  ContentCache& cache = contentCache();
+  const auto now = Clock::now();
+  {
+    std::lock_guard guard(cache.lock);
+    if (cache.content && now >= cache.storedAt && now - cache.storedAt < kContentCacheLifetime) return cache.content;
+  }
+  // Read without holding the lock; a failed read keeps the old entry but does
+  // not hand it out once it has aged.
+  auto fresh = readShareableContent();
+  if (!fresh) {
+    vex::platform::logLine("display list unavailable: no screens");
+    return nullptr;
+  }
+  std::lock_guard guard(cache.lock);
+  cache.content = fresh;
+  cache.storedAt = Clock::now();
+  return fresh;
+}
+
+void invalidateShareableContentCache() {
+  ContentCache& cache = contentCache();
+  std::lock_guard guard(cache.lock);
+  cache.content.reset();
+}
+
+std::optional<size_t> displayContainingRect(const std::vector<CaptureDisplay>& displays, const QRectF& qtGlobalRect) {
+  std::vector<QRectF> frames;
+  frames.reserve(displays.size());
+  for (const auto& d : displays) frames.push_back(d.frame);
+  return vex::platform::indexOfLargestOverlap(frames, qtGlobalRect);
+}
+
+double backingScaleForDisplay(double reportedScale) { return vex::platform::sanitizedBackingScale(reportedScale); }
+
+std::optional<vex::platform::RootPixelRect> rootPixelRectForScreenRect(const ShareableContent& content,
+                                                                       const QRectF& screenRect) {
+  if (!usableRect(screenRect)) return std::nullopt;
+  // The y flip goes through the primary screen; from there the rectangle is
+  // mapped through the screen that holds most of it.
+  const QRectF qtRect = vex::platform::screenRectToQtGlobal(screenRect, content.primaryFrame);
+  auto index = displayContainingRect(content.displays, qtRect);
+  if (!index) return std::nullopt;
+  const CaptureDisplay& display = content.displays[*index];
+  auto pixels = vex::platform::rootPixelRectForQtGlobalRect(qtRect, {display.frame, display.backingScale});
+  if (pixels.isEmpty()) return std::nullopt;
+  return pixels;
+}
+
+QImage captureScreenRect(const QRectF& screenRect) {
+  if (!usableRect(screenRect)) return {};
+  QElapsedTimer timer;
+  timer.start();
+  auto content = shareableContentWithCache();
+  if (!content) return {};
+  auto pixels = rootPixelRectForScreenRect(*content, screenRect);
+  if (!pixels) {
+    vex::platform::logLine("screen capture: no display holds " + rectText(screenRect));
+    return {};
+  }
+  // One idle buffer per screen is worth keeping: the next capture freezes every screen again.
+  vex::platform::setSpareScreenImageLimit(std::max<size_t>(1, content->displays.size()));
+  vex::platform::ScreenGrabError error;
+  auto image = grabber().grabRootRect(*pixels, &error);
+  if (!image) {
+    vex::platform::logLine("X11 screen grab of " + rectText(screenRect) + " failed: " +
+                           error.message.toStdString() + " (code " + vex::platform::formatInteger(error.code) +
+                           ")");
+    return {};
+  }
+  const char* method = grabber().lastMethod() == vex::platform::ScreenGrabMethod::SharedMemory ? "MIT-SHM" : "GetImage";
+  vex::platform::logLine("X11 " + std::string(method) + " capture " + vex::platform::formatInteger(image->width()) +
+                         "x" + vex::platform::formatInteger(image->height()) + " completed in " +
+                         vex::platform::formatDoubleFixed(timer.nsecsElapsed() / 1.0e6, 1) + " ms");
+  releaseSpareCaptureImagesLater();
+  return *image;
+}
+
+ImageWithHeadroom restoreHDRPresetMetadata(const ImageWithHeadroom& image) {
+  if (!imageIsHDR(image.image)) {
+    vex::platform::logLine("HDR screenshot preset has no HDR color space");
+    return {};
+  }
+  const double stored = std::isfinite(image.contentHeadroom) ? image.contentHeadroom : 0;
+  const double headroom = stored > 1 ? stored : maxHalfFloatComponent(image.image);
+  if (headroom > 1) {
+    vex::platform::logLine("HDR preset metadata restored; contentHeadroom=" +
+                           vex::platform::formatDoubleFixed(headroom, 3));
+    return copyImageWithContentHeadroom(image, headroom);
+  }
+  vex::platform::logLine("HDR preset metadata restored; contentHeadroom=1.000");
+  return ImageWithHeadroom(image.image);
+}
+
+ImageWithHeadroom captureHDRScreenRect(const QRectF& screenRect) {
+  if (!usableRect(screenRect)) return {};
+  QImage sdr = captureScreenRect(screenRect);
+  if (sdr.isNull()) return {};
+  return restoreHDRPresetMetadata(hdrWorkingCopyOfSDRImage(sdr));
+}
+
+QImage captureRegionBelowWindow(uint64_t windowId, const QRectF& screenRect) {
+  if (windowId == 0) return captureScreenRect(screenRect);
+  if (!usableRect(screenRect)) return {};
+  auto concealed = grabber().concealWindow(windowId);
+  if (!concealed) {
+    vex::platform::logLine("screen capture: the capture window could not be cut out of the screen");
+    return {};
+  }
+  // Windows below repaint the uncovered area on their own; our own windows
+  // need this loop to run.
+  QEventLoop settle;
+  QTimer::singleShot(kBelowWindowSettleMilliseconds, &settle, &QEventLoop::quit);
+  settle.exec();
+  QImage image = captureScreenRect(screenRect);
+  concealed.reset();
+  return image;
+}
+
+void releaseSpareCaptureImagesLater() {
+  if (!QCoreApplication::instance()) return;
+  static QTimer* timer = [] {
+    auto* t = new QTimer(QCoreApplication::instance());
+    t->setSingleShot(true);
+    QObject::connect(t, &QTimer::timeout, [] { vex::platform::releaseSpareScreenImages(); });
+    return t;
+  }();
+  timer->start(kSpareImageLifetimeMilliseconds);
+}
+
+void setScreenGrabberForCapture(vex::platform::ScreenGrabber* g) { grabberOverride.store(g); }
+
+}  // namespace vex::capture

@@ -1,0 +1,93 @@
+#pragma once
+// Reading the desktop into images. captureScreenRect is the one way the
+// capture overlay reads the screen: the frozen snapshot of every capture
+// window, the live image of a selection without a snapshot and the timed
+// capture's grab all come through it.
+//
+// Rectangles are in global screen points: origin at the bottom-left corner of
+// the primary screen, y up. They are mapped to Qt's y-down desktop through the
+// primary screen, then to root pixels through the screen that holds most of
+// the rectangle (each screen keeps its own device-pixel ratio).
+//
+// Main thread only (screens are read from Qt). Every wait for the X server is
+// bounded by 2 s.
+
+#include "capture/grab/hdr_image.h"
+#include "platform/screen_grab.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+
+namespace vex::capture {
+
+// One screen as the capture sees it.
+struct CaptureDisplay {
+  QString name;
+  QRectF frame;             // Qt global, device-independent pixels, y down
+  double backingScale = 1;  // sanitised device-pixel ratio (1..4)
+};
+
+// The capturable displays and the primary screen's frame, which anchors the
+// y flip of global screen points.
+struct ShareableContent {
+  std::vector<CaptureDisplay> displays;
+  QRectF primaryFrame;
+};
+
+// The display list, read from Qt at most once a second (the capture windows of
+// several screens take their snapshots one after another). nullptr without a
+// GUI application or without screens; a failed read leaves the cache alone.
+std::shared_ptr<const ShareableContent> shareableContentWithCache();
+// Forgets the cached list (screens were added or removed).
+void invalidateShareableContentCache();
+
+// The display whose frame overlaps the rectangle (Qt global) with the largest
+// area; ties keep the earlier display; none when none overlaps.
+std::optional<size_t> displayContainingRect(const std::vector<CaptureDisplay>& displays, const QRectF& qtGlobalRect);
+
+// A reported backing scale when it is finite and within 1..4, else 1.
+double backingScaleForDisplay(double reportedScale);
+
+// The root-pixel rectangle a capture of the given global screen rectangle
+// reads, or nothing when no display holds any of it.
+std::optional<vex::platform::RootPixelRect> rootPixelRectForScreenRect(const ShareableContent& content,
+                                                                       const QRectF& screenRect);
+
+// An 8-bit premultiplied sRGB image of the rectangle (Format_ARGB32_Premultiplied,
+// top row first, root pixels), or a null image. An empty rectangle or one below
+// 1 x 1 point is refused without touching the display.
+QImage captureScreenRect(const QRectF& screenRect);
+
+// The same rectangle as an HDR working image: half-float RGBA in linear sRGB.
+// X11 has no HDR screen content, so the pixels are the SDR grab and the
+// content headroom stays 1 (untagged). Empty on failure.
+ImageWithHeadroom captureHDRScreenRect(const QRectF& screenRect);
+
+// Tags an HDR capture with its headroom: the stored one when above 1, else
+// its brightest component; at most 1 leaves it untagged. Empty (and logged)
+// for an image that is not in an HDR colour space.
+ImageWithHeadroom restoreHDRPresetMetadata(const ImageWithHeadroom& image);
+
+// An image of the rectangle made only of what lies below the given window
+// (X window id): the window is cut out of the screen (empty bounding shape),
+// the main loop runs for 0.1 s so that the windows below repaint, the screen is
+// grabbed and the window's shape is put back. Window 0 grabs the screen as is.
+QImage captureRegionBelowWindow(uint64_t windowId, const QRectF& screenRect);
+
+// The grab buffers of screen-sized captures are kept idle for the next capture
+// (one per screen); this (re)starts the wait after which they are freed.
+// Main thread only.
+void releaseSpareCaptureImagesLater();
+
+// Tests and benchmarks may point the capture at another grabber; nullptr goes
+// back to the process-wide one. The grabber must outlive its use.
+void setScreenGrabberForCapture(vex::platform::ScreenGrabber* grabber);
+
+}  // namespace vex::capture

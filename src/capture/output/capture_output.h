@@ -1,0 +1,85 @@
+#pragma once
+// The ways a finished capture leaves the capture window: copy to the
+// clipboard, save as a PNG, pin, or record only in the history. The capture
+// view calls these on the main thread with CaptureOutputHooks, the small
+// callbacks that reach its own state and the services around it (windows,
+// mode indicator, history, pins, save panel). Each returns whether it
+// succeeded; on failure it has brought the capture windows back itself, on
+// success the caller closes the capture.
+
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "capture/output/capture_artifact.h"
+
+namespace vex::capture {
+
+using ArtifactPointer = VexmoraCaptureArtifact::Pointer;
+
+inline constexpr char kCopyFailedText[] = "复制失败，请重试";
+inline constexpr char kSaveFailedText[] = "保存失败，请重试";
+inline constexpr char kCopiedToClipboardText[] = "已复制到剪贴板";
+inline constexpr char kImageTypeLabel[] = "图片";
+
+// Where an artifact goes when it is pinned.
+class PinHandOff {
+ public:
+  virtual ~PinHandOff() = default;
+  // Re-editing a pin: hands the edited artifact to the pin it came from;
+  // false when the pin refuses it (the editor stays open).
+  virtual bool applyEditedArtifact(const ArtifactPointer& artifact) = 0;
+  // A new pin at a frame in global screen points; false when none was made.
+  virtual bool pinArtifact(const ArtifactPointer& artifact, const QRectF& frame) = 0;
+  // After a pin took the artifact: clear originatingPin and editingPinnedArtifact,
+  // end the pin's editing, close the capture windows, bring the pin forward.
+  virtual void finishPinning(bool editedExistingPin) = 0;
+};
+
+struct CaptureOutputHooks {
+  std::function<ArtifactPointer()> createFinalArtifact;
+  std::function<void()> reshowOverlayWindows;
+  std::function<void()> closeAllOverlayWindows;
+  std::function<void()> showToolbar;
+  // Texts arrive localised.
+  std::function<void(const QString& text)> showModeIndicatorText;
+  std::function<void(const QString& text)> showCopiedFeedback;
+  // Capture history: submission (the completion reports the write) and search text.
+  std::function<bool(const ArtifactPointer&, const QString& typeLabel, std::function<void(bool)> completion)>
+      submitToHistory;
+  std::function<void(const QString& text, const QString& identifier)> attachSearchText;
+  // Tells the clipboard recorder the next clipboard change is our own.
+  std::function<void()> noteOwnClipboardWrite;
+  // The save panel: the confirmed path, or none when cancelled.
+  std::function<std::optional<QString>(const QString& proposedFileName)> chooseSavePath;
+  // The clipboard write (writeImageToClipboard unless replaced).
+  std::function<bool(const QImage&)> writeClipboardImage;
+  PinHandOff* pins = nullptr;
+};
+
+struct CaptureOutputState {
+  QString automationTargetPath;   // the window's automationTargetPath
+  QString ocrSourceText;          // recognised text of the capture view
+  int64_t automationOutput = 0;   // the window's AutomationOutput
+  QRectF pinFrame;                // window origin + selection, global screen points
+  bool editingPinnedArtifact = false;  // re-editing a pin that has an originating pin
+};
+
+bool copyToClipboard(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
+bool saveToFile(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
+bool generatePinAndClose(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
+void completeAutomationOutput(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
+
+// The toolbar's copy: copies, and on success closes the capture and shows
+// "已复制到剪贴板"; on failure shows "复制失败，请重试" in the mode indicator.
+bool copyFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
+// Shows "已复制到剪贴板" through the feedback hook.
+void showCopiedToast(const CaptureOutputHooks& hooks);
+
+// Submits to the process's capture history (the default submitToHistory hook).
+bool submitToSharedHistory(const ArtifactPointer& artifact, const QString& typeLabel,
+                           std::function<void(bool)> completion);
+
+}  // namespace vex::capture

@@ -1,0 +1,93 @@
+#include "capture/output/capture_output_files.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vex::capture {
+namespace {
+
+bool fail(CaptureOutputError* error, int code, const QString& message) {
+  if (error) *error = CaptureOutputError{QString::fromLatin1(kCaptureOutputErrorDomain), code, message};
+  return false;
+}
+
+QString errnoText(const QString& what, int savedErrno) {
+  return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(savedErrno));
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  const char* data = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    left -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+QByteArray encodePng(const QImage& image, int zlibLevel) {
+  if (image.isNull()) return {};
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return {};
+  QImageWriter writer(&buffer, "png");
+  // Qt's PNG writer maps quality q to zlib level (100 − q) / 11.
+  if (zlibLevel >= 0 && zlibLevel <= 9) writer.setQuality(100 - zlibLevel * 11);
+  if (!writer.write(image)) return {};
+  return bytes;
+}
+
+bool writeFileReplacingAtomically(const QString& path, const QByteArray& bytes, CaptureOutputError* error) {
+  if (path.isEmpty()) return fail(error, 1, QStringLiteral("no destination"));
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return fail(error, 2, file.errorString());
+  if (file.write(bytes) != bytes.size()) {
+    const QString message = file.errorString();
+    file.cancelWriting();
+    return fail(error, 3, message);
+  }
+  if (!file.commit()) return fail(error, 3, file.errorString());
+  return true;
+}
+
+bool writeFileWithoutOverwriting(const QString& path, const QByteArray& bytes, CaptureOutputError* error) {
+  if (path.isEmpty()) return fail(error, 1, QStringLiteral("no destination"));
+  const QFileInfo target(path);
+  // The temporary file lives in the target's folder so that link(2) stays on one file system.
+  QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                           QStringLiteral(".vexmora-XXXXXX"));
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return fail(error, 2, errnoText(QStringLiteral("cannot create a file in ") + target.absolutePath(), errno));
+  bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const int writeErrno = errno;
+  if (::close(fd) != 0) written = false;
+  if (!written) {
+    ::unlink(temporary.constData());
+    return fail(error, 3, errnoText(QStringLiteral("cannot write ") + path, writeErrno));
+  }
+  // Unlike rename, link refuses an existing name: a file already at the target is never touched.
+  const int linked = ::link(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData());
+  const int linkErrno = errno;
+  ::unlink(temporary.constData());
+  if (linked != 0) {
+    if (linkErrno == EEXIST) return fail(error, 4, QStringLiteral("a file already exists at ") + path);
+    return fail(error, 5, errnoText(QStringLiteral("cannot create ") + path, linkErrno));
+  }
+  return true;
+}
+
+}  // namespace vex::capture

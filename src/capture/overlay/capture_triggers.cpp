@@ -1,0 +1,324 @@
+#include "capture/overlay/capture_triggers.h"
+
+#include "capture/overlay/overlay_window.h"
+#include "platform/key_mapping.h"
+#include "platform/system_log.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+namespace vex::capture {
+
+namespace {
+
+bool isCaptureWindow(QObject* object) { return qobject_cast<OverlayWindow*>(object) != nullptr; }
+
+}  // namespace
+
+void resetPerCaptureOptions(PendingCaptureOptions& o) {
+  o.hasInitialSelectionSize = false;
+  o.selectionSizeLocked = false;
+  o.selectionRatioWidth = 0;
+  o.selectionRatioHeight = 0;
+  o.automationOutput = 0;
+  o.horizontalLongCapture = false;
+  o.automationTargetPath.clear();
+}
+
+CaptureTriggers::CaptureTriggers(CaptureTriggerHooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
+
+CaptureTriggers::~CaptureTriggers() {
+  if (closeObserverInstalled_ && qApp) qApp->removeEventFilter(this);
+}
+
+void CaptureTriggers::triggerScreenshotWithMode(int64_t mode) {
+  platform::logLine("触发截图！");
+  const bool granted = !hooks_.hasScreenCapturePermission || hooks_.hasScreenCapturePermission();
+  if (!granted) {
+    if (hooks_.showPermissionWindow) hooks_.showPermissionWindow();
+    platform::logLine("屏幕录制权限未授予；请在权限设置中点击“去开启”。");
+    return;
+  }
+  if (hooks_.hasAccessibilityPermission && !hooks_.hasAccessibilityPermission() && hooks_.showPermissionWindow)
+    hooks_.showPermissionWindow();
+  presentOverlaysWithMode(mode);
+}
+
+bool CaptureTriggers::hasOpenCaptureWindows() const {
+  return std::any_of(overlayWindows_.begin(), overlayWindows_.end(),
+                     [](const QPointer<OverlayWindow>& w) { return w && !w->captureClosed(); });
+}
+
+bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
+  setupOverlayCloseObserver();
+  for (const QPointer<OverlayWindow>& w : std::vector<QPointer<OverlayWindow>>(overlayWindows_))
+    if (w) w->closeCapture();
+  overlayWindows_.clear();
+  prepareApplicationWindowsForCapture();
+
+  const QPoint pointer = QCursor::pos();
+  const QStringList titles = hooks_.shortcutTitles ? hooks_.shortcutTitles() : QStringList();
+  const QStringList keys = hooks_.shortcutKeys ? hooks_.shortcutKeys() : QStringList();
+
+  // Every screen is frozen before any capture window shows, so no window of
+  // ours is in another screen's snapshot.
+  bool failed = false;
+  bool initialGiven = false;
+  std::vector<OverlayWindow*> created;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    OverlayWindow* window = OverlayWindow::create(screen, mode);
+    if (!window) {
+      failed = true;
+      break;
+    }
+    connect(window, &OverlayWindow::captureWindowWillClose, this, &CaptureTriggers::overlayWindowWillClose);
+    auto& s = window->state();
+    window->setIrregularMode(pending_.irregularMode);
+    window->setFixedPolygonSides(pending_.fixedPolygonSides);
+    s.automationOutput = pending_.automationOutput;
+    window->setAutomationHorizontalLongCapture(pending_.horizontalLongCapture);
+    s.automationTargetPath = pending_.automationTargetPath;
+    s.initialShortcutDescriptions = titles;
+    s.initialShortcutKeys = keys;
+    s.initialSelectionSize = pending_.initialSelectionSize;
+    const bool pointerHere = screen->geometry().contains(pointer);
+    if (pointerHere && !initialGiven && pending_.hasInitialSelectionSize) {
+      initialGiven = true;
+      s.hasInitialSelectionSize = true;
+      s.selectionSizeLocked = pending_.selectionSizeLocked;
+      s.selectionRatioWidth = pending_.selectionRatioWidth;
+      s.selectionRatioHeight = pending_.selectionRatioHeight;
+    } else {
+      s.hasInitialSelectionSize = false;
+      s.selectionSizeLocked = false;
+      s.selectionRatioWidth = 0;
+      s.selectionRatioHeight = 0;
+    }
+    created.push_back(window);
+    overlayWindows_.push_back(window);
+  }
+  if (failed) {
+    for (OverlayWindow* w : created) w->closeCapture();
+    overlayWindows_.clear();
+  }
+
+  OverlayWindow* pointerWindow = nullptr;
+  for (OverlayWindow* w : created) {
+    if (failed) break;
+    w->orderFront(true);
+    w->applyInitialSelectionIfNeeded();
+    if (!pointerWindow && w->targetScreen() && w->targetScreen()->geometry().contains(pointer)) pointerWindow = w;
+  }
+  if (!failed && pointerWindow) {
+    // Keys go to the capture view under the pointer.
+    pointerWindow->orderFront(true);
+    pointerWindow->showInitialShortcutHud();
+  }
+
+  const bool opened = hasOpenCaptureWindows();
+  if (!opened) {
+    if (hooks_.restorePinsAfterCapture) hooks_.restorePinsAfterCapture();
+    restoreApplicationWindowsAfterCapture();
+    platform::logLine("截图启动失败：没有可用的显示器快照或遮罩窗口。");
+    if (hooks_.beep) {
+      hooks_.beep();
+    } else {
+      QApplication::beep();
+    }
+  }
+  if (hooks_.scheduleMemoryRelief) hooks_.scheduleMemoryRelief();
+  resetPerCaptureOptions(pending_);
+  return opened;
+}
+
+void CaptureTriggers::startCaptureFromMenu(int64_t mode) {
+  pending_.fixedPolygonSides = 4;
+  pending_.hasInitialSelectionSize = false;
+  pending_.selectionSizeLocked = false;
+  pending_.selectionRatioWidth = pending_.selectionRatioHeight = 0;
+  triggerScreenshotWithMode(mode);
+}
+
+void CaptureTriggers::startIrregularCaptureFromMenu(int64_t irregularMode) {
+  pending_.irregularMode = irregularMode;
+  startCaptureFromMenu(1);
+}
+
+void CaptureTriggers::startFixedShapeCaptureFromMenu(int64_t sides) {
+  pending_.hasInitialSelectionSize = false;
+  pending_.selectionSizeLocked = false;
+  pending_.selectionRatioWidth = pending_.selectionRatioHeight = 0;
+  pending_.fixedPolygonSides = sides;
+  triggerScreenshotWithMode(4);
+}
+
+void CaptureTriggers::startCustomSizeCaptureFromMenu(double width, double height) {
+  if (!(width >= 2 && height >= 2)) return;
+  pending_.fixedPolygonSides = 4;
+  pending_.initialSelectionSize = QSizeF(width, height);
+  pending_.hasInitialSelectionSize = true;
+  pending_.selectionSizeLocked = true;
+  pending_.selectionRatioWidth = pending_.selectionRatioHeight = 0;
+  triggerScreenshotWithMode(0);
+}
+
+void CaptureTriggers::startRatioCaptureFromMenu(int64_t ratioWidth, int64_t ratioHeight) {
+  if (ratioWidth <= 0 || ratioHeight <= 0) return;
+  pending_.fixedPolygonSides = 4;
+  pending_.initialSelectionSize = QSizeF(static_cast<double>(ratioWidth), static_cast<double>(ratioHeight));
+  pending_.hasInitialSelectionSize = true;
+  pending_.selectionSizeLocked = false;
+  pending_.selectionRatioWidth = ratioWidth;
+  pending_.selectionRatioHeight = ratioHeight;
+  triggerScreenshotWithMode(0);
+}
+
+void CaptureTriggers::toggleDesktopTool(int kind) {
+  if (kind == 0) {
+    bool closedAny = false;
+    for (const QPointer<OverlayWindow>& w : std::vector<QPointer<OverlayWindow>>(overlayWindows_)) {
+      if (w && !w->captureClosed() && w->state().currentMode == 6) {
+        w->closeCapture();
+        closedAny = true;
+      }
+    }
+    if (closedAny) return;
+    if (hooks_.closeAllDesktopTools) hooks_.closeAllDesktopTools();
+    triggerScreenshotWithMode(6);
+    return;
+  }
+  if (hooks_.toggleDesktopTool) hooks_.toggleDesktopTool(kind);
+}
+
+void CaptureTriggers::prepareApplicationWindowsForCapture() {
+  if (hooks_.closeTrayMenu) hooks_.closeTrayMenu();
+  closedWindows_.clear();
+  if (hooks_.captureClearEnabled && !hooks_.captureClearEnabled()) return;
+  if (hooks_.hidePinsForCapture) hooks_.hidePinsForCapture();
+  std::vector<QPointer<QWidget>> hidden;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || isCaptureWindow(w)) continue;
+    hidden.push_back(w);
+  }
+  for (const QPointer<QWidget>& w : hidden) w->hide();
+  captureClearHiddenWindows_ = hidden;
+  if (!hidden.empty()) {
+    // Let the server unmap them (and a compositor drop them from its next frame) before the grab.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(16);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
+void CaptureTriggers::restoreApplicationWindowsAfterCapture() {
+  auto hidden = std::move(captureClearHiddenWindows_);
+  captureClearHiddenWindows_.reset();
+  if (hidden) {
+    for (auto it = hidden->rbegin(); it != hidden->rend(); ++it) {
+      QWidget* w = it->data();
+      if (!w) continue;
+      const bool closed = std::any_of(closedWindows_.begin(), closedWindows_.end(),
+                                      [w](const QPointer<QWidget>& c) { return c.data() == w; });
+      if (closed) continue;
+      w->show();
+      w->raise();
+    }
+  }
+  closedWindows_.clear();
+}
+
+void CaptureTriggers::setupOverlayCloseObserver() {
+  if (closeObserverInstalled_ || !qApp) return;
+  closeObserverInstalled_ = true;
+  qApp->installEventFilter(this);
+}
+
+bool CaptureTriggers::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->isWindow() && !isCaptureWindow(widget)) closedWindows_.push_back(widget);
+  }
+  return false;
+}
+
+void CaptureTriggers::overlayWindowWillClose(OverlayWindow* window) {
+  const auto before = overlayWindows_.size();
+  overlayWindows_.erase(std::remove_if(overlayWindows_.begin(), overlayWindows_.end(),
+                                       [window](const QPointer<OverlayWindow>& w) { return !w || w == window; }),
+                        overlayWindows_.end());
+  if (before == 0 || !overlayWindows_.empty()) return;
+  if (hooks_.restorePinsAfterCapture) hooks_.restorePinsAfterCapture();
+  restoreApplicationWindowsAfterCapture();
+  if (hooks_.showPendingAutomationOcrText) hooks_.showPendingAutomationOcrText();
+}
+
+std::optional<int64_t> parsePolygonSides(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const qlonglong value = trimmed.toLongLong(&ok, 10);
+  if (!ok || value < 3 || value > 64) return std::nullopt;
+  return value;
+}
+
+std::optional<std::pair<int64_t, int64_t>> parseCustomSize(const QString& width, const QString& height) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+  auto parse = [](const QString& text) -> std::optional<int64_t> {
+    const QString t = text.trimmed();
+    if (!digits.match(t).hasMatch() || t.size() > 9) return std::nullopt;
+    const int64_t v = t.toLongLong();
+    if (v < 2 || v > 20000) return std::nullopt;
+    return v;
+  };
+  const auto w = parse(width);
+  const auto h = parse(height);
+  if (!w || !h) return std::nullopt;
+  return std::make_pair(*w, *h);
+}
+
+std::optional<int> hotkeySlotForKey(const app::ShortcutSettingsStore& store, uint32_t macKeyCode,
+                                    uint32_t carbonModifiers) {
+  const uint32_t wanted = carbonModifiers & platform::kCarbonShortcutModifiers;
+  for (int slot = 0; slot < app::kHotkeySlotCount; ++slot) {
+    if (!app::hotkeySlotEnabled(store, slot)) continue;
+    if (app::hotkeySlotKeyCode(store, slot) != macKeyCode) continue;
+    if ((app::hotkeySlotModifiers(store, slot) & platform::kCarbonShortcutModifiers) != wanted) continue;
+    return slot;
+  }
+  return std::nullopt;
+}
+
+std::function<bool(const QKeyEvent&, bool)> makeCaptureHotkeyForwarder(const app::ShortcutSettingsStore& store,
+                                                                       HotkeyEventDelivery deliver) {
+  auto heldKey = std::make_shared<std::optional<std::pair<uint16_t, int>>>();
+  return [&store, deliver = std::move(deliver), heldKey](const QKeyEvent& event, bool pressed) {
+    const auto mac = platform::macKeyCodeForKeyEvent(event);
+    if (!mac || !deliver) return false;
+    if (!pressed) {
+      // The release carries whatever modifiers are still down: match the key held.
+      if (!*heldKey || (*heldKey)->first != *mac) return false;
+      const int slot = (*heldKey)->second;
+      heldKey->reset();
+      deliver(app::kHotkeySignature, app::hotkeyIdentifierForSlot(slot), false);
+      return true;
+    }
+    const auto slot = hotkeySlotForKey(store, *mac, platform::carbonModifiersForQt(event.modifiers()));
+    if (!slot) return false;
+    *heldKey = std::make_pair(*mac, *slot);
+    deliver(app::kHotkeySignature, app::hotkeyIdentifierForSlot(*slot), true);
+    return true;
+  };
+}
+
+}  // namespace vex::capture

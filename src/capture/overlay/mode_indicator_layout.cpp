@@ -1,0 +1,113 @@
+#include "capture/overlay/mode_indicator_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vex::capture {
+namespace {
+
+constexpr double kListWidth = 196;
+constexpr double kListMargin = 8;
+constexpr double kGuideWidth = 360;
+constexpr double kGuideRowHeight = 28;
+constexpr double kGuideMargin = 10;
+constexpr double kGuideLeft = 18;
+
+ModeIndicatorLayer textLayer(const QRectF& frame, const QString& text, double size, QColor color,
+                             ModeIndicatorLayer::Alignment alignment) {
+  ModeIndicatorLayer l;
+  l.kind = ModeIndicatorLayer::Kind::Text;
+  l.frame = frame;
+  l.text = text;
+  l.fontSize = size;
+  l.color = color;
+  l.alignment = alignment;
+  return l;
+}
+
+}  // namespace
+
+ModeIndicatorLayout toastLayout(const QRectF& screen, double w, double h, double r) {
+  ModeIndicatorLayout out;
+  out.windowFrame = QRectF(screen.center().x() - w / 2, screen.center().y() - h / 2, w, h);
+  out.cornerRadius = r;
+  return out;
+}
+
+double selectionListRowHeight(double visibleHeight, int n) {
+  if (n <= 0) return 0;
+  double a = std::floor((std::max(visibleHeight - 24, 1.0) - 16) / n);
+  return std::clamp(a, 10.0, 22.0);
+}
+
+ModeIndicatorLayout selectionListLayout(const QRectF& visible, const QStringList& items, int selected) {
+  ModeIndicatorLayout out;
+  const int n = int(items.size());
+  if (n == 0 || selected < 0 || selected >= n) return out;
+  const double a = selectionListRowHeight(visible.height(), n);
+  const double H = a * n + 2 * kListMargin;
+  out.windowFrame = QRectF(visible.center().x() - kListWidth / 2, visible.center().y() - H / 2, kListWidth, H);
+  out.cornerRadius = 12;
+  for (int i = 0; i < n; ++i) {
+    const double y = (H - kListMargin) - a * (i + 1);
+    const bool chosen = i == selected;
+    if (chosen) {
+      ModeIndicatorLayer highlight;
+      highlight.kind = ModeIndicatorLayer::Kind::Highlight;
+      highlight.frame = QRectF(8, y + 1, 180, a - 2);
+      highlight.cornerRadius = 5;
+      highlight.color = Qt::white;
+      out.layers.push_back(highlight);
+    }
+    ModeIndicatorLayer row =
+        textLayer(QRectF(16, y, 164, a), (chosen ? QStringLiteral("✓  ") : QStringLiteral("    ")) + items[i], 15,
+                  chosen ? kModeIndicatorDarkText : QColor(Qt::white), ModeIndicatorLayer::Alignment::Left);
+    row.elide = true;
+    out.layers.push_back(row);
+  }
+  return out;
+}
+
+ModeIndicatorLayout usageGuideLayout(const QRectF& visible, const QStringList& descriptions,
+                                     const QStringList& shortcuts, const KeyCapTextMeasure& measure) {
+  ModeIndicatorLayout out;
+  const int n = int(descriptions.size());
+  if (n == 0) return out;
+  const double H = kGuideRowHeight * n + 2 * kGuideMargin;
+  // 12 above the bottom of the visible frame (Qt's y grows downwards).
+  out.windowFrame = QRectF(visible.center().x() - kGuideWidth / 2, visible.bottom() - 12 - H, kGuideWidth, H);
+  out.cornerRadius = 12;
+  for (int i = 0; i < n; ++i) {
+    const double y = (H - kGuideMargin) - kGuideRowHeight * (i + 1);
+    const QString shortcut = i < shortcuts.size() ? shortcuts[i] : QString();
+    double x = kGuideLeft;
+    if (!shortcut.isEmpty()) {
+      const QStringList parts = shortcut.split(QLatin1Char('+'));
+      for (int p = 0; p < parts.size(); ++p) {
+        const double width = std::max(20.0, std::ceil(measure ? measure(parts[p]) : 0.0) + 12);
+        ModeIndicatorLayer cap;
+        cap.kind = ModeIndicatorLayer::Kind::KeyCap;
+        cap.frame = QRectF(x, y + 4, width, 20);
+        cap.cornerRadius = 3;
+        cap.color = QColor::fromRgbF(1, 1, 1, 0.96f);
+        out.layers.push_back(cap);
+        ModeIndicatorLayer label = textLayer(cap.frame, parts[p], 13, kModeIndicatorDarkText,
+                                             ModeIndicatorLayer::Alignment::Center);
+        label.bold = true;
+        out.layers.push_back(label);
+        x += width;
+        if (p + 1 < parts.size()) {
+          out.layers.push_back(textLayer(QRectF(x, y, 14, kGuideRowHeight), QStringLiteral("+"), 14, Qt::white,
+                                         ModeIndicatorLayer::Alignment::Center));
+          x += 14;
+        }
+      }
+      x += 10;
+    }
+    out.layers.push_back(textLayer(QRectF(x, y, kGuideWidth - x - 18, kGuideRowHeight), descriptions[i], 14,
+                                   Qt::white, ModeIndicatorLayer::Alignment::Left));
+  }
+  return out;
+}
+
+}  // namespace vex::capture

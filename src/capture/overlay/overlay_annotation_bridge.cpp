@@ -1,0 +1,698 @@
+// The capture view's annotation interaction: one AnnotationEditor per view,
+// working on the view's own model and tools, with an AnnotationHost over the
+// view and its window. Around every call the gesture and item-selection state
+// goes from the view to the editor and back, and the repaints the editor asks
+// for during the call are made once, after the view holds the new state (the
+// selection chrome sizes the annotation canvas from it).
+#include "capture/overlay/overlay_annotation_bridge.h"
+
+#include "annotation/annotation_editor.h"
+#include "annotation/annotation_hit_testing.h"
+#include "annotation/whiteboard_viewport.h"
+#include "capture/output/final_image.h"
+#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/overlay_canvas.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+#include "capture/selection/pen_path_selection.h"
+#include "capture/selection/selection_shape.h"
+
+#include "platform/coordinate_spaces.h"
+
+#include <QObject>
+#include <QPainter>
+#include <QPen>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace vex::capture {
+
+namespace {
+
+using annotation::AnnotationEditor;
+
+// Repaints asked for while a call runs; made when it ends.
+struct PendingRepaints {
+  bool chrome = false;
+  bool wholeCanvas = false;
+  QRectF canvasArea;  // view points
+};
+
+annotation::WhiteboardViewport viewportOf(const OverlayViewState& s) {
+  annotation::WhiteboardViewport v;
+  v.scale = s.whiteboard.scale;
+  v.offset = annotation::toPlanePoint(s.whiteboard.viewportOffset);
+  return v;
+}
+
+// Snapshot device pixels per view point (the snapshot fills the view).
+double snapshotScaleOf(const QImage& snapshot, const OverlayView& view) {
+  return view.width() > 0 && !snapshot.isNull() ? double(snapshot.width()) / view.width() : 1.0;
+}
+
+class OverlayAnnotationHost final : public annotation::AnnotationHost {
+ public:
+  explicit OverlayAnnotationHost(OverlayView& view) : view_(&view) {}
+
+  // While set, repaint requests are collected instead of made.
+  PendingRepaints* pending = nullptr;
+  // The editor's corner-radius readout, which the view shows a copy of (the
+  // copy key reads it there).
+  const annotation::CornerReadoutState* readout = nullptr;
+
+  // The editor changes its readout on its own too (its hold timer), outside
+  // any call: the view's copy follows at every repaint the editor asks for.
+  void mirrorReadout() {
+    if (!view_ || !readout) return;
+    auto& items = view_->state().items;
+    items.cornerReadoutVisible = readout->visible;
+    items.cornerReadoutLabel = readout->label;
+    items.cornerReadoutRadiusPx = readout->radiusPx;
+    items.cornerReadoutCorner = readout->corner;
+    items.cornerReadoutOrigin = readout->origin;
+  }
+
+  void makeRepaints(const PendingRepaints& r) {
+    if (!view_) return;
+    if (r.chrome) view_->refreshSelectionOverlay();
+    auto* canvas = view_->annotationCanvas();
+    if (!canvas) return;
+    if (r.wholeCanvas) {
+      canvas->setNeedsDisplay(true);
+    } else if (!r.canvasArea.isEmpty()) {
+      canvas->setNeedsDisplayInRect(r.canvasArea.translated(-canvas->viewFrame().topLeft()));
+    }
+  }
+
+  // --- selection and window ---
+  QRectF selectedRect() const override { return window() ? window()->state().selectedRect : QRectF(); }
+  QRectF annotationWorkingRect() const override {
+    if (!view_) return {};
+    const auto viewport = viewportOf(view_->state());
+    return annotation::toQRectF(vex::capture::annotationWorkingRect(
+        view_->shapeState(), view_->state().whiteboard.configured ? &viewport : nullptr,
+        annotation::toPlaneRect(view_->viewBounds())));
+  }
+  bool selectionContainsPoint(QPointF point) const override {
+    return view_ && vex::capture::selectionContainsPoint(view_->shapeState(), annotation::toPlanePoint(point),
+                                                         view_->state().whiteboard.configured);
+  }
+  std::optional<annotation::VectorPath> selectionPathInViewCoordinates() const override {
+    if (!view_) return std::nullopt;
+    return createSelectionPathInViewCoordinates(view_->shapeState());
+  }
+  int currentMode() const override { return window() ? static_cast<int>(window()->state().currentMode) : 0; }
+  bool windowVisible() const override { return view_ && window() && window()->isVisible(); }
+  double backingScaleFactor() const override { return view_ ? view_->devicePixelRatioF() : 1.0; }
+
+  void showModeIndicatorMessage(const QString& text) override {
+    if (auto* w = window()) {
+      if (auto* indicator = w->modeIndicator()) indicator->showText(text);
+    }
+  }
+  QImage captureCurrentSelectionImage() override {
+    if (!view_ || !window()) return {};
+    FinalImageInputs inputs;
+    inputs.shape = view_->shapeState();
+    if (view_->state().whiteboard.configured)
+      inputs.selectionImage = view_->copyWhiteboardImageForViewRect(window()->state().selectedRect);
+    inputs.desktopSnapshot = window()->desktopSnapshot();
+    inputs.snapshotScale = snapshotScaleOf(inputs.desktopSnapshot, *view_);
+    return vex::capture::captureCurrentSelectionImage(inputs);
+  }
+  QImage copyImageForViewRect(const QRectF& viewRect) override {
+    if (!view_ || !window()) return {};
+    const QImage& snapshot = window()->desktopSnapshot();
+    if (snapshot.isNull()) return {};
+    const double s = snapshotScaleOf(snapshot, *view_);
+    const double topFromTop = view_->height() - (viewRect.y() + viewRect.height());  // view space is y up
+    const QRect pixels(static_cast<int>(std::floor(viewRect.x() * s)), static_cast<int>(std::floor(topFromTop * s)),
+                       std::max(1, static_cast<int>(std::lround(viewRect.width() * s))),
+                       std::max(1, static_cast<int>(std::lround(viewRect.height() * s))));
+    const QRect inside = pixels.intersected(snapshot.rect());
+    return inside.isEmpty() ? QImage() : snapshot.copy(inside);
+  }
+
+  // --- repaints ---
+  void annotationCanvasNeedsDisplay() override {
+    if (pending) {
+      pending->wholeCanvas = true;
+      return;
+    }
+    mirrorReadout();
+    makeRepaints({false, true, {}});
+  }
+  void annotationCanvasNeedsDisplayInRect(const QRectF& viewRect) override {
+    if (pending) {
+      pending->canvasArea = pending->canvasArea.isEmpty() ? viewRect : pending->canvasArea.united(viewRect);
+      return;
+    }
+    makeRepaints({false, false, viewRect});
+  }
+  void selectionChromeNeedsDisplay() override {
+    if (pending) {
+      pending->chrome = true;
+      return;
+    }
+    makeRepaints({true, false, {}});
+  }
+
+  // --- the brush ring ---
+  void setBrushIndicatorCircle(std::optional<QRectF> circle) override {
+    if (!view_) return;
+    std::optional<QRectF>& shown = view_->state().mosaic.brushIndicatorCircle;
+    if (shown == circle) return;
+    QRectF dirty = shown ? view_->widgetRectForViewRect(*shown) : QRectF();
+    shown = circle;
+    if (circle) dirty = dirty.united(view_->widgetRectForViewRect(*circle));
+    VexmoraLayerHostView* layer = ringLayer();
+    if (!layer) return;
+    // The stroke's half width and its antialiasing reach past the bounds.
+    layer->update(dirty.adjusted(-3, -3, 3, 3).toAlignedRect());
+  }
+
+  // --- toolbar ---
+  void setToolbarActiveAction(const QString& action) override {
+    // The editor only ever clears the toolbar's active item (undo with nothing left).
+    if (!view_ || !action.isEmpty()) return;
+    auto& toolbar = *overlayCollaborators().toolbar;
+    if (toolbar.hasActiveToolbarTool(*view_)) toolbar.deactivateActiveTool(*view_);
+  }
+  QString toolbarActiveAction() const override {
+    return view_ ? overlayCollaborators().toolbar->activeAction(*view_) : QString();
+  }
+  void setColorPaletteVisible(bool visible) override {
+    if (view_) overlayCollaborators().toolbar->setColorPaletteVisible(*view_, visible);
+  }
+  void deactivateActiveTool() override {
+    if (view_) overlayCollaborators().toolbar->deactivateActiveTool(*view_);
+  }
+  void showInitialShortcutGuide() override {
+    if (view_) overlayCollaborators().colorPicker->showInitialShortcutHud(*view_);
+  }
+
+  bool captureBusyForDoubleClick() const override {
+    if (!view_) return true;
+    const OverlayViewState& s = view_->state();
+    return s.live.longCaptureActive || s.live.gifCaptureActive || s.selection.isDragging ||
+           s.selection.isAdjustingSelection;
+  }
+  void setSelectedRect(const QRectF& rect) override {
+    if (window()) window()->state().selectedRect = rect;
+  }
+  void bringCaptureWindowForward() override {
+    if (window() && window()->isVisible()) window()->orderFront(true);
+  }
+
+  // --- whiteboard ---
+  bool whiteboardConfigured() const override { return view_ && view_->state().whiteboard.configured; }
+  double whiteboardScale() const override { return view_ ? view_->state().whiteboard.scale : 1.0; }
+  QPointF whiteboardViewPointForDocumentPoint(QPointF point) const override {
+    if (!whiteboardConfigured()) return point;
+    const auto v = annotation::whiteboardViewPointForDocumentPoint(viewportOf(view_->state()),
+                                                                   annotation::toPlanePoint(point));
+    return {v.x, v.y};
+  }
+
+  // --- the selection's shape ---
+  int irregularMode() const override { return window() ? static_cast<int>(window()->state().irregularMode) : 0; }
+  void setIrregularMode(int mode) override {
+    if (window()) window()->setIrregularMode(mode);
+  }
+  QList<QPointF> irregularAnchorPoints() const override {
+    if (!window()) return {};
+    const auto& anchors = window()->state().irregularAnchorPoints;
+    return QList<QPointF>(anchors.begin(), anchors.end());
+  }
+  void setIrregularAnchorPoints(const QList<QPointF>& anchors) override {
+    if (window()) window()->state().irregularAnchorPoints.assign(anchors.begin(), anchors.end());
+  }
+  std::optional<annotation::VectorPath> irregularPath() const override {
+    return window() ? window()->state().irregularPath : std::nullopt;
+  }
+  void setIrregularPath(std::optional<annotation::VectorPath> path) override {
+    if (window()) window()->state().irregularPath = std::move(path);
+  }
+  void rebuildPenIrregularPath() override {
+    if (!view_) return;
+    SelectionShapeState shape = view_->shapeState();
+    vex::capture::rebuildPenIrregularPath(shape);
+    view_->applyShapeState(shape);
+  }
+  bool irregularPathClosed() const override { return window() && window()->state().irregularPathClosed; }
+  void setIrregularPathClosed(bool closed) override {
+    if (window()) window()->state().irregularPathClosed = closed;
+  }
+  qint64 fixedPolygonSides() const override { return window() ? window()->state().fixedPolygonSides : 4; }
+  void setFixedPolygonSides(qint64 sides) override {
+    if (window()) window()->setFixedPolygonSides(sides);
+  }
+  QVariantList cornerRadii() const override {
+    QVariantList list;
+    if (window())
+      for (double r : window()->state().cornerRadii) list.append(r);
+    return list;
+  }
+  void setCornerRadii(const QVariantList& radii) override {
+    if (!window()) return;
+    auto& out = window()->state().cornerRadii;
+    out.clear();
+    for (const QVariant& r : radii) out.push_back(r.toDouble());
+  }
+  QPointF longEditingScrollOffset() const override { return view_ ? view_->state().live.longEditingScrollOffset : QPointF(); }
+  void setLongEditingScrollOffset(QPointF offset) override {
+    if (view_) view_->state().live.longEditingScrollOffset = offset;
+  }
+  QSizeF longEditingDocumentSize() const override { return view_ ? view_->state().live.longEditingDocumentSize : QSizeF(); }
+
+ private:
+  OverlayWindow* window() const { return view_ ? view_->parentWindow() : nullptr; }
+
+  // The ring's own layer over the whole view, above the selection chrome;
+  // made when a ring is first shown.
+  VexmoraLayerHostView* ringLayer() {
+    if (!view_) return nullptr;
+    if (!ringLayer_) {
+      QPointer<OverlayView> view = view_;
+      ringLayer_ = new VexmoraLayerHostView(view_, [view](QPainter& p) {
+        if (!view || !view->state().mosaic.brushIndicatorCircle) return;
+        // A new selection, Esc or a tool change drops the tool without asking
+        // the editor to take its ring away: no ring outlives its tool.
+        const auto tool = view->state().tools.activeTool;
+        if (tool != annotation::kToolMosaic && tool != annotation::kToolEraser) return;
+        paintBrushIndicatorRing(p, *view->state().mosaic.brushIndicatorCircle, view->height());
+      });
+      ringLayer_->show();
+    }
+    if (ringLayer_->geometry() != view_->rect()) ringLayer_->setGeometry(view_->rect());
+    ringLayer_->raise();
+    return ringLayer_;
+  }
+
+  QPointer<OverlayView> view_;
+  QPointer<VexmoraLayerHostView> ringLayer_;
+};
+
+}  // namespace
+
+struct AnnotationEditorSession {
+  explicit AnnotationEditorSession(OverlayView& v) : view(&v), host(v), editor(host, v.state().model, v.state().tools) {
+    host.readout = &editor.cornerReadout;
+  }
+  QPointer<OverlayView> view;
+  OverlayAnnotationHost host;
+  AnnotationEditor editor;
+  int depth = 0;             // nested AnnotationEditorCall
+  bool released = false;     // freed once the outermost call ends
+  PendingRepaints repaints;
+};
+
+namespace {
+
+// Main thread only: the editors of the open capture views.
+std::unordered_map<const QObject*, std::unique_ptr<AnnotationEditorSession>>& sessions() {
+  static std::unordered_map<const QObject*, std::unique_ptr<AnnotationEditorSession>> map;
+  return map;
+}
+
+enum class Direction { ToEditor, ToView };
+
+template <class ViewField, class EditorField>
+void exchange(ViewField& view, EditorField& editor, Direction d) {
+  if (d == Direction::ToEditor)
+    editor = view;
+  else
+    view = editor;
+}
+
+// The view keeps point lists as "none or a list"; the editor as a list that is
+// empty when unused. The list is handed over rather than copied (a long brush
+// stroke crosses over at every pointer move); only one side holds it at a time.
+template <class T>
+void exchange(std::optional<std::vector<T>>& view, std::vector<T>& editor, Direction d) {
+  if (d == Direction::ToEditor) {
+    editor = view ? std::move(*view) : std::vector<T>{};
+    view.reset();
+  } else {
+    if (editor.empty())
+      view.reset();
+    else
+      view = std::move(editor);
+    editor.clear();
+  }
+}
+
+void exchange(bool& viewHas, QPointF& viewPoint, std::optional<QPointF>& editor, Direction d) {
+  if (d == Direction::ToEditor) {
+    editor = viewHas ? std::optional<QPointF>(viewPoint) : std::nullopt;
+  } else {
+    viewHas = editor.has_value();
+    if (editor) viewPoint = *editor;
+  }
+}
+
+// The one list of the state both sides keep: what is drawn right now, which
+// item is picked and how, the wheel over items, the brush rings and the watermark.
+void exchangeState(OverlayViewState& s, AnnotationEditor& e, Direction d) {
+  auto& live = e.live;
+  exchange(s.isAnnotating, live.isAnnotating, d);
+  exchange(s.annotationStartPoint, live.annotationStartPoint, d);
+  exchange(s.annotationCurrentPoint, live.annotationCurrentPoint, d);
+  exchange(s.currentBrushPoints, live.currentBrushPoints, d);
+  exchange(s.currentMosaicPoints, live.currentMosaicPoints, d);
+  exchange(s.items.currentLinePoints, live.currentLinePoints, d);
+  exchange(s.items.currentLineCornerRadii, live.currentLineCornerRadii, d);
+  exchange(s.annotationColorPicking, e.interaction.annotationColorPicking, d);
+
+  auto& it = s.items;
+  auto& in = e.interaction;
+  exchange(it.selectedTextIndex, in.selectedTextIndex, d);
+  exchange(it.selectedArrowIndex, in.selectedArrowIndex, d);
+  exchange(it.hoveredArrowIndex, in.hoveredArrowIndex, d);
+  exchange(it.selectedLineIndex, in.selectedLineIndex, d);
+  exchange(it.selectedFrameIndex, in.selectedFrameIndex, d);
+  exchange(it.lineContinuationIndex, in.lineContinuationIndex, d);
+  exchange(it.activeFrameCorner, in.activeFrameCorner, d);
+  exchange(it.activeArrowHandle, in.activeArrowHandle, d);
+  exchange(it.activeTextHandle, in.activeTextHandle, d);
+  exchange(it.hoveredTextHandle, in.hoveredTextHandle, d);
+  exchange(it.hoveredFrameRotateCorner, in.hoveredFrameRotateCorner, d);
+  exchange(it.frameMoving, in.frameMoving, d);
+  exchange(it.lineDrawing, in.lineDrawing, d);
+  exchange(it.frameInteractionBefore, in.frameInteractionBefore, d);
+  exchange(it.textInteractionBefore, in.textInteractionBefore, d);
+  exchange(it.lineContinuationBefore, in.lineContinuationBefore, d);
+  exchange(it.textInteractionStartPoint, in.textInteractionStartPoint, d);
+  exchange(it.textRotationPointerOffset, in.textRotationPointerOffset, d);
+  exchange(it.textEditorOpen, in.textEditorOpen, d);
+  exchange(it.editingTextIndex, in.editingTextIndex, d);
+  exchange(it.editingTextAnnotation, in.editingTextAnnotation, d);
+  exchange(it.frameRotating, in.frameRotating, d);
+  exchange(it.activeFrameRotateCorner, in.activeFrameRotateCorner, d);
+  exchange(it.frameRotationPointerOffset, in.frameRotationPointerOffset, d);
+
+  exchange(s.wheel.frameCanvas, in.frameCanvasScrollAccumulator, d);
+  exchange(s.wheel.frameCanvasTarget, in.frameCanvasScrollTarget, d);
+  exchange(s.wheel.lineCanvas, in.lineCanvasScrollAccumulator, d);
+  exchange(s.wheel.lineCanvasTarget, in.lineCanvasScrollTarget, d);
+
+  auto& m = s.mosaic;
+  exchange(m.mosaicPointerInsideSelection, in.mosaicPointerInsideSelection, d);
+  exchange(m.eraserPointerInsideSelection, in.eraserPointerInsideSelection, d);
+  exchange(m.hasLastMosaicPoint, m.lastMosaicPoint, in.lastMosaicPoint, d);
+  exchange(m.hasLastEraserPoint, m.lastEraserPoint, in.lastEraserPoint, d);
+  exchange(m.mosaicIndicatorGeneration, in.mosaicIndicatorGeneration, d);
+
+  exchange(s.watermark.enabled, e.watermark.enabled, d);
+  exchange(s.watermark.presets, e.watermark.presets, d);
+  exchange(s.watermark.presetIndex, e.watermark.presetIndex, d);
+  exchange(s.watermark.scale, e.watermark.scale, d);
+}
+
+AnnotationEditorSession& sessionFor(OverlayView& view) {
+  auto& map = sessions();
+  auto found = map.find(&view);
+  if (found != map.end()) return *found->second;
+  auto session = std::make_unique<AnnotationEditorSession>(view);
+  AnnotationEditorSession& ref = *session;
+  map.emplace(&view, std::move(session));
+  // A view destroyed without a teardown still frees its editor. The session
+  // never touches the view once it is gone (it only holds guarded pointers).
+  QObject::connect(&view, &QObject::destroyed, [](QObject* gone) {
+    auto found = sessions().find(gone);
+    if (found == sessions().end()) return;
+    if (found->second->depth > 0)
+      found->second->released = true;  // freed when the call in progress ends
+    else
+      sessions().erase(found);
+  });
+  return ref;
+}
+
+AnnotationEditorSession* existingSessionFor(const OverlayView& view) {
+  auto found = sessions().find(&view);
+  return found == sessions().end() ? nullptr : found->second.get();
+}
+
+}  // namespace
+
+AnnotationEditorCall::AnnotationEditorCall(OverlayView& view) : session_(&sessionFor(view)) {
+  AnnotationEditorSession& s = *session_;
+  if (s.depth++ > 0) return;
+  s.repaints = {};
+  s.host.pending = &s.repaints;
+  exchangeState(view.state(), s.editor, Direction::ToEditor);
+}
+
+AnnotationEditorCall::~AnnotationEditorCall() {
+  AnnotationEditorSession& s = *session_;
+  if (--s.depth > 0) return;
+  s.host.pending = nullptr;
+  if (s.view) {
+    exchangeState(s.view->state(), s.editor, Direction::ToView);
+    s.host.mirrorReadout();
+    s.host.makeRepaints(s.repaints);
+  }
+  if (s.released) {
+    for (auto it = sessions().begin(); it != sessions().end(); ++it) {
+      if (it->second.get() == session_) {
+        sessions().erase(it);
+        break;
+      }
+    }
+  }
+}
+
+AnnotationEditor& AnnotationEditorCall::editor() { return session_->editor; }
+
+AnnotationEditor& annotationEditorForView(OverlayView& view) { return sessionFor(view).editor; }
+
+void undoLastAnnotation(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().undoLastAnnotation();
+}
+
+void redoLastAnnotation(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().redoLastAnnotation();
+}
+
+void moveCompletedSelectionByDelta(OverlayView& view, QPointF delta) {
+  AnnotationEditorCall call(view);
+  call.editor().moveCompletedSelectionByDelta(delta);
+}
+
+std::optional<QByteArray> editableStateForView(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  return call.editor().serializeEditableState();
+}
+
+bool restoreEditableStateInView(OverlayView& view, const QByteArray& data) {
+  AnnotationEditorCall call(view);
+  return call.editor().restoreEditableState(data);
+}
+
+bool OverlayAnnotationBridge::restoreEditableState(OverlayView& view, const QByteArray& data) {
+  return restoreEditableStateInView(view, data);
+}
+
+bool OverlayAnnotationBridge::adjustSelectedItemCornerRadiusAtPoint(OverlayView& view, QPointF p, double delta,
+                                                                    bool precise, int phase) {
+  AnnotationEditorCall call(view);
+  return call.editor().adjustSelectedLineCornerRadiusAtPoint(p, delta, precise, phase) ||
+         call.editor().adjustSelectedFrameCornerRadiusAtPoint(p, delta, precise, phase);
+}
+
+size_t liveAnnotationEditorCount() { return sessions().size(); }
+
+// --- the pointer routing ---
+
+bool OverlayAnnotationBridge::handleItemMouseDown(OverlayView& view, QPointF p) {
+  // Of the item presses, the editor has the rotation ring of the picked frame;
+  // presses on texts, arrows and polylines are not taken here yet.
+  const auto& items = view.state().items;
+  if (items.selectedFrameIndex == annotation::kNoIndex) return false;
+  AnnotationEditorCall call(view);
+  return call.editor().beginFrameRotateAtPoint(p);
+}
+
+bool OverlayAnnotationBridge::continueItemDrag(OverlayView& view, QPointF p) {
+  const auto& items = view.state().items;
+  if (items.activeTextHandle == 0 && !items.frameRotating) return false;
+  AnnotationEditorCall call(view);
+  if (items.activeTextHandle != 0)
+    call.editor().updateTextInteractionAtPoint(p);
+  else
+    call.editor().updateFrameRotateAtPoint(p);
+  return true;
+}
+
+void OverlayAnnotationBridge::beginAnnotation(OverlayView& view, QPointF p) {
+  switch (view.state().tools.activeTool) {
+    case annotation::kToolNone:
+    // Polylines go on click by click, and texts, badges and stickers are
+    // placed by a click: none of them is a drawing drag.
+    case annotation::kToolLine:
+    case annotation::kToolText:
+    case annotation::kToolSticker:
+    case annotation::kToolBadge:
+      return;
+    default:
+      break;
+  }
+  AnnotationEditorCall call(view);
+  call.editor().beginAnnotationAtPoint(p);
+}
+
+void OverlayAnnotationBridge::updateAnnotation(OverlayView& view, QPointF p) {
+  if (!view.state().isAnnotating) return;
+  AnnotationEditorCall call(view);
+  call.editor().updateAnnotationAtPoint(p);
+}
+
+bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
+  const OverlayViewState& s = view.state();
+  const bool textDrag = s.items.activeTextHandle != 0;
+  if (!textDrag && !s.items.frameRotating && !s.items.lineDrawing && !s.isAnnotating) return false;
+  AnnotationEditorCall call(view);
+  AnnotationEditor& editor = call.editor();
+  if (textDrag) {
+    editor.updateTextInteractionAtPoint(p);
+    editor.finishTextInteraction();
+  } else if (editor.interaction.frameRotating) {
+    editor.updateFrameRotateAtPoint(p);
+    editor.finishFrameRotate();
+  } else if (editor.interaction.lineDrawing) {
+    // A polyline in progress goes on with the next click.
+  } else {
+    editor.finishAnnotationAtPoint(p);
+  }
+  return true;
+}
+
+bool OverlayAnnotationBridge::shouldCopyOnDoubleClick(OverlayView& view, QPointF p) {
+  AnnotationEditorCall call(view);
+  return call.editor().shouldCopyOnDoubleClickAtPoint(p);
+}
+
+void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
+  OverlayViewState& s = view.state();
+  if (s.items.lineDrawing && s.tools.activeTool == annotation::kToolLine) return;  // the polyline's end follows instead
+  const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.items.editingTextAnnotation,
+                                                        s.items.selectedTextIndex, annotation::toPlanePoint(p));
+  if (handle == s.items.hoveredTextHandle) return;
+  s.items.hoveredTextHandle = handle;
+  if (auto* canvas = view.annotationCanvas()) canvas->setNeedsDisplay(true);
+}
+
+bool OverlayAnnotationBridge::moveCompletedSelection(OverlayView& view, QPointF delta) {
+  moveCompletedSelectionByDelta(view, delta);
+  return true;
+}
+
+void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) {
+  AnnotationEditorSession* s = existingSessionFor(view);
+  if (!s) return;
+  AnnotationEditor& e = s->editor;
+  // A move of the selection drops the mosaic previews; they are made again for
+  // the first drawing once the selection has stopped moving.
+  if (!view.state().selection.isAdjustingSelection) e.ensureMosaicPreviewIfNeeded();
+  // On a whiteboard the items live in the document rectangle the view shows,
+  // which is what a spotlight darkens.
+  snapshot.workingRect = s->host.annotationWorkingRect();
+  snapshot.previews = e.previews;
+  snapshot.watermark.images = e.watermarkImages;
+  snapshot.cornerReadout = annotation::CornerReadout{e.cornerReadout.visible, e.cornerReadout.label, e.cornerReadout.origin};
+  snapshot.patternCache = e.patternMosaicCache;
+}
+
+void OverlayAnnotationBridge::releaseAnnotationEditor(OverlayView& view) {
+  auto found = sessions().find(&view);
+  if (found == sessions().end()) return;
+  if (found->second->depth > 0) {
+    found->second->released = true;  // freed when the call in progress ends
+    return;
+  }
+  sessions().erase(found);
+}
+
+// --- the keyboard map ---
+
+void OverlayAnnotationBridge::toggleMosaicMode(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().toggleMosaicMode();
+}
+
+void OverlayAnnotationBridge::scheduleDebouncedMosaicPreview(OverlayView& view) {
+  // The preview is built when the timer fires, outside this call; the editor
+  // reads the selection through its host then.
+  AnnotationEditorCall call(view);
+  call.editor().scheduleDebouncedMosaicPreview();
+}
+
+void OverlayAnnotationBridge::invalidateMosaicPreview(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().invalidateMosaicPreview();
+}
+
+void OverlayAnnotationBridge::updateWhiteboardSnapshot(OverlayView& view) {
+  const WhiteboardState& w = view.state().whiteboard;
+  if (!w.configured || view.resources().whiteboardSourceImage.isNull() || w.sourceRect.width() < 2 ||
+      w.sourceRect.height() < 2)
+    return;
+  // The view paints the whiteboard's background colour from its state: a
+  // changed colour needs the whole view again, with the chrome and the
+  // content placed for the current zoom.
+  view.update();
+  view.refreshSelectionOverlay();
+  view.applyWhiteboardViewportTransform();
+  // The pixels under the mosaic items changed with the background.
+  AnnotationEditorCall call(view);
+  call.editor().invalidateMosaicPreview();
+  call.editor().scheduleDebouncedMosaicPreview();
+}
+
+void OverlayAnnotationBridge::restartCornerReadoutTimer(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().restartCornerReadoutTimer(static_cast<int>(cornerReadoutHold_.count()));
+}
+
+void OverlayAnnotationBridge::showBrushIndicator(OverlayView& view, QPointF documentPoint, bool eraser) {
+  AnnotationEditorCall call(view);
+  if (eraser)
+    call.editor().showEraserIndicatorAtPoint(documentPoint);
+  else
+    call.editor().showMosaicBrushIndicatorAtDocumentPoint(documentPoint, false);
+}
+
+void OverlayAnnotationBridge::clearBrushIndicator(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  AnnotationEditor& editor = call.editor();
+  editor.interaction.mosaicPointerInsideSelection = false;
+  editor.interaction.eraserPointerInsideSelection = false;
+  // A pending timed hide of a transient ring has nothing left to do.
+  ++editor.interaction.mosaicIndicatorGeneration;
+  sessionFor(view).host.setBrushIndicatorCircle(std::nullopt);
+}
+
+void paintBrushIndicatorRing(QPainter& painter, const QRectF& viewCircle, double viewHeight) {
+  if (viewCircle.isEmpty()) return;
+  const QRectF circle = platform::viewRectToWidget(viewCircle, viewHeight);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.95f), 1.5));
+  painter.drawEllipse(circle);
+  painter.restore();
+}
+
+void installOverlayAnnotationBridge() {
+  OverlayCollaborators c = keepingOverlayCollaborators();
+  c.annotations = std::make_shared<OverlayAnnotationBridge>();
+  setOverlayCollaborators(c);
+}
+
+}  // namespace vex::capture

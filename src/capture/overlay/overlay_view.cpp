@@ -1,0 +1,314 @@
+#include "capture/overlay/overlay_view.h"
+
+#include "annotation/annotation_renderer.h"
+#include "annotation/render_mapping.h"
+#include "annotation/toolbar_preferences_file.h"
+#include "app/localized_text.h"
+#include "capture/overlay/overlay_canvas.h"
+#include "capture/overlay/overlay_seams.h"
+#include "capture/overlay/overlay_window.h"
+#include "capture/selection/selection_chrome_painter.h"
+#include "platform/coordinate_spaces.h"
+
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+
+namespace vex::capture {
+
+namespace {
+
+bool darkAppearance() {
+  // A dark window colour in the application palette is the dark appearance.
+  return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+
+}  // namespace
+
+OverlayView::OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const QImage& desktopSnapshot)
+    : QWidget(parentWindow), parentWindow_(parentWindow), snapshot_(desktopSnapshot) {
+  // Watermark presets belong to the toolbar's store; a capture starts with
+  // none until that store is plugged in.
+  state_ = makeInitialOverlayViewState(annotation::readToolbarPreferencesFile(), false, {}, darkAppearance());
+  setGeometry(frame.toAlignedRect());
+  setAttribute(Qt::WA_OpaquePaintEvent, !snapshot_.isNull());
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+
+  whiteboardContentView_ = new VexmoraWhiteboardContentView(this);
+  whiteboardContentView_->setGeometry(rect());
+  annotationCanvas_ = new VexmoraAnnotationCanvasView(whiteboardContentView_);
+  annotationCanvas_->setOverlayView(this);
+  chromeHostView_ = new VexmoraLayerHostView(this, [this](QPainter& p) { paintSelectionChrome(p); });
+  chromeHostView_->setGeometry(rect());
+  refreshSelectionOverlay();
+}
+
+OverlayView::~OverlayView() { teardownResources(); }
+
+OverlayWindow* OverlayView::parentWindow() const { return parentWindow_.data(); }
+
+QRectF OverlayView::viewBounds() const { return QRectF(0, 0, width(), height()); }
+
+QPointF OverlayView::viewPointForWidgetPoint(QPointF widgetPoint) const {
+  return platform::widgetPointToView(widgetPoint, height());
+}
+
+QRectF OverlayView::widgetRectForViewRect(const QRectF& viewRect) const {
+  return platform::viewRectToWidget(viewRect, height());
+}
+
+QPointF OverlayView::flipPointToCG(QPointF viewPoint) const { return flipPointToTopLeft(viewPoint, height()); }
+
+QRectF OverlayView::selectedRectInScreenCoordinates() const {
+  if (!parentWindow_) return {};
+  return parentWindow_->state().selectedRect.translated(parentWindow_->frameInScreenPoints().topLeft());
+}
+
+QRectF OverlayView::convertScreenRectToView(const QRectF& displayRect) const {
+  if (!parentWindow_ || !parentWindow_->targetScreen()) return {};
+  const QRectF frame = parentWindow_->frameInScreenPoints();
+  const QRectF bounds = platform::qtGlobalToDisplayRect(QRectF(parentWindow_->targetScreen()->geometry()));
+  return screenRectToViewRect(displayRect, frame, bounds).value_or(QRectF());
+}
+
+QPointF OverlayView::documentPointForViewPoint(QPointF viewPoint) const {
+  if (!state_.whiteboard.configured) return viewPoint;
+  const double s = state_.whiteboard.scale > 0 ? state_.whiteboard.scale : 1.0;
+  return (viewPoint - state_.whiteboard.viewportOffset) / s;
+}
+
+void OverlayView::layoutAnnotationCanvas() {
+  if (!annotationCanvas_ || !parentWindow_) return;
+  annotationCanvas_->setViewFrame(toQRectF(annotationCanvasFrame(chromeInput())));
+}
+
+void OverlayView::refreshSelectionOverlay() {
+  layoutAnnotationCanvas();
+  if (chromeHostView_) chromeHostView_->update();
+  update();
+}
+
+void OverlayView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (whiteboardContentView_) whiteboardContentView_->setGeometry(rect());
+  if (chromeHostView_) chromeHostView_->setGeometry(rect());
+  layoutAnnotationCanvas();
+}
+
+void OverlayView::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  const QRect dirty = event->rect();
+  if (!snapshot_.isNull()) {
+    // The snapshot holds device pixels; drawn into the whole view it lands one
+    // image pixel per device pixel.
+    p.drawImage(QRectF(rect()), snapshot_);
+  } else {
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(dirty, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  if (state_.whiteboard.configured) {
+    p.fillRect(dirty, QColor::fromRgb(state_.whiteboard.backgroundColor | 0xFF000000u));
+    // The source image where the viewport puts it (view y up, widget y down).
+    if (!resources_.whiteboardSourceImage.isNull()) {
+      const QRectF v = whiteboardSourceViewRect();
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(v.x(), height() - v.bottom(), v.width(), v.height()), resources_.whiteboardSourceImage);
+    }
+  }
+  overlayCollaborators().deviceShell->paintShellPreview(*this, p);
+  if (!snapshot_.isNull()) {
+    ++snapshotPaints_;
+    if (snapshotPainted_) snapshotPainted_(this);
+  }
+}
+
+void OverlayView::paintSelectionChrome(QPainter& p) {
+  if (!parentWindow_) return;
+  const SelectionChromeInput input = chromeInput();
+  vex::capture::paintSelectionChrome(p, buildSelectionChrome(input), height());
+  const SelectionReadout readout = selectionReadoutContent(input);
+  if (!readout.visible) return;
+  const QString text = selectionReadoutText(readout);
+  if (const auto frame = selectionReadoutFrameForView(readout, text, PlaneSize{double(width()), double(height())}))
+    paintSelectionReadout(p, text, *frame, height());
+}
+
+void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
+  if (!parentWindow_) return;
+  annotation::RenderSnapshot snapshot;
+  snapshot.items = state_.model.annotations;
+  snapshot.selectedRect = parentWindow_->state().selectedRect;
+  snapshot.workingRect = snapshot.selectedRect;
+  snapshot.tools = state_.tools;
+  snapshot.captureMode = static_cast<int>(parentWindow_->state().currentMode);
+  snapshot.backingScale = devicePixelRatioF();
+  auto& chrome = snapshot.chrome;
+  chrome.selectedArrowIndex = state_.items.selectedArrowIndex;
+  chrome.hoveredArrowIndex = state_.items.hoveredArrowIndex;
+  chrome.activeArrowHandle = state_.items.activeArrowHandle;
+  chrome.selectedLineIndex = state_.items.selectedLineIndex;
+  chrome.selectedFrameIndex = state_.items.selectedFrameIndex;
+  chrome.selectedTextIndex = state_.items.selectedTextIndex;
+  chrome.activeTextHandle = state_.items.activeTextHandle;
+  chrome.hoveredTextHandle = state_.items.hoveredTextHandle;
+  chrome.activeFrameRotateCorner = state_.items.activeFrameRotateCorner;
+  chrome.hoveredFrameRotateCorner = state_.items.hoveredFrameRotateCorner;
+  chrome.textEditorOpen = state_.items.textEditorOpen;
+  chrome.editingTextIndex = state_.items.editingTextIndex;
+  chrome.editingTextAnnotation = state_.items.editingTextAnnotation;
+  chrome.lineDrawing = state_.items.lineDrawing;
+  chrome.lineContinuationIndex = state_.items.lineContinuationIndex;
+  auto& live = snapshot.live;
+  live.isAnnotating = state_.isAnnotating;
+  live.annotationStartPoint = state_.annotationStartPoint;
+  live.annotationCurrentPoint = state_.annotationCurrentPoint;
+  if (state_.items.currentLinePoints) live.currentLinePoints = *state_.items.currentLinePoints;
+  if (state_.items.currentLineCornerRadii) live.currentLineCornerRadii = *state_.items.currentLineCornerRadii;
+  if (state_.currentBrushPoints) live.currentBrushPoints = *state_.currentBrushPoints;
+  if (state_.currentMosaicPoints) live.currentMosaicPoints = *state_.currentMosaicPoints;
+  snapshot.watermark.enabled = state_.watermark.enabled;
+  snapshot.watermark.presets = state_.watermark.presets;
+  snapshot.watermark.activeIndex = state_.watermark.presetIndex;
+  snapshot.watermark.scale = state_.watermark.scale;
+  snapshot.watermark.area = snapshot.selectedRect;
+  overlayCollaborators().annotations->completeRenderSnapshot(*this, snapshot);
+
+  const std::optional<annotation::VectorPath> clip = createSelectionPathInViewCoordinates(shapeState());
+  if (!clip) return;
+  p.save();
+  annotation::beginYUpPainting(p, p.device() ? p.device()->height() : 0);
+  annotation::drawAnnotationPreview(p, offset, snapshot, clip);
+  p.restore();
+}
+
+void OverlayView::stopCaptureTimer() { overlayCollaborators().capturePanel->stopLiveModes(*this); }
+
+bool OverlayView::dismissCaptureOverlayForEscape() {
+  if (state_.annotationColorPicking) {
+    state_.annotationColorPicking = false;
+    overlayCollaborators().colorPicker->hideColorPickerHud(*this);
+    overlayCollaborators().toolbar->setColorPaletteVisible(*this, true);
+  } else {
+    closeAllOverlayWindows();
+  }
+  return true;
+}
+
+bool OverlayView::confirmDiscardAnnotations() {
+  bool any = !state_.model.annotations.isEmpty();
+  for (OverlayWindow* w : OverlayWindow::openWindows())
+    if (w->overlayView() && !w->overlayView()->state().model.annotations.isEmpty()) any = true;
+  if (!any) return true;
+  auto alert = makeOverlayAlert(app::localizedText(QStringLiteral("丢弃标注")),
+                                app::localizedText(QStringLiteral("当前标注尚未保存，确定要丢弃吗？")),
+                                {app::localizedText(QStringLiteral("丢弃")), app::localizedText(QStringLiteral("取消"))});
+  const int response = runOverlayAlert(alert.get());
+  if (parentWindow_) parentWindow_->orderFront(true);
+  return response == 1000;
+}
+
+void OverlayView::resetToInitialCaptureState() {
+  if (!state_.model.annotations.isEmpty() && !confirmDiscardAnnotations()) return;
+  auto& c = overlayCollaborators();
+  c.toolbar->dismissToolbar(*this);
+  if (parentWindow_ && parentWindow_->state().currentMode == kModeWhiteboard) {
+    state_.whiteboard.configured = false;
+    state_.whiteboard.draggingSource = false;
+    state_.whiteboard.scale = 1;
+    state_.whiteboard.viewportOffset = {};
+    state_.whiteboard.dragStartViewportOffset = {};
+    state_.whiteboard.wheelAccumulator = 0;
+    state_.whiteboard.sourceRect = {};
+    resources_.whiteboardSourceImage = QImage();
+    if (whiteboardContentView_) whiteboardContentView_->setLayerTransform(QTransform());
+  }
+  c.annotations->closeOcrResultPanel(*this);
+  state_.ocr.ocrGeneration += 1;
+  c.hover->cancelPendingRequest(*this);
+  auto& sel = state_.selection;
+  auto& rec = state_.recognition;
+  if (parentWindow_) parentWindow_->state().selectedRect = {};
+  sel.highlightedRect = {};
+  rec.recognitionTargetWindowRect = {};
+  rec.pendingRecognitionRect = {};
+  rec.recognitionTargetProcessIdentifier = 0;
+  rec.recognitionTargetWindowIdentifier = 0;
+  rec.pendingRecognitionProcessIdentifier = 0;
+  rec.pendingRecognitionWindowIdentifier = 0;
+  rec.pendingRecognitionRectIsComponent = false;
+  rec.recognitionStabilityGeneration += 1;
+  rec.lastRecognitionTime = 0;
+  sel.isDragging = false;
+  sel.isAdjustingSelection = false;
+  sel.activeHandle = -1;
+  sel.selectedEdge = -1;
+  sel.selectedCorner = -1;
+  sel.selectionSelected = false;
+  if (parentWindow_) {
+    auto& w = parentWindow_->state();
+    w.irregularPathClosed = false;
+    w.irregularAnchorPoints.clear();
+    w.irregularPath.reset();
+    parentWindow_->resetCornerRadiiForCurrentMode();
+  }
+  sel.isDraggingPenAnchor = false;
+  sel.activePenAnchorIndex = -1;
+  sel.hoveredCornerIndex = -1;
+  resetCornerScrollState();
+  c.textEditor->cancelTextEditor(*this);
+  clearAnnotationsForNewSelection(state_);
+  state_.ocr.ocrToolActive = false;
+  state_.ocr.translationToolRequested = false;
+  state_.ocr.translationImageBase64.clear();
+  state_.ocr.ocrTextSelecting = false;
+  state_.annotationColorPicking = false;
+  state_.isAnnotating = false;
+  state_.items.lineDrawing = false;
+  state_.items.lineContinuationIndex = annotation::kNoIndex;
+  state_.items.currentLinePoints.reset();
+  state_.items.currentLineCornerRadii.reset();
+  c.colorPicker->hideColorPickerHud(*this);
+  refreshSelectionOverlay();
+  c.colorPicker->updateColorPickerHud(*this);
+  if (parentWindow_) parentWindow_->orderFront(true);
+}
+
+void OverlayView::teardownResources() {
+  auto& c = overlayCollaborators();
+  ++teardownCount_;
+  endPinnedEditingForTeardown(*this);
+  c.annotations->closeOcrResultPanel(*this);
+  c.hover->cancelPendingRequest(*this);
+  c.textEditor->cancelTextEditor(*this);
+  stopCaptureTimer();
+  if (!escapeReferenceReturned_) {
+    escapeReferenceReturned_ = true;
+    releaseEscapeMonitorReference();
+  }
+  releaseLongCaptureResources(*this);
+  state_.live.gifCaptureActive = false;
+  state_.live.delayCaptureActive = false;
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  releaseGifCapture(*this);
+  releaseWhiteboardSource(*this);
+  state_.model.annotations.clear();
+  state_.model.clearAnnotationHistory();
+  c.annotations->releaseAnnotationEditor(*this);
+  state_.currentBrushPoints.reset();
+  state_.currentMosaicPoints.reset();
+  c.colorPicker->hideColorPickerHud(*this);
+  // The snapshot's pixels belong to the window; the view only drops its reference.
+  snapshot_ = QImage();
+  if (annotationCanvas_) {
+    annotationCanvas_->releaseRenderResources();
+    delete annotationCanvas_;
+    annotationCanvas_ = nullptr;
+  }
+}
+
+}  // namespace vex::capture

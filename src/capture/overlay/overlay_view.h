@@ -1,0 +1,149 @@
+#pragma once
+// The content view of a capture window: it shows the frozen snapshot, dims
+// everything outside the selection, hosts the annotation canvas and the chrome,
+// and turns pointer, wheel and key events into changes of the capture's state
+// (OverlayViewState and its window's OverlayWindowState). View space is y up;
+// Qt's y-down widget space is converted at the event and paint boundary only.
+
+#include "annotation/annotation_hit_testing.h"
+#include "capture/overlay/overlay_view_resources.h"
+#include "capture/overlay/overlay_view_state.h"
+#include "capture/selection/selection_chrome.h"
+#include "capture/selection/selection_shape.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+
+namespace vex::capture {
+
+class OverlayWindow;
+class VexmoraAnnotationCanvasView;
+using annotation::toPlanePoint;
+using annotation::toPlaneRect;
+using annotation::toQPointF;
+using annotation::toQRectF;
+class VexmoraLayerHostView;
+class VexmoraWhiteboardContentView;
+
+class OverlayView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const QImage& desktopSnapshot);
+  ~OverlayView() override;
+
+  OverlayViewState& state() { return state_; }
+  const OverlayViewState& state() const { return state_; }
+  OverlayWindow* parentWindow() const;
+  VexmoraAnnotationCanvasView* annotationCanvas() const { return annotationCanvas_; }
+  VexmoraWhiteboardContentView* whiteboardContentView() const { return whiteboardContentView_; }
+  OverlayViewResources& resources() { return resources_; }
+
+  // The view's size in points; bounds are (0, 0, width, height), y up.
+  QRectF viewBounds() const;
+  QPointF viewPointForWidgetPoint(QPointF widgetPoint) const;
+  QRectF widgetRectForViewRect(const QRectF& viewRect) const;
+  QPointF flipPointToCG(QPointF viewPoint) const;
+  QRectF selectedRectInScreenCoordinates() const;
+  // A rectangle in global display coordinates (top-left of the primary screen) in view points.
+  QRectF convertScreenRectToView(const QRectF& displayRect) const;
+
+  bool shouldShowResizeHandles() const;
+  // The selection as the shape functions read it, and writing their result back.
+  SelectionShapeState shapeState() const;
+  void applyShapeState(const SelectionShapeState& shape);
+  SelectionChromeInput chromeInput() const;
+  void refreshSelectionOverlay();
+  bool dismissCaptureOverlayForEscape();
+  bool confirmDiscardAnnotations();
+  void resetToInitialCaptureState();
+  void stopCaptureTimer();
+  // Frees what the capture holds; safe to run more than once.
+  void teardownResources();
+  bool teardownDone() const { return teardownCount_ > 0; }
+
+  // Pointer helpers of the input routing.
+  bool beginSelectionAdjustmentAtPoint(QPointF documentPoint);
+  void resetCornerScrollState();
+  bool canMovePinnedEditingViewport() const;
+  // The document point of a view point (the whiteboard maps it when configured).
+  QPointF documentPointForViewPoint(QPointF viewPoint) const;
+  // Sets the pointer cursor for a document point (handles, items, tools).
+  void updateSelectionCursorAtDocumentPoint(QPointF documentPoint);
+  // The whiteboard's wheel zoom about a view point (delta in wheel lines);
+  // true when the whiteboard took the event.
+  bool zoomWhiteboardAtPoint(QPointF viewPoint, double delta);
+  void applyWhiteboardViewportTransform();
+  // Mode 6: the highlighted window or the selection becomes the whiteboard's
+  // source image; false (nothing changed) when there is no usable region.
+  bool configureWhiteboardFromSelection();
+  // The whiteboard's source rectangle in view points, through the viewport.
+  QRectF whiteboardSourceViewRect() const;
+  // What the whiteboard shows in a view rectangle (background and source
+  // image, no annotations) at the snapshot's pixel density; null when none.
+  QImage copyWhiteboardImageForViewRect(const QRectF& viewRect) const;
+  // An Alt (Option) key went down or up.
+  void flagsChanged(bool optionDown);
+
+  // Long-image editing: the capture window becomes a viewport onto the image
+  // (one window's worth of it), on which the annotation tools work. True when
+  // editing started and the toolbar is up.
+  bool beginLongImageEditing(const QImage& image);
+  void updateLongEditingViewport();
+  void applyLongEditingScrollOffset(QPointF offset);
+  void scrollLongEditingViewportWithEvent(const QWheelEvent& event);
+  // A capture edited inside its pin shows no selection chrome of its own.
+  void hideSelectionChromeLayers();
+
+  // Draws the annotations and the item being drawn, shifted by the canvas's origin.
+  void drawAnnotationPreviewInContext(QPainter& painter, QPointF offset);
+  void paintSelectionChrome(QPainter& painter);
+
+  // Counts paints that showed the frozen snapshot (tests and the benchmark wait for the first).
+  uint64_t snapshotPaintCount() const { return snapshotPaints_; }
+  void setSnapshotPaintedCallback(std::function<void(OverlayView*)> callback) { snapshotPainted_ = std::move(callback); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  friend class OverlayWindow;
+  void mouseDown(QMouseEvent* event, int clickCount);
+  void rightMouseDown(QMouseEvent* event);
+  void otherMouseDown(QMouseEvent* event);
+  void mouseDragged(QMouseEvent* event);
+  void mouseUp(QMouseEvent* event);
+  void startNewSelection(QPointF documentPoint);
+  void pickSelectionForMove(QPointF documentPoint);
+  void layoutAnnotationCanvas();
+
+  OverlayViewState state_;
+  OverlayViewResources resources_;
+  QPointer<OverlayWindow> parentWindow_;
+  QImage snapshot_;  // shared with the window's snapshot (implicitly shared pixels)
+  VexmoraWhiteboardContentView* whiteboardContentView_ = nullptr;
+  VexmoraAnnotationCanvasView* annotationCanvas_ = nullptr;
+  VexmoraLayerHostView* chromeHostView_ = nullptr;
+  int teardownCount_ = 0;
+  bool escapeReferenceReturned_ = false;
+  uint64_t snapshotPaints_ = 0;
+  std::function<void(OverlayView*)> snapshotPainted_;
+};
+
+}  // namespace vex::capture

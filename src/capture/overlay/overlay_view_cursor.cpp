@@ -1,0 +1,61 @@
+// The pointer cursor of a capture view: the decision is the plain function of
+// selection_cursor; this applies it to the widget, with the side effects it
+// reports (the frame's rotate-ring hover and the mosaic or eraser brush outline).
+#include "capture/overlay/overlay_seams.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+#include "capture/selection/selection_chrome_painter.h"
+#include "capture/selection/selection_cursor.h"
+
+namespace vex::capture {
+
+void OverlayView::updateSelectionCursorAtDocumentPoint(QPointF documentPoint) {
+  if (!parentWindow_) return;
+  const SelectionShapeState shape = shapeState();
+  SelectionCursorInput in;
+  in.shape = &shape;
+  in.annotations = &state_.model.annotations;
+  in.documentPoint = toPlanePoint(documentPoint);
+  in.whiteboardConfigured = state_.whiteboard.configured;
+  in.draggingWhiteboardSource = state_.whiteboard.draggingSource;
+  in.ocrToolActive = state_.ocr.ocrToolActive;
+  in.hasOcrRegions = state_.ocr.hasOcrRegions;
+  in.editingTextAnnotation = state_.items.editingTextAnnotation;
+  in.selectedTextIndex = state_.items.selectedTextIndex;
+  in.hoveredArrowIndex = state_.items.hoveredArrowIndex;
+  in.frameMoving = state_.items.frameMoving;
+  in.frameRotating = state_.items.frameRotating;
+  in.selectedFrameIndex = state_.items.selectedFrameIndex;
+  in.hoveredFrameRotateCorner = state_.items.hoveredFrameRotateCorner;
+  in.activeTool = state_.tools.activeTool;
+  in.mosaicMode = state_.tools.mosaicMode;
+  in.resizeHandlesShown = shouldShowResizeHandles();
+  const SelectionCursorDecision decision = selectionCursorAtDocumentPoint(in);
+
+  if (decision.hoveredFrameRotateCorner) {
+    state_.items.hoveredFrameRotateCorner = *decision.hoveredFrameRotateCorner;
+    refreshSelectionOverlay();
+  }
+  auto& annotations = *overlayCollaborators().annotations;
+  switch (decision.indicator) {
+    case BrushIndicator::ShowMosaic:
+      state_.mosaic.mosaicPointerInsideSelection = true;
+      annotations.showBrushIndicator(*this, documentPoint, false);
+      break;
+    case BrushIndicator::ShowEraser:
+      state_.mosaic.eraserPointerInsideSelection = true;
+      annotations.showBrushIndicator(*this, documentPoint, true);
+      break;
+    case BrushIndicator::Clear:
+      if (state_.mosaic.mosaicPointerInsideSelection || state_.mosaic.eraserPointerInsideSelection) {
+        state_.mosaic.mosaicPointerInsideSelection = false;
+        state_.mosaic.eraserPointerInsideSelection = false;
+        annotations.clearBrushIndicator(*this);
+      }
+      break;
+    case BrushIndicator::Unchanged: break;
+  }
+  setCursor(cursorShapeFor(decision.cursor));
+}
+
+}  // namespace vex::capture

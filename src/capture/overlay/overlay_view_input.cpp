@@ -1,0 +1,624 @@
+// Pointer, wheel and key input of the capture view: presses pick what the drag
+// will do (an item, a pen anchor, a selection handle or edge, moving the
+// selection, or a new selection), drags continue it, the wheel changes corner
+// radii, and the release hands a finished selection to the next step.
+#include "capture/overlay/overlay_seams.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_view_input_geometry.h"
+#include "capture/overlay/overlay_wheel_rules.h"
+#include "capture/overlay/overlay_window.h"
+#include "capture/selection/pen_path_selection.h"
+#include "capture/selection/selection_release.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vex::capture {
+
+namespace {
+
+QPointF clampIntoRect(QPointF p, const QRectF& r) {
+  return {std::clamp(p.x(), r.left(), r.right()), std::clamp(p.y(), r.top(), r.bottom())};
+}
+
+Qt::CursorShape cursorForHandle(int64_t handle) {
+  switch (handle) {
+    case 0: case 4: return Qt::SizeFDiagCursor;
+    case 2: case 6: return Qt::SizeBDiagCursor;
+    case 1: case 5: return Qt::SizeVerCursor;
+    case 3: case 7: return Qt::SizeHorCursor;
+    case kMoveSelectionHandle: return Qt::ClosedHandCursor;
+    default: return Qt::CrossCursor;
+  }
+}
+
+bool isPenMode(const OverlayWindowState& w) { return w.currentMode == kModeIrregular && w.irregularMode == kIrregularPen; }
+
+}  // namespace
+
+void OverlayView::resetCornerScrollState() { vex::capture::resetCornerScrollState(state_.selection); }
+
+bool OverlayView::canMovePinnedEditingViewport() const {
+  return state_.pinned.editingPinnedArtifact && state_.live.longEditingActive &&
+         !overlayCollaborators().toolbar->hasActiveToolbarTool(*this) && parentWindow_ &&
+         selectionIsUsable(parentWindow_->state().selectedRect);
+}
+
+void OverlayView::pickSelectionForMove(QPointF p) {
+  auto& sel = state_.selection;
+  sel.selectionSelected = true;
+  sel.isAdjustingSelection = true;
+  sel.activeHandle = kMoveSelectionHandle;
+  sel.adjustStartRect = parentWindow_->state().selectedRect;
+  sel.adjustStartPoint = p;
+  setCursor(Qt::ClosedHandCursor);
+  refreshSelectionOverlay();
+}
+
+bool OverlayView::beginSelectionAdjustmentAtPoint(QPointF p) {
+  if (!parentWindow_) return false;
+  const auto& window = parentWindow_->state();
+  const QRectF selection = window.selectedRect;
+  auto& sel = state_.selection;
+  if (window.selectionSizeLocked) {
+    if (!selection.contains(p)) return false;
+    pickSelectionForMove(p);
+    return true;
+  }
+  if (!shouldShowResizeHandles()) return false;
+  int64_t h = selectionHandleAtPoint(toPlanePoint(p), toPlaneRect(selection));
+  if (h == 1 || h == 3 || h == 5 || h == 7) sel.selectedEdge = h;
+  if (h < 0) {
+    const int64_t edge = selectionEdgeAtPoint(p, selection);
+    if (edge >= 0) {
+      sel.selectedEdge = edge;
+      h = edge;
+    }
+  }
+  if (h < 0) {
+    if (!selection.contains(p)) return false;
+    sel.selectionSelected = true;
+    h = kMoveSelectionHandle;
+  }
+  sel.isAdjustingSelection = true;
+  sel.activeHandle = h;
+  sel.adjustStartRect = selection;
+  sel.adjustStartPoint = p;
+  setCursor(cursorForHandle(h));
+  refreshSelectionOverlay();
+  if (!state_.pinned.editingPinnedArtifact && h >= 0 && h <= 7)
+    overlayCollaborators().colorPicker->updateColorPickerHud(*this);
+  return true;
+}
+
+void OverlayView::startNewSelection(QPointF p) {
+  auto& window = parentWindow_->state();
+  auto& sel = state_.selection;
+  auto& c = overlayCollaborators();
+  sel.startPoint = sel.currentPoint = clampIntoRect(p, viewBounds());
+  sel.isDragging = true;
+  sel.selectionSelected = false;
+  resetCornerScrollState();
+  sel.hoveredCornerIndex = -1;
+  window.selectedRect = QRectF();
+  const int64_t m = window.currentMode;
+  window.cornerRadii.assign(m == kModeRect || m == kModeGif || m == kModeDelay ? 4
+                            : m == kModeFixed                                  ? static_cast<size_t>(window.fixedPolygonSides)
+                                                                               : 0,
+                            0.0);
+  c.toolbar->dismissToolbar(*this);
+  c.capturePanel->dismissCapturePanel(*parentWindow_);
+  if (m == kModeIrregular) {
+    annotation::VectorPath path;
+    const QPointF start = flipPointToCG(sel.startPoint);
+    path.moveTo({start.x(), start.y()});
+    window.irregularPath = path;
+    window.irregularPathClosed = false;
+    window.irregularAnchorPoints.clear();
+  }
+  c.textEditor->cancelTextEditor(*this);
+  clearAnnotationsForNewSelection(state_);
+  refreshSelectionOverlay();
+  c.colorPicker->updateColorPickerHud(*this);
+}
+
+void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
+  if (!parentWindow_) return;
+  auto& window = parentWindow_->state();
+  auto& sel = state_.selection;
+  auto& c = overlayCollaborators();
+  const QPointF v = viewPointForWidgetPoint(event->position());
+  const QPointF p = documentPointForViewPoint(v);
+  const int64_t mode = window.currentMode;
+  if (state_.live.gifCaptureActive || state_.live.longCaptureActive) return;
+  c.colorPicker->hideColorPickerHud(*this);
+  if (sel.selectionSelected || sel.selectedEdge >= 0 || sel.selectedCorner >= 0) {
+    sel.selectionSelected = false;
+    sel.selectedEdge = -1;
+    sel.selectedCorner = -1;
+    refreshSelectionOverlay();
+  }
+  if (mode == kModeWhiteboard && !state_.whiteboard.configured) {
+    // The press picks the highlighted window as the whiteboard's source.
+    if (configureWhiteboardFromSelection()) {
+      updateSelectionCursorAtDocumentPoint(documentPointForViewPoint(v));
+    } else {
+      QApplication::beep();
+    }
+    if (parentWindow_) parentWindow_->orderFront(true);
+    return;
+  }
+  if (state_.live.delayCaptureActive) {
+    beginSelectionAdjustmentAtPoint(p);
+    return;
+  }
+  const bool insideSelection = window.selectedRect.contains(v);
+  if (state_.ocr.ocrToolActive && state_.ocr.hasOcrRegions && insideSelection) {
+    state_.ocr.ocrTextSelecting = true;
+    state_.ocr.ocrTextStartPoint = state_.ocr.ocrTextCurrentPoint = p;
+    return;
+  }
+  if (state_.annotationColorPicking) return;  // the eyedropper samples through the colour HUD
+  if (state_.ocr.ocrToolActive) return;
+  const bool watermarkAction = c.toolbar->activeAction(*this) == QStringLiteral("watermark");
+  if ((state_.tools.activeTool != annotation::kToolNone || watermarkAction) && !insideSelection) return;
+  if (mode == kModeWhiteboard && state_.whiteboard.configured && state_.tools.activeTool == annotation::kToolNone &&
+      !watermarkAction) {
+    state_.whiteboard.draggingSource = true;
+    state_.whiteboard.dragStart = v;
+    state_.whiteboard.dragStartViewportOffset = state_.whiteboard.viewportOffset;
+    setCursor(Qt::ClosedHandCursor);
+    return;
+  }
+  if (c.annotations->handleItemMouseDown(*this, p)) return;
+  if (isPenMode(window)) {
+    SelectionShapeState shape = shapeState();
+    PenAnchorDrag drag{sel.isDraggingPenAnchor, sel.activePenAnchorIndex, toPlanePoint(sel.penAnchorMouseDownPoint)};
+    const PenPathOutcome outcome = handlePenPathClickAtPoint(shape, drag, toPlanePoint(p), clickCount);
+    if (outcome != PenPathOutcome::NotHandled) {
+      applyShapeState(shape);
+      sel.isDraggingPenAnchor = drag.isDraggingPenAnchor;
+      sel.activePenAnchorIndex = drag.activePenAnchorIndex;
+      sel.penAnchorMouseDownPoint = toQPointF(drag.penAnchorMouseDownPoint);
+      switch (outcome) {
+        case PenPathOutcome::FirstAnchorAdded:
+          resetCornerScrollState();
+          sel.hoveredCornerIndex = -1;
+          [[fallthrough]];
+        case PenPathOutcome::AnchorAdded:
+          c.toolbar->dismissToolbar(*this);
+          break;
+        case PenPathOutcome::AnchorGrabbed:
+          setCursor(Qt::ClosedHandCursor);
+          break;
+        default:
+          break;
+      }
+      refreshSelectionOverlay();
+      if (outcome == PenPathOutcome::Closed) c.output->completeAutomationOutput(*this);
+      return;
+    }
+  }
+  if (state_.tools.activeTool != annotation::kToolNone && insideSelection) {
+    c.annotations->beginAnnotation(*this, p);
+    return;
+  }
+  if (mode == kModeWhiteboard && state_.whiteboard.configured) return;
+  if (beginSelectionAdjustmentAtPoint(p)) return;
+  if (canMovePinnedEditingViewport() && window.selectedRect.contains(p)) return;
+  if (mode == kModeFixed && cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) >= 0) return;
+  if (clickCount == 2 && c.annotations->shouldCopyOnDoubleClick(*this, p)) {
+    c.toolbar->handleToolbarAction(*this, QStringLiteral("copy"));
+    return;
+  }
+  if (state_.live.longEditingActive) return;
+  if (window.selectedRect.contains(p) && selectionIsUsable(window.selectedRect)) {
+    pickSelectionForMove(p);
+    return;
+  }
+  startNewSelection(p);
+}
+
+void OverlayView::mouseDragged(QMouseEvent* event) {
+  if (!parentWindow_) return;
+  auto& window = parentWindow_->state();
+  auto& sel = state_.selection;
+  auto& c = overlayCollaborators();
+  const QPointF v = viewPointForWidgetPoint(event->position());
+  const QPointF p = documentPointForViewPoint(v);
+  if (state_.live.delayCaptureActive && !sel.isAdjustingSelection) return;
+  if (!sel.isDragging && !(sel.isAdjustingSelection && sel.activeHandle >= 0 && sel.activeHandle <= 7))
+    c.colorPicker->hideColorPickerHud(*this);
+  if (state_.ocr.ocrTextSelecting) {
+    state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
+    return;
+  }
+  if (c.annotations->continueItemDrag(*this, p)) return;
+  if (sel.isDraggingPenAnchor) {
+    SelectionShapeState shape = shapeState();
+    if (setPenAnchorAtIndex(shape, sel.activePenAnchorIndex, toPlanePoint(p))) applyShapeState(shape);
+    refreshSelectionOverlay();
+    if (window.irregularPathClosed) c.toolbar->repositionToolbar(*this);
+    return;
+  }
+  if (state_.isAnnotating) {
+    c.annotations->updateAnnotation(*this, p);
+    return;
+  }
+  if (state_.whiteboard.draggingSource) {
+    state_.whiteboard.viewportOffset = state_.whiteboard.dragStartViewportOffset + (v - state_.whiteboard.dragStart);
+    update();
+    return;
+  }
+  if (sel.isAdjustingSelection) {
+    const QPointF delta = p - sel.adjustStartPoint;
+    if (sel.activeHandle == kMoveSelectionHandle) {
+      const QPointF origin = moveRectWithinBounds(sel.adjustStartRect, delta.x(), delta.y(), viewBounds());
+      const QPointF moveBy = origin - window.selectedRect.topLeft();
+      // The annotations (and an irregular shape) travel with the selection.
+      if (!c.annotations->moveCompletedSelection(*this, moveBy)) {
+        window.selectedRect.moveTopLeft(origin);
+        if (!annotation::AnnotationModel::isNegligibleDelta(moveBy)) state_.model.offsetAnnotationsByDelta(moveBy);
+      }
+    } else {
+      QRectF r = resizeRectByHandle(sel.activeHandle, sel.adjustStartRect, delta.x(), delta.y());
+      r = r.intersected(viewBounds());
+      if (r.width() < kMinimumResizeSide || r.height() < kMinimumResizeSide) return;
+      if (window.selectionRatioWidth > 0 && window.selectionRatioHeight > 0)
+        r = resizeRectByHandleWithRatio(sel.activeHandle, window.selectionRatioWidth, window.selectionRatioHeight,
+                                        sel.adjustStartRect, r, viewBounds());
+      window.selectedRect = r;
+      SelectionShapeState shape = shapeState();
+      clampCornerRadiiForCurrentShape(shape);
+      window.cornerRadii = shape.cornerRadii;
+    }
+    refreshSelectionOverlay();
+    c.toolbar->repositionToolbar(*this);
+    if (sel.activeHandle != kMoveSelectionHandle) c.colorPicker->updateColorPickerHud(*this);
+    return;
+  }
+  if (sel.isDragging) {
+    sel.currentPoint = clampIntoRect(p, viewBounds());
+    if (window.currentMode == kModeIrregular && window.irregularMode == kIrregularFreehand && window.irregularPath) {
+      const QPointF q = flipPointToCG(sel.currentPoint);
+      window.irregularPath->lineTo({q.x(), q.y()});
+    }
+    refreshSelectionOverlay();
+    c.colorPicker->updateColorPickerHud(*this);
+  }
+}
+
+void OverlayView::mouseUp(QMouseEvent* event) {
+  if (!parentWindow_) return;
+  auto& window = parentWindow_->state();
+  auto& sel = state_.selection;
+  auto& c = overlayCollaborators();
+  const QPointF p = documentPointForViewPoint(viewPointForWidgetPoint(event->position()));
+  ReleaseState release;
+  release.delayCaptureActive = state_.live.delayCaptureActive;
+  release.isAdjustingSelection = sel.isAdjustingSelection;
+  release.ocrTextSelecting = state_.ocr.ocrTextSelecting;
+  release.activeTextHandle = state_.items.activeTextHandle;
+  release.activeArrowHandle = state_.items.activeArrowHandle;
+  release.activeLineAnchorIndex = state_.items.activeLineAnchorIndex;
+  release.frameRotating = state_.items.frameRotating;
+  release.activeFrameCorner = state_.items.activeFrameCorner;
+  release.frameMoving = state_.items.frameMoving;
+  release.isDraggingPenAnchor = sel.isDraggingPenAnchor;
+  release.lineDrawing = state_.items.lineDrawing;
+  release.isAnnotating = state_.isAnnotating;
+  release.draggingWhiteboardSource = state_.whiteboard.draggingSource;
+  release.isDragging = sel.isDragging;
+  // The release ends the one interaction the press started.
+  switch (releaseRouteForState(release)) {
+    case ReleaseRoute::Ignored:
+    case ReleaseRoute::Nothing:
+      return;
+    case ReleaseRoute::OcrTextSelection:
+      state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
+      return;
+    case ReleaseRoute::TextInteraction:
+    case ReleaseRoute::ArrowInteraction:
+    case ReleaseRoute::LineInteraction:
+    case ReleaseRoute::FrameRotation:
+    case ReleaseRoute::FrameInteraction:
+    case ReleaseRoute::LineDrawing:
+    case ReleaseRoute::Annotation:
+      c.annotations->handleMouseUp(*this, p);
+      return;
+    case ReleaseRoute::WhiteboardSourceDrag:
+      state_.whiteboard.draggingSource = false;
+      unsetCursor();
+      return;
+    case ReleaseRoute::SelectionAdjustment: {
+      // A moved selection stays picked, a dragged edge or corner too, so the
+      // arrow keys go on from there.
+      const int64_t handle = sel.activeHandle;
+      const AdjustmentEnd end = adjustmentEndForHandle(handle);
+      sel.isAdjustingSelection = false;
+      sel.activeHandle = -1;
+      sel.selectionSelected = end.selectionSelected;
+      sel.selectedEdge = end.selectedEdge;
+      sel.selectedCorner = end.selectedCorner;
+      setCursor(Qt::CrossCursor);
+      refreshSelectionOverlay();
+      c.toolbar->repositionToolbar(*this);
+      if (end.updatesColorHud) c.colorPicker->updateColorPickerHud(*this);
+      return;
+    }
+    case ReleaseRoute::PenAnchorDrag: {
+      SelectionShapeState shape = shapeState();
+      PenAnchorDrag drag{sel.isDraggingPenAnchor, sel.activePenAnchorIndex, toPlanePoint(sel.penAnchorMouseDownPoint)};
+      const PenPathOutcome outcome = finishPenAnchorDrag(shape, drag, toPlanePoint(p));
+      applyShapeState(shape);
+      sel.isDraggingPenAnchor = drag.isDraggingPenAnchor;
+      sel.activePenAnchorIndex = drag.activePenAnchorIndex;
+      unsetCursor();
+      refreshSelectionOverlay();
+      if (outcome == PenPathOutcome::Closed) c.output->completeAutomationOutput(*this);
+      return;
+    }
+    case ReleaseRoute::SelectionDrag:
+      break;
+  }
+  if (!sel.isDragging) return;
+  sel.currentPoint = clampIntoRect(p, viewBounds());
+  SelectionShapeState shape = shapeState();
+  shape.isDragging = false;
+  if (isPenMode(window)) {
+    sel.isDragging = false;
+    refreshSelectionOverlay();
+    return;
+  }
+  if (window.currentMode == kModeIrregular) {
+    // A freehand path that spans no area is dropped with its selection.
+    if (!finishFreehandPath(shape)) shape.selectedRect = PlaneRect{};
+  } else {
+    shape.selectedRect = selectionRectForDragEnd(shape, toPlanePoint(sel.startPoint), toPlanePoint(sel.currentPoint),
+                                                 toPlaneRect(sel.highlightedRect), toPlanePoint(p));
+    SelectionShapeState withRect = shape;
+    clampCornerRadiiForCurrentShape(withRect);
+    shape.cornerRadii = withRect.cornerRadii;
+  }
+  sel.isDragging = false;
+  applyShapeState(shape);
+  refreshSelectionOverlay();
+  // The next step: the toolbar or an automation output, or the live modes' panel.
+  switch (followUpForNewSelection(window.currentMode, shape.selectedRect, state_.whiteboard.configured)) {
+    case SelectionFollowUp::CompleteSelection:
+      c.output->completeAutomationOutput(*this);
+      break;
+    case SelectionFollowUp::ShowCapturePanel:
+      c.capturePanel->showCapturePanel(*parentWindow_);
+      break;
+    case SelectionFollowUp::ConfigureWhiteboard:
+      if (!configureWhiteboardFromSelection()) QApplication::beep();
+      break;
+    default:
+      break;
+  }
+}
+
+void OverlayView::rightMouseDown(QMouseEvent* event) {
+  if (!parentWindow_) return;
+  if (state_.live.longCaptureActive || state_.live.gifCaptureActive || state_.live.delayCaptureActive) return;
+  auto& sel = state_.selection;
+  auto& c = overlayCollaborators();
+  if (sel.selectionSelected) {
+    sel.selectionSelected = false;
+  } else if (sel.selectedEdge >= 0) {
+    sel.selectedEdge = -1;
+  } else if (sel.selectedCorner >= 0) {
+    sel.selectedCorner = -1;
+  } else if (!(state_.live.longEditingActive && !c.toolbar->hasActiveToolbarTool(*this))) {
+    const bool hasTool = c.toolbar->hasActiveToolbarTool(*this);
+    if (selectionIsUsable(parentWindow_->state().selectedRect) && !hasTool) {
+      resetToInitialCaptureState();
+      c.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
+    } else if (hasTool) {
+      c.toolbar->deactivateActiveTool(*this);
+    } else {
+      closeAllOverlayWindows();
+      return;
+    }
+  }
+  refreshSelectionOverlay();
+}
+
+void OverlayView::otherMouseDown(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton && parentWindow_ &&
+      parentWindow_->handleClipboardPinShortcutForCompletedSelection())
+    return;
+  QWidget::mousePressEvent(event);
+}
+
+void OverlayView::mousePressEvent(QMouseEvent* event) {
+  switch (event->button()) {
+    case Qt::LeftButton: mouseDown(event, 1); break;
+    case Qt::RightButton: rightMouseDown(event); break;
+    default: otherMouseDown(event); break;
+  }
+}
+
+void OverlayView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    mouseDown(event, 2);
+  } else {
+    mousePressEvent(event);
+  }
+}
+
+void OverlayView::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() & Qt::LeftButton) {
+    mouseDragged(event);
+    return;
+  }
+  const QPointF p = documentPointForViewPoint(viewPointForWidgetPoint(event->position()));
+  if (parentWindow_) {
+    const int64_t corner = cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p));
+    if (corner != state_.selection.hoveredCornerIndex) {
+      state_.selection.hoveredCornerIndex = corner;
+      refreshSelectionOverlay();
+    }
+  }
+  overlayCollaborators().annotations->pointerMoved(*this, p);
+  overlayCollaborators().hover->mouseMoved(*this, p);
+}
+
+void OverlayView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) mouseUp(event);
+}
+
+void OverlayView::leaveEvent(QEvent* event) {
+  overlayCollaborators().colorPicker->hideColorPickerHud(*this);
+  if (state_.selection.hoveredCornerIndex != -1) {
+    state_.selection.hoveredCornerIndex = -1;
+    refreshSelectionOverlay();
+  }
+  state_.items.hoveredTextHandle = 0;
+  state_.items.hoveredArrowIndex = annotation::kNoIndex;
+  // A brush ring left behind at the window's edge would look like a live brush.
+  if (state_.mosaic.brushIndicatorCircle) overlayCollaborators().annotations->clearBrushIndicator(*this);
+  state_.mosaic.mosaicPointerInsideSelection = false;
+  state_.mosaic.eraserPointerInsideSelection = false;
+  state_.mosaic.mosaicIndicatorGeneration += 1;
+  unsetCursor();
+  QWidget::leaveEvent(event);
+}
+
+void OverlayView::wheelEvent(QWheelEvent* event) {
+  if (!parentWindow_) return;
+  auto& window = parentWindow_->state();
+  auto& c = overlayCollaborators();
+  const QPointF v = viewPointForWidgetPoint(event->position());
+  const QPointF p = documentPointForViewPoint(v);
+  const bool altHeld = event->modifiers().testFlag(Qt::AltModifier);
+  // pixelDelta is the precise (touchpad) branch; angleDelta, 120 per notch, the wheel.
+  const bool precise = !event->pixelDelta().isNull();
+  const QPointF raw = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
+  // Qt hands an Alt-wheel over as a sideways scroll; it is still the vertical wheel here.
+  const double d = (altHeld && raw.y() == 0) ? raw.x() : raw.y();
+  const bool momentum = event->phase() == Qt::ScrollMomentum;
+  const bool ended = event->phase() == Qt::ScrollEnd;
+  const bool began = event->phase() == Qt::ScrollBegin;
+  if (state_.pinned.editingPinnedArtifact && !state_.live.longEditingActive) {
+    if (PinEditingHost* pin = resources_.pin()) {
+      if (c.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
+        resetCornerScrollState();
+      } else {
+        pin->scrollWheel(*event);
+      }
+      return;
+    }
+  }
+  if (state_.live.gifCaptureActive) return;
+  if (window.currentMode == kModeLong && !state_.live.longEditingActive) {
+    resetCornerScrollState();
+    event->ignore();
+    return;
+  }
+  if (c.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
+    resetCornerScrollState();
+    return;
+  }
+  const bool inside = window.selectedRect.contains(p);
+  const QString action = c.toolbar->activeAction(*this);
+  if (opacityWheelApplies(altHeld, inside, action)) {
+    resetCornerScrollState();
+    c.annotations->adjustOpacityForAction(*this, action, d, precise, wheelPhaseBits(event->phase()));
+    return;
+  }
+  const int64_t m = window.currentMode;
+  const bool eligible = ((m == kModeRect || m == kModeGif || m == kModeDelay) && selectionIsUsable(window.selectedRect)) ||
+                        (m == kModeFixed && selectionIsUsable(window.selectedRect)) ||
+                        (isPenMode(window) && window.irregularPathClosed && window.irregularAnchorPoints.size() > 2);
+  int64_t corner = eligible ? cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) : -1;
+  // Off the selection's corners the wheel goes first to a picked polyline's or
+  // frame's corner radius, then to the stroke size of the tool in use.
+  if (!(eligible && corner >= 0)) {
+    const int phase = wheelPhaseBits(event->phase());
+    if (c.annotations->adjustSelectedItemCornerRadiusAtPoint(*this, p, d, precise, phase)) {
+      resetCornerScrollState();
+      return;
+    }
+    const QString wheelAction = c.annotations->activeAnnotationWheelAction(*this);
+    if (!wheelAction.isEmpty() && inside) {
+      resetCornerScrollState();
+      c.annotations->adjustStrokeSizeForAction(*this, wheelAction, d, precise, phase);
+      return;
+    }
+  }
+  if (m == kModeWhiteboard && state_.whiteboard.configured && !c.textEditor->isOpen(*this) && !state_.isAnnotating &&
+      zoomWhiteboardAtPoint(v, whiteboardZoomDelta(d, precise))) {
+    resetCornerScrollState();
+    return;
+  }
+  if (state_.live.longEditingActive) {
+    resetCornerScrollState();
+    scrollLongEditingViewportWithEvent(*event);
+    return;
+  }
+  if (!eligible || (corner < 0 && !inside)) {
+    resetCornerScrollState();
+    event->ignore();
+    return;
+  }
+  const int64_t target = corner >= 0 ? corner : kAllCornersTarget;
+  CornerWheelEvent wheel{target, d, precise, momentum, began, ended};
+  const int64_t steps = cornerWheelSteps(state_.selection, wheel);
+  if (steps == 0) return;
+  SelectionShapeState shape = shapeState();
+  clampCornerRadiiForCurrentShape(shape);
+  applyCornerRadiusSteps(shape.cornerRadii, target, steps);
+  clampCornerRadiiForCurrentShape(shape);
+  window.cornerRadii = shape.cornerRadii;
+  refreshSelectionOverlay();
+}
+
+void OverlayView::flagsChanged(bool optionDown) {
+  const auto enabled =
+      pinnedColorPickerFlagsChanged(state_.colorPicker, state_.pinned.editingPinnedArtifact, optionDown);
+  if (!enabled) return;
+  auto& hud = *overlayCollaborators().colorPicker;
+  if (*enabled) {
+    hud.updateColorPickerHud(*this);
+  } else {
+    hud.hideColorPickerHud(*this);
+  }
+}
+
+namespace {
+
+// Modifier changes arrive as presses and releases of the modifier keys; Alt
+// (and AltGr, the right Alt of many layouts) is the Option key.
+bool isOptionKey(const QKeyEvent& event) {
+  return !event.isAutoRepeat() && (event.key() == Qt::Key_Alt || event.key() == Qt::Key_AltGr);
+}
+
+}  // namespace
+
+void OverlayView::keyPressEvent(QKeyEvent* event) {
+  if (isOptionKey(*event)) flagsChanged(true);
+  if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, true)) return;
+  if (event->key() == Qt::Key_Escape) {
+    dismissCaptureOverlayForEscape();
+    return;
+  }
+  // Every other key goes through the capture window's keyboard map first.
+  if (parentWindow_ && parentWindow_->keyDown(*event)) return;
+  if (overlayCollaborators().annotations->keyDown(*this, *event)) return;
+  QWidget::keyPressEvent(event);
+}
+
+void OverlayView::keyReleaseEvent(QKeyEvent* event) {
+  if (isOptionKey(*event)) flagsChanged(false);
+  if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, false)) return;
+  QWidget::keyReleaseEvent(event);
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,114 @@
+// Long-image editing on the capture view: the capture window shrinks to the
+// captured region and shows one window's worth of the long image, which the
+// wheel scrolls; annotations live on the visible part and move with it.
+#include "capture/overlay/long_editing_viewport.h"
+#include "capture/overlay/overlay_canvas.h"
+#include "capture/overlay/overlay_seams.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace vex::capture {
+
+namespace {
+
+// A wheel notch scrolls as many lines as the desktop asks for; a line is this many points.
+constexpr double kWheelLinePoints = 16.0;
+
+}  // namespace
+
+bool OverlayView::beginLongImageEditing(const QImage& image) {
+  auto& live = state_.live;
+  if (image.isNull() || !selectionIsUsable(live.liveCaptureRect) || !parentWindow_) return false;
+  auto& r = resources_;
+  if (!r.snapshotHostView) {
+    auto* host = new VexmoraLayerHostView(this, [this](QPainter& p) {
+      const QImage& longImage = resources_.longEditingImage;
+      if (!state_.live.longEditingActive || longImage.isNull() || !parentWindow_) return;
+      const QRectF selection = parentWindow_->state().selectedRect;
+      const QRectF contents =
+          longEditingContentsRect(state_.live.longEditingScrollOffset, state_.live.longEditingDocumentSize,
+                                  selection.size());
+      const QRectF source = longEditingSourcePixels(contents, QSizeF(longImage.size()));
+      // The shown part is stretched over the selection (the document may be shorter than it).
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(widgetRectForViewRect(selection), longImage, source);
+    });
+    host->setGeometry(rect());
+    host->lower();  // below every chrome and canvas view
+    host->show();
+    r.snapshotHostView = host;
+  }
+  if (!r.snapshotHostView) return false;
+
+  for (OverlayWindow* other : OverlayWindow::openWindows())
+    if (other != parentWindow_) other->closeCapture();
+  parentWindow_->setFrameInScreenPoints(live.liveCaptureRect);
+  QSizeF viewSize = size();
+  if (state_.pinned.editingPinnedArtifact && state_.pinned.pinnedEditingLogicalSize.width() > 0 &&
+      state_.pinned.pinnedEditingLogicalSize.height() > 0) {
+    viewSize = state_.pinned.pinnedEditingLogicalSize;
+    resize(viewSize.toSize());
+  }
+  r.snapshotHostView->setGeometry(rect());
+  parentWindow_->state().selectedRect = viewBounds();
+
+  const double ppp = longEditingPixelsPerPoint(QSizeF(image.size()), viewSize, live.longScrollHorizontal,
+                                               parentWindow_->devicePixelRatioF());
+  r.longEditingImage = image;
+  live.longEditingPixelsPerPoint = ppp;
+  live.longEditingDocumentSize = longEditingDocumentSize(QSizeF(image.size()), ppp,
+                                                         state_.pinned.pinnedEditingLogicalSize,
+                                                         state_.pinned.editingPinnedArtifact);
+  live.longEditingScrollOffset = QPointF();
+  live.longEditingActive = true;
+
+  updateLongEditingViewport();
+  refreshSelectionOverlay();
+  auto& toolbar = *overlayCollaborators().toolbar;
+  toolbar.showToolbar(*this);
+  return live.longEditingActive && toolbar.hasToolbarWindow(*this);
+}
+
+void OverlayView::updateLongEditingViewport() {
+  const auto& live = state_.live;
+  if (!live.longEditingActive || resources_.longEditingImage.isNull() || live.longEditingDocumentSize.isEmpty()) return;
+  if (resources_.snapshotHostView) resources_.snapshotHostView->update();
+  if (annotationCanvas_) annotationCanvas_->setNeedsDisplay(true);
+}
+
+void OverlayView::applyLongEditingScrollOffset(QPointF offset) {
+  auto& live = state_.live;
+  if (!live.longEditingActive || !parentWindow_) return;
+  const QPointF clamped =
+      clampLongEditingOffset(offset, live.longEditingDocumentSize, parentWindow_->state().selectedRect.size());
+  if (clamped == live.longEditingScrollOffset) return;
+  const QPointF moveBy = live.longEditingScrollOffset - clamped;
+  live.longEditingScrollOffset = clamped;
+  // The annotations sit on the image: they travel with it.
+  state_.model.offsetAnnotationsByDelta(moveBy);
+  updateLongEditingViewport();
+  refreshSelectionOverlay();
+}
+
+void OverlayView::scrollLongEditingViewportWithEvent(const QWheelEvent& event) {
+  const auto& live = state_.live;
+  if (!live.longEditingActive || !parentWindow_ || event.phase() == Qt::ScrollMomentum) return;
+  // Touchpads give points; a wheel notch scrolls the desktop's line count.
+  const QPointF points = !event.pixelDelta().isNull()
+                             ? QPointF(event.pixelDelta())
+                             : QPointF(event.angleDelta()) / 120.0 * QApplication::wheelScrollLines() * kWheelLinePoints;
+  const double delta = live.longScrollHorizontal && std::abs(points.x()) > 0.0001 ? points.x() : points.y();
+  applyLongEditingScrollOffset(longEditingOffsetAfterWheel(live.longEditingScrollOffset, delta, live.longScrollHorizontal,
+                                                           live.longEditingDocumentSize,
+                                                           parentWindow_->state().selectedRect.size()));
+}
+
+void OverlayView::hideSelectionChromeLayers() {
+  if (chromeHostView_) chromeHostView_->hide();
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,361 @@
+#include "capture/overlay/overlay_window.h"
+
+#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/overlay_seams.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/grab/screen_capture.h"
+#include "platform/coordinate_spaces.h"
+#include "platform/screen_grab_buffers.h"
+#include "platform/system_log.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vex::capture {
+
+namespace {
+
+std::vector<OverlayWindow*>& registry() {
+  static std::vector<OverlayWindow*> windows;
+  return windows;
+}
+
+// Closed capture windows kept hidden for the next capture on their screen. A
+// new top-level window brings a new screen-sized backing store whose pages are
+// all touched for the first time by the first paint, which dominates the time
+// from the hot key to the frozen image; a kept window paints into memory that
+// is already mapped. Only the native window and its backing store are kept:
+// the view, the snapshot and the state of the closed capture are gone, so a
+// reused window starts as fresh as a new one. At most one per screen, freed
+// by the memory relief after the capture closes.
+constexpr int kSpareWindowLifetimeMilliseconds = 6000;
+
+std::vector<QPointer<OverlayWindow>>& spareWindows() {
+  static std::vector<QPointer<OverlayWindow>> spares;
+  return spares;
+}
+
+OverlayWindow* takeSpareWindow(QScreen* screen) {
+  auto& spares = spareWindows();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    OverlayWindow* w = it->data();
+    if (w && w->targetScreen() == screen) {
+      spares.erase(it);
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+QString rectText(const QRectF& r) {
+  return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+}  // namespace
+
+OverlayCollaborators& overlayCollaborators() {
+  static OverlayCollaborators collaborators;
+  return collaborators;
+}
+
+OverlayCollaborators keepingOverlayCollaborators() {
+  OverlayCollaborators none;
+  none.toolbar = nullptr;
+  none.output = nullptr;
+  none.hover = nullptr;
+  none.colorPicker = nullptr;
+  none.capturePanel = nullptr;
+  none.deviceShell = nullptr;
+  none.textEditor = nullptr;
+  none.annotations = nullptr;
+  return none;
+}
+
+void setOverlayCollaborators(const OverlayCollaborators& c) {
+  auto& current = overlayCollaborators();
+  if (c.toolbar) current.toolbar = c.toolbar;
+  if (c.output) current.output = c.output;
+  if (c.hover) current.hover = c.hover;
+  if (c.colorPicker) current.colorPicker = c.colorPicker;
+  if (c.capturePanel) current.capturePanel = c.capturePanel;
+  if (c.deviceShell) current.deviceShell = c.deviceShell;
+  if (c.textEditor) current.textEditor = c.textEditor;
+  if (c.annotations) current.annotations = c.annotations;
+}
+
+OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage& preparedSnapshot) {
+  if (!screen) return nullptr;
+  const QRectF frame = platform::qtGlobalToScreenRect(QRectF(screen->geometry()));
+  QImage snapshot;
+  if (modeNeedsFrozenSnapshot(mode)) {
+    snapshot = preparedSnapshot.isNull() ? captureScreenRect(frame) : preparedSnapshot;
+    if (snapshot.isNull()) {
+      platform::logLine(QStringLiteral("无法在遮罩上屏前创建冻结快照: screen=%1").arg(rectText(frame)).toStdString());
+      return nullptr;
+    }
+  }
+  OverlayWindow* window = takeSpareWindow(screen);
+  if (window) {
+    window->prepareForReuse(frame);
+  } else {
+    window = new OverlayWindow(screen, frame);
+  }
+  window->setCurrentMode(mode);
+  window->setIrregularMode(kIrregularPen);
+  window->setFixedPolygonSides(4);
+  window->state_.initialSelectionSize = {};
+  window->state_.hasInitialSelectionSize = false;
+  window->state_.automationOutput = 0;
+  window->state_.automationHorizontalLongCapture = false;
+  window->state_.irregularAnchorPoints.clear();
+  window->resetCornerRadiiForCurrentMode();
+  window->setDesktopSnapshot(snapshot);
+  window->view_ = new OverlayView(window, QRectF(QPointF(0, 0), frame.size()), window->snapshot_);
+  takeEscapeMonitorReference();
+  return window;
+}
+
+OverlayWindow::OverlayWindow(QScreen* screen, const QRectF& frameInScreenPoints)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
+      screen_(screen),
+      frameInScreenPoints_(frameInScreenPoints) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setWindowTitle(QStringLiteral("Vexmora Capture"));
+  setScreen(screen);
+  setGeometry(screen->geometry());
+  registry().push_back(this);
+}
+
+void OverlayWindow::prepareForReuse(const QRectF& frameInScreenPoints) {
+  // The closed capture's view is dropped (later: this may run inside one of
+  // its own key handlers, when the hot key re-triggers a capture).
+  if (view_) {
+    view_->hide();
+    view_->deleteLater();
+    view_ = nullptr;
+  }
+  state_ = OverlayWindowState();
+  snapshot_ = QImage();
+  frameInScreenPoints_ = frameInScreenPoints;
+  if (screen_) setGeometry(screen_->geometry());
+  closed_ = false;
+  // Back to the end of the creation order.
+  auto& windows = registry();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  windows.push_back(this);
+}
+
+bool OverlayWindow::keepAsSpare() {
+  if (!screen_ || QCoreApplication::closingDown()) return false;
+  auto& spares = spareWindows();
+  spares.erase(std::remove(spares.begin(), spares.end(), nullptr), spares.end());
+  for (const QPointer<OverlayWindow>& w : spares)
+    if (w->targetScreen() == screen_) return false;
+  // Whoever watched the closed capture does not watch the next one.
+  disconnect(this, &OverlayWindow::captureWindowWillClose, nullptr, nullptr);
+  spares.push_back(this);
+  static QTimer* expiry = [] {
+    auto* timer = new QTimer(qApp);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [] { releaseSpareCaptureWindows(); });
+    return timer;
+  }();
+  expiry->start(kSpareWindowLifetimeMilliseconds);
+  return true;
+}
+
+void releaseSpareCaptureWindows() {
+  auto spares = std::move(spareWindows());
+  spareWindows().clear();
+  for (const QPointer<OverlayWindow>& w : spares)
+    if (w) w->deleteLater();
+  platform::releaseSpareScreenImages();
+}
+
+size_t spareCaptureWindowCount() {
+  auto& spares = spareWindows();
+  return size_t(std::count_if(spares.begin(), spares.end(), [](const QPointer<OverlayWindow>& w) { return !w.isNull(); }));
+}
+
+OverlayWindow::~OverlayWindow() {
+  auto& windows = registry();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+  if (!closed_) closeCapture();
+}
+
+std::vector<OverlayWindow*> OverlayWindow::openWindows() {
+  std::vector<OverlayWindow*> open;
+  for (OverlayWindow* w : registry())
+    if (!w->closed_) open.push_back(w);
+  return open;
+}
+
+void OverlayWindow::setDesktopSnapshot(const QImage& image) {
+  if (image.cacheKey() == snapshot_.cacheKey() && image.isNull() == snapshot_.isNull()) return;
+  snapshot_ = image;
+}
+
+void OverlayWindow::setCurrentMode(int64_t mode) {
+  state_.currentMode = mode;
+  resetCornerRadiiForCurrentMode();
+}
+
+void OverlayWindow::setIrregularMode(int64_t mode) {
+  state_.irregularMode = mode;
+  resetCornerRadiiForCurrentMode();
+}
+
+void OverlayWindow::setFixedPolygonSides(int64_t sides) {
+  vex::capture::setFixedPolygonSides(state_, sides);
+  resetCornerRadiiForCurrentMode();
+}
+
+void OverlayWindow::setAutomationHorizontalLongCapture(bool horizontal) {
+  state_.automationHorizontalLongCapture = horizontal;
+  if (view_) view_->state().live.longScrollHorizontal = horizontal;
+}
+
+void OverlayWindow::resetCornerRadiiForCurrentMode() {
+  vex::capture::resetCornerRadiiForCurrentMode(state_);
+  if (view_) {
+    view_->resetCornerScrollState();
+    view_->state().selection.hoveredCornerIndex = -1;
+    view_->update();
+  }
+}
+
+void OverlayWindow::transitionDelayedCaptureToFrozenRectMode() {
+  vex::capture::transitionDelayedCaptureToFrozenRectMode(state_);
+}
+
+void OverlayWindow::applyInitialSelectionIfNeeded() {
+  if (!view_) return;
+  const auto rect = initialSelectionRect(state_, frameInScreenPoints_.size());
+  if (!rect) return;
+  state_.selectedRect = *rect;
+  resetCornerRadiiForCurrentMode();
+  view_->state().live.longScrollHorizontal = state_.automationHorizontalLongCapture;
+  view_->refreshSelectionOverlay();
+  const int64_t m = state_.currentMode;
+  if (m == kModeLong || m == kModeGif || m == kModeDelay) {
+    overlayCollaborators().capturePanel->showCapturePanel(*this);
+  } else {
+    overlayCollaborators().output->completeAutomationOutput(*view_);
+  }
+}
+
+bool OverlayWindow::handleClipboardPinShortcutForCompletedSelection() {
+  if (!view_) return false;
+  if (captureBusyForPinShortcut(state_, view_->state())) return false;
+  overlayCollaborators().toolbar->handleToolbarAction(*view_, QStringLiteral("pin"));
+  return true;
+}
+
+QImage OverlayWindow::copyFrozenImageForScreenRect(const QRectF& screenRect) const {
+  if (snapshot_.isNull()) return {};
+  const auto span = frozenPixelSpanForScreenRect(screenRect, frameInScreenPoints_, snapshot_.size());
+  if (!span) return {};
+  // A fresh image of its own, so the caller may keep it after the capture closed.
+  QImage out = snapshot_.copy(span->x0, span->y0, span->width(), span->height());
+  out.setDevicePixelRatio(1.0);
+  return out;
+}
+
+void OverlayWindow::refreshSelectionDisplay() {
+  if (view_) view_->refreshSelectionOverlay();
+}
+
+void OverlayWindow::showInitialShortcutHud() {
+  if (view_) overlayCollaborators().colorPicker->showInitialShortcutHud(*view_);
+}
+
+ModeIndicatorWindow* OverlayWindow::existingModeIndicator() const { return modeIndicator_.data(); }
+
+ModeIndicatorWindow* OverlayWindow::modeIndicator() {
+  if (!modeIndicator_) {
+    QScreen* screen = screen_ ? screen_.data() : QGuiApplication::primaryScreen();
+    modeIndicator_ = new ModeIndicatorWindow(screen);
+  }
+  return modeIndicator_;
+}
+
+void OverlayWindow::showIrregularModeIndicator() {
+  modeIndicator()->showText(state_.irregularMode == kIrregularPen ? QStringLiteral("钢笔路径")
+                                                                   : QStringLiteral("自由路径"));
+}
+
+void OverlayWindow::orderFront(bool makeKey) {
+  if (closed_) return;
+  if (!isVisible()) show();
+  raise();
+  if (makeKey && view_) {
+    activateWindow();
+    view_->setFocus(Qt::OtherFocusReason);
+    // The grab fails while the window is not yet viewable; showEvent and the
+    // first exposure take it again.
+    view_->grabKeyboard();
+  }
+}
+
+bool OverlayWindow::isKeyCaptureWindow() const {
+  return view_ && QWidget::keyboardGrabber() == view_;
+}
+
+void OverlayWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Re-taken after every (re)show: X drops a grab when its window unmaps.
+  if (view_ && (QWidget::keyboardGrabber() == view_ || QWidget::keyboardGrabber() == nullptr)) {
+    QPointer<OverlayView> view = view_;
+    QTimer::singleShot(0, view, [view] {
+      if (view && view->isVisible() && (QWidget::keyboardGrabber() == nullptr || QWidget::keyboardGrabber() == view))
+        view->grabKeyboard();
+    });
+  }
+}
+
+void OverlayWindow::closeEvent(QCloseEvent* event) {
+  closeCapture();
+  event->accept();
+}
+
+void OverlayWindow::closeCapture() {
+  if (closed_) return;
+  closed_ = true;
+  emit captureWindowWillClose(this);
+  auto& c = overlayCollaborators();
+  c.toolbar->closeToolbar(*this);
+  c.capturePanel->closeCapturePanel(*this);
+  if (modeIndicator_) modeIndicator_->hideImmediately();
+  if (view_) {
+    if (QWidget::keyboardGrabber() == view_) view_->releaseKeyboard();
+    view_->teardownResources();
+  }
+  attachedEditingView_ = nullptr;
+  snapshot_ = QImage();
+  state_.irregularPath.reset();
+  state_.irregularAnchorPoints.clear();
+  state_.cornerRadii.clear();
+  hide();
+  if (modeIndicator_) modeIndicator_->deleteLater();
+  if (!keepAsSpare()) deleteLater();
+  scheduleOverlayMemoryRelief();
+  // The next capture window, if any, takes the keyboard.
+  for (OverlayWindow* w : openWindows()) {
+    if (w->isVisible() && QWidget::keyboardGrabber() == nullptr) {
+      w->orderFront(true);
+      break;
+    }
+  }
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,290 @@
+// The keyboard map of a capture window. Rules run in a fixed order and the
+// first that takes a key ends its handling: Esc, the in-app shortcut slots
+// (undo, redo, save, copy), the copy key of the corner-radius readout and the
+// colour HUD, X (the active tool's next style, the next watermark, the
+// whiteboard colour, or the other irregular sub-mode), moving and resizing the
+// selection with the arrow keys and W A S D, and Delete.
+#include "capture/overlay/overlay_window.h"
+
+#include "annotation/whiteboard_viewport.h"
+#include "app/shortcut_slots.h"
+#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/overlay_seams.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_view_input_geometry.h"
+#include "capture/selection/pen_path_selection.h"
+#include "capture/selection/selection_chrome.h"
+#include "platform/key_mapping.h"
+#include "platform/system_log.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+#include <array>
+
+namespace vex::capture {
+
+namespace {
+
+constexpr uint16_t kKeyEscape = 53;
+constexpr uint16_t kKeyX = 7;
+constexpr uint16_t kKeyDelete = 51;
+constexpr uint16_t kKeyForwardDelete = 117;
+constexpr uint16_t kKeyLeft = 123;
+constexpr uint16_t kKeyRight = 124;
+constexpr uint16_t kKeyDown = 125;
+constexpr uint16_t kKeyUp = 126;
+constexpr uint32_t kCommandOptionControl =
+    app::kCarbonCommandMask | app::kCarbonOptionMask | app::kCarbonControlMask;
+
+// A store with nothing stored: every slot reads as its default.
+class DefaultShortcutStore final : public app::ShortcutSettingsStore {
+ public:
+  std::optional<int64_t> storedInteger(const std::string&) const override { return std::nullopt; }
+  std::optional<bool> storedBool(const std::string&) const override { return std::nullopt; }
+  bool hasStoredValue(const std::string&) const override { return false; }
+  void setInteger(const std::string&, int64_t) override {}
+  void setBool(const std::string&, bool) override {}
+  void removeValue(const std::string&) override {}
+};
+
+const app::ShortcutSettingsStore*& shortcutStoreSlot() {
+  static const app::ShortcutSettingsStore* store = nullptr;
+  return store;
+}
+
+const app::ShortcutSettingsStore& shortcutStore() {
+  static const DefaultShortcutStore defaults;
+  const app::ShortcutSettingsStore* store = shortcutStoreSlot();
+  return store ? *store : defaults;
+}
+
+bool slotMatches(int slot, uint16_t keyCode, uint32_t mask) {
+  const auto& store = shortcutStore();
+  return app::inAppShortcutEnabled(store, slot) && app::inAppShortcutKeyCode(store, slot) == keyCode &&
+         app::inAppShortcutModifiers(store, slot) == mask;
+}
+
+// The selection, its path, pen anchors and annotations move together.
+void moveCompletedSelectionByDelta(OverlayView& view, OverlayWindowState& window, QPointF delta) {
+  window.selectedRect.translate(delta);
+  // The path is kept in the view's top-left coordinates (y down).
+  if (window.irregularPath) window.irregularPath->translate(delta.x(), -delta.y());
+  for (QPointF& anchor : window.irregularAnchorPoints) anchor += delta;
+  if (!annotation::AnnotationModel::isNegligibleDelta(delta)) view.state().model.offsetAnnotationsByDelta(delta);
+}
+
+void switchIrregularSubMode(OverlayWindow& window, OverlayView& view) {
+  auto& ws = window.state();
+  auto& vs = view.state();
+  auto& c = overlayCollaborators();
+  window.setIrregularMode(ws.irregularMode == kIrregularPen ? kIrregularFreehand : kIrregularPen);
+  ws.selectedRect = QRectF();
+  c.toolbar->dismissToolbar(view);
+  ws.irregularPathClosed = false;
+  ws.irregularAnchorPoints.clear();
+  ws.irregularPath.reset();
+  window.resetCornerRadiiForCurrentMode();
+  auto& sel = vs.selection;
+  sel.isDragging = sel.isAdjustingSelection = sel.selectionSelected = sel.isDraggingPenAnchor = false;
+  vs.isAnnotating = false;
+  sel.activeHandle = sel.selectedEdge = sel.selectedCorner = sel.activePenAnchorIndex = -1;
+  vs.tools.activeTool = annotation::kToolNone;
+  vs.model.annotations.clear();
+  vs.model.clearAnnotationHistory();
+  vs.currentBrushPoints.reset();
+  vs.currentMosaicPoints.reset();
+  vs.mosaic.hasLastMosaicPoint = vs.mosaic.hasLastEraserPoint = vs.mosaic.eraserPointerInsideSelection = false;
+  vs.mosaic.mosaicIndicatorGeneration += 1;
+  c.annotations->invalidateMosaicPreview(view);
+  window.refreshSelectionDisplay();
+  window.showIrregularModeIndicator();
+  platform::logLine(QStringLiteral("异型截图切换到: %1")
+                        .arg(ws.irregularMode == kIrregularPen ? QStringLiteral("钢笔路径") : QStringLiteral("自由路径"))
+                        .toStdString());
+}
+
+bool handleXKey(OverlayWindow& window, OverlayView& view) {
+  auto& vs = view.state();
+  auto& c = overlayCollaborators();
+  if (window.state().currentMode == kModeWhiteboard && vs.whiteboard.configured) {
+    vs.whiteboard.backgroundColor = vs.whiteboard.backgroundColor == 0xFFFFFFFFu ? 0xFF000000u : 0xFFFFFFFFu;
+    c.toolbar->setWhiteboardBackgroundColor(view, vs.whiteboard.backgroundColor);
+    c.annotations->updateWhiteboardSnapshot(view);
+    return true;
+  }
+  if (c.toolbar->activeAction(view) == QStringLiteral("watermark")) {
+    c.toolbar->cycleActiveWatermark(view);
+    return true;
+  }
+  switch (vs.tools.activeTool) {
+    case annotation::kToolBadge: c.annotations->adjustStepBadgeShapeForDirection(view, 1); return true;
+    case annotation::kToolArrow: c.annotations->adjustArrowStyleForDirection(view, 1); return true;
+    case annotation::kToolLine: c.annotations->adjustLineStyleForDirection(view, 1); return true;
+    case annotation::kToolFrame:
+    case annotation::kToolEllipse:
+    case annotation::kToolSpotlightRect:
+    case annotation::kToolSpotlightEllipse: c.annotations->adjustFrameStyleForDirection(view, 1); return true;
+    case annotation::kToolMosaic:
+    case annotation::kToolEraser: c.annotations->toggleMosaicMode(view); return true;
+    default: break;
+  }
+  if (window.state().currentMode == kModeIrregular) switchIrregularSubMode(window, view);
+  return true;
+}
+
+// The corner-radius readout's label, else the colour HUD's colour.
+bool handleCopyKey(OverlayWindow& self) {
+  for (OverlayWindow* w : OverlayWindow::openWindows()) {
+    OverlayView* v = w->overlayView();
+    if (!v) continue;
+    const auto& items = v->state().items;
+    if (items.cornerReadoutVisible && !items.cornerReadoutLabel.isEmpty()) {
+      QClipboard* clipboard = QGuiApplication::clipboard();
+      clipboard->clear();
+      clipboard->setText(items.cornerReadoutLabel);
+      self.modeIndicator()->showText(items.cornerReadoutLabel + QStringLiteral(" ✓"));
+      overlayCollaborators().annotations->restartCornerReadoutTimer(*v);
+      return true;
+    }
+    if (overlayCollaborators().colorPicker->handleCopyKey(*v)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void setCaptureShortcutStore(const app::ShortcutSettingsStore* store) { shortcutStoreSlot() = store; }
+
+bool OverlayWindow::keyDown(const QKeyEvent& event) {
+  OverlayView* view = view_;
+  if (!view) return false;
+  auto& c = overlayCollaborators();
+  auto& vs = view->state();
+  auto& sel = vs.selection;
+  const uint16_t keyCode = platform::macKeyCodeForKeyEvent(event).value_or(0xFFFF);
+  const uint32_t mask = platform::carbonModifiersForQt(event.modifiers()) & app::kCarbonModifierMasks;
+  const QString characters = event.text().toLower();
+
+  // 1, 2: Esc.
+  if (keyCode == kKeyEscape) {
+    if (vs.annotationColorPicking) {
+      vs.annotationColorPicking = false;
+      c.colorPicker->hideColorPickerHud(*view);
+      c.toolbar->setColorPaletteVisible(*view, true);
+    } else {
+      closeAllOverlayWindows();
+    }
+    return true;
+  }
+
+  // 3: the in-app shortcut slots: undo, redo, save, copy (Delete is rule 5).
+  for (const int slot : {0, 1, 3, 4}) {
+    if (!slotMatches(slot, keyCode, mask)) continue;
+    if (slot == 1) {
+      if (vs.model.redoHistory.isEmpty()) break;
+      c.toolbar->handleToolbarAction(*view, QStringLiteral("redo"));
+      return true;
+    }
+    if (slot == 0) {
+      if (vs.isAnnotating || !vs.model.undoHistory.isEmpty() || vs.tools.activeTool != annotation::kToolNone) {
+        c.toolbar->handleToolbarAction(*view, QStringLiteral("undo"));
+        return true;
+      }
+      if (state_.currentMode == kModeIrregular && state_.irregularMode == kIrregularPen) {
+        SelectionShapeState shape = view->shapeState();
+        if (undoPenPathAnchor(shape)) {
+          view->applyShapeState(shape);
+          refreshSelectionDisplay();
+          return true;
+        }
+      }
+      break;
+    }
+    c.toolbar->handleToolbarAction(*view, slot == 3 ? QStringLiteral("save") : QStringLiteral("copy"));
+    return true;
+  }
+
+  // 5: Delete and Forward Delete without Control, Option or Command.
+  if ((keyCode == kKeyDelete || keyCode == kKeyForwardDelete) && !(mask & kCommandOptionControl)) {
+    c.annotations->deleteSelectedAnnotation(*view);
+    return true;
+  }
+
+  // 4a: the copy key.
+  if (characters == QStringLiteral("c") && mask == 0 && !event.isAutoRepeat() && handleCopyKey(*this)) return true;
+
+  // 4b: X.
+  if (keyCode == kKeyX) return event.isAutoRepeat() ? true : handleXKey(*this, *view);
+
+  // 4c: direction keys; W A S D stand for the arrows without Control, Option, Command.
+  uint16_t direction = keyCode;
+  if (!(mask & kCommandOptionControl)) {
+    if (characters == QStringLiteral("w")) direction = kKeyUp;
+    if (characters == QStringLiteral("s")) direction = kKeyDown;
+    if (characters == QStringLiteral("a")) direction = kKeyLeft;
+    if (characters == QStringLiteral("d")) direction = kKeyRight;
+  }
+  const bool isDirection = direction >= kKeyLeft && direction <= kKeyUp;
+  const double dx = direction == kKeyLeft ? -1 : direction == kKeyRight ? 1 : 0;
+  const double dy = direction == kKeyDown ? -1 : direction == kKeyUp ? 1 : 0;
+
+  // 4d: nothing picked and no handle dragged: the arrows steer the colour HUD.
+  const bool handleDrag = sel.isAdjustingSelection && sel.activeHandle >= 0 && sel.activeHandle <= 7;
+  const bool nothingPicked = !sel.selectionSelected && sel.selectedEdge < 0 && sel.selectedCorner < 0;
+  if (nothingPicked && !handleDrag && isDirection) {
+    if (c.colorPicker->isColorPickerHudVisible(*view)) c.colorPicker->nudgeColorPickerPointerForDirection(*view, direction);
+    return true;
+  }
+
+  // 4e: the part to change.
+  const QRectF rect = state_.selectedRect;
+  if (rect.isEmpty() && state_.currentMode != kModeIrregular) return true;
+  const int64_t handle = handleDrag ? sel.activeHandle : sel.selectedCorner >= 0 ? sel.selectedCorner : sel.selectedEdge;
+  const bool resizing = (mask & app::kCarbonShiftMask) || handle >= 0;
+  if (resizing && (state_.currentMode == kModeIrregular || state_.currentMode == kModeFixed)) return true;
+
+  // 4f: the new rectangle.
+  if (!isDirection) return false;
+  QRectF next = rect;
+  if (handle >= 0 && handle % 2 == 0) {
+    next = resizeRectByHandle(handle, rect, dx, dy);
+  } else if (handle >= 0) {
+    const bool horizontalEdge = handle == 1 || handle == 5;
+    if (horizontalEdge ? dy == 0 : dx == 0) return true;
+    next = resizeRectByHandle(handle, rect, dx, dy);
+  } else if (mask & app::kCarbonShiftMask) {
+    // The bottom-left corner stays; left and down shrink, right and up grow.
+    next = QRectF(rect.x(), rect.y(), rect.width() + dx, rect.height() + dy);
+  } else {
+    next.translate(dx, dy);
+  }
+
+  // 4g.
+  if (!(next.width() > 1 && next.height() > 1)) return true;
+  const QRectF bounds = view->viewBounds();
+  if (resizing) {
+    next = annotation::toQRectF(annotation::clampRectIntoBounds(annotation::toPlaneRect(next), annotation::toPlaneRect(bounds)));
+    state_.selectedRect = next;
+    SelectionShapeState shape = view->shapeState();
+    clampCornerRadiiForCurrentShape(shape);
+    state_.cornerRadii = shape.cornerRadii;
+    if (handleDrag) sel.adjustStartRect = next;
+  } else {
+    const QPointF origin = moveRectWithinBounds(rect, dx, dy, bounds);
+    moveCompletedSelectionByDelta(*view, state_, origin - rect.topLeft());
+  }
+
+  // 4h.
+  refreshSelectionDisplay();
+  c.annotations->scheduleDebouncedMosaicPreview(*view);
+  c.toolbar->repositionToolbar(*view);
+  if (handle >= 0) {
+    if (handleDrag) sel.adjustStartPoint = annotation::toQPointF(selectionHandlePoints(annotation::toPlaneRect(state_.selectedRect))[handle]);
+    c.colorPicker->moveCursorAndColorHudToResizeAnchor(*view, int(handle));
+  }
+  return true;
+}
+
+}  // namespace vex::capture

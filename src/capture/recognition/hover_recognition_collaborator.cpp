@@ -1,0 +1,301 @@
+#include "capture/recognition/hover_recognition_collaborator.h"
+
+#include "capture/recognition/color_picker_hud_collaborator.h"
+#include "capture/recognition/element_recognizer.h"
+#include "capture/overlay/overlay_canvas.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+#include "capture/selection/pen_path_selection.h"
+#include "capture/selection/selection_shape.h"
+#include "capture/overlay/whiteboard_pick_cursor.h"
+#include "platform/accessibility_atspi.h"
+#include "platform/coordinate_spaces.h"
+#include "platform/user_defaults.h"
+#include "platform/window_list.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+
+namespace vex::capture {
+
+namespace {
+
+double steadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+ElementRect toElementRect(const QRectF& r) {
+  if (r.isEmpty()) return {};
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+QRectF toQRect(const ElementRect& r) {
+  if (r.isEmpty()) return {};
+  return {r.x, r.y, r.width, r.height};
+}
+
+// The highlight lives in the view's state (the chrome draws it, a click takes
+// it); the steps work on a copy that is written back after each of them.
+HoverHighlightState loadHighlight(const OverlayViewState& view) {
+  HoverHighlightState s;
+  s.highlightedRect = toElementRect(view.selection.highlightedRect);
+  s.highlightedRectIsComponent = view.recognition.highlightedRectIsComponent;
+  s.lastRecognitionTime = view.recognition.lastRecognitionTime;
+  s.recognitionTargetProcessIdentifier = view.recognition.recognitionTargetProcessIdentifier;
+  s.recognitionTargetWindowIdentifier = view.recognition.recognitionTargetWindowIdentifier;
+  s.recognitionTargetWindowRect = toElementRect(view.recognition.recognitionTargetWindowRect);
+  s.pending.rect = toElementRect(view.recognition.pendingRecognitionRect);
+  s.pending.processIdentifier = view.recognition.pendingRecognitionProcessIdentifier;
+  s.pending.windowNumber = view.recognition.pendingRecognitionWindowIdentifier;
+  s.pending.isComponent = view.recognition.pendingRecognitionRectIsComponent;
+  s.recognitionStabilityGeneration = view.recognition.recognitionStabilityGeneration;
+  return s;
+}
+
+void storeHighlight(OverlayViewState& view, const HoverHighlightState& s) {
+  view.selection.highlightedRect = toQRect(s.highlightedRect);
+  view.recognition.highlightedRectIsComponent = s.highlightedRectIsComponent;
+  view.recognition.lastRecognitionTime = s.lastRecognitionTime;
+  view.recognition.recognitionTargetProcessIdentifier = s.recognitionTargetProcessIdentifier;
+  view.recognition.recognitionTargetWindowIdentifier = s.recognitionTargetWindowIdentifier;
+  view.recognition.recognitionTargetWindowRect = toQRect(s.recognitionTargetWindowRect);
+  view.recognition.pendingRecognitionRect = toQRect(s.pending.rect);
+  view.recognition.pendingRecognitionProcessIdentifier = s.pending.processIdentifier;
+  view.recognition.pendingRecognitionWindowIdentifier = s.pending.windowNumber;
+  view.recognition.pendingRecognitionRectIsComponent = s.pending.isComponent;
+  view.recognition.recognitionStabilityGeneration = s.recognitionStabilityGeneration;
+}
+
+// A selection, a selection drag or pen anchors freeze the hover highlight.
+bool hoverFrozen(const OverlayView& view) {
+  const OverlayWindow* window = view.parentWindow();
+  if (!window) return true;
+  return selectionIsUsable(window->state().selectedRect) || view.state().selection.isDragging ||
+         !window->state().irregularAnchorPoints.empty();
+}
+
+QPointF viewPointForGlobal(const OverlayView& view, QPointF qtGlobal) {
+  return view.viewPointForWidgetPoint(view.mapFromGlobal(qtGlobal));
+}
+
+std::string processName(int32_t pid) {
+  QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+  if (!comm.open(QIODevice::ReadOnly)) return {};
+  return comm.readAll().trimmed().toStdString();
+}
+
+std::vector<RecognitionScreen> recognitionScreens() {
+  std::vector<RecognitionScreen> screens;
+  QList<QScreen*> all = QGuiApplication::screens();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) {
+    all.removeAll(primary);
+    all.prepend(primary);
+  }
+  for (QScreen* s : all) {
+    const QRectF geometry(s->geometry());
+    screens.push_back({toElementRect(platform::qtGlobalToScreenRect(geometry)),
+                       toElementRect(platform::qtGlobalToDisplayRect(geometry))});
+  }
+  return screens;
+}
+
+}  // namespace
+
+// The view's element recogniser lives as long as the view.
+class OverlayHoverRecognition::ViewSession : public QObject {
+ public:
+  ViewSession(QObject* parent, std::shared_ptr<platform::AccessibilityService> service, std::function<double()> clock)
+      : QObject(parent) {
+    setObjectName(QStringLiteral("vexHoverSession"));
+    VexmoraUIElementRecognizer::Environment environment;
+    environment.service = std::move(service);
+    environment.screens = recognitionScreens;
+    environment.now = std::move(clock);
+    recognizer = std::make_unique<VexmoraUIElementRecognizer>(std::move(environment));
+  }
+  std::unique_ptr<VexmoraUIElementRecognizer> recognizer;
+};
+
+OverlayHoverRecognition::OverlayHoverRecognition() : OverlayHoverRecognition(Sources{}) {}
+
+OverlayHoverRecognition::OverlayHoverRecognition(Sources sources)
+    : sources_(std::move(sources)),
+      lookup_(HoverWindowLookup::Sources{
+          sources_.windowList ? sources_.windowList : currentWindowListItems, processName,
+          sources_.now ? sources_.now : steadySeconds}) {
+  if (!sources_.windowList) sources_.windowList = currentWindowListItems;
+  if (!sources_.accessibilityService) {
+    sources_.accessibilityService = [] {
+      QScreen* primary = QGuiApplication::primaryScreen();
+      platform::AtspiServiceOptions options;
+      options.pixelsPerPoint = primary && primary->devicePixelRatio() > 0 ? primary->devicePixelRatio() : 1.0;
+      return platform::createAtspiAccessibilityService(options);
+    };
+  }
+  if (!sources_.cursorPosition) sources_.cursorPosition = [] { return QPointF(QCursor::pos()); };
+  if (!sources_.now) sources_.now = steadySeconds;
+  if (sources_.ownProcessIdentifier == 0)
+    sources_.ownProcessIdentifier = static_cast<int32_t>(QCoreApplication::applicationPid());
+}
+
+OverlayHoverRecognition::~OverlayHoverRecognition() = default;
+
+OverlayHoverRecognition::ViewSession& OverlayHoverRecognition::sessionFor(OverlayView& view) {
+  for (QObject* child : view.children()) {
+    if (auto* session = dynamic_cast<ViewSession*>(child)) return *session;
+  }
+  if (!service_) service_ = sources_.accessibilityService();
+  return *new ViewSession(&view, service_, sources_.recognizerClock);
+}
+
+void OverlayHoverRecognition::cancelPendingRequest(OverlayView& view) {
+  for (QObject* child : view.children()) {
+    if (auto* session = dynamic_cast<ViewSession*>(child)) session->recognizer->cancelPendingRequest();
+  }
+}
+
+void OverlayHoverRecognition::waitUntilRecognizerIdle(OverlayView& view) {
+  sessionFor(view).recognizer->waitUntilIdle();
+}
+
+WindowTarget OverlayHoverRecognition::windowTargetAtScreenLocation(const OverlayView& view, QPointF qtGlobal) {
+  QScreen* screen = QGuiApplication::screenAt(qtGlobal.toPoint());
+  if (!screen) return {};
+  const QPointF l = platform::qtGlobalToDisplayPoint(qtGlobal);
+  const ElementRect display = toElementRect(platform::qtGlobalToDisplayRect(QRectF(screen->geometry())));
+  const OverlayWindow* window = view.parentWindow();
+  QScreen* own = window && window->targetScreen() ? window->targetScreen() : QGuiApplication::primaryScreen();
+  const bool inVisibleFrame = own && QRectF(own->availableGeometry()).contains(qtGlobal);
+  return lookup_.windowTargetAtDisplayPoint(l.x(), l.y(), display, sources_.ownProcessIdentifier, inVisibleFrame);
+}
+
+void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoint) {
+  OverlayWindow* window = view.parentWindow();
+  if (!window) return;
+  OverlayViewState& vs = view.state();
+  if (vs.recognition.debugRecognitionActive) return;
+  // Before a whiteboard's area is chosen the pointer shows the pick cursor.
+  if (window->state().currentMode == kModeWhiteboard && !vs.whiteboard.configured) view.setCursor(whiteboardPickCursor());
+  // A polyline being drawn: its open end follows the pointer inside the
+  // annotations' area, and nothing else happens.
+  if (vs.items.lineDrawing && vs.tools.activeTool == annotation::kToolLine) {
+    const SelectionChromeInput chrome = view.chromeInput();
+    const PlaneRect working = annotationWorkingRect(chrome.shape, chrome.whiteboard ? &*chrome.whiteboard : nullptr,
+                                                    selectionViewBounds(chrome.shape));
+    vs.annotationCurrentPoint = toQPointF(clampPointToRect(toPlanePoint(documentPoint), working));
+    if (view.annotationCanvas()) view.annotationCanvas()->update();
+    view.updateSelectionCursorAtDocumentPoint(documentPoint);
+    return;
+  }
+  overlayCollaborators().colorPicker->updateColorPickerHud(view);
+  // With a selection the pointer shows what a press would do there; the
+  // window highlight waits until the selection is gone.
+  if (hoverFrozen(view)) {
+    view.updateSelectionCursorAtDocumentPoint(documentPoint);
+    return;
+  }
+
+  HoverHighlightState hs = loadHighlight(vs);
+  if (!takeWindowLookupTurn(hs, sources_.now())) return;
+  storeHighlight(vs, hs);
+
+  const QPointF global = sources_.cursorPosition();
+  const WindowTarget target = windowTargetAtScreenLocation(view, global);
+  const int stability = storedRecognitionStability();
+  const QRectF viewBounds = view.viewBounds();
+  // The whiteboard offers no whole-view highlight when nothing is under the pointer.
+  const bool whiteboardPick = window->state().currentMode == kModeWhiteboard;
+  const ElementRect targetViewRect =
+      target.isEmpty() ? ElementRect{} : toElementRect(view.convertScreenRectToView(toQRect(target.bounds)));
+  const HoverMoveResult result = hoverPointerMoved(hs, target, targetViewRect, toElementRect(viewBounds),
+                                                   documentPoint.x(), documentPoint.y(), stability, whiteboardPick);
+  storeHighlight(vs, hs);
+  if (result.cancelElementRequest) cancelPendingRequest(view);
+  if (result.refresh) view.refreshSelectionOverlay();
+  if (result.requestElement) requestElement(view, target, global, documentPoint.x(), documentPoint.y(), stability);
+}
+
+void OverlayHoverRecognition::requestElement(OverlayView& view, const WindowTarget& target, QPointF global,
+                                             double px, double py, int stability) {
+  RecognitionRequestTarget request;
+  request.processIdentifier = target.ownerProcessIdentifier;
+  request.windowIdentifier = target.windowNumber;
+  request.windowRect = target.bounds;
+  request.windowViewRect = toElementRect(view.convertScreenRectToView(toQRect(target.bounds)));
+  request.px = px;
+  request.py = py;
+  request.stability = stability;
+
+  QPointer<OverlayView> weakView(&view);
+  auto cursor = sources_.cursorPosition;
+  const QPointF screenPoint = platform::qtGlobalToScreenPoint(global);
+  sessionFor(view).recognizer->requestRectAtScreenLocation(
+      screenPoint.x(), screenPoint.y(), target.ownerProcessIdentifier, target.bounds,
+      sources_.ownProcessIdentifier, [weakView, request, cursor](bool precise, ElementRect rect) {
+        if (!weakView) return;
+        OverlayView& v = *weakView;
+        const ElementRect elementViewRect =
+            rect.isEmpty() ? ElementRect{} : toElementRect(v.convertScreenRectToView(toQRect(rect)));
+        HoverHighlightState hs = loadHighlight(v.state());
+        const auto scheduled = handleRecognizedElementRect(hs, precise, elementViewRect, request, hoverFrozen(v));
+        storeHighlight(v.state(), hs);
+        if (!scheduled) return;
+        const uint64_t generation = scheduled->generation;
+        QTimer::singleShot(scheduled->delayMilliseconds, &v, [weakView, request, cursor, generation] {
+          if (!weakView) return;
+          OverlayView& later = *weakView;
+          const bool frozen = hoverFrozen(later) || later.state().selection.isAdjustingSelection;
+          const QPointF mouse = viewPointForGlobal(later, cursor());
+          HoverHighlightState current = loadHighlight(later.state());
+          const bool changed =
+              applyPendingRecognitionRect(current, generation, request, mouse.x(), mouse.y(), frozen);
+          storeHighlight(later.state(), current);
+          if (changed) later.refreshSelectionOverlay();
+        });
+      });
+}
+
+int storedRecognitionStability() {
+  auto& defaults = platform::UserDefaults::standard();
+  const QString key = QStringLiteral("UIRecognitionStability");
+  if (!defaults.objectForKey(key).isValid()) return 1;
+  return stabilityLevel(defaults.integerForKey(key));
+}
+
+std::optional<std::vector<WindowListItem>> currentWindowListItems() {
+  const auto entries = platform::onScreenWindows();
+  if (!entries) return std::nullopt;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const double pixelsPerPoint = primary && primary->devicePixelRatio() > 0 ? primary->devicePixelRatio() : 1.0;
+  std::vector<WindowListItem> items;
+  items.reserve(entries->size());
+  for (const auto& entry : *entries) {
+    WindowListItem item = windowListItemFromEntry(entry, pixelsPerPoint);
+    // Root pixels divided by the scale are Qt global points; the lookup
+    // speaks display coordinates, anchored at the primary screen.
+    if (item.bounds) {
+      const QRectF display = platform::qtGlobalToDisplayRect(toQRect(*item.bounds));
+      item.bounds = toElementRect(display);
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void installHoverAndColorPickerCollaborators() {
+  OverlayCollaborators mine = keepingOverlayCollaborators();
+  mine.hover = std::make_shared<OverlayHoverRecognition>();
+  mine.colorPicker = std::make_shared<OverlayColorPickerHud>();
+  setOverlayCollaborators(mine);
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,179 @@
+// The overlap search: how many rows the content moved between two frames.
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+#include "capture/stitch/frame_stitch_analysis.h"
+#include "capture/stitch/frame_stitch_kernels.h"
+
+namespace vex::capture::stitch {
+
+namespace {
+
+// A shift is accepted at a mean channel difference of at most 24.
+constexpr uint64_t kAcceptedScore = 24 * 4096;
+constexpr int kRefinedCandidates = 6;
+
+struct Candidate {
+  uint64_t score;
+  int32_t shift;
+};
+bool better(const Candidate& a, const Candidate& b) {
+  return a.score < b.score || (a.score == b.score && a.shift < b.shift);
+}
+
+// Scores are integers (4096 x sum / channel values, rounded down), so equal
+// scores are common on clean content and the tie rule picks the smaller shift.
+std::optional<uint64_t> scoreOf(uint64_t sum, uint64_t channelValues) {
+  if (channelValues <= 23) return std::nullopt;
+  return 4096 * sum / channelValues;
+}
+
+template <class Score>
+std::optional<int32_t> searchShift(int32_t n, Score&& score) {
+  if (n <= 30) return std::nullopt;
+  const int32_t maxShift = n - 30;
+  std::vector<Candidate> kept;
+  kept.reserve(size_t(maxShift));
+  for (int32_t s = 1; s <= maxShift; ++s) {
+    if (auto value = score(s, std::max(1, (n - s) / 64))) kept.push_back({*value, s});
+  }
+  const size_t best = std::min<size_t>(kRefinedCandidates, kept.size());
+  std::partial_sort(kept.begin(), kept.begin() + ptrdiff_t(best), kept.end(), better);
+
+  std::vector<uint64_t> tried(size_t(maxShift) / 64 + 1, 0);
+  std::optional<Candidate> winner;
+  for (size_t i = 0; i < best; ++i) {
+    const int32_t s = kept[i].shift;
+    for (int32_t t = std::max(1, s - 3); t <= std::min(s + 3, maxShift); ++t) {
+      uint64_t& bits = tried[size_t(t) / 64];
+      const uint64_t bit = uint64_t(1) << (t % 64);
+      if (bits & bit) continue;
+      bits |= bit;
+      if (auto value = score(t, 2)) {
+        const Candidate c{*value, t};
+        if (!winner || better(c, *winner)) winner = c;
+      }
+    }
+  }
+  if (!winner || winner->score > kAcceptedScore) return std::nullopt;
+  return winner->shift;
+}
+
+bool sameArea(const StitchSamplePlane& plane, const SearchArea& area) {
+  return plane.valid && plane.top == area.top && plane.end == area.end &&
+         plane.left == area.left && plane.right == area.right;
+}
+
+// One word per sampled pixel (every 8th column of the area): the colour and
+// whether the pixel is textured against its left neighbour (not in the first
+// sampled column) or the pixel above (not in the first row). As a previous frame
+// the first row is never compared; as a current frame it is tested only against
+// its left neighbour, exactly what the flag of the first row holds.
+void buildPlane(const FrameView& frame, const SearchArea& area, StitchSamplePlane& plane) {
+  const int32_t samples = (area.right - area.left + 7) / 8;
+  plane.stride = (samples + 7) / 8 * 8;
+  plane.top = area.top;
+  plane.end = area.end;
+  plane.left = area.left;
+  plane.right = area.right;
+  // Every word is written below, padding included, so the plane is not cleared.
+  plane.words.resize(size_t(area.end - area.top) * size_t(plane.stride));
+  for (int32_t y = area.top; y < area.end; ++y) {
+    const uint8_t* row = frame.at(area.left, y);
+    const uint8_t* above = y > area.top ? row - frame.rowBytes : nullptr;
+    uint32_t* out = plane.words.data() + size_t(y - area.top) * size_t(plane.stride);
+    for (int32_t j = 0; j < samples; ++j) {
+      const uint8_t* p = row + size_t(j) * 32;
+      bool textured = j > 0 && sumDifference(p, p - 4) > 2;
+      if (!textured && above) textured = sumDifference(p, above + size_t(j) * 32) > 2;
+      out[j] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+               (textured ? 0xFF000000u : 0u);
+    }
+    std::fill(out + samples, out + plane.stride, 0u);
+  }
+  plane.valid = true;
+}
+
+ShiftKernel bestKernel() {
+  if (shiftSumsAvx2()) return ShiftKernel::Avx2;
+  if (shiftSumsSse2()) return ShiftKernel::Sse2;
+  return ShiftKernel::Scalar;
+}
+
+std::atomic<ShiftKernel>& kernelChoice() {
+  static std::atomic<ShiftKernel> choice{bestKernel()};
+  return choice;
+}
+
+ShiftSumKernel kernelFunction(ShiftKernel kernel) {
+  switch (kernel) {
+    case ShiftKernel::Avx2: return shiftSumsAvx2();
+    case ShiftKernel::Sse2: return shiftSumsSse2();
+    default: return &shiftSumsScalar;
+  }
+}
+
+}  // namespace
+
+bool shiftKernelSupported(ShiftKernel kernel) {
+  return kernel == ShiftKernel::Reference || kernelFunction(kernel) != nullptr;
+}
+ShiftKernel activeShiftKernel() { return kernelChoice().load(); }
+bool setShiftKernel(ShiftKernel kernel) {
+  if (!shiftKernelSupported(kernel)) return false;
+  kernelChoice().store(kernel);
+  return true;
+}
+
+std::optional<uint64_t> scoreRowShift(const FrameView& previous, const FrameView& current,
+                                      const SearchArea& area, int32_t shift, int32_t rowStep) {
+  const int32_t t = area.top, n = area.end - area.top, l = area.left, r = area.right;
+  uint64_t sum = 0, channelValues = 0;
+  for (int32_t i = 0; i < n - shift; i += rowStep) {
+    const int32_t cy = t + i, py = t + shift + i;
+    for (int32_t x = l; x < r; x += 8) {
+      const uint8_t* c = current.at(x, cy);
+      const uint8_t* p = previous.at(x, py);
+      const uint8_t* cLeft = x == l ? c : current.at(x - 1, cy);
+      const uint8_t* pLeft = x == l ? p : previous.at(x - 1, py);
+      const bool previousTextured = pixelIsTextured(p, pLeft, previous.at(x, py - 1));
+      const bool currentTextured =
+          sumDifference(c, cLeft) > 2 || (i > 0 && sumDifference(c, current.at(x, cy - 1)) > 2);
+      if (!previousTextured && !currentTextured) continue;
+      sum += uint64_t(sumDifference(c, p));
+      channelValues += 3;
+    }
+  }
+  return scoreOf(sum, channelValues);
+}
+
+std::optional<int32_t> findScrollOffset(const FrameView& previous, const FrameView& current,
+                                        const SearchArea& area, StitchWorkCache* cache) {
+  const int32_t n = area.end - area.top;
+  if (n <= 30 || area.right <= area.left) return std::nullopt;
+  const ShiftKernel kernel = activeShiftKernel();
+  if (kernel == ShiftKernel::Reference) {
+    return searchShift(n, [&](int32_t s, int32_t k) {
+      return scoreRowShift(previous, current, area, s, k);
+    });
+  }
+  StitchWorkCache local;
+  StitchWorkCache& work = cache ? *cache : local;
+  if (!sameArea(work.previousPlane, area)) buildPlane(previous, area, work.previousPlane);
+  buildPlane(current, area, work.currentPlane);
+  const ShiftSumKernel sums = kernelFunction(kernel);
+  const uint32_t* prevWords = work.previousPlane.words.data();
+  const uint32_t* curWords = work.currentPlane.words.data();
+  const int64_t stride = work.currentPlane.stride;
+  return searchShift(n, [&](int32_t s, int32_t k) {
+    const int32_t rows = (n - s - 1) / k + 1;
+    const ShiftSums r = sums(prevWords + int64_t(s) * stride, curWords, stride, rows, k,
+                             int32_t(stride));
+    return scoreOf(r.sum, 3 * r.count);
+  });
+}
+
+}  // namespace vex::capture::stitch

@@ -1,0 +1,384 @@
+// Appending frames and pages to the long image.
+
+#include "capture/stitch/long_image_stitcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "capture/stitch/frame_stitch_analysis.h"
+
+namespace vex::capture {
+
+using namespace stitch;
+
+namespace {
+
+constexpr int32_t kSeparatorRows = 10;
+constexpr int kOverlapBandPercent = 99;
+constexpr int kPageBandPercent = 92;
+constexpr int kFrameDuplicatePercent = 99;
+
+bool argumentsValid(const LongImageStitcher& st, const uint8_t* pixels, int64_t rows,
+                    int64_t rowBytes) {
+  return pixels && rows >= 1 && st.width >= 1 && st.width <= kStitchMaxWidth &&
+         rowBytes == int64_t(st.width) * 4;
+}
+
+bool withinLimits(int64_t rows, int64_t rowBytes) {
+  return rows <= kStitchMaxRows && rows * rowBytes <= kStitchMaxBytes;
+}
+
+bool stateConsistent(const LongImageStitcher& st) {
+  const int64_t rb = st.rowBytes;
+  return st.frameRows >= 1 && rb == int64_t(st.width) * 4 &&
+         st.previous.size() == size_t(st.frameRows) * size_t(rb) && st.stitchedRows >= 1 &&
+         st.stitched.size() == size_t(st.stitchedRows) * size_t(rb) && st.top >= 0 &&
+         st.bottom >= 0 && st.top + st.bottom < st.frameRows && st.bottom <= st.stitchedRows &&
+         st.left >= 0 && st.right >= 0 && st.left + st.right < st.width &&
+         (st.sideTemplate.empty() || st.sideTemplate.size() == size_t(rb));
+}
+
+void resetRecord(LongImageStitcher& st) {
+  st.frameRows = st.rowBytes = st.stitchedRows = 0;
+  st.top = st.bottom = st.left = st.right = 0;
+  st.bandsSet = st.scrollbarMode = 0;
+  st.stitched.clear();
+  st.previous = {};
+  st.footer = {};
+  st.sideTemplate = {};
+  st.floatingRegions = {};
+  st.cache = {};
+}
+
+FrameView viewOf(const uint8_t* pixels, const LongImageStitcher& st, int32_t rows) {
+  return FrameView{pixels, st.width, rows, st.rowBytes};
+}
+
+// Grows the stitched buffer to hold `bytes`: by half its capacity at a time
+// (bounded by the limit), else exactly what is needed. False leaves it unchanged.
+bool ensureCapacity(StitchBuffer& buffer, int64_t bytes) {
+  if (buffer.capacity() >= size_t(bytes)) return true;
+  const int64_t grown = std::min<int64_t>(int64_t(buffer.capacity()) * 3 / 2, kStitchMaxBytes);
+  return buffer.reserve(size_t(std::max(bytes, grown))) || buffer.reserve(size_t(bytes));
+}
+
+StitchStatus storeFirstFrame(LongImageStitcher& st, const uint8_t* pixels, int32_t rows) {
+  const int32_t width = st.width;
+  const bool vertical = st.vertical;
+  resetRecord(st);
+  st.width = width;
+  st.vertical = vertical;
+  const int64_t rowBytes = int64_t(width) * 4;
+  const size_t bytes = size_t(rows) * size_t(rowBytes);
+  if (!st.stitched.reserve(bytes)) return StitchStatus::LimitReached;
+  std::memcpy(st.stitched.data(), pixels, bytes);
+  st.stitched.resize(bytes);
+  st.previous.assign(pixels, pixels + bytes);
+  st.frameRows = rows;
+  st.rowBytes = int32_t(rowBytes);
+  st.stitchedRows = rows;
+  return StitchStatus::Appended;
+}
+
+// previous = the frame. The current frame's sample plane follows it when the
+// search built one, so the next frame samples only itself.
+void adoptPrevious(LongImageStitcher& st, const uint8_t* pixels, bool searched) {
+  std::memcpy(st.previous.data(), pixels, st.previous.size());
+  if (searched && st.cache.currentPlane.valid) {
+    std::swap(st.cache.previousPlane, st.cache.currentPlane);
+  } else {
+    st.cache.previousPlane.valid = false;
+  }
+  st.cache.currentPlane.valid = false;
+}
+
+void copyColumns(uint8_t* row, const uint8_t* source, int32_t x0, int32_t x1) {
+  if (x1 > x0) std::memcpy(row + size_t(x0) * 4, source + size_t(x0) * 4, size_t(x1 - x0) * 4);
+}
+
+// Scrollbar mode: the strip takes the colour of the content next to it, row by
+// row. Otherwise the right band shows the template down the body and the real
+// band of the newest frame over its last screen. Rows painted before with the
+// same band are still right, so only the rows since then are painted again.
+void paintRightBand(LongImageStitcher& st, const FrameView& frame) {
+  const int32_t width = st.width, right = st.right, top = st.top;
+  if (right <= 0 || right >= width) return;
+  const int64_t rb = st.rowBytes;
+  const int32_t bodyEnd = st.stitchedRows - st.bottom;
+  StitchWorkCache& done = st.cache;
+  const bool sameBand = done.rightBandDoneRows >= top && done.rightBandDoneWidth == right &&
+                        done.rightBandDoneTop == top &&
+                        done.rightBandDoneMode == st.scrollbarMode;
+  uint8_t* image = st.stitched.data();
+  if (st.scrollbarMode) {
+    const int32_t from = sameBand ? std::min(done.rightBandDoneRows, bodyEnd) : top;
+    for (int32_t y = from; y < bodyEnd; ++y) {
+      uint8_t* row = image + y * rb;
+      const uint8_t* colour = row + size_t(width - right - 1) * 4;
+      for (int32_t x = width - right; x < width; ++x) std::memcpy(row + size_t(x) * 4, colour, 4);
+    }
+    done.rightBandDoneRows = bodyEnd;
+  } else {
+    if (st.sideTemplate.size() != size_t(rb)) return;
+    const int32_t screenRows = std::min(st.frameRows - st.bottom - top, bodyEnd - top);
+    const int32_t screenStart = bodyEnd - screenRows;
+    const int32_t from = sameBand ? std::min(done.rightBandDoneRows, screenStart) : top;
+    for (int32_t y = from; y < screenStart; ++y) {
+      copyColumns(image + y * rb, st.sideTemplate.data(), width - right, width);
+    }
+    for (int32_t j = 0; j < screenRows; ++j) {
+      copyColumns(image + (screenStart + j) * rb, frame.at(0, top + j), width - right, width);
+    }
+    done.rightBandDoneRows = screenStart;
+  }
+  done.rightBandDoneWidth = right;
+  done.rightBandDoneTop = top;
+  done.rightBandDoneMode = st.scrollbarMode;
+}
+
+StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int64_t rows,
+                               int64_t rowBytes) {
+  if (!argumentsValid(st, pixels, rows, rowBytes)) return StitchStatus::InvalidFrame;
+  if (!withinLimits(rows, rowBytes)) return StitchStatus::LimitReached;
+  if (st.stitchedRows == 0) return storeFirstFrame(st, pixels, int32_t(rows));
+  if (rows != st.frameRows || rowBytes != st.rowBytes || !stateConsistent(st)) {
+    return StitchStatus::InvalidFrame;
+  }
+  st.cache.currentPlane.valid = false;
+  const int32_t width = st.width, frameRows = st.frameRows;
+  const int64_t rb = st.rowBytes;
+  const FrameView previous = viewOf(st.previous.data(), st, frameRows);
+  const FrameView current = viewOf(pixels, st, frameRows);
+
+  FixedBands bands{st.top, st.bottom};
+  if (!st.bandsSet) bands = detectFixedBands(previous, current, kOverlapBandPercent);
+  const int32_t c0 = st.bandsSet ? st.left : 0;
+  const int32_t c1 = st.bandsSet ? width - st.right : width;
+  const SampleCount same = countMatchingSamples(previous.at(c0, bands.top),
+                                                current.at(c0, bands.top), rb, c1 - c0,
+                                                frameRows - bands.top - bands.bottom);
+  if (mostlyNear(same, kFrameDuplicatePercent)) {
+    if (st.bandsSet) {
+      // The footer may still change (a page counter, a clock): keep the newest.
+      if (st.bottom > 0) {
+        std::memcpy(st.stitched.data() + (st.stitchedRows - st.bottom) * rb,
+                    current.at(0, frameRows - st.bottom), size_t(st.bottom) * size_t(rb));
+      }
+      paintRightBand(st, current);
+      adoptPrevious(st, pixels, false);
+    }
+    return StitchStatus::Unchanged;
+  }
+
+  if (!st.bandsSet) {
+    SideColumns columns;
+    if (st.vertical) columns = detectSideColumns(previous, current, bands.top, frameRows - bands.bottom);
+    st.top = bands.top;
+    st.bottom = bands.bottom;
+    st.left = columns.left;
+    st.right = columns.right;
+  }
+  SearchArea area{st.top, frameRows - st.bottom, st.left, width - st.right};
+  std::optional<int32_t> found = findScrollOffset(previous, current, area, &st.cache);
+  if (!found) {
+    if (st.bandsSet || (st.top == 0 && st.bottom == 0 && st.left == 0 && st.right == 0)) {
+      return StitchStatus::NoOverlap;
+    }
+    // The bands may have been content that did not scroll far enough: try the
+    // whole frame before giving up.
+    st.top = st.bottom = st.left = st.right = 0;
+    st.scrollbarMode = 0;
+    area = SearchArea{0, frameRows, 0, width};
+    found = findScrollOffset(previous, current, area, &st.cache);
+    if (!found) return StitchStatus::NoOverlap;
+  }
+  const int32_t shift = *found;
+  const int32_t bodyEnd = frameRows - st.bottom;
+
+  if (st.vertical) {
+    const int32_t strip = detectScrollbar(previous, current, area, shift);
+    if (strip > 3) {
+      st.right = std::max(st.right, strip);
+      st.scrollbarMode = 1;
+    }
+  }
+  if (!st.bandsSet) {
+    if (st.left > 0 || st.right > 0) {
+      st.sideTemplate = buildSideTemplate(viewOf(st.stitched.data(), st, st.stitchedRows),
+                                          st.top, bodyEnd, st.left, st.right);
+    }
+    if (st.vertical) {
+      st.floatingRegions = detectFloatingRegions(previous, current, area, shift);
+      if (!st.floatingRegions.empty()) {
+        repairFloatingRegions(st.stitched.data(), rb, width, st.stitchedRows, 0,
+                              st.floatingRegions);
+      }
+    }
+    st.bandsSet = 1;
+  }
+
+  const int64_t newRows = int64_t(st.stitchedRows) + shift;
+  if (newRows > kStitchMaxRows || newRows * rb > kStitchMaxBytes) {
+    return StitchStatus::LimitReached;
+  }
+  if (!ensureCapacity(st.stitched, newRows * rb)) return StitchStatus::LimitReached;
+
+  uint8_t* image = st.stitched.data();
+  const int32_t appendAt = st.stitchedRows - st.bottom;  // the old footer is overwritten
+  if (st.bottom > 0) {
+    const uint8_t* footer = current.at(0, bodyEnd);
+    st.footer.assign(footer, footer + size_t(st.bottom) * size_t(rb));
+  }
+  uint8_t* added = image + appendAt * rb;
+  std::memcpy(added, current.at(0, bodyEnd - shift), size_t(shift) * size_t(rb));
+  repairFloatingRegions(added, rb, width, shift, bodyEnd - shift, st.floatingRegions);
+  if (st.sideTemplate.size() == size_t(rb)) {
+    for (int32_t j = 0; j < shift; ++j) {
+      uint8_t* row = added + j * rb;
+      copyColumns(row, st.sideTemplate.data(), 0, std::min(st.left, width));
+      if (!st.scrollbarMode) copyColumns(row, st.sideTemplate.data(), width - st.right, width);
+    }
+  }
+  if (st.bottom > 0) {
+    std::memcpy(added + shift * rb, st.footer.data(), st.footer.size());
+  }
+  st.stitchedRows = int32_t(newRows);
+  st.stitched.resize(size_t(newRows) * size_t(rb));
+  paintRightBand(st, current);
+  adoptPrevious(st, pixels, true);
+  return StitchStatus::Appended;
+}
+
+StitchStatus appendPage(LongImageStitcher& st, const uint8_t* pixels, int64_t rows,
+                        int64_t rowBytes) {
+  if (!argumentsValid(st, pixels, rows, rowBytes)) return StitchStatus::InvalidFrame;
+  if (!withinLimits(rows, rowBytes)) return StitchStatus::LimitReached;
+  if (st.stitchedRows == 0) return storeFirstFrame(st, pixels, int32_t(rows));
+  if (rows != st.frameRows || rowBytes != st.rowBytes || !stateConsistent(st)) {
+    return StitchStatus::InvalidFrame;
+  }
+  const int32_t width = st.width, frameRows = st.frameRows;
+  const int64_t rb = st.rowBytes;
+  const FrameView previous = viewOf(st.previous.data(), st, frameRows);
+  const FrameView current = viewOf(pixels, st, frameRows);
+
+  // A header or footer counts only when at least half of the page is left for
+  // the list itself.
+  const FixedBands found = detectFixedBands(previous, current, kPageBandPercent);
+  auto bodyIsHalf = [frameRows](int64_t top, int64_t bottom) {
+    return 2 * (frameRows - top - bottom) >= frameRows;
+  };
+  if (!st.bandsSet) {
+    if ((found.top > 0 || found.bottom > 0) && bodyIsHalf(found.top, found.bottom)) {
+      st.top = found.top;
+      st.bottom = found.bottom;
+      st.bandsSet = 1;
+    }
+  } else {
+    if (st.top == 0 && found.top > 0 && bodyIsHalf(found.top, st.bottom)) st.top = found.top;
+    if (st.bottom == 0 && found.bottom > 0 && bodyIsHalf(st.top, found.bottom)) {
+      st.bottom = found.bottom;
+    }
+  }
+  const int32_t bodyRows = frameRows - st.top - st.bottom;
+  if (bodyRows <= 0) return StitchStatus::InvalidFrame;
+
+  bool unchanged;
+  if (st.bandsSet) {
+    unchanged = mostlyNear(countMatchingSamples(previous.at(0, st.top), current.at(0, st.top), rb,
+                                                width, bodyRows),
+                           kPageBandPercent);
+  } else {
+    unchanged = mostlyNear(countMatchingSamples(previous.at(0, st.top), current.at(0, st.top), rb,
+                                                width, bodyRows),
+                           kFrameDuplicatePercent) ||
+                (st.stitchedRows >= frameRows &&
+                 mostlyNear(countMatchingSamples(st.stitched.data() +
+                                                     (st.stitchedRows - frameRows) * rb,
+                                                 pixels, rb, width, frameRows),
+                            kPageBandPercent));
+  }
+  if (unchanged) {
+    adoptPrevious(st, pixels, false);
+    return StitchStatus::Unchanged;
+  }
+
+  if (int64_t(st.stitchedRows) + bodyRows > kStitchMaxRows ||
+      (int64_t(st.stitchedRows) + bodyRows) * rb > kStitchMaxBytes) {
+    return StitchStatus::LimitReached;
+  }
+  // The footer comes back below the new body, so it counts towards the limit too.
+  const int64_t imageRows = st.stitchedRows - st.bottom;
+  const int64_t separator = imageRows > 0 ? kSeparatorRows : 0;
+  const int64_t total = imageRows + separator + bodyRows + st.bottom;
+  if (total > kStitchMaxRows || total * rb > kStitchMaxBytes) return StitchStatus::LimitReached;
+  if (!ensureCapacity(st.stitched, total * rb)) return StitchStatus::LimitReached;
+
+  uint8_t* out = st.stitched.data() + imageRows * rb;
+  if (separator > 0) {
+    uint8_t colour[4] = {32, 32, 32, 255};
+    const uint8_t* last = st.stitched.data() + (imageRows - 1) * rb + size_t(width / 2) * 4;
+    std::memcpy(colour, last, 3);
+    for (int64_t j = 0; j < separator; ++j, out += rb) {
+      for (int32_t x = 0; x < width; ++x) std::memcpy(out + size_t(x) * 4, colour, 4);
+    }
+  }
+  std::memcpy(out, current.at(0, st.top), size_t(bodyRows) * size_t(rb));
+  out += bodyRows * rb;
+  if (st.bottom > 0) {
+    const uint8_t* footer = current.at(0, frameRows - st.bottom);
+    st.footer.assign(footer, footer + size_t(st.bottom) * size_t(rb));
+    std::memcpy(out, st.footer.data(), st.footer.size());
+  }
+  st.stitchedRows = int32_t(total);
+  st.stitched.resize(size_t(total) * size_t(rb));
+  adoptPrevious(st, pixels, false);
+  return StitchStatus::Appended;
+}
+
+}  // namespace
+
+void stitcherInit(LongImageStitcher& stitcher, int32_t width, bool vertical) {
+  resetRecord(stitcher);
+  stitcher.width = width;
+  stitcher.vertical = vertical ? 1 : 0;
+}
+
+// A failed allocation of the small buffers is a limit like any other; nothing
+// is thrown to the capture loop.
+StitchStatus stitcherAppendOverlapping(LongImageStitcher& stitcher, const uint8_t* pixels,
+                                       int64_t rows, int64_t rowBytes) {
+  try {
+    return appendOverlapping(stitcher, pixels, rows, rowBytes);
+  } catch (const std::bad_alloc&) {
+    return StitchStatus::LimitReached;
+  }
+}
+
+StitchStatus stitcherAppendPage(LongImageStitcher& stitcher, const uint8_t* pixels, int64_t rows,
+                                int64_t rowBytes) {
+  try {
+    return appendPage(stitcher, pixels, rows, rowBytes);
+  } catch (const std::bad_alloc&) {
+    return StitchStatus::LimitReached;
+  }
+}
+
+const uint8_t* stitcherPixels(const LongImageStitcher& stitcher) {
+  return stitcher.stitched.empty() ? nullptr : stitcher.stitched.data();
+}
+
+int32_t stitcherRowCount(const LongImageStitcher& stitcher) { return stitcher.stitchedRows; }
+
+StitchBuffer stitcherTakePixels(LongImageStitcher& stitcher) {
+  StitchBuffer out = std::move(stitcher.stitched);
+  const int32_t width = stitcher.width;
+  const uint8_t vertical = stitcher.vertical;
+  resetRecord(stitcher);
+  stitcher.width = width;
+  stitcher.vertical = vertical;
+  return out;
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "main/app_delegate_services.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QScreen;
+
+namespace vex::app {
+
+class SingleInstanceGuard;
+
+// A request forwarded by a second instance before the tray existed.
+struct QueuedExternalRequest {
+  QStringList arguments;
+  QString responseName;  // empty when the wake carried none
+  QString requester;     // bus name the reply goes to
+};
+
+// The application delegate: one object for the whole process. It decides the
+// process's role, runs launch and shutdown in their fixed order and owns the
+// shell's state. Other subsystems plug in through services().
+class AppDelegate : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString lockFolder;  // empty: the per-user cache folder
+    std::chrono::milliseconds replyWait{std::chrono::seconds(300)};
+    std::optional<uint> expectedPeerUid;  // empty: this process's uid
+    QString busConnectionName;            // empty: the session bus
+  };
+
+  AppDelegate();
+  explicit AppDelegate(Options options);
+  ~AppDelegate() override;
+
+  AppServices& services() { return services_; }
+
+  // Process and automation.
+  void setStartupActionArguments(const QStringList& arguments) { startupActionArguments_ = arguments; }
+  const QStringList& startupActionArguments() const { return startupActionArguments_; }
+  // An argument could not be decoded: the startup request is invalid as a whole.
+  void setStartupArgumentsInvalid(bool invalid) { startupArgumentsInvalid_ = invalid; }
+  int processExitCode() const { return processExitCode_; }
+
+  // Role decision; needs no application object and no display.
+  void applicationWillFinishLaunching();
+  bool secondaryInstance() const { return secondaryInstance_; }
+  // Second instance: forwards the startup arguments and ends the event loop
+  // with the exit code (needs a QCoreApplication).
+  void runSecondaryInstance();
+
+  // Resident lifecycle, on the main thread.
+  void applicationDidFinishLaunching();
+  void applicationDidBecomeActive();
+  void applicationWillTerminate();
+  void quitApp();
+
+  // Single instance.
+  QString singleInstanceNamespace() const;
+  bool shouldBypassSingleInstanceCheck() const;
+  bool configureSingleInstance();
+  void releaseSingleInstanceResources();
+  int singleInstanceLockFileDescriptor() const;
+  QString singleInstanceNotificationName() const;
+  bool hasQueuedExternalRequests() const { return queuedExternalRequests_.has_value(); }
+
+  // Automation entry for startup and forwarded arguments.
+  int handleExternalArguments(const QStringList& arguments);
+  // A forwarded argument list holding something other than text: refused with
+  // "invalid forwarded argument" (2), shown as a feedback message.
+  int handleInvalidForwardedArguments();
+
+  // Shell parts (tray, hot keys, feedback message).
+  bool statusItemExists() const { return statusItemReady_; }
+  void setupTray();
+  void showTrayMenu();
+  void setupHotKeyHandler();
+  bool registerGlobalHotkey();
+  bool registerClipboardHotkey();
+  bool registerHistoryHotkey();
+  void registerModeHotkeys();
+  void unregisterModeHotkeys();
+  void showClipboardFeedback(const QString& text, QScreen* screen);
+
+  // The program's version ("1.0.0"); empty when unknown.
+  void setApplicationVersion(const QString& version) { applicationVersion_ = version; }
+
+  // Smart paste.
+  void startSmartPasteIfNeeded();
+  void ensureSmartPasteMonitor();
+  void configureSmartPasteMonitor();
+  void stopSmartPasteMonitor();
+  SmartPasteMonitor* smartPasteMonitor() const { return smartPasteMonitor_.get(); }
+
+  // One-shot options of the next capture, set by each trigger.
+  struct PendingCaptureOptions {
+    qint64 captureMode = 0;
+    qint64 irregularMode = 0;
+    qint64 fixedPolygonSides = 0;
+    bool hasInitialSelectionSize = false;
+    qint64 automationOutput = 0;
+    bool horizontalLongCapture = false;
+  };
+  PendingCaptureOptions& pendingCaptureOptions() { return pendingCapture_; }
+  // The pin-group select hot key's main key is held since its last press.
+  bool pinGroupSelectorMainKeyDown = false;
+
+  // Tray, hot keys and feedback message of the running shell (resident
+  // instance, after the application object exists); released before it goes.
+  void installShellParts();
+  void releaseShellParts();
+
+ private:
+  void registerLaunchDefaults();
+  void settleUiLanguage();
+  void cleanUpInAppShortcuts();
+  void resetPendingCaptureOptions();
+  void runQueuedExternalRequests();
+  void handleSingleInstanceWake(const std::optional<QStringList>& arguments, const QString& responseName,
+                                const QString& requester);
+  void answerForwardedRequest(const QueuedExternalRequest& request);
+  void finishSecondaryInstance(int exitCode);
+
+  Options options_;
+  AppServices services_;
+  QStringList startupActionArguments_;
+  bool startupArgumentsInvalid_ = false;
+  int processExitCode_ = 0;
+  bool secondaryInstance_ = false;
+  bool launched_ = false;
+  bool terminated_ = false;
+  bool statusItemReady_ = false;
+  std::optional<std::vector<QueuedExternalRequest>> queuedExternalRequests_;
+  std::unique_ptr<SingleInstanceGuard> singleInstance_;
+  std::unique_ptr<SmartPasteMonitor> smartPasteMonitor_;
+  quint64 smartPasteGeneration_ = 0;
+  PendingCaptureOptions pendingCapture_;
+  QPointer<QObject> shellParts_;
+  QString applicationVersion_;
+};
+
+}  // namespace vex::app

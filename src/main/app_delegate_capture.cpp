@@ -1,0 +1,103 @@
+// Plugs the capture overlay's triggers into the delegate: the capture commands
+// of the tray, the hot keys and automation start here, and hot keys pressed
+// while a capture window holds the keyboard reach the same handler.
+#include "main/app_delegate_capture.h"
+
+#include "main/app_delegate.h"
+#include "app/localized_text.h"
+#include "app/shell_services.h"
+#include "app/shortcut_slots.h"
+#include "capture/overlay/capture_trigger_dialogs.h"
+#include "capture/overlay/capture_triggers.h"
+#include "capture/recognition/hover_recognition_collaborator.h"
+#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/overlay_window.h"
+#include "platform/user_defaults.h"
+
+#include <QApplication>
+
+namespace vex::app {
+
+void installCaptureOverlay(AppDelegate& delegate) {
+  AppServices& s = delegate.services();
+  capture::installHoverAndColorPickerCollaborators();
+  capture::CaptureTriggerHooks hooks;
+  hooks.hasAccessibilityPermission = [&s] {
+    return !s.shell.hasAccessibilityPermission || s.shell.hasAccessibilityPermission();
+  };
+  hooks.showPermissionWindow = [&s] {
+    if (s.settings.showPermissionWindow) s.settings.showPermissionWindow();
+  };
+  hooks.hidePinsForCapture = [&s] {
+    if (s.pins.hideAllForCapture) s.pins.hideAllForCapture();
+  };
+  hooks.restorePinsAfterCapture = [&s] {
+    if (s.pins.restoreAllAfterCapture) s.pins.restoreAllAfterCapture();
+  };
+  hooks.captureClearEnabled = [] {
+    return platform::UserDefaults::standard().boolForKey(QStringLiteral("CaptureClearEnabled"));
+  };
+  hooks.closeAllDesktopTools = [&s] {
+    if (s.desktopTools.closeAllTools) s.desktopTools.closeAllTools();
+  };
+  hooks.toggleDesktopTool = [&s](int kind) {
+    if (s.desktopTools.toggleTool) s.desktopTools.toggleTool(kind);
+  };
+  hooks.beep = [] { QApplication::beep(); };
+  hooks.shortcutTitles = [] {
+    QStringList titles;
+    for (int slot = 0; slot < kHotkeySlotCount; ++slot)
+      titles << localizedText(QString::fromUtf8(hotkeySlotTitle(slot)));
+    return titles;
+  };
+  hooks.shortcutKeys = [] {
+    QStringList keys;
+    const ShortcutSettingsStore& store = standardShortcutStore();
+    for (int slot = 0; slot < kHotkeySlotCount; ++slot) {
+      keys << (hotkeySlotEnabled(store, slot)
+                   ? shortcutDisplayString(hotkeySlotKeyCode(store, slot), hotkeySlotModifiers(store, slot))
+                   : localizedText(QStringLiteral("未设置")));
+    }
+    return keys;
+  };
+  auto* triggers = new capture::CaptureTriggers(std::move(hooks), &delegate);
+  // Drawing inside a capture: the annotation editor behind each capture view.
+  capture::installOverlayAnnotationBridge();
+
+  s.commands.triggerScreenshotWithMode = [&delegate, triggers](int mode) {
+    // The hot keys and the tray set the delegate's pending options; the
+    // capture takes them over and the one-shot ones are used up.
+    auto& pending = delegate.pendingCaptureOptions();
+    auto& options = triggers->pending();
+    options.captureMode = mode;
+    options.irregularMode = pending.irregularMode;
+    options.fixedPolygonSides = pending.fixedPolygonSides;
+    options.automationOutput = pending.automationOutput;
+    options.horizontalLongCapture = pending.horizontalLongCapture;
+    if (!pending.hasInitialSelectionSize) options.hasInitialSelectionSize = false;
+    triggers->triggerScreenshotWithMode(mode);
+    pending.hasInitialSelectionSize = false;
+    pending.automationOutput = 0;
+    pending.horizontalLongCapture = false;
+  };
+  s.commands.toggleDesktopTool = [triggers](int kind) { triggers->toggleDesktopTool(kind); };
+  s.commands.startCustomFixedShapeCaptureFromMenu = [&delegate, &s] {
+    const auto sides = capture::runCustomPolygonSidesDialog();
+    if (!sides) return;
+    auto& pending = delegate.pendingCaptureOptions();
+    pending.captureMode = 4;
+    pending.fixedPolygonSides = *sides;
+    pending.hasInitialSelectionSize = false;
+    if (s.commands.triggerScreenshotWithMode) s.commands.triggerScreenshotWithMode(4);
+  };
+  s.commands.addCustomSizePreset = [] { capture::runAddCustomSizePresetDialog(platform::UserDefaults::standard()); };
+  s.commands.setupOverlayCloseObserver = [triggers] { triggers->setupOverlayCloseObserver(); };
+  s.commands.hasOpenCaptureWindows = [triggers] { return triggers->hasOpenCaptureWindows(); };
+  installCaptureToolbarAndOutputs(delegate);
+}
+
+void forwardCaptureHotkeysTo(std::function<void(uint32_t signature, uint32_t id, bool pressed)> deliver) {
+  capture::setCaptureHotkeyForwarder(capture::makeCaptureHotkeyForwarder(standardShortcutStore(), std::move(deliver)));
+}
+
+}  // namespace vex::app

@@ -1,0 +1,39 @@
+// Launch steps that work on the user defaults: registered defaults, the UI
+// language of the first launch and the in-app shortcut clean-up.
+#include "main/app_delegate.h"
+#include "app/shell_services.h"
+#include "app/shortcut_slots.h"
+#include "app/ui_language.h"
+
+#include "platform/user_defaults.h"
+
+namespace vex::app {
+
+bool smartPasteEnabledSetting() {
+  return platform::UserDefaults::standard().boolForKey(QStringLiteral("SmartPasteEnabled"));
+}
+
+bool autoUpdateEnabledSetting() {
+  return platform::UserDefaults::standard().boolForKey(QStringLiteral("AutoUpdateEnabled"));
+}
+
+void AppDelegate::registerLaunchDefaults() {
+  platform::UserDefaults::standard().registerDefaults({
+      {QStringLiteral("SmartPasteEnabled"), false},
+      {QStringLiteral("AutoUpdateEnabled"), true},
+      {QStringLiteral("AutoPinOcrEnabled"), false},
+      {QStringLiteral("CaptureClearEnabled"), true},
+      {QStringLiteral("ToolbarUsageGuideEnabled"), true},
+      {QStringLiteral("UIRecognitionStability"), qint64(1)},
+      {QStringLiteral("ToolbarVisibleItems"), qint64(0x7FFFF)},
+      {QStringLiteral("ClipboardHistoryEnabled"), false},
+  });
+}
+
+void AppDelegate::settleUiLanguage() { applyUiLanguageAtLaunch(); }
+
+void AppDelegate::cleanUpInAppShortcuts() {
+  vex::app::cleanUpInAppShortcuts(standardShortcutStore());
+}
+
+}  // namespace vex::app

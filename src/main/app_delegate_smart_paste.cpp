@@ -1,0 +1,48 @@
+#include "main/app_delegate.h"
+
+#include "platform/main_queue.h"
+
+#include <QPointer>
+
+namespace vex::app {
+
+bool smartPasteEnabledSetting();  // app_delegate_defaults.cpp
+
+void AppDelegate::ensureSmartPasteMonitor() {
+  if (smartPasteMonitor_ || !services_.history.makeSmartPasteMonitor) return;
+  QPointer<AppDelegate> self(this);
+  smartPasteMonitor_ = services_.history.makeSmartPasteMonitor(
+      [self] {
+        return self && self->services_.commands.hasOpenCaptureWindows &&
+               self->services_.commands.hasOpenCaptureWindows();
+      },
+      [self](const QString& text) {
+        if (self) self->showClipboardFeedback(text, nullptr);
+      });
+}
+
+void AppDelegate::configureSmartPasteMonitor() {
+  if (!smartPasteEnabledSetting()) return;
+  QPointer<AppDelegate> self(this);
+  platform::dispatchToMainAfter(750, [self] {
+    if (!self || !smartPasteEnabledSetting()) return;
+    const auto& trusted = self->services_.shell.hasAccessibilityPermission;
+    if (!trusted || !trusted()) return;
+    self->ensureSmartPasteMonitor();
+    if (self->smartPasteMonitor_) self->smartPasteMonitor_->start();
+  });
+}
+
+void AppDelegate::startSmartPasteIfNeeded() {
+  const auto& trusted = services_.shell.hasAccessibilityPermission;
+  if (!smartPasteEnabledSetting() || !trusted || !trusted()) return;
+  if (smartPasteMonitor_ && smartPasteMonitor_->isRunning()) return;
+  ensureSmartPasteMonitor();
+  if (smartPasteMonitor_) smartPasteMonitor_->start();
+}
+
+void AppDelegate::stopSmartPasteMonitor() {
+  if (smartPasteMonitor_) smartPasteMonitor_->stop();
+}
+
+}  // namespace vex::app

@@ -1,0 +1,22 @@
+// The capture's toolbar and outputs as the application lends them its
+// services: the "copied" message is the delegate's clipboard feedback, and
+// the capture windows read the in-app shortcut slots from the user defaults.
+#include "main/app_delegate_capture.h"
+
+#include "main/app_delegate.h"
+#include "app/shell_services.h"
+#include "capture/overlay/overlay_window.h"
+#include "toolbar/capture_toolbar_controller.h"
+
+namespace vex::app {
+
+void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
+  toolbar::CaptureToolbarServices services;
+  services.showCopiedFeedback = [&delegate](const QString& text, QScreen* screen) {
+    delegate.showClipboardFeedback(text, screen);
+  };
+  toolbar::installCaptureToolbar(std::move(services));
+  capture::setCaptureShortcutStore(&standardShortcutStore());
+}
+
+}  // namespace vex::app

@@ -1,0 +1,198 @@
+#include "main/program_entry.h"
+
+#include "main/app_delegate.h"
+#include "app/command_reference.h"
+#include "main/program_entry_subsystems.h"
+#include "automation/external_requests.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vex::app {
+namespace {
+
+double launchTime = 0;
+
+double nowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// Waits until a pipe's reader has taken everything in it. False when the
+// reader closed its end with bytes still unread.
+bool waitUntilPipeDrained(int fd) {
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    pollfd entry{fd, 0, 0};
+    if (::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLERR | POLLHUP))) {
+      int unread = 0;
+      return ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
+    }
+    int unread = 0;
+    if (::ioctl(fd, FIONREAD, &unread) != 0) return true;  // cannot tell: the write itself succeeded
+    if (unread == 0) return true;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+int terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(terminationPipe[1], &byte, 1);
+}
+
+// SIGTERM (logout, `kill`), SIGINT and SIGHUP end the resident instance the
+// way the tray's quit does, so its shutdown steps (pin groups written, history
+// flushed) still run. The handler only writes to a pipe the event loop reads.
+void quitOnTerminationSignals(AppDelegate& delegate) {
+  if (::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, &delegate);
+  QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
+    char buffer[16];
+    while (::read(terminationPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    delegate.quitApp();
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+double processLaunchTime() { return launchTime; }
+
+int helpFormatForArguments(int argc, const char* const* argv) {
+  if (argc != 2 || !argv || !argv[1]) return 0;
+  if (std::strcmp(argv[1], "--help") == 0) return kCliHelpFormatText;
+  if (std::strcmp(argv[1], "--help-json") == 0) return kCliHelpFormatJson;
+  return 0;
+}
+
+bool writeHelpDocument(int fd, const std::string& document) {
+  std::size_t written = 0;
+  while (written < document.size()) {
+    const ssize_t n = ::write(fd, document.data() + written, document.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) return waitUntilPipeDrained(fd);
+  return true;
+}
+
+bool isValidUtf8(const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    const unsigned char lead = *p;
+    int length;
+    char32_t code;
+    if (lead < 0x80) {
+      ++p;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07;
+    } else {
+      return false;
+    }
+    for (int i = 1; i < length; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (p[i] & 0x3F);
+    }
+    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    p += length;
+  }
+  return true;
+}
+
+StartupArguments decodeStartupArguments(int argc, const char* const* argv) {
+  StartupArguments result;
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i]) continue;
+    if (!isValidUtf8(argv[i])) {
+      result.hasInvalidArgument = true;
+      continue;
+    }
+    result.arguments.append(QString::fromUtf8(argv[i]));
+  }
+  return result;
+}
+
+int programMain(int argc, char** argv, const char* version) {
+  launchTime = nowSeconds();
+  // A closed pipe must turn into a failed write, never into a killed process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  if (const int format = helpFormatForArguments(argc, argv)) {
+    return writeHelpDocument(STDOUT_FILENO, cliHelpDocument(format)) ? 0 : 1;
+  }
+
+  const StartupArguments startup = decodeStartupArguments(argc, argv);
+  AppDelegate delegate;
+  delegate.setApplicationVersion(QString::fromUtf8(version ? version : ""));
+  // Relative input paths mean what the user typed only against this
+  // process's working folder, which the resident instance does not share.
+  delegate.setStartupActionArguments(automation::absolutizeInputPaths(startup.arguments));
+  delegate.setStartupArgumentsInvalid(startup.hasInvalidArgument);
+  // The role is decided before anything needs a display, so a second
+  // instance works from a terminal without DISPLAY.
+  delegate.applicationWillFinishLaunching();
+
+  // Qt sees only the program name: options such as -platform, -display or
+  // -session on our command line belong to the request, not to Qt.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+
+  if (delegate.secondaryInstance()) {
+    QCoreApplication app(qtArgc, qtArgv);
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.runSecondaryInstance(); });
+    app.exec();
+    return delegate.processExitCode();
+  }
+
+  QApplication app(qtArgc, qtArgv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  quitOnTerminationSignals(delegate);
+  delegate.installShellParts();
+  installSubsystems(delegate);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                   [&delegate] { delegate.applicationWillTerminate(); });
+  QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
+                   [&delegate](Qt::ApplicationState state) {
+                     if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
+                   });
+  delegate.applicationDidFinishLaunching();
+  app.exec();
+  delegate.releaseShellParts();
+  return delegate.processExitCode();
+}
+
+}  // namespace vex::app

@@ -1,0 +1,14 @@
+#include "main/program_entry_subsystems.h"
+
+#include "main/app_delegate.h"
+#include "main/app_delegate_capture.h"
+
+namespace vex::app {
+
+void installSubsystems(AppDelegate& delegate) {
+  // Each subsystem adds its registration here as it is built, e.g.
+  //   installTray(delegate);
+  installCaptureOverlay(delegate);
+}
+
+}  // namespace vex::app

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "capture/output/capture_output_files.h"
+
+using namespace vex::capture;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeText(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// Only the named files: no temporary names left behind.
+QStringList entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+TEST(CaptureOutputFiles, PngRoundTripsAtEveryLevel) {
+  QImage image(40, 30, QImage::Format_RGBA8888_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setPixelColor(3, 4, QColor(10, 200, 30));
+  for (int level : {-1, 0, 1, 6, 9}) {
+    const QByteArray png = encodePng(image, level);
+    ASSERT_TRUE(png.startsWith("\x89PNG")) << level;
+    const QImage back = QImage::fromData(png, "PNG");
+    EXPECT_EQ(back.size(), image.size());
+    EXPECT_EQ(back.pixelColor(3, 4), QColor(10, 200, 30));
+    EXPECT_EQ(back.pixelColor(0, 0).alpha(), 0);
+  }
+  EXPECT_TRUE(encodePng(QImage()).isEmpty());
+}
+
+TEST(CaptureOutputFiles, ConfirmedFileIsReplacedWhole) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("shot.png");
+  writeText(path, "old contents");
+  CaptureOutputError error;
+  ASSERT_TRUE(writeFileReplacingAtomically(path, "new", &error)) << error.message.toStdString();
+  EXPECT_EQ(readAll(path), "new");
+  EXPECT_EQ(entries(folder.path()), QStringList{"shot.png"});
+}
+
+TEST(CaptureOutputFiles, AutomationTargetIsWrittenButNeverOverwritten) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("auto.png");
+  CaptureOutputError error;
+  ASSERT_TRUE(writeFileWithoutOverwriting(path, "first", &error)) << error.message.toStdString();
+  EXPECT_EQ(readAll(path), "first");
+  EXPECT_EQ(entries(folder.path()), QStringList{"auto.png"});
+
+  EXPECT_FALSE(writeFileWithoutOverwriting(path, "second", &error));
+  EXPECT_EQ(error.code, 4);
+  EXPECT_EQ(error.domain, QString::fromLatin1(kCaptureOutputErrorDomain));
+  EXPECT_EQ(readAll(path), "first");
+  EXPECT_EQ(entries(folder.path()), QStringList{"auto.png"});
+
+  // A dangling symbolic link is an existing name too: nothing is written through it.
+  const QString link = folder.filePath("link.png");
+  ASSERT_TRUE(QFile::link(folder.filePath("elsewhere.png"), link));
+  EXPECT_FALSE(writeFileWithoutOverwriting(link, "x", &error));
+  EXPECT_FALSE(QFile::exists(folder.filePath("elsewhere.png")));
+}
+
+TEST(CaptureOutputFiles, UnwritableFoldersFailWithoutLeftovers) {
+  QTemporaryDir folder;
+  writeText(folder.filePath("plain-file"), "x");
+  // Missing folder, a file used as a folder, and a folder no one may create files in.
+  for (const QString& path : {folder.filePath("missing/shot.png"), folder.filePath("plain-file/shot.png"),
+                              QStringLiteral("/proc/vexmora-shot.png")}) {
+    CaptureOutputError error;
+    EXPECT_FALSE(writeFileWithoutOverwriting(path, "png", &error)) << path.toStdString();
+    EXPECT_FALSE(error.message.isEmpty());
+    EXPECT_FALSE(writeFileReplacingAtomically(path, "png", &error)) << path.toStdString();
+  }
+  EXPECT_EQ(entries(folder.path()), QStringList{"plain-file"});
+  EXPECT_FALSE(writeFileWithoutOverwriting(QString(), "png"));
+}

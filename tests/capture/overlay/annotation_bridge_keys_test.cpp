@@ -1,0 +1,230 @@
+// The keyboard map's annotation keys and the brush ring in a real capture
+// window (offscreen): X cycles the mosaic and eraser modes of the view's own
+// tools; the ring the editor places is stored on the view and drawn over the
+// snapshot, and goes away when cleared; a copied corner-radius readout stays
+// for the hold after the copy key and then hides, on the view as well.
+#include "annotation/annotation_editor.h"
+#include "capture/recognition/hover_recognition_collaborator.h"
+#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+#include "support/qt_app_fixture.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vex::capture {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr QRgb kSnapshotColor = 0xFF285AA0;
+const QRectF kSelection(100, 100, 400, 300);  // view points, y up
+
+// A toolbar whose active item the test sets.
+class ToolbarWithAction final : public CaptureToolbar {
+ public:
+  QString action;
+  QString activeAction(const OverlayView&) const override { return action; }
+  bool hasActiveToolbarTool(const OverlayView&) const override { return !action.isEmpty(); }
+};
+
+class AnnotationBridgeKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureApplication();
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("HOME", dir_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
+    OverlayCollaborators c;
+    c.toolbar = toolbar_;
+    // A short readout hold keeps the test quick; the default is 3 s.
+    c.annotations = std::make_shared<OverlayAnnotationBridge>(kHold);
+    setOverlayCollaborators(c);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor::fromRgba(kSnapshotColor));
+    window_ = OverlayWindow::create(screen, kModeRect, picture);
+    ASSERT_NE(window_, nullptr);
+    window_->orderFront(true);
+    view_ = window_->overlayView();
+    ASSERT_NE(view_, nullptr);
+    window_->state().selectedRect = kSelection;
+    view_->refreshSelectionOverlay();
+  }
+  void TearDown() override {
+    closeAllOverlayWindows();
+    setOverlayCollaborators(OverlayCollaborators{});
+  }
+
+  void pressKey(int key, const QString& text) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(view_, &event);
+  }
+  // Whether the grabbed view shows a near-white pixel within 2 px of a widget point.
+  static bool whiteNear(const QImage& image, QPoint at) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const QPoint p = at + QPoint(dx, dy);
+        if (!image.rect().contains(p)) continue;
+        const QColor c = image.pixelColor(p);
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200) return true;
+      }
+    return false;
+  }
+
+  static constexpr std::chrono::milliseconds kHold = 40ms;
+  QTemporaryDir dir_;
+  std::shared_ptr<ToolbarWithAction> toolbar_ = std::make_shared<ToolbarWithAction>();
+  OverlayWindow* window_ = nullptr;
+  OverlayView* view_ = nullptr;
+};
+
+TEST_F(AnnotationBridgeKeysTest, XCyclesTheModeOfTheMosaicAndEraserTools) {
+  struct Case {
+    const char* name;
+    int tool;
+    int mosaicMode;
+    const char* toolbarAction;
+    int wantTool, wantMosaicMode;
+  };
+  const Case cases[] = {
+      {"mosaic brush to region", annotation::kToolMosaic, 0, "mosaic", annotation::kToolMosaic, 1},
+      {"mosaic region to brush", annotation::kToolMosaic, 1, "mosaic", annotation::kToolMosaic, 0},
+      // The plain eraser goes on to the smart-removal brush (the mosaic tool in mode 2).
+      {"plain eraser to smart brush", annotation::kToolEraser, 0, "eraser", annotation::kToolMosaic, 2},
+      // Other tools keep their mosaic mode.
+      {"pen", annotation::kToolBrush, 0, "pen", annotation::kToolBrush, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view_->state().tools.activeTool = c.tool;
+    view_->state().tools.mosaicMode = c.mosaicMode;
+    toolbar_->action = QString::fromLatin1(c.toolbarAction);
+    pressKey(Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(view_->state().tools.activeTool, c.wantTool);
+    EXPECT_EQ(view_->state().tools.mosaicMode, c.wantMosaicMode);
+  }
+}
+
+TEST_F(AnnotationBridgeKeysTest, TheBrushRingIsDrawnWhereTheEditorPutsItAndCleared) {
+  auto& annotations = *overlayCollaborators().annotations;
+  const QPointF inside(300, 250);  // view points, y up
+  struct Case {
+    const char* name;
+    int tool;
+    bool eraser;
+    double diameter;
+  };
+  const Case cases[] = {
+      {"eraser", annotation::kToolEraser, true, view_->state().tools.eraserDiameter},
+      {"mosaic brush", annotation::kToolMosaic, false, view_->state().tools.mosaicBrushDiameter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view_->state().tools.activeTool = c.tool;
+    view_->state().tools.mosaicMode = 0;
+    annotations.showBrushIndicator(*view_, inside, c.eraser);
+    const auto circle = view_->state().mosaic.brushIndicatorCircle;
+    ASSERT_TRUE(circle.has_value());
+    EXPECT_EQ(circle->center(), inside);
+    EXPECT_DOUBLE_EQ(circle->width(), c.diameter);
+
+    // The ring's right and top points are drawn; its centre keeps the snapshot.
+    const QImage shown = view_->grab().toImage();
+    const double r = c.diameter / 2;
+    const double widgetY = view_->height() - inside.y();
+    EXPECT_TRUE(whiteNear(shown, QPoint(qRound(inside.x() + r), qRound(widgetY))));
+    EXPECT_TRUE(whiteNear(shown, QPoint(qRound(inside.x()), qRound(widgetY - r))));
+    EXPECT_EQ(shown.pixel(qRound(inside.x()), qRound(widgetY)), kSnapshotColor);
+
+    annotations.clearBrushIndicator(*view_);
+    EXPECT_FALSE(view_->state().mosaic.brushIndicatorCircle.has_value());
+    const QImage cleared = view_->grab().toImage();
+    EXPECT_FALSE(whiteNear(cleared, QPoint(qRound(inside.x() + r), qRound(widgetY))));
+  }
+
+  // A tool dropped without the editor (a new selection resets the tool) takes its ring along.
+  view_->state().tools.activeTool = annotation::kToolEraser;
+  annotations.showBrushIndicator(*view_, inside, true);
+  ASSERT_TRUE(view_->state().mosaic.brushIndicatorCircle.has_value());
+  view_->state().tools.activeTool = annotation::kToolNone;
+  EXPECT_FALSE(whiteNear(view_->grab().toImage(),
+                         QPoint(qRound(inside.x() + view_->state().tools.eraserDiameter / 2),
+                                qRound(view_->height() - inside.y()))));
+  annotations.clearBrushIndicator(*view_);
+
+  // Outside the selection the editor shows no ring.
+  view_->state().tools.activeTool = annotation::kToolEraser;
+  annotations.showBrushIndicator(*view_, QPointF(50, 50), true);
+  EXPECT_FALSE(view_->state().mosaic.brushIndicatorCircle.has_value());
+}
+
+TEST_F(AnnotationBridgeKeysTest, PointerMovesWithTheEraserShowTheRingInsideTheSelectionOnly) {
+  // Pointer moves reach the cursor code through the hover collaborator once a
+  // selection exists; no window is ever under the pointer here.
+  OverlayHoverRecognition::Sources sources;
+  sources.windowList = [] { return std::optional<std::vector<WindowListItem>>(std::vector<WindowListItem>{}); };
+  sources.now = [] { return 0.0; };
+  OverlayCollaborators c = keepingOverlayCollaborators();  // the others stay as installed
+  c.hover = std::make_shared<OverlayHoverRecognition>(sources);
+  setOverlayCollaborators(c);
+  view_->state().tools.activeTool = annotation::kToolEraser;
+  auto moveTo = [&](QPointF viewPoint) {
+    const QPointF widget(viewPoint.x(), view_->height() - viewPoint.y());
+    QMouseEvent event(QEvent::MouseMove, widget, view_->mapToGlobal(widget), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view_, &event);
+  };
+  moveTo({200, 200});
+  moveTo({260, 220});
+  const auto circle = view_->state().mosaic.brushIndicatorCircle;
+  ASSERT_TRUE(circle.has_value());
+  EXPECT_EQ(circle->center(), QPointF(260, 220));  // follows the pointer
+  const double r = view_->state().tools.eraserDiameter / 2;
+  EXPECT_TRUE(whiteNear(view_->grab().toImage(), QPoint(qRound(260 + r), view_->height() - 220)));
+
+  moveTo({50, 50});  // outside the selection
+  EXPECT_FALSE(view_->state().mosaic.brushIndicatorCircle.has_value());
+  EXPECT_FALSE(view_->state().mosaic.eraserPointerInsideSelection);
+  EXPECT_FALSE(whiteNear(view_->grab().toImage(), QPoint(qRound(260 + r), view_->height() - 220)));
+
+  // Leaving the window straight from inside the selection takes the ring along.
+  moveTo({260, 220});
+  ASSERT_TRUE(view_->state().mosaic.brushIndicatorCircle.has_value());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(view_, &leave);
+  EXPECT_FALSE(view_->state().mosaic.brushIndicatorCircle.has_value());
+}
+
+TEST_F(AnnotationBridgeKeysTest, TheCopiedCornerReadoutHidesAfterItsHold) {
+  {
+    AnnotationEditorCall call(*view_);
+    call.editor().showCornerRadiusReadoutAtCorner(0, 12.4, QPointF(150, 150), QPointF(300, 300));
+  }
+  // The view shows the editor's readout, which the copy key reads.
+  ASSERT_TRUE(view_->state().items.cornerReadoutVisible);
+  EXPECT_EQ(view_->state().items.cornerReadoutLabel, QStringLiteral("12px"));
+
+  // Left alone, the readout's own hold is far longer than this wait.
+  QTest::qWait(int(kHold.count()) * 4);
+  EXPECT_TRUE(annotationEditorForView(*view_).cornerReadout.visible);
+
+  pressKey(Qt::Key_C, QStringLiteral("c"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12px"));
+  EXPECT_TRUE(annotationEditorForView(*view_).cornerReadoutTimerActive());
+  QTRY_VERIFY_WITH_TIMEOUT(!annotationEditorForView(*view_).cornerReadout.visible, 2000);
+  EXPECT_FALSE(view_->state().items.cornerReadoutVisible);
+}
+
+}  // namespace
+}  // namespace vex::capture

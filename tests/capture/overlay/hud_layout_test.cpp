@@ -1,0 +1,74 @@
+#include "capture/overlay/mode_indicator_layout.h"
+
+#include <gtest/gtest.h>
+
+using namespace vex::capture;
+using Kind = ModeIndicatorLayer::Kind;
+
+namespace {
+
+TEST(ModeIndicatorLayout, ToastIsCentredOnTheFullFrame) {
+  EXPECT_EQ(toastLayout(QRectF(0, 0, 1920, 1080), 196, 36, 14).windowFrame, QRectF(862, 522, 196, 36));
+  EXPECT_EQ(toastLayout(QRectF(1920, 0, 1280, 720), 184, 36, 10).windowFrame, QRectF(2468, 342, 184, 36));
+  EXPECT_EQ(toastLayout(QRectF(0, 0, 1920, 1080), 184, 36, 10).cornerRadius, 10);
+}
+
+TEST(ModeIndicatorLayout, ListRowsShrinkToTenAndStopAtTwentyTwo) {
+  struct { double height; int n; double row; } cases[] = {
+      {1040, 3, 22}, {1040, 40, 22}, {1040, 100, 10}, {300, 20, 13}, {100, 10, 10}, {40, 1, 10}, {0, 1, 10},
+  };
+  for (auto c : cases) EXPECT_EQ(selectionListRowHeight(c.height, c.n), c.row) << c.height << " / " << c.n;
+}
+
+TEST(ModeIndicatorLayout, ListHighlightsAndChecksTheChosenRow) {
+  ModeIndicatorLayout l = selectionListLayout(QRectF(0, 0, 1920, 1040), {"默认", "工作", "临时"}, 1);
+  EXPECT_EQ(l.windowFrame, QRectF(862, 479, 196, 82));
+  EXPECT_EQ(l.cornerRadius, 12);
+  ASSERT_EQ(l.layers.size(), 4u);
+  EXPECT_EQ(l.layers[0].kind, Kind::Text);
+  EXPECT_EQ(l.layers[0].frame, QRectF(16, 52, 164, 22));
+  EXPECT_EQ(l.layers[0].text, QStringLiteral("    默认"));
+  EXPECT_EQ(l.layers[0].color, QColor(Qt::white));
+  EXPECT_EQ(l.layers[1].kind, Kind::Highlight);
+  EXPECT_EQ(l.layers[1].frame, QRectF(8, 31, 180, 20));
+  EXPECT_EQ(l.layers[1].cornerRadius, 5);
+  EXPECT_EQ(l.layers[2].frame, QRectF(16, 30, 164, 22));
+  EXPECT_EQ(l.layers[2].text, QStringLiteral("✓  工作"));
+  EXPECT_EQ(l.layers[2].color, kModeIndicatorDarkText);
+  EXPECT_TRUE(l.layers[2].elide);
+  EXPECT_EQ(l.layers[3].frame, QRectF(16, 8, 164, 22));
+
+  EXPECT_TRUE(selectionListLayout(QRectF(0, 0, 100, 100), {"a"}, 1).layers.empty());
+  EXPECT_TRUE(selectionListLayout(QRectF(0, 0, 100, 100), {}, 0).layers.empty());
+}
+
+TEST(ModeIndicatorLayout, GuideDrawsKeyCapsJoinedByPlusSigns) {
+  auto sevenPerChar = [](const QString& s) { return 7.0 * s.size(); };
+  ModeIndicatorLayout l = usageGuideLayout(QRectF(0, 0, 1920, 1040), {"截图", "复制"}, {"Ctrl+Shift+A", ""},
+                                           sevenPerChar);
+  EXPECT_EQ(l.windowFrame, QRectF(780, 952, 360, 76));
+  ASSERT_EQ(l.layers.size(), 10u);
+  struct { Kind kind; QRectF frame; QString text; } expected[] = {
+      {Kind::KeyCap, QRectF(18, 42, 40, 20), ""},      {Kind::Text, QRectF(18, 42, 40, 20), "Ctrl"},
+      {Kind::Text, QRectF(58, 38, 14, 28), "+"},       {Kind::KeyCap, QRectF(72, 42, 47, 20), ""},
+      {Kind::Text, QRectF(72, 42, 47, 20), "Shift"},   {Kind::Text, QRectF(119, 38, 14, 28), "+"},
+      // A one-letter key still gets a cap 20 wide.
+      {Kind::KeyCap, QRectF(133, 42, 20, 20), ""},     {Kind::Text, QRectF(133, 42, 20, 20), "A"},
+      {Kind::Text, QRectF(163, 38, 179, 28), "截图"},
+      // No shortcut: the description starts at 18.
+      {Kind::Text, QRectF(18, 10, 324, 28), "复制"},
+  };
+  for (size_t i = 0; i < l.layers.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(l.layers[i].kind, expected[i].kind);
+    EXPECT_EQ(l.layers[i].frame, expected[i].frame);
+    if (expected[i].kind == Kind::Text) EXPECT_EQ(l.layers[i].text, expected[i].text);
+  }
+  EXPECT_TRUE(l.layers[1].bold);
+  EXPECT_EQ(l.layers[1].color, kModeIndicatorDarkText);
+  EXPECT_EQ(l.layers[8].fontSize, 14);
+  // Fewer shortcuts than descriptions: the rows without one have no caps.
+  EXPECT_EQ(usageGuideLayout(QRectF(0, 0, 800, 600), {"a", "b"}, {}, sevenPerChar).layers.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// Capture windows for real on Xvfb: the capture hot key (pressed through XTest)
+// freezes the screen and opens a window that shows the frozen image and holds
+// the keyboard grab; a drag selects; the hot key pressed again during the
+// capture reaches the hot-key handler as an ordinary key; Esc closes
+// everything and gives back the Esc monitor. A failed snapshot aborts the
+// whole capture, and our own windows hide for the capture and come back after.
+#include "capture/overlay/capture_triggers.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+#include "capture/grab/screen_capture.h"
+#include "platform/global_hotkeys.h"
+#include "platform/screen_grab.h"
+#include "platform/system_log.h"
+#include "support/memory_shortcut_store.h"
+#include "support/qt_app_fixture.h"
+#include "support/x11_key_driver.h"
+
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <string>
+#include <vector>
+
+namespace vex::capture {
+namespace {
+
+using test::waitUntil;
+
+bool allMappedAndPainted() {
+  const auto open = OverlayWindow::openWindows();
+  if (open.empty()) return false;
+  for (OverlayWindow* w : open) {
+    if (!w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return false;
+    if (!w->overlayView() || w->overlayView()->snapshotPaintCount() == 0) return false;
+  }
+  return true;
+}
+
+bool xdotool(const QStringList& args) {
+  return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// Another X client trying to take the keyboard: refused while a capture window holds it.
+bool keyboardGrabbedElsewhere() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) return false;
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  auto* reply = xcb_grab_keyboard_reply(
+      c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+  const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+  if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+  free(reply);
+  xcb_flush(c);
+  xcb_disconnect(c);
+  return grabbed;
+}
+
+class OverlayDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureApplication();
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("HOME", dir_.path().toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
+    setMemoryReliefScheduler([this] { ++memoryReliefs_; });
+  }
+  void TearDown() override {
+    closeAllOverlayWindows();
+    test::spinEventLoop(50);
+    setScreenGrabberForCapture(nullptr);
+    platform::setLogSink(nullptr);
+    setCaptureHotkeyForwarder(nullptr);
+  }
+
+  QTemporaryDir dir_;
+  int memoryReliefs_ = 0;
+};
+
+TEST_F(OverlayDisplayTest, HotKeyFreezesDragSelectsAndEscCloses) {
+  test::X11KeyDriver driver;
+  ASSERT_TRUE(driver.connected());
+  // Something recognisable on screen: a red window at the top-left.
+  QWidget marker(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+  marker.setAutoFillBackground(true);
+  QPalette palette;
+  palette.setColor(QPalette::Window, Qt::red);
+  marker.setPalette(palette);
+  marker.setGeometry(0, 0, 200, 200);
+  marker.show();
+  ASSERT_TRUE(waitUntil([&] { return marker.windowHandle() && marker.windowHandle()->isExposed(); }));
+  test::spinEventLoop(100);
+
+  int captures = 0;
+  CaptureTriggerHooks hooks;
+  hooks.captureClearEnabled = [] { return false; };  // keep the marker in the snapshot
+  CaptureTriggers triggers(hooks);
+
+  app::MemoryShortcutStore store;
+  auto hotkeys = platform::createGlobalHotkeys();
+  const uint32_t captureId = app::hotkeyIdentifierForSlot(0);
+  auto deliver = [&](uint32_t signature, uint32_t id, bool pressed) {
+    if (signature == app::kHotkeySignature && id == captureId && pressed) {
+      ++captures;
+      triggers.triggerScreenshotWithMode(0);
+    }
+  };
+  hotkeys->setEventHandler([&](platform::GlobalHotkeyId id, platform::GlobalHotkeyEventKind kind) {
+    deliver(id.signature, id.id, kind == platform::GlobalHotkeyEventKind::Pressed);
+  });
+  platform::GlobalHotkeyRef ref = 0;
+  ASSERT_EQ(hotkeys->registerHotkey(app::hotkeySlotKeyCode(store, 0), app::hotkeySlotModifiers(store, 0),
+                                    {app::kHotkeySignature, captureId}, &ref),
+            platform::kHotkeyStatusOk);
+  setCaptureHotkeyForwarder(makeCaptureHotkeyForwarder(store, deliver));
+
+  const uint8_t super = driver.keycodeForKeysym(0xffeb), shift = driver.keycodeForKeysym(0xffe1);
+  const uint8_t keyA = 30 + 8, escape = 1 + 8;
+  driver.tap({super, shift, keyA});
+  ASSERT_TRUE(waitUntil(allMappedAndPainted, 5000));
+  EXPECT_EQ(captures, 1);
+  const auto open = OverlayWindow::openWindows();
+  ASSERT_EQ(open.size(), static_cast<size_t>(QGuiApplication::screens().size()));
+  OverlayWindow* window = open.front();
+  EXPECT_TRUE(window->testAttribute(Qt::WA_WState_Visible));
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(window->geometry(), window->targetScreen()->geometry());
+  // The frozen image is what was on screen: the red marker at the top-left.
+  const QImage& frozen = window->desktopSnapshot();
+  ASSERT_FALSE(frozen.isNull());
+  EXPECT_EQ(frozen.size(), window->targetScreen()->geometry().size() * window->targetScreen()->devicePixelRatio());
+  EXPECT_EQ(QColor(frozen.pixel(50, 50)), QColor(Qt::red));
+  // The window shows it dimmed: the red at 60 %.
+  const QImage shown = window->grab().toImage();
+  const QColor dimmed = shown.pixelColor(50, 50);
+  EXPECT_NEAR(dimmed.red(), 153, 3);
+  EXPECT_EQ(dimmed.green(), 0);
+  // The keyboard belongs to the capture.
+  ASSERT_TRUE(waitUntil([&] { return window->isKeyCaptureWindow(); }));
+  ASSERT_TRUE(waitUntil(keyboardGrabbedElsewhere, 2000));
+  EXPECT_GE(escapeMonitorReferenceCount(), 1);
+
+  // Drag out a selection with the real pointer.
+  ASSERT_TRUE(xdotool({"mousemove", "100", "100", "mousedown", "1", "mousemove", "250", "200", "mousemove", "400", "300",
+                       "mouseup", "1"}));
+  const double height = window->overlayView()->height();
+  ASSERT_TRUE(waitUntil([&] { return !window->overlayView()->state().selection.isDragging &&
+                                     selectionIsUsable(window->state().selectedRect); }));
+  EXPECT_EQ(window->state().selectedRect, QRectF(100, height - 300, 300, 200));
+  // Moving it from inside keeps its size.
+  ASSERT_TRUE(xdotool({"mousemove", "200", "200", "mousedown", "1", "mousemove", "230", "180", "mousemove", "250", "150",
+                       "mouseup", "1"}));
+  ASSERT_TRUE(waitUntil([&] { return window->state().selectedRect.x() == 150; }));
+  EXPECT_EQ(window->state().selectedRect, QRectF(150, height - 250, 300, 200));
+
+  // The capture hot key again: an ordinary key for the grabbing window, handed to the handler.
+  driver.tap({super, shift, keyA});
+  ASSERT_TRUE(waitUntil([&] { return captures == 2; }));
+  ASSERT_TRUE(waitUntil(allMappedAndPainted, 5000));
+  EXPECT_FALSE(selectionIsUsable(OverlayWindow::openWindows().front()->state().selectedRect));
+  EXPECT_EQ(escapeMonitorReferenceCount(), static_cast<int64_t>(OverlayWindow::openWindows().size()));
+  ASSERT_TRUE(waitUntil([] { return OverlayWindow::openWindows().front()->isKeyCaptureWindow(); }));
+
+  // Esc closes everything and frees it.
+  const int reliefsBefore = memoryReliefs_;
+  driver.tap({escape});
+  ASSERT_TRUE(waitUntil([] { return OverlayWindow::openWindows().empty(); }));
+  EXPECT_FALSE(triggers.hasOpenCaptureWindows());
+  EXPECT_EQ(escapeMonitorReferenceCount(), 0);
+  EXPECT_FALSE(escapeMonitorInstalled());
+  EXPECT_GT(memoryReliefs_, reliefsBefore);
+  ASSERT_TRUE(waitUntil([] { return !keyboardGrabbedElsewhere(); }, 2000));
+  hotkeys->unregisterHotkey(ref);
+}
+
+TEST_F(OverlayDisplayTest, FailedSnapshotAbortsTheWholeCapture) {
+  platform::NullScreenGrabber nullGrabber;
+  setScreenGrabberForCapture(&nullGrabber);
+  std::vector<std::string> lines;
+  platform::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  int beeps = 0, restores = 0, hides = 0;
+  CaptureTriggerHooks hooks;
+  hooks.beep = [&] { ++beeps; };
+  hooks.restorePinsAfterCapture = [&] { ++restores; };
+  hooks.hidePinsForCapture = [&] { ++hides; };
+  CaptureTriggers triggers(hooks);
+  QWidget own;
+  own.resize(100, 100);
+  own.show();
+  ASSERT_TRUE(waitUntil([&] { return own.windowHandle() && own.windowHandle()->isExposed(); }));
+  triggers.pending().hasInitialSelectionSize = true;
+  triggers.pending().automationOutput = 2;
+  EXPECT_FALSE(triggers.presentOverlaysWithMode(0));
+  EXPECT_TRUE(OverlayWindow::openWindows().empty());
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(hides, 1);
+  EXPECT_EQ(restores, 1);
+  EXPECT_TRUE(own.isVisible());  // our own window came back
+  EXPECT_EQ(escapeMonitorReferenceCount(), 0);
+  bool logged = false;
+  for (const auto& l : lines) logged = logged || l.find("截图启动失败：没有可用的显示器快照或遮罩窗口。") != std::string::npos;
+  EXPECT_TRUE(logged);
+  // The one-shot options are used up even by a failed start.
+  EXPECT_FALSE(triggers.pending().hasInitialSelectionSize);
+  EXPECT_EQ(triggers.pending().automationOutput, 0);
+}
+
+TEST_F(OverlayDisplayTest, OwnWindowsHideForTheCaptureAndComeBack) {
+  int restores = 0;
+  CaptureTriggerHooks hooks;
+  hooks.restorePinsAfterCapture = [&] { ++restores; };
+  CaptureTriggers triggers(hooks);
+  QWidget kept, closedMeanwhile;
+  kept.resize(120, 80);
+  closedMeanwhile.resize(120, 80);
+  kept.show();
+  closedMeanwhile.show();
+  ASSERT_TRUE(waitUntil([&] { return kept.windowHandle()->isExposed() && closedMeanwhile.windowHandle()->isExposed(); }));
+  ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
+  EXPECT_FALSE(kept.isVisible());
+  EXPECT_FALSE(closedMeanwhile.isVisible());
+  // Every window was frozen before it showed: none of ours is in a snapshot.
+  closedMeanwhile.close();
+  closeAllOverlayWindows();
+  EXPECT_EQ(restores, 1);
+  EXPECT_TRUE(kept.isVisible());
+  EXPECT_FALSE(closedMeanwhile.isVisible());
+  EXPECT_FALSE(triggers.hasOpenCaptureWindows());
+}
+
+TEST_F(OverlayDisplayTest, EscapeMonitorLivesUntilTheLastWindowIsTornDown) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::blue);
+  OverlayWindow* first = OverlayWindow::create(screen, 0, picture);
+  OverlayWindow* second = OverlayWindow::create(screen, 0, picture);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(escapeMonitorReferenceCount(), 2);
+  first->closeCapture();
+  first->closeCapture();  // a second close finds nothing left to free
+  EXPECT_TRUE(first->desktopSnapshot().isNull());
+  EXPECT_EQ(escapeMonitorReferenceCount(), 1);
+  EXPECT_TRUE(escapeMonitorInstalled());
+  second->overlayView()->teardownResources();
+  second->overlayView()->teardownResources();
+  EXPECT_EQ(escapeMonitorReferenceCount(), 0);
+  EXPECT_FALSE(escapeMonitorInstalled());
+  second->closeCapture();
+  EXPECT_EQ(escapeMonitorReferenceCount(), 0);
+}
+
+TEST_F(OverlayDisplayTest, DiscardConfirmationDecidesTheReset) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::green);
+  OverlayWindow* window = OverlayWindow::create(screen, 0, picture);
+  ASSERT_TRUE(window);
+  window->orderFront(true);
+  int asked = 0, answer = 1001;
+  class Answer final : public OverlayAlert {
+   public:
+    explicit Answer(int response) : response_(response) {}
+    int run() override {
+      // The capture windows are hidden while an alert runs.
+      for (OverlayWindow* w : OverlayWindow::openWindows())
+        if (w->isVisible()) return -1;
+      return response_;
+    }
+    int response_;
+  };
+  setOverlayAlertFactory([&](const QString& title, const QString&, const QStringList& buttons) {
+    ++asked;
+    EXPECT_EQ(title, QStringLiteral("丢弃标注"));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("丢弃"), QStringLiteral("取消")}));
+    return std::unique_ptr<OverlayAlert>(new Answer(answer));
+  });
+  OverlayView* view = window->overlayView();
+  // Nothing to lose: no question.
+  EXPECT_TRUE(view->confirmDiscardAnnotations());
+  EXPECT_EQ(asked, 0);
+  window->state().selectedRect = QRectF(10, 10, 200, 100);
+  view->state().model.appendAnnotationAndRecord({{"tool", "arrow"}});
+  answer = 1001;  // "取消"
+  view->resetToInitialCaptureState();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(view->state().model.annotations.size(), 1);
+  EXPECT_EQ(window->state().selectedRect, QRectF(10, 10, 200, 100));
+  EXPECT_TRUE(window->isVisible());  // shown again after the alert
+  answer = 1000;  // "丢弃"
+  view->resetToInitialCaptureState();
+  EXPECT_TRUE(view->state().model.annotations.isEmpty());
+  EXPECT_TRUE(view->state().model.undoHistory.isEmpty());
+  EXPECT_FALSE(selectionIsUsable(window->state().selectedRect));
+  EXPECT_EQ(view->state().selection.activeHandle, -1);
+  window->closeCapture();
+}
+
+}  // namespace
+}  // namespace vex::capture

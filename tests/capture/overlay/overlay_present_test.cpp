@@ -1,0 +1,245 @@
+// The capture window's editing entries on the offscreen platform: a desktop
+// image opened for editing, a pinned capture edited inside its pin, and the
+// long-image viewport they show. The toolbar, the editor's state reader and
+// the pin are recording doubles of their interfaces.
+#include "capture/overlay/overlay_seams.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+#include "platform/coordinate_spaces.h"
+#include "support/qt_app_fixture.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace vex::capture {
+namespace {
+
+struct ToolbarWithWindow : CaptureToolbar {
+  int shown = 0;
+  void showToolbar(OverlayView&) override { ++shown; }
+  bool hasToolbarWindow(const OverlayView&) const override { return shown > 0; }
+};
+
+struct StateReader : AnnotationInteraction {
+  bool answer = true;
+  std::vector<QByteArray> restored;
+  bool restoreEditableState(OverlayView&, const QByteArray& data) override {
+    restored.push_back(data);
+    return answer;
+  }
+};
+
+class Pin final : public QObject, public PinEditingHost {
+ public:
+  bool accept = true;
+  int attached = 0, ended = 0;
+  QSizeF logicalSize;
+  OverlayView* view = nullptr;
+  QObject* pinObject() override { return this; }
+  bool attachEditingView(OverlayView& v, OverlayWindow&, QSizeF size) override {
+    ++attached;
+    view = &v;
+    logicalSize = size;
+    return accept;
+  }
+  void endPinnedImageEditing() override { ++ended; }
+  void scrollWheel(QWheelEvent&) override {}
+};
+
+QImage filledImage(QSize size, QColor color) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(color);
+  return image;
+}
+
+class OverlayPresentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureApplication();
+    setMemoryReliefScheduler([] {});
+    OverlayCollaborators c;
+    c.toolbar = toolbar_;
+    c.annotations = reader_;
+    setOverlayCollaborators(c);
+    primaryFrame_ = platform::qtGlobalToScreenRect(QRectF(QGuiApplication::primaryScreen()->geometry()));
+  }
+  void TearDown() override {
+    closeAllOverlayWindows();
+    QCoreApplication::processEvents();
+    setOverlayCollaborators(OverlayCollaborators{});
+  }
+  // A rectangle inside the primary screen, in global screen points.
+  QRectF onPrimary(double x, double y, double w, double h) const {
+    return QRectF(primaryFrame_.x() + x, primaryFrame_.y() + y, w, h);
+  }
+  OverlayWindow* openRectCapture() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return OverlayWindow::create(screen, kModeRect, filledImage(screen->geometry().size(), Qt::gray));
+  }
+
+  std::shared_ptr<ToolbarWithWindow> toolbar_ = std::make_shared<ToolbarWithWindow>();
+  std::shared_ptr<StateReader> reader_ = std::make_shared<StateReader>();
+  QRectF primaryFrame_;
+};
+
+TEST_F(OverlayPresentTest, UnusableDesktopImagesOpenNothingAndCloseNothing) {
+  OverlayWindow* open = openRectCapture();
+  ASSERT_TRUE(open);
+  const QImage image = filledImage({600, 400}, Qt::red);
+  EXPECT_FALSE(OverlayWindow::presentDesktopImage(QImage(), onPrimary(10, 10, 300, 200)));
+  EXPECT_FALSE(OverlayWindow::presentDesktopImage(image, onPrimary(10, 10, 1.5, 10)));
+  const auto windows = OverlayWindow::openWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0], open);
+}
+
+TEST_F(OverlayPresentTest, DesktopImageOpensOneLongEditingWindowOverTheRectangle) {
+  OverlayWindow* earlier = openRectCapture();
+  ASSERT_TRUE(earlier);
+  QPointer<OverlayView> earlierView = earlier->overlayView();
+  const QRectF rect = onPrimary(100, 50, 300, 200);
+  ASSERT_TRUE(OverlayWindow::presentDesktopImage(filledImage({600, 2000}, Qt::red), rect));
+  const auto windows = OverlayWindow::openWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  OverlayWindow* window = windows[0];
+  // The capture open before was closed (its window may serve again).
+  EXPECT_TRUE(!earlierView || earlierView->teardownDone());
+  EXPECT_NE(window->overlayView(), earlierView.data());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->state().currentMode, kModeLong);
+  EXPECT_EQ(window->frameInScreenPoints(), rect);
+  OverlayView* view = window->overlayView();
+  EXPECT_EQ(view->size(), QSize(300, 200));
+  EXPECT_EQ(window->state().selectedRect, QRectF(0, 0, 300, 200));
+  const auto& live = view->state().live;
+  EXPECT_TRUE(live.longEditingActive);
+  EXPECT_FALSE(live.longScrollHorizontal);
+  EXPECT_DOUBLE_EQ(live.longEditingPixelsPerPoint, 2.0);
+  EXPECT_EQ(live.longEditingDocumentSize, QSizeF(300, 1000));
+  EXPECT_EQ(live.liveCaptureRect, rect);
+  EXPECT_EQ(toolbar_->shown, 1);
+}
+
+TEST_F(OverlayPresentTest, DesktopImageOnNoScreenUsesThePrimaryScreen) {
+  const QRectF away(primaryFrame_.right() + 5000, primaryFrame_.bottom() + 5000, 300, 200);
+  ASSERT_TRUE(OverlayWindow::presentDesktopImage(filledImage({300, 200}, Qt::blue), away));
+  ASSERT_EQ(OverlayWindow::openWindows().size(), 1u);
+  EXPECT_EQ(OverlayWindow::openWindows()[0]->targetScreen(), QGuiApplication::primaryScreen());
+}
+
+TEST_F(OverlayPresentTest, DesktopImageWithoutAToolbarFailsAndLeavesNoWindow) {
+  setOverlayCollaborators([] {
+    OverlayCollaborators c;
+    c.toolbar = std::make_shared<CaptureToolbar>();  // never has a window
+    return c;
+  }());
+  EXPECT_FALSE(OverlayWindow::presentDesktopImage(filledImage({300, 200}, Qt::blue), onPrimary(0, 0, 300, 200)));
+  EXPECT_TRUE(OverlayWindow::openWindows().empty());
+}
+
+TEST_F(OverlayPresentTest, WheelScrollsTheLongImageAndItsAnnotations) {
+  // Blue on top, red below: the viewport starts at the document's lower end.
+  QImage image = filledImage({600, 2000}, Qt::red);
+  for (int y = 0; y < 1000; ++y)
+    for (int x = 0; x < 600; ++x) image.setPixelColor(x, y, Qt::blue);
+  ASSERT_TRUE(OverlayWindow::presentDesktopImage(image, onPrimary(0, 0, 300, 200)));
+  OverlayView* view = OverlayWindow::openWindows()[0]->overlayView();
+  const auto shownColor = [view] { return view->grab().toImage().pixelColor(150, 100); };
+  EXPECT_EQ(shownColor(), QColor(Qt::red));
+  view->state().model.appendAnnotationAndRecord({{"tool", "rect"},
+                                                 {"start", QVariantMap{{"x", 10.0}, {"y", 20.0}}},
+                                                 {"end", QVariantMap{{"x", 50.0}, {"y", 60.0}}}});
+  const auto startY = [view] {
+    return view->state().model.annotations.at(0).value("start").toMap().value("y").toDouble();
+  };
+  const auto send = [view](QPoint pixels) {
+    const QPointF at(150, 100);
+    QWheelEvent event(at, view->mapToGlobal(at), pixels, {}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &event);
+  };
+  const auto& live = view->state().live;
+  send({0, -48});
+  EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 48));
+  EXPECT_DOUBLE_EQ(startY(), 20.0 - 48.0);
+  send({0, -5000});
+  EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 800));  // document 1000 minus viewport 200
+  EXPECT_EQ(shownColor(), QColor(Qt::blue));
+  send({0, 10000});
+  EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 0));
+  EXPECT_DOUBLE_EQ(startY(), 20.0);
+}
+
+VexmoraCaptureArtifact::Pointer editableArtifact(int8_t mode, bool withDocument = true) {
+  auto artifact = VexmoraCaptureArtifact::initWithImage(filledImage({640, 480}, Qt::green),
+                                                        kArtifactSourceScreenCapture, mode, QRectF(0, 0, 320, 240), 0);
+  EXPECT_TRUE(artifact);
+  if (artifact && withDocument)
+    EXPECT_TRUE(artifact->configureEditableSourceImage(filledImage({640, 480}, Qt::green), QByteArray("state-bytes"),
+                                                       QSizeF(320, 240), mode, false));
+  return artifact;
+}
+
+TEST_F(OverlayPresentTest, PinnedCaptureIsEditedInsideItsPin) {
+  Pin pin;
+  OverlayWindow* earlier = openRectCapture();
+  ASSERT_TRUE(earlier);
+  const QRectF rect = onPrimary(200, 200, 320, 240);
+  ASSERT_TRUE(OverlayWindow::presentEditableArtifact(editableArtifact(kModeRect), rect, &pin));
+  const auto windows = OverlayWindow::openWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  OverlayWindow* window = windows[0];
+  OverlayView* view = window->overlayView();
+  EXPECT_FALSE(window->isVisible());  // the pin shows the view
+  EXPECT_EQ(window->attachedEditingView(), view);
+  EXPECT_EQ(pin.attached, 1);
+  EXPECT_EQ(pin.view, view);
+  EXPECT_EQ(pin.logicalSize, QSizeF(320, 240));
+  EXPECT_EQ(window->state().currentMode, kModeRect);
+  EXPECT_EQ(window->state().cornerRadii.size(), 4u);
+  const auto& state = view->state();
+  EXPECT_TRUE(state.pinned.editingPinnedArtifact);
+  EXPECT_EQ(state.pinned.editableOriginalCaptureMode, kModeRect);
+  EXPECT_EQ(state.live.longEditingDocumentSize, QSizeF(320, 240));
+  ASSERT_EQ(reader_->restored.size(), 1u);
+  EXPECT_EQ(reader_->restored[0], QByteArray("state-bytes"));
+
+  // Ending the capture ends the editing in the pin, once.
+  closeAllOverlayWindows();
+  EXPECT_EQ(pin.ended, 1);
+  EXPECT_EQ(window->attachedEditingView(), nullptr);
+}
+
+TEST_F(OverlayPresentTest, PinnedEditFailuresCloseTheHalfBuiltWindow) {
+  struct Case {
+    const char* name;
+    bool document;
+    bool pinAccepts;
+    bool stateReads;
+    bool withPin;
+    QSizeF size;
+  };
+  const Case cases[] = {
+      {"no editable document", false, true, true, true, {320, 240}},
+      {"no pin", true, true, true, false, {320, 240}},
+      {"rectangle too small", true, true, true, true, {1.5, 240}},
+      {"pin refuses", true, false, true, true, {320, 240}},
+      {"state unreadable", true, true, false, true, {320, 240}},
+  };
+  for (const Case& c : cases) {
+    Pin pin;
+    pin.accept = c.pinAccepts;
+    reader_->answer = c.stateReads;
+    EXPECT_FALSE(OverlayWindow::presentEditableArtifact(editableArtifact(kModeRect, c.document),
+                                                        onPrimary(10, 10, c.size.width(), c.size.height()),
+                                                        c.withPin ? &pin : nullptr))
+        << c.name;
+    EXPECT_TRUE(OverlayWindow::openWindows().empty()) << c.name;
+    QCoreApplication::processEvents();
+  }
+}
+
+}  // namespace
+}  // namespace vex::capture

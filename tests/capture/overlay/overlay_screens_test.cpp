@@ -1,0 +1,310 @@
+// Capture windows on a desktop of two screens with different pixel ratios:
+// the primary screen (1920 x 1080, ratio 1) and a 2560 x 1440 screen with ratio 2
+// to its right, 200 pixels lower. Qt's offscreen platform lays them out as the
+// xcb one does (each screen keeps its native top-left, only its size is
+// halved), and a stand-in grabber answers from a synthetic root window whose
+// every pixel encodes its own root coordinates, so each test can tell exactly
+// which root pixels ended up where.
+#include "capture/overlay/capture_triggers.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+#include "capture/grab/screen_capture.h"
+#include "platform/screen_grab.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vex::capture {
+namespace {
+
+using platform::RootPixelRect;
+
+// Root pixel (x, y) holds 0xff000000 | x << 11 | y: 13 bits of x, 11 of y.
+QRgb rootPixel(int x, int y) { return 0xff000000u | uint32_t(x) << 11 | uint32_t(y); }
+QPoint rootPointOf(QRgb pixel) { return QPoint(int((pixel >> 11) & 0x1fff), int(pixel & 0x7ff)); }
+
+class SyntheticRootGrabber final : public platform::ScreenGrabber {
+ public:
+  bool isAvailable() const override { return true; }
+  QSize rootPixelSize() const override { return QSize(1920 + 2560, 200 + 1440); }
+  std::optional<QImage> grabRootRect(const RootPixelRect& rect, platform::ScreenGrabError*) override {
+    grabs.push_back(rect);
+    for (OverlayWindow* w : OverlayWindow::openWindows()) windowShownDuringGrab = windowShownDuringGrab || w->isVisible();
+    QImage image(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < rect.height; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < rect.width; ++x) line[x] = rootPixel(rect.x + x, rect.y + y);
+    }
+    return image;
+  }
+  platform::ScreenGrabMethod lastMethod() const override { return platform::ScreenGrabMethod::SharedMemory; }
+  std::unique_ptr<platform::ConcealedWindow> concealWindow(uint64_t) override { return nullptr; }
+
+  std::vector<RootPixelRect> grabs;
+  bool windowShownDuringGrab = false;
+};
+
+QTemporaryDir& homeDir() {
+  static QTemporaryDir* dir = new QTemporaryDir;
+  return *dir;
+}
+
+// One application for the program, on the two-screen offscreen desktop.
+void ensureTwoScreenApplication() {
+  if (QCoreApplication::instance()) return;
+  QTemporaryDir& home = homeDir();
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  const QString config = home.filePath(QStringLiteral("screens.json"));
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(R"({"screens": [
+    {"name": "primary", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+    {"name": "retina", "x": 1920, "y": 200, "width": 2560, "height": 1440, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}
+  ]})");
+  file.close();
+  static QByteArray platform = ("offscreen:configfile=" + config).toLocal8Bit();
+  static int argc = 3;
+  static char name[] = "capture_overlay_screens_test";
+  static char flag[] = "-platform";
+  static char* argv[] = {name, flag, platform.data(), nullptr};
+  new QApplication(argc, argv);
+}
+
+void processDeletions() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+class TwoScreenCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureTwoScreenApplication();
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    invalidateShareableContentCache();
+    setScreenGrabberForCapture(&grabber_);
+    setMemoryReliefScheduler([] {});
+  }
+  void TearDown() override {
+    closeAllOverlayWindows();
+    releaseSpareCaptureWindows();
+    processDeletions();
+    setScreenGrabberForCapture(nullptr);
+    invalidateShareableContentCache();
+  }
+
+  // The open capture window of each screen, in screen order.
+  std::vector<OverlayWindow*> windowsByScreen() {
+    std::vector<OverlayWindow*> result;
+    for (QScreen* screen : QGuiApplication::screens())
+      for (OverlayWindow* w : OverlayWindow::openWindows())
+        if (w->targetScreen() == screen) result.push_back(w);
+    return result;
+  }
+
+  SyntheticRootGrabber grabber_;
+};
+
+TEST_F(TwoScreenCapture, OneWindowPerScreenAtItsGeometryShowingItsOwnRootPixels) {
+  CaptureTriggers triggers({});
+  ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
+  const auto windows = windowsByScreen();
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(OverlayWindow::openWindows().size(), 2u);
+  EXPECT_FALSE(grabber_.windowShownDuringGrab) << "every screen is frozen before any capture window shows";
+  // The screens' root pixels, each read once.
+  EXPECT_EQ(grabber_.grabs, (std::vector<RootPixelRect>{{0, 0, 1920, 1080}, {1920, 200, 2560, 1440}}));
+
+  struct Expected {
+    const char* name;
+    QRect geometry;            // Qt global, device-independent pixels
+    QRectF frameInPoints;      // global screen points, y up from the primary screen's bottom
+    QSize snapshotSize;        // device pixels
+    QPoint rootOfTopLeft, rootOfBottomRight;
+  } expected[] = {
+      {"primary", QRect(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080), QSize(1920, 1080), {0, 0}, {1919, 1079}},
+      {"ratio 2", QRect(1920, 200, 1280, 720), QRectF(1920, 160, 1280, 720), QSize(2560, 1440), {1920, 200},
+       {4479, 1639}},
+  };
+  for (size_t i = 0; i < windows.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    OverlayWindow* w = windows[i];
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->geometry(), expected[i].geometry);
+    EXPECT_EQ(w->overlayView()->geometry(), QRect(QPoint(0, 0), expected[i].geometry.size()));
+    EXPECT_EQ(w->frameInScreenPoints(), expected[i].frameInPoints);
+    const QImage& snapshot = w->desktopSnapshot();
+    ASSERT_EQ(snapshot.size(), expected[i].snapshotSize);
+    EXPECT_EQ(rootPointOf(snapshot.pixel(0, 0)), expected[i].rootOfTopLeft);
+    EXPECT_EQ(rootPointOf(snapshot.pixel(snapshot.width() - 1, snapshot.height() - 1)), expected[i].rootOfBottomRight);
+  }
+}
+
+TEST_F(TwoScreenCapture, FrozenPixelsComeFromTheRightScreenAtItsScale) {
+  CaptureTriggers triggers({});
+  ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
+  const auto windows = windowsByScreen();
+  ASSERT_EQ(windows.size(), 2u);
+  OverlayWindow* primary = windows[0];
+  OverlayWindow* retina = windows[1];
+
+  struct Case {
+    const char* name;
+    OverlayWindow* window;
+    QRectF screenRect;  // global screen points
+    QSize size;         // pixels of the result; empty: no image
+    QPoint rootOfTopLeft;
+  } cases[] = {
+      {"inside the ratio-2 screen", retina, QRectF(2000, 780, 100, 50), QSize(200, 100), {2080, 300}},
+      {"fractional points widen to whole pixels", retina, QRectF(2000.25, 780, 100, 50), QSize(201, 100), {2080, 300}},
+      {"straddling, cut to the ratio-2 screen", retina, QRectF(1900, 780, 100, 50), QSize(160, 100), {1920, 300}},
+      {"straddling, cut to the primary screen", primary, QRectF(1900, 780, 100, 50), QSize(20, 50), {1900, 250}},
+      {"primary screen's top-left corner", primary, QRectF(0, 1040, 30, 40), QSize(30, 40), {0, 0}},
+      {"ratio-2 screen's bottom-left corner", retina, QRectF(1920, 160, 10, 10), QSize(20, 20), {1920, 1620}},
+      {"on the other screen", retina, QRectF(100, 100, 50, 50), QSize(), {}},
+      {"smaller than 2 x 2 points", retina, QRectF(2000, 780, 1.5, 50), QSize(), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage image = c.window->copyFrozenImageForScreenRect(c.screenRect);
+    if (c.size.isEmpty()) {
+      EXPECT_TRUE(image.isNull());
+      continue;
+    }
+    ASSERT_EQ(image.size(), c.size);
+    EXPECT_EQ(rootPointOf(image.pixel(0, 0)), c.rootOfTopLeft);
+    EXPECT_EQ(rootPointOf(image.pixel(c.size.width() - 1, c.size.height() - 1)),
+              c.rootOfTopLeft + QPoint(c.size.width() - 1, c.size.height() - 1));
+  }
+}
+
+TEST_F(TwoScreenCapture, SelectionMapsToGlobalPointsThroughThePrimaryScreen) {
+  CaptureTriggers triggers({});
+  ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
+  const auto windows = windowsByScreen();
+  ASSERT_EQ(windows.size(), 2u);
+  struct Case {
+    const char* name;
+    size_t window;
+    QRectF selection;     // window coordinates, y up from the window's bottom
+    QRectF screenRect;    // global screen points
+    QPoint rootOfTopLeft;  // of the selection's frozen pixels
+    QSize pixels;
+  } cases[] = {
+      {"primary screen", 0, QRectF(100, 200, 300, 100), QRectF(100, 200, 300, 100), {100, 780}, QSize(300, 100)},
+      {"ratio-2 screen", 1, QRectF(80, 50, 100, 50), QRectF(2000, 210, 100, 50), {2080, 1440}, QSize(200, 100)},
+      {"ratio-2 screen, top edge", 1, QRectF(0, 670, 1280, 50), QRectF(1920, 830, 1280, 50), {1920, 200},
+       QSize(2560, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverlayWindow* w = windows[c.window];
+    w->state().selectedRect = c.selection;
+    const QRectF global = w->overlayView()->selectedRectInScreenCoordinates();
+    EXPECT_EQ(global, c.screenRect);
+    const QImage pixels = w->copyFrozenImageForScreenRect(global);
+    ASSERT_EQ(pixels.size(), c.pixels);
+    EXPECT_EQ(rootPointOf(pixels.pixel(0, 0)), c.rootOfTopLeft);
+  }
+  // Display coordinates (top-left of the primary screen, y down) into the ratio-2 view.
+  EXPECT_EQ(windows[1]->overlayView()->convertScreenRectToView(QRectF(2000, 250, 100, 50)), QRectF(80, 620, 100, 50));
+  EXPECT_EQ(windows[0]->overlayView()->convertScreenRectToView(QRectF(100, 100, 300, 100)), QRectF(100, 880, 300, 100));
+}
+
+TEST_F(TwoScreenCapture, AClosedCaptureLeavesOnlyItsWindowsForTheNextOne) {
+  int pinsRestored = 0;
+  CaptureTriggerHooks hooks;
+  hooks.restorePinsAfterCapture = [&] { ++pinsRestored; };
+  CaptureTriggers triggers(hooks);
+  ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
+  const auto first = windowsByScreen();
+  ASSERT_EQ(first.size(), 2u);
+  std::vector<QPointer<OverlayView>> oldViews;
+  for (OverlayWindow* w : first) oldViews.emplace_back(w->overlayView());
+  int closesSeenByOldWatcher = 0;
+  QObject::connect(first[1], &OverlayWindow::captureWindowWillClose, [&] { ++closesSeenByOldWatcher; });
+  first[1]->state().selectedRect = QRectF(10, 10, 300, 200);
+  first[1]->overlayView()->state().model.appendAnnotationAndRecord({{"tool", "arrow"}});
+  const qint64 oldSnapshot = first[1]->desktopSnapshot().cacheKey();
+
+  closeAllOverlayWindows();
+  EXPECT_TRUE(OverlayWindow::openWindows().empty());
+  EXPECT_FALSE(triggers.hasOpenCaptureWindows());
+  EXPECT_EQ(pinsRestored, 1);
+  EXPECT_EQ(closesSeenByOldWatcher, 1);
+  EXPECT_EQ(spareCaptureWindowCount(), 2u);
+  for (OverlayWindow* w : first) {
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->desktopSnapshot().isNull());
+  }
+  EXPECT_EQ(escapeMonitorReferenceCount(), 0);
+
+  // The next capture takes the kept windows, each on its own screen, and
+  // starts fresh in them.
+  ASSERT_TRUE(triggers.presentOverlaysWithMode(4));
+  processDeletions();
+  const auto second = windowsByScreen();
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(spareCaptureWindowCount(), 0u);
+  EXPECT_EQ(OverlayWindow::openWindows().size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(second[i], first[i]);
+    EXPECT_TRUE(oldViews[i].isNull()) << "the closed capture's view is gone";
+    ASSERT_NE(second[i]->overlayView(), nullptr);
+    EXPECT_EQ(second[i]->geometry(), second[i]->targetScreen()->geometry());
+    EXPECT_TRUE(second[i]->isVisible());
+    EXPECT_FALSE(second[i]->captureClosed());
+    EXPECT_EQ(second[i]->state().currentMode, 4);
+    EXPECT_EQ(second[i]->state().cornerRadii.size(), 4u);
+    EXPECT_FALSE(second[i]->state().selectedRect.isValid());
+    EXPECT_TRUE(second[i]->overlayView()->state().model.annotations.isEmpty());
+  }
+  EXPECT_NE(second[1]->desktopSnapshot().cacheKey(), oldSnapshot);
+  EXPECT_EQ(grabber_.grabs.size(), 4u);
+  EXPECT_EQ(escapeMonitorReferenceCount(), 2);
+
+  closeAllOverlayWindows();
+  EXPECT_EQ(closesSeenByOldWatcher, 1) << "a watcher of the closed capture does not see the next one";
+  EXPECT_EQ(pinsRestored, 2);
+  EXPECT_FALSE(triggers.hasOpenCaptureWindows());
+
+  // The relief frees the kept windows.
+  QPointer<OverlayWindow> kept = first[0];
+  releaseSpareCaptureWindows();
+  processDeletions();
+  EXPECT_EQ(spareCaptureWindowCount(), 0u);
+  EXPECT_TRUE(kept.isNull());
+}
+
+TEST_F(TwoScreenCapture, OneKeptWindowPerScreen) {
+  QScreen* screen = QGuiApplication::screens().at(1);
+  QImage picture(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::blue);
+  QPointer<OverlayWindow> a = OverlayWindow::create(screen, 0, picture);
+  QPointer<OverlayWindow> b = OverlayWindow::create(screen, 0, picture);
+  ASSERT_TRUE(a && b);
+  a->closeCapture();
+  b->closeCapture();
+  processDeletions();
+  EXPECT_EQ(spareCaptureWindowCount(), 1u);
+  EXPECT_FALSE(a.isNull());
+  EXPECT_TRUE(b.isNull());
+  // A prepared picture goes straight into the kept window; the grabber is not asked.
+  QPointer<OverlayWindow> c = OverlayWindow::create(screen, 0, picture);
+  EXPECT_EQ(c.data(), a.data());
+  EXPECT_EQ(c->desktopSnapshot().cacheKey(), picture.cacheKey());
+  EXPECT_TRUE(grabber_.grabs.empty());
+}
+
+}  // namespace
+}  // namespace vex::capture

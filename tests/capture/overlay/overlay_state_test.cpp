@@ -1,0 +1,277 @@
+// The capture's state and the plain rules of its input: defaults of a new
+// capture, corner radii per shape, frozen pixel spans, initial selections,
+// resizing and the corner-radius wheel, the pin shortcut's busy rule and the
+// custom side-count and size inputs.
+#include "capture/overlay/capture_triggers.h"
+#include "capture/overlay/overlay_view_input_geometry.h"
+#include "capture/overlay/overlay_view_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vex::capture {
+namespace {
+
+constexpr qint64 kNotFound = std::numeric_limits<qint64>::max();
+
+TEST(OverlayViewState, NewCaptureStartsEmptyWithDefaultStyles) {
+  const OverlayViewState v = makeInitialOverlayViewState(std::nullopt, false, {}, false);
+  EXPECT_TRUE(v.model.annotations.isEmpty());
+  EXPECT_TRUE(v.model.undoHistory.isEmpty());
+  EXPECT_TRUE(v.model.redoHistory.isEmpty());
+  EXPECT_EQ(v.model.nextAnnotationID, 1u);
+  EXPECT_EQ(v.tools.activeTool, 0);
+  EXPECT_EQ(v.tools.annotationColor, 0xFFFF2E1Fu);
+  EXPECT_EQ(v.tools.mosaicColorMask, 511u);
+  EXPECT_EQ(v.selection.activeHandle, 0);
+  EXPECT_EQ(v.selection.selectedEdge, -1);
+  EXPECT_EQ(v.selection.selectedCorner, -1);
+  EXPECT_EQ(v.selection.activePenAnchorIndex, -1);
+  EXPECT_EQ(v.selection.hoveredCornerIndex, -1);
+  EXPECT_EQ(v.selection.cornerScrollTarget, -1);
+  for (qint64 index : {v.items.selectedArrowIndex, v.items.hoveredArrowIndex, v.items.selectedLineIndex,
+                       v.items.activeLineAnchorIndex, v.items.lineContinuationIndex, v.items.selectedFrameIndex,
+                       v.items.selectedTextIndex, v.items.editingTextIndex, v.wheel.lineCanvasTarget})
+    EXPECT_EQ(index, kNotFound);
+  EXPECT_EQ(v.items.activeFrameCorner, -1);
+  EXPECT_EQ(v.wheel.frameCanvasTarget, -1);
+  EXPECT_DOUBLE_EQ(v.tools.spotlightOpacity, 0.7);
+  EXPECT_DOUBLE_EQ(v.live.delaySeconds, 2);
+  EXPECT_EQ(v.live.gifDurationSeconds, 3);
+  EXPECT_EQ(v.live.gifFrameRate, 10);
+  EXPECT_DOUBLE_EQ(v.whiteboard.scale, 1);
+  EXPECT_EQ(v.whiteboard.backgroundColor, 0xFFFFFFFFu);
+  EXPECT_EQ(makeInitialOverlayViewState(std::nullopt, false, {}, true).whiteboard.backgroundColor, 0xFF000000u);
+}
+
+TEST(OverlayViewState, PreferencesClampShellStyleAndWatermarkIndex) {
+  struct Case {
+    int32_t shell;
+    int32_t watermarkIndex;
+    int presets;
+    int expectedShell;
+    int64_t expectedIndex;
+  };
+  const Case cases[] = {{18, 5, 2, 0, 1}, {17, 5, 0, 17, 0}, {-1, 1, 2, 0, 1}, {3, 0, 3, 3, 0}};
+  for (const Case& c : cases) {
+    annotation::ToolbarPreferencesRecord record;
+    record.shellStyle = c.shell;
+    record.watermarkPresetIndex = c.watermarkIndex;
+    record.annotationColor = static_cast<int32_t>(0xFF00FF00u);
+    QList<toolbar::VexmoraWatermarkPreset> presets(c.presets);
+    const OverlayViewState v = makeInitialOverlayViewState(record, true, presets, false);
+    EXPECT_EQ(v.tools.shellStyle, c.expectedShell) << c.shell;
+    EXPECT_EQ(v.watermark.presetIndex, c.expectedIndex) << c.watermarkIndex << " of " << c.presets;
+    EXPECT_EQ(v.tools.annotationColor, 0xFF00FF00u);
+    EXPECT_TRUE(v.watermark.enabled);
+    EXPECT_EQ(v.watermark.presets.size(), c.presets);
+  }
+}
+
+TEST(OverlayWindowState, CornerRadiiFollowTheShape) {
+  struct Case {
+    int64_t mode, irregular, sides;
+    size_t anchors;
+    size_t expected;
+  };
+  const Case cases[] = {{kModeRect, 1, 4, 0, 4},     {kModeGif, 1, 4, 0, 4},  {kModeDelay, 1, 4, 0, 4},
+                        {kModeFixed, 1, 7, 0, 7},    {kModeIrregular, 1, 4, 3, 3}, {kModeIrregular, 0, 4, 3, 0},
+                        {kModeLong, 1, 4, 0, 0},     {kModeWhiteboard, 1, 4, 0, 0}};
+  for (const Case& c : cases) {
+    OverlayWindowState w;
+    w.irregularAnchorPoints.assign(c.anchors, QPointF());
+    w.irregularMode = c.irregular;
+    setFixedPolygonSides(w, c.sides);
+    setCurrentMode(w, c.mode);
+    EXPECT_EQ(w.cornerRadii.size(), c.expected) << "mode " << c.mode;
+    for (double r : w.cornerRadii) EXPECT_EQ(r, 0.0);
+  }
+}
+
+TEST(OverlayWindowState, PolygonSidesOutsideThreeToSixtyFourBecomeFour) {
+  const std::pair<int64_t, int64_t> cases[] = {{2, 4}, {65, 4}, {3, 3}, {64, 64}, {-5, 4}};
+  for (auto [given, stored] : cases) {
+    OverlayWindowState w;
+    setCurrentMode(w, kModeFixed);
+    setFixedPolygonSides(w, given);
+    EXPECT_EQ(w.fixedPolygonSides, stored);
+    EXPECT_EQ(w.cornerRadii.size(), static_cast<size_t>(stored));
+  }
+}
+
+TEST(OverlayWindowState, TimedCaptureKeepsItsRadiiAsRectangle) {
+  OverlayWindowState w;
+  setCurrentMode(w, kModeDelay);
+  w.cornerRadii = {3, 4, 5, 6};
+  transitionDelayedCaptureToFrozenRectMode(w);
+  EXPECT_EQ(w.currentMode, kModeRect);
+  EXPECT_EQ(w.cornerRadii, (std::vector<double>{3, 4, 5, 6}));
+  w.cornerRadii = {1};
+  transitionDelayedCaptureToFrozenRectMode(w);
+  EXPECT_EQ(w.cornerRadii, (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST(OverlayWindowState, FrozenPixelSpans) {
+  const QRectF frame(100, 50, 1440, 900);  // global screen points, y up
+  // 2x screen: a 10 x 10 pt rectangle at the window's top-left gives 20 x 20 pixels of the first rows.
+  auto span = frozenPixelSpanForScreenRect(QRectF(100, 940, 10, 10), frame, QSize(2880, 1800));
+  ASSERT_TRUE(span);
+  EXPECT_EQ(*span, (PixelSpan{0, 0, 20, 20}));
+  // Partly outside: only the inside pixels.
+  span = frozenPixelSpanForScreenRect(QRectF(1500, 40, 100, 20), frame, QSize(1440, 900));
+  ASSERT_TRUE(span);
+  EXPECT_EQ(*span, (PixelSpan{1400, 890, 1440, 900}));
+  EXPECT_FALSE(frozenPixelSpanForScreenRect(QRectF(200, 200, 1.5, 10), frame, QSize(1440, 900)));
+  EXPECT_FALSE(frozenPixelSpanForScreenRect(QRectF(0, 0, 50, 20), frame, QSize(1440, 900)));
+  EXPECT_FALSE(frozenPixelSpanForScreenRect(QRectF(200, 200, NAN, 10), frame, QSize(1440, 900)));
+  EXPECT_FALSE(frozenPixelSpanForScreenRect(QRectF(200, 200, 10, 10), frame, QSize(0, 900)));
+}
+
+TEST(OverlayWindowState, InitialSelections) {
+  OverlayWindowState w;
+  w.hasInitialSelectionSize = true;
+  w.initialSelectionSize = QSizeF(1, 300);
+  EXPECT_FALSE(initialSelectionRect(w, QSizeF(1440, 900)));
+  w.initialSelectionSize = QSizeF(16, 9);
+  w.selectionRatioWidth = 16;
+  w.selectionRatioHeight = 9;
+  auto r = initialSelectionRect(w, QSizeF(1440, 900));
+  ASSERT_TRUE(r);
+  EXPECT_DOUBLE_EQ(r->width(), 864);
+  EXPECT_DOUBLE_EQ(r->height(), 486);
+  EXPECT_DOUBLE_EQ(r->x(), 288);
+  EXPECT_DOUBLE_EQ(r->y(), 207);
+  w.selectionRatioWidth = w.selectionRatioHeight = 0;
+  w.initialSelectionSize = QSizeF(5000, 200);
+  r = initialSelectionRect(w, QSizeF(1440, 900));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, QRectF(0, 350, 1440, 200));
+  w.hasInitialSelectionSize = false;
+  EXPECT_FALSE(initialSelectionRect(w, QSizeF(1440, 900)));
+}
+
+TEST(OverlayViewRules, PinShortcutIsRefusedWhileBusy) {
+  OverlayWindowState w;
+  OverlayViewState v;
+  w.selectedRect = QRectF(0, 0, 100, 100);
+  EXPECT_FALSE(captureBusyForPinShortcut(w, v));
+  w.currentMode = kModeIrregular;
+  EXPECT_TRUE(captureBusyForPinShortcut(w, v));  // an open pen path
+  w.irregularPathClosed = true;
+  EXPECT_FALSE(captureBusyForPinShortcut(w, v));
+  v.isAnnotating = true;
+  EXPECT_TRUE(captureBusyForPinShortcut(w, v));
+  v.isAnnotating = false;
+  v.live.gifCaptureActive = true;
+  EXPECT_TRUE(captureBusyForPinShortcut(w, v));
+  v.live.gifCaptureActive = false;
+  w.selectedRect = QRectF(0, 0, 1, 100);
+  EXPECT_TRUE(captureBusyForPinShortcut(w, v));
+}
+
+TEST(OverlayInputGeometry, EdgeBandAroundTheSelection) {
+  const QRectF sel(100, 100, 300, 200);  // top edge at y 300
+  struct Case {
+    QPointF point;
+    int64_t edge;
+  };
+  const Case cases[] = {
+      {{250, 308}, 1},   // 8 pt above the top edge
+      {{250, 309}, -1},  // 9 pt above: outside the band
+      {{92, 308}, 1},    // 8 outside top and left: top wins (earlier, equal distance)
+      {{93, 308}, 7},    // 7 outside left, 8 outside top: left is closer
+      {{405, 200}, 3},
+      {{250, 95}, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(selectionEdgeAtPoint(c.point, sel), c.edge) << c.point.x() << "," << c.point.y();
+  EXPECT_EQ(selectionEdgeAtPoint({0, 0}, QRectF()), -1);
+}
+
+TEST(OverlayInputGeometry, ResizeNeverFlips) {
+  const QRectF r(100, 100, 300, 200);
+  EXPECT_EQ(resizeRectByHandle(7, r, 500, 0), QRectF(398, 100, 2, 200));   // left past the right edge
+  EXPECT_EQ(resizeRectByHandle(3, r, -500, 0), QRectF(100, 100, 2, 200));  // right past the left edge
+  EXPECT_EQ(resizeRectByHandle(1, r, 0, -500), QRectF(100, 100, 300, 2));  // top below the bottom
+  EXPECT_EQ(resizeRectByHandle(5, r, 0, 500), QRectF(100, 298, 300, 2));   // bottom above the top
+  EXPECT_EQ(resizeRectByHandle(2, r, 10, 20), QRectF(100, 100, 310, 220));
+  EXPECT_EQ(resizeRectByHandle(6, r, -10, -20), QRectF(90, 80, 310, 220));
+}
+
+TEST(OverlayInputGeometry, RatioResizeStopsAtEightPoints) {
+  const QRectF bounds(0, 0, 1440, 900);
+  const QRectF start(100, 100, 320, 180);
+  // Corner 4 (bottom-right) dragged towards the opposite corner.
+  const QRectF candidate = resizeRectByHandle(4, start, -400, 300);
+  const QRectF r = resizeRectByHandleWithRatio(4, 16, 9, start, candidate, bounds);
+  EXPECT_EQ(r.width(), 14);
+  EXPECT_EQ(r.height(), 8);
+  EXPECT_EQ(r.x(), 100);         // anchored at the start's left edge
+  EXPECT_EQ(r.y() + 8, 280);     // and its top edge
+  // The room limits the width, then the height follows the ratio.
+  const QRectF wide = resizeRectByHandleWithRatio(3, 16, 9, start, QRectF(100, 100, 2000, 180), bounds);
+  EXPECT_EQ(wide.width(), 1340);
+  EXPECT_EQ(wide.height(), std::round(1340 / (16.0 / 9.0)));
+}
+
+TEST(OverlayInputGeometry, MoveStaysInsideTheBounds) {
+  const QRectF bounds(0, 0, 1000, 800);
+  EXPECT_EQ(moveRectWithinBounds(QRectF(100, 100, 200, 100), 2000, -500, bounds), QPointF(800, 0));
+  EXPECT_EQ(moveRectWithinBounds(QRectF(100, 100, 200, 100), 10, 20, bounds), QPointF(110, 120));
+  EXPECT_EQ(moveRectWithinBounds(QRectF(100, 100, 2000, 100), 10, 20, bounds), QPointF(0, 120));
+  EXPECT_EQ(moveRectWithinBounds(QRectF(100, 100, 20, 10), 10, 20, QRectF()), QPointF(0, 0));
+}
+
+TEST(OverlayInputGeometry, CornerRadiusWheel) {
+  SelectionEditingState s;
+  std::vector<double> radii(4, 0.0);
+  // One notch of a wheel: 2 pt.
+  int64_t steps = cornerWheelSteps(s, {1, 1, false, false, false, false});
+  applyCornerRadiusSteps(radii, 1, steps);
+  EXPECT_EQ(radii, (std::vector<double>{0, 2, 0, 0}));
+  // One touchpad event of delta 10: two steps, 0.5 kept.
+  s = {};
+  steps = cornerWheelSteps(s, {1, 10, true, false, true, false});
+  EXPECT_EQ(steps, 2);
+  EXPECT_DOUBLE_EQ(s.cornerScrollAccumulator, 0.5);
+  applyCornerRadiusSteps(radii, 1, steps);
+  EXPECT_EQ(radii[1], 6);
+  // The same gesture in the other direction starts over.
+  steps = cornerWheelSteps(s, {1, -2, true, false, false, false});
+  EXPECT_EQ(steps, 0);
+  EXPECT_DOUBLE_EQ(s.cornerScrollAccumulator, -0.5);
+  // All corners together; never below zero.
+  applyCornerRadiusSteps(radii, kAllCornersTarget, -2);
+  EXPECT_EQ(radii, (std::vector<double>{0, 2, 0, 0}));
+  // Momentum and the end of a gesture reset.
+  cornerWheelSteps(s, {1, 3, true, true, false, false});
+  EXPECT_EQ(s.cornerScrollTarget, -1);
+  EXPECT_EQ(s.cornerScrollAccumulator, 0);
+}
+
+TEST(OverlayViewState, ScreenRectToViewRect) {
+  // A 2x-ish display: display bounds in points twice the frame size.
+  const auto r = screenRectToViewRect(QRectF(100, 50, 200, 100), QRectF(0, 0, 1000, 500), QRectF(0, 0, 1000, 500));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, QRectF(100, 350, 200, 100));
+  EXPECT_FALSE(screenRectToViewRect(QRectF(0, 0, 0, 10), QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 10)));
+  EXPECT_FALSE(screenRectToViewRect(QRectF(0, 0, 5, 10), QRectF(0, 0, 10, 10), QRectF(0, 0, INFINITY, 10)));
+  EXPECT_EQ(flipPointToTopLeft({10, 30}, 100), QPointF(10, 70));
+}
+
+TEST(CaptureTriggerInput, PolygonSidesAndCustomSizes) {
+  EXPECT_EQ(parsePolygonSides(QStringLiteral("  12 \n")), 12);
+  for (const char* bad : {"2", "65", "12a", "", "   ", "1 2"}) EXPECT_FALSE(parsePolygonSides(QString::fromUtf8(bad))) << bad;
+  const auto size = parseCustomSize(QStringLiteral("0512"), QStringLiteral("512"));
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->first, 512);
+  EXPECT_EQ(size->second, 512);
+  EXPECT_FALSE(parseCustomSize(QStringLiteral("5 12"), QStringLiteral("512")));
+  EXPECT_FALSE(parseCustomSize(QStringLiteral("1"), QStringLiteral("512")));
+  EXPECT_FALSE(parseCustomSize(QStringLiteral("20001"), QStringLiteral("512")));
+  EXPECT_TRUE(parseCustomSize(QStringLiteral("2"), QStringLiteral("20000")));
+}
+
+}  // namespace
+}  // namespace vex::capture

@@ -1,0 +1,34 @@
+vex_test(main_entry_reference_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/entry_reference_test.cpp
+  LIBS vex_main
+  ENV plain
+  TIMEOUT 60
+)
+target_compile_definitions(main_entry_reference_test PRIVATE
+  VEXMORA_BINARY="$<TARGET_FILE:vexmora>"
+  ENTRY_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
+add_dependencies(main_entry_reference_test vexmora)
+
+vex_test(main_entry_launch_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/entry_launch_test.cpp
+  LIBS vex_main
+  ENV display
+  TIMEOUT 120
+)
+
+vex_test(main_entry_single_instance_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/entry_single_instance_test.cpp
+  LIBS vex_main
+  ENV display
+  TIMEOUT 180
+)
+target_compile_definitions(main_entry_single_instance_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
+add_dependencies(main_entry_single_instance_test vexmora)
+
+vex_test(main_shell_tray_wiring_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_tray_wiring_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
+  LIBS vex_main PkgConfig::VEX_HOTKEYS_TEST_XCB
+  ENV display
+  TIMEOUT 60
+)
