@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     auto t0 = Clock::now();
     auto outcome = vex::platform::tesseractRecognize(image);
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    lines = outcome.observations.size();
+    lines = outcome.lines.size();
   }
   // The first recognition still warms caches; report the later ones.
   std::vector<double> later(times.begin() + 1, times.end());

@@ -9,6 +9,30 @@
 
 namespace vex::ocr {
 
+namespace {
+
+OcrBox ocrBox(const platform::TesseractBox& b) { return {b.x, b.y, b.width, b.height}; }
+
+std::vector<OcrObservation> observationsFromLines(const std::vector<platform::TesseractLine>& lines) {
+  std::vector<OcrObservation> observations;
+  observations.reserve(lines.size());
+  for (const platform::TesseractLine& line : lines) {
+    OcrObservation observation;
+    observation.boundingBox = ocrBox(line.box);
+    observation.candidate.string = line.text;
+    observation.candidate.boundingBoxForRange = [boxes = line.boxesByByteOffset](
+                                                    size_t offset, size_t) -> std::optional<OcrBox> {
+      auto found = boxes.find(offset);
+      if (found == boxes.end()) return std::nullopt;
+      return ocrBox(found->second);
+    };
+    observations.push_back(std::move(observation));
+  }
+  return observations;
+}
+
+}  // namespace
+
 void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect, uint64_t generation,
                                    bool readingOrder, RecognitionCompletion completion) {
   if (image.isNull() || !completion) return;
@@ -17,8 +41,9 @@ void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect
     std::optional<OcrResult> result;
     std::optional<RecognitionError> error;
     if (outcome.ok) {
-      if (readingOrder) sortObservationsReadingOrder(outcome.observations);
-      result = ocrResultFromObservations(outcome.observations, targetRect);
+      std::vector<OcrObservation> observations = observationsFromLines(outcome.lines);
+      if (readingOrder) sortObservationsReadingOrder(observations);
+      result = ocrResultFromObservations(observations, targetRect);
     } else {
       error = RecognitionError{"com.vexmora.Vexmora.ocr", 1, outcome.error};
     }

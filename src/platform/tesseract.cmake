@@ -3,5 +3,5 @@ if(NOT TARGET PkgConfig::VEX_TESSERACT)
 endif()
 vex_library(vex_platform_tesseract
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tesseract_recognizer.cpp
-  LIBS vex_ocr_text_items vex_platform_base PkgConfig::VEX_TESSERACT Qt6::Gui
+  LIBS vex_platform_base PkgConfig::VEX_TESSERACT Qt6::Gui
 )

@@ -66,7 +66,7 @@ struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-ocr::OcrBox normalized(const Box& b, int width, int height) {
+TesseractBox normalized(const Box& b, int width, int height) {
   // Unit square with its origin at the bottom left.
   return {static_cast<double>(b.left) / width, static_cast<double>(height - b.bottom) / height,
           static_cast<double>(b.right - b.left) / width, static_cast<double>(b.bottom - b.top) / height};
@@ -101,7 +101,7 @@ TesseractOutcome recognizeOnQueue(const QImage& source) {
       Box lineBox;
       it->BoundingBox(tesseract::RIL_TEXTLINE, &lineBox.left, &lineBox.top, &lineBox.right, &lineBox.bottom);
       QString line;
-      std::map<size_t, ocr::OcrBox> unitBoxes;  // by UTF-8 byte offset in the line
+      std::map<size_t, TesseractBox> unitBoxes;  // by UTF-8 byte offset in the line
       size_t bytes = 0;
       // Walk the words of this line, and the symbols of each word.
       do {
@@ -130,15 +130,11 @@ TesseractOutcome recognizeOnQueue(const QImage& source) {
                  it->Next(tesseract::RIL_SYMBOL));
       } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) && it->Next(tesseract::RIL_WORD));
 
-      ocr::OcrObservation observation;
-      observation.boundingBox = normalized(lineBox, width, height);
-      observation.candidate.string = line.toStdString();
-      observation.candidate.boundingBoxForRange = [unitBoxes](size_t offset, size_t) -> std::optional<ocr::OcrBox> {
-        auto found = unitBoxes.find(offset);
-        if (found == unitBoxes.end()) return std::nullopt;
-        return found->second;
-      };
-      outcome.observations.push_back(std::move(observation));
+      TesseractLine recognized;
+      recognized.box = normalized(lineBox, width, height);
+      recognized.text = line.toStdString();
+      recognized.boxesByByteOffset = std::move(unitBoxes);
+      outcome.lines.push_back(std::move(recognized));
     } while (it->Next(tesseract::RIL_TEXTLINE));
   }
   e.api->Clear();

@@ -3,20 +3,34 @@
 // The engine is not thread-safe, so one engine is made once per process and
 // used only from one serial worker; callers hand work to that worker.
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "ocr/ocr_text_items.h"
 
 class QImage;
 
 namespace vex::platform {
 
+// A box in the unit square of the image, origin at the bottom left, y up.
+struct TesseractBox {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+// One recognised line: its text, its box, and the box of the character that
+// starts at each UTF-8 byte offset of the text (a Latin letter carries its
+// word's box, a CJK character its own).
+struct TesseractLine {
+  std::string text;
+  TesseractBox box;
+  std::map<size_t, TesseractBox> boxesByByteOffset;
+};
+
 struct TesseractOutcome {
   bool ok = false;
-  std::vector<ocr::OcrObservation> observations;  // in the engine's own order
+  std::vector<TesseractLine> lines;  // in the engine's own order
   std::string error;                               // when !ok
 };
 
