@@ -2,6 +2,8 @@ vex_test(app_ui_text_translation_table_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_text_translation_table_test.cpp
   LIBS vex_app_text
 )
+target_compile_definitions(app_ui_text_translation_table_test PRIVATE
+  VEX_APP_TEST_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/data")
 vex_test(app_localized_text_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/localized_text_test.cpp
   LIBS vex_app_text

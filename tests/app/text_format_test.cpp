@@ -50,7 +50,7 @@ TEST(FormatText, FillsPlaceholdersInOrder) {
          "Ctrl+A is already used by “微信”"},
         {"%02ld:%02ld", {5, 7}, "05:07"},
         {"Sticker opacity %.0f%%", {42.4}, "Sticker opacity 42%"},
-        {"Adjust annotation opacity (minimum 30%)", {}, "Adjust annotation opacity (minimum 30%)"},
+        {"Adjust annotation opacity (min 30%)", {}, "Adjust annotation opacity (min 30%)"},
         {"Total length %ls", {QStringLiteral("12.5 cm")}, "Total length 12.5 cm"},
         {"%s (error %lu)", {QStringLiteral("更新"), 42u}, "更新 (error 42)"},
         {"%zu files", {quint64(18446744073709551615ULL)}, "18446744073709551615 files"},

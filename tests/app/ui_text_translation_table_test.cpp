@@ -9,9 +9,12 @@
 #include <QString>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace vex::app;
 
@@ -23,6 +26,7 @@ std::string shown(std::string_view text) {
         if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
         else if (c == '\t') out += "\\t";
+        else if (c == '\\') out += "\\\\";
         else out += c;
     }
     return out;
@@ -119,6 +123,85 @@ TEST(UiTextTranslationTable, FixedRowsReadExactly) {
     };
     setUiLanguageIsEnglish(true);
     for (const Row& row : rows) EXPECT_STREQ(englishTextForChinese(row.chinese), row.english) << shown(row.chinese);
+    setUiLanguageIsEnglish(false);
+}
+
+// A text whose row was written with an escaped escape ("\\t") never matches
+// the tab, line feed or carriage return its caller puts into the key.
+TEST(UiTextTranslationTable, NoRowHoldsAnEscapeWrittenTwice) {
+    for (const auto& row : uiTextTranslationTable()) {
+        for (std::string_view text : {std::string_view(row.chinese), std::string_view(row.english)}) {
+            for (std::string_view escape : {"\\t", "\\n", "\\r"}) {
+                EXPECT_EQ(text.find(escape), std::string_view::npos) << shown(row.chinese) << " -> " << shown(text);
+            }
+        }
+    }
+}
+
+struct TextPair {
+    int line = 0;
+    std::string chinese;
+    std::string english;
+};
+
+std::optional<std::string> unescaped(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) return std::nullopt;
+        switch (text[i]) {
+            case 't': out += '\t'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case '\\': out += '\\'; break;
+            default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// tests/app/data/english_ui_text_pairs.tsv: "Chinese<TAB>English" per line,
+// '#' starts a comment line.
+std::vector<TextPair> readTextPairs() {
+    std::vector<TextPair> pairs;
+    std::ifstream file(VEX_APP_TEST_DATA_DIR "/english_ui_text_pairs.tsv");
+    if (!file) {
+        ADD_FAILURE() << "cannot open the English text pairs";
+        return pairs;
+    }
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        if (line.empty() || line.starts_with('#')) continue;
+        const auto tab = line.find('\t');
+        const auto chinese = unescaped(std::string_view(line).substr(0, tab));
+        const auto english = tab == std::string::npos ? std::nullopt : unescaped(std::string_view(line).substr(tab + 1));
+        if (!chinese || !english || line.find('\t', tab + 1) != std::string::npos) {
+            ADD_FAILURE() << "malformed pair on line " << number << ": " << line;
+            continue;
+        }
+        pairs.push_back({number, *chinese, *english});
+    }
+    return pairs;
+}
+
+// Where a text's English is fixed (menu titles, tool names, guide texts, error
+// messages, device-frame names), the table must give exactly that English, and
+// a text fixed to show as written must have no English at all.
+TEST(UiTextTranslationTable, FixedEnglishTextsReadExactly) {
+    const std::vector<TextPair> pairs = readTextPairs();
+    ASSERT_GT(pairs.size(), 300u) << "the pairs file was not read whole";
+    std::set<std::string> seen;
+    setUiLanguageIsEnglish(true);
+    for (const TextPair& pair : pairs) {
+        EXPECT_TRUE(seen.insert(pair.chinese).second) << "pair given twice on line " << pair.line;
+        EXPECT_EQ(std::string(englishTextForChinese(pair.chinese.c_str())), pair.english)
+            << "line " << pair.line << ": " << shown(pair.chinese);
+        EXPECT_EQ(localizedText(QString::fromStdString(pair.chinese)), QString::fromStdString(pair.english))
+            << "line " << pair.line;
+    }
     setUiLanguageIsEnglish(false);
 }
 
