@@ -44,8 +44,10 @@ constexpr std::array<int32_t, 40> kDefaults = {
     6, 6, 51, 1, 8,
     // global key codes
     0, 16, 37, 3, 9, 4, 5, 2, 13, 15, 8, 46, 7, 45, 4,
-    // global modifier masks
-    0x1200, 0x800, 0x800, 0x800, 0x1200, 0x1200, 0x800, 0x800, 0x800, 0x800, 0x800, 0x800,
+    // global modifier masks; a bare Alt+letter is the menu mnemonic of every
+    // Linux application, so the keys that would have had Option alone take
+    // Super+Alt. A stored mask is read as stored.
+    0x1200, 0x1800, 0x1800, 0x1800, 0x1200, 0x1200, 0x1800, 0x1800, 0x1800, 0x1800, 0x1800, 0x1800,
     0x1200, 0x1000, 0x1000,
     // in-app modifier masks
     0x100, 0x300, 0, 0x100, 0x100};

@@ -105,7 +105,7 @@ TEST_F(HotkeyRegistrarTest, TakenShortcutsAreReportedInTheUiLanguage) {
 }
 
 TEST_F(HotkeyRegistrarTest, ModeHotkeysUseTheirIdsAndFailSilently) {
-  hotkeys.taken = {{37, 0x800}};  // scrolling capture's default
+  hotkeys.taken = {{37, 0x1800}};  // scrolling capture's default
   store.setBool("CaliperHotkey_Enabled", false);
   registrar->registerModeHotkeys();
   struct Row { int slot; uint32_t id; bool registered; } rows[] = {

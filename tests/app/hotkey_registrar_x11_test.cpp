@@ -70,13 +70,18 @@ TEST_F(HotkeyRegistrarX11Test, DefaultShortcutsStartTheirCommands) {
   driver.tap({super, shift, 47 + 8});  // Super+Shift+V: pin
   ASSERT_TRUE(waitUntil([&] { return pins == 1; }));
 
-  driver.tap({alt, 34 + 8});  // Alt+G: GIF capture (slot 6, id 5)
+  driver.tap({super, alt, 34 + 8});  // Super+Alt+G: GIF capture (slot 6, id 5)
   ASSERT_TRUE(waitUntil([&] { return captures.size() == 2; }));
   EXPECT_EQ(captures[1], 3);
 
-  driver.tap({alt, 19 + 8});  // Alt+R: scale ruler
+  driver.tap({super, alt, 19 + 8});  // Super+Alt+R: scale ruler
   ASSERT_TRUE(waitUntil([&] { return tools.size() == 1; }));
   EXPECT_EQ(tools[0], 1);
+
+  // Alt+letter stays free for the menus of other applications: another client
+  // can still grab it while every default is registered.
+  X11KeyDriver other;
+  for (uint8_t key : {34 + 8, 19 + 8, 33 + 8, 32 + 8}) EXPECT_EQ(other.grabKey(key, 0x08), 0) << int(key);  // G R F D
 }
 
 TEST_F(HotkeyRegistrarX11Test, ShortcutHeldByAnotherClientIsReported) {

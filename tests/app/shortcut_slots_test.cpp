@@ -22,17 +22,17 @@ TEST(ShortcutSlotTable, GlobalSlotsHaveTheirPrefixesIdsAndDefaults) {
     const char* title;
   } rows[] = {
       {0, "Hotkey", 1, 0, 0x1200, "框选截图"},
-      {1, "IrregularHotkey", 2, 16, 0x800, "异型截图"},
-      {2, "LongHotkey", 3, 37, 0x800, "长截图"},
-      {3, "FixedHotkey", 4, 3, 0x800, "固定形状"},
+      {1, "IrregularHotkey", 2, 16, 0x1800, "异型截图"},
+      {2, "LongHotkey", 3, 37, 0x1800, "长截图"},
+      {3, "FixedHotkey", 4, 3, 0x1800, "固定形状"},
       {4, "ClipboardHotkey", 6, 9, 0x1200, "贴图"},
       {5, "HistoryHotkey", 7, 4, 0x1200, "历史记录"},
-      {6, "GifHotkey", 5, 5, 0x800, "GIF 截图"},
-      {7, "DelayHotkey", 8, 2, 0x800, "延时截图"},
-      {8, "WhiteboardHotkey", 9, 13, 0x800, "白板"},
-      {9, "ScaleRulerHotkey", 10, 15, 0x800, "比例尺"},
-      {10, "CaliperHotkey", 11, 8, 0x800, "角尺"},
-      {11, "AngleMeasureHotkey", 12, 46, 0x800, "角度测量"},
+      {6, "GifHotkey", 5, 5, 0x1800, "GIF 截图"},
+      {7, "DelayHotkey", 8, 2, 0x1800, "延时截图"},
+      {8, "WhiteboardHotkey", 9, 13, 0x1800, "白板"},
+      {9, "ScaleRulerHotkey", 10, 15, 0x1800, "比例尺"},
+      {10, "CaliperHotkey", 11, 8, 0x1800, "角尺"},
+      {11, "AngleMeasureHotkey", 12, 46, 0x1800, "角度测量"},
       {12, "PinGroupSelectHotkey", 13, 7, 0x1200, "选择贴图组"},
       {13, "PinGroupNextHotkey", 14, 45, 0x1000, "下一贴图组"},
       {14, "PinGroupToggleHotkey", 15, 4, 0x1000, "当前贴图组显隐"},
@@ -79,11 +79,25 @@ TEST(ShortcutSlotTable, InAppSlotsAndTheFortyDefaults) {
   const std::array<int32_t, 40> expected = {
       6, 6, 51, 1, 8,                                           // in-app key codes
       0, 16, 37, 3, 9, 4, 5, 2, 13, 15, 8, 46, 7, 45, 4,        // global key codes
-      0x1200, 0x800, 0x800, 0x800, 0x1200, 0x1200, 0x800, 0x800, 0x800, 0x800, 0x800, 0x800,
+      0x1200, 0x1800, 0x1800, 0x1800, 0x1200, 0x1200, 0x1800, 0x1800, 0x1800, 0x1800, 0x1800, 0x1800,
       0x1200, 0x1000, 0x1000,                                   // global masks
       0x100, 0x300, 0, 0x100, 0x100};                           // in-app masks
   EXPECT_EQ(table, expected);
   EXPECT_EQ(std::set<std::string>(shortcutTitleTable().begin(), shortcutTitleTable().end()).size(), 20u);
+}
+
+// Alt+letter opens menus in every Linux application (Alt+F the File menu), so
+// no default may take one away from them.
+TEST(ShortcutSlotTable, NoDefaultGlobalShortcutIsABareAltLetter) {
+  MemoryShortcutStore empty;
+  for (int slot = 0; slot < kHotkeySlotCount; ++slot) {
+    const uint32_t modifiers = hotkeySlotModifiers(empty, slot);
+    const std::string shown = shortcutDisplayStringForCharacter(hotkeySlotKeyCode(empty, slot), modifiers, "y");
+    EXPECT_NE(modifiers & kCarbonModifierMasks, kCarbonOptionMask) << hotkeySlotPrefix(slot) << " " << shown;
+    EXPECT_NE(shown, "Alt+Y") << hotkeySlotPrefix(slot);
+    EXPECT_NE(modifiers & kCarbonModifierMasks, 0u) << hotkeySlotPrefix(slot);
+  }
+  EXPECT_EQ(shortcutDisplayStringForCharacter(16, hotkeySlotModifiers(empty, 1), "y"), "Super+Alt+Y");
 }
 
 TEST(ShortcutSlotAccessors, StoredValuesWinAndDeleteSlotIsFixed) {
@@ -96,11 +110,14 @@ TEST(ShortcutSlotAccessors, StoredValuesWinAndDeleteSlotIsFixed) {
   store.setBool("AnnotationDelete_Enabled", false);
   store.setBool("AnnotationSave_Enabled", false);
   store.setWrongType("LongHotkey_KeyCode");  // reads as the default
+  store.setInteger("IrregularHotkey_Modifiers", 0x800);  // an Alt+Y the user chose stays
 
   EXPECT_EQ(hotkeySlotKeyCode(store, 5), 11u);
   EXPECT_EQ(hotkeySlotModifiers(store, 5), 0x900u);
   EXPECT_FALSE(hotkeySlotEnabled(store, 6));
   EXPECT_EQ(hotkeySlotKeyCode(store, 2), 37u);
+  EXPECT_EQ(hotkeySlotModifiers(store, 1), 0x800u);
+  EXPECT_EQ(hotkeySlotModifiers(store, 2), 0x1800u);
   EXPECT_EQ(inAppShortcutKeyCode(store, 2), 51u);
   EXPECT_EQ(inAppShortcutModifiers(store, 2), 0u);
   EXPECT_TRUE(inAppShortcutEnabled(store, 2));
@@ -128,9 +145,9 @@ TEST(InAppShortcutCleanUp, Table) {
        {{"AnnotationSave_KeyCode", 6}, {"AnnotationSave_Modifiers", 0x100}},
        {{"AnnotationUndo_Enabled", false}}, {}, false},
       {"equal to an enabled global slot",
-       {{"AnnotationUndo_KeyCode", 16}, {"AnnotationUndo_Modifiers", 0x800}}, {}, {0}, true},
+       {{"AnnotationUndo_KeyCode", 16}, {"AnnotationUndo_Modifiers", 0x1800}}, {}, {0}, true},
       {"equal to a disabled global slot stays",
-       {{"AnnotationUndo_KeyCode", 16}, {"AnnotationUndo_Modifiers", 0x800}},
+       {{"AnnotationUndo_KeyCode", 16}, {"AnnotationUndo_Modifiers", 0x1800}},
        {{"IrregularHotkey_Enabled", false}}, {}, false},
       {"key code 0 is never compared",
        {{"AnnotationUndo_KeyCode", 0}, {"AnnotationUndo_Modifiers", 0x1200}}, {}, {}, false},

@@ -37,17 +37,17 @@ TEST(TrayMenuModel, ItemsInOrderWithTagsShortcutsCommandsAndSymbols) {
       {"框选截图", 0, "Super+Shift+A", TrayAction::StartCapture, 0, "viewfinder", "crop", false},
       {"贴图", 9003, "Super+Shift+V", TrayAction::TriggerClipboardPin, -1, "pin.fill", "pin", false},
       {"贴图组", 9018, "", TrayAction::None, -1, "pin.fill", "pin", true},
-      {"异型\tAlt+Y", 9012, "", TrayAction::None, -1, "scribble.variable", "scribble", true},
-      {"长截图", 9011, "Alt+L", TrayAction::StartCapture, 2, "rectangle.portrait", "rectangle", false},
-      {"GIF 截图", 9014, "Alt+G", TrayAction::StartCapture, 3, "photo.stack", "photo", false},
-      {"延时截图", 9017, "Alt+D", TrayAction::StartCapture, 5, "timer", "clock", false},
-      {"固定形状\tAlt+F", 9013, "", TrayAction::None, -1, "square", "square", true},
+      {"异型\tSuper+Alt+Y", 9012, "", TrayAction::None, -1, "scribble.variable", "scribble", true},
+      {"长截图", 9011, "Super+Alt+L", TrayAction::StartCapture, 2, "rectangle.portrait", "rectangle", false},
+      {"GIF 截图", 9014, "Super+Alt+G", TrayAction::StartCapture, 3, "photo.stack", "photo", false},
+      {"延时截图", 9017, "Super+Alt+D", TrayAction::StartCapture, 5, "timer", "clock", false},
+      {"固定形状\tSuper+Alt+F", 9013, "", TrayAction::None, -1, "square", "square", true},
       {"自定义", 9002, "", TrayAction::None, -1, "aspectratio", "rectangle", true},
       {nullptr, 0, "", TrayAction::None, -1, "", "", false},
-      {"白板", 0, "Alt+W", TrayAction::ToggleDesktopTool, 0, "rectangle.and.pencil.and.ellipsis", "rectangle", false},
-      {"比例尺", 0, "Alt+R", TrayAction::ToggleDesktopTool, 1, "ruler", "rectangle", false},
-      {"角尺", 0, "Alt+C", TrayAction::ToggleDesktopTool, 2, "lines.measurement.horizontal", "ruler", false},
-      {"角度测量", 0, "Alt+M", TrayAction::ToggleDesktopTool, 3, "angle", "ruler", false},
+      {"白板", 0, "Super+Alt+W", TrayAction::ToggleDesktopTool, 0, "rectangle.and.pencil.and.ellipsis", "rectangle", false},
+      {"比例尺", 0, "Super+Alt+R", TrayAction::ToggleDesktopTool, 1, "ruler", "rectangle", false},
+      {"角尺", 0, "Super+Alt+C", TrayAction::ToggleDesktopTool, 2, "lines.measurement.horizontal", "ruler", false},
+      {"角度测量", 0, "Super+Alt+M", TrayAction::ToggleDesktopTool, 3, "angle", "ruler", false},
       {nullptr, 0, "", TrayAction::None, -1, "", "", false},
       {"本地历史", 0, "", TrayAction::None, -1, "clock.arrow.circlepath", "clock", true},
       {"设置...", 0, "Ctrl+,", TrayAction::ShowSettings, -1, "gearshape", "gear", false},
@@ -113,7 +113,19 @@ TEST(TrayMenuModel, SwitchedOffSlotsAndTheEnglishUi) {
   EXPECT_EQ(scrolling->keyModifiers, 0u);
   TrayMenuItem* gif = findMenuItemWithTag(menu, kTrayTagGifCapture);
   EXPECT_TRUE(gif->keyEquivalent.isEmpty());
-  EXPECT_EQ(gif->keyModifiers, 0x800u) << "an empty key keeps its modifiers";
+  EXPECT_EQ(gif->keyModifiers, 0x1800u) << "an empty key keeps its modifiers";
+}
+
+// The shortcut follows a tab in the title, in English as in Chinese.
+TEST(TrayMenuModel, EnglishTitlesKeepTheShortcutAfterATab) {
+  MemoryShortcutStore store;
+  setUiLanguageIsEnglish(true);
+  TrayMenuModel menu = buildTrayMenuModel(store, QStringLiteral("1.0.0"));
+  setUiLanguageIsEnglish(false);
+  EXPECT_EQ(findMenuItemWithTag(menu, kTrayTagFreeformSubmenu)->title,
+            QStringLiteral("Freeform\tSuper+Alt+Y"));
+  EXPECT_EQ(findMenuItemWithTag(menu, kTrayTagFixedShapeSubmenu)->title,
+            QStringLiteral("Fixed Shape\tSuper+Alt+F"));
 }
 
 TEST(TrayMenuModel, FindMenuItemWithTagIsDepthFirst) {
@@ -236,7 +248,7 @@ TEST_F(TrayControllerTest, UpkeepOnOpeningFollowsHistoryAndSlots) {
   EXPECT_TRUE(tray->actionWithTag(kTrayTagPinLatestHistoryEntry)->isEnabled());
   EXPECT_TRUE(tray->actionWithTag(kTrayTagClearHistory)->isEnabled());
   EXPECT_EQ(tray->actionWithTag(kTrayTagTimedCapture)->text(), QStringLiteral("延时截图"));
-  EXPECT_EQ(tray->actionWithTag(kTrayTagFreeformSubmenu)->text(), QStringLiteral("异型\tAlt+O"));
+  EXPECT_EQ(tray->actionWithTag(kTrayTagFreeformSubmenu)->text(), QStringLiteral("异型\tSuper+Alt+O"));
 }
 
 TEST_F(TrayControllerTest, RegisteredShortcutsFollowTheHotKeysAndLanguageChangeRebuilds) {
