@@ -3,7 +3,8 @@
 // test presses keys through XTest as the user would. The keys that would have
 // been Alt+letter by themselves are Super+Alt+letter, so Alt+letter still
 // reaches the menus of other applications: another X client can grab it while
-// the resident runs.
+// the resident runs. With VEX_E2E_WINDOW_MANAGER=openbox the same runs under
+// openbox, started here before the resident.
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 
 #include "e2e/x11_test_client.h"
 #include "support/x11_key_driver.h"
@@ -53,6 +59,26 @@ bool waitFor(const std::function<bool()>& done, int milliseconds) {
 constexpr uint8_t kKeyG = 34 + 8, kKeyL = 38 + 8, kKeyW = 17 + 8, kKeyF = 33 + 8, kKeyD = 32 + 8, kKeyY = 21 + 8;
 constexpr uint16_t kXMod1 = 0x08;  // Alt
 
+// Whether a window manager holds the screen's WM_S0 selection.
+bool windowManagerRunning() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return false;
+  }
+  const char name[] = "WM_S0";
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr), &std::free);
+  bool owned = false;
+  if (atom) {
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
+    owned = owner && owner->owner != 0;
+  }
+  xcb_disconnect(c);
+  return owned;
+}
+
 class DefaultHotkeys : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,6 +86,12 @@ class DefaultHotkeys : public ::testing::Test {
     ASSERT_TRUE(home_.isValid());
     ASSERT_TRUE(screen_.connected());
     ASSERT_TRUE(keys_.connected());
+    if (qEnvironmentVariable("VEX_E2E_WINDOW_MANAGER") == QStringLiteral("openbox")) {
+      windowManager_.setProcessChannelMode(QProcess::MergedChannels);
+      windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+      ASSERT_TRUE(windowManager_.waitForStarted(5000));
+      ASSERT_TRUE(waitFor(windowManagerRunning, 15000)) << "openbox did not take the screen";
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
       const QString path = home_.path() + QLatin1Char('/') + QLatin1String(name);
@@ -90,6 +122,13 @@ class DefaultHotkeys : public ::testing::Test {
       }
     }
     if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", resident_.readAll().constData());
+    if (windowManager_.state() != QProcess::NotRunning) {
+      windowManager_.terminate();
+      if (!windowManager_.waitForFinished(5000)) {
+        windowManager_.kill();
+        windowManager_.waitForFinished(2000);
+      }
+    }
   }
 
   std::vector<MappedWindow> captureWindows() {
@@ -112,6 +151,7 @@ class DefaultHotkeys : public ::testing::Test {
   }
 
   QTemporaryDir home_;
+  QProcess windowManager_;
   QProcess resident_;
   X11TestClient screen_;
   X11KeyDriver keys_;
