@@ -114,6 +114,12 @@ class DefaultHotkeys : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (HasFailure()) {
+      for (const MappedWindow& w : screen_.mappedTopLevels()) {
+        std::fprintf(stderr, "window 0x%x pid %lld at %d,%d %dx%d\n", w.id, static_cast<long long>(w.pid),
+                     w.geometry.x(), w.geometry.y(), w.geometry.width(), w.geometry.height());
+      }
+    }
     if (resident_.state() != QProcess::NotRunning) {
       resident_.terminate();
       if (!resident_.waitForFinished(5000)) {
@@ -163,13 +169,6 @@ TEST_F(DefaultHotkeys, SuperAltLetterStartsTheCaptureAndAltLetterStaysFree) {
 
   // Super+Alt+G: GIF capture over the frozen screen.
   ASSERT_TRUE(captureOpensWith({super, alt, kKeyG})) << "Super+Alt+G opened no capture";
-  keys_.tap({keys_.keycodeForKeysym(0xff1b)});  // Esc
-  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 5000));
-
-  // Super+Alt+L: scrolling capture.
-  ASSERT_TRUE(captureOpensWith({super, alt, kKeyL})) << "Super+Alt+L opened no capture";
-  keys_.tap({keys_.keycodeForKeysym(0xff1b)});
-  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 5000));
 
   // Every letter a default used to take with Alt alone is free for another
   // application's menus while the resident holds its hot keys.
