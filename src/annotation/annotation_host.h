@@ -90,6 +90,7 @@ class AnnotationHost {
   virtual bool whiteboardConfigured() const { return false; }
   virtual double whiteboardScale() const { return 1.0; }
   virtual QPointF whiteboardViewPointForDocumentPoint(QPointF point) const { return point; }
+  virtual QPointF whiteboardDocumentPointForViewPoint(QPointF point) const { return point; }
 
   // Watermark image cache of the image presets.
   virtual QImage cachedImageForWatermarkPreset(const vex::toolbar::VexmoraWatermarkPreset& preset) {

@@ -163,16 +163,15 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
     if (!frameKind.isEmpty() && (frameKind == a || (a == QLatin1String("frame") && isSpotlightKind(frameKind))))
       setKey(frameIndex, QStringLiteral("strokeWidth"), value);
   } else if (a == QLatin1String("mosaic")) {
-    const QRectF selection = host_.selectedRect();
     const QPointF ringAt = (interaction.lastMosaicPoint && host_.selectionContainsPoint(*interaction.lastMosaicPoint))
                                ? *interaction.lastMosaicPoint
-                               : selection.center();
+                               : host_.whiteboardDocumentPointForViewPoint(host_.selectedRect().center());
     showMosaicBrushIndicatorAtDocumentPoint(ringAt, true);
     interaction.mosaicPointerInsideSelection = false;
   } else if (a == QLatin1String("eraser")) {
     const QPointF ringAt = (interaction.lastEraserPoint && host_.selectionContainsPoint(*interaction.lastEraserPoint))
                                ? *interaction.lastEraserPoint
-                               : host_.selectedRect().center();
+                               : host_.whiteboardDocumentPointForViewPoint(host_.selectedRect().center());
     showEraserIndicatorAtPoint(ringAt);
   } else if (a == QLatin1String("text")) {
     if (interaction.textEditorOpen && interaction.editingTextAnnotation) {

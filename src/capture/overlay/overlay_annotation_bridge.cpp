@@ -266,6 +266,13 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
     return {v.x, v.y};
   }
 
+  QPointF whiteboardDocumentPointForViewPoint(QPointF point) const override {
+    if (!whiteboardConfigured()) return point;
+    const auto d = annotation::whiteboardDocumentPointForViewPoint(viewportOf(view_->state()),
+                                                                   annotation::toPlanePoint(point));
+    return {d.x, d.y};
+  }
+
   // --- the selection's shape ---
   int irregularMode() const override { return window() ? static_cast<int>(window()->state().irregularMode) : 0; }
   void setIrregularMode(int mode) override {
@@ -644,29 +651,36 @@ void OverlayAnnotationBridge::updateAnnotation(OverlayView& view, QPointF p) {
 bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
   const OverlayViewState& s = view.state();
   const auto& items = s.items;
-  AnnotationEditorCall call(view);
-  AnnotationEditor& editor = call.editor();
-  if (items.activeTextHandle != 0) {
-    editor.updateTextInteractionAtPoint(p);
-    editor.finishTextInteraction();
-  } else if (items.activeArrowHandle >= 1 && items.activeArrowHandle <= 3) {
-    editor.updateArrowInteractionAtPoint(p);
-    editor.finishArrowInteraction();
-  } else if (items.activeLineAnchorIndex != annotation::kNoIndex) {
-    editor.finishLineInteractionAtPoint(p);
-  } else if (items.frameRotating) {
-    editor.updateFrameRotateAtPoint(p);
-    editor.finishFrameRotate();
-  } else if (items.activeFrameCorner != -1 || items.frameMoving) {
-    editor.updateFrameInteractionAtPoint(p);
-    editor.finishFrameInteraction();
-  } else if (items.lineDrawing) {
-    // A polyline in progress goes on with the next click.
-  } else if (s.isAnnotating) {
-    editor.finishAnnotationAtPoint(p);
-  } else {
-    return false;
+  bool frameEnded = false;
+  {
+    AnnotationEditorCall call(view);
+    AnnotationEditor& editor = call.editor();
+    if (items.activeTextHandle != 0) {
+      editor.updateTextInteractionAtPoint(p);
+      editor.finishTextInteraction();
+    } else if (items.activeArrowHandle >= 1 && items.activeArrowHandle <= 3) {
+      editor.updateArrowInteractionAtPoint(p);
+      editor.finishArrowInteraction();
+    } else if (items.activeLineAnchorIndex != annotation::kNoIndex) {
+      editor.finishLineInteractionAtPoint(p);
+    } else if (items.frameRotating) {
+      editor.updateFrameRotateAtPoint(p);
+      editor.finishFrameRotate();
+      frameEnded = true;
+    } else if (items.activeFrameCorner != -1 || items.frameMoving) {
+      editor.updateFrameInteractionAtPoint(p);
+      editor.finishFrameInteraction();
+      frameEnded = true;
+    } else if (items.lineDrawing) {
+      // A polyline in progress goes on with the next click.
+    } else if (s.isAnnotating) {
+      editor.finishAnnotationAtPoint(p);
+    } else {
+      return false;
+    }
   }
+  // The closed hand of a moved frame gives way to what is under the pointer now.
+  if (frameEnded) view.updateSelectionCursorAtDocumentPoint(p);
   return true;
 }
 
