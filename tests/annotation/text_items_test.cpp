@@ -79,13 +79,14 @@ TEST(TextEditingRules, ResizedBoxKeepsItsTopLeftCornerWhateverTheRotation) {
 }
 
 TEST_F(TextItemsTest, NewTextBoxesFollowTheWorkingRect) {
-  struct Case { QRectF selection; QPointF click; bool opens; double leftEdge; };
+  struct Case { QRectF selection; QPointF click; bool opens; double leftEdge; QSizeF initial; };
   const Case cases[] = {
-      {{0, 0, 300, 100}, {20, 50}, true, 20},
-      {{0, 0, 300, 100}, {290, 50}, true, 300 - 48},  // 48 pt inside the right edge
-      {{50, 0, 300, 100}, {30, 50}, true, 50},       // raised to the left edge
-      {{0, 0, 59, 100}, {20, 50}, false, 0},
-      {{0, 0, 100, 39}, {20, 20}, false, 0},
+      {{0, 0, 300, 100}, {20, 50}, true, 20, {200, 56}},
+      {{0, 0, 300, 100}, {290, 50}, true, 300 - 48, {200, 56}},  // 48 pt inside the right edge
+      {{50, 0, 300, 100}, {30, 50}, true, 50, {200, 56}},        // raised to the left edge
+      {{0, 0, 70, 45}, {10, 20}, true, 10, {58, 33}},
+      {{0, 0, 59, 100}, {20, 50}, false, 0, {}},
+      {{0, 0, 100, 39}, {20, 20}, false, 0, {}},
   };
   for (const Case& c : cases) {
     host = FakeHost{};
@@ -98,7 +99,11 @@ TEST_F(TextItemsTest, NewTextBoxesFollowTheWorkingRect) {
       EXPECT_EQ(host.messages[0], "选区过小，无法添加文字");
       continue;
     }
-    // The editor at once fits the box to the empty text, keeping the left edge.
+    // The editor is shown on the initial box ...
+    ASSERT_TRUE(host.openedEditor);
+    EXPECT_EQ(QSizeF(itemNumberOr(*host.openedEditor, "width", 0), itemNumberOr(*host.openedEditor, "height", 0)),
+              c.initial);
+    // ... and at once fits it to the empty text, keeping the left edge.
     const TextBox box = textBoxGeometry(*editor.interaction.editingTextAnnotation);
     const QSizeF empty = measureTextBlock("", "", false, false, editor.tools.textFontSize);
     EXPECT_DOUBLE_EQ(box.width, 48);
@@ -333,4 +338,21 @@ TEST_F(TextItemsTest, DeleteSelectedAnnotationRefusalsAndArrowCaptions) {
   editor.tools.activeTool = kToolLine;
   editor.beginOrAppendLineAtPoint({10, 10});
   EXPECT_FALSE(editor.deleteSelectedAnnotation());
+}
+
+TEST_F(TextItemsTest, TheEndsOfASelectedArrowWinOverATextBoxBeneath) {
+  addText({100, 100}, "under");
+  const TextBox box = textBoxGeometry(item(0));
+  const QPointF inside(box.centerX - box.width / 4, -box.centerY);
+  editor.model.annotations.append(AnnotationItem{{"tool", "arrow"}, {"start", pointDictionary(inside)},
+                                                 {"end", pointDictionary(inside + QPointF(150, 60))}});
+  editor.interaction.selectedTextIndex = kNoIndex;
+  editor.interaction.selectedArrowIndex = 1;
+  EXPECT_FALSE(editor.handleTextMouseDownAtPoint(inside));
+  EXPECT_TRUE(editor.handleArrowMouseDownAtPoint(inside));
+  EXPECT_EQ(editor.interaction.activeArrowHandle, 1);
+  // Not selected, the arrow loses the same press to the text.
+  editor.interaction = InteractionState{};
+  EXPECT_TRUE(editor.handleTextMouseDownAtPoint(inside));
+  EXPECT_EQ(editor.interaction.editingTextIndex, 0);
 }
