@@ -269,6 +269,7 @@ void AnnotationEditor::adjustOpacityForAction(const QString& requested, double d
     }
   } else if (editingText) {
     interaction.editingTextAnnotation->insert(QStringLiteral("opacity"), value);
+    updateTextEditorHeight();  // the editor shows the text at its new opacity
   } else if (selected != kNoIndex) {
     change(selected);
     if (action == QLatin1String("arrow") || action == QLatin1String("badge")) {

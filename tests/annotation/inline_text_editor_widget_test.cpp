@@ -114,3 +114,23 @@ TEST_F(InlineEditorWidgetTest, ClicksOnlyInsideTheRotatedBoxAwayFromHandles) {
     EXPECT_EQ(region.contains(c.at), c.takes) << c.at.x() << "," << c.at.y();
   }
 }
+
+TEST_F(InlineEditorWidgetTest, TheTextIsDrawnThroughTheItemsRotation) {
+  editor->setTextColor(Qt::black);
+  typeText("xxxxxxxxxxxx");
+  // The same text laid flat, then a quarter turn: its ink turns from a wide band to a tall one.
+  auto inkBounds = [&](double rotation) {
+    editor->applyLayout({QPointF(200, 150), QSizeF(160, 30), 18, 1, rotation}, 300, 1);
+    const QImage shown = view.grab(editor->geometry()).toImage();
+    QRect ink;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        if (qGray(shown.pixel(x, y)) < 80) ink |= QRect(x, y, 1, 1);
+    return ink;
+  };
+  const QRect flat = inkBounds(0), turned = inkBounds(std::numbers::pi / 2);
+  ASSERT_FALSE(flat.isEmpty());
+  ASSERT_FALSE(turned.isEmpty());
+  EXPECT_GT(flat.width(), 2 * flat.height());
+  EXPECT_GT(turned.height(), 2 * turned.width());
+}

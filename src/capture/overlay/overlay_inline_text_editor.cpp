@@ -65,7 +65,9 @@ void layoutInlineTextEditor(OverlayView& view, const annotation::AnnotationItem&
   InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
   if (!widget) return;
   widget->setTextFont(editorFont(workingCopy, scale, widget));
-  widget->setTextColor(annotation::colorFromARGB(annotation::annotationColorValue(workingCopy)));
+  QColor color = annotation::colorFromARGB(annotation::annotationColorValue(workingCopy));
+  color.setAlphaF(color.alphaF() * annotation::renderOpacityForItem(workingCopy));
+  widget->setTextColor(color);
   widget->applyLayout(layout, view.height(), scale);
 }
 
