@@ -183,6 +183,7 @@ void AnnotationEditor::applyTextFontFamily(const QString& familyOrNull, bool bol
     edited.insert(QStringLiteral("bold"), bold);
     edited.insert(QStringLiteral("italic"), italic);
     host_.updateTextEditorFont();
+    updateTextEditorHeight();  // the box fits the text in its new font
     return;
   }
   const qint64 index = interaction.selectedTextIndex;

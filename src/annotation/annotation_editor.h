@@ -24,6 +24,26 @@ inline constexpr int kScrollPhaseBegan = 1;
 inline constexpr int kScrollPhaseEnded = 8;
 inline constexpr int kScrollPhaseCancelled = 16;
 
+// Fractional wheel steps left over between the events of a precise gesture,
+// one per sized action, and one for opacity.
+struct WheelAccumulators {
+  double badge = 0, arrow = 0, line = 0, brush = 0, mosaic = 0, frame = 0, eraser = 0, text = 0, sticker = 0,
+         watermark = 0;
+  double opacity = 0;
+};
+
+// Whole wheel steps of one event (algorithm shared by the size and opacity
+// adjusters): ended or cancelled phases clear the accumulator; a notch is one
+// step (and clears the accumulator when `clearOnNotch`); precise deltas add a
+// quarter of their value and keep the fraction, starting again on a began
+// phase or a change of direction.
+int annotationWheelSteps(double& accumulator, double delta, bool precise, int phase, bool clearOnNotch);
+
+// The box of a frame-family item whose corner 0..3 follows a point of its own
+// unrotated frame, keeping 2 pt on each axis: the new start (minimum corner)
+// and end (maximum corner).
+std::pair<QPointF, QPointF> resizedFrameBox(QPointF start, QPointF end, int corner, QPointF point);
+
 struct InteractionState {
   qint64 selectedTextIndex = kNoIndex;
   qint64 selectedArrowIndex = kNoIndex;
@@ -40,6 +60,14 @@ struct InteractionState {
   bool lineDrawing = false;
   std::optional<AnnotationItem> frameInteractionBefore;
   std::optional<AnnotationItem> textInteractionBefore;
+  std::optional<AnnotationItem> arrowInteractionBefore;
+  std::optional<AnnotationItem> lineInteractionBefore;
+  qint64 activeLineAnchorIndex = kNoIndex;
+  QPointF lineInteractionStartPoint;
+  bool lineAnchorMoved = false;
+  bool frameDragActive = false;
+  QPointF frameInteractionStartPoint;
+  WheelAccumulators wheel;
   std::optional<AnnotationItem> lineContinuationBefore;
   QPointF textInteractionStartPoint;
   double textRotationPointerOffset = 0;
@@ -47,6 +75,7 @@ struct InteractionState {
   bool textEditorOpen = false;
   qint64 editingTextIndex = kNoIndex;
   std::optional<AnnotationItem> editingTextAnnotation;
+  std::optional<AnnotationItem> editingTextBefore;
   // Rotation and wheel editing of frames and polylines.
   bool frameRotating = false;
   int activeFrameRotateCorner = -1;
@@ -115,9 +144,63 @@ class AnnotationEditor {
   bool eraseBrushesFromPoint(QPointF from, QPointF to);
   static void appendPointIfNew(std::vector<QPointF>& points, QPointF point);
 
-  // --- dragging texts, badges and stickers ---
+  // --- texts, badges and stickers: placing, picking, dragging ---
+  void beginTextAnnotationAtPoint(QPointF point);
+  void addStepBadgeAtPoint(QPointF point);
+  void addStickerAtPoint(QPointF point);
+  bool handleTextMouseDownAtPoint(QPointF point);
   void updateTextInteractionAtPoint(QPointF point);
   void finishTextInteraction();
+
+  // --- the inline text editor (the widget itself is the host's) ---
+  void openTextEditorForAnnotation(const AnnotationItem& item, qint64 index);
+  // The editor's text changed; answers the text the editor must show (cut to
+  // the cap when it ran over).
+  QString textDidChange(const QString& text);
+  void updateTextEditorHeight();
+  void commitTextEditor();
+  void cancelTextEditor();
+
+  // --- deleting ---
+  void deleteTextAnnotationAtIndex(qint64 index, const std::optional<AnnotationItem>& replacement);
+  bool deleteSelectedAnnotation();
+
+  // --- arrows ---
+  bool handleArrowMouseDownAtPoint(QPointF point);
+  void updateArrowInteractionAtPoint(QPointF point);
+  void finishArrowInteraction();
+  void updateArrowHoverAtPoint(QPointF point);
+
+  // --- polylines ---
+  bool handleLineMouseDownAtPoint(QPointF point);
+  void beginOrAppendLineAtPoint(QPointF point);
+  void updateLineInteractionAtPoint(QPointF point);
+  void finishLineInteractionAtPoint(QPointF point);
+  void finishLineDrawing();
+  // The pointer moving while a polyline is drawn: the segment to come follows it.
+  void updateLineDrawingPointer(QPointF point);
+
+  // --- frames, ellipses and spotlights ---
+  bool handleFrameMouseDownAtPoint(QPointF point);
+  void updateFrameInteractionAtPoint(QPointF point);
+  void finishFrameInteraction();
+
+  // --- wheel adjustment of size and opacity ---
+  QString activeAnnotationWheelAction() const;
+  void resetAnnotationScrollAccumulators();
+  void adjustStrokeSizeForAction(const QString& action, double delta, bool precise, int phase);
+  void adjustOpacityForAction(const QString& action, double delta, bool precise, int phase);
+
+  // --- style variants ---
+  void selectStepBadgeShape(qint64 shape);
+  void selectArrowStyle(qint64 style);
+  void selectLineStyle(qint64 style);
+  void selectFrameStyle(qint64 style);
+  void adjustStepBadgeShapeForDirection(int direction);
+  void adjustArrowStyleForDirection(int direction);
+  void adjustLineStyleForDirection(int direction);
+  void adjustFrameStyleForDirection(int direction);
+  void adjustStepBadgeSizeBySteps(int steps);
 
   // --- rotation and corner radius ---
   bool beginFrameRotateAtPoint(QPointF point);
@@ -170,6 +253,15 @@ class AnnotationEditor {
   void recordModify(qint64 index, const AnnotationItem& before, const AnnotationItem& after);
   void setCurrentMosaicSeed(QPointF start);
   void showMessage(const QString& chinese);
+  bool validIndexOfKind(qint64 index, const QString& kind) const;
+  void clearOtherSelectionsForText();
+  void takeOverBadgeToolState(const AnnotationItem& badge);
+  void takeOverColor(const AnnotationItem& item);
+  void duplicateTextLikeItem(qint64 index);
+  void removeIndicesAndRecord(QList<qint64> indices, qint64 replacedIndex,
+                              const std::optional<AnnotationItem>& replacement);
+  void closeInlineEditorWidget();
+  void resizeTextItemToFontSize(qint64 index, double fontSize);
   void resetFrameWheel();
   void resetLineWheel();
   static int wheelSteps(double& accumulator, double delta, bool precise);

@@ -178,7 +178,7 @@ void AnnotationEditor::finishAnnotationAtPoint(QPointF point) {
       const AnnotationItem caption = model.createLinkedCaptionForOwner(arrow, tools);
       model.appendAnnotationsAndRecord({arrow, caption});
       interaction.selectedArrowIndex = model.annotations.size() - 2;
-      host_.openTextEditorForAnnotation(model.annotations.last(), model.annotations.size() - 1);
+      openTextEditorForAnnotation(model.annotations.last(), model.annotations.size() - 1);
       break;
     }
     case kToolBrush:

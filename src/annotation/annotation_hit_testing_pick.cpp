@@ -122,6 +122,8 @@ int frameFamilyHitPart(const AnnotationItem& item, PlanePoint point) {
   const auto start = itemPoint(item, QStringLiteral("start"));
   const auto end = itemPoint(item, QStringLiteral("end"));
   if (!start || !end) return kFramePartNone;
+  // A rotated item is hit where it is drawn: the point goes into its own frame.
+  point = pointInUnrotatedFrame(item, point);
   if (kind == kind::kEllipse || kind == kind::kSpotlightEllipse) {
     return ellipseFrameHitPart(point, toPlanePoint(*start), toPlanePoint(*end), kFrameHitTolerance);
   }

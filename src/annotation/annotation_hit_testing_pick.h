@@ -52,8 +52,8 @@ int polylineHitPart(const AnnotationItem& line, PlanePoint point, qint64* vertex
 AnnotationPick pickLineAtPoint(const QList<AnnotationItem>& annotations, qint64 selectedLineIndex, PlanePoint point);
 
 // Ellipse test for "ellipse" and "spotlightEllipse", rectangle test for
-// "frame" and "spotlightRect", tolerance 6, on the stored box (rotation does
-// not enter it); 0 for anything else.
+// "frame" and "spotlightRect", tolerance 6, on the box as drawn (the point is
+// taken into a rotated item's own frame first); 0 for anything else.
 int frameFamilyHitPart(const AnnotationItem& item, PlanePoint point);
 AnnotationPick pickFrameAtPoint(const QList<AnnotationItem>& annotations, qint64 selectedFrameIndex,
                                 PlanePoint point);

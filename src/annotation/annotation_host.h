@@ -48,8 +48,22 @@ class AnnotationHost {
   virtual void setEditorTextColor(uint32_t argb) { (void)argb; }
   virtual void updateTextEditorFont() {}
   virtual void showInitialShortcutGuide() {}
-  // Opens the inline text editor on an item already in the list (a new caption).
-  virtual void openTextEditorForAnnotation(const QVariantMap& item, qint64 index) { (void)item; (void)index; }
+  // The inline text editor widget over the capture: shown on the working copy
+  // of the edited item (its text, font, colour and box), laid out again after
+  // the item's box or font changed, and removed. The editor's text is read
+  // back at commit; none when no widget is up.
+  virtual void presentInlineTextEditor(const QVariantMap& workingCopy) { (void)workingCopy; }
+  virtual void layoutInlineTextEditor(const QVariantMap& workingCopy) { (void)workingCopy; }
+  virtual void dismissInlineTextEditor() {}
+  virtual std::optional<QString> inlineTextEditorText() const { return std::nullopt; }
+
+  // The toolbar mirrors the tool styles (badge shape, arrow, line, frame and
+  // ellipse styles, the frame-family shape of the active tool, the text style
+  // and the colour).
+  virtual void mirrorToolStylesOnToolbar() {}
+  // The sticker chosen in the toolbar (null when none) and its picker.
+  virtual QImage selectedStickerImage() const { return {}; }
+  virtual void setStickerPickerVisible(bool visible) { (void)visible; }
 
   // The double click copies the capture only when nothing else is going on:
   // no scrolling or GIF capture, no selection drag or adjustment, no capture panel.
@@ -67,6 +81,8 @@ class AnnotationHost {
   virtual void setColorPaletteVisible(bool visible) { (void)visible; }
   virtual void deactivateActiveTool() {}
   virtual void activateAnnotationTool(int tool) { (void)tool; }
+  // A closed-hand cursor while a frame-family item is moved.
+  virtual void setClosedHandCursor() {}
   // Ring of the mosaic brush or the eraser; none hides it (view coordinates).
   virtual void setBrushIndicatorCircle(std::optional<QRectF> viewCircleBounds) { (void)viewCircleBounds; }
 
@@ -74,6 +90,7 @@ class AnnotationHost {
   virtual bool whiteboardConfigured() const { return false; }
   virtual double whiteboardScale() const { return 1.0; }
   virtual QPointF whiteboardViewPointForDocumentPoint(QPointF point) const { return point; }
+  virtual QPointF whiteboardDocumentPointForViewPoint(QPointF point) const { return point; }
 
   // Watermark image cache of the image presets.
   virtual QImage cachedImageForWatermarkPreset(const vex::toolbar::VexmoraWatermarkPreset& preset) {

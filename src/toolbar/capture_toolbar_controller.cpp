@@ -231,6 +231,42 @@ void CaptureToolbarController::setWhiteboardBackgroundColor(OverlayView& view, u
   }
 }
 
+void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
+  ToolbarWindow* toolbar = toolbarOf(view);
+  if (!toolbar) return;
+  const auto& tools = view.state().tools;
+  toolbar->setBadgeShape(tools.stepBadgeShape);
+  toolbar->setArrowStyle(tools.arrowStyle);
+  toolbar->setLineStyle(tools.lineStyle);
+  toolbar->setFrameStyle(tools.frameStyle);
+  toolbar->setEllipseStyle(tools.ellipseStyle);
+  const int tool = tools.activeTool;
+  if (isFrameFamilyTool(tool)) {
+    const bool spotlight = tool == ann::kToolSpotlightRect || tool == ann::kToolSpotlightEllipse;
+    toolbar->setFrameShapeSpotlight(spotlight);
+    toolbar->setFrameShapeEllipse(tool == ann::kToolEllipse);
+    if (spotlight) toolbar->setSpotlightShapeEllipse(tool == ann::kToolSpotlightEllipse);
+  }
+  toolbar->setTextFontFamily(tools.textFontFamily);
+  toolbar->setTextBold(tools.textBold);
+  toolbar->setTextItalic(tools.textItalic);
+  toolbar->setAnnotationColor(tools.annotationColor);
+  toolbar->update();
+}
+
+void CaptureToolbarController::setActiveAction(OverlayView& view, const QString& action) {
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setActiveAction(action);
+}
+
+QImage CaptureToolbarController::selectedStickerImage(const OverlayView& view) const {
+  const ToolbarWindow* toolbar = toolbarOf(view);
+  return toolbar ? toolbar->selectedStickerImage() : QImage();
+}
+
+void CaptureToolbarController::setStickerPickerVisible(OverlayView& view, bool visible) {
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setStickerPickerVisible(visible);
+}
+
 QString CaptureToolbarController::activeAction(const OverlayView& view) const {
   const ToolbarWindow* toolbar = toolbarOf(view);
   return toolbar ? toolbar->activeAction() : QString();

@@ -83,9 +83,13 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void orderToolbarFront(capture::OverlayWindow& window) override;
   void cycleActiveWatermark(capture::OverlayView& view) override;
   void setWhiteboardBackgroundColor(capture::OverlayView& view, uint32_t argb) override;
+  void mirrorToolStyles(capture::OverlayView& view) override;
+  void setActiveAction(capture::OverlayView& view, const QString& action) override;
+  QImage selectedStickerImage(const capture::OverlayView& view) const override;
+  void setStickerPickerVisible(capture::OverlayView& view, bool visible) override;
 
   // Tool activation: the same code again turns the tool off.
-  void activateAnnotationTool(capture::OverlayView& view, int tool);
+  void activateAnnotationTool(capture::OverlayView& view, int tool) override;
   void activateWatermarkTool(capture::OverlayView& view);
   void selectWatermarkPreset(capture::OverlayView& view, int64_t index);
   // The decoded image of an image preset, cached per view; null for text

@@ -117,6 +117,40 @@ void AnnotationEditorOperations::adjustOpacityForAction(OverlayView& view, const
   capture::overlayCollaborators().annotations->adjustOpacityForAction(view, action, delta, precise, int(phase));
 }
 
+void AnnotationEditorOperations::commitTextEditor(OverlayView& view) {
+  capture::overlayCollaborators().textEditor->commitTextEditor(view);
+}
+
+void AnnotationEditorOperations::selectStepBadgeShape(OverlayView& view, int64_t shape) {
+  AnnotationEditorCall call(view);
+  call.editor().selectStepBadgeShape(shape);
+}
+
+void AnnotationEditorOperations::selectArrowStyle(OverlayView& view, int64_t style) {
+  AnnotationEditorCall call(view);
+  call.editor().selectArrowStyle(style);
+}
+
+void AnnotationEditorOperations::selectLineStyle(OverlayView& view, int64_t style) {
+  AnnotationEditorCall call(view);
+  call.editor().selectLineStyle(style);
+}
+
+void AnnotationEditorOperations::selectFrameStyle(OverlayView& view, int64_t style) {
+  AnnotationEditorCall call(view);
+  call.editor().selectFrameStyle(style);
+}
+
+void AnnotationEditorOperations::resetAnnotationScrollAccumulators(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().resetAnnotationScrollAccumulators();
+}
+
+void AnnotationEditorOperations::adjustStrokeSizeForAction(OverlayView& view, const QString& action, double delta,
+                                                           bool precise, unsigned phase) {
+  capture::overlayCollaborators().annotations->adjustStrokeSizeForAction(view, action, delta, precise, int(phase));
+}
+
 void AnnotationEditorOperations::undoLastAnnotation(OverlayView& view) { capture::undoLastAnnotation(view); }
 
 void AnnotationEditorOperations::redoLastAnnotation(OverlayView& view) { capture::redoLastAnnotation(view); }

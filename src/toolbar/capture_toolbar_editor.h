@@ -25,6 +25,14 @@ class AnnotationEditorOperations final : public ToolbarEditorOperations {
   void showEraserIndicatorAtPoint(capture::OverlayView& view, QPointF viewPoint) override;
   void adjustOpacityForAction(capture::OverlayView& view, const QString& action, double delta, bool precise,
                               unsigned phase) override;
+  void commitTextEditor(capture::OverlayView& view) override;
+  void selectStepBadgeShape(capture::OverlayView& view, int64_t shape) override;
+  void selectArrowStyle(capture::OverlayView& view, int64_t style) override;
+  void selectLineStyle(capture::OverlayView& view, int64_t style) override;
+  void selectFrameStyle(capture::OverlayView& view, int64_t style) override;
+  void resetAnnotationScrollAccumulators(capture::OverlayView& view) override;
+  void adjustStrokeSizeForAction(capture::OverlayView& view, const QString& action, double delta, bool precise,
+                                 unsigned phase) override;
   void undoLastAnnotation(capture::OverlayView& view) override;
   void redoLastAnnotation(capture::OverlayView& view) override;
 

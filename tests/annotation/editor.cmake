@@ -3,3 +3,27 @@ vex_test(annotation_editor_test
   LIBS vex_annotation_editor
   ENV offscreen
 )
+
+vex_test(annotation_text_items_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_items_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gui_test_environment.cpp
+  LIBS vex_annotation_editor
+  ENV offscreen
+)
+
+vex_test(annotation_item_interaction_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_interaction_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gui_test_environment.cpp
+  LIBS vex_annotation_editor
+  ENV offscreen
+)
+
+vex_test(annotation_wheel_variants_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/wheel_variants_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gui_test_environment.cpp
+  LIBS vex_annotation_editor
+  ENV offscreen
+)
+
+vex_test(annotation_inline_text_editor_widget_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/inline_text_editor_widget_test.cpp
+  LIBS vex_annotation_text_editor_widget
+  ENV offscreen
+)

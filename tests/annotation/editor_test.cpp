@@ -6,53 +6,13 @@
 #include <cmath>
 
 #include "annotation/annotation_editor.h"
+#include "annotation/fake_annotation_host.h"
 #include "annotation/mosaic_pixels.h"
 #include "platform/system_log.h"
 
 using namespace vex::annotation;
 
 namespace {
-
-class FakeHost : public AnnotationHost {
- public:
-  QRectF selection{0, 0, 200, 200};
-  QStringList messages;
-  QImage selectionImage;
-  QImage pickImage;
-  int captures = 0;
-  std::optional<std::pair<QVariantMap, qint64>> openedEditor;
-  uint32_t toolbarColor = 0;
-  QString activeAction;
-  int eraserMode = 0;
-  QList<int> activated;
-  std::optional<QRectF> ring;
-  int mode = 0;
-  bool pen = false;
-  QList<QPointF> anchors;
-  std::optional<VectorPath> path;
-  int rebuilds = 0;
-
-  QRectF selectedRect() const override { return selection; }
-  void setSelectedRect(const QRectF& r) override { selection = r; }
-  void showModeIndicatorMessage(const QString& text) override { messages.append(text); }
-  QImage captureCurrentSelectionImage() override { ++captures; return selectionImage; }
-  QImage copyImageForViewRect(const QRectF&) override { return pickImage; }
-  void openTextEditorForAnnotation(const QVariantMap& item, qint64 index) override { openedEditor = {item, index}; }
-  void setToolbarAnnotationColor(uint32_t c) override { toolbarColor = c; }
-  QString toolbarActiveAction() const override { return activeAction; }
-  void setToolbarActiveAction(const QString& a) override { activeAction = a; }
-  int toolbarEraserMode() const override { return eraserMode; }
-  void setToolbarEraserMode(int m) override { eraserMode = m; }
-  void activateAnnotationTool(int tool) override { activated.append(tool); activeAction = tool == 7 ? "eraser" : "mosaic"; }
-  void setBrushIndicatorCircle(std::optional<QRectF> c) override { ring = c; }
-  int currentMode() const override { return mode; }
-  bool isPenPathMode() const override { return pen; }
-  QList<QPointF> irregularAnchorPoints() const override { return anchors; }
-  void setIrregularAnchorPoints(const QList<QPointF>& a) override { anchors = a; }
-  std::optional<VectorPath> irregularPath() const override { return path; }
-  void setIrregularPath(std::optional<VectorPath> p) override { path = std::move(p); }
-  void rebuildPenIrregularPath() override { ++rebuilds; }
-};
 
 class EditorTest : public testing::Test {
  protected:
@@ -87,7 +47,8 @@ TEST_F(EditorTest, ArrowClickMakesArrowWithCaptionAndOpensTheEditor) {
   EXPECT_EQ(itemIdentifier(editor.model.annotations[1], "captionOwnerId"), itemIdentifier(arrow));
   EXPECT_EQ(editor.interaction.selectedArrowIndex, 0);
   ASSERT_TRUE(host.openedEditor);
-  EXPECT_EQ(host.openedEditor->second, 1);
+  EXPECT_TRUE(editor.interaction.textEditorOpen);
+  EXPECT_EQ(editor.interaction.editingTextIndex, 1);
 }
 
 TEST_F(EditorTest, BrushAndMosaicClicksAndClippedFrames) {

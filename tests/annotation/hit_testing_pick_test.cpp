@@ -2,6 +2,8 @@
 
 #include "annotation/annotation_hit_testing_pick.h"
 
+#include <cmath>
+
 namespace vex::annotation {
 namespace {
 
@@ -91,8 +93,11 @@ TEST(FramePick, OutlineOrCornerOfTheStoredBoxSelectedFirst) {
   EXPECT_EQ(pickFrameAtPoint(items, kNoIndex, {2, 2}).part, kFramePartCornerMinMin);
   EXPECT_EQ(pickFrameAtPoint(items, kNoIndex, {350, 100}).index, 2);
   EXPECT_FALSE(pickFrameAtPoint(items, kNoIndex, {100, 50}));          // inside is no hit
-  // Rotation does not enter the press test.
-  EXPECT_EQ(frameFamilyHitPart(box("frame", {0, 0}, {200, 100}, 1.0), {100, 0}), kFramePartOutline);
+  // A rotated frame is hit where it is drawn: a quarter turn about (100, 50)
+  // puts its stored bottom edge at x = 150, and the stored place is no hit.
+  EXPECT_EQ(frameFamilyHitPart(box("frame", {0, 0}, {200, 100}, M_PI / 2), {150, 50}), kFramePartOutline);
+  EXPECT_EQ(frameFamilyHitPart(box("frame", {0, 0}, {200, 100}, M_PI / 2), {100, 0}), kFramePartNone);
+  EXPECT_EQ(frameFamilyHitPart(box("ellipse", {0, 0}, {200, 100}, M_PI / 2), {100, 150}), kFramePartOutline);
   EXPECT_EQ(frameFamilyHitPart(box("frame", {0, 0}, {1, 100}), {0, 0}), kFramePartNone);
 }
 

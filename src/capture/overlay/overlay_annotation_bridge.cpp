@@ -8,9 +8,11 @@
 
 #include "annotation/annotation_editor.h"
 #include "annotation/annotation_hit_testing.h"
+#include "annotation/text_editing_rules.h"
 #include "annotation/whiteboard_viewport.h"
 #include "capture/output/final_image.h"
 #include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/overlay_inline_text_editor.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -177,9 +179,54 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   // --- toolbar ---
   void setToolbarActiveAction(const QString& action) override {
     // The editor only ever clears the toolbar's active item (undo with nothing left).
-    if (!view_ || !action.isEmpty()) return;
+    if (!view_) return;
     auto& toolbar = *overlayCollaborators().toolbar;
+    if (!action.isEmpty()) {
+      toolbar.setActiveAction(*view_, action);
+      return;
+    }
+    // Undo with nothing left leaves the tool.
     if (toolbar.hasActiveToolbarTool(*view_)) toolbar.deactivateActiveTool(*view_);
+  }
+  void setToolbarAnnotationColor(uint32_t) override {
+    if (view_) overlayCollaborators().toolbar->mirrorToolStyles(*view_);
+  }
+  void mirrorToolStylesOnToolbar() override {
+    if (view_) overlayCollaborators().toolbar->mirrorToolStyles(*view_);
+  }
+  QImage selectedStickerImage() const override {
+    return view_ ? overlayCollaborators().toolbar->selectedStickerImage(*view_) : QImage();
+  }
+  void setStickerPickerVisible(bool visible) override {
+    if (view_) overlayCollaborators().toolbar->setStickerPickerVisible(*view_, visible);
+  }
+  void activateAnnotationTool(int tool) override {
+    if (view_) overlayCollaborators().toolbar->activateAnnotationTool(*view_, tool);
+  }
+  void setClosedHandCursor() override {
+    if (view_) view_->setCursor(Qt::ClosedHandCursor);
+  }
+
+  // --- the inline text editor widget ---
+  void presentInlineTextEditor(const QVariantMap& workingCopy) override {
+    if (view_) vex::capture::presentInlineTextEditor(*view_, workingCopy);
+  }
+  void layoutInlineTextEditor(const QVariantMap& workingCopy) override {
+    if (!view_) return;
+    const annotation::TextBox box = annotation::textBoxGeometry(workingCopy);
+    const QPointF centre = whiteboardViewPointForDocumentPoint(QPointF(box.centerX, -box.centerY));
+    const double scale = whiteboardConfigured() ? std::max(whiteboardScale(), 0.000001) : 1.0;
+    vex::capture::layoutInlineTextEditor(*view_, workingCopy, annotation::inlineEditorLayout(box, centre, scale), scale);
+  }
+  void dismissInlineTextEditor() override {
+    if (view_) vex::capture::dismissInlineTextEditor(*view_);
+  }
+  std::optional<QString> inlineTextEditorText() const override {
+    return view_ ? vex::capture::inlineTextEditorText(*view_) : std::nullopt;
+  }
+  void setEditorTextColor(uint32_t) override {
+    if (view_ && view_->state().items.editingTextAnnotation)
+      layoutInlineTextEditor(*view_->state().items.editingTextAnnotation);
   }
   QString toolbarActiveAction() const override {
     return view_ ? overlayCollaborators().toolbar->activeAction(*view_) : QString();
@@ -204,6 +251,8 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
     if (window()) window()->state().selectedRect = rect;
   }
   void bringCaptureWindowForward() override {
+    // The input method's candidate window stays above while it composes.
+    if (view_ && overlayCollaborators().textEditor->isComposing(*view_)) return;
     if (window() && window()->isVisible()) window()->orderFront(true);
   }
 
@@ -215,6 +264,13 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
     const auto v = annotation::whiteboardViewPointForDocumentPoint(viewportOf(view_->state()),
                                                                    annotation::toPlanePoint(point));
     return {v.x, v.y};
+  }
+
+  QPointF whiteboardDocumentPointForViewPoint(QPointF point) const override {
+    if (!whiteboardConfigured()) return point;
+    const auto d = annotation::whiteboardDocumentPointForViewPoint(viewportOf(view_->state()),
+                                                                   annotation::toPlanePoint(point));
+    return {d.x, d.y};
   }
 
   // --- the selection's shape ---
@@ -393,6 +449,28 @@ void exchangeState(OverlayViewState& s, AnnotationEditor& e, Direction d) {
   exchange(it.frameRotating, in.frameRotating, d);
   exchange(it.activeFrameRotateCorner, in.activeFrameRotateCorner, d);
   exchange(it.frameRotationPointerOffset, in.frameRotationPointerOffset, d);
+  exchange(it.arrowInteractionBefore, in.arrowInteractionBefore, d);
+  exchange(it.activeLineAnchorIndex, in.activeLineAnchorIndex, d);
+  exchange(it.lineInteractionBefore, in.lineInteractionBefore, d);
+  exchange(it.lineInteractionStartPoint, in.lineInteractionStartPoint, d);
+  exchange(it.lineAnchorMoved, in.lineAnchorMoved, d);
+  exchange(it.frameDragActive, in.frameDragActive, d);
+  exchange(it.frameInteractionStartPoint, in.frameInteractionStartPoint, d);
+  exchange(it.editingTextBefore, in.editingTextBefore, d);
+
+  auto& w = s.wheel;
+  auto& ew = in.wheel;
+  exchange(w.badge, ew.badge, d);
+  exchange(w.arrow, ew.arrow, d);
+  exchange(w.line, ew.line, d);
+  exchange(w.brush, ew.brush, d);
+  exchange(w.mosaic, ew.mosaic, d);
+  exchange(w.frame, ew.frame, d);
+  exchange(w.eraser, ew.eraser, d);
+  exchange(w.text, ew.text, d);
+  exchange(w.sticker, ew.sticker, d);
+  exchange(w.watermark, ew.watermark, d);
+  exchange(w.annotationOpacity, ew.opacity, d);
 
   exchange(s.wheel.frameCanvas, in.frameCanvasScrollAccumulator, d);
   exchange(s.wheel.frameCanvasTarget, in.frameCanvasScrollTarget, d);
@@ -511,31 +589,39 @@ size_t liveAnnotationEditorCount() { return sessions().size(); }
 // --- the pointer routing ---
 
 bool OverlayAnnotationBridge::handleItemMouseDown(OverlayView& view, QPointF p) {
-  // Of the item presses, the editor has the rotation ring of the picked frame;
-  // presses on texts, arrows and polylines are not taken here yet.
-  const auto& items = view.state().items;
-  if (items.selectedFrameIndex == annotation::kNoIndex) return false;
+  // Texts, badges and stickers first, then arrows, polylines and the frame
+  // family; the first that takes the press ends it.
   AnnotationEditorCall call(view);
-  return call.editor().beginFrameRotateAtPoint(p);
+  AnnotationEditor& editor = call.editor();
+  return editor.handleTextMouseDownAtPoint(p) || editor.handleArrowMouseDownAtPoint(p) ||
+         editor.handleLineMouseDownAtPoint(p) || editor.handleFrameMouseDownAtPoint(p);
 }
 
 bool OverlayAnnotationBridge::continueItemDrag(OverlayView& view, QPointF p) {
   const auto& items = view.state().items;
-  if (items.activeTextHandle == 0 && !items.frameRotating) return false;
+  const bool arrow = items.activeArrowHandle >= 1 && items.activeArrowHandle <= 3;
+  const bool line = items.activeLineAnchorIndex != annotation::kNoIndex;
+  const bool frame = items.activeFrameCorner != -1 || items.frameMoving;
+  if (items.activeTextHandle == 0 && !arrow && !line && !items.frameRotating && !frame) return false;
   AnnotationEditorCall call(view);
+  AnnotationEditor& editor = call.editor();
   if (items.activeTextHandle != 0)
-    call.editor().updateTextInteractionAtPoint(p);
+    editor.updateTextInteractionAtPoint(p);
+  else if (arrow)
+    editor.updateArrowInteractionAtPoint(p);
+  else if (line)
+    editor.updateLineInteractionAtPoint(p);
+  else if (items.frameRotating)
+    editor.updateFrameRotateAtPoint(p);
   else
-    call.editor().updateFrameRotateAtPoint(p);
+    editor.updateFrameInteractionAtPoint(p);
   return true;
 }
 
 void OverlayAnnotationBridge::beginAnnotation(OverlayView& view, QPointF p) {
   switch (view.state().tools.activeTool) {
     case annotation::kToolNone:
-    // Polylines go on click by click, and texts, badges and stickers are
-    // placed by a click: none of them is a drawing drag.
-    case annotation::kToolLine:
+    // Texts, badges and stickers are placed by a click, not drawn by a drag.
     case annotation::kToolText:
     case annotation::kToolSticker:
     case annotation::kToolBadge:
@@ -544,32 +630,57 @@ void OverlayAnnotationBridge::beginAnnotation(OverlayView& view, QPointF p) {
       break;
   }
   AnnotationEditorCall call(view);
-  call.editor().beginAnnotationAtPoint(p);
+  if (view.state().tools.activeTool == annotation::kToolLine)
+    call.editor().beginOrAppendLineAtPoint(p);
+  else
+    call.editor().beginAnnotationAtPoint(p);
+}
+
+void OverlayAnnotationBridge::finishLineDrawing(OverlayView& view) {
+  if (!view.state().items.lineDrawing) return;
+  AnnotationEditorCall call(view);
+  call.editor().finishLineDrawing();
 }
 
 void OverlayAnnotationBridge::updateAnnotation(OverlayView& view, QPointF p) {
-  if (!view.state().isAnnotating) return;
+  if (!view.state().isAnnotating || view.state().items.lineDrawing) return;
   AnnotationEditorCall call(view);
   call.editor().updateAnnotationAtPoint(p);
 }
 
 bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
   const OverlayViewState& s = view.state();
-  const bool textDrag = s.items.activeTextHandle != 0;
-  if (!textDrag && !s.items.frameRotating && !s.items.lineDrawing && !s.isAnnotating) return false;
-  AnnotationEditorCall call(view);
-  AnnotationEditor& editor = call.editor();
-  if (textDrag) {
-    editor.updateTextInteractionAtPoint(p);
-    editor.finishTextInteraction();
-  } else if (editor.interaction.frameRotating) {
-    editor.updateFrameRotateAtPoint(p);
-    editor.finishFrameRotate();
-  } else if (editor.interaction.lineDrawing) {
-    // A polyline in progress goes on with the next click.
-  } else {
-    editor.finishAnnotationAtPoint(p);
+  const auto& items = s.items;
+  bool frameEnded = false;
+  {
+    AnnotationEditorCall call(view);
+    AnnotationEditor& editor = call.editor();
+    if (items.activeTextHandle != 0) {
+      editor.updateTextInteractionAtPoint(p);
+      editor.finishTextInteraction();
+    } else if (items.activeArrowHandle >= 1 && items.activeArrowHandle <= 3) {
+      editor.updateArrowInteractionAtPoint(p);
+      editor.finishArrowInteraction();
+    } else if (items.activeLineAnchorIndex != annotation::kNoIndex) {
+      editor.finishLineInteractionAtPoint(p);
+    } else if (items.frameRotating) {
+      editor.updateFrameRotateAtPoint(p);
+      editor.finishFrameRotate();
+      frameEnded = true;
+    } else if (items.activeFrameCorner != -1 || items.frameMoving) {
+      editor.updateFrameInteractionAtPoint(p);
+      editor.finishFrameInteraction();
+      frameEnded = true;
+    } else if (items.lineDrawing) {
+      // A polyline in progress goes on with the next click.
+    } else if (s.isAnnotating) {
+      editor.finishAnnotationAtPoint(p);
+    } else {
+      return false;
+    }
   }
+  // The closed hand of a moved frame gives way to what is under the pointer now.
+  if (frameEnded) view.updateSelectionCursorAtDocumentPoint(p);
   return true;
 }
 
@@ -580,7 +691,16 @@ bool OverlayAnnotationBridge::shouldCopyOnDoubleClick(OverlayView& view, QPointF
 
 void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
   OverlayViewState& s = view.state();
-  if (s.items.lineDrawing && s.tools.activeTool == annotation::kToolLine) return;  // the polyline's end follows instead
+  if (s.items.lineDrawing && s.tools.activeTool == annotation::kToolLine) {
+    // The segment to come follows the pointer.
+    AnnotationEditorCall call(view);
+    call.editor().updateLineDrawingPointer(p);
+    return;
+  }
+  {
+    AnnotationEditorCall call(view);
+    call.editor().updateArrowHoverAtPoint(p);
+  }
   const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.items.editingTextAnnotation,
                                                         s.items.selectedTextIndex, annotation::toPlanePoint(p));
   if (handle == s.items.hoveredTextHandle) return;
@@ -678,6 +798,48 @@ void OverlayAnnotationBridge::clearBrushIndicator(OverlayView& view) {
   sessionFor(view).host.setBrushIndicatorCircle(std::nullopt);
 }
 
+void OverlayAnnotationBridge::deleteSelectedAnnotation(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().deleteSelectedAnnotation();
+}
+
+void OverlayAnnotationBridge::adjustStepBadgeShapeForDirection(OverlayView& view, int direction) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustStepBadgeShapeForDirection(direction);
+}
+
+void OverlayAnnotationBridge::adjustArrowStyleForDirection(OverlayView& view, int direction) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustArrowStyleForDirection(direction);
+}
+
+void OverlayAnnotationBridge::adjustLineStyleForDirection(OverlayView& view, int direction) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustLineStyleForDirection(direction);
+}
+
+void OverlayAnnotationBridge::adjustFrameStyleForDirection(OverlayView& view, int direction) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustFrameStyleForDirection(direction);
+}
+
+QString OverlayAnnotationBridge::activeAnnotationWheelAction(const OverlayView& view) const {
+  AnnotationEditorCall call(const_cast<OverlayView&>(view));
+  return call.editor().activeAnnotationWheelAction();
+}
+
+void OverlayAnnotationBridge::adjustStrokeSizeForAction(OverlayView& view, const QString& action, double delta,
+                                                        bool precise, int phase) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustStrokeSizeForAction(action, delta, precise, phase);
+}
+
+void OverlayAnnotationBridge::adjustOpacityForAction(OverlayView& view, const QString& action, double delta,
+                                                     bool precise, int phase) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustOpacityForAction(action, delta, precise, phase);
+}
+
 void paintBrushIndicatorRing(QPainter& painter, const QRectF& viewCircle, double viewHeight) {
   if (viewCircle.isEmpty()) return;
   const QRectF circle = platform::viewRectToWidget(viewCircle, viewHeight);
@@ -692,6 +854,7 @@ void paintBrushIndicatorRing(QPainter& painter, const QRectF& viewCircle, double
 void installOverlayAnnotationBridge() {
   OverlayCollaborators c = keepingOverlayCollaborators();
   c.annotations = std::make_shared<OverlayAnnotationBridge>();
+  c.textEditor = std::make_shared<OverlayInlineTextEditor>();
   setOverlayCollaborators(c);
 }
 

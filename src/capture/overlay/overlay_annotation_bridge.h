@@ -49,6 +49,7 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
   bool handleItemMouseDown(OverlayView& view, QPointF documentPoint) override;
   bool continueItemDrag(OverlayView& view, QPointF documentPoint) override;
   void beginAnnotation(OverlayView& view, QPointF documentPoint) override;
+  void finishLineDrawing(OverlayView& view) override;
   void updateAnnotation(OverlayView& view, QPointF documentPoint) override;
   bool handleMouseUp(OverlayView& view, QPointF documentPoint) override;
   bool shouldCopyOnDoubleClick(OverlayView& view, QPointF documentPoint) override;
@@ -61,7 +62,19 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
   bool adjustSelectedItemCornerRadiusAtPoint(OverlayView& view, QPointF documentPoint, double delta, bool precise,
                                              int phase) override;
 
+  // The wheel over the selection: size and, with Alt, opacity.
+  QString activeAnnotationWheelAction(const OverlayView& view) const override;
+  void adjustStrokeSizeForAction(OverlayView& view, const QString& action, double delta, bool precise,
+                                 int phase) override;
+  void adjustOpacityForAction(OverlayView& view, const QString& action, double delta, bool precise,
+                              int phase) override;
+
   // The capture window's keyboard map.
+  void deleteSelectedAnnotation(OverlayView& view) override;
+  void adjustStepBadgeShapeForDirection(OverlayView& view, int direction) override;
+  void adjustArrowStyleForDirection(OverlayView& view, int direction) override;
+  void adjustLineStyleForDirection(OverlayView& view, int direction) override;
+  void adjustFrameStyleForDirection(OverlayView& view, int direction) override;
   void toggleMosaicMode(OverlayView& view) override;
   void scheduleDebouncedMosaicPreview(OverlayView& view) override;
   void invalidateMosaicPreview(OverlayView& view) override;

@@ -8,6 +8,7 @@
 // implementations below answer "not handled" and change nothing.
 
 #include <QByteArray>
+#include <QImage>
 #include <QPointF>
 #include <QString>
 
@@ -50,6 +51,17 @@ class CaptureToolbar {
   virtual void cycleActiveWatermark(OverlayView&) {}
   // The whiteboard's background colour shown by the toolbar.
   virtual void setWhiteboardBackgroundColor(OverlayView&, uint32_t argb) { (void)argb; }
+  // The toolbar shows the view's tool styles: badge shape, arrow, line, frame
+  // and ellipse styles, the frame-family shape of the active tool, the text
+  // style and the annotation colour.
+  virtual void mirrorToolStyles(OverlayView&) {}
+  // The toolbar marks an action as the active one (an item of that kind was picked).
+  virtual void setActiveAction(OverlayView&, const QString& action) { (void)action; }
+  // Switches to an annotation tool as its toolbar button does.
+  virtual void activateAnnotationTool(OverlayView&, int tool) { (void)tool; }
+  // The sticker chosen in the toolbar (null when none) and its picker.
+  virtual QImage selectedStickerImage(const OverlayView&) const { return {}; }
+  virtual void setStickerPickerVisible(OverlayView&, bool visible) { (void)visible; }
 };
 
 // Delivering a finished capture (copy, save, pin, history) or, for the
@@ -115,6 +127,13 @@ class InlineTextEditor {
   virtual ~InlineTextEditor() = default;
   virtual bool isOpen(const OverlayView&) const { return false; }
   virtual void cancelTextEditor(OverlayView&) {}
+  virtual void commitTextEditor(OverlayView&) {}
+  // An input method is composing text in the editor (its candidate window is
+  // up): no capture window is raised meanwhile.
+  virtual bool isComposing(const OverlayView&) const { return false; }
+  // The capture view holds the keyboard grab: while the editor is open the
+  // view hands every key to it. True when the editor took the key.
+  virtual bool forwardKeyEvent(OverlayView&, QKeyEvent* event) { (void)event; return false; }
 };
 
 // The pointer work of the annotation editor inside the selection.
@@ -126,6 +145,8 @@ class AnnotationInteraction {
   // True when the drag continued an item interaction.
   virtual bool continueItemDrag(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
   virtual void beginAnnotation(OverlayView&, QPointF documentPoint) { (void)documentPoint; }
+  // The right button while a tool is active: a polyline being drawn is stored.
+  virtual void finishLineDrawing(OverlayView&) {}
   virtual void updateAnnotation(OverlayView&, QPointF documentPoint) { (void)documentPoint; }
   // The release of a press the editor started (hit testing of the items).
   virtual bool handleMouseUp(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }

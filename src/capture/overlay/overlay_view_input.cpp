@@ -421,6 +421,7 @@ void OverlayView::rightMouseDown(QMouseEvent* event) {
       resetToInitialCaptureState();
       c.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
     } else if (hasTool) {
+      c.annotations->finishLineDrawing(*this);
       c.toolbar->deactivateActiveTool(*this);
     } else {
       closeAllOverlayWindows();
@@ -605,6 +606,8 @@ bool isOptionKey(const QKeyEvent& event) {
 void OverlayView::keyPressEvent(QKeyEvent* event) {
   if (isOptionKey(*event)) flagsChanged(true);
   if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, true)) return;
+  // Keys typed into an open text edit the text, never the capture.
+  if (overlayCollaborators().textEditor->forwardKeyEvent(*this, event)) return;
   if (event->key() == Qt::Key_Escape) {
     dismissCaptureOverlayForEscape();
     return;
@@ -618,6 +621,7 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
 void OverlayView::keyReleaseEvent(QKeyEvent* event) {
   if (isOptionKey(*event)) flagsChanged(false);
   if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, false)) return;
+  if (overlayCollaborators().textEditor->forwardKeyEvent(*this, event)) return;
   QWidget::keyReleaseEvent(event);
 }
 

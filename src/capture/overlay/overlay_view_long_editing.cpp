@@ -97,6 +97,8 @@ void OverlayView::applyLongEditingScrollOffset(QPointF offset) {
 void OverlayView::scrollLongEditingViewportWithEvent(const QWheelEvent& event) {
   const auto& live = state_.live;
   if (!live.longEditingActive || !parentWindow_ || event.phase() == Qt::ScrollMomentum) return;
+  // An open text stays where it was typed: the edit ends before the image moves.
+  overlayCollaborators().textEditor->commitTextEditor(*this);
   // Touchpads give points; a wheel notch scrolls the desktop's line count.
   const QPointF points = !event.pixelDelta().isNull()
                              ? QPointF(event.pixelDelta())

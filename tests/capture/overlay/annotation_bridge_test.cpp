@@ -425,8 +425,9 @@ TEST_F(AnnotationBridgeTest, OnAZoomedWhiteboardItemsAreDrawnInDocumentPoints) {
   ASSERT_EQ(items().size(), 1);
   EXPECT_EQ(itemPoint(items()[0], "start"), QPointF(50, 50));
   EXPECT_EQ(itemPoint(items()[0], "end"), QPointF(150, 100));
-  // A drag past the view's edge stops at the edge of the document the view shows.
-  drag({140, 120}, {900, 120 + 200});
+  // A drag past the view's edge stops at the edge of the document the view
+  // shows (it starts inside the first frame: its corner would resize it).
+  drag({160, 140}, {900, 120 + 200});
   ASSERT_EQ(items().size(), 2);
   EXPECT_EQ(itemPoint(items()[1], "end"), QPointF((view_->width() - 40) / 2.0, 150));
 }

@@ -1,0 +1,65 @@
+#pragma once
+// A capture window stand-in for the annotation editor's tests: a selection,
+// the mode indicator's messages, the toolbar's state and the inline editor
+// widget's text, all readable by the test.
+
+#include <QStringList>
+
+#include "annotation/annotation_editor.h"
+
+namespace vex::annotation {
+
+class FakeHost : public AnnotationHost {
+ public:
+  QRectF selection{0, 0, 200, 200};
+  QStringList messages;
+  QImage selectionImage;
+  QImage pickImage;
+  int captures = 0;
+  std::optional<QVariantMap> openedEditor;  // the working copy the editor widget shows
+  std::optional<QVariantMap> editorLayout;
+  std::optional<QString> typed;  // what the editor widget holds
+  QImage sticker;
+  bool stickerPicker = false;
+  int styleMirrors = 0;
+  uint32_t toolbarColor = 0;
+  QString activeAction;
+  int eraserMode = 0;
+  QList<int> activated;
+  std::optional<QRectF> ring;
+  int mode = 0;
+  bool pen = false;
+  QList<QPointF> anchors;
+  std::optional<VectorPath> path;
+  int rebuilds = 0;
+
+  QRectF selectedRect() const override { return selection; }
+  void setSelectedRect(const QRectF& r) override { selection = r; }
+  void showModeIndicatorMessage(const QString& text) override { messages.append(text); }
+  QImage captureCurrentSelectionImage() override { ++captures; return selectionImage; }
+  QImage copyImageForViewRect(const QRectF&) override { return pickImage; }
+  void presentInlineTextEditor(const QVariantMap& item) override { openedEditor = item; typed = itemString(item, "text"); }
+  void layoutInlineTextEditor(const QVariantMap& item) override { editorLayout = item; }
+  void dismissInlineTextEditor() override { openedEditor.reset(); typed.reset(); }
+  std::optional<QString> inlineTextEditorText() const override { return typed; }
+  QImage selectedStickerImage() const override { return sticker; }
+  void setStickerPickerVisible(bool visible) override { stickerPicker = visible; }
+  void mirrorToolStylesOnToolbar() override { ++styleMirrors; }
+  void setToolbarAnnotationColor(uint32_t c) override { toolbarColor = c; }
+  QString toolbarActiveAction() const override { return activeAction; }
+  void setToolbarActiveAction(const QString& a) override { activeAction = a; }
+  int toolbarEraserMode() const override { return eraserMode; }
+  void setToolbarEraserMode(int m) override { eraserMode = m; }
+  void activateAnnotationTool(int tool) override { activated.append(tool); activeAction = tool == 7 ? "eraser" : "mosaic"; }
+  void setBrushIndicatorCircle(std::optional<QRectF> c) override { ring = c; }
+  int currentMode() const override { return mode; }
+  bool isPenPathMode() const override { return pen; }
+  QList<QPointF> irregularAnchorPoints() const override { return anchors; }
+  void setIrregularAnchorPoints(const QList<QPointF>& a) override { anchors = a; }
+  std::optional<VectorPath> irregularPath() const override { return path; }
+  void setIrregularPath(std::optional<VectorPath> p) override { path = std::move(p); }
+  void rebuildPenIrregularPath() override { ++rebuilds; }
+};
+
+
+}  // namespace vex::annotation

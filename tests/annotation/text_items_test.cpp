@@ -1,0 +1,358 @@
+// Texts, badges and stickers: placing them, the inline editor's edit state,
+// the handles of a picked item and deleting.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "annotation/annotation_editor.h"
+#include "annotation/fake_annotation_host.h"
+#include "annotation/text_editing_rules.h"
+
+using namespace vex::annotation;
+
+namespace {
+
+class TextItemsTest : public testing::Test {
+ protected:
+  TextItemsTest() : editor(host) {
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("LANGUAGE", "zh_CN");
+  }
+  const AnnotationItem& item(qint64 i) { return editor.model.annotations[i]; }
+  QPointF centre(qint64 i) { return *itemPoint(item(i), "center"); }
+  void type(const QString& text) {
+    host.typed = text;
+    editor.textDidChange(text);
+  }
+  // A committed text at a point, selected afterwards.
+  void addText(QPointF at, const QString& text) {
+    editor.tools.activeTool = kToolText;
+    ASSERT_TRUE(editor.handleTextMouseDownAtPoint(at));
+    type(text);
+    editor.commitTextEditor();
+  }
+  QTemporaryDir home;
+  FakeHost host;
+  AnnotationEditor editor;
+};
+
+}  // namespace
+
+TEST(TextEditingRules, CapNeverSplitsASurrogatePair) {
+  const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // one code point, two UTF-16 units
+  struct Case { QString text; qsizetype cap; QString kept; };
+  const Case cases[] = {
+      {"abcdef", 4, "abcd"},
+      {"ab" + face + "cd", 3, "ab"},       // the cut would fall inside the pair
+      {"ab" + face + "cd", 4, "ab" + face},
+      {"abc", 3, "abc"},
+      {face, 1, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(capTextLength(c.text, c.cap), c.kept) << c.text.toStdString() << " " << c.cap;
+  EXPECT_FALSE(textEditWouldExceedCap(kTextLengthCap - 1, 0, 1));
+  EXPECT_TRUE(textEditWouldExceedCap(kTextLengthCap, 0, 1));
+  EXPECT_FALSE(textEditWouldExceedCap(kTextLengthCap, 2, 2));
+}
+
+TEST(TextEditingRules, EditorLayoutScalesWithTheWhiteboard) {
+  const TextBox box{100, -50, 60, 40, -0.5, 18};
+  struct Case { double scale; QSizeF frame; double font; };
+  for (const Case& c : {Case{1, {50, 32}, 18}, Case{2, {100, 64}, 36}}) {
+    const InlineEditorLayout layout = inlineEditorLayout(box, {7, 9}, c.scale);
+    EXPECT_EQ(layout.frameSize, c.frame);
+    EXPECT_DOUBLE_EQ(layout.fontSize, c.font);
+    EXPECT_DOUBLE_EQ(layout.containerInset, c.scale);
+    EXPECT_DOUBLE_EQ(layout.rotationRadians, 0.5);  // the item's own rotation
+    EXPECT_EQ(layout.centre, QPointF(7, 9));
+  }
+}
+
+TEST(TextEditingRules, ResizedBoxKeepsItsTopLeftCornerWhateverTheRotation) {
+  for (double rotation : {0.0, 0.7, -2.0}) {
+    const TextBox box{100, -50, 60, 40, rotation, 18};
+    const TextBox grown = resizeTextBoxKeepingTopLeft(box, 90, 70);
+    const QPointF before = textHandleOffset(box, 1), after = textHandleOffset(grown, 1);
+    EXPECT_NEAR(before.x(), after.x(), 1e-9);
+    EXPECT_NEAR(before.y(), after.y(), 1e-9);
+  }
+}
+
+TEST_F(TextItemsTest, NewTextBoxesFollowTheWorkingRect) {
+  struct Case { QRectF selection; QPointF click; bool opens; double leftEdge; QSizeF initial; };
+  const Case cases[] = {
+      {{0, 0, 300, 100}, {20, 50}, true, 20, {200, 56}},
+      {{0, 0, 300, 100}, {290, 50}, true, 300 - 48, {200, 56}},  // 48 pt inside the right edge
+      {{50, 0, 300, 100}, {30, 50}, true, 50, {200, 56}},        // raised to the left edge
+      {{0, 0, 70, 45}, {10, 20}, true, 10, {58, 33}},
+      {{0, 0, 59, 100}, {20, 50}, false, 0, {}},
+      {{0, 0, 100, 39}, {20, 20}, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    host = FakeHost{};
+    host.selection = c.selection;
+    editor.interaction = InteractionState{};
+    editor.beginTextAnnotationAtPoint(c.click);
+    EXPECT_EQ(editor.interaction.textEditorOpen, c.opens);
+    if (!c.opens) {
+      ASSERT_EQ(host.messages.size(), 1);
+      EXPECT_EQ(host.messages[0], "选区过小，无法添加文字");
+      continue;
+    }
+    // The editor is shown on the initial box ...
+    ASSERT_TRUE(host.openedEditor);
+    EXPECT_EQ(QSizeF(itemNumberOr(*host.openedEditor, "width", 0), itemNumberOr(*host.openedEditor, "height", 0)),
+              c.initial);
+    // ... and at once fits it to the empty text, keeping the left edge.
+    const TextBox box = textBoxGeometry(*editor.interaction.editingTextAnnotation);
+    const QSizeF empty = measureTextBlock("", "", false, false, editor.tools.textFontSize);
+    EXPECT_DOUBLE_EQ(box.width, 48);
+    EXPECT_DOUBLE_EQ(box.height, empty.height());
+    EXPECT_NEAR(box.centerX - box.width / 2, c.leftEdge, 1e-9);
+    EXPECT_EQ(editor.interaction.editingTextIndex, kNoIndex);
+  }
+}
+
+TEST_F(TextItemsTest, TextCommitsAppendOnlyNonEmptyTextsAndRecordOnlyChanges) {
+  editor.tools.activeTool = kToolText;
+  editor.handleTextMouseDownAtPoint({20, 150});
+  editor.commitTextEditor();  // empty: nothing
+  EXPECT_TRUE(editor.model.annotations.isEmpty());
+  EXPECT_TRUE(editor.model.undoHistory.isEmpty());
+
+  addText({20, 150}, "one\ntwo");
+  ASSERT_EQ(editor.model.annotations.size(), 1);
+  EXPECT_EQ(itemString(item(0), "text"), "one\ntwo");
+  EXPECT_NE(itemIdentifier(item(0)), 0u);
+  EXPECT_EQ(editor.model.undoHistory.size(), 1);
+  // The two-line box grew downward from its top-left corner.
+  const TextBox box = textBoxGeometry(item(0));
+  EXPECT_NEAR(-box.centerY + box.height / 2, 150 + 28, 1e-9);  // the top edge of the first 56 pt box stays
+
+  // Reopened by a click on its body, committed unchanged: no record.
+  editor.tools.activeTool = kToolNone;
+  ASSERT_TRUE(editor.handleTextMouseDownAtPoint(centre(0)));
+  EXPECT_EQ(editor.tools.activeTool, kToolText);
+  EXPECT_EQ(editor.interaction.editingTextIndex, 0);
+  editor.commitTextEditor();
+  EXPECT_EQ(editor.model.undoHistory.size(), 1);
+
+  // Emptied and committed: the item keeps its text, and no record.
+  editor.handleTextMouseDownAtPoint(centre(0));
+  type("");
+  editor.commitTextEditor();
+  EXPECT_EQ(itemString(item(0), "text"), "one\ntwo");
+  EXPECT_EQ(editor.model.undoHistory.size(), 1);
+
+  // Changed: one modify record.
+  editor.handleTextMouseDownAtPoint(centre(0));
+  type("three");
+  editor.commitTextEditor();
+  EXPECT_EQ(itemString(item(0), "text"), "three");
+  EXPECT_EQ(editor.model.undoHistory.last()["kind"], "modify");
+}
+
+TEST_F(TextItemsTest, CommitFindsItsItemByIdentifierAndDropsAVanishedOne) {
+  addText({20, 150}, "first");
+  addText({20, 60}, "second");
+  editor.handleTextMouseDownAtPoint(centre(1));
+  ASSERT_EQ(editor.interaction.editingTextIndex, 1);
+  type("edited");
+  // The list changes under the open editor: the first text goes.
+  editor.model.annotations.removeAt(0);
+  editor.commitTextEditor();
+  ASSERT_EQ(editor.model.annotations.size(), 1);
+  EXPECT_EQ(itemString(item(0), "text"), "edited");
+  EXPECT_EQ(editor.interaction.selectedTextIndex, 0);
+  const QVariantMap change = editor.model.undoHistory.last()["changes"].toList()[0].toMap();
+  EXPECT_EQ(change["index"].toLongLong(), 0);
+
+  editor.handleTextMouseDownAtPoint(centre(0));
+  type("lost");
+  const int records = editor.model.undoHistory.size();
+  editor.model.annotations.clear();
+  editor.commitTextEditor();
+  EXPECT_TRUE(editor.model.annotations.isEmpty());
+  EXPECT_EQ(editor.model.undoHistory.size(), records);
+  EXPECT_FALSE(editor.interaction.textEditorOpen);
+}
+
+TEST_F(TextItemsTest, EmptiedCaptionIsWrittenBackAndCancelWritesNothing) {
+  editor.tools.activeTool = kToolBadge;
+  ASSERT_TRUE(editor.handleTextMouseDownAtPoint({100, 100}));
+  ASSERT_EQ(editor.model.annotations.size(), 2);
+  type("note");
+  editor.commitTextEditor();
+  EXPECT_EQ(itemString(item(1), "text"), "note");
+  editor.openTextEditorForAnnotation(item(1), 1);
+  type("");
+  editor.commitTextEditor();
+  EXPECT_EQ(itemString(item(1), "text"), "");  // a caption may be empty
+  EXPECT_EQ(editor.model.undoHistory.last()["kind"], "modify");
+
+  editor.openTextEditorForAnnotation(item(1), 1);
+  type("typed then cancelled");
+  const int records = editor.model.undoHistory.size();
+  editor.cancelTextEditor();
+  EXPECT_EQ(itemString(item(1), "text"), "");
+  EXPECT_EQ(editor.model.undoHistory.size(), records);
+  EXPECT_FALSE(host.openedEditor);
+}
+
+TEST_F(TextItemsTest, BadgeSizesAndRefusals) {
+  struct Case { double stepSize; QRectF selection; int shape; double height; double width; };
+  const Case cases[] = {
+      {40, {0, 0, 100, 30}, 0, 30, 30},
+      {40, {0, 0, 100, 30}, 3, 30, 37.2},
+      {24, {0, 0, 19, 100}, 0, 19, 19},
+      {24, {0, 0, 19, 100}, 3, 0, 0},  // 19 / 1.24 < 16: refused
+  };
+  for (const Case& c : cases) {
+    editor.model = AnnotationModel{};
+    host.messages.clear();
+    host.selection = c.selection;
+    editor.tools.stepBadgeSize = c.stepSize;
+    editor.tools.stepBadgeShape = c.shape;
+    editor.addStepBadgeAtPoint(c.selection.center());
+    if (c.height == 0) {
+      EXPECT_TRUE(editor.model.annotations.isEmpty());
+      EXPECT_EQ(host.messages.value(0), "选区过小，无法添加步骤徽章");
+      continue;
+    }
+    ASSERT_EQ(editor.model.annotations.size(), 2);
+    EXPECT_NEAR(itemNumberOr(item(0), "height", 0), c.height, 1e-9);
+    EXPECT_NEAR(itemNumberOr(item(0), "width", 0), c.width, 1e-9);
+    EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "fontSize", 0), std::max(c.height / 2, 8.0));
+    EXPECT_EQ(itemIdentifier(item(1), "captionOwnerId"), itemIdentifier(item(0)));
+    EXPECT_EQ(editor.interaction.editingTextIndex, 1);  // the caption is open for typing
+    EXPECT_EQ(editor.interaction.selectedTextIndex, 1);
+    editor.cancelTextEditor();
+  }
+  // One undo takes badge and caption away together.
+  editor.undoLastAnnotation();
+  EXPECT_TRUE(editor.model.annotations.isEmpty());
+}
+
+TEST_F(TextItemsTest, StickersScaleToTheSelectionOrOpenThePicker) {
+  editor.tools.activeTool = kToolSticker;
+  editor.addStickerAtPoint({50, 50});
+  EXPECT_TRUE(host.stickerPicker);
+  EXPECT_TRUE(editor.model.annotations.isEmpty());
+
+  host.sticker = QImage(500, 250, QImage::Format_ARGB32_Premultiplied);
+  host.selection = QRectF(0, 0, 400, 400);
+  editor.tools.stickerOpacity = 0.6;
+  editor.addStickerAtPoint({5, 395});  // clamped inside
+  ASSERT_EQ(editor.model.annotations.size(), 1);
+  EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "width", 0), 120);
+  EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "height", 0), 60);
+  EXPECT_EQ(centre(0), QPointF(60, 370));
+  EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "opacity", 0), 0.6);
+  EXPECT_EQ(editor.interaction.selectedTextIndex, 0);
+
+  host.selection = QRectF(0, 0, 43, 200);
+  editor.addStickerAtPoint({20, 20});
+  EXPECT_EQ(editor.model.annotations.size(), 1);
+  EXPECT_EQ(host.messages.value(0), "选区过小，无法添加贴纸");
+}
+
+TEST_F(TextItemsTest, HandlesOfAPickedBadge) {
+  host.selection = QRectF(0, 0, 400, 400);
+  editor.tools.stepBadgeSize = 40;
+  editor.tools.activeTool = kToolBadge;
+  editor.handleTextMouseDownAtPoint({200, 200});
+  editor.commitTextEditor();
+  editor.interaction.selectedTextIndex = 0;
+  // Badge box 40 x 40 around (200, 200): handle 5 (bottom-left) duplicates.
+  ASSERT_TRUE(editor.handleTextMouseDownAtPoint({180, 180}));
+  ASSERT_EQ(editor.model.annotations.size(), 4);
+  EXPECT_EQ(centre(2), QPointF(216, 184));  // 16 pt right, 16 pt down
+  EXPECT_EQ(itemIdentifier(item(3), "captionOwnerId"), itemIdentifier(item(2)));
+  EXPECT_EQ(editor.interaction.selectedTextIndex, 2);
+  editor.undoLastAnnotation();  // one undo: both copies
+  EXPECT_EQ(editor.model.annotations.size(), 2);
+
+  // Handle 4 (top-right) deletes badge and caption, caption recorded first.
+  editor.interaction.selectedTextIndex = 0;
+  ASSERT_TRUE(editor.handleTextMouseDownAtPoint({220, 220}));
+  EXPECT_TRUE(editor.model.annotations.isEmpty());
+  const QVariantList removed = editor.model.undoHistory.last()["removed"].toList();
+  ASSERT_EQ(removed.size(), 2);
+  EXPECT_EQ(removed[0].toMap()["index"].toLongLong(), 1);
+  EXPECT_EQ(removed[1].toMap()["index"].toLongLong(), 0);
+  editor.undoLastAnnotation();
+  EXPECT_EQ(editor.model.annotations.size(), 2);
+  EXPECT_EQ(itemKind(item(0)), "badge");
+
+  // A body press on an unselected badge picks it and starts a move; the drag moves it.
+  editor.interaction = InteractionState{};
+  editor.tools.activeTool = kToolNone;
+  ASSERT_TRUE(editor.handleTextMouseDownAtPoint({205, 195}));
+  EXPECT_EQ(editor.tools.activeTool, kToolBadge);
+  EXPECT_EQ(editor.interaction.activeTextHandle, 2);
+  editor.updateTextInteractionAtPoint({215, 190});
+  editor.finishTextInteraction();
+  EXPECT_EQ(centre(0), QPointF(210, 195));
+}
+
+TEST_F(TextItemsTest, DeleteHandleOfTheOpenEditor) {
+  addText({20, 150}, "kept");
+  editor.handleTextMouseDownAtPoint(centre(0));
+  type("as typed");
+  const TextBox box = textBoxGeometry(*editor.interaction.editingTextAnnotation);
+  const QPointF handle4 = textHandleOffset(box, 4);
+  ASSERT_TRUE(editor.handleTextMouseDownAtPoint({handle4.x(), -handle4.y()}));
+  EXPECT_TRUE(editor.model.annotations.isEmpty());
+  EXPECT_FALSE(editor.interaction.textEditorOpen);
+  editor.undoLastAnnotation();
+  ASSERT_EQ(editor.model.annotations.size(), 1);
+  EXPECT_EQ(itemString(item(0), "text"), "as typed");
+
+  // A new, never committed text leaves no record.
+  const int records = editor.model.undoHistory.size();
+  editor.tools.activeTool = kToolText;
+  editor.handleTextMouseDownAtPoint({20, 40});
+  type("x");
+  const TextBox fresh = textBoxGeometry(*editor.interaction.editingTextAnnotation);
+  const QPointF h = textHandleOffset(fresh, 4);
+  editor.handleTextMouseDownAtPoint({h.x(), -h.y()});
+  EXPECT_EQ(editor.model.annotations.size(), 1);
+  EXPECT_EQ(editor.model.undoHistory.size(), records);
+}
+
+TEST_F(TextItemsTest, DeleteSelectedAnnotationRefusalsAndArrowCaptions) {
+  editor.tools.activeTool = kToolArrow;
+  editor.beginAnnotationAtPoint({20, 20});
+  editor.finishAnnotationAtPoint({120, 80});
+  ASSERT_EQ(editor.model.annotations.size(), 2);
+  EXPECT_FALSE(editor.deleteSelectedAnnotation());  // the caption editor is open
+  editor.commitTextEditor();
+  editor.interaction.selectedTextIndex = kNoIndex;
+  editor.interaction.selectedArrowIndex = 0;
+  editor.model.redoHistory.append(QVariantMap{{"kind", "add"}});
+  EXPECT_TRUE(editor.deleteSelectedAnnotation());
+  EXPECT_TRUE(editor.model.annotations.isEmpty());  // the caption went too
+  EXPECT_TRUE(editor.model.redoHistory.isEmpty());
+  editor.interaction.selectedFrameIndex = 5;  // past the end
+  EXPECT_FALSE(editor.deleteSelectedAnnotation());
+  editor.tools.activeTool = kToolLine;
+  editor.beginOrAppendLineAtPoint({10, 10});
+  EXPECT_FALSE(editor.deleteSelectedAnnotation());
+}
+
+TEST_F(TextItemsTest, TheEndsOfASelectedArrowWinOverATextBoxBeneath) {
+  addText({100, 100}, "under");
+  const TextBox box = textBoxGeometry(item(0));
+  const QPointF inside(box.centerX - box.width / 4, -box.centerY);
+  editor.model.annotations.append(AnnotationItem{{"tool", "arrow"}, {"start", pointDictionary(inside)},
+                                                 {"end", pointDictionary(inside + QPointF(150, 60))}});
+  editor.interaction.selectedTextIndex = kNoIndex;
+  editor.interaction.selectedArrowIndex = 1;
+  EXPECT_FALSE(editor.handleTextMouseDownAtPoint(inside));
+  EXPECT_TRUE(editor.handleArrowMouseDownAtPoint(inside));
+  EXPECT_EQ(editor.interaction.activeArrowHandle, 1);
+  // Not selected, the arrow loses the same press to the text.
+  editor.interaction = InteractionState{};
+  EXPECT_TRUE(editor.handleTextMouseDownAtPoint(inside));
+  EXPECT_EQ(editor.interaction.editingTextIndex, 0);
+}

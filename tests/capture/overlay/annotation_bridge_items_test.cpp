@@ -1,0 +1,147 @@
+// Items in a real capture window (offscreen): the inline editor is a child of
+// the capture view that gets the view's keys while it is open, Delete and
+// undo reach the picked item, and the wheel sizes the tool in use with
+// notches and with precise deltas.
+#include "annotation/annotation_item.h"
+#include "annotation/inline_text_editor_widget.h"
+#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/overlay_inline_text_editor.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+#include "support/qt_app_fixture.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace vex::capture {
+namespace {
+
+using annotation::itemKind;
+using annotation::itemString;
+
+const QRectF kSelection(100, 100, 400, 300);  // view points, y up
+
+class AnnotationBridgeItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureApplication();
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("HOME", dir_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
+    installOverlayAnnotationBridge();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(40, 90, 160));
+    window_ = OverlayWindow::create(screen, kModeRect, picture);
+    ASSERT_NE(window_, nullptr);
+    window_->orderFront(true);
+    view_ = window_->overlayView();
+    ASSERT_NE(view_, nullptr);
+    window_->state().selectedRect = kSelection;
+    view_->refreshSelectionOverlay();
+  }
+  void TearDown() override {
+    closeAllOverlayWindows();
+    OverlayCollaborators plain;
+    plain.annotations = std::make_shared<AnnotationInteraction>();
+    plain.textEditor = std::make_shared<InlineTextEditor>();
+    setOverlayCollaborators(plain);
+  }
+
+  void mouse(QEvent::Type type, QPointF viewPoint, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const QPointF local(viewPoint.x(), view_->height() - viewPoint.y());
+    QMouseEvent event(type, local, view_->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(view_, &event);
+  }
+  void click(QPointF p) {
+    mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+  }
+  // A key as the keyboard grab delivers it: to the capture view.
+  void key(int code, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+    QCoreApplication::sendEvent(view_, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+    QCoreApplication::sendEvent(view_, &release);
+  }
+  void wheel(QPointF viewPoint, QPoint pixelDelta, QPoint angleDelta) {
+    const QPointF local(viewPoint.x(), view_->height() - viewPoint.y());
+    QWheelEvent event(local, view_->mapToGlobal(local), pixelDelta, angleDelta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view_, &event);
+  }
+  const QList<annotation::AnnotationItem>& items() const { return view_->state().model.annotations; }
+
+  QTemporaryDir dir_;
+  OverlayWindow* window_ = nullptr;
+  OverlayView* view_ = nullptr;
+};
+
+TEST_F(AnnotationBridgeItemsTest, TheCaptureViewsKeysTypeIntoTheOpenText) {
+  view_->state().tools.activeTool = annotation::kToolText;
+  click({150, 300});
+  annotation::InlineTextEditorWidget* editor = inlineTextEditorWidget(*view_);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->parentWidget(), view_) << "a child of the capture view, not a window";
+  EXPECT_FALSE(editor->isWindow());
+  // The letters the capture uses as keys (X, W A S D, C) and Return go into the text.
+  for (const char* letter : {"x", "w", "a", "s", "d"}) key(Qt::Key_A + (letter[0] - 'a'), letter);
+  key(Qt::Key_Return, "\r");
+  key(Qt::Key_C, "c");
+  EXPECT_EQ(editor->text(), "xwasd\nc");
+  EXPECT_EQ(window_->state().selectedRect, kSelection);
+  // The editor grows with its two lines.
+  const double height = annotation::itemNumberOr(*view_->state().items.editingTextAnnotation, "height", 0);
+  EXPECT_GT(height, 40);
+
+  // A press elsewhere in the selection commits it, and the text tool starts the next text there.
+  click({350, 150});
+  ASSERT_EQ(items().size(), 1);
+  EXPECT_EQ(itemString(items()[0], "text"), "xwasd\nc");
+  EXPECT_TRUE(view_->state().items.textEditorOpen);
+  // Esc cancels the new, empty text and leaves the capture open.
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(view_->state().items.textEditorOpen);
+  EXPECT_EQ(items().size(), 1);
+  EXPECT_EQ(OverlayWindow::openWindows().size(), 1u);
+  EXPECT_EQ(view_->state().model.undoHistory.size(), 1);
+}
+
+TEST_F(AnnotationBridgeItemsTest, DeleteRemovesThePickedBadgeAndUndoBringsItBack) {
+  view_->state().tools.activeTool = annotation::kToolBadge;
+  click({300, 250});
+  ASSERT_EQ(items().size(), 2);  // the badge and its caption, open for typing
+  click({300, 250});             // the badge: the caption is committed, the badge picked
+  EXPECT_FALSE(view_->state().items.textEditorOpen);
+  EXPECT_EQ(view_->state().items.selectedTextIndex, 0);
+  key(Qt::Key_Delete);
+  EXPECT_TRUE(items().isEmpty());
+  undoLastAnnotation(*view_);  // what the toolbar's undo (and Ctrl+Z) runs
+  ASSERT_EQ(items().size(), 2);
+  EXPECT_EQ(itemKind(items()[0]), "badge");
+}
+
+TEST_F(AnnotationBridgeItemsTest, TheWheelSizesTheToolByNotchesAndPreciseDeltas) {
+  auto& tools = view_->state().tools;
+  tools.activeTool = annotation::kToolArrow;
+  tools.arrowStrokeWidth = 3;
+  wheel({300, 250}, {}, {0, 120});  // one notch up
+  EXPECT_DOUBLE_EQ(tools.arrowStrokeWidth, 4);
+  wheel({300, 250}, {}, {0, -240});  // a notch is one step, however long
+  EXPECT_DOUBLE_EQ(tools.arrowStrokeWidth, 3);
+  for (int i = 0; i < 3; ++i) wheel({300, 250}, {0, 3}, {0, 3});  // touchpad: 3 x 0.75 of a step
+  EXPECT_DOUBLE_EQ(tools.arrowStrokeWidth, 5);
+  wheel({50, 50}, {}, {0, 120});  // outside the selection: nothing
+  EXPECT_DOUBLE_EQ(tools.arrowStrokeWidth, 5);
+}
+
+}  // namespace
+}  // namespace vex::capture
