@@ -103,7 +103,11 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString* error) {
       int32_t seconds = 0;
       int32_t microseconds = 0;
       plist_get_date_val(node, &seconds, &microseconds);
-      qint64 msecs = qint64(seconds) * 1000 + microseconds / 1000;
+      // libplist keeps a date as one double and splits it into whole seconds
+      // (truncated) and the fraction's magnitude in microseconds, rounded down:
+      // 0.093 s comes back as 92999 us, and -576.093 s as -576 s and 92999 us.
+      const qint64 fraction = std::abs(qint64(std::lround(microseconds / 1000.0)));
+      qint64 msecs = qint64(seconds) * 1000 + (seconds < 0 || microseconds < 0 ? -fraction : fraction);
       return QVariant(referenceDate().addMSecs(msecs));
     }
     case PLIST_UID: {

@@ -103,6 +103,17 @@ TEST(PropertyList, ContainersAndDatesRoundTrip) {
   EXPECT_EQ(roundTrip(QStringList{"a", "b"}).toList(), (QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
+TEST(PropertyList, DatesKeepTheirMillisecondsOverRepeatedWrites) {
+  const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+  // (Within a second before the reference date libplist loses the sign of the fraction.)
+  for (qint64 msecs : {qint64(576093), qint64(1), qint64(999), qint64(-1000), qint64(-576093), qint64(-788918400123),
+                       qint64(788918400123)}) {
+    QVariant value = reference.addMSecs(msecs);
+    for (int round = 0; round < 3; ++round) value = roundTrip(value);
+    EXPECT_EQ(value.toDateTime(), reference.addMSecs(msecs)) << msecs;
+  }
+}
+
 TEST(PropertyList, ReadsXmlIncludingSignedAndUnsignedIntegers) {
   const QByteArray xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
