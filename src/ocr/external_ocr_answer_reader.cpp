@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 
 #include "ocr/json_reader.h"
@@ -29,8 +30,10 @@ bool isBlankSeparator(std::string_view text) {
 
 }  // namespace
 
-ExternalOcrAnswer parseExternalOcrResponse(std::string_view bytes, const Configuration& configuration,
-                                           double imageWidth, double imageHeight) {
+namespace {
+
+ExternalOcrAnswer readAnswer(std::string_view bytes, const Configuration& configuration, double imageWidth,
+                             double imageHeight) {
   auto document = parseJsonDocument(bytes);
   if (!document) return failure(kExternalOcrInvalidJson);
   const JsonValue root = document->root();
@@ -104,6 +107,19 @@ ExternalOcrAnswer parseExternalOcrResponse(std::string_view bytes, const Configu
     answer.result.regions.push_back(std::move(region));
   }
   return answer;
+}
+
+}  // namespace
+
+ExternalOcrAnswer parseExternalOcrResponse(std::string_view bytes, const Configuration& configuration,
+                                           double imageWidth, double imageHeight) {
+  try {
+    return readAnswer(bytes, configuration, imageWidth, imageHeight);
+  } catch (const std::bad_alloc&) {
+    // Out of memory for the text or the regions: as unusable as invalid JSON,
+    // and never an exception out of the recognition worker.
+    return failure(kExternalOcrInvalidJson);
+  }
 }
 
 }  // namespace vex::ocr
