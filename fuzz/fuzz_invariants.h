@@ -2,20 +2,11 @@
 // Properties every parser outcome must have, whatever the input. A broken one
 // aborts, so libFuzzer records the input as a finding.
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "automation/action_request.h"
 #include "automation/action_validation.h"
+#include "fuzz_require.h"
 
 namespace vex::fuzz {
-
-inline void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 inline void checkOutcome(const automation::ActionOutcome& outcome) {
   using automation::OutcomeKind;

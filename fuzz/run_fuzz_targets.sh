@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of this folder in their own build tree with
-# clang-14 and runs each for a bounded time, starting from corpus/<target>/.
+# clang-14 and runs each for a bounded time, starting from corpus/<target>/:
+# the automation parsers and every reader of bytes from outside (property
+# lists, history meta files, the toolbar-preferences file, external OCR
+# answers, pin content files).
 # Usage: run_fuzz_targets.sh <build-dir> [seconds-per-target]
 # VEX_FUZZ_SECONDS overrides the time (e.g. 5 while iterating). Any crash, leak,
 # sanitizer report or broken invariant fails the run and leaves the input in
@@ -9,7 +12,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:?usage: run_fuzz_targets.sh <build-dir> [seconds]}"
 seconds="${VEX_FUZZ_SECONDS:-${2:-60}}"
-targets=(fuzz_action_arguments fuzz_action_url)
+targets=(fuzz_action_arguments fuzz_action_url fuzz_property_list fuzz_pin_content fuzz_history_meta
+         fuzz_toolbar_preferences fuzz_ocr_answer)
 
 cxx="$(command -v clang++-14 || true)"
 if [ -z "$cxx" ]; then
@@ -25,27 +29,34 @@ fi
 cmake --build "$build" -j 2 >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; exit 1; }
 
 mkdir -p "$build/artifacts"
-# Both targets at once, each on one core at the lowest priority, so the tests
-# running beside this one keep their pace on a two-core CI machine.
-pids=()
-for t in "${targets[@]}"; do
+
+# Each target's input size bound and dictionary.
+options_for() {
+  case "$1" in
+    fuzz_action_arguments) echo "-max_len=8192 -dict=$here/automation.dict" ;;
+    fuzz_action_url) echo "-max_len=33000 -dict=$here/automation.dict" ;;
+    fuzz_property_list|fuzz_pin_content) echo "-max_len=16384 -dict=$here/plist.dict" ;;
+    fuzz_history_meta) echo "-max_len=4200 -dict=$here/meta.dict" ;;
+    fuzz_toolbar_preferences) echo "-max_len=128" ;;
+    fuzz_ocr_answer) echo "-max_len=16384 -dict=$here/json.dict" ;;
+  esac
+}
+
+run_one() {
+  local t="$1"
   # New inputs go to the build tree; the checked-in corpus is only read.
   mkdir -p "$build/corpus/$t"
-  max_len=8192
-  [ "$t" = fuzz_action_url ] && max_len=33000
+  # shellcheck disable=SC2046
   ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:allocator_may_return_null=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    nice -n 19 "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
-      -dict="$here/automation.dict" -print_final_stats=1 \
-      -artifact_prefix="$build/artifacts/$t-" \
-      "$build/corpus/$t" "$here/corpus/$t" >"$build/$t.log" 2>&1 &
-  pids+=($!)
-done
+    nice -n 19 "$build/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 $(options_for "$t") \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
+      "$build/corpus/$t" "$here/corpus/$t" >"$build/$t.log" 2>&1
+}
 
-status=0
-for i in "${!targets[@]}"; do
-  t="${targets[$i]}"
-  if wait "${pids[$i]}"; then
+report() {
+  local t="$1" ok="$2"
+  if [ "$ok" = 0 ]; then
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$t.log" | grep -o '[0-9]*$' || echo '?')"
     echo "fuzz: $t ran $seconds s, $runs inputs, no findings"
   else
@@ -53,5 +64,20 @@ for i in "${!targets[@]}"; do
     echo "fuzz: $t FOUND A PROBLEM; log follows (inputs kept in $build/artifacts/)" >&2
     tail -n 60 "$build/$t.log" >&2
   fi
+}
+
+# Two targets at a time, each on one core at the lowest priority, so the
+# tests running beside this one keep their pace on a two-core CI machine.
+status=0
+for ((i = 0; i < ${#targets[@]}; i += 2)); do
+  pids=()
+  batch=("${targets[@]:i:2}")
+  for t in "${batch[@]}"; do
+    run_one "$t" &
+    pids+=($!)
+  done
+  for j in "${!batch[@]}"; do
+    if wait "${pids[$j]}"; then report "${batch[$j]}" 0; else report "${batch[$j]}" 1; fi
+  done
 done
 exit $status

@@ -124,10 +124,18 @@ class VexmoraCaptureHistory {
   bool clearHistory(HistoryError* error);
   void cleanupHistory();
   QList<Entry> validEntriesAfterCleaningInvalidHistoryFiles();
+  // Waits until the history queue has finished everything queued so far.
+  void waitUntilIdle();
+  // At quit: waits for every queued write and clean-up, then ends the history
+  // queue's thread, so nothing runs on it while the process is torn down.
+  // Later submissions and search texts are refused.
   void shutdown();
 
   // The generation a queued write must still match (tests read it).
   uint64_t currentGeneration() const;
+  // Runs at the start of every entry write on the history queue (tests use it
+  // to hold the queue or to make a write fail).
+  void setWriteProbeForTesting(std::function<void()> probe);
 
  private:
   struct WriteJob;
@@ -141,6 +149,9 @@ class VexmoraCaptureHistory {
   bool runMarkerCheckLocked(const HistoryFolder& folder);
   bool writeSearchTextFromQueue(const HistoryFolder& folder, const std::string& stem,
                                 const QString& text);
+  bool writeSearchTextOnQueue(const QString& text, const QUrl& imageURL);
+  void writeParkedSearchText(const QString& identifier);
+  void runQueuedWrite(WriteJob& job, bool& written);
   QString takePendingSearchText(const QString& identifier);
   QList<Entry> listEntries(uint64_t limit, const QString& onlyIdentifier) const;
   ArtifactPointer loadArtifactForEntry(const Entry& entry) const;
@@ -151,9 +162,8 @@ class VexmoraCaptureHistory {
   uint64_t generation_ = 1;
   bool editableSchemaReady_ = false;
   QHash<QString, QString> pendingSearchText_;
-  // Search files written off the history queue go through their own
-  // temporary name; this keeps two such writers from sharing it.
-  std::mutex searchWriteLock_;
+  bool shutDown_ = false;
+  std::function<void()> writeProbe_;
 };
 
 }  // namespace vex::history

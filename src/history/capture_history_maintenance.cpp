@@ -96,6 +96,15 @@ bool VexmoraCaptureHistory::writeSearchTextFromQueue(const HistoryFolder& folder
 
 bool VexmoraCaptureHistory::writeSearchText(const QString& text, const QUrl& imageURL) {
   if (text.isEmpty() || imageURL.isEmpty()) return false;
+  // Search files are written on the history queue only, so the clean-up
+  // there never removes a temporary search file while it is being written.
+  if (workerQueue_->isCurrent()) return writeSearchTextOnQueue(text, imageURL);
+  bool written = false;
+  workerQueue_->sync([&] { written = writeSearchTextOnQueue(text, imageURL); });
+  return written;
+}
+
+bool VexmoraCaptureHistory::writeSearchTextOnQueue(const QString& text, const QUrl& imageURL) {
   QString folderPath;
   std::string name;
   if (!splitEntryURL(imageURL, &folderPath, &name)) return false;
@@ -103,36 +112,36 @@ bool VexmoraCaptureHistory::writeSearchText(const QString& text, const QUrl& ima
   if (parts.temporary || parts.extension != "png") return false;
   auto folder = HistoryFolder::open(folderPath);
   if (!folder) return false;
-  // Written off the history queue: an upper-case temporary extension keeps
-  // this name apart from the queue's "<stem>.search.tmp" while the clean-up,
-  // which compares extensions in lower case, still removes a leftover.
-  std::lock_guard<std::mutex> guard(searchWriteLock_);
-  const std::string stem(parts.stem);
-  return writeSearchFile(*folder, stem, text, stem + ".SEARCH.tmp");
+  return writeSearchTextFromQueue(*folder, std::string(parts.stem), text);
 }
 
 bool VexmoraCaptureHistory::attachSearchText(const QString& text, const QString& identifier) {
   if (text.isEmpty() || identifier.isEmpty() || qEnvironmentVariableIsSet("VEXMORA_SELF_TEST")) {
     return false;
   }
-  // Parked first, looked up second: a writer that commits the entry in
-  // between either takes the parked text itself or has committed before the
-  // lookup, which then finds the entry. Either way the text reaches the file.
+  // Parked first; the lookup and the file write run on the history queue (a
+  // lookup lists the whole folder, too slow for the main thread). A write of
+  // the entry queued earlier takes the parked text itself; a write queued
+  // later finds it still parked when the lookup finds no entry.
   {
     std::lock_guard<std::mutex> guard(lock_);
+    if (shutDown_) return false;
     pendingSearchText_.insert(identifier, text);
   }
+  workerQueue_->async([this, identifier] { writeParkedSearchText(identifier); });
+  return true;
+}
+
+void VexmoraCaptureHistory::writeParkedSearchText(const QString& identifier) {
   auto entry = entryForIdentifier(identifier);
-  if (!entry) return true;
-  QString parked;
+  if (!entry) return;  // not written yet: its write takes the text
+  QString text;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    auto it = pendingSearchText_.find(identifier);
-    if (it == pendingSearchText_.end() || it.value() != text) return true;  // the writer has it
-    parked = it.value();
-    pendingSearchText_.erase(it);
+    text = pendingSearchText_.take(identifier);
   }
-  return writeSearchText(parked, entry->imageURL);
+  if (text.isEmpty()) return;  // the entry's write has taken it
+  writeSearchTextOnQueue(text, entry->imageURL);
 }
 
 bool VexmoraCaptureHistory::removeHistoryURLIfPresent(const QUrl& url, HistoryError* error) {

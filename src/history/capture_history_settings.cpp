@@ -236,7 +236,21 @@ bool VexmoraCaptureHistory::openHistoryFolder() {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void VexmoraCaptureHistory::shutdown() { workerQueue_->waitUntilEmpty(); }
+void VexmoraCaptureHistory::waitUntilIdle() { workerQueue_->waitUntilEmpty(); }
+
+void VexmoraCaptureHistory::shutdown() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    shutDown_ = true;  // nothing new is accepted from here on
+  }
+  // Runs what is queued, then ends the thread: the queue's jobs read the user
+  // defaults, which go away when the process ends.
+  workerQueue_->stop();
+}
+
+void VexmoraCaptureHistory::setWriteProbeForTesting(std::function<void()> probe) {
+  workerQueue_->sync([&] { writeProbe_ = std::move(probe); });
+}
 
 uint64_t VexmoraCaptureHistory::currentGeneration() const {
   std::lock_guard<std::mutex> guard(lock_);

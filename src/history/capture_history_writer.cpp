@@ -102,25 +102,58 @@ bool VexmoraCaptureHistory::submit(const ArtifactPointer& artifact, const QStrin
   uint64_t generation;
   {
     std::lock_guard<std::mutex> guard(lock_);
+    if (shutDown_) return false;
     // Each waiting write holds its full images: two at most bound the memory.
     if (pendingWrites_ >= 2) return false;
     ++pendingWrites_;
     generation = generation_;
   }
-  auto job = std::make_shared<WriteJob>(snapshot(artifact, typeLabel, content, generation));
-  workerQueue_->async([this, job, completion = std::move(completion)]() mutable {
-    const bool written = persist(*job);
-    cleanupHistory();
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (pendingWrites_ > 0) --pendingWrites_;
-    }
+  auto releaseSlot = [this] {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (pendingWrites_ > 0) --pendingWrites_;
+  };
+  std::shared_ptr<WriteJob> job;
+  try {
+    job = std::make_shared<WriteJob>(snapshot(artifact, typeLabel, content, generation));
+  } catch (...) {
+    releaseSlot();
+    return false;
+  }
+  const bool queued = workerQueue_->async([this, job, releaseSlot, completion = std::move(completion)]() mutable {
+    bool written = false;
+    runQueuedWrite(*job, written);
+    releaseSlot();
     job.reset();  // the images go now, not when the completion has run
     if (completion) {
       vex::platform::dispatchToMain([completion = std::move(completion), written] { completion(written); });
     }
   });
-  return true;
+  if (!queued) releaseSlot();  // the queue has ended: the store is shut down
+  return queued;
+}
+
+// A write or clean-up that throws (an allocation that fails, say) is reported
+// like any failed write; the slot it held is freed by the caller either way,
+// so later submissions are still accepted.
+void VexmoraCaptureHistory::runQueuedWrite(WriteJob& job, bool& written) {
+  try {
+    written = persist(job);
+  } catch (const std::exception& error) {
+    written = false;
+    vex::platform::logLine(QStringLiteral("写入截图历史失败: %1").arg(QString::fromUtf8(error.what())).toStdString());
+  } catch (...) {
+    written = false;
+    vex::platform::logLine(QStringLiteral("写入截图历史失败: unknown error").toStdString());
+  }
+  try {
+    // Also removes what an interrupted write left behind.
+    cleanupHistory();
+  } catch (const std::exception& error) {
+    vex::platform::logLine(
+        QStringLiteral("清理无效历史文件失败: %1").arg(QString::fromUtf8(error.what())).toStdString());
+  } catch (...) {
+    vex::platform::logLine(QStringLiteral("清理无效历史文件失败: unknown error").toStdString());
+  }
 }
 
 bool VexmoraCaptureHistory::persistArtifact(const ArtifactPointer& artifact, const QString& typeLabel,
@@ -136,6 +169,7 @@ QString VexmoraCaptureHistory::takePendingSearchText(const QString& identifier) 
 }
 
 bool VexmoraCaptureHistory::persist(const WriteJob& job) {
+  if (writeProbe_) writeProbe_();
   if (job.generation != currentGeneration()) return false;
   const QString folderPath = historyDirectoryCreatingIfNeeded(true);
   if (folderPath.isEmpty()) return false;

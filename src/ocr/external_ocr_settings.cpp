@@ -2,8 +2,13 @@
 
 #include <QStringList>
 
+#include "platform/c_locale_number.h"
 #include "platform/keyring.h"
+#include "platform/property_list.h"
 #include "platform/user_defaults.h"
+
+#include <cmath>
+#include <cstdint>
 
 namespace vex::ocr {
 
@@ -29,6 +34,21 @@ std::optional<qint64> storedInteger(platform::UserDefaults& defaults, const char
   QVariant v = defaults.objectForKey(key(field));
   if (!isNumber(v)) return std::nullopt;
   return static_cast<qint64>(v.toDouble());
+}
+
+// A stored time-out as a whole number of seconds: any number (integer, real,
+// boolean) and a string that holds one number ("45", " 30.5 ") count; a value
+// of any other kind keeps the default rather than turning into 0, which would
+// switch external OCR off without a word.
+std::optional<int32_t> storedSeconds(const QVariant& v) {
+  std::optional<double> seconds = platform::plistNumber(v);
+  if (!seconds && v.metaType().id() == QMetaType::QString) {
+    seconds = platform::parseDouble(v.toString().trimmed().toStdString());
+  }
+  if (!seconds || std::isnan(*seconds)) return std::nullopt;
+  if (*seconds >= 2147483647.0) return INT32_MAX;
+  if (*seconds <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(*seconds);
 }
 
 void loadString(platform::UserDefaults& defaults, const char* field, std::string& target) {
@@ -65,10 +85,7 @@ Configuration VexmoraExternalOcrSettings::loadConfiguration(platform::UserDefaul
   c.allowRemoteEndpoint = defaults.boolForKey(key("allowRemoteEndpoint"));
   // Any stored value is taken; the validator rejects what is out of range.
   if (defaults.hasStoredObject(key("timeoutSeconds"))) {
-    QVariant v = defaults.objectForKey(key("timeoutSeconds"));
-    double seconds = isNumber(v) ? v.toDouble() : 0;
-    c.timeoutSeconds = seconds > 2147483647.0 ? 2147483647 : seconds < -2147483648.0 ? INT32_MIN
-                                                                                    : static_cast<int32_t>(seconds);
+    if (auto seconds = storedSeconds(defaults.objectForKey(key("timeoutSeconds")))) c.timeoutSeconds = *seconds;
   }
   loadString(defaults, "displayName", c.displayName);
   loadString(defaults, "endpoint", c.endpoint);

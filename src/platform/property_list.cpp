@@ -103,7 +103,11 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString* error) {
       int32_t seconds = 0;
       int32_t microseconds = 0;
       plist_get_date_val(node, &seconds, &microseconds);
-      qint64 msecs = qint64(seconds) * 1000 + microseconds / 1000;
+      // libplist keeps a date as one double and splits it into whole seconds
+      // (truncated) and the fraction's magnitude in microseconds, rounded down:
+      // 0.093 s comes back as 92999 us, and -576.093 s as -576 s and 92999 us.
+      const qint64 fraction = std::abs(qint64(std::lround(microseconds / 1000.0)));
+      qint64 msecs = qint64(seconds) * 1000 + (seconds < 0 || microseconds < 0 ? -fraction : fraction);
       return QVariant(referenceDate().addMSecs(msecs));
     }
     case PLIST_UID: {
@@ -152,6 +156,98 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString* error) {
       return std::nullopt;
   }
 }
+
+// libplist 2.2 aborts the process (an assertion in plist_get_key_val, the
+// only way its dictionary iterator hands out keys) on a dictionary key that
+// holds a NUL character, which a binary property list can encode as UTF-16
+// U+0000. Such a file is refused before libplist builds its tree: this walks
+// the binary form's object table and looks at every string used as a key.
+class BinaryKeyScan {
+ public:
+  explicit BinaryKeyScan(const QByteArray& data)
+      : d_(reinterpret_cast<const uint8_t*>(data.constData())), n_(size_t(data.size())) {}
+
+  bool anyKeyHoldsNul() {
+    if (n_ < 8 + 32 || std::memcmp(d_, "bplist", 6) != 0) return false;
+    const size_t trailer = n_ - 32;
+    offsetSize_ = d_[trailer + 6];
+    refSize_ = d_[trailer + 7];
+    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
+    uint64_t table = 0;
+    if (!number(trailer + 8, 8, count_) || !number(trailer + 24, 8, table)) return false;
+    if (table >= n_ || count_ > (n_ - table) / offsetSize_) return false;
+    table_ = size_t(table);
+    for (uint64_t i = 0; i < count_; ++i) {
+      size_t at = 0;
+      if (!objectAt(i, at) || (d_[at] >> 4) != 0xD) continue;
+      uint64_t entries = 0;
+      size_t refs = at + 1;
+      if (!length(d_[at] & 0x0F, refs, entries) || refs > n_ || entries > (n_ - refs) / refSize_) continue;
+      for (uint64_t k = 0; k < entries; ++k) {
+        uint64_t ref = 0;
+        size_t key = 0;
+        if (number(refs + size_t(k) * refSize_, refSize_, ref) && objectAt(ref, key) && stringHoldsNul(key)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool number(size_t at, size_t size, uint64_t& value) const {
+    if (at > n_ || size > n_ - at) return false;
+    value = 0;
+    for (size_t i = 0; i < size; ++i) value = (value << 8) | d_[at + i];
+    return true;
+  }
+
+  bool objectAt(uint64_t ref, size_t& at) const {
+    uint64_t offset = 0;
+    if (ref >= count_ || !number(table_ + size_t(ref) * offsetSize_, offsetSize_, offset) || offset >= n_) {
+      return false;
+    }
+    at = size_t(offset);
+    return true;
+  }
+
+  // An object's element count: the marker's low nibble, or an integer object
+  // after the marker when the nibble is 0xF. `at` moves past what was read.
+  bool length(uint8_t low, size_t& at, uint64_t& value) const {
+    if (low != 0x0F) {
+      value = low;
+      return true;
+    }
+    if (at >= n_ || (d_[at] >> 4) != 0x1 || (d_[at] & 0x0F) > 3) return false;
+    const size_t size = size_t(1) << (d_[at] & 0x0F);
+    if (!number(at + 1, size, value)) return false;
+    at += 1 + size;
+    return true;
+  }
+
+  bool stringHoldsNul(size_t at) const {
+    const uint8_t type = d_[at] >> 4;
+    if (type != 0x5 && type != 0x6 && type != 0x7) return false;  // ASCII, UTF-16, UTF-8
+    size_t from = at + 1;
+    uint64_t units = 0;
+    if (!length(d_[at] & 0x0F, from, units) || from > n_) return false;
+    const uint64_t unitSize = type == 0x6 ? 2 : 1;
+    const size_t available = (n_ - from) / unitSize;
+    const size_t count = units < available ? size_t(units) : available;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t unit = from + i * unitSize;
+      if (d_[unit] == 0 && (unitSize == 1 || d_[unit + 1] == 0)) return true;
+    }
+    return false;
+  }
+
+  const uint8_t* d_;
+  size_t n_;
+  size_t offsetSize_ = 0;
+  size_t refSize_ = 0;
+  uint64_t count_ = 0;
+  size_t table_ = 0;
+};
 
 plist_t unsignedNode(quint64 value) {
   // plist_new_uint cannot mark a value as unsigned; the XML reader can.
@@ -273,6 +369,10 @@ std::optional<QVariant> readPropertyList(const QByteArray& data, QString* error)
   }
   if (quint64(data.size()) > std::numeric_limits<uint32_t>::max()) {
     setError(error, QStringLiteral("property list too large"));
+    return std::nullopt;
+  }
+  if (BinaryKeyScan(data).anyKeyHoldsNul()) {
+    setError(error, QStringLiteral("dictionary key contains a NUL character"));
     return std::nullopt;
   }
   plist_t root = nullptr;

@@ -9,19 +9,23 @@ namespace vex::platform {
 
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
   worker_ = std::thread([this] { run(); });
+  workerId_ = worker_.get_id();
   // Thread names are at most 15 bytes; the end of a label is its telling part.
   std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
   pthread_setname_np(worker_.native_handle(), name.c_str());
 }
 
-SerialQueue::~SerialQueue() {
+SerialQueue::~SerialQueue() { stop(); }
+
+void SerialQueue::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
+  std::lock_guard<std::mutex> join(joinMutex_);
   if (worker_.joinable()) {
-    if (worker_.get_id() == std::this_thread::get_id()) {
+    if (isCurrent()) {
       worker_.detach();
     } else {
       worker_.join();
@@ -29,34 +33,51 @@ SerialQueue::~SerialQueue() {
   }
 }
 
-bool SerialQueue::isCurrent() const { return worker_.get_id() == std::this_thread::get_id(); }
+bool SerialQueue::isStopped() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopping_;
+}
 
-void SerialQueue::async(std::function<void()> task) {
-  if (!task) return;
+bool SerialQueue::isCurrent() const { return workerId_ == std::this_thread::get_id(); }
+
+bool SerialQueue::async(std::function<void()> task) {
+  if (!task) return false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return false;
     tasks_.push_back(std::move(task));
   }
   wake_.notify_one();
+  return true;
 }
 
-void SerialQueue::sync(std::function<void()> task) {
-  if (!task) return;
+bool SerialQueue::sync(std::function<void()> task) {
+  if (!task) return false;
   if (isCurrent()) {
     task();
-    return;
+    return true;
   }
   std::mutex doneMutex;
   std::condition_variable doneSignal;
   bool done = false;
-  async([&] {
+  const bool queued = async([&] {
+    // Reported also when the task throws, so the caller never waits forever.
+    struct Done {
+      std::mutex& mutex;
+      std::condition_variable& signal;
+      bool& flag;
+      ~Done() {
+        std::lock_guard<std::mutex> lock(mutex);
+        flag = true;
+        signal.notify_all();
+      }
+    } reporter{doneMutex, doneSignal, done};
     task();
-    std::lock_guard<std::mutex> lock(doneMutex);
-    done = true;
-    doneSignal.notify_all();
   });
+  if (!queued) return false;
   std::unique_lock<std::mutex> lock(doneMutex);
   doneSignal.wait(lock, [&] { return done; });
+  return true;
 }
 
 void SerialQueue::waitUntilEmpty() {

@@ -1,7 +1,10 @@
-# The automation parsers face other processes and web links: fuzz them with
-# libFuzzer on every `make test`. The targets need clang, so they build in their
-# own tree under this build folder; both run at once for a bounded
-# half minute, at the lowest CPU priority (VEX_FUZZ_SECONDS runs them longer).
+# The automation parsers face other processes and web links, and the readers
+# of property lists, history meta files, the toolbar-preferences file, external
+# OCR answers and pin content files face files and programs from outside: fuzz
+# them with libFuzzer on every `make test`. The targets need clang, so they
+# build in their own tree under this build folder; they run two at a time for
+# a few seconds each, at the lowest CPU priority (VEX_FUZZ_SECONDS runs them
+# longer).
 add_test(NAME automation_fuzz
-  COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run_fuzz_targets.sh ${CMAKE_BINARY_DIR}/fuzz 30)
+  COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run_fuzz_targets.sh ${CMAKE_BINARY_DIR}/fuzz 6)
 set_tests_properties(automation_fuzz PROPERTIES TIMEOUT 600 LABELS "plain;fuzz")

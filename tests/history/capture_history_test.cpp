@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <clocale>
 #include <mutex>
 
@@ -146,13 +148,13 @@ TEST_F(HistoryStore, SubmissionGates) {
   EXPECT_FALSE(store_->submitArtifact(a(), ""));
   EXPECT_FALSE(store_->submitArtifact(a(), QString(17, 'x')));
   EXPECT_TRUE(store_->submitArtifact(a(), QString(16, 'x')));
-  store_->shutdown();
+  store_->waitUntilIdle();
 
   store_->setEnabled(false);
   store_->setClipboardHistoryEnabled(true);
   EXPECT_FALSE(store_->submitArtifact(a()));
   EXPECT_TRUE(store_->submitClipboardArtifact(a(), "图片", std::nullopt));
-  store_->shutdown();
+  store_->waitUntilIdle();
   store_->setPaused(true);
   EXPECT_FALSE(store_->submitClipboardArtifact(a(), "图片", std::nullopt));
   store_->setEnabled(true);
@@ -165,7 +167,7 @@ TEST_F(HistoryStore, SubmissionGates) {
   EXPECT_FALSE(store_->submitArtifact(a()));
   EXPECT_FALSE(store_->attachSearchText("x", a()->identifier()));
   ::unsetenv("VEXMORA_SELF_TEST");
-  store_->shutdown();
+  store_->waitUntilIdle();
   EXPECT_EQ(store_->entriesWithLimit(100).size(), 2);
 }
 
@@ -220,8 +222,9 @@ TEST_F(HistoryStore, SearchTextAttachedBeforeAndAfterTheWrite) {
   auto content = vex::pins::classifyPinText("source text");
   ASSERT_TRUE(persist(a, "文本", content));
   EXPECT_EQ(store_->searchTextForIdentifier(a->identifier()), QString("识别的文字"));
-  // Attached afterwards: replaces the file at once.
+  // Attached afterwards: replaces the file on the history queue.
   EXPECT_TRUE(store_->attachSearchText("later", a->identifier()));
+  store_->waitUntilIdle();
   EXPECT_EQ(store_->searchTextForIdentifier(a->identifier()), QString("later"));
   EXPECT_FALSE(store_->attachSearchText("", a->identifier()));
   EXPECT_FALSE(store_->attachSearchText("x", ""));
@@ -242,7 +245,9 @@ TEST_F(HistoryStore, SameArtifactTwiceOnlyRewritesSearchText) {
   ASSERT_TRUE(persist(a, "图片"));
   const QString meta = file(stemOf(a) + ".meta");
   const QByteArray before = readFile(meta);
-  store_->attachSearchText("second time", a->identifier());  // entry exists: written now
+  store_->attachSearchText("second time", a->identifier());  // entry exists: written by the queue
+  store_->waitUntilIdle();
+  EXPECT_EQ(readFile(file(stemOf(a) + ".search")), QByteArray("second time"));
   ASSERT_TRUE(persist(a, "文本", vex::pins::classifyPinText("other")));
   EXPECT_EQ(readFile(meta), before);  // still "type=图片"
   EXPECT_FALSE(QFile::exists(file(stemOf(a) + ".content")));
@@ -552,6 +557,74 @@ TEST_F(CommaLocaleStore, MetaFileNumbersUseTheCLocale) {
   const QByteArray meta = readFile(file(stemOf(a) + ".meta"));
   EXPECT_TRUE(meta.contains("\nx=0.5\ny=-1.25\nw=3.75\nh=2\n")) << meta.toStdString();
   EXPECT_EQ(store_->entriesWithLimit(10).size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class QueueFaults : public HistoryStore {};
+
+TEST_F(QueueFaults, AThrowingWriteFreesItsSlotAndReportsTheFailure) {
+  std::atomic<int> throwsLeft{3};
+  store_->setWriteProbeForTesting([&] {
+    if (throwsLeft-- > 0) throw std::bad_alloc();
+  });
+  // More failing writes than there are slots: each must give its slot back.
+  for (int i = 0; i < 3; ++i) {
+    std::atomic<int> result{-1};
+    ASSERT_TRUE(store_->submitArtifact(artifactAt(0, flatImage(4, 4)), "图片", std::nullopt,
+                                       [&](bool ok) { result = ok; }))
+        << "submission " << i;
+    ASSERT_TRUE(spinUntil([&] { return result != -1; })) << "completion of failing write " << i;
+    EXPECT_EQ(result, 0);
+  }
+  EXPECT_TRUE(logged("[Vexmora] 写入截图历史失败: "));
+  std::atomic<int> result{-1};
+  auto a = artifactAt(0, flatImage(4, 4));
+  ASSERT_TRUE(store_->submitArtifact(a, "图片", std::nullopt, [&](bool ok) { result = ok; }));
+  ASSERT_TRUE(spinUntil([&] { return result != -1; }));
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(store_->entryForIdentifier(a->identifier()));
+}
+
+TEST_F(QueueFaults, SearchTextOfAnExistingEntryIsWrittenOnTheHistoryQueue) {
+  auto a = artifactAt(0, flatImage(4, 4));
+  ASSERT_TRUE(persist(a));
+  std::atomic<bool> held{false}, release{false};
+  store_->setWriteProbeForTesting([&] {
+    held = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!release && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  ASSERT_TRUE(store_->submitArtifact(artifactAt(0, flatImage(4, 4))));
+  ASSERT_TRUE(spinUntil([&] { return held.load(); }));
+  // The queue is busy: the caller is not kept waiting and nothing is written yet.
+  EXPECT_TRUE(store_->attachSearchText("recognised", a->identifier()));
+  EXPECT_FALSE(QFile::exists(file(stemOf(a) + ".search")));
+  release = true;
+  store_->waitUntilIdle();
+  EXPECT_EQ(readFile(file(stemOf(a) + ".search")), QByteArray("recognised"));
+  // A direct write waits its turn on the queue as well.
+  const auto entry = *store_->entryForIdentifier(a->identifier());
+  EXPECT_TRUE(store_->writeSearchText("direct", entry.imageURL));
+  EXPECT_EQ(readFile(file(stemOf(a) + ".search")), QByteArray("direct"));
+}
+
+TEST_F(QueueFaults, ShutdownFinishesQueuedWritesThenRefusesNewOnes) {
+  auto a = artifactAt(0, noiseImage(1600, 1200));
+  ASSERT_TRUE(store_->submitArtifact(a));
+  store_->shutdown();
+  // Complete on disk the moment shutdown returns.
+  EXPECT_TRUE(QFile::exists(file(stemOf(a) + ".png")));
+  EXPECT_TRUE(QFile::exists(file(stemOf(a) + ".meta")));
+  for (const QString& name : files()) EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+  EXPECT_FALSE(store_->submitArtifact(artifactAt(0, flatImage(4, 4))));
+  EXPECT_FALSE(store_->attachSearchText("late", a->identifier()));
+  // Reads still work.
+  EXPECT_TRUE(store_->entryForIdentifier(a->identifier()));
 }
 
 }  // namespace

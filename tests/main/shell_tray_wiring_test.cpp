@@ -2,6 +2,9 @@
 // its items showing the hot keys actually registered, its commands reaching
 // the delegate's services.
 #include "main/app_delegate.h"
+#include "main/app_delegate_history.h"
+#include "capture/output/capture_artifact.h"
+#include "history/capture_history.h"
 #include "platform/user_defaults.h"
 #include "platform/system_log.h"
 #include "support/qstring_printer.h"
@@ -123,6 +126,53 @@ TEST_F(ShellTrayWiringTest, PinShortcutTakenElsewhereLeavesThePinItemBare) {
   EXPECT_TRUE(feedbackShown);
 
   delegate.applicationWillTerminate();
+  delegate.releaseShellParts();
+}
+
+
+// Runs last in this file: it shuts the process's one history store down.
+TEST_F(ShellTrayWiringTest, HistoryItemsFollowTheStoreAndQuitShutsTheStoreDown) {
+  AppDelegate delegate(options("tray-wiring-history"));
+  delegate.installShellParts();
+  installCaptureHistory(delegate);
+  delegate.applicationWillFinishLaunching();
+  delegate.applicationDidFinishLaunching();
+
+  auto historyItems = [&] {
+    delegate.showTrayMenu();
+    QMenu* menu = visibleTrayMenu();
+    EXPECT_NE(menu, nullptr);
+    std::pair<bool, bool> enabled{false, false};
+    if (!menu) return enabled;
+    QAction* local = actionStartingWith(menu, QStringLiteral("本地历史"));
+    EXPECT_NE(local, nullptr);
+    if (local && local->menu()) {
+      enabled.first = actionStartingWith(local->menu(), QStringLiteral("贴出最近截图"))->isEnabled();
+      enabled.second = actionStartingWith(local->menu(), QStringLiteral("清空历史..."))->isEnabled();
+    }
+    menu->hide();
+    return enabled;
+  };
+  EXPECT_EQ(historyItems(), std::make_pair(false, false));
+
+  auto& store = history::VexmoraCaptureHistory::sharedHistory();
+  QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::red);
+  capture::ArtifactMetadata m;
+  m.identifier = capture::makeArtifactIdentifier();
+  m.createdUnixMilliseconds = capture::currentUnixMilliseconds();
+  m.source = capture::kArtifactSourceScreenCapture;
+  m.pixelWidth = 8;
+  m.pixelHeight = 8;
+  m.sourceRect = {0, 0, 8, 8, capture::kSourceRectScreenPoints};
+  ASSERT_TRUE(store.submitArtifact(capture::VexmoraCaptureArtifact::initWithImage(image, m)));
+
+  // Quitting waits for the queued write: the entry is there right afterwards,
+  // and the store takes nothing more.
+  delegate.applicationWillTerminate();
+  EXPECT_TRUE(store.hasAnyEntry());
+  EXPECT_EQ(historyItems(), std::make_pair(true, true));
+  EXPECT_FALSE(store.submitArtifact(capture::VexmoraCaptureArtifact::initWithImage(image, m)));
   delegate.releaseShellParts();
 }
 

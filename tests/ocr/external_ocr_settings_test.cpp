@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QTemporaryDir>
 
 #include "platform/user_defaults.h"
@@ -81,6 +83,32 @@ TEST_F(ExternalOcrSettingsTest, WrongTypesFallBackToDefaults) {
   EXPECT_EQ(loaded.httpBody, 0);
   EXPECT_EQ(loaded.imageField, "file");
   EXPECT_EQ(loaded.timeoutSeconds, 60);
+}
+
+TEST_F(ExternalOcrSettingsTest, StoredTimeoutOfAnotherTypeIsConverted) {
+  // A working HTTP configuration whose time-out another tool stored in its own way.
+  defaults_->setInteger("ocr.external.transport", 1);
+  defaults_->setObject("ocr.external.endpoint", QStringLiteral("http://localhost/ocr"));
+  struct Case { QVariant stored; int32_t seconds; bool enabled; } cases[] = {
+      {QVariant(QStringLiteral("45")), 45, true},
+      {QVariant(QStringLiteral(" 30.9 ")), 30, true},
+      {QVariant(12.7), 12, true},
+      {QVariant(true), 1, true},
+      {QVariant(qint64(301)), 301, false},
+      {QVariant(QStringLiteral("0")), 0, false},
+      {QVariant(QStringLiteral("soon")), 60, true},          // no number at all: the default
+      {QVariant(QByteArray("45")), 60, true},
+      {QVariant(QVariantList{45}), 60, true},
+      {QVariant(std::nan("")), 60, true},
+      {QVariant(1e12), INT32_MAX, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(defaults_->setObject("ocr.external.timeoutSeconds", c.stored)) << c.stored.toString().toStdString();
+    const Configuration loaded = VexmoraExternalOcrSettings::loadConfiguration(*defaults_);
+    EXPECT_EQ(loaded.timeoutSeconds, c.seconds) << c.stored.toString().toStdString();
+    EXPECT_EQ(loaded.transport, c.enabled ? 1 : 0) << c.stored.toString().toStdString();
+    EXPECT_EQ(VexmoraExternalOcrRunner::isEnabled(*defaults_), c.enabled) << c.stored.toString().toStdString();
+  }
 }
 
 TEST_F(ExternalOcrSettingsTest, AuthorizationValueInTheKeyring) {

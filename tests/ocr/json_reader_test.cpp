@@ -1,7 +1,16 @@
 #include "ocr/json_reader.h"
 
+#include "ocr/external_ocr_answer_reader.h"
+
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
 #include <string>
 
 using vex::ocr::JsonValue;
@@ -22,6 +31,9 @@ TEST(JsonReader, AcceptsAndRefusesDocuments) {
       {"-0.0e+1", true},
       {"1e308", true},
       {"1e999", false},          // not finite
+      {"-1e999", false},
+      {"1e-400", true},          // underflows to zero: finite, so read
+      {"0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001", true},
       {"01", false},             // leading zero
       {"1.", false},
       {".5", false},
@@ -46,18 +58,91 @@ TEST(JsonReader, AcceptsAndRefusesDocuments) {
   }
 }
 
+TEST(JsonReader, TinyNumbersReadAsZeroOrTheirSubnormal) {
+  struct Case { const char* text; double value; } cases[] = {
+      {"1e-400", 0.0}, {"-1e-400", -0.0}, {"2.5e-99999999999999999999", 0.0},
+      {"1e-310", 1e-310}, {"4.9406564584124654e-324", 4.9406564584124654e-324},
+  };
+  for (const auto& c : cases) {
+    auto doc = parseJsonDocument(c.text);
+    ASSERT_TRUE(doc) << c.text;
+    EXPECT_EQ(doc->root().kind(), JsonValue::Number) << c.text;
+    EXPECT_EQ(doc->root().number(), c.value) << c.text;
+    EXPECT_EQ(std::signbit(doc->root().number()), std::signbit(c.value)) << c.text;
+  }
+}
+
+// Many small values: the worst case for the size of the tree.
+std::string denseArrays(size_t bytes) {
+  std::string inner = "[";
+  for (int i = 0; i < 100000; ++i) inner += (i ? ",0" : "0");
+  inner += "]";
+  std::string text = "[";
+  while (text.size() + inner.size() + 2 < bytes) {
+    if (text.size() > 1) text += ',';
+    text += inner;
+  }
+  return text + "]";
+}
+
+size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+TEST(JsonReader, TreeStaysWithinAFewTimesTheAnswerSize) {
+  const std::string text = denseArrays(4 << 20);
+  const size_t before = heapInUse();
+  auto doc = parseJsonDocument(text);
+  ASSERT_TRUE(doc);
+  const size_t held = heapInUse() - before;
+  ASSERT_GT(doc->root().size(), 15u);
+  EXPECT_EQ(doc->root().element(3).size(), 100000u);
+  // About 20 bytes per value plus vector slack; heap nodes took about 120.
+  EXPECT_LT(held, 16 * text.size()) << held << " bytes for " << text.size();
+}
+
+size_t addressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+TEST(JsonReader, AnswerTooLargeForTheMemoryLeftIsInvalidNotACrash) {
+  const std::string text = denseArrays(vex::ocr::kJsonMaximumBytes - 64);
+  const size_t inUse = addressSpaceInUse();
+  ASSERT_GT(inUse, 0u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for about a quarter of the tree: the allocation fails part way.
+    const rlim_t limit = inUse + 96u * 1024 * 1024;
+    const struct rlimit bound {limit, limit};
+    if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(3);
+    const auto answer = vex::ocr::parseExternalOcrResponse(text, vex::ocr::Configuration{}, 100, 100);
+    _exit(!answer.ok && answer.errorKey == vex::ocr::kExternalOcrInvalidJson ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the reader ended the process (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(JsonReader, DecodesStringsToUtf8) {
   auto doc = parseJsonDocument(R"(["\u00e9\u4E2D\ud83d\ude00\/\"\\\b\f\n\r\t", "中文"])");
   ASSERT_TRUE(doc);
-  EXPECT_EQ(doc->array[0].string, "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80/\"\\\b\f\n\r\t");
-  EXPECT_EQ(doc->array[1].string, "中文");  // other bytes are copied as they are
+  EXPECT_EQ(doc->root().element(0).string(), "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80/\"\\\b\f\n\r\t");
+  EXPECT_EQ(doc->root().element(1).string(), "中文");  // other bytes are copied as they are
 }
 
 TEST(JsonReader, RepeatedMemberReplacesEarlierOne) {
   auto doc = parseJsonDocument(R"({"a": 1, "a": "two"})");
   ASSERT_TRUE(doc);
-  ASSERT_EQ(doc->object.size(), 1u);
-  EXPECT_EQ(doc->object.at("a").string, "two");
+  ASSERT_EQ(doc->root().size(), 1u);
+  EXPECT_EQ(doc->root().member("a")->string(), "two");
 }
 
 TEST(JsonReader, ContainerLimits) {
@@ -77,15 +162,15 @@ TEST(JsonPointer, Lookup) {
       {"/missing", std::nullopt}, {"/s/0", std::nullopt}, {"/", std::nullopt}, {"a", std::nullopt},
   };
   for (const auto& c : cases) {
-    const JsonValue* node = jsonPointerLookup(*doc, c.pointer);
+    auto node = jsonPointerLookup(doc->root(), c.pointer);
     if (!c.number) {
-      EXPECT_EQ(node, nullptr) << c.pointer;
+      EXPECT_FALSE(node) << c.pointer;
     } else {
-      ASSERT_NE(node, nullptr) << c.pointer;
-      EXPECT_EQ(node->number, *c.number) << c.pointer;
+      ASSERT_TRUE(node) << c.pointer;
+      EXPECT_EQ(node->number(), *c.number) << c.pointer;
     }
   }
-  EXPECT_EQ(jsonPointerLookup(*doc, ""), &*doc);
+  EXPECT_EQ(jsonPointerLookup(doc->root(), ""), doc->root());
 }
 
 }  // namespace

@@ -27,6 +27,24 @@ QVariant roundTrip(const QVariant& value) {
   return back.value_or(QVariant());
 }
 
+// A binary property list of the given objects (object 0 on top), with
+// one-byte offsets and references.
+QByteArray binaryPlist(const QList<QByteArray>& objects) {
+  QByteArray bytes("bplist00");
+  QByteArray offsets;
+  for (const QByteArray& object : objects) {
+    offsets.append(char(bytes.size()));
+    bytes.append(object);
+  }
+  const char table = char(bytes.size());
+  bytes.append(offsets);
+  bytes.append(QByteArray(6, '\0') + QByteArray("\x01\x01", 2));
+  bytes.append(QByteArray(7, '\0') + char(objects.size()));
+  bytes.append(QByteArray(8, '\0'));
+  bytes.append(QByteArray(7, '\0') + table);
+  return bytes;
+}
+
 }  // namespace
 
 TEST(PropertyList, ScalarsKeepTheirTypeAndValue) {
@@ -83,6 +101,17 @@ TEST(PropertyList, ContainersAndDatesRoundTrip) {
   EXPECT_EQ(map.value(QStringLiteral("键")), QVariant(false));
   // A string list is an array of strings.
   EXPECT_EQ(roundTrip(QStringList{"a", "b"}).toList(), (QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST(PropertyList, DatesKeepTheirMillisecondsOverRepeatedWrites) {
+  const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+  // (Within a second before the reference date libplist loses the sign of the fraction.)
+  for (qint64 msecs : {qint64(576093), qint64(1), qint64(999), qint64(-1000), qint64(-576093), qint64(-788918400123),
+                       qint64(788918400123)}) {
+    QVariant value = reference.addMSecs(msecs);
+    for (int round = 0; round < 3; ++round) value = roundTrip(value);
+    EXPECT_EQ(value.toDateTime(), reference.addMSecs(msecs)) << msecs;
+  }
 }
 
 TEST(PropertyList, ReadsXmlIncludingSignedAndUnsignedIntegers) {
@@ -180,6 +209,24 @@ TEST(PropertyList, DamagedFilesNeverAbortTheProcess) {
   auto value = readPropertyList(*bytes);
   ASSERT_TRUE(value.has_value());
   EXPECT_TRUE(value->toMap().value("k").toString().startsWith(QStringLiteral("ab")));
+
+  // A dictionary key holding U+0000 (UTF-16 in the binary form): libplist's
+  // key accessor would abort the process. Such a file is unreadable.
+  const QByteArray nulKey("\x63\x00" "a\x00\x00\x00" "b", 7);  // UTF-16 "a\u0000b"
+  const QByteArray crashing = binaryPlist({QByteArray("\xD1\x01\x02", 3), nulKey, QByteArray("\x51x", 2)});
+  QString error;
+  EXPECT_FALSE(readPropertyList(crashing, &error).has_value());
+  EXPECT_EQ(error, QStringLiteral("dictionary key contains a NUL character"));
+  // The same key in a dictionary inside an array, its entry count written as an integer object.
+  EXPECT_FALSE(readPropertyList(binaryPlist({QByteArray("\xA1\x01", 2), QByteArray("\xDF\x10\x01\x02\x03", 5),
+                                             nulKey, QByteArray("\x51x", 2)}))
+                   .has_value());
+  // A NUL-free UTF-16 key still reads.
+  QByteArray fineKey = nulKey;
+  fineKey[4] = 'c';
+  auto read = readPropertyList(binaryPlist({QByteArray("\xD1\x01\x02", 3), fineKey, QByteArray("\x51x", 2)}));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->toMap().value(QStringLiteral("acb")).toString(), QStringLiteral("x"));
 
   // Random damage to both forms either reads or fails, never crashes.
   QVariantMap sample{{"a", QVariantList{1, 2.5, QStringLiteral("x"), QByteArray("yy")}},

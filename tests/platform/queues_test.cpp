@@ -75,6 +75,27 @@ TEST(SerialQueue, WaitUntilEmptyCoversTheRunningTaskAndDestructorDrains) {
   EXPECT_EQ(done.load(), 12);
 }
 
+TEST(SerialQueue, StopRunsWhatIsQueuedThenRefusesMore) {
+  SerialQueue queue("stop");
+  std::atomic<int> done{0};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(queue.async([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      ++done;
+    }));
+  }
+  // A throwing task given to sync reports back instead of leaving its caller waiting.
+  EXPECT_TRUE(queue.sync([] { throw std::runtime_error("fails inside sync"); }));
+  queue.stop();
+  EXPECT_EQ(done.load(), 5);
+  EXPECT_TRUE(queue.isStopped());
+  EXPECT_FALSE(queue.async([&] { ++done; }));
+  EXPECT_FALSE(queue.sync([&] { ++done; }));
+  queue.waitUntilEmpty();
+  queue.stop();  // a second stop is harmless
+  EXPECT_EQ(done.load(), 5);
+}
+
 TEST(MainQueue, RunsWorkOnTheMainThreadInOrderAndAfterTheDelay) {
   int argc = 1;
   char name[] = "queues_test";

@@ -1,0 +1,69 @@
+// A damaged defaults file at start, end to end: the real vexmora binary on a
+// private Xvfb and D-Bus session, with and without a window manager, finds a
+// binary property list whose dictionary key holds a NUL character where its
+// settings live. It starts as usual (its capture hot key works), and the
+// damaged file is kept aside unchanged when the settings are next written.
+
+#include "e2e/resident_fixture.h"
+
+namespace {
+
+using namespace vex::test;
+
+using DamagedDefaults = ResidentTest;
+
+// A dictionary whose one key is UTF-16 "a\u0000b", with the value "x".
+QByteArray defaultsWithNulKey() {
+  const QByteArray objects[] = {QByteArray("\xD1\x01\x02", 3), QByteArray("\x63\x00" "a\x00\x00\x00" "b", 7),
+                                QByteArray("\x51x", 2)};
+  QByteArray bytes("bplist00");
+  QByteArray offsets;
+  for (const QByteArray& object : objects) {
+    offsets.append(char(bytes.size()));
+    bytes.append(object);
+  }
+  const char table = char(bytes.size());
+  bytes.append(offsets);
+  bytes.append(QByteArray(6, '\0') + QByteArray("\x01\x01", 2) + QByteArray(7, '\0') + char(3) + QByteArray(8, '\0') +
+               QByteArray(7, '\0') + table);
+  return bytes;
+}
+
+TEST_P(DamagedDefaults, StartsAndKeepsTheDamagedFileAside) {
+  const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+  ASSERT_TRUE(QDir().mkpath(config));
+  const QByteArray damaged = defaultsWithNulKey();
+  {
+    QFile file(config + QStringLiteral("/defaults.plist"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(damaged), damaged.size());
+  }
+  picture_ = noisePicture(screen_.screenSize());
+  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+
+  // Fully launched: the capture hot key opens a capture, Esc closes it.
+  screen_.movePointer(400, 300);
+  ASSERT_TRUE(openCapture());
+  keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+
+  // The first launch stores the UI language: the damaged file goes aside first.
+  const QDir folder(config);
+  QStringList aside;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        aside = folder.entryList({QStringLiteral("defaults.plist.unreadable-*")}, QDir::Files);
+        return !aside.isEmpty();
+      },
+      10000))
+      << folder.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+  QFile kept(folder.filePath(aside.first()));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DamagedDefaults, ::testing::Values(false, true), windowManagerName);
+
+}  // namespace

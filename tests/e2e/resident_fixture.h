@@ -1,0 +1,207 @@
+#pragma once
+// Test helper for end-to-end tests of the real vexmora binary: a private
+// HOME and XDG folders, the resident process on the test's Xvfb and D-Bus
+// session, optionally under openbox, driven through XTest like a user.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "e2e/x11_test_client.h"
+#include "support/x11_key_driver.h"
+
+namespace vex::test {
+
+inline QCoreApplication& e2eApplication() {
+  static int argc = 1;
+  static char name[] = "e2e_test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+inline bool waitFor(const std::function<bool()>& done, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+// A picture that compresses badly, so that a large capture of it takes a
+// while to encode and write.
+inline QImage noisePicture(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  std::mt19937 random(7);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) line[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+  }
+  return image;
+}
+
+inline QMap<QString, QString> readKeyValues(const QString& path) {
+  QMap<QString, QString> values;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return values;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1));
+  }
+  return values;
+}
+
+// The parameter says whether openbox manages the screen.
+class ResidentTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    e2eApplication();
+    ASSERT_TRUE(home_.isValid());
+    ASSERT_TRUE(screen_.connected());
+    ASSERT_TRUE(keys_.connected());
+    env_ = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+      const QString path = home_.path() + QLatin1Char('/') + QLatin1String(name);
+      ASSERT_TRUE(QDir().mkpath(path));
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      env_.insert(QLatin1String(name), path);
+    }
+    env_.remove(QStringLiteral("VEXMORA_SELF_TEST"));
+    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env_.insert(QStringLiteral("VEXMORA_LOG_STDERR"), QStringLiteral("1"));
+    resident_.setProcessChannelMode(QProcess::MergedChannels);
+    if (GetParam()) ASSERT_NO_FATAL_FAILURE(startWindowManager());
+  }
+
+  void TearDown() override {
+    if (resident_.state() != QProcess::NotRunning) {
+      resident_.kill();
+      resident_.waitForFinished(5000);
+    }
+    if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", residentOutput().c_str());
+    if (windowManager_.state() != QProcess::NotRunning) {
+      windowManager_.terminate();
+      if (!windowManager_.waitForFinished(5000)) {
+        windowManager_.kill();
+        windowManager_.waitForFinished(2000);
+      }
+    }
+  }
+
+  void startWindowManager() {
+    windowManager_.setProcessEnvironment(env_);
+    windowManager_.start(QStringLiteral("openbox"), {});
+    ASSERT_TRUE(windowManager_.waitForStarted(5000));
+    // The manager announces itself on the root window once it runs.
+    ASSERT_TRUE(waitFor(
+        [&] {
+          QProcess xprop;
+          xprop.setProcessEnvironment(env_);
+          xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+          return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
+        },
+        15000));
+  }
+
+  std::string residentOutput() {
+    log_ += resident_.readAll();
+    return log_.toStdString();
+  }
+
+  void startResident() {
+    resident_.setProcessEnvironment(env_);
+    resident_.setWorkingDirectory(home_.path());
+    resident_.start(QStringLiteral(VEXMORA_BINARY), {});
+    ASSERT_TRUE(resident_.waitForStarted(5000));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_NE(bus, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); },
+                        15000));
+  }
+
+  std::vector<MappedWindow> captureWindows() {
+    std::vector<MappedWindow> result;
+    const QRect screen(QPoint(0, 0), screen_.screenSize());
+    for (const MappedWindow& w : screen_.mappedTopLevels()) {
+      if (w.pid == resident_.processId() && w.geometry == screen) result.push_back(w);
+    }
+    return result;
+  }
+
+  // The resident's bus name is up a moment before its hot keys are grabbed.
+  bool openCapture() {
+    const uint8_t super = keys_.keycodeForKeysym(0xffeb), shift = keys_.keycodeForKeysym(0xffe1);
+    const uint8_t keyA = keys_.keycodeForKeysym('a');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      keys_.tap({super, shift, keyA});
+      if (waitFor([&] { return !captureWindows().empty(); }, 4000)) return true;
+    }
+    return false;
+  }
+
+  // Presses the capture hot key, drags out the selection and waits until it
+  // shows the picture undimmed.
+  void dragSelection(const QRect& selection) {
+    screen_.movePointer(selection.x(), selection.y());
+    ASSERT_TRUE(openCapture());
+    screen_.pressButton(1);
+    for (int step = 1; step <= 8; ++step) {
+      screen_.movePointer(selection.x() + selection.width() * step / 8, selection.y() + selection.height() * step / 8);
+      QThread::msleep(5);
+    }
+    screen_.releaseButton(1);
+    const QRect centre(selection.center() - QPoint(16, 16), QSize(32, 32));
+    ASSERT_TRUE(waitFor([&] { return shownUndimmed(centre); }, 10000));
+  }
+
+  // The in-app copy key; the capture windows close once the copy is handed on.
+  void copyWithTheKeyboard() {
+    keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('c')});
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  }
+
+  // The selection shows the picture as it is (outside, it is dimmed).
+  bool shownUndimmed(const QRect& block) {
+    const QImage shown = screen_.grabScreen(block);
+    return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) == picture_.copy(block);
+  }
+
+  QString historyFolder() const {
+    return env_.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/History");
+  }
+
+  QTemporaryDir home_;
+  QProcessEnvironment env_;
+  QProcess resident_;
+  QProcess windowManager_;
+  QByteArray log_;
+  X11TestClient screen_;
+  X11KeyDriver keys_;
+  QImage picture_;
+};
+
+inline std::string windowManagerName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? std::string("UnderOpenbox") : std::string("WithoutWindowManager");
+}
+
+}  // namespace vex::test

@@ -1,0 +1,199 @@
+// The tray's history items as a person sees them: the real vexmora binary on
+// a private Xvfb and D-Bus session, with and without a window manager, its
+// icon docked in a system tray (trayer). A right click on the icon opens the
+// tray menu; the keyboard opens "本地历史". With an empty history
+// "贴出最近截图" and "清空历史..." are greyed out; after a capture is
+// copied they are drawn like the other items.
+
+#include <QSet>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "e2e/resident_fixture.h"
+
+namespace {
+
+using namespace vex::test;
+
+// Whether a menu row is drawn as an enabled item: its text is black, or it
+// is the highlighted row (a saturated background). A disabled row is drawn
+// in light grey only.
+bool rowLooksEnabled(const QImage& menu, int row, int rows) {
+  const int top = menu.height() * row / rows, bottom = menu.height() * (row + 1) / rows;
+  int darkest = 255, saturated = 0;
+  for (int y = top + 2; y < bottom - 2; ++y) {
+    for (int x = 2; x < menu.width() - 2; ++x) {
+      const QColor c = menu.pixelColor(x, y);
+      darkest = std::min(darkest, qGray(c.rgb()));
+      if (c.hsvSaturation() > 120 && c.value() > 80) ++saturated;
+    }
+  }
+  std::printf("row %d: darkest %d, saturated pixels %d\n", row, darkest, saturated);
+  return darkest < 80 || saturated > (bottom - top) * menu.width() / 3;
+}
+
+class TrayHistoryItems : public ResidentTest {
+ protected:
+  void TearDown() override {
+    ResidentTest::TearDown();
+    if (tray_.state() != QProcess::NotRunning) {
+      tray_.kill();
+      tray_.waitForFinished(5000);
+    }
+  }
+
+  std::vector<MappedWindow> residentWindows() {
+    std::vector<MappedWindow> result;
+    for (const MappedWindow& w : screen_.mappedTopLevels()) {
+      if (w.pid == resident_.processId()) result.push_back(w);
+    }
+    return result;
+  }
+
+  // A resident window that was not on screen before.
+  std::optional<MappedWindow> newWindow(const QSet<uint32_t>& before) {
+    for (const MappedWindow& w : residentWindows()) {
+      if (!before.contains(w.id) && w.geometry.width() > 20 && w.geometry.height() > 20) return w;
+    }
+    return std::nullopt;
+  }
+
+  QSet<uint32_t> shownIds() {
+    QSet<uint32_t> ids;
+    for (const MappedWindow& w : residentWindows()) ids.insert(w.id);
+    return ids;
+  }
+
+  // Opens the tray menu through a second instance, walks down to "本地历史"
+  // and opens it; answers the submenu as shown on the screen.
+  void startTray() {
+    tray_.setProcessEnvironment(env_);
+    tray_.start(QStringLiteral("trayer"),
+                {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("left"),
+                 QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
+                 QStringLiteral("--heighttype"), QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
+                 QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
+                 QStringLiteral("false"), QStringLiteral("--transparent"), QStringLiteral("false")});
+    ASSERT_TRUE(tray_.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return trayPlace().has_value(); }, 15000)) << "the tray did not show";
+  }
+
+  // Where the tray shows on the screen (its panel window, by name).
+  std::optional<QRect> trayPlace() {
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(env_);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), QStringLiteral("^panel$"),
+                                             QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
+    if (!xdotool.waitForFinished(5000)) return std::nullopt;
+    const QMap<QString, QString> values = [&] {
+      QMap<QString, QString> map;
+      for (const QString& line : QString::fromUtf8(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0) map.insert(line.left(eq), line.mid(eq + 1));
+      }
+      return map;
+    }();
+    if (!values.contains(QStringLiteral("X")) || values.value(QStringLiteral("WIDTH")).toInt() < 16) return std::nullopt;
+    return QRect(values.value(QStringLiteral("X")).toInt(), values.value(QStringLiteral("Y")).toInt(),
+                 values.value(QStringLiteral("WIDTH")).toInt(), values.value(QStringLiteral("HEIGHT")).toInt());
+  }
+
+  // What a window shows once its pixels stop changing.
+  QImage settled(const MappedWindow& window) {
+    QImage shown, previous;
+    waitFor(
+        [&] {
+          previous = shown;
+          shown = screen_.grabScreen(window.geometry);
+          return !shown.isNull() && shown == previous;
+        },
+        5000);
+    return shown;
+  }
+
+  // Closes the menus with Esc until none of the resident's popups is left.
+  bool closeMenus(const QSet<uint32_t>& before) {
+    return waitFor(
+        [&] {
+          if (!newWindow(before)) return true;
+          keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+          return false;
+        },
+        10000);
+  }
+
+  // Right-clicks the icon in the tray, walks down to "本地历史" with the
+  // keyboard and opens it; answers the submenu as shown on the screen.
+  QImage historySubmenu() {
+    const QSet<uint32_t> before = shownIds();
+    const std::optional<QRect> tray = trayPlace();
+    EXPECT_TRUE(tray.has_value());
+    if (!tray) return {};
+    // The icon docks a moment after start, and a menu may open before it
+    // holds the keyboard: a walk that opens no submenu starts again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      std::optional<MappedWindow> menu;
+      screen_.movePointer(tray->x() + 10, tray->center().y());
+      screen_.pressButton(3);
+      screen_.releaseButton(3);
+      if (!waitFor([&] { return (menu = newWindow(before)).has_value(); }, 3000)) continue;
+      settled(*menu);
+      QSet<uint32_t> withMenu = before;
+      withMenu.insert(menu->id);
+      // Thirteen items above it, separators skipped: capture modes, custom size, desktop tools.
+      for (int i = 0; i < 14; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});  // Down
+      keys_.tap({keys_.keycodeForKeysym(0xff53)});                                 // Right
+      std::optional<MappedWindow> submenu;
+      if (waitFor([&] { return (submenu = newWindow(withMenu)).has_value(); }, 5000)) {
+        const QImage shown = settled(*submenu);
+        EXPECT_TRUE(closeMenus(before)) << "the menus stay open";
+        return shown;
+      }
+      EXPECT_TRUE(closeMenus(before)) << "the menu stays open";
+    }
+    ADD_FAILURE() << "no tray menu with the history submenu";
+    return {};
+  }
+
+  QProcess tray_;
+};
+
+TEST_P(TrayHistoryItems, EnabledOnceTheHistoryHoldsAnEntry) {
+  const QSize screenSize = screen_.screenSize();
+  picture_ = noisePicture(screenSize);
+  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  // The capture leaves the application's other windows alone: hiding them
+  // would take the docked icon along (a separate matter of capture-clear).
+  const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+  ASSERT_TRUE(QDir().mkpath(config));
+  QFile defaults(config + QStringLiteral("/defaults.plist"));
+  ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+  defaults.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>CaptureClearEnabled</key><false/></dict></plist>\n");
+  defaults.close();
+  ASSERT_NO_FATAL_FAILURE(startResident());
+
+  // "贴出最近截图", "打开历史文件夹", "清空历史...": only the folder item is usable.
+  const QImage empty = historySubmenu();
+  ASSERT_FALSE(empty.isNull());
+  EXPECT_FALSE(rowLooksEnabled(empty, 0, 3));
+  EXPECT_TRUE(rowLooksEnabled(empty, 1, 3));
+  EXPECT_FALSE(rowLooksEnabled(empty, 2, 3));
+
+  ASSERT_NO_FATAL_FAILURE(dragSelection(QRect(QPoint(611, 413), QSize(201, 133))));
+  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  const QDir folder(historyFolder());
+  ASSERT_TRUE(waitFor([&] { return !folder.entryList({QStringLiteral("*.meta")}, QDir::Files).isEmpty(); }, 20000));
+
+  const QImage filled = historySubmenu();
+  ASSERT_FALSE(filled.isNull());
+  for (int row = 0; row < 3; ++row) EXPECT_TRUE(rowLooksEnabled(filled, row, 3)) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayHistoryItems, ::testing::Values(false, true), windowManagerName);
+
+}  // namespace
