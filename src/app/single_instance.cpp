@@ -223,10 +223,16 @@ void SingleInstanceGuard::sendWake(const QString& owner) {
     info.insert(QStringLiteral("arguments"), forwardedArguments_);
     info.insert(QStringLiteral("responseName"), responseName_);
   }
-  const bool sent = bus_->post(owner, wakeName(), info) && bus_->flush();
   if (forwardedArguments_.isEmpty()) {
-    QMetaObject::invokeMethod(this, [this] { complete(0); }, Qt::QueuedConnection);
-  } else if (!sent) {
+    // The resident asks the bus who sent the wake while it handles it; leaving
+    // before that answer would make this process look like another user's.
+    if (!bus_->postAndWaitForHandling(owner, wakeName(), info, kWakeOnlyOwnerWaitMs, [this] { complete(0); })) {
+      QMetaObject::invokeMethod(this, [this] { complete(0); }, Qt::QueuedConnection);
+    }
+    return;
+  }
+  const bool sent = bus_->post(owner, wakeName(), info) && bus_->flush();
+  if (!sent) {
     responseName_.clear();
     QMetaObject::invokeMethod(this, [this] { complete(1); }, Qt::QueuedConnection);
   }

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QCryptographicHash>
@@ -142,6 +143,24 @@ bool InstanceBus::post(const QString& destination, const QString& name, const QV
   message.setAutoStartService(false);
   message << name << userInfo;
   return connectionFor(privateConnectionName_).send(message);
+}
+
+bool InstanceBus::postAndWaitForHandling(const QString& destination, const QString& name,
+                                         const QVariantMap& userInfo, int timeoutMs,
+                                         std::function<void()> answered) {
+  if (!open_ || destination.isEmpty()) return false;
+  QDBusMessage message =
+      QDBusMessage::createMethodCall(destination, kObjectPath, kInterface, QStringLiteral("Notify"));
+  message.setAutoStartService(false);
+  message << name << userInfo;
+  const QDBusPendingCall pending = connectionFor(privateConnectionName_).asyncCall(message, timeoutMs);
+  auto* watcher = new QDBusPendingCallWatcher(pending, this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            if (answered) answered();
+          });
+  return true;
 }
 
 bool InstanceBus::flush() {

@@ -58,6 +58,12 @@ class InstanceBus : public QObject {
   // before it (a round trip on the same connection).
   bool post(const QString& destination, const QString& name, const QVariantMap& userInfo);
   bool flush();
+  // Sends Notify(name, userInfo) and calls `answered` once the receiver has
+  // handled it (or failed, or `timeoutMs` ran out), without blocking the
+  // event loop. The receiver checks who sent a message while it handles it,
+  // so a sender that must not vanish before that check waits for this.
+  bool postAndWaitForHandling(const QString& destination, const QString& name, const QVariantMap& userInfo,
+                              int timeoutMs, std::function<void()> answered);
 
   // Every Notify that reaches this process, with the sender's unique name.
   using Handler = std::function<void(const QString& sender, const QString& name,

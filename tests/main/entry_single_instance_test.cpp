@@ -260,6 +260,22 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
   EXPECT_FALSE(probe_->ownerOf(QStringLiteral("com.vexmora.Vexmora")).has_value());
 }
 
+TEST_F(ProcessTest, WakesWithoutArgumentsAreNeverTakenForAnotherUsers) {
+  // A second instance without arguments exits as soon as the resident has
+  // handled its wake; it used to leave at once, and the resident, asking the
+  // bus who had sent it, found nobody and ignored the wake.
+  startResident();
+  for (int round = 0; round < 5; ++round) {
+    const Run wake = runSecond({}, env_);
+    EXPECT_EQ(wake.exitCode, 0) << wake.standardError.toStdString();
+  }
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+  resident_.terminate();
+  ASSERT_TRUE(resident_.waitForFinished(10000));
+  const QString log = QString::fromUtf8(resident_.readAllStandardError());
+  EXPECT_FALSE(log.contains(QStringLiteral("忽略来自其他用户的唤醒请求"))) << log.toStdString();
+}
+
 TEST_F(ProcessTest, SingleInstanceSelfTestReportsBothSidesAndEndsTheResident) {
   env_.insert(QStringLiteral("VEXMORA_SELF_TEST"), QStringLiteral("single-instance"));
   env_.insert(QStringLiteral("VEXMORA_SINGLE_INSTANCE_TEST_ID"), QStringLiteral("run-7"));
