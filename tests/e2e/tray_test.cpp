@@ -3,6 +3,7 @@
 // several captures, with the icon's pixels still in the tray. Runs without a
 // window manager and under openbox.
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include "e2e/vexmora_e2e.h"
@@ -30,18 +31,26 @@ TEST_P(TrayIcon, ClickStartsACaptureAndRightClickOpensTheMenuAfterEveryCapture) 
   ASSERT_NO_FATAL_FAILURE(startResident());
   const std::optional<MappedWindow> icon = trayIconWindow();
   ASSERT_TRUE(icon) << "the icon is not in the tray";
-  // The icon as it first shows: not a plain patch of the tray's background.
+  // The icon as it first shows, once it has settled (the same for half a
+  // second): not a plain patch of the tray's background.
   QImage shown;
+  QElapsedTimer unchanged;
+  unchanged.start();
   ASSERT_TRUE(waitFor(
       [&] {
-        shown = screen().grabScreen(icon->geometry);
-        if (shown.isNull()) return false;
-        for (int y = 0; y < shown.height(); ++y)
-          for (int x = 0; x < shown.width(); ++x)
-            if (shown.pixel(x, y) != shown.pixel(0, 0)) return true;
-        return false;
+        const QImage now = screen().grabScreen(icon->geometry);
+        if (now.isNull()) return false;
+        if (now != shown) {
+          shown = now;
+          unchanged.restart();
+          return false;
+        }
+        bool drawn = false;
+        for (int y = 0; y < now.height() && !drawn; ++y)
+          for (int x = 0; x < now.width() && !drawn; ++x) drawn = now.pixel(x, y) != now.pixel(0, 0);
+        return drawn && unchanged.elapsed() >= 500;
       },
-      10000))
+      20000))
       << "the icon draws nothing";
   const QPoint centre = icon->geometry.center();
 

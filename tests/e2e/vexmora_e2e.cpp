@@ -166,6 +166,17 @@ void VexmoraE2eTest::startTray() {
   ASSERT_TRUE(tray_.waitForStarted(5000));
   ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, 20000))
       << "trayer did not take the tray selection: " << tray_.readAll().toStdString();
+  // Its window on the screen at the top-right corner (framed by the window
+  // manager, if one runs) before any icon docks into it.
+  const QRect trayArea(screen_.screenSize().width() - 120, 0, 120, 32);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (const MappedWindow& w : screen_.mappedTopLevels())
+          if (w.geometry.contains(trayArea.center()) && w.geometry.width() < screen_.screenSize().width()) return true;
+        return false;
+      },
+      20000))
+      << "trayer's window does not show";
 }
 
 void VexmoraE2eTest::setPatternBackground() {
