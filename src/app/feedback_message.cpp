@@ -1,6 +1,7 @@
 #include "app/feedback_message.h"
 
 #include "app/shell_services.h"
+#include "platform/window_stacking.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -53,8 +54,8 @@ QStringList FeedbackMessageWindow::layoutLines(const QString& text, const QFont&
 }
 
 FeedbackMessageWindow::FeedbackMessageWindow(const QString& text)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(nullptr, Qt::Tool | platform::kOverrideRedirectWindowFlags | Qt::WindowDoesNotAcceptFocus) {
+  platform::WindowStacking::instance().keepAtLevel(this, platform::kFloatingWindowLevel);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose);
   setFocusPolicy(Qt::NoFocus);

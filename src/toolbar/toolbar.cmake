@@ -4,14 +4,20 @@ vex_library(vex_toolbar_actions
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbar_action_table.cpp
 )
 
+# Where the buttons, the window and the tips go: plain geometry, also used
+# by the end-to-end tests to click a button where a person sees it.
+vex_library(vex_toolbar_layout
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbar_geometry.cpp
+  LIBS vex_toolbar_actions Qt6::Core
+)
+
 vex_library(vex_toolbar
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_visible_items.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_guide_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_icons.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/toolbar_geometry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_tip_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_window.cpp
-  LIBS vex_toolbar_actions vex_platform_defaults vex_app_text vex_annotation_render vex_platform_base vex_platform_coordinates Qt6::Widgets
+  LIBS vex_toolbar_layout vex_toolbar_actions vex_platform_defaults vex_app_text vex_annotation_render vex_platform_base vex_platform_coordinates vex_platform_window_stacking Qt6::Widgets
 )

@@ -30,6 +30,13 @@ int toolbarItemIndexAtPoint(const QPointF& point, int itemCount, const QSizeF& b
   return static_cast<int>(index);
 }
 
+QRectF toolbarActionRect(std::string_view action, const std::vector<ToolbarAction>& items, const QSizeF& bounds,
+                         bool vertical) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].id == action) return toolbarItemRect(int(i), int(items.size()), bounds, vertical);
+  return {};
+}
+
 QRectF toolbarInitialScreenFrame(const QPointF& screenPoint, const QSizeF& size) {
   return {screenPoint.x() - size.width(), screenPoint.y() - size.height() - kToolbarGapBelowSelection,
           size.width(), size.height()};

@@ -10,12 +10,21 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <string_view>
+#include <vector>
+
+#include "platform/window_stacking_order.h"
+#include "toolbar/toolbar_action_table.h"
+
 namespace vex::toolbar {
 
 inline constexpr double kToolbarButtonSize = 36;
 inline constexpr double kToolbarGapBelowSelection = 10;
 inline constexpr double kToolbarTipHeight = 22;
 inline constexpr double kToolbarTipGap = 6;
+// The toolbar stands one above the capture windows, its tip bubble one above
+// the toolbar.
+inline constexpr int kToolbarWindowLevel = platform::kScreenSaverWindowLevel + 1;
 
 // n buttons of 36 pt: 36n x 36, or 36 x 36n stacked.
 QSizeF toolbarSizeForItemCount(int itemCount, bool vertical);
@@ -26,6 +35,10 @@ QRectF toolbarItemRect(int index, int itemCount, const QSizeF& bounds, bool vert
 // The item under a y-down view point, -1 outside (the right or bottom edge
 // itself is outside).
 int toolbarItemIndexAtPoint(const QPointF& point, int itemCount, const QSizeF& bounds, bool vertical);
+// The button of `action` among the shown `items` in a view of `bounds` size
+// (y-down); the zero rectangle when the action is not shown.
+QRectF toolbarActionRect(std::string_view action, const std::vector<ToolbarAction>& items, const QSizeF& bounds,
+                         bool vertical);
 
 // A new toolbar's frame (screen points, y up): top-right corner 10 pt below
 // the given point (the selection's bottom-right corner).

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "annotation/text_fonts.h"
+#include "platform/window_stacking.h"
 #include "toolbar/toolbar_geometry.h"
 
 namespace vex::toolbar {
@@ -19,7 +20,9 @@ QFont tipFont(const QPaintDevice* device) { return annotation::fontForDevice(ann
 
 ToolbarTipWindow::ToolbarTipWindow()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
+                           Qt::X11BypassWindowManagerHint) {
+  platform::WindowStacking::instance().keepAtLevel(this, kToolbarWindowLevel + 1);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);

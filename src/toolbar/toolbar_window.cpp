@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/coordinate_spaces.h"
+#include "platform/window_stacking.h"
 #include "toolbar/toolbar_geometry.h"
 #include "toolbar/toolbar_view.h"
 #include "toolbar/toolbar_visible_items.h"
@@ -18,9 +19,10 @@ int64_t inRangeOrZero(int64_t v, int64_t max) { return v >= 0 && v <= max ? v : 
 }  // namespace
 
 ToolbarWindow::ToolbarWindow(const QPointF& screenPoint, bool vertical)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Tool | platform::kOverrideRedirectWindowFlags | Qt::WindowDoesNotAcceptFocus |
+                           Qt::NoDropShadowWindowHint),
       verticalLayout_(vertical) {
+  platform::WindowStacking::instance().keepAtLevel(this, kToolbarWindowLevel);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);

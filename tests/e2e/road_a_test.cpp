@@ -1,107 +1,23 @@
-// Road A end to end: the real vexmora binary runs as a separate process on a
-// private Xvfb and D-Bus session, with HOME and the XDG folders in a temporary
-// folder. This test plays the user through XTest: a known picture on the
-// screen, the capture hot key, a drag, the in-app copy shortcut. Then another
-// X client (xclip) reads the clipboard, whose PNG must hold exactly the
-// dragged part of the picture, every capture window must be gone, and the
-// capture must be recorded in the history folder.
+// Road A end to end, as a person does it: a known picture on the screen, the
+// capture hot key, a drag, then the toolbar's buttons clicked where they show
+// (or the in-app copy key). Another X client reads the clipboard, the saved
+// file is read from disk, and the screen itself shows what stands in front.
+// Every case runs without a window manager and under openbox.
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <string>
 
-#include "e2e/x11_test_client.h"
-#include "support/x11_key_driver.h"
+#include "e2e/vexmora_e2e.h"
 
 namespace {
 
-using vex::test::MappedWindow;
-using vex::test::X11KeyDriver;
-using vex::test::X11TestClient;
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "e2e_road_a_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-// The screen's picture: 48-pixel cells of distinct colours, with a small ramp
-// inside each cell so that a shift by one pixel, a flip or a scaled copy
-// changes the colour at almost every point.
-QRgb patternColor(int x, int y) {
-  const int cx = x / 48, cy = y / 48;
-  return qRgb(20 + (cx * 53) % 200 + (x % 5) * 4, 20 + (cy * 71) % 200 + (y % 5) * 4,
-              20 + ((cx + 2 * cy) * 29) % 200 + ((x + y) % 3) * 6);
-}
-
-QImage patternImage(QSize size) {
-  QImage image(size, QImage::Format_RGB32);
-  for (int y = 0; y < size.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < size.width(); ++x) line[x] = patternColor(x, y);
-  }
-  return image;
-}
-
-// The capture window shows the frozen screen at 60 % outside the selection.
-bool shownDimmed(QRgb shown, QRgb original) {
-  auto near = [](int value, int full) { return std::abs(value - full * 3 / 5) <= 4; };
-  return near(qRed(shown), qRed(original)) && near(qGreen(shown), qGreen(original)) &&
-         near(qBlue(shown), qBlue(original));
-}
-
-// Pixels of `image` that differ from the picture at `origin` + their position.
-struct Difference {
-  int count = 0;
-  std::string first;
-};
-Difference compareWithPattern(const QImage& image, QPoint origin) {
-  Difference d;
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < argb.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    for (int x = 0; x < argb.width(); ++x) {
-      const QRgb expected = patternColor(origin.x() + x, origin.y() + y);
-      if (line[x] == expected) continue;
-      if (++d.count <= 3) {
-        char text[96];
-        std::snprintf(text, sizeof text, "(%d,%d): %08x, expected %08x; ", x, y, line[x], expected);
-        d.first += text;
-      }
-    }
-  }
-  return d;
-}
+using namespace vex::test;
 
 QMap<QString, QString> readKeyValues(const QString& path) {
   QMap<QString, QString> values;
@@ -114,209 +30,89 @@ QMap<QString, QString> readKeyValues(const QString& path) {
   return values;
 }
 
-class RoadA : public ::testing::Test {
+class RoadA : public VexmoraE2eTest {
  protected:
-  void SetUp() override {
-    application();
-    ASSERT_TRUE(home_.isValid());
-    ASSERT_TRUE(screen_.connected());
-    ASSERT_TRUE(keys_.connected());
-    env_ = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
-      const QString path = home_.path() + QLatin1Char('/') + QLatin1String(name);
-      ASSERT_TRUE(QDir().mkpath(path));
-      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-      env_.insert(QLatin1String(name), path);
-    }
-    env_.remove(QStringLiteral("VEXMORA_SELF_TEST"));
-    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env_.insert(QStringLiteral("VEXMORA_LOG_STDERR"), QStringLiteral("1"));
-    resident_.setProcessChannelMode(QProcess::MergedChannels);
-  }
-
-  void TearDown() override {
-    if (textOwner_.state() != QProcess::NotRunning) {
-      textOwner_.kill();
-      textOwner_.waitForFinished(2000);
-    }
-    if (HasFailure()) {
-      for (const MappedWindow& w : screen_.mappedTopLevels()) {
-        std::fprintf(stderr, "window 0x%x pid %lld at %d,%d %dx%d\n", w.id, static_cast<long long>(w.pid),
-                     w.geometry.x(), w.geometry.y(), w.geometry.width(), w.geometry.height());
-      }
-    }
-    if (resident_.state() != QProcess::NotRunning) {
-      resident_.terminate();
-      if (!resident_.waitForFinished(5000)) {
-        resident_.kill();
-        resident_.waitForFinished(2000);
-      }
-    }
-    if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", residentOutput().c_str());
-  }
-
-  std::string residentOutput() {
-    log_ += resident_.readAll();
-    return log_.toStdString();
-  }
-
-  void startResident() {
-    resident_.setProcessEnvironment(env_);
-    resident_.setWorkingDirectory(home_.path());
-    resident_.start(QStringLiteral(VEXMORA_BINARY), {});
-    ASSERT_TRUE(resident_.waitForStarted(5000));
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    ASSERT_NE(bus, nullptr);
-    ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); },
-                        15000));
-  }
-
-  // The resident's full-screen windows that are on screen now.
-  std::vector<MappedWindow> captureWindows() {
-    std::vector<MappedWindow> result;
-    const QRect screen(QPoint(0, 0), screen_.screenSize());
-    for (const MappedWindow& w : screen_.mappedTopLevels()) {
-      if (w.pid == resident_.processId() && w.geometry == screen) result.push_back(w);
-    }
-    return result;
-  }
-
-  // Presses the capture hot key until a capture window is mapped: the
-  // resident's bus name is up a moment before its hot keys are grabbed.
-  bool openCapture() {
-    const uint8_t super = keys_.keycodeForKeysym(0xffeb), shift = keys_.keycodeForKeysym(0xffe1);
-    const uint8_t keyA = keys_.keycodeForKeysym('a');
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      keys_.tap({super, shift, keyA});
-      if (waitFor([&] { return !captureWindows().empty(); }, 4000)) return true;
-    }
-    return false;
-  }
-
   // Every probe point of the screen shows the picture dimmed (the frozen
   // snapshot is painted), away from the pointer and its guide.
   bool frozenPictureShownDimmed(const std::vector<QPoint>& probes) {
-    for (QPoint p : probes) {
-      const QImage shown = screen_.grabScreen(QRect(p, QSize(1, 1)));
-      if (shown.isNull() || !shownDimmed(shown.pixel(0, 0), patternColor(p.x(), p.y()))) return false;
-    }
+    for (QPoint p : probes)
+      if (!shownDimmed(screen().pixelAt(p), patternColor(p.x(), p.y()))) return false;
     return true;
   }
-
-  // The block around a point shows the picture as it is (inside the selection).
-  bool pictureShownUndimmed(const QRect& block) {
-    const QImage shown = screen_.grabScreen(block);
-    return !shown.isNull() && compareWithPattern(shown, block.topLeft()).count == 0;
-  }
-
 
   // The known picture on the screen, the resident up, the capture hot key
   // pressed and a selection dragged out: what the user sees at each step.
   void openCaptureAndDrag() {
-    const QSize screenSize = screen_.screenSize();
-    ASSERT_GE(screenSize.width(), 1024);
-    ASSERT_GE(screenSize.height(), 768);
-    ASSERT_TRUE(screen_.setRootBackground(patternImage(screenSize)));
-    ASSERT_TRUE(pictureShownUndimmed(QRect(500, 300, 64, 64)));
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    const QSize size = screen().screenSize();
     // Far from the pointer (the guide shows beside it) and from the selection.
-    dimmedProbes_ = {{screenSize.width() - 40, screenSize.height() - 40},
-                     {40, screenSize.height() - 40},
-                     {screenSize.width() - 40, 40}};
+    dimmedProbes_ = {{size.width() - 40, size.height() - 40}, {40, size.height() - 40}, {size.width() - 40, 40}};
 
     ASSERT_NO_FATAL_FAILURE(startResident());
-    screen_.movePointer(selection_.x(), selection_.y());
+    screen().movePointer(selection_.x(), selection_.y());
     ASSERT_TRUE(openCapture());
-    ASSERT_TRUE(waitFor([&] { return frozenPictureShownDimmed(dimmedProbes_); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return frozenPictureShownDimmed(dimmedProbes_); }, 8000));
     EXPECT_EQ(captureWindows().size(), 1u);  // one screen, one capture window
 
-    // The drag, in steps as a hand makes it.
-    screen_.pressButton(1);
-    for (int step = 1; step <= 8; ++step) {
-      screen_.movePointer(selection_.x() + selection_.width() * step / 8,
-                          selection_.y() + selection_.height() * step / 8);
-      QThread::msleep(5);
-    }
-    screen_.releaseButton(1);
+    drag(selection_);
     // The selection shows the picture undimmed, the rest stays dimmed.
     const QRect centre(selection_.center() - QPoint(16, 16), QSize(32, 32));
-    ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(centre); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(centre); }, 8000));
     EXPECT_TRUE(frozenPictureShownDimmed(dimmedProbes_));
     EXPECT_EQ(captureWindows().size(), 1u);
   }
 
-  // Text on the clipboard, served by another X client until someone takes the clipboard.
-  void putTextOnTheClipboard(const QByteArray& text) {
-    textOwner_.setProcessEnvironment(env_);
-    textOwner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                               QStringLiteral("clipboard"), QStringLiteral("-i")});
-    ASSERT_TRUE(textOwner_.waitForStarted(5000));
-    textOwner_.write(text);
-    textOwner_.closeWriteChannel();
-    ASSERT_TRUE(waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == text; }, 5000));
+  // The PNG another client reads off the clipboard holds exactly the dragged
+  // part of the picture.
+  void expectSelectionOnTheClipboard() {
+    QByteArray png;
+    ASSERT_TRUE(waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
+                        15000))
+        << png.left(64).toStdString();
+    QImage copied;
+    ASSERT_TRUE(copied.loadFromData(png, "PNG"));
+    EXPECT_EQ(copied.size(), selection_.size());  // Xvfb has a scale of 1
+    const Difference difference = compareWithPattern(copied, selection_.topLeft());
+    EXPECT_EQ(difference.count, 0) << difference.first;
   }
 
-  QByteArray readClipboard(const QString& type) {
-    QProcess xclip;
-    xclip.setProcessEnvironment(env_);
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                          QStringLiteral("-t"), type, QStringLiteral("-o")});
-    if (!xclip.waitForFinished(10000)) {
-      xclip.kill();
-      xclip.waitForFinished(2000);
-      return {};
-    }
-    if (xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0) return {};
-    return xclip.readAllStandardOutput();
-  }
-  QByteArray readClipboardPng() { return readClipboard(QStringLiteral("image/png")); }
-
-  QString historyFolder() const { return env_.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/History"); }
-
-  QTemporaryDir home_;
-  QProcessEnvironment env_;
-  QProcess resident_;
-  QProcess textOwner_;
-  QByteArray log_;
-  X11TestClient screen_;
-  X11KeyDriver keys_;
   // Odd sizes and offsets, so that halving, rounding or flipping shows.
   const QRect selection_{QPoint(333, 217), QSize(401, 263)};
   std::vector<QPoint> dimmedProbes_;
 };
 
-TEST_F(RoadA, EscClosesTheCaptureAndLeavesTheClipboardAsItWas) {
+TEST_P(RoadA, EscClosesTheCaptureAndLeavesTheClipboardAsItWas) {
   ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard("kept text"));
   ASSERT_NO_FATAL_FAILURE(openCaptureAndDrag());
-  keys_.tap({keys_.keycodeForKeysym(0xff1b)});
-  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 5000));
+  tapKey(0xff1b);
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000));
   EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(QRect(dimmedProbes_.front() - QPoint(8, 8), QSize(16, 16))); },
                       2000))
       << "the screen is back to the plain picture";
   EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept text"));
-  EXPECT_EQ(textOwner_.state(), QProcess::Running);
+  EXPECT_TRUE(textOwnerRunning());
   EXPECT_TRUE(QDir(historyFolder()).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
-  EXPECT_EQ(resident_.state(), QProcess::Running) << residentOutput();
+  EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
-TEST_F(RoadA, HotKeyDragAndCopyKeyPutTheSelectionOnTheClipboardAndInTheHistory) {
+TEST_P(RoadA, HotKeyDragAndCopyKeyPutTheSelectionOnTheClipboardAndInTheHistory) {
   ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard("replaced text"));
   ASSERT_NO_FATAL_FAILURE(openCaptureAndDrag());
   const QSize dragged = selection_.size();
   const QPoint from = selection_.topLeft();
 
   // The in-app copy shortcut: Command-C, which is Ctrl+C here.
-  const uint8_t control = keys_.keycodeForKeysym(0xffe3), keyC = keys_.keycodeForKeysym('c');
   QElapsedTimer sinceCopy;
   sinceCopy.start();
-  keys_.tap({control, keyC});
-  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 5000));
+  tapKey('c', {0xffe3});
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000));
   const qint64 closedAfter = sinceCopy.elapsed();
 
   // Another X client reads the PNG the resident serves.
   // The capture leaves the screen before its image is made: until the new
   // image is on the clipboard the old owner may still answer.
   QByteArray png;
-  ASSERT_TRUE(waitFor([&] { return (png = readClipboardPng()).startsWith("\x89PNG\r\n\x1a\n"); }, 10000))
+  ASSERT_TRUE(waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); }, 10000))
       << png.left(64).toStdString();
   const qint64 servedAfter = sinceCopy.elapsed();
   std::printf("copy key to capture windows closed %lld ms, to the PNG read by xclip %lld ms\n",
@@ -331,19 +127,19 @@ TEST_F(RoadA, HotKeyDragAndCopyKeyPutTheSelectionOnTheClipboardAndInTheHistory) 
                       2000))
       << "the screen is back to the plain picture";
   // "已复制到剪贴板" shows centred on the screen (240 x 48), then goes by itself.
-  const QRect screenRect(QPoint(0, 0), screen_.screenSize());
+  const QRect screenRect(QPoint(0, 0), screen().screenSize());
   auto feedbackShown = [&] {
-    for (const MappedWindow& w : screen_.mappedTopLevels()) {
-      if (w.pid == resident_.processId() && w.geometry.size() == QSize(240, 48) &&
+    for (const MappedWindow& w : residentWindows()) {
+      if (w.geometry.size() == QSize(240, 48) &&
           (w.geometry.center() - screenRect.center()).manhattanLength() <= 2)
         return true;
     }
     return false;
   };
   EXPECT_TRUE(waitFor(feedbackShown, 3000));
-  EXPECT_TRUE(waitFor([&] { return !feedbackShown(); }, 5000));
+  EXPECT_TRUE(waitFor([&] { return !feedbackShown(); }, 10000));
   // The text's owner was told it no longer holds the clipboard.
-  EXPECT_TRUE(waitFor([&] { return textOwner_.state() == QProcess::NotRunning; }, 5000));
+  EXPECT_TRUE(waitFor([&] { return !textOwnerRunning(); }, 10000));
 
   // The history entry: its metadata and the same pixels, written in the
   // background after the copy.
@@ -380,9 +176,110 @@ TEST_F(RoadA, HotKeyDragAndCopyKeyPutTheSelectionOnTheClipboardAndInTheHistory) 
   EXPECT_TRUE(folder.entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 
   // The clipboard stays served while the resident runs.
-  QThread::msleep(200);
-  EXPECT_EQ(readClipboardPng(), png);
-  EXPECT_EQ(resident_.state(), QProcess::Running) << residentOutput();
+  EXPECT_EQ(readClipboard(QStringLiteral("image/png")), png);
+  EXPECT_TRUE(residentRunning()) << residentOutput();
 }
+
+TEST_P(RoadA, ClickingCopyOnTheToolbarPutsTheSelectionOnTheClipboard) {
+  ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard("replaced text"));
+  ASSERT_NO_FATAL_FAILURE(openCaptureAndDrag());
+  // The toolbar shows under the selection, right edges aligned, 10 px below,
+  // and it is in front: its dark strip is on the screen, not the dimmed picture.
+  const std::optional<MappedWindow> bar = toolbarWindow();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->geometry.right(), selection_.right());
+  EXPECT_EQ(bar->geometry.top(), selection_.bottom() + 1 + 10);
+  EXPECT_TRUE(waitFor([&] { return fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.6; },
+                      8000))
+      << "the toolbar is drawn under the capture window";
+
+  ASSERT_TRUE(clickToolbarAction("copy"));
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000)) << "the click did not reach the toolbar";
+  ASSERT_NO_FATAL_FAILURE(expectSelectionOnTheClipboard());
+  EXPECT_TRUE(waitFor([&] { return !textOwnerRunning(); }, 10000));
+  EXPECT_TRUE(waitFor([&] { return !toolbarWindow().has_value() || residentWindows().empty(); }, 10000));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+TEST_P(RoadA, ClickingSaveWritesTheSelectionToTheFileNamedInTheDialog) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureAndDrag());
+  ASSERT_TRUE(clickToolbarAction("save"));
+  // The save dialog: an ordinary window of ours, not full screen, with the
+  // keyboard; the capture has left the screen for it.
+  const std::optional<MappedWindow> dialog = waitForResidentWindow(
+      [&](const MappedWindow& w) { return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect(); },
+      15000);
+  ASSERT_TRUE(dialog) << "no save dialog";
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
+  // The proposed name is selected in the name field: typing replaces it.
+  const QString folder = homePath() + QStringLiteral("/HOME");
+  const QString saved = folder + QStringLiteral("/road-a-saved.png");
+  const QString inPictures = folder + QStringLiteral("/Pictures/road-a-saved.png");
+  auto written = [&] { return QFile::exists(saved) || QFile::exists(inPictures); };
+  // The dialog may take the keyboard a moment after it shows: typed again
+  // until the file is there.
+  for (int attempt = 0; attempt < 3 && !written(); ++attempt) {
+    tapKey('a', {0xffe3});  // select all in the name field, then type over it
+    typeText("road-a-saved.png");
+    tapKey(0xff0d);  // Return
+    waitFor(written, 8000);
+  }
+  ASSERT_TRUE(written()) << "nothing saved under " << folder.toStdString();
+  const QString path = QFile::exists(saved) ? saved : inPictures;
+  QImage image;
+  ASSERT_TRUE(waitFor([&] { return image.load(path, "PNG"); }, 10000)) << path.toStdString();
+  EXPECT_EQ(image.size(), selection_.size());
+  const Difference difference = compareWithPattern(image, selection_.topLeft());
+  EXPECT_EQ(difference.count, 0) << difference.first;
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+TEST_P(RoadA, TheScreenShowsTheColourHudBesideThePointerAndTheShortcutGuideAboveTheDimmedDesktop) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QPoint pointer(700, 400);
+  screen().movePointer(pointer.x(), pointer.y());
+  ASSERT_TRUE(openCapture());
+  // The dimmed desktop, away from the pointer (before a move lets the
+  // highlight of what lies under the pointer show it undimmed).
+  const QSize size = screen().screenSize();
+  const QRect corner(size.width() - 48, 32, 16, 16);
+  EXPECT_TRUE(waitFor([&] { return pictureShownDimmed(corner); }, 8000)) << "the desktop is not dimmed";
+
+  // A move as a hand makes it brings the HUD to the pointer.
+  screen().movePointer(pointer.x() + 2, pointer.y() + 1);
+  screen().movePointer(pointer.x() + 4, pointer.y() + 2);
+  const QPoint at = pointer + QPoint(4, 2);
+  const std::optional<MappedWindow> hud = colorHudWindow();
+  ASSERT_TRUE(hud) << "no colour HUD";
+  // Beside the pointer, not over it.
+  EXPECT_FALSE(hud->geometry.contains(at));
+  EXPECT_LE(std::abs(hud->geometry.center().x() - at.x()), 135 + 40);
+  EXPECT_LE(std::abs(hud->geometry.center().y() - at.y()), 218 + 40);
+  // In front of the capture window: the screen shows the HUD's own pixels,
+  // neither the dimmed nor the plain picture.
+  const auto notThePicture = [](QPoint p, QRgb c) {
+    const QRgb picture = patternColor(p.x(), p.y());
+    return c != picture && !shownDimmed(c, picture);
+  };
+  EXPECT_TRUE(waitFor([&] { return fractionShown(hud->geometry.adjusted(12, 12, -12, -12), notThePicture) > 0.9; }, 8000))
+      << "the colour HUD is drawn under the capture window";
+
+  // The shortcut guide: one more window of ours, neither the capture window
+  // nor the HUD, in front of the capture window.
+  const std::optional<MappedWindow> guide = waitForResidentWindow([&](const MappedWindow& w) {
+    return w.geometry != screenRect() && w.geometry.size() != QSize(135, 218) && w.geometry.width() > 100 &&
+           screenRect().contains(w.geometry);
+  });
+  ASSERT_TRUE(guide) << "no shortcut guide";
+  EXPECT_TRUE(waitFor([&] { return fractionShown(guide->geometry.adjusted(8, 8, -8, -8), notThePicture) > 0.9; }, 8000))
+      << "the shortcut guide is drawn under the capture window";
+  tapKey(0xff1b);
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, RoadA, kAllWindowManagers, windowManagerName);
 
 }  // namespace

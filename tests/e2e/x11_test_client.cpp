@@ -124,16 +124,68 @@ std::vector<MappedWindow> X11TestClient::mappedTopLevels() {
     MappedWindow window;
     window.id = children[i];
     window.geometry = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
-    if (pidAtom_ != 0) {
-      Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
-          connection_, xcb_get_property(connection_, 0, children[i], pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-      if (pid && pid->format == 32 && xcb_get_property_value_length(pid.value) == 4) {
-        window.pid = *static_cast<const uint32_t*>(xcb_get_property_value(pid.value));
-      }
-    }
+    window.pid = windowPid(children[i]);
     result.push_back(window);
   }
   return result;
+}
+
+int64_t X11TestClient::windowPid(uint32_t window) {
+  if (pidAtom_ == 0) return -1;
+  Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+      connection_, xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+  if (pid && pid->format == 32 && xcb_get_property_value_length(pid.value) == 4)
+    return *static_cast<const uint32_t*>(xcb_get_property_value(pid.value));
+  return -1;
+}
+
+void X11TestClient::collectViewable(uint32_t window, QPoint origin, int64_t pid, std::vector<MappedWindow>& out,
+                                    int depth) {
+  if (depth > 6) return;
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+  if (!tree) return;
+  const xcb_window_t* children = xcb_query_tree_children(tree.value);
+  const int count = xcb_query_tree_children_length(tree.value);
+  for (int i = 0; i < count; ++i) {
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
+    if (!geometry) continue;
+    const QPoint at = origin + QPoint(geometry->x + geometry->border_width, geometry->y + geometry->border_width);
+    const int64_t childPid = windowPid(children[i]);
+    if (childPid == pid) out.push_back({children[i], QRect(at, QSize(geometry->width, geometry->height)), childPid});
+    collectViewable(children[i], at, pid, out, depth + 1);
+  }
+}
+
+std::vector<MappedWindow> X11TestClient::viewableWindowsOf(int64_t pid) {
+  std::vector<MappedWindow> result;
+  if (connected()) collectViewable(root_, QPoint(0, 0), pid, result, 0);
+  return result;
+}
+
+uint32_t X11TestClient::selectionOwner(const char* selectionName) {
+  if (!connected()) return 0;
+  Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+      connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(selectionName)), selectionName),
+      nullptr));
+  if (!atom) return 0;
+  Reply<xcb_get_selection_owner_reply_t> owner(
+      xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom->atom), nullptr));
+  return owner ? owner->owner : 0;
+}
+
+QRgb X11TestClient::pixelAt(QPoint point) {
+  const QImage one = grabScreen(QRect(point, QSize(1, 1)));
+  return one.isNull() ? 0 : one.pixel(0, 0);
+}
+
+void X11TestClient::click(QPoint point, int button) {
+  movePointer(point.x(), point.y());
+  pressButton(button);
+  releaseButton(button);
 }
 
 void X11TestClient::movePointer(int x, int y) {

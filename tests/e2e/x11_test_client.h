@@ -39,10 +39,21 @@ class X11TestClient {
   bool isViewable(uint32_t window);
   // Viewable children of the root window, bottom to top.
   std::vector<MappedWindow> mappedTopLevels();
+  // Viewable windows at any depth whose _NET_WM_PID is `pid` (windows inside
+  // a window manager's frames or docked into a tray), geometry in root
+  // coordinates, bottom to top.
+  std::vector<MappedWindow> viewableWindowsOf(int64_t pid);
+  // The window that owns the selection (WM_S0, _NET_SYSTEM_TRAY_S0), 0 when none.
+  uint32_t selectionOwner(const char* selectionName);
+
+  // One pixel of the screen as it shows now; 0 when it cannot be read.
+  QRgb pixelAt(QPoint point);
 
   void movePointer(int x, int y);
   void pressButton(int button);
   void releaseButton(int button);
+  // Moves there, presses and releases: a person's click.
+  void click(QPoint point, int button = 1);
   // A round trip: every request sent before has been processed by the server.
   void sync();
 
@@ -51,6 +62,8 @@ class X11TestClient {
   uint32_t root_ = 0;
   uint8_t rootDepth_ = 0;
   uint32_t pidAtom_ = 0;
+  void collectViewable(uint32_t window, QPoint origin, int64_t pid, std::vector<MappedWindow>& out, int depth);
+  int64_t windowPid(uint32_t window);
   QSize screenSize_;
   uint32_t backgroundPixmap_ = 0;
 };

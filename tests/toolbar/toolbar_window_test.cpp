@@ -205,6 +205,15 @@ TEST_F(ToolbarWindowTest, HitTestsAndItemRects) {
   EXPECT_EQ(toolbarItemRect(2, 3, {36, 108}, true), QRectF(0, 72, 36, 36));
   EXPECT_EQ(toolbarItemIndexAtPoint({10, 80}, 3, {36, 108}, true), 2);
   EXPECT_EQ(toolbarItemIndexAtPoint({10, 108}, 3, {36, 108}, true), -1);
+  // A button found by its action, where the view draws and hit-tests it.
+  const std::vector<ToolbarAction> items = view->actions();
+  for (const ToolbarAction& action : items) {
+    const QRectF rect = toolbarActionRect(action.id, items, view->size(), false);
+    EXPECT_EQ(view->itemIndexAtPoint(rect.center()), view->itemIndexAtPoint(rect.topLeft()));
+    EXPECT_EQ(items[size_t(view->itemIndexAtPoint(rect.center()))].id, action.id);
+  }
+  EXPECT_EQ(toolbarActionRect("copy", items, view->size(), false).right(), double(view->width()));
+  EXPECT_EQ(toolbarActionRect("no-such-action", items, view->size(), false), QRectF());
 }
 
 TEST_F(ToolbarWindowTest, ClicksReachOnActionOnALaterTurnOnlyWhenReleasedOnThePressedButton) {

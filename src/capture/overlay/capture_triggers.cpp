@@ -3,6 +3,7 @@
 #include "capture/overlay/overlay_window.h"
 #include "platform/key_mapping.h"
 #include "platform/system_log.h"
+#include "platform/window_stacking.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -206,11 +207,18 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
   closedWindows_.clear();
   if (hooks_.captureClearEnabled && !hooks_.captureClearEnabled()) return;
   if (hooks_.hidePinsForCapture) hooks_.hidePinsForCapture();
-  std::vector<QPointer<QWidget>> hidden;
+  std::vector<QWidget*> visible;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible() || isCaptureWindow(w)) continue;
-    hidden.push_back(w);
+    // The tray icon lives inside the tray's own window: hiding it takes it out
+    // of the tray for good, and it is never part of the screen image anyway.
+    if (!w->isVisible() || isCaptureWindow(w) || platform::isSystemTrayIconWindow(w)) continue;
+    visible.push_back(w);
   }
+  // Kept bottom to top, so that the reshow puts them back as they stood.
+  std::vector<QPointer<QWidget>> hidden;
+  for (QWidget* w : platform::WindowStacking::instance().serverBottomToTop(visible)) hidden.push_back(w);
+  for (QWidget* w : visible)
+    if (std::find(hidden.begin(), hidden.end(), w) == hidden.end()) hidden.insert(hidden.begin(), w);
   for (const QPointer<QWidget>& w : hidden) w->hide();
   captureClearHiddenWindows_ = hidden;
   if (!hidden.empty()) {
@@ -225,8 +233,8 @@ void CaptureTriggers::restoreApplicationWindowsAfterCapture() {
   auto hidden = std::move(captureClearHiddenWindows_);
   captureClearHiddenWindows_.reset();
   if (hidden) {
-    for (auto it = hidden->rbegin(); it != hidden->rend(); ++it) {
-      QWidget* w = it->data();
+    for (const QPointer<QWidget>& kept : *hidden) {
+      QWidget* w = kept.data();
       if (!w) continue;
       const bool closed = std::any_of(closedWindows_.begin(), closedWindows_.end(),
                                       [w](const QPointer<QWidget>& c) { return c.data() == w; });

@@ -3,5 +3,5 @@ vex_library(vex_capture_hud
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/mode_indicator_layout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mode_indicator_window.cpp
-  LIBS Qt6::Widgets vex_app_text vex_app_shell vex_platform_coordinates
+  LIBS Qt6::Widgets vex_platform_window_stacking vex_app_text vex_app_shell vex_platform_coordinates
 )

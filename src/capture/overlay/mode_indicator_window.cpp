@@ -3,6 +3,7 @@
 #include "app/localized_text.h"
 #include "app/shared_text_widgets.h"
 #include "platform/coordinate_spaces.h"
+#include "platform/window_stacking.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -48,6 +49,7 @@ ModeIndicatorWindow::ModeIndicatorWindow(QScreen* screen)
     : QWidget(nullptr, kCaptureHudWindowFlags),
       targetScreen_(screen) {
   configureCaptureHudWidget(*this);
+  platform::WindowStacking::instance().keepAtLevel(this, kCaptureHudWindowLevel);
   QScreen* s = hudScreen();
   if (s) setScreen(s);
   applyLayout(toastLayout(s ? QRectF(s->geometry()) : QRectF(), kToastWidth, kToastHeight, kToastRadius));

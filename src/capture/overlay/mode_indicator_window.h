@@ -18,6 +18,8 @@
 #include <QWidget>
 
 #include <cstdint>
+
+#include "platform/window_stacking_order.h"
 #include <optional>
 
 class QScreen;
@@ -30,6 +32,9 @@ namespace vex::capture {
 inline constexpr Qt::WindowFlags kCaptureHudWindowFlags =
     Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
     Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint;
+// The HUDs over a capture (mode indicator, colour HUD) stand two above the
+// capture windows.
+inline constexpr int kCaptureHudWindowLevel = platform::kScreenSaverWindowLevel + 2;
 // The widget attributes that go with them (shown without activation, see-through).
 void configureCaptureHudWidget(QWidget& hud);
 

@@ -26,11 +26,13 @@ vex_library(vex_capture_overlay
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_triggers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture_keyboard_handover.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_window.h
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view.h
     ${CMAKE_CURRENT_LIST_DIR}/capture_triggers.h
   LIBS
     vex_capture_overlay_state
+    vex_platform_window_stacking
     vex_capture_stitcher
     vex_capture_artifact
     vex_capture_selection

@@ -603,11 +603,30 @@ bool isOptionKey(const QKeyEvent& event) {
 
 }  // namespace
 
+// The capture's keyboard grab brings every key to the view; a text field
+// inside it (the inline editor, a panel's field) that has the focus gets
+// them from here. A key the field leaves unused comes back up to the view by
+// the ordinary propagation, and is handled there once.
+bool OverlayView::forwardKeyToFocusedField(QKeyEvent* event) {
+  static bool forwarding = false;
+  // The window's focus child, also while the override-redirect capture
+  // window is not the application's active window.
+  QWidget* field = window()->focusWidget();
+  if (forwarding || !field || field == this || !isAncestorOf(field)) return false;
+  forwarding = true;
+  event->setAccepted(false);
+  QCoreApplication::sendEvent(field, event);
+  forwarding = false;
+  return true;
+}
+
 void OverlayView::keyPressEvent(QKeyEvent* event) {
   if (isOptionKey(*event)) flagsChanged(true);
   if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, true)) return;
-  // Keys typed into an open text edit the text, never the capture.
+  // Keys typed into an open text edit the text, never the capture; so do keys
+  // for any other field inside the view that has the focus.
   if (overlayCollaborators().textEditor->forwardKeyEvent(*this, event)) return;
+  if (forwardKeyToFocusedField(event)) return;
   if (event->key() == Qt::Key_Escape) {
     dismissCaptureOverlayForEscape();
     return;
@@ -622,6 +641,7 @@ void OverlayView::keyReleaseEvent(QKeyEvent* event) {
   if (isOptionKey(*event)) flagsChanged(false);
   if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, false)) return;
   if (overlayCollaborators().textEditor->forwardKeyEvent(*this, event)) return;
+  if (forwardKeyToFocusedField(event)) return;
   QWidget::keyReleaseEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/coordinate_spaces.h"
 #include "platform/screen_grab_buffers.h"
 #include "platform/system_log.h"
+#include "platform/window_stacking.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -133,6 +134,8 @@ OverlayWindow::OverlayWindow(QScreen* screen, const QRectF& frameInScreenPoints)
   setWindowTitle(QStringLiteral("Vexmora Capture"));
   setScreen(screen);
   setGeometry(screen->geometry());
+  platform::WindowStacking::instance().keepAtLevel(this, platform::kScreenSaverWindowLevel);
+  installCaptureKeyboardHandover();
   registry().push_back(this);
 }
 
@@ -317,7 +320,8 @@ void OverlayWindow::showEvent(QShowEvent* event) {
   if (view_ && (QWidget::keyboardGrabber() == view_ || QWidget::keyboardGrabber() == nullptr)) {
     QPointer<OverlayView> view = view_;
     QTimer::singleShot(0, view, [view] {
-      if (view && view->isVisible() && (QWidget::keyboardGrabber() == nullptr || QWidget::keyboardGrabber() == view))
+      if (view && view->isVisible() && !keyboardHandedOver() &&
+          (QWidget::keyboardGrabber() == nullptr || QWidget::keyboardGrabber() == view))
         view->grabKeyboard();
     });
   }

@@ -164,6 +164,13 @@ bool forwardCaptureHotkey(const QKeyEvent& event, bool pressed);
 // application's user defaults); without a store the slots' defaults apply.
 void setCaptureShortcutStore(const app::ShortcutSettingsStore* store);
 
+// Hands the capture's keyboard grab to our dialogs, alerts and popup menus
+// while they show and takes it back after them (installed once, by the first
+// capture window).
+void installCaptureKeyboardHandover();
+// True while one of our dialogs, alerts or popup menus has the keyboard.
+bool keyboardHandedOver();
+
 // The application-wide Esc monitor: one reference per capture window.
 void takeEscapeMonitorReference();
 void releaseEscapeMonitorReference();

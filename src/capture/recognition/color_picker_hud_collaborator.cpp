@@ -5,6 +5,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome.h"
+#include "platform/window_stacking.h"
 #include "platform/coordinate_spaces.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ bool pointOverOwnInputWindow(QPointF qtGlobal, const QWidget* host) {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible() || w->windowFlags().testFlag(Qt::WindowTransparentForInput)) continue;
     if (w == host || qobject_cast<OverlayWindow*>(w) || dynamic_cast<ColorPickerHudWindow*>(w)) continue;
+    if (platform::isSystemTrayIconWindow(w)) continue;  // its geometry is inside the tray, not on the screen
     if (QRectF(w->frameGeometry()).contains(qtGlobal)) return true;
   }
   return false;

@@ -4,6 +4,7 @@
 #include "capture/overlay/mode_indicator_window.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/user_defaults.h"
+#include "platform/window_stacking.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -73,6 +74,7 @@ ColorPickerHudWindow::ColorPickerHudWindow(QScreen* screen)
     : QWidget(nullptr, kCaptureHudWindowFlags),
       targetScreen_(screen) {
   configureCaptureHudWidget(*this);
+  platform::WindowStacking::instance().keepAtLevel(this, kCaptureHudWindowLevel);
   setFixedSize(int(kColorHudWidth), int(kColorHudHeight));
   view_ = new VexmoraColorPickerView(this);
   view_->move(0, 0);

@@ -11,10 +11,14 @@
 #include "platform/global_hotkeys.h"
 #include "platform/screen_grab.h"
 #include "platform/system_log.h"
+#include "platform/window_stacking.h"
 #include "support/memory_shortcut_store.h"
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -232,6 +236,108 @@ TEST_F(OverlayDisplayTest, OwnWindowsHideForTheCaptureAndComeBack) {
   EXPECT_TRUE(kept.isVisible());
   EXPECT_FALSE(closedMeanwhile.isVisible());
   EXPECT_FALSE(triggers.hasOpenCaptureWindows());
+}
+
+TEST_F(OverlayDisplayTest, HiddenWindowsComeBackInTheirOrderAndTheTrayIconStays) {
+  CaptureTriggers triggers(CaptureTriggerHooks{});
+  // Three overlapping windows of ours, bottom to top; the tray icon's widget
+  // (embedded in the tray, named so by Qt) must never be hidden.
+  auto makeWindow = [](QColor colour) {
+    auto* w = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    w->setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, colour);
+    w->setPalette(palette);
+    return w;
+  };
+  std::unique_ptr<QWidget> bottom(makeWindow(Qt::red)), middle(makeWindow(Qt::green)), top(makeWindow(Qt::blue));
+  std::unique_ptr<QWidget> trayIcon(makeWindow(Qt::yellow));
+  trayIcon->setObjectName(QStringLiteral("QSystemTrayIconSys"));
+  trayIcon->setGeometry(600, 0, 22, 22);
+  bottom->setGeometry(0, 0, 300, 300);
+  middle->setGeometry(50, 50, 300, 300);
+  top->setGeometry(100, 100, 300, 300);
+  // Shown in another order than they end up stacked.
+  for (QWidget* w : {top.get(), trayIcon.get(), bottom.get(), middle.get()}) w->show();
+  bottom->raise();
+  middle->raise();
+  top->raise();
+  ASSERT_TRUE(waitUntil([&] { return top->windowHandle()->isExposed() && middle->windowHandle()->isExposed(); }));
+  const std::vector<QWidget*> order{bottom.get(), middle.get(), top.get()};
+  ASSERT_EQ(platform::WindowStacking::instance().serverBottomToTop({top.get(), bottom.get(), middle.get()}), order);
+
+  ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
+  EXPECT_FALSE(top->isVisible());
+  EXPECT_TRUE(trayIcon->isVisible());
+  closeAllOverlayWindows();
+  ASSERT_TRUE(waitUntil([&] { return top->isVisible() && middle->isVisible() && bottom->isVisible(); }));
+  test::spinEventLoop(50);
+  EXPECT_EQ(platform::WindowStacking::instance().serverBottomToTop({middle.get(), top.get(), bottom.get()}), order);
+  EXPECT_TRUE(trayIcon->isVisible());
+}
+
+TEST_F(OverlayDisplayTest, PopupMenusAndDialogsGetTheKeyboardAndTheCaptureTakesItBack) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::gray);
+  OverlayWindow* window = OverlayWindow::create(screen, 0, picture);
+  ASSERT_TRUE(window);
+  window->orderFront(true);
+  ASSERT_TRUE(waitUntil([] { return keyboardGrabbedElsewhere(); }, 8000)) << "the capture holds no grab";
+
+  QMenu menu;
+  menu.addAction(QStringLiteral("one"));
+  menu.addAction(QStringLiteral("two"));
+  menu.popup(QPoint(200, 200));
+  ASSERT_TRUE(menu.isVisible());
+  // Open until the server shows it (or something else closed it: either way
+  // the popup's grab is over once it has gone).
+  waitUntil([&] { return !menu.isVisible() || (menu.windowHandle() && menu.windowHandle()->isExposed()); }, 8000);
+  menu.close();
+  EXPECT_TRUE(waitUntil([&] { return window->isKeyCaptureWindow() && keyboardGrabbedElsewhere(); }, 8000))
+      << "the keyboard is not taken back after the menu";
+
+  test::X11KeyDriver driver;
+  ASSERT_TRUE(driver.connected());
+  QDialog dialog;
+  auto* field = new QLineEdit(&dialog);
+  dialog.resize(200, 60);
+  dialog.show();
+  field->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }, 8000));
+  EXPECT_FALSE(window->isKeyCaptureWindow());
+  // The dialog is the one typed into.
+  dialog.activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return dialog.isActiveWindow(); }, 8000));
+  driver.tap({driver.keycodeForKeysym('k')});
+  EXPECT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("k"); }, 8000));
+  dialog.close();
+  EXPECT_TRUE(waitUntil([&] { return window->isKeyCaptureWindow() && keyboardGrabbedElsewhere(); }, 8000))
+      << "the keyboard is not taken back after the dialog";
+}
+
+TEST_F(OverlayDisplayTest, KeysTypedDuringACaptureReachAFieldInsideTheCaptureView) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::gray);
+  OverlayWindow* window = OverlayWindow::create(screen, 0, picture);
+  ASSERT_TRUE(window);
+  window->orderFront(true);
+  ASSERT_TRUE(waitUntil([] { return keyboardGrabbedElsewhere(); }, 8000));
+  auto* field = new QLineEdit(window->overlayView());
+  field->setGeometry(100, 100, 200, 30);
+  field->show();
+  field->setFocus();
+  ASSERT_EQ(window->focusWidget(), field);
+  test::X11KeyDriver driver;
+  ASSERT_TRUE(driver.connected());
+  for (uint32_t keysym : {'v', 'e', 'x'}) driver.tap({driver.keycodeForKeysym(keysym)});
+  EXPECT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("vex"); }, 8000)) << field->text().toStdString();
+  // The view keeps the grab, and a key the field has no use for still
+  // reaches the capture: Esc closes it.
+  EXPECT_TRUE(window->isKeyCaptureWindow());
+  driver.tap({driver.keycodeForKeysym(0xff1b)});
+  EXPECT_TRUE(waitUntil([&] { return window->captureClosed(); }, 8000));
 }
 
 TEST_F(OverlayDisplayTest, EscapeMonitorLivesUntilTheLastWindowIsTornDown) {

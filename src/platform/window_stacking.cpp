@@ -1,0 +1,153 @@
+#include "platform/window_stacking.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace vex::platform {
+
+bool isSystemTrayIconWindow(const QWidget* widget) {
+  if (!widget) return false;
+  // Qt names the tray icon's widget and window so, and its X11 plugin docks
+  // the window into the tray by that name.
+  if (widget->objectName() == QLatin1String("QSystemTrayIconSys") || widget->inherits("QSystemTrayIconSys")) return true;
+  const QWindow* handle = widget->windowHandle();
+  return handle && handle->objectName() == QLatin1String("QSystemTrayIconSysWindow");
+}
+
+WindowStacking& WindowStacking::instance() {
+  static auto* stacking = new WindowStacking();
+  return *stacking;
+}
+
+WindowStacking::WindowStacking() = default;
+
+void WindowStacking::setBackend(std::unique_ptr<WindowStackingBackend> backend) {
+  backend_ = std::move(backend);
+  backendChosen_ = true;
+}
+
+WindowStackingBackend* WindowStacking::backend() {
+  if (!backendChosen_) {
+    backendChosen_ = true;
+    backend_ = makeX11WindowStackingBackend();
+  }
+  return backend_.get();
+}
+
+void WindowStacking::keepAtLevel(QWidget* window, int level) {
+  if (!window || !window->isWindow()) return;
+  if (!window->testAttribute(Qt::WA_WState_Created) &&
+      (window->windowFlags() & kOverrideRedirectWindowFlags) != kOverrideRedirectWindowFlags)
+    window->setWindowFlags(window->windowFlags() | kOverrideRedirectWindowFlags);
+  if (!watchingPopups_ && qApp) {
+    // Popup menus shown over kept windows go in front of them.
+    watchingPopups_ = true;
+    qApp->installEventFilter(this);
+  }
+  auto [it, added] = kept_.try_emplace(window);
+  it->second.widget = window;
+  it->second.level = level;
+  if (added) {
+    connect(window, &QObject::destroyed, this, [this](QObject* gone) {
+      auto found = kept_.find(gone);
+      if (found == kept_.end()) return;
+      order_.windowHidden(found->second.shownWindow);
+      kept_.erase(found);
+    });
+  }
+  if (it->second.shownWindow != 0) {
+    order_.setLevel(it->second.shownWindow, level);
+    restack();
+  } else if (window->isVisible()) {
+    windowShownOrRaised(window);
+  }
+}
+
+void WindowStacking::windowShownOrRaised(QWidget* window) {
+  auto it = kept_.find(window);
+  if (it == kept_.end()) return;
+  const uint64_t id = static_cast<uint64_t>(window->winId());
+  if (it->second.shownWindow != 0 && it->second.shownWindow != id) order_.windowHidden(it->second.shownWindow);
+  it->second.shownWindow = id;
+  order_.windowShown(id, it->second.level);
+  restack();
+  // Once more when the toolkit has finished its own part of the show.
+  queueRestack();
+}
+
+void WindowStacking::restack() {
+  WindowStackingBackend* b = backend();
+  if (!b) return;
+  std::vector<uint64_t> order = order_.bottomToTop();
+  // Popup menus of ours stay in front of all of it while they are open.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->windowType() == Qt::Popup && !kept_.count(w) && w->testAttribute(Qt::WA_WState_Created))
+      order.push_back(static_cast<uint64_t>(w->winId()));
+  }
+  b->apply(restackRequests(order));
+}
+
+void WindowStacking::queueRestack() {
+  if (restackQueued_) return;
+  restackQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    restackQueued_ = false;
+    restack();
+  });
+}
+
+std::vector<QWidget*> WindowStacking::serverBottomToTop(const std::vector<QWidget*>& windows) {
+  std::vector<QWidget*> known;
+  for (QWidget* w : windows)
+    if (w && w->testAttribute(Qt::WA_WState_Created)) known.push_back(w);
+  WindowStackingBackend* b = backend();
+  if (!b) return known;
+  std::vector<uint64_t> ids;
+  for (QWidget* w : known) ids.push_back(static_cast<uint64_t>(w->winId()));
+  std::vector<QWidget*> sorted;
+  for (uint64_t id : b->serverOrder(ids)) {
+    for (QWidget* w : known)
+      if (static_cast<uint64_t>(w->winId()) == id) sorted.push_back(w);
+  }
+  // Windows the server could not place keep their given order, below the rest.
+  std::vector<QWidget*> result;
+  for (QWidget* w : known)
+    if (std::find(sorted.begin(), sorted.end(), w) == sorted.end()) result.push_back(w);
+  result.insert(result.end(), sorted.begin(), sorted.end());
+  return result;
+}
+
+bool WindowStacking::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::ZOrderChange: {
+      if (!watched->isWidgetType()) break;
+      auto* window = static_cast<QWidget*>(watched);
+      if (!window->isWindow() || !window->isVisible()) break;
+      if (kept_.count(window)) {
+        windowShownOrRaised(window);
+      } else if (window->windowType() == Qt::Popup && !order_.bottomToTop().empty()) {
+        restack();
+        queueRestack();
+      }
+      break;
+    }
+    case QEvent::Hide: {
+      auto it = kept_.find(watched);
+      if (it != kept_.end() && it->second.shownWindow != 0) {
+        order_.windowHidden(it->second.shownWindow);
+        it->second.shownWindow = 0;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace vex::platform

@@ -1,0 +1,51 @@
+#pragma once
+// The order our own override-redirect windows keep on the X server: by window
+// level (the design's numbers: a higher level is in front), and within one
+// level by the order in which they were last shown or raised. Plain logic; the
+// service in window_stacking.h applies it to the server.
+
+#include <cstdint>
+#include <vector>
+
+namespace vex::platform {
+
+// Window levels as the design numbers them.
+inline constexpr int kNormalWindowLevel = 0;
+inline constexpr int kFloatingWindowLevel = 3;
+inline constexpr int kScreenSaverWindowLevel = 1000;
+
+struct StackRequest {
+  uint64_t window = 0;
+  uint64_t sibling = 0;  // 0: to the top of the whole stack
+  friend bool operator==(const StackRequest&, const StackRequest&) = default;
+};
+
+class WindowStackingOrder {
+ public:
+  // The window goes in front of every other window of its level (a show or a
+  // raise); a window already kept moves.
+  void windowShown(uint64_t window, int level);
+  // Changes the level and keeps the window's place among the shown ones.
+  void setLevel(uint64_t window, int level);
+  void windowHidden(uint64_t window);
+  bool contains(uint64_t window) const;
+  int levelOf(uint64_t window) const;  // kNormalWindowLevel when not kept
+
+  std::vector<uint64_t> bottomToTop() const;
+
+ private:
+  struct Entry {
+    uint64_t window;
+    int level;
+    uint64_t sequence;
+  };
+  std::vector<Entry> entries_;
+  uint64_t nextSequence_ = 1;
+};
+
+// The requests that put the windows, bottom to top, at the top of the stack in
+// that order: the lowest is raised to the top, every next one stacked directly
+// above the one before it.
+std::vector<StackRequest> restackRequests(const std::vector<uint64_t>& bottomToTop);
+
+}  // namespace vex::platform

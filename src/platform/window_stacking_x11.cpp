@@ -1,0 +1,82 @@
+// The X side of the stacking service: ConfigureWindow with a sibling and
+// Above on the toolkit's own connection, and the server's order read from the
+// root window's children (a managed window counts where its frame stands).
+#include "platform/window_stacking.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vex::platform {
+namespace {
+
+class X11WindowStackingBackend final : public WindowStackingBackend {
+ public:
+  X11WindowStackingBackend(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {}
+
+  void apply(const std::vector<StackRequest>& requests) override {
+    for (const StackRequest& r : requests) {
+      if (r.sibling == 0) {
+        const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(connection_, static_cast<xcb_window_t>(r.window), XCB_CONFIG_WINDOW_STACK_MODE, values);
+      } else {
+        const uint32_t values[] = {static_cast<uint32_t>(r.sibling), XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(connection_, static_cast<xcb_window_t>(r.window),
+                             XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+      }
+    }
+    xcb_flush(connection_);
+  }
+
+  std::vector<uint64_t> serverOrder(const std::vector<uint64_t>& windows) override {
+    std::vector<std::pair<xcb_window_t, uint64_t>> topLevelOf;  // root child -> our window
+    for (uint64_t w : windows) {
+      const xcb_window_t top = rootChildOf(static_cast<xcb_window_t>(w));
+      if (top != XCB_NONE) topLevelOf.emplace_back(top, w);
+    }
+    std::vector<uint64_t> order;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (!tree) return order;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    for (int i = 0; i < count; ++i) {
+      for (const auto& [top, ours] : topLevelOf)
+        if (top == children[i]) order.push_back(ours);
+    }
+    free(tree);
+    return order;
+  }
+
+ private:
+  xcb_window_t rootChildOf(xcb_window_t window) {
+    for (int depth = 0; depth < 16 && window != XCB_NONE; ++depth) {
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+      if (!tree) return XCB_NONE;
+      const xcb_window_t parent = tree->parent;
+      free(tree);
+      if (parent == root_) return window;
+      window = parent;
+    }
+    return XCB_NONE;
+  }
+
+  xcb_connection_t* connection_;
+  xcb_window_t root_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowStackingBackend> makeX11WindowStackingBackend() {
+  if (!qGuiApp) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return nullptr;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  if (!screen) return nullptr;
+  return std::make_unique<X11WindowStackingBackend>(connection, screen->root);
+}
+
+}  // namespace vex::platform

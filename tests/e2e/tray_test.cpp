@@ -1,0 +1,85 @@
+// The tray icon as a person uses it under an XEmbed tray (trayer): a click
+// starts a capture, a right click opens the menu, and both still work after
+// several captures, with the icon's pixels still in the tray. Runs without a
+// window manager and under openbox.
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include "e2e/vexmora_e2e.h"
+
+namespace {
+
+using namespace vex::test;
+
+class TrayIcon : public VexmoraE2eTest {
+ protected:
+  // The tray menu: a popup of ours beside the icon, taller than a button.
+  std::optional<MappedWindow> trayMenu(const QRect& icon, int waitMilliseconds) {
+    return waitForResidentWindow(
+        [&](const MappedWindow& w) {
+          return w.geometry != icon && w.geometry != screenRect() && w.geometry.height() >= 80 &&
+                 w.geometry.width() >= 80;
+        },
+        waitMilliseconds);
+  }
+};
+
+TEST_P(TrayIcon, ClickStartsACaptureAndRightClickOpensTheMenuAfterEveryCapture) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const std::optional<MappedWindow> icon = trayIconWindow();
+  ASSERT_TRUE(icon) << "the icon is not in the tray";
+  // The icon as it first shows, once it has settled (the same for half a
+  // second): not a plain patch of the tray's background.
+  QImage shown;
+  QElapsedTimer unchanged;
+  unchanged.start();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QImage now = screen().grabScreen(icon->geometry);
+        if (now.isNull()) return false;
+        if (now != shown) {
+          shown = now;
+          unchanged.restart();
+          return false;
+        }
+        bool drawn = false;
+        for (int y = 0; y < now.height() && !drawn; ++y)
+          for (int x = 0; x < now.width() && !drawn; ++x) drawn = now.pixel(x, y) != now.pixel(0, 0);
+        return drawn && unchanged.elapsed() >= 500;
+      },
+      20000))
+      << "the icon draws nothing";
+  const QPoint centre = icon->geometry.center();
+
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    screen().click(centre, 1);
+    ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000)) << "a click on the icon starts no capture";
+    ASSERT_TRUE(waitFor([&] { return pictureShownDimmed(QRect(40, 600, 8, 8)); }, 8000));
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+
+    // Still docked where it was, drawing the same pixels.
+    const std::optional<MappedWindow> after = trayIconWindow();
+    ASSERT_TRUE(after) << "the icon left the tray";
+    EXPECT_EQ(after->geometry, icon->geometry);
+    EXPECT_TRUE(waitFor([&] { return screen().grabScreen(icon->geometry) == shown; }, 8000))
+        << "the icon's pixels are gone from the tray";
+
+    screen().click(centre, 3);
+    const std::optional<MappedWindow> menu = trayMenu(icon->geometry, 10000);
+    ASSERT_TRUE(menu) << "a right click opens no menu";
+    // The menu is on the screen: its pixels, not the picture behind it.
+    EXPECT_TRUE(waitFor([&] { return !pictureShownUndimmed(menu->geometry.adjusted(4, 4, -4, -4)); }, 8000));
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return !trayMenu(icon->geometry, 0).has_value(); }, 10000)) << "Esc leaves the menu open";
+  }
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayIcon, kAllWindowManagers, windowManagerName);
+
+}  // namespace
