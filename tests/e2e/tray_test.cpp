@@ -59,6 +59,8 @@ TEST_P(TrayIcon, ClickStartsACaptureAndRightClickOpensTheMenuAfterEveryCapture) 
     screen().click(centre, 1);
     ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000)) << "a click on the icon starts no capture";
     ASSERT_TRUE(waitFor([&] { return pictureShownDimmed(QRect(40, 600, 8, 8)); }, 8000));
+    ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 10000))
+        << "the capture does not hold the keyboard";
     tapKey(0xff1b);
     ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
 

@@ -17,7 +17,9 @@
 // - our windows: `residentWindows()` lists the resident's viewable windows at
 //   any depth in root coordinates; `waitForResidentWindow(predicate)` finds one
 //   by its geometry (`captureWindows()`, `toolbarWindow()`, `colorHudWindow()`,
-//   `trayIconWindow()` are the common ones).
+//   `trayIconWindow()` are the common ones);
+//   `screen().keyboardGrabbedByAnotherClient()` tells whether a capture holds
+//   the keyboard.
 // - input: `keys()` taps keys through XTest (`typeText` types plain ASCII),
 //   `screen().click(point)`, `drag(rect)`; `openCapture()` presses the capture
 //   hot key until a capture window shows; `clickToolbarAction("copy")` clicks a

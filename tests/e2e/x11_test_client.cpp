@@ -177,6 +177,16 @@ uint32_t X11TestClient::selectionOwner(const char* selectionName) {
   return owner ? owner->owner : 0;
 }
 
+bool X11TestClient::keyboardGrabbedByAnotherClient() {
+  if (!connected()) return false;
+  Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+      connection_, xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+      nullptr));
+  if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+  sync();
+  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
 QRgb X11TestClient::pixelAt(QPoint point) {
   const QImage one = grabScreen(QRect(point, QSize(1, 1)));
   return one.isNull() ? 0 : one.pixel(0, 0);

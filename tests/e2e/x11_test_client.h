@@ -46,6 +46,10 @@ class X11TestClient {
   // The window that owns the selection (WM_S0, _NET_SYSTEM_TRAY_S0), 0 when none.
   uint32_t selectionOwner(const char* selectionName);
 
+  // Whether some other client holds the keyboard (a capture window's grab):
+  // this client's own attempt to grab it is refused.
+  bool keyboardGrabbedByAnotherClient();
+
   // One pixel of the screen as it shows now; 0 when it cannot be read.
   QRgb pixelAt(QPoint point);
 
