@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <thread>
@@ -446,4 +448,110 @@ TEST(TextFontsTest, MeasuringAndGeometryHelpers) {
   EXPECT_EQ(textHandleOffset(square, 1), QPointF(-10, -5));
   EXPECT_EQ(textHandleOffset(square, 6), QPointF(10, 5));
   EXPECT_EQ(textHandleOffset(square, 9), QPointF(0, 0));
+}
+
+namespace {
+
+// Dark pixels of a black-on-white rendering inside rows [top, bottom) and columns [left, right).
+int inkIn(const QImage& image, int left, int top, int right, int bottom) {
+  int ink = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, image.width()); ++x) ink += image.pixelColor(x, y).red() < 128;
+  return ink;
+}
+
+// Slope of the ink's centre line, as x moved per row going up (a shear of s leans s to the right).
+double inkLean(const QImage& image) {
+  std::vector<std::pair<double, double>> centres;  // (row, centre x)
+  for (int y = 0; y < image.height(); ++y) {
+    double weight = 0, sum = 0;
+    for (int x = 0; x < image.width(); ++x) {
+      const double dark = 1.0 - image.pixelColor(x, y).redF();
+      if (dark > 0.02) {
+        weight += dark;
+        sum += dark * x;
+      }
+    }
+    if (weight > 3) centres.push_back({double(y), sum / weight});
+  }
+  if (centres.size() < 20) return std::nan("");
+  // Leave the ends out: antialiased top and bottom edges pull the centre.
+  const size_t trim = centres.size() / 8;
+  double n = 0, sy = 0, sx = 0, syy = 0, sxy = 0;
+  for (size_t i = trim; i + trim < centres.size(); ++i) {
+    const auto [row, x] = centres[i];
+    n += 1, sy += row, sx += x, syy += row * row, sxy += row * x;
+  }
+  return -(n * sxy - sy * sx) / (n * syy - sy * sy);
+}
+
+QImage renderText(const AnnotationItem& text, int w, int h) {
+  QImage image = whiteImage(w, h);
+  renderAnnotationsIntoImage(image, snapshotOf({text}, QRectF(0, 0, w, h)), {0, 0}, 1, 1);
+  return image;
+}
+
+}  // namespace
+
+TEST(RendererOutput, TextLineFeedsStartNewLinesWhereTheBoxWasMeasured) {
+  // "a\nb" fits on one line of its box: only the line feed puts "b" below "a".
+  const double size = 20;
+  const QSizeF box = measureTextBlock("a\nb", "", false, false, size);
+  const QFontMetricsF metrics(fontForTextAnnotation("", false, false, size), const_cast<QPaintDevice*>(referenceTextDevice()));
+  const double spacing = metrics.lineSpacing();
+  ASSERT_NEAR(box.height(), std::ceil(2 * spacing + 8), 1e-9);
+  const AnnotationItem text{{"tool", "text"}, {"text", "a\nb"}, {"center", pointDictionary({100, 100})},
+                            {"width", box.width()}, {"height", box.height()}, {"fontSize", size},
+                            {"color", QVariant::fromValue<quint64>(0xFF000000u)}};
+  const QImage image = renderText(text, 200, 200);
+  const int left = static_cast<int>(100 - box.width() / 2 + 6);
+  const int top = static_cast<int>(std::round(100 - box.height() / 2 + 4));
+  const int firstEnd = static_cast<int>(top + spacing), secondEnd = static_cast<int>(top + 2 * spacing);
+  const int aRight = left + static_cast<int>(std::ceil(metrics.horizontalAdvance("a"))) + 1;
+  struct Band {
+    const char* what;
+    int left, top, right, bottom;
+    bool inked;
+  } const bands[] = {
+      {"a on the first line", left, top, aRight, firstEnd, true},
+      {"nothing after a on the first line", aRight, top, 200, firstEnd, false},
+      {"b on the second line", left, firstEnd, aRight + 2, secondEnd, true},
+      {"nothing below the measured box", 0, secondEnd + 4, 200, 200, false},
+  };
+  for (const Band& band : bands) {
+    const int ink = inkIn(image, band.left, band.top, band.right, band.bottom);
+    EXPECT_EQ(ink > 5, band.inked) << band.what << ": " << ink << " dark pixels";
+  }
+}
+
+TEST(RendererOutput, ItalicWithoutAnItalicFaceIsShearedByTheFixedAmount) {
+  const QString upright = QStringLiteral("Noto Sans CJK SC");
+  if (!QFontDatabase::hasFamily(upright)) GTEST_SKIP() << "needs the Noto Sans CJK SC family";
+  ASSERT_FALSE(familyHasItalicFace(upright));
+  const TextAnnotationFont slanted = resolveTextAnnotationFont(upright, false, true, 20);
+  EXPECT_EQ(slanted.shear, kSyntheticItalicShear);
+  EXPECT_FALSE(slanted.font.italic());  // no engine slant on top of the shear
+  EXPECT_EQ(resolveTextAnnotationFont(upright, false, false, 20).shear, 0);
+
+  struct Case {
+    bool italic;
+    double lean;
+  } const cases[] = {{false, 0.0}, {true, 0.23}};
+  for (const Case& c : cases) {
+    const QSizeF box = measureTextBlock("I", upright, false, c.italic, 200);
+    const AnnotationItem text{{"tool", "text"}, {"text", "I"}, {"center", pointDictionary({200, 200})},
+                              {"width", box.width() + 100}, {"height", box.height()}, {"fontSize", 200.0},
+                              {"fontFamily", upright}, {"italic", c.italic},
+                              {"color", QVariant::fromValue<quint64>(0xFF000000u)}};
+    EXPECT_NEAR(inkLean(renderText(text, 400, 400)), c.lean, 0.008) << "italic " << c.italic;
+  }
+
+  // A family with an italic face of its own uses that face.
+  for (const QString& family : QFontDatabase::families()) {
+    if (!familyHasItalicFace(family)) continue;
+    const TextAnnotationFont own = resolveTextAnnotationFont(family, false, true, 20);
+    EXPECT_EQ(own.shear, 0) << family.toStdString();
+    EXPECT_TRUE(own.font.italic()) << family.toStdString();
+    break;
+  }
 }
