@@ -2,6 +2,7 @@
 // its window hold, and the hooks that copy, save, pin and record it.
 #include "toolbar/capture_toolbar_controller.h"
 
+#include "app/localized_text.h"
 #include "capture/output/capture_output_panel.h"
 #include "capture/output/final_image.h"
 #include "capture/overlay/mode_indicator_window.h"
@@ -67,6 +68,10 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
   inputs.editingPinnedArtifact = s.pinned.editingPinnedArtifact;
   inputs.editableOriginalCaptureMode = s.pinned.editableOriginalCaptureMode;
   inputs.shellStyle = s.tools.shellStyle;
+  QPointer<OverlayWindow> weakWindow(window);
+  inputs.showDrawingMessage = [weakWindow](const QString& message) {
+    if (weakWindow && weakWindow->isVisible()) weakWindow->modeIndicator()->showText(app::localizedText(message));
+  };
 
   capture::FinalArtifactInputs artifactInputs;
   artifactInputs.windowOrigin = frame.topLeft();
