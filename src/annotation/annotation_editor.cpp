@@ -314,6 +314,7 @@ RenderSnapshot AnnotationEditor::screenSnapshot() const {
   s.captureMode = host_.currentMode();
   s.backingScale = host_.backingScaleFactor();
   s.patternCache = patternMosaicCache;
+  s.smartRemovalResults = smartRemovalResults;
   return s;
 }
 

@@ -169,7 +169,7 @@ void drawAnnotations(const RenderTarget& target, const RenderSnapshot& snapshot,
       if (!inOutput) {
         drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
       } else if (target.bitmap) {
-        applySmartRemovalAnnotations(*target.bitmap, m, items, &item, report);
+        applySmartRemovalAnnotations(*target.bitmap, m, items, &item, report, snapshot.smartRemovalResults.get());
       }
     } else if (k == kind::kArrow) {
       p.save();

@@ -270,7 +270,7 @@ void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<
 }
 
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                                  const AnnotationItem* applyOnly, RenderReport* report) {
+                                  const AnnotationItem* applyOnly, RenderReport* report, SmartRemovalResults* results) {
   const qint64 W = bitmap.width(), H = bitmap.height();
   if (bitmap.isNull() || W == 0 || H == 0 || W >= (1LL << 31) || H >= (1LL << 31) || bitmap.depth() != 32) {
     if (report) report->messages.append(smartRemovalRegionTooLargeMessage());
@@ -309,8 +309,11 @@ void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const 
       mask = rasterizeRemovalMask(static_cast<int>(W), static_cast<int>(H), mapped, radius);
       if (mask.isEmpty()) return;
     }
-    const int result = inpaintMaskedRegion(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
-                                           static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue);
+    const int result =
+        results ? results->inpaint(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
+                                   static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue)
+                : inpaintMaskedRegion(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
+                                      static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue);
     if (result != kSmartRemovalFilled && report) {
       report->logLines.append(QStringLiteral("智能擦除计算失败，保留原图"));
       report->messages.append(result == kSmartRemovalTooLarge ? smartRemovalMaskTooLargeMessage()

@@ -16,6 +16,7 @@
 
 #include "annotation/annotation_item.h"
 #include "annotation/render_mapping.h"
+#include "annotation/smart_removal_results.h"
 #include "annotation/tool_state.h"
 #include "toolbar/watermark_preset.h"
 
@@ -102,6 +103,8 @@ struct RenderSnapshot {
   double backingScale = 1.0;
   // The screen's cache of painted pattern mosaics; none for worker renders.
   std::shared_ptr<PatternMosaicCache> patternCache;
+  // Fills of smart removals already computed for this capture; none recomputes.
+  std::shared_ptr<SmartRemovalResults> smartRemovalResults;
 };
 
 // Messages a drawing wants shown (smart-removal failures). The renderer never
