@@ -317,7 +317,8 @@ void drawLivePreview(QPainter& p, const RenderMapping& m, const RenderSnapshot& 
         if (t.mosaicPattern < 1) {
           drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
         } else {
-          drawPatternMosaicItem(p, m, item);
+          // The box being dragged keeps its cells while its grid stays the same.
+          drawPatternMosaicItem(p, m, item, snapshot.patternCache.get());
         }
       }
       if (box) {

@@ -81,6 +81,7 @@ class PatternMosaicCache {
  public:
   QImage find(const QString& key);
   void insert(const QString& key, const QImage& image);
+  qsizetype entryCount();
 
  private:
   static constexpr qsizetype kMaxEntries = 32;

@@ -555,3 +555,76 @@ TEST(RendererOutput, ItalicWithoutAnItalicFaceIsShearedByTheFixedAmount) {
     break;
   }
 }
+
+namespace {
+
+int differingPixels(const QImage& a, const QImage& b) {
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      if (std::abs(p.red() - q.red()) > 2 || std::abs(p.green() - q.green()) > 2 || std::abs(p.blue() - q.blue()) > 2)
+        ++differing;
+    }
+  return differing;
+}
+
+// One screen redraw while a pattern box is dragged from `start` to `current`.
+QImage dragFrame(QPointF start, QPointF current, std::shared_ptr<PatternMosaicCache> cache) {
+  RenderSnapshot snapshot = snapshotOf({}, QRectF(0, 0, 200, 200));
+  snapshot.patternCache = std::move(cache);
+  snapshot.tools.activeTool = kToolMosaic;
+  snapshot.tools.mosaicMode = 1;
+  snapshot.tools.mosaicPattern = 4;
+  snapshot.tools.mosaicColorMask = 0x1FF;
+  snapshot.tools.currentMosaicSeed = 9;
+  snapshot.live.isAnnotating = true;
+  snapshot.live.annotationStartPoint = start;
+  snapshot.live.annotationCurrentPoint = current;
+  QImage screen = whiteImage(200, 200);
+  QPainter p(&screen);
+  beginYUpPainting(p, 200);
+  VectorPath clip;
+  clip.moveTo({0, 0}); clip.lineTo({200, 0}); clip.lineTo({200, 200}); clip.lineTo({0, 200}); clip.closeSubpath();
+  drawAnnotationPreview(p, {0, 0}, snapshot, clip);
+  return screen;
+}
+
+}  // namespace
+
+TEST(RendererScreen, DraggedPatternBoxIsRedrawnFromItsCacheWhileItsGridHolds) {
+  auto cache = std::make_shared<PatternMosaicCache>();
+  struct Frame {
+    QPointF current;
+    qsizetype entriesAfter;  // a new grid paints once more
+  } const frames[] = {
+      {{121, 91}, 1},
+      {{123, 92}, 1},   // same columns and rows: the painted cells are reused
+      {{124, 93}, 1},
+      {{170, 140}, 2},  // more columns and rows: painted anew
+  };
+  for (const Frame& f : frames) {
+    const QImage cached = dragFrame({20, 30}, f.current, cache);
+    EXPECT_EQ(cache->entryCount(), f.entriesAfter) << f.current.x();
+    EXPECT_EQ(differingPixels(cached, dragFrame({20, 30}, f.current, nullptr)), 0) << f.current.x();
+  }
+}
+
+TEST(RendererScreen, PatternMosaicMovedByWholePixelsReusesItsPaintedCells) {
+  PatternMosaicCache cache;
+  const auto box = [](QPointF origin) {
+    return AnnotationItem{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({origin, origin + QPointF(60, 40)})},
+                          {"mosaicPattern", 5}, {"mosaicColorMask", 0x1FF}, {"mosaicSeed", 11}};
+  };
+  for (QPointF origin : {QPointF(10, 10), QPointF(13, 27), QPointF(30.5, 12)}) {
+    QImage cached = whiteImage(100, 100), direct = whiteImage(100, 100);
+    for (auto [image, cachePointer] : {std::pair{&cached, &cache}, std::pair{&direct, (PatternMosaicCache*)nullptr}}) {
+      QPainter p(image);
+      beginYUpPainting(p, 100);
+      drawPatternMosaicItem(p, RenderMapping{}, box(origin), cachePointer);
+    }
+    EXPECT_EQ(differingPixels(cached, direct), 0) << origin.x();
+  }
+  // Whole-pixel moves share one painting; the half-pixel move needs its own.
+  EXPECT_EQ(cache.entryCount(), 2);
+}
