@@ -90,6 +90,16 @@ class PatternMosaicCache {
   QList<std::pair<QString, QImage>> entries_;
 };
 
+// The screen's two spotlight layers (the mask and the borders), kept between
+// redraws: a full-screen layer is tens of megabytes to allocate and fault in.
+// A drawing uses them while it holds the mutex; one that finds them busy
+// draws into layers of its own.
+struct SpotlightLayers {
+  std::mutex mutex;
+  QImage mask;
+  QImage border;
+};
+
 struct RenderSnapshot {
   QList<AnnotationItem> items;       // the render list (the frozen copy during a GIF export)
   QRectF selectedRect;               // the parent window's selection (view points)
@@ -106,6 +116,8 @@ struct RenderSnapshot {
   std::shared_ptr<PatternMosaicCache> patternCache;
   // Fills of smart removals already computed for this capture; none recomputes.
   std::shared_ptr<SmartRemovalResults> smartRemovalResults;
+  // The screen's spotlight layers; none allocates layers for the one drawing.
+  std::shared_ptr<SpotlightLayers> spotlightLayers;
 };
 
 // Messages a drawing wants shown (smart-removal failures). The renderer never

@@ -628,3 +628,41 @@ TEST(RendererScreen, PatternMosaicMovedByWholePixelsReusesItsPaintedCells) {
   // Whole-pixel moves share one painting; the half-pixel move needs its own.
   EXPECT_EQ(cache.entryCount(), 2);
 }
+
+TEST(RendererScreen, SpotlightRedrawsReuseTheTwoLayersAndLeaveThemClear) {
+  auto layers = std::make_shared<SpotlightLayers>();
+  const QImage* keptMask = nullptr;
+  const uchar* maskPixels = nullptr;
+  const uchar* borderPixels = nullptr;
+  // The spotlight moves between redraws: nothing of the earlier place may stay.
+  for (QPointF start : {QPointF(20, 20), QPointF(50, 30), QPointF(10, 60)}) {
+    const AnnotationItem spot{{"tool", "spotlightRect"}, {"start", pointDictionary(start)},
+                              {"end", pointDictionary(start + QPointF(30, 25))}, {"strokeWidth", 3.0},
+                              {"cornerRadius", 4.0}, {"opacity", 0.6}};
+    QImage kept = whiteImage(120, 120), fresh = whiteImage(120, 120);
+    for (auto [image, shared] : {std::pair{&kept, layers}, std::pair{&fresh, std::shared_ptr<SpotlightLayers>()}}) {
+      RenderSnapshot snapshot = snapshotOf({spot}, QRectF(0, 0, 120, 120));
+      snapshot.spotlightLayers = shared;
+      QPainter p(image);
+      beginYUpPainting(p, 120);
+      VectorPath clip;
+      clip.moveTo({0, 0}); clip.lineTo({120, 0}); clip.lineTo({120, 120}); clip.lineTo({0, 120}); clip.closeSubpath();
+      drawAnnotationPreview(p, {0, 0}, snapshot, clip);
+    }
+    EXPECT_EQ(differingPixels(kept, fresh), 0) << start.x();
+    if (!maskPixels) {
+      keptMask = &layers->mask;
+      maskPixels = layers->mask.constBits();
+      borderPixels = layers->border.constBits();
+    }
+    EXPECT_EQ(layers->mask.constBits(), maskPixels);
+    EXPECT_EQ(layers->border.constBits(), borderPixels);
+    for (const QImage* layer : {keptMask, static_cast<const QImage*>(&layers->border)}) {
+      ASSERT_EQ(layer->size(), QSize(120, 120));
+      int left = 0;
+      for (int y = 0; y < layer->height(); ++y)
+        for (int x = 0; x < layer->width(); ++x) left += qAlpha(reinterpret_cast<const QRgb*>(layer->constScanLine(y))[x]) != 0;
+      EXPECT_EQ(left, 0) << "layer left dirty";
+    }
+  }
+}
