@@ -90,13 +90,11 @@ class PatternMosaicCache {
   QList<std::pair<QString, QImage>> entries_;
 };
 
-// The screen's two spotlight layers (the mask and the borders), kept between
-// redraws: a full-screen layer is tens of megabytes to allocate and fault in.
-// A drawing uses them while it holds the mutex; one that finds them busy
-// draws into layers of its own.
+// The screen's spotlight border layer, kept between redraws: a full-screen
+// layer is tens of megabytes to allocate and fault in. A drawing uses it while
+// it holds the mutex; one that finds it busy draws into a layer of its own.
 struct SpotlightLayers {
   std::mutex mutex;
-  QImage mask;
   QImage border;
 };
 
@@ -116,7 +114,7 @@ struct RenderSnapshot {
   std::shared_ptr<PatternMosaicCache> patternCache;
   // Fills of smart removals already computed for this capture; none recomputes.
   std::shared_ptr<SmartRemovalResults> smartRemovalResults;
-  // The screen's spotlight layers; none allocates layers for the one drawing.
+  // The screen's spotlight layer; none allocates a layer for the one drawing.
   std::shared_ptr<SpotlightLayers> spotlightLayers;
 };
 

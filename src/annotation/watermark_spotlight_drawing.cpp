@@ -188,13 +188,12 @@ class OffscreenLayer {
   QPainter painter_;
 };
 
-// The kept layers when this drawing may use them.
+// The kept layer when this drawing may use it.
 class KeptLayers {
  public:
   explicit KeptLayers(const std::shared_ptr<SpotlightLayers>& layers) : layers_(layers.get()) {
     if (layers_) lock_ = std::unique_lock(layers_->mutex, std::try_to_lock);
   }
-  QImage* mask() { return lock_.owns_lock() ? &layers_->mask : nullptr; }
   QImage* border() { return lock_.owns_lock() ? &layers_->border : nullptr; }
 
  private:
@@ -206,16 +205,20 @@ class KeptLayers {
 
 void drawSpotlightMask(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot, double opacity,
                        bool includeActive) {
-  KeptLayers kept(snapshot.spotlightLayers);
-  const QRectF working = m.renderRect(snapshot.workingRect);
-  OffscreenLayer layer(p, working, kept.mask());
-  QPainter& lp = layer.painter();
-  lp.fillRect(working, QColor::fromRgbF(0, 0, 0, opacity));
-  lp.setCompositionMode(QPainter::CompositionMode_Clear);
-  for (const SpotlightShape& shape : spotlightShapes(snapshot, includeActive)) {
-    lp.fillPath(holePath(shape, m), Qt::black);
-  }
-  layer.composite();
+  // The working area less every hole, filled once: the same pixels as
+  // darkening the area and clearing the holes in a layer of its own, without a
+  // full-screen layer to fill, composite and clear on each redraw.
+  QPainterPath holes;
+  holes.setFillRule(Qt::WindingFill);
+  for (const SpotlightShape& shape : spotlightShapes(snapshot, includeActive)) holes.addPath(holePath(shape, m));
+  QPainterPath darkened;
+  darkened.addRect(m.renderRect(snapshot.workingRect));
+  if (!holes.isEmpty()) darkened = darkened.subtracted(holes);
+  p.save();
+  p.setOpacity(1.0);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.fillPath(darkened, QColor::fromRgbF(0, 0, 0, opacity));
+  p.restore();
 }
 
 bool addStrokedOutline(QPainterPath& target, const QPainterPath& source, double width) {

@@ -629,10 +629,8 @@ TEST(RendererScreen, PatternMosaicMovedByWholePixelsReusesItsPaintedCells) {
   EXPECT_EQ(cache.entryCount(), 2);
 }
 
-TEST(RendererScreen, SpotlightRedrawsReuseTheTwoLayersAndLeaveThemClear) {
+TEST(RendererScreen, SpotlightRedrawsDrawTheMaskDirectlyAndReuseTheBorderLayer) {
   auto layers = std::make_shared<SpotlightLayers>();
-  const QImage* keptMask = nullptr;
-  const uchar* maskPixels = nullptr;
   const uchar* borderPixels = nullptr;
   // The spotlight moves between redraws: nothing of the earlier place may stay.
   for (QPointF start : {QPointF(20, 20), QPointF(50, 30), QPointF(10, 60)}) {
@@ -650,19 +648,16 @@ TEST(RendererScreen, SpotlightRedrawsReuseTheTwoLayersAndLeaveThemClear) {
       drawAnnotationPreview(p, {0, 0}, snapshot, clip);
     }
     EXPECT_EQ(differingPixels(kept, fresh), 0) << start.x();
-    if (!maskPixels) {
-      keptMask = &layers->mask;
-      maskPixels = layers->mask.constBits();
-      borderPixels = layers->border.constBits();
-    }
-    EXPECT_EQ(layers->mask.constBits(), maskPixels);
-    EXPECT_EQ(layers->border.constBits(), borderPixels);
-    for (const QImage* layer : {keptMask, static_cast<const QImage*>(&layers->border)}) {
-      ASSERT_EQ(layer->size(), QSize(120, 120));
-      int left = 0;
-      for (int y = 0; y < layer->height(); ++y)
-        for (int x = 0; x < layer->width(); ++x) left += qAlpha(reinterpret_cast<const QRgb*>(layer->constScanLine(y))[x]) != 0;
-      EXPECT_EQ(left, 0) << "layer left dirty";
-    }
+    // Darkened at 0.6 outside, untouched inside the hole (item y up, image rows down).
+    const QPoint inside(static_cast<int>(start.x() + 15), static_cast<int>(120 - start.y() - 12));
+    EXPECT_TRUE(isWhite(at(kept, inside.x(), inside.y()))) << start.x();
+    EXPECT_NEAR(at(kept, 115, 3).red(), 102, 3) << start.x();
+    if (!borderPixels) borderPixels = layers->border.constBits();
+    EXPECT_EQ(layers->border.constBits(), borderPixels) << "the border layer is allocated once";
+    ASSERT_EQ(layers->border.size(), QSize(120, 120));
+    int left = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) left += qAlpha(reinterpret_cast<const QRgb*>(layers->border.constScanLine(y))[x]) != 0;
+    EXPECT_EQ(left, 0) << "layer left dirty";
   }
 }
