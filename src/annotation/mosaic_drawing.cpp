@@ -149,10 +149,10 @@ void paintPatternCells(QPainter& p, const RenderMapping& m, const QRectF& area, 
 QImage PatternMosaicCache::find(const QString& key) {
   std::lock_guard lock(mutex_);
   for (qsizetype i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].first == key) {
-      auto entry = entries_.takeAt(i);
+    if (entries_[i].key == key) {
+      Entry entry = entries_.takeAt(i);
       entries_.append(entry);
-      return entry.second;
+      return entry.image;
     }
   }
   return {};
@@ -163,13 +163,20 @@ qsizetype PatternMosaicCache::entryCount() {
   return entries_.size();
 }
 
-void PatternMosaicCache::insert(const QString& key, const QImage& image) {
+quint64 PatternMosaicCache::insertCount() {
   std::lock_guard lock(mutex_);
-  entries_.append({key, image});
+  return inserts_;
+}
+
+void PatternMosaicCache::insert(const QString& family, const QString& key, const QImage& image) {
+  std::lock_guard lock(mutex_);
+  ++inserts_;
+  entries_.removeIf([&](const Entry& entry) { return entry.family == family; });
+  entries_.append({family, key, image});
   qint64 bytes = 0;
-  for (const auto& entry : entries_) bytes += entry.second.sizeInBytes();
+  for (const Entry& entry : entries_) bytes += entry.image.sizeInBytes();
   while (entries_.size() > 1 && (entries_.size() > kMaxEntries || bytes > kMaxBytes)) {
-    bytes -= entries_.first().second.sizeInBytes();
+    bytes -= entries_.first().image.sizeInBytes();
     entries_.removeFirst();
   }
 }
@@ -215,8 +222,9 @@ void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const Annotation
   auto fixed = [](double v) { return QString::number(v, 'g', 17); };
   // The sub-pixel phase in thousandths of a pixel: finer steps cannot be seen.
   auto phase = [](double v) { return QString::number(std::lround(v * 1000)); };
-  const QString key = QStringList{QString::number(pattern), QString::number(mask), QString::number(seed),
-                                  fixed(grid.cell), QString::number(grid.cols), QString::number(grid.rows),
+  const QString family = QStringList{QString::number(pattern), QString::number(mask), QString::number(seed)}
+                             .join(QLatin1Char('/'));
+  const QString key = QStringList{family, fixed(grid.cell), QString::number(grid.cols), QString::number(grid.rows),
                                   fixed(m.scaleX), fixed(m.scaleY), fixed(world.m11()), fixed(world.m12()),
                                   fixed(world.m21()), fixed(world.m22()), fixed(ratio), phase(fraction.x()),
                                   phase(fraction.y())}
@@ -233,7 +241,7 @@ void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const Annotation
     ip.setWorldTransform(world, true);
     paintPatternCells(ip, m, *area, region, static_cast<int>(pattern), generate());
     ip.end();
-    if (cache) cache->insert(key, image);
+    if (cache) cache->insert(family, key, image);
   }
   image.setDevicePixelRatio(ratio);
   // Drawn at device position without any transform: a plain blit.

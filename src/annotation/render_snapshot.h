@@ -80,14 +80,25 @@ struct CornerReadout {
 class PatternMosaicCache {
  public:
   QImage find(const QString& key);
-  void insert(const QString& key, const QImage& image);
+  // A new painting of one item (its `family`: pattern, colours, seed) replaces
+  // the item's earlier one: while a box is dragged its older grids are never
+  // drawn again, and keeping them would only grow the process by a
+  // full-screen image per grid.
+  void insert(const QString& family, const QString& key, const QImage& image);
   qsizetype entryCount();
+  quint64 insertCount();
 
  private:
+  struct Entry {
+    QString family;
+    QString key;
+    QImage image;
+  };
   static constexpr qsizetype kMaxEntries = 32;
   static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
   std::mutex mutex_;
-  QList<std::pair<QString, QImage>> entries_;
+  QList<Entry> entries_;
+  quint64 inserts_ = 0;
 };
 
 // The screen's spotlight border layer, kept between redraws: a full-screen

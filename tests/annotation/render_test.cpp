@@ -596,7 +596,7 @@ TEST(RendererScreen, DraggedPatternBoxIsRedrawnFromItsCacheWhileItsGridHolds) {
   auto cache = std::make_shared<PatternMosaicCache>();
   struct Frame {
     QPointF current;
-    qsizetype entriesAfter;  // a new grid paints once more
+    quint64 paintingsAfter;  // a new grid paints once more
   } const frames[] = {
       {{121, 91}, 1},
       {{123, 92}, 1},   // same columns and rows: the painted cells are reused
@@ -605,28 +605,39 @@ TEST(RendererScreen, DraggedPatternBoxIsRedrawnFromItsCacheWhileItsGridHolds) {
   };
   for (const Frame& f : frames) {
     const QImage cached = dragFrame({20, 30}, f.current, cache);
-    EXPECT_EQ(cache->entryCount(), f.entriesAfter) << f.current.x();
+    EXPECT_EQ(cache->insertCount(), f.paintingsAfter) << f.current.x();
     EXPECT_EQ(differingPixels(cached, dragFrame({20, 30}, f.current, nullptr)), 0) << f.current.x();
   }
+  EXPECT_EQ(cache->entryCount(), 1);  // the item's earlier grid is not kept
 }
 
 TEST(RendererScreen, PatternMosaicMovedByWholePixelsReusesItsPaintedCells) {
   PatternMosaicCache cache;
-  const auto box = [](QPointF origin) {
+  const auto box = [](QPointF origin, int seed) {
     return AnnotationItem{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({origin, origin + QPointF(60, 40)})},
-                          {"mosaicPattern", 5}, {"mosaicColorMask", 0x1FF}, {"mosaicSeed", 11}};
+                          {"mosaicPattern", 5}, {"mosaicColorMask", 0x1FF}, {"mosaicSeed", seed}};
   };
-  for (QPointF origin : {QPointF(10, 10), QPointF(13, 27), QPointF(30.5, 12)}) {
+  struct Case {
+    QPointF origin;
+    int seed;
+    quint64 paintingsAfter;
+  } const cases[] = {
+      {{10, 10}, 11, 1},
+      {{13, 27}, 11, 1},    // moved by whole pixels: the same painting
+      {{30.5, 12}, 11, 2},  // half a pixel: painted for its own phase
+      {{13, 27}, 12, 3},    // another item
+  };
+  for (const Case& c : cases) {
     QImage cached = whiteImage(100, 100), direct = whiteImage(100, 100);
     for (auto [image, cachePointer] : {std::pair{&cached, &cache}, std::pair{&direct, (PatternMosaicCache*)nullptr}}) {
       QPainter p(image);
       beginYUpPainting(p, 100);
-      drawPatternMosaicItem(p, RenderMapping{}, box(origin), cachePointer);
+      drawPatternMosaicItem(p, RenderMapping{}, box(c.origin, c.seed), cachePointer);
     }
-    EXPECT_EQ(differingPixels(cached, direct), 0) << origin.x();
+    EXPECT_EQ(differingPixels(cached, direct), 0) << c.origin.x();
+    EXPECT_EQ(cache.insertCount(), c.paintingsAfter) << c.origin.x();
   }
-  // Whole-pixel moves share one painting; the half-pixel move needs its own.
-  EXPECT_EQ(cache.entryCount(), 2);
+  EXPECT_EQ(cache.entryCount(), 2);  // one painting per item
 }
 
 TEST(RendererScreen, SpotlightRedrawsDrawTheMaskDirectlyAndReuseTheBorderLayer) {
