@@ -274,7 +274,7 @@ void BM_SpotlightScreenRedraw(benchmark::State& state) {
   RenderSnapshot snapshot = snapshotOf({{{"tool", "spotlightRect"}, {"start", pointDictionary({900, 600})},
                                          {"end", pointDictionary({1900, 1300})}, {"strokeWidth", 3.0},
                                          {"cornerRadius", 12.0}, {"opacity", 0.6}}});
-  snapshot.spotlightLayers = std::make_shared<SpotlightLayers>();
+  snapshot.spotlightBorderLayer = std::make_shared<SpotlightBorderLayer>();
   const auto clip = wholeScreenClip();
   for (auto _ : state) {
     QPainter p(&canvas);

@@ -315,7 +315,7 @@ RenderSnapshot AnnotationEditor::screenSnapshot() const {
   s.backingScale = host_.backingScaleFactor();
   s.patternCache = patternMosaicCache;
   s.smartRemovalResults = smartRemovalResults;
-  s.spotlightLayers = spotlightLayers;
+  s.spotlightBorderLayer = spotlightBorderLayer;
   return s;
 }
 

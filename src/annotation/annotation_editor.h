@@ -99,7 +99,7 @@ class AnnotationEditor {
   std::shared_ptr<PatternMosaicCache> patternMosaicCache = std::make_shared<PatternMosaicCache>();
   // Kept across preview rebuilds (undo, redo, new items) for the capture's life.
   std::shared_ptr<SmartRemovalResults> smartRemovalResults = std::make_shared<SmartRemovalResults>();
-  std::shared_ptr<SpotlightLayers> spotlightLayers = std::make_shared<SpotlightLayers>();
+  std::shared_ptr<SpotlightBorderLayer> spotlightBorderLayer = std::make_shared<SpotlightBorderLayer>();
   bool gifExportActive = false;
   std::optional<QList<AnnotationItem>> gifExportAnnotations;
 

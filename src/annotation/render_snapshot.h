@@ -104,7 +104,7 @@ class PatternMosaicCache {
 // The screen's spotlight border layer, kept between redraws: a full-screen
 // layer is tens of megabytes to allocate and fault in. A drawing uses it while
 // it holds the mutex; one that finds it busy draws into a layer of its own.
-struct SpotlightLayers {
+struct SpotlightBorderLayer {
   std::mutex mutex;
   QImage border;
 };
@@ -126,7 +126,7 @@ struct RenderSnapshot {
   // Fills of smart removals already computed for this capture; none recomputes.
   std::shared_ptr<SmartRemovalResults> smartRemovalResults;
   // The screen's spotlight layer; none allocates a layer for the one drawing.
-  std::shared_ptr<SpotlightLayers> spotlightLayers;
+  std::shared_ptr<SpotlightBorderLayer> spotlightBorderLayer;
 };
 
 // Messages a drawing wants shown (smart-removal failures). The renderer never

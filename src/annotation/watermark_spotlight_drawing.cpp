@@ -189,15 +189,15 @@ class OffscreenLayer {
 };
 
 // The kept layer when this drawing may use it.
-class KeptLayers {
+class KeptBorderLayer {
  public:
-  explicit KeptLayers(const std::shared_ptr<SpotlightLayers>& layers) : layers_(layers.get()) {
-    if (layers_) lock_ = std::unique_lock(layers_->mutex, std::try_to_lock);
+  explicit KeptBorderLayer(const std::shared_ptr<SpotlightBorderLayer>& layer) : layer_(layer.get()) {
+    if (layer_) lock_ = std::unique_lock(layer_->mutex, std::try_to_lock);
   }
-  QImage* border() { return lock_.owns_lock() ? &layers_->border : nullptr; }
+  QImage* border() { return lock_.owns_lock() ? &layer_->border : nullptr; }
 
  private:
-  SpotlightLayers* layers_;
+  SpotlightBorderLayer* layer_;
   std::unique_lock<std::mutex> lock_;
 };
 
@@ -249,7 +249,7 @@ void drawSpotlightOuterBorder(QPainter& p, const RenderMapping& m, const RenderS
     }
   }
   if (!any) return;
-  KeptLayers kept(snapshot.spotlightLayers);
+  KeptBorderLayer kept(snapshot.spotlightBorderLayer);
   OffscreenLayer layer(p, borders.boundingRect(), kept.border());
   QPainter& lp = layer.painter();
   lp.fillPath(borders, colorFromARGB(color));

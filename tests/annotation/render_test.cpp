@@ -641,7 +641,7 @@ TEST(RendererScreen, PatternMosaicMovedByWholePixelsReusesItsPaintedCells) {
 }
 
 TEST(RendererScreen, SpotlightRedrawsDrawTheMaskDirectlyAndReuseTheBorderLayer) {
-  auto layers = std::make_shared<SpotlightLayers>();
+  auto layer = std::make_shared<SpotlightBorderLayer>();
   const uchar* borderPixels = nullptr;
   // The spotlight moves between redraws: nothing of the earlier place may stay.
   for (QPointF start : {QPointF(20, 20), QPointF(50, 30), QPointF(10, 60)}) {
@@ -649,9 +649,9 @@ TEST(RendererScreen, SpotlightRedrawsDrawTheMaskDirectlyAndReuseTheBorderLayer) 
                               {"end", pointDictionary(start + QPointF(30, 25))}, {"strokeWidth", 3.0},
                               {"cornerRadius", 4.0}, {"opacity", 0.6}};
     QImage kept = whiteImage(120, 120), fresh = whiteImage(120, 120);
-    for (auto [image, shared] : {std::pair{&kept, layers}, std::pair{&fresh, std::shared_ptr<SpotlightLayers>()}}) {
+    for (auto [image, shared] : {std::pair{&kept, layer}, std::pair{&fresh, std::shared_ptr<SpotlightBorderLayer>()}}) {
       RenderSnapshot snapshot = snapshotOf({spot}, QRectF(0, 0, 120, 120));
-      snapshot.spotlightLayers = shared;
+      snapshot.spotlightBorderLayer = shared;
       QPainter p(image);
       beginYUpPainting(p, 120);
       VectorPath clip;
@@ -663,12 +663,12 @@ TEST(RendererScreen, SpotlightRedrawsDrawTheMaskDirectlyAndReuseTheBorderLayer) 
     const QPoint inside(static_cast<int>(start.x() + 15), static_cast<int>(120 - start.y() - 12));
     EXPECT_TRUE(isWhite(at(kept, inside.x(), inside.y()))) << start.x();
     EXPECT_NEAR(at(kept, 115, 3).red(), 102, 3) << start.x();
-    if (!borderPixels) borderPixels = layers->border.constBits();
-    EXPECT_EQ(layers->border.constBits(), borderPixels) << "the border layer is allocated once";
-    ASSERT_EQ(layers->border.size(), QSize(120, 120));
+    if (!borderPixels) borderPixels = layer->border.constBits();
+    EXPECT_EQ(layer->border.constBits(), borderPixels) << "the border layer is allocated once";
+    ASSERT_EQ(layer->border.size(), QSize(120, 120));
     int left = 0;
     for (int y = 0; y < 120; ++y)
-      for (int x = 0; x < 120; ++x) left += qAlpha(reinterpret_cast<const QRgb*>(layers->border.constScanLine(y))[x]) != 0;
+      for (int x = 0; x < 120; ++x) left += qAlpha(reinterpret_cast<const QRgb*>(layer->border.constScanLine(y))[x]) != 0;
     EXPECT_EQ(left, 0) << "layer left dirty";
   }
 }

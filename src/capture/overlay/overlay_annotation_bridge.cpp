@@ -607,7 +607,7 @@ void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, an
   snapshot.watermark.images = e.watermarkImages;
   snapshot.cornerReadout = annotation::CornerReadout{e.cornerReadout.visible, e.cornerReadout.label, e.cornerReadout.origin};
   snapshot.patternCache = e.patternMosaicCache;
-  snapshot.spotlightLayers = e.spotlightLayers;
+  snapshot.spotlightBorderLayer = e.spotlightBorderLayer;
 }
 
 void OverlayAnnotationBridge::releaseAnnotationEditor(OverlayView& view) {
