@@ -1,6 +1,7 @@
 #include "annotation/smart_removal_results.h"
 
 #include <cstring>
+#include <utility>
 
 namespace vex::annotation {
 
@@ -45,6 +46,10 @@ class Digest {
   uint64_t b_ = 0x94D049BB133111EBull;
 };
 
+void swapRedAndBlue(uint8_t* pixels, size_t bytes) {
+  for (size_t i = 0; i + 3 < bytes; i += 4) std::swap(pixels[i], pixels[i + 2]);
+}
+
 template <typename Visit>
 void forEachHolePixel(const RemovalMask& mask, int bytesPerRow, Visit visit) {
   for (int y = 0; y < mask.height; ++y) {
@@ -84,13 +89,22 @@ int SmartRemovalResults::inpaint(uint8_t* pixels, int width, int height, int byt
   digest.addValue(parameters.dominancePercent);
   digest.addValue(parameters.maxWorkPixels);
   digest.addValue(parameters.maxMaskPixels);
-  digest.addValue(swapRedBlue);
   const int box[4] = {mask.x0, mask.y0, mask.width, mask.height};
   digest.add(box, sizeof box);
   digest.add(mask.bytes.data(), static_cast<size_t>(mask.width) * mask.height);
+  // Pixels are read as R, G, B, A whatever order they are stored in: the fill
+  // does not depend on it, so the screen's RGBA preview and the output drawn
+  // in Qt's native order share their fills.
+  std::vector<uint8_t> row(static_cast<size_t>(area.width) * 4);
   for (int y = 0; y < area.height; ++y) {
-    digest.add(pixels + static_cast<size_t>(area.y0 + y) * bytesPerRow + static_cast<size_t>(area.x0) * 4,
-               static_cast<size_t>(area.width) * 4);
+    const uint8_t* source = pixels + static_cast<size_t>(area.y0 + y) * bytesPerRow + static_cast<size_t>(area.x0) * 4;
+    if (swapRedBlue) {
+      std::memcpy(row.data(), source, row.size());
+      swapRedAndBlue(row.data(), row.size());
+      digest.add(row.data(), row.size());
+    } else {
+      digest.add(source, row.size());
+    }
   }
   const Key key{{digest.first(), digest.second()}, area};
 
@@ -105,6 +119,7 @@ int SmartRemovalResults::inpaint(uint8_t* pixels, int width, int height, int byt
         size_t next = 0;
         forEachHolePixel(mask, bytesPerRow, [&](size_t offset) {
           std::memcpy(pixels + offset, &entry.filled[next], 4);
+          if (swapRedBlue) swapRedAndBlue(pixels + offset, 4);
           next += 4;
         });
       }
@@ -118,6 +133,7 @@ int SmartRemovalResults::inpaint(uint8_t* pixels, int width, int height, int byt
   if (entry.result == kSmartRemovalFilled) {
     forEachHolePixel(mask, bytesPerRow, [&](size_t offset) {
       entry.filled.insert(entry.filled.end(), pixels + offset, pixels + offset + 4);
+      if (swapRedBlue) swapRedAndBlue(&entry.filled[entry.filled.size() - 4], 4);
     });
   }
   const int result = entry.result;

@@ -3,7 +3,8 @@
 // hole and the pixels of its working area, so a removal that meets the same
 // pixels again (the preview rebuilt after undo or redo, the output drawn at
 // the preview's resolution) replays its stored fill instead of searching
-// patches again. Entries are keyed by a digest of the hole and those pixels.
+// patches again. Entries are keyed by a digest of the hole and those pixels,
+// read in R, G, B, A order whichever order the image stores them in.
 
 #include <cstdint>
 #include <list>
@@ -32,7 +33,7 @@ class SmartRemovalResults {
   struct Entry {
     Key key;
     int result = 0;
-    std::vector<uint8_t> filled;  // the hole's pixels after the fill, row by row, as stored in the image
+    std::vector<uint8_t> filled;  // the hole's pixels after the fill, row by row, as R, G, B, A
   };
   static constexpr size_t kMaxEntries = 64;
   static constexpr size_t kMaxBytes = 64u * 1024 * 1024;

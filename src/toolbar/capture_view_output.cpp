@@ -2,6 +2,7 @@
 // its window hold, and the hooks that copy, save, pin and record it.
 #include "toolbar/capture_toolbar_controller.h"
 
+#include "annotation/annotation_editor.h"
 #include "app/localized_text.h"
 #include "capture/output/capture_output_panel.h"
 #include "capture/output/final_image.h"
@@ -52,6 +53,11 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
   a.watermark.activeIndex = s.watermark.presetIndex;
   a.watermark.scale = s.watermark.scale;
   a.watermark.area = ws.selectedRect;
+  {
+    // Fills the screen's preview already computed for these pixels are replayed.
+    capture::AnnotationEditorCall call(view);
+    a.smartRemovalResults = call.editor().smartRemovalResults;
+  }
   for (const auto& preset : s.watermark.presets) {
     if (preset.kind == kWatermarkKindText) continue;
     const QImage image = toolbar.cachedImageForWatermarkPreset(view, preset);

@@ -221,6 +221,8 @@ TEST(SmartRemovalResultsTest, FillsAreReplayedOnlyForTheSameHoleOverTheSamePixel
       textured.at(x, y)[1] = static_cast<uint8_t>((x * y) >> 3);
       textured.at(x, y)[2] = static_cast<uint8_t>(y * 5);
     }
+  Image blueFirst = textured;
+  for (size_t i = 0; i + 3 < blueFirst.px.size(); i += 4) std::swap(blueFirst.px[i], blueFirst.px[i + 2]);
   Image changedNearby = textured;
   changedNearby.at(20, 20)[1] ^= 0x55;  // inside the working area, far from the hole
   Image changedFarAway(400, 160, 0, 0, 0);
@@ -231,24 +233,26 @@ TEST(SmartRemovalResultsTest, FillsAreReplayedOnlyForTheSameHoleOverTheSamePixel
   struct Step {
     const char* what;
     const Image* source;
+    bool storedBlueFirst;
     RemovalMask mask;
     bool replayed;
   } const steps[] = {
-      {"first fill", &textured, boxMask(60, 60, 20, 16), false},
-      {"the same hole over the same pixels", &textured, boxMask(60, 60, 20, 16), true},
-      {"a pixel under the working area changed", &changedNearby, boxMask(60, 60, 20, 16), false},
-      {"the hole moved", &textured, boxMask(61, 60, 20, 16), false},
-      {"the hole back where it was", &textured, boxMask(60, 60, 20, 16), true},
-      {"nothing around it to fill from", &textured, boxMask(0, 0, 160, 160), false},
-      {"the same failure again", &textured, boxMask(0, 0, 160, 160), true},
+      {"first fill", &textured, false, boxMask(60, 60, 20, 16), false},
+      {"the same hole over the same pixels", &textured, false, boxMask(60, 60, 20, 16), true},
+      {"the same pixels stored blue first", &blueFirst, true, boxMask(60, 60, 20, 16), true},
+      {"a pixel under the working area changed", &changedNearby, false, boxMask(60, 60, 20, 16), false},
+      {"the hole moved", &textured, false, boxMask(61, 60, 20, 16), false},
+      {"the hole back where it was", &textured, false, boxMask(60, 60, 20, 16), true},
+      {"nothing around it to fill from", &textured, false, boxMask(0, 0, 160, 160), false},
+      {"the same failure again", &textured, false, boxMask(0, 0, 160, 160), true},
   };
   SmartRemovalResults results;
   uint64_t replays = 0;
   for (const Step& step : steps) {
     Image cached = *step.source, direct = *step.source;
     const int w = step.source->w, h = step.source->h;
-    const int got = results.inpaint(cached.px.data(), w, h, w * 4, step.mask, {}, false);
-    const int expected = inpaintMaskedRegion(direct.px.data(), w, h, w * 4, step.mask, {});
+    const int got = results.inpaint(cached.px.data(), w, h, w * 4, step.mask, {}, step.storedBlueFirst);
+    const int expected = inpaintMaskedRegion(direct.px.data(), w, h, w * 4, step.mask, {}, step.storedBlueFirst);
     EXPECT_EQ(got, expected) << step.what;
     EXPECT_EQ(cached.px, direct.px) << step.what;
     replays += step.replayed ? 1 : 0;

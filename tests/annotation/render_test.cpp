@@ -672,3 +672,28 @@ TEST(RendererScreen, SpotlightRedrawsDrawTheMaskDirectlyAndReuseTheBorderLayer) 
     EXPECT_EQ(left, 0) << "layer left dirty";
   }
 }
+
+TEST(RendererOutput, OutputReplaysTheSmartRemovalFillThePreviewComputed) {
+  // The screen's preview applies removals to an RGBA copy of the selection;
+  // the output draws in Qt's native order. Both see the same pixels.
+  QImage selection(160, 120, QImage::Format_RGBA8888_Premultiplied);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) selection.setPixelColor(x, y, QColor((x * 3 + y) & 0xFF, (x * y >> 3) & 0xFF, (y * 5) & 0xFF));
+  const AnnotationItem removal{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{60, 50}, {80, 66}})}};
+  auto results = std::make_shared<SmartRemovalResults>();
+  QImage preview = selection.copy();
+  RenderReport report;
+  applySmartRemovalAnnotations(preview, RenderMapping{}, {removal}, &removal, &report, results.get());
+  ASSERT_TRUE(report.messages.isEmpty());
+  ASSERT_EQ(results->entryCount(), 1u);
+
+  RenderSnapshot snapshot = snapshotOf({removal}, QRectF(0, 0, 160, 120));
+  snapshot.smartRemovalResults = results;
+  QImage output = selection.copy(), direct = selection.copy();
+  renderAnnotationsIntoImage(output, snapshot, {0, 0}, 1, 1);
+  EXPECT_EQ(results->replayCount(), 1u);
+  snapshot.smartRemovalResults.reset();
+  renderAnnotationsIntoImage(direct, snapshot, {0, 0}, 1, 1);
+  EXPECT_EQ(output, direct);
+  EXPECT_EQ(output.convertToFormat(QImage::Format_RGBA8888_Premultiplied), preview);
+}
