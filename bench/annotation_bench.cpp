@@ -10,6 +10,8 @@
 #include "annotation/annotation_renderer.h"
 #include "annotation/mosaic_drawing.h"
 #include "annotation/smart_removal_engine.h"
+#include "annotation/vector_path.h"
+#include "platform/key_mapping.h"
 
 using namespace vex::annotation;
 
@@ -170,6 +172,7 @@ void BM_SmartRemovalPreviewRebuildMainThread(benchmark::State& state) {
   AnnotationEditor editor(host);
   editor.model.appendAnnotationAndRecord({{"tool", "smartRemoval"}, {"mode", "rect"},
                                           {"points", pointList({{1000, 800}, {1200, 950}})}});
+  editor.ensureSmartRemovalPreview();  // the fill is computed once, when the item is made
   for (auto _ : state) {
     editor.invalidateMosaicPreview();  // a full rebuild, as after undo
     benchmark::DoNotOptimize(editor.ensureSmartRemovalPreview());
@@ -198,6 +201,105 @@ void BM_SmartRemovalPreviewAfterNewItemMainThread(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SmartRemovalPreviewAfterNewItemMainThread)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Undo takes the box away, redo brings it back: the preview is rebuilt each
+// time. Timed: the redo. Arg 0: a small box (200 x 150 points) or the largest
+// hole (504 + 2 x 4 = 512 pixels a side); Arg 1: the fills kept (1) or
+// computed again at each rebuild (0, as before).
+void BM_SmartRemovalRedoMainThread(benchmark::State& state) {
+  BenchHost host;
+  host.image = texturedImage(kWidth, kHeight);
+  AnnotationEditor editor(host);
+  const QPointF size = state.range(0) ? QPointF(504, 504) : QPointF(200, 150);
+  editor.model.appendAnnotationAndRecord({{"tool", "smartRemoval"}, {"mode", "rect"},
+                                          {"points", pointList({{1000, 800}, QPointF(1000, 800) + size})}});
+  editor.ensureSmartRemovalPreview();
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.undoLastAnnotation();
+    if (!state.range(1)) editor.smartRemovalResults = std::make_shared<SmartRemovalResults>();
+    state.ResumeTiming();
+    editor.redoLastAnnotation();
+    benchmark::DoNotOptimize(editor.previews.smartRemovalPreviewImage.constBits());
+  }
+}
+BENCHMARK(BM_SmartRemovalRedoMainThread)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+std::optional<VectorPath> wholeScreenClip() {
+  VectorPath clip;
+  clip.moveTo({0, 0});
+  clip.lineTo({kWidth, 0});
+  clip.lineTo({kWidth, kHeight});
+  clip.lineTo({0, kHeight});
+  clip.closeSubpath();
+  return clip;
+}
+
+// Screen frames while a pattern box is dragged over most of a 3840 x 2160
+// selection, the pointer moving one point right and one down per frame. One
+// frame per repetition, so the median is a frame's; the cache and the drag
+// carry on from one repetition to the next. Arg 0: the screen's pattern cache
+// in use (1) or not (0, as before).
+void BM_PatternMosaicDragFrame(benchmark::State& state) {
+  static std::shared_ptr<PatternMosaicCache> cache = std::make_shared<PatternMosaicCache>();
+  static int frames[2] = {0, 0};
+  int& frame = frames[state.range(0) ? 1 : 0];
+  QImage canvas(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::white);
+  RenderSnapshot snapshot = snapshotOf({});
+  if (state.range(0)) snapshot.patternCache = cache;
+  snapshot.tools.activeTool = kToolMosaic;
+  snapshot.tools.mosaicMode = 1;
+  snapshot.tools.mosaicPattern = 5;
+  snapshot.tools.currentMosaicSeed = 7;
+  snapshot.live.isAnnotating = true;
+  snapshot.live.annotationStartPoint = QPointF(20, kHeight - 20);
+  const auto clip = wholeScreenClip();
+  for (auto _ : state) {
+    snapshot.live.annotationCurrentPoint = QPointF(3000 + frame, 400 - frame);
+    ++frame;
+    QPainter p(&canvas);
+    beginYUpPainting(p, kHeight);
+    drawAnnotationPreview(p, {0, 0}, snapshot, clip);
+    p.end();
+    benchmark::DoNotOptimize(canvas.constBits());
+  }
+}
+BENCHMARK(BM_PatternMosaicDragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(40)->ReportAggregatesOnly(true);
+
+// A screen redraw of a 3840 x 2160 capture with one spotlight and its border.
+void BM_SpotlightScreenRedraw(benchmark::State& state) {
+  QImage canvas(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::white);
+  RenderSnapshot snapshot = snapshotOf({{{"tool", "spotlightRect"}, {"start", pointDictionary({900, 600})},
+                                         {"end", pointDictionary({1900, 1300})}, {"strokeWidth", 3.0},
+                                         {"cornerRadius", 12.0}, {"opacity", 0.6}}});
+  snapshot.spotlightBorderLayer = std::make_shared<SpotlightBorderLayer>();
+  const auto clip = wholeScreenClip();
+  for (auto _ : state) {
+    QPainter p(&canvas);
+    beginYUpPainting(p, kHeight);
+    drawAnnotationPreview(p, {0, 0}, snapshot, clip);
+    p.end();
+    benchmark::DoNotOptimize(canvas.constBits());
+  }
+}
+BENCHMARK(BM_SpotlightScreenRedraw)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The key names one capture start asks for (40 keys) on the X display.
+void BM_KeyNamesOfOneCaptureStart(benchmark::State& state) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    state.SkipWithError("needs an X display (scripts/with-display)");
+    return;
+  }
+  const uint32_t keys[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0B, 0x0C, 0x0D, 0x0E,
+                           0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C,
+                           0x1D, 0x1F, 0x20, 0x22, 0x23, 0x25, 0x26, 0x28, 0x2D, 0x2E, 0x31, 0x35};
+  for (auto _ : state) {
+    for (uint32_t key : keys) benchmark::DoNotOptimize(vex::platform::keyCharacterForMacKeyCode(key));
+  }
+}
+BENCHMARK(BM_KeyNamesOfOneCaptureStart)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 

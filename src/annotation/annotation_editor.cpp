@@ -315,6 +315,8 @@ RenderSnapshot AnnotationEditor::screenSnapshot() const {
   s.captureMode = host_.currentMode();
   s.backingScale = host_.backingScaleFactor();
   s.patternCache = patternMosaicCache;
+  s.smartRemovalResults = smartRemovalResults;
+  s.spotlightBorderLayer = spotlightBorderLayer;
   return s;
 }
 

@@ -126,6 +126,9 @@ class AnnotationEditor {
   QHash<QString, QImage> watermarkImages;  // main-thread cache of image presets, by identifier
   CornerReadoutState cornerReadout;
   std::shared_ptr<PatternMosaicCache> patternMosaicCache = std::make_shared<PatternMosaicCache>();
+  // Kept across preview rebuilds (undo, redo, new items) for the capture's life.
+  std::shared_ptr<SmartRemovalResults> smartRemovalResults = std::make_shared<SmartRemovalResults>();
+  std::shared_ptr<SpotlightBorderLayer> spotlightBorderLayer = std::make_shared<SpotlightBorderLayer>();
   bool gifExportActive = false;
   std::optional<QList<AnnotationItem>> gifExportAnnotations;
 

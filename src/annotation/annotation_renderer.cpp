@@ -169,7 +169,7 @@ void drawAnnotations(const RenderTarget& target, const RenderSnapshot& snapshot,
       if (!inOutput) {
         drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
       } else if (target.bitmap) {
-        applySmartRemovalAnnotations(*target.bitmap, m, items, &item, report);
+        applySmartRemovalAnnotations(*target.bitmap, m, items, &item, report, snapshot.smartRemovalResults.get());
       }
     } else if (k == kind::kArrow) {
       p.save();
@@ -317,7 +317,8 @@ void drawLivePreview(QPainter& p, const RenderMapping& m, const RenderSnapshot& 
         if (t.mosaicPattern < 1) {
           drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
         } else {
-          drawPatternMosaicItem(p, m, item);
+          // The box being dragged keeps its cells while its grid stays the same.
+          drawPatternMosaicItem(p, m, item, snapshot.patternCache.get());
         }
       }
       if (box) {

@@ -5,4 +5,5 @@ vex_library(vex_annotation_geometry
     ${CMAKE_CURRENT_LIST_DIR}/polyline_geometry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mosaic_pixels.cpp
     ${CMAKE_CURRENT_LIST_DIR}/smart_removal_engine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/smart_removal_results.cpp
 )

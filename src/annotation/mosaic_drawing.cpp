@@ -111,11 +111,12 @@ void drawMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& i
 
 namespace {
 
-void paintPatternCells(QPainter& p, const RenderMapping& m, const QRectF& area, int pattern,
+// Cells sit relative to the area's origin; the ground covers `ground` (at least the area).
+void paintPatternCells(QPainter& p, const RenderMapping& m, const QRectF& area, const QRectF& ground, int pattern,
                        const std::vector<MosaicPatternCell>& cells) {
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
-  p.fillRect(m.renderRect(area), QColor(kMosaicGroundColor.r, kMosaicGroundColor.g, kMosaicGroundColor.b));
+  p.fillRect(m.renderRect(ground), QColor(kMosaicGroundColor.r, kMosaicGroundColor.g, kMosaicGroundColor.b));
   const int n = pattern == 1 ? 3 : pattern == 2 ? 4 : 5;
   for (const MosaicPatternCell& cell : cells) {
     const MosaicRgb rgb = mosaicPaletteColor(cell.colorIndex);
@@ -148,22 +149,34 @@ void paintPatternCells(QPainter& p, const RenderMapping& m, const QRectF& area, 
 QImage PatternMosaicCache::find(const QString& key) {
   std::lock_guard lock(mutex_);
   for (qsizetype i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].first == key) {
-      auto entry = entries_.takeAt(i);
+    if (entries_[i].key == key) {
+      Entry entry = entries_.takeAt(i);
       entries_.append(entry);
-      return entry.second;
+      return entry.image;
     }
   }
   return {};
 }
 
-void PatternMosaicCache::insert(const QString& key, const QImage& image) {
+qsizetype PatternMosaicCache::entryCount() {
   std::lock_guard lock(mutex_);
-  entries_.append({key, image});
+  return entries_.size();
+}
+
+quint64 PatternMosaicCache::insertCount() {
+  std::lock_guard lock(mutex_);
+  return inserts_;
+}
+
+void PatternMosaicCache::insert(const QString& family, const QString& key, const QImage& image) {
+  std::lock_guard lock(mutex_);
+  ++inserts_;
+  entries_.removeIf([&](const Entry& entry) { return entry.family == family; });
+  entries_.append({family, key, image});
   qint64 bytes = 0;
-  for (const auto& entry : entries_) bytes += entry.second.sizeInBytes();
+  for (const Entry& entry : entries_) bytes += entry.image.sizeInBytes();
   while (entries_.size() > 1 && (entries_.size() > kMaxEntries || bytes > kMaxBytes)) {
-    bytes -= entries_.first().second.sizeInBytes();
+    bytes -= entries_.first().image.sizeInBytes();
     entries_.removeFirst();
   }
 }
@@ -185,41 +198,55 @@ void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const Annotation
   // The cells are painted into an image of their own in Qt's native format
   // (painting tens of thousands of small shapes straight into an RGBA output
   // is many times slower) and the image is drawn once. The screen keeps the
-  // painted image and replays it on later redraws of an unchanged item.
-  const QRectF target = m.renderRect(*area);
+  // painted image and replays it on later redraws.
+  //
+  // Cells depend only on the grid (cell size, columns, rows), not on the exact
+  // size of the area, and sit relative to the area's origin. So the image
+  // covers the largest area with this grid and is keyed without its place on
+  // the device: the same item moved by whole device pixels, or a box being
+  // dragged within the same grid, is drawn from the same image, clipped to the
+  // item's shape.
   const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QTransform world = p.worldTransform();
-  const QRect device_rect = world.mapRect(target).toAlignedRect();
-  if (device_rect.isEmpty()) {
+  if (world.mapRect(m.renderRect(*area)).toAlignedRect().isEmpty()) {
     p.restore();
     return;
   }
-  const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8/%9")
-                          .arg(pattern).arg(mask).arg(seed)
-                          .arg(QStringLiteral("%1,%2,%3,%4").arg(area->x(), 0, 'g', 17).arg(area->y(), 0, 'g', 17)
-                                   .arg(area->width(), 0, 'g', 17).arg(area->height(), 0, 'g', 17))
-                          .arg(m.scaleX, 0, 'g', 17).arg(m.scaleY, 0, 'g', 17)
-                          .arg(QStringLiteral("%1,%2,%3,%4,%5,%6").arg(world.m11()).arg(world.m12()).arg(world.m21())
-                                   .arg(world.m22()).arg(world.dx()).arg(world.dy()))
-                          .arg(QStringLiteral("%1,%2").arg(m.offset.x(), 0, 'g', 17).arg(m.offset.y(), 0, 'g', 17))
-                          .arg(ratio, 0, 'g', 17);
+  const MosaicGrid grid = mosaicPatternGrid(static_cast<float>(area->width()), static_cast<float>(area->height()));
+  const QRectF region(area->topLeft(), QSizeF(std::max(grid.cols - 1, 1) * double(grid.cell),
+                                              std::max(grid.rows - 1, 1) * double(grid.cell)));
+  const QRectF physical = world.mapRect(m.renderRect(region));
+  const QPointF anchor = physical.topLeft() * ratio;
+  const QPoint whole(static_cast<int>(std::floor(anchor.x())), static_cast<int>(std::floor(anchor.y())));
+  const QPointF fraction = anchor - QPointF(whole);
+  auto fixed = [](double v) { return QString::number(v, 'g', 17); };
+  // The sub-pixel phase in thousandths of a pixel: finer steps cannot be seen.
+  auto phase = [](double v) { return QString::number(std::lround(v * 1000)); };
+  const QString family = QStringList{QString::number(pattern), QString::number(mask), QString::number(seed)}
+                             .join(QLatin1Char('/'));
+  const QString key = QStringList{family, fixed(grid.cell), QString::number(grid.cols), QString::number(grid.rows),
+                                  fixed(m.scaleX), fixed(m.scaleY), fixed(world.m11()), fixed(world.m12()),
+                                  fixed(world.m21()), fixed(world.m22()), fixed(ratio), phase(fraction.x()),
+                                  phase(fraction.y())}
+                          .join(QLatin1Char('/'));
   QImage image = cache ? cache->find(key) : QImage();
   if (image.isNull()) {
-    image = QImage(std::max(1, static_cast<int>(std::ceil(device_rect.width() * ratio))),
-                   std::max(1, static_cast<int>(std::ceil(device_rect.height() * ratio))), QImage::Format_ARGB32_Premultiplied);
+    image = QImage(std::max(1, static_cast<int>(std::ceil(physical.width() * ratio + fraction.x()))),
+                   std::max(1, static_cast<int>(std::ceil(physical.height() * ratio + fraction.y()))),
+                   QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter ip(&image);
+    ip.translate(-QPointF(whole));
     ip.scale(ratio, ratio);
-    ip.translate(-device_rect.topLeft());
     ip.setWorldTransform(world, true);
-    paintPatternCells(ip, m, *area, static_cast<int>(pattern), generate());
+    paintPatternCells(ip, m, *area, region, static_cast<int>(pattern), generate());
     ip.end();
-    image.setDevicePixelRatio(ratio);
-    if (cache) cache->insert(key, image);
+    if (cache) cache->insert(family, key, image);
   }
+  image.setDevicePixelRatio(ratio);
   // Drawn at device position without any transform: a plain blit.
   p.resetTransform();
-  p.drawImage(QPointF(device_rect.topLeft()), image);
+  p.drawImage(QPointF(whole) / ratio, image);
   p.restore();
 }
 
@@ -270,7 +297,7 @@ void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<
 }
 
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                                  const AnnotationItem* applyOnly, RenderReport* report) {
+                                  const AnnotationItem* applyOnly, RenderReport* report, SmartRemovalResults* results) {
   const qint64 W = bitmap.width(), H = bitmap.height();
   if (bitmap.isNull() || W == 0 || H == 0 || W >= (1LL << 31) || H >= (1LL << 31) || bitmap.depth() != 32) {
     if (report) report->messages.append(smartRemovalRegionTooLargeMessage());
@@ -309,8 +336,11 @@ void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const 
       mask = rasterizeRemovalMask(static_cast<int>(W), static_cast<int>(H), mapped, radius);
       if (mask.isEmpty()) return;
     }
-    const int result = inpaintMaskedRegion(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
-                                           static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue);
+    const int result =
+        results ? results->inpaint(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
+                                   static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue)
+                : inpaintMaskedRegion(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
+                                      static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue);
     if (result != kSmartRemovalFilled && report) {
       report->logLines.append(QStringLiteral("智能擦除计算失败，保留原图"));
       report->messages.append(result == kSmartRemovalTooLarge ? smartRemovalMaskTooLargeMessage()

@@ -27,8 +27,10 @@ void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const Annotation
 void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
                             const AnnotationItem* applyOnly);
 // Removes in list order the smart-removal items of `items` (only `applyOnly` when given).
+// `results`, when given, replays fills already computed for the same hole over the same pixels.
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                                  const AnnotationItem* applyOnly, RenderReport* report);
+                                  const AnnotationItem* applyOnly, RenderReport* report,
+                                  SmartRemovalResults* results = nullptr);
 
 // Messages of smart removal.
 QString smartRemovalRegionTooLargeMessage();

@@ -87,7 +87,7 @@ bool AnnotationEditor::ensureSmartRemovalPreview() {
   }
   const RenderMapping mapping{r.topLeft(), bitmap.width() / r.width(), bitmap.height() / r.height()};
   RenderReport report;
-  for (qsizetype i = first; i < removals.size(); ++i) applySmartRemovalAnnotations(bitmap, mapping, removals, &removals[i], &report);
+  for (qsizetype i = first; i < removals.size(); ++i) applySmartRemovalAnnotations(bitmap, mapping, removals, &removals[i], &report, smartRemovalResults.get());
   for (const QString& line : report.logLines) vex::platform::logLine(line.toStdString());
   if (host_.windowVisible()) {
     for (const QString& message : report.messages) host_.showModeIndicatorMessage(vex::app::localizedText(message));

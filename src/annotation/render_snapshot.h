@@ -16,6 +16,7 @@
 
 #include "annotation/annotation_item.h"
 #include "annotation/render_mapping.h"
+#include "annotation/smart_removal_results.h"
 #include "annotation/tool_state.h"
 #include "toolbar/watermark_preset.h"
 
@@ -79,13 +80,33 @@ struct CornerReadout {
 class PatternMosaicCache {
  public:
   QImage find(const QString& key);
-  void insert(const QString& key, const QImage& image);
+  // A new painting of one item (its `family`: pattern, colours, seed) replaces
+  // the item's earlier one: while a box is dragged its older grids are never
+  // drawn again, and keeping them would only grow the process by a
+  // full-screen image per grid.
+  void insert(const QString& family, const QString& key, const QImage& image);
+  qsizetype entryCount();
+  quint64 insertCount();
 
  private:
+  struct Entry {
+    QString family;
+    QString key;
+    QImage image;
+  };
   static constexpr qsizetype kMaxEntries = 32;
   static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
   std::mutex mutex_;
-  QList<std::pair<QString, QImage>> entries_;
+  QList<Entry> entries_;
+  quint64 inserts_ = 0;
+};
+
+// The screen's spotlight border layer, kept between redraws: a full-screen
+// layer is tens of megabytes to allocate and fault in. A drawing uses it while
+// it holds the mutex; one that finds it busy draws into a layer of its own.
+struct SpotlightBorderLayer {
+  std::mutex mutex;
+  QImage border;
 };
 
 struct RenderSnapshot {
@@ -102,6 +123,10 @@ struct RenderSnapshot {
   double backingScale = 1.0;
   // The screen's cache of painted pattern mosaics; none for worker renders.
   std::shared_ptr<PatternMosaicCache> patternCache;
+  // Fills of smart removals already computed for this capture; none recomputes.
+  std::shared_ptr<SmartRemovalResults> smartRemovalResults;
+  // The screen's spotlight layer; none allocates a layer for the one drawing.
+  std::shared_ptr<SpotlightBorderLayer> spotlightBorderLayer;
 };
 
 // Messages a drawing wants shown (smart-removal failures). The renderer never

@@ -69,6 +69,16 @@ RemovalMask rasterizeRemovalMask(int W, int H, const std::vector<PathPoint>& poi
   return mask;
 }
 
+RemovalWorkingArea removalWorkingArea(int W, int H, const RemovalMask& mask, const SmartRemovalParameters& params) {
+  const int margin = clampInt(params.patchRadius, 1, 4) +
+                     std::max(clampInt(params.ringWidth, 4, 48), clampInt(params.searchRadius, 12, 256)) + 2;
+  const int ax0 = std::max(mask.x0 - margin, 0);
+  const int ay0 = std::max(mask.y0 - margin, 0);
+  const int ax1 = std::min(mask.x0 + mask.width + margin, W);
+  const int ay1 = std::min(mask.y0 + mask.height + margin, H);
+  return {ax0, ay0, ax1 - ax0, ay1 - ay0};
+}
+
 int inpaintMaskedRegion(uint8_t* pixels, int W, int H, int bpr, const RemovalMask& mask,
                         const SmartRemovalParameters& params, bool swapRedBlue) {
   if (W < 1 || H < 1 || !pixels || mask.isEmpty() || bpr < 4 * W) return kSmartRemovalInvalidInput;
@@ -76,13 +86,8 @@ int inpaintMaskedRegion(uint8_t* pixels, int W, int H, int bpr, const RemovalMas
   if (mask.x0 < 0 || mask.y0 < 0 || mask.x0 + mask.width > W || mask.y0 + mask.height > H) {
     return kSmartRemovalInvalidInput;
   }
-  const int margin = clampInt(params.patchRadius, 1, 4) +
-                     std::max(clampInt(params.ringWidth, 4, 48), clampInt(params.searchRadius, 12, 256)) + 2;
-  const int ax0 = std::max(mask.x0 - margin, 0);
-  const int ay0 = std::max(mask.y0 - margin, 0);
-  const int ax1 = std::min(mask.x0 + mask.width + margin, W);
-  const int ay1 = std::min(mask.y0 + mask.height + margin, H);
-  const int aw = ax1 - ax0, ah = ay1 - ay0;
+  const RemovalWorkingArea area = removalWorkingArea(W, H, mask, params);
+  const int ax0 = area.x0, ay0 = area.y0, aw = area.width, ah = area.height;
   if (aw <= 0 || ah <= 0 || static_cast<int64_t>(aw) * ah > params.maxWorkPixels) return kSmartRemovalTooLarge;
   std::vector<uint8_t> work(static_cast<size_t>(aw) * ah * 4);
   std::vector<uint8_t> hole(static_cast<size_t>(aw) * ah, 0);

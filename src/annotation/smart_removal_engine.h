@@ -41,6 +41,14 @@ struct RemovalMask {
 RemovalMask rasterizeRemovalMask(int imageWidth, int imageHeight, const std::vector<PathPoint>& points, double radius);
 void rasterizeCapsule(RemovalMask& mask, PathPoint a, PathPoint b, double radiusSquared);
 
+// The part of the image a removal reads: the hole's box grown by the search
+// margin, cut to the image. Nothing outside it changes the fill.
+struct RemovalWorkingArea {
+  int x0 = 0, y0 = 0, width = 0, height = 0;
+};
+RemovalWorkingArea removalWorkingArea(int imageWidth, int imageHeight, const RemovalMask& mask,
+                                      const SmartRemovalParameters& parameters);
+
 // `swapRedBlue` reads pixels stored B, G, R, A: the working copy is put in R, G, B, A
 // order, so comparisons and histogram ties are those of an RGBA image.
 int inpaintMaskedRegion(uint8_t* pixels, int width, int height, int bytesPerRow, const RemovalMask& mask,

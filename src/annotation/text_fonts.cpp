@@ -33,18 +33,42 @@ QFont systemFont(double size, bool bold) {
 
 QFont emphasizedSystemFont(double size) { return systemFont(size, true); }
 
-QFont fontForTextAnnotation(const QString& family, bool bold, bool italic, double size) {
-  QFont font;
-  if (!family.isEmpty() && QFontDatabase::hasFamily(family)) {
+bool familyHasItalicFace(const QString& family) {
+  if (family.isEmpty()) return false;
+  for (const QString& style : QFontDatabase::styles(family)) {
+    if (QFontDatabase::italic(family, style) || style.contains(QLatin1String("italic"), Qt::CaseInsensitive) ||
+        style.contains(QLatin1String("oblique"), Qt::CaseInsensitive)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TextAnnotationFont resolveTextAnnotationFont(const QString& family, bool bold, bool italic, double size) {
+  TextAnnotationFont resolved;
+  QFont& font = resolved.font;
+  const bool known = !family.isEmpty() && QFontDatabase::hasFamily(family);
+  if (known) {
     font = QFont(family);
     setDesignSize(font, size);
   } else {
     font = systemFont(size, false);
   }
   font.setBold(bold);
-  // A family without an italic face is slanted by the font engine.
-  font.setItalic(italic);
-  return font;
+  if (italic) {
+    // The font engine would slant a family without an italic face by its own
+    // angle; such a text gets the fixed shear instead, applied when drawn.
+    if (familyHasItalicFace(known ? family : QFontInfo(font).family())) {
+      font.setItalic(true);
+    } else {
+      resolved.shear = kSyntheticItalicShear;
+    }
+  }
+  return resolved;
+}
+
+QFont fontForTextAnnotation(const QString& family, bool bold, bool italic, double size) {
+  return resolveTextAnnotationFont(family, bold, italic, size).font;
 }
 
 QFont fontForDevice(const QFont& font, const QPaintDevice* device) {

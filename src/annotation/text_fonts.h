@@ -15,6 +15,17 @@
 namespace vex::annotation {
 
 QFont fontForTextAnnotation(const QString& family, bool bold, bool italic, double size);
+// The horizontal shear that slants a text whose family has no italic face
+// (x' = x + shear * height above the baseline): the font itself stays upright
+// and whoever draws the text applies the shear about each line's baseline.
+inline constexpr double kSyntheticItalicShear = 0.23;
+struct TextAnnotationFont {
+  QFont font;
+  double shear = 0;  // kSyntheticItalicShear or 0
+};
+TextAnnotationFont resolveTextAnnotationFont(const QString& family, bool bold, bool italic, double size);
+// True when the installed family has an italic or oblique face of its own.
+bool familyHasItalicFace(const QString& family);
 // The system font, bold, at a design size (badge numbers, watermark text, read-outs).
 QFont emphasizedSystemFont(double size);
 QFont systemFont(double size, bool bold);

@@ -1,5 +1,6 @@
 #include "annotation/text_item_drawing.h"
 
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <cmath>
@@ -131,6 +132,57 @@ QPainterPath roundedPolygon(const std::vector<QPointF>& corners, double radius, 
   return path;
 }
 
+// The text is measured as one line per "\n" (measureTextBlock); each of those
+// lines is laid out on its own, wrapped to the frame's width, and the lines
+// follow one another at the font's line spacing from the frame's top. A line
+// that does not fit is cut at the bottom. `shear` slants each line about its
+// own baseline.
+void drawTextLines(QPainter& p, const QString& text, const QFont& font, double shear, const QRectF& frame) {
+  const QFontMetricsF metrics(font, p.device());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  double y = 0;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    if (paragraph.isEmpty()) {
+      y += metrics.lineSpacing();
+      if (y > frame.height() + 0.01) return;
+      continue;
+    }
+    QTextLayout layout(paragraph, font, p.device());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    bool full = false;
+    while (true) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(frame.width());
+      if (y + metrics.lineSpacing() > frame.height() + 0.01) {
+        full = true;
+        break;
+      }
+      line.setPosition(QPointF(0, y));
+      y += metrics.lineSpacing();
+      lines.append(line);
+    }
+    layout.endLayout();
+    for (const QTextLine& line : lines) {
+      if (shear == 0) {
+        line.draw(&p, frame.topLeft());
+        continue;
+      }
+      const QPointF baseline = frame.topLeft() + QPointF(0, line.y() + line.ascent());
+      p.save();
+      p.translate(baseline);
+      p.setTransform(QTransform(1, 0, -shear, 1, 0, 0), true);  // rows above the baseline lean right
+      p.translate(-baseline);
+      line.draw(&p, frame.topLeft());
+      p.restore();
+    }
+    if (full) return;
+  }
+}
+
 }  // namespace
 
 QColor badgeNumberColor(uint32_t argb, int shape) {
@@ -158,33 +210,14 @@ void drawTextAnnotation(QPainter& p, const RenderMapping& m, const AnnotationIte
     p.save();
     p.setOpacity(p.opacity() * contentOpacity(item));
     p.scale(1, -1);  // text is laid out top-down
-    const QFont font = fontForDevice(
-        fontForTextAnnotation(annotationFontFamily(item), itemBool(item, QStringLiteral("bold")),
-                              itemBool(item, QStringLiteral("italic")),
-                              itemNumberOr(item, QStringLiteral("fontSize"), 18) * std::min(m.scaleX, m.scaleY)),
-        p.device());
+    const double size = itemNumberOr(item, QStringLiteral("fontSize"), 18) * std::min(m.scaleX, m.scaleY);
+    const TextAnnotationFont resolved =
+        resolveTextAnnotationFont(annotationFontFamily(item), itemBool(item, QStringLiteral("bold")),
+                                  itemBool(item, QStringLiteral("italic")), size);
     const QRectF frame(-box.w / 2 + 6, -box.h / 2 + 4, std::max(box.w - 12, 1.0), std::max(box.h - 8, 1.0));
-    QTextLayout layout(text, font, p.device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    double y = 0;
-    int fitting = 0;
-    while (true) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(frame.width());
-      if (y + line.height() > frame.height() + 0.01) break;  // lines that do not fit are cut at the bottom
-      line.setPosition(QPointF(0, y));
-      y += line.height();
-      ++fitting;
-    }
-    layout.endLayout();
     p.setPen(colorFromARGB(annotationColorValue(item)));
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    for (int i = 0; i < fitting; ++i) layout.lineAt(i).draw(&p, frame.topLeft());
+    drawTextLines(p, text, fontForDevice(resolved.font, p.device()), resolved.shear, frame);
     p.restore();
   }
   if (controls.show) drawControls(p, box, controls);

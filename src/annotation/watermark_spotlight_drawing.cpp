@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainterPathStroker>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 #include "annotation/shape_primitives.h"
 #include "annotation/text_fonts.h"
@@ -137,46 +139,86 @@ QPainterPath holePath(const SpotlightShape& shape, const RenderMapping& m) {
 }
 
 // Clearing needs its own layer: clearing on the output itself would punch holes into the capture.
+// The layer is the size of the target device; only the part under `content`
+// (render units) is drawn, composited and cleared again afterwards, so a kept
+// layer is transparent whenever it is not in use.
 class OffscreenLayer {
  public:
-  explicit OffscreenLayer(QPainter& target) : target_(target) {
+  OffscreenLayer(QPainter& target, const QRectF& content, QImage* kept) : target_(target) {
     const QPaintDevice* device = target.device();
     const double ratio = device->devicePixelRatioF();
-    image_ = QImage(device->width() * ratio, device->height() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image_.setDevicePixelRatio(ratio);
-    image_.fill(Qt::transparent);
-    painter_.begin(&image_);
+    const QSize size(static_cast<int>(device->width() * ratio), static_cast<int>(device->height() * ratio));
+    image_ = kept ? kept : &own_;
+    if (image_->size() != size || image_->format() != QImage::Format_ARGB32_Premultiplied) {
+      *image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+      image_->fill(Qt::transparent);
+    }
+    image_->setDevicePixelRatio(ratio);
+    const QRectF physical = target.worldTransform().mapRect(content);
+    used_ = QRectF(physical.topLeft() * ratio, physical.size() * ratio).toAlignedRect().adjusted(-2, -2, 2, 2) &
+            image_->rect();
+    ratio_ = ratio;
+    painter_.begin(image_);
+    painter_.setClipRect(QRectF(QPointF(used_.topLeft()) / ratio, QSizeF(used_.size()) / ratio));
     painter_.setWorldTransform(target.worldTransform());
     painter_.setRenderHint(QPainter::Antialiasing, true);
   }
   QPainter& painter() { return painter_; }
   void composite() {
     painter_.end();
+    if (used_.isEmpty()) return;
     target_.save();
     target_.resetTransform();
     target_.setOpacity(1.0);
-    target_.drawImage(QPointF(0, 0), image_);
+    target_.drawImage(QRectF(QPointF(used_.topLeft()) / ratio_, QSizeF(used_.size()) / ratio_), *image_,
+                      QRectF(used_));
     target_.restore();
+    if (image_ == &own_) return;
+    for (int y = used_.top(); y <= used_.bottom(); ++y) {
+      std::memset(image_->scanLine(y) + static_cast<size_t>(used_.left()) * 4, 0, static_cast<size_t>(used_.width()) * 4);
+    }
   }
 
  private:
   QPainter& target_;
-  QImage image_;
+  QImage own_;
+  QImage* image_ = nullptr;
+  QRect used_;
+  double ratio_ = 1.0;
   QPainter painter_;
+};
+
+// The kept layer when this drawing may use it.
+class KeptBorderLayer {
+ public:
+  explicit KeptBorderLayer(const std::shared_ptr<SpotlightBorderLayer>& layer) : layer_(layer.get()) {
+    if (layer_) lock_ = std::unique_lock(layer_->mutex, std::try_to_lock);
+  }
+  QImage* border() { return lock_.owns_lock() ? &layer_->border : nullptr; }
+
+ private:
+  SpotlightBorderLayer* layer_;
+  std::unique_lock<std::mutex> lock_;
 };
 
 }  // namespace
 
 void drawSpotlightMask(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot, double opacity,
                        bool includeActive) {
-  OffscreenLayer layer(p);
-  QPainter& lp = layer.painter();
-  lp.fillRect(m.renderRect(snapshot.workingRect), QColor::fromRgbF(0, 0, 0, opacity));
-  lp.setCompositionMode(QPainter::CompositionMode_Clear);
-  for (const SpotlightShape& shape : spotlightShapes(snapshot, includeActive)) {
-    lp.fillPath(holePath(shape, m), Qt::black);
-  }
-  layer.composite();
+  // The working area less every hole, filled once: the same pixels as
+  // darkening the area and clearing the holes in a layer of its own, without a
+  // full-screen layer to fill, composite and clear on each redraw.
+  QPainterPath holes;
+  holes.setFillRule(Qt::WindingFill);
+  for (const SpotlightShape& shape : spotlightShapes(snapshot, includeActive)) holes.addPath(holePath(shape, m));
+  QPainterPath darkened;
+  darkened.addRect(m.renderRect(snapshot.workingRect));
+  if (!holes.isEmpty()) darkened = darkened.subtracted(holes);
+  p.save();
+  p.setOpacity(1.0);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.fillPath(darkened, QColor::fromRgbF(0, 0, 0, opacity));
+  p.restore();
 }
 
 bool addStrokedOutline(QPainterPath& target, const QPainterPath& source, double width) {
@@ -207,7 +249,8 @@ void drawSpotlightOuterBorder(QPainter& p, const RenderMapping& m, const RenderS
     }
   }
   if (!any) return;
-  OffscreenLayer layer(p);
+  KeptBorderLayer kept(snapshot.spotlightBorderLayer);
+  OffscreenLayer layer(p, borders.boundingRect(), kept.border());
   QPainter& lp = layer.painter();
   lp.fillPath(borders, colorFromARGB(color));
   lp.setCompositionMode(QPainter::CompositionMode_Clear);

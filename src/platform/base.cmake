@@ -29,7 +29,7 @@ vex_library(vex_platform_coordinates
 )
 
 if(NOT TARGET PkgConfig::VEX_XKB)
-  pkg_check_modules(VEX_XKB REQUIRED IMPORTED_TARGET GLOBAL xkbcommon xkbcommon-x11 xcb)
+  pkg_check_modules(VEX_XKB REQUIRED IMPORTED_TARGET GLOBAL xkbcommon xkbcommon-x11 xcb xcb-xkb)
 endif()
 
 vex_library(vex_platform_keys

@@ -84,5 +84,8 @@ QString specialKeyDisplayName(uint32_t macKeyCode);
 QString keyCharacterForMacKeyCode(uint32_t macKeyCode);
 // The same, always on the US layout (no display needed).
 QString usKeyCharacterForMacKeyCode(uint32_t macKeyCode);
+// How often the display's keymap has been read and compiled in this process:
+// once, then once more after each change the server reports.
+uint64_t keymapCompileCount();
 
 }  // namespace vex::platform

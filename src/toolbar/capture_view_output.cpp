@@ -2,6 +2,8 @@
 // its window hold, and the hooks that copy, save, pin and record it.
 #include "toolbar/capture_toolbar_controller.h"
 
+#include "annotation/annotation_editor.h"
+#include "app/localized_text.h"
 #include "capture/output/capture_output_panel.h"
 #include "capture/output/final_image.h"
 #include "capture/overlay/mode_indicator_window.h"
@@ -51,6 +53,11 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
   a.watermark.activeIndex = s.watermark.presetIndex;
   a.watermark.scale = s.watermark.scale;
   a.watermark.area = ws.selectedRect;
+  {
+    // Fills the screen's preview already computed for these pixels are replayed.
+    capture::AnnotationEditorCall call(view);
+    a.smartRemovalResults = call.editor().smartRemovalResults;
+  }
   for (const auto& preset : s.watermark.presets) {
     if (preset.kind == kWatermarkKindText) continue;
     const QImage image = toolbar.cachedImageForWatermarkPreset(view, preset);
@@ -67,6 +74,10 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
   inputs.editingPinnedArtifact = s.pinned.editingPinnedArtifact;
   inputs.editableOriginalCaptureMode = s.pinned.editableOriginalCaptureMode;
   inputs.shellStyle = s.tools.shellStyle;
+  QPointer<OverlayWindow> weakWindow(window);
+  inputs.showDrawingMessage = [weakWindow](const QString& message) {
+    if (weakWindow && weakWindow->isVisible()) weakWindow->modeIndicator()->showText(app::localizedText(message));
+  };
 
   capture::FinalArtifactInputs artifactInputs;
   artifactInputs.windowOrigin = frame.topLeft();

@@ -370,6 +370,36 @@ TEST_F(EditorTest, SmartRemovalPreviewAppliesItemsAndReusesEarlierFills) {
   EXPECT_GT(host.captures, 1);  // undo drops the previews: a full rebuild
 }
 
+TEST_F(EditorTest, UndoAndRedoRebuildTheSmartRemovalPreviewFromKeptFills) {
+  // A textured capture: each removal runs the patch search.
+  host.selectionImage = QImage(200, 200, QImage::Format_RGBA8888_Premultiplied);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) host.selectionImage.setPixelColor(x, y, QColor((x * 3 + y) & 0xFF, (x * y >> 4) & 0xFF, (y * 5) & 0xFF));
+  editor.tools.mosaicMode = 3;
+  drag(kToolMosaic, {40, 140}, {60, 160});
+  drag(kToolMosaic, {120, 40}, {150, 70});
+  ASSERT_TRUE(editor.ensureSmartRemovalPreview());
+  const QImage both = editor.previews.smartRemovalPreviewImage;
+  const auto& results = *editor.smartRemovalResults;
+  ASSERT_EQ(results.entryCount(), 2u);
+  struct Step {
+    const char* what;
+    bool undo;
+    uint64_t replays;  // fills replayed so far: none is computed again
+  } const steps[] = {{"undo", true, 1}, {"redo", false, 3}, {"undo again", true, 4}, {"redo again", false, 6}};
+  for (const Step& step : steps) {
+    if (step.undo) {
+      editor.undoLastAnnotation();
+    } else {
+      editor.redoLastAnnotation();
+    }
+    ASSERT_TRUE(editor.ensureSmartRemovalPreview()) << step.what;
+    EXPECT_EQ(results.entryCount(), 2u) << step.what;
+    EXPECT_EQ(results.replayCount(), step.replays) << step.what;
+    if (!step.undo) EXPECT_EQ(editor.previews.smartRemovalPreviewImage, both) << step.what;
+  }
+}
+
 TEST_F(EditorTest, MosaicAndEraserModeSwitches) {
   editor.tools.activeTool = kToolMosaic;
   host.activeAction = "mosaic";

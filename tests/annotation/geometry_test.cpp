@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "annotation/mosaic_pixels.h"
 #include "annotation/polyline_geometry.h"
 #include "annotation/smart_removal_engine.h"
+#include "annotation/smart_removal_results.h"
 #include "annotation/vector_path.h"
 
 using namespace vex::annotation;
@@ -208,4 +210,58 @@ TEST(SmartRemovalEngineTest, BlueFirstPixelsGiveTheSameFillAsRgba) {
   ASSERT_EQ(inpaintMaskedRegion(bgra.px.data(), 64, 64, 256, boxMask(20, 20, 12, 12), {}, true), kSmartRemovalFilled);
   for (int i = 0; i < 64 * 64; ++i) std::swap(bgra.px[i * 4], bgra.px[i * 4 + 2]);
   EXPECT_EQ(rgba.px, bgra.px);
+}
+
+TEST(SmartRemovalResultsTest, FillsAreReplayedOnlyForTheSameHoleOverTheSamePixels) {
+  // A textured picture, so the patch search (not the flat fill) runs.
+  Image textured(160, 160, 0, 0, 0);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 160; ++x) {
+      textured.at(x, y)[0] = static_cast<uint8_t>(x * 3 + y);
+      textured.at(x, y)[1] = static_cast<uint8_t>((x * y) >> 3);
+      textured.at(x, y)[2] = static_cast<uint8_t>(y * 5);
+    }
+  Image blueFirst = textured;
+  for (size_t i = 0; i + 3 < blueFirst.px.size(); i += 4) std::swap(blueFirst.px[i], blueFirst.px[i + 2]);
+  Image changedNearby = textured;
+  changedNearby.at(20, 20)[1] ^= 0x55;  // inside the working area, far from the hole
+  Image changedFarAway(400, 160, 0, 0, 0);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 160; ++x) std::copy_n(textured.at(x, y), 4, changedFarAway.at(x, y));
+  changedFarAway.at(399, 100)[0] = 9;  // 300 pixels from the hole: outside its working area
+
+  struct Step {
+    const char* what;
+    const Image* source;
+    bool storedBlueFirst;
+    RemovalMask mask;
+    bool replayed;
+  } const steps[] = {
+      {"first fill", &textured, false, boxMask(60, 60, 20, 16), false},
+      {"the same hole over the same pixels", &textured, false, boxMask(60, 60, 20, 16), true},
+      {"the same pixels stored blue first", &blueFirst, true, boxMask(60, 60, 20, 16), true},
+      {"a pixel under the working area changed", &changedNearby, false, boxMask(60, 60, 20, 16), false},
+      {"the hole moved", &textured, false, boxMask(61, 60, 20, 16), false},
+      {"the hole back where it was", &textured, false, boxMask(60, 60, 20, 16), true},
+      {"nothing around it to fill from", &textured, false, boxMask(0, 0, 160, 160), false},
+      {"the same failure again", &textured, false, boxMask(0, 0, 160, 160), true},
+  };
+  SmartRemovalResults results;
+  uint64_t replays = 0;
+  for (const Step& step : steps) {
+    Image cached = *step.source, direct = *step.source;
+    const int w = step.source->w, h = step.source->h;
+    const int got = results.inpaint(cached.px.data(), w, h, w * 4, step.mask, {}, step.storedBlueFirst);
+    const int expected = inpaintMaskedRegion(direct.px.data(), w, h, w * 4, step.mask, {}, step.storedBlueFirst);
+    EXPECT_EQ(got, expected) << step.what;
+    EXPECT_EQ(cached.px, direct.px) << step.what;
+    replays += step.replayed ? 1 : 0;
+    EXPECT_EQ(results.replayCount(), replays) << step.what;
+  }
+  EXPECT_EQ(results.entryCount(), 4u);
+  // A far-away change beyond the working area does not matter to the fill.
+  Image wide = changedFarAway, wideDirect = changedFarAway;
+  ASSERT_EQ(results.inpaint(wide.px.data(), 400, 160, 1600, boxMask(60, 60, 20, 16), {}, false), kSmartRemovalFilled);
+  ASSERT_EQ(inpaintMaskedRegion(wideDirect.px.data(), 400, 160, 1600, boxMask(60, 60, 20, 16), {}), kSmartRemovalFilled);
+  EXPECT_EQ(wide.px, wideDirect.px);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <thread>
@@ -446,4 +448,252 @@ TEST(TextFontsTest, MeasuringAndGeometryHelpers) {
   EXPECT_EQ(textHandleOffset(square, 1), QPointF(-10, -5));
   EXPECT_EQ(textHandleOffset(square, 6), QPointF(10, 5));
   EXPECT_EQ(textHandleOffset(square, 9), QPointF(0, 0));
+}
+
+namespace {
+
+// Dark pixels of a black-on-white rendering inside rows [top, bottom) and columns [left, right).
+int inkIn(const QImage& image, int left, int top, int right, int bottom) {
+  int ink = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, image.width()); ++x) ink += image.pixelColor(x, y).red() < 128;
+  return ink;
+}
+
+// Slope of the ink's centre line, as x moved per row going up (a shear of s leans s to the right).
+double inkLean(const QImage& image) {
+  std::vector<std::pair<double, double>> centres;  // (row, centre x)
+  for (int y = 0; y < image.height(); ++y) {
+    double weight = 0, sum = 0;
+    for (int x = 0; x < image.width(); ++x) {
+      const double dark = 1.0 - image.pixelColor(x, y).redF();
+      if (dark > 0.02) {
+        weight += dark;
+        sum += dark * x;
+      }
+    }
+    if (weight > 3) centres.push_back({double(y), sum / weight});
+  }
+  if (centres.size() < 20) return std::nan("");
+  // Leave the ends out: antialiased top and bottom edges pull the centre.
+  const size_t trim = centres.size() / 8;
+  double n = 0, sy = 0, sx = 0, syy = 0, sxy = 0;
+  for (size_t i = trim; i + trim < centres.size(); ++i) {
+    const auto [row, x] = centres[i];
+    n += 1, sy += row, sx += x, syy += row * row, sxy += row * x;
+  }
+  return -(n * sxy - sy * sx) / (n * syy - sy * sy);
+}
+
+QImage renderText(const AnnotationItem& text, int w, int h) {
+  QImage image = whiteImage(w, h);
+  renderAnnotationsIntoImage(image, snapshotOf({text}, QRectF(0, 0, w, h)), {0, 0}, 1, 1);
+  return image;
+}
+
+}  // namespace
+
+TEST(RendererOutput, TextLineFeedsStartNewLinesWhereTheBoxWasMeasured) {
+  // "a\nb" fits on one line of its box: only the line feed puts "b" below "a".
+  const double size = 20;
+  const QSizeF box = measureTextBlock("a\nb", "", false, false, size);
+  const QFontMetricsF metrics(fontForTextAnnotation("", false, false, size), const_cast<QPaintDevice*>(referenceTextDevice()));
+  const double spacing = metrics.lineSpacing();
+  ASSERT_NEAR(box.height(), std::ceil(2 * spacing + 8), 1e-9);
+  const AnnotationItem text{{"tool", "text"}, {"text", "a\nb"}, {"center", pointDictionary({100, 100})},
+                            {"width", box.width()}, {"height", box.height()}, {"fontSize", size},
+                            {"color", QVariant::fromValue<quint64>(0xFF000000u)}};
+  const QImage image = renderText(text, 200, 200);
+  const int left = static_cast<int>(100 - box.width() / 2 + 6);
+  const int top = static_cast<int>(std::round(100 - box.height() / 2 + 4));
+  const int firstEnd = static_cast<int>(top + spacing), secondEnd = static_cast<int>(top + 2 * spacing);
+  const int aRight = left + static_cast<int>(std::ceil(metrics.horizontalAdvance("a"))) + 1;
+  struct Band {
+    const char* what;
+    int left, top, right, bottom;
+    bool inked;
+  } const bands[] = {
+      {"a on the first line", left, top, aRight, firstEnd, true},
+      {"nothing after a on the first line", aRight, top, 200, firstEnd, false},
+      {"b on the second line", left, firstEnd, aRight + 2, secondEnd, true},
+      {"nothing below the measured box", 0, secondEnd + 4, 200, 200, false},
+  };
+  for (const Band& band : bands) {
+    const int ink = inkIn(image, band.left, band.top, band.right, band.bottom);
+    EXPECT_EQ(ink > 5, band.inked) << band.what << ": " << ink << " dark pixels";
+  }
+}
+
+TEST(RendererOutput, ItalicWithoutAnItalicFaceIsShearedByTheFixedAmount) {
+  const QString upright = QStringLiteral("Noto Sans CJK SC");
+  if (!QFontDatabase::hasFamily(upright)) GTEST_SKIP() << "needs the Noto Sans CJK SC family";
+  ASSERT_FALSE(familyHasItalicFace(upright));
+  const TextAnnotationFont slanted = resolveTextAnnotationFont(upright, false, true, 20);
+  EXPECT_EQ(slanted.shear, kSyntheticItalicShear);
+  EXPECT_FALSE(slanted.font.italic());  // no engine slant on top of the shear
+  EXPECT_EQ(resolveTextAnnotationFont(upright, false, false, 20).shear, 0);
+
+  struct Case {
+    bool italic;
+    double lean;
+  } const cases[] = {{false, 0.0}, {true, 0.23}};
+  for (const Case& c : cases) {
+    const QSizeF box = measureTextBlock("I", upright, false, c.italic, 200);
+    const AnnotationItem text{{"tool", "text"}, {"text", "I"}, {"center", pointDictionary({200, 200})},
+                              {"width", box.width() + 100}, {"height", box.height()}, {"fontSize", 200.0},
+                              {"fontFamily", upright}, {"italic", c.italic},
+                              {"color", QVariant::fromValue<quint64>(0xFF000000u)}};
+    EXPECT_NEAR(inkLean(renderText(text, 400, 400)), c.lean, 0.008) << "italic " << c.italic;
+  }
+
+  // A family with an italic face of its own uses that face.
+  for (const QString& family : QFontDatabase::families()) {
+    if (!familyHasItalicFace(family)) continue;
+    const TextAnnotationFont own = resolveTextAnnotationFont(family, false, true, 20);
+    EXPECT_EQ(own.shear, 0) << family.toStdString();
+    EXPECT_TRUE(own.font.italic()) << family.toStdString();
+    break;
+  }
+}
+
+namespace {
+
+int differingPixels(const QImage& a, const QImage& b) {
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      if (std::abs(p.red() - q.red()) > 2 || std::abs(p.green() - q.green()) > 2 || std::abs(p.blue() - q.blue()) > 2)
+        ++differing;
+    }
+  return differing;
+}
+
+// One screen redraw while a pattern box is dragged from `start` to `current`.
+QImage dragFrame(QPointF start, QPointF current, std::shared_ptr<PatternMosaicCache> cache) {
+  RenderSnapshot snapshot = snapshotOf({}, QRectF(0, 0, 200, 200));
+  snapshot.patternCache = std::move(cache);
+  snapshot.tools.activeTool = kToolMosaic;
+  snapshot.tools.mosaicMode = 1;
+  snapshot.tools.mosaicPattern = 4;
+  snapshot.tools.mosaicColorMask = 0x1FF;
+  snapshot.tools.currentMosaicSeed = 9;
+  snapshot.live.isAnnotating = true;
+  snapshot.live.annotationStartPoint = start;
+  snapshot.live.annotationCurrentPoint = current;
+  QImage screen = whiteImage(200, 200);
+  QPainter p(&screen);
+  beginYUpPainting(p, 200);
+  VectorPath clip;
+  clip.moveTo({0, 0}); clip.lineTo({200, 0}); clip.lineTo({200, 200}); clip.lineTo({0, 200}); clip.closeSubpath();
+  drawAnnotationPreview(p, {0, 0}, snapshot, clip);
+  return screen;
+}
+
+}  // namespace
+
+TEST(RendererScreen, DraggedPatternBoxIsRedrawnFromItsCacheWhileItsGridHolds) {
+  auto cache = std::make_shared<PatternMosaicCache>();
+  struct Frame {
+    QPointF current;
+    quint64 paintingsAfter;  // a new grid paints once more
+  } const frames[] = {
+      {{121, 91}, 1},
+      {{123, 92}, 1},   // same columns and rows: the painted cells are reused
+      {{124, 93}, 1},
+      {{170, 140}, 2},  // more columns and rows: painted anew
+  };
+  for (const Frame& f : frames) {
+    const QImage cached = dragFrame({20, 30}, f.current, cache);
+    EXPECT_EQ(cache->insertCount(), f.paintingsAfter) << f.current.x();
+    EXPECT_EQ(differingPixels(cached, dragFrame({20, 30}, f.current, nullptr)), 0) << f.current.x();
+  }
+  EXPECT_EQ(cache->entryCount(), 1);  // the item's earlier grid is not kept
+}
+
+TEST(RendererScreen, PatternMosaicMovedByWholePixelsReusesItsPaintedCells) {
+  PatternMosaicCache cache;
+  const auto box = [](QPointF origin, int seed) {
+    return AnnotationItem{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({origin, origin + QPointF(60, 40)})},
+                          {"mosaicPattern", 5}, {"mosaicColorMask", 0x1FF}, {"mosaicSeed", seed}};
+  };
+  struct Case {
+    QPointF origin;
+    int seed;
+    quint64 paintingsAfter;
+  } const cases[] = {
+      {{10, 10}, 11, 1},
+      {{13, 27}, 11, 1},    // moved by whole pixels: the same painting
+      {{30.5, 12}, 11, 2},  // half a pixel: painted for its own phase
+      {{13, 27}, 12, 3},    // another item
+  };
+  for (const Case& c : cases) {
+    QImage cached = whiteImage(100, 100), direct = whiteImage(100, 100);
+    for (auto [image, cachePointer] : {std::pair{&cached, &cache}, std::pair{&direct, (PatternMosaicCache*)nullptr}}) {
+      QPainter p(image);
+      beginYUpPainting(p, 100);
+      drawPatternMosaicItem(p, RenderMapping{}, box(c.origin, c.seed), cachePointer);
+    }
+    EXPECT_EQ(differingPixels(cached, direct), 0) << c.origin.x();
+    EXPECT_EQ(cache.insertCount(), c.paintingsAfter) << c.origin.x();
+  }
+  EXPECT_EQ(cache.entryCount(), 2);  // one painting per item
+}
+
+TEST(RendererScreen, SpotlightRedrawsDrawTheMaskDirectlyAndReuseTheBorderLayer) {
+  auto layer = std::make_shared<SpotlightBorderLayer>();
+  const uchar* borderPixels = nullptr;
+  // The spotlight moves between redraws: nothing of the earlier place may stay.
+  for (QPointF start : {QPointF(20, 20), QPointF(50, 30), QPointF(10, 60)}) {
+    const AnnotationItem spot{{"tool", "spotlightRect"}, {"start", pointDictionary(start)},
+                              {"end", pointDictionary(start + QPointF(30, 25))}, {"strokeWidth", 3.0},
+                              {"cornerRadius", 4.0}, {"opacity", 0.6}};
+    QImage kept = whiteImage(120, 120), fresh = whiteImage(120, 120);
+    for (auto [image, shared] : {std::pair{&kept, layer}, std::pair{&fresh, std::shared_ptr<SpotlightBorderLayer>()}}) {
+      RenderSnapshot snapshot = snapshotOf({spot}, QRectF(0, 0, 120, 120));
+      snapshot.spotlightBorderLayer = shared;
+      QPainter p(image);
+      beginYUpPainting(p, 120);
+      VectorPath clip;
+      clip.moveTo({0, 0}); clip.lineTo({120, 0}); clip.lineTo({120, 120}); clip.lineTo({0, 120}); clip.closeSubpath();
+      drawAnnotationPreview(p, {0, 0}, snapshot, clip);
+    }
+    EXPECT_EQ(differingPixels(kept, fresh), 0) << start.x();
+    // Darkened at 0.6 outside, untouched inside the hole (item y up, image rows down).
+    const QPoint inside(static_cast<int>(start.x() + 15), static_cast<int>(120 - start.y() - 12));
+    EXPECT_TRUE(isWhite(at(kept, inside.x(), inside.y()))) << start.x();
+    EXPECT_NEAR(at(kept, 115, 3).red(), 102, 3) << start.x();
+    if (!borderPixels) borderPixels = layer->border.constBits();
+    EXPECT_EQ(layer->border.constBits(), borderPixels) << "the border layer is allocated once";
+    ASSERT_EQ(layer->border.size(), QSize(120, 120));
+    int left = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) left += qAlpha(reinterpret_cast<const QRgb*>(layer->border.constScanLine(y))[x]) != 0;
+    EXPECT_EQ(left, 0) << "layer left dirty";
+  }
+}
+
+TEST(RendererOutput, OutputReplaysTheSmartRemovalFillThePreviewComputed) {
+  // The screen's preview applies removals to an RGBA copy of the selection;
+  // the output draws in Qt's native order. Both see the same pixels.
+  QImage selection(160, 120, QImage::Format_RGBA8888_Premultiplied);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) selection.setPixelColor(x, y, QColor((x * 3 + y) & 0xFF, (x * y >> 3) & 0xFF, (y * 5) & 0xFF));
+  const AnnotationItem removal{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{60, 50}, {80, 66}})}};
+  auto results = std::make_shared<SmartRemovalResults>();
+  QImage preview = selection.copy();
+  RenderReport report;
+  applySmartRemovalAnnotations(preview, RenderMapping{}, {removal}, &removal, &report, results.get());
+  ASSERT_TRUE(report.messages.isEmpty());
+  ASSERT_EQ(results->entryCount(), 1u);
+
+  RenderSnapshot snapshot = snapshotOf({removal}, QRectF(0, 0, 160, 120));
+  snapshot.smartRemovalResults = results;
+  QImage output = selection.copy(), direct = selection.copy();
+  renderAnnotationsIntoImage(output, snapshot, {0, 0}, 1, 1);
+  EXPECT_EQ(results->replayCount(), 1u);
+  snapshot.smartRemovalResults.reset();
+  renderAnnotationsIntoImage(direct, snapshot, {0, 0}, 1, 1);
+  EXPECT_EQ(output, direct);
+  EXPECT_EQ(output.convertToFormat(QImage::Format_RGBA8888_Premultiplied), preview);
 }

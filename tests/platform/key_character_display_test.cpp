@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 using namespace vex::platform;
 
@@ -32,4 +33,29 @@ TEST(KeyCharacterOnDisplay, FollowsTheDisplaysLayout) {
   EXPECT_EQ(keyCharacterForMacKeyCode(0x10), QStringLiteral("y"));
   ASSERT_EQ(std::system("setxkbmap -layout us"), 0);
   EXPECT_EQ(keyCharacterForMacKeyCode(0x00), QStringLiteral("a"));
+}
+
+TEST(KeyCharacterOnDisplay, KeymapIsCompiledOnceUntilTheServerChangesIt) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  const uint32_t keys[] = {0x00, 0x06, 0x10, 0x1B, 0x12, 0x31, 0x7A, 0x24, 0x52, 0x2F};
+  struct Step {
+    const char* layout;  // switched to before the lookups; null keeps the keymap
+    QString yKey;        // what the Y position types afterwards
+    uint64_t newCompiles;
+  } const steps[] = {
+      {"us", QStringLiteral("y"), 1},      // the first lookup after a new keymap compiles it
+      {nullptr, QStringLiteral("y"), 0},   // many lookups later: still that keymap
+      {"de", QStringLiteral("z"), 1},
+      {nullptr, QStringLiteral("z"), 0},
+      {"us", QStringLiteral("y"), 1},
+  };
+  keyCharacterForMacKeyCode(0x00);  // whatever keymap there was, it is read now
+  for (const Step& step : steps) {
+    if (step.layout) ASSERT_EQ(std::system((std::string("setxkbmap -layout ") + step.layout).c_str()), 0);
+    const uint64_t before = keymapCompileCount();
+    for (int round = 0; round < 20; ++round)
+      for (uint32_t key : keys) keyCharacterForMacKeyCode(key);
+    EXPECT_EQ(keyCharacterForMacKeyCode(0x10), step.yKey) << (step.layout ? step.layout : "unchanged");
+    EXPECT_EQ(keymapCompileCount() - before, step.newCompiles) << (step.layout ? step.layout : "unchanged");
+  }
 }

@@ -13,6 +13,7 @@
 #include "capture/output/device_shell.h"
 #include "capture/grab/hdr_image.h"
 #include "capture/selection/selection_geometry.h"
+#include "platform/system_log.h"
 
 namespace vex::capture {
 namespace {
@@ -80,26 +81,36 @@ QImage clipToShape(const QImage& bitmap, const QPainterPath& clip) {
   return masked;
 }
 
+// A removal that failed keeps the pixels it covers; the output is still made,
+// and the user is told what was left in place.
+void reportDrawing(const FinalImageInputs& inputs, const annotation::RenderReport& report) {
+  for (const QString& line : report.logLines) vex::platform::logLine(line.toStdString());
+  if (!inputs.showDrawingMessage) return;
+  for (const QString& message : report.messages) inputs.showDrawingMessage(message);
+}
+
 // Annotations with their own mapping, then the watermark with the
 // selection's: they differ only on a whiteboard, whose items live in
 // document points while the watermark belongs to the visible selection.
-void drawOverlays(QImage& bitmap, const annotation::RenderSnapshot& snapshot, QPointF annotationOffset,
-                  double annotationScaleX, double annotationScaleY, QPointF watermarkOffset, double watermarkScaleX,
-                  double watermarkScaleY) {
+annotation::RenderReport drawOverlays(QImage& bitmap, const annotation::RenderSnapshot& snapshot,
+                                      QPointF annotationOffset, double annotationScaleX, double annotationScaleY,
+                                      QPointF watermarkOffset, double watermarkScaleX, double watermarkScaleY) {
   const bool sameMapping = annotationOffset == watermarkOffset && annotationScaleX == watermarkScaleX &&
                            annotationScaleY == watermarkScaleY;
   if (sameMapping) {
-    annotation::renderAnnotationsIntoImage(bitmap, snapshot, annotationOffset, annotationScaleX, annotationScaleY);
-    return;
+    return annotation::renderAnnotationsIntoImage(bitmap, snapshot, annotationOffset, annotationScaleX,
+                                                  annotationScaleY);
   }
   annotation::RenderSnapshot itemsOnly = snapshot;
   itemsOnly.watermark.enabled = false;
-  annotation::renderAnnotationsIntoImage(bitmap, itemsOnly, annotationOffset, annotationScaleX, annotationScaleY);
+  const annotation::RenderReport report =
+      annotation::renderAnnotationsIntoImage(bitmap, itemsOnly, annotationOffset, annotationScaleX, annotationScaleY);
   if (watermarkActive(snapshot.watermark)) {
     annotation::RenderSnapshot watermarkOnly = snapshot;
     watermarkOnly.items.clear();
     annotation::renderAnnotationsIntoImage(bitmap, watermarkOnly, watermarkOffset, watermarkScaleX, watermarkScaleY);
   }
+  return report;
 }
 
 bool irregularSelectionUsable(const SelectionShapeState& shape) {
@@ -220,7 +231,8 @@ QImage createFinalImage(const FinalImageInputs& inputs) {
     annotation::RenderSnapshot snapshot = inputs.annotations;
     snapshot.selectedRect = QRectF(selection.x, selection.y, selection.width, selection.height);
     snapshot.watermark.area = snapshot.selectedRect;
-    drawOverlays(bitmap, snapshot, annotationOffset, annotationScaleX, annotationScaleY, selectionOrigin, sx, sy);
+    reportDrawing(inputs, drawOverlays(bitmap, snapshot, annotationOffset, annotationScaleX, annotationScaleY,
+                                       selectionOrigin, sx, sy));
   }
   QImage masked = clipToShape(bitmap, *clip);
   if (masked.isNull()) return {};
@@ -243,7 +255,7 @@ QImage createFinalLongEditingImage(const FinalImageInputs& inputs) {
   snapshot.selectedRect = QRectF(offset, longEditing.documentSize);
   snapshot.watermark.area = snapshot.selectedRect;
   if (!snapshot.items.isEmpty() || watermarkActive(snapshot.watermark)) {
-    annotation::renderAnnotationsIntoImage(bitmap, snapshot, offset, p, p);
+    reportDrawing(inputs, annotation::renderAnnotationsIntoImage(bitmap, snapshot, offset, p, p));
   }
 
   if (!inputs.editingPinnedArtifact || inputs.editableOriginalCaptureMode == modeNumber(CaptureMode::Long)) {

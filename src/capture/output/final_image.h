@@ -58,6 +58,11 @@ struct FinalImageInputs {
   int8_t editableOriginalCaptureMode = 0;
   int64_t shellStyle = 0;
   DeviceShellRenderer deviceShell;
+  // Shows a message of the drawing (a smart removal that failed and left its
+  // pixels as they were) in the capture window's mode indicator; unset, or
+  // left empty while the window is off the screen, the message goes unseen.
+  // The matching log lines are written whatever happens.
+  std::function<void(const QString& chineseMessage)> showDrawingMessage;
 };
 
 // The artifact record's context beyond the image.

@@ -727,6 +727,7 @@ void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, an
   snapshot.watermark.images = e.watermarkImages;
   snapshot.cornerReadout = annotation::CornerReadout{e.cornerReadout.visible, e.cornerReadout.label, e.cornerReadout.origin};
   snapshot.patternCache = e.patternMosaicCache;
+  snapshot.spotlightBorderLayer = e.spotlightBorderLayer;
 }
 
 void OverlayAnnotationBridge::releaseAnnotationEditor(OverlayView& view) {

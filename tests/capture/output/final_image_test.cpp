@@ -7,6 +7,7 @@
 #include "capture/output/capture_artifact_metadata.h"
 #include "capture/output/device_shell.h"
 #include "capture/output/final_image.h"
+#include "platform/system_log.h"
 
 using namespace vex::capture;
 using vex::annotation::AnnotationItem;
@@ -300,4 +301,38 @@ TEST(FinalArtifact, TimedCaptureModeCannotHoldAnEditableDocument) {
   FinalArtifactInputs artifactInputs;
   artifactInputs.editableState = QByteArray("s");
   EXPECT_FALSE(createFinalArtifact(inputs, artifactInputs));
+}
+
+TEST(FinalImageAnnotations, FailedSmartRemovalIsLoggedAndShownWhileTheOutputIsStillMade) {
+  struct Case {
+    const char* what;
+    int scale;
+    PlaneRect selection;
+    QPointF removalStart, removalEnd;
+    QString message;
+  } const cases[] = {
+      // Grown by 4 points the box covers the whole selection: nothing around it to fill from.
+      {"whole selection", 1, {10, 10, 30, 30}, {12, 12}, {38, 38}, QStringLiteral("智能擦除失败：缺少有效周边像素")},
+      // 672 x 672 pixels at 8 pixels per point: above the largest hole.
+      {"too large a hole", 8, {5, 5, 90, 90}, {12, 12}, {88, 88}, QStringLiteral("智能擦除失败：遮罩区域过大")},
+  };
+  for (const Case& c : cases) {
+    FinalImageInputs inputs = inputsFor(CaptureMode::Rect, c.selection, c.scale);
+    inputs.annotations.items = {{{"tool", "smartRemoval"}, {"mode", "rect"},
+                                 {"points", vex::annotation::pointList({c.removalStart, c.removalEnd})}}};
+    QStringList shown, logged;
+    inputs.showDrawingMessage = [&shown](const QString& message) { shown.append(message); };
+    vex::platform::setLogSink([&logged](std::string_view line) { logged.append(QString::fromUtf8(line.data(), qsizetype(line.size()))); });
+    const QImage cut = captureCurrentSelectionImage(inputs);
+    const QImage finished = createFinalImage(inputs);
+    vex::platform::setLogSink({});
+    ASSERT_FALSE(finished.isNull()) << c.what;
+    ASSERT_EQ(finished.size(), cut.size()) << c.what;
+    int changed = 0;
+    for (int y = 0; y < cut.height(); ++y)
+      for (int x = 0; x < cut.width(); ++x) changed += finished.pixelColor(x, y) != cut.pixelColor(x, y);
+    EXPECT_EQ(changed, 0) << c.what << ": the pixels stay as they were";
+    EXPECT_EQ(shown, QStringList{c.message}) << c.what;
+    EXPECT_EQ(logged, QStringList{QStringLiteral("[Vexmora] 智能擦除计算失败，保留原图")}) << c.what;
+  }
 }
