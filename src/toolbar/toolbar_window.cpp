@@ -1,7 +1,6 @@
 #include "toolbar/toolbar_window.h"
 
 #include <QCloseEvent>
-#include <QMoveEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -53,6 +52,9 @@ void ToolbarWindow::setScreenFrame(const QRectF& frame) {
   const QRect global = platform::screenRectToQtGlobal(frame).toRect();
   setGeometry(global);
   view_->setGeometry(0, 0, global.width(), global.height());
+  // Open panels follow the toolbar.
+  if (colorPaletteWindow_ && colorPaletteWindow_->isVisible()) colorPaletteWindow_->showForToolbar(this);
+  if (isFontPickerVisible()) fontPickerWindow_->showForToolbar(this);
 }
 
 void ToolbarWindow::placeBelowSelection(const QRectF& selection, const QRectF& visible) {
@@ -393,11 +395,6 @@ void ToolbarWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void ToolbarWindow::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  // Open panels follow the toolbar.
-  if (colorPaletteWindow_ && colorPaletteWindow_->isVisible()) colorPaletteWindow_->showForToolbar(this);
-  if (isFontPickerVisible()) fontPickerWindow_->showForToolbar(this);
-}
+
 
 }  // namespace vex::toolbar

@@ -156,7 +156,6 @@ class ToolbarWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
 
  private:
   void redrawStyles();

@@ -12,3 +12,9 @@ vex_test(toolbar_sticker_store_test
   ENV offscreen
   TIMEOUT 120
 )
+vex_test(toolbar_pickers_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbar_pickers_test.cpp
+  LIBS vex_toolbar
+  ENV offscreen
+  TIMEOUT 120
+)
