@@ -23,8 +23,8 @@ int64_t inRangeOrZero(int64_t v, int64_t max) { return v >= 0 && v <= max ? v : 
 }  // namespace
 
 ToolbarWindow::ToolbarWindow(const QPointF& screenPoint, bool vertical)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       verticalLayout_(vertical) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -73,6 +73,9 @@ void ToolbarWindow::placeBelowSelection(const QRectF& selection) {
 void ToolbarWindow::orderFront() {
   show();
   raise();
+  // The open panels stand above the toolbar, the font list above the palette.
+  for (PickerWindow* panel : std::initializer_list<PickerWindow*>{colorPaletteWindow_, stickerPickerWindow_, fontPickerWindow_})
+    if (panel && panel->isVisible()) panel->orderFrontRegardless();
 }
 
 void ToolbarWindow::redrawStyles() {

@@ -56,7 +56,8 @@ class ToolbarWindow : public QWidget {
   // The same within the visible frame of the screen holding the selection's
   // centre (the primary screen when none does).
   void placeBelowSelection(const QRectF& selectionScreenRect);
-  // Shows the toolbar above the capture windows without taking the keyboard.
+  // Shows the toolbar above the capture windows without taking the keyboard,
+  // and its open panels above it.
   void orderFront();
 
   // Tool state.
