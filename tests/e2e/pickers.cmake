@@ -7,7 +7,7 @@ vex_test(e2e_pickers_test
           ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
   LIBS Qt6::Gui Qt6::DBus PkgConfig::VEX_E2E_PICKERS_XCB
   ENV display
-  TIMEOUT 180
+  TIMEOUT 300
 )
 target_compile_definitions(e2e_pickers_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
 add_dependencies(e2e_pickers_test vexmora)

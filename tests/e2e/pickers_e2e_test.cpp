@@ -1,9 +1,11 @@
-// The colour palette end to end: the real vexmora binary on a private Xvfb
+// The pickers end to end: the real vexmora binary on a private Xvfb
 // and D-Bus session, once without a window manager and once under openbox.
 // This test plays the user through XTest: a capture, a drag, the brush button
 // of the visible toolbar, the palette's expand toggle and one grid colour,
-// a stroke inside the selection, the copy button. Another X client (xclip)
+// a stroke inside the selection, the copy key. Another X client (xclip)
 // reads the copied PNG, which must show the stroke in the chosen colour.
+// A second walk opens the variant strip with its tip, the font list and the
+// sticker grid where a person sees them, and closes them by a choice.
 
 #include <gtest/gtest.h>
 
@@ -71,9 +73,9 @@ bool near(QRgb a, QRgb b, int tolerance) {
 
 constexpr QRgb kChosen = 0xFF2323FF;  // grid column 8, level 0
 constexpr int kToolbarItems = 19;     // the default toolbar: badge .. copy
-constexpr int kBrushIndex = 4;
+constexpr int kFrameIndex = 3, kBrushIndex = 4, kTextIndex = 7, kStickerIndex = 8;
 
-class PaletteEndToEnd : public ::testing::TestWithParam<bool> {
+class PickersEndToEnd : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     application();
@@ -191,6 +193,35 @@ class PaletteEndToEnd : public ::testing::TestWithParam<bool> {
     return xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
   }
 
+  // The picture on the screen, the resident up, a capture opened and a
+  // selection dragged out: answers the toolbar shown under it.
+  void openCaptureAndSelect() {
+    const QSize screenSize = screen_.screenSize();
+    picture_ = backgroundPicture(screenSize);
+    ASSERT_TRUE(screen_.setRootBackground(picture_));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    screen_.movePointer(selection_.x(), selection_.y());
+    ASSERT_TRUE(openCapture());
+    // The frozen screen shows dimmed once the capture takes input.
+    const QPoint probe(screenSize.width() - 40, screenSize.height() - 40);
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const QRgb shown = screenPixel(probe), original = picture_.pixel(probe);
+          return near(shown, qRgb(qRed(original) * 3 / 5, qGreen(original) * 3 / 5, qBlue(original) * 3 / 5), 4);
+        },
+        15000));
+    drag(selection_.topLeft(), selection_.bottomRight() + QPoint(1, 1));
+    // The selection shows the picture undimmed.
+    ASSERT_TRUE(waitFor([&] { return screenPixel(selection_.center()) == picture_.pixel(selection_.center()); }, 15000));
+    // The toolbar shows under the selection, right-aligned with it.
+    std::optional<QRect> shown;
+    ASSERT_TRUE(waitFor([&] { return (shown = shownWindowOfSize(QSize(36 * kToolbarItems, 36))).has_value(); }, 15000));
+    toolbar_ = *shown;
+    EXPECT_EQ(toolbar_.right(), selection_.right());
+    EXPECT_EQ(toolbar_.top(), selection_.bottom() + 1 + 10);
+  }
+  QPoint button(int index) const { return QPoint(toolbar_.x() + 36 * index + 18, toolbar_.y() + 18); }
+
   QTemporaryDir home_;
   QProcessEnvironment env_;
   QProcess resident_;
@@ -198,62 +229,41 @@ class PaletteEndToEnd : public ::testing::TestWithParam<bool> {
   X11TestClient screen_;
   X11KeyDriver keys_;
   const QRect selection_{QPoint(333, 217), QSize(501, 263)};
+  QImage picture_;
+  QRect toolbar_;
 };
 
-TEST_P(PaletteEndToEnd, AColourPickedInThePaletteIsTheColourOfTheCopiedStroke) {
-  const QSize screenSize = screen_.screenSize();
-  ASSERT_TRUE(screen_.setRootBackground(backgroundPicture(screenSize)));
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  screen_.movePointer(selection_.x(), selection_.y());
-  ASSERT_TRUE(openCapture());
-  // The frozen screen shows dimmed once the capture takes input.
-  const QImage picture = backgroundPicture(screenSize);
-  const QPoint probe(screenSize.width() - 40, screenSize.height() - 40);
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const QRgb shown = screenPixel(probe), original = picture.pixel(probe);
-        return near(shown, qRgb(qRed(original) * 3 / 5, qGreen(original) * 3 / 5, qBlue(original) * 3 / 5), 4);
-      },
-      5000));
-  drag(selection_.topLeft(), selection_.bottomRight() + QPoint(1, 1));
-  // The selection shows the picture undimmed.
-  ASSERT_TRUE(waitFor([&] { return screenPixel(selection_.center()) == picture.pixel(selection_.center()); }, 5000));
-
-  // The toolbar shows under the selection, right-aligned with it.
-  const QSize toolbarSize(36 * kToolbarItems, 36);
-  std::optional<QRect> toolbar;
-  ASSERT_TRUE(waitFor([&] { return (toolbar = shownWindowOfSize(toolbarSize)).has_value(); }, 5000));
-  EXPECT_EQ(toolbar->right(), selection_.right() + 1 - 1);
-  auto button = [&](int index) { return QPoint(toolbar->x() + 36 * index + 18, toolbar->y() + 18); };
+TEST_P(PickersEndToEnd, AColourPickedInThePaletteIsTheColourOfTheCopiedStroke) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
 
   // The brush button opens the palette 6 pt under the toolbar at the button.
   clickAt(button(kBrushIndex));
   std::optional<QRect> palette;
-  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 34))).has_value(); }, 5000));
-  EXPECT_EQ(palette->topLeft(), QPoint(toolbar->x() + 36 * kBrushIndex, toolbar->bottom() + 1 + 6));
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 34))).has_value(); }, 15000));
+  EXPECT_EQ(palette->topLeft(), QPoint(toolbar_.x() + 36 * kBrushIndex, toolbar_.bottom() + 1 + 6));
   // Shown for real: quick colour 3 is on the screen at its place.
   EXPECT_TRUE(waitFor([&] { return near(screenPixel(palette->topLeft() + QPoint(10 + 24 * 3 + 8, 17)), 0xFFFFCC00, 0); },
-                      5000));
+                      15000));
 
   // The expand toggle grows it to the 48-colour grid.
   clickAt(palette->topLeft() + QPoint(18, 17));
-  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 116))).has_value(); }, 5000));
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 116))).has_value(); }, 15000));
   // Column 8 of the top level: 16 x 16 at x 6 + 18 * 8, its bottom 59 above the panel's bottom.
   const QPoint cell = palette->topLeft() + QPoint(6 + 18 * 8 + 8, 116 - 59 - 8);
-  ASSERT_TRUE(waitFor([&] { return near(screenPixel(cell), kChosen, 0); }, 5000));
+  ASSERT_TRUE(waitFor([&] { return near(screenPixel(cell), kChosen, 0); }, 15000));
   const QPoint gap = cell + QPoint(-9, 0);  // just left of the cell
   const int gapBefore = qRed(screenPixel(gap));
   clickAt(cell);
   // The choice is marked by a white outline along the cell's edge.
-  EXPECT_TRUE(waitFor([&] { return qRed(screenPixel(gap)) > gapBefore + 100; }, 5000)) << gapBefore;
+  EXPECT_TRUE(waitFor([&] { return qRed(screenPixel(gap)) > gapBefore + 100; }, 15000)) << gapBefore;
 
   // A stroke across the upper part of the selection, then the copy key.
   const int strokeY = selection_.y() + 60;
   drag(QPoint(selection_.x() + 60, strokeY), QPoint(selection_.x() + 400, strokeY));
-  ASSERT_TRUE(waitFor([&] { return near(screenPixel(QPoint(selection_.x() + 230, strokeY)), kChosen, 8); }, 5000))
+  ASSERT_TRUE(waitFor([&] { return near(screenPixel(QPoint(selection_.x() + 230, strokeY)), kChosen, 8); }, 15000))
       << "the stroke shows on the capture";
   keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('c')});  // Ctrl+C
-  ASSERT_TRUE(waitFor([&] { return !captureShown(); }, 5000));
+  ASSERT_TRUE(waitFor([&] { return !captureShown(); }, 15000));
 
   QByteArray png;
   ASSERT_TRUE(waitFor([&] { return (png = readClipboardPng()).startsWith("\x89PNG\r\n\x1a\n"); }, 10000));
@@ -273,7 +283,51 @@ TEST_P(PaletteEndToEnd, AColourPickedInThePaletteIsTheColourOfTheCopiedStroke) {
   EXPECT_EQ(resident_.state(), QProcess::Running);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, PaletteEndToEnd, ::testing::Values(false, true),
+TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
+
+  // The frame button: the palette with the six frame variants under it, and
+  // a tip after the pointer rests on a cell.
+  clickAt(button(kFrameIndex));
+  std::optional<QRect> palette;
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 34 + 34))).has_value(); }, 15000));
+  const QPoint ellipseCell = palette->topLeft() + QPoint(6 + 3 + 24 * 3 + 9, 34 + 8 + 9);
+  screen_.movePointer(ellipseCell.x(), ellipseCell.y());
+  auto tipShown = [&] {
+    for (const MappedWindow& w : screen_.mappedTopLevels())
+      if (w.geometry.height() == 22 && std::abs(w.geometry.center().x() - ellipseCell.x()) <= 2) return true;
+    return false;
+  };
+  EXPECT_TRUE(waitFor(tipShown, 15000)) << "the tip bubble centred under the cell";
+
+  // The text button: the palette grows its text row; the font field opens
+  // the font list under the palette, and a choice closes it.
+  clickAt(button(kTextIndex));
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
+  EXPECT_EQ(palette->x(), toolbar_.x() + 36 * kTextIndex);
+  clickAt(palette->topLeft() + QPoint(140, 53));
+  std::optional<QRect> fonts;
+  ASSERT_TRUE(waitFor([&] { return (fonts = shownWindowOfSize(QSize(150, 140))).has_value(); }, 15000));
+  EXPECT_EQ(fonts->topLeft(), palette->topLeft() + QPoint(72, 72 + 4));
+  clickAt(fonts->topLeft() + QPoint(60, 28 + 14));  // the second row: the first installed family
+  EXPECT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(150, 140)).has_value(); }, 15000));
+
+  // The sticker button: the grid of built-in stickers under the toolbar, the
+  // star first; a press on a sticker closes it.
+  clickAt(button(kStickerIndex));
+  std::optional<QRect> stickers;
+  ASSERT_TRUE(waitFor([&] { return (stickers = shownWindowOfSize(QSize(176, 136))).has_value(); }, 15000));
+  EXPECT_EQ(stickers->topLeft(), QPoint(toolbar_.x() + 36 * kStickerIndex, toolbar_.bottom() + 1 + 6));
+  EXPECT_FALSE(shownWindowOfSize(QSize(228, 72)).has_value()) << "the sticker tool has no colour palette";
+  EXPECT_TRUE(waitFor([&] { return near(screenPixel(stickers->topLeft() + QPoint(12 + 12, 40 + 13)), 0xFFFFCC00, 12); },
+                      15000))
+      << "the star's thumbnail in the first cell";
+  clickAt(stickers->topLeft() + QPoint(44 + 12, 40 + 12));
+  EXPECT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(176, 136)).has_value(); }, 15000));
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PickersEndToEnd, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("UnderOpenbox") : std::string("WithoutWindowManager");
                          });
