@@ -120,7 +120,7 @@ QStringList VexmoraStickerStore::userStickerPaths() {
   if (!found) return {};
   const QString folder = QDir::cleanPath(*found);
   QStringList names;
-  const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+  const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : entries) {
     // Regular files only: a link is not one, even when it points at one.
     if (entry.isSymLink() || !entry.isFile() || entry.fileName().startsWith(QLatin1Char('.'))) continue;

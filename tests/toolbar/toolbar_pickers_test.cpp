@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -139,6 +140,7 @@ TEST_F(ToolbarPickersTest, MosaicMaskAndWhiteboardModes) {
 }
 
 TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
+  const auto systemFamilies = VexmoraFontPickerView::availableFamilies();
   VexmoraFontPickerView::availableFamilies() = [] {
     std::vector<std::string> names;
     for (int i = 0; i < 14; ++i) names.push_back("Family " + std::to_string(i));
@@ -180,7 +182,20 @@ TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
   toolbar_->setFontPickerVisible(true);
   toolbar_->setActiveAction("arrow");
   EXPECT_FALSE(fonts->isVisible());
-  VexmoraFontPickerView::availableFamilies() = [] { return std::vector<std::string>(); };
+  VexmoraFontPickerView::availableFamilies() = systemFamilies;
+}
+
+TEST_F(ToolbarPickersTest, FontListComesFromTheInstalledFamilies) {
+  toolbar_->setTextFontFamily(QStringLiteral("No Such Family"));
+  toolbar_->setActiveAction("text");
+  toolbar_->setColorPaletteVisible(true);
+  toolbar_->setFontPickerVisible(true);
+  const FontPickerList& list = toolbar_->fontPickerWindow()->pickerView()->list();
+  ASSERT_GE(list.families.size(), 3u) << "the test machine has fonts installed";
+  EXPECT_EQ(list.families[0], "");
+  EXPECT_EQ(list.families[1], "No Such Family") << "the current family comes second, installed or not";
+  for (size_t i = 2; i < list.families.size(); ++i)
+    EXPECT_TRUE(QFontDatabase::hasFamily(QString::fromStdString(list.families[i]))) << list.families[i];
 }
 
 TEST_F(ToolbarPickersTest, VariantStripSendsIdentifiersAndShowsTips) {
