@@ -216,6 +216,10 @@ void VexmoraColorPaletteWindow::showForToolbar(ToolbarWindow* toolbar) {
   paletteView_->setGeometry(0, 0, int(w), int(c + v));
   paletteView_->update();
   variantView_->update();
+  if (c + v <= 0) {
+    orderOut();  // nothing requested: no empty panel on screen
+    return;
+  }
 
   PalettePlacementInput in;
   in.toolbarFrame = toolbar->screenFrame();
