@@ -54,6 +54,27 @@ bool waitFor(const std::function<bool()>& done, int milliseconds) {
   return true;
 }
 
+// The condition has held without a break for `steadyMs` (windows raised in
+// several steps settle), within the deadline.
+bool waitForSteady(const std::function<bool()>& done, int steadyMs, int milliseconds) {
+  QElapsedTimer timer, steady;
+  timer.start();
+  bool holding = false;
+  while (timer.elapsed() <= milliseconds) {
+    if (!done()) {
+      holding = false;
+    } else if (!holding) {
+      holding = true;
+      steady.start();
+    } else if (steady.elapsed() >= steadyMs) {
+      return true;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(5);
+  }
+  return false;
+}
+
 // Calm cells of mid colours: no channel ever reaches 0 or 255, so every
 // palette colour with a full channel is absent from the picture.
 QImage backgroundPicture(QSize size) {
@@ -164,6 +185,18 @@ class PickersEndToEnd : public ::testing::TestWithParam<bool> {
     return shown.isNull() ? 0 : shown.pixel(0, 0);
   }
 
+  // The screen shows one of our controls at p, not the frozen picture.
+  bool controlShownAt(QPoint p) {
+    const QRgb shown = screenPixel(p), original = picture_.pixel(p);
+    const QRgb dimmed = qRgb(qRed(original) * 3 / 5, qGreen(original) * 3 / 5, qBlue(original) * 3 / 5);
+    return !near(shown, dimmed, 4) && !near(shown, original, 4);
+  }
+  // A person clicks what they see: wait until the control is on top at p.
+  void clickWhenShown(QPoint p) {
+    ASSERT_TRUE(waitForSteady([&] { return controlShownAt(p); }, 150, 15000)) << p.x() << "," << p.y();
+    clickAt(p);
+  }
+
   void clickAt(QPoint p) {
     screen_.movePointer(p.x(), p.y());
     screen_.pressButton(1);
@@ -237,7 +270,7 @@ TEST_P(PickersEndToEnd, AColourPickedInThePaletteIsTheColourOfTheCopiedStroke) {
   ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
 
   // The brush button opens the palette 6 pt under the toolbar at the button.
-  clickAt(button(kBrushIndex));
+  clickWhenShown(button(kBrushIndex));
   std::optional<QRect> palette;
   ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 34))).has_value(); }, 15000));
   EXPECT_EQ(palette->topLeft(), QPoint(toolbar_.x() + 36 * kBrushIndex, toolbar_.bottom() + 1 + 6));
@@ -246,14 +279,14 @@ TEST_P(PickersEndToEnd, AColourPickedInThePaletteIsTheColourOfTheCopiedStroke) {
                       15000));
 
   // The expand toggle grows it to the 48-colour grid.
-  clickAt(palette->topLeft() + QPoint(18, 17));
+  clickWhenShown(palette->topLeft() + QPoint(18, 17));
   ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 116))).has_value(); }, 15000));
   // Column 8 of the top level: 16 x 16 at x 6 + 18 * 8, its bottom 59 above the panel's bottom.
   const QPoint cell = palette->topLeft() + QPoint(6 + 18 * 8 + 8, 116 - 59 - 8);
   ASSERT_TRUE(waitFor([&] { return near(screenPixel(cell), kChosen, 0); }, 15000));
   const QPoint gap = cell + QPoint(-9, 0);  // just left of the cell
   const int gapBefore = qRed(screenPixel(gap));
-  clickAt(cell);
+  clickWhenShown(cell);
   // The choice is marked by a white outline along the cell's edge.
   EXPECT_TRUE(waitFor([&] { return qRed(screenPixel(gap)) > gapBefore + 100; }, 15000)) << gapBefore;
 
@@ -288,7 +321,7 @@ TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) 
 
   // The frame button: the palette with the six frame variants under it, and
   // a tip after the pointer rests on a cell.
-  clickAt(button(kFrameIndex));
+  clickWhenShown(button(kFrameIndex));
   std::optional<QRect> palette;
   ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 34 + 34))).has_value(); }, 15000));
   const QPoint ellipseCell = palette->topLeft() + QPoint(6 + 3 + 24 * 3 + 9, 34 + 8 + 9);
@@ -302,19 +335,19 @@ TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) 
 
   // The text button: the palette grows its text row; the font field opens
   // the font list under the palette, and a choice closes it.
-  clickAt(button(kTextIndex));
+  clickWhenShown(button(kTextIndex));
   ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
   EXPECT_EQ(palette->x(), toolbar_.x() + 36 * kTextIndex);
-  clickAt(palette->topLeft() + QPoint(140, 53));
+  clickWhenShown(palette->topLeft() + QPoint(75, 43));  // the font field
   std::optional<QRect> fonts;
   ASSERT_TRUE(waitFor([&] { return (fonts = shownWindowOfSize(QSize(150, 140))).has_value(); }, 15000));
   EXPECT_EQ(fonts->topLeft(), palette->topLeft() + QPoint(72, 72 + 4));
-  clickAt(fonts->topLeft() + QPoint(60, 28 + 14));  // the second row: the first installed family
+  clickWhenShown(fonts->topLeft() + QPoint(6, 28 + 14));  // the second row: the first installed family
   EXPECT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(150, 140)).has_value(); }, 15000));
 
   // The sticker button: the grid of built-in stickers under the toolbar, the
   // star first; a press on a sticker closes it.
-  clickAt(button(kStickerIndex));
+  clickWhenShown(button(kStickerIndex));
   std::optional<QRect> stickers;
   ASSERT_TRUE(waitFor([&] { return (stickers = shownWindowOfSize(QSize(176, 136))).has_value(); }, 15000));
   EXPECT_EQ(stickers->topLeft(), QPoint(toolbar_.x() + 36 * kStickerIndex, toolbar_.bottom() + 1 + 6));
@@ -322,7 +355,7 @@ TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) 
   EXPECT_TRUE(waitFor([&] { return near(screenPixel(stickers->topLeft() + QPoint(12 + 12, 40 + 13)), 0xFFFFCC00, 12); },
                       15000))
       << "the star's thumbnail in the first cell";
-  clickAt(stickers->topLeft() + QPoint(44 + 12, 40 + 12));
+  clickWhenShown(stickers->topLeft() + QPoint(44 + 12, 40 + 12));
   EXPECT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(176, 136)).has_value(); }, 15000));
   EXPECT_EQ(resident_.state(), QProcess::Running);
 }
