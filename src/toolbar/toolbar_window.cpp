@@ -7,12 +7,12 @@
 #include <algorithm>
 
 #include "platform/coordinate_spaces.h"
-#include "toolbar/color_palette_window.h"
-#include "toolbar/font_picker_window.h"
-#include "toolbar/sticker_picker_window.h"
+#include "toolbar/pickers/color_palette_window.h"
+#include "toolbar/pickers/font_picker_window.h"
+#include "toolbar/pickers/sticker_picker_window.h"
 #include "toolbar/toolbar_geometry.h"
-#include "toolbar/variant_picker_table.h"
-#include "toolbar/variant_picker_view.h"
+#include "toolbar/pickers/variant_picker_table.h"
+#include "toolbar/pickers/variant_picker_view.h"
 #include "toolbar/toolbar_view.h"
 #include "toolbar/toolbar_visible_items.h"
 

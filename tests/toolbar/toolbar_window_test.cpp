@@ -12,7 +12,7 @@
 #include "platform/temporary_home.h"
 #include "platform/user_defaults.h"
 #include "support/qt_app_fixture.h"
-#include "toolbar/color_palette_window.h"
+#include "toolbar/pickers/color_palette_window.h"
 #include "toolbar/toolbar_geometry.h"
 #include "toolbar/toolbar_tip_window.h"
 #include "toolbar/toolbar_view.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "toolbar/color_palette_layout.h"
+#include "toolbar/pickers/color_palette_layout.h"
 
 namespace vex::toolbar {
 namespace {

@@ -1,16 +1,5 @@
-# The pickers' plain logic (palette colours and hit tests, variant tables,
-# font list batches, sticker grid and placements), the user sticker store,
-# and the built-in stickers: drawn by code, rendered to PNG files by a build
-# step and compiled into the program under ":/stickers/".
-vex_library(vex_toolbar_picker_logic
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/color_palette_layout.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/variant_picker_table.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/font_picker_list.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sticker_picker_layout.cpp
-  LIBS vex_capture_device_shell Qt6::Core
-)
-
+# The user sticker store and the built-in stickers: drawn by code, rendered
+# to PNG files by a build step and compiled into the program under ":/stickers/".
 vex_library(vex_toolbar_sticker_drawings
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/builtin_sticker_drawings.cpp
   LIBS Qt6::Gui

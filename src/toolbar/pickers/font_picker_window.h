@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "toolbar/font_picker_list.h"
-#include "toolbar/picker_window_base.h"
+#include "toolbar/pickers/font_picker_list.h"
+#include "toolbar/pickers/picker_window_base.h"
 
 namespace vex::toolbar {
 

@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "toolbar/picker_window_base.h"
+#include "toolbar/pickers/picker_window_base.h"
 
 namespace vex::toolbar {
 

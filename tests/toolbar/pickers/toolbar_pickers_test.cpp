@@ -19,14 +19,14 @@
 #include "platform/temporary_home.h"
 #include "platform/user_defaults.h"
 #include "support/qt_app_fixture.h"
-#include "toolbar/builtin_sticker_drawings.h"
-#include "toolbar/color_palette_window.h"
-#include "toolbar/font_picker_window.h"
-#include "toolbar/sticker_picker_window.h"
-#include "toolbar/sticker_store.h"
+#include "toolbar/stickers/builtin_sticker_drawings.h"
+#include "toolbar/pickers/color_palette_window.h"
+#include "toolbar/pickers/font_picker_window.h"
+#include "toolbar/pickers/sticker_picker_window.h"
+#include "toolbar/stickers/sticker_store.h"
 #include "toolbar/toolbar_tip_window.h"
 #include "toolbar/toolbar_window.h"
-#include "toolbar/variant_picker_view.h"
+#include "toolbar/pickers/variant_picker_view.h"
 
 namespace vex::toolbar {
 namespace {

@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "toolbar/color_palette_layout.h"
-#include "toolbar/picker_window_base.h"
+#include "toolbar/pickers/color_palette_layout.h"
+#include "toolbar/pickers/picker_window_base.h"
 
 namespace vex::toolbar {
 

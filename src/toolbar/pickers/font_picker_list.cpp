@@ -1,4 +1,4 @@
-#include "toolbar/font_picker_list.h"
+#include "toolbar/pickers/font_picker_list.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "toolbar/variant_picker_table.h"
+#include "toolbar/pickers/variant_picker_table.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "toolbar/picker_window_base.h"
+#include "toolbar/pickers/picker_window_base.h"
 
 #include <QGuiApplication>
 #include <QScreen>

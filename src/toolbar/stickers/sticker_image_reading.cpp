@@ -1,4 +1,4 @@
-#include "toolbar/sticker_image_reading.h"
+#include "toolbar/stickers/sticker_image_reading.h"
 
 #include <QImageIOHandler>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "toolbar/builtin_sticker_drawings.h"
+#include "toolbar/stickers/builtin_sticker_drawings.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "toolbar/font_picker_window.h"
+#include "toolbar/pickers/font_picker_window.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -8,7 +8,7 @@
 #include <QWheelEvent>
 
 #include "annotation/text_fonts.h"
-#include "toolbar/sticker_picker_layout.h"
+#include "toolbar/pickers/sticker_picker_layout.h"
 #include "toolbar/toolbar_window.h"
 
 namespace vex::toolbar {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "toolbar/font_picker_list.h"
-#include "toolbar/sticker_picker_layout.h"
-#include "toolbar/variant_picker_table.h"
+#include "toolbar/pickers/font_picker_list.h"
+#include "toolbar/pickers/sticker_picker_layout.h"
+#include "toolbar/pickers/variant_picker_table.h"
 
 namespace vex::toolbar {
 namespace {

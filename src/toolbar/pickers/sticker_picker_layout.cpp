@@ -1,10 +1,10 @@
-#include "toolbar/sticker_picker_layout.h"
+#include "toolbar/pickers/sticker_picker_layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "toolbar/color_palette_layout.h"
-#include "toolbar/font_picker_list.h"
+#include "toolbar/pickers/color_palette_layout.h"
+#include "toolbar/pickers/font_picker_list.h"
 
 namespace vex::toolbar {
 

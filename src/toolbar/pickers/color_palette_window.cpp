@@ -1,4 +1,4 @@
-#include "toolbar/color_palette_window.h"
+#include "toolbar/pickers/color_palette_window.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,8 +9,8 @@
 #include "annotation/text_fonts.h"
 #include "toolbar/toolbar_view.h"
 #include "toolbar/toolbar_window.h"
-#include "toolbar/variant_picker_table.h"
-#include "toolbar/variant_picker_view.h"
+#include "toolbar/pickers/variant_picker_table.h"
+#include "toolbar/pickers/variant_picker_view.h"
 
 namespace vex::toolbar {
 

@@ -1,4 +1,4 @@
-#include "toolbar/color_palette_layout.h"
+#include "toolbar/pickers/color_palette_layout.h"
 
 #include <algorithm>
 #include <cmath>

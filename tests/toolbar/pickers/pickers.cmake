@@ -6,12 +6,6 @@ vex_test(toolbar_picker_tables_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/picker_tables_test.cpp
   LIBS vex_toolbar_picker_logic
 )
-vex_test(toolbar_sticker_store_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sticker_store_test.cpp
-  LIBS vex_toolbar_stickers Qt6::Widgets
-  ENV offscreen
-  TIMEOUT 120
-)
 vex_test(toolbar_pickers_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbar_pickers_test.cpp
   LIBS vex_toolbar

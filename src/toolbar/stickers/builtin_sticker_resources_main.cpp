@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "toolbar/builtin_sticker_drawings.h"
+#include "toolbar/stickers/builtin_sticker_drawings.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "toolbar/sticker_picker_window.h"
+#include "toolbar/pickers/sticker_picker_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,10 +12,10 @@
 
 #include "annotation/text_fonts.h"
 #include "app/localized_text.h"
-#include "toolbar/builtin_sticker_drawings.h"
-#include "toolbar/sticker_image_reading.h"
-#include "toolbar/sticker_picker_layout.h"
-#include "toolbar/sticker_store.h"
+#include "toolbar/stickers/builtin_sticker_drawings.h"
+#include "toolbar/stickers/sticker_image_reading.h"
+#include "toolbar/pickers/sticker_picker_layout.h"
+#include "toolbar/stickers/sticker_store.h"
 #include "toolbar/toolbar_window.h"
 
 namespace vex::toolbar {

@@ -1,4 +1,4 @@
-#include "toolbar/sticker_store.h"
+#include "toolbar/stickers/sticker_store.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "platform/user_folders.h"
-#include "toolbar/sticker_image_reading.h"
+#include "toolbar/stickers/sticker_image_reading.h"
 
 namespace vex::toolbar {
 

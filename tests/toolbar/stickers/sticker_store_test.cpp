@@ -16,7 +16,7 @@
 
 #include "platform/temporary_home.h"
 #include "support/qt_app_fixture.h"
-#include "toolbar/sticker_store.h"
+#include "toolbar/stickers/sticker_store.h"
 
 namespace vex::toolbar {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolbar/variant_picker_view.h"
+#include "toolbar/pickers/variant_picker_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,7 +12,7 @@
 #include "toolbar/toolbar_icons.h"
 #include "toolbar/toolbar_tip_window.h"
 #include "toolbar/toolbar_window.h"
-#include "toolbar/variant_picker_table.h"
+#include "toolbar/pickers/variant_picker_table.h"
 
 namespace vex::toolbar {
 
