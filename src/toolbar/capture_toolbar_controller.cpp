@@ -99,7 +99,11 @@ bool CaptureToolbarController::usageGuideEnabled() const {
 }
 
 void CaptureToolbarController::makeCaptureWindowKey(OverlayView& view) {
-  if (OverlayWindow* window = view.parentWindow()) window->orderFront(true);
+  OverlayWindow* window = view.parentWindow();
+  if (!window) return;
+  window->orderFront(true);
+  // Raising the capture window must not bury its toolbar and open pickers.
+  if (ToolbarWindow* toolbar = toolbarOf(view); toolbar && toolbar->isVisible()) toolbar->orderFront();
 }
 
 void CaptureToolbarController::redrawCanvas(OverlayView& view) {

@@ -1,5 +1,5 @@
 # The annotation toolbar: its action table (plain), and the window, view,
-# tips and icons (Qt Widgets).
+# tips, icons and child pickers (Qt Widgets).
 vex_library(vex_toolbar_actions
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbar_action_table.cpp
 )
@@ -19,5 +19,10 @@ vex_library(vex_toolbar
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_tip_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_window.cpp
-  LIBS vex_toolbar_layout vex_toolbar_actions vex_platform_defaults vex_app_text vex_annotation_render vex_platform_base vex_platform_coordinates vex_platform_window_stacking Qt6::Widgets
+    ${CMAKE_CURRENT_LIST_DIR}/pickers/picker_window_base.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pickers/color_palette_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pickers/variant_picker_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pickers/font_picker_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pickers/sticker_picker_window.cpp
+  LIBS vex_toolbar_layout vex_toolbar_actions vex_toolbar_picker_logic vex_toolbar_stickers vex_platform_defaults vex_app_text vex_annotation_render vex_platform_base vex_platform_coordinates vex_platform_window_stacking Qt6::Widgets
 )

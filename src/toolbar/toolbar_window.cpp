@@ -8,7 +8,12 @@
 
 #include "platform/coordinate_spaces.h"
 #include "platform/window_stacking.h"
+#include "toolbar/pickers/color_palette_window.h"
+#include "toolbar/pickers/font_picker_window.h"
+#include "toolbar/pickers/sticker_picker_window.h"
 #include "toolbar/toolbar_geometry.h"
+#include "toolbar/pickers/variant_picker_table.h"
+#include "toolbar/pickers/variant_picker_view.h"
 #include "toolbar/toolbar_view.h"
 #include "toolbar/toolbar_visible_items.h"
 
@@ -32,7 +37,10 @@ ToolbarWindow::ToolbarWindow(const QPointF& screenPoint, bool vertical)
   setScreenFrame(toolbarInitialScreenFrame(screenPoint, size));
 }
 
-ToolbarWindow::~ToolbarWindow() { view_->teardownTip(); }
+ToolbarWindow::~ToolbarWindow() {
+  view_->teardownTip();
+  closeChildPanels();
+}
 
 QSizeF ToolbarWindow::preferredSize() { return preferredSizeForVertical(false); }
 
@@ -46,6 +54,9 @@ void ToolbarWindow::setScreenFrame(const QRectF& frame) {
   const QRect global = platform::screenRectToQtGlobal(frame).toRect();
   setGeometry(global);
   view_->setGeometry(0, 0, global.width(), global.height());
+  // Open panels follow the toolbar.
+  if (colorPaletteWindow_ && colorPaletteWindow_->isVisible()) colorPaletteWindow_->showForToolbar(this);
+  if (isFontPickerVisible()) fontPickerWindow_->showForToolbar(this);
 }
 
 void ToolbarWindow::placeBelowSelection(const QRectF& selection, const QRectF& visible) {
@@ -64,9 +75,23 @@ void ToolbarWindow::placeBelowSelection(const QRectF& selection) {
 void ToolbarWindow::orderFront() {
   show();
   raise();
+  // The open panels stand above the toolbar, the font list above the palette.
+  for (PickerWindow* panel : std::initializer_list<PickerWindow*>{colorPaletteWindow_, stickerPickerWindow_, fontPickerWindow_})
+    if (panel && panel->isVisible()) panel->orderFrontRegardless();
 }
 
-void ToolbarWindow::redrawStyles() { view_->update(); }
+void ToolbarWindow::redrawStyles() {
+  view_->update();
+  redrawVariantStrip();
+}
+
+void ToolbarWindow::redrawVariantStrip() {
+  if (colorPaletteWindow_) colorPaletteWindow_->variantView()->update();
+}
+
+void ToolbarWindow::redrawPalette() {
+  if (colorPaletteWindow_) colorPaletteWindow_->paletteView()->update();
+}
 
 void ToolbarWindow::setActiveAction(const QString& action) {
   activeAction_ = action;
@@ -75,6 +100,9 @@ void ToolbarWindow::setActiveAction(const QString& action) {
   if (!action.isEmpty()) {
     if (action != u"text") setFontPickerVisible(false);
     if (variantCount() == 0) setVariantPickerVisible(false);
+    // Open panels lay out again for the new action.
+    if (colorPaletteWindow_ && colorPaletteWindow_->isVisible()) colorPaletteWindow_->showForToolbar(this);
+    if (isFontPickerVisible()) fontPickerWindow_->showForToolbar(this);
   } else {
     setColorPaletteVisible(false);
     setVariantPickerVisible(false);
@@ -95,9 +123,43 @@ VEX_STYLE_SETTER(setLineStyle, icon_.lineStyle, inRangeOrZero(v, 4))
 VEX_STYLE_SETTER(setFrameStyle, icon_.frameStyle, v == 1 ? 1 : 0)
 VEX_STYLE_SETTER(setEllipseStyle, icon_.ellipseStyle, v == 1 ? 1 : 0)
 VEX_STYLE_SETTER(setMosaicMode, icon_.mosaicMode, inRangeOrZero(v, 1))
-VEX_STYLE_SETTER(setMosaicPattern, icon_.mosaicPattern, inRangeOrZero(v, 5))
 VEX_STYLE_SETTER(setEraserMode, icon_.eraserMode, inRangeOrZero(v, 2))
 #undef VEX_STYLE_SETTER
+
+void ToolbarWindow::setMosaicPattern(int64_t v) {
+  const int64_t stored = inRangeOrZero(v, 5);
+  if (icon_.mosaicPattern == stored) return;
+  collapsePalette();
+  icon_.mosaicPattern = stored;
+  redrawStyles();
+  redrawPalette();
+}
+
+void ToolbarWindow::setAnnotationColor(uint32_t v) {
+  annotationColor_ = v;
+  redrawPalette();
+}
+
+void ToolbarWindow::setTextFontFamily(const QString& v) {
+  textFontFamily_ = v.isNull() ? QStringLiteral("") : v;
+  redrawPalette();
+  if (fontPickerWindow_) fontPickerWindow_->pickerView()->update();
+}
+
+void ToolbarWindow::setTextBold(bool v) {
+  textBold_ = v;
+  redrawPalette();
+}
+
+void ToolbarWindow::setTextItalic(bool v) {
+  textItalic_ = v;
+  redrawPalette();
+}
+
+void ToolbarWindow::setSelectedStickerIndex(int64_t v) {
+  selectedStickerIndex_ = v < 0 ? 0 : v;
+  if (stickerPickerWindow_) stickerPickerWindow_->pickerView()->update();
+}
 
 void ToolbarWindow::setFrameShapeEllipse(bool v) {
   if (frameShapeEllipse_ == v) return;
@@ -119,11 +181,13 @@ void ToolbarWindow::setMosaicColorMask(uint32_t v) {
   const uint32_t masked = v & 0x1FFu;
   if (masked == 0) return;  // at least one colour must stay chosen
   mosaicColorMask_ = masked;
+  redrawPalette();
 }
 
 void ToolbarWindow::setWatermarkVariantCount(int64_t count, int64_t selectedIndex) {
   watermarkVariantCount_ = std::clamp<int64_t>(count, 0, 6);
   watermarkVariantIndex_ = watermarkVariantCount_ == 0 ? 0 : std::clamp<int64_t>(selectedIndex, 0, watermarkVariantCount_ - 1);
+  redrawVariantStrip();
 }
 
 void ToolbarWindow::setPinCommitMode(bool v) {
@@ -155,19 +219,79 @@ bool ToolbarWindow::isActionEnabled(const QString& action) const {
   return !action.isEmpty() && !disabledActions_.contains(action);
 }
 
+VexmoraColorPaletteWindow* ToolbarWindow::ensureColorPaletteWindow() {
+  if (!colorPaletteWindow_) colorPaletteWindow_ = new VexmoraColorPaletteWindow;
+  return colorPaletteWindow_;
+}
+
+void ToolbarWindow::showColorPaletteWindow() { ensureColorPaletteWindow()->showForToolbar(this); }
+
+void ToolbarWindow::collapsePalette() {
+  if (colorPaletteWindow_) colorPaletteWindow_->setExpanded(false);
+}
+
+void ToolbarWindow::hideColorPaletteWindow() {
+  if (colorPaletteWindow_) colorPaletteWindow_->orderOut();
+}
+
+void ToolbarWindow::hideFontPickerWindow() {
+  if (fontPickerWindow_) fontPickerWindow_->orderOut();
+}
+
+void ToolbarWindow::hideStickerPickerWindow() {
+  if (stickerPickerWindow_) stickerPickerWindow_->orderOut();
+}
+
 void ToolbarWindow::setColorPaletteVisible(bool visible) {
   whiteboardBackgroundPaletteMode_ = false;
   colorPaletteRequested_ = visible;
-  if (!visible) fontPickerRequested_ = false;
+  if (!visible) {
+    fontPickerRequested_ = false;
+    hideFontPickerWindow();
+    collapsePalette();
+    if (!variantPickerRequested_) {
+      hideColorPaletteWindow();
+      return;
+    }
+  }
+  showColorPaletteWindow();
 }
 
 void ToolbarWindow::setVariantPickerVisible(bool visible) {
   variantPickerRequested_ = visible && variantCount() > 0;
+  if (variantPickerRequested_) {
+    ensureColorPaletteWindow()->variantView()->setScrollRow(0);
+    showColorPaletteWindow();
+    return;
+  }
+  if (colorPaletteRequested_) {
+    showColorPaletteWindow();
+  } else {
+    hideColorPaletteWindow();
+  }
 }
 
-void ToolbarWindow::setFontPickerVisible(bool visible) { fontPickerRequested_ = visible && showsTextStyleRow(); }
+void ToolbarWindow::setFontPickerVisible(bool visible) {
+  fontPickerRequested_ = visible && showsTextStyleRow();
+  if (fontPickerRequested_) {
+    if (!fontPickerWindow_) fontPickerWindow_ = new VexmoraFontPickerWindow;
+    fontPickerWindow_->showForToolbar(this);
+  } else {
+    hideFontPickerWindow();
+  }
+}
 
-void ToolbarWindow::setStickerPickerVisible(bool visible) { stickerPickerRequested_ = visible; }
+void ToolbarWindow::setStickerPickerVisible(bool visible) {
+  stickerPickerRequested_ = visible;
+  if (!visible) {
+    hideStickerPickerWindow();
+    return;
+  }
+  if (!stickerPickerWindow_) stickerPickerWindow_ = new VexmoraStickerPickerWindow;
+  stickerPickerWindow_->pickerView()->setToolbar(this);
+  stickerPickerWindow_->pickerView()->reloadStickers();
+  stickerPickerWindow_->showForToolbar(this);
+}
 
 void ToolbarWindow::toggleWhiteboardBackgroundPalette() {
   const bool on = !whiteboardBackgroundPaletteMode_ ? true : !colorPaletteRequested_;
@@ -175,13 +299,29 @@ void ToolbarWindow::toggleWhiteboardBackgroundPalette() {
   colorPaletteRequested_ = on;
   variantPickerRequested_ = false;
   fontPickerRequested_ = false;
+  hideFontPickerWindow();
+  collapsePalette();
+  if (on) {
+    showColorPaletteWindow();
+  } else {
+    hideColorPaletteWindow();
+  }
+}
+
+bool ToolbarWindow::isFontPickerVisible() const {
+  return fontPickerRequested_ && fontPickerWindow_ && fontPickerWindow_->isVisible();
 }
 
 bool ToolbarWindow::showsTextStyleRow() const { return colorPaletteRequested_ && activeAction_ == u"text"; }
 
-double ToolbarWindow::colorSectionHeight() const { return 34 + (showsTextStyleRow() ? 38 : 0); }
+double ToolbarWindow::colorSectionHeight() const {
+  const bool expanded = colorPaletteWindow_ && colorPaletteWindow_->paletteView()->expanded();
+  return (expanded ? 116 : 34) + (showsTextStyleRow() ? 38 : 0);
+}
 
-QRectF ToolbarWindow::fontPickerAnchorFrame() const { return screenFrame(); }
+QRectF ToolbarWindow::fontPickerAnchorFrame() const {
+  return colorPaletteWindow_ ? colorPaletteWindow_->screenFrame() : screenFrame();
+}
 
 int ToolbarWindow::activeToolIndex() const {
   if (activeAction_.isEmpty()) return 0;
@@ -199,16 +339,7 @@ double ToolbarWindow::activeButtonLeft() const {
 }
 
 int64_t ToolbarWindow::variantCount() const {
-  const QString& a = activeAction_;
-  if (a == u"badge") return 9;
-  if (a == u"arrow") return 12;
-  if (a == u"line") return 5;
-  if (a == u"frame") return 6;
-  if (a == u"mosaic") return 9;
-  if (a == u"eraser") return 3;
-  if (a == u"watermark") return watermarkVariantCount_ >= 2 ? watermarkVariantCount_ : 0;
-  if (a == u"shell") return 18;
-  return 0;
+  return variantCountForAction(activeAction_.toStdString(), watermarkVariantCount_);
 }
 
 int64_t ToolbarWindow::selectedVariant() const {
@@ -229,12 +360,7 @@ int64_t ToolbarWindow::selectedVariant() const {
 }
 
 int64_t ToolbarWindow::variantValueAtIndex(int64_t index) const {
-  if (index < 0 || index >= variantCount()) return -1;
-  static constexpr int64_t kBadgeOrder[] = {0, 4, 1, 5, 2, 6, 3, 7, 8};
-  static constexpr int64_t kShellOrder[] = {0, 13, 14, 15, 16, 7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6, 17};
-  if (activeAction_ == u"badge") return kBadgeOrder[index];
-  if (activeAction_ == u"shell") return kShellOrder[index];
-  return index;
+  return variantValueForAction(activeAction_.toStdString(), index, watermarkVariantCount_);
 }
 
 void ToolbarWindow::setWhiteboardControlsVisible(bool visible, uint32_t backgroundColor) {
@@ -249,12 +375,31 @@ void ToolbarWindow::setWhiteboardControlsVisible(bool visible, uint32_t backgrou
 
 void ToolbarWindow::orderOut() {
   view_->hideTip();
+  hideColorPaletteWindow();
+  hideFontPickerWindow();
+  hideStickerPickerWindow();
   hide();
+}
+
+void ToolbarWindow::closeChildPanels() {
+  // The palette (with its strip's tip), then the font and sticker pickers; a
+  // panel may be inside its own click handler, so it goes on the next turn.
+  for (QWidget* panel : std::initializer_list<QWidget*>{colorPaletteWindow_, fontPickerWindow_, stickerPickerWindow_}) {
+    if (!panel) continue;
+    panel->hide();
+    panel->deleteLater();
+  }
+  colorPaletteWindow_ = nullptr;
+  fontPickerWindow_ = nullptr;
+  stickerPickerWindow_ = nullptr;
 }
 
 void ToolbarWindow::closeEvent(QCloseEvent* event) {
   view_->teardownTip();
+  closeChildPanels();
   QWidget::closeEvent(event);
 }
+
+
 
 }  // namespace vex::toolbar

@@ -4,9 +4,9 @@
 // disabled actions, and reports choices through callbacks. It never takes
 // the keyboard: the capture window keeps it.
 //
-// The child pickers (colour palette with the variant strip, font picker,
-// sticker picker) are not part of this window yet: their requests are kept
-// here so the capture can ask for them and read back what is wanted.
+// It owns the child pickers, each made on first use: the colour palette with
+// the variant strip, the font picker and the sticker picker. They open
+// beside it, follow it when it moves, and hide and close with it.
 
 #include <QImage>
 #include <QRectF>
@@ -22,6 +22,9 @@
 namespace vex::toolbar {
 
 class ToolbarView;
+class VexmoraColorPaletteWindow;
+class VexmoraFontPickerWindow;
+class VexmoraStickerPickerWindow;
 
 class ToolbarWindow : public QWidget {
  public:
@@ -53,7 +56,8 @@ class ToolbarWindow : public QWidget {
   // The same within the visible frame of the screen holding the selection's
   // centre (the primary screen when none does).
   void placeBelowSelection(const QRectF& selectionScreenRect);
-  // Shows the toolbar above the capture windows without taking the keyboard.
+  // Shows the toolbar above the capture windows without taking the keyboard,
+  // and its open panels above it.
   void orderFront();
 
   // Tool state.
@@ -84,15 +88,15 @@ class ToolbarWindow : public QWidget {
   int64_t eraserMode() const { return icon_.eraserMode; }
   void setEraserMode(int64_t v);
   uint32_t annotationColor() const { return annotationColor_; }
-  void setAnnotationColor(uint32_t v) { annotationColor_ = v; }
+  void setAnnotationColor(uint32_t v);
   QString textFontFamily() const { return textFontFamily_; }
-  void setTextFontFamily(const QString& v) { textFontFamily_ = v.isNull() ? QStringLiteral("") : v; }
+  void setTextFontFamily(const QString& v);
   bool textBold() const { return textBold_; }
-  void setTextBold(bool v) { textBold_ = v; }
+  void setTextBold(bool v);
   bool textItalic() const { return textItalic_; }
-  void setTextItalic(bool v) { textItalic_ = v; }
+  void setTextItalic(bool v);
   int64_t selectedStickerIndex() const { return selectedStickerIndex_; }
-  void setSelectedStickerIndex(int64_t v) { selectedStickerIndex_ = v < 0 ? 0 : v; }
+  void setSelectedStickerIndex(int64_t v);
   QImage selectedStickerImage() const { return selectedStickerImage_; }
   void setSelectedStickerImage(const QImage& v) { selectedStickerImage_ = v; }
   int64_t shellStyle() const { return shellStyle_; }
@@ -102,6 +106,8 @@ class ToolbarWindow : public QWidget {
   int64_t watermarkVariantIndex() const { return watermarkVariantIndex_; }
   void setWatermarkVariantIndex(int64_t v) { watermarkVariantIndex_ = v; }
   void setWatermarkVariantCount(int64_t count, int64_t selectedIndex);
+  // Redraws the variant strip (the watermark presets changed).
+  void redrawVariantStrip();
   bool pinCommitMode() const { return pinCommitMode_; }
   void setPinCommitMode(bool v);
   bool whiteboardControlsVisible() const { return whiteboardControlsVisible_; }
@@ -124,7 +130,7 @@ class ToolbarWindow : public QWidget {
   void toggleWhiteboardBackgroundPalette();
   bool isVariantPickerVisible() const { return variantPickerRequested_; }
   bool showsColorSection() const { return colorPaletteRequested_; }
-  bool isFontPickerVisible() const { return fontPickerRequested_; }
+  bool isFontPickerVisible() const;
   bool isStickerPickerVisible() const { return stickerPickerRequested_; }
   bool isWhiteboardBackgroundPaletteMode() const { return whiteboardBackgroundPaletteMode_; }
   bool showsTextStyleRow() const;
@@ -144,11 +150,24 @@ class ToolbarWindow : public QWidget {
   // Hides the tip and the child panels with the toolbar (a screen grab).
   void orderOut();
 
+  // The child panels, null until first requested.
+  VexmoraColorPaletteWindow* colorPaletteWindow() const { return colorPaletteWindow_; }
+  VexmoraFontPickerWindow* fontPickerWindow() const { return fontPickerWindow_; }
+  VexmoraStickerPickerWindow* stickerPickerWindow() const { return stickerPickerWindow_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void redrawStyles();
+  void redrawPalette();
+  VexmoraColorPaletteWindow* ensureColorPaletteWindow();
+  void showColorPaletteWindow();
+  void collapsePalette();
+  void hideColorPaletteWindow();
+  void hideFontPickerWindow();
+  void hideStickerPickerWindow();
+  void closeChildPanels();
 
   ToolbarView* view_ = nullptr;
   QString activeAction_;
@@ -175,6 +194,9 @@ class ToolbarWindow : public QWidget {
   bool variantPickerRequested_ = false;
   bool fontPickerRequested_ = false;
   bool stickerPickerRequested_ = false;
+  VexmoraColorPaletteWindow* colorPaletteWindow_ = nullptr;
+  VexmoraFontPickerWindow* fontPickerWindow_ = nullptr;
+  VexmoraStickerPickerWindow* stickerPickerWindow_ = nullptr;
 };
 
 }  // namespace vex::toolbar

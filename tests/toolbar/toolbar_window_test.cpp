@@ -12,6 +12,7 @@
 #include "platform/temporary_home.h"
 #include "platform/user_defaults.h"
 #include "support/qt_app_fixture.h"
+#include "toolbar/pickers/color_palette_window.h"
 #include "toolbar/toolbar_geometry.h"
 #include "toolbar/toolbar_tip_window.h"
 #include "toolbar/toolbar_view.h"
@@ -163,7 +164,9 @@ TEST_F(ToolbarWindowTest, PickerRequestsAndActionEnablement) {
   EXPECT_FALSE(w.isVariantPickerVisible());
   w.setActiveAction(QString());
   EXPECT_FALSE(w.showsColorSection());
-  EXPECT_EQ(w.fontPickerAnchorFrame(), w.screenFrame());
+  ASSERT_NE(w.colorPaletteWindow(), nullptr);
+  EXPECT_EQ(w.fontPickerAnchorFrame(), w.colorPaletteWindow()->screenFrame()) << "the font picker hangs under the palette";
+  EXPECT_EQ(ToolbarWindow(QPointF(800, 500)).fontPickerAnchorFrame(), w.screenFrame()) << "no palette yet";
 
   w.setActiveAction("watermark");
   w.setActionEnabled("watermark", false);

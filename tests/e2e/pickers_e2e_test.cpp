@@ -1,0 +1,368 @@
+// The pickers end to end: the real vexmora binary on a private Xvfb
+// and D-Bus session, once without a window manager and once under openbox.
+// This test plays the user through XTest: a capture, a drag, the brush button
+// of the visible toolbar, the palette's expand toggle and one grid colour,
+// a stroke inside the selection, the copy key. Another X client (xclip)
+// reads the copied PNG, which must show the stroke in the chosen colour.
+// A second walk opens the variant strip with its tip, the font list and the
+// sticker grid where a person sees them, and closes them by a choice.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "e2e/x11_test_client.h"
+#include "support/x11_key_driver.h"
+
+namespace {
+
+using vex::test::MappedWindow;
+using vex::test::X11KeyDriver;
+using vex::test::X11TestClient;
+
+QCoreApplication& application() {
+  static int argc = 1;
+  static char name[] = "e2e_pickers_test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+bool waitFor(const std::function<bool()>& done, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+// The condition has held without a break for `steadyMs` (windows raised in
+// several steps settle), within the deadline.
+bool waitForSteady(const std::function<bool()>& done, int steadyMs, int milliseconds) {
+  QElapsedTimer timer, steady;
+  timer.start();
+  bool holding = false;
+  while (timer.elapsed() <= milliseconds) {
+    if (!done()) {
+      holding = false;
+    } else if (!holding) {
+      holding = true;
+      steady.start();
+    } else if (steady.elapsed() >= steadyMs) {
+      return true;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(5);
+  }
+  return false;
+}
+
+// Calm cells of mid colours: no channel ever reaches 0 or 255, so every
+// palette colour with a full channel is absent from the picture.
+QImage backgroundPicture(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x)
+      line[x] = qRgb(60 + ((x / 64) * 37) % 120, 60 + ((y / 64) * 53) % 120, 90 + ((x / 64 + y / 64) * 29) % 100);
+  }
+  return image;
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+constexpr QRgb kChosen = 0xFF2323FF;  // grid column 8, level 0
+constexpr int kToolbarItems = 19;     // the default toolbar: badge .. copy
+constexpr int kFrameIndex = 3, kBrushIndex = 4, kTextIndex = 7, kStickerIndex = 8;
+
+class PickersEndToEnd : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    application();
+    ASSERT_TRUE(home_.isValid());
+    ASSERT_TRUE(screen_.connected());
+    ASSERT_TRUE(keys_.connected());
+    env_ = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+      const QString path = home_.path() + QLatin1Char('/') + QLatin1String(name);
+      ASSERT_TRUE(QDir().mkpath(path));
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      env_.insert(QLatin1String(name), path);
+    }
+    env_.remove(QStringLiteral("VEXMORA_SELF_TEST"));
+    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env_.insert(QStringLiteral("VEXMORA_LOG_STDERR"), QStringLiteral("1"));
+    resident_.setProcessChannelMode(QProcess::MergedChannels);
+    if (GetParam()) ASSERT_NO_FATAL_FAILURE(startOpenbox());
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      for (const MappedWindow& w : screen_.mappedTopLevels())
+        std::fprintf(stderr, "window 0x%x pid %lld at %d,%d %dx%d\n", w.id, static_cast<long long>(w.pid),
+                     w.geometry.x(), w.geometry.y(), w.geometry.width(), w.geometry.height());
+    }
+    for (QProcess* process : {&resident_, &openbox_}) {
+      if (process->state() == QProcess::NotRunning) continue;
+      process->terminate();
+      if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(2000);
+      }
+    }
+    if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", resident_.readAll().toStdString().c_str());
+  }
+
+  void startOpenbox() {
+    openbox_.setProcessEnvironment(env_);
+    openbox_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(openbox_.waitForStarted(5000));
+    // Running once it announces itself on the root window.
+    ASSERT_TRUE(waitFor(
+        [&] {
+          QProcess xprop;
+          xprop.setProcessEnvironment(env_);
+          xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+          return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id #");
+        },
+        15000));
+  }
+
+  void startResident() {
+    resident_.setProcessEnvironment(env_);
+    resident_.setWorkingDirectory(home_.path());
+    resident_.start(QStringLiteral(VEXMORA_BINARY), {});
+    ASSERT_TRUE(resident_.waitForStarted(5000));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_NE(bus, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); },
+                        15000));
+  }
+
+  // A window of that size on screen now (under a window manager the
+  // toolbar's frame carries no pid of its own, so the size decides).
+  std::optional<QRect> shownWindowOfSize(QSize size) {
+    for (const MappedWindow& w : screen_.mappedTopLevels())
+      if (w.geometry.size() == size) return w.geometry;
+    return std::nullopt;
+  }
+  bool captureShown() { return shownWindowOfSize(screen_.screenSize()).has_value(); }
+
+  bool openCapture() {
+    const uint8_t super = keys_.keycodeForKeysym(0xffeb), shift = keys_.keycodeForKeysym(0xffe1);
+    const uint8_t keyA = keys_.keycodeForKeysym('a');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      keys_.tap({super, shift, keyA});
+      if (waitFor([&] { return captureShown(); }, 4000)) return true;
+    }
+    return false;
+  }
+
+  QRgb screenPixel(QPoint p) {
+    const QImage shown = screen_.grabScreen(QRect(p, QSize(1, 1)));
+    return shown.isNull() ? 0 : shown.pixel(0, 0);
+  }
+
+  // The screen shows one of our controls at p, not the frozen picture.
+  bool controlShownAt(QPoint p) {
+    const QRgb shown = screenPixel(p), original = picture_.pixel(p);
+    const QRgb dimmed = qRgb(qRed(original) * 3 / 5, qGreen(original) * 3 / 5, qBlue(original) * 3 / 5);
+    return !near(shown, dimmed, 4) && !near(shown, original, 4);
+  }
+  // A person clicks what they see: wait until the control is on top at p.
+  void clickWhenShown(QPoint p) {
+    ASSERT_TRUE(waitForSteady([&] { return controlShownAt(p); }, 150, 15000)) << p.x() << "," << p.y();
+    clickAt(p);
+  }
+
+  void clickAt(QPoint p) {
+    screen_.movePointer(p.x(), p.y());
+    screen_.pressButton(1);
+    screen_.releaseButton(1);
+  }
+
+  void drag(QPoint from, QPoint to) {
+    screen_.movePointer(from.x(), from.y());
+    screen_.pressButton(1);
+    for (int step = 1; step <= 10; ++step) {
+      screen_.movePointer(from.x() + (to.x() - from.x()) * step / 10, from.y() + (to.y() - from.y()) * step / 10);
+      QThread::msleep(5);
+    }
+    screen_.releaseButton(1);
+  }
+
+  QByteArray readClipboardPng() {
+    QProcess xclip;
+    xclip.setProcessEnvironment(env_);
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")});
+    if (!xclip.waitForFinished(10000)) {
+      xclip.kill();
+      xclip.waitForFinished(2000);
+      return {};
+    }
+    return xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
+  }
+
+  // The picture on the screen, the resident up, a capture opened and a
+  // selection dragged out: answers the toolbar shown under it.
+  void openCaptureAndSelect() {
+    const QSize screenSize = screen_.screenSize();
+    picture_ = backgroundPicture(screenSize);
+    ASSERT_TRUE(screen_.setRootBackground(picture_));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    screen_.movePointer(selection_.x(), selection_.y());
+    ASSERT_TRUE(openCapture());
+    // The frozen screen shows dimmed once the capture takes input.
+    const QPoint probe(screenSize.width() - 40, screenSize.height() - 40);
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const QRgb shown = screenPixel(probe), original = picture_.pixel(probe);
+          return near(shown, qRgb(qRed(original) * 3 / 5, qGreen(original) * 3 / 5, qBlue(original) * 3 / 5), 4);
+        },
+        15000));
+    drag(selection_.topLeft(), selection_.bottomRight() + QPoint(1, 1));
+    // The selection shows the picture undimmed.
+    ASSERT_TRUE(waitFor([&] { return screenPixel(selection_.center()) == picture_.pixel(selection_.center()); }, 15000));
+    // The toolbar shows under the selection, right-aligned with it.
+    std::optional<QRect> shown;
+    ASSERT_TRUE(waitFor([&] { return (shown = shownWindowOfSize(QSize(36 * kToolbarItems, 36))).has_value(); }, 15000));
+    toolbar_ = *shown;
+    EXPECT_EQ(toolbar_.right(), selection_.right());
+    EXPECT_EQ(toolbar_.top(), selection_.bottom() + 1 + 10);
+  }
+  QPoint button(int index) const { return QPoint(toolbar_.x() + 36 * index + 18, toolbar_.y() + 18); }
+
+  QTemporaryDir home_;
+  QProcessEnvironment env_;
+  QProcess resident_;
+  QProcess openbox_;
+  X11TestClient screen_;
+  X11KeyDriver keys_;
+  const QRect selection_{QPoint(333, 217), QSize(501, 263)};
+  QImage picture_;
+  QRect toolbar_;
+};
+
+TEST_P(PickersEndToEnd, AColourPickedInThePaletteIsTheColourOfTheCopiedStroke) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
+
+  // The brush button opens the palette 6 pt under the toolbar at the button.
+  clickWhenShown(button(kBrushIndex));
+  std::optional<QRect> palette;
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 34))).has_value(); }, 15000));
+  EXPECT_EQ(palette->topLeft(), QPoint(toolbar_.x() + 36 * kBrushIndex, toolbar_.bottom() + 1 + 6));
+  // Shown for real: quick colour 3 is on the screen at its place.
+  EXPECT_TRUE(waitFor([&] { return near(screenPixel(palette->topLeft() + QPoint(10 + 24 * 3 + 8, 17)), 0xFFFFCC00, 0); },
+                      15000));
+
+  // The expand toggle grows it to the 48-colour grid.
+  clickWhenShown(palette->topLeft() + QPoint(18, 17));
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 116))).has_value(); }, 15000));
+  // Column 8 of the top level: 16 x 16 at x 6 + 18 * 8, its bottom 59 above the panel's bottom.
+  const QPoint cell = palette->topLeft() + QPoint(6 + 18 * 8 + 8, 116 - 59 - 8);
+  ASSERT_TRUE(waitFor([&] { return near(screenPixel(cell), kChosen, 0); }, 15000));
+  const QPoint gap = cell + QPoint(-9, 0);  // just left of the cell
+  const int gapBefore = qRed(screenPixel(gap));
+  clickWhenShown(cell);
+  // The choice is marked by a white outline along the cell's edge.
+  EXPECT_TRUE(waitFor([&] { return qRed(screenPixel(gap)) > gapBefore + 100; }, 15000)) << gapBefore;
+
+  // A stroke across the upper part of the selection, then the copy key.
+  const int strokeY = selection_.y() + 60;
+  drag(QPoint(selection_.x() + 60, strokeY), QPoint(selection_.x() + 400, strokeY));
+  ASSERT_TRUE(waitFor([&] { return near(screenPixel(QPoint(selection_.x() + 230, strokeY)), kChosen, 8); }, 15000))
+      << "the stroke shows on the capture";
+  keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('c')});  // Ctrl+C
+  ASSERT_TRUE(waitFor([&] { return !captureShown(); }, 15000));
+
+  QByteArray png;
+  ASSERT_TRUE(waitFor([&] { return (png = readClipboardPng()).startsWith("\x89PNG\r\n\x1a\n"); }, 10000));
+  QImage copied;
+  ASSERT_TRUE(copied.loadFromData(png, "PNG"));
+  EXPECT_EQ(copied.size(), selection_.size());
+  int onStroke = 0, elsewhere = 0;
+  for (int y = 0; y < copied.height(); ++y) {
+    for (int x = 0; x < copied.width(); ++x) {
+      if (!near(copied.pixel(x, y), kChosen, 8)) continue;
+      const bool alongStroke = std::abs(y - 60) <= 12 && x >= 48 && x <= 412;
+      (alongStroke ? onStroke : elsewhere) += 1;
+    }
+  }
+  EXPECT_GE(onStroke, 300) << "the stroke in the chosen colour";
+  EXPECT_EQ(elsewhere, 0);
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+}
+
+TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
+
+  // The frame button: the palette with the six frame variants under it, and
+  // a tip after the pointer rests on a cell.
+  clickWhenShown(button(kFrameIndex));
+  std::optional<QRect> palette;
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 34 + 34))).has_value(); }, 15000));
+  const QPoint ellipseCell = palette->topLeft() + QPoint(6 + 3 + 24 * 3 + 9, 34 + 8 + 9);
+  screen_.movePointer(ellipseCell.x(), ellipseCell.y());
+  auto tipShown = [&] {
+    for (const MappedWindow& w : screen_.mappedTopLevels())
+      if (w.geometry.height() == 22 && std::abs(w.geometry.center().x() - ellipseCell.x()) <= 2) return true;
+    return false;
+  };
+  EXPECT_TRUE(waitFor(tipShown, 15000)) << "the tip bubble centred under the cell";
+
+  // The text button: the palette grows its text row; the font field opens
+  // the font list under the palette, and a choice closes it.
+  clickWhenShown(button(kTextIndex));
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
+  EXPECT_EQ(palette->x(), toolbar_.x() + 36 * kTextIndex);
+  clickWhenShown(palette->topLeft() + QPoint(75, 43));  // the font field
+  std::optional<QRect> fonts;
+  ASSERT_TRUE(waitFor([&] { return (fonts = shownWindowOfSize(QSize(150, 140))).has_value(); }, 15000));
+  EXPECT_EQ(fonts->topLeft(), palette->topLeft() + QPoint(72, 72 + 4));
+  clickWhenShown(fonts->topLeft() + QPoint(6, 28 + 14));  // the second row: the first installed family
+  EXPECT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(150, 140)).has_value(); }, 15000));
+
+  // The sticker button: the grid of built-in stickers under the toolbar, the
+  // star first; a press on a sticker closes it.
+  clickWhenShown(button(kStickerIndex));
+  std::optional<QRect> stickers;
+  ASSERT_TRUE(waitFor([&] { return (stickers = shownWindowOfSize(QSize(176, 136))).has_value(); }, 15000));
+  EXPECT_EQ(stickers->topLeft(), QPoint(toolbar_.x() + 36 * kStickerIndex, toolbar_.bottom() + 1 + 6));
+  EXPECT_FALSE(shownWindowOfSize(QSize(228, 72)).has_value()) << "the sticker tool has no colour palette";
+  EXPECT_TRUE(waitFor([&] { return near(screenPixel(stickers->topLeft() + QPoint(12 + 12, 40 + 13)), 0xFFFFCC00, 12); },
+                      15000))
+      << "the star's thumbnail in the first cell";
+  clickWhenShown(stickers->topLeft() + QPoint(44 + 12, 40 + 12));
+  EXPECT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(176, 136)).has_value(); }, 15000));
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PickersEndToEnd, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("UnderOpenbox") : std::string("WithoutWindowManager");
+                         });
+
+}  // namespace

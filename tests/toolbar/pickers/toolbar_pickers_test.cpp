@@ -1,0 +1,330 @@
+// The pickers as the toolbar opens them: real windows and views, clicks sent
+// as mouse events at the cells' places, values read back from the toolbar.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <functional>
+#include <vector>
+
+#include "app/localized_text.h"
+#include "platform/coordinate_spaces.h"
+#include "platform/temporary_home.h"
+#include "platform/user_defaults.h"
+#include "support/qt_app_fixture.h"
+#include "toolbar/stickers/builtin_sticker_drawings.h"
+#include "toolbar/pickers/color_palette_window.h"
+#include "toolbar/pickers/font_picker_window.h"
+#include "toolbar/pickers/sticker_picker_window.h"
+#include "toolbar/stickers/sticker_store.h"
+#include "toolbar/toolbar_tip_window.h"
+#include "toolbar/toolbar_window.h"
+#include "toolbar/pickers/variant_picker_view.h"
+
+namespace vex::toolbar {
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+void click(QWidget* widget, QPointF at) {
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+void hover(QWidget* widget, QPointF at) {
+  QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+}
+
+class ToolbarPickersTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureApplication();
+    platform::UserDefaults::resetStandard();
+    app::setUiLanguageIsEnglish(false);
+    toolbar_ = std::make_unique<ToolbarWindow>(QPointF(1200, 700));
+    toolbar_->onAction = [this](const QString& action) { actions_.push_back(action); };
+  }
+  void TearDown() override {
+    toolbar_.reset();
+    app::setUiLanguageIsEnglish(false);
+    platform::UserDefaults::resetStandard();
+  }
+  VexmoraColorPaletteView* palette() {
+    EXPECT_NE(toolbar_->colorPaletteWindow(), nullptr);
+    return toolbar_->colorPaletteWindow()->paletteView();
+  }
+
+  test::TemporaryHome home_;
+  std::unique_ptr<ToolbarWindow> toolbar_;
+  std::vector<QString> actions_;
+};
+
+TEST_F(ToolbarPickersTest, PaletteClicksStoreTheColourThenSendOneIdentifier) {
+  toolbar_->setActiveAction("arrow");
+  toolbar_->setColorPaletteVisible(true);
+  VexmoraColorPaletteWindow* window = toolbar_->colorPaletteWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->size(), QSize(228, 34));
+  EXPECT_TRUE(window->windowFlags() & Qt::X11BypassWindowManagerHint);
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+
+  click(palette(), {6 + 24 * 3 + 12, 17});
+  EXPECT_EQ(toolbar_->annotationColor(), 0xFFFFCC00u);
+  EXPECT_EQ(actions_, std::vector<QString>{QStringLiteral("annotation-color-changed")}) << "sent once, within the click";
+
+  // Expanding shows the grid and re-places the panel 6 pt under the toolbar.
+  click(palette(), {18, 17});
+  EXPECT_TRUE(palette()->expanded());
+  EXPECT_EQ(toolbar_->colorSectionHeight(), 116);
+  EXPECT_EQ(window->size(), QSize(228, 116));
+  EXPECT_DOUBLE_EQ(window->screenFrame().y() + window->screenFrame().height(), toolbar_->screenFrame().y() - 6);
+  actions_.clear();
+  click(palette(), {6 + 18 * 4 + 8, 116 - 5 - 18 - 8});  // column 4, level 2
+  EXPECT_EQ(toolbar_->annotationColor(), 0xFF18B418u);
+  click(palette(), {6 + 16 + 1, 116 - 5 - 8});  // the gap after column 0
+  EXPECT_EQ(toolbar_->annotationColor(), 0xFF18B418u);
+  EXPECT_EQ(actions_.size(), 1u);
+
+  // Withdrawing the palette collapses it; it opens collapsed next time.
+  toolbar_->setColorPaletteVisible(false);
+  EXPECT_FALSE(window->isVisible());
+  toolbar_->setColorPaletteVisible(true);
+  EXPECT_EQ(window->size(), QSize(228, 34));
+
+  actions_.clear();
+  click(palette(), {6 + 24 * 8 + 12, 17});
+  EXPECT_EQ(actions_, std::vector<QString>{QStringLiteral("annotation-color-eyedropper")});
+}
+
+TEST_F(ToolbarPickersTest, MosaicMaskAndWhiteboardModes) {
+  toolbar_->setActiveAction("mosaic");
+  toolbar_->setMosaicPattern(2);
+  toolbar_->setMosaicColorMask(0b10);
+  toolbar_->setColorPaletteVisible(true);
+  click(palette(), {6 + 24 + 12, 17});  // the only chosen colour stays
+  EXPECT_EQ(toolbar_->mosaicColorMask(), 0b10u);
+  EXPECT_TRUE(actions_.empty());
+  click(palette(), {6 + 24 * 8 + 12, 17});
+  EXPECT_EQ(toolbar_->mosaicColorMask(), 0b100000010u);
+  EXPECT_EQ(actions_, std::vector<QString>{QStringLiteral("mosaic-colors-changed")});
+
+  actions_.clear();
+  toolbar_->setWhiteboardControlsVisible(true, 0xFF000000u);
+  toolbar_->toggleWhiteboardBackgroundPalette();
+  EXPECT_EQ(toolbar_->colorPaletteWindow()->size(), QSize(60, 34));
+  click(palette(), {80, 17});
+  EXPECT_TRUE(actions_.empty()) << "only the two swatches act";
+  click(palette(), {40, 17});
+  EXPECT_EQ(toolbar_->whiteboardBackgroundColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(actions_, std::vector<QString>{QStringLiteral("whiteboard-background-color-changed")});
+}
+
+TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
+  const auto systemFamilies = VexmoraFontPickerView::availableFamilies();
+  VexmoraFontPickerView::availableFamilies() = [] {
+    std::vector<std::string> names;
+    for (int i = 0; i < 14; ++i) names.push_back("Family " + std::to_string(i));
+    return names;
+  };
+  toolbar_->setActiveAction("text");
+  toolbar_->setColorPaletteVisible(true);
+  EXPECT_EQ(toolbar_->colorPaletteWindow()->size(), QSize(228, 72));
+  click(palette(), {20, 50});
+  EXPECT_TRUE(toolbar_->textBold());
+  EXPECT_EQ(actions_, std::vector<QString>{QStringLiteral("text-style-changed")});
+
+  actions_.clear();
+  click(palette(), {100, 50});  // the font field opens the list, sends nothing
+  EXPECT_TRUE(toolbar_->isFontPickerVisible());
+  EXPECT_TRUE(actions_.empty());
+  VexmoraFontPickerWindow* fonts = toolbar_->fontPickerWindow();
+  const QRectF paletteFrame = toolbar_->colorPaletteWindow()->screenFrame();
+  EXPECT_EQ(fonts->screenFrame(), QRectF(paletteFrame.x() + 72, paletteFrame.y() - 144, 150, 140));
+  ASSERT_EQ(fonts->pickerView()->list().families.size(), 10u);
+  EXPECT_EQ(fonts->pickerView()->list().families[0], "");
+
+  // Wheel down until the end comes into view: the next batch arrives.
+  for (int i = 0; i < 6; ++i) {
+    QWheelEvent wheel(QPointF(50, 50), QPointF(), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(fonts->pickerView(), &wheel);
+  }
+  EXPECT_EQ(fonts->pickerView()->list().families.size(), 15u);
+  EXPECT_TRUE(fonts->pickerView()->list().exhausted);
+
+  click(fonts->pickerView(), {50, 28 * 2 + 10});
+  const int64_t chosen = fonts->pickerView()->list().scrollOffset + 2;
+  EXPECT_EQ(toolbar_->textFontFamily().toStdString(), fonts->pickerView()->list().families[size_t(chosen)]);
+  EXPECT_FALSE(toolbar_->isFontPickerVisible());
+  EXPECT_EQ(actions_, std::vector<QString>{QStringLiteral("text-style-changed")});
+
+  // Switching tools closes the list.
+  toolbar_->setFontPickerVisible(true);
+  toolbar_->setActiveAction("arrow");
+  EXPECT_FALSE(fonts->isVisible());
+  VexmoraFontPickerView::availableFamilies() = systemFamilies;
+}
+
+TEST_F(ToolbarPickersTest, FontListComesFromTheInstalledFamilies) {
+  toolbar_->setTextFontFamily(QStringLiteral("No Such Family"));
+  toolbar_->setActiveAction("text");
+  toolbar_->setColorPaletteVisible(true);
+  toolbar_->setFontPickerVisible(true);
+  const FontPickerList& list = toolbar_->fontPickerWindow()->pickerView()->list();
+  ASSERT_GE(list.families.size(), 3u) << "the test machine has fonts installed";
+  EXPECT_EQ(list.families[0], "");
+  EXPECT_EQ(list.families[1], "No Such Family") << "the current family comes second, installed or not";
+  for (size_t i = 2; i < list.families.size(); ++i)
+    EXPECT_TRUE(QFontDatabase::hasFamily(QString::fromStdString(list.families[i]))) << list.families[i];
+}
+
+TEST_F(ToolbarPickersTest, VariantStripSendsIdentifiersAndShowsTips) {
+  toolbar_->setActiveAction("frame");
+  toolbar_->setColorPaletteVisible(true);
+  toolbar_->setVariantPickerVisible(true);
+  VexmoraVariantPickerView* strip = toolbar_->colorPaletteWindow()->variantView();
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_EQ(strip->geometry(), QRect(6, 34, 216, 34));
+  EXPECT_EQ(toolbar_->colorPaletteWindow()->size(), QSize(228, 68));
+
+  click(strip, {3 + 24 * 3 + 9, 8 + 9});
+  click(strip, {3 + 24 * 5 + 9, 8 + 9});
+  click(strip, {3 + 18 + 2, 8 + 9});  // a gap
+  EXPECT_EQ(actions_, (std::vector<QString>{QStringLiteral("ellipse-style-1"), QStringLiteral("spotlight-shape-1")}));
+
+  app::setUiLanguageIsEnglish(true);
+  toolbar_->setActiveAction("shell");
+  toolbar_->setVariantPickerVisible(true);
+  EXPECT_EQ(strip->height(), 58);
+  EXPECT_EQ(strip->tipTextForItemIndex(0), app::localizedText(QStringLiteral("无壳")));
+  EXPECT_NE(strip->tipTextForItemIndex(0), QStringLiteral("无壳"));
+  EXPECT_EQ(strip->tipTextForItemIndex(17), QStringLiteral("Rounded Card"));
+  EXPECT_EQ(strip->tipTextForItemIndex(1), QStringLiteral("Mac 窗口壳")) << "no English row: shown as written";
+  hover(strip, {3 + 24 + 9, 8 + 9});
+  EXPECT_EQ(strip->tipItemIndex(), 1);
+  hover(strip, {3 + 24 * 2 + 9, 8 + 9});  // another cell restarts the delay
+  EXPECT_EQ(strip->tipItemIndex(), 2);
+  EXPECT_TRUE(strip->tipTimerActive());
+  ASSERT_TRUE(waitFor([&] { return strip->tipWindow() && strip->tipWindow()->isVisible(); }));
+  EXPECT_EQ(strip->tipWindow()->text(), QStringLiteral("Mac 窗口壳"));
+  hover(strip, {3 + 18 + 2, 8 + 9});
+  EXPECT_FALSE(strip->tipWindow()->isVisible());
+  EXPECT_EQ(strip->tipItemIndex(), -1);
+}
+
+TEST_F(ToolbarPickersTest, PanelsOpenAboveAToolbarAtTheBottomAndFollowIt) {
+  const QRectF visible = visibleScreenFrameOf(toolbar_.get());
+  toolbar_->setScreenFrame(QRectF(visible.x() + 300, visible.y() + 20, 684, 36));
+  toolbar_->setActiveAction("arrow");
+  toolbar_->setColorPaletteVisible(true);
+  EXPECT_DOUBLE_EQ(toolbar_->colorPaletteWindow()->screenFrame().y(), visible.y() + 20 + 36 + 6);
+  toolbar_->setStickerPickerVisible(true);
+  EXPECT_DOUBLE_EQ(toolbar_->stickerPickerWindow()->screenFrame().y(), visible.y() + 20 + 36 + 6);
+
+  toolbar_->setScreenFrame(QRectF(visible.x() + 300, visible.y() + 500, 684, 36));
+  EXPECT_DOUBLE_EQ(toolbar_->colorPaletteWindow()->screenFrame().y(), visible.y() + 500 - 34 - 6);
+  toolbar_->orderOut();
+  EXPECT_FALSE(toolbar_->colorPaletteWindow()->isVisible());
+  EXPECT_FALSE(toolbar_->stickerPickerWindow()->isVisible());
+}
+
+TEST_F(ToolbarPickersTest, BuiltInStickersAreTwentyNineDistinctPictures) {
+  const QStringList paths = builtInStickerPaths();
+  ASSERT_EQ(paths.size(), 29);
+  QSet<QByteArray> hashes;
+  for (int n = 1; n <= 29; ++n) {
+    EXPECT_EQ(paths[n - 1], QStringLiteral(":/stickers/sticker-%1.png").arg(n, 2, 10, QLatin1Char('0')));
+    const QImage image = loadStickerImage(paths[n - 1]);
+    ASSERT_EQ(image.size(), QSize(256, 256)) << n;
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "transparent corner " << n;
+    hashes.insert(QCryptographicHash::hash(
+        QByteArrayView(image.constBits(), image.sizeInBytes()), QCryptographicHash::Sha256));
+    // The compiled-in file is the drawing, in this order.
+    EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), drawBuiltInSticker(n)) << n;
+  }
+  EXPECT_EQ(hashes.size(), 29);
+}
+
+TEST_F(ToolbarPickersTest, StickerPickerSelectsQueuesAndReloadsWithTheStore) {
+  QImage userPicture(64, 64, QImage::Format_RGB32);
+  userPicture.fill(Qt::green);
+  const QString source = QString::fromStdString(home_.root()) + QStringLiteral("/mine.png");
+  ASSERT_TRUE(userPicture.save(source));
+
+  toolbar_->setActiveAction("sticker");
+  toolbar_->setStickerPickerVisible(true);
+  VexmoraStickerPickerWindow* window = toolbar_->stickerPickerWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->size(), QSize(176, 136));
+  VexmoraStickerPickerView* view = window->pickerView();
+  EXPECT_EQ(view->assetPaths().size(), 29);
+  EXPECT_FALSE(toolbar_->selectedStickerImage().isNull()) << "the selected sticker's picture is ready";
+
+  // Importing while open appends the sticker without closing the panel.
+  const auto imported = VexmoraStickerStore::importImageAtURL(QUrl::fromLocalFile(source));
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(view->assetPaths().size(), 30);
+  EXPECT_EQ(view->assetPaths().last(), imported->toLocalFile());
+  EXPECT_TRUE(window->isVisible());
+
+  // Scroll to the end (line deltas: 16 pt a notch), then press the last sticker.
+  QWheelEvent wheel(QPointF(50, 60), QPointF(), QPoint(), QPoint(0, -120 * 10), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &wheel);
+  EXPECT_EQ(view->scrollOffset(), 96);
+  const QRectF last(12 + 32 * 4, 40 + 32 * 5 - 96, 24, 24);  // index 29: row 5, column 4
+  EXPECT_EQ(view->itemAtPoint(last.center()), 29);
+  click(view, last.center());
+  EXPECT_EQ(toolbar_->selectedStickerIndex(), 29);
+  EXPECT_EQ(toolbar_->selectedStickerImage().pixelColor(128, 128), QColor(Qt::green));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(actions_.empty()) << "queued for a later turn";
+  ASSERT_TRUE(waitFor([&] { return !actions_.empty(); }));
+  EXPECT_EQ(actions_, std::vector<QString>{QStringLiteral("sticker-selected")});
+
+  // Deleting the selected user sticker falls back to the last one there is.
+  toolbar_->setStickerPickerVisible(true);
+  ASSERT_TRUE(VexmoraStickerStore::deleteStickerAtURL(*imported));
+  EXPECT_EQ(view->assetPaths().size(), 29);
+  EXPECT_EQ(toolbar_->selectedStickerIndex(), 28);
+  EXPECT_EQ(view->scrollOffset(), 96);
+
+  // An unreadable file: no thumbnail (remembered until the next reload), a press beeps and keeps the selection.
+  const QString broken = VexmoraStickerStore::stickerStoreDirectory(false).value() + QStringLiteral("/9999999999999-x.png");
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a picture");
+  file.close();
+  view->reloadStickers();
+  ASSERT_EQ(view->assetPaths().size(), 30);
+  EXPECT_TRUE(view->thumbnailForIndex(29).isNull());
+  EXPECT_FALSE(view->thumbnailForIndex(0).isNull());
+  EXPECT_EQ(view->thumbnailCount(), 1);
+  view->pressSticker(29);
+  EXPECT_EQ(toolbar_->selectedStickerIndex(), 28);
+  EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace vex::toolbar
