@@ -2,6 +2,7 @@
 
 #include "main/app_delegate.h"
 #include "main/app_delegate_capture.h"
+#include "main/app_delegate_desktop_tools.h"
 
 namespace vex::app {
 
@@ -9,6 +10,7 @@ void installSubsystems(AppDelegate& delegate) {
   // Each subsystem adds its registration here as it is built, e.g.
   //   installTray(delegate);
   installCaptureOverlay(delegate);
+  installDesktopTools(delegate);
 }
 
 }  // namespace vex::app
