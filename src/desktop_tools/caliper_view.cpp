@@ -59,7 +59,8 @@ void VexmoraCaliperView::mousePressEvent(QMouseEvent* event) {
   });
   auto popup = [this](QMenu* menu, const Box& chip) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(mapToGlobal(QPoint(static_cast<int>(chip.x), static_cast<int>(chip.y))));
+    // At the chip's corner (minimum x, maximum y in this y-down view).
+    menu->popup(mapToGlobal(QPoint(static_cast<int>(chip.x), static_cast<int>(chip.maxY()))));
   };
   switch (press) {
     case CaliperPress::UnitMenu: popup(buildUnitMenu(), CaliperLayout::unitRect(state_)); break;
@@ -123,6 +124,16 @@ void VexmoraCaliperView::mouseReleaseEvent(QMouseEvent* event) {
   state_.dragMode = CaliperGripNone;
   hoverAt(at(event->position()));
   setNeedsDisplay();
+}
+
+bool VexmoraCaliperView::event(QEvent* event) {
+  // A grab taken away mid-drag (a popup, another window activated) ends the drag.
+  if ((event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate) &&
+      state_.dragMode != CaliperGripNone) {
+    state_.dragMode = CaliperGripNone;
+    setNeedsDisplay();
+  }
+  return VexmoraDesktopToolView::event(event);
 }
 
 void VexmoraCaliperView::leaveEvent(QEvent*) {

@@ -30,6 +30,7 @@ class VexmoraCaliperView final : public VexmoraDesktopToolView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void noteSnap(bool snapped);

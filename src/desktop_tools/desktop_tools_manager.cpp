@@ -97,10 +97,13 @@ double VexmoraDesktopTools::screenDpiForScreen(QScreen* screen) {
 
 double VexmoraDesktopTools::workAreaBottomInset(QScreen* screen) {
   if (!screen) return 0;
-  const QRect frame = screen->geometry();
-  const QRect visible = screen->availableGeometry();
+  return workAreaBottomInset(screen->geometry(), screen->availableGeometry());
+}
+
+double VexmoraDesktopTools::workAreaBottomInset(const QRect& frame, const QRect& workArea) {
+  if (workArea.isEmpty()) return 0;
   // y down: the work area ends above the frame's bottom by the panel's height.
-  const double inset = (frame.y() + frame.height()) - (visible.y() + visible.height());
+  const double inset = (frame.y() + frame.height()) - (workArea.y() + workArea.height());
   return inset > 0 ? inset : 0;
 }
 

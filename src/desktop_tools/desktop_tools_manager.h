@@ -79,6 +79,7 @@ class VexmoraDesktopTools final : public QObject {
   static double screenDpiForScreen(QScreen* screen);
   // Height of the area below the screen's work area (a bottom panel).
   static double workAreaBottomInset(QScreen* screen);
+  static double workAreaBottomInset(const QRect& frame, const QRect& workArea);
 
  private:
   VexmoraDesktopTools() = default;

@@ -178,7 +178,9 @@ void VexmoraScaleRulerView::drawPalette(QPainter& p) {
 }
 
 void VexmoraScaleRulerView::updateCursorAtPoint(Vec2 point) {
-  if (ScaleRulerLayout::pointIsInHud(state_, point)) {
+  if (state_.paletteVisible && ScaleRulerLayout::paletteRect(state_).contains(point)) {
+    setCursor(Qt::PointingHandCursor);
+  } else if (ScaleRulerLayout::pointIsInHud(state_, point)) {
     setCursor(Qt::ArrowCursor);
   } else if (rulerAnchorAtPoint(state_, point) >= 0) {
     setCursor(Qt::OpenHandCursor);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "app/shared_text_widgets.h"
 #include "desktop_tools/angle_measure_view.h"
@@ -133,6 +135,19 @@ TEST_F(DesktopToolsViews, ManagerKeepsOnePanelCoveringTheScreen) {
   EXPECT_EQ(tools().openCount(), 0u);
 }
 
+TEST(DesktopToolsScreens, WorkAreaInsetIsTheBottomPanelOnly) {
+  const QRect frame(1920, 0, 1512, 982);
+  const struct {
+    QRect workArea;
+    double inset;
+  } cases[] = {{QRect(1920, 0, 1512, 912), 70},   // a bottom panel 70 high
+               {QRect(1990, 0, 1442, 982), 0},    // a panel on the side
+               {QRect(1920, 30, 1512, 952), 0},   // a top bar
+               {QRect(1920, 30, 1512, 882), 70},  // both
+               {QRect(), 0}};
+  for (const auto& c : cases) EXPECT_EQ(VexmoraDesktopTools::workAreaBottomInset(frame, c.workArea), c.inset);
+}
+
 TEST_F(DesktopToolsViews, EscClosesEveryToolAndRightClickClosesAllButTheAngleMeasure) {
   for (int kind : {DesktopToolScaleRuler, DesktopToolCaliper, DesktopToolAngleMeasure, DesktopToolWhiteboard}) {
     tools().toggleTool(kind);
@@ -247,6 +262,44 @@ TEST_F(DesktopToolsViews, CaliperDrawsFlippedArmsAndTurnsByItsGrip) {
                     QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(caliper, &wheel);
   EXPECT_EQ(s.opacityPercent, 97);
+}
+
+TEST_F(DesktopToolsViews, UnitAndDpiMenusOfTheLengthTools) {
+  tools().toggleTool(DesktopToolCaliper);
+  ASSERT_TRUE(waitFor([] { return tools().isToolVisible(DesktopToolCaliper); }));
+  auto* caliper = static_cast<VexmoraCaliperView*>(tools().panel(DesktopToolCaliper)->contentView());
+  const double detected = caliper->state().detectedDpi;
+  std::unique_ptr<QMenu> units(caliper->buildUnitMenu());
+  const QList<QAction*> unitItems = units->actions();
+  ASSERT_EQ(unitItems.size(), 9);
+  EXPECT_EQ(unitItems[0]->text(), QStringLiteral("毫米 / Millimeter (mm)"));
+  EXPECT_TRUE(unitItems[8]->isChecked());  // the caliper opens in px
+  unitItems[4]->trigger();
+  EXPECT_EQ(caliper->state().unit, RulerUnitInch);
+  EXPECT_EQ(CaliperLayout::hudRect(caliper->state()).width, 400);
+  std::unique_ptr<QMenu> dpis(caliper->buildDpiMenu());
+  QList<QAction*> dpiItems = dpis->actions();
+  ASSERT_EQ(dpiItems.size(), 12);  // current display, separator, ten presets
+  EXPECT_TRUE(dpiItems[0]->isEnabled());
+  EXPECT_FALSE(dpiItems[0]->isCheckable());
+  EXPECT_EQ(dpiItems[7]->text(), QStringLiteral("168 DPI"));
+  dpiItems[7]->trigger();
+  EXPECT_EQ(caliper->state().dpi, 168);
+  dpiItems[0]->trigger();  // back to the display's own value
+  EXPECT_EQ(caliper->state().dpi, detected);
+
+  tools().toggleTool(DesktopToolScaleRuler);
+  ASSERT_TRUE(waitFor([] { return tools().isToolVisible(DesktopToolScaleRuler); }));
+  auto* ruler = static_cast<VexmoraScaleRulerView*>(tools().panel(DesktopToolScaleRuler)->contentView());
+  ruler->state().paletteVisible = true;
+  std::unique_ptr<QMenu> rulerUnits(ruler->buildUnitMenu());
+  rulerUnits->actions()[8]->trigger();
+  EXPECT_EQ(ruler->state().unit, RulerUnitPixel);
+  EXPECT_FALSE(ruler->state().paletteVisible) << "choosing a unit hides the palette";
+  std::unique_ptr<QMenu> rulerDpis(ruler->buildDpiMenu());
+  EXPECT_FALSE(rulerDpis->actions()[0]->isEnabled()) << "the ruler's first DPI item only informs";
+  rulerDpis->actions()[2]->trigger();
+  EXPECT_EQ(ruler->state().dpi, 72);
 }
 
 TEST_F(DesktopToolsViews, AngleMeasureDrawsArcsOverTheFrozenImage) {
