@@ -11,7 +11,7 @@
 #include "desktop_tools/desktop_tools_manager.h"
 #include "platform/system_log.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
 
 namespace vex::app {
@@ -35,9 +35,13 @@ void installDesktopTools(AppDelegate& delegate) {
     return capture::OverlayWindow::presentDesktopImage(image, screenRect);
   };
   hooks.whiteboard.copyImage = [](const QImage& image) { return capture::writeImageToClipboard(image); };
-  hooks.whiteboard.chooseSavePath = [](const QString& proposed) { return capture::runScreenshotSavePanel(proposed); };
+  // Dialogs belong to the full-screen tool panel, so a window manager keeps them above it.
+  hooks.whiteboard.chooseSavePath = [](const QString& proposed) {
+    return capture::runScreenshotSavePanel(proposed, QApplication::activeWindow());
+  };
   hooks.whiteboard.showFailure = [](const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), text);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
   };
   hooks.whiteboard.pinImage = [](const QImage& image, const QRectF& frame) {
