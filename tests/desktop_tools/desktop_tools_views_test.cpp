@@ -326,6 +326,79 @@ TEST_F(DesktopToolsViews, AngleMeasureDrawsArcsOverTheFrozenImage) {
   EXPECT_EQ(angle->state().activeRound, 0);
 }
 
+TEST_F(DesktopToolsViews, AngleMagnifierShowsTheImageRowsTopDown) {
+  const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  image.setPixelColor(300, 200, Qt::red);  // widget (300, 200): view y = H - 200
+  VexmoraAngleMeasureView view(size, image);
+  view.setCursorPoint({300.5, size.height() - 200.5}, true);
+  const Box m = angleMagnifierRect({300.5, size.height() - 200.5}, size.width(), size.height());
+  // The magnifier's centre block (10 x 10 pt per pixel) is the red pixel; y flipped to the widget.
+  const QImage& layer = view.renderLayer();
+  const double s = layer.devicePixelRatio();
+  const QPointF centre(m.x + 75 + 3, size.height() - (m.y + 75) + 3);  // inside the block, beside the cross
+  const QColor shown = layer.pixelColor(static_cast<int>(centre.x() * s), static_cast<int>(centre.y() * s));
+  EXPECT_GT(shown.red(), 200) << shown.name().toStdString();
+  EXPECT_LT(shown.green(), 60);
+  const QColor outside = layer.pixelColor(static_cast<int>((m.x + 75 + 30) * s),
+                                          static_cast<int>((size.height() - (m.y + 75) + 30) * s));
+  EXPECT_LT(outside.red(), 60) << "only one pixel is red";
+}
+
+TEST_F(DesktopToolsViews, CaliperMagnifierGoesBelowTheArmAtTheTopEdge) {
+  VexmoraCaliperView caliper(QSize(1920, 1080), 96, 1080);
+  CaliperState& s = caliper.state();
+  s.model = {{200, 10}, 800, 300, 60, 0};
+  move(&caliper, QPointF(600, 40));
+  ASSERT_EQ(s.hoverArm, CaliperArmLong);
+  // The circle of radius 43 sits 51 pt past the inner edge: around y = 10 + 60 + 51.
+  EXPECT_GT(alphaAt(caliper, QPointF(600 + 30, 121)), 150);
+  s.model.origin = {200, 500};
+  move(&caliper, QPointF(600, 530));
+  EXPECT_GT(alphaAt(caliper, QPointF(600 + 30, 449)), 150) << "above the arm where there is room";
+  EXPECT_EQ(alphaAt(caliper, QPointF(600 + 30, 500 + 60 + 51)), 0);
+}
+
+TEST_F(DesktopToolsViews, WhiteboardPenStrokesUndoAndToolbar) {
+  const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::gray);
+  VexmoraWhiteboardView board(size, image, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size), false, {});
+  const Box bar = whiteboardToolbarRect(size.width());
+  const auto cell = [&](int i) { return QPointF(bar.x + 62 * i + 31, size.height() - (bar.y + 22)); };
+  click(&board, cell(1));  // pen
+  EXPECT_EQ(board.state().mode, 1);
+  click(&board, cell(4));  // black/white: a toolbar click in pen mode starts no stroke
+  EXPECT_TRUE(board.state().strokes.empty());
+  EXPECT_EQ(board.state().backgroundColor, 0xFF000000u);
+  press(&board, QPointF(100, 100));
+  move(&board, QPointF(200, 150), Qt::LeftButton);
+  release(&board, QPointF(200, 150));
+  click(&board, QPointF(400, 400));  // one point: drawn by nothing, undone by one Ctrl+Z
+  ASSERT_EQ(board.state().strokes.size(), 2u);
+  EXPECT_EQ(board.state().strokes[0][1], (Vec2{200, size.height() - 150.0}));
+  key(&board, Qt::Key_Z);  // Z alone does nothing of its own
+  EXPECT_EQ(board.state().strokes.size(), 2u);
+  key(&board, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(board.state().strokes.size(), 1u);
+  key(&board, Qt::Key_X);
+  EXPECT_EQ(board.state().backgroundColor, 0xFFFFFFFFu);
+  // Move mode: the image and the stroke move together.
+  click(&board, cell(0));
+  press(&board, QPointF(800, 500));
+  move(&board, QPointF(850, 450), Qt::LeftButton);
+  release(&board, QPointF(850, 450));
+  EXPECT_EQ(board.state().sourceRect.x, 50);
+  EXPECT_EQ(board.state().sourceRect.y, 50);  // y up: dragged up
+  EXPECT_EQ(board.state().strokes[0][1], (Vec2{250, size.height() - 100.0}));
+  // The composed image leaves the toolbar out: the white background shows below the moved image.
+  const QImage composed = board.copyComposedImage();
+  const double s = composed.devicePixelRatio();
+  EXPECT_EQ(composed.pixelColor(static_cast<int>(cell(8).x() * s), static_cast<int>(cell(8).y() * s)),
+            QColor(Qt::white));
+}
+
 TEST_F(DesktopToolsViews, WhiteboardPinClosesOnlyWhenThePinWasMade) {
   bool pinSucceeds = false;
   QRectF pinnedFrame;
