@@ -148,6 +148,24 @@ TEST(DesktopToolsScreens, WorkAreaInsetIsTheBottomPanelOnly) {
   for (const auto& c : cases) EXPECT_EQ(VexmoraDesktopTools::workAreaBottomInset(frame, c.workArea), c.inset);
 }
 
+TEST_F(DesktopToolsViews, LengthToolsShowAStillScreenOnlyWithoutACompositor) {
+  for (bool compositor : {false, true}) {
+    tools().hooks().compositorRunning = [compositor] { return compositor; };
+    for (int kind : {DesktopToolScaleRuler, DesktopToolCaliper}) {
+      const int grabsBefore = grabs_;
+      tools().toggleTool(kind);
+      ASSERT_TRUE(waitFor([&] { return tools().isToolVisible(kind); }));
+      VexmoraDesktopPanel* panel = tools().panel(kind);
+      EXPECT_EQ(panel->contentView()->backdrop().isNull(), compositor) << kind;
+      EXPECT_EQ(panel->testAttribute(Qt::WA_TranslucentBackground), compositor) << kind;
+      EXPECT_EQ(grabs_ - grabsBefore, compositor ? 0 : 1) << kind;
+      // The tool's own layer stays transparent where it draws nothing.
+      EXPECT_EQ(alphaAt(*panel->contentView(), QPointF(1900, 10)), 0);
+      tools().closeAllTools();
+    }
+  }
+}
+
 TEST_F(DesktopToolsViews, EscClosesEveryToolAndRightClickClosesAllButTheAngleMeasure) {
   for (int kind : {DesktopToolScaleRuler, DesktopToolCaliper, DesktopToolAngleMeasure, DesktopToolWhiteboard}) {
     tools().toggleTool(kind);

@@ -185,12 +185,23 @@ class DesktopToolsHotkeys : public ::testing::Test {
                std::abs(c.blue() - kBackground.blue()) <= 6;
   }
 
-  // Presses the hot key until the tool shows: the bus name is up a moment
-  // before the hot keys are grabbed.
+  // A full-screen window of ours is mapped (under a window manager its frame, which has no pid).
+  bool panelMapped() {
+    const QSize size = screen_.screenSize();
+    const bool managed = windowManagerRunning();
+    for (const MappedWindow& w : screen_.mappedTopLevels()) {
+      const bool ours = w.pid == resident_.processId() || (managed && w.pid == -1);
+      if (ours && w.geometry.contains(QRect(QPoint(0, 0), size))) return true;
+    }
+    return false;
+  }
+
+  // Presses the hot key until a panel maps (the resident's bus name is up a
+  // moment before its hot keys are grabbed), then waits for the tool's pixels.
   bool toolOpensWith(const std::vector<uint8_t>& keys, QPoint probe) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       keys_.tap(keys);
-      if (waitFor([&] { return toolDrawnAt(probe); }, 8000)) return true;
+      if (waitFor([&] { return panelMapped(); }, 6000)) return waitFor([&] { return toolDrawnAt(probe); }, 30000);
     }
     return false;
   }
@@ -215,16 +226,22 @@ TEST_F(DesktopToolsHotkeys, HotKeysOpenEachToolOnScreenAndEscClosesIt) {
     ASSERT_TRUE(waitFor([&] { return backgroundAt(probe); }, 10000)) << tool.name << ": the screen is not plain";
     ASSERT_TRUE(toolOpensWith({super, alt, tool.key}, probe)) << tool.name << " was not drawn at " << probe.x()
                                                               << "," << probe.y();
-    // Under a window manager the root's child is the manager's frame, which carries no pid.
-    const bool managed = windowManagerRunning();
-    bool covered = false;
-    for (const MappedWindow& w : screen_.mappedTopLevels()) {
-      const bool ours = w.pid == resident_.processId() || (managed && w.pid == -1);
-      if (ours && w.geometry.contains(QRect(QPoint(0, 0), size))) covered = true;
+    EXPECT_TRUE(panelMapped()) << tool.name << ": no window of ours covers the screen";
+    if (tool.key == kKeyR) {
+      // Two anchors clicked 96 px apart: the segment's label box shows 17 px above the line.
+      const QPoint label(548, 400 - 17);
+      ASSERT_TRUE(backgroundAt(label));
+      for (const QPoint at : {QPoint(500, 400), QPoint(596, 400)}) {
+        screen_.movePointer(at.x(), at.y());
+        screen_.pressButton(1);
+        screen_.releaseButton(1);
+        screen_.sync();
+      }
+      EXPECT_TRUE(waitFor([&] { return toolDrawnAt(label); }, 30000)) << "no length label after two clicks";
+      screen_.movePointer(size.width() - 200, size.height() / 2);
     }
-    EXPECT_TRUE(covered) << tool.name << ": no window of ours covers the screen";
     keys_.tap({esc});
-    EXPECT_TRUE(waitFor([&] { return backgroundAt(probe); }, 10000)) << tool.name << " stayed after Esc";
+    EXPECT_TRUE(waitFor([&] { return backgroundAt(probe); }, 30000)) << tool.name << " stayed after Esc";
   }
   EXPECT_EQ(resident_.state(), QProcess::Running);
 }
