@@ -42,8 +42,6 @@ void VexmoraAngleMeasureView::setCursorPoint(Vec2 p, bool inside) {
   setNeedsDisplay();
 }
 
-void VexmoraAngleMeasureView::paintEvent(QPaintEvent* event) { VexmoraDesktopToolView::paintEvent(event); }
-
 void VexmoraAngleMeasureView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
     rightMouseDown(event);

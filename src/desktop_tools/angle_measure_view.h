@@ -24,7 +24,6 @@ class VexmoraAngleMeasureView final : public VexmoraDesktopToolView {
 
  protected:
   void drawToolOverlay(QPainter& p) override;
-  void paintEvent(QPaintEvent* event) override;
   void rightMouseDown(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
