@@ -4,6 +4,7 @@
 #include "main/app_delegate_capture.h"
 
 #include "main/app_delegate.h"
+#include "main/app_delegate_desktop_tools.h"
 #include "app/localized_text.h"
 #include "app/shell_services.h"
 #include "app/shortcut_slots.h"
@@ -15,6 +16,9 @@
 #include "platform/user_defaults.h"
 
 #include <QApplication>
+#include <QPointer>
+
+#include <memory>
 
 namespace vex::app {
 
@@ -40,8 +44,10 @@ void installCaptureOverlay(AppDelegate& delegate) {
   hooks.closeAllDesktopTools = [&s] {
     if (s.desktopTools.closeAllTools) s.desktopTools.closeAllTools();
   };
-  hooks.toggleDesktopTool = [&s](int kind) {
-    if (s.desktopTools.toggleTool) s.desktopTools.toggleTool(kind);
+  // The triggers exist only after the hooks are made; the desktop-tool step needs them.
+  auto triggersHolder = std::make_shared<QPointer<capture::CaptureTriggers>>();
+  hooks.toggleDesktopTool = [&s, triggersHolder](int kind) {
+    toggleDesktopToolAroundCaptures(s, triggersHolder->data(), kind);
   };
   hooks.beep = [] { QApplication::beep(); };
   hooks.shortcutTitles = [] {
@@ -61,6 +67,7 @@ void installCaptureOverlay(AppDelegate& delegate) {
     return keys;
   };
   auto* triggers = new capture::CaptureTriggers(std::move(hooks), &delegate);
+  *triggersHolder = triggers;
   // Drawing inside a capture: the annotation editor behind each capture view.
   capture::installOverlayAnnotationBridge();
 
