@@ -331,12 +331,22 @@ TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) 
       if (w.geometry.height() == 22 && std::abs(w.geometry.center().x() - ellipseCell.x()) <= 2) return true;
     return false;
   };
-  EXPECT_TRUE(waitFor(tipShown, 15000)) << "the tip bubble centred under the cell";
+  EXPECT_TRUE(waitFor(tipShown, 15000)) << "the tip bubble centred under the cell " << ellipseCell.x() << [&] {
+    std::string s;
+    for (const MappedWindow& w : screen_.mappedTopLevels())
+      s += std::to_string(w.geometry.x()) + "," + std::to_string(w.geometry.y()) + " " + std::to_string(w.geometry.width()) + "x" + std::to_string(w.geometry.height()) + "; ";
+    return s;
+  }();
 
   // The text button: the palette grows its text row; the font field opens
   // the font list under the palette, and a choice closes it.
   clickWhenShown(button(kTextIndex));
-  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000)) << [&] {
+    std::string s;
+    for (const MappedWindow& w : screen_.mappedTopLevels())
+      s += std::to_string(w.geometry.x()) + "," + std::to_string(w.geometry.y()) + " " + std::to_string(w.geometry.width()) + "x" + std::to_string(w.geometry.height()) + "; ";
+    return s;
+  }();
   EXPECT_EQ(palette->x(), toolbar_.x() + 36 * kTextIndex);
   clickWhenShown(palette->topLeft() + QPoint(75, 43));  // the font field
   std::optional<QRect> fonts;

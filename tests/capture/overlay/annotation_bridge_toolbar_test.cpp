@@ -72,19 +72,21 @@ TEST_F(AnnotationBridgeToolbarTest, StickerFromTheToolbarsSetterIsPlacedByAClick
   controller_->handleToolbarAction(*view_, QStringLiteral("sticker"));
   ASSERT_EQ(view_->state().tools.activeTool, annotation::kToolSticker);
   toolbar()->setStickerPickerVisible(false);
-  click({300, 250});
-  EXPECT_TRUE(items().isEmpty());
-  EXPECT_TRUE(toolbar()->isStickerPickerVisible()) << "no sticker chosen: the picker opens";
+  // The first built-in sticker is chosen from the start: a click places it.
+  click({200, 180});
+  ASSERT_EQ(items().size(), 1);
+  EXPECT_EQ(annotation::itemKind(items()[0]), "sticker");
+  EXPECT_FALSE(items()[0].value("stickerImage").value<QImage>().isNull());
 
   QImage sticker(200, 100, QImage::Format_ARGB32_Premultiplied);
   sticker.fill(Qt::green);
   toolbar()->setSelectedStickerImage(sticker);
-  click({300, 250});
-  ASSERT_EQ(items().size(), 1);
-  EXPECT_EQ(annotation::itemKind(items()[0]), "sticker");
-  EXPECT_DOUBLE_EQ(annotation::itemNumberOr(items()[0], "width", 0), 120);
-  EXPECT_DOUBLE_EQ(annotation::itemNumberOr(items()[0], "height", 0), 60);
-  EXPECT_EQ(items()[0].value("stickerImage").value<QImage>().size(), sticker.size());
+  click({400, 320});
+  ASSERT_EQ(items().size(), 2);
+  EXPECT_EQ(annotation::itemKind(items()[1]), "sticker");
+  EXPECT_DOUBLE_EQ(annotation::itemNumberOr(items()[1], "width", 0), 120);
+  EXPECT_DOUBLE_EQ(annotation::itemNumberOr(items()[1], "height", 0), 60);
+  EXPECT_EQ(items()[1].value("stickerImage").value<QImage>().size(), sticker.size());
 }
 
 TEST_F(AnnotationBridgeToolbarTest, ToolbarWheelVariantsAndStylesOfAPickedItem) {
