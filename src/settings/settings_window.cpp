@@ -11,6 +11,7 @@
 #include "app/shortcut_slots.h"
 #include "app/ui_language.h"
 #include "platform/key_mapping.h"
+#include "settings/ocr_settings_page.h"
 #include "settings/settings_tab_view.h"
 #include "settings/settings_window_geometry.h"
 
@@ -127,12 +128,14 @@ void SettingsController::buildSettingsWindowIfNeeded() {
   buildPermissionBlock(pages[kGeneralTab]);
   buildToolbarItemsPage(settingsPersonalizationTabView_->page(2));
   buildHistoryBlock(pages[kGeneralTab]);
+  ocrPage_ = new OcrSettingsPage(pages[kOcrTab]);
   buildAboutPage(pages[kAboutTab]);
 
   for (SettingsTabView* view : {settingsTabView_, settingsHotkeyTabView_, settingsPersonalizationTabView_})
     connect(view, &SettingsTabView::didSelectTab, this, [this] { onTabSelected(); });
   qApp->installEventFilter(this);
   refreshSettingsValues();
+  ocrPage_->refreshSettingsOcrEditor();
 }
 
 void SettingsController::applyAnchoring() {
@@ -190,6 +193,9 @@ void SettingsController::onTabSelected() {
   if (!window_) return;
   if (sender() == settingsPersonalizationTabView_ && settingsPersonalizationTabView_->currentIndex() == 2)
     refreshSettingsToolbarVisibility();
+  // Unsaved edits on the OCR tab give way to the stored configuration.
+  if (sender() == settingsTabView_ && settingsTabView_->currentIndex() == kOcrTab && ocrPage_)
+    ocrPage_->refreshSettingsOcrEditor();
   resizeSettingsWindowForSelectedContent();
 }
 
@@ -241,6 +247,7 @@ void SettingsController::releaseSettingsObjectReferences() {
   toolbarVisibilityButtons_.clear();
   toolbarSelectAllButton_ = nullptr;
   aboutDescriptionLabel_ = nullptr;
+  ocrPage_ = nullptr;
   bottomAnchored_.clear();
 }
 

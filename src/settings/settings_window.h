@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "settings/ocr_settings_page.h"
 #include "settings/settings_host.h"
 #include "settings/shortcut_recording_rules.h"
 
@@ -31,6 +32,7 @@ namespace vex::settings {
 
 class SettingsTabView;
 class SettingsController;
+class OcrSettingsPage;
 
 // The window itself: Ctrl+X/C/V/A reach the focused field even where no menu
 // offers them, and its closing releases the page state.
@@ -87,6 +89,8 @@ class SettingsController : public QObject {
 
   // About page.
   void openLegalPage(int tag);
+
+  OcrSettingsPage* ocrPage() const { return ocrPage_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -151,6 +155,8 @@ class SettingsController : public QObject {
 
   // About page.
   QLabel* aboutDescriptionLabel_ = nullptr;
+
+  QPointer<OcrSettingsPage> ocrPage_;
 
   // Controls that keep their distance to the bottom of their page.
   struct BottomAnchor {

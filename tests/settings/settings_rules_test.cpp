@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/general_page_rules.h"
+#include "settings/ocr_settings_rules.h"
 #include "settings/settings_window_geometry.h"
 #include "settings/shortcut_recording_rules.h"
 #include "settings/toolbar_items_rules.h"
@@ -276,6 +277,46 @@ TEST(ToolbarItemsRules, ShownMaskAndClicks) {
   EXPECT_FALSE(toolbarMaskAllSelected(0x48001));
   EXPECT_TRUE(toolbarRowIsRequired(15));
   EXPECT_FALSE(toolbarRowIsRequired(17));
+}
+
+TEST(OcrSettingsRules, ControlsOfEachMethod) {
+  struct Row {
+    int transport, output;
+    OcrControlStates states;
+  };
+  const Row rows[] = {
+      {0, 0, {false, false, false, false, false, false, false}},
+      {1, 2, {true, true, true, false, false, false, true}},
+      {2, 0, {false, false, false, true, true, true, true}},
+      {2, 1, {false, false, false, true, true, true, true}},
+      {2, 2, {false, false, false, true, true, true, false}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ocrControlStates(r.transport, r.output), r.states) << r.transport << "/" << r.output;
+}
+
+TEST(OcrSettingsRules, EditorFieldsOverTheStoredRecord) {
+  vex::ocr::Configuration stored;
+  stored.displayName = "kept";
+  stored.outputPath = "out.json";
+  stored.httpBody = 1;
+  OcrEditorFields f;
+  f.transport = 2;
+  f.executablePath = " /usr/bin/ocr";
+  f.argumentsText = "--input\r\n\r\n{input}\n\n--lang\r\n";
+  f.commandOutput = 1;
+  f.textPointer = "/data/text";
+  f.timeoutText = "abc";
+  const vex::ocr::Configuration c = configurationFromEditor(stored, f);
+  EXPECT_EQ(c.transport, 2);
+  EXPECT_EQ(c.executablePath, " /usr/bin/ocr") << "taken untrimmed";
+  EXPECT_EQ(c.arguments, (std::vector<std::string>{"--input", "{input}", "--lang"}));
+  EXPECT_EQ(c.timeoutSeconds, 0);
+  EXPECT_EQ(c.displayName, "kept");
+  EXPECT_EQ(c.outputPath, "out.json");
+  EXPECT_EQ(c.httpBody, 1);
+  const std::pair<const char*, int> numbers[] = {{"60", 60}, {" 12s", 12}, {"-3", -3}, {"", 0}, {"x1", 0},
+                                                 {"99999999999", 2147483647}};
+  for (const auto& [text, value] : numbers) EXPECT_EQ(leadingIntegerValue(text), value) << text;
 }
 
 }  // namespace
