@@ -71,6 +71,7 @@ class SettingsWindowTest : public ::testing::Test {
     host.suspendGlobalHotkeys = [this] { calls.push_back("suspend"); };
     host.resumeGlobalHotkeys = [this] { calls.push_back("resume"); };
     host.applicationVersion = [] { return QStringLiteral("2.3.1"); };
+    host.hasAccessibilityPermission = [this] { return accessibilityGranted; };
     controller = std::make_unique<SettingsController>(host, store);
     controller->showSettingsSection(0, false, false);
     ASSERT_NE(controller->settingsWindow(), nullptr);
@@ -104,6 +105,7 @@ class SettingsWindowTest : public ::testing::Test {
 
   vex::app::MemoryShortcutStore store;
   std::vector<std::string> calls;
+  bool accessibilityGranted = false;
   std::unique_ptr<SettingsController> controller;
 };
 
@@ -280,6 +282,26 @@ TEST_F(SettingsWindowTest, RecordingTakesKeysFromItsOwnWindowOnly) {
   QApplication::sendEvent(controller->settingsWindow(), &backspace);
   EXPECT_FALSE(controller->isRecordingShortcut());
   EXPECT_FALSE(vex::app::hotkeySlotEnabled(store, 9));
+}
+
+TEST_F(SettingsWindowTest, PermissionPageOpensByItselfOnceAtMost) {
+  auto& defaults = vex::platform::UserDefaults::standard();
+  const QString shownKey = QString::fromLatin1(kPermissionPageShownAtLaunchKey);
+  struct Row {
+    bool granted, storedShown, opens;
+  };
+  const Row rows[] = {{true, false, false}, {false, false, true}, {false, true, false}};
+  for (const Row& r : rows) {
+    controller->closeAndDestroySettingsWindow();
+    accessibilityGranted = r.granted;
+    defaults.setBool(shownKey, r.storedShown);
+    controller->showPermissionWindowAtLaunchIfNeeded();
+    EXPECT_EQ(controller->settingsWindow() != nullptr, r.opens) << r.granted << r.storedShown;
+    if (r.opens) {
+      EXPECT_EQ(mainTabs()->currentIndex(), 0);
+      EXPECT_TRUE(defaults.boolForKey(shownKey));
+    }
+  }
 }
 
 TEST_F(SettingsWindowTest, ChangingTheLanguageRebuildsOnTheSameTab) {
