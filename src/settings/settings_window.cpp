@@ -126,6 +126,9 @@ void SettingsController::buildSettingsWindowIfNeeded() {
   buildShortcutsPage(settingsHotkeyTabView_->page(0), false);
   buildShortcutsPage(settingsHotkeyTabView_->page(1), true);
   buildPermissionBlock(pages[kGeneralTab]);
+  watermarkPage_ = new WatermarkSettingsPage(settingsPersonalizationTabView_->page(0));
+  for (QWidget* w : watermarkPage_->bottomAnchoredWidgets())
+    bottomAnchored_.push_back({w, w->parentWidget()->height() - w->geometry().bottom() - 1});
   buildToolbarItemsPage(settingsPersonalizationTabView_->page(2));
   buildHistoryBlock(pages[kGeneralTab]);
   ocrPage_ = new OcrSettingsPage(pages[kOcrTab]);
@@ -145,6 +148,11 @@ void SettingsController::applyAnchoring() {
                                    size.height() - 2 * kSettingsTabInset));
   settingsHotkeyTabView_->setFrame(QRect(QPoint(0, 0), settingsTabView_->pageSize()));
   settingsPersonalizationTabView_->setFrame(QRect(QPoint(0, 0), settingsTabView_->pageSize()));
+  // The preset list grows and shrinks with its page.
+  if (watermarkPage_) {
+    QWidget* list = watermarkPage_->listView();
+    list->resize(list->width(), std::max(0, list->parentWidget()->height() - 188));
+  }
   for (const BottomAnchor& anchor : bottomAnchored_) {
     if (!anchor.widget || !anchor.widget->parentWidget()) continue;
     QRect frame = anchor.widget->geometry();
@@ -193,6 +201,9 @@ void SettingsController::onTabSelected() {
   if (!window_) return;
   if (sender() == settingsPersonalizationTabView_ && settingsPersonalizationTabView_->currentIndex() == 2)
     refreshSettingsToolbarVisibility();
+  if (sender() == settingsPersonalizationTabView_ && settingsPersonalizationTabView_->currentIndex() == 0 &&
+      watermarkPage_)
+    watermarkPage_->refreshWatermarkEditorControls();
   // Unsaved edits on the OCR tab give way to the stored configuration.
   if (sender() == settingsTabView_ && settingsTabView_->currentIndex() == kOcrTab && ocrPage_)
     ocrPage_->refreshSettingsOcrEditor();
@@ -204,6 +215,7 @@ void SettingsController::refreshSettingsValues() {
   refreshShortcutRows();
   refreshGeneralPage();
   refreshPermissionWindow();
+  if (watermarkPage_) watermarkPage_->refreshSettingsWatermarkEditingState();
 }
 
 void SettingsController::settingsChangeUiLanguage(int index) {
@@ -248,6 +260,7 @@ void SettingsController::releaseSettingsObjectReferences() {
   toolbarSelectAllButton_ = nullptr;
   aboutDescriptionLabel_ = nullptr;
   ocrPage_ = nullptr;
+  watermarkPage_ = nullptr;
   bottomAnchored_.clear();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/ocr_settings_page.h"
+#include "settings/watermark_settings_page.h"
 #include "settings/settings_host.h"
 #include "settings/shortcut_recording_rules.h"
 
@@ -91,6 +92,7 @@ class SettingsController : public QObject {
   void openLegalPage(int tag);
 
   OcrSettingsPage* ocrPage() const { return ocrPage_; }
+  WatermarkSettingsPage* watermarkPage() const { return watermarkPage_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -157,6 +159,7 @@ class SettingsController : public QObject {
   QLabel* aboutDescriptionLabel_ = nullptr;
 
   QPointer<OcrSettingsPage> ocrPage_;
+  QPointer<WatermarkSettingsPage> watermarkPage_;
 
   // Controls that keep their distance to the bottom of their page.
   struct BottomAnchor {

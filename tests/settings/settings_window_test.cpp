@@ -27,6 +27,7 @@
 #include "settings/settings_tab_view.h"
 #include "settings/settings_window.h"
 #include "support/memory_shortcut_store.h"
+#include "toolbar/watermark_settings.h"
 
 namespace {
 
@@ -282,6 +283,76 @@ TEST_F(SettingsWindowTest, RecordingTakesKeysFromItsOwnWindowOnly) {
   QApplication::sendEvent(controller->settingsWindow(), &backspace);
   EXPECT_FALSE(controller->isRecordingShortcut());
   EXPECT_FALSE(vex::app::hotkeySlotEnabled(store, 9));
+}
+
+TEST(WatermarkEditing, PositionChoicesAndSummaries) {
+  const std::tuple<uint64_t, int, const char*> rows[] = {
+      {0x1FF, 0, "平铺"}, {0x100, 9, "右下"}, {0x001, 1, "左上"}, {0x11, 1, "2 个位置"}, {0x0, 9, "0 个位置"},
+      {0x002, 4, "上中"}, {0x600, 9, "0 个位置"}};
+  for (const auto& [mask, index, summary] : rows) {
+    EXPECT_EQ(watermarkPositionChoiceIndex(mask), index) << mask;
+    EXPECT_EQ(watermarkPositionSummary(mask), QString::fromUtf8(summary)) << mask;
+  }
+  EXPECT_DOUBLE_EQ(watermarkOpacityForSliderValue(50), 0.5);
+  EXPECT_DOUBLE_EQ(watermarkOpacityForSliderValue(140), 0.35);
+}
+
+TEST_F(SettingsWindowTest, WatermarkPresetsAreEditedAndSavedAtOnce) {
+  auto& watermarks = vex::toolbar::VexmoraWatermarkSettings::sharedSettings();
+  mainTabs()->setCurrentIndex(3);
+  subTabs(3)->setCurrentIndex(0);
+  WatermarkSettingsPage* page = controller->watermarkPage();
+  ASSERT_NE(page, nullptr);
+  // Start from one preset.
+  while (page->editingCopy().presets().size() > 1) page->settingsWatermarkDeleteItem(0);
+  ASSERT_EQ(watermarks.presets().size(), 1);
+
+  page->settingsWatermarkAdd();
+  ASSERT_EQ(watermarks.presets().size(), 2) << page->statusLabel()->text().toStdString();
+  EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("已自动保存"));
+  EXPECT_EQ(page->editingCopy().selectedIndex(), 1);
+  EXPECT_EQ(watermarkRowLabel(page->editingCopy().presets()[1]), QStringLiteral("文本 · Vexmora"));
+  EXPECT_TRUE(watermarkRowToolTip(page->editingCopy().presets()[1]).endsWith(QStringLiteral("右下")));
+
+  // A text of 65 characters or of spaces only is refused, and so is leaving the row.
+  for (const QString& bad : {QString(65, QLatin1Char('x')), QStringLiteral("   ")}) {
+    page->textField()->setText(bad);
+    page->settingsSaveWatermarks();
+    EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("文本水印须为 1–64 个字符"));
+    EXPECT_FALSE(page->selectWatermarkAtIndex(0));
+    EXPECT_EQ(page->editingCopy().selectedIndex(), 1);
+  }
+  page->textField()->setText(QStringLiteral("  Mine  "));
+  page->settingsSaveWatermarks();
+  EXPECT_EQ(watermarks.presets()[1].text, QStringLiteral("Mine"));
+
+  // An image preset needs its image.
+  page->typePopUp()->setCurrentIndex(1);
+  page->settingsWatermarkTypeChanged();
+  EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("请先选择图片水印"));
+  QTemporaryDir folder;
+  QImage picture(40, 20, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  const QString file = folder.filePath(QStringLiteral("logo.png"));
+  ASSERT_TRUE(picture.save(file));
+  page->importWatermarkImage(file);
+  EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("已自动保存"));
+  ASSERT_EQ(watermarks.presets()[1].kind, 1);
+  EXPECT_TRUE(watermarks.isManagedImagePath(watermarks.presets()[1].imagePath));
+
+  // Six at most; the last one cannot be deleted.
+  while (page->editingCopy().presets().size() < 6) page->settingsWatermarkAdd();
+  EXPECT_FALSE(page->addButton()->isEnabled());
+  page->settingsWatermarkAdd();
+  EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("最多只能设置 6 个水印"));
+  page->settingsWatermarkDeleteItem(5);
+  EXPECT_EQ(page->editingCopy().selectedIndex(), 4) << "deleting the last row selects the new last row";
+  EXPECT_EQ(watermarks.presets().size(), 5);
+  while (page->editingCopy().presets().size() > 1) page->settingsWatermarkDeleteItem(0);
+  page->settingsWatermarkDeleteItem(0);
+  EXPECT_EQ(watermarks.presets().size(), 1);
+  for (QPushButton* remove : page->listView()->findChildren<QPushButton*>(QStringLiteral("delete")))
+    EXPECT_FALSE(remove->isEnabled());
 }
 
 TEST_F(SettingsWindowTest, PermissionPageOpensByItselfOnceAtMost) {
