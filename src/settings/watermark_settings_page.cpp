@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHash>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +31,24 @@ QString loginUserName() {
 }
 
 constexpr int kRowHeight = 42;
+
+// List thumbnails, at most six, kept for the life of the process.
+QPixmap thumbnailForImage(const QString& path) {
+  static QHash<QString, QPixmap> cache;
+  if (auto it = cache.constFind(path); it != cache.constEnd()) return *it;
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > 56 || size.height() > 56))
+    reader.setScaledSize(size.scaled(56, 56, Qt::KeepAspectRatio));
+  const QImage image = reader.read();
+  if (image.isNull()) return {};
+  QPixmap thumbnail = QPixmap::fromImage(image);
+  thumbnail.setDevicePixelRatio(std::max(image.width(), image.height()) / 28.0);
+  if (cache.size() >= 6) cache.erase(cache.begin());
+  cache.insert(path, thumbnail);
+  return thumbnail;
+}
 
 }  // namespace
 
@@ -126,7 +146,9 @@ void WatermarkSettingsPage::refreshWatermarkEditor() {
     if (preset.kind == 1 && !preset.imagePath.isEmpty()) {
       auto* thumb = new QLabel(row);
       thumb->setGeometry(4, 5, 28, 28);
-      thumb->setPixmap(QPixmap(preset.imagePath).scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+      thumb->setScaledContents(false);
+      thumb->setAlignment(Qt::AlignCenter);
+      thumb->setPixmap(thumbnailForImage(preset.imagePath));
       thumb->setToolTip(preset.imagePath);
     }
     auto* label = new QLabel(watermarkRowLabel(preset), row);
@@ -288,7 +310,7 @@ void WatermarkSettingsPage::settingsSaveWatermarks() {
     if (QWidget* row = list_->findChild<QWidget*>(QStringLiteral("settings-watermark-row-%1").arg(i))) {
       const auto& preset = copy_->presets()[i];
       for (QLabel* label : row->findChildren<QLabel*>()) {
-        if (label->pixmap().isNull()) {
+        if (label->toolTip() != preset.imagePath || preset.imagePath.isEmpty()) {
           label->setText(watermarkRowLabel(preset));
           label->setToolTip(watermarkRowToolTip(preset));
         }

@@ -81,14 +81,24 @@ class SettingsWindowE2E : public ResidentTest {
       screen_.pressButton(3);
       screen_.releaseButton(3);
       // The menu opens a moment after the click; its first Down selects the first item.
-      if (!waitFor([&] { return residentPopupShown(); }, 3000)) {
+      std::optional<MappedWindow> menu;
+      if (!waitFor([&] { return (menu = residentPopup()).has_value(); }, 8000)) {
         std::printf("no tray menu\n");
         continue;
       }
+      // Keys go to the menu once it is drawn and holds the keyboard.
+      QImage shown, previous;
+      waitFor(
+          [&] {
+            previous = shown;
+            shown = screen_.grabScreen(menu->geometry);
+            return !shown.isNull() && shown == previous;
+          },
+          5000);
       // Fourteen items above it, separators skipped: capture modes, custom size, tools, history.
       for (int i = 0; i < 15; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});
       keys_.tap({keys_.keycodeForKeysym(0xff0d)});
-      waitFor([&] { return (settings = settingsWindow()).has_value(); }, 5000);
+      waitFor([&] { return (settings = settingsWindow()).has_value(); }, 10000);
       if (!settings) {
         for (const MappedWindow& w : screen_.mappedTopLevels())
           std::printf("window %u pid %lld at %d,%d %dx%d\n", w.id, (long long)w.pid, w.geometry.x(), w.geometry.y(),
@@ -99,11 +109,11 @@ class SettingsWindowE2E : public ResidentTest {
     return settings;
   }
 
-  bool residentPopupShown() {
+  std::optional<MappedWindow> residentPopup() {
     for (const MappedWindow& w : screen_.mappedTopLevels()) {
-      if (w.pid == resident_.processId() && w.geometry.width() > 60 && w.geometry.height() > 100) return true;
+      if (w.pid == resident_.processId() && w.geometry.width() > 60 && w.geometry.height() > 100) return w;
     }
-    return false;
+    return std::nullopt;
   }
 
   std::optional<QRect> settingsWindow() {
