@@ -1096,6 +1096,8 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"远程 HTTP 地址不能发送认证值，请改用 HTTPS。", "An authorization value cannot be sent to a remote HTTP address. Use HTTPS."},
     {"立刻激活", "Activate Now"},
     {"没有权限执行该操作，或请求已被拒绝", "Permission denied or the request was declined"},
+    // Settings window
+    {"请按下快捷键…", "Press a shortcut…"},
 };
 
 std::span<const UiTextTranslationRow> uiTextTranslationTable() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -66,6 +67,11 @@ struct SettingsServices {
   std::function<void()> refreshPermissionWindow;
   std::function<void()> refreshSettingsValues;
   std::function<void()> releaseSettingsObjectReferences;
+  // The automation entries: record the capture (slot 0) or pin (slot 4)
+  // shortcut, or open the About tab.
+  std::function<void()> showHotkeySetting;
+  std::function<void()> showClipboardHotkeySetting;
+  std::function<void()> showAbout;
   // Makes the settings window key and front when it is visible; false when it is not.
   std::function<bool()> bringVisibleSettingsWindowToFront;
 };
@@ -96,6 +102,11 @@ struct ShellParts {
   std::function<void()> scheduleMemoryRelief;
   std::function<bool()> isLaunchAtLoginEnabled;
   std::function<bool(bool enabled, QString* error)> setLaunchAtLogin;
+  std::function<void()> toggleLaunchAtLogin;  // reports a failure in its own alert
+  std::function<void()> rebuildTrayMenu;
+  // The settings window's trial registration of a shortcut being recorded.
+  std::function<bool(uint32_t keyCode, uint32_t modifiers)> registerValidationHotkey;
+  std::function<void()> unregisterValidationHotkey;
 };
 
 // Commands of the shell that arrive with the capture, pin, tray and update work.

@@ -215,6 +215,12 @@ void AppDelegate::installShellParts() {
   services_.shell.registerModeHotkeys = [p] { p->registrar->registerModeHotkeys(); };
   services_.shell.unregisterModeHotkeys = [p] { p->registrar->unregisterModeHotkeys(); };
   services_.shell.unregisterGlobalHotkeys = [p] { p->registrar->unregisterGlobalHotkeys(); };
+  services_.shell.toggleLaunchAtLogin = [p] { p->tray->toggleLaunchAtLogin(); };
+  services_.shell.rebuildTrayMenu = [p] { p->tray->rebuildTrayMenu(); };
+  services_.shell.registerValidationHotkey = [p](uint32_t keyCode, uint32_t modifiers) {
+    return p->registrar->registerValidationHotkey(keyCode, modifiers) == platform::kHotkeyStatusOk;
+  };
+  services_.shell.unregisterValidationHotkey = [p] { p->registrar->unregisterValidationHotkey(); };
 }
 
 void AppDelegate::releaseShellParts() {

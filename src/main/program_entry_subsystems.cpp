@@ -4,6 +4,7 @@
 #include "main/app_delegate_capture.h"
 #include "main/app_delegate_history.h"
 #include "main/app_delegate_desktop_tools.h"
+#include "main/app_delegate_settings.h"
 
 namespace vex::app {
 
@@ -13,6 +14,7 @@ void installSubsystems(AppDelegate& delegate) {
   installCaptureOverlay(delegate);
   installCaptureHistory(delegate);
   installDesktopTools(delegate);
+  installSettingsWindow(delegate);
 }
 
 }  // namespace vex::app

@@ -1,0 +1,127 @@
+#include "main/app_delegate_settings.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+
+#include "app/permissions.h"
+#include "app/shell_services.h"
+#include "main/app_delegate.h"
+#include "platform/accessibility_switch.h"
+#include "platform/user_defaults.h"
+#include "settings/settings_window.h"
+
+namespace vex::app {
+
+namespace {
+
+settings::SettingsHost settingsHostFor(AppDelegate* delegate) {
+  AppServices& s = delegate->services();
+  settings::SettingsHost h;
+  h.isLaunchAtLoginEnabled = [&s] { return s.shell.isLaunchAtLoginEnabled && s.shell.isLaunchAtLoginEnabled(); };
+  h.toggleLaunchAtLogin = [&s] {
+    if (s.shell.toggleLaunchAtLogin) s.shell.toggleLaunchAtLogin();
+  };
+  h.toggleSmartPaste = [delegate, &s] {
+    auto& defaults = platform::UserDefaults::standard();
+    const QString key = QString::fromLatin1(settings::kSmartPasteEnabledKey);
+    const bool enabled = !defaults.boolForKey(key);
+    defaults.setBool(key, enabled);
+    if (!enabled) {
+      delegate->stopSmartPasteMonitor();
+      return;
+    }
+    if (!s.shell.hasAccessibilityPermission || !s.shell.hasAccessibilityPermission()) {
+      if (s.settings.showPermissionWindow) s.settings.showPermissionWindow();
+      return;
+    }
+    delegate->startSmartPasteIfNeeded();
+  };
+  h.hasScreenCapturePermission = [] { return hasScreenCapturePermission(); };
+  h.hasAccessibilityPermission = [&s] { return s.shell.hasAccessibilityPermission && s.shell.hasAccessibilityPermission(); };
+  h.enableAccessibility = [] { return platform::enableAccessibilityBus(); };
+  h.rebuildTrayMenu = [&s] {
+    if (s.shell.rebuildTrayMenu) s.shell.rebuildTrayMenu();
+  };
+  h.suspendGlobalHotkeys = [delegate, &s] {
+    if (s.shell.unregisterGlobalHotkeys) s.shell.unregisterGlobalHotkeys();
+    delegate->unregisterModeHotkeys();
+  };
+  h.resumeGlobalHotkeys = [delegate] {
+    delegate->registerGlobalHotkey();
+    delegate->registerClipboardHotkey();
+    delegate->registerHistoryHotkey();
+    delegate->registerModeHotkeys();
+  };
+  // Slots 0, 4 and 5 let go of their old grab when they register again; the
+  // other slots are registered as one group.
+  h.unregisterShortcutAtIndex = [delegate](int slot) {
+    if (slot != 0 && slot != 4 && slot != 5 && slot >= 0 && slot < kHotkeySlotCount) delegate->unregisterModeHotkeys();
+  };
+  h.registerShortcutAtIndex = [delegate](int slot) {
+    switch (slot) {
+      case 0:
+        return delegate->registerGlobalHotkey();
+      case 4:
+        return delegate->registerClipboardHotkey();
+      case 5:
+        return delegate->registerHistoryHotkey();
+      default:
+        if (slot < 0 || slot >= kHotkeySlotCount) return false;
+        delegate->registerModeHotkeys();
+        return true;
+    }
+  };
+  h.registerTrialHotkey = [&s](uint32_t keyCode, uint32_t modifiers) {
+    return s.shell.registerValidationHotkey && s.shell.registerValidationHotkey(keyCode, modifiers);
+  };
+  h.unregisterTrialHotkey = [&s] {
+    if (s.shell.unregisterValidationHotkey) s.shell.unregisterValidationHotkey();
+    return true;
+  };
+  h.syncClipboardRecorder = [&s] {
+    if (s.history.syncClipboardRecorder) s.history.syncClipboardRecorder();
+  };
+  h.applicationVersion = [delegate] { return delegate->applicationVersion(); };
+  h.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  return h;
+}
+
+}  // namespace
+
+void installSettingsWindow(AppDelegate& delegate) {
+  auto* controller = new settings::SettingsController(
+      settingsHostFor(&delegate), standardShortcutStore());
+  controller->setParent(&delegate);
+  QPointer<settings::SettingsController> c(controller);
+  SettingsServices& s = delegate.services().settings;
+  s.showSettingsSection = [c](int section, bool capture, bool clipboard) {
+    if (c) c->showSettingsSection(section, capture, clipboard);
+  };
+  s.showPermissionWindow = [c] {
+    if (c) c->showPermissionWindow();
+  };
+  s.showPermissionWindowAtLaunchIfNeeded = [c] {
+    if (c) c->showPermissionWindowAtLaunchIfNeeded();
+  };
+  s.refreshPermissionWindow = [c] {
+    if (c) c->refreshPermissionWindow();
+  };
+  s.refreshSettingsValues = [c] {
+    if (c) c->refreshSettingsValues();
+  };
+  s.releaseSettingsObjectReferences = [c] {
+    if (c) c->closeAndDestroySettingsWindow();
+  };
+  s.showHotkeySetting = [c] {
+    if (c) c->showSettingsSection(2, true, false);
+  };
+  s.showClipboardHotkeySetting = [c] {
+    if (c) c->showSettingsSection(2, true, true);
+  };
+  s.showAbout = [c] {
+    if (c) c->showSettingsSection(5, false, false);
+  };
+  s.bringVisibleSettingsWindowToFront = [c] { return c && c->bringVisibleSettingsWindowToFront(); };
+}
+
+}  // namespace vex::app

@@ -1,0 +1,77 @@
+#include "settings/settings_controls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+
+#include "app/localized_text.h"
+
+namespace vex::settings {
+
+namespace {
+QFont systemFont(int pixelSize) {
+  QFont font = QApplication::font();
+  font.setPixelSize(pixelSize);
+  return font;
+}
+}  // namespace
+
+QLabel* settingsLabel(const QString& chinese, const QRect& frame, QWidget* parent) {
+  const QString text = app::localizedText(chinese);
+  auto* label = new QLabel(parent);
+  label->setFont(systemFont(13));
+  label->setGeometry(frame);
+  label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, frame.width()));
+  label->setToolTip(text);
+  return label;
+}
+
+QLabel* settingsDescriptionLabel(const QString& chinese, const QRect& frame, QWidget* parent) {
+  const QString text = app::localizedText(chinese);
+  auto* label = new QLabel(text, parent);
+  label->setFont(systemFont(12));
+  label->setGeometry(frame);
+  label->setWordWrap(true);
+  label->setToolTip(text);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, palette.color(QPalette::Disabled, QPalette::WindowText));
+  label->setPalette(palette);
+  return label;
+}
+
+QCheckBox* settingsCheckbox(const QString& chinese, const QRect& frame, QWidget* parent) {
+  const QString text = app::localizedText(chinese);
+  auto* box = new QCheckBox(text, parent);
+  box->setFont(systemFont(13));
+  box->setGeometry(frame);
+  box->setToolTip(text);
+  return box;
+}
+
+QPushButton* settingsPrimaryButton(const QString& title, const QRect& frame, QWidget* parent) {
+  auto* button = new QPushButton(title, parent);
+  button->setGeometry(frame);
+  button->setDefault(true);
+  button->setAutoDefault(true);
+  return button;
+}
+
+void configureSingleLineTruncatingField(QLineEdit* field) {
+  field->setToolTip(field->text());
+  QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString& text) { field->setToolTip(text); });
+}
+
+void configureTruncatingPopUp(QComboBox* popUp) {
+  popUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  popUp->setToolTip(popUp->currentText());
+  QObject::connect(popUp, &QComboBox::currentTextChanged, popUp,
+                   [popUp](const QString& text) { popUp->setToolTip(text); });
+}
+
+QString statusColorName(bool error) { return error ? QStringLiteral("#d70015") : QStringLiteral("#248a3d"); }
+
+}  // namespace vex::settings

@@ -1,0 +1,291 @@
+#include "settings/settings_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTextEdit>
+
+#include "app/localized_text.h"
+#include "app/shortcut_slots.h"
+#include "app/ui_language.h"
+#include "platform/key_mapping.h"
+#include "settings/ocr_settings_page.h"
+#include "settings/settings_tab_view.h"
+#include "settings/settings_window_geometry.h"
+
+namespace vex::settings {
+
+namespace {
+
+// The system side of the Shortcuts page, through the host's functions.
+class HostRegistrations final : public ShortcutRegistrations {
+ public:
+  explicit HostRegistrations(const SettingsHost& host) : host_(host) {}
+  void unregisterShortcutAtIndex(int slot) override {
+    if (host_.unregisterShortcutAtIndex) host_.unregisterShortcutAtIndex(slot);
+  }
+  bool registerShortcutAtIndex(int slot) override {
+    return host_.registerShortcutAtIndex && host_.registerShortcutAtIndex(slot);
+  }
+  bool registerTrial(uint32_t keyCode, uint32_t modifiers) override {
+    return host_.registerTrialHotkey && host_.registerTrialHotkey(keyCode, modifiers);
+  }
+  bool unregisterTrial() override { return !host_.unregisterTrialHotkey || host_.unregisterTrialHotkey(); }
+
+ private:
+  const SettingsHost& host_;
+};
+
+}  // namespace
+
+VexmoraSettingsWindow::VexmoraSettingsWindow(SettingsController& owner) : QWidget(nullptr, Qt::Window), owner_(owner) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+}
+
+bool VexmoraSettingsWindow::handleEditingShortcut(QKeyEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (mods != Qt::ControlModifier) return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus->window() != this) return false;
+  auto* line = qobject_cast<QLineEdit*>(focus);
+  auto* text = qobject_cast<QTextEdit*>(focus);
+  if (!line && !text) return false;
+  const QString key = platform::usKeyCharacterForMacKeyCode(platform::macKeyCodeForKeyEvent(*event).value_or(0xFFFF));
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Claim the key so no application shortcut takes it first.
+    const bool ours = key == QLatin1String("x") || key == QLatin1String("c") || key == QLatin1String("v") ||
+                      key == QLatin1String("a");
+    if (ours) event->accept();
+    return ours;
+  }
+  const bool editable = line ? !line->isReadOnly() : !text->isReadOnly();
+  if (key == QLatin1String("x")) {
+    if (!editable) return false;
+    line ? line->cut() : text->cut();
+  } else if (key == QLatin1String("c")) {
+    line ? line->copy() : text->copy();
+  } else if (key == QLatin1String("v")) {
+    if (!editable) return false;
+    line ? line->paste() : text->paste();
+  } else if (key == QLatin1String("a")) {
+    line ? line->selectAll() : text->selectAll();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool VexmoraSettingsWindow::event(QEvent* event) {
+  return QWidget::event(event);
+}
+
+void VexmoraSettingsWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  // The window goes once the event is handled; the page state goes now.
+  QMetaObject::invokeMethod(&owner_, [owner = &owner_] { owner->closeAndDestroySettingsWindow(); }, Qt::QueuedConnection);
+}
+
+SettingsController::SettingsController(SettingsHost host, app::ShortcutSettingsStore& shortcuts)
+    : host_(std::move(host)), shortcuts_(shortcuts), registrations_(std::make_unique<HostRegistrations>(host_)) {}
+
+SettingsController::~SettingsController() { closeAndDestroySettingsWindow(); }
+
+void SettingsController::buildSettingsWindowIfNeeded() {
+  if (window_) return;
+  auto* window = new VexmoraSettingsWindow(*this);
+  window->setWindowTitle(app::localizedText(QStringLiteral("Vexmora 设置")));
+  window->setObjectName(QStringLiteral("VexmoraSettingsWindow"));
+  window->setMinimumSize(kSettingsWindowWidth, kSettingsMinimumHeight);
+  window->setMaximumSize(kSettingsWindowWidth, kSettingsMaximumHeight);
+  window->resize(kSettingsWindowWidth, kSettingsInitialHeight);
+  window_ = window;
+
+  settingsTabView_ = new SettingsTabView(window);
+  std::array<QWidget*, kSettingsTabCount> pages{};
+  for (int i = 0; i < kSettingsTabCount; ++i) {
+    const QString title = QString::fromUtf8(settingsTabTitles()[i]);
+    pages[i] = settingsTabView_->addTab(app::localizedText(title), title);
+  }
+  const auto subTabs = [](QWidget* page, const auto& titles) {
+    auto* view = new SettingsTabView(page);
+    for (const char* t : titles) view->addTab(app::localizedText(QString::fromUtf8(t)), QString::fromUtf8(t));
+    return view;
+  };
+  settingsHotkeyTabView_ = subTabs(pages[kShortcutsTab], shortcutsSubTabTitles());
+  settingsPersonalizationTabView_ = subTabs(pages[kPersonalizationTab], personalizationSubTabTitles());
+
+  // Pages get their size before they are filled.
+  applyAnchoring();
+
+  buildGeneralTop(pages[kGeneralTab]);
+  buildShortcutsPage(settingsHotkeyTabView_->page(0), false);
+  buildShortcutsPage(settingsHotkeyTabView_->page(1), true);
+  buildPermissionBlock(pages[kGeneralTab]);
+  watermarkPage_ = new WatermarkSettingsPage(settingsPersonalizationTabView_->page(0));
+  for (QWidget* w : watermarkPage_->bottomAnchoredWidgets())
+    bottomAnchored_.push_back({w, w->parentWidget()->height() - w->geometry().bottom() - 1});
+  buildToolbarItemsPage(settingsPersonalizationTabView_->page(2));
+  buildHistoryBlock(pages[kGeneralTab]);
+  ocrPage_ = new OcrSettingsPage(pages[kOcrTab]);
+  buildAboutPage(pages[kAboutTab]);
+
+  for (SettingsTabView* view : {settingsTabView_, settingsHotkeyTabView_, settingsPersonalizationTabView_})
+    connect(view, &SettingsTabView::didSelectTab, this, [this] { onTabSelected(); });
+  qApp->installEventFilter(this);
+  refreshSettingsValues();
+  ocrPage_->refreshSettingsOcrEditor();
+}
+
+void SettingsController::applyAnchoring() {
+  if (!window_) return;
+  const QSize size = window_->size();
+  settingsTabView_->setFrame(QRect(kSettingsTabInset, kSettingsTabInset, size.width() - 2 * kSettingsTabInset,
+                                   size.height() - 2 * kSettingsTabInset));
+  settingsHotkeyTabView_->setFrame(QRect(QPoint(0, 0), settingsTabView_->pageSize()));
+  settingsPersonalizationTabView_->setFrame(QRect(QPoint(0, 0), settingsTabView_->pageSize()));
+  // The preset list grows and shrinks with its page.
+  if (watermarkPage_) {
+    QWidget* list = watermarkPage_->listView();
+    list->resize(list->width(), std::max(0, list->parentWidget()->height() - 188));
+  }
+  for (const BottomAnchor& anchor : bottomAnchored_) {
+    if (!anchor.widget || !anchor.widget->parentWidget()) continue;
+    QRect frame = anchor.widget->geometry();
+    frame.moveTop(anchor.widget->parentWidget()->height() - anchor.bottomMargin - frame.height());
+    anchor.widget->setGeometry(frame);
+  }
+}
+
+void SettingsController::showSettingsSection(int section, bool beginHotkeyCapture, bool clipboard) {
+  buildSettingsWindowIfNeeded();
+  const int tab = settingsTabForSection(section, settingsTabView_->currentIndex());
+  settingsTabView_->setCurrentIndex(tab);
+  resizeSettingsWindowForSelectedContent();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+  }
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  refreshSettingsValues();
+  if (beginHotkeyCapture) beginSettingsHotkeyCaptureAtIndex(clipboard ? 4 : 0);
+}
+
+bool SettingsController::bringVisibleSettingsWindowToFront() {
+  if (!window_ || !window_->isVisible()) return false;
+  window_->raise();
+  window_->activateWindow();
+  return true;
+}
+
+void SettingsController::resizeSettingsWindowForSelectedContent() {
+  if (!window_ || !settingsTabView_) return;
+  const int height = settingsContentHeightForTab(
+      settingsTabView_->currentIndex(), settingsHotkeyTabView_ ? settingsHotkeyTabView_->currentIndex() : -1,
+      settingsPersonalizationTabView_ ? settingsPersonalizationTabView_->currentIndex() : -1,
+      app::kHotkeySlotCount, app::kInAppShortcutSlotCount);
+  // The top edge stays where it is.
+  const QPoint topLeft = window_->pos();
+  window_->resize(kSettingsWindowWidth, height);
+  window_->move(topLeft);
+  applyAnchoring();
+}
+
+void SettingsController::onTabSelected() {
+  if (!window_) return;
+  if (sender() == settingsPersonalizationTabView_ && settingsPersonalizationTabView_->currentIndex() == 2)
+    refreshSettingsToolbarVisibility();
+  if (sender() == settingsPersonalizationTabView_ && settingsPersonalizationTabView_->currentIndex() == 0 &&
+      watermarkPage_)
+    watermarkPage_->refreshWatermarkEditorControls();
+  // Unsaved edits on the OCR tab give way to the stored configuration.
+  if (sender() == settingsTabView_ && settingsTabView_->currentIndex() == kOcrTab && ocrPage_)
+    ocrPage_->refreshSettingsOcrEditor();
+  resizeSettingsWindowForSelectedContent();
+}
+
+void SettingsController::refreshSettingsValues() {
+  if (!window_) return;
+  refreshShortcutRows();
+  refreshGeneralPage();
+  refreshPermissionWindow();
+  if (watermarkPage_) watermarkPage_->refreshSettingsWatermarkEditingState();
+}
+
+void SettingsController::settingsChangeUiLanguage(int index) {
+  app::storeUiLanguageChoice(index == 1);
+  if (host_.rebuildTrayMenu) host_.rebuildTrayMenu();
+  const int tab = settingsTabView_ ? settingsTabView_->currentIndex() : 0;
+  closeAndDestroySettingsWindow();
+  showSettingsSection(tab < 0 ? 0 : tab, false, false);
+}
+
+void SettingsController::closeAndDestroySettingsWindow() {
+  if (!window_) return;
+  QWidget* window = window_;
+  qApp->removeEventFilter(this);
+  window->hide();
+  releaseSettingsObjectReferences();
+  window->deleteLater();
+}
+
+void SettingsController::releaseSettingsObjectReferences() {
+  stopSettingsHotkeyCapture();
+  window_ = nullptr;
+  settingsTabView_ = settingsHotkeyTabView_ = settingsPersonalizationTabView_ = nullptr;
+  languagePopUp_ = nullptr;
+  launchAtLoginButton_ = smartPasteButton_ = toolbarUsageGuideButton_ = autoPinOcrButton_ = captureClearButton_ =
+      autoUpdateButton_ = nullptr;
+  stabilitySlider_ = nullptr;
+  stabilityValueLabel_ = nullptr;
+  screenCapturePermissionButton_ = accessibilityPermissionButton_ = nullptr;
+  screenCapturePermissionStatusLabel_ = accessibilityPermissionStatusLabel_ = nullptr;
+  historyDirectoryField_ = historyDaysField_ = historyEntriesField_ = nullptr;
+  historyEnabledButton_ = clipboardHistoryButton_ = nullptr;
+  historyStatusLabel_ = nullptr;
+  pendingHistoryDirectoryURL_ = QUrl();
+  pendingHistoryUsesDefault_ = true;
+  hotkeyButtons_.clear();
+  hotkeyClearButtons_.clear();
+  inAppHotkeyButtons_.clear();
+  inAppHotkeyClearButtons_.clear();
+  hotkeyStatusLabel_ = inAppHotkeyStatusLabel_ = nullptr;
+  toolbarVisibilityButtons_.clear();
+  toolbarSelectAllButton_ = nullptr;
+  aboutDescriptionLabel_ = nullptr;
+  ocrPage_ = nullptr;
+  watermarkPage_ = nullptr;
+  bottomAnchored_.clear();
+}
+
+bool SettingsController::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == window_ && type == QEvent::Resize) applyAnchoring();
+  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return QObject::eventFilter(watched, event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  // Only keys typed into this window count; other windows keep theirs.
+  if (!window_ || !widget || widget->window() != window_) return QObject::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (isRecordingShortcut()) {
+    event->accept();
+    if (type == QEvent::ShortcutOverride) return true;
+    const std::optional<uint16_t> keyCode = platform::macKeyCodeForKeyEvent(*key);
+    if (!keyCode) return true;
+    // Lock keys (Caps Lock, Num Lock) never count as modifiers.
+    const uint32_t modifiers = key->nativeScanCode() != 0
+                                   ? platform::carbonModifiersForX(key->nativeModifiers())
+                                   : platform::carbonModifiersForQt(key->modifiers());
+    handleRecordedKey(*keyCode, modifiers);
+    return true;
+  }
+  if (watched == QApplication::focusWidget() && window_->handleEditingShortcut(key)) return true;
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vex::settings

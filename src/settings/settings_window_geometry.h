@@ -1,0 +1,39 @@
+#pragma once
+// The settings window's tabs and the content height each selected tab asks
+// for. Plain data: the window, its tests and the self-test read the same table.
+
+#include <array>
+
+namespace vex::settings {
+
+inline constexpr int kSettingsTabCount = 6;
+inline constexpr int kSettingsWindowWidth = 500;
+inline constexpr int kSettingsInitialHeight = 596;
+inline constexpr int kSettingsMinimumHeight = 300;
+inline constexpr int kSettingsMaximumHeight = 760;
+inline constexpr int kSettingsTabInset = 8;
+
+enum SettingsTab : int {
+  kGeneralTab = 0,
+  kOcrTab = 1,
+  kShortcutsTab = 2,
+  kPersonalizationTab = 3,
+  kTranslationTab = 4,
+  kAboutTab = 5,
+};
+
+// Chinese titles; they are also the tabs' identifiers.
+const std::array<const char*, kSettingsTabCount>& settingsTabTitles();
+const std::array<const char*, 2>& shortcutsSubTabTitles();
+const std::array<const char*, 3>& personalizationSubTabTitles();
+
+// Height of the content for the selected tabs (any index may be -1 or out of
+// range); the width is always kSettingsWindowWidth.
+int settingsContentHeightForTab(int mainTab, int shortcutsSubTab, int personalizationSubTab, int globalRows,
+                                int inAppRows);
+
+// Section of a request to show the settings: a valid tab index is chosen,
+// anything else keeps the current tab.
+int settingsTabForSection(int section, int currentTab);
+
+}  // namespace vex::settings

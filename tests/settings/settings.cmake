@@ -1,0 +1,10 @@
+vex_test(settings_rules_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_rules_test.cpp
+  LIBS vex_settings_rules
+)
+
+vex_test(settings_window_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_window_test.cpp
+  LIBS vex_settings
+  ENV offscreen
+)

@@ -1,0 +1,322 @@
+// The settings window's plain rules: window heights per tab, the history
+// limits' whole-field integers, the sensitivity steps, shortcut recording
+// (reserved keys, conflicts, trial registration, roll-back) and the toolbar
+// item masks.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/general_page_rules.h"
+#include "settings/ocr_settings_rules.h"
+#include "settings/settings_window_geometry.h"
+#include "settings/shortcut_recording_rules.h"
+#include "settings/toolbar_items_rules.h"
+#include "support/memory_shortcut_store.h"
+
+namespace {
+
+using namespace vex::settings;
+using vex::app::MemoryShortcutStore;
+
+TEST(SettingsWindowGeometry, ContentHeightPerSelectedTab) {
+  struct Row {
+    int tab, shortcutsSub, personalizationSub, globalRows, inAppRows, height;
+  };
+  const Row rows[] = {
+      {0, 0, 0, 15, 5, 614},  {1, 0, 0, 15, 5, 564},  {4, 1, 2, 15, 5, 564}, {2, 0, 0, 15, 5, 580},
+      {2, 1, 0, 15, 5, 324},  {2, -1, 0, 15, 5, 324}, {3, 0, 2, 15, 5, 440}, {3, 0, 0, 15, 5, 580},
+      {3, 0, 1, 15, 5, 580},  {5, 0, 0, 15, 5, 410},  {6, 0, 0, 15, 5, 548}, {-1, 0, 0, 15, 5, 548},
+      {2, 0, 0, -3, 5, 160},  {2, 1, 0, 15, -1, 184},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(settingsContentHeightForTab(r.tab, r.shortcutsSub, r.personalizationSub, r.globalRows, r.inAppRows),
+              r.height)
+        << r.tab << "/" << r.shortcutsSub << "/" << r.personalizationSub;
+  }
+}
+
+TEST(SettingsWindowGeometry, SectionChoosesAValidTabOnly) {
+  EXPECT_EQ(settingsTabForSection(0, 3), 0);
+  EXPECT_EQ(settingsTabForSection(5, 0), 5);
+  EXPECT_EQ(settingsTabForSection(6, 2), 2);
+  EXPECT_EQ(settingsTabForSection(-1, 4), 4);
+  EXPECT_STREQ(settingsTabTitles()[2], "快捷键");
+  EXPECT_STREQ(personalizationSubTabTitles()[2], "标注工具栏");
+}
+
+TEST(GeneralPageRules, WholeFieldIntegers) {
+  struct Row {
+    const char* text;
+    int64_t maximum;
+    std::optional<int64_t> value;
+  };
+  const Row rows[] = {
+      {"30", 365, 30},       {"365", 365, 365},      {"366", 365, std::nullopt}, {"0", 365, std::nullopt},
+      {"", 365, std::nullopt}, {"   ", 365, std::nullopt}, {"30 days", 365, std::nullopt},
+      {"3.5", 365, std::nullopt}, {" 42 ", 10000, 42}, {"\t42\n", 10000, 42}, {"42a", 10000, std::nullopt},
+      {"-5", 10000, std::nullopt}, {"+7", 10000, 7}, {"10000", 10000, 10000}, {"10001", 10000, std::nullopt},
+      {"99999999999999999999999", 10000, std::nullopt}, {"- 5", 10000, std::nullopt}, {"4 2", 10000, std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(parseWholeFieldInteger(r.text, r.maximum), r.value) << '"' << r.text << '"';
+}
+
+TEST(GeneralPageRules, SensitivityStepsAndTexts) {
+  const std::pair<int64_t, const char*> rows[] = {{0, "低"}, {1, "中"}, {2, "高"}, {7, "中"}, {-1, "中"}};
+  for (const auto& [stored, text] : rows) {
+    EXPECT_STREQ(recognitionStabilityText(normalizedRecognitionStability(stored)), text) << stored;
+  }
+}
+
+// The system's side, recorded: which calls came and what it answers.
+class FakeRegistrations : public ShortcutRegistrations {
+ public:
+  void unregisterShortcutAtIndex(int slot) override { calls.push_back("unregister " + std::to_string(slot)); }
+  bool registerShortcutAtIndex(int slot) override {
+    calls.push_back("register " + std::to_string(slot));
+    return registerAnswers.empty() ? true : takeFirst(registerAnswers);
+  }
+  bool registerTrial(uint32_t, uint32_t) override {
+    calls.push_back("trial");
+    ++trialsHeld;
+    return trialGranted;
+  }
+  bool unregisterTrial() override {
+    calls.push_back("untrial");
+    trialsHeld = 0;
+    return trialReleased;
+  }
+  static bool takeFirst(std::vector<bool>& answers) {
+    const bool answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  std::vector<std::string> calls;
+  std::vector<bool> registerAnswers;
+  bool trialGranted = true, trialReleased = true;
+  int trialsHeld = 0;
+};
+
+constexpr uint32_t kCmd = 0x100, kShift = 0x200, kOpt = 0x800, kCtl = 0x1000;
+constexpr uint32_t kKeyK = 40, kKeyZ = 6, kKeyF5 = 96, kKeyV = 9;
+
+ShortcutRefusal text(const char* t) { return {ShortcutRefusal::Kind::Text, t, {}}; }
+ShortcutRefusal owner(const char* title) { return {ShortcutRefusal::Kind::ConflictWithSlot, {}, title}; }
+
+TEST(ShortcutRecording, RefusalsLeaveTheSlotAsItWas) {
+  const uint32_t fixedKey = vex::app::defaultHotkeyKeyCode(3), fixedMods = vex::app::defaultHotkeyModifiers(3);
+  const uint32_t regionKey = vex::app::defaultHotkeyKeyCode(0), regionMods = vex::app::defaultHotkeyModifiers(0);
+  const uint32_t undoKey = vex::app::defaultInAppShortcutKeyCode(0), undoMods = vex::app::defaultInAppShortcutModifiers(0);
+  struct Row {
+    const char* name;
+    int index;
+    uint32_t key, mods;
+    ShortcutRefusal refusal;
+  };
+  const Row rows[] = {
+      {"Ctrl+V on a global row", 0, kKeyV, kCmd, text("不能使用 ⌘V，会破坏系统粘贴")},
+      {"Ctrl+V on an in-app row", 100, kKeyV, kCmd, text("不能使用 ⌘V，会破坏系统粘贴")},
+      {"a letter alone, global", 9, kKeyK, 0, text("全局快捷键需要至少一个修饰键（F1–F24 除外）")},
+      {"another global slot's keys", 0, fixedKey, fixedMods, owner("固定形状")},
+      {"an in-app slot's keys on a global row", 9, undoKey, undoMods, owner("撤销")},
+      {"a global slot's keys on an in-app row", 103, regionKey, regionMods, owner("框选截图")},
+      {"the fixed Delete slot's keys", 101, 51, 0, owner("删除")},
+      {"beyond the in-app slots", 105, kKeyK, kCmd, text("快捷键索引无效")},
+      {"the fixed Delete row", 102, kKeyK, kCmd, text("删除固定为 Delete，不能自定义")},
+      {"Esc on an in-app row", 100, kKeyCodeEscape, 0, text("Esc 固定用于退出截图")},
+      {"a global index beyond the slots", 15, kKeyK, kCmd, text("快捷键索引无效")},
+  };
+  for (const Row& r : rows) {
+    MemoryShortcutStore store;
+    FakeRegistrations sys;
+    EXPECT_EQ(applyShortcutCombination(store, sys, r.index, r.key, r.mods), r.refusal) << r.name;
+    EXPECT_EQ(store.synchronizeCount(), 0) << r.name;
+    EXPECT_TRUE(sys.calls.empty()) << r.name;
+  }
+}
+
+TEST(ShortcutRecording, AcceptedCombinationsAreStoredAndRegistered) {
+  struct Row {
+    const char* name;
+    int index;
+    uint32_t key, mods;
+    std::vector<std::string> calls;
+  };
+  const Row rows[] = {
+      {"F5 alone on the scale ruler", 9, kKeyF5, 0, {"unregister 9", "trial", "untrial", "register 9"}},
+      {"Ctrl+Alt+K for the region capture", 0, kKeyK, kCmd | kOpt, {"unregister 0", "trial", "untrial", "register 0"}},
+      {"plain Z for undo", 100, kKeyZ, 0, {"trial", "untrial"}},
+  };
+  for (const Row& r : rows) {
+    MemoryShortcutStore store;
+    FakeRegistrations sys;
+    EXPECT_EQ(applyShortcutCombination(store, sys, r.index, r.key, r.mods), std::nullopt) << r.name;
+    EXPECT_EQ(sys.calls, r.calls) << r.name;
+    if (r.index < 100) {
+      EXPECT_TRUE(vex::app::hotkeySlotEnabled(store, r.index));
+      EXPECT_EQ(vex::app::hotkeySlotKeyCode(store, r.index), r.key);
+      EXPECT_EQ(vex::app::hotkeySlotModifiers(store, r.index), r.mods);
+    } else {
+      EXPECT_EQ(vex::app::inAppShortcutKeyCode(store, r.index - 100), r.key);
+      EXPECT_EQ(vex::app::inAppShortcutModifiers(store, r.index - 100), r.mods);
+    }
+    EXPECT_EQ(sys.trialsHeld, 0) << r.name;
+  }
+}
+
+TEST(ShortcutRecording, TheSlotsOwnCombinationAgainChangesNothing) {
+  MemoryShortcutStore store;
+  FakeRegistrations sys;
+  EXPECT_EQ(applyShortcutCombination(store, sys, 0, vex::app::defaultHotkeyKeyCode(0),
+                                     vex::app::defaultHotkeyModifiers(0)),
+            std::nullopt);
+  EXPECT_TRUE(sys.calls.empty());
+  EXPECT_EQ(store.synchronizeCount(), 0);
+}
+
+TEST(ShortcutRecording, TrialFailuresNeverLeaveAGrabAndRestoreTheSlot) {
+  struct Row {
+    const char* name;
+    bool granted, released;
+    std::optional<ShortcutRefusal::Kind> kind;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"taken by another program", false, true, ShortcutRefusal::Kind::ConflictWithSystem, ""},
+      {"taken and not released", false, false, ShortcutRefusal::Kind::ConflictWithSystem, ""},
+      {"granted but not released", true, false, ShortcutRefusal::Kind::Text, "快捷键验证清理失败，请重试"},
+  };
+  for (const Row& r : rows) {
+    for (int index : {0, 100}) {
+      MemoryShortcutStore store;
+      FakeRegistrations sys;
+      sys.trialGranted = r.granted;
+      sys.trialReleased = r.released;
+      const auto refusal = applyShortcutCombination(store, sys, index, kKeyK, kCmd | kShift | kCtl);
+      ASSERT_TRUE(refusal.has_value()) << r.name;
+      EXPECT_EQ(refusal->kind, *r.kind) << r.name;
+      EXPECT_EQ(refusal->text, r.text) << r.name;
+      // The trial is always taken down, whatever failed.
+      EXPECT_EQ(sys.trialsHeld, 0) << r.name;
+      EXPECT_EQ(sys.calls.back(), index == 0 ? "register 0" : "untrial") << r.name;
+      EXPECT_EQ(store.synchronizeCount(), 0) << r.name;
+    }
+  }
+}
+
+TEST(ShortcutRecording, AFailedRegistrationPutsTheOldValuesBack) {
+  MemoryShortcutStore store;
+  store.setInteger("IrregularHotkey_KeyCode", 16);
+  FakeRegistrations sys;
+  sys.registerAnswers = {false, true};
+  const auto refusal = applyShortcutCombination(store, sys, 1, kKeyK, kCmd | kOpt);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->text, "快捷键保存失败，原配置已恢复");
+  EXPECT_EQ(store.storedInteger("IrregularHotkey_KeyCode"), 16);
+  EXPECT_FALSE(store.hasStoredValue("IrregularHotkey_Modifiers"));
+  EXPECT_FALSE(store.hasStoredValue("IrregularHotkey_Enabled"));
+  EXPECT_EQ(sys.calls, (std::vector<std::string>{"unregister 1", "trial", "untrial", "register 1", "register 1"}));
+}
+
+TEST(ShortcutRecording, ClearingKeepsTheCombination) {
+  MemoryShortcutStore store;
+  FakeRegistrations sys;
+  clearGlobalShortcut(store, sys, 8);
+  EXPECT_FALSE(vex::app::hotkeySlotEnabled(store, 8));
+  EXPECT_EQ(vex::app::hotkeySlotKeyCode(store, 8), uint32_t(vex::app::defaultHotkeyKeyCode(8)));
+  EXPECT_EQ(sys.calls, (std::vector<std::string>{"unregister 8", "register 8"}));
+  clearInAppShortcut(store, 2);
+  EXPECT_TRUE(vex::app::inAppShortcutEnabled(store, 2));
+  clearInAppShortcut(store, 3);
+  EXPECT_FALSE(vex::app::inAppShortcutEnabled(store, 3));
+}
+
+TEST(ShortcutRecording, KeyActionsWhileRecording) {
+  struct Row {
+    int index;
+    uint32_t key;
+    RecordingKeyAction action;
+  };
+  const Row rows[] = {
+      {0, 51, RecordingKeyAction::Clear},    {100, 117, RecordingKeyAction::Clear},
+      {0, 53, RecordingKeyAction::Cancel},   {100, 53, RecordingKeyAction::Apply},
+      {0, 55, RecordingKeyAction::Ignore},   {0, 56, RecordingKeyAction::Ignore},
+      {0, 58, RecordingKeyAction::Ignore},   {0, 62, RecordingKeyAction::Ignore},
+      {0, 57, RecordingKeyAction::Apply},    {0, 63, RecordingKeyAction::Apply},
+      {0, kKeyK, RecordingKeyAction::Apply},
+  };
+  for (const Row& r : rows) EXPECT_EQ(recordingKeyAction(r.index, r.key), r.action) << r.index << " " << r.key;
+}
+
+TEST(ToolbarItemsRules, ShownMaskAndClicks) {
+  struct Row {
+    const char* name;
+    std::optional<int64_t> stored;
+    uint32_t shown;
+  };
+  const Row rows[] = {
+      {"nothing stored", std::nullopt, 0x7FFFF},
+      {"zero", 0, 0x48000},
+      {"old layout, all", 0x1FFFFF, 0x7FFFF},
+      {"old layout, first five", 0x100000 | 0x1F, 0x6800F},
+      {"before the shell row", 0x1, 0x68001},
+  };
+  for (const Row& r : rows) EXPECT_EQ(toolbarVisibleItemsMask(r.stored), r.shown) << r.name;
+
+  const uint32_t withoutShell = toolbarMaskAfterToggle(std::nullopt, 17, false);
+  EXPECT_EQ(withoutShell & (1u << 17), 0u);
+  EXPECT_EQ(toolbarVisibleItemsMask(withoutShell), withoutShell) << "the shell row stays off";
+  EXPECT_EQ(toolbarMaskAfterToggle(std::nullopt, 15, false), 0x7FFFFu) << "a required row cannot be cleared";
+  EXPECT_EQ(toolbarMaskAfterToggle(std::nullopt, 18, false), 0x7FFFFu);
+  EXPECT_EQ(toolbarMaskAfterToggle(0, 3, true), 0x48008u);
+  EXPECT_EQ(toolbarMaskAfterSelectAll(std::nullopt), 0x48000u);
+  EXPECT_EQ(toolbarMaskAfterSelectAll(0x48000), 0x7FFFFu);
+  EXPECT_TRUE(toolbarMaskAllSelected(0x7FFFF));
+  EXPECT_FALSE(toolbarMaskAllSelected(0x48001));
+  EXPECT_TRUE(toolbarRowIsRequired(15));
+  EXPECT_FALSE(toolbarRowIsRequired(17));
+}
+
+TEST(OcrSettingsRules, ControlsOfEachMethod) {
+  struct Row {
+    int transport, output;
+    OcrControlStates states;
+  };
+  const Row rows[] = {
+      {0, 0, {false, false, false, false, false, false, false}},
+      {1, 2, {true, true, true, false, false, false, true}},
+      {2, 0, {false, false, false, true, true, true, true}},
+      {2, 1, {false, false, false, true, true, true, true}},
+      {2, 2, {false, false, false, true, true, true, false}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ocrControlStates(r.transport, r.output), r.states) << r.transport << "/" << r.output;
+}
+
+TEST(OcrSettingsRules, EditorFieldsOverTheStoredRecord) {
+  vex::ocr::Configuration stored;
+  stored.displayName = "kept";
+  stored.outputPath = "out.json";
+  stored.httpBody = 1;
+  OcrEditorFields f;
+  f.transport = 2;
+  f.executablePath = " /usr/bin/ocr";
+  f.argumentsText = "--input\r\n\r\n{input}\n\n--lang\r\n";
+  f.commandOutput = 1;
+  f.textPointer = "/data/text";
+  f.timeoutText = "abc";
+  const vex::ocr::Configuration c = configurationFromEditor(stored, f);
+  EXPECT_EQ(c.transport, 2);
+  EXPECT_EQ(c.executablePath, " /usr/bin/ocr") << "taken untrimmed";
+  EXPECT_EQ(c.arguments, (std::vector<std::string>{"--input", "{input}", "--lang"}));
+  EXPECT_EQ(c.timeoutSeconds, 0);
+  EXPECT_EQ(c.displayName, "kept");
+  EXPECT_EQ(c.outputPath, "out.json");
+  EXPECT_EQ(c.httpBody, 1);
+  const std::pair<const char*, int> numbers[] = {{"60", 60}, {" 12s", 12}, {"-3", -3}, {"", 0}, {"x1", 0},
+                                                 {"99999999999", 2147483647}};
+  for (const auto& [text, value] : numbers) EXPECT_EQ(leadingIntegerValue(text), value) << text;
+}
+
+}  // namespace
