@@ -95,6 +95,7 @@ class AppDelegate : public QObject {
 
   // The program's version ("1.0.0"); empty when unknown.
   void setApplicationVersion(const QString& version) { applicationVersion_ = version; }
+  const QString& applicationVersion() const { return applicationVersion_; }
 
   // Smart paste.
   void startSmartPasteIfNeeded();

@@ -15,6 +15,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_capture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_history.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_update.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
     vex_app_command_reference
@@ -33,6 +34,7 @@ vex_library(vex_main
     vex_capture_annotation_bridge
     vex_toolbar_capture
     vex_history
+    vex_app_update
     Qt6::Widgets
     Qt6::DBus
 )

@@ -3,6 +3,7 @@
 #include "main/app_delegate.h"
 #include "main/app_delegate_capture.h"
 #include "main/app_delegate_history.h"
+#include "main/app_delegate_update.h"
 
 namespace vex::app {
 
@@ -11,6 +12,7 @@ void installSubsystems(AppDelegate& delegate) {
   //   installTray(delegate);
   installCaptureOverlay(delegate);
   installCaptureHistory(delegate);
+  installUpdates(delegate);
 }
 
 }  // namespace vex::app
