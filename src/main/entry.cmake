@@ -16,6 +16,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_history.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_update.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_help.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
     vex_app_command_reference
@@ -35,6 +36,7 @@ vex_library(vex_main
     vex_toolbar_capture
     vex_history
     vex_app_update
+    vex_app_help
     Qt6::Widgets
     Qt6::DBus
 )

@@ -3,6 +3,7 @@
 #include "main/app_delegate.h"
 #include "main/app_delegate_capture.h"
 #include "main/app_delegate_history.h"
+#include "main/app_delegate_help.h"
 #include "main/app_delegate_update.h"
 
 namespace vex::app {
@@ -13,6 +14,7 @@ void installSubsystems(AppDelegate& delegate) {
   installCaptureOverlay(delegate);
   installCaptureHistory(delegate);
   installUpdates(delegate);
+  installHelp(delegate);
 }
 
 }  // namespace vex::app
