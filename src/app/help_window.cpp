@@ -104,7 +104,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     // The section titles follow the language of the build's table, not the pane.
     const QString shown = uiLanguageIsEnglish() ? QString::fromUtf8(englishTextForChinese(title))
                                                 : QString::fromUtf8(title);
-    auto* button = new QPushButton(shown, this);
+    // "&" would be taken for a mnemonic marker ("Capture & Annotate").
+    auto* button = new QPushButton(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&")), this);
     button->setCheckable(true);
     button->setAutoDefault(false);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
