@@ -14,9 +14,9 @@ target_include_directories(app_update_flow_test PRIVATE ${CMAKE_SOURCE_DIR}/src 
 target_compile_options(app_update_flow_test PRIVATE ${VEX_WARNINGS})
 target_compile_definitions(app_update_flow_test PRIVATE
   VEX_UPDATE_FAKE_PROGRAM="$<TARGET_FILE:update_fake_program>")
-target_link_libraries(app_update_flow_test PRIVATE vex_app_update Qt6::Network GTest::gtest)
+target_link_libraries(app_update_flow_test PRIVATE vex_app_update Qt6::Network Qt6::DBus GTest::gtest)
 add_dependencies(app_update_flow_test update_fake_program)
 add_test(NAME app_update_flow_test
-  COMMAND unshare -rn sh -c "ip link set lo up && exec \"$0\"" $<TARGET_FILE:app_update_flow_test>)
+  COMMAND unshare -rn sh -c "ip link set lo up && exec dbus-run-session -- \"$0\"" $<TARGET_FILE:app_update_flow_test>)
 set_tests_properties(app_update_flow_test PROPERTIES TIMEOUT 600
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS "offscreen")

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +22,33 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+
+// The desktop's notification server, played by the test on its private bus.
+class FakeNotificationServer : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+ public:
+  struct Posted {
+    uint id;
+    QString summary, body;
+    QStringList actions;
+  };
+  std::vector<Posted> posted;
+  std::vector<uint> closed;
+
+ public slots:
+  uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+              const QStringList& actions, const QVariantMap&, int) {
+    posted.push_back({static_cast<uint>(posted.size() + 1), summary, body, actions});
+    return static_cast<uint>(posted.size());
+  }
+  void CloseNotification(uint id) { closed.push_back(id); }
+
+ signals:
+  void ActionInvoked(uint id, const QString& action);
+  void NotificationClosed(uint id, uint reason);
+};
 
 namespace vex::app {
 namespace {
@@ -92,6 +121,8 @@ class UpdateFlow : public ::testing::Test {
     d.setObject(kUpdateCaCertificateKey, server->caCertificateFile());
     tree = home.path() + "/opt/vexmora";
     ASSERT_TRUE(makeTree(tree, "1.0.0"));
+    QDir().mkpath(home.path() + "/tmp");
+    qputenv("TMPDIR", (home.path() + "/tmp").toUtf8());
     oldProcess.start("sleep", {"600"});
     ASSERT_TRUE(oldProcess.waitForStarted());
   }
@@ -117,6 +148,10 @@ class UpdateFlow : public ::testing::Test {
     hooks.openFolder = [this](const QString& f) { openedFolders << f; };
     hooks.downloadFolder = [this] { return home.path() + "/Downloads"; };
     return std::make_unique<UpdateController>(std::move(hooks));
+  }
+
+  bool noWorkFolderLeft() const {
+    return QDir(home.path() + "/tmp").entryList({"vexmora-update-*"}, QDir::AllEntries | QDir::Hidden).isEmpty();
   }
 
   static QString checkPath() { return "/api/app/update/product/vexmora/" + updatePlatformSegment() + "/1.0.0"; }
@@ -273,7 +308,60 @@ TEST_F(UpdateFlow, RefusedPackagesLeaveTheInstalledTreeUnchanged) {
     EXPECT_TRUE(versionItem.isEnabled());
     EXPECT_EQ(QDir(home.path() + "/opt").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"vexmora"});
+    // The downloaded package is gone with its private folder.
+    EXPECT_TRUE(noWorkFolderLeft()) << k.name;
   }
+}
+
+TEST_F(UpdateFlow, CancellingEndsQuietlyAndASecondRequestDoesNothing) {
+  QTemporaryDir work;
+  offer("1.0.1", makePackage(work.path(), "1.0.1"));
+  auto c = controller();
+  ASSERT_TRUE(checkAndInstall(*c));
+  ASSERT_TRUE(c->downloadRunning());
+  ASSERT_NE(c->updateProgressPanel(), nullptr);
+  EXPECT_FALSE(versionItem.isEnabled());
+  const qsizetype requestsBefore = server->requestedPaths().size();
+  c->checkForUpdatesFromMenu();  // the item is disabled while the download runs
+  c->checkForUpdatesAutomatically(false);
+  c->cancelUpdateDownload();
+  ASSERT_TRUE(waitFor([&] { return !c->downloadRunning(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(quitRequested);
+  EXPECT_EQ(c->updateProgressPanel(), nullptr);
+  EXPECT_TRUE(versionItem.isEnabled());
+  EXPECT_LE(server->requestedPaths().size(), requestsBefore + 1);
+  EXPECT_EQ(readFile(tree + "/share/vexmora/VERSION"), "1.0.0\n");
+  EXPECT_TRUE(waitFor([&] { return noWorkFolderLeft(); }));
+}
+
+TEST_F(UpdateFlow, TheNotificationsUpdateActionInstalls) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
+  FakeNotificationServer fake;
+  ASSERT_TRUE(bus.registerObject("/org/freedesktop/Notifications", &fake, QDBusConnection::ExportAllSlots |
+                                                                             QDBusConnection::ExportAllSignals));
+  ASSERT_TRUE(bus.registerService("org.freedesktop.Notifications"));
+  QTemporaryDir work;
+  offer("1.0.1", makePackage(work.path(), "1.0.1"));
+  auto c = controller();
+  c->checkForUpdatesAutomatically(true);
+  ASSERT_TRUE(waitFor([&] { return !fake.posted.empty(); }));
+  const auto& posted = fake.posted.back();
+  EXPECT_EQ(posted.summary, "Vexmora 更新");
+  EXPECT_EQ(posted.body, "发现新版本 1.0.1。点击通知进行更新，或稍后从托盘更新。");
+  EXPECT_TRUE(posted.actions.contains("com.vexmora.Vexmora.update-action"));
+  EXPECT_TRUE(posted.actions.contains("更新"));
+  // The action takes the pending manifest and installs.
+  emit fake.ActionInvoked(posted.id, "com.vexmora.Vexmora.update-action");
+  emit fake.NotificationClosed(posted.id, 2);
+  ASSERT_TRUE(waitFor([&] { return quitRequested || !shown.empty(); }));
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(c->pendingUpdateManifest().has_value());
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(tree + "/started"); }));
+  bus.unregisterService("org.freedesktop.Notifications");
+  bus.unregisterObject("/org/freedesktop/Notifications");
 }
 
 TEST_F(UpdateFlow, AProgramOutsideAnInstallTreeGetsThePackageInItsDownloads) {
@@ -293,6 +381,8 @@ TEST_F(UpdateFlow, AProgramOutsideAnInstallTreeGetsThePackageInItsDownloads) {
 
 }  // namespace
 }  // namespace vex::app
+
+#include "update_flow_test.moc"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
