@@ -1098,6 +1098,12 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"没有权限执行该操作，或请求已被拒绝", "Permission denied or the request was declined"},
     // Settings window
     {"请按下快捷键…", "Press a shortcut…"},
+    // Update download and installation
+    {"无法写入安装目录，安装包已保存到下载文件夹，请手动安装。", "The install folder is not writable. The package was saved to your Downloads folder; install it manually."},
+    {"更新包校验失败：版本不符。", "Update package check failed: version mismatch."},
+    {"无法解开更新包。", "Unable to unpack the update package."},
+    {"无法复制新版本到安装目录旁。", "Unable to copy the new version next to the install folder."},
+    {"无法替换安装目录。", "Unable to replace the install folder."},
 };
 
 std::span<const UiTextTranslationRow> uiTextTranslationTable() {

@@ -90,6 +90,7 @@ struct AutomationServices {
 struct ShellParts {
   std::function<void()> setupTray;  // creates the tray object and its menu
   std::function<void()> showTrayMenu;
+  std::function<QAction*()> trayVersionItem;  // the tray menu's version item, when the menu exists
   std::function<void()> setupHotKeyHandler;
   std::function<bool()> registerGlobalHotkey;
   std::function<bool()> registerClipboardHotkey;

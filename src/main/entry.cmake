@@ -17,6 +17,8 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_history.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_desktop_tools.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_settings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_update.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_help.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
     vex_app_command_reference
@@ -38,6 +40,8 @@ vex_library(vex_main
     vex_desktop_tools
     vex_settings
     vex_platform_a11y_switch
+    vex_app_update
+    vex_app_help
     Qt6::Widgets
     Qt6::DBus
 )

@@ -5,6 +5,8 @@
 #include "main/app_delegate_history.h"
 #include "main/app_delegate_desktop_tools.h"
 #include "main/app_delegate_settings.h"
+#include "main/app_delegate_help.h"
+#include "main/app_delegate_update.h"
 
 namespace vex::app {
 
@@ -15,6 +17,8 @@ void installSubsystems(AppDelegate& delegate) {
   installCaptureHistory(delegate);
   installDesktopTools(delegate);
   installSettingsWindow(delegate);
+  installUpdates(delegate);
+  installHelp(delegate);
 }
 
 }  // namespace vex::app

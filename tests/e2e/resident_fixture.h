@@ -128,7 +128,29 @@ class ResidentTest : public ::testing::TestWithParam<bool> {
     return log_.toStdString();
   }
 
+  // No test contacts the real update service: AutoUpdateEnabled is NO unless
+  // the test's own defaults file says otherwise.
+  void turnOffLaunchUpdateCheck() {
+    const QString folder = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/defaults.plist"));
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly)) data = file.readAll();
+    file.close();
+    if (data.contains("AutoUpdateEnabled")) return;
+    const QByteArray entry = "<key>AutoUpdateEnabled</key><false/>";
+    if (data.isEmpty()) {
+      data = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entry + "</dict></plist>\n";
+    } else if (data.contains("<dict>")) {
+      data.replace(data.indexOf("<dict>"), 6, "<dict>" + entry);
+    } else {
+      return;  // a binary file written by vexmora itself
+    }
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(data);
+  }
+
   void startResident() {
+    turnOffLaunchUpdateCheck();
     resident_.setProcessEnvironment(env_);
     resident_.setWorkingDirectory(home_.path());
     resident_.start(QStringLiteral(VEXMORA_BINARY), {});

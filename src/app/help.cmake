@@ -1,0 +1,11 @@
+# The user guide: its texts and line rules (plain), and the help window.
+vex_library(vex_app_help_text
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/help_formatting.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/help_content.cpp
+)
+
+vex_library(vex_app_help
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/help_window.cpp
+  LIBS vex_app_help_text vex_app_text Qt6::Widgets
+)

@@ -1,0 +1,40 @@
+#pragma once
+// The built-in user guide: a bar of eight section buttons above a read-only
+// rich-text pane that shows the section in the current UI language.
+
+#include <QPointer>
+#include <QWidget>
+
+class QButtonGroup;
+class QTextDocument;
+class QTextEdit;
+
+namespace vex::app {
+
+class HelpWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit HelpWindow(QWidget* parent = nullptr);
+
+  // Shows a section; nothing happens for an index above 7.
+  void helpNavigateToSection(int index);
+  int currentSection() const;
+  QTextEdit* helpTextView() const { return helpTextView_; }
+  QButtonGroup* helpNavigationControl() const { return helpNavigationControl_; }
+
+ private:
+  QTextEdit* helpTextView_ = nullptr;
+  QButtonGroup* helpNavigationControl_ = nullptr;
+};
+
+// The formatted text of a help section (the pane's document).
+void helpAttributedStringForContent(const QString& text, QTextDocument& document, const QColor& accent,
+                                    const QColor& label);
+
+// Builds the window when there is none (section 0 in the current language),
+// then limits it to its screen's available size and brings it to the front.
+void showHelp();
+HelpWindow* currentHelpWindow();
+
+}  // namespace vex::app

@@ -1,0 +1,157 @@
+#include "app/help_content.h"
+#include "app/help_formatting.h"
+#include "app/help_window.h"
+#include "app/localized_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace vex::app {
+namespace {
+
+TEST(HelpFormatting, LineRules) {
+  const auto lines = helpLinesForContent(
+      "\n\n  \n  标题  \n"
+      "子标题：\n"
+      "• 列表以冒号结尾：\n"
+      "   提示：缩进的提示\n"
+      "注意：小心\n"
+      "Tip: english\n"
+      "Note: english\n"
+      "Sub heading:\n"
+      "Body text\n"
+      "\t\n"
+      "1. 步骤\n"
+      "提示 不是标签\n");
+  struct Expect {
+    HelpLineKind kind;
+    const char* text;
+    std::size_t label;
+  };
+  const Expect expected[] = {
+      {HelpLineKind::Heading, "标题", 0},
+      {HelpLineKind::SubHeading, "子标题：", 0},
+      {HelpLineKind::Body, "• 列表以冒号结尾：", 0},
+      {HelpLineKind::Remark, "提示：缩进的提示", std::string("提示：").size()},
+      {HelpLineKind::Remark, "注意：小心", std::string("注意：").size()},
+      {HelpLineKind::Remark, "Tip: english", 4},
+      {HelpLineKind::Remark, "Note: english", 5},
+      {HelpLineKind::SubHeading, "Sub heading:", 0},
+      {HelpLineKind::Body, "Body text", 0},
+      {HelpLineKind::Body, "1. 步骤", 0},
+      {HelpLineKind::Body, "提示 不是标签", 0},
+  };
+  ASSERT_EQ(lines.size(), std::size(expected));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(lines[i].text, expected[i].text) << i;
+    EXPECT_EQ(lines[i].labelBytes, expected[i].label) << i;
+  }
+  EXPECT_TRUE(helpLinesForContent(" \n\t\r\n").empty());
+  // A heading line that is also a remark or ends with a colon stays the heading.
+  EXPECT_EQ(helpLinesForContent("Tip: first\nx").front().kind, HelpLineKind::Heading);
+}
+
+TEST(HelpContent, EverySectionBeginsWithItsTitleAndQuickStartFitsTheSelfTest) {
+  setUiLanguageIsEnglish(true);
+  for (std::size_t i = 0; i < kHelpSectionCount; ++i) {
+    const HelpSection& s = helpSection(i);
+    EXPECT_EQ(helpLinesForContent(s.chinese).front().text, s.title) << i;
+    EXPECT_EQ(helpLinesForContent(s.english).front().text, englishTextForChinese(s.title)) << i;
+    for (const char* text : {s.chinese, s.english}) {
+      const QString t = QString::fromUtf8(text);
+      // Written for Linux: no macOS names in the guide.
+      for (const char* word : {"Finder", "Screen Recording", "macOS", "Command+", "Option+", "Control+", "⌘"}) {
+        EXPECT_FALSE(t.contains(QString::fromUtf8(word))) << i << " " << word;
+      }
+    }
+  }
+  setUiLanguageIsEnglish(false);
+  EXPECT_LE(QString::fromUtf8(helpSection(0).chinese).size(), 1999);
+  EXPECT_LE(QString::fromUtf8(helpSection(0).english).size(), 1999);
+}
+
+class HelpWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (HelpWindow* w = currentHelpWindow()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setUiLanguageIsEnglish(false);
+  }
+};
+
+TEST_F(HelpWindowTest, DocumentCarriesTheLineStyles) {
+  QTextDocument doc;
+  const QColor accent(10, 100, 200), label(20, 20, 20);
+  helpAttributedStringForContent("\n  Title\nSection:\n  Tip: indented tip\n• bullet:\nplain", doc, accent, label);
+  ASSERT_EQ(doc.blockCount(), 5);
+  auto formatAt = [&](int block, int offset) {
+    QTextCursor c(doc.findBlockByNumber(block));
+    c.setPosition(c.block().position() + offset + 1);
+    return c.charFormat();
+  };
+  EXPECT_EQ(doc.findBlockByNumber(0).text(), "Title");
+  EXPECT_EQ(formatAt(0, 0).font().pixelSize(), 15);
+  EXPECT_EQ(formatAt(0, 0).foreground().color(), accent);
+  EXPECT_EQ(formatAt(1, 0).font().weight(), QFont::DemiBold);
+  EXPECT_EQ(formatAt(1, 0).foreground().color(), label);
+  // The label sits on "Tip:" itself, not on the blanks before it.
+  EXPECT_EQ(doc.findBlockByNumber(2).text(), "Tip: indented tip");
+  EXPECT_EQ(formatAt(2, 0).foreground().color(), accent);
+  EXPECT_NEAR(formatAt(2, 0).background().color().alphaF(), 0.08, 0.01);
+  EXPECT_EQ(formatAt(2, 3).font().weight(), QFont::DemiBold);
+  EXPECT_NE(formatAt(2, 5).font().weight(), QFont::DemiBold);
+  EXPECT_EQ(formatAt(2, 5).background().style(), Qt::NoBrush);
+  EXPECT_NE(formatAt(3, 0).font().weight(), QFont::DemiBold);
+  EXPECT_EQ(formatAt(4, 0).font().pixelSize(), 12);
+}
+
+TEST_F(HelpWindowTest, SectionsFollowTheLanguageAndScrollToTheTop) {
+  showHelp();
+  HelpWindow* w = currentHelpWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->currentSection(), 0);
+  EXPECT_EQ(w->helpTextView()->document()->firstBlock().text(), "快速开始");
+  EXPECT_EQ(w->minimumSize(), QSize(600, 420));
+
+  w->helpNavigateToSection(5);
+  EXPECT_EQ(w->currentSection(), 5);
+  EXPECT_EQ(w->helpTextView()->document()->firstBlock().text(), "OCR");
+  w->helpNavigateToSection(8);  // ignored
+  EXPECT_EQ(w->currentSection(), 5);
+
+  // A language change shows at the next section change; the same section scrolls back up.
+  setUiLanguageIsEnglish(true);
+  EXPECT_EQ(w->helpTextView()->document()->firstBlock().text(), "OCR");
+  w->helpTextView()->verticalScrollBar()->setValue(w->helpTextView()->verticalScrollBar()->maximum());
+  w->helpNavigationControl()->button(6)->click();
+  EXPECT_EQ(w->helpTextView()->document()->firstBlock().text(), "Settings & Troubleshooting");
+  EXPECT_EQ(w->helpTextView()->verticalScrollBar()->value(), 0);
+
+  // Showing again keeps the window and its section; closing drops it.
+  showHelp();
+  EXPECT_EQ(currentHelpWindow(), w);
+  EXPECT_EQ(w->currentSection(), 6);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(currentHelpWindow(), nullptr);
+  showHelp();
+  EXPECT_EQ(currentHelpWindow()->currentSection(), 0);
+  EXPECT_EQ(currentHelpWindow()->helpTextView()->document()->firstBlock().text(), "Quick Start");
+}
+
+}  // namespace
+}  // namespace vex::app
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,297 @@
+// The help window and the update as a person meets them: the real vexmora
+// binary on a private Xvfb and D-Bus session, with and without a window
+// manager, its icon docked in a system tray (trayer). The tray menu is opened
+// with a right click and walked with the keyboard from its last item
+// ("退出", then "帮助", then the version item).
+//
+// The whole program runs inside a private user and network namespace, where
+// an HTTPS server of the test answers for "localhost" on port 443.
+
+#include <QSet>
+
+#include <cstdio>
+#include <optional>
+
+#include "app/update_manifest.h"
+#include "e2e/resident_fixture.h"
+#include "platform/update_crypto.h"
+#include "support/https_test_server.h"
+
+namespace {
+
+using namespace vex::test;
+
+const std::string kSeed(32, '\x29');
+
+class TrayWalk : public ResidentTest {
+ protected:
+  void TearDown() override {
+    ResidentTest::TearDown();
+    if (tray_.state() != QProcess::NotRunning) {
+      tray_.kill();
+      tray_.waitForFinished(5000);
+    }
+  }
+
+  void startTray() {
+    tray_.setProcessEnvironment(env_);
+    tray_.start(QStringLiteral("trayer"),
+                {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width", "64", "--heighttype",
+                 "pixel", "--height", "32", "--SetDockType", "true", "--expand", "false", "--transparent", "false"});
+    ASSERT_TRUE(tray_.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return windowNamed("^panel$").has_value(); }, 30000)) << "the tray did not show";
+  }
+
+  // A visible window by name (a regular expression), in root coordinates
+  // (xwininfo's absolute place: xdotool's geometry is off by the frame under
+  // a reparenting window manager).
+  std::optional<QRect> windowNamed(const QString& pattern) {
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(env_);
+    xdotool.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
+    if (!xdotool.waitForFinished(5000)) return std::nullopt;
+    const QStringList ids = QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (ids.isEmpty()) return std::nullopt;
+    QProcess info;
+    info.setProcessEnvironment(env_);
+    info.start(QStringLiteral("xwininfo"), {"-id", ids.first().trimmed()});
+    if (!info.waitForFinished(5000)) return std::nullopt;
+    QMap<QString, int> v;
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+      const qsizetype colon = line.indexOf(QLatin1Char(':'));
+      if (colon > 0) v.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed().toInt());
+    }
+    const int width = v.value("Width"), height = v.value("Height");
+    if (width < 16 || height < 16) return std::nullopt;
+    return QRect(v.value("Absolute upper-left X"), v.value("Absolute upper-left Y"), width, height);
+  }
+
+  QSet<uint32_t> residentIds() {
+    QSet<uint32_t> ids;
+    for (const MappedWindow& w : screen_.mappedTopLevels()) {
+      if (w.pid == resident_.processId()) ids.insert(w.id);
+    }
+    return ids;
+  }
+
+  bool menuOpen(const QSet<uint32_t>& before) {
+    for (const MappedWindow& w : screen_.mappedTopLevels()) {
+      if (w.pid == resident_.processId() && !before.contains(w.id) && w.geometry.height() > 100) return true;
+    }
+    return false;
+  }
+
+  // Right-clicks the tray icon, presses Up `ups` times and Return.
+  bool chooseFromTheBottom(int ups) {
+    const QSet<uint32_t> before = residentIds();
+    const std::optional<QRect> tray = windowNamed("^panel$");
+    if (!tray) return false;
+    screen_.movePointer(tray->x() + 10, tray->center().y());
+    screen_.pressButton(3);
+    screen_.releaseButton(3);
+    if (!waitFor([&] { return menuOpen(before); }, 4000)) return false;
+    QThread::msleep(0);
+    for (int i = 0; i < ups; ++i) keys_.tap({keys_.keycodeForKeysym(0xff52)});  // Up
+    keys_.tap({keys_.keycodeForKeysym(0xff0d)});                                 // Return
+    if (waitFor([&] { return !menuOpen(before); }, 4000)) return true;
+    keys_.tap({keys_.keycodeForKeysym(0xff1b)});  // Esc: the walk missed
+    keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+    return false;
+  }
+
+  void click(QPoint at) {
+    screen_.movePointer(at.x(), at.y());
+    screen_.pressButton(1);
+    screen_.releaseButton(1);
+  }
+
+  QProcess tray_;
+};
+
+// --- The help window -------------------------------------------------------
+
+class HelpOnScreen : public TrayWalk {};
+
+TEST_P(HelpOnScreen, OpensFromTheTrayShowsSectionsAndCloses) {
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // The only window of the program whose title begins with its name.
+  const QString title = QStringLiteral("^Vexmora");
+  std::optional<QRect> help;
+  for (int attempt = 0; attempt < 5 && !help; ++attempt) {
+    if (chooseFromTheBottom(2)) waitFor([&] { return (help = windowNamed(title)).has_value(); }, 8000);
+  }
+  ASSERT_TRUE(help) << "no help window";
+  EXPECT_GE(help->width(), 600);
+  EXPECT_GE(help->height(), 420);
+
+  // The window manager may still place the window: wait until its place and
+  // the pane's text, as shown, stay the same for a few looks in a row.
+  QImage before;
+  QRect pane;
+  int stableLooks = 0;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const std::optional<QRect> now = windowNamed(title);
+        if (!now) return false;
+        const QRect nowPane(now->x() + 40, now->y() + 80, now->width() - 80, 200);
+        const QImage shown = screen_.grabScreen(nowPane);
+        stableLooks = (*now == *help && shown == before && !shown.isNull()) ? stableLooks + 1 : 0;
+        help = now;
+        pane = nowPane;
+        before = shown;
+        return stableLooks >= 5;
+      },
+      15000));
+  const int buttonWidth = (help->width() - 36) / 8;
+  click(QPoint(help->x() + 18 + buttonWidth * 5 + buttonWidth / 2, help->y() + 34));
+  EXPECT_TRUE(waitFor([&] { return screen_.grabScreen(pane) != before; }, 10000)) << "the section did not change";
+
+  // "关闭" at the bottom right closes the window.
+  click(QPoint(help->right() - 18 - 43, help->bottom() - 16 - 16));
+  EXPECT_TRUE(waitFor([&] { return !windowNamed(title).has_value(); }, 10000)) << "the window stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, HelpOnScreen, ::testing::Values(false, true), windowManagerName);
+
+// --- The update --------------------------------------------------------------
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+bool makeTree(const QString& tree, const QString& program, const QByteArray& version) {
+  QDir().mkpath(tree + "/bin");
+  return QFile::copy(program, tree + "/bin/vexmora") &&
+         QFile::setPermissions(tree + "/bin/vexmora", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+         writeAll(tree + "/share/vexmora/VERSION", version + "\n");
+}
+
+class UpdateOnScreen : public TrayWalk {
+ protected:
+  void SetUp() override {
+    TrayWalk::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server_.makeCertificates());
+    ASSERT_TRUE(server_.listen(443)) << "needs a private network namespace (unshare -rn)";
+    tree_ = home_.path() + "/opt/vexmora";
+    ASSERT_TRUE(makeTree(tree_, VEXMORA_BINARY, "1.0.0"));
+  }
+
+  // A signed manifest for a package of the stand-in program at 1.0.1.
+  void offerUpdate(bool tamperDigest) {
+    const QString work = home_.path() + "/pkg";
+    ASSERT_TRUE(makeTree(work + "/vexmora", VEX_UPDATE_FAKE_PROGRAM, "1.0.1"));
+    QProcess tar;
+    tar.start("tar", {"-cJf", home_.path() + "/pkg.tar.xz", "-C", work, "vexmora"});
+    ASSERT_TRUE(tar.waitForFinished(60000) && tar.exitCode() == 0);
+    const QByteArray package = readAll(home_.path() + "/pkg.tar.xz");
+    vex::platform::Sha256Stream hash;
+    hash.update(package.constData(), package.size());
+    std::string sha = hash.finishHex();
+    if (tamperDigest) sha[0] = sha[0] == 'a' ? 'b' : 'a';
+    const std::string url = "https://localhost/dl/Vexmora-1.0.1.tar.xz";
+    const auto sig = vex::platform::signEd25519(
+        std::span<const std::uint8_t, 32>(reinterpret_cast<const std::uint8_t*>(kSeed.data()), 32),
+        vex::app::updateManifestText("1.0.1", sha, url));
+    const QByteArray manifest = "{\"version\":\"1.0.1\",\"url\":\"" + QByteArray::fromStdString(url) +
+                                "\",\"sha256\":\"" + QByteArray::fromStdString(sha) + "\",\"signature\":\"" +
+                                QByteArray::fromStdString(vex::platform::hexString(*sig)) + "\"}";
+    checkPath_ = "/api/app/update/product/vexmora/linux-" + machine() + "/1.0.0";
+    server_.setAnswer(checkPath_, {200, manifest, true});
+    server_.setAnswer("/dl/Vexmora-1.0.1.tar.xz", {200, package, true});
+  }
+
+  static QString machine() {
+    QProcess uname;
+    uname.start("uname", {"-m"});
+    uname.waitForFinished(5000);
+    return QString::fromUtf8(uname.readAllStandardOutput()).trimmed();
+  }
+
+  // The launch check is on, and the update's anchors point at the test server.
+  void writeDefaults() {
+    const auto key = vex::platform::ed25519PublicKeyForSeed(
+        std::span<const std::uint8_t, 32>(reinterpret_cast<const std::uint8_t*>(kSeed.data()), 32));
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>AutoUpdateEnabled</key><true/>"
+        "<key>VexmoraUpdateBaseURL</key><string>https://localhost/api/app/update/product/vexmora</string>"
+        "<key>VexmoraUpdateDomain</key><string>localhost</string>"
+        "<key>VexmoraUpdatePublicKey</key><string>" +
+        QByteArray::fromStdString(vex::platform::hexString(*key)) +
+        "</string><key>VexmoraUpdateCACertificate</key><string>" + server_.caCertificateFile().toUtf8() +
+        "</string></dict></plist>\n";
+    ASSERT_TRUE(writeAll(env_.value("XDG_CONFIG_HOME") + "/com.vexmora.Vexmora/defaults.plist", xml));
+  }
+
+  void startInstalledResident() {
+    resident_.setProcessEnvironment(env_);
+    resident_.setWorkingDirectory(home_.path());
+    resident_.start(tree_ + "/bin/vexmora", {});
+    ASSERT_TRUE(resident_.waitForStarted(5000));
+  }
+
+  // Chooses the version item until the package is asked for.
+  bool chooseVersionItemUntilDownload() {
+    const QString download = "/dl/Vexmora-1.0.1.tar.xz";
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      if (server_.requestedPaths().contains(download)) return true;
+      chooseFromTheBottom(3);
+      if (waitFor([&] { return server_.requestedPaths().contains(download); }, 8000)) return true;
+    }
+    return false;
+  }
+
+  HttpsTestServer server_;
+  QString tree_;
+  QString checkPath_;
+};
+
+TEST_P(UpdateOnScreen, InstallsTheSignedPackageAndStartsTheNewVersion) {
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(offerUpdate(false));
+  ASSERT_NO_FATAL_FAILURE(writeDefaults());
+  ASSERT_NO_FATAL_FAILURE(startInstalledResident());
+  // The check runs by itself about 3 s after launch.
+  ASSERT_TRUE(waitFor([&] { return server_.requestedPaths().contains(checkPath_); }, 30000)) << "no launch check";
+  ASSERT_TRUE(chooseVersionItemUntilDownload());
+  // The old program quits; the new tree's program starts once it has ended.
+  EXPECT_TRUE(waitFor([&] { return resident_.state() == QProcess::NotRunning; }, 60000)) << "the old program stays";
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(tree_ + "/started"); }, 60000)) << "the new version did not start";
+  EXPECT_EQ(readAll(tree_ + "/share/vexmora/VERSION"), "1.0.1\n");
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return QDir(home_.path() + "/opt").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
+               QStringList{"vexmora"};
+      },
+      30000))
+      << "the old tree stays";
+  const QByteArray started = readAll(tree_ + "/started").trimmed();
+  if (!started.isEmpty()) ::kill(started.toInt(), SIGTERM);
+}
+
+TEST_P(UpdateOnScreen, ATamperedDigestLeavesTheInstalledProgramRunning) {
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(offerUpdate(true));
+  ASSERT_NO_FATAL_FAILURE(writeDefaults());
+  ASSERT_NO_FATAL_FAILURE(startInstalledResident());
+  ASSERT_TRUE(waitFor([&] { return server_.requestedPaths().contains(checkPath_); }, 30000)) << "no launch check";
+  ASSERT_TRUE(chooseVersionItemUntilDownload());
+  // The refusal is an alert of the running program; the tree stays as it was.
+  EXPECT_TRUE(waitFor([&] { return windowNamed("^Vexmora").has_value(); }, 30000)) << "no alert";
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+  EXPECT_EQ(readAll(tree_ + "/share/vexmora/VERSION"), "1.0.0\n");
+  EXPECT_FALSE(QFile::exists(tree_ + "/started"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UpdateOnScreen, ::testing::Values(false, true), windowManagerName);
+
+}  // namespace
