@@ -8,3 +8,11 @@ vex_test(translation_settings_test
   ENV display
   TIMEOUT 90
 )
+vex_test(translation_coordinator_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/translation_coordinator_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/loopback_tls_server.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/loopback_tls_server.h
+  LIBS vex_translation vex_test_keyring Qt6::Widgets
+  ENV display
+  TIMEOUT 180
+)
