@@ -44,6 +44,13 @@ std::string stringMember(const QJsonObject& o, const char* name) {
 
 }  // namespace
 
+bool isValidTencentRegion(const std::string& region) {
+  if (region.size() > static_cast<size_t>(kTencentRegionMaximumLength)) return false;
+  for (char c : region)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  return true;
+}
+
 std::string TranslationHttpRequest::header(const std::string& name) const {
   for (const auto& [n, v] : headers)
     if (equalsIgnoringCase(n, name)) return v;

@@ -36,13 +36,6 @@ TranslationSettingsError error(int code, const char* message) {
 
 }  // namespace
 
-bool isValidTencentRegion(const std::string& region) {
-  if (region.size() > static_cast<size_t>(kTencentRegionMaximumLength)) return false;
-  for (char c : region)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
-  return true;
-}
-
 std::string providerName(int provider) {
   if (provider == kProviderTencent) return "tencent";
   if (provider == kProviderYoudao) return "youdao";
