@@ -6,6 +6,7 @@
 #include "main/app_delegate.h"
 #include "app/shell_services.h"
 #include "capture/overlay/overlay_window.h"
+#include "ocr/capture/capture_text_recognition.h"
 #include "toolbar/capture_toolbar_controller.h"
 
 namespace vex::app {
@@ -15,6 +16,8 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
   services.showCopiedFeedback = [&delegate](const QString& text, QScreen* screen) {
     delegate.showClipboardFeedback(text, screen);
   };
+  // One object serves the toolbar's "ocr"/"translate" and the capture view's text selection.
+  services.recognition = ocr::makeCaptureTextRecognitionTools();
   toolbar::installCaptureToolbar(std::move(services));
   capture::setCaptureShortcutStore(&standardShortcutStore());
 }

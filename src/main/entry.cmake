@@ -31,6 +31,7 @@ vex_library(vex_main
     vex_capture_overlay_hover_hud
     vex_capture_annotation_bridge
     vex_toolbar_capture
+    vex_ocr_capture
     Qt6::Widgets
     Qt6::DBus
 )

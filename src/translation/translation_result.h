@@ -28,4 +28,11 @@ inline VexmoraTranslationResult makeTranslationFailure(int status) {
   return r;
 }
 
+// What an owner shows for a failed translation (Chinese; shown through localizedText).
+inline const char* translationFailureMessage(int status) {
+  if (status == kTranslationCredentialsFailure) return "翻译凭据无效，请在设置中检查 API 凭据。";
+  if (status == kTranslationRateLimited) return "翻译请求过于频繁，请稍后重试。";
+  return "暂时无法翻译，请稍后重试。";
+}
+
 }  // namespace vex::translation

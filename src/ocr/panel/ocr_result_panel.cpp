@@ -259,6 +259,8 @@ bool VexmoraOcrResultPanel::containsScreenPoint(const QPointF& screenPoint) cons
   return isVisible() && frame().contains(screenPoint);
 }
 
+void VexmoraOcrResultPanel::resignKeyFocus() { keyTextView_ = nullptr; }
+
 bool VexmoraOcrResultPanel::handleOwnerKey(const QKeyEvent& event) {
   if (!isVisible() || !keyTextView_) return false;
   return keyTextView_->handleTextShortcut(event);

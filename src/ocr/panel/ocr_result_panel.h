@@ -72,7 +72,7 @@ class VexmoraOcrResultPanel : public QObject {
   // act on the text view the user last clicked, while the panel is shown.
   bool handleOwnerKey(const QKeyEvent& event);
   // The owner's own view took a click: keys are the owner's again.
-  void resignKeyFocus() { keyTextView_ = nullptr; }
+  void resignKeyFocus();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
