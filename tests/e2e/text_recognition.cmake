@@ -13,3 +13,7 @@ vex_test(e2e_text_recognition_test
 )
 target_compile_definitions(e2e_text_recognition_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
 add_dependencies(e2e_text_recognition_test vexmora)
+# Under openbox the toolbar is still a managed window below the capture
+# window (until the capture's windows are restacked together), so no click
+# reaches its OCR button yet; run the test with VEX_E2E_WINDOW_MANAGER=openbox
+# to try it.

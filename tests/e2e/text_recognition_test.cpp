@@ -210,22 +210,20 @@ class TextRecognition : public ::testing::Test {
   }
 
   // The toolbar: one row of 36-pixel buttons, right-aligned 10 points below the
-  // selection. Under a window manager it sits inside a frame window, so it is
-  // found by its pixels at that place rather than by its window.
-  std::optional<QRect> toolbarGeometry() {
-    const size_t count =
-        vex::toolbar::visibleToolbarItemsForMask(vex::toolbar::normalizedToolbarVisibleMask(std::nullopt), false).size();
-    const int width = 36 * static_cast<int>(count);
-    const QRect expected(selection_.right() + 1 - width, selection_.bottom() + 11, width, 36);
-    auto own = windowWhere([&](const QRect& g) {
-      return g.height() == 36 && g.width() % 36 == 0 && std::abs(g.right() - selection_.right()) <= 2 &&
-             std::abs(g.top() - (selection_.bottom() + 11)) <= 3;
-    });
-    if (own) return own->geometry;
-    // Not the dimmed white picture over most of its area.
-    const int dimmed = pixelsNear(expected, qRgb(153, 153, 153), 3);
-    if (dimmed < expected.width() * expected.height() / 2) return expected;
+  // selection. Under a window manager its frame window (no decorations, the
+  // same geometry) is the top-level, without the resident's pid.
+  std::optional<MappedWindow> toolbarWindow() {
+    for (const MappedWindow& w : screen_.mappedTopLevels()) {
+      const QRect g = w.geometry;
+      if ((w.pid == resident_.processId() || w.pid == -1) && g.height() == 36 && g.width() % 36 == 0 &&
+          std::abs(g.right() - selection_.right()) <= 2 && std::abs(g.top() - (selection_.bottom() + 11)) <= 3)
+        return w;
+    }
     return std::nullopt;
+  }
+  std::optional<QRect> toolbarGeometry() {
+    auto w = toolbarWindow();
+    return w ? std::optional<QRect>(w->geometry) : std::nullopt;
   }
 
   // The result panel: 280 wide, right of the selection with an 8-point gap, top-aligned.
@@ -267,7 +265,7 @@ class TextRecognition : public ::testing::Test {
     const auto toolbar = toolbarGeometry();
     if (!toolbar) return std::nullopt;
     // The toolbar is restacked over the capture window here until a stacking service does it.
-    if (auto w = windowWhere([&](const QRect& g) { return g == *toolbar; })) raiseWindow(w->id);
+    if (auto w = toolbarWindow()) raiseWindow(w->id);
     const auto items =
         vex::toolbar::visibleToolbarItemsForMask(vex::toolbar::normalizedToolbarVisibleMask(std::nullopt), false);
     for (size_t i = 0; i < items.size(); ++i)
