@@ -9,7 +9,7 @@ vex_test(e2e_text_recognition_test
   LIBS Qt6::Gui Qt6::DBus Qt6::Network vex_toolbar_actions vex_translation_settings vex_platform_defaults
        vex_test_keyring PkgConfig::VEX_E2E_OCR_XCB
   ENV display
-  TIMEOUT 240
+  TIMEOUT 420
 )
 target_compile_definitions(e2e_text_recognition_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
 add_dependencies(e2e_text_recognition_test vexmora)

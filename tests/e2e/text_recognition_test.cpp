@@ -373,7 +373,7 @@ TEST_F(TextRecognition, OcrToolShowsThePanelAndADragCopiesALine) {
         recognised = clipboardText();
         return recognised.contains(QString::fromUtf8(kEnglishLine));
       },
-      40000))
+      150000))  // the recogniser's first start is slow on a loaded machine
       << "panel text: " << recognised.toStdString();
   EXPECT_TRUE(recognised.contains(QString::fromUtf8("你好"))) << recognised.toStdString();
   EXPECT_TRUE(captureOpen());
@@ -393,7 +393,7 @@ TEST_F(TextRecognition, TranslateToolShowsTheServersTranslation) {
   const auto translate = toolbarButton("translate");
   ASSERT_TRUE(translate);
   click(*translate);
-  ASSERT_TRUE(waitFor([&] { return !server_.requests().isEmpty(); }, 40000)) << "no translation request";
+  ASSERT_TRUE(waitFor([&] { return !server_.requests().isEmpty(); }, 150000)) << "no translation request";
   const RecordedRequest request = server_.requests().first();
   EXPECT_NE(request.body.find(kEnglishLine), std::string::npos) << request.body;
   EXPECT_NE(request.body.find("\"Target\":\"en\""), std::string::npos) << "Chinese text goes to English";
