@@ -13,6 +13,9 @@ vex_test(e2e_text_recognition_test
 )
 target_compile_definitions(e2e_text_recognition_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
 add_dependencies(e2e_text_recognition_test vexmora)
+# The resident inherits it: Tesseract's OpenMP workers spin while they wait,
+# and one thread leaves the other tests their cores.
+set_property(TEST e2e_text_recognition_test APPEND PROPERTY ENVIRONMENT OMP_THREAD_LIMIT=1)
 # Under openbox the toolbar is still a managed window below the capture
 # window (until the capture's windows are restacked together), so no click
 # reaches its OCR button yet; run the test with VEX_E2E_WINDOW_MANAGER=openbox

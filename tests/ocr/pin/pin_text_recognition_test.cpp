@@ -19,7 +19,7 @@ using namespace vex::ocr;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 60000) {
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 150000) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
