@@ -7,6 +7,7 @@
 #include "main/app_delegate_desktop_tools.h"
 #include "app/shell_services.h"
 #include "capture/overlay/overlay_window.h"
+#include "ocr/capture/capture_text_recognition.h"
 #include "toolbar/capture_toolbar_controller.h"
 
 namespace vex::app {
@@ -18,6 +19,8 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
   };
   // The whiteboard tool pins through the same hand-off as a capture.
   setDesktopToolPinHandOff(services.pins);
+  // One object serves the toolbar's "ocr"/"translate" and the capture view's text selection.
+  services.recognition = ocr::makeCaptureTextRecognitionTools();
   toolbar::installCaptureToolbar(std::move(services));
   capture::setCaptureShortcutStore(&standardShortcutStore());
 }

@@ -42,6 +42,7 @@ vex_library(vex_main
     vex_platform_a11y_switch
     vex_app_update
     vex_app_help
+    vex_ocr_capture
     Qt6::Widgets
     Qt6::DBus
 )

@@ -203,6 +203,26 @@ class AnnotationInteraction {
   virtual void clearBrushIndicator(OverlayView&) {}
 };
 
+// Text recognition over the selection: the OCR result panel, the drag that
+// selects recognised text and its highlight.
+class CaptureTextRecognition {
+ public:
+  virtual ~CaptureTextRecognition() = default;
+  virtual void closeOcrResultPanel(OverlayView&) {}
+  virtual void updateOcrTextHighlight(OverlayView&) {}
+  virtual void finishOcrTextSelection(OverlayView&) {}
+  // Drawn over the selection chrome (widget coordinates, y down).
+  virtual void paintOcrTextHighlight(OverlayView&, QPainter&) {}
+  // The capture holds the keyboard: keys meant for the result panel go there.
+  virtual bool handlePanelKey(OverlayView&, const QKeyEvent&) { return false; }
+  // A press on the capture view: keys are the capture's again.
+  virtual void viewPressed(OverlayView&) {}
+  virtual bool panelContainsScreenPoint(const OverlayView&, QPointF screenPoint) const {
+    (void)screenPoint;
+    return false;
+  }
+};
+
 struct OverlayCollaborators {
   std::shared_ptr<CaptureToolbar> toolbar = std::make_shared<CaptureToolbar>();
   std::shared_ptr<CaptureOutput> output = std::make_shared<CaptureOutput>();
@@ -212,6 +232,7 @@ struct OverlayCollaborators {
   std::shared_ptr<DeviceShellPreview> deviceShell = std::make_shared<DeviceShellPreview>();
   std::shared_ptr<InlineTextEditor> textEditor = std::make_shared<InlineTextEditor>();
   std::shared_ptr<AnnotationInteraction> annotations = std::make_shared<AnnotationInteraction>();
+  std::shared_ptr<CaptureTextRecognition> textRecognition = std::make_shared<CaptureTextRecognition>();
 };
 
 OverlayCollaborators& overlayCollaborators();

@@ -131,6 +131,7 @@ void OverlayView::paintSelectionChrome(QPainter& p) {
   if (!parentWindow_) return;
   const SelectionChromeInput input = chromeInput();
   vex::capture::paintSelectionChrome(p, buildSelectionChrome(input), height());
+  overlayCollaborators().textRecognition->paintOcrTextHighlight(*this, p);
   const SelectionReadout readout = selectionReadoutContent(input);
   if (!readout.visible) return;
   const QString text = selectionReadoutText(readout);
@@ -227,7 +228,7 @@ void OverlayView::resetToInitialCaptureState() {
     resources_.whiteboardSourceImage = QImage();
     if (whiteboardContentView_) whiteboardContentView_->setLayerTransform(QTransform());
   }
-  c.annotations->closeOcrResultPanel(*this);
+  c.textRecognition->closeOcrResultPanel(*this);
   state_.ocr.ocrGeneration += 1;
   c.hover->cancelPendingRequest(*this);
   auto& sel = state_.selection;
@@ -282,7 +283,7 @@ void OverlayView::teardownResources() {
   auto& c = overlayCollaborators();
   ++teardownCount_;
   endPinnedEditingForTeardown(*this);
-  c.annotations->closeOcrResultPanel(*this);
+  c.textRecognition->closeOcrResultPanel(*this);
   c.hover->cancelPendingRequest(*this);
   c.textEditor->cancelTextEditor(*this);
   stopCaptureTimer();

@@ -137,6 +137,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   const int64_t mode = window.currentMode;
   if (state_.live.gifCaptureActive || state_.live.longCaptureActive) return;
   c.colorPicker->hideColorPickerHud(*this);
+  c.textRecognition->viewPressed(*this);
   if (sel.selectionSelected || sel.selectedEdge >= 0 || sel.selectedCorner >= 0) {
     sel.selectionSelected = false;
     sel.selectedEdge = -1;
@@ -161,6 +162,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   if (state_.ocr.ocrToolActive && state_.ocr.hasOcrRegions && insideSelection) {
     state_.ocr.ocrTextSelecting = true;
     state_.ocr.ocrTextStartPoint = state_.ocr.ocrTextCurrentPoint = p;
+    c.textRecognition->updateOcrTextHighlight(*this);
     return;
   }
   if (state_.annotationColorPicking) return;  // the eyedropper samples through the colour HUD
@@ -236,6 +238,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     c.colorPicker->hideColorPickerHud(*this);
   if (state_.ocr.ocrTextSelecting) {
     state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
+    c.textRecognition->updateOcrTextHighlight(*this);
     return;
   }
   if (c.annotations->continueItemDrag(*this, p)) return;
@@ -321,6 +324,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       return;
     case ReleaseRoute::OcrTextSelection:
       state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
+      c.textRecognition->finishOcrTextSelection(*this);
       return;
     case ReleaseRoute::TextInteraction:
     case ReleaseRoute::ArrowInteraction:
@@ -631,6 +635,7 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
     dismissCaptureOverlayForEscape();
     return;
   }
+  if (overlayCollaborators().textRecognition->handlePanelKey(*this, *event)) return;
   // Every other key goes through the capture window's keyboard map first.
   if (parentWindow_ && parentWindow_->keyDown(*event)) return;
   if (overlayCollaborators().annotations->keyDown(*this, *event)) return;

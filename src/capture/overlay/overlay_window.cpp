@@ -75,6 +75,7 @@ OverlayCollaborators keepingOverlayCollaborators() {
   none.deviceShell = nullptr;
   none.textEditor = nullptr;
   none.annotations = nullptr;
+  none.textRecognition = nullptr;
   return none;
 }
 
@@ -88,6 +89,7 @@ void setOverlayCollaborators(const OverlayCollaborators& c) {
   if (c.deviceShell) current.deviceShell = c.deviceShell;
   if (c.textEditor) current.textEditor = c.textEditor;
   if (c.annotations) current.annotations = c.annotations;
+  if (c.textRecognition) current.textRecognition = c.textRecognition;
 }
 
 OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage& preparedSnapshot) {

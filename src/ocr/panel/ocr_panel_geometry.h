@@ -1,0 +1,52 @@
+#pragma once
+// Where the OCR result panel goes and how its parts are sized, in global
+// screen points (origin bottom left, y up). Plain logic, no widgets.
+
+#include <cstddef>
+
+namespace vex::ocr {
+
+struct PanelRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  double maxX() const { return x + width; }
+  double maxY() const { return y + height; }
+  bool operator==(const PanelRect&) const = default;
+};
+
+inline constexpr double kPanelInitialWidth = 280, kPanelInitialHeight = 240;
+inline constexpr double kPanelMinimumWidth = 100, kPanelMinimumHeight = 180;
+inline constexpr double kPanelMaximumWidth = 512;
+inline constexpr double kPanelAnchorGap = 8;
+inline constexpr double kPanelTitleHeight = 32;
+inline constexpr double kPickerBarHeight = 28;
+inline constexpr double kDividerThickness = 7;
+inline constexpr double kDividerEndMargin = 76;
+inline constexpr double kLanguageRowHeight = 24, kLanguageMenuWidth = 176;
+inline constexpr size_t kLanguageMenuVisibleRows = 8;
+
+// A new panel beside the anchor: right of it when there is room, else left,
+// else at the visible frame's left edge; top-aligned with the anchor but
+// wholly inside the visible frame vertically.
+PanelRect panelFrameBesideAnchor(const PanelRect& anchor, const PanelRect& visible);
+// The present size centred in the visible frame.
+PanelRect panelFrameCentred(double width, double height, const PanelRect& visible);
+// (min(W, 512), H)
+void panelMaximumSize(const PanelRect& visible, double& width, double& height);
+
+// The divider position (distance from the split view's top) kept 76 from both ends.
+double clampDividerPosition(double position, double splitHeight);
+
+// A selection kept across a text change, clamped to the new length.
+struct TextRange {
+  size_t location = 0, length = 0;
+  bool operator==(const TextRange&) const = default;
+};
+TextRange clampTextRange(TextRange old, size_t newLength);
+// The scroll offset kept across a text change.
+double clampScrollOffset(double offset, double contentHeight, double viewportHeight);
+
+// The first row shown when the language menu opens: the checked row in the
+// middle of the eight visible rows where possible.
+size_t languageMenuFirstVisibleRow(size_t rowCount, size_t checkedRow);
+
+}  // namespace vex::ocr

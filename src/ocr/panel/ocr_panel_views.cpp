@@ -1,0 +1,369 @@
+#include "ocr/panel/ocr_panel_views.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/localized_text.h"
+#include "ocr/panel/ocr_panel_geometry.h"
+#include "ocr/panel/ocr_result_panel.h"
+
+namespace vex::ocr {
+
+// ---- text views ----
+
+VexmoraOcrTextView::VexmoraOcrTextView(QWidget* parent) : QPlainTextEdit(parent) {
+  setReadOnly(true);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  setUndoRedoEnabled(false);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  QFont f = font();
+  f.setPixelSize(13);
+  setFont(f);
+  QPalette p = palette();
+  p.setColor(QPalette::Base, panel_colors::kPaneBackground);
+  p.setColor(QPalette::Window, panel_colors::kPaneBackground);
+  p.setColor(QPalette::Text, panel_colors::kText);
+  setPalette(p);
+  setAutoFillBackground(true);
+  document()->setDocumentMargin(0);
+  setViewportMargins(4, 6, 4, 6);
+}
+
+bool VexmoraOcrTextView::handleTextShortcut(const QKeyEvent& event) {
+  if (event.type() != QEvent::KeyPress) return false;
+  const Qt::KeyboardModifiers mods =
+      event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (mods != Qt::ControlModifier) return false;
+  // By key position, so Caps Lock or another layout's letters do not matter.
+  if (event.key() == Qt::Key_A) {
+    selectAll();
+    return true;
+  }
+  if (event.key() == Qt::Key_C) {
+    copy();
+    return true;
+  }
+  return false;
+}
+
+void VexmoraOcrTextView::keyPressEvent(QKeyEvent* event) {
+  if (handleTextShortcut(*event)) return;
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void VexmoraOcrTextView::mousePressEvent(QMouseEvent* event) {
+  emit activated();
+  QPlainTextEdit::mousePressEvent(event);
+}
+
+QMenu* VexmoraOcrTextView::buildContextMenu() {
+  auto* menu = new QMenu(this);
+  QAction* copyAction = menu->addAction(app::localizedText("复制"), this, &QPlainTextEdit::copy);
+  copyAction->setShortcut(QKeySequence::Copy);
+  copyAction->setEnabled(textCursor().hasSelection());
+  menu->addAction(app::localizedText("全选"), this, &QPlainTextEdit::selectAll)->setShortcut(QKeySequence::SelectAll);
+  if (panelController) {
+    menu->addSeparator();
+    menu->addAction(app::localizedText("翻译"), this, &VexmoraOcrTextView::translateSelection);
+  }
+  return menu;
+}
+
+void VexmoraOcrTextView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = buildContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void VexmoraOcrTextView::translateSelection() {
+  if (!panelController) return;
+  QString text = textCursor().hasSelection() ? textCursor().selection().toPlainText() : toPlainText();
+  if (text.isEmpty()) return;
+  panelController->requestTranslationText(text);
+}
+
+// ---- language list ----
+
+VexmoraLanguageMenuRow::VexmoraLanguageMenuRow(const QString& title, const QString& code, bool checked,
+                                               QWidget* parent)
+    : QAbstractButton(parent), checked(checked), languageCode(code) {
+  setText(title);
+  setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(title);
+  setAttribute(Qt::WA_Hover);
+}
+
+void VexmoraLanguageMenuRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (hovered || isDown()) p.fillRect(rect(), panel_colors::kHover);
+  QFont f = font();
+  f.setPixelSize(13);
+  p.setFont(f);
+  p.setPen(panel_colors::kText);
+  p.drawText(QRect(8, 0, width() - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+  if (checked) p.drawText(QRect(0, 0, width() - 8, height()), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("✓"));
+}
+
+void VexmoraLanguageMenuRow::enterEvent(QEnterEvent*) {
+  hovered = true;
+  update();
+}
+
+void VexmoraLanguageMenuRow::leaveEvent(QEvent*) {
+  hovered = false;
+  update();
+}
+
+// ---- language picker ----
+
+VexmoraLanguagePopUpButton::VexmoraLanguagePopUpButton(bool upward, QWidget* parent)
+    : QAbstractButton(parent), opensUpward(upward) {
+  setFixedSize(112, 24);
+  setFocusPolicy(Qt::NoFocus);
+  connect(this, &QAbstractButton::clicked, this, [this] { popUpLanguageMenu(); });
+}
+
+VexmoraLanguagePopUpButton::~VexmoraLanguagePopUpButton() {
+  if (activeLanguageMenu) {
+    disconnect(activeLanguageMenu, nullptr, this, nullptr);
+    delete activeLanguageMenu.data();
+  }
+}
+
+void VexmoraLanguagePopUpButton::setItems(std::vector<std::pair<QString, QString>> items) {
+  items_ = std::move(items);
+  selected_ = items_.empty() ? -1 : 0;
+  update();
+}
+
+QString VexmoraLanguagePopUpButton::selectedCode() const {
+  return selected_ >= 0 && selected_ < static_cast<int>(items_.size()) ? items_[selected_].first : QString();
+}
+
+void VexmoraLanguagePopUpButton::selectCode(const QString& code) {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].first == code) {
+      selected_ = static_cast<int>(i);
+      update();
+      return;
+    }
+}
+
+void VexmoraLanguagePopUpButton::setItemTitle(int index, const QString& title) {
+  if (index >= 0 && index < static_cast<int>(items_.size())) items_[index].second = title;
+  update();
+}
+
+QWidget* VexmoraLanguagePopUpButton::popUpLanguageMenu() {
+  const size_t n = items_.size();
+  auto* menu = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("vexmoraLanguageMenu"));
+  auto* scroll = new QScrollArea(menu);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(n > kLanguageMenuVisibleRows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  QPalette pal = scroll->palette();
+  pal.setColor(QPalette::Window, panel_colors::kPaneBackground);
+  scroll->setPalette(pal);
+  const int visibleRows = static_cast<int>(std::min(n, kLanguageMenuVisibleRows));
+  const int rowHeight = static_cast<int>(kLanguageRowHeight);
+  scroll->setFixedSize(static_cast<int>(kLanguageMenuWidth), visibleRows * rowHeight);
+  auto* document = new QWidget;
+  document->setAutoFillBackground(true);
+  document->setPalette(pal);
+  auto* layout = new QVBoxLayout(document);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (size_t i = 0; i < n; ++i) {
+    auto* row = new VexmoraLanguageMenuRow(items_[i].second, items_[i].first, static_cast<int>(i) == selected_, document);
+    row->setFixedHeight(rowHeight);
+    connect(row, &QAbstractButton::clicked, this, [this, row] { selectLanguageRow(row); });
+    layout->addWidget(row);
+  }
+  scroll->setWidget(document);
+  scroll->setWidgetResizable(true);
+  menu->resize(scroll->size());
+  size_t first = languageMenuFirstVisibleRow(n, selected_ < 0 ? 0 : static_cast<size_t>(selected_));
+  document->resize(scroll->viewport()->width(), static_cast<int>(n) * rowHeight);
+  scroll->verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(n) * rowHeight - scroll->viewport()->height()));
+  scroll->verticalScrollBar()->setValue(static_cast<int>(first) * rowHeight);
+  QPoint at = opensUpward ? mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->height()) : mapToGlobal(QPoint(0, height()));
+  menu->move(at);
+  activeLanguageMenu = menu;
+  connect(menu, &QObject::destroyed, this, [this] {
+    activeLanguageMenu = nullptr;
+    emit languageMenuClosed();
+  });
+  menu->show();
+  scroll->verticalScrollBar()->setValue(static_cast<int>(first) * rowHeight);
+  return menu;
+}
+
+void VexmoraLanguagePopUpButton::selectLanguageRow(VexmoraLanguageMenuRow* row) {
+  selectCode(row->languageCode);
+  if (activeLanguageMenu) activeLanguageMenu->close();
+  emit languageSelected();
+}
+
+void VexmoraLanguagePopUpButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont f = font();
+  f.setPixelSize(12);
+  p.setFont(f);
+  p.setPen(panel_colors::kPicker);
+  QString title = selected_ >= 0 ? items_[selected_].second : QString();
+  QRect textRect(8, (height() - 16) / 2, std::max(width() - 26, 1), 16);
+  p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(title, Qt::ElideRight, textRect.width()));
+  // The two pickers show mirrored chevrons: each points the way its list opens.
+  const double c = height() / 2.0, k = opensUpward ? 1 : -1, w = width();
+  QPainterPath chevron;
+  chevron.moveTo(w - 12, c + 2 * k);
+  chevron.lineTo(w - 9, c - 2 * k);
+  chevron.lineTo(w - 6, c + 2 * k);
+  p.setPen(QPen(panel_colors::kPicker, 1.8));
+  p.drawPath(chevron);
+}
+
+// ---- split view ----
+
+namespace {
+class OcrSplitHandle : public QSplitterHandle {
+ public:
+  OcrSplitHandle(Qt::Orientation o, VexmoraOcrSplitView* parent) : QSplitterHandle(o, parent), split_(parent) {
+    setAttribute(Qt::WA_Hover);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!split_->dividerVisible()) return;
+    QPainter p(this);
+    p.fillRect(rect(), split_->dividerHovered || split_->dividerDragging ? panel_colors::kDividerActive
+                                                                          : panel_colors::kHover);
+  }
+  void enterEvent(QEnterEvent*) override {
+    split_->dividerHovered = true;
+    update();
+  }
+  void leaveEvent(QEvent*) override {
+    split_->dividerHovered = false;
+    update();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    split_->dividerDragging = true;
+    update();
+    QSplitterHandle::mousePressEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QSplitterHandle::mouseReleaseEvent(e);
+    split_->dividerDragging = false;
+    update();
+  }
+
+ private:
+  VexmoraOcrSplitView* split_;
+};
+}  // namespace
+
+VexmoraOcrSplitView::VexmoraOcrSplitView(QWidget* parent) : QSplitter(Qt::Vertical, parent) {
+  setChildrenCollapsible(false);
+  setHandleWidth(0);
+}
+
+QSplitterHandle* VexmoraOcrSplitView::createHandle() { return new OcrSplitHandle(orientation(), this); }
+
+void VexmoraOcrSplitView::setDividerVisible(bool visible) {
+  dividerVisible_ = visible;
+  if (!visible) dividerHovered = dividerDragging = false;
+  setHandleWidth(visible ? static_cast<int>(kDividerThickness) : 0);
+  if (count() > 1) handle(1)->setEnabled(visible);
+  update();
+}
+
+QRect VexmoraOcrSplitView::vexmoraDividerRect() const {
+  if (!dividerVisible_ || count() < 2 || widget(0)->isHidden() || widget(1)->isHidden()) return {};
+  int top = widget(0)->geometry().bottom() + 1, bottom = widget(1)->geometry().top();
+  return QRect(0, top, width(), std::max(bottom - top, static_cast<int>(kDividerThickness)));
+}
+
+void VexmoraOcrSplitView::setDividerPosition(int position) {
+  int total = height() - handleWidth();
+  int first = static_cast<int>(clampDividerPosition(position, height()));
+  setSizes({first, std::max(0, total - first)});
+}
+
+// ---- chrome ----
+
+VexmoraOcrPanelContentView::VexmoraOcrPanelContentView(VexmoraOcrResultPanel* panel, QWidget* parent)
+    : QWidget(parent), panelController(panel) {
+  setMouseTracking(true);
+}
+
+void VexmoraOcrPanelContentView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(rect()), 10, 10);
+  p.fillPath(outline, panel_colors::kPanelBackground);
+  QFont f = font();
+  f.setPixelSize(13);
+  f.setWeight(QFont::Medium);
+  p.setFont(f);
+  p.setPen(panel_colors::kText);
+  bool translation = panelController && panelController->translationMode();
+  p.drawText(QRect(12, 0, width() - 48, 32), Qt::AlignVCenter | Qt::AlignLeft,
+             app::localizedText(translation ? "文字识别与翻译" : "文字识别"));
+  QRectF b = closeButtonRect();
+  if (closeHovered) {
+    QPainterPath r;
+    r.addRoundedRect(b, 5, 5);
+    p.fillPath(r, panel_colors::kClose);
+  }
+  p.setPen(QPen(closeHovered ? QColor(Qt::white) : panel_colors::kCloseCross, 1.5));
+  const double inset = 5.5;
+  p.drawLine(QPointF(b.left() + inset, b.top() + inset), QPointF(b.right() - inset + 1, b.bottom() - inset + 1));
+  p.drawLine(QPointF(b.right() - inset + 1, b.top() + inset), QPointF(b.left() + inset, b.bottom() - inset + 1));
+}
+
+void VexmoraOcrPanelContentView::enterEvent(QEnterEvent*) {
+  if (panelController && panelController->mouseEnteredHandler) panelController->mouseEnteredHandler();
+}
+
+void VexmoraOcrPanelContentView::mouseMoveEvent(QMouseEvent* e) {
+  bool inside = closeButtonRect().contains(e->position().toPoint());
+  if (inside != closeHovered) {
+    closeHovered = inside;
+    update();
+  }
+}
+
+void VexmoraOcrPanelContentView::leaveEvent(QEvent*) {
+  closeHovered = false;
+  update();
+}
+
+void VexmoraOcrPanelContentView::mouseReleaseEvent(QMouseEvent* e) {
+  if (closeButtonRect().contains(e->position().toPoint()) && panelController) {
+    panelController->closeFromUser();
+    return;
+  }
+  QWidget::mouseReleaseEvent(e);
+}
+
+}  // namespace vex::ocr

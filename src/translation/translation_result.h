@@ -1,0 +1,38 @@
+#pragma once
+// The outcome of one translation, as the owners of a translation see it.
+
+#include <string>
+
+namespace vex::translation {
+
+enum TranslationStatus : int {
+  kTranslationComplete = 0,
+  kTranslationOnDeviceUnavailable = 1,  // on-device route only
+  kTranslationNetworkFailure = 3,       // no response, transport error, refused or cut-off response
+  kTranslationCredentialsFailure = 4,   // missing or rejected credentials
+  kTranslationRateLimited = 5,
+  kTranslationOtherFailure = 6,
+};
+
+struct VexmoraTranslationResult {
+  int status = kTranslationComplete;
+  std::string sourceText;  // only the maker's service reports it
+  std::string translatedText;
+  std::string sourceLanguage;
+  std::string targetLanguage;
+};
+
+inline VexmoraTranslationResult makeTranslationFailure(int status) {
+  VexmoraTranslationResult r;
+  r.status = status;
+  return r;
+}
+
+// What an owner shows for a failed translation (Chinese; shown through localizedText).
+inline const char* translationFailureMessage(int status) {
+  if (status == kTranslationCredentialsFailure) return "翻译凭据无效，请在设置中检查 API 凭据。";
+  if (status == kTranslationRateLimited) return "翻译请求过于频繁，请稍后重试。";
+  return "暂时无法翻译，请稍后重试。";
+}
+
+}  // namespace vex::translation
