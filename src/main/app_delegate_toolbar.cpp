@@ -4,6 +4,7 @@
 #include "main/app_delegate_capture.h"
 
 #include "main/app_delegate.h"
+#include "main/app_delegate_pins.h"
 #include "app/shell_services.h"
 #include "capture/overlay/overlay_window.h"
 #include "toolbar/capture_toolbar_controller.h"
@@ -15,6 +16,7 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
   services.showCopiedFeedback = [&delegate](const QString& text, QScreen* screen) {
     delegate.showClipboardFeedback(text, screen);
   };
+  services.pins = makePinHandOff();
   toolbar::installCaptureToolbar(std::move(services));
   capture::setCaptureShortcutStore(&standardShortcutStore());
 }

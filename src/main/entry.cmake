@@ -14,6 +14,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_smart_paste.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_capture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
     vex_app_command_reference
@@ -31,6 +32,8 @@ vex_library(vex_main
     vex_capture_overlay_hover_hud
     vex_capture_annotation_bridge
     vex_toolbar_capture
+    vex_pins_window
+    vex_history
     Qt6::Widgets
     Qt6::DBus
 )

@@ -2,12 +2,14 @@
 
 #include "main/app_delegate.h"
 #include "main/app_delegate_capture.h"
+#include "main/app_delegate_pins.h"
 
 namespace vex::app {
 
 void installSubsystems(AppDelegate& delegate) {
   // Each subsystem adds its registration here as it is built, e.g.
   //   installTray(delegate);
+  installPins(delegate);
   installCaptureOverlay(delegate);
 }
 

@@ -1,0 +1,92 @@
+#pragma once
+// The class-level side of pins: every open pin in creation order, the pixel
+// budget, the group membership state, the pins hidden for a capture and the
+// click-through pins. One store per process, main thread only. What it needs
+// of the rest of the program (history, memory relief, alerts, the group HUD,
+// persistence) arrives as hooks, so the store runs in tests without them.
+
+#include "pins/pin_content.h"
+#include "capture/output/capture_artifact.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vex::pins {
+
+class PinWindow;
+
+inline constexpr char kDefaultPinGroupName[] = "默认组";
+
+struct PinStoreHooks {
+  std::function<void(const capture::VexmoraCaptureArtifact::Pointer&, const QString& typeLabel,
+                     const std::optional<VexmoraPinContentData>& content)>
+      submitToHistory;
+  std::function<void()> scheduleMemoryRelief;
+  // Posted to the main loop after a refused creation.
+  std::function<void()> showPinBudgetAlert;
+  std::function<void(const QString& text)> postPinGroupHud;
+  std::function<bool()> autoPinOcrEnabled;
+  std::function<void(PinWindow*)> startAutoPinOcr;
+  // Writes the groups; empty until persistence is installed.
+  std::function<void()> persistPinGroups;
+  // The clipboard writes of a pin's copy; both note the write as our own.
+  std::function<bool(const QImage&)> writeClipboardImage;
+  std::function<bool(const QString&)> writeClipboardText;
+  // Watches the P key while some pin lets clicks through; called with the wanted state.
+  std::function<void(bool watch)> setPassthroughKeyWatch;
+};
+
+class PinStore {
+ public:
+  static PinStore& shared();
+
+  PinStoreHooks& hooks() { return hooks_; }
+
+  // Open pins, oldest first (closed ones are gone).
+  std::vector<PinWindow*> allPins() const;
+  void addPin(PinWindow* pin);
+  void removePin(PinWindow* pin);
+
+  uint64_t totalPinnedBytes = 0;
+  bool restoringPinGroups = false;
+  bool pinGroupsShutDown = false;
+  bool deletingPinGroup = false;
+  bool currentPinGroupHidden = false;
+  QString currentPinGroupName = QString::fromUtf8(kDefaultPinGroupName);
+  QSet<QString> visiblePinGroupNames;
+  QSet<PinWindow*> hiddenPins;
+
+  void persistPinGroups();
+  void addBudgetBytes(uint64_t bytes);
+  void returnBudgetBytes(uint64_t bytes);
+
+  // Around captures: pins on screen go out and come back afterwards, unless
+  // their group was hidden meanwhile.
+  void hideAllForCapture();
+  void restoreAllAfterCapture();
+  bool isHiddenForCapture(const PinWindow* pin) const;
+
+  // Click-through.
+  bool hasMousePassthroughPins() const;
+  void updateMousePassthroughMonitor();
+  void restoreAllMousePassthroughPins();
+  void shutdownMousePassthroughMonitor();
+  bool passthroughKeyWatchActive() const { return passthroughWatch_; }
+
+  // Whether the pin's group is shown and the pin not hidden on its own.
+  bool pinShouldBeVisible(const PinWindow* pin) const;
+
+ private:
+  std::vector<QPointer<PinWindow>> pins_;
+  std::optional<std::vector<QPointer<PinWindow>>> pinsHiddenForCapture_;
+  bool passthroughWatch_ = false;
+  PinStoreHooks hooks_;
+};
+
+}  // namespace vex::pins

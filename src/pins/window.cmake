@@ -1,0 +1,12 @@
+# Pin windows and the class-level store of pins.
+vex_library(vex_pins_window
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_window.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_input.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_zoom.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_painting.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_copy.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window.h
+          ${CMAKE_CURRENT_LIST_DIR}/pin_store.cpp
+  LIBS vex_pins_geometry vex_pins_content vex_capture_artifact vex_platform_pin_window vex_platform_coordinates
+       vex_platform_base vex_app_text Qt6::Widgets
+)

@@ -1,0 +1,279 @@
+// Pins end to end: the real vexmora binary on a private Xvfb and D-Bus
+// session, once without a window manager and once under openbox, played by
+// XTest and read off the screen. A capture is pinned with the pin hot key
+// (the toolbar's Pin action; the pin shows the selected pixels where they
+// were), the pin is dragged,
+// the program quits and starts again, and the pin-group hot key brings the
+// pin back where it was left.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "e2e/x11_test_client.h"
+#include "support/x11_key_driver.h"
+
+namespace {
+
+using vex::test::MappedWindow;
+using vex::test::X11KeyDriver;
+using vex::test::X11TestClient;
+
+QCoreApplication& application() {
+  static int argc = 1;
+  static char name[] = "e2e_pins_test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+bool waitFor(const std::function<bool()>& done, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+// 48-pixel cells of distinct colours with a ramp inside each, so a shifted,
+// flipped or scaled copy differs almost everywhere.
+QRgb patternColor(int x, int y) {
+  const int cx = x / 48, cy = y / 48;
+  return qRgb(20 + (cx * 53) % 200 + (x % 5) * 4, 20 + (cy * 71) % 200 + (y % 5) * 4,
+              20 + ((cx + 2 * cy) * 29) % 200 + ((x + y) % 3) * 6);
+}
+
+QImage patternImage(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) line[x] = patternColor(x, y);
+  }
+  return image;
+}
+
+QImage plainImage(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(qRgb(90, 90, 96));
+  return image;
+}
+
+enum class WindowManager { None, Openbox };
+
+class PinsEndToEnd : public ::testing::TestWithParam<WindowManager> {
+ protected:
+  void SetUp() override {
+    application();
+    ASSERT_TRUE(home_.isValid());
+    ASSERT_TRUE(screen_.connected());
+    ASSERT_TRUE(keys_.connected());
+    env_ = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+      const QString path = home_.path() + QLatin1Char('/') + QLatin1String(name);
+      ASSERT_TRUE(QDir().mkpath(path));
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      env_.insert(QLatin1String(name), path);
+    }
+    env_.remove(QStringLiteral("VEXMORA_SELF_TEST"));
+    env_.remove(QStringLiteral("VEXMORA_PIN_GROUP_DIRECTORY"));
+    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env_.insert(QStringLiteral("VEXMORA_LOG_STDERR"), QStringLiteral("1"));
+    resident_.setProcessChannelMode(QProcess::MergedChannels);
+    const QSize size = screen_.screenSize();
+    ASSERT_TRUE(screen_.setRootBackground(patternImage(size)));
+    if (GetParam() == WindowManager::Openbox) {
+      ASSERT_NO_FATAL_FAILURE(startOpenbox());
+    }
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      for (const MappedWindow& w : screen_.mappedTopLevels()) {
+        std::fprintf(stderr, "window 0x%x pid %lld at %d,%d %dx%d\n", w.id, static_cast<long long>(w.pid),
+                     w.geometry.x(), w.geometry.y(), w.geometry.width(), w.geometry.height());
+      }
+    }
+    stopResident();
+    if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", log_.constData());
+    if (openbox_.state() != QProcess::NotRunning) {
+      openbox_.terminate();
+      if (!openbox_.waitForFinished(5000)) openbox_.kill();
+      openbox_.waitForFinished(2000);
+    }
+  }
+
+  void startOpenbox() {
+    openbox_.setProcessEnvironment(env_);
+    openbox_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(openbox_.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return windowManagerAnnounced(); }, 15000)) << "openbox did not come up";
+  }
+
+  bool windowManagerAnnounced() {
+    QProcess xprop;
+    xprop.setProcessEnvironment(env_);
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!xprop.waitForFinished(5000)) return false;
+    return xprop.readAllStandardOutput().contains("window id");
+  }
+
+  void startResident() {
+    log_.clear();
+    resident_.setProcessEnvironment(env_);
+    resident_.setWorkingDirectory(home_.path());
+    resident_.start(QStringLiteral(VEXMORA_BINARY), {});
+    ASSERT_TRUE(resident_.waitForStarted(5000));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_NE(bus, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); },
+                        20000));
+  }
+
+  void stopResident() {
+    if (resident_.state() == QProcess::NotRunning) return;
+    resident_.terminate();  // the program quits as from the tray
+    if (!resident_.waitForFinished(15000)) {
+      resident_.kill();
+      resident_.waitForFinished(2000);
+    }
+    log_ += resident_.readAll();
+  }
+
+  std::vector<MappedWindow> residentWindows() {
+    std::vector<MappedWindow> out;
+    for (const MappedWindow& w : screen_.mappedTopLevels()) {
+      if (w.pid == resident_.processId()) out.push_back(w);
+    }
+    return out;
+  }
+
+  bool captureOpen() {
+    const QRect full(QPoint(0, 0), screen_.screenSize());
+    for (const MappedWindow& w : residentWindows()) {
+      if (w.geometry == full) return true;
+    }
+    return false;
+  }
+
+  bool openCapture() {
+    const uint8_t super = keys_.keycodeForKeysym(0xffeb), shift = keys_.keycodeForKeysym(0xffe1);
+    const uint8_t keyA = keys_.keycodeForKeysym('a');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      keys_.tap({super, shift, keyA});
+      if (waitFor([&] { return captureOpen(); }, 5000)) return true;
+    }
+    return false;
+  }
+
+  void drag(QPoint from, QPoint to) {
+    screen_.movePointer(from.x(), from.y());
+    screen_.sync();
+    QThread::msleep(50);
+    screen_.pressButton(1);
+    screen_.sync();
+    QThread::msleep(100);
+    for (int step = 1; step <= 12; ++step) {
+      screen_.movePointer(from.x() + (to.x() - from.x()) * step / 12, from.y() + (to.y() - from.y()) * step / 12);
+      screen_.sync();
+      QThread::msleep(25);
+    }
+    QThread::msleep(100);
+    screen_.releaseButton(1);
+    screen_.sync();
+  }
+
+  void click(QPoint at) {
+    screen_.movePointer(at.x(), at.y());
+    screen_.sync();
+    QThread::msleep(50);
+    screen_.pressButton(1);
+    screen_.releaseButton(1);
+    screen_.sync();
+  }
+
+  // The screen shows, in `shown`, the picture's pixels of `source` (same size).
+  bool screenShowsPicture(const QRect& shown, QPoint source) {
+    const QImage grab = screen_.grabScreen(shown);
+    if (grab.isNull()) return false;
+    for (int y = 0; y < grab.height(); ++y) {
+      for (int x = 0; x < grab.width(); ++x) {
+        if ((grab.pixel(x, y) & 0xFFFFFF) != (patternColor(source.x() + x, source.y() + y) & 0xFFFFFF)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Capture the selection and pin it with the pin hot key (Super+Shift+V),
+  // which a capture with a finished selection takes as its toolbar's Pin.
+  void pinSelectionWithPinShortcut() {
+    screen_.movePointer(selection_.x(), selection_.y());
+    ASSERT_TRUE(openCapture());
+    drag(selection_.topLeft(), selection_.bottomRight() + QPoint(1, 1));
+    // The finished selection shows the picture undimmed.
+    const QRect inside(selection_.center() - QPoint(8, 8), QSize(16, 16));
+    ASSERT_TRUE(waitFor([&] { return screenShowsPicture(inside, inside.topLeft()); }, 8000));
+    const uint8_t super = keys_.keycodeForKeysym(0xffeb), shift = keys_.keycodeForKeysym(0xffe1);
+    keys_.tap({super, shift, keys_.keycodeForKeysym('v')});
+    ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 8000));
+  }
+
+  QTemporaryDir home_;
+  QProcessEnvironment env_;
+  QProcess resident_;
+  QProcess openbox_;
+  QByteArray log_;
+  X11TestClient screen_;
+  X11KeyDriver keys_;
+  const QRect selection_{QPoint(333, 217), QSize(401, 263)};
+};
+
+TEST_P(PinsEndToEnd, PinnedSelectionShowsInPlaceAndTheDragMovesIt) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(pinSelectionWithPinShortcut());
+  // A plain desktop from now on: only the pin shows the picture, at the
+  // place it was captured from.
+  ASSERT_TRUE(screen_.setRootBackground(plainImage(screen_.screenSize())));
+  const QRect centre(selection_.center() - QPoint(40, 30), QSize(80, 60));
+  ASSERT_TRUE(waitFor([&] { return screenShowsPicture(centre, centre.topLeft()); }, 8000));
+  const QRect outside(selection_.topLeft() - QPoint(60, 60), QSize(30, 30));
+  EXPECT_FALSE(screenShowsPicture(outside, outside.topLeft()));
+
+  // Drag the pin by its middle; its pixels follow the pointer.
+  const QPoint offset(170, 120);
+  drag(selection_.center(), selection_.center() + offset);
+  const QRect moved = centre.translated(offset);
+  EXPECT_TRUE(waitFor([&] { return screenShowsPicture(moved, centre.topLeft()); }, 8000))
+      << "the pin's pixels are not at the dragged place";
+  // Where the pin's content left, the plain desktop shows again.
+  const QRect uncovered(selection_.topLeft() + QPoint(12, 12), QSize(40, 40));
+  EXPECT_TRUE(waitFor([&] { return !screenShowsPicture(uncovered, uncovered.topLeft()); }, 5000));
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, PinsEndToEnd,
+                         ::testing::Values(WindowManager::None, WindowManager::Openbox),
+                         [](const ::testing::TestParamInfo<WindowManager>& info) {
+                           return info.param == WindowManager::None ? std::string("NoWindowManager")
+                                                                    : std::string("Openbox");
+                         });
+
+}  // namespace

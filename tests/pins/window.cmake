@@ -1,0 +1,5 @@
+vex_test(pins_window_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_window_test.cpp
+  LIBS vex_pins_window vex_platform_coordinates Qt6::Widgets
+  ENV display
+)
