@@ -10,12 +10,17 @@
 #include "capture/overlay/overlay_window.h"
 #include "history/capture_history.h"
 #include "main/app_delegate.h"
+#include "capture/overlay/mode_indicator_window.h"
+#include "pins/pin_group_persistence.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/user_defaults.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -50,6 +55,18 @@ class PinHandOffToPins final : public capture::PinHandOff {
   QPointer<pins::PinWindow> lastPin_;
 };
 
+// The pin-group HUD: compact, on the screen under the pointer.
+void showPinGroupHud(const QString& text) {
+  static QPointer<capture::ModeIndicatorWindow> hud;
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!hud || hud->screen() != screen) {
+    delete hud.data();
+    hud = new capture::ModeIndicatorWindow(screen);
+  }
+  hud->showCompactText(localizedText(text));
+}
+
 void showPinBudgetAlert() {
   QMessageBox box(QMessageBox::Warning, localizedText(QStringLiteral("贴图数量过多")),
                   localizedText(QStringLiteral("贴图数量过多")));
@@ -78,6 +95,8 @@ void installPins(AppDelegate& delegate) {
     }
   };
   hooks.showPinBudgetAlert = [] { showPinBudgetAlert(); };
+  hooks.postPinGroupHud = [](const QString& text) { showPinGroupHud(text); };
+  pins::installPinGroupPersistence();
   hooks.autoPinOcrEnabled = [] {
     return platform::UserDefaults::standard().boolForKey(QStringLiteral("AutoPinOcrEnabled"));
   };
@@ -97,6 +116,10 @@ void installPins(AppDelegate& delegate) {
     if (!windows.empty()) return;
   };
 
+  s.commands.selectNextPinGroup = [] { pins::PinStore::shared().selectNextPinGroup(); };
+  s.commands.toggleCurrentPinGroupVisibility = [] { pins::PinStore::shared().toggleCurrentPinGroupVisibility(); };
+  s.pins.restorePersistedPinGroups = [] { return pins::PinGroupPersistence::shared().restorePersistedPinGroups(); };
+  s.pins.shutdownPinGroups = [] { pins::PinGroupPersistence::shared().shutdownPinGroups(); };
   s.pins.hideAllForCapture = [] { pins::PinStore::shared().hideAllForCapture(); };
   s.pins.restoreAllAfterCapture = [] { pins::PinStore::shared().restoreAllAfterCapture(); };
   s.pins.hasMousePassthroughPins = [] { return pins::PinStore::shared().hasMousePassthroughPins(); };

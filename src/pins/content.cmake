@@ -10,3 +10,8 @@ vex_library(vex_pins_geometry
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_geometry.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_names.cpp
 )
+# The pin-group folder's manifest and file names.
+vex_library(vex_pins_manifest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_manifest.cpp
+  LIBS Qt6::Core vex_platform_plist
+)

@@ -6,12 +6,14 @@
 // persistence) arrives as hooks, so the store runs in tests without them.
 
 #include "pins/pin_content.h"
+#include "pins/pin_manifest.h"
 #include "capture/output/capture_artifact.h"
 
 #include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -20,8 +22,6 @@
 namespace vex::pins {
 
 class PinWindow;
-
-inline constexpr char kDefaultPinGroupName[] = "默认组";
 
 struct PinStoreHooks {
   std::function<void(const capture::VexmoraCaptureArtifact::Pointer&, const QString& typeLabel,
@@ -38,6 +38,9 @@ struct PinStoreHooks {
   // The clipboard writes of a pin's copy; both note the write as our own.
   std::function<bool(const QImage&)> writeClipboardImage;
   std::function<bool(const QString&)> writeClipboardText;
+  // A pin's pixels leave memory (their files are on disk) or come back from the files.
+  std::function<bool(PinWindow*)> releasePresentationResources;
+  std::function<bool(PinWindow*)> restorePresentationResources;
   // Watches the P key while some pin lets clicks through; called with the wanted state.
   std::function<void(bool watch)> setPassthroughKeyWatch;
 };
@@ -61,6 +64,20 @@ class PinStore {
   QString currentPinGroupName = QString::fromUtf8(kDefaultPinGroupName);
   QSet<QString> visiblePinGroupNames;
   QSet<PinWindow*> hiddenPins;
+
+  // Pin groups: the default group first, at most 32; new pins join the current one.
+  std::vector<PinGroupRecord> pinGroups{PinGroupRecord{QString::fromUtf8(kDefaultPinGroupName), false}};
+  QVariantList layoutGroupRecords;
+  void normalizePinGroups();
+  QStringList pinGroupNames();
+  qint64 pinCountForGroupNamed(const QString& name) const;
+  bool addPinGroupNamed(const QString& name, bool activate);
+  bool deletePinGroupNamed(const QString& name);
+  bool selectPinGroupNamed(const QString& name);
+  bool selectNextPinGroup();
+  bool toggleCurrentPinGroupVisibility();
+  void applyCurrentPinGroupVisibility();
+  void postPinGroupHud(const QString& text);
 
   void persistPinGroups();
   void addBudgetBytes(uint64_t bytes);

@@ -269,6 +269,35 @@ TEST_P(PinsEndToEnd, PinnedSelectionShowsInPlaceAndTheDragMovesIt) {
   EXPECT_EQ(resident_.state(), QProcess::Running);
 }
 
+TEST_P(PinsEndToEnd, ADraggedPinComesBackAfterARestartWhenItsGroupIsShown) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(pinSelectionWithPinShortcut());
+  ASSERT_TRUE(screen_.setRootBackground(plainImage(screen_.screenSize())));
+  const QRect centre(selection_.center() - QPoint(40, 30), QSize(80, 60));
+  ASSERT_TRUE(waitFor([&] { return screenShowsPicture(centre, centre.topLeft()); }, 8000));
+  const QPoint offset(-150, 90);
+  drag(selection_.center(), selection_.center() + offset);
+  const QRect moved = centre.translated(offset);
+  ASSERT_TRUE(waitFor([&] { return screenShowsPicture(moved, centre.topLeft()); }, 8000));
+
+  // Quit, as the tray's Quit does: the pin groups are written one last time.
+  stopResident();
+  EXPECT_FALSE(screenShowsPicture(moved, centre.topLeft())) << "the pin left with the program";
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // Restored pins stay hidden until their group is shown.
+  QThread::msleep(500);
+  EXPECT_FALSE(screenShowsPicture(moved, centre.topLeft()));
+  // The pin-group hot key (Super+H) shows the current group: the pin is back where it was left.
+  const uint8_t super = keys_.keycodeForKeysym(0xffeb), keyH = keys_.keycodeForKeysym('h');
+  bool shown = false;
+  for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+    keys_.tap({super, keyH});
+    shown = waitFor([&] { return screenShowsPicture(moved, centre.topLeft()); }, 5000);
+  }
+  EXPECT_TRUE(shown) << "the restored pin is not shown at its place";
+  EXPECT_EQ(resident_.state(), QProcess::Running);
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, PinsEndToEnd,
                          ::testing::Values(WindowManager::None, WindowManager::Openbox),
                          [](const ::testing::TestParamInfo<WindowManager>& info) {

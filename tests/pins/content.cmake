@@ -10,3 +10,7 @@ vex_test(pins_geometry_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_geometry_test.cpp
   LIBS vex_pins_geometry
 )
+vex_test(pins_manifest_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_manifest_test.cpp
+  LIBS vex_pins_manifest vex_platform_plist
+)

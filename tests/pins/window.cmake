@@ -3,3 +3,8 @@ vex_test(pins_window_test
   LIBS vex_pins_window vex_platform_coordinates Qt6::Widgets
   ENV display
 )
+vex_test(pins_group_persistence_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_group_persistence_test.cpp
+  LIBS vex_pins_window vex_platform_plist Qt6::Widgets
+  ENV display
+)
