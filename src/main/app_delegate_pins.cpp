@@ -9,6 +9,7 @@
 #include "capture/output/capture_output_clipboard.h"
 #include "capture/overlay/overlay_window.h"
 #include "history/capture_history.h"
+#include "history/pasteboard_readers.h"
 #include "main/app_delegate.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "pins/pin_group_persistence.h"
@@ -100,22 +101,15 @@ void installPins(AppDelegate& delegate) {
   hooks.autoPinOcrEnabled = [] {
     return platform::UserDefaults::standard().boolForKey(QStringLiteral("AutoPinOcrEnabled"));
   };
-  hooks.writeClipboardImage = [](const QImage& image) { return capture::writeImageToClipboard(image); };
+  hooks.writeClipboardImage = [](const QImage& image) {
+    return history::noteOwnPasteboardWriteIfSucceeded(capture::writeImageToClipboard(image));
+  };
   hooks.writeClipboardText = [](const QString& text) {
     QApplication::clipboard()->setText(text);
-    return true;
+    return history::noteOwnPasteboardWriteIfSucceeded(true);
   };
 
-  s.commands.triggerClipboardPin = [] {
-    // A capture with a finished selection pins it; while any capture is open
-    // the command does nothing more.
-    const auto windows = capture::OverlayWindow::openWindows();
-    for (capture::OverlayWindow* window : windows) {
-      if (window->handleClipboardPinShortcutForCompletedSelection()) return;
-    }
-    if (!windows.empty()) return;
-  };
-
+  s.commands.triggerClipboardPin = [&delegate] { triggerClipboardPin(delegate); };
   s.commands.selectNextPinGroup = [] { pins::PinStore::shared().selectNextPinGroup(); };
   s.commands.toggleCurrentPinGroupVisibility = [] { pins::PinStore::shared().toggleCurrentPinGroupVisibility(); };
   s.pins.restorePersistedPinGroups = [] { return pins::PinGroupPersistence::shared().restorePersistedPinGroups(); };

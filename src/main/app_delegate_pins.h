@@ -5,7 +5,14 @@
 
 #include "capture/output/capture_output.h"
 
+#include "pins/pin_content.h"
+
+#include <QImage>
+
 #include <memory>
+#include <optional>
+
+class QScreen;
 
 namespace vex::app {
 
@@ -15,5 +22,15 @@ class AppDelegate;
 void installPins(AppDelegate& delegate);
 // Where the capture's Pin and the pin outputs put their artifacts.
 std::shared_ptr<capture::PinHandOff> makePinHandOff();
+
+// The pin command and its steps.
+void triggerClipboardPin(AppDelegate& delegate);
+void triggerClipboardPinFromPasteboardOnScreen(AppDelegate& delegate, QScreen* screen);
+void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
+// One pin of an image centred on the screen, moved by the page index in a 4 x 4 fan.
+bool presentClipboardPinImage(const QImage& image, const std::optional<pins::VexmoraPinContentData>& content,
+                              QScreen* screen, int pageIndex);
+// The screen under the pointer, else the primary screen.
+QScreen* targetScreenForPin();
 
 }  // namespace vex::app

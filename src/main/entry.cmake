@@ -15,6 +15,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_capture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pins.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_command.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
     vex_app_command_reference
@@ -33,6 +34,8 @@ vex_library(vex_main
     vex_capture_annotation_bridge
     vex_toolbar_capture
     vex_pins_window
+    vex_pins_clipboard
+    vex_history_pasteboard
     vex_history
     Qt6::Widgets
     Qt6::DBus

@@ -12,3 +12,8 @@ vex_library(vex_pins_window
   LIBS vex_pins_manifest vex_pins_geometry vex_pins_content vex_capture_artifact vex_platform_pin_window vex_platform_coordinates
        vex_platform_base vex_platform_plist vex_app_text Qt6::Widgets
 )
+# The pin command's reading of the clipboard.
+vex_library(vex_pins_clipboard
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/clipboard_pin_content.cpp
+  LIBS vex_pins_content vex_history_pasteboard Qt6::Gui
+)

@@ -298,6 +298,37 @@ TEST_P(PinsEndToEnd, ADraggedPinComesBackAfterARestartWhenItsGroupIsShown) {
   EXPECT_EQ(resident_.state(), QProcess::Running);
 }
 
+TEST_P(PinsEndToEnd, ThePinHotKeyPinsAnImageCopiedByAnotherClient) {
+  ASSERT_TRUE(screen_.setRootBackground(plainImage(screen_.screenSize())));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // Another client owns the clipboard with a PNG: a 300 x 200 part of the picture.
+  const QRect part(QPoint(96, 144), QSize(300, 200));
+  const QImage copied = patternImage(QSize(part.right() + 1, part.bottom() + 1)).copy(part);
+  const QString file = home_.filePath(QStringLiteral("copied.png"));
+  ASSERT_TRUE(copied.save(file, "PNG"));
+  QProcess owner;
+  owner.setProcessEnvironment(env_);
+  owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                        QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), file});
+  ASSERT_TRUE(owner.waitForStarted(5000));
+  screen_.movePointer(200, 200);
+  // The pin appears centred on the screen under the pointer, one pixel per pixel.
+  const QSize screenSize = screen_.screenSize();
+  const QRect expected(QPoint((screenSize.width() - 300) / 2, (screenSize.height() - 200) / 2), QSize(300, 200));
+  const QRect probe(expected.center() - QPoint(30, 20), QSize(60, 40));
+  const QPoint source = part.topLeft() + (probe.topLeft() - expected.topLeft());
+  const uint8_t super = keys_.keycodeForKeysym(0xffeb), shift = keys_.keycodeForKeysym(0xffe1);
+  bool shown = false;
+  for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+    keys_.tap({super, shift, keys_.keycodeForKeysym('v')});
+    shown = waitFor([&] { return screenShowsPicture(probe, source); }, 5000);
+  }
+  EXPECT_TRUE(shown) << "the clipboard image is not pinned at the centre of the screen";
+  EXPECT_TRUE(screenShowsPicture(QRect(expected.topLeft(), QSize(20, 20)), part.topLeft()));
+  owner.kill();
+  owner.waitForFinished(2000);
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, PinsEndToEnd,
                          ::testing::Values(WindowManager::None, WindowManager::Openbox),
                          [](const ::testing::TestParamInfo<WindowManager>& info) {

@@ -1,0 +1,116 @@
+// The pin command (the pin hot key and the tray's Pin): a capture's finished
+// selection first; otherwise what the clipboard holds, pinned on the screen
+// under the pointer. Images become image pins, local picture files image
+// pins of their own; colours, texts and other files need their cards.
+#include "main/app_delegate_pins.h"
+
+#include "app/localized_text.h"
+#include "capture/overlay/overlay_window.h"
+#include "history/pasteboard_readers.h"
+#include "main/app_delegate.h"
+#include "pins/clipboard_pin_content.h"
+#include "pins/pin_window.h"
+#include "platform/coordinate_spaces.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace vex::app {
+
+namespace {
+
+QString pinReadErrorMessage(pins::PinContentRejectReason reason, const QString& emptyMessage) {
+  if (reason == pins::kPinContentRejectTextTooLong) {
+    return localizedText(QStringLiteral("文本过长，最多支持 %zu 个字符，请缩短后再贴图"))
+        .replace(QStringLiteral("%zu"), QString::number(pins::kPinTextMaximumCodePoints));
+  }
+  if (reason == pins::kPinContentRejectTooManyFiles) {
+    return localizedText(QStringLiteral("文件过多，单次最多支持 %lu 个文件或文件夹"))
+        .replace(QStringLiteral("%lu"), QString::number(pins::kPinFileListMaximumCount));
+  }
+  return localizedText(emptyMessage.isEmpty() ? QStringLiteral("没有可贴图的内容") : emptyMessage);
+}
+
+}  // namespace
+
+QScreen* targetScreenForPin() {
+  const QPoint pointer = QCursor::pos();
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->geometry().contains(pointer)) return screen;
+  }
+  return QGuiApplication::primaryScreen();
+}
+
+bool presentClipboardPinImage(const QImage& image, const std::optional<pins::VexmoraPinContentData>& content,
+                              QScreen* screen, int pageIndex) {
+  if (image.isNull() || !screen) return false;
+  const double scale = std::max(screen->devicePixelRatio(), 1.0);
+  const double width = std::max(image.width() / scale, 1.0), height = std::max(image.height() / scale, 1.0);
+  const int index = std::clamp(pageIndex, 0, 15);
+  // Centred in the visible frame; the pages of one command fan out in a 4 x 4 grid.
+  const QRectF visible = platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry()));
+  const double x = visible.center().x() - width / 2 + (index % 4) * 24;
+  const double y = visible.center().y() - height / 2 - (index / 4) * 24;
+  pins::PinWindow* pin = pins::PinWindow::initWithImage(image, pins::PinRect{x, y, width, height}, content);
+  if (!pin) return false;
+  pin->orderFront(true);
+  return true;
+}
+
+void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen) {
+  if (!screen) return;
+  switch (content.kind) {
+    case pins::kPinContentImage: {
+      const int64_t count = content.clipboardChangeCount;
+      QImage image;
+      if (history::pasteboardChangeCount() == count) image = history::readPasteboardImage();
+      if (history::pasteboardChangeCount() != count) {
+        delegate.showClipboardFeedback(localizedText(QStringLiteral("剪贴板内容已变化，请重试")), screen);
+        return;
+      }
+      if (!presentClipboardPinImage(image, content, screen, 0)) {
+        delegate.showClipboardFeedback(localizedText(QStringLiteral("图片贴图失败")), screen);
+      }
+      return;
+    }
+    case pins::kPinContentColor:
+      // The colour card is drawn by the card renderer, which this build does not have yet.
+      delegate.showClipboardFeedback(localizedText(QStringLiteral("颜色贴图渲染失败")), screen);
+      return;
+    case pins::kPinContentText:
+      delegate.showClipboardFeedback(localizedText(QStringLiteral("Markdown 贴图渲染失败")), screen);
+      return;
+    case pins::kPinContentFileList:
+    default:
+      delegate.showClipboardFeedback(localizedText(QStringLiteral("文件贴图渲染失败")), screen);
+      return;
+  }
+}
+
+void triggerClipboardPinFromPasteboardOnScreen(AppDelegate& delegate, QScreen* screen) {
+  pins::PinContentRejectReason reason = pins::kPinContentRejectNone;
+  const auto content = pins::readClipboardPinContent(&reason);
+  if (!content) {
+    delegate.showClipboardFeedback(pinReadErrorMessage(reason, QStringLiteral("暂无贴图信息")), screen);
+    return;
+  }
+  presentPinContent(delegate, *content, screen);
+}
+
+void triggerClipboardPin(AppDelegate& delegate) {
+  // A capture with a finished selection pins it; while any capture is open
+  // the command does nothing more.
+  const auto windows = capture::OverlayWindow::openWindows();
+  for (capture::OverlayWindow* window : windows) {
+    if (window->handleClipboardPinShortcutForCompletedSelection()) return;
+  }
+  if (!windows.empty()) return;
+  // The focused application's selection comes first once the selection reader
+  // exists; until then the clipboard is read directly.
+  triggerClipboardPinFromPasteboardOnScreen(delegate, targetScreenForPin());
+}
+
+}  // namespace vex::app
