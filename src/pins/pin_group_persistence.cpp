@@ -340,6 +340,7 @@ bool PinGroupPersistence::restorePersistedPinGroups() {
 }
 
 void PinGroupPersistence::shutdownPinGroups() {
+  for (PinWindow* pin : PinStore::shared().allPins()) pin->syncFrameWithWindowSystem();
   persistPinGroups();
   PinStore::shared().pinGroupsShutDown = true;
   waitForPendingWrites();

@@ -206,6 +206,7 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
   // A window-manager move counts as ended once its configure events settle.
   connect(moveSettleTimer_, &QTimer::timeout, this, [this] {
     if (gesture_ == Gesture::SystemMove) gesture_ = Gesture::None;
+    syncFrameWithWindowSystem();
     PinStore::shared().persistPinGroups();
   });
   connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { handleScreenParametersChanged(); });
@@ -426,10 +427,18 @@ void PinWindow::moveEvent(QMoveEvent* event) {
   if (!applyingFrame_) followExternalMove();
 }
 
-void PinWindow::followExternalMove() {
+void PinWindow::syncFrameWithWindowSystem() {
+  if (!isVisible() || state_.closed) return;
+  // A window-manager move whose configure events are still on their way.
+  if (const auto origin = platform::windowRootOrigin(windowHandle())) followExternalMove(*origin);
+}
+
+void PinWindow::followExternalMove() { followExternalMove(geometry().topLeft()); }
+
+void PinWindow::followExternalMove(const QPoint& qtOrigin) {
   // The window manager (or the program's own drag) moved the window: the
   // frame, the thumbnail's stored frame and its name panel follow.
-  const QRectF q = platform::qtGlobalToScreenRect(QRectF(geometry()));
+  const QRectF q = platform::qtGlobalToScreenRect(QRectF(QPointF(qtOrigin), QSizeF(size())));
   const double dx = q.x() - frame_.x, dy = q.y() - frame_.y;
   if (std::abs(dx) < 1e-9 && std::abs(dy) < 1e-9) return;
   frame_.x = q.x();

@@ -91,6 +91,8 @@ class PinWindow final : public QWidget {
   void applyPinnedFrame(const PinRect& frame, bool alignToPixels);
   PinRect pixelAlignedFrame(const PinRect& frame) const;
   void handleScreenParametersChanged();
+  // Takes the window's place from the window system (a move may still be settling).
+  void syncFrameWithWindowSystem();
   // The image rectangle in widget coordinates (y down).
   QRectF imageRectInWidget() const;
   double backingScale() const;
@@ -166,6 +168,7 @@ class PinWindow final : public QWidget {
   void endPointerMove();
   void teardownResources();
   void followExternalMove();
+  void followExternalMove(const QPoint& qtOrigin);
   QScreen* screenForFrame(const PinRect& frame) const;
 
   PinWindowState state_;

@@ -102,6 +102,20 @@ bool keepPinWindowAbove(QWindow* window) {
   return true;
 }
 
+std::optional<QPoint> windowRootOrigin(QWindow* window) {
+  xcb_connection_t* c = qtConnection();
+  if (!c || !window) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  xcb_translate_coordinates_reply_t* reply =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, rootOf(c), 0, 0), nullptr);
+  if (!reply) return std::nullopt;
+  // Qt's global coordinates are device-independent pixels.
+  const double ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1;
+  const QPoint origin(qRound(reply->dst_x / ratio), qRound(reply->dst_y / ratio));
+  std::free(reply);
+  return origin;
+}
+
 bool compositorRunning() {
   xcb_connection_t* c = qtConnection();
   if (!c) return false;

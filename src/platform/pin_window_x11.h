@@ -5,6 +5,10 @@
 // windows for us. Without a window manager nothing restacks, so a newly
 // mapped pin is simply on top.
 
+#include <QPoint>
+
+#include <optional>
+
 class QWindow;
 
 namespace vex::platform {
@@ -16,6 +20,9 @@ namespace vex::platform {
 bool keepPinWindowAbove(QWindow* window);
 // A compositing manager owns _NET_WM_CM_S<screen>.
 bool compositorRunning();
+// Where the server has the window's top-left corner now, in Qt's global
+// coordinates (the window manager may have moved it without our knowing yet).
+std::optional<QPoint> windowRootOrigin(QWindow* window);
 // A window manager announces itself through _NET_SUPPORTING_WM_CHECK.
 bool windowManagerRunning();
 

@@ -137,7 +137,6 @@ class PinsEndToEnd : public ::testing::TestWithParam<WindowManager> {
   }
 
   void startResident() {
-    log_.clear();
     resident_.setProcessEnvironment(env_);
     resident_.setWorkingDirectory(home_.path());
     resident_.start(QStringLiteral(VEXMORA_BINARY), {});
@@ -184,13 +183,28 @@ class PinsEndToEnd : public ::testing::TestWithParam<WindowManager> {
     return false;
   }
 
+  // The resident's bus name is up a moment before its hot keys are grabbed:
+  // a capture opened and closed by keys proves they are.
+  void waitForHotKeys() {
+    ASSERT_TRUE(openCapture());
+    // Esc reaches the capture once it holds the keyboard.
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+      keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+      closed = waitFor([&] { return !captureOpen(); }, 3000);
+    }
+    ASSERT_TRUE(closed);
+  }
+
   void drag(QPoint from, QPoint to) {
     screen_.movePointer(from.x(), from.y());
     screen_.sync();
     QThread::msleep(50);
     screen_.pressButton(1);
     screen_.sync();
-    QThread::msleep(100);
+    // A hand holds the button a moment before it moves (a window manager
+    // takes over the move only once it has the pin's request).
+    QThread::msleep(400);
     for (int step = 1; step <= 12; ++step) {
       screen_.movePointer(from.x() + (to.x() - from.x()) * step / 12, from.y() + (to.y() - from.y()) * step / 12);
       screen_.sync();
@@ -288,13 +302,11 @@ TEST_P(PinsEndToEnd, ADraggedPinComesBackAfterARestartWhenItsGroupIsShown) {
   QThread::msleep(500);
   EXPECT_FALSE(screenShowsPicture(moved, centre.topLeft()));
   // The pin-group hot key (Super+H) shows the current group: the pin is back where it was left.
-  const uint8_t super = keys_.keycodeForKeysym(0xffeb), keyH = keys_.keycodeForKeysym('h');
-  bool shown = false;
-  for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
-    keys_.tap({super, keyH});
-    shown = waitFor([&] { return screenShowsPicture(moved, centre.topLeft()); }, 5000);
-  }
-  EXPECT_TRUE(shown) << "the restored pin is not shown at its place";
+  // The toggle is pressed once, after the hot keys are known to be registered.
+  ASSERT_NO_FATAL_FAILURE(waitForHotKeys());
+  keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym('h')});
+  EXPECT_TRUE(waitFor([&] { return screenShowsPicture(moved, centre.topLeft()); }, 15000))
+      << "the restored pin is not shown at its place";
   EXPECT_EQ(resident_.state(), QProcess::Running);
 }
 
@@ -317,13 +329,11 @@ TEST_P(PinsEndToEnd, ThePinHotKeyPinsAnImageCopiedByAnotherClient) {
   const QRect expected(QPoint((screenSize.width() - 300) / 2, (screenSize.height() - 200) / 2), QSize(300, 200));
   const QRect probe(expected.center() - QPoint(30, 20), QSize(60, 40));
   const QPoint source = part.topLeft() + (probe.topLeft() - expected.topLeft());
-  const uint8_t super = keys_.keycodeForKeysym(0xffeb), shift = keys_.keycodeForKeysym(0xffe1);
-  bool shown = false;
-  for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
-    keys_.tap({super, shift, keys_.keycodeForKeysym('v')});
-    shown = waitFor([&] { return screenShowsPicture(probe, source); }, 5000);
-  }
-  EXPECT_TRUE(shown) << "the clipboard image is not pinned at the centre of the screen";
+  ASSERT_NO_FATAL_FAILURE(waitForHotKeys());
+  screen_.movePointer(200, 200);
+  keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym(0xffe1), keys_.keycodeForKeysym('v')});
+  EXPECT_TRUE(waitFor([&] { return screenShowsPicture(probe, source); }, 15000))
+      << "the clipboard image is not pinned at the centre of the screen";
   EXPECT_TRUE(screenShowsPicture(QRect(expected.topLeft(), QSize(20, 20)), part.topLeft()));
   owner.kill();
   owner.waitForFinished(2000);
