@@ -15,3 +15,7 @@ vex_library(vex_pins_manifest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_manifest.cpp
   LIBS Qt6::Core vex_platform_plist
 )
+# The layout-group model, Qt-free.
+vex_library(vex_pins_layout_model
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_group_model.cpp
+)

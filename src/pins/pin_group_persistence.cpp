@@ -333,6 +333,7 @@ bool PinGroupPersistence::restorePersistedPinGroups() {
     pin->setCornerRadius(std::max(number(d, "cornerRadius"), 0.0));
   }
   store.restoringPinGroups = false;
+  store.syncLayoutGroups();
   persistPinGroups();
   store.applyCurrentPinGroupVisibility();
   if (store.hooks().scheduleMemoryRelief) store.hooks().scheduleMemoryRelief();

@@ -31,6 +31,9 @@ void PinStore::removePin(PinWindow* pin) {
                list.end());
   }
   hiddenPins.remove(pin);
+  layoutSelection_.erase(std::remove_if(layoutSelection_.begin(), layoutSelection_.end(),
+                                        [pin](const auto& p) { return !p || p.data() == pin; }),
+                         layoutSelection_.end());
 }
 
 void PinStore::persistPinGroups() {

@@ -79,6 +79,22 @@ class PinStore {
   void applyCurrentPinGroupVisibility();
   void postPinGroupHud(const QString& text);
 
+  // Layout groups and the layout selection.
+  std::vector<PinWindow*> layoutSelection() const;
+  PinWindow* layoutSelectionAnchor() const { return anchor_.data(); }
+  void setLayoutSelectionAnchor(PinWindow* pin);
+  bool isPinInLayoutSelection(const PinWindow* pin) const;
+  void setLayoutSelection(const std::vector<PinWindow*>& pins);
+  void clearLayoutSelection();
+  // Pins of the pin's layout group (same pin group and id), in creation order.
+  std::vector<PinWindow*> layoutGroupPinsOfPin(const PinWindow* pin) const;
+  void selectLayoutGroupOfPin(PinWindow* pin);
+  // The group's outline colour (0xRRGGBB) of a layout-group id, none when unknown.
+  std::optional<uint32_t> layoutGroupColor(const QString& id) const;
+  void syncLayoutGroups();
+  void composeSelectedPins();
+  void ungroupSelectedPins();
+
   void persistPinGroups();
   void addBudgetBytes(uint64_t bytes);
   void returnBudgetBytes(uint64_t bytes);
@@ -103,6 +119,9 @@ class PinStore {
   std::vector<QPointer<PinWindow>> pins_;
   std::optional<std::vector<QPointer<PinWindow>>> pinsHiddenForCapture_;
   bool passthroughWatch_ = false;
+  std::vector<QPointer<PinWindow>> layoutSelection_;
+  QPointer<PinWindow> anchor_;
+  uint64_t layoutIdCounter_ = 1;
   PinStoreHooks hooks_;
 };
 

@@ -36,6 +36,7 @@ bool PinStore::addPinGroupNamed(const QString& name, bool activate) {
   if (!isValidPinGroupName(name) || pinGroups.size() > 31 || pinGroupNames().contains(name)) return false;
   pinGroups.push_back({name, false});
   if (activate) {
+    clearLayoutSelection();
     currentPinGroupName = name;
     postPinGroupHud(name);
   }
@@ -56,6 +57,8 @@ bool PinStore::deletePinGroupNamed(const QString& name) {
                   pinGroups.end());
   if (currentPinGroupName == name) currentPinGroupName = QString::fromUtf8(kDefaultPinGroupName);
   visiblePinGroupNames.remove(name);
+  clearLayoutSelection();
+  syncLayoutGroups();
   persistPinGroups();
   return true;
 }
@@ -64,6 +67,7 @@ bool PinStore::selectPinGroupNamed(const QString& name) {
   if (!pinGroupNames().contains(name)) return false;
   if (name != currentPinGroupName) {
     currentPinGroupName = name;
+    clearLayoutSelection();
     persistPinGroups();
   }
   postPinGroupHud(name);
@@ -83,6 +87,7 @@ bool PinStore::toggleCurrentPinGroupVisibility() {
     // Pixels may leave memory only once their files are written.
     persistPinGroups();
     visiblePinGroupNames.remove(currentPinGroupName);
+    clearLayoutSelection();
     currentPinGroupHidden = true;
   } else {
     visiblePinGroupNames.insert(currentPinGroupName);

@@ -516,6 +516,8 @@ void PinWindow::closePin() {
   }
   hide();
   store.removePin(this);
+  if (store.layoutSelectionAnchor() == this) store.setLayoutSelectionAnchor(nullptr);
+  store.syncLayoutGroups();
   store.updateMousePassthroughMonitor();
   if (!store.deletingPinGroup && !store.restoringPinGroups && !store.pinGroupsShutDown) store.persistPinGroups();
   if (state_.pinBudgetAccounted) {

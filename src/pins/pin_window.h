@@ -21,6 +21,8 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QScreen;
 class QTimer;
@@ -191,7 +193,7 @@ class PinWindow final : public QWidget {
   // Thumbnail name panel.
   QPointer<QLineEdit> thumbnailNameField_;
   // Pointer gestures.
-  enum class Gesture { None, Resize, ProgramMove, SystemMove };
+  enum class Gesture { None, Resize, ProgramMove, SystemMove, GroupMove };
   Gesture gesture_ = Gesture::None;
   uint32_t resizeHandle_ = 0;
   PinLayout resizeContentStart_;
@@ -199,6 +201,13 @@ class PinWindow final : public QWidget {
   QPointF pointerStartGlobal_;
   PinRect moveStartFrame_;
   QTimer* moveSettleTimer_ = nullptr;
+  // A Command-click waits to become a selection toggle or a drag.
+  bool commandClickPending_ = false;
+  // The members of a layout group moved together and their frames at the start.
+  std::vector<std::pair<QPointer<PinWindow>, PinRect>> groupMoveStart_;
+  void startMove(const QPointF& globalPosition);
+  void toggleLayoutSelectionUnit();
+  bool zoomLayoutGroup(double factor);
 };
 
 // The label the history records for a pin's content.

@@ -11,7 +11,10 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QLineF>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace vex::pins {
 
@@ -36,8 +39,13 @@ void PinWindow::keyPressEvent(QKeyEvent* event) {
     copyPinnedImage();
     return;
   }
-  if ((m == Qt::ControlModifier || m == (Qt::ControlModifier | Qt::ShiftModifier)) && key == Qt::Key_G) {
-    // Layout groups are composed and dissolved through the store's hooks.
+  if ((m == Qt::ControlModifier || m == (Qt::ControlModifier | Qt::ShiftModifier)) && key == Qt::Key_G &&
+      !event->isAutoRepeat()) {
+    if (m & Qt::ShiftModifier) {
+      PinStore::shared().ungroupSelectedPins();
+    } else {
+      PinStore::shared().composeSelectedPins();
+    }
     return;
   }
   if (m == Qt::NoModifier && key == Qt::Key_P && !event->isAutoRepeat()) {
@@ -112,8 +120,36 @@ void PinWindow::wheelEvent(QWheelEvent* event) {
   }
   if (std::abs(delta) < 0.01) return;
   const double factor = wheelZoomFactor(delta, precise);
+  if (zoomLayoutGroup(factor)) return;
   const PinRect base = isZoomAnimating() ? state_.targetZoomFrame : frame_;
   queueZoomToFrame(wheelZoomTargetFrame(base, state_.logicalContentSize, factor));
+}
+
+bool PinWindow::zoomLayoutGroup(double factor) {
+  PinStore& store = PinStore::shared();
+  if (state_.compositionId.isEmpty() || !store.isPinInLayoutSelection(this) || store.layoutSelectionAnchor() == this)
+    return false;
+  const auto members = store.layoutGroupPinsOfPin(this);
+  if (members.size() < 2) return false;
+  auto contentRect = [](PinWindow* p) { return pinContentRectForFrame(p->frame()); };
+  PinRect u = contentRect(members.front());
+  for (PinWindow* p : members) {
+    const PinRect r = contentRect(p);
+    if (r.width * factor < kPinMinimumContentSide || r.height * factor < kPinMinimumContentSide) return true;
+    const double x0 = std::min(u.x, r.x), y0 = std::min(u.y, r.y);
+    u = {x0, y0, std::max(u.maxX(), r.maxX()) - x0, std::max(u.maxY(), r.maxY()) - y0};
+  }
+  // The group zooms about its centre, at once.
+  for (PinWindow* p : members) {
+    p->stopZoomAnimation();
+    const PinRect r = contentRect(p);
+    const PinRect scaled{u.midX() + (r.x - u.midX()) * factor, u.midY() + (r.y - u.midY()) * factor, r.width * factor,
+                         r.height * factor};
+    p->applyPinnedFrame(pinFrameForContentRect(scaled));
+    p->state().targetZoomFrame = p->frame();
+  }
+  store.persistPinGroups();
+  return true;
 }
 
 void PinWindow::mousePressEvent(QMouseEvent* event) {
@@ -139,7 +175,36 @@ void PinWindow::mousePressEvent(QMouseEvent* event) {
     update();
     return;
   }
+  PinStore& store = PinStore::shared();
+  if (event->modifiers() & Qt::ControlModifier) {
+    commandClickPending_ = true;
+    return;
+  }
+  const bool hasGroup = !state_.compositionId.isEmpty();
+  const bool alone = !hasGroup || store.layoutSelectionAnchor() == this;
+  if (alone) {
+    if (!hasGroup && !store.isPinInLayoutSelection(this)) store.clearLayoutSelection();
+  } else {
+    store.selectLayoutGroupOfPin(this);
+  }
+  startMove(event->globalPosition());
+}
+
+void PinWindow::startMove(const QPointF& globalPosition) {
+  PinStore& store = PinStore::shared();
+  pointerStartGlobal_ = globalPosition;
   moveStartFrame_ = frame_;
+  const auto members = store.layoutGroupPinsOfPin(this);
+  if (members.size() > 1 && store.isPinInLayoutSelection(this) && store.layoutSelectionAnchor() != this) {
+    // The whole layout group follows the pointer.
+    groupMoveStart_.clear();
+    for (PinWindow* member : members) {
+      member->stopZoomAnimation();
+      groupMoveStart_.emplace_back(member, member->frame());
+    }
+    gesture_ = Gesture::GroupMove;
+    return;
+  }
   // A window manager moves the window itself; without one the program does.
   if (windowManager_ && windowHandle() && windowHandle()->startSystemMove()) {
     gesture_ = Gesture::SystemMove;
@@ -147,6 +212,28 @@ void PinWindow::mousePressEvent(QMouseEvent* event) {
   } else {
     gesture_ = Gesture::ProgramMove;
   }
+}
+
+void PinWindow::toggleLayoutSelectionUnit() {
+  PinStore& store = PinStore::shared();
+  if (state_.pinGroupName != store.currentPinGroupName) return;
+  store.setLayoutSelectionAnchor(nullptr);
+  std::vector<PinWindow*> unit = store.layoutGroupPinsOfPin(this);
+  if (unit.empty()) unit = {this};
+  std::vector<PinWindow*> selection = store.layoutSelection();
+  const bool allSelected = std::all_of(unit.begin(), unit.end(), [&store](PinWindow* p) {
+    return store.isPinInLayoutSelection(p);
+  });
+  if (allSelected) {
+    selection.erase(std::remove_if(selection.begin(), selection.end(),
+                                   [&unit](PinWindow* p) { return std::find(unit.begin(), unit.end(), p) != unit.end(); }),
+                    selection.end());
+  } else {
+    for (PinWindow* p : unit) {
+      if (std::find(selection.begin(), selection.end(), p) == selection.end()) selection.push_back(p);
+    }
+  }
+  store.setLayoutSelection(selection);
 }
 
 void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -160,16 +247,44 @@ void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     beginThumbnailNameEditing();
     return;
   }
+  PinStore& store = PinStore::shared();
+  if (!state_.compositionId.isEmpty() && resizeHandleAtPoint(event->position().x(), height() - event->position().y(),
+                                                             width(), height()) == 0) {
+    // A double-click makes this member the anchor: it alone moves and resizes.
+    commandClickPending_ = false;
+    store.selectLayoutGroupOfPin(this);
+    if (store.isPinInLayoutSelection(this)) store.setLayoutSelectionAnchor(this);
+    return;
+  }
   mousePressEvent(event);
 }
 
 void PinWindow::mouseMoveEvent(QMouseEvent* event) {
   // A drag whose release was lost ends at the first motion without buttons.
-  if ((gesture_ == Gesture::ProgramMove || gesture_ == Gesture::Resize) && !(event->buttons() & Qt::LeftButton)) {
+  if ((gesture_ == Gesture::ProgramMove || gesture_ == Gesture::Resize || gesture_ == Gesture::GroupMove ||
+       commandClickPending_) &&
+      !(event->buttons() & Qt::LeftButton)) {
+    commandClickPending_ = false;
     endPointerMove();
     return;
   }
   const QPointF global = event->globalPosition();
+  if (commandClickPending_) {
+    if (QLineF(global, pointerStartGlobal_).length() < 3) return;
+    // Moved 3 pt or more: a drag after all.
+    commandClickPending_ = false;
+    startMove(pointerStartGlobal_);
+  }
+  if (gesture_ == Gesture::GroupMove) {
+    const QPointF start = platform::qtGlobalToScreenPoint(pointerStartGlobal_);
+    const QPointF now = platform::qtGlobalToScreenPoint(global);
+    for (auto& [member, from] : groupMoveStart_) {
+      if (!member) continue;
+      member->applyPinnedFrame(PinRect{from.x + now.x() - start.x(), from.y + now.y() - start.y(), from.width,
+                                       from.height});
+    }
+    return;
+  }
   if (gesture_ == Gesture::ProgramMove) {
     const QPointF start = platform::qtGlobalToScreenPoint(pointerStartGlobal_);
     const QPointF now = platform::qtGlobalToScreenPoint(global);
@@ -213,12 +328,23 @@ void PinWindow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     return;
   }
+  if (commandClickPending_) {
+    commandClickPending_ = false;
+    toggleLayoutSelectionUnit();
+    return;
+  }
   endPointerMove();
 }
 
 void PinWindow::endPointerMove() {
   const Gesture ended = gesture_;
   gesture_ = Gesture::None;
+  if (ended == Gesture::GroupMove) {
+    for (auto& [member, from] : groupMoveStart_) {
+      if (member) member->state().targetZoomFrame = member->frame();
+    }
+    groupMoveStart_.clear();
+  }
   resizeHandle_ = 0;
   if (state_.borderResizeActive) {
     state_.borderResizeActive = false;

@@ -5,6 +5,7 @@
 #include "pins/pin_window.h"
 
 #include "pins/pin_names.h"
+#include "pins/pin_store.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -88,6 +89,24 @@ void PinWindow::paintEvent(QPaintEvent*) {
       p.drawImage(QRectF(QPointF(-layer.width() / 2, -layer.height() / 2), layer), image_);
     }
     p.restore();
+  }
+
+  if (!state_.thumbnailActive) {
+    // The layout selection in blue; otherwise the layout group's own colour.
+    PinStore& store = PinStore::shared();
+    PinWindow* anchor = store.layoutSelectionAnchor();
+    const bool selected = store.isPinInLayoutSelection(this) && (!anchor || anchor == this);
+    std::optional<QColor> outline;
+    if (selected) {
+      outline = QColor(47, 128, 237);
+    } else if (const auto rgb = store.layoutGroupColor(state_.compositionId)) {
+      outline = QColor(QRgb(*rgb));
+    }
+    if (outline) {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(*outline, 2));
+      p.drawRoundedRect(image.adjusted(1, 1, -1, -1), corner, corner);
+    }
   }
 
   if (state_.thumbnailActive) {

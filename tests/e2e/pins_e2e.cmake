@@ -5,7 +5,7 @@ vex_test(e2e_pins_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pins_e2e_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
-  LIBS Qt6::Gui Qt6::DBus PkgConfig::VEX_E2E_PINS_XCB
+  LIBS Qt6::Gui Qt6::DBus PkgConfig::VEX_E2E_PINS_XCB vex_platform_plist
   ENV display
   TIMEOUT 240
 )

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "e2e/x11_test_client.h"
+#include "platform/property_list.h"
 #include "support/x11_key_driver.h"
 
 namespace {
@@ -196,6 +197,21 @@ class PinsEndToEnd : public ::testing::TestWithParam<WindowManager> {
     ASSERT_TRUE(closed);
   }
 
+  // The pin frames the pin-group manifest holds.
+  QList<QRectF> manifestFrames() {
+    QFile file(env_.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/PinGroups/manifest.plist"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QList<QRectF> frames;
+    const auto root = vex::platform::readPropertyList(file.readAll());
+    if (!root) return {};
+    for (const QVariant& pin : root->toMap().value(QStringLiteral("pins")).toList()) {
+      const QVariantMap d = pin.toMap();
+      frames << QRectF(d.value(QStringLiteral("x")).toDouble(), d.value(QStringLiteral("y")).toDouble(),
+                       d.value(QStringLiteral("width")).toDouble(), d.value(QStringLiteral("height")).toDouble());
+    }
+    return frames;
+  }
+
   void drag(QPoint from, QPoint to) {
     screen_.movePointer(from.x(), from.y());
     screen_.sync();
@@ -293,6 +309,13 @@ TEST_P(PinsEndToEnd, ADraggedPinComesBackAfterARestartWhenItsGroupIsShown) {
   drag(selection_.center(), selection_.center() + offset);
   const QRect moved = centre.translated(offset);
   ASSERT_TRUE(waitFor([&] { return screenShowsPicture(moved, centre.topLeft()); }, 8000));
+
+  // The move is written to the pin-group manifest once it ends.
+  const QRect pinFrame = selection_.adjusted(-10, -10, 10, 10).translated(offset);
+  const QRectF stored(pinFrame.x(), screen_.screenSize().height() - pinFrame.y() - pinFrame.height(), pinFrame.width(),
+                      pinFrame.height());  // screen points, y up
+  EXPECT_TRUE(waitFor([&] { return manifestFrames().contains(stored); }, 10000))
+      << "the manifest does not hold the moved frame";
 
   // Quit, as the tray's Quit does: the pin groups are written one last time.
   stopResident();

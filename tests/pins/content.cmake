@@ -14,3 +14,7 @@ vex_test(pins_manifest_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_manifest_test.cpp
   LIBS vex_pins_manifest vex_platform_plist
 )
+vex_test(pins_layout_group_model_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_group_model_test.cpp
+  LIBS vex_pins_layout_model
+)

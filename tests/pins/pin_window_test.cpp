@@ -232,4 +232,53 @@ TEST_F(PinWindowTest, CaptureHidesShownPinsAndBringsBackOnlyThoseOfShownGroups) 
   EXPECT_FALSE(a->isVisible());
 }
 
+TEST_F(PinWindowTest, CommandClicksAndCommandGTieTwoPinsIntoALayoutGroupThatMovesAsOne) {
+  std::vector<QString> huds;
+  PinStore::shared().hooks().postPinGroupHud = [&huds](const QString& text) { huds.push_back(text); };
+  PinWindow* a = makePin(100, 60, {100, 500, 100, 60});
+  PinWindow* b = makePin(100, 60, {400, 500, 100, 60});
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(waitFor([&] { return a->isVisible() && b->isVisible(); }));
+  auto click = [](PinWindow* pin, Qt::KeyboardModifiers m, QPointF at = QPointF(60, 40)) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, pin->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, m);
+    QCoreApplication::sendEvent(pin, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, pin->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, m);
+    QCoreApplication::sendEvent(pin, &release);
+  };
+  auto commandG = [](PinWindow* pin) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier);
+    QCoreApplication::sendEvent(pin, &key);
+  };
+  click(a, Qt::ControlModifier);
+  commandG(a);
+  EXPECT_EQ(huds.back(), QStringLiteral("编组失败.至少2张"));
+  click(b, Qt::ControlModifier);
+  EXPECT_EQ(PinStore::shared().layoutSelection(), (std::vector<PinWindow*>{a, b}));
+  commandG(b);
+  EXPECT_EQ(huds.back(), QStringLiteral("编组成功.2张"));
+  ASSERT_FALSE(a->state().compositionId.isEmpty());
+  EXPECT_EQ(a->state().compositionId, b->state().compositionId);
+  EXPECT_TRUE(PinStore::shared().layoutGroupColor(a->state().compositionId).has_value());
+
+  // Dragging a member moves the whole layout group by the same distance.
+  const PinRect aBefore = a->frame(), bBefore = b->frame();
+  const QPointF at(60, 40);
+  QMouseEvent press(QEvent::MouseButtonPress, at, a->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(a, &press);
+  const QPointF to = a->mapToGlobal(at) + QPointF(30, 20);
+  QMouseEvent move(QEvent::MouseMove, at + QPointF(30, 20), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(a, &move);
+  // The release is lost: the next motion without buttons ends the drag.
+  QMouseEvent free(QEvent::MouseMove, at + QPointF(90, 90), to + QPointF(60, 70), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(a, &free);
+  EXPECT_EQ(a->frame(), (PinRect{aBefore.x + 30, aBefore.y - 20, aBefore.width, aBefore.height}));
+  EXPECT_EQ(b->frame(), (PinRect{bBefore.x + 30, bBefore.y - 20, bBefore.width, bBefore.height}));
+
+  // Closing one member dissolves the layout group.
+  b->closePin();
+  EXPECT_TRUE(a->state().compositionId.isEmpty());
+  EXPECT_TRUE(PinStore::shared().layoutGroupRecords.isEmpty());
+}
+
 }  // namespace
