@@ -56,18 +56,6 @@ class PinHandOffToPins final : public capture::PinHandOff {
   QPointer<pins::PinWindow> lastPin_;
 };
 
-// The pin-group HUD: compact, on the screen under the pointer.
-void showPinGroupHud(const QString& text) {
-  static QPointer<capture::ModeIndicatorWindow> hud;
-  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!hud || hud->screen() != screen) {
-    delete hud.data();
-    hud = new capture::ModeIndicatorWindow(screen);
-  }
-  hud->showCompactText(localizedText(text));
-}
-
 void showPinBudgetAlert() {
   QMessageBox box(QMessageBox::Warning, localizedText(QStringLiteral("贴图数量过多")),
                   localizedText(QStringLiteral("贴图数量过多")));
@@ -110,8 +98,7 @@ void installPins(AppDelegate& delegate) {
   };
 
   s.commands.triggerClipboardPin = [&delegate] { triggerClipboardPin(delegate); };
-  s.commands.selectNextPinGroup = [] { pins::PinStore::shared().selectNextPinGroup(); };
-  s.commands.toggleCurrentPinGroupVisibility = [] { pins::PinStore::shared().toggleCurrentPinGroupVisibility(); };
+  installPinGroupCommands(delegate);
   s.pins.restorePersistedPinGroups = [] { return pins::PinGroupPersistence::shared().restorePersistedPinGroups(); };
   s.pins.shutdownPinGroups = [] { pins::PinGroupPersistence::shared().shutdownPinGroups(); };
   s.pins.hideAllForCapture = [] { pins::PinStore::shared().hideAllForCapture(); };

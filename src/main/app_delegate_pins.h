@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QMenu;
 class QScreen;
 
 namespace vex::app {
@@ -30,6 +31,15 @@ void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData&
 // One pin of an image centred on the screen, moved by the page index in a 4 x 4 fan.
 bool presentClipboardPinImage(const QImage& image, const std::optional<pins::VexmoraPinContentData>& content,
                               QScreen* screen, int pageIndex);
+// The tray's pin-group submenu, the selector and the group HUD.
+void installPinGroupCommands(AppDelegate& delegate);
+void rebuildPinGroupMenu(QMenu& menu);
+void showPinGroupHud(const QString& text);
+void beginPinGroupSelection(AppDelegate& delegate);
+void advancePinGroupSelection();
+void commitPinGroupSelection(AppDelegate& delegate);
+void stopPinGroupSelection(AppDelegate& delegate);
+bool pinGroupSelectorIsOpen();
 // The screen under the pointer, else the primary screen.
 QScreen* targetScreenForPin();
 

@@ -16,6 +16,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_command.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_groups.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
     vex_app_command_reference
