@@ -74,7 +74,10 @@ void PinWindow::paintEvent(QPaintEvent*) {
     QPainterPath clip;
     clip.addRoundedRect(image, corner, corner);
     p.setClipPath(clip);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, !state_.thumbnailActive);
+    // Smooth scaling only at rest: a frame of the zoom animation or a resize
+    // must stay within a few milliseconds.
+    const bool moving = isZoomAnimating() || state_.borderResizeActive;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, !state_.thumbnailActive && !moving);
     if (state_.thumbnailActive) {
       const PinRect c = state_.thumbnailCrop;
       // The crop's origin is the image's lower-left corner.
