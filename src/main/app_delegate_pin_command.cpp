@@ -9,6 +9,7 @@
 #include "history/pasteboard_readers.h"
 #include "main/app_delegate.h"
 #include "pins/clipboard_pin_content.h"
+#include "pins/pin_cards.h"
 #include "pins/pin_window.h"
 #include "platform/coordinate_spaces.h"
 
@@ -76,10 +77,13 @@ void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData&
       }
       return;
     }
-    case pins::kPinContentColor:
-      // The colour card is drawn by the card renderer, which this build does not have yet.
-      delegate.showClipboardFeedback(localizedText(QStringLiteral("颜色贴图渲染失败")), screen);
+    case pins::kPinContentColor: {
+      const QImage card = pins::renderColorPinCard(content, std::max(screen->devicePixelRatio(), 1.0));
+      if (card.isNull() || !presentClipboardPinImage(card, content, screen, 0)) {
+        delegate.showClipboardFeedback(localizedText(QStringLiteral("颜色贴图渲染失败")), screen);
+      }
       return;
+    }
     case pins::kPinContentText:
       delegate.showClipboardFeedback(localizedText(QStringLiteral("Markdown 贴图渲染失败")), screen);
       return;

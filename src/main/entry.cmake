@@ -36,6 +36,7 @@ vex_library(vex_main
     vex_toolbar_capture
     vex_pins_window
     vex_pins_clipboard
+    vex_pins_cards
     vex_history_pasteboard
     vex_history
     Qt6::Widgets

@@ -18,3 +18,8 @@ vex_library(vex_pins_clipboard
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/clipboard_pin_content.cpp
   LIBS vex_pins_content vex_history_pasteboard Qt6::Gui
 )
+# Cards drawn from pin content.
+vex_library(vex_pins_cards
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_cards.cpp
+  LIBS vex_pins_content Qt6::Gui
+)

@@ -362,6 +362,39 @@ TEST_P(PinsEndToEnd, ThePinHotKeyPinsAnImageCopiedByAnotherClient) {
   owner.waitForFinished(2000);
 }
 
+TEST_P(PinsEndToEnd, ThePinHotKeyPinsACopiedColourAsACard) {
+  ASSERT_TRUE(screen_.setRootBackground(plainImage(screen_.screenSize())));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  QProcess owner;
+  owner.setProcessEnvironment(env_);
+  owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                        QStringLiteral("-i")});
+  ASSERT_TRUE(owner.waitForStarted(5000));
+  owner.write("#3366cc");
+  owner.closeWriteChannel();
+  ASSERT_NO_FATAL_FAILURE(waitForHotKeys());
+  screen_.movePointer(200, 200);
+  keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym(0xffe1), keys_.keycodeForKeysym('v')});
+  // A 560 x 444 card centred on the screen; its swatch is the colour.
+  const QSize screenSize = screen_.screenSize();
+  const QPoint cardOrigin((screenSize.width() - 560) / 2, (screenSize.height() - 444) / 2);
+  const QRect swatch(cardOrigin + QPoint(200, 50), QSize(160, 40));
+  auto swatchShown = [&] {
+    const QImage grab = screen_.grabScreen(swatch);
+    if (grab.isNull()) return false;
+    for (int y = 0; y < grab.height(); ++y)
+      for (int x = 0; x < grab.width(); ++x)
+        if ((grab.pixel(x, y) & 0xFFFFFF) != 0x3366cc) return false;
+    return true;
+  };
+  EXPECT_TRUE(waitFor(swatchShown, 15000)) << "the colour card is not on the screen";
+  const QImage background = screen_.grabScreen(QRect(cardOrigin + QPoint(4, 4), QSize(1, 1)));
+  ASSERT_FALSE(background.isNull());
+  EXPECT_EQ(background.pixel(0, 0) & 0xFFFFFF, 0xf7f8fbu);
+  owner.kill();
+  owner.waitForFinished(2000);
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, PinsEndToEnd,
                          ::testing::Values(WindowManager::None, WindowManager::Openbox),
                          [](const ::testing::TestParamInfo<WindowManager>& info) {

@@ -8,3 +8,7 @@ vex_test(pins_group_persistence_test
   LIBS vex_pins_window vex_platform_plist Qt6::Widgets
   ENV display
 )
+vex_test(pins_cards_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_cards_test.cpp
+  LIBS vex_pins_cards Qt6::Widgets
+)
