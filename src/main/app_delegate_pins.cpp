@@ -85,6 +85,7 @@ void installPins(AppDelegate& delegate) {
   };
   hooks.showPinBudgetAlert = [] { showPinBudgetAlert(); };
   hooks.postPinGroupHud = [](const QString& text) { showPinGroupHud(text); };
+  hooks.showFeedback = [&delegate](const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); };
   pins::installPinGroupPersistence();
   hooks.autoPinOcrEnabled = [] {
     return platform::UserDefaults::standard().boolForKey(QStringLiteral("AutoPinOcrEnabled"));

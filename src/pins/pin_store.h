@@ -41,6 +41,8 @@ struct PinStoreHooks {
   // A pin's pixels leave memory (their files are on disk) or come back from the files.
   std::function<bool(PinWindow*)> releasePresentationResources;
   std::function<bool(PinWindow*)> restorePresentationResources;
+  // The application's feedback message (a failed save reports through it).
+  std::function<void(const QString& text)> showFeedback;
   // Watches the P key while some pin lets clicks through; called with the wanted state.
   std::function<void(bool watch)> setPassthroughKeyWatch;
 };
@@ -78,6 +80,13 @@ class PinStore {
   bool toggleCurrentPinGroupVisibility();
   void applyCurrentPinGroupVisibility();
   void postPinGroupHud(const QString& text);
+  // The pin menu's group and visibility commands.
+  void moveToPinGroup(PinWindow* pin, const QString& name);
+  void hideContextTarget(PinWindow* pin);
+  void hidePinGroup(const QString& name);
+  void showPinGroups();
+  void togglePinGroupLockSizes();
+  bool currentPinGroupLocksSizes() const;
 
   // Layout groups and the layout selection.
   std::vector<PinWindow*> layoutSelection() const;

@@ -118,3 +118,78 @@ void PinStore::applyCurrentPinGroupVisibility() {
 }
 
 }  // namespace vex::pins
+
+namespace vex::pins {
+
+void PinStore::moveToPinGroup(PinWindow* pin, const QString& name) {
+  if (!pin || name == pin->state().pinGroupName || !pinGroupNames().contains(name)) return;
+  pin->state().compositionId.clear();
+  pin->state().pinGroupName = name;
+  syncLayoutGroups();
+  clearLayoutSelection();
+  if (pinShouldBeVisible(pin)) {
+    const bool loaded = hooks_.restorePresentationResources ? hooks_.restorePresentationResources(pin)
+                                                            : !pin->image().isNull();
+    if (loaded) pin->orderFront(false);
+  } else {
+    pin->orderOut();
+    // Its files are written before the pixels go.
+    persistPinGroups();
+    if (hooks_.releasePresentationResources && hooks_.releasePresentationResources(pin) &&
+        hooks_.scheduleMemoryRelief)
+      hooks_.scheduleMemoryRelief();
+  }
+  persistPinGroups();
+}
+
+void PinStore::hideContextTarget(PinWindow* pin) {
+  if (!pin) return;
+  std::vector<PinWindow*> targets{pin};
+  if (isPinInLayoutSelection(pin) && layoutSelectionAnchor() != pin) {
+    const auto members = layoutGroupPinsOfPin(pin);
+    if (!members.empty()) targets = members;
+  }
+  for (PinWindow* target : targets) hiddenPins.insert(target);
+  clearLayoutSelection();
+  persistPinGroups();
+  applyCurrentPinGroupVisibility();
+  persistPinGroups();
+}
+
+void PinStore::hidePinGroup(const QString& name) {
+  if (!visiblePinGroupNames.contains(name)) return;
+  persistPinGroups();
+  visiblePinGroupNames.remove(name);
+  if (name == currentPinGroupName) currentPinGroupHidden = true;
+  clearLayoutSelection();
+  applyCurrentPinGroupVisibility();
+  persistPinGroups();
+  postPinGroupHud(app::localizedText(QStringLiteral("%@ · %lu 张"))
+                      .replace(QStringLiteral("%@"), app::localizedText(name))
+                      .replace(QStringLiteral("%lu"), QString::number(pinCountForGroupNamed(name))));
+}
+
+void PinStore::showPinGroups() {
+  for (const QString& name : pinGroupNames()) visiblePinGroupNames.insert(name);
+  hiddenPins.clear();
+  currentPinGroupHidden = false;
+  applyCurrentPinGroupVisibility();
+  persistPinGroups();
+}
+
+void PinStore::togglePinGroupLockSizes() {
+  normalizePinGroups();
+  for (PinGroupRecord& g : pinGroups) {
+    if (g.name == currentPinGroupName) g.lockSizes = !g.lockSizes;
+  }
+  persistPinGroups();
+}
+
+bool PinStore::currentPinGroupLocksSizes() const {
+  for (const PinGroupRecord& g : pinGroups) {
+    if (g.name == currentPinGroupName) return g.lockSizes;
+  }
+  return false;
+}
+
+}  // namespace vex::pins

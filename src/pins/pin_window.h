@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+class QMenu;
 class QScreen;
 class QTimer;
 class QVariantAnimation;
@@ -140,6 +141,10 @@ class PinWindow final : public QWidget {
   bool glowSweeping() const;
   bool compositorBlends() const { return compositor_; }
 
+  // The context menu (built on demand, deleted when it closes) and its save command.
+  QMenu* contextMenu();
+  void savePinnedImage();
+
   // Closes the pin for good (teardown once, memory relief once).
   void closePin();
   bool isClosed() const { return state_.closed; }
@@ -160,6 +165,7 @@ class PinWindow final : public QWidget {
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinContentData> content);
@@ -210,6 +216,8 @@ class PinWindow final : public QWidget {
   bool zoomLayoutGroup(double factor);
 };
 
+// Writes the image as PNG, atomically; false on failure.
+bool writePinImagePng(const QImage& image, const QString& path);
 // The label the history records for a pin's content.
 QString historyTypeLabelForPinContent(const std::optional<VexmoraPinContentData>& content);
 // The first screen whose frame holds the rectangle's centre, else the primary screen.

@@ -11,6 +11,7 @@
 #include "support/qt_app_fixture.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -228,6 +229,46 @@ TEST_F(PinGroupPersistenceTest, GroupCommandsAddSelectCycleAndDelete) {
   const QVariantMap m = manifest();
   EXPECT_TRUE(m.value(QStringLiteral("pins")).toList().isEmpty());
   EXPECT_EQ(m.value(QStringLiteral("groups")).toList().size(), 31);
+}
+
+TEST_F(PinGroupPersistenceTest, TheMenuHidesMovesAndShowsPinsAndItsRowsFollowTheContent) {
+  PinStore& store = PinStore::shared();
+  ASSERT_TRUE(store.addPinGroupNamed(QStringLiteral("B"), false));
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(40, 30), {300, 300, 40, 30});
+  ASSERT_NE(pin, nullptr);
+  pin->orderFront(false);
+  QMenu* menu = pin->contextMenu();
+  QStringList titles;
+  for (QAction* a : menu->actions()) titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("复制图片"), QStringLiteral("保存图片..."), QStringLiteral("-"),
+                                 QStringLiteral("顺时针旋转 90°"), QStringLiteral("逆时针旋转 90°"),
+                                 QStringLiteral("水平镜像"), QStringLiteral("移至其他贴图组"), QStringLiteral("对齐与均分"),
+                                 QStringLiteral("-"), QStringLiteral("隐藏贴图"), QStringLiteral("隐藏贴图组"),
+                                 QStringLiteral("显示贴图组"), QStringLiteral("-"), QStringLiteral("销毁")}));
+  // The pin's own group is checked and disabled in the move submenu.
+  const auto moves = menu->actions()[6]->menu()->actions();
+  ASSERT_EQ(moves.size(), 2);
+  EXPECT_EQ(moves[0]->text(), QStringLiteral("默认组    1"));
+  EXPECT_TRUE(moves[0]->isChecked());
+  EXPECT_FALSE(moves[0]->isEnabled());
+  menu->actions()[9]->trigger();  // hide the pin
+  EXPECT_FALSE(pin->isVisible());
+  EXPECT_TRUE(pin->image().isNull());  // its files are on disk: the pixels went
+  store.showPinGroups();
+  EXPECT_TRUE(pin->isVisible());
+  EXPECT_FALSE(pin->image().isNull());
+  EXPECT_TRUE(store.visiblePinGroupNames.contains(QStringLiteral("B")));  // every group is shown now
+  store.hidePinGroup(QStringLiteral("B"));
+  EXPECT_EQ(huds_.last(), QStringLiteral("B · 0 张"));
+  moves[1]->trigger();  // to group B, which is hidden
+  EXPECT_EQ(pin->state().pinGroupName, QStringLiteral("B"));
+  EXPECT_FALSE(pin->isVisible());
+  delete menu;
+  // A save that cannot be written is reported.
+  EXPECT_FALSE(writePinImagePng(pin->image(), folder_.filePath(QStringLiteral("missing/x.png"))));
+  EXPECT_TRUE(writePinImagePng(gradientImage(4, 4), folder_.filePath(QStringLiteral("saved.png"))));
+  EXPECT_EQ(QImage(folder_.filePath(QStringLiteral("saved.png"))).convertToFormat(QImage::Format_ARGB32),
+            gradientImage(4, 4));
 }
 
 }  // namespace
