@@ -8,6 +8,7 @@ vex_library(vex_pins_content
 # The numbers and names of pin windows, Qt-free.
 vex_library(vex_pins_geometry
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_geometry.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_alignment.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_names.cpp
 )
 # The pin-group folder's manifest and file names.

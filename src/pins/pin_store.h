@@ -86,6 +86,8 @@ class PinStore {
   void hidePinGroup(const QString& name);
   void showPinGroups();
   void togglePinGroupLockSizes();
+  // Aligns (actions 0..5) or distributes (6 vertically, 7 horizontally).
+  bool performPinGroupAlignment(PinWindow* pin, int action);
   bool currentPinGroupLocksSizes() const;
 
   // Layout groups and the layout selection.

@@ -110,6 +110,16 @@ QMenu* PinWindow::contextMenu() {
   lock->setCheckable(true);
   lock->setChecked(store.currentPinGroupLocksSizes());
   QObject::connect(lock, &QAction::triggered, menu, [] { PinStore::shared().togglePinGroupLockSizes(); });
+  align->addSeparator();
+  const char* alignments[] = {"左对齐", "右对齐", "顶部对齐", "水平居中", "垂直居中", "底部对齐", "垂直均分", "水平均分"};
+  for (int action = 0; action < 8; ++action) {
+    if (action == 6) align->addSeparator();
+    QAction* item = align->addAction(t(alignments[action]));
+    item->setData(action);
+    QObject::connect(item, &QAction::triggered, menu, [self, action] {
+      if (self) PinStore::shared().performPinGroupAlignment(self, action);
+    });
+  }
   menu->addSeparator();
   const bool layoutTarget = store.isPinInLayoutSelection(this) && store.layoutSelectionAnchor() != this;
   add(layoutTarget ? t("隐藏布局组") : t("隐藏贴图"), [self] {

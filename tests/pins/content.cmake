@@ -18,3 +18,7 @@ vex_test(pins_layout_group_model_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_group_model_test.cpp
   LIBS vex_pins_layout_model
 )
+vex_test(pins_alignment_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_alignment_test.cpp
+  LIBS vex_pins_geometry
+)

@@ -281,4 +281,16 @@ TEST_F(PinWindowTest, CommandClicksAndCommandGTieTwoPinsIntoALayoutGroupThatMove
   EXPECT_TRUE(PinStore::shared().layoutGroupRecords.isEmpty());
 }
 
+TEST_F(PinWindowTest, AlignLeftLinesUpTheCurrentGroupOnTheScreen) {
+  PinWindow* a = makePin(100, 60, {300, 500, 100, 60});
+  PinWindow* b = makePin(80, 40, {700, 300, 80, 40});
+  ASSERT_TRUE(a && b);
+  const PinRect visible = visibleFrameOfScreen(screenContainingRectCentre(a->frame()));
+  ASSERT_TRUE(PinStore::shared().performPinGroupAlignment(a, 0));
+  EXPECT_EQ(a->frame().x + 10, visible.x);
+  EXPECT_EQ(b->frame().x + 10, visible.x);
+  EXPECT_EQ(b->frame().y, 290);  // the other axis stays
+  EXPECT_FALSE(PinStore::shared().performPinGroupAlignment(a, 9));
+}
+
 }  // namespace
