@@ -15,6 +15,8 @@
 #include "pins/pin_group_persistence.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
+#include "platform/passthrough_key_watch.h"
+#include "platform/system_log.h"
 #include "platform/user_defaults.h"
 
 #include <QApplication>
@@ -87,6 +89,19 @@ void installPins(AppDelegate& delegate) {
   hooks.postPinGroupHud = [](const QString& text) { showPinGroupHud(text); };
   hooks.showFeedback = [&delegate](const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); };
   pins::installPinGroupPersistence();
+  // Click-through pins come back with a plain P pressed anywhere.
+  auto* keyWatch = new platform::PassthroughKeyWatch();
+  keyWatch->setParent(&delegate);
+  hooks.setPassthroughKeyWatch = [keyWatch](bool watch) {
+    if (!watch) {
+      keyWatch->stop();
+    } else if (!keyWatch->start([] {
+                 QMetaObject::invokeMethod(qApp, [] { pins::PinStore::shared().restoreAllMousePassthroughPins(); },
+                                           Qt::QueuedConnection);
+               })) {
+      platform::logLine("the P key cannot be watched: no XInput2");
+    }
+  };
   hooks.autoPinOcrEnabled = [] {
     return platform::UserDefaults::standard().boolForKey(QStringLiteral("AutoPinOcrEnabled"));
   };

@@ -37,6 +37,7 @@ vex_library(vex_main
     vex_pins_window
     vex_pins_clipboard
     vex_pins_cards
+    vex_platform_key_watch
     vex_history_pasteboard
     vex_history
     Qt6::Widgets
