@@ -6,6 +6,7 @@
 // persistence) arrives as hooks, so the store runs in tests without them.
 
 #include "pins/pin_content.h"
+#include "pins/pin_geometry.h"
 #include "pins/pin_manifest.h"
 #include "capture/output/capture_artifact.h"
 
@@ -22,6 +23,17 @@
 namespace vex::pins {
 
 class PinWindow;
+
+// Read-only pin state for automation.
+struct VexmoraPinSnapshot {
+  QString identifier;
+  PinRect frame;
+  int64_t opacityPercent = 100;
+  int64_t scalePercent = 100;
+  int64_t rotationDegrees = 0;
+  bool mirrored = false;
+  bool mousePassthrough = false;
+};
 
 struct PinStoreHooks {
   std::function<void(const capture::VexmoraCaptureArtifact::Pointer&, const QString& typeLabel,
@@ -122,6 +134,13 @@ class PinStore {
   void restoreAllMousePassthroughPins();
   void shutdownMousePassthroughMonitor();
   bool passthroughKeyWatchActive() const { return passthroughWatch_; }
+
+  // Automation: the open pins, and one command (PinControlCommand 1..11) on
+  // the pin of an identifier or on "all"; false when none matched or a step failed.
+  std::vector<VexmoraPinSnapshot> snapshots() const;
+  bool controlIdentifier(const QString& target, uint8_t command, int64_t value, bool enabled, const QString& targetPath);
+  // Brings back the newest pin of an identifier (its group shown); false when its pixels cannot be reloaded.
+  bool activateExistingIdentifier(const QString& identifier);
 
   // Whether the pin's group is shown and the pin not hidden on its own.
   bool pinShouldBeVisible(const PinWindow* pin) const;

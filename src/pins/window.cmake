@@ -11,6 +11,7 @@ vex_library(vex_pins_window
           ${CMAKE_CURRENT_LIST_DIR}/pin_store_groups.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_store_layout.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_store_alignment.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_store_automation.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_group_persistence.cpp
   LIBS vex_pins_manifest vex_pins_layout_model vex_pins_geometry vex_pins_content vex_capture_artifact vex_platform_pin_window vex_platform_coordinates
        vex_platform_base vex_platform_plist vex_app_text vex_capture_output Qt6::Widgets

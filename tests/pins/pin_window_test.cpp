@@ -8,6 +8,8 @@
 #include "support/qt_app_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -291,6 +293,47 @@ TEST_F(PinWindowTest, AlignLeftLinesUpTheCurrentGroupOnTheScreen) {
   EXPECT_EQ(b->frame().x + 10, visible.x);
   EXPECT_EQ(b->frame().y, 290);  // the other axis stays
   EXPECT_FALSE(PinStore::shared().performPinGroupAlignment(a, 9));
+}
+
+TEST_F(PinWindowTest, AutomationSnapshotsAndControlCommands) {
+  PinWindow* a = makePin(400, 300, {400, 300, 400, 300});
+  PinWindow* b = makePin(40, 30, {100, 100, 40, 30});
+  ASSERT_TRUE(a && b);
+  PinStore& store = PinStore::shared();
+  a->setPinAlpha(0.125);
+  a->rotatePinnedWindowByDegrees(-90);
+  auto snaps = store.snapshots();
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_EQ(snaps[0].identifier, a->identifier());
+  EXPECT_EQ(snaps[0].opacityPercent, 13);
+  EXPECT_EQ(snaps[0].rotationDegrees, 270);
+  EXPECT_EQ(snaps[0].scalePercent, 100);  // a quarter turn measures against the height
+  a->rotatePinnedWindowByDegrees(90);
+  // Scale 50 % about the centre.
+  a->applyPinnedFrame(PinRect{100, 100, 420, 320});
+  const int persistsBefore = persists;
+  EXPECT_TRUE(store.controlIdentifier(a->identifier(), 8, 50, false, QString()));
+  EXPECT_EQ(a->frame(), (PinRect{200, 175, 220, 170}));
+  EXPECT_GT(persists, persistsBefore);
+  EXPECT_EQ(store.snapshots()[0].scalePercent, 50);
+  EXPECT_TRUE(store.controlIdentifier(QStringLiteral("all"), 7, 50, false, QString()));
+  EXPECT_EQ(store.snapshots()[1].opacityPercent, 50);
+  EXPECT_FALSE(store.controlIdentifier(QStringLiteral("0123456789abcdef0123456789abcdef"), 6, 0, false, QString()));
+  EXPECT_FALSE(store.controlIdentifier(a->identifier(), 12, 0, false, QString()));
+  // Save all: numbered names that skip existing files, never replacing one.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"shot-1.png", "shot-2.png"}) {
+    QFile f(dir.filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  EXPECT_TRUE(store.controlIdentifier(QStringLiteral("all"), 11, 0, false, dir.filePath(QStringLiteral("shot.png"))));
+  EXPECT_EQ(QImage(dir.filePath(QStringLiteral("shot-3.png"))).size(), QSize(400, 300));
+  EXPECT_EQ(QImage(dir.filePath(QStringLiteral("shot-4.png"))).size(), QSize(40, 30));
+  EXPECT_FALSE(store.controlIdentifier(a->identifier(), 11, 0, false, dir.filePath(QStringLiteral("shot-3.png"))));
+  EXPECT_TRUE(store.controlIdentifier(a->identifier(), 9, 0, false, QString()));  // reset
+  EXPECT_EQ(store.snapshots()[0].opacityPercent, 100);
+  EXPECT_EQ(store.snapshots()[0].scalePercent, 100);
 }
 
 }  // namespace
