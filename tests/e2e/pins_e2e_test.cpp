@@ -360,6 +360,29 @@ TEST_P(PinsEndToEnd, ThePinHotKeyPinsAnImageCopiedByAnotherClient) {
   EXPECT_TRUE(screenShowsPicture(QRect(expected.topLeft(), QSize(20, 20)), part.topLeft()));
   owner.kill();
   owner.waitForFinished(2000);
+
+  // A click on the pin and Ctrl+C put its image on the clipboard; another client reads it.
+  click(expected.center());
+  QByteArray png;
+  bool onClipboard = false;
+  for (int attempt = 0; attempt < 3 && !onClipboard; ++attempt) {
+    keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('c')});
+    onClipboard = waitFor(
+        [&] {
+          QProcess reader;
+          reader.setProcessEnvironment(env_);
+          reader.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                 QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")});
+          if (!reader.waitForFinished(5000) || reader.exitCode() != 0) return false;
+          png = reader.readAllStandardOutput();
+          return png.startsWith("\x89PNG");
+        },
+        5000);
+  }
+  ASSERT_TRUE(onClipboard) << "the pin's image is not on the clipboard";
+  QImage read;
+  ASSERT_TRUE(read.loadFromData(png, "PNG"));
+  EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), copied.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_P(PinsEndToEnd, ThePinHotKeyPinsACopiedColourAsACard) {
