@@ -9,13 +9,16 @@
 #include "history/pasteboard_readers.h"
 #include "main/app_delegate.h"
 #include "pins/clipboard_pin_content.h"
+#include "pins/file_image_previews.h"
 #include "pins/pin_cards.h"
 #include "pins/pin_window.h"
 #include "platform/coordinate_spaces.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -88,10 +91,44 @@ void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData&
       delegate.showClipboardFeedback(localizedText(QStringLiteral("Markdown 贴图渲染失败")), screen);
       return;
     case pins::kPinContentFileList:
+      presentFilePinContent(delegate, content, screen);
+      return;
     default:
       delegate.showClipboardFeedback(localizedText(QStringLiteral("文件贴图渲染失败")), screen);
       return;
   }
+}
+
+void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen) {
+  if (content.kind != pins::kPinContentFileList || !screen) {
+    delegate.showClipboardFeedback(localizedText(QStringLiteral("没有可贴图的文件或文件夹")), screen);
+    return;
+  }
+  // Sizes and decoding off the main thread; the pins are made back on it.
+  QPointer<AppDelegate> weak(&delegate);
+  QPointer<QScreen> weakScreen(screen);
+  QThreadPool::globalInstance()->start([weak, weakScreen, given = content] {
+    pins::VexmoraPinContentData content = given;
+    pins::fillFilePinDetails(content);
+    const std::vector<pins::VexmoraFileImagePreview> previews = pins::extractImageFilePreviews(content);
+    QMetaObject::invokeMethod(qApp, [weak, weakScreen, content, previews]() mutable {
+      if (!weak || !weakScreen) return;
+      int page = 0;
+      for (const auto& preview : previews) {
+        if (presentClipboardPinImage(preview.image, preview.content, weakScreen, page)) {
+          ++page;
+        } else {
+          content.fileURLs << preview.content.fileURLs;
+          content.fileSizes << preview.content.fileSizes;
+          content.fileIcons << preview.content.fileIcons;
+        }
+      }
+      // Files that are no pictures need the file-list card, which this build does not draw.
+      if (page == 0 || !content.fileURLs.isEmpty()) {
+        weak->showClipboardFeedback(localizedText(QStringLiteral("文件贴图渲染失败")), weakScreen);
+      }
+    }, Qt::QueuedConnection);
+  });
 }
 
 void triggerClipboardPinFromPasteboardOnScreen(AppDelegate& delegate, QScreen* screen) {

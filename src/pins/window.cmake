@@ -24,5 +24,6 @@ vex_library(vex_pins_clipboard
 # Cards drawn from pin content.
 vex_library(vex_pins_cards
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_cards.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/file_image_previews.cpp
   LIBS vex_pins_content Qt6::Gui
 )

@@ -19,6 +19,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -414,6 +415,34 @@ TEST_P(PinsEndToEnd, ThePinHotKeyPinsACopiedColourAsACard) {
   const QImage background = screen_.grabScreen(QRect(cardOrigin + QPoint(4, 4), QSize(1, 1)));
   ASSERT_FALSE(background.isNull());
   EXPECT_EQ(background.pixel(0, 0) & 0xFFFFFF, 0xf7f8fbu);
+  owner.kill();
+  owner.waitForFinished(2000);
+}
+
+TEST_P(PinsEndToEnd, ThePinHotKeyPinsACopiedPictureFileAsAnImage) {
+  ASSERT_TRUE(screen_.setRootBackground(plainImage(screen_.screenSize())));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect part(QPoint(480, 96), QSize(240, 160));
+  const QImage picture = patternImage(QSize(part.right() + 1, part.bottom() + 1)).copy(part);
+  const QString file = home_.filePath(QStringLiteral("picture.png"));
+  ASSERT_TRUE(picture.save(file, "PNG"));
+  // A file manager's copy: the file's URL.
+  QProcess owner;
+  owner.setProcessEnvironment(env_);
+  owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                        QStringLiteral("-t"), QStringLiteral("text/uri-list"), QStringLiteral("-i")});
+  ASSERT_TRUE(owner.waitForStarted(5000));
+  owner.write(QUrl::fromLocalFile(file).toEncoded() + "\r\n");
+  owner.closeWriteChannel();
+  ASSERT_NO_FATAL_FAILURE(waitForHotKeys());
+  screen_.movePointer(200, 200);
+  keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym(0xffe1), keys_.keycodeForKeysym('v')});
+  const QSize screenSize = screen_.screenSize();
+  const QRect expected(QPoint((screenSize.width() - 240) / 2, (screenSize.height() - 160) / 2), QSize(240, 160));
+  const QRect probe(expected.center() - QPoint(30, 20), QSize(60, 40));
+  EXPECT_TRUE(waitFor([&] { return screenShowsPicture(probe, part.topLeft() + (probe.topLeft() - expected.topLeft())); },
+                      15000))
+      << "the copied picture file is not pinned at the centre of the screen";
   owner.kill();
   owner.waitForFinished(2000);
 }

@@ -12,3 +12,7 @@ vex_test(pins_cards_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_cards_test.cpp
   LIBS vex_pins_cards Qt6::Widgets
 )
+vex_test(pins_file_image_previews_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_image_previews_test.cpp
+  LIBS vex_pins_cards Qt6::Widgets
+)
