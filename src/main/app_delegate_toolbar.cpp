@@ -5,6 +5,7 @@
 
 #include "main/app_delegate.h"
 #include "main/app_delegate_desktop_tools.h"
+#include "main/app_delegate_pins.h"
 #include "app/shell_services.h"
 #include "capture/overlay/overlay_window.h"
 #include "ocr/capture/capture_text_recognition.h"
@@ -17,6 +18,7 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
   services.showCopiedFeedback = [&delegate](const QString& text, QScreen* screen) {
     delegate.showClipboardFeedback(text, screen);
   };
+  services.pins = makePinHandOff();
   // The whiteboard tool pins through the same hand-off as a capture.
   setDesktopToolPinHandOff(services.pins);
   // One object serves the toolbar's "ocr"/"translate" and the capture view's text selection.

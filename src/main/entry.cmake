@@ -19,6 +19,9 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_update.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_help.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pins.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_command.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_groups.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
     vex_app_command_reference
@@ -43,6 +46,12 @@ vex_library(vex_main
     vex_app_update
     vex_app_help
     vex_ocr_capture
+    vex_pins_window
+    vex_pins_clipboard
+    vex_pins_cards
+    vex_platform_key_watch
+    vex_history_pasteboard
+    vex_history
     Qt6::Widgets
     Qt6::DBus
 )

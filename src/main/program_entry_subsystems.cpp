@@ -7,12 +7,14 @@
 #include "main/app_delegate_settings.h"
 #include "main/app_delegate_help.h"
 #include "main/app_delegate_update.h"
+#include "main/app_delegate_pins.h"
 
 namespace vex::app {
 
 void installSubsystems(AppDelegate& delegate) {
   // Each subsystem adds its registration here as it is built, e.g.
   //   installTray(delegate);
+  installPins(delegate);
   installCaptureOverlay(delegate);
   installCaptureHistory(delegate);
   installDesktopTools(delegate);

@@ -32,3 +32,9 @@ vex_test(main_shell_tray_wiring_test
   ENV display
   TIMEOUT 60
 )
+
+vex_test(main_pin_group_commands_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_group_commands_test.cpp
+  LIBS vex_main
+  ENV display
+)

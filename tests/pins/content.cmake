@@ -6,3 +6,19 @@ vex_test(pins_content_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_content_test.cpp
   LIBS vex_pins_content vex_platform_plist
 )
+vex_test(pins_geometry_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_geometry_test.cpp
+  LIBS vex_pins_geometry
+)
+vex_test(pins_manifest_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_manifest_test.cpp
+  LIBS vex_pins_manifest vex_platform_plist
+)
+vex_test(pins_layout_group_model_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_group_model_test.cpp
+  LIBS vex_pins_layout_model
+)
+vex_test(pins_alignment_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_alignment_test.cpp
+  LIBS vex_pins_geometry
+)

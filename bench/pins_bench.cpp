@@ -1,0 +1,125 @@
+// Pin timings, run by hand under a display (scripts/with-display):
+//   1. a 3840x2160 capture pinned until the pin is on screen;
+//   2. 100 pins restored after a restart (hidden, pixels not loaded);
+//   3. one zoom animation frame of a 1920x1080 pin (frame applied and painted).
+// Prints medians in milliseconds; never fails on time.
+#include "pins/pin_group_persistence.h"
+#include "pins/pin_store.h"
+#include "pins/pin_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace vex::pins;
+
+namespace {
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+QImage noise(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) line[x] = qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255);
+  }
+  return image;
+}
+
+void settle() {
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+void closeAll() {
+  PinStore::shared().pinGroupsShutDown = true;
+  for (PinWindow* pin : PinStore::shared().allPins()) pin->closePin();
+  settle();
+  PinStore::shared().pinGroupsShutDown = false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QTemporaryDir folder;
+  qputenv("VEXMORA_PIN_GROUP_DIRECTORY", folder.path().toUtf8());
+  installPinGroupPersistence();
+
+  const QImage capture4k = noise(3840, 2160);
+  std::vector<double> pinned;
+  for (int run = 0; run < 7; ++run) {
+    QElapsedTimer t;
+    t.start();
+    PinWindow* pin = PinWindow::initWithImage(capture4k, {0, 0, 1920, 1080});
+    pin->orderFront(false);
+    while (!pin->isVisible()) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();  // the first paint
+    pinned.push_back(double(t.nsecsElapsed()) / 1e6);
+    PinGroupPersistence::shared().waitForPendingWrites();
+    closeAll();
+  }
+  std::printf("4K capture pinned until shown: median %.1f ms (goal < 100 ms)\n", median(pinned));
+
+  // 100 pins on disk, then a restart.
+  const QImage small = noise(400, 300);
+  PinStore::shared().pinGroupsShutDown = false;
+  for (int i = 0; i < 100; ++i) PinWindow::initWithImage(small, {double(20 + i * 5), 100, 400, 300});
+  PinGroupPersistence::shared().shutdownPinGroups();
+  closeAll();
+  std::vector<double> restored;
+  for (int run = 0; run < 5; ++run) {
+    PinStore::shared().pinGroupsShutDown = false;
+    QElapsedTimer t;
+    t.start();
+    PinGroupPersistence::shared().restorePersistedPinGroups();
+    restored.push_back(double(t.nsecsElapsed()) / 1e6);
+    PinGroupPersistence::shared().shutdownPinGroups();
+    closeAll();
+  }
+  std::printf("100 pins restored: median %.1f ms (goal < 1000 ms)\n", median(restored));
+
+  PinStore::shared().pinGroupsShutDown = false;
+  PinWindow* pin = PinWindow::initWithImage(noise(1920, 1080), {0, 0, 1920, 1080});
+  pin->orderFront(false);
+  settle();
+  std::vector<double> frames;
+  // Frames in motion take the animation's drawing path.
+  pin->state().borderResizeActive = true;
+  for (int i = 0; i < 60; ++i) {
+    PinRect f = pin->frame();
+    const double grow = (i % 2 == 0) ? 7.3 : -7.3;
+    QElapsedTimer t;
+    t.start();
+    pin->applyPinnedFrame(PinRect{f.x - grow / 2, f.y - grow / 2, f.width + grow, f.height + grow}, false);
+    pin->repaint();
+    frames.push_back(double(t.nsecsElapsed()) / 1e6);
+  }
+  pin->state().borderResizeActive = false;
+  // The same frame's drawing alone, into an image, without the window system.
+  std::vector<double> paints;
+  QImage target(pin->size(), QImage::Format_ARGB32_Premultiplied);
+  for (int i = 0; i < 20; ++i) {
+    pin->state().borderResizeActive = true;
+    QElapsedTimer t;
+    t.start();
+    pin->render(&target);
+    paints.push_back(double(t.nsecsElapsed()) / 1e6);
+  }
+  pin->state().borderResizeActive = false;
+  std::printf("  of which drawing: median %.2f ms\n", median(paints));
+  std::printf("zoom animation frame of a 1920x1080 pin: median %.2f ms (goal < 8 ms)\n", median(frames));
+  closeAll();
+  PinGroupPersistence::shared().waitForPendingWrites();
+  return 0;
+}

@@ -1,0 +1,157 @@
+// The pin command (the pin hot key and the tray's Pin): a capture's finished
+// selection first; otherwise what the clipboard holds, pinned on the screen
+// under the pointer. Images become image pins, local picture files image
+// pins of their own; colours, texts and other files need their cards.
+#include "main/app_delegate_pins.h"
+
+#include "app/localized_text.h"
+#include "capture/overlay/overlay_window.h"
+#include "history/pasteboard_readers.h"
+#include "main/app_delegate.h"
+#include "pins/clipboard_pin_content.h"
+#include "pins/file_image_previews.h"
+#include "pins/pin_cards.h"
+#include "pins/pin_window.h"
+#include "platform/coordinate_spaces.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace vex::app {
+
+namespace {
+
+QString pinReadErrorMessage(pins::PinContentRejectReason reason, const QString& emptyMessage) {
+  if (reason == pins::kPinContentRejectTextTooLong) {
+    return localizedText(QStringLiteral("文本过长，最多支持 %zu 个字符，请缩短后再贴图"))
+        .replace(QStringLiteral("%zu"), QString::number(pins::kPinTextMaximumCodePoints));
+  }
+  if (reason == pins::kPinContentRejectTooManyFiles) {
+    return localizedText(QStringLiteral("文件过多，单次最多支持 %lu 个文件或文件夹"))
+        .replace(QStringLiteral("%lu"), QString::number(pins::kPinFileListMaximumCount));
+  }
+  return localizedText(emptyMessage.isEmpty() ? QStringLiteral("没有可贴图的内容") : emptyMessage);
+}
+
+}  // namespace
+
+QScreen* targetScreenForPin() {
+  const QPoint pointer = QCursor::pos();
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->geometry().contains(pointer)) return screen;
+  }
+  return QGuiApplication::primaryScreen();
+}
+
+bool presentClipboardPinImage(const QImage& image, const std::optional<pins::VexmoraPinContentData>& content,
+                              QScreen* screen, int pageIndex) {
+  if (image.isNull() || !screen) return false;
+  const double scale = std::max(screen->devicePixelRatio(), 1.0);
+  const double width = std::max(image.width() / scale, 1.0), height = std::max(image.height() / scale, 1.0);
+  const int index = std::clamp(pageIndex, 0, 15);
+  // Centred in the visible frame; the pages of one command fan out in a 4 x 4 grid.
+  const QRectF visible = platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry()));
+  const double x = visible.center().x() - width / 2 + (index % 4) * 24;
+  const double y = visible.center().y() - height / 2 - (index / 4) * 24;
+  pins::PinWindow* pin = pins::PinWindow::initWithImage(image, pins::PinRect{x, y, width, height}, content);
+  if (!pin) return false;
+  pin->orderFront(true);
+  return true;
+}
+
+void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen) {
+  if (!screen) return;
+  switch (content.kind) {
+    case pins::kPinContentImage: {
+      const int64_t count = content.clipboardChangeCount;
+      QImage image;
+      if (history::pasteboardChangeCount() == count) image = history::readPasteboardImage();
+      if (history::pasteboardChangeCount() != count) {
+        delegate.showClipboardFeedback(localizedText(QStringLiteral("剪贴板内容已变化，请重试")), screen);
+        return;
+      }
+      if (!presentClipboardPinImage(image, content, screen, 0)) {
+        delegate.showClipboardFeedback(localizedText(QStringLiteral("图片贴图失败")), screen);
+      }
+      return;
+    }
+    case pins::kPinContentColor: {
+      const QImage card = pins::renderColorPinCard(content, std::max(screen->devicePixelRatio(), 1.0));
+      if (card.isNull() || !presentClipboardPinImage(card, content, screen, 0)) {
+        delegate.showClipboardFeedback(localizedText(QStringLiteral("颜色贴图渲染失败")), screen);
+      }
+      return;
+    }
+    case pins::kPinContentText:
+      delegate.showClipboardFeedback(localizedText(QStringLiteral("Markdown 贴图渲染失败")), screen);
+      return;
+    case pins::kPinContentFileList:
+      presentFilePinContent(delegate, content, screen);
+      return;
+    default:
+      delegate.showClipboardFeedback(localizedText(QStringLiteral("文件贴图渲染失败")), screen);
+      return;
+  }
+}
+
+void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen) {
+  if (content.kind != pins::kPinContentFileList || !screen) {
+    delegate.showClipboardFeedback(localizedText(QStringLiteral("没有可贴图的文件或文件夹")), screen);
+    return;
+  }
+  // Sizes and decoding off the main thread; the pins are made back on it.
+  QPointer<AppDelegate> weak(&delegate);
+  QPointer<QScreen> weakScreen(screen);
+  QThreadPool::globalInstance()->start([weak, weakScreen, given = content] {
+    pins::VexmoraPinContentData content = given;
+    pins::fillFilePinDetails(content);
+    const std::vector<pins::VexmoraFileImagePreview> previews = pins::extractImageFilePreviews(content);
+    QMetaObject::invokeMethod(qApp, [weak, weakScreen, content, previews]() mutable {
+      if (!weak || !weakScreen) return;
+      int page = 0;
+      for (const auto& preview : previews) {
+        if (presentClipboardPinImage(preview.image, preview.content, weakScreen, page)) {
+          ++page;
+        } else {
+          content.fileURLs << preview.content.fileURLs;
+          content.fileSizes << preview.content.fileSizes;
+          content.fileIcons << preview.content.fileIcons;
+        }
+      }
+      // Files that are no pictures need the file-list card, which this build does not draw.
+      if (page == 0 || !content.fileURLs.isEmpty()) {
+        weak->showClipboardFeedback(localizedText(QStringLiteral("文件贴图渲染失败")), weakScreen);
+      }
+    }, Qt::QueuedConnection);
+  });
+}
+
+void triggerClipboardPinFromPasteboardOnScreen(AppDelegate& delegate, QScreen* screen) {
+  pins::PinContentRejectReason reason = pins::kPinContentRejectNone;
+  const auto content = pins::readClipboardPinContent(&reason);
+  if (!content) {
+    delegate.showClipboardFeedback(pinReadErrorMessage(reason, QStringLiteral("暂无贴图信息")), screen);
+    return;
+  }
+  presentPinContent(delegate, *content, screen);
+}
+
+void triggerClipboardPin(AppDelegate& delegate) {
+  // A capture with a finished selection pins it; while any capture is open
+  // the command does nothing more.
+  const auto windows = capture::OverlayWindow::openWindows();
+  for (capture::OverlayWindow* window : windows) {
+    if (window->handleClipboardPinShortcutForCompletedSelection()) return;
+  }
+  if (!windows.empty()) return;
+  // The focused application's selection comes first once the selection reader
+  // exists; until then the clipboard is read directly.
+  triggerClipboardPinFromPasteboardOnScreen(delegate, targetScreenForPin());
+}
+
+}  // namespace vex::app

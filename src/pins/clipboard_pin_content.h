@@ -1,0 +1,14 @@
+#pragma once
+// What the clipboard holds as pin content, read in a fixed order (copied
+// files, then an image, then text classified as a colour or a text) and
+// refused when the clipboard changed while it was read.
+
+#include "pins/pin_content.h"
+
+#include <optional>
+
+namespace vex::pins {
+
+std::optional<VexmoraPinContentData> readClipboardPinContent(PinContentRejectReason* reason = nullptr);
+
+}  // namespace vex::pins

@@ -1,0 +1,26 @@
+#pragma once
+// Cards: pictures drawn from a pin's content. The colour card shows a swatch
+// and the colour in nine notations. Card sizes are in points and are drawn
+// at a scale (pixels per point) capped so that no bitmap grows too large.
+
+#include "pins/pin_content.h"
+
+#include <QImage>
+#include <QRectF>
+
+#include <functional>
+
+class QPainter;
+
+namespace vex::pins {
+
+// The bitmap scale for a card of w x h points: at most 3 and within the
+// bitmap caps, at least 1; none when the card cannot be drawn at all.
+std::optional<double> cardScale(double widthPoints, double heightPoints, double requestedScale);
+// Draws a card: the callback gets a painter in points (y down) and the card's rectangle.
+QImage renderCardImage(const std::function<void(QPainter&, const QRectF&)>& draw, double widthPoints,
+                       double heightPoints, double scale);
+// The colour card of kind-1 content: 560 x (156 + 32 n) points.
+QImage renderColorPinCard(const VexmoraPinContentData& content, double scale);
+
+}  // namespace vex::pins

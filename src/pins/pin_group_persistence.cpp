@@ -1,0 +1,398 @@
+#include "pins/pin_group_persistence.h"
+
+#include "pins/pin_manifest.h"
+#include "pins/pin_store.h"
+#include "pins/pin_window.h"
+#include "platform/property_list.h"
+#include "platform/serial_queue.h"
+#include "platform/system_log.h"
+#include "platform/user_folders.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vex::pins {
+
+namespace {
+
+QString environment(const char* name) { return qEnvironmentVariable(name); }
+
+// Writes the bytes under a temporary name of the store's own and renames
+// them into place, so a reader sees the old file or the new one.
+bool writeAtomically(const QString& folder, const QString& name, const QByteArray& bytes, QString* error) {
+  const QString temporary = folder + QLatin1Char('/') + pinTemporaryFileName(name, QRandomGenerator::global()->generate());
+  QFile file(temporary);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+  file.close();
+  if (!written || std::rename(QFile::encodeName(temporary).constData(),
+                              QFile::encodeName(folder + QLatin1Char('/') + name).constData()) != 0) {
+    if (error) *error = QStringLiteral("could not write %1").arg(name);
+    QFile::remove(temporary);
+    return false;
+  }
+  return true;
+}
+
+QByteArray pngBytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(image)) return {};
+  return bytes;
+}
+
+double number(const QVariantMap& map, const char* key) {
+  const auto value = platform::plistNumber(map.value(QLatin1String(key)));
+  return value ? *value : 0;
+}
+
+QImage loadPersistedPinImage(const QString& folder, const QString& name) {
+  if (folder.isEmpty() || !isBarePinFileName(name)) return {};
+  QImageReader reader(folder + QLatin1Char('/') + name);
+  reader.setAutoTransform(false);
+  return reader.read();
+}
+
+// Reads a whole small file; never maps it (a file cut short by another
+// process would fault on access).
+std::optional<QByteArray> readWholeFile(const QString& path, qint64 limit) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (file.size() > limit) return std::nullopt;
+  QByteArray bytes = file.read(limit + 1);
+  if (bytes.size() > limit) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+// What the writer thread shares with the main thread.
+struct PinGroupPersistence::Shared {
+  std::mutex mutex;
+  QSet<QString> failed;  // names whose write failed; manifests leave them out
+};
+
+PinGroupPersistence& PinGroupPersistence::shared() {
+  static PinGroupPersistence persistence;
+  return persistence;
+}
+
+PinGroupPersistence::PinGroupPersistence()
+    : shared_(std::make_shared<Shared>()),
+      writer_(std::make_unique<platform::SerialQueue>("com.vexmora.Vexmora.pin-groups")) {}
+
+PinGroupPersistence::~PinGroupPersistence() = default;
+
+bool PinGroupPersistence::diskUntouched() const {
+  return !environment("VEXMORA_SELF_TEST").isEmpty() && environment("VEXMORA_PIN_GROUP_DIRECTORY").isEmpty();
+}
+
+QString PinGroupPersistence::pinGroupDirectory() const {
+  QString folder = environment("VEXMORA_PIN_GROUP_DIRECTORY");
+  if (folder.isEmpty()) {
+    const QString data = platform::userDataFolder();
+    if (data.isEmpty()) return {};
+    folder = data + QStringLiteral("/PinGroups");
+  }
+  if (!QDir().mkpath(folder)) return {};
+  return QDir(folder).absolutePath();
+}
+
+void PinGroupPersistence::waitForPendingWrites() { writer_->waitUntilEmpty(); }
+
+void PinGroupPersistence::persistPinGroups() {
+  PinStore& store = PinStore::shared();
+  if (store.restoringPinGroups || store.pinGroupsShutDown || diskUntouched()) return;
+  store.normalizePinGroups();
+  const QString folder = pinGroupDirectory();
+  if (folder.isEmpty()) return;
+  auto known = [this, &folder](const QString& name) {
+    return knownFiles_.contains(name) || QFileInfo::exists(folder + QLatin1Char('/') + name);
+  };
+  auto queueWrite = [this, &folder](const QString& name, std::function<QByteArray()> bytes) {
+    knownFiles_.insert(name);
+    auto shared = shared_;
+    writer_->async([folder, name, bytes = std::move(bytes), shared] {
+      QString error;
+      const QByteArray data = bytes();
+      if (data.isNull() || !writeAtomically(folder, name, data, &error)) {
+        platform::logLine(QStringLiteral("pin file write failed: %1 %2").arg(name, error).toStdString());
+        std::lock_guard lock(shared->mutex);
+        shared->failed.insert(name);
+      }
+    });
+  };
+
+  PinManifest manifest;
+  manifest.groups = store.pinGroups;
+  manifest.currentGroup = store.currentPinGroupName;
+  manifest.compositions = store.layoutGroupRecords;
+  QSet<QString> referenced;
+  for (PinWindow* pin : store.allPins()) {
+    const auto& artifact = pin->captureArtifact();
+    if (!artifact || pin->identifier().isEmpty()) continue;
+    PinWindowState& s = pin->state();
+    const QString base = pinFileBaseName(pin->identifier(), s.pinGroupRevision);
+    const QImage image = pin->image();
+    const QString imageName = image.isNull() ? s.persistedImageName : base + QStringLiteral(".png");
+    if (!isBarePinFileName(imageName)) continue;
+    // An existing file is never rewritten: names change with the identifier and revision.
+    if (!image.isNull() && !known(imageName)) queueWrite(imageName, [image] { return pngBytes(image); });
+    if (!known(imageName)) continue;
+    s.persistedImageName = imageName;
+    referenced.insert(imageName);
+
+    PinRecord r;
+    r.image = imageName;
+    r.group = s.pinGroupName;
+    r.revision = s.pinGroupRevision;
+    const PinRect f = s.thumbnailActive ? s.thumbnailSnapshotFrame : pin->frame();
+    r.frame = QRectF(f.x, f.y, f.width, f.height);
+    r.rotation = s.currentRotation;
+    r.mirrored = s.isMirrored;
+    r.alpha = s.alpha;
+    r.cornerRadius = s.cornerRadius;
+    r.composition = s.compositionId;
+    if (const auto content = encodePinContent(pin->pinContent())) r.content = *content;
+
+    const auto& state = artifact->editableState();
+    if (artifact->hasEditableDocumentState() && state && state->size() <= kPinEditableStateMaximumBytes) {
+      const QImage source = artifact->editableSourceImage();
+      QString sourceName = source.isNull() ? s.persistedEditableSourceName : base + QStringLiteral(".source.png");
+      QString stateName = source.isNull() ? s.persistedEditableStateName : base + QStringLiteral(".edit");
+      if (isBarePinFileName(sourceName) && isBarePinFileName(stateName)) {
+        bool sourceSaved = known(sourceName);
+        if (!sourceSaved && !source.isNull()) {
+          queueWrite(sourceName, [source] { return pngBytes(source); });
+          sourceSaved = true;
+        }
+        bool stateSaved = known(stateName);
+        if (!source.isNull() && !(s.persistedEditableStateData == *state && s.persistedEditableStateName == stateName)) {
+          const QByteArray data = *state;
+          queueWrite(stateName, [data] { return data.isNull() ? QByteArray("") : data; });
+          stateSaved = true;
+        }
+        if (sourceSaved && stateSaved) {
+          s.persistedEditableSourceName = sourceName;
+          s.persistedEditableStateName = stateName;
+          s.persistedEditableStateData = *state;
+          referenced.insert(sourceName);
+          referenced.insert(stateName);
+          r.editableSource = sourceName;
+          r.editableState = stateName;
+          r.editorWidth = artifact->editorViewportSize().width();
+          r.editorHeight = artifact->editorViewportSize().height();
+          r.editableCaptureMode = artifact->editableCaptureMode();
+          r.horizontalLongCapture = artifact->horizontalLongCapture();
+        }
+      }
+    }
+    manifest.pins.push_back(r);
+  }
+
+  auto shared = shared_;
+  writer_->async([folder, manifest = std::move(manifest), referenced, shared]() mutable {
+    QSet<QString> failed;
+    {
+      std::lock_guard lock(shared->mutex);
+      failed = shared->failed;
+    }
+    // Records whose files could not be written are left out.
+    std::vector<PinRecord> kept;
+    for (PinRecord& r : manifest.pins) {
+      if (failed.contains(r.image)) continue;
+      if (failed.contains(r.editableSource) || failed.contains(r.editableState)) {
+        r.editableSource.clear();
+        r.editableState.clear();
+      }
+      kept.push_back(r);
+    }
+    manifest.pins = std::move(kept);
+    QString error;
+    const auto bytes = encodePinManifest(manifest, &error);
+    if (!bytes || !writeAtomically(folder, QString::fromLatin1(kPinManifestFileName), *bytes, &error)) {
+      platform::logLine(QStringLiteral("persist pin groups failed: %1").arg(error).toStdString());
+      return;
+    }
+    // Only regular files of the store's own names, never folders or other files.
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+      const QString name = entry.fileName();
+      if (!entry.isFile() || entry.isSymLink() || referenced.contains(name)) continue;
+      if (!isStoreOwnedPinFileName(name)) continue;
+      QFile::remove(entry.absoluteFilePath());
+    }
+  });
+}
+
+bool PinGroupPersistence::restorePersistedPinGroups() {
+  PinStore& store = PinStore::shared();
+  if (diskUntouched()) {
+    store.normalizePinGroups();
+    return true;
+  }
+  const QString folder = pinGroupDirectory();
+  const auto bytes = folder.isEmpty()
+                         ? std::nullopt
+                         : readWholeFile(folder + QLatin1Char('/') + QString::fromLatin1(kPinManifestFileName),
+                                         qint64(256) << 20);
+  if (!bytes || bytes->isEmpty()) {
+    store.normalizePinGroups();
+    return true;
+  }
+  const auto parsed = parsePinManifest(*bytes);
+  if (!parsed) return false;
+  if (parsed->groups) store.pinGroups = pinGroupsFromVariants(*parsed->groups);
+  if (parsed->currentGroup) store.currentPinGroupName = *parsed->currentGroup;
+  store.normalizePinGroups();
+  store.visiblePinGroupNames.clear();
+  store.layoutGroupRecords.clear();
+  if (parsed->compositions) {
+    for (const QVariant& entry : *parsed->compositions) {
+      if (entry.typeId() == QMetaType::QVariantMap) store.layoutGroupRecords.append(entry);
+    }
+  }
+  store.currentPinGroupHidden = true;
+  store.restoringPinGroups = true;
+  const QStringList groups = store.pinGroupNames();
+  for (const QVariant& entry : parsed->pins) {
+    if (entry.typeId() != QMetaType::QVariantMap) continue;
+    const QVariantMap d = entry.toMap();
+    const QVariant imageValue = d.value(QStringLiteral("image"));
+    const QVariant groupValue = d.value(QStringLiteral("group"));
+    if (imageValue.typeId() != QMetaType::QString || groupValue.typeId() != QMetaType::QString) continue;
+    const QString imageName = imageValue.toString();
+    if (!isBarePinFileName(imageName) || !groups.contains(groupValue.toString())) continue;
+    // Only the header: the pixels load when the group is shown.
+    const QSize pixelSize = QImageReader(folder + QLatin1Char('/') + imageName).size();
+    if (!pixelSize.isValid() || pixelSize.width() <= 0 || pixelSize.height() <= 0) continue;
+    const QRectF frame(number(d, "x"), number(d, "y"), number(d, "width"), number(d, "height"));
+    if (frame.width() < 2 || frame.height() < 2) continue;
+    const QRectF content = frame.adjusted(10, 10, -10, -10);
+    auto artifact = capture::VexmoraCaptureArtifact::initDormantWithPixelWidth(
+        uint64_t(pixelSize.width()), uint64_t(pixelSize.height()), 7, -1, content, 0);
+    if (!artifact) continue;
+
+    const QVariant sourceValue = d.value(QStringLiteral("editableSource"));
+    const QVariant stateValue = d.value(QStringLiteral("editableState"));
+    const bool editableNames = sourceValue.typeId() == QMetaType::QString &&
+                               stateValue.typeId() == QMetaType::QString &&
+                               isBarePinFileName(sourceValue.toString()) && isBarePinFileName(stateValue.toString());
+    if (editableNames) {
+      const auto state = readWholeFile(folder + QLatin1Char('/') + stateValue.toString(), kPinEditableStateMaximumBytes);
+      const double editorWidth = number(d, "editorWidth"), editorHeight = number(d, "editorHeight");
+      const QVariant modeValue = d.value(QStringLiteral("editableCaptureMode"));
+      const qint64 mode = platform::plistIsInteger(modeValue) ? modeValue.toLongLong() : -1;
+      if (state && QFileInfo::exists(folder + QLatin1Char('/') + sourceValue.toString()) && mode >= 0 && mode < 5 &&
+          mode != 3 && editorWidth >= 1 && editorHeight >= 1) {
+        const auto horizontal = platform::plistNumber(d.value(QStringLiteral("horizontalLongCapture")));
+        artifact->configureEditableSourceImage(QImage(), *state, QSizeF(editorWidth, editorHeight), int8_t(mode),
+                                               horizontal && *horizontal != 0);
+      }
+    }
+    std::optional<VexmoraPinContentData> pinContent;
+    const QVariant contentValue = d.value(QStringLiteral("content"));
+    if (contentValue.typeId() == QMetaType::QByteArray) pinContent = decodePinContent(contentValue.toByteArray());
+
+    PinWindow* pin = PinWindow::initWithCaptureArtifact(
+        artifact, PinRect{content.x(), content.y(), content.width(), content.height()}, pinContent);
+    if (!pin) continue;
+    PinWindowState& s = pin->state();
+    s.pinGroupName = groupValue.toString();
+    const QVariant composition = d.value(QStringLiteral("composition"));
+    if (composition.typeId() == QMetaType::QString) s.compositionId = composition.toString();
+    const QVariant revision = d.value(QStringLiteral("revision"));
+    s.pinGroupRevision = platform::plistIsInteger(revision) && revision.toULongLong() != 0 ? revision.toULongLong() : 1;
+    s.persistedImageName = imageName;
+    if (editableNames) {
+      s.persistedEditableSourceName = sourceValue.toString();
+      s.persistedEditableStateName = stateValue.toString();
+    }
+    s.currentRotation = number(d, "rotation");
+    s.isMirrored = number(d, "mirrored") != 0;
+    pin->setPinAlpha(std::clamp(number(d, "alpha"), 0.1, 1.0));
+    pin->applyPinnedFrame(PinRect{frame.x(), frame.y(), frame.width(), frame.height()});
+    pin->state().targetZoomFrame = pin->frame();
+    pin->updateTransform();
+    pin->setCornerRadius(std::max(number(d, "cornerRadius"), 0.0));
+  }
+  store.restoringPinGroups = false;
+  store.syncLayoutGroups();
+  persistPinGroups();
+  store.applyCurrentPinGroupVisibility();
+  if (store.hooks().scheduleMemoryRelief) store.hooks().scheduleMemoryRelief();
+  return true;
+}
+
+void PinGroupPersistence::shutdownPinGroups() {
+  for (PinWindow* pin : PinStore::shared().allPins()) pin->syncFrameWithWindowSystem();
+  persistPinGroups();
+  PinStore::shared().pinGroupsShutDown = true;
+  waitForPendingWrites();
+}
+
+bool PinGroupPersistence::releasePresentationResources(PinWindow* pin) {
+  const PinWindowState& s = pin->state();
+  if (s.resourcesTornDown) return false;
+  const auto& artifact = pin->captureArtifact();
+  const bool inMemory = !pin->image().isNull() ||
+                        (artifact && (!artifact->image().isNull() || !artifact->editableSourceImage().isNull()));
+  if (!inMemory) return false;
+  // The files must be on disk before the pixels go.
+  waitForPendingWrites();
+  const QString folder = pinGroupDirectory();
+  auto onDisk = [&folder](const QString& name) {
+    return !folder.isEmpty() && isBarePinFileName(name) && QFileInfo::exists(folder + QLatin1Char('/') + name);
+  };
+  if (!onDisk(s.persistedImageName)) return false;
+  if (artifact && artifact->hasEditableDocumentState() && !onDisk(s.persistedEditableSourceName)) return false;
+  pin->dropImage();
+  return true;
+}
+
+bool PinGroupPersistence::restorePresentationResources(PinWindow* pin) {
+  const PinWindowState& s = pin->state();
+  if (s.resourcesTornDown) return false;
+  if (!pin->image().isNull()) return true;
+  const auto& artifact = pin->captureArtifact();
+  if (!artifact) return false;
+  const QString folder = pinGroupDirectory();
+  const QImage image = loadPersistedPinImage(folder, s.persistedImageName);
+  if (image.isNull()) return false;
+  QImage source;
+  if (artifact->hasEditableDocumentState()) {
+    source = loadPersistedPinImage(folder, s.persistedEditableSourceName);
+    if (source.isNull()) return false;
+  }
+  if (!artifact->restoreImage(image, source)) return false;
+  return pin->installImage(image);
+}
+
+void installPinGroupPersistence() {
+  PinStoreHooks& hooks = PinStore::shared().hooks();
+  hooks.persistPinGroups = [] { PinGroupPersistence::shared().persistPinGroups(); };
+  hooks.releasePresentationResources = [](PinWindow* pin) {
+    return PinGroupPersistence::shared().releasePresentationResources(pin);
+  };
+  hooks.restorePresentationResources = [](PinWindow* pin) {
+    return PinGroupPersistence::shared().restorePresentationResources(pin);
+  };
+}
+
+}  // namespace vex::pins

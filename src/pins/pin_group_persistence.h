@@ -1,0 +1,57 @@
+#pragma once
+// Pins survive a restart: the groups, every pin's frame and look, its image
+// and its editable document live in the pin-group folder. A pin is shown
+// first and its files are written afterwards by one serial writer, which
+// takes pin files and manifests in the order they were handed over (each
+// manifest after the files it names). Releasing pixels, hiding a group and
+// shutting down wait for the writer; the clean-up after a manifest deletes
+// only unreferenced files of the store's own names.
+
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace vex::platform {
+class SerialQueue;
+}
+
+namespace vex::pins {
+
+class PinWindow;
+
+class PinGroupPersistence {
+ public:
+  static PinGroupPersistence& shared();
+  PinGroupPersistence();
+  ~PinGroupPersistence();
+
+  // VEXMORA_PIN_GROUP_DIRECTORY when set, else <data folder>/PinGroups;
+  // created on use; empty when it cannot be.
+  QString pinGroupDirectory() const;
+  // A self-test without its own folder keeps the disk untouched.
+  bool diskUntouched() const;
+
+  void persistPinGroups();
+  // Reads the manifest at launch: pins come back hidden and without pixels.
+  // False only for a manifest that is not one (wrong root or schema).
+  bool restorePersistedPinGroups();
+  // The last write, then no more.
+  void shutdownPinGroups();
+  bool releasePresentationResources(PinWindow* pin);
+  bool restorePresentationResources(PinWindow* pin);
+  void waitForPendingWrites();
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<platform::SerialQueue> writer_;
+  // Names written or queued by this process (main thread).
+  QSet<QString> knownFiles_;
+};
+
+// Installs the persistence in the pin store's hooks.
+void installPinGroupPersistence();
+
+}  // namespace vex::pins

@@ -1,0 +1,544 @@
+// A pin's life: creation (budget, fitting, window, editable document, group,
+// history), frame application, showing and hiding, and closing.
+#include "pins/pin_window.h"
+
+#include "pins/pin_names.h"
+#include "pins/pin_store.h"
+#include "platform/coordinate_spaces.h"
+#include "platform/pin_window_x11.h"
+#include "platform/system_log.h"
+
+#include <QCloseEvent>
+#include <QPainterPath>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QScreen>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWindow>
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace vex::pins {
+
+namespace {
+
+QRectF toQRect(const PinRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
+PinRect fromQRect(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+uint8_t sourceKindForContent(const std::optional<VexmoraPinContentData>& content) {
+  if (!content) return 3;
+  switch (content->kind) {
+    case kPinContentImage: return 4;
+    case kPinContentFileList: return 5;
+    case kPinContentColor:
+    case kPinContentText: return 6;
+    default: return 3;
+  }
+}
+
+bool isSingleImageFile(const std::optional<VexmoraPinContentData>& content) {
+  if (!content || content->kind != kPinContentFileList || content->fileURLs.size() != 1) return false;
+  const QByteArray suffix = QFileInfo(content->fileURLs.first().toLocalFile()).suffix().toLower().toLatin1();
+  return !suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix);
+}
+
+}  // namespace
+
+QScreen* screenContainingRectCentre(const PinRect& frame) {
+  const QPointF centre = platform::screenPointToQtGlobal(QPointF(frame.midX(), frame.midY()));
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (QRectF(screen->geometry()).contains(centre)) return screen;
+  }
+  return QGuiApplication::primaryScreen();
+}
+
+PinRect visibleFrameOfScreen(QScreen* screen) {
+  return fromQRect(platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry())));
+}
+
+QString historyTypeLabelForPinContent(const std::optional<VexmoraPinContentData>& content) {
+  PinLabelInput in;
+  if (content) {
+    in.hasContent = true;
+    in.kind = content->kind;
+    in.fileCount = content->fileURLs.size();
+    if (in.fileCount == 1) {
+      const QUrl& url = content->fileURLs.first();
+      in.firstPath = url.toLocalFile().toStdString();
+      in.firstIsDirectory = url.path().endsWith(QLatin1Char('/')) ||
+                            (content->fileSizes.size() == 1 && content->fileSizes.first() == kPinFileSizeFolder);
+    }
+  }
+  return QString::fromStdString(historyTypeLabelForPinContent(in));
+}
+
+PinWindow* PinWindow::initWithImage(const QImage& image, const PinRect& frame,
+                                    const std::optional<VexmoraPinContentData>& content) {
+  auto artifact = capture::VexmoraCaptureArtifact::initWithImage(image, sourceKindForContent(content), -1,
+                                                                 toQRect(frame), 0);
+  if (!artifact) return nullptr;
+  return initWithCaptureArtifact(artifact, frame, content);
+}
+
+PinWindow* PinWindow::initWithCaptureArtifact(const ArtifactPointer& artifact, const PinRect& requested,
+                                              const std::optional<VexmoraPinContentData>& content) {
+  PinStore& store = PinStore::shared();
+  if (!artifact) return nullptr;
+  const QImage image = artifact->image();
+  const bool restoring = store.restoringPinGroups;
+  if (!(requested.width >= 2 && requested.height >= 2)) return nullptr;
+
+  uint64_t bytes = 0;
+  const auto& metadata = artifact->captureMetadata();
+  if (!image.isNull()) {
+    const auto counted = pinnedImageBytes(image.width(), image.height(), image.bytesPerLine());
+    if (!counted) return nullptr;
+    bytes = *counted;
+    if (!pinnedImageBudgetAllows(store.totalPinnedBytes, bytes)) {
+      if (store.hooks().showPinBudgetAlert) {
+        QMetaObject::invokeMethod(qApp, store.hooks().showPinBudgetAlert, Qt::QueuedConnection);
+      }
+      return nullptr;
+    }
+  } else if (!(restoring && metadata.pixelWidth >= 1 && metadata.pixelHeight >= 1)) {
+    return nullptr;
+  }
+
+  QScreen* screen = screenContainingRectCentre(requested);
+  PinRect visible = requested;
+  double scale = 1;
+  if (screen) {
+    visible = visibleFrameOfScreen(screen);
+    scale = screen->devicePixelRatio();
+  }
+  if (!(scale > 0)) scale = 1;
+
+  PinSize natural, display;
+  if (image.isNull()) {
+    natural = {double(metadata.pixelWidth), double(metadata.pixelHeight)};
+    display = {requested.width, requested.height};
+  } else {
+    const PinDisplaySizes sizes =
+        pinDisplaySizes(image.width(), image.height(), scale, {visible.width, visible.height});
+    natural = sizes.natural;
+    display = sizes.display;
+  }
+  const PinRect frame = initialPinFrame(display, requested, visible);
+
+  // Cards other than a single picture file, and GIF captures, are not edited again.
+  const bool cardWithoutEditing =
+      metadata.captureMode == 3 || (content && content->kind != kPinContentImage && !isSingleImageFile(content));
+  if (!image.isNull() && !cardWithoutEditing && !artifact->hasEditableDocument()) {
+    const int8_t mode = metadata.captureMode == -1 ? 0 : metadata.captureMode;
+    if (!artifact->configureEditableSourceImage(image, QByteArray(), QSizeF(requested.width, requested.height), mode,
+                                                (metadata.flags & 0x8u) != 0))
+      return nullptr;
+  }
+
+  auto* pin = new PinWindow(artifact, content);
+  pin->image_ = image;
+  if (!image.isNull()) {
+    pin->state_.pinnedImageBytes = bytes;
+    pin->state_.pinBudgetAccounted = true;
+    store.addBudgetBytes(bytes);
+  }
+  PinWindowState& s = pin->state_;
+  s.originalImageSize = natural;
+  s.initialDisplaySize = display;
+  const PinGlowRadii glow = pinGlowRadii(display, {requested.width, requested.height});
+  s.activeGlowRadius = glow.active;
+  s.inactiveGlowRadius = glow.inactive;
+  s.glowActive = true;
+  s.mousePassthrough = false;
+  pin->frame_ = frame;
+  s.targetZoomFrame = frame;
+  s.logicalContentSize = display;
+  pin->setWidgetGeometryFromFrame();
+  pin->layoutPinLayers();
+  pin->applyGlowAppearance();
+
+  s.pinGroupName = store.currentPinGroupName;
+  s.pinGroupRevision = 1;
+  store.addPin(pin);
+  if (!restoring) {
+    store.visiblePinGroupNames.insert(s.pinGroupName);
+    store.currentPinGroupHidden = false;
+    if (store.hooks().submitToHistory) {
+      store.hooks().submitToHistory(artifact, historyTypeLabelForPinContent(content), content);
+    }
+    store.persistPinGroups();
+    if (!cardWithoutEditing && store.hooks().autoPinOcrEnabled && store.hooks().autoPinOcrEnabled() &&
+        store.hooks().startAutoPinOcr) {
+      QPointer<PinWindow> weak(pin);
+      auto start = store.hooks().startAutoPinOcr;
+      QMetaObject::invokeMethod(
+          qApp, [weak, start] { if (weak && !weak->isClosed()) start(weak); }, Qt::QueuedConnection);
+    }
+  }
+  return pin;
+}
+
+PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinContentData> content)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      artifact_(artifact),
+      content_(std::move(content)) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setWindowTitle(QStringLiteral("Vexmora Pin"));
+  compositor_ = platform::compositorRunning();
+  windowManager_ = platform::windowManagerRunning();
+  winId();
+  platform::keepPinWindowAbove(windowHandle());
+  zoomTimer_ = new QTimer(this);
+  zoomTimer_->setTimerType(Qt::PreciseTimer);
+  connect(zoomTimer_, &QTimer::timeout, this, &PinWindow::stepZoomAnimation);
+  moveSettleTimer_ = new QTimer(this);
+  moveSettleTimer_->setSingleShot(true);
+  moveSettleTimer_->setInterval(350);
+  // A window-manager move counts as ended once its configure events settle.
+  connect(moveSettleTimer_, &QTimer::timeout, this, [this] {
+    if (gesture_ == Gesture::SystemMove) gesture_ = Gesture::None;
+    syncFrameWithWindowSystem();
+    PinStore::shared().persistPinGroups();
+  });
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { handleScreenParametersChanged(); });
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] {
+    QMetaObject::invokeMethod(this, [this] { handleScreenParametersChanged(); }, Qt::QueuedConnection);
+  });
+}
+
+PinWindow::~PinWindow() {
+  PinStore& store = PinStore::shared();
+  if (state_.pinBudgetAccounted) {
+    store.returnBudgetBytes(state_.pinnedImageBytes);
+    state_.pinBudgetAccounted = false;
+  }
+  store.removePin(this);
+  if (state_.mousePassthrough) {
+    state_.mousePassthrough = false;
+    store.updateMousePassthroughMonitor();
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "[VexmoraMEM] PinWindow dealloc image=%p", static_cast<const void*>(this));
+  platform::logRaw(line);
+}
+
+QString PinWindow::identifier() const { return artifact_ ? artifact_->identifier() : QString(); }
+
+double PinWindow::backingScale() const {
+  double scale = windowHandle() ? windowHandle()->devicePixelRatio() : 0;
+  if (!(scale > 0) && QGuiApplication::primaryScreen()) scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+  return scale > 0 ? scale : 1;
+}
+
+QScreen* PinWindow::screenForFrame(const PinRect& frame) const { return screenContainingRectCentre(frame); }
+
+PinRect PinWindow::pixelAlignedFrame(const PinRect& frame) const {
+  return vex::pins::pixelAlignedFrame(frame, backingScale());
+}
+
+void PinWindow::setWidgetGeometryFromFrame() {
+  const QRectF q = platform::screenRectToQtGlobal(toQRect(frame_));
+  applyingFrame_ = true;
+  setGeometry(QRect(qRound(q.x()), qRound(q.y()), std::max(1, qRound(q.width())), std::max(1, qRound(q.height()))));
+  applyingFrame_ = false;
+}
+
+void PinWindow::applyPinnedFrame(const PinRect& f) {
+  if (state_.thumbnailActive) {
+    const double dx = f.x - frame_.x, dy = f.y - frame_.y;
+    state_.thumbnailSnapshotFrame.x += dx;
+    state_.thumbnailSnapshotFrame.y += dy;
+    PinRect moved = frame_;
+    moved.x = f.x;
+    moved.y = f.y;
+    frame_ = pixelAlignedFrame(moved);
+    setWidgetGeometryFromFrame();
+    commitThumbnailNameEditing(true);
+    return;
+  }
+  state_.logicalContentSize = logicalContentSizeForFrame(f);
+  applyPinnedFrame(f, true);
+}
+
+void PinWindow::applyPinnedFrame(const PinRect& f, bool align) {
+  frame_ = align ? pixelAlignedFrame(f) : f;
+  state_.suppressAutomaticPinLayout = true;
+  setWidgetGeometryFromFrame();
+  state_.suppressAutomaticPinLayout = false;
+  layoutPinLayers();
+  updateTransform();
+}
+
+void PinWindow::handleScreenParametersChanged() {
+  if (!isVisible() || state_.closed) return;
+  stopZoomAnimation();
+  QScreen* screen = screenContainingRectCentre(frame_);
+  if (!screen) return;
+  const PinRect clamped = clampFrameToVisibleFrame(frame_, visibleFrameOfScreen(screen));
+  state_.targetZoomFrame = clamped;
+  applyPinnedFrame(clamped);
+}
+
+bool PinWindow::isQuarterTurnRotation() const { return vex::pins::isQuarterTurnRotation(state_.currentRotation); }
+
+void PinWindow::updateTransform() { update(); }
+
+QRectF PinWindow::imageRectInWidget() const {
+  const double W = width(), H = height();
+  if (state_.thumbnailActive) {
+    const PinRect r = thumbnailImageRect(state_.logicalContentSize);
+    // The thumbnail's image sits 24 pt above the window's bottom edge.
+    return QRectF(r.x, H - r.y - r.height, r.width, r.height);
+  }
+  const double w = std::max(W - 20, 1.0), h = std::max(H - 20, 1.0);
+  return QRectF((W - w) / 2, (H - h) / 2, w, h);
+}
+
+void PinWindow::layoutPinLayers() {
+  if (state_.closed) return;
+  updateWindowMask();
+  update();
+}
+
+void PinWindow::updateWindowMask() {
+  if (compositor_) {
+    clearMask();
+    return;
+  }
+  // Without a compositor the margin would show as black: cut it off, and the corners with it.
+  const QRectF image = imageRectInWidget();
+  QPainterPath path;
+  const double radius = std::min(state_.cornerRadius, std::min(image.width(), image.height()) / 2);
+  path.addRoundedRect(image, radius, radius);
+  QRegion region(path.toFillPolygon().toPolygon());
+  if (region.isEmpty()) region = QRegion(image.toAlignedRect());
+  if (state_.thumbnailActive) {
+    region += QRegion(image.adjusted(-2, -2, 2, 2).toAlignedRect());
+    region += QRegion(0, height() - 18, width(), 18);
+  }
+  setMask(region);
+}
+
+void PinWindow::setPinAlpha(double alpha) {
+  state_.alpha = std::clamp(alpha, 0.0, 1.0);
+  setWindowOpacity(state_.alpha);
+}
+
+void PinWindow::setCornerRadius(double radius) {
+  state_.cornerRadius = std::max(radius, 0.0);
+  layoutPinLayers();
+}
+
+void PinWindow::setMousePassthroughEnabled(bool enabled) {
+  if (enabled == state_.mousePassthrough) return;
+  state_.mousePassthrough = enabled;
+  // Toggled on the handle: changing the widget's flags would hide the window.
+  if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, enabled);
+  PinStore::shared().updateMousePassthroughMonitor();
+}
+
+void PinWindow::rotatePinnedWindowByDegrees(double degrees) {
+  if (state_.thumbnailActive) return;
+  stopZoomAnimation();
+  double r = std::fmod(state_.currentRotation + degrees, 360.0);
+  if (r < 0) r += 360;
+  state_.currentRotation = r;
+  if (std::abs(std::abs(degrees) - 90) < 1e-9) {
+    const PinRect f = frame_;
+    const PinRect swapped{f.x + (f.width - f.height) / 2, f.y + (f.height - f.width) / 2, f.height, f.width};
+    const PinSize logical{state_.logicalContentSize.height, state_.logicalContentSize.width};
+    applyPinnedFrame(swapped);
+    state_.logicalContentSize = logical;
+  }
+  updateTransform();
+  layoutPinLayers();
+  PinStore::shared().persistPinGroups();
+}
+
+void PinWindow::toggleMirror() {
+  if (state_.thumbnailActive) return;
+  state_.isMirrored = !state_.isMirrored;
+  updateTransform();
+  PinStore::shared().persistPinGroups();
+}
+
+void PinWindow::resetZoom() {
+  const PinSize initial = state_.initialDisplaySize;
+  if (initial.width < 2 || initial.height < 2) return;
+  stopZoomAnimation();
+  PinSize size = initial;
+  if (isQuarterTurnRotation()) std::swap(size.width, size.height);
+  const double w = size.width + 20, h = size.height + 20;
+  applyPinnedFrame(PinRect{frame_.midX() - w / 2, frame_.midY() - h / 2, w, h});
+  state_.targetZoomFrame = frame_;
+  PinStore::shared().persistPinGroups();
+}
+
+void PinWindow::orderFront(bool activate) {
+  if (state_.closed) return;
+  show();
+  raise();
+  if (activate) {
+    activateWindow();
+    if (QWindow* w = windowHandle()) w->requestActivate();
+  }
+}
+
+void PinWindow::orderOut() {
+  stopZoomAnimation();
+  hide();
+}
+
+void PinWindow::dropImage() {
+  if (state_.pinBudgetAccounted) {
+    PinStore::shared().returnBudgetBytes(state_.pinnedImageBytes);
+    state_.pinBudgetAccounted = false;
+  }
+  image_ = QImage();
+  if (artifact_) artifact_->releaseImageResources();
+  update();
+}
+
+bool PinWindow::installImage(const QImage& image) {
+  if (image.isNull()) return false;
+  const auto bytes = pinnedImageBytes(image.width(), image.height(), image.bytesPerLine());
+  if (!bytes) return false;
+  image_ = image;
+  state_.pinnedImageBytes = *bytes;
+  if (!state_.pinBudgetAccounted) {
+    PinStore::shared().addBudgetBytes(*bytes);
+    state_.pinBudgetAccounted = true;
+  }
+  update();
+  return true;
+}
+
+void PinWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (!applyingFrame_) followExternalMove();
+}
+
+void PinWindow::syncFrameWithWindowSystem() {
+  if (!isVisible() || state_.closed) return;
+  // A window-manager move whose configure events are still on their way.
+  if (const auto origin = platform::windowRootOrigin(windowHandle())) followExternalMove(*origin);
+}
+
+void PinWindow::followExternalMove() { followExternalMove(geometry().topLeft()); }
+
+void PinWindow::followExternalMove(const QPoint& qtOrigin) {
+  // The window manager (or the program's own drag) moved the window: the
+  // frame, the thumbnail's stored frame and its name panel follow.
+  const QRectF q = platform::qtGlobalToScreenRect(QRectF(QPointF(qtOrigin), QSizeF(size())));
+  const double dx = q.x() - frame_.x, dy = q.y() - frame_.y;
+  if (std::abs(dx) < 1e-9 && std::abs(dy) < 1e-9) return;
+  frame_.x = q.x();
+  frame_.y = q.y();
+  state_.targetZoomFrame = frame_;
+  if (state_.thumbnailActive) {
+    state_.thumbnailSnapshotFrame.x += dx;
+    state_.thumbnailSnapshotFrame.y += dy;
+    if (thumbnailNameField_) {
+      const QRect g = geometry();
+      thumbnailNameField_->move(g.center().x() - 110, g.bottom() + 1 - 22);
+    }
+  }
+  if (gesture_ != Gesture::ProgramMove) moveSettleTimer_->start();
+}
+
+void PinWindow::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+}
+
+void PinWindow::focusOutEvent(QFocusEvent* event) { QWidget::focusOutEvent(event); }
+
+void PinWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) {
+    const bool active = isActiveWindow();
+    if (active != state_.glowActive) {
+      state_.glowActive = active;
+      applyGlowAppearance();
+    }
+  }
+}
+
+void PinWindow::applyGlowAppearance() {
+  if (glowAnimation_) glowAnimation_->stop();
+  glowSweep_ = 1;
+  if (state_.glowActive && compositor_) {
+    // One red-green-blue sweep each time the pin becomes key.
+    if (!glowAnimation_) {
+      glowAnimation_ = new QVariantAnimation(this);
+      glowAnimation_->setStartValue(0.0);
+      glowAnimation_->setEndValue(1.0);
+      glowAnimation_->setDuration(2400);
+      connect(glowAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        glowSweep_ = v.toDouble();
+        update();
+      });
+    }
+    glowAnimation_->start();
+  }
+  update();
+}
+
+bool PinWindow::glowSweeping() const {
+  return glowAnimation_ && glowAnimation_->state() == QAbstractAnimation::Running;
+}
+
+void PinWindow::closeEvent(QCloseEvent* event) {
+  // Closing the window by any means closes the pin.
+  event->accept();
+  if (!state_.closed) QMetaObject::invokeMethod(this, [this] { closePin(); }, Qt::QueuedConnection);
+}
+
+void PinWindow::closePin() {
+  if (state_.closed) return;
+  const bool tornDownBefore = state_.resourcesTornDown;
+  PinStore& store = PinStore::shared();
+  state_.closed = true;
+  stopZoomAnimation();
+  commitThumbnailNameEditing(false);
+  clearCopyFeedback();
+  if (state_.mousePassthrough) {
+    state_.mousePassthrough = false;
+    if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, false);
+  }
+  hide();
+  store.removePin(this);
+  if (store.layoutSelectionAnchor() == this) store.setLayoutSelectionAnchor(nullptr);
+  store.syncLayoutGroups();
+  store.updateMousePassthroughMonitor();
+  if (!store.deletingPinGroup && !store.restoringPinGroups && !store.pinGroupsShutDown) store.persistPinGroups();
+  if (state_.pinBudgetAccounted) {
+    store.returnBudgetBytes(state_.pinnedImageBytes);
+    state_.pinBudgetAccounted = false;
+  }
+  teardownResources();
+  emit pinClosed(this);
+  if (!tornDownBefore && store.hooks().scheduleMemoryRelief) store.hooks().scheduleMemoryRelief();
+  deleteLater();
+}
+
+void PinWindow::teardownResources() {
+  if (state_.resourcesTornDown) return;
+  state_.resourcesTornDown = true;
+  stopZoomAnimation();
+  commitThumbnailNameEditing(false);
+  clearCopyFeedback();
+  image_ = QImage();
+  artifact_.reset();
+  content_.reset();
+}
+
+}  // namespace vex::pins

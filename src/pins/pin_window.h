@@ -1,0 +1,228 @@
+#pragma once
+// One pin: a frameless window above ordinary windows that shows a captured
+// image or a rendered card. The window is thin: its numbers live in
+// pin_geometry.h, its state in PinWindowState, the class-level list of pins
+// and groups in pin_store.h. Behaviour is split by concern: creation, frames
+// and closing (pin_window.cpp), keys, wheel and pointer
+// (pin_window_input.cpp), drawing (pin_window_painting.cpp), the zoom
+// animation and thumbnails (pin_window_zoom.cpp).
+//
+// Frames are global screen points with y up (the model's space); the widget
+// geometry follows through the platform's coordinate helpers.
+
+#include "capture/output/capture_artifact.h"
+#include "pins/pin_content.h"
+#include "pins/pin_geometry.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QMenu;
+class QScreen;
+class QTimer;
+class QVariantAnimation;
+
+namespace vex::pins {
+
+struct PinWindowState {
+  double currentRotation = 0;
+  bool isMirrored = false;
+  PinSize originalImageSize;
+  PinSize initialDisplaySize;
+  bool glowActive = true;
+  double activeGlowRadius = 10, inactiveGlowRadius = 6;
+  PinRect targetZoomFrame;
+  PinSize logicalContentSize;
+  double lastZoomAnimationTime = 0;
+  double preciseScrollAccumulator = 0;
+  bool suppressAutomaticPinLayout = false;
+  uint64_t pinnedImageBytes = 0;
+  bool pinBudgetAccounted = false;
+  bool mousePassthrough = false;
+  bool borderResizeActive = false;
+  double cornerRadius = 0;
+  double alpha = 1;
+  QString pinGroupName;
+  QString compositionId;
+  uint64_t pinGroupRevision = 1;
+  QString persistedImageName, persistedEditableSourceName, persistedEditableStateName;
+  std::optional<QByteArray> persistedEditableStateData;
+  bool resourcesTornDown = false;
+  bool closed = false;
+  // Thumbnail mode.
+  bool thumbnailActive = false;
+  PinRect thumbnailCrop;
+  QString thumbnailName, thumbnailDefaultName;
+  PinRect thumbnailSnapshotFrame;
+  PinSize thumbnailSnapshotLogicalContentSize;
+};
+
+class PinWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  using ArtifactPointer = capture::VexmoraCaptureArtifact::Pointer;
+
+  // A new pin of an image (a new artifact of the content's source kind), or
+  // of an artifact; nullptr when refused (too small, over the pixel budget,
+  // no pixels outside a restore, no editable document possible). The frame
+  // is where the caller wants the content, in global screen points.
+  static PinWindow* initWithImage(const QImage& image, const PinRect& frame,
+                                  const std::optional<VexmoraPinContentData>& content = std::nullopt);
+  static PinWindow* initWithCaptureArtifact(const ArtifactPointer& artifact, const PinRect& frame,
+                                            const std::optional<VexmoraPinContentData>& content = std::nullopt);
+  ~PinWindow() override;
+
+  PinWindowState& state() { return state_; }
+  const PinWindowState& state() const { return state_; }
+  const ArtifactPointer& captureArtifact() const { return artifact_; }
+  const std::optional<VexmoraPinContentData>& pinContent() const { return content_; }
+  void setPinContent(std::optional<VexmoraPinContentData> content) { content_ = std::move(content); }
+  const QImage& image() const { return image_; }
+  QString identifier() const;
+
+  // The window frame in global screen points, margins included.
+  PinRect frame() const { return frame_; }
+  void applyPinnedFrame(const PinRect& frame);
+  void applyPinnedFrame(const PinRect& frame, bool alignToPixels);
+  PinRect pixelAlignedFrame(const PinRect& frame) const;
+  void handleScreenParametersChanged();
+  // Takes the window's place from the window system (a move may still be settling).
+  void syncFrameWithWindowSystem();
+  // The image rectangle in widget coordinates (y down).
+  QRectF imageRectInWidget() const;
+  double backingScale() const;
+
+  // Commands of keys, wheel and menu.
+  void setMousePassthroughEnabled(bool enabled);
+  void setPinAlpha(double alpha);
+  void setCornerRadius(double radius);
+  void rotatePinnedWindowByDegrees(double degrees);
+  void rotatePinnedWindowClockwise() { rotatePinnedWindowByDegrees(90); }
+  void rotatePinnedWindowCounterclockwise() { rotatePinnedWindowByDegrees(-90); }
+  void toggleMirror();
+  void resetZoom();
+  bool copyOriginalImage();
+  void copyPinnedImage();
+  void showCopyFeedback(bool copied);
+  void clearCopyFeedback();
+  bool isQuarterTurnRotation() const;
+  void updateTransform();
+  void layoutPinLayers();
+
+  // Zoom animation and thumbnails.
+  void queueZoomToFrame(const PinRect& frame);
+  void stopZoomAnimation();
+  bool isZoomAnimating() const;
+  bool toggleThumbnailAtViewPoint(const QPointF& widgetPoint);
+  void restoreFromThumbnail();
+  void beginThumbnailNameEditing();
+  void commitThumbnailNameEditing(bool accept);
+  QWidget* thumbnailNamePanel() const;
+  // Showing and hiding without closing; pixels are released only through the store.
+  void orderFront(bool activate);
+  void orderOut();
+  // Drops the pixels (their files are on disk) or brings them back.
+  void dropImage();
+  bool installImage(const QImage& image);
+
+  // Drawing state read by the painter.
+  bool scaleBadgeShown() const;
+  QString scaleBadgeDisplayText() const;
+  QString copyFeedbackText() const { return copyFeedbackText_; }
+  double glowSweepProgress() const { return glowSweep_; }
+  bool glowSweeping() const;
+  bool compositorBlends() const { return compositor_; }
+
+  // The context menu (built on demand, deleted when it closes) and its save command.
+  QMenu* contextMenu();
+  void savePinnedImage();
+
+  // Closes the pin for good (teardown once, memory relief once).
+  void closePin();
+  bool isClosed() const { return state_.closed; }
+
+ signals:
+  void pinClosed(vex::pins::PinWindow* pin);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinContentData> content);
+  void stepZoomAnimation();
+  void applyGlowAppearance();
+  void updateWindowMask();
+  void setWidgetGeometryFromFrame();
+  void endPointerMove();
+  void teardownResources();
+  void followExternalMove();
+  void followExternalMove(const QPoint& qtOrigin);
+  QScreen* screenForFrame(const PinRect& frame) const;
+
+  PinWindowState state_;
+  ArtifactPointer artifact_;
+  std::optional<VexmoraPinContentData> content_;
+  QImage image_;
+  PinRect frame_;
+  bool compositor_ = false;
+  bool windowManager_ = false;
+  bool applyingFrame_ = false;
+  // Zoom animation.
+  QTimer* zoomTimer_ = nullptr;
+  QElapsedTimer zoomClock_;
+  // Glow sweep when the pin becomes key (0..1 while it runs).
+  QVariantAnimation* glowAnimation_ = nullptr;
+  double glowSweep_ = 1;
+  // Copy badge.
+  QTimer* copyFeedbackTimer_ = nullptr;
+  QString copyFeedbackText_;
+  // Thumbnail name panel.
+  QPointer<QLineEdit> thumbnailNameField_;
+  // Pointer gestures.
+  enum class Gesture { None, Resize, ProgramMove, SystemMove, GroupMove };
+  Gesture gesture_ = Gesture::None;
+  uint32_t resizeHandle_ = 0;
+  PinLayout resizeContentStart_;
+  PinSize resizeLogicalContentStart_;
+  QPointF pointerStartGlobal_;
+  PinRect moveStartFrame_;
+  QTimer* moveSettleTimer_ = nullptr;
+  // A Command-click waits to become a selection toggle or a drag.
+  bool commandClickPending_ = false;
+  // The members of a layout group moved together and their frames at the start.
+  std::vector<std::pair<QPointer<PinWindow>, PinRect>> groupMoveStart_;
+  void startMove(const QPointF& globalPosition);
+  void toggleLayoutSelectionUnit();
+  bool zoomLayoutGroup(double factor);
+};
+
+// Writes the image as PNG, atomically; false on failure.
+bool writePinImagePng(const QImage& image, const QString& path);
+// The label the history records for a pin's content.
+QString historyTypeLabelForPinContent(const std::optional<VexmoraPinContentData>& content);
+// The first screen whose frame holds the rectangle's centre, else the primary screen.
+QScreen* screenContainingRectCentre(const PinRect& frame);
+// A screen's visible frame in global screen points.
+PinRect visibleFrameOfScreen(QScreen* screen);
+
+}  // namespace vex::pins

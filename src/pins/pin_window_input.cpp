@@ -1,0 +1,360 @@
+// A pin's keys, wheel and pointer: commands by key, zoom, opacity and corner
+// radius by wheel, moving by the window manager (or by the program without
+// one), resizing by the 15 pt edge bands, thumbnails by Shift+double-click,
+// closing by the middle button.
+#include "pins/pin_window.h"
+
+#include "pins/pin_store.h"
+#include "platform/coordinate_spaces.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QLineF>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace vex::pins {
+
+namespace {
+
+// The four modifiers the commands look at (Caps Lock, keypad and the like are ignored).
+Qt::KeyboardModifiers commandModifiers(Qt::KeyboardModifiers m) {
+  return m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+}  // namespace
+
+void PinWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    closePin();
+    return;
+  }
+  const Qt::KeyboardModifiers m = commandModifiers(event->modifiers());
+  const int key = event->key();
+  // Ctrl stands for Command here, as everywhere in the program.
+  if (m == Qt::ControlModifier && key == Qt::Key_C) {
+    copyPinnedImage();
+    return;
+  }
+  if ((m == Qt::ControlModifier || m == (Qt::ControlModifier | Qt::ShiftModifier)) && key == Qt::Key_G &&
+      !event->isAutoRepeat()) {
+    if (m & Qt::ShiftModifier) {
+      PinStore::shared().ungroupSelectedPins();
+    } else {
+      PinStore::shared().composeSelectedPins();
+    }
+    return;
+  }
+  if (m == Qt::NoModifier && key == Qt::Key_P && !event->isAutoRepeat()) {
+    PinStore& store = PinStore::shared();
+    if (state_.mousePassthrough || store.hasMousePassthroughPins()) {
+      store.restoreAllMousePassthroughPins();
+    } else {
+      setMousePassthroughEnabled(true);
+    }
+    return;
+  }
+  switch (key) {
+    case Qt::Key_R:
+      rotatePinnedWindowClockwise();
+      return;
+    case Qt::Key_L:
+      rotatePinnedWindowCounterclockwise();
+      return;
+    case Qt::Key_I:
+      // Half a turn, not normalised, the window keeps its size.
+      state_.currentRotation += 180;
+      updateTransform();
+      layoutPinLayers();
+      PinStore::shared().persistPinGroups();
+      return;
+    case Qt::Key_H:
+      state_.isMirrored = !state_.isMirrored;
+      updateTransform();
+      PinStore::shared().persistPinGroups();
+      return;
+    default:
+      break;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void PinWindow::wheelEvent(QWheelEvent* event) {
+  if (state_.closed) return;
+  event->accept();
+  if (event->phase() == Qt::ScrollMomentum) return;
+  PinStore& store = PinStore::shared();
+  if (event->phase() == Qt::ScrollBegin) state_.preciseScrollAccumulator = 0;
+  if (event->phase() == Qt::ScrollEnd) {
+    state_.preciseScrollAccumulator = 0;
+    store.persistPinGroups();
+    return;
+  }
+  const bool precise = !event->pixelDelta().isNull();
+  double delta;
+  if (precise) {
+    delta = event->pixelDelta().y() != 0 ? event->pixelDelta().y() : event->pixelDelta().x();
+    state_.preciseScrollAccumulator += delta;
+    if (std::abs(state_.preciseScrollAccumulator) < 0.01) return;
+    delta = state_.preciseScrollAccumulator;
+  } else {
+    // One notch of a wheel is one line.
+    delta = (event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x()) / 120.0;
+  }
+  state_.preciseScrollAccumulator = 0;
+  const Qt::KeyboardModifiers m = commandModifiers(event->modifiers());
+  if (m & Qt::AltModifier) {
+    setPinAlpha(wheelAdjustedAlpha(state_.alpha, delta));
+    store.persistPinGroups();
+    return;
+  }
+  if (state_.thumbnailActive) return;
+  if (m & Qt::ShiftModifier) {
+    const QRectF image = imageRectInWidget();
+    setCornerRadius(wheelAdjustedCornerRadius(state_.cornerRadius, delta, {image.width(), image.height()}));
+    store.persistPinGroups();
+    return;
+  }
+  if (std::abs(delta) < 0.01) return;
+  const double factor = wheelZoomFactor(delta, precise);
+  if (zoomLayoutGroup(factor)) return;
+  const PinRect base = isZoomAnimating() ? state_.targetZoomFrame : frame_;
+  queueZoomToFrame(wheelZoomTargetFrame(base, state_.logicalContentSize, factor));
+}
+
+bool PinWindow::zoomLayoutGroup(double factor) {
+  PinStore& store = PinStore::shared();
+  if (state_.compositionId.isEmpty() || !store.isPinInLayoutSelection(this) || store.layoutSelectionAnchor() == this)
+    return false;
+  const auto members = store.layoutGroupPinsOfPin(this);
+  if (members.size() < 2) return false;
+  auto contentRect = [](PinWindow* p) { return pinContentRectForFrame(p->frame()); };
+  PinRect u = contentRect(members.front());
+  for (PinWindow* p : members) {
+    const PinRect r = contentRect(p);
+    if (r.width * factor < kPinMinimumContentSide || r.height * factor < kPinMinimumContentSide) return true;
+    const double x0 = std::min(u.x, r.x), y0 = std::min(u.y, r.y);
+    u = {x0, y0, std::max(u.maxX(), r.maxX()) - x0, std::max(u.maxY(), r.maxY()) - y0};
+  }
+  // The group zooms about its centre, at once.
+  for (PinWindow* p : members) {
+    p->stopZoomAnimation();
+    const PinRect r = contentRect(p);
+    const PinRect scaled{u.midX() + (r.x - u.midX()) * factor, u.midY() + (r.y - u.midY()) * factor, r.width * factor,
+                         r.height * factor};
+    p->applyPinnedFrame(pinFrameForContentRect(scaled));
+    p->state().targetZoomFrame = p->frame();
+  }
+  store.persistPinGroups();
+  return true;
+}
+
+void PinWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    closePin();
+    return;
+  }
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  orderFront(true);
+  stopZoomAnimation();
+  const QPointF p = event->position();
+  resizeHandle_ = state_.thumbnailActive ? 0 : resizeHandleAtPoint(p.x(), height() - p.y(), width(), height());
+  pointerStartGlobal_ = event->globalPosition();
+  if (resizeHandle_ != 0) {
+    gesture_ = Gesture::Resize;
+    const PinRect f = frame_;
+    resizeContentStart_ = {f.x + 10, 10 - (f.y + f.height), std::max(f.width - 20, 1.0), std::max(f.height - 20, 1.0)};
+    resizeLogicalContentStart_ = state_.logicalContentSize;
+    state_.borderResizeActive = true;
+    update();
+    return;
+  }
+  PinStore& store = PinStore::shared();
+  if (event->modifiers() & Qt::ControlModifier) {
+    commandClickPending_ = true;
+    return;
+  }
+  const bool hasGroup = !state_.compositionId.isEmpty();
+  const bool alone = !hasGroup || store.layoutSelectionAnchor() == this;
+  if (alone) {
+    if (!hasGroup && !store.isPinInLayoutSelection(this)) store.clearLayoutSelection();
+  } else {
+    store.selectLayoutGroupOfPin(this);
+  }
+  startMove(event->globalPosition());
+}
+
+void PinWindow::startMove(const QPointF& globalPosition) {
+  PinStore& store = PinStore::shared();
+  pointerStartGlobal_ = globalPosition;
+  moveStartFrame_ = frame_;
+  const auto members = store.layoutGroupPinsOfPin(this);
+  if (members.size() > 1 && store.isPinInLayoutSelection(this) && store.layoutSelectionAnchor() != this) {
+    // The whole layout group follows the pointer.
+    groupMoveStart_.clear();
+    for (PinWindow* member : members) {
+      member->stopZoomAnimation();
+      groupMoveStart_.emplace_back(member, member->frame());
+    }
+    gesture_ = Gesture::GroupMove;
+    return;
+  }
+  // A window manager moves the window itself; without one the program does.
+  if (windowManager_ && windowHandle() && windowHandle()->startSystemMove()) {
+    gesture_ = Gesture::SystemMove;
+    moveSettleTimer_->start();
+  } else {
+    gesture_ = Gesture::ProgramMove;
+  }
+}
+
+void PinWindow::toggleLayoutSelectionUnit() {
+  PinStore& store = PinStore::shared();
+  if (state_.pinGroupName != store.currentPinGroupName) return;
+  store.setLayoutSelectionAnchor(nullptr);
+  std::vector<PinWindow*> unit = store.layoutGroupPinsOfPin(this);
+  if (unit.empty()) unit = {this};
+  std::vector<PinWindow*> selection = store.layoutSelection();
+  const bool allSelected = std::all_of(unit.begin(), unit.end(), [&store](PinWindow* p) {
+    return store.isPinInLayoutSelection(p);
+  });
+  if (allSelected) {
+    selection.erase(std::remove_if(selection.begin(), selection.end(),
+                                   [&unit](PinWindow* p) { return std::find(unit.begin(), unit.end(), p) != unit.end(); }),
+                    selection.end());
+  } else {
+    for (PinWindow* p : unit) {
+      if (std::find(selection.begin(), selection.end(), p) == selection.end()) selection.push_back(p);
+    }
+  }
+  store.setLayoutSelection(selection);
+}
+
+void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (event->modifiers() & Qt::ShiftModifier) {
+    gesture_ = Gesture::None;
+    toggleThumbnailAtViewPoint(event->position());
+    return;
+  }
+  if (state_.thumbnailActive) {
+    beginThumbnailNameEditing();
+    return;
+  }
+  PinStore& store = PinStore::shared();
+  if (!state_.compositionId.isEmpty() && resizeHandleAtPoint(event->position().x(), height() - event->position().y(),
+                                                             width(), height()) == 0) {
+    // A double-click makes this member the anchor: it alone moves and resizes.
+    commandClickPending_ = false;
+    store.selectLayoutGroupOfPin(this);
+    if (store.isPinInLayoutSelection(this)) store.setLayoutSelectionAnchor(this);
+    return;
+  }
+  mousePressEvent(event);
+}
+
+void PinWindow::mouseMoveEvent(QMouseEvent* event) {
+  // A drag whose release was lost ends at the first motion without buttons.
+  if ((gesture_ == Gesture::ProgramMove || gesture_ == Gesture::Resize || gesture_ == Gesture::GroupMove ||
+       commandClickPending_) &&
+      !(event->buttons() & Qt::LeftButton)) {
+    commandClickPending_ = false;
+    endPointerMove();
+    return;
+  }
+  const QPointF global = event->globalPosition();
+  if (commandClickPending_) {
+    if (QLineF(global, pointerStartGlobal_).length() < 3) return;
+    // Moved 3 pt or more: a drag after all.
+    commandClickPending_ = false;
+    startMove(pointerStartGlobal_);
+  }
+  if (gesture_ == Gesture::GroupMove) {
+    const QPointF start = platform::qtGlobalToScreenPoint(pointerStartGlobal_);
+    const QPointF now = platform::qtGlobalToScreenPoint(global);
+    for (auto& [member, from] : groupMoveStart_) {
+      if (!member) continue;
+      member->applyPinnedFrame(PinRect{from.x + now.x() - start.x(), from.y + now.y() - start.y(), from.width,
+                                       from.height});
+    }
+    return;
+  }
+  if (gesture_ == Gesture::ProgramMove) {
+    const QPointF start = platform::qtGlobalToScreenPoint(pointerStartGlobal_);
+    const QPointF now = platform::qtGlobalToScreenPoint(global);
+    PinRect f = moveStartFrame_;
+    f.x += now.x() - start.x();
+    f.y += now.y() - start.y();
+    applyPinnedFrame(f);
+    return;
+  }
+  if (gesture_ == Gesture::Resize) {
+    const QPointF start = platform::qtGlobalToScreenPoint(pointerStartGlobal_);
+    const QPointF now = platform::qtGlobalToScreenPoint(global);
+    const double dx = now.x() - start.x(), dy = -(now.y() - start.y());
+    // Ctrl (Command) frees the aspect ratio.
+    const bool keepAspect = !(event->modifiers() & Qt::ControlModifier);
+    const PinLayout r = resizedContentRect(resizeContentStart_, resizeHandle_, keepAspect, dx, dy,
+                                           kPinMinimumContentSide, kPinMinimumContentSide);
+    applyPinnedFrame(PinRect{r.x - 10, -(r.y + r.height) - 10, r.width + 20, r.height + 20});
+    if (keepAspect) {
+      const double k = meanScaleFactor({resizeContentStart_.width, resizeContentStart_.height}, {r.width, r.height});
+      state_.logicalContentSize = {resizeLogicalContentStart_.width * k, resizeLogicalContentStart_.height * k};
+    }
+    update();
+    return;
+  }
+  if (!state_.thumbnailActive) {
+    const QPointF p = event->position();
+    const uint32_t handle = resizeHandleAtPoint(p.x(), height() - p.y(), width(), height());
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (handle == 1 || handle == 4) shape = Qt::SizeHorCursor;
+    if (handle == 2 || handle == 8) shape = Qt::SizeVerCursor;
+    if (handle == 3 || handle == 12) shape = Qt::SizeFDiagCursor;
+    if (handle == 6 || handle == 9) shape = Qt::SizeBDiagCursor;
+    setCursor(shape);
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void PinWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  if (commandClickPending_) {
+    commandClickPending_ = false;
+    toggleLayoutSelectionUnit();
+    return;
+  }
+  endPointerMove();
+}
+
+void PinWindow::endPointerMove() {
+  const Gesture ended = gesture_;
+  gesture_ = Gesture::None;
+  if (ended == Gesture::GroupMove) {
+    for (auto& [member, from] : groupMoveStart_) {
+      if (member) member->state().targetZoomFrame = member->frame();
+    }
+    groupMoveStart_.clear();
+  }
+  resizeHandle_ = 0;
+  if (state_.borderResizeActive) {
+    state_.borderResizeActive = false;
+    update();
+  }
+  if (ended == Gesture::SystemMove) return;  // ends when the configure events settle
+  if (ended != Gesture::None) {
+    state_.targetZoomFrame = frame_;
+    PinStore::shared().persistPinGroups();
+  }
+}
+
+}  // namespace vex::pins

@@ -1,0 +1,140 @@
+// The pin's context menu and the commands only it offers: copying colour
+// values and paths, saving the image, moving the pin to another group,
+// hiding it, its layout group or its group, showing every group, locking
+// the group's sizes and discarding the pin.
+#include "pins/pin_window.h"
+
+#include "app/localized_text.h"
+#include "capture/output/screenshot_file_name.h"
+#include "pins/pin_store.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QMenu>
+#include <QSaveFile>
+
+namespace vex::pins {
+
+namespace {
+
+QString t(const char* chinese) { return app::localizedText(QString::fromUtf8(chinese)); }
+
+QString copyTitle(const std::optional<VexmoraPinContentData>& content) {
+  if (content && content->kind == kPinContentFileList) return t("复制文件");
+  if (content && content->kind == kPinContentText) return t("复制文本");
+  if (content && content->kind == kPinContentColor) return t("复制颜色");
+  return t("复制图片");
+}
+
+}  // namespace
+
+bool writePinImagePng(const QImage& image, const QString& path) {
+  if (image.isNull() || path.isEmpty()) return false;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&file, "png");
+  if (!writer.write(image)) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+void PinWindow::savePinnedImage() {
+  if (image_.isNull()) return;
+  const QString proposed = QString::fromStdString(capture::defaultScreenshotFileName());
+  const QString path = QFileDialog::getSaveFileName(nullptr, QString(), proposed, QStringLiteral("PNG (*.png)"));
+  if (!path.isEmpty() && !writePinImagePng(image_, path)) {
+    // A failed save is said, not swallowed.
+    if (PinStore::shared().hooks().showFeedback) PinStore::shared().hooks().showFeedback(t("保存失败，请重试"));
+  }
+  orderFront(true);
+}
+
+QMenu* PinWindow::contextMenu() {
+  PinStore& store = PinStore::shared();
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<PinWindow> self(this);
+  auto add = [menu](const QString& title, std::function<void()> action) {
+    QAction* item = menu->addAction(title);
+    QObject::connect(item, &QAction::triggered, menu, std::move(action));
+    return item;
+  };
+  add(copyTitle(content_), [self] { if (self) self->copyPinnedImage(); });
+  if (content_ && content_->kind == kPinContentColor) {
+    QMenu* values = menu->addMenu(t("复制颜色值"));
+    for (const QVariant& row : content_->colorRows) {
+      const QVariantMap map = row.toMap();
+      const QString value = map.value(QStringLiteral("value")).toString();
+      QAction* item = values->addAction(map.value(QStringLiteral("name")).toString() + QStringLiteral("    ") + value);
+      QObject::connect(item, &QAction::triggered, menu, [self, value] {
+        if (!self) return;
+        QGuiApplication::clipboard()->setText(value);
+        self->showCopyFeedback(!value.isEmpty());
+      });
+    }
+  }
+  if (content_ && content_->kind == kPinContentFileList) {
+    add(t("复制完整路径"), [self] {
+      if (!self || !self->content_) return;
+      QStringList paths;
+      for (const QUrl& url : self->content_->fileURLs) {
+        if (!url.toLocalFile().isEmpty()) paths << url.toLocalFile();
+      }
+      if (!paths.isEmpty()) QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
+      self->showCopyFeedback(!paths.isEmpty());
+    });
+  }
+  add(t("保存图片..."), [self] { if (self) self->savePinnedImage(); });
+  menu->addSeparator();
+  add(t("顺时针旋转 90°"), [self] { if (self) self->rotatePinnedWindowClockwise(); });
+  add(t("逆时针旋转 90°"), [self] { if (self) self->rotatePinnedWindowCounterclockwise(); });
+  add(t("水平镜像"), [self] { if (self) self->toggleMirror(); });
+  QMenu* groups = menu->addMenu(t("移至其他贴图组"));
+  for (const QString& name : store.pinGroupNames()) {
+    QAction* item = groups->addAction(QStringLiteral("%1    %2").arg(name).arg(store.pinCountForGroupNamed(name)));
+    item->setCheckable(true);
+    item->setChecked(name == state_.pinGroupName);
+    item->setEnabled(name != state_.pinGroupName);
+    QObject::connect(item, &QAction::triggered, menu, [self, name] {
+      if (self) PinStore::shared().moveToPinGroup(self, name);
+    });
+  }
+  QMenu* align = menu->addMenu(t("对齐与均分"));
+  QAction* lock = align->addAction(t("锁定大小（禁止缩放）"));
+  lock->setCheckable(true);
+  lock->setChecked(store.currentPinGroupLocksSizes());
+  QObject::connect(lock, &QAction::triggered, menu, [] { PinStore::shared().togglePinGroupLockSizes(); });
+  align->addSeparator();
+  const char* alignments[] = {"左对齐", "右对齐", "顶部对齐", "水平居中", "垂直居中", "底部对齐", "垂直均分", "水平均分"};
+  for (int action = 0; action < 8; ++action) {
+    if (action == 6) align->addSeparator();
+    QAction* item = align->addAction(t(alignments[action]));
+    item->setData(action);
+    QObject::connect(item, &QAction::triggered, menu, [self, action] {
+      if (self) PinStore::shared().performPinGroupAlignment(self, action);
+    });
+  }
+  menu->addSeparator();
+  const bool layoutTarget = store.isPinInLayoutSelection(this) && store.layoutSelectionAnchor() != this;
+  add(layoutTarget ? t("隐藏布局组") : t("隐藏贴图"), [self] {
+    if (self) PinStore::shared().hideContextTarget(self);
+  });
+  add(t("隐藏贴图组"), [self] { if (self) PinStore::shared().hidePinGroup(self->state().pinGroupName); });
+  add(t("显示贴图组"), [] { PinStore::shared().showPinGroups(); });
+  menu->addSeparator();
+  add(t("销毁"), [self] { if (self) self->closePin(); });
+  return menu;
+}
+
+void PinWindow::contextMenuEvent(QContextMenuEvent* event) {
+  orderFront(true);
+  contextMenu()->popup(event->globalPos());
+}
+
+}  // namespace vex::pins

@@ -1,0 +1,173 @@
+// Drawing a pin: the glow around the image (blue for the key pin, with one
+// colour sweep when it becomes key; white otherwise), the image rotated and
+// mirrored with its corner radius, the thumbnail's crop, frame and name, the
+// scale badge and the copy badge.
+#include "pins/pin_window.h"
+
+#include "pins/pin_names.h"
+#include "pins/pin_store.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace vex::pins {
+
+namespace {
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+// The key glow's colour and opacity at a point of its sweep (red, green, blue
+// over the whole run; the opacity rises and falls once).
+std::pair<QColor, double> sweepLook(double t) {
+  const QColor red = QColor::fromRgbF(1.0f, 0.12f, 0.12f), green = QColor::fromRgbF(0.12f, 1.0f, 0.12f),
+               blue = QColor::fromRgbF(0.12f, 0.45f, 1.0f);
+  const double eased = t * t * (3 - 2 * t);
+  const QColor colour = eased < 0.5 ? mix(red, green, eased * 2) : mix(green, blue, (eased - 0.5) * 2);
+  const double rise = t < 0.5 ? t * 2 : (1 - t) * 2;
+  return {colour, 0.58 + (0.78 - 0.58) * (rise * rise * (3 - 2 * rise))};
+}
+
+void drawGlow(QPainter& p, const QRectF& rect, double radius, double corner, const QColor& colour, double opacity) {
+  // A soft shadow: rings of falling alpha around the rounded image rectangle.
+  const int rings = std::max(1, int(std::ceil(radius)));
+  p.setBrush(Qt::NoBrush);
+  for (int i = rings; i >= 1; --i) {
+    const double spread = double(i);
+    const double falloff = 1.0 - spread / (radius + 1);
+    QColor c = colour;
+    c.setAlphaF(float(std::clamp(opacity * falloff * falloff * 0.5, 0.0, 1.0)));
+    p.setPen(QPen(c, 1.0));
+    const QRectF r = rect.adjusted(-spread, -spread, spread, spread);
+    p.drawRoundedRect(r, corner + spread, corner + spread);
+  }
+}
+
+}  // namespace
+
+void PinWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(rect(), Qt::transparent);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF image = imageRectInWidget();
+  const double corner = std::min(state_.cornerRadius, std::min(image.width(), image.height()) / 2);
+
+  if (compositor_) {
+    if (state_.glowActive) {
+      const auto [colour, opacity] = glowSweeping() ? sweepLook(glowSweep_) : sweepLook(1.0);
+      drawGlow(p, image, state_.activeGlowRadius, corner, glowSweeping() ? colour : QColor::fromRgbF(0.12f, 0.45f, 1.0f),
+               glowSweeping() ? opacity : 0.58);
+    } else {
+      drawGlow(p, image, state_.inactiveGlowRadius, corner, QColor::fromRgbF(1, 1, 1, 0.9f), 0.24);
+    }
+  }
+
+  if (!image_.isNull()) {
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(image, corner, corner);
+    p.setClipPath(clip);
+    // Smooth scaling only at rest: a frame of the zoom animation or a resize
+    // must stay within a few milliseconds.
+    const bool moving = isZoomAnimating() || state_.borderResizeActive;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, !state_.thumbnailActive && !moving);
+    if (state_.thumbnailActive) {
+      const PinRect c = state_.thumbnailCrop;
+      // The crop's origin is the image's lower-left corner.
+      const QRectF source(c.x, image_.height() - c.y - c.height, c.width, c.height);
+      p.drawImage(image, image_, source);
+    } else {
+      p.translate(image.center());
+      p.rotate(state_.currentRotation);
+      if (state_.isMirrored) p.scale(-1, 1);
+      QSizeF layer = image.size();
+      if (isQuarterTurnRotation()) layer.transpose();
+      p.drawImage(QRectF(QPointF(-layer.width() / 2, -layer.height() / 2), layer), image_);
+    }
+    p.restore();
+  }
+
+  if (!state_.thumbnailActive) {
+    // The layout selection in blue; otherwise the layout group's own colour.
+    PinStore& store = PinStore::shared();
+    PinWindow* anchor = store.layoutSelectionAnchor();
+    const bool selected = store.isPinInLayoutSelection(this) && (!anchor || anchor == this);
+    std::optional<QColor> outline;
+    if (selected) {
+      outline = QColor(47, 128, 237);
+    } else if (const auto rgb = store.layoutGroupColor(state_.compositionId)) {
+      outline = QColor(QRgb(*rgb));
+    }
+    if (outline) {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(*outline, 2));
+      p.drawRoundedRect(image.adjusted(1, 1, -1, -1), corner, corner);
+    }
+  }
+
+  if (state_.thumbnailActive) {
+    QLinearGradient gradient(image.bottomLeft(), image.topRight());
+    gradient.setColorAt(0, QColor(255, 48, 48));
+    gradient.setColorAt(1.0 / 3, QColor(48, 200, 72));
+    gradient.setColorAt(2.0 / 3, QColor(255, 214, 48));
+    gradient.setColorAt(1, QColor(255, 48, 48));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QBrush(gradient), 2));
+    p.drawRect(image.adjusted(1, 1, -1, -1));
+    if (!thumbnailNameField_) {
+      const int ref = std::max(int(state_.logicalContentSize.width), 76);
+      const QRectF nameRect((ref - 76) / 2, height() - 18, 96, 18);
+      QFont f = font();
+      f.setPixelSize(12);
+      p.setFont(f);
+      const QString name = QString::fromStdString(truncateUtf8(state_.thumbnailName.toStdString(), 8));
+      p.setPen(QColor(0, 0, 0, 180));
+      p.drawText(nameRect.translated(1, 1), Qt::AlignCenter, name);
+      p.setPen(Qt::white);
+      p.drawText(nameRect, Qt::AlignCenter, name);
+    }
+  }
+
+  if (scaleBadgeShown()) {
+    const QRectF image2 = imageRectInWidget();
+    PinSize layer{image2.width(), image2.height()};
+    if (isQuarterTurnRotation()) std::swap(layer.width, layer.height);
+    const ScaleBadgeLook look =
+        scaleBadgeLook(layer, state_.originalImageSize, state_.logicalContentSize, isQuarterTurnRotation(),
+                       true, {double(width()), double(height())});
+    const QRectF badge(QPointF((width() - look.size.width) / 2, (height() - look.size.height) / 2),
+                       QSizeF(look.size.width, look.size.height));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, int(0.55 * 255)));
+    p.drawRoundedRect(badge, 3, 3);
+    QFont f = font();
+    f.setPixelSize(int(std::lround(look.fontSize)));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(badge, Qt::AlignCenter, QString::fromStdString(look.text));
+  }
+
+  if (!copyFeedbackText_.isEmpty()) {
+    const double w = std::clamp(width() - 8.0, 36.0, 96.0), h = std::clamp(height() - 8.0, 20.0, 30.0);
+    const QRectF badge((width() - w) / 2, (height() - h) / 2, w, h);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, int(0.72 * 255)));
+    p.drawRoundedRect(badge, 5, 5);
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(badge, Qt::AlignCenter, copyFeedbackText_);
+  }
+}
+
+}  // namespace vex::pins

@@ -1,0 +1,29 @@
+# Pin windows and the class-level store of pins.
+vex_library(vex_pins_window
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_window.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_input.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_zoom.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_painting.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_copy.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_menu.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window.h
+          ${CMAKE_CURRENT_LIST_DIR}/pin_store.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_store_groups.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_store_layout.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_store_alignment.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_store_automation.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_group_persistence.cpp
+  LIBS vex_pins_manifest vex_pins_layout_model vex_pins_geometry vex_pins_content vex_capture_artifact vex_platform_pin_window vex_platform_coordinates
+       vex_platform_base vex_platform_plist vex_app_text vex_capture_output Qt6::Widgets
+)
+# The pin command's reading of the clipboard.
+vex_library(vex_pins_clipboard
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/clipboard_pin_content.cpp
+  LIBS vex_pins_content vex_history_pasteboard Qt6::Gui
+)
+# Cards drawn from pin content.
+vex_library(vex_pins_cards
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_cards.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/file_image_previews.cpp
+  LIBS vex_pins_content Qt6::Gui
+)

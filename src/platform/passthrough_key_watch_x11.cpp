@@ -1,0 +1,117 @@
+#include "platform/passthrough_key_watch.h"
+
+#include "platform/key_mapping.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace vex::platform {
+
+struct PassthroughKeyWatch::State {
+  xcb_connection_t* connection = nullptr;
+  uint8_t opcode = 0;
+  std::set<uint32_t> modifierKeycodes;  // Shift, Control, Mod1 (Alt), Mod4 (Super)
+  std::set<uint32_t> heldModifiers;
+  std::unique_ptr<QSocketNotifier> notifier;
+  std::function<void()> onPlainP;
+};
+
+PassthroughKeyWatch::PassthroughKeyWatch() : state_(std::make_unique<State>()) {}
+
+PassthroughKeyWatch::~PassthroughKeyWatch() { stop(); }
+
+bool PassthroughKeyWatch::running() const { return state_->connection != nullptr; }
+
+bool PassthroughKeyWatch::start(std::function<void()> onPlainP) {
+  stop();
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (!c || xcb_connection_has_error(c)) {
+    if (c) xcb_disconnect(c);
+    return false;
+  }
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
+  xcb_input_xi_query_version_reply_t* version =
+      ext && ext->present ? xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr) : nullptr;
+  if (!version || version->major_version < 2) {
+    std::free(version);
+    xcb_disconnect(c);
+    return false;
+  }
+  std::free(version);
+  state_->opcode = ext->major_opcode;
+  // The modifier keys, from the server's modifier map.
+  xcb_get_modifier_mapping_reply_t* map = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+  state_->modifierKeycodes.clear();
+  if (map) {
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map);
+    const int per = map->keycodes_per_modifier;
+    for (int modifier : {0, 2, 3, 6}) {  // Shift, Control, Mod1, Mod4
+      for (int k = 0; k < per; ++k) {
+        if (codes[modifier * per + k] != 0) state_->modifierKeycodes.insert(codes[modifier * per + k]);
+      }
+    }
+    std::free(map);
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  struct {
+    xcb_input_event_mask_t head;
+    uint32_t mask;
+  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+  xcb_input_xi_select_events(c, root, 1, &mask.head);
+  xcb_flush(c);
+  state_->connection = c;
+  state_->onPlainP = std::move(onPlainP);
+  state_->heldModifiers.clear();
+  state_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+  connect(state_->notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
+  return true;
+}
+
+void PassthroughKeyWatch::stop() {
+  state_->notifier.reset();
+  if (state_->connection) xcb_disconnect(state_->connection);
+  state_->connection = nullptr;
+  state_->heldModifiers.clear();
+}
+
+void PassthroughKeyWatch::readEvents() {
+  xcb_connection_t* c = state_->connection;
+  if (!c) return;
+  bool pressed = false;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+    if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
+      auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+      if (ge->extension == state_->opcode &&
+          (ge->event_type == XCB_INPUT_RAW_KEY_PRESS || ge->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
+        auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
+        const uint32_t keycode = raw->detail;
+        const bool down = ge->event_type == XCB_INPUT_RAW_KEY_PRESS;
+        if (state_->modifierKeycodes.count(keycode)) {
+          if (down) {
+            state_->heldModifiers.insert(keycode);
+          } else {
+            state_->heldModifiers.erase(keycode);
+          }
+        } else if (down && !(raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) && state_->heldModifiers.empty()) {
+          const auto mac = macKeyCodeForXKeycode(keycode);
+          if (mac && keyCharacterForMacKeyCode(*mac).toLower() == QLatin1String("p")) pressed = true;
+        }
+      }
+    }
+    std::free(event);
+  }
+  if (xcb_connection_has_error(c)) {
+    stop();
+    return;
+  }
+  // A focused window of ours handles its own keys.
+  if (pressed && !QGuiApplication::focusWindow() && state_->onPlainP) state_->onPlainP();
+}
+
+}  // namespace vex::platform

@@ -1,0 +1,7 @@
+if(NOT TARGET PkgConfig::VEX_OWN_XCB)
+  pkg_check_modules(VEX_OWN_XCB REQUIRED IMPORTED_TARGET GLOBAL xcb)
+endif()
+vex_library(vex_platform_pin_window
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_window_x11.cpp
+  LIBS Qt6::Gui PkgConfig::VEX_OWN_XCB
+)

@@ -1,0 +1,122 @@
+// The clipboard readers: the size limits by table, and for real under Xvfb
+// with another client (xclip) owning the clipboard: images are read and
+// counted, file copies are never images, a change of owner moves the count.
+#include "history/pasteboard_image_limits.h"
+#include "history/pasteboard_readers.h"
+
+#include "support/qt_app_fixture.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vex::history;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+TEST(PasteboardImageLimits, HeadersAndDecodedImagesStayWithinTheCaps) {
+  const struct {
+    int64_t w, h;
+    bool accepted;
+  } headers[] = {{1, 1, true},         {32768, 1, true},     {32769, 10, false}, {0, 10, false},
+                 {8000, 8000, false},  {5793, 5792, true},   {5793, 5793, false}, {-1, 5, false}};
+  for (const auto& c : headers) EXPECT_EQ(pasteboardImageHeaderAccepted(c.w, c.h), c.accepted) << c.w << "x" << c.h;
+  const struct {
+    int64_t w, h, bpl;
+    bool accepted;
+  } decoded[] = {{100, 100, 400, true}, {100, 100, 0, false}, {8192, 8192, 32768, true},
+                 {8192, 8192, 32772, false}, {32768, 2048, 131072, true}, {32768, 2049, 131072, false}};
+  for (const auto& c : decoded)
+    EXPECT_EQ(pasteboardDecodedImageAccepted(c.w, c.h, c.bpl), c.accepted) << c.w << "x" << c.h << " " << c.bpl;
+  EXPECT_FALSE(pasteboardDataSizeAccepted(0));
+  EXPECT_TRUE(pasteboardDataSizeAccepted(kPasteboardDataMaximumBytes));
+  EXPECT_FALSE(pasteboardDataSizeAccepted(kPasteboardDataMaximumBytes + 1));
+}
+
+class PasteboardReadersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vex::test::ensureApplication();
+    ASSERT_TRUE(dir_.isValid());
+  }
+  void TearDown() override {
+    if (owner_.state() != QProcess::NotRunning) {
+      owner_.kill();
+      owner_.waitForFinished(2000);
+    }
+  }
+  void serve(const QString& type, const QByteArray& bytes) {
+    if (owner_.state() != QProcess::NotRunning) {
+      owner_.kill();
+      owner_.waitForFinished(2000);
+    }
+    const QString file = dir_.filePath(QStringLiteral("served"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                           QStringLiteral("clipboard"), QStringLiteral("-t"), type, QStringLiteral("-i"),
+                                           file});
+    ASSERT_TRUE(owner_.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] {
+      const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+      return data && data->formats().contains(type);
+    }));
+  }
+  QTemporaryDir dir_;
+  QProcess owner_;
+};
+
+TEST_F(PasteboardReadersTest, AnImageOfAnotherClientIsReadAtItsChangeCount) {
+  QImage image(37, 21, QImage::Format_RGB32);
+  image.fill(qRgb(12, 200, 99));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  const int64_t before = pasteboardChangeCount();
+  ASSERT_GE(before, 0);
+  ASSERT_NO_FATAL_FAILURE(serve(QStringLiteral("image/png"), png));
+  int64_t count = -1;
+  ASSERT_TRUE(waitFor([&] { return pasteboardImageChangeCount(&count); }));
+  EXPECT_GT(count, before);
+  EXPECT_EQ(count, pasteboardChangeCount());
+  const QImage read = readPasteboardImage();
+  ASSERT_FALSE(read.isNull());
+  EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), image);
+
+  // A new owner moves the count; a file copy is never an image.
+  ASSERT_NO_FATAL_FAILURE(serve(QStringLiteral("text/uri-list"), QByteArray("file:///tmp/picture.png\r\n")));
+  EXPECT_GT(pasteboardChangeCount(), count);
+  EXPECT_TRUE(pasteboardHoldsFileCopy(QGuiApplication::clipboard()->mimeData()));
+  EXPECT_FALSE(pasteboardImageChangeCount(&count));
+  EXPECT_TRUE(readPasteboardImage().isNull());
+}
+
+TEST_F(PasteboardReadersTest, DataThatIsNoImageWithinTheLimitsGivesNothing) {
+  ASSERT_NO_FATAL_FAILURE(serve(QStringLiteral("image/png"), QByteArray("not a png at all")));
+  EXPECT_TRUE(readPasteboardImage().isNull());
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// Pin groups on disk for real (a temporary pin-group folder, Xvfb): files and
+// manifest written by the writer, the clean-up that deletes only the store's
+// own unreferenced files, the restore of hidden dormant pins, showing a group
+// again, and the group commands.
+#include "pins/pin_group_persistence.h"
+#include "pins/pin_manifest.h"
+#include "pins/pin_store.h"
+#include "pins/pin_window.h"
+
+#include "platform/property_list.h"
+#include "support/qt_app_fixture.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vex::pins;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+QImage gradientImage(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 3 % 256, y * 5 % 256, (x + y) % 256));
+  return image;
+}
+
+bool touch(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+}
+
+class PinGroupPersistenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vex::test::ensureApplication();
+    ASSERT_TRUE(folder_.isValid());
+    qputenv("VEXMORA_PIN_GROUP_DIRECTORY", folder_.path().toUtf8());
+    qunsetenv("VEXMORA_SELF_TEST");
+    resetStore();
+    installPinGroupPersistence();
+    PinStore::shared().hooks().postPinGroupHud = [this](const QString& text) { huds_ << text; };
+  }
+  void TearDown() override {
+    PinStore& store = PinStore::shared();
+    store.pinGroupsShutDown = true;
+    for (PinWindow* pin : store.allPins()) pin->closePin();
+    waitFor([] { return PinStore::shared().allPins().empty(); });
+    PinGroupPersistence::shared().waitForPendingWrites();
+    resetStore();
+    qunsetenv("VEXMORA_PIN_GROUP_DIRECTORY");
+  }
+  static void resetStore() {
+    PinStore& store = PinStore::shared();
+    store.hooks() = {};
+    store.pinGroupsShutDown = false;
+    store.restoringPinGroups = false;
+    store.visiblePinGroupNames.clear();
+    store.hiddenPins.clear();
+    store.pinGroups = {{QString::fromUtf8(kDefaultPinGroupName), false}};
+    store.currentPinGroupName = QString::fromUtf8(kDefaultPinGroupName);
+    store.layoutGroupRecords.clear();
+  }
+  // Quits as the program does, then starts again with the same folder.
+  void restart() {
+    PinGroupPersistence::shared().shutdownPinGroups();
+    for (PinWindow* pin : PinStore::shared().allPins()) pin->closePin();
+    ASSERT_TRUE(waitFor([] { return PinStore::shared().allPins().empty(); }));
+    resetStore();
+    installPinGroupPersistence();
+    PinStore::shared().hooks().postPinGroupHud = [this](const QString& text) { huds_ << text; };
+  }
+  QVariantMap manifest() {
+    PinGroupPersistence::shared().waitForPendingWrites();
+    QFile f(folder_.filePath(QStringLiteral("manifest.plist")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return vex::platform::readPropertyList(f.readAll()).value_or(QVariant()).toMap();
+  }
+  QStringList files() {
+    PinGroupPersistence::shared().waitForPendingWrites();
+    return QDir(folder_.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
+
+  QTemporaryDir folder_;
+  QStringList huds_;
+};
+
+TEST_F(PinGroupPersistenceTest, ANewPinWritesItsFilesAndTheManifestNamesThem) {
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(60, 40), {200, 200, 60, 40});
+  ASSERT_NE(pin, nullptr);
+  const QString base = pin->identifier() + QStringLiteral(".1");
+  EXPECT_EQ(files(), (QStringList{base + QStringLiteral(".edit"), base + QStringLiteral(".png"),
+                                  base + QStringLiteral(".source.png"), QStringLiteral("manifest.plist")}));
+  const QVariantMap m = manifest();
+  EXPECT_EQ(m.value(QStringLiteral("schema")).toLongLong(), 1);
+  EXPECT_EQ(m.value(QStringLiteral("currentGroup")).toString(), QString::fromUtf8(kDefaultPinGroupName));
+  const QVariantList pins = m.value(QStringLiteral("pins")).toList();
+  ASSERT_EQ(pins.size(), 1);
+  const QVariantMap record = pins[0].toMap();
+  EXPECT_EQ(record.value(QStringLiteral("image")).toString(), base + QStringLiteral(".png"));
+  EXPECT_EQ(record.value(QStringLiteral("x")).toDouble(), 190);
+  EXPECT_EQ(record.value(QStringLiteral("width")).toDouble(), 80);
+  EXPECT_EQ(record.value(QStringLiteral("editableSource")).toString(), base + QStringLiteral(".source.png"));
+  QImage written(folder_.filePath(base + QStringLiteral(".png")));
+  EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), gradientImage(60, 40));
+}
+
+TEST_F(PinGroupPersistenceTest, CleanUpDeletesOnlyTheStoresOwnUnreferencedFiles) {
+  const QString stranger = QStringLiteral("0123456789abcdef0123456789abcdef");
+  ASSERT_TRUE(touch(folder_.filePath(stranger + QStringLiteral(".3.png"))));
+  ASSERT_TRUE(touch(folder_.filePath(stranger + QStringLiteral(".3.edit"))));
+  ASSERT_TRUE(touch(folder_.filePath(pinTemporaryFileName(QStringLiteral("manifest.plist"), 7))));
+  ASSERT_TRUE(touch(folder_.filePath(QStringLiteral("notes.txt"))));
+  ASSERT_TRUE(touch(folder_.filePath(QStringLiteral("Photo.PNG"))));
+  ASSERT_TRUE(touch(folder_.filePath(QStringLiteral("other.tmp"))));
+  ASSERT_TRUE(QDir(folder_.path()).mkdir(stranger + QStringLiteral(".4.png")));  // a folder of a store-like name
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(10, 10), {100, 100, 10, 10});
+  ASSERT_NE(pin, nullptr);
+  const QStringList left = files();
+  EXPECT_FALSE(left.contains(stranger + QStringLiteral(".3.png")));
+  EXPECT_FALSE(left.contains(stranger + QStringLiteral(".3.edit")));
+  EXPECT_FALSE(left.contains(pinTemporaryFileName(QStringLiteral("manifest.plist"), 7)));
+  for (const char* kept : {"notes.txt", "Photo.PNG", "other.tmp"}) EXPECT_TRUE(left.contains(QLatin1String(kept))) << kept;
+  EXPECT_TRUE(left.contains(stranger + QStringLiteral(".4.png")));
+  EXPECT_TRUE(left.contains(pin->identifier() + QStringLiteral(".1.png")));
+}
+
+TEST_F(PinGroupPersistenceTest, RestoredPinsStayHiddenUntilTheirGroupIsShownAndComeBackInPlace) {
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(80, 50), {300, 300, 80, 50});
+  ASSERT_NE(pin, nullptr);
+  pin->orderFront(false);
+  pin->applyPinnedFrame(PinRect{410, 220, 120, 90});
+  pin->setPinAlpha(0.5);
+  pin->rotatePinnedWindowByDegrees(180);
+  PinStore::shared().persistPinGroups();
+  const QString oldImage = pin->identifier() + QStringLiteral(".1.png");
+  ASSERT_NO_FATAL_FAILURE(restart());
+
+  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  auto pins = PinStore::shared().allPins();
+  ASSERT_EQ(pins.size(), 1u);
+  PinWindow* restored = pins[0];
+  EXPECT_FALSE(restored->isVisible());
+  EXPECT_TRUE(restored->image().isNull());  // no pixels until shown
+  EXPECT_EQ(PinStore::shared().totalPinnedBytes, 0u);
+  EXPECT_EQ(restored->frame(), (PinRect{410, 220, 120, 90}));
+  EXPECT_NEAR(restored->state().alpha, 0.5, 1e-9);
+  EXPECT_EQ(restored->state().currentRotation, 180);
+  EXPECT_NE(restored->identifier() + QStringLiteral(".1.png"), oldImage);  // a new identifier
+  EXPECT_TRUE(PinStore::shared().currentPinGroupHidden);
+
+  EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+  EXPECT_TRUE(restored->isVisible());
+  ASSERT_FALSE(restored->image().isNull());
+  EXPECT_EQ(restored->image().convertToFormat(QImage::Format_ARGB32), gradientImage(80, 50));
+  EXPECT_EQ(restored->frame(), (PinRect{410, 220, 120, 90}));
+  ASSERT_FALSE(huds_.isEmpty());
+  EXPECT_EQ(huds_.last(), QStringLiteral("默认组 · 1 张"));
+  // The reload wrote files under the new identifier and the old ones went.
+  const QStringList left = files();
+  EXPECT_TRUE(left.contains(restored->identifier() + QStringLiteral(".1.png")));
+  EXPECT_FALSE(left.contains(oldImage));
+
+  // Hiding the group again frees the pixels (their files are on disk).
+  EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+  EXPECT_FALSE(restored->isVisible());
+  EXPECT_TRUE(restored->image().isNull());
+  EXPECT_EQ(PinStore::shared().totalPinnedBytes, 0u);
+}
+
+TEST_F(PinGroupPersistenceTest, ManifestOfAnotherSchemaChangesNothing) {
+  QFile f(folder_.filePath(QStringLiteral("manifest.plist")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(*vex::platform::writeBinaryPropertyList(QVariantMap{{QStringLiteral("schema"), qint64(2)},
+                                                              {QStringLiteral("currentGroup"), QStringLiteral("X")}}));
+  f.close();
+  PinStore::shared().currentPinGroupName = QString::fromUtf8(kDefaultPinGroupName);
+  EXPECT_FALSE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  EXPECT_EQ(PinStore::shared().currentPinGroupName, QString::fromUtf8(kDefaultPinGroupName));
+  EXPECT_TRUE(PinStore::shared().allPins().empty());
+  // A missing manifest restores nothing and succeeds.
+  ASSERT_TRUE(QFile::remove(folder_.filePath(QStringLiteral("manifest.plist"))));
+  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  EXPECT_EQ(PinStore::shared().pinGroupNames(), QStringList{QString::fromUtf8(kDefaultPinGroupName)});
+}
+
+TEST_F(PinGroupPersistenceTest, GroupCommandsAddSelectCycleAndDelete) {
+  PinStore& store = PinStore::shared();
+  const struct {
+    QString name;
+    bool added;
+  } adds[] = {{QStringLiteral("工作"), true}, {QStringLiteral("工作"), false}, {QStringLiteral("A\nB"), false},
+              {QStringLiteral(" A"), false}, {QStringLiteral("123456789"), false}};
+  for (const auto& c : adds) EXPECT_EQ(store.addPinGroupNamed(c.name, false), c.added) << c.name.toStdString();
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(store.addPinGroupNamed(QStringLiteral("g%1").arg(i), false));
+  EXPECT_FALSE(store.addPinGroupNamed(QStringLiteral("extra"), false));  // 32 in all
+  EXPECT_TRUE(store.selectPinGroupNamed(QStringLiteral("g29")));
+  EXPECT_TRUE(store.selectNextPinGroup());  // the last wraps to the default group
+  EXPECT_EQ(store.currentPinGroupName, QString::fromUtf8(kDefaultPinGroupName));
+  EXPECT_FALSE(store.selectPinGroupNamed(QStringLiteral("none")));
+  EXPECT_TRUE(store.selectPinGroupNamed(QStringLiteral("工作")));
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(10, 10), {100, 100, 10, 10});
+  ASSERT_NE(pin, nullptr);
+  EXPECT_EQ(pin->state().pinGroupName, QStringLiteral("工作"));
+  EXPECT_FALSE(store.deletePinGroupNamed(QString::fromUtf8(kDefaultPinGroupName)));
+  EXPECT_TRUE(store.deletePinGroupNamed(QStringLiteral("工作")));
+  EXPECT_TRUE(waitFor([&] { return store.allPins().empty(); }));
+  EXPECT_EQ(store.currentPinGroupName, QString::fromUtf8(kDefaultPinGroupName));
+  EXPECT_FALSE(store.visiblePinGroupNames.contains(QStringLiteral("工作")));
+  const QVariantMap m = manifest();
+  EXPECT_TRUE(m.value(QStringLiteral("pins")).toList().isEmpty());
+  EXPECT_EQ(m.value(QStringLiteral("groups")).toList().size(), 31);
+}
+
+TEST_F(PinGroupPersistenceTest, TheMenuHidesMovesAndShowsPinsAndItsRowsFollowTheContent) {
+  PinStore& store = PinStore::shared();
+  ASSERT_TRUE(store.addPinGroupNamed(QStringLiteral("B"), false));
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(40, 30), {300, 300, 40, 30});
+  ASSERT_NE(pin, nullptr);
+  pin->orderFront(false);
+  QMenu* menu = pin->contextMenu();
+  QStringList titles;
+  for (QAction* a : menu->actions()) titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("复制图片"), QStringLiteral("保存图片..."), QStringLiteral("-"),
+                                 QStringLiteral("顺时针旋转 90°"), QStringLiteral("逆时针旋转 90°"),
+                                 QStringLiteral("水平镜像"), QStringLiteral("移至其他贴图组"), QStringLiteral("对齐与均分"),
+                                 QStringLiteral("-"), QStringLiteral("隐藏贴图"), QStringLiteral("隐藏贴图组"),
+                                 QStringLiteral("显示贴图组"), QStringLiteral("-"), QStringLiteral("销毁")}));
+  // The pin's own group is checked and disabled in the move submenu.
+  const auto moves = menu->actions()[6]->menu()->actions();
+  ASSERT_EQ(moves.size(), 2);
+  EXPECT_EQ(moves[0]->text(), QStringLiteral("默认组    1"));
+  EXPECT_TRUE(moves[0]->isChecked());
+  EXPECT_FALSE(moves[0]->isEnabled());
+  menu->actions()[9]->trigger();  // hide the pin
+  EXPECT_FALSE(pin->isVisible());
+  EXPECT_TRUE(pin->image().isNull());  // its files are on disk: the pixels went
+  store.showPinGroups();
+  EXPECT_TRUE(pin->isVisible());
+  EXPECT_FALSE(pin->image().isNull());
+  EXPECT_TRUE(store.visiblePinGroupNames.contains(QStringLiteral("B")));  // every group is shown now
+  store.hidePinGroup(QStringLiteral("B"));
+  EXPECT_EQ(huds_.last(), QStringLiteral("B · 0 张"));
+  moves[1]->trigger();  // to group B, which is hidden
+  EXPECT_EQ(pin->state().pinGroupName, QStringLiteral("B"));
+  EXPECT_FALSE(pin->isVisible());
+  delete menu;
+  // A save that cannot be written is reported.
+  EXPECT_FALSE(writePinImagePng(pin->image(), folder_.filePath(QStringLiteral("missing/x.png"))));
+  EXPECT_TRUE(writePinImagePng(gradientImage(4, 4), folder_.filePath(QStringLiteral("saved.png"))));
+  EXPECT_EQ(QImage(folder_.filePath(QStringLiteral("saved.png"))).convertToFormat(QImage::Format_ARGB32),
+            gradientImage(4, 4));
+}
+
+}  // namespace
