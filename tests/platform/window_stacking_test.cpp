@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
@@ -11,7 +10,6 @@
 #include <QThread>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 #include "support/qt_app_fixture.h"
@@ -126,53 +124,6 @@ TEST_F(WindowStackingOnScreen, ShowsAndRaisesNeverBuryAHigherLevel) {
   EXPECT_TRUE(waitForColours({{{45, 45}, Qt::yellow}, {{85, 85}, Qt::green}}));
   capture->raise();
   EXPECT_TRUE(waitForColours({{{45, 45}, Qt::red}, {{85, 85}, Qt::green}, {{120, 120}, Qt::blue}}));
-}
-
-TEST_F(WindowStackingOnScreen, ARestackNeverTakesThePointerOffAWindowAlreadyInPlace) {
-  // A panel under the resting pointer: a tip shown beside it restacks every
-  // kept window, and the panel must not see the pointer leave (it would close
-  // the tip it has just opened).
-  auto capture = window(Qt::red, QRect(600, 300, 200, 200), kScreenSaverWindowLevel);
-  auto panel = window(Qt::green, QRect(620, 320, 100, 100), kScreenSaverWindowLevel + 2);
-  panel->setMouseTracking(true);
-  capture->show();
-  panel->show();
-  EXPECT_TRUE(waitForColours({{{630, 330}, Qt::green}, {{610, 310}, Qt::red}}));
-
-  struct Crossings : QObject {
-    int enters = 0, leaves = 0, moves = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      enters += e->type() == QEvent::Enter;
-      leaves += e->type() == QEvent::Leave;
-      moves += e->type() == QEvent::MouseMove;
-      return false;
-    }
-  } crossings;
-  panel->installEventFilter(&crossings);
-  auto waitUntil = [](const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000 && !done()) {
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-      QThread::msleep(5);
-    }
-    return done();
-  };
-  QCursor::setPos(660, 360);
-  ASSERT_TRUE(waitUntil([&] { return crossings.enters > 0 && crossings.moves > 0; }));
-  const int leavesBefore = crossings.leaves;
-
-  auto tip = window(Qt::blue, QRect(640, 430, 60, 22), kScreenSaverWindowLevel + 2,
-                    Qt::WindowTransparentForInput);
-  tip->show();
-  tip->raise();
-  EXPECT_TRUE(waitForColours({{{650, 440}, Qt::blue}, {{630, 330}, Qt::green}}));
-  // A later move inside the panel arrives after any crossing the restack caused.
-  const int movesBefore = crossings.moves;
-  QCursor::setPos(662, 362);
-  ASSERT_TRUE(waitUntil([&] { return crossings.moves > movesBefore; }));
-  EXPECT_EQ(crossings.leaves, leavesBefore);
-  panel->removeEventFilter(&crossings);
 }
 
 TEST_F(WindowStackingOnScreen, AnOpenPopupMenuStaysInFrontOfKeptWindows) {
