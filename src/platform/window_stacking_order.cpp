@@ -43,11 +43,11 @@ std::vector<uint64_t> WindowStackingOrder::bottomToTop() const {
 std::vector<StackRequest> restackRequests(const std::vector<uint64_t>& bottomToTop) {
   std::vector<StackRequest> requests;
   requests.reserve(bottomToTop.size());
-  uint64_t below = 0;
-  for (uint64_t window : bottomToTop) {
-    if (window == 0) continue;
-    requests.push_back({window, below});
-    below = window;
+  uint64_t above = 0;
+  for (auto it = bottomToTop.rbegin(); it != bottomToTop.rend(); ++it) {
+    if (*it == 0) continue;
+    requests.push_back({*it, above});
+    above = *it;
   }
   return requests;
 }

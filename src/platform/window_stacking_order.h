@@ -16,7 +16,7 @@ inline constexpr int kScreenSaverWindowLevel = 1000;
 
 struct StackRequest {
   uint64_t window = 0;
-  uint64_t sibling = 0;  // 0: to the top of the whole stack
+  uint64_t sibling = 0;  // stacked directly under it; 0: to the top of the whole stack
   friend bool operator==(const StackRequest&, const StackRequest&) = default;
 };
 
@@ -44,8 +44,11 @@ class WindowStackingOrder {
 };
 
 // The requests that put the windows, bottom to top, at the top of the stack in
-// that order: the lowest is raised to the top, every next one stacked directly
-// above the one before it.
+// that order: the highest is raised to the top, every next lower one stacked
+// directly under the one before it. Working down, no window is ever lifted over
+// one that stays above it, so windows already in order do not move at all and
+// the pointer never crosses into a lower window on the way (a panel under the
+// pointer would otherwise see it leave and come back on every restack).
 std::vector<StackRequest> restackRequests(const std::vector<uint64_t>& bottomToTop);
 
 }  // namespace vex::platform

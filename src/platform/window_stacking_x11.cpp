@@ -1,5 +1,5 @@
 // The X side of the stacking service: ConfigureWindow with a sibling and
-// Above on the toolkit's own connection, and the server's order read from the
+// Below (or Above alone for the top) on the toolkit's own connection, and the server's order read from the
 // root window's children (a managed window counts where its frame stands).
 #include "platform/window_stacking.h"
 
@@ -23,7 +23,7 @@ class X11WindowStackingBackend final : public WindowStackingBackend {
         const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
         xcb_configure_window(connection_, static_cast<xcb_window_t>(r.window), XCB_CONFIG_WINDOW_STACK_MODE, values);
       } else {
-        const uint32_t values[] = {static_cast<uint32_t>(r.sibling), XCB_STACK_MODE_ABOVE};
+        const uint32_t values[] = {static_cast<uint32_t>(r.sibling), XCB_STACK_MODE_BELOW};
         xcb_configure_window(connection_, static_cast<xcb_window_t>(r.window),
                              XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
       }

@@ -50,10 +50,11 @@ TEST(WindowStackingOrder, KeepsLevelsThenShowOrder) {
   }
 }
 
-TEST(WindowStackingOrder, RequestsRaiseTheLowestThenChainEachAboveThePrevious) {
+TEST(WindowStackingOrder, RequestsRaiseTheHighestThenChainEachUnderThePrevious) {
   EXPECT_TRUE(restackRequests({}).empty());
   EXPECT_EQ(restackRequests({5}), (std::vector<StackRequest>{{5, 0}}));
-  EXPECT_EQ(restackRequests({5, 0, 7, 9}), (std::vector<StackRequest>{{5, 0}, {7, 5}, {9, 7}}));
+  // From the top down: 9 to the top, 7 under it, 5 under 7.
+  EXPECT_EQ(restackRequests({5, 0, 7, 9}), (std::vector<StackRequest>{{9, 0}, {7, 9}, {5, 7}}));
 }
 
 // Real windows on the private X server, read back from the screen.
