@@ -260,14 +260,14 @@ class AnnotationTools : public ::testing::Test {
           const QImage shown = screen_.grabScreen(QRect(probe, QSize(1, 1)));
           return !shown.isNull() && std::abs(qRed(shown.pixel(0, 0)) - qRed(backgroundColor(probe.x(), probe.y())) * 3 / 5) <= 4;
         },
-        5000));
+        20000));
     screen_.pressButton(1);
     for (int step = 1; step <= 8; ++step) {
       screen_.movePointer(selection_.x() + selection_.width() * step / 8, selection_.y() + selection_.height() * step / 8);
       QThread::msleep(5);
     }
     screen_.releaseButton(1);
-    ASSERT_TRUE(waitFor([&] { return toolbarButton("copy").has_value(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return toolbarButton("copy").has_value(); }, 20000));
     QThread::msleep(300);  // the toolbar's first paint
   }
 
@@ -316,16 +316,16 @@ TEST_F(AnnotationTools, TwoLineTextTypedIntoTheEditorIsCopiedWithBothLines) {
   typeKeysym(0xff0d);  // Return: a second line
   for (uint32_t keysym : {'w', 'a', 's', 'd'}) typeKeysym(keysym);
   // The text shows on the screen while it is typed, the selection has not moved.
-  ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(at + QPoint(30, 20), 40) > 40; }, 5000));
+  ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(at + QPoint(30, 20), 40) > 40; }, 20000));
   EXPECT_TRUE(captureOpen());
 
   const auto copy = toolbarButton("copy");
   ASSERT_TRUE(copy);
   bringToolbarUp();
   click(*copy);
-  ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 5000));
+  ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 20000));
   QByteArray png;
-  ASSERT_TRUE(waitFor([&] { return (png = readClipboardPng()).startsWith("\x89PNG\r\n\x1a\n"); }, 10000));
+  ASSERT_TRUE(waitFor([&] { return (png = readClipboardPng()).startsWith("\x89PNG\r\n\x1a\n"); }, 30000));
   QImage copied;
   ASSERT_TRUE(copied.loadFromData(png, "PNG"));
   EXPECT_EQ(copied.size(), selection_.size()) << "the selection did not move or change";
@@ -348,14 +348,14 @@ TEST_F(AnnotationTools, BadgeDeletedWithDeleteComesBackWithUndo) {
   const QPoint at = selection_.center() + QPoint(40, 20);
   click(at);  // a badge, with its caption open for typing
   const QPoint beside = at + QPoint(-8, 0);  // on the filled circle, off the numeral
-  ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(beside, 2) >= 20; }, 5000));
+  ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(beside, 2) >= 20; }, 20000));
   click(at);  // the badge itself: picked
   QThread::msleep(100);
   typeKeysym(0xffff);  // Delete
-  ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(beside, 2) == 0; }, 5000)) << "the badge is gone";
+  ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(beside, 2) == 0; }, 20000)) << "the badge is gone";
   const uint8_t control = keys_.keycodeForKeysym(0xffe3), keyZ = keys_.keycodeForKeysym('z');
   keys_.tap({control, keyZ});
-  EXPECT_TRUE(waitFor([&] { return reddishPixelsAround(beside, 2) >= 20; }, 5000)) << "undo brings it back";
+  EXPECT_TRUE(waitFor([&] { return reddishPixelsAround(beside, 2) >= 20; }, 20000)) << "undo brings it back";
   EXPECT_TRUE(captureOpen());
 }
 

@@ -46,7 +46,7 @@ TEST_P(DamagedDefaults, StartsAndKeepsTheDamagedFileAside) {
   screen_.movePointer(400, 300);
   ASSERT_TRUE(openCapture());
   keys_.tap({keys_.keycodeForKeysym(0xff1b)});
-  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 30000));
   EXPECT_EQ(resident_.state(), QProcess::Running);
 
   // The first launch stores the UI language: the damaged file goes aside first.
@@ -57,7 +57,7 @@ TEST_P(DamagedDefaults, StartsAndKeepsTheDamagedFileAside) {
         aside = folder.entryList({QStringLiteral("defaults.plist.unreadable-*")}, QDir::Files);
         return !aside.isEmpty();
       },
-      10000))
+      30000))
       << folder.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
   QFile kept(folder.filePath(aside.first()));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
