@@ -11,3 +11,8 @@ vex_test(e2e_annotation_tools_test
 )
 target_compile_definitions(e2e_annotation_tools_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
 add_dependencies(e2e_annotation_tools_test vexmora)
+# The same under openbox.
+add_test(NAME e2e_annotation_tools_openbox_test
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:e2e_annotation_tools_test>)
+set_tests_properties(e2e_annotation_tools_openbox_test PROPERTIES TIMEOUT 120 LABELS "display"
+  ENVIRONMENT "QT_QPA_PLATFORM=xcb;VEX_E2E_WINDOW_MANAGER=openbox;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

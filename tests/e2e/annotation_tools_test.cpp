@@ -20,6 +20,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -89,6 +91,25 @@ std::vector<std::pair<int, int>> reddishRowBands(const QImage& image) {
   return bands;
 }
 
+bool windowManagerRunning() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return false;
+  }
+  const char name[] = "WM_S0";
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr), &std::free);
+  bool owned = false;
+  if (atom) {
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
+    owned = owner && owner->owner != XCB_NONE;
+  }
+  xcb_disconnect(c);
+  return owned;
+}
+
 class AnnotationTools : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,6 +117,13 @@ class AnnotationTools : public ::testing::Test {
     ASSERT_TRUE(home_.isValid());
     ASSERT_TRUE(screen_.connected());
     ASSERT_TRUE(keys_.connected());
+    // With VEX_E2E_WINDOW_MANAGER=openbox the same runs under openbox.
+    if (qEnvironmentVariable("VEX_E2E_WINDOW_MANAGER") == QStringLiteral("openbox")) {
+      windowManager_.setProcessChannelMode(QProcess::MergedChannels);
+      windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+      ASSERT_TRUE(windowManager_.waitForStarted(5000));
+      ASSERT_TRUE(waitFor(windowManagerRunning, 15000)) << "openbox did not take the screen";
+    }
     env_ = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
       const QString path = home_.path() + QLatin1Char('/') + QLatin1String(name);
@@ -128,6 +156,10 @@ class AnnotationTools : public ::testing::Test {
     if (HasFailure()) {
       log_ += resident_.readAll();
       std::fprintf(stderr, "vexmora output:\n%s\n", log_.constData());
+    }
+    if (windowManager_.state() != QProcess::NotRunning) {
+      windowManager_.terminate();
+      if (!windowManager_.waitForFinished(5000)) windowManager_.kill();
     }
   }
 
@@ -295,6 +327,7 @@ class AnnotationTools : public ::testing::Test {
   QTemporaryDir home_;
   QProcessEnvironment env_;
   QProcess resident_;
+  QProcess windowManager_;
   QByteArray log_;
   X11TestClient screen_;
   X11KeyDriver keys_;
