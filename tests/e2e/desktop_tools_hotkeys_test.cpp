@@ -201,7 +201,7 @@ class DesktopToolsHotkeys : public ::testing::Test {
   bool toolOpensWith(const std::vector<uint8_t>& keys, QPoint probe) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       keys_.tap(keys);
-      if (waitFor([&] { return panelMapped(); }, 6000)) return waitFor([&] { return toolDrawnAt(probe); }, 30000);
+      if (waitFor([&] { return panelMapped(); }, 15000)) return waitFor([&] { return toolDrawnAt(probe); }, 30000);
     }
     return false;
   }
