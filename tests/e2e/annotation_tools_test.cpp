@@ -37,6 +37,8 @@ namespace {
 using vex::test::MappedWindow;
 using vex::test::X11KeyDriver;
 using vex::test::X11TestClient;
+using vex::test::waitFor;
+using vex::test::windowManagerRunning;
 
 QCoreApplication& application() {
   static int argc = 1;
@@ -46,16 +48,6 @@ QCoreApplication& application() {
   return app;
 }
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 // A calm grey picture with a faint ramp: the default red of new annotations
 // stands out from every pixel of it.
@@ -91,24 +83,6 @@ std::vector<std::pair<int, int>> reddishRowBands(const QImage& image) {
   return bands;
 }
 
-bool windowManagerRunning() {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return false;
-  }
-  const char name[] = "WM_S0";
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr), &std::free);
-  bool owned = false;
-  if (atom) {
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
-    owned = owner && owner->owner != XCB_NONE;
-  }
-  xcb_disconnect(c);
-  return owned;
-}
 
 class AnnotationTools : public ::testing::Test {
  protected:

@@ -35,6 +35,8 @@ namespace {
 using vex::test::MappedWindow;
 using vex::test::X11KeyDriver;
 using vex::test::X11TestClient;
+using vex::test::waitFor;
+using vex::test::windowManagerRunning;
 
 QCoreApplication& application() {
   static int argc = 1;
@@ -44,40 +46,12 @@ QCoreApplication& application() {
   return app;
 }
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 // X keycodes of the letters (evdev positions + 8) and the X modifier bits.
 constexpr uint8_t kKeyG = 34 + 8, kKeyL = 38 + 8, kKeyW = 17 + 8, kKeyF = 33 + 8, kKeyD = 32 + 8, kKeyY = 21 + 8;
 constexpr uint16_t kXMod1 = 0x08;  // Alt
 
 // Whether a window manager holds the screen's WM_S0 selection.
-bool windowManagerRunning() {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return false;
-  }
-  const char name[] = "WM_S0";
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr), &std::free);
-  bool owned = false;
-  if (atom) {
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
-    owned = owner && owner->owner != 0;
-  }
-  xcb_disconnect(c);
-  return owned;
-}
 
 class DefaultHotkeys : public ::testing::Test {
  protected:

@@ -34,6 +34,7 @@ namespace {
 using vex::test::MappedWindow;
 using vex::test::X11KeyDriver;
 using vex::test::X11TestClient;
+using vex::test::waitFor;
 
 QCoreApplication& application() {
   static int argc = 1;
@@ -43,16 +44,6 @@ QCoreApplication& application() {
   return app;
 }
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 // The condition has held without a break for `steadyMs` (windows raised in
 // several steps settle), within the deadline.

@@ -35,6 +35,7 @@ namespace {
 using vex::test::MappedWindow;
 using vex::test::X11KeyDriver;
 using vex::test::X11TestClient;
+using vex::test::waitFor;
 
 QCoreApplication& application() {
   static int argc = 1;
@@ -44,16 +45,6 @@ QCoreApplication& application() {
   return app;
 }
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(10);
-  }
-  return true;
-}
 
 // 48-pixel cells of distinct colours with a ramp inside each, so a shifted,
 // flipped or scaled copy differs almost everywhere.

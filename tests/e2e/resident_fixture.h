@@ -37,16 +37,6 @@ inline QCoreApplication& e2eApplication() {
   return app;
 }
 
-inline bool waitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 // A picture that compresses badly, so that a large capture of it takes a
 // while to encode and write.

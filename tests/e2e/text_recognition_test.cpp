@@ -45,6 +45,8 @@ namespace {
 using vex::test::MappedWindow;
 using vex::test::X11KeyDriver;
 using vex::test::X11TestClient;
+using vex::test::waitFor;
+using vex::test::windowManagerRunning;
 using vex::testing::LoopbackTlsServer;
 using vex::testing::RecordedRequest;
 
@@ -56,35 +58,7 @@ QGuiApplication& application() {
   return app;
 }
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
-bool windowManagerRunning() {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return false;
-  }
-  const char name[] = "WM_S0";
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr), &std::free);
-  bool owned = false;
-  if (atom) {
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
-    owned = owner && owner->owner != XCB_NONE;
-  }
-  xcb_disconnect(c);
-  return owned;
-}
 
 constexpr char kEnglishLine[] = "Hello Vexmora";
 constexpr char kChineseLine[] = "你好世界";

@@ -49,16 +49,6 @@ std::string windowManagerName(const ::testing::TestParamInfo<WindowManager>& inf
   return info.param == WindowManager::Openbox ? "UnderOpenbox" : "WithoutWindowManager";
 }
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 QRgb patternColor(int x, int y) {
   const int cx = x / 48, cy = y / 48;

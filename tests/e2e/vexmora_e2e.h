@@ -51,9 +51,6 @@ enum class WindowManager { None, Openbox };
 inline const auto kAllWindowManagers = ::testing::Values(WindowManager::None, WindowManager::Openbox);
 std::string windowManagerName(const ::testing::TestParamInfo<WindowManager>& info);
 
-// Runs the event loop until done() or the deadline; answers done().
-bool waitFor(const std::function<bool()>& done, int milliseconds);
-
 // The screen's picture: 48-pixel cells of distinct colours with a small ramp
 // inside each, so that a shift by one pixel, a flip or a scaled copy shows.
 QRgb patternColor(int x, int y);

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // Test helper: an X client of its own that plays the user and the screen for
 // end-to-end tests. It paints the root window's background, reads pixels off
 // the screen, lists the top-level windows another process has mapped, and
@@ -13,6 +15,12 @@
 struct xcb_connection_t;
 
 namespace vex::test {
+
+// Runs the event loop until done() or the deadline, never a fixed sleep;
+// answers done().
+bool waitFor(const std::function<bool()>& done, int milliseconds);
+// Whether a window manager owns the screen (the WM_S0 selection).
+bool windowManagerRunning();
 
 struct MappedWindow {
   uint32_t id = 0;
