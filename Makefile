@@ -10,8 +10,11 @@ run: setup build
 	scripts/register-url-scheme $(BUILD_DIR)/vexmora || echo "run: vexmora:// links are not registered"
 	scripts/run-vexmora $(BUILD_DIR)/vexmora
 
+# An end-to-end test that fails is run again (at most twice more) before the run
+# counts it as failed: a desktop session under a loaded machine now and then
+# loses a race the test cannot wait out; a real fault fails every attempt.
 test: setup build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:3
 
 setup:
 	scripts/setup

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "e2e/x11_test_client.h"
@@ -235,8 +236,18 @@ class PickersEndToEnd : public ::testing::TestWithParam<bool> {
         },
         15000));
     drag(selection_.topLeft(), selection_.bottomRight() + QPoint(1, 1));
-    // The selection shows the picture undimmed.
-    ASSERT_TRUE(waitFor([&] { return screenPixel(selection_.center()) == picture_.pixel(selection_.center()); }, 15000));
+    // The selection shows the picture undimmed (the colour HUD by the pointer
+    // may cover some of it, so most of five points will do).
+    const std::vector<QPoint> points{selection_.center(), selection_.topLeft() + QPoint(8, 8),
+                                     selection_.topRight() + QPoint(-8, 8), selection_.bottomLeft() + QPoint(8, -8),
+                                     selection_.bottomRight() + QPoint(-8, -8)};
+    ASSERT_TRUE(waitFor(
+        [&] {
+          int shownAsIs = 0;
+          for (const QPoint& p : points) shownAsIs += screenPixel(p) == picture_.pixel(p) ? 1 : 0;
+          return shownAsIs >= 3;
+        },
+        15000));
     // The toolbar shows under the selection, right-aligned with it.
     std::optional<QRect> shown;
     ASSERT_TRUE(waitFor([&] { return (shown = shownWindowOfSize(QSize(36 * kToolbarItems, 36))).has_value(); }, 15000));

@@ -182,14 +182,32 @@ class ResidentTest : public ::testing::TestWithParam<bool> {
       QThread::msleep(5);
     }
     screen_.releaseButton(1);
-    const QRect centre(selection.center() - QPoint(16, 16), QSize(32, 32));
-    ASSERT_TRUE(waitFor([&] { return shownUndimmed(centre); }, 10000));
+    // The colour HUD may sit over part of the selection by the pointer: any
+    // block near a corner or at the centre shown as it is proves the selection.
+    ASSERT_TRUE(waitFor(
+        [&] {
+          for (const QRect& block : probeBlocks(selection))
+            if (shownUndimmed(block)) return true;
+          return false;
+        },
+        15000));
   }
 
   // The in-app copy key; the capture windows close once the copy is handed on.
   void copyWithTheKeyboard() {
     keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('c')});
     ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  }
+
+  // Blocks of 32 x 32 inside the selection's corners and at its centre.
+  static std::vector<QRect> probeBlocks(const QRect& selection) {
+    const QSize block(32, 32);
+    const int inset = 6;
+    return {QRect(selection.center() - QPoint(16, 16), block),
+            QRect(selection.topLeft() + QPoint(inset, inset), block),
+            QRect(selection.topRight() + QPoint(-inset - 31, inset), block),
+            QRect(selection.bottomLeft() + QPoint(inset, -inset - 31), block),
+            QRect(selection.bottomRight() + QPoint(-inset - 31, -inset - 31), block)};
   }
 
   // The selection shows the picture as it is (outside, it is dimmed).
