@@ -3,48 +3,16 @@
 // (pressed through XTest) open the scale ruler, the caliper and the angle
 // measure; each is found drawn on the screen (a grab of the root window shows
 // the tool's own pixels at its place over a plain background) and Esc closes
-// it again. With VEX_E2E_WINDOW_MANAGER=openbox the same runs under openbox.
+// it again; without a window manager and under openbox.
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
-#include <QThread>
-
-#include <xcb/xcb.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <memory>
 
-#include "e2e/x11_test_client.h"
-#include "support/x11_key_driver.h"
+#include "e2e/vexmora_e2e.h"
 
 namespace {
 
 using vex::test::MappedWindow;
-using vex::test::X11KeyDriver;
-using vex::test::X11TestClient;
 using vex::test::waitFor;
-using vex::test::windowManagerRunning;
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "e2e_desktop_tools_hotkeys_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-
 
 // X keycodes of the letters (evdev positions + 8).
 constexpr uint8_t kKeyR = 19 + 8, kKeyC = 46 + 8, kKeyM = 50 + 8;
@@ -73,65 +41,15 @@ const ToolCase kTools[] = {
     {"angle measure", kKeyM, [](QSize s) { return QPoint(s.width() / 2, 81); }},
 };
 
-class DesktopToolsHotkeys : public ::testing::Test {
+class DesktopToolsHotkeys : public vex::test::VexmoraE2eTest {
  protected:
   void SetUp() override {
-    application();
-    ASSERT_TRUE(home_.isValid());
-    ASSERT_TRUE(screen_.connected());
-    ASSERT_TRUE(keys_.connected());
+    VexmoraE2eTest::SetUp();
+    if (HasFatalFailure()) return;
     QImage plain(screen_.screenSize(), QImage::Format_RGB32);
     plain.fill(kBackground);
     ASSERT_TRUE(screen_.setRootBackground(plain));
-    if (qEnvironmentVariable("VEX_E2E_WINDOW_MANAGER") == QStringLiteral("openbox")) {
-      windowManager_.setProcessChannelMode(QProcess::MergedChannels);
-      windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-      ASSERT_TRUE(windowManager_.waitForStarted(5000));
-      ASSERT_TRUE(waitFor(windowManagerRunning, 15000)) << "openbox did not take the screen";
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
-      const QString path = home_.path() + QLatin1Char('/') + QLatin1String(name);
-      ASSERT_TRUE(QDir().mkpath(path));
-      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-      env.insert(QLatin1String(name), path);
-    }
-    env.remove(QStringLiteral("VEXMORA_SELF_TEST"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("VEXMORA_LOG_STDERR"), QStringLiteral("1"));
-    resident_.setProcessChannelMode(QProcess::MergedChannels);
-    resident_.setProcessEnvironment(env);
-    resident_.setWorkingDirectory(home_.path());
-    resident_.start(QStringLiteral(VEXMORA_BINARY), {});
-    ASSERT_TRUE(resident_.waitForStarted(5000));
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    ASSERT_NE(bus, nullptr);
-    ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); },
-                        15000));
-  }
-
-  void TearDown() override {
-    if (HasFailure()) {
-      for (const MappedWindow& w : screen_.mappedTopLevels()) {
-        std::fprintf(stderr, "window 0x%x pid %lld at %d,%d %dx%d\n", w.id, static_cast<long long>(w.pid),
-                     w.geometry.x(), w.geometry.y(), w.geometry.width(), w.geometry.height());
-      }
-    }
-    if (resident_.state() != QProcess::NotRunning) {
-      resident_.terminate();
-      if (!resident_.waitForFinished(5000)) {
-        resident_.kill();
-        resident_.waitForFinished(2000);
-      }
-    }
-    if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", resident_.readAll().constData());
-    if (windowManager_.state() != QProcess::NotRunning) {
-      windowManager_.terminate();
-      if (!windowManager_.waitForFinished(5000)) {
-        windowManager_.kill();
-        windowManager_.waitForFinished(2000);
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(startResident());
   }
 
   // The screen at the point differs clearly from the plain background.
@@ -159,14 +77,10 @@ class DesktopToolsHotkeys : public ::testing::Test {
                std::abs(c.blue() - kBackground.blue()) <= 6;
   }
 
-  // A full-screen window of ours is mapped (under a window manager its frame, which has no pid).
+  // A full-screen window of ours is mapped.
   bool panelMapped() {
-    const QSize size = screen_.screenSize();
-    const bool managed = windowManagerRunning();
-    for (const MappedWindow& w : screen_.mappedTopLevels()) {
-      const bool ours = w.pid == resident_.processId() || (managed && w.pid == -1);
-      if (ours && w.geometry.contains(QRect(QPoint(0, 0), size))) return true;
-    }
+    for (const MappedWindow& w : residentWindows())
+      if (w.geometry.contains(screenRect())) return true;
     return false;
   }
 
@@ -180,14 +94,11 @@ class DesktopToolsHotkeys : public ::testing::Test {
     return false;
   }
 
-  QTemporaryDir home_;
-  QProcess windowManager_;
-  QProcess resident_;
-  X11TestClient screen_;
-  X11KeyDriver keys_;
+  vex::test::X11TestClient& screen_ = screen();
+  vex::test::X11KeyDriver& keys_ = keys();
 };
 
-TEST_F(DesktopToolsHotkeys, HotKeysOpenEachToolOnScreenAndEscClosesIt) {
+TEST_P(DesktopToolsHotkeys, HotKeysOpenEachToolOnScreenAndEscClosesIt) {
   const uint8_t super = keys_.keycodeForKeysym(0xffeb), alt = keys_.keycodeForKeysym(0xffe9);
   const uint8_t esc = keys_.keycodeForKeysym(0xff1b);
   ASSERT_TRUE(super && alt && esc);
@@ -224,7 +135,10 @@ TEST_F(DesktopToolsHotkeys, HotKeysOpenEachToolOnScreenAndEscClosesIt) {
     keys_.tap({esc});
     EXPECT_TRUE(waitFor([&] { return backgroundAt(probe); }, 30000)) << tool.name << " stayed after Esc";
   }
-  EXPECT_EQ(resident_.state(), QProcess::Running);
+  EXPECT_TRUE(residentRunning());
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopToolsHotkeys, vex::test::kAllWindowManagers,
+                         vex::test::windowManagerName);
 
 }  // namespace

@@ -1,13 +1,8 @@
 # The colour palette for real: the vexmora binary driven by XTest on a private
 # Xvfb, without a window manager and under openbox; the copied PNG read by xclip.
-pkg_check_modules(VEX_E2E_PICKERS_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
 vex_test(e2e_pickers_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pickers_e2e_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
-  LIBS Qt6::Gui Qt6::DBus PkgConfig::VEX_E2E_PICKERS_XCB
+  LIBS vex_e2e_harness
   ENV display
   TIMEOUT 300
 )
-target_compile_definitions(e2e_pickers_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
-add_dependencies(e2e_pickers_test vexmora)

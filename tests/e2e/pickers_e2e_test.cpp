@@ -7,44 +7,22 @@
 // A second walk opens the variant strip with its tip, the font list and the
 // sticker grid where a person sees them, and closes them by a choice.
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <vector>
-#include <string>
 
-#include "e2e/x11_test_client.h"
-#include "support/x11_key_driver.h"
+#include "e2e/vexmora_e2e.h"
 
 namespace {
 
 using vex::test::MappedWindow;
-using vex::test::X11KeyDriver;
-using vex::test::X11TestClient;
 using vex::test::waitFor;
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "e2e_pickers_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-
 
 // The condition has held without a break for `steadyMs` (windows raised in
 // several steps settle), within the deadline.
@@ -88,71 +66,8 @@ constexpr QRgb kChosen = 0xFF2323FF;  // grid column 8, level 0
 constexpr int kToolbarItems = 19;     // the default toolbar: badge .. copy
 constexpr int kFrameIndex = 3, kBrushIndex = 4, kTextIndex = 7, kStickerIndex = 8;
 
-class PickersEndToEnd : public ::testing::TestWithParam<bool> {
+class PickersEndToEnd : public vex::test::VexmoraE2eTest {
  protected:
-  void SetUp() override {
-    application();
-    ASSERT_TRUE(home_.isValid());
-    ASSERT_TRUE(screen_.connected());
-    ASSERT_TRUE(keys_.connected());
-    env_ = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
-      const QString path = home_.path() + QLatin1Char('/') + QLatin1String(name);
-      ASSERT_TRUE(QDir().mkpath(path));
-      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-      env_.insert(QLatin1String(name), path);
-    }
-    env_.remove(QStringLiteral("VEXMORA_SELF_TEST"));
-    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env_.insert(QStringLiteral("VEXMORA_LOG_STDERR"), QStringLiteral("1"));
-    resident_.setProcessChannelMode(QProcess::MergedChannels);
-    if (GetParam()) ASSERT_NO_FATAL_FAILURE(startOpenbox());
-  }
-
-  void TearDown() override {
-    if (HasFailure()) {
-      for (const MappedWindow& w : screen_.mappedTopLevels())
-        std::fprintf(stderr, "window 0x%x pid %lld at %d,%d %dx%d\n", w.id, static_cast<long long>(w.pid),
-                     w.geometry.x(), w.geometry.y(), w.geometry.width(), w.geometry.height());
-    }
-    for (QProcess* process : {&resident_, &openbox_}) {
-      if (process->state() == QProcess::NotRunning) continue;
-      process->terminate();
-      if (!process->waitForFinished(5000)) {
-        process->kill();
-        process->waitForFinished(2000);
-      }
-    }
-    if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", resident_.readAll().toStdString().c_str());
-  }
-
-  void startOpenbox() {
-    openbox_.setProcessEnvironment(env_);
-    openbox_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    ASSERT_TRUE(openbox_.waitForStarted(5000));
-    // Running once it announces itself on the root window.
-    ASSERT_TRUE(waitFor(
-        [&] {
-          QProcess xprop;
-          xprop.setProcessEnvironment(env_);
-          xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-          return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id #");
-        },
-        15000));
-  }
-
-  void startResident() {
-    resident_.setProcessEnvironment(env_);
-    resident_.setWorkingDirectory(home_.path());
-    resident_.start(QStringLiteral(VEXMORA_BINARY), {});
-    ASSERT_TRUE(resident_.waitForStarted(5000));
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    ASSERT_NE(bus, nullptr);
-    ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); },
-                        15000));
-  }
-
   // A window of that size on screen now (under a window manager the
   // toolbar's frame carries no pid of its own, so the size decides).
   std::optional<QRect> shownWindowOfSize(QSize size) {
@@ -161,16 +76,6 @@ class PickersEndToEnd : public ::testing::TestWithParam<bool> {
     return std::nullopt;
   }
   bool captureShown() { return shownWindowOfSize(screen_.screenSize()).has_value(); }
-
-  bool openCapture() {
-    const uint8_t super = keys_.keycodeForKeysym(0xffeb), shift = keys_.keycodeForKeysym(0xffe1);
-    const uint8_t keyA = keys_.keycodeForKeysym('a');
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      keys_.tap({super, shift, keyA});
-      if (waitFor([&] { return captureShown(); }, 4000)) return true;
-    }
-    return false;
-  }
 
   QRgb screenPixel(QPoint p) {
     const QImage shown = screen_.grabScreen(QRect(p, QSize(1, 1)));
@@ -205,18 +110,7 @@ class PickersEndToEnd : public ::testing::TestWithParam<bool> {
     screen_.releaseButton(1);
   }
 
-  QByteArray readClipboardPng() {
-    QProcess xclip;
-    xclip.setProcessEnvironment(env_);
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                          QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")});
-    if (!xclip.waitForFinished(10000)) {
-      xclip.kill();
-      xclip.waitForFinished(2000);
-      return {};
-    }
-    return xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
-  }
+  QByteArray readClipboardPng() { return readClipboard(QStringLiteral("image/png")); }
 
   // The picture on the screen, the resident up, a capture opened and a
   // selection dragged out: answers the toolbar shown under it.
@@ -257,12 +151,8 @@ class PickersEndToEnd : public ::testing::TestWithParam<bool> {
   }
   QPoint button(int index) const { return QPoint(toolbar_.x() + 36 * index + 18, toolbar_.y() + 18); }
 
-  QTemporaryDir home_;
-  QProcessEnvironment env_;
-  QProcess resident_;
-  QProcess openbox_;
-  X11TestClient screen_;
-  X11KeyDriver keys_;
+  vex::test::X11TestClient& screen_ = screen();
+  vex::test::X11KeyDriver& keys_ = keys();
   const QRect selection_{QPoint(333, 217), QSize(501, 263)};
   QImage picture_;
   QRect toolbar_;
@@ -315,7 +205,7 @@ TEST_P(PickersEndToEnd, AColourPickedInThePaletteIsTheColourOfTheCopiedStroke) {
   }
   EXPECT_GE(onStroke, 300) << "the stroke in the chosen colour";
   EXPECT_EQ(elsewhere, 0);
-  EXPECT_EQ(resident_.state(), QProcess::Running);
+  EXPECT_TRUE(residentRunning());
 }
 
 TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) {
@@ -369,12 +259,10 @@ TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) 
       << "the star's thumbnail in the first cell";
   clickWhenShown(stickers->topLeft() + QPoint(44 + 12, 40 + 12));
   EXPECT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(176, 136)).has_value(); }, 15000));
-  EXPECT_EQ(resident_.state(), QProcess::Running);
+  EXPECT_TRUE(residentRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, PickersEndToEnd, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("UnderOpenbox") : std::string("WithoutWindowManager");
-                         });
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PickersEndToEnd, vex::test::kAllWindowManagers,
+                         vex::test::windowManagerName);
 
 }  // namespace
