@@ -27,7 +27,9 @@ function(vex_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
+  # The tests' own code (test macros, fixtures) is mostly compiled, not run:
+  # -O1 halves its compile time; the code under test keeps its own flags.
+  target_compile_options(${name} PRIVATE ${VEX_WARNINGS} -O1)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(A_ENV STREQUAL "display")
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:${name}>)
