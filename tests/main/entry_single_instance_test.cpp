@@ -240,7 +240,7 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
     QStringList arguments;
     int exitCode;
   } cases[] = {
-      {{"status"}, 6},                      // valid, but no action is performed yet
+      {{"status"}, 0},                      // valid, answered without asking
       {{"--help", "extra"}, 2},             // not a help request: forwarded, an unknown command
       {{"-platform", "offscreen"}, 2},      // Qt never sees these; the resident refuses them
       {{QString::fromUtf8("截图")}, 2},

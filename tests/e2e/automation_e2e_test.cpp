@@ -1,0 +1,247 @@
+// Automation for real: the vexmora binary resident on a private Xvfb (without
+// a window manager and under openbox); requests come from separate `vexmora`
+// processes and from a vexmora:// link opened with xdg-open. The consent
+// alert is answered with XTest keys, the capture's selection is dragged with
+// XTest, and the results are read as a user would: files on disk, compared
+// with the screen's picture, and the requesting process's exit status.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "e2e/vexmora_e2e.h"
+
+namespace vex::test {
+namespace {
+
+constexpr uint32_t kTab = 0xff09;
+constexpr uint32_t kSpace = 0x20;
+constexpr uint32_t kEscape = 0xff1b;
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A window's title (_NET_WM_NAME), read through a connection of its own.
+QString windowTitle(uint32_t window) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  QString title;
+  if (c && !xcb_connection_has_error(c)) {
+    const char name[] = "_NET_WM_NAME";
+    const char utf8[] = "UTF8_STRING";
+    xcb_intern_atom_reply_t* nameAtom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    xcb_intern_atom_reply_t* typeAtom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof utf8 - 1, utf8), nullptr);
+    if (nameAtom && typeAtom) {
+      xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, window, nameAtom->atom, typeAtom->atom, 0, 1024), nullptr);
+      if (reply) {
+        title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                  xcb_get_property_value_length(reply));
+        std::free(reply);
+      }
+    }
+    std::free(nameAtom);
+    std::free(typeAtom);
+  }
+  if (c) xcb_disconnect(c);
+  return title;
+}
+
+class AutomationEndToEnd : public VexmoraE2eTest {
+ protected:
+  // A request as a terminal or a script makes it: a second vexmora process.
+  std::unique_ptr<QProcess> request(const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->setWorkingDirectory(homePath());
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QStringLiteral(VEXMORA_BINARY), arguments);
+    EXPECT_TRUE(process->waitForStarted(10000));
+    return process;
+  }
+
+  // The requesting process's exit status (-1 when it did not end in time).
+  static int exitStatus(QProcess& process) {
+    if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+
+  // The consent alert: a window of ours with the alert's title, drawn on the screen.
+  std::optional<MappedWindow> consentAlert() {
+    return waitForResidentWindow(
+        [&](const MappedWindow& w) {
+          const QRect g = w.geometry;
+          const QString title = windowTitle(w.id);
+          return (title == QStringLiteral("允许外部请求执行此操作？") ||
+                  title == QStringLiteral("Allow the external request to perform this action?")) &&
+                 g.width() >= 100 &&
+                 g.height() >= 60 &&
+                 fractionShown(g.adjusted(4, 4, -4, -4), [](QPoint p, QRgb shown) {
+                   return (shown & 0xFFFFFFu) != (patternColor(p.x(), p.y()) & 0xFFFFFFu);
+                 }) > 0.9;
+        },
+        30000);
+  }
+
+  // Answers the alert as a person does with the keyboard: the safe first
+  // button has the focus, Tab moves to the other one and Space presses it.
+  void answerConsent(bool allow) {
+    const std::optional<MappedWindow> alert = consentAlert();
+    ASSERT_TRUE(alert) << "no consent alert";
+    // A click on the alert's icon gives it the keyboard (a window manager may not have yet).
+    screen().click(alert->geometry.topLeft() + QPoint(24, 24));
+    if (allow) {
+      tapKey(kTab);
+      tapKey(kSpace);
+    } else {
+      tapKey(kEscape);
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+          for (const MappedWindow& w : residentWindows())
+            if (w.id == alert->id) return false;
+          return true;
+        },
+        20000))
+        << "the consent alert stayed open";
+  }
+
+  QString file(const char* name) const { return homePath() + QLatin1Char('/') + QLatin1String(name); }
+};
+
+TEST_P(AutomationEndToEnd, CaptureSavePinsListRefusalsAndQuit) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+
+  // A capture saved to a file: consent first, then the selection by hand.
+  const QString shot = file("shot.png");
+  auto capture = request({"capture", "--mode", "rect", "--output", "save", "--to", shot});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*capture), 0) << capture->readAll().toStdString();
+  ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 30000)) << "no capture window";
+  const QRect selection(QPoint(301, 187), QSize(257, 163));
+  screen().movePointer(selection.x(), selection.y());
+  drag(selection);
+  QImage saved;
+  ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(shot) && saved.load(shot, "PNG"); }, 30000))
+      << "no PNG at " << shot.toStdString();
+  EXPECT_EQ(saved.size(), selection.size());
+  const Difference difference = compareWithPattern(saved, selection.topLeft());
+  EXPECT_EQ(difference.count, 0) << difference.first;
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 30000)) << "the capture stayed open";
+
+  // The saved picture pinned, and the pins listed into a file.
+  auto pin = request({"pin-paths", shot});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*pin), 0) << pin->readAll().toStdString();
+  const QString list = file("pins.json");
+  auto pins = request({"pins", "list", "--to", list});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*pins), 0);
+  const QByteArray document = readAll(list);
+  EXPECT_TRUE(document.startsWith("{\"version\":1,\"items\":[{\"id\":\"")) << document.toStdString();
+  EXPECT_EQ(document.count("\"id\":"), 1) << document.toStdString();
+  EXPECT_TRUE(document.endsWith("\"mirrored\":false,\"mousePassthrough\":false}]}\n")) << document.toStdString();
+
+  // An existing target is never replaced: the write fails (8 exits as 1).
+  auto again = request({"pins", "list", "--to", list});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*again), 1);
+  EXPECT_EQ(readAll(list), document);
+
+  // A declined request answers 5 and does nothing.
+  const QString status = file("status.json");
+  auto declined = request({"status", "--to", status});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(false));
+  EXPECT_EQ(exitStatus(*declined), 5);
+  EXPECT_FALSE(QFileInfo::exists(status));
+
+  // A device as input is refused without asking.
+  auto device = request({"ocr", "path", "/dev/zero", "--output", "text", "--to", file("zero.txt")});
+  EXPECT_EQ(exitStatus(*device), 5);
+  EXPECT_FALSE(QFileInfo::exists(file("zero.txt")));
+
+  // Quitting asks, answers, then the resident ends by itself.
+  auto quit = request({"quit"});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*quit), 0);
+  EXPECT_TRUE(waitFor([&] { return !residentRunning(); }, 30000)) << "vexmora still runs after quit";
+}
+
+// Black text on white, large enough for the recogniser.
+bool renderText(const QString& path, const QString& text) {
+  QProcess render;
+  render.start(QStringLiteral(TEXT_IMAGE_BINARY), {path, text});
+  return render.waitForFinished(60000) && render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0;
+}
+
+TEST_P(AutomationEndToEnd, LinkThroughXdgOpenAndTextRecognitionToFiles) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+
+  // vexmora:// links open this vexmora (registered in the test's own XDG folders).
+  QProcess registration;
+  registration.setProcessEnvironment(environment());
+  registration.start(QStringLiteral(VEXMORA_SOURCE_DIR "/scripts/register-url-scheme"), {QStringLiteral(VEXMORA_BINARY)});
+  ASSERT_TRUE(registration.waitForFinished(60000));
+  ASSERT_EQ(registration.exitCode(), 0) << registration.readAll().toStdString();
+  QProcessEnvironment linkEnvironment = environment();
+  for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+    linkEnvironment.remove(QLatin1String(name));
+  linkEnvironment.insert(QStringLiteral("BROWSER"), QStringLiteral("false"));
+  const QString capabilities = file("capabilities.json");
+  QProcess link;
+  link.setProcessEnvironment(linkEnvironment);
+  link.start(QStringLiteral("xdg-open"), {QStringLiteral("vexmora://capabilities?to=") + capabilities});
+  ASSERT_TRUE(link.waitForStarted(10000));
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(capabilities).size() > 0; }, 30000));
+  const QByteArray written = readAll(capabilities);
+  EXPECT_TRUE(written.startsWith("{\"version\":1,\"appVersion\":\"")) << written.toStdString();
+  EXPECT_TRUE(written.contains("\"actionSchema\":6,\"platform\":\"Linux\",\"capabilities\":{\"capture\":true,"));
+  EXPECT_TRUE(written.endsWith("\"accessibilityPermission\":true}}\n"));
+  link.waitForFinished(30000);
+
+  // Text recognition of an image file, to a text file and to a JSON document.
+  const QString scan = file("scan.png");
+  ASSERT_TRUE(renderText(scan, QStringLiteral("Hello Vexmora")));
+  const QString text = file("scan.txt");
+  auto toText = request({"ocr", "path", scan, "--output", "text", "--to", text});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*toText), 0);
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(text).size() > 0; }, 90000)) << "no recognised text";
+  const QByteArray recognised = readAll(text);
+  EXPECT_TRUE(recognised.contains("Hello") && recognised.contains("Vexmora")) << recognised.toStdString();
+  EXPECT_FALSE(recognised.endsWith('\n'));
+
+  const QString json = file("scan.json");
+  std::unique_ptr<QProcess> toJson;
+  // One recognition runs at a time: a request right after the first may be busy (3).
+  ASSERT_TRUE(waitFor(
+      [&] {
+        toJson = request({"ocr", "path", scan, "--output", "json", "--to", json});
+        answerConsent(true);
+        return exitStatus(*toJson) == 0;
+      },
+      90000));
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(json).size() > 0; }, 90000)) << "no JSON document";
+  const QByteArray document = readAll(json);
+  const QByteArray head = "{\"version\":1,\"source\":\"" + QFileInfo(scan).canonicalFilePath().toUtf8() + "\",\"text\":\"";
+  EXPECT_TRUE(document.startsWith(head)) << document.toStdString();
+  EXPECT_TRUE(document.contains("Vexmora")) << document.toStdString();
+  EXPECT_TRUE(document.contains(",\"regions\":[{\"text\":\"Hello\",\"line\":0,\"separator\":\"\",\"x\":0."))
+      << document.toStdString();
+  EXPECT_TRUE(document.endsWith("}]}\n")) << document.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, AutomationEndToEnd, kAllWindowManagers, windowManagerName);
+
+}  // namespace
+}  // namespace vex::test
