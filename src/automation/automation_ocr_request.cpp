@@ -25,7 +25,7 @@ bool ocrImageSizeAllowed(int64_t width, int64_t height) {
 AutomationOcrRequests::AutomationOcrRequests(AutomationOcrHooks hooks, QObject* parent)
     : QObject(parent), hooks_(std::move(hooks)) {}
 
-int AutomationOcrRequests::recognize(const ActionRequest& request) {
+int AutomationOcrRequests::recognize(const ActionRequest& request, const std::string& sourceLabel) {
   if (active_) return result(AutomationResult::Busy);
   if (request.ocrSource == static_cast<uint8_t>(OcrSource::Path)) {
     if (request.paths.size() != 1 || request.paths[0].empty()) return result(AutomationResult::InvalidArguments);
@@ -47,7 +47,7 @@ int AutomationOcrRequests::recognize(const ActionRequest& request) {
     reader.setAllocationLimit(0);
     const QImage image = reader.read();
     if (image.isNull()) return result(AutomationResult::NotFound);
-    return start(image, request, request.paths[0]);
+    return start(image, request, sourceLabel.empty() ? request.paths[0] : sourceLabel);
   }
   if (request.ocrSource == static_cast<uint8_t>(OcrSource::History)) {
     const std::optional<QImage> image =

@@ -65,8 +65,10 @@ class AutomationOcrRequests : public QObject {
  public:
   explicit AutomationOcrRequests(AutomationOcrHooks hooks, QObject* parent = nullptr);
 
-  // 1 started, 2 bad source, 3 busy, 4 not found or unreadable, 7 too large.
-  int recognize(const ActionRequest& request);
+  // 1 started, 2 bad source, 3 busy, 4 not found or unreadable, 5 not a
+  // regular file, 7 too large. The JSON document names the source by
+  // sourceLabel (the path as the request gave it) when one is given.
+  int recognize(const ActionRequest& request, const std::string& sourceLabel = {});
 
   bool active() const { return active_; }
   uint64_t generation() const { return generation_; }

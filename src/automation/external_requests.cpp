@@ -130,7 +130,7 @@ int executeAction(const ActionRequest& request, const AutomationHost& host) {
   }
   if (prepared.missingInput) return static_cast<int>(AutomationResult::NotFound);
   if (!host.perform) return static_cast<int>(AutomationResult::Unsupported);
-  return host.perform(prepared.request);
+  return host.perform(prepared.request, request);
 }
 
 void forgetConsentGrants() { consentState().clear(); }

@@ -31,9 +31,10 @@ struct AutomationHost {
   std::function<void(const QString& text)> showFeedbackMessage;
   // Runs the consent alert modally; true only for "允许".
   std::function<bool(const ConsentQuestion& question)> askConsent;
-  // Performs a validated and allowed request (paths canonical); the action's
-  // AutomationResult. Without it every action answers 6.
-  std::function<int(const ActionRequest& request)> perform;
+  // Performs a validated and allowed request (paths canonical; asGiven holds
+  // them as the request named them); the action's AutomationResult. Without
+  // it every action answers 6.
+  std::function<int(const ActionRequest& request, const ActionRequest& asGiven)> perform;
 };
 
 inline constexpr char kConsentMessage[] = "允许外部请求执行此操作？";

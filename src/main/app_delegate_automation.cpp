@@ -133,7 +133,7 @@ bool runConfirmationAlert(AppDelegate& delegate, const QString& message, const Q
   return added.size() >= 2 && box.clickedButton() == added[1];
 }
 
-int performAutomationAction(AppDelegate& delegate, const ActionRequest& r) {
+int performAutomationAction(AppDelegate& delegate, const ActionRequest& r, const ActionRequest& asGiven) {
   AppServices& s = delegate.services();
   switch (static_cast<AutomationAction>(r.action)) {
     case AutomationAction::Capture:
@@ -195,7 +195,7 @@ int performAutomationAction(AppDelegate& delegate, const ActionRequest& r) {
       QTimer::singleShot(200, &delegate, [&delegate] { delegate.quitApp(); });
       return kResult(AutomationResult::Accepted);
     case AutomationAction::Ocr:
-      return performOcrAction(delegate, r);
+      return performOcrAction(delegate, r, asGiven);
   }
   return kResult(AutomationResult::Unsupported);
 }
@@ -214,7 +214,9 @@ void installAutomation(AppDelegate& delegate) {
       return runConfirmationAlert(delegate, question.message, informative,
                                   {QStringLiteral("取消"), QStringLiteral("允许")});
     };
-    host.perform = [&delegate](const ActionRequest& request) { return performAutomationAction(delegate, request); };
+    host.perform = [&delegate](const ActionRequest& request, const ActionRequest& asGiven) {
+      return performAutomationAction(delegate, request, asGiven);
+    };
     return automation::handleExternalArguments(arguments, host);
   };
 }

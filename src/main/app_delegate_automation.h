@@ -18,13 +18,15 @@ void installAutomation(AppDelegate& delegate);
 
 // One allowed request, performed (the AutomationResult). Actions whose part
 // of the program is not there yet answer 6.
-int performAutomationAction(AppDelegate& delegate, const automation::ActionRequest& request);
+int performAutomationAction(AppDelegate& delegate, const automation::ActionRequest& request,
+                            const automation::ActionRequest& asGiven);
 
 // The actions of the history, the pins and the documents.
 int performHistoryAction(AppDelegate& delegate, const automation::ActionRequest& request);
 int performPinsAction(AppDelegate& delegate, const automation::ActionRequest& request);
 int performDocumentAction(AppDelegate& delegate, const automation::ActionRequest& request);
-int performOcrAction(AppDelegate& delegate, const automation::ActionRequest& request);
+int performOcrAction(AppDelegate& delegate, const automation::ActionRequest& request,
+                     const automation::ActionRequest& asGiven);
 void installAutomationOcr(AppDelegate& delegate);
 
 // A modal warning alert (a capture on screen steps aside while it shows):

@@ -136,10 +136,13 @@ void installAutomationOcr(AppDelegate& delegate) {
   };
 }
 
-int performOcrAction(AppDelegate& delegate, const automation::ActionRequest& request) {
+int performOcrAction(AppDelegate& delegate, const automation::ActionRequest& request,
+                     const automation::ActionRequest& asGiven) {
   (void)delegate;
   if (!state().requests) return static_cast<int>(automation::AutomationResult::Unsupported);
-  return state().requests->recognize(request);
+  // The document names the image as the request gave it; the file read is the canonical one.
+  const std::string label = asGiven.paths.size() == 1 ? asGiven.paths[0] : std::string();
+  return state().requests->recognize(request, label);
 }
 
 }  // namespace vex::app

@@ -112,7 +112,7 @@ struct ConsentHost {
       asked.push_back(q);
       return allow;
     };
-    h.perform = [this](const ActionRequest& r) {
+    h.perform = [this](const ActionRequest& r, const ActionRequest&) {
       performed.push_back(r);
       return 0;
     };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <xcb/xcb.h>
 
@@ -137,6 +138,42 @@ TEST_P(AutomationEndToEnd, CaptureSavePinsListRefusalsAndQuit) {
   EXPECT_EQ(difference.count, 0) << difference.first;
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 30000)) << "the capture stayed open";
 
+  // The capture was recorded in the history: listed into a file and saved as a copy.
+  QString entryPng;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        // The entry's own PNG is named <milliseconds>_<identifier>.png.
+        static const QRegularExpression stem(QStringLiteral("^[1-9][0-9]{0,17}_[0-9a-f]{32}\\.png$"));
+        QStringList pngs;
+        for (const QString& name : QDir(historyFolder()).entryList({QStringLiteral("*.png")}, QDir::Files))
+          if (stem.match(name).hasMatch()) pngs << name;
+        if (pngs.size() != 1) return false;
+        entryPng = historyFolder() + QLatin1Char('/') + pngs.first();
+        return true;
+      },
+      30000))
+      << "no history entry";
+  const QString identifier = QFileInfo(entryPng).completeBaseName().section(QLatin1Char('_'), 1);
+  const QString historyList = file("history.json");
+  auto listed = request({"history", "list", "--to", historyList});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*listed), 0);
+  const QByteArray historyDocument = readAll(historyList);
+  EXPECT_TRUE(historyDocument.startsWith("{\"version\":1,\"items\":[{\"id\":\"" + identifier.toUtf8() + "\","))
+      << historyDocument.toStdString();
+  EXPECT_TRUE(historyDocument.endsWith("\"path\":\"" + entryPng.toUtf8() + "\"}]}\n")) << historyDocument.toStdString();
+  const QString copy = file("copy.png");
+  auto saveCopy = request({"history", "save", identifier, "--to", copy});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*saveCopy), 0);
+  EXPECT_EQ(readAll(copy), readAll(entryPng));
+  // An existing target is never replaced: the save fails (8 exits as 1).
+  const QByteArray shotBytes = readAll(shot);
+  auto saveOver = request({"history", "save", identifier, "--to", shot});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*saveOver), 1);
+  EXPECT_EQ(readAll(shot), shotBytes);
+
   // The saved picture pinned, and the pins listed into a file.
   auto pin = request({"pin-paths", shot});
   ASSERT_NO_FATAL_FAILURE(answerConsent(true));
@@ -222,23 +259,40 @@ TEST_P(AutomationEndToEnd, LinkThroughXdgOpenAndTextRecognitionToFiles) {
   EXPECT_FALSE(recognised.endsWith('\n'));
 
   const QString json = file("scan.json");
+  // The document names the image as the request gave it; the file read is the canonical one.
+  const QString asTyped = homePath() + QStringLiteral("/./scan.png");
   std::unique_ptr<QProcess> toJson;
   // One recognition runs at a time: a request right after the first may be busy (3).
   ASSERT_TRUE(waitFor(
       [&] {
-        toJson = request({"ocr", "path", scan, "--output", "json", "--to", json});
+        toJson = request({"ocr", "path", asTyped, "--output", "json", "--to", json});
         answerConsent(true);
         return exitStatus(*toJson) == 0;
       },
       90000));
   ASSERT_TRUE(waitFor([&] { return QFileInfo(json).size() > 0; }, 90000)) << "no JSON document";
   const QByteArray document = readAll(json);
-  const QByteArray head = "{\"version\":1,\"source\":\"" + QFileInfo(scan).canonicalFilePath().toUtf8() + "\",\"text\":\"";
+  const QByteArray head = "{\"version\":1,\"source\":\"" + asTyped.toUtf8() + "\",\"text\":\"";
   EXPECT_TRUE(document.startsWith(head)) << document.toStdString();
   EXPECT_TRUE(document.contains("Vexmora")) << document.toStdString();
   EXPECT_TRUE(document.contains(",\"regions\":[{\"text\":\"Hello\",\"line\":0,\"separator\":\"\",\"x\":0."))
       << document.toStdString();
   EXPECT_TRUE(document.endsWith("}]}\n")) << document.toStdString();
+
+  // An interactive capture asks nothing; a request arriving while it is open
+  // shows its alert with the capture out of the way, and the capture comes back.
+  auto interactive = request({"capture", "--mode", "rect"});
+  EXPECT_EQ(exitStatus(*interactive), 0);
+  ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 30000)) << "no capture window";
+  const QString status = file("status.json");
+  auto statusRequest = request({"status", "--to", status});
+  ASSERT_TRUE(consentAlert()) << "no consent alert over the capture";
+  EXPECT_TRUE(captureWindows().empty());
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*statusRequest), 0);
+  EXPECT_TRUE(readAll(status).contains("\"captureActive\":true,")) << readAll(status).toStdString();
+  ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 30000)) << "the capture did not come back";
+  EXPECT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 30000));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, AutomationEndToEnd, kAllWindowManagers, windowManagerName);
