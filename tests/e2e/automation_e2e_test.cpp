@@ -74,15 +74,12 @@ class AutomationEndToEnd : public VexmoraE2eTest {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 
-  // The consent alert: a window of ours with the alert's title, drawn on the screen.
-  std::optional<MappedWindow> consentAlert() {
+  // An alert of ours with one of the titles (Chinese or English UI), drawn on the screen.
+  std::optional<MappedWindow> alertTitled(const QStringList& titles) {
     return waitForResidentWindow(
         [&](const MappedWindow& w) {
           const QRect g = w.geometry;
-          const QString title = windowTitle(w.id);
-          return (title == QStringLiteral("允许外部请求执行此操作？") ||
-                  title == QStringLiteral("Allow the external request to perform this action?")) &&
-                 g.width() >= 100 &&
+          return titles.contains(windowTitle(w.id)) && g.width() >= 100 &&
                  g.height() >= 60 &&
                  fractionShown(g.adjusted(4, 4, -4, -4), [](QPoint p, QRgb shown) {
                    return (shown & 0xFFFFFFu) != (patternColor(p.x(), p.y()) & 0xFFFFFFu);
@@ -91,11 +88,18 @@ class AutomationEndToEnd : public VexmoraE2eTest {
         30000);
   }
 
-  // Answers the alert as a person does with the keyboard: the safe first
-  // button has the focus, Tab moves to the other one and Space presses it.
-  void answerConsent(bool allow) {
-    const std::optional<MappedWindow> alert = consentAlert();
-    ASSERT_TRUE(alert) << "no consent alert";
+  std::optional<MappedWindow> consentAlert() {
+    return alertTitled({QStringLiteral("允许外部请求执行此操作？"),
+                        QStringLiteral("Allow the external request to perform this action?")});
+  }
+
+  void answerConsent(bool allow) { answerAlert(consentAlert(), allow); }
+
+  // Answers an alert as a person does with the keyboard: the safe first
+  // button has the focus, Tab moves to the other one and Space presses it;
+  // Escape declines.
+  void answerAlert(const std::optional<MappedWindow>& alert, bool allow) {
+    ASSERT_TRUE(alert) << "no alert";
     // A click on the alert's icon gives it the keyboard (a window manager may not have yet).
     screen().click(alert->geometry.topLeft() + QPoint(24, 24));
     if (allow) {
@@ -111,7 +115,7 @@ class AutomationEndToEnd : public VexmoraE2eTest {
           return true;
         },
         20000))
-        << "the consent alert stayed open";
+        << "the alert stayed open";
   }
 
   QString file(const char* name) const { return homePath() + QLatin1Char('/') + QLatin1String(name); }
@@ -173,6 +177,21 @@ TEST_P(AutomationEndToEnd, CaptureSavePinsListRefusalsAndQuit) {
   ASSERT_NO_FATAL_FAILURE(answerConsent(true));
   EXPECT_EQ(exitStatus(*saveOver), 1);
   EXPECT_EQ(readAll(shot), shotBytes);
+
+  // Deleting an entry asks for consent and then confirms the deletion itself.
+  auto deleted = request({"history", "delete", identifier});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  ASSERT_NO_FATAL_FAILURE(answerAlert(alertTitled({QStringLiteral("删除指定截图历史项？"),
+                                                   QStringLiteral("Delete the selected capture history item?")}),
+                                      true));
+  EXPECT_EQ(exitStatus(*deleted), 0);
+  EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(entryPng); }, 30000)) << "the entry is still there";
+  // Clearing has its own confirmation; declined, it answers 5.
+  auto cleared = request({"history", "clear"});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  ASSERT_NO_FATAL_FAILURE(
+      answerAlert(alertTitled({QStringLiteral("清空本地历史？"), QStringLiteral("Clear local history?")}), false));
+  EXPECT_EQ(exitStatus(*cleared), 5);
 
   // The saved picture pinned, and the pins listed into a file.
   auto pin = request({"pin-paths", shot});
