@@ -13,7 +13,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:?usage: run_fuzz_targets.sh <build-dir> [seconds]}"
 seconds="${VEX_FUZZ_SECONDS:-${2:-60}}"
 targets=(fuzz_action_arguments fuzz_action_url fuzz_property_list fuzz_pin_content fuzz_history_meta
-         fuzz_toolbar_preferences fuzz_ocr_answer)
+         fuzz_toolbar_preferences fuzz_ocr_answer fuzz_json_escape)
 
 cxx="$(command -v clang++-14 || true)"
 if [ -z "$cxx" ]; then
@@ -39,6 +39,7 @@ options_for() {
     fuzz_history_meta) echo "-max_len=4200 -dict=$here/meta.dict" ;;
     fuzz_toolbar_preferences) echo "-max_len=128" ;;
     fuzz_ocr_answer) echo "-max_len=16384 -dict=$here/json.dict" ;;
+    fuzz_json_escape) echo "-max_len=4096" ;;
   esac
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "automation/action_arguments_parser.h"
+#include "automation/action_consent.h"
 #include "automation/action_url_parser.h"
 #include "automation/action_validation.h"
 #include "automation/input_path_forwarding.h"
@@ -21,6 +22,17 @@ namespace vex::automation {
 namespace {
 
 int gExternalRequestDepth = 0;
+
+ConsentState& consentState() {
+  static ConsentState state;
+  return state;
+}
+
+QString joinedPaths(const std::vector<std::string>& paths) {
+  QStringList lines;
+  for (const std::string& path : paths) lines << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+  return lines.join(QLatin1Char('\n'));
+}
 
 // Raised for the time a command-line request runs, also when it returns early.
 class ExternalRequestScope {
@@ -96,11 +108,32 @@ int handleActionOutcome(const ActionOutcome& outcome, const AutomationHost& host
 }
 
 int executeAction(const ActionRequest& request, const AutomationHost& host) {
-  (void)host;
   if (!validateActionRequest(request)) return static_cast<int>(AutomationResult::InvalidArguments);
-  // The actions themselves are not wired to their subsystems yet.
-  return static_cast<int>(AutomationResult::Unsupported);
+  const bool external = request.source == kSourceUrlScheme || gExternalRequestDepth > 0;
+  PreparedPaths prepared = preparePaths(request);
+  if (prepared.result != 0) return prepared.result;
+  if (external) {
+    const ConsentState::Decision decision = consentState().decide(prepared.request);
+    if (decision == ConsentState::Decision::AskKind || decision == ConsentState::Decision::AskPath) {
+      ConsentQuestion question;
+      question.message = QString::fromUtf8(kConsentMessage);
+      if (decision == ConsentState::Decision::AskPath) {
+        question.informativeText = QString::fromUtf8(kConsentPathText);
+        question.paths = joinedPaths(prepared.shownPaths);
+      } else {
+        question.informativeText = QString::fromUtf8(kConsentKindText);
+      }
+      if (!host.askConsent || !host.askConsent(question)) return static_cast<int>(AutomationResult::PermissionDenied);
+      // Only a request without paths leaves a grant for its kind.
+      if (decision == ConsentState::Decision::AskKind) consentState().grant(prepared.request);
+    }
+  }
+  if (prepared.missingInput) return static_cast<int>(AutomationResult::NotFound);
+  if (!host.perform) return static_cast<int>(AutomationResult::Unsupported);
+  return host.perform(prepared.request, request);
 }
+
+void forgetConsentGrants() { consentState().clear(); }
 
 QScreen* automationTargetScreen() {
   if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) return screen;

@@ -16,11 +16,31 @@ class QScreen;
 namespace vex::automation {
 
 // What handling a request needs from the shell.
+// The consent alert: the authored texts (the shell localises them) and, for
+// a request naming paths, the paths that take the place of "%@".
+struct ConsentQuestion {
+  QString message;
+  QString informativeText;
+  QString paths;  // one per line; empty for a request without paths
+};
+
+// What handling a request needs from the shell.
 struct AutomationHost {
   // The transient feedback message on the screen where automation shows its
   // messages; the shell passes the text through the UI-text lookup.
   std::function<void(const QString& text)> showFeedbackMessage;
+  // Runs the consent alert modally; true only for "允许".
+  std::function<bool(const ConsentQuestion& question)> askConsent;
+  // Performs a validated and allowed request (paths canonical; asGiven holds
+  // them as the request named them); the action's AutomationResult. Without
+  // it every action answers 6.
+  std::function<int(const ActionRequest& request, const ActionRequest& asGiven)> perform;
 };
+
+inline constexpr char kConsentMessage[] = "允许外部请求执行此操作？";
+inline constexpr char kConsentKindText[] =
+    "外部程序或 vexmora:// 链接请求读取或写入文件、修改设置、关闭内容或退出应用。本次运行中同类操作只询问一次。是否允许？";
+inline constexpr char kConsentPathText[] = "外部程序或 vexmora:// 链接请求读取或写入以下路径：\n%@\n是否允许？";
 
 // Routing: one argument containing "://", or "--url" and a URL, is a URL;
 // anything else a command line. An empty list answers 2 without a message.
@@ -34,9 +54,13 @@ int handleInvalidForwardedArguments(const AutomationHost& host);
 int handleActionOutcome(const ActionOutcome& outcome, const AutomationHost& host);
 
 // Performs one request. Validation runs again first (a request built any other
-// way is held to the same rules). No action is performed yet: a valid
-// request answers 6 (unsupported), never a pretended success.
+// way is held to the same rules). An outside request (a URL, or any request
+// while a command line runs) has its paths checked and made canonical and,
+// where its kind needs it, asks the user first.
 int executeAction(const ActionRequest& request, const AutomationHost& host);
+
+// The kinds allowed in this run are forgotten (tests start afresh).
+void forgetConsentGrants();
 
 // Raised while a command-line request (start-up or forwarded) runs, so that
 // the request counts as external.

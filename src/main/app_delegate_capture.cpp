@@ -50,6 +50,9 @@ void installCaptureOverlay(AppDelegate& delegate) {
     toggleDesktopToolAroundCaptures(s, triggersHolder->data(), kind);
   };
   hooks.beep = [] { QApplication::beep(); };
+  hooks.showPendingAutomationOcrText = [&s] {
+    if (s.automation.showPendingAutomationOcrText) s.automation.showPendingAutomationOcrText();
+  };
   hooks.shortcutTitles = [] {
     QStringList titles;
     for (int slot = 0; slot < kHotkeySlotCount; ++slot)
@@ -86,6 +89,23 @@ void installCaptureOverlay(AppDelegate& delegate) {
     pending.hasInitialSelectionSize = false;
     pending.automationOutput = 0;
     pending.horizontalLongCapture = false;
+  };
+  s.commands.startAutomationCapture = [&delegate, triggers](const AutomationCaptureOptions& request) {
+    auto& options = triggers->pending();
+    options.irregularMode = request.irregularMode;
+    options.fixedPolygonSides = request.fixedPolygonSides;
+    options.hasInitialSelectionSize = request.hasInitialSelectionSize;
+    options.initialSelectionSize = QSizeF(request.initialWidth, request.initialHeight);
+    options.selectionSizeLocked = false;
+    options.selectionRatioWidth = options.selectionRatioHeight = 0;
+    options.automationOutput = request.automationOutput;
+    options.horizontalLongCapture = request.horizontalLongCapture;
+    options.automationTargetPath = request.automationTargetPath;
+    auto& pending = delegate.pendingCaptureOptions();
+    pending.captureMode = request.captureMode;
+    pending.irregularMode = request.irregularMode;
+    pending.fixedPolygonSides = request.fixedPolygonSides;
+    triggers->triggerScreenshotWithMode(request.captureMode);
   };
   s.commands.toggleDesktopTool = [triggers](int kind) { triggers->toggleDesktopTool(kind); };
   s.commands.startCustomFixedShapeCaptureFromMenu = [&delegate, &s] {

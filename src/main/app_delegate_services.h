@@ -76,6 +76,18 @@ struct SettingsServices {
   std::function<bool()> bringVisibleSettingsWindowToFront;
 };
 
+// The options an automation capture starts with.
+struct AutomationCaptureOptions {
+  int captureMode = 0;
+  int irregularMode = 1;  // the capture's numbering: 0 freehand, 1 pen
+  int fixedPolygonSides = 4;
+  bool hasInitialSelectionSize = false;
+  double initialWidth = 0, initialHeight = 0;  // points
+  int automationOutput = 0;
+  bool horizontalLongCapture = false;
+  QString automationTargetPath;  // empty: none
+};
+
 struct AutomationServices {
   // The request's AutomationResult (0 success .. 8 execution failed).
   std::function<int(const QStringList& arguments)> handleExternalArguments;
@@ -84,6 +96,8 @@ struct AutomationServices {
   std::function<void()> runCurrentSelectionSelfTest;
   std::function<void()> runUIElementRecognitionSelfTest;
   std::function<void(const QString& text)> showAutomationOcrText;
+  // The last capture window closed: panel text held back meanwhile is shown.
+  std::function<void()> showPendingAutomationOcrText;
 };
 
 // The shell's own parts: tray, hot keys, feedback message, permissions.
@@ -113,6 +127,8 @@ struct ShellParts {
 // Commands of the shell that arrive with the capture, pin, tray and update work.
 struct ShellCommands {
   std::function<void(int captureMode)> triggerScreenshotWithMode;
+  // Starts a capture with every option of an automation request.
+  std::function<void(const AutomationCaptureOptions& options)> startAutomationCapture;
   std::function<void(int kind)> toggleDesktopTool;
   std::function<void()> startCustomFixedShapeCaptureFromMenu;  // asks for the side count
   std::function<void()> setupOverlayCloseObserver;

@@ -22,11 +22,18 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_command.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_groups.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_actions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_ocr.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
     vex_app_command_reference
     vex_app_single_instance
     vex_automation_front
+    vex_automation_files
+    vex_automation_ocr
+    vex_ocr_recognition
+    vex_ocr_panel
     vex_platform_instance
     vex_platform_base
     vex_platform_defaults

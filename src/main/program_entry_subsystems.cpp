@@ -8,6 +8,7 @@
 #include "main/app_delegate_help.h"
 #include "main/app_delegate_update.h"
 #include "main/app_delegate_pins.h"
+#include "main/app_delegate_automation.h"
 
 namespace vex::app {
 
@@ -21,6 +22,8 @@ void installSubsystems(AppDelegate& delegate) {
   installSettingsWindow(delegate);
   installUpdates(delegate);
   installHelp(delegate);
+  // Last: automation calls into every subsystem above.
+  installAutomation(delegate);
 }
 
 }  // namespace vex::app

@@ -35,8 +35,14 @@ std::vector<OcrObservation> observationsFromLines(const std::vector<platform::Te
 
 void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect, uint64_t generation,
                                    bool readingOrder, RecognitionCompletion completion) {
+  recognizeWithSystemRecognizer(image, targetRect, generation, readingOrder, nullptr, std::move(completion));
+}
+
+void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect, uint64_t generation,
+                                   bool readingOrder, std::shared_ptr<std::atomic<bool>> cancel,
+                                   RecognitionCompletion completion) {
   if (image.isNull() || !completion) return;
-  platform::tesseractRecognizeAsync(image, [targetRect, generation, readingOrder,
+  platform::tesseractRecognizeAsync(image, std::move(cancel), [targetRect, generation, readingOrder,
                                             completion = std::move(completion)](platform::TesseractOutcome outcome) {
     std::optional<OcrResult> result;
     std::optional<RecognitionError> error;

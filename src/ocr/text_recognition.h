@@ -5,7 +5,9 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +30,11 @@ using RecognitionCompletion =
 // pins); without it they keep the recogniser's own order (automation).
 void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect, uint64_t generation,
                                    bool readingOrder, RecognitionCompletion completion);
+
+// The same, stopped early (answering an error) once cancel is set.
+void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect, uint64_t generation,
+                                   bool readingOrder, std::shared_ptr<std::atomic<bool>> cancel,
+                                   RecognitionCompletion completion);
 
 // The external recogniser with the stored workflow, read afresh for this call.
 // Items are in pixels of the image, origin at the bottom left.

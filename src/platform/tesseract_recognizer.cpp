@@ -1,6 +1,7 @@
 #include "platform/tesseract_recognizer.h"
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <QImage>
@@ -72,8 +73,16 @@ TesseractBox normalized(const Box& b, int width, int height) {
           static_cast<double>(b.right - b.left) / width, static_cast<double>(b.bottom - b.top) / height};
 }
 
-TesseractOutcome recognizeOnQueue(const QImage& source) {
+bool cancelRequested(void* flag, int) {
+  return flag && static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed);
+}
+
+TesseractOutcome recognizeOnQueue(const QImage& source, std::atomic<bool>* cancel = nullptr) {
   TesseractOutcome outcome;
+  if (cancel && cancel->load()) {
+    outcome.error = "文字识别已取消";
+    return outcome;
+  }
   Engine& e = engine();
   if (!e.ready) {
     outcome.error = "文字识别引擎不可用";
@@ -88,7 +97,16 @@ TesseractOutcome recognizeOnQueue(const QImage& source) {
   const int height = image.height();
   e.api->SetImage(image.constBits(), width, height, 3, static_cast<int>(image.bytesPerLine()));
   e.api->SetSourceResolution(96);
-  if (e.api->Recognize(nullptr) != 0) {
+  tesseract::ETEXT_DESC monitor;
+  monitor.cancel = &cancelRequested;
+  monitor.cancel_this = cancel;
+  const int recognized = e.api->Recognize(cancel ? &monitor : nullptr);
+  if (cancel && cancel->load()) {
+    outcome.error = "文字识别已取消";
+    e.api->Clear();
+    return outcome;
+  }
+  if (recognized != 0) {
     outcome.error = "Tesseract 识别失败";
     e.api->Clear();
     return outcome;
@@ -147,6 +165,14 @@ TesseractOutcome recognizeOnQueue(const QImage& source) {
 void tesseractRecognizeAsync(const QImage& image, std::function<void(TesseractOutcome)> completion) {
   QImage copy = image;  // implicitly shared, safe to hand to the worker
   recognizerQueue().async([copy, completion = std::move(completion)] { completion(recognizeOnQueue(copy)); });
+}
+
+void tesseractRecognizeAsync(const QImage& image, std::shared_ptr<std::atomic<bool>> cancel,
+                             std::function<void(TesseractOutcome)> completion) {
+  QImage copy = image;
+  recognizerQueue().async([copy, cancel = std::move(cancel), completion = std::move(completion)] {
+    completion(recognizeOnQueue(copy, cancel.get()));
+  });
 }
 
 TesseractOutcome tesseractRecognize(const QImage& image) {

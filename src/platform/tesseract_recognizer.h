@@ -3,8 +3,10 @@
 // The engine is not thread-safe, so one engine is made once per process and
 // used only from one serial worker; callers hand work to that worker.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +40,11 @@ struct TesseractOutcome {
 // per text line; inside a line, Latin letters take their word's box and each
 // CJK character its own symbol box.
 void tesseractRecognizeAsync(const QImage& image, std::function<void(TesseractOutcome)> completion);
+// The same, with a flag the engine polls while it works (its progress
+// monitor's cancel hook): once set, recognition stops early and answers an
+// error. A job still waiting in the queue stops before it starts.
+void tesseractRecognizeAsync(const QImage& image, std::shared_ptr<std::atomic<bool>> cancel,
+                             std::function<void(TesseractOutcome)> completion);
 // The same, waiting for the result (not on the main thread of a window).
 TesseractOutcome tesseractRecognize(const QImage& image);
 // The languages the engine was started with ("chi_sim+eng" when both exist).

@@ -28,3 +28,16 @@ vex_test(automation_second_instance_test
 )
 target_compile_definitions(automation_second_instance_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
 add_dependencies(automation_second_instance_test vexmora)
+
+# The consent rules, the path checks, the result files and the JSON documents.
+vex_test(automation_execution_rules_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/action_consent_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/automation_json_test.cpp
+  LIBS vex_automation vex_automation_files
+)
+
+vex_test(automation_ocr_request_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/automation_ocr_request_test.cpp
+  LIBS vex_automation_ocr Qt6::Gui
+)

@@ -27,6 +27,7 @@ struct RecordingHost {
 };
 
 const char* kUnsupported = "当前平台不支持该自动化操作";
+const char* kDenied = "没有权限执行该操作，或请求已被拒绝";
 
 struct Case {
   QStringList arguments;
@@ -48,7 +49,8 @@ TEST(ExternalRequests, RoutingResultsAndMessages) {
       // Only exactly "--url" (and exactly two arguments) marks a URL.
       {{"--URL", "vexmora://status"}, 2, "unknown command"},
       {{"--url", "vexmora://status", "x"}, 2, "unknown command"},
-      {{"pin-paths", "vexmora://x"}, 6, QString::fromUtf8(kUnsupported)},
+      // A path asks; without anyone to ask the request is refused.
+      {{"pin-paths", "vexmora://x"}, 5, QString::fromUtf8(kDenied)},
       {{"http://example.com/status"}, 2, "invalid vexmora URL"},
       {{"vexmora://status#x"}, 2, "invalid vexmora URL"},
       {{"vexmora://smart-paste/on"}, 2, "setting URL requires enabled"},
@@ -97,6 +99,81 @@ TEST(ExternalRequests, OutcomeHandling) {
 
   forged.request.targetPath = "/tmp/status.json";
   EXPECT_EQ(executeAction(forged.request, recorder.host()), 6);
+}
+
+// A host that answers consent as told and records what was asked and performed.
+struct ConsentHost {
+  bool allow = true;
+  std::vector<ConsentQuestion> asked;
+  std::vector<ActionRequest> performed;
+  AutomationHost host() {
+    AutomationHost h;
+    h.askConsent = [this](const ConsentQuestion& q) {
+      asked.push_back(q);
+      return allow;
+    };
+    h.perform = [this](const ActionRequest& r, const ActionRequest&) {
+      performed.push_back(r);
+      return 0;
+    };
+    return h;
+  }
+};
+
+TEST(ExternalRequests, ConsentOncePerKindAndEveryTimeForAPath) {
+  forgetConsentGrants();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString target = folder.path() + QStringLiteral("/sub/../c.json");
+  ASSERT_TRUE(QDir().mkpath(folder.path() + QStringLiteral("/sub")));
+  const QString canonicalTarget = QDir(folder.path()).canonicalPath() + QStringLiteral("/c.json");
+  const struct {
+    QStringList arguments;
+    bool allow;
+    int result;
+    int asked;  // 0 none, 1 the kind question, 2 the path question
+  } steps[] = {
+      {{"history", "clear"}, false, 5, 1},
+      {{"history", "clear"}, true, 0, 1},
+      {{"history", "clear"}, false, 0, 0},  // the kind was allowed in this run
+      {{"vexmora://history/clear"}, false, 0, 0},
+      {{"capture", "--mode", "rect", "--output", "clipboard"}, true, 0, 1},
+      {{"capture", "--mode", "rect", "--output", "pin"}, false, 5, 1},
+      {{"capture", "--mode", "rect"}, false, 0, 0},
+      {{"pins", "rotate", "all", "180"}, false, 0, 0},
+      {{"pins", "close", "all"}, false, 5, 1},
+      {{"capabilities"}, false, 0, 0},
+      {{"capabilities", "--to", target}, true, 0, 2},
+      {{"capabilities", "--to", target}, true, 0, 2},
+      {{"capabilities", "--to", "//server/c.json"}, true, 5, 0},
+      {{"status", "--to", "/dev/null"}, true, 5, 0},
+      {{"ocr", "path", "/dev/zero", "--output", "text", "--to", target}, true, 5, 0},
+  };
+  ConsentHost recorder;
+  for (const auto& step : steps) {
+    recorder.allow = step.allow;
+    recorder.asked.clear();
+    recorder.performed.clear();
+    const QString what = step.arguments.join(' ');
+    EXPECT_EQ(handleExternalArguments(step.arguments, recorder.host()), step.result) << what.toStdString();
+    ASSERT_EQ(recorder.asked.size(), step.asked ? 1u : 0u) << what.toStdString();
+    if (step.asked) {
+      EXPECT_EQ(recorder.asked[0].message, QString::fromUtf8(kConsentMessage));
+      EXPECT_EQ(recorder.asked[0].informativeText,
+                QString::fromUtf8(step.asked == 2 ? kConsentPathText : kConsentKindText));
+      EXPECT_EQ(recorder.asked[0].paths, step.asked == 2 ? canonicalTarget : QString()) << what.toStdString();
+    }
+    EXPECT_EQ(recorder.performed.size(), step.result == 0 ? 1u : 0u) << what.toStdString();
+    if (step.asked == 2 && !recorder.performed.empty()) {
+      EXPECT_EQ(QString::fromStdString(recorder.performed[0].targetPath), canonicalTarget);
+    }
+  }
+  // A missing input is reported after consent, as not found.
+  recorder.allow = true;
+  recorder.asked.clear();
+  EXPECT_EQ(handleExternalArguments({"ocr", "path", folder.path() + "/none.png"}, recorder.host()), 4);
+  EXPECT_EQ(recorder.asked.size(), 1u);
+  forgetConsentGrants();
 }
 
 TEST(ExternalRequests, InputPathsBecomeAbsoluteAgainstTheWorkingFolder) {

@@ -104,14 +104,15 @@ TEST_F(SecondInstance, ExitsWithTheResidentsAnswer) {
     int exitCode;
   } cases[] = {
       {{}, 0},  // only wakes the resident
-      {{"status"}, 6},
-      {{"capture", "--mode", "rect", "--output", "clipboard"}, 6},
-      {{"pins", "opacity", "all", "50"}, 6},
-      {{"history", "list", "--to", "/abs/file.json"}, 6},
-      {{"vexmora://status"}, 6},
-      {{"--url", "vexmora://capture?mode=rect&output=clipboard"}, 6},
-      {{"help"}, 6},
-      {{"pin-paths", "relative.png"}, 6},
+      // Requests that ask no consent, or are refused before anything is asked.
+      {{"status"}, 0},
+      {{"vexmora://status"}, 0},
+      {{"capture", "--mode", "gif"}, 6},  // live modes take no automation requests yet
+      {{"pins", "opacity", "all", "50"}, 4},  // no pin is open
+      {{"history", "list", "--to", "//server/file.json"}, 5},
+      {{"--url", "vexmora://status?to=/dev/null"}, 5},
+      {{"pin-paths", "/dev/zero"}, 5},
+      {{"ocr", "path", "/proc/self/environ"}, 5},
       {{"bogus"}, 2},
       {{"capture", "--mode", "gif", "--output", "clipboard"}, 2},
       {{"pins", "opacity", "all", "101"}, 2},
@@ -187,8 +188,8 @@ TEST_F(SecondInstance, XdgOpenReachesTheResidentInstance) {
     const char* url;
     int result;
   } cases[] = {
-      {"vexmora://status", 6},  // valid; no action is performed yet
-      {"vexmora://history/pin?id=0123456789abcdef0123456789abcdef", 6},
+      {"vexmora://status", 0},
+      {"vexmora://history/pin?id=0123456789abcdef0123456789abcdef", 4},  // no such entry
       {"vexmora://bogus", 2},
       {"vexmora://capture?mode=gif&output=clipboard", 2},
   };

@@ -256,7 +256,8 @@ TEST_F(LaunchTest, WithoutAutomationRequestsAreRefusedNeverFaked) {
   AppDelegate delegate;
   EXPECT_EQ(delegate.handleExternalArguments({}), 2);
   EXPECT_EQ(delegate.handleExternalArguments({QStringLiteral("status")}), 6);
-  EXPECT_EQ(delegate.handleExternalArguments({QStringLiteral("quit")}), 6);
+  // Quitting needs the user's consent, and nothing here can ask for it.
+  EXPECT_EQ(delegate.handleExternalArguments({QStringLiteral("quit")}), 5);
 }
 
 TEST_F(LaunchTest, FirstLaunchLanguageFollowsThePreferredLanguage) {

@@ -240,7 +240,7 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
     QStringList arguments;
     int exitCode;
   } cases[] = {
-      {{"status"}, 6},                      // valid, but no action is performed yet
+      {{"status"}, 0},                      // valid, answered without asking
       {{"--help", "extra"}, 2},             // not a help request: forwarded, an unknown command
       {{"-platform", "offscreen"}, 2},      // Qt never sees these; the resident refuses them
       {{QString::fromUtf8("截图")}, 2},
@@ -286,7 +286,7 @@ TEST_F(ProcessTest, SingleInstanceSelfTestReportsBothSidesAndEndsTheResident) {
       QStringLiteral("com.vexmora.Vexmora.single-instance-test.run7"));
   ASSERT_TRUE(processEventsUntil([&] { return probe_->ownerOf(busName).has_value(); }, 10000));
   const Run second = runSecond({QStringLiteral("status")}, env_);
-  EXPECT_EQ(second.exitCode, 6);
+  EXPECT_EQ(second.exitCode, 0);
   EXPECT_TRUE(second.standardError.contains("single-instance=secondary\n"));
   ASSERT_TRUE(resident_.waitForFinished(10000));
   EXPECT_EQ(resident_.exitCode(), 0);

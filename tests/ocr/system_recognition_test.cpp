@@ -108,3 +108,38 @@ TEST(SystemRecognition, BlankImageGivesEmptyResultNotAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recognition whose cancel flag is set stops with an error (before it
+// starts, or through the engine's progress monitor while it runs), and the
+// engine reads the next image normally afterwards.
+TEST(SystemRecognitionCancel, ACancelledRecognitionAnswersAnErrorAndTheEngineGoesOn) {
+  std::vector<QString> page;
+  for (int i = 0; i < 30; ++i) page.push_back(QStringLiteral("Line %1 of a long page to read").arg(i));
+  const QImage image = renderLines(page);
+  for (const int delayMs : {0, 150}) {
+    auto cancel = std::make_shared<std::atomic<bool>>(delayMs == 0);
+    Received received;
+    bool done = false;
+    QEventLoop loop;
+    recognizeWithSystemRecognizer(image, OcrBox{0, 0, 1, 1}, 7, false, cancel,
+                                  [&](uint64_t g, std::optional<OcrResult> r, std::optional<RecognitionError> e) {
+                                    received = {g, std::move(r), std::move(e)};
+                                    done = true;
+                                    loop.quit();
+                                  });
+    if (delayMs > 0) QTimer::singleShot(delayMs, [cancel] { cancel->store(true); });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(done) << delayMs;
+    EXPECT_EQ(received.generation, 7u);
+    ASSERT_TRUE(received.error.has_value()) << delayMs;
+    EXPECT_EQ(received.error->message, "文字识别已取消");
+  }
+  const Received next = recognize(renderLines({QStringLiteral("Hello Vexmora")}), OcrBox{0, 0, 1, 1}, true);
+  ASSERT_TRUE(next.result.has_value());
+  EXPECT_NE(next.result->fullText.find("Vexmora"), std::string::npos) << next.result->fullText;
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "automation/action_consent.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace vex::automation {
+
+namespace {
+
+using A = AutomationAction;
+
+bool isAction(const ActionRequest& r, A action) { return r.action == static_cast<uint8_t>(action); }
+
+bool isSlash(char c) { return c == '/' || c == '\\'; }
+
+// realpath(3) of an existing path; empty with errno set when it fails.
+std::string resolved(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> out(::realpath(path.c_str(), nullptr), &std::free);
+  return out ? std::string(out.get()) : std::string();
+}
+
+bool takesInputPaths(const ActionRequest& r) {
+  return isAction(r, A::PinPaths) ||
+         (isAction(r, A::Ocr) && r.ocrSource == static_cast<uint8_t>(OcrSource::Path));
+}
+
+}  // namespace
+
+uint32_t consentKey(const ActionRequest& r) {
+  uint32_t key = static_cast<uint32_t>(r.action) << 16;
+  if (isAction(r, A::Capture)) key += r.capture.output;
+  if (isAction(r, A::Pins)) key += static_cast<uint32_t>(r.pinCommand) << 8;
+  return key;
+}
+
+bool requestNamesPath(const ActionRequest& r) { return !r.targetPath.empty() || !r.paths.empty(); }
+
+bool externalRequestNeedsConsent(const ActionRequest& r) {
+  if (requestNamesPath(r) || r.action > 30) return true;
+  switch (static_cast<A>(r.action)) {
+    case A::Capture:
+      return r.capture.output != static_cast<uint8_t>(AutomationOutput::Interactive);
+    case A::Pins:
+      return r.pinCommand == static_cast<uint8_t>(PinControlCommand::Close) ||
+             r.pinCommand == static_cast<uint8_t>(PinControlCommand::Save);
+    case A::SmartPaste:
+    case A::LaunchAtLogin:
+    case A::HistoryCopy:
+    case A::HistorySave:
+    case A::HistoryDelete:
+    case A::HistoryClear:
+    case A::HistoryEnable:
+    case A::HistoryPause:
+    case A::HistorySettings:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isDeviceOrNetworkPath(std::string_view path) {
+  if (path.size() >= 2 && isSlash(path[0]) && isSlash(path[1])) return true;
+  return path == "/dev" || path.substr(0, 5) == "/dev/";
+}
+
+bool isSystemFolderPath(std::string_view path) {
+  for (std::string_view folder : {std::string_view("/dev"), std::string_view("/proc"), std::string_view("/sys")}) {
+    if (path == folder) return true;
+    if (path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == '/') return true;
+  }
+  return false;
+}
+
+PreparedPaths preparePaths(const ActionRequest& request) {
+  PreparedPaths out;
+  out.request = request;
+  ActionRequest& r = out.request;
+  if (isDeviceOrNetworkPath(r.targetPath)) {
+    out.result = 5;
+    return out;
+  }
+  for (const std::string& path : r.paths) {
+    if (isDeviceOrNetworkPath(path)) {
+      out.result = 5;
+      return out;
+    }
+  }
+  const bool inputs = takesInputPaths(r);
+  const bool folderAllowed = isAction(r, A::PinPaths);
+  for (std::string& path : r.paths) {
+    if (!inputs) continue;
+    const std::string canonical = resolved(path);
+    if (canonical.empty()) {
+      // Not there (or not reachable): the action reports it after consent.
+      out.missingInput = true;
+      out.shownPaths.push_back(path);
+      continue;
+    }
+    if (isSystemFolderPath(canonical)) {
+      out.result = 5;
+      return out;
+    }
+    struct stat info {};
+    if (::stat(canonical.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !(folderAllowed && S_ISDIR(info.st_mode))) {
+      out.result = 5;
+      return out;
+    }
+    path = canonical;
+    out.shownPaths.push_back(canonical);
+  }
+  if (!r.targetPath.empty()) {
+    const std::string& target = r.targetPath;
+    const size_t slash = target.find_last_of('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (slash == std::string::npos || name.empty() || name == "." || name == "..") {
+      out.result = 2;
+      return out;
+    }
+    const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+    const std::string canonicalFolder = resolved(folder);
+    if (!canonicalFolder.empty()) {
+      if (isSystemFolderPath(canonicalFolder)) {
+        out.result = 5;
+        return out;
+      }
+      r.targetPath = canonicalFolder == "/" ? "/" + name : canonicalFolder + "/" + name;
+    }
+    // A folder that cannot be resolved keeps the raw path: writing there fails.
+    out.shownPaths.push_back(r.targetPath);
+  }
+  if (!inputs) {
+    for (const std::string& path : r.paths) out.shownPaths.push_back(path);
+  }
+  return out;
+}
+
+ConsentState::Decision ConsentState::decide(const ActionRequest& request) const {
+  if (!externalRequestNeedsConsent(request)) return Decision::NotNeeded;
+  // A request naming a path asks every time: a grant never carries over to
+  // another file.
+  if (requestNamesPath(request)) return Decision::AskPath;
+  return isGranted(consentKey(request)) ? Decision::AlreadyGranted : Decision::AskKind;
+}
+
+}  // namespace vex::automation

@@ -1,0 +1,61 @@
+#pragma once
+// What stands between an outside request and its action: refusing device and
+// network paths, making every named path canonical, and deciding whether the
+// user must allow the request first. Standard C++ and POSIX only.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "automation/action_request.h"
+
+namespace vex::automation {
+
+// The kind of a request for consent: every capture output and every pins
+// command is a kind of its own, every other action one kind.
+uint32_t consentKey(const ActionRequest& request);
+
+// The request names a file or folder to read or write.
+bool requestNamesPath(const ActionRequest& request);
+
+// Whether an outside request must be allowed by the user.
+bool externalRequestNeedsConsent(const ActionRequest& request);
+
+// The raw form of a path that is refused outright: beginning with two
+// characters each "/" or "\", beginning with "/dev/", or exactly "/dev".
+bool isDeviceOrNetworkPath(std::string_view path);
+
+// A canonical path inside /dev, /proc or /sys.
+bool isSystemFolderPath(std::string_view canonicalPath);
+
+// The paths of a request made canonical: inputs with their links resolved;
+// the target's folder resolved and its name kept (the file does not exist
+// yet). `result` is 0 when the request may go on; 5 for a device, network
+// or system path or an input that is neither a regular file nor an allowed
+// folder; 2 for a target without a usable file name. A missing input is
+// not an error here (the action answers 4 for it, after consent).
+struct PreparedPaths {
+  int result = 0;
+  ActionRequest request;  // paths and targetPath replaced by their canonical forms
+  bool missingInput = false;
+  std::vector<std::string> shownPaths;  // what the user is asked about
+};
+PreparedPaths preparePaths(const ActionRequest& request);
+
+// The kinds the user allowed in this run (never saved) and the decision.
+class ConsentState {
+ public:
+  enum class Decision : uint8_t { NotNeeded, AlreadyGranted, AskKind, AskPath };
+  // For an outside request whose paths were prepared.
+  Decision decide(const ActionRequest& request) const;
+  void grant(const ActionRequest& request) { granted_.insert(consentKey(request)); }
+  bool isGranted(uint32_t key) const { return granted_.count(key) != 0; }
+  void clear() { granted_.clear(); }
+
+ private:
+  std::set<uint32_t> granted_;
+};
+
+}  // namespace vex::automation

@@ -1,0 +1,224 @@
+#include "main/app_delegate_automation.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/localized_text.h"
+#include "app/text_format.h"
+#include "automation/external_requests.h"
+#include "automation/result_files.h"
+#include "capture/overlay/overlay_window.h"
+#include "history/capture_history.h"
+#include "main/app_delegate.h"
+#include "main/app_delegate_pins.h"
+#include "pins/pin_content.h"
+#include "platform/user_defaults.h"
+
+namespace vex::app {
+
+namespace {
+
+using automation::ActionRequest;
+using automation::AutomationAction;
+using automation::AutomationResult;
+
+constexpr int kResult(AutomationResult r) { return static_cast<int>(r); }
+
+bool captureOpen(AppDelegate& delegate) {
+  const auto& has = delegate.services().commands.hasOpenCaptureWindows;
+  return has && has();
+}
+
+int performCapture(AppDelegate& delegate, const ActionRequest& r) {
+  AppServices& s = delegate.services();
+  const auto mode = static_cast<automation::CaptureMode>(r.capture.mode);
+  // The live modes (timed, GIF, scrolling) take automation requests once they
+  // can be started with these options.
+  if (mode == automation::CaptureMode::Long || mode == automation::CaptureMode::Gif ||
+      mode == automation::CaptureMode::Delay || !s.commands.startAutomationCapture) {
+    return kResult(AutomationResult::Unsupported);
+  }
+  if (r.capture.output == static_cast<uint8_t>(automation::AutomationOutput::History)) {
+    auto& history = history::VexmoraCaptureHistory::sharedHistory();
+    if (!history.isEnabled() || history.isPaused()) {
+      delegate.showClipboardFeedback(QStringLiteral("请先在菜单的“本地历史”中启用记录"), targetScreenForPin());
+      return kResult(AutomationResult::ExecutionFailed);
+    }
+  }
+  AutomationCaptureOptions options;
+  options.captureMode = r.capture.mode;
+  options.irregularMode = static_cast<int>(automation::irregularModeForStyle(r.capture.irregularStyle));
+  options.fixedPolygonSides = r.capture.sides;
+  options.hasInitialSelectionSize = r.capture.width > 0 && r.capture.height > 0;
+  options.initialWidth = r.capture.width;
+  options.initialHeight = r.capture.height;
+  options.automationOutput = r.capture.output;
+  options.horizontalLongCapture = r.horizontal;
+  options.automationTargetPath = QString::fromStdString(r.targetPath);
+  s.commands.startAutomationCapture(options);
+  return kResult(AutomationResult::Accepted);
+}
+
+int performPinPaths(AppDelegate& delegate, const ActionRequest& r) {
+  QList<QUrl> urls;
+  for (const std::string& path : r.paths) {
+    // Judged on the opened file, so nothing is swapped in after the check.
+    switch (automation::checkInputPath(path, true)) {
+      case automation::InputOpenStatus::Ok: break;
+      case automation::InputOpenStatus::NotAllowed: return kResult(AutomationResult::PermissionDenied);
+      default: return kResult(AutomationResult::NotFound);
+    }
+    urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
+  }
+  const auto content = pins::makeFilePinContent(urls);
+  if (!content) return kResult(AutomationResult::ResourceLimitExceeded);
+  presentFilePinContent(delegate, *content, targetScreenForPin());
+  return kResult(AutomationResult::Accepted);
+}
+
+int performSettingsOpen(AppDelegate& delegate, const ActionRequest& r) {
+  SettingsServices& settings = delegate.services().settings;
+  const auto call = [](const std::function<void()>& f) {
+    if (!f) return kResult(AutomationResult::Unsupported);
+    f();
+    return kResult(AutomationResult::Accepted);
+  };
+  switch (r.settingsSection) {
+    case 1: return call(settings.showHotkeySetting);
+    case 2: return call(settings.showClipboardHotkeySetting);
+    case 3: return call(settings.showPermissionWindow);
+    default: break;
+  }
+  // History, General, OCR, Personalization, Translation, About: pages 0, 0, 1, 3, 4, 5.
+  static constexpr int kPages[] = {0, 0, 1, 3, 4, 5};
+  if (r.settingsSection < 4 || r.settingsSection > 9 || !settings.showSettingsSection)
+    return kResult(AutomationResult::Unsupported);
+  settings.showSettingsSection(kPages[r.settingsSection - 4], false, false);
+  return kResult(AutomationResult::Accepted);
+}
+
+int runSimple(const std::function<void()>& f, AutomationResult answer) {
+  if (!f) return kResult(AutomationResult::Unsupported);
+  f();
+  return kResult(answer);
+}
+
+}  // namespace
+
+bool runConfirmationAlert(AppDelegate& delegate, const QString& message, const QString& informativeText,
+                          const QStringList& buttons) {
+  // A capture steps aside (and lets go of the keyboard) while the alert shows.
+  const bool hideCapture = captureOpen(delegate);
+  if (hideCapture) capture::hideOverlayWindows();
+  QMessageBox box(QMessageBox::Warning, localizedText(message), localizedText(message), QMessageBox::NoButton);
+  box.setInformativeText(informativeText);
+  QList<QPushButton*> added;
+  for (int i = 0; i < buttons.size(); ++i) {
+    added << box.addButton(localizedText(buttons[i]), i == 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+  }
+  // The first button is the safe default, also for Return and Escape.
+  if (!added.isEmpty()) {
+    box.setDefaultButton(added.first());
+    box.setEscapeButton(added.first());
+  }
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.show();
+  box.raise();
+  box.activateWindow();
+  box.exec();
+  if (hideCapture) capture::reshowOverlayWindowsAfterCapture();
+  return added.size() >= 2 && box.clickedButton() == added[1];
+}
+
+int performAutomationAction(AppDelegate& delegate, const ActionRequest& r, const ActionRequest& asGiven) {
+  AppServices& s = delegate.services();
+  switch (static_cast<AutomationAction>(r.action)) {
+    case AutomationAction::Capture:
+      return performCapture(delegate, r);
+    case AutomationAction::PinClipboard:
+      triggerClipboardPinFromPasteboardOnScreen(delegate, targetScreenForPin());
+      return kResult(AutomationResult::Accepted);
+    case AutomationAction::PinPaths:
+      return performPinPaths(delegate, r);
+    case AutomationAction::RestorePins:
+      return runSimple(s.pins.restoreAllMousePassthroughPins, AutomationResult::Success);
+    case AutomationAction::SmartPaste:
+      // Smart paste takes requests once its monitor is part of the program.
+      return kResult(AutomationResult::Unsupported);
+    case AutomationAction::LaunchAtLogin: {
+      if (!s.shell.setLaunchAtLogin) return kResult(AutomationResult::Unsupported);
+      QString error;
+      const bool changed = s.shell.setLaunchAtLogin(r.value, &error);
+      if (s.shell.rebuildTrayMenu) s.shell.rebuildTrayMenu();
+      return kResult(changed ? AutomationResult::Success : AutomationResult::ExecutionFailed);
+    }
+    case AutomationAction::HistoryOpen:
+    case AutomationAction::HistoryList:
+    case AutomationAction::HistoryLatest:
+    case AutomationAction::HistoryPin:
+    case AutomationAction::HistoryCopy:
+    case AutomationAction::HistorySave:
+    case AutomationAction::HistoryDelete:
+    case AutomationAction::HistoryClear:
+    case AutomationAction::HistoryEnable:
+    case AutomationAction::HistoryPause:
+    case AutomationAction::HistorySettings:
+      return performHistoryAction(delegate, r);
+    case AutomationAction::HistoryDockShow:
+    case AutomationAction::HistoryDockHide:
+    case AutomationAction::HistoryDockToggle:
+      // The history dock takes requests once it is part of the program.
+      return kResult(AutomationResult::Unsupported);
+    case AutomationAction::PinsList:
+    case AutomationAction::Pins:
+      return performPinsAction(delegate, r);
+    case AutomationAction::Capabilities:
+    case AutomationAction::Status:
+      return performDocumentAction(delegate, r);
+    case AutomationAction::SettingsOpen:
+      return performSettingsOpen(delegate, r);
+    case AutomationAction::Preferences:
+      return runSimple(s.settings.showHotkeySetting, AutomationResult::Accepted);
+    case AutomationAction::Help:
+      return runSimple(s.commands.showHelp, AutomationResult::Accepted);
+    case AutomationAction::About:
+      return runSimple(s.settings.showAbout, AutomationResult::Accepted);
+    case AutomationAction::Tool:
+      if (!s.commands.toggleDesktopTool) return kResult(AutomationResult::Unsupported);
+      s.commands.toggleDesktopTool(r.numericValue);
+      return kResult(AutomationResult::Accepted);
+    case AutomationAction::Quit:
+      // Later, so that the answer reaches the requester first.
+      QTimer::singleShot(200, &delegate, [&delegate] { delegate.quitApp(); });
+      return kResult(AutomationResult::Accepted);
+    case AutomationAction::Ocr:
+      return performOcrAction(delegate, r, asGiven);
+  }
+  return kResult(AutomationResult::Unsupported);
+}
+
+void installAutomation(AppDelegate& delegate) {
+  installHistoryShellCommands(delegate);
+  installAutomationOcr(delegate);
+  delegate.services().automation.handleExternalArguments = [&delegate](const QStringList& arguments) {
+    automation::AutomationHost host;
+    host.showFeedbackMessage = [&delegate](const QString& text) {
+      delegate.showClipboardFeedback(text, targetScreenForPin());
+    };
+    host.askConsent = [&delegate](const automation::ConsentQuestion& question) {
+      QString informative = localizedText(question.informativeText);
+      if (!question.paths.isEmpty()) informative = formatText(informative, {question.paths});
+      return runConfirmationAlert(delegate, question.message, informative,
+                                  {QStringLiteral("取消"), QStringLiteral("允许")});
+    };
+    host.perform = [&delegate](const ActionRequest& request, const ActionRequest& asGiven) {
+      return performAutomationAction(delegate, request, asGiven);
+    };
+    return automation::handleExternalArguments(arguments, host);
+  };
+}
+
+}  // namespace vex::app

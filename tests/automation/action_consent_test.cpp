@@ -1,0 +1,189 @@
+#include "automation/action_consent.h"
+#include "automation/result_files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+using namespace vex::automation;
+
+namespace {
+
+ActionRequest request(AutomationAction action) {
+  ActionRequest r;
+  r.action = static_cast<uint8_t>(action);
+  return r;
+}
+
+ActionRequest capture(AutomationOutput output) {
+  ActionRequest r = request(AutomationAction::Capture);
+  r.capture.output = static_cast<uint8_t>(output);
+  return r;
+}
+
+ActionRequest pins(PinControlCommand command) {
+  ActionRequest r = request(AutomationAction::Pins);
+  r.pinCommand = static_cast<uint8_t>(command);
+  r.itemId = "all";
+  return r;
+}
+
+TEST(ActionConsent, KindsAndWhichRequestsAsk) {
+  const struct {
+    ActionRequest r;
+    uint32_t key;
+    bool asks;
+  } cases[] = {
+      {capture(AutomationOutput::Interactive), (1u << 16), false},
+      {capture(AutomationOutput::Clipboard), (1u << 16) + 1, true},
+      {capture(AutomationOutput::Pin), (1u << 16) + 3, true},
+      {pins(PinControlCommand::Close), (22u << 16) + (1u << 8), true},
+      {pins(PinControlCommand::Rotate180), (22u << 16) + (5u << 8), false},
+      {pins(PinControlCommand::Save), (22u << 16) + (11u << 8), true},
+      {request(AutomationAction::Capabilities), 23u << 16, false},
+      {request(AutomationAction::PinsList), 21u << 16, false},
+      {request(AutomationAction::HistoryClear), 14u << 16, true},
+      {request(AutomationAction::LaunchAtLogin), 6u << 16, true},
+      {request(AutomationAction::Tool), 30u << 16, false},
+      {request(AutomationAction::Quit), 31u << 16, true},
+      {request(AutomationAction::Ocr), 32u << 16, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(consentKey(c.r), c.key) << int(c.r.action);
+    EXPECT_EQ(externalRequestNeedsConsent(c.r), c.asks) << int(c.r.action);
+  }
+  ActionRequest withPath = request(AutomationAction::Capabilities);
+  withPath.targetPath = "/tmp/c.json";
+  EXPECT_TRUE(externalRequestNeedsConsent(withPath));
+}
+
+TEST(ActionConsent, AKindIsAskedOnceButAPathEveryTime) {
+  ConsentState state;
+  ActionRequest clipboard = capture(AutomationOutput::Clipboard);
+  EXPECT_EQ(state.decide(clipboard), ConsentState::Decision::AskKind);
+  state.grant(clipboard);
+  EXPECT_EQ(state.decide(clipboard), ConsentState::Decision::AlreadyGranted);
+  EXPECT_EQ(state.decide(capture(AutomationOutput::Pin)), ConsentState::Decision::AskKind);
+  EXPECT_EQ(state.decide(capture(AutomationOutput::Interactive)), ConsentState::Decision::NotNeeded);
+
+  ActionRequest save = capture(AutomationOutput::Save);
+  save.targetPath = "/tmp/a.png";
+  state.grant(save);  // even a stored kind never covers a named path
+  EXPECT_EQ(state.decide(save), ConsentState::Decision::AskPath);
+}
+
+TEST(ActionConsent, DeviceAndNetworkPathsByTheirRawForm) {
+  const struct {
+    const char* path;
+    bool refused;
+  } cases[] = {{"//server/share/a.png", true}, {"\\\\server\\a", true}, {"/\\x", true}, {"\\/x", true},
+               {"/dev/null", true},            {"/dev", true},         {"/devices/a", false}, {"/tmp/a", false},
+               {"/a//b", false}};
+  for (const auto& c : cases) EXPECT_EQ(isDeviceOrNetworkPath(c.path), c.refused) << c.path;
+  for (const char* path : {"/dev", "/dev/zero", "/proc/self/mem", "/sys/kernel", "/proc"})
+    EXPECT_TRUE(isSystemFolderPath(path)) << path;
+  for (const char* path : {"/device", "/process/a", "/system", "/tmp/dev"}) EXPECT_FALSE(isSystemFolderPath(path)) << path;
+}
+
+class PreparedPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vex-consent-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    std::ofstream(root_ + "/image.png") << "x";
+    ASSERT_EQ(::mkdir((root_ + "/folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((root_ + "/image.png").c_str(), (root_ + "/link.png").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev", (root_ + "/devices").c_str()), 0);
+    ASSERT_EQ(::symlink("/proc/self", (root_ + "/me").c_str()), 0);
+    ASSERT_EQ(::mkfifo((root_ + "/fifo").c_str(), 0600), 0);
+  }
+  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  std::string root_;
+};
+
+TEST_F(PreparedPathsTest, InputsAndTargetsAreMadeCanonicalBeforeTheyAreJudged) {
+  ActionRequest ocr = request(AutomationAction::Ocr);
+  ocr.ocrSource = static_cast<uint8_t>(OcrSource::Path);
+  ActionRequest pinPaths = request(AutomationAction::PinPaths);
+  ActionRequest status = request(AutomationAction::Status);
+  const struct {
+    ActionRequest base;
+    std::string input;
+    std::string target;
+    int result;
+    std::string canonical;  // input or target after preparation
+    bool missing;
+  } cases[] = {
+      {ocr, root_ + "/folder/../link.png", "", 0, root_ + "/image.png", false},
+      {ocr, root_ + "/devices/zero", "", 5, "", false},
+      {ocr, root_ + "/me/environ", "", 5, "", false},
+      {ocr, root_ + "/fifo", "", 5, "", false},
+      {ocr, root_ + "/folder", "", 5, "", false},
+      {pinPaths, root_ + "/folder/.", "", 0, root_ + "/folder", false},
+      {ocr, root_ + "/missing.png", "", 0, root_ + "/missing.png", true},
+      {ocr, "/dev/zero", "", 5, "", false},
+      {status, "", root_ + "/folder/../new.json", 0, root_ + "/new.json", false},
+      {status, "", root_ + "/devices/new.json", 5, "", false},
+      {status, "", root_ + "/folder/..", 2, "", false},
+      {status, "", "//server/x.json", 5, "", false},
+      {status, "", root_ + "/nowhere/x.json", 0, root_ + "/nowhere/x.json", false},
+  };
+  for (const auto& c : cases) {
+    ActionRequest r = c.base;
+    if (!c.input.empty()) r.paths = {c.input};
+    r.targetPath = c.target;
+    const PreparedPaths prepared = preparePaths(r);
+    EXPECT_EQ(prepared.result, c.result) << c.input << c.target;
+    if (c.result != 0) continue;
+    EXPECT_EQ(prepared.missingInput, c.missing) << c.input;
+    EXPECT_EQ(c.input.empty() ? prepared.request.targetPath : prepared.request.paths[0], c.canonical);
+    ASSERT_EQ(prepared.shownPaths.size(), 1u);
+    EXPECT_EQ(prepared.shownPaths[0], c.canonical);
+  }
+}
+
+TEST_F(PreparedPathsTest, ResultFilesNeverReplaceAnythingAndInputsNeverBlock) {
+  const std::string existing = root_ + "/image.png";
+  EXPECT_FALSE(writeFileWithoutOverwriting(existing, "new"));
+  std::ifstream in(existing);
+  std::string kept((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(kept, "x");
+  EXPECT_FALSE(writeFileWithoutOverwriting(root_ + "/link.png", "new"));
+  EXPECT_FALSE(writeFileWithoutOverwriting(root_ + "/nowhere/a.json", "{}"));
+  EXPECT_FALSE(writeAutomationJSON("", "{}\n"));
+
+  const mode_t previous = ::umask(077);
+  const bool written = writeFileWithoutOverwriting(root_ + "/result.json", "{}\n");
+  ::umask(previous);
+  ASSERT_TRUE(written);
+  struct stat info {};
+  ASSERT_EQ(::stat((root_ + "/result.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(info.st_size, 3);
+
+  EXPECT_TRUE(copyFileWithoutOverwriting(existing, root_ + "/copy.png"));
+  EXPECT_FALSE(copyFileWithoutOverwriting(existing, root_ + "/copy.png"));
+
+  // A FIFO without a writer and a character device answer at once.
+  const auto start = std::chrono::steady_clock::now();
+  std::string bytes;
+  EXPECT_EQ(readInputFile(root_ + "/fifo", 1024, &bytes), InputOpenStatus::NotAllowed);
+  EXPECT_EQ(readInputFile("/dev/zero", 1024, &bytes), InputOpenStatus::NotAllowed);
+  EXPECT_EQ(checkInputPath(root_ + "/fifo", true), InputOpenStatus::NotAllowed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(readInputFile(root_ + "/missing", 1024, &bytes), InputOpenStatus::Missing);
+  EXPECT_EQ(readInputFile(existing, 0, &bytes), InputOpenStatus::TooLarge);
+  EXPECT_EQ(readInputFile(existing, 1024, &bytes), InputOpenStatus::Ok);
+  EXPECT_EQ(bytes, "x");
+  EXPECT_EQ(checkInputPath(root_ + "/folder", true), InputOpenStatus::Ok);
+  EXPECT_EQ(checkInputPath(root_ + "/folder", false), InputOpenStatus::NotAllowed);
+}
+
+}  // namespace
