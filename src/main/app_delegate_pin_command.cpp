@@ -35,6 +35,9 @@ QString pinReadErrorMessage(pins::PinContentRejectReason reason, const QString& 
     return localizedText(QStringLiteral("文件过多，单次最多支持 %lu 个文件或文件夹"))
         .replace(QStringLiteral("%lu"), QString::number(pins::kPinFileListMaximumCount));
   }
+  if (reason == pins::kPinContentRejectNulCharacter) {
+    return localizedText(QStringLiteral("内容含有空字符（NUL），无法贴图"));
+  }
   return localizedText(emptyMessage.isEmpty() ? QStringLiteral("没有可贴图的内容") : emptyMessage);
 }
 
