@@ -126,8 +126,15 @@ void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentD
           content.fileIcons << preview.content.fileIcons;
         }
       }
-      // Files that are no pictures need the file-list card, which this build does not draw.
-      if (page == 0 || !content.fileURLs.isEmpty()) {
+      // The files that are no pictures become one file-list card.
+      if (!content.fileURLs.isEmpty()) {
+        const double scale = std::max(weakScreen->devicePixelRatio(), 1.0);
+        pins::fillFilePinIcons(content, scale);
+        const QImage card = pins::renderFileListPinCard(content, scale);
+        if (card.isNull() || !presentClipboardPinImage(card, content, weakScreen, page)) {
+          weak->showClipboardFeedback(localizedText(QStringLiteral("文件贴图渲染失败")), weakScreen);
+        }
+      } else if (page == 0) {
         weak->showClipboardFeedback(localizedText(QStringLiteral("文件贴图渲染失败")), weakScreen);
       }
     }, Qt::QueuedConnection);

@@ -26,5 +26,5 @@ vex_library(vex_pins_clipboard
 vex_library(vex_pins_cards
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_cards.cpp
           ${CMAKE_CURRENT_LIST_DIR}/file_image_previews.cpp
-  LIBS vex_pins_content Qt6::Gui
+  LIBS vex_pins_content vex_app_text Qt6::Widgets
 )
