@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 namespace vex::test {
 namespace {
@@ -168,6 +169,47 @@ TEST_P(PinToolbarOcr, WithAutomaticRecognitionADragOnThePinCopiesAWord) {
   EXPECT_TRUE(copied) << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
   // The drag selected text; it did not move the pin.
   EXPECT_TRUE(darkInk(ink_));
+}
+
+TEST_P(PinToolbarOcr, ThePinHotKeyPinsCopiedFilesAsAFileListCard) {
+  ASSERT_TRUE(showPlainBackground());
+  const QString file = homePath() + QStringLiteral("/notes.txt");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("some notes\n");
+  }
+  QProcess owner;
+  owner.setProcessEnvironment(environment());
+  owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                        QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                        QStringLiteral("text/uri-list"), QStringLiteral("-i")});
+  ASSERT_TRUE(owner.waitForStarted(5000));
+  owner.write(QUrl::fromLocalFile(file).toEncoded() + "\r\n");
+  owner.closeWriteChannel();
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // The hot keys are registered once a capture opens by its key; Esc closes it.
+  ASSERT_TRUE(openCapture());
+  for (int attempt = 0; attempt < 5 && !captureWindows().empty(); ++attempt) {
+    tapKey(0xff1b);
+    waitFor([&] { return captureWindows().empty(); }, 3000);
+  }
+  ASSERT_TRUE(captureWindows().empty());
+  screen().movePointer(200, 200);
+  tapKey('v', {0xffeb, 0xffe1});  // Super+Shift+V
+  // One file: a 760 x 172 card centred on the screen, on its light background, with its title in dark ink.
+  const QRect card(QPoint((screenRect().width() - 760) / 2, (screenRect().height() - 172) / 2), QSize(760, 172));
+  const QRect blank(card.topLeft() + QPoint(420, 8), QSize(300, 14));
+  auto background = [](QPoint, QRgb c) {
+    return std::abs(qRed(c) - 247) <= 2 && std::abs(qGreen(c) - 248) <= 2 && std::abs(qBlue(c) - 251) <= 2;
+  };
+  EXPECT_TRUE(waitFor([&] { return fractionShown(blank, background) > 0.95; }, 15000)) << "no file-list card";
+  EXPECT_GT(fractionShown(QRect(card.topLeft() + QPoint(28, 26), QSize(110, 30)),
+                          [](QPoint, QRgb c) { return qGray(c) < 120; }),
+            0.05)
+      << "no title on the card";
+  owner.kill();
+  owner.waitForFinished(2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinToolbarOcr, kAllWindowManagers, windowManagerName);
