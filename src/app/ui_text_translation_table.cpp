@@ -822,6 +822,7 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"文件贴图", "File Pin"},
     {"文件贴图 · ", "File Pin · "},
     {"文件贴图渲染失败", "File pin rendering failed"},
+    {"内容含有空字符（NUL），无法贴图", "The content contains a NUL character and cannot be pinned"},
     {"文件过多，单次最多支持 %lu 个文件或文件夹", "Too many files; at most %lu files or folders are supported at a time"},
     {"文件过多，单次最多支持 %lu 个文件或文件夹。", "Too many files; at most %lu files or folders are supported at a time."},
     {"文字识别失败", "Text recognition failed"},

@@ -35,6 +35,9 @@ QString pinReadErrorMessage(pins::PinContentRejectReason reason, const QString& 
     return localizedText(QStringLiteral("文件过多，单次最多支持 %lu 个文件或文件夹"))
         .replace(QStringLiteral("%lu"), QString::number(pins::kPinFileListMaximumCount));
   }
+  if (reason == pins::kPinContentRejectNulCharacter) {
+    return localizedText(QStringLiteral("内容含有空字符（NUL），无法贴图"));
+  }
   return localizedText(emptyMessage.isEmpty() ? QStringLiteral("没有可贴图的内容") : emptyMessage);
 }
 
@@ -123,8 +126,15 @@ void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentD
           content.fileIcons << preview.content.fileIcons;
         }
       }
-      // Files that are no pictures need the file-list card, which this build does not draw.
-      if (page == 0 || !content.fileURLs.isEmpty()) {
+      // The files that are no pictures become one file-list card.
+      if (!content.fileURLs.isEmpty()) {
+        const double scale = std::max(weakScreen->devicePixelRatio(), 1.0);
+        pins::fillFilePinIcons(content, scale);
+        const QImage card = pins::renderFileListPinCard(content, scale);
+        if (card.isNull() || !presentClipboardPinImage(card, content, weakScreen, page)) {
+          weak->showClipboardFeedback(localizedText(QStringLiteral("文件贴图渲染失败")), weakScreen);
+        }
+      } else if (page == 0) {
         weak->showClipboardFeedback(localizedText(QStringLiteral("文件贴图渲染失败")), weakScreen);
       }
     }, Qt::QueuedConnection);

@@ -105,6 +105,10 @@ void installPins(AppDelegate& delegate) {
   hooks.autoPinOcrEnabled = [] {
     return platform::UserDefaults::standard().boolForKey(QStringLiteral("AutoPinOcrEnabled"));
   };
+  hooks.attachSearchText = [](const QString& text, const QString& identifier) {
+    history::VexmoraCaptureHistory::sharedHistory().attachSearchText(text, identifier);
+  };
+  hooks.noteOwnClipboardWrite = [] { history::noteOwnPasteboardWrite(); };
   hooks.writeClipboardImage = [](const QImage& image) {
     return history::noteOwnPasteboardWriteIfSucceeded(capture::writeImageToClipboard(image));
   };

@@ -24,6 +24,12 @@ std::optional<VexmoraPinContentData> readClipboardPinContent(PinContentRejectRea
       if (reason) *reason = kPinContentRejectTooManyFiles;
       return std::nullopt;
     }
+    for (const QUrl& url : files) {
+      if (url.toLocalFile().contains(QChar(0))) {
+        if (reason) *reason = kPinContentRejectNulCharacter;
+        return std::nullopt;
+      }
+    }
     if (auto content = makeFilePinContent(files)) {
       if (history::pasteboardChangeCount() != count) return std::nullopt;
       content->clipboardChangeCount = count;

@@ -1,8 +1,13 @@
 #include "pins/pin_cards.h"
 
+#include "app/localized_text.h"
 #include "pins/text_classification.h"
 
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFontMetricsF>
+#include <QIcon>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -85,6 +90,105 @@ QImage renderColorPinCard(const VexmoraPinContentData& content, double scale) {
         }
       },
       w, h, scale);
+}
+
+std::optional<double> fileListCardScale(double w, double h, double requested) {
+  if (const auto scale = cardScale(w, h, requested)) return scale;
+  if (!(w > 0 && h > 0 && w <= 32768 && h <= 32768)) return std::nullopt;
+  double scale = std::isfinite(requested) ? requested : 1;
+  scale = std::min({scale, 3.0, 32768 / w, 32768 / h, std::sqrt(134217728.0 / (w * h * 4))});
+  // Rounding the sides up pushed the bitmap past the cap: step down until it fits.
+  for (int step = 0; step < 4096 && scale > 1; ++step) {
+    scale = std::max(1.0, scale - 1.0 / 1024);
+    if (cardScale(w, h, scale) == scale) return scale;
+  }
+  return cardScale(w, h, 1);
+}
+
+QString fileSizeText(qint64 size) {
+  if (size == kPinFileSizeFolder) return app::localizedText(QStringLiteral("文件夹"));
+  if (size < 0) return app::localizedText(QStringLiteral("大小未知"));
+  return QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
+}
+
+void fillFilePinIcons(VexmoraPinContentData& content, double scale) {
+  if (content.kind != kPinContentFileList) return;
+  QFileIconProvider provider;
+  const int side = int(std::ceil(40 * std::clamp(scale, 1.0, 3.0)));
+  QList<QImage> icons;
+  for (const QUrl& url : content.fileURLs) {
+    const QIcon icon = provider.icon(QFileInfo(url.toLocalFile()));
+    icons << (icon.isNull() ? QImage() : icon.pixmap(side, side).toImage());
+  }
+  content.fileIcons = icons;
+}
+
+namespace {
+
+// A plain folder or page when the desktop has no icon for the file.
+void drawFallbackIcon(QPainter& p, const QRectF& r, bool folder) {
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(120, 132, 150));
+  if (folder) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r.x() + 2, r.y() + 6, 16, 8), 2, 2);
+    path.addRoundedRect(QRectF(r.x() + 2, r.y() + 10, r.width() - 4, r.height() - 16), 3, 3);
+    p.drawPath(path.simplified());
+  } else {
+    p.drawRoundedRect(QRectF(r.x() + 7, r.y() + 3, r.width() - 14, r.height() - 6), 3, 3);
+  }
+  p.restore();
+}
+
+}  // namespace
+
+QImage renderFileListPinCard(const VexmoraPinContentData& content, double scale) {
+  if (content.kind != kPinContentFileList || content.fileURLs.isEmpty()) return {};
+  const int n = int(content.fileURLs.size());
+  const double w = 760, h = 104 + 68.0 * n;
+  const auto s = fileListCardScale(w, h, scale);
+  if (!s) return {};
+  return renderCardImage(
+      [&](QPainter& p, const QRectF&) {
+        auto rect = [h](double x, double y, double rw, double rh) { return QRectF(x, h - y - rh, rw, rh); };
+        p.fillRect(QRectF(0, 0, w, h), QColor::fromRgbF(0.968f, 0.973f, 0.984f));
+        const QColor ink = QColor::fromRgbF(0.1f, 0.1f, 0.1f), soft = QColor::fromRgbF(0.38f, 0.38f, 0.38f);
+        // Shown as formatted in every language.
+        p.setFont(cardFont(22, true));
+        p.setPen(ink);
+        p.drawText(rect(28, h - 56, 704, 30), Qt::AlignLeft | Qt::AlignBottom,
+                   QString::fromUtf8("%1 个文件").arg(n));
+        QFont nameFont = cardFont(14, false);
+        nameFont.setWeight(QFont::DemiBold);
+        const QFont detailFont = cardFont(12, false);
+        const QFontMetricsF nameMetrics(nameFont), detailMetrics(detailFont);
+        for (int i = 0; i < n; ++i) {
+          const double top = h - 112 - 68.0 * i;
+          const QUrl& url = content.fileURLs[i];
+          const qint64 size = i < content.fileSizes.size() ? content.fileSizes[i] : kPinFileSizeUnknown;
+          const QImage icon = i < content.fileIcons.size() ? content.fileIcons[i] : QImage();
+          const QRectF iconRect = rect(28, top - 5, 40, 40);
+          if (!icon.isNull()) {
+            p.drawImage(iconRect, icon);
+          } else {
+            drawFallbackIcon(p, iconRect, size == kPinFileSizeFolder);
+          }
+          const QString path = url.toLocalFile();
+          QString name = url.fileName();
+          if (name.isEmpty()) name = path;
+          p.setFont(nameFont);
+          p.setPen(ink);
+          p.drawText(rect(84, top + 14, 642, 20), Qt::AlignLeft | Qt::AlignTop,
+                     nameMetrics.elidedText(name, Qt::ElideRight, 642));
+          p.setFont(detailFont);
+          p.setPen(soft);
+          p.drawText(rect(84, top - 8, 642, 18), Qt::AlignLeft | Qt::AlignTop,
+                     detailMetrics.elidedText(fileSizeText(size) + QStringLiteral("  ·  ") + path, Qt::ElideRight,
+                                              642));
+        }
+      },
+      w, h, *s);
 }
 
 }  // namespace vex::pins

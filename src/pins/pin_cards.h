@@ -23,4 +23,18 @@ QImage renderCardImage(const std::function<void(QPainter&, const QRectF&)>& draw
 // The colour card of kind-1 content: 560 x (156 + 32 n) points.
 QImage renderColorPinCard(const VexmoraPinContentData& content, double scale);
 
+// The file-list card's scale: like cardScale, but a card whose rounded-up
+// bitmap would pass the pixel cap is drawn at the largest scale that fits
+// (at least 1) instead of not at all.
+std::optional<double> fileListCardScale(double widthPoints, double heightPoints, double requestedScale);
+// The file-list card of kind-3 content: 760 x (104 + 68 n) points, a title,
+// and per file its icon, name, and size with the whole path.
+QImage renderFileListPinCard(const VexmoraPinContentData& content, double scale);
+// A byte count as the desktop's file managers show it ("12.3 kB"); folders
+// and unknown sizes by their words.
+QString fileSizeText(qint64 size);
+// The icons of a file list, made on the main thread (the desktop's icon
+// provider is not thread-safe); a file without one keeps a null image.
+void fillFilePinIcons(VexmoraPinContentData& content, double scale);
+
 }  // namespace vex::pins

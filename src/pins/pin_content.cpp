@@ -75,6 +75,10 @@ std::optional<VexmoraPinContentData> classifyPinText(const QString& text,
                                                      PinContentRejectReason* reason) {
   setReason(reason, kPinContentRejectNone);
   if (text.isEmpty()) return std::nullopt;
+  if (text.contains(QChar(0))) {
+    setReason(reason, kPinContentRejectNulCharacter);
+    return std::nullopt;
+  }
   auto utf8 = losslessUtf8(text, false);
   if (!utf8 || utf8->isEmpty()) return std::nullopt;
   if (utf8->size() > kPinContentMaximumBytes) {
@@ -113,7 +117,7 @@ std::optional<VexmoraPinContentData> makeFilePinContent(const QList<QUrl>& urls)
   for (const QUrl& url : urls) {
     if (!url.isValid() || !url.isLocalFile()) return std::nullopt;
     const QString path = url.toLocalFile();
-    if (path.isEmpty()) return std::nullopt;
+    if (path.isEmpty() || path.contains(QChar(0))) return std::nullopt;
     auto utf8 = losslessUtf8(path, true);
     if (!utf8 || utf8->isEmpty() || utf8->size() > kPinContentMaximumBytes) return std::nullopt;
     total += utf8->size();

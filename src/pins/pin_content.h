@@ -30,6 +30,9 @@ enum PinContentRejectReason : int {
   kPinContentRejectNone = 0,        // empty, undecodable or changed input
   kPinContentRejectTextTooLong = 1, // more than 4000 code points or 1 MiB
   kPinContentRejectTooManyFiles = 2,
+  // A NUL character in a text or a path: neither the content file nor the
+  // history could keep it, so such content is refused instead of losing it.
+  kPinContentRejectNulCharacter = 3,
 };
 
 inline constexpr int kPinTextMaximumCodePoints = 4000;

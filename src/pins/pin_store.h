@@ -44,7 +44,10 @@ struct PinStoreHooks {
   std::function<void()> showPinBudgetAlert;
   std::function<void(const QString& text)> postPinGroupHud;
   std::function<bool()> autoPinOcrEnabled;
-  std::function<void(PinWindow*)> startAutoPinOcr;
+  // Recognised text becomes the search text of the pin's history entry.
+  std::function<void(const QString& text, const QString& identifier)> attachSearchText;
+  // A copy of recognised text is our own clipboard write.
+  std::function<void()> noteOwnClipboardWrite;
   // Writes the groups; empty until persistence is installed.
   std::function<void()> persistPinGroups;
   // The clipboard writes of a pin's copy; both note the write as our own.

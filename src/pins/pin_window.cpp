@@ -4,6 +4,7 @@
 
 #include "pins/pin_names.h"
 #include "pins/pin_store.h"
+#include "pins/pin_window_ocr.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/pin_window_x11.h"
 #include "platform/system_log.h"
@@ -172,12 +173,10 @@ PinWindow* PinWindow::initWithCaptureArtifact(const ArtifactPointer& artifact, c
       store.hooks().submitToHistory(artifact, historyTypeLabelForPinContent(content), content);
     }
     store.persistPinGroups();
-    if (!cardWithoutEditing && store.hooks().autoPinOcrEnabled && store.hooks().autoPinOcrEnabled() &&
-        store.hooks().startAutoPinOcr) {
+    if (!cardWithoutEditing && store.hooks().autoPinOcrEnabled && store.hooks().autoPinOcrEnabled()) {
       QPointer<PinWindow> weak(pin);
-      auto start = store.hooks().startAutoPinOcr;
       QMetaObject::invokeMethod(
-          qApp, [weak, start] { if (weak && !weak->isClosed()) start(weak); }, Qt::QueuedConnection);
+          qApp, [weak] { if (weak && !weak->isClosed()) weak->startAutoPinOcr(); }, Qt::QueuedConnection);
     }
   }
   return pin;
@@ -216,6 +215,7 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
 }
 
 PinWindow::~PinWindow() {
+  ocr_.reset();
   PinStore& store = PinStore::shared();
   if (state_.pinBudgetAccounted) {
     store.returnBudgetBytes(state_.pinnedImageBytes);
@@ -533,6 +533,8 @@ void PinWindow::closePin() {
 void PinWindow::teardownResources() {
   if (state_.resourcesTornDown) return;
   state_.resourcesTornDown = true;
+  // Recognition and translation stop; their panel goes.
+  ocr_.reset();
   stopZoomAnimation();
   commitThumbnailNameEditing(false);
   clearCopyFeedback();

@@ -18,18 +18,28 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class QMenu;
+class QPainter;
 class QScreen;
 class QTimer;
 class QVariantAnimation;
 
+namespace vex::ocr {
+class PinTextRecognition;
+}
+
 namespace vex::pins {
+
+class PinWindowOcr;
 
 struct PinWindowState {
   double currentRotation = 0;
@@ -144,6 +154,29 @@ class PinWindow final : public QWidget {
   // The context menu (built on demand, deleted when it closes) and its save command.
   QMenu* contextMenu();
   void savePinnedImage();
+  // Pinned files: open, show in the file manager, open with an application
+  // (a desktop entry's identifier), open every parent folder (at most 16).
+  void openPinnedFiles();
+  void revealPinnedFiles();
+  void openPinnedFileWithApplication(const QString& applicationId);
+  void openAllContainingFolders();
+
+  // Text recognition of the pin's image (pin_window_ocr.cpp): with or
+  // without the result panel; the automatic run after creation skips a pin
+  // that is recognising or already has a result.
+  ocr::PinTextRecognition& textRecognition();
+  void beginPinOcrRecognition(bool showPanel);
+  void recognizePinnedImage() { beginPinOcrRecognition(true); }
+  void startAutoPinOcr();
+  void cancelPinOcrAndClosePanel();
+  QString selectedOcrText() const;
+  QString ocrSourceText() const;
+  // A drag over recognised text, in widget points.
+  bool beginOcrTextSelection(const QPointF& widgetPoint);
+  void updateOcrTextSelection(const QPointF& widgetPoint);
+  void endOcrTextSelection();
+  void clearOcrTextSelection();
+  bool pointOverRecognisedText(const QPointF& widgetPoint) const;
 
   // Closes the pin for good (teardown once, memory relief once).
   void closePin();
@@ -178,6 +211,7 @@ class PinWindow final : public QWidget {
   void followExternalMove();
   void followExternalMove(const QPoint& qtOrigin);
   QScreen* screenForFrame(const PinRect& frame) const;
+  void paintOcrSelection(QPainter& painter) const;
 
   PinWindowState state_;
   ArtifactPointer artifact_;
@@ -198,8 +232,10 @@ class PinWindow final : public QWidget {
   QString copyFeedbackText_;
   // Thumbnail name panel.
   QPointer<QLineEdit> thumbnailNameField_;
+  // Recognised text, created on the first recognition.
+  std::unique_ptr<PinWindowOcr> ocr_;
   // Pointer gestures.
-  enum class Gesture { None, Resize, ProgramMove, SystemMove, GroupMove };
+  enum class Gesture { None, Resize, ProgramMove, SystemMove, GroupMove, OcrSelect };
   Gesture gesture_ = Gesture::None;
   uint32_t resizeHandle_ = 0;
   PinLayout resizeContentStart_;
@@ -216,6 +252,8 @@ class PinWindow final : public QWidget {
   bool zoomLayoutGroup(double factor);
 };
 
+// The parent folders of the files, first seen first, without repeats.
+QStringList containingFolders(const QList<QUrl>& files);
 // Writes the image as PNG, atomically; false on failure.
 bool writePinImagePng(const QImage& image, const QString& path);
 // The label the history records for a pin's content.

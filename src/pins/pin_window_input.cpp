@@ -4,6 +4,7 @@
 // closing by the middle button.
 #include "pins/pin_window.h"
 
+#include "ocr/pin/pin_text_recognition.h"
 #include "pins/pin_store.h"
 #include "platform/coordinate_spaces.h"
 
@@ -36,7 +37,12 @@ void PinWindow::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   // Ctrl stands for Command here, as everywhere in the program.
   if (m == Qt::ControlModifier && key == Qt::Key_C) {
-    copyPinnedImage();
+    // Selected recognised text first, else the pin itself.
+    if (!selectedOcrText().isEmpty()) {
+      textRecognition().copySelectedOcrText();
+    } else {
+      copyPinnedImage();
+    }
     return;
   }
   if ((m == Qt::ControlModifier || m == (Qt::ControlModifier | Qt::ShiftModifier)) && key == Qt::Key_G &&
@@ -180,6 +186,13 @@ void PinWindow::mousePressEvent(QMouseEvent* event) {
     commandClickPending_ = true;
     return;
   }
+  // A press on recognised text selects text instead of moving the pin; any
+  // other press drops the selection.
+  if (beginOcrTextSelection(p)) {
+    gesture_ = Gesture::OcrSelect;
+    return;
+  }
+  clearOcrTextSelection();
   const bool hasGroup = !state_.compositionId.isEmpty();
   const bool alone = !hasGroup || store.layoutSelectionAnchor() == this;
   if (alone) {
@@ -260,6 +273,16 @@ void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PinWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (gesture_ == Gesture::OcrSelect) {
+    if (event->buttons() & Qt::LeftButton) {
+      updateOcrTextSelection(event->position());
+    } else {
+      // The release was lost: the selection ends where it is.
+      gesture_ = Gesture::None;
+      endOcrTextSelection();
+    }
+    return;
+  }
   // A drag whose release was lost ends at the first motion without buttons.
   if ((gesture_ == Gesture::ProgramMove || gesture_ == Gesture::Resize || gesture_ == Gesture::GroupMove ||
        commandClickPending_) &&
@@ -318,6 +341,7 @@ void PinWindow::mouseMoveEvent(QMouseEvent* event) {
     if (handle == 2 || handle == 8) shape = Qt::SizeVerCursor;
     if (handle == 3 || handle == 12) shape = Qt::SizeFDiagCursor;
     if (handle == 6 || handle == 9) shape = Qt::SizeBDiagCursor;
+    if (handle == 0 && pointOverRecognisedText(p)) shape = Qt::IBeamCursor;
     setCursor(shape);
   }
   QWidget::mouseMoveEvent(event);
@@ -331,6 +355,11 @@ void PinWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (commandClickPending_) {
     commandClickPending_ = false;
     toggleLayoutSelectionUnit();
+    return;
+  }
+  if (gesture_ == Gesture::OcrSelect) {
+    gesture_ = Gesture::None;
+    endOcrTextSelection();
     return;
   }
   endPointerMove();

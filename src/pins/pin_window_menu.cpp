@@ -1,16 +1,23 @@
 // The pin's context menu and the commands only it offers: copying colour
-// values and paths, saving the image, moving the pin to another group,
+// values and paths, opening and revealing pinned files, recognised text,
+// saving the image, moving the pin to another group,
 // hiding it, its layout group or its group, showing every group, locking
 // the group's sizes and discarding the pin.
 #include "pins/pin_window.h"
 
 #include "app/localized_text.h"
 #include "capture/output/screenshot_file_name.h"
+#include "ocr/pin/pin_text_recognition.h"
 #include "pins/pin_store.h"
+#include "platform/file_manager.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -22,6 +29,10 @@ namespace vex::pins {
 namespace {
 
 QString t(const char* chinese) { return app::localizedText(QString::fromUtf8(chinese)); }
+
+bool isFolderEntry(const VexmoraPinContentData& content) {
+  return content.fileSizes.size() == 1 && content.fileSizes.first() == kPinFileSizeFolder;
+}
 
 QString copyTitle(const std::optional<VexmoraPinContentData>& content) {
   if (content && content->kind == kPinContentFileList) return t("复制文件");
@@ -53,6 +64,52 @@ void PinWindow::savePinnedImage() {
     if (PinStore::shared().hooks().showFeedback) PinStore::shared().hooks().showFeedback(t("保存失败，请重试"));
   }
   orderFront(true);
+}
+
+void PinWindow::openPinnedFiles() {
+  if (!content_) return;
+  bool opened = false;
+  for (const QUrl& url : content_->fileURLs) opened = QDesktopServices::openUrl(url) || opened;
+  if (!opened) showCopyFeedback(false);
+}
+
+void PinWindow::revealPinnedFiles() {
+  if (!content_ || content_->fileURLs.isEmpty() || !platform::revealFilesInFileManager(content_->fileURLs))
+    showCopyFeedback(false);
+}
+
+void PinWindow::openPinnedFileWithApplication(const QString& applicationId) {
+  if (applicationId.isEmpty() || !content_ || content_->fileURLs.isEmpty() ||
+      !platform::openFileWithApplication(content_->fileURLs.first().toLocalFile(), applicationId))
+    showCopyFeedback(false);
+}
+
+void PinWindow::openAllContainingFolders() {
+  if (!content_) return;
+  const QStringList folders = containingFolders(content_->fileURLs);
+  if (folders.isEmpty() || folders.size() > 16) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Vexmora"), QStringLiteral("Vexmora"));
+    box.setInformativeText(folders.isEmpty() ? t("没有可打开的所在目录。")
+                                             : t("所在目录超过 16 个，为避免一次打开过多窗口，操作已取消。"));
+    box.addButton(t("好"), QMessageBox::AcceptRole);
+    box.exec();
+    return;
+  }
+  bool failed = false;
+  for (const QString& folder : folders) failed = !QDesktopServices::openUrl(QUrl::fromLocalFile(folder)) || failed;
+  if (failed) showCopyFeedback(false);
+}
+
+QStringList containingFolders(const QList<QUrl>& files) {
+  QStringList folders;
+  for (const QUrl& url : files) {
+    const QString path = url.toLocalFile();
+    if (path.isEmpty()) continue;
+    // A folder's own parent, not the folder itself.
+    const QString folder = QFileInfo(QDir::cleanPath(path)).absolutePath();
+    if (!folder.isEmpty() && !folders.contains(folder)) folders << folder;
+  }
+  return folders;
 }
 
 QMenu* PinWindow::contextMenu() {
@@ -89,6 +146,37 @@ QMenu* PinWindow::contextMenu() {
       if (!paths.isEmpty()) QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
       self->showCopyFeedback(!paths.isEmpty());
     });
+  }
+  if (content_ && content_->kind == kPinContentFileList && content_->fileURLs.size() == 1) {
+    add(t("打开"), [self] { if (self) self->openPinnedFiles(); });
+    add(t("在文件夹中显示"), [self] { if (self) self->revealPinnedFiles(); });
+    if (!isFolderEntry(*content_)) {
+      const QString path = content_->fileURLs.first().toLocalFile();
+      auto* openWith = new QMenu(t("打开方式"), menu);
+      for (const platform::FileApplication& app : platform::applicationsForFile(path)) {
+        QAction* item = openWith->addAction(app.name);
+        const QString id = app.id;
+        QObject::connect(item, &QAction::triggered, menu, [self, id] {
+          if (self) self->openPinnedFileWithApplication(id);
+        });
+      }
+      if (!openWith->isEmpty()) {
+        menu->addMenu(openWith)->setText(t("打开方式..."));
+      } else {
+        delete openWith;
+      }
+    }
+  }
+  if (content_ && content_->kind == kPinContentFileList && content_->fileURLs.size() > 1) {
+    add(t("打开全部所在目录"), [self] { if (self) self->openAllContainingFolders(); });
+  }
+  add(t("文字识别"), [self] { if (self) self->recognizePinnedImage(); });
+  if (!selectedOcrText().isEmpty()) {
+    add(t("复制所选文本"), [self] { if (self) self->textRecognition().copySelectedOcrText(); });
+    add(t("翻译所选文本"), [self] { if (self) self->textRecognition().translateSelectedOcrText(); });
+  }
+  if (!ocrSourceText().isEmpty()) {
+    add(t("复制全部文本"), [self] { if (self) self->textRecognition().copyAllOcrText(); });
   }
   add(t("保存图片..."), [self] { if (self) self->savePinnedImage(); });
   menu->addSeparator();

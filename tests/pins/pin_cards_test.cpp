@@ -41,3 +41,64 @@ TEST(PinCards, ColourCardShowsTheSwatchAndTheRowsOnItsBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+VexmoraPinContentData fileList(int n) {
+  VexmoraPinContentData content;
+  content.kind = kPinContentFileList;
+  for (int i = 0; i < n; ++i) {
+    content.fileURLs << QUrl::fromLocalFile(QStringLiteral("/home/user/file-%1.txt").arg(i));
+    content.fileSizes << (i == 0 ? kPinFileSizeFolder : 12345);
+  }
+  return content;
+}
+
+TEST(PinCards, FileListCardSizesFollowTheFileCountAndFitTheCaps) {
+  vex::test::ensureApplication();
+  const struct {
+    int files;
+    double scale;
+    QSize pixels;
+  } cases[] = {{1, 1, {760, 172}}, {100, 2, {1520, 13808}}, {256, 1, {760, 17512}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(renderFileListPinCard(fileList(c.files), c.scale).size(), c.pixels) << c.files;
+  }
+  // 200 files at scale 2: rounding up would pass the pixel cap; the card is
+  // still drawn, at the largest scale that fits.
+  const QImage big = renderFileListPinCard(fileList(200), 2);
+  ASSERT_FALSE(big.isNull());
+  EXPECT_LE(qint64(big.width()) * big.height(), 33554432);
+  EXPECT_GT(big.width(), 760);
+  EXPECT_TRUE(renderFileListPinCard(fileList(0), 1).isNull());
+  VexmoraPinContentData colour = fileList(1);
+  colour.kind = kPinContentColor;
+  EXPECT_TRUE(renderFileListPinCard(colour, 1).isNull());
+}
+
+TEST(PinCards, FileListCardDrawsTitleNamesAndDetailsOnItsBackground) {
+  vex::test::ensureApplication();
+  const QImage card = renderFileListPinCard(fileList(2), 1);
+  ASSERT_EQ(card.size(), QSize(760, 240));
+  EXPECT_EQ(card.pixelColor(5, 5).rgb(), QColor::fromRgbF(0.968f, 0.973f, 0.984f).rgb());
+  auto inkIn = [&](const QRect& r) {
+    int dark = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) dark += qGray(card.pixel(x, y)) < 120;
+    return dark;
+  };
+  EXPECT_GT(inkIn(QRect(28, 26, 120, 30)), 30);    // "2 个文件"
+  EXPECT_GT(inkIn(QRect(84, 106, 120, 20)), 20);   // the first name
+  EXPECT_GT(inkIn(QRect(84, 174, 120, 20)), 20);   // the second name
+  EXPECT_EQ(inkIn(QRect(300, 60, 400, 30)), 0);    // nothing right of the title
+}
+
+TEST(PinCards, FileSizesReadAsTheDesktopShowsThem) {
+  vex::test::ensureApplication();
+  EXPECT_EQ(fileSizeText(12345), QStringLiteral("12.3 kB"));
+  EXPECT_EQ(fileSizeText(2500000), QStringLiteral("2.5 MB"));
+  EXPECT_FALSE(fileSizeText(kPinFileSizeFolder).isEmpty());
+  EXPECT_NE(fileSizeText(kPinFileSizeFolder), fileSizeText(kPinFileSizeUnknown));
+}
+
+}  // namespace

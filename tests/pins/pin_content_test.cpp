@@ -38,6 +38,13 @@ TEST(ClassifyPinText, LimitsAndKinds) {
   unpaired.append(QChar(0xD800));
   EXPECT_FALSE(classifyPinText(unpaired, &reason));
   EXPECT_EQ(reason, kPinContentRejectNone);
+  // A NUL could be neither stored nor recorded: refused with its own reason.
+  for (const QString& withNul : {QStringLiteral("ab") + QChar(0) + QStringLiteral("c"), QString(QChar(0)),
+                                 QStringLiteral("#fff") + QChar(0)}) {
+    reason = kPinContentRejectNone;
+    EXPECT_FALSE(classifyPinText(withNul, &reason));
+    EXPECT_EQ(reason, kPinContentRejectNulCharacter);
+  }
 
   auto spaces = classifyPinText(QStringLiteral("   "));
   ASSERT_TRUE(spaces);
@@ -77,6 +84,8 @@ TEST(MakeFilePinContent, Limits) {
   const QString half = "/" + QString(524287, 'b');
   EXPECT_TRUE(makeFilePinContent({QUrl::fromLocalFile(half), QUrl::fromLocalFile(half)}));
   EXPECT_FALSE(makeFilePinContent({QUrl::fromLocalFile(half), QUrl::fromLocalFile(half + "c")}));
+  // A path with a NUL (from "%00" in a copied URL) is refused, not cut short.
+  EXPECT_FALSE(makeFilePinContent({QUrl(QStringLiteral("file:///tmp/a%00b"))}));
   // A path that went through a lossy decoding is refused, not stored.
   EXPECT_FALSE(makeFilePinContent({QUrl::fromLocalFile(QString("/tmp/a") + QChar(0xFFFD))}));
 }

@@ -16,3 +16,11 @@ vex_test(pins_file_image_previews_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_image_previews_test.cpp
   LIBS vex_pins_cards Qt6::Widgets
 )
+vex_test(pins_window_ocr_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_window_ocr_test.cpp
+  LIBS vex_pins_window vex_platform_defaults vex_app_text Qt6::Widgets
+  ENV display
+  TIMEOUT 600
+)
+# Tesseract's OpenMP workers spin while they wait; one thread leaves the other tests their cores.
+set_property(TEST pins_window_ocr_test APPEND PROPERTY ENVIRONMENT OMP_THREAD_LIMIT=1)

@@ -1,0 +1,218 @@
+// Pins from the capture toolbar and their recognised text, end to end on the
+// real vexmora binary (without a window manager and under openbox): the
+// toolbar's Pin clicked by XTest leaves the selection on the screen as a pin;
+// the pin's menu recognises its text, shows the result panel and copies the
+// whole text (read back by xclip); with automatic recognition a drag across
+// a word on the pin and Ctrl+C copy that word.
+
+#include "e2e/vexmora_e2e.h"
+#include "platform/user_defaults.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+namespace vex::test {
+namespace {
+
+constexpr char kLine[] = "Hello Vexmora";
+// Keysyms.
+constexpr uint32_t kDown = 0xff54, kReturn = 0xff0d, kControl = 0xffe3;
+// Rows of an image pin's menu above "文字识别" (OCR): "复制图片".
+constexpr int kRowsAboveOcr = 1;
+
+class PinToolbarOcr : public VexmoraE2eTest {
+ protected:
+  // A white screen with the line in black; returns false when the picture could not be made.
+  bool showTextPicture() {
+    const QString file = homePath() + QStringLiteral("/text.png");
+    QProcess tool;
+    tool.start(QStringLiteral(TEXT_PICTURE_TOOL),
+               {file, QString::number(screenRect().width()), QString::number(screenRect().height()),
+                QStringLiteral("360"), QStringLiteral("300"), QStringLiteral("44"), QString::fromLatin1(kLine)});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0) return false;
+    const QStringList ink = QString::fromLatin1(tool.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (ink.size() != 4) return false;
+    ink_ = QRect(ink[0].toInt(), ink[1].toInt(), ink[2].toInt(), ink[3].toInt());
+    return screen().setRootBackground(QImage(file));
+  }
+
+  bool showPlainBackground() {
+    QImage plain(screenRect().size(), QImage::Format_RGB32);
+    plain.fill(qRgb(90, 90, 96));
+    return screen().setRootBackground(plain);
+  }
+
+  // Selects `selection_` in a capture and clicks the toolbar's Pin; the capture closes.
+  void pinSelectionWithToolbar() {
+    ASSERT_TRUE(openCapture());
+    drag(selection_);
+    ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
+    bool closed = false;
+    // A click that lands before the toolbar is drawn is repeated; a second Pin cannot happen
+    // because the first one closes the capture.
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+      ASSERT_TRUE(clickToolbarAction("pin"));
+      closed = waitFor([&] { return captureWindows().empty(); }, 10000);
+    }
+    ASSERT_TRUE(closed) << "the capture stays open after Pin";
+  }
+
+  // The pin: the selection and its 10-pixel margin (the drag may end a pixel short).
+  bool isPin(const QRect& g) const {
+    const QRect pin = selection_.adjusted(-10, -10, 10, 10);
+    return std::abs(g.left() - pin.left()) <= 2 && std::abs(g.top() - pin.top()) <= 2 &&
+           std::abs(g.right() - pin.right()) <= 2 && std::abs(g.bottom() - pin.bottom()) <= 2;
+  }
+
+  bool darkInk(const QRect& rect) {
+    return fractionShown(rect, [](QPoint, QRgb c) { return qGray(c) < 80; }) > 0.08;
+  }
+
+  // Right-clicks the pin and picks the menu's row by keys (rows counted from 1).
+  void pickPinMenuRow(int row) {
+    const QPoint at = selection_.topLeft() + QPoint(20, 20);
+    std::optional<MappedWindow> menu;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      screen().click(at, 3);
+      menu = waitForResidentWindow(
+          [&](const MappedWindow& w) {
+            return (w.geometry.topLeft() - at).manhattanLength() <= 4 && !isPin(w.geometry) &&
+                   w.geometry.height() > 60;
+          },
+          10000);
+    }
+    ASSERT_TRUE(menu.has_value()) << "the pin's menu does not open";
+    // Drawn: its first row is no longer the desktop or the pin.
+    const QRect firstRow(menu->geometry.topLeft() + QPoint(30, 8), QSize(20, 6));
+    ASSERT_TRUE(waitFor([&] { return fractionShown(firstRow, [](QPoint, QRgb c) { return qGray(c) > 150; }) > 0.5; },
+                        10000));
+    for (int i = 0; i < row; ++i) tapKey(kDown);
+    tapKey(kReturn);
+    const uint32_t id = menu->id;
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(id); }, 10000)) << "the menu stays open";
+  }
+
+  bool searchTextWritten() {
+    QDirIterator it(historyFolder(), {QStringLiteral("*.search")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Vexmora")) return true;
+    }
+    return false;
+  }
+
+  const QRect selection_{QPoint(300, 220), QSize(420, 130)};
+  QRect ink_;
+};
+
+TEST_P(PinToolbarOcr, TheToolbarsPinLeavesTheSelectionOnTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
+  ASSERT_TRUE(showPlainBackground());
+  // Only the pin shows the picture now, where it was captured.
+  const QRect inside(selection_.center() - QPoint(60, 30), QSize(120, 60));
+  EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(inside); }, 15000)) << "no pin with the selected pixels";
+  EXPECT_TRUE(pictureShownUndimmed(QRect(selection_.topLeft() + QPoint(2, 2), QSize(12, 12))));
+  EXPECT_FALSE(pictureShownUndimmed(QRect(selection_.topLeft() - QPoint(60, 60), QSize(20, 20))));
+}
+
+TEST_P(PinToolbarOcr, ThePinsMenuRecognisesItsTextAndCopiesIt) {
+  ASSERT_TRUE(showTextPicture());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
+  ASSERT_TRUE(showPlainBackground());
+  ASSERT_TRUE(waitFor([&] { return darkInk(ink_); }, 15000)) << "the pinned text is not on the screen";
+
+  ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(kRowsAboveOcr + 1));
+  // The result panel, dark, shows beside the pin.
+  const auto panel = waitForResidentWindow(
+      [&](const MappedWindow& w) {
+        return !isPin(w.geometry) && w.geometry.width() >= 200 &&
+               fractionShown(w.geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.3;
+      },
+      15000);
+  ASSERT_TRUE(panel.has_value()) << "no result panel";
+  ASSERT_TRUE(waitFor([&] { return searchTextWritten(); }, 60000)) << "the recognised text did not arrive";
+
+  // The menu now has "复制全部文本" (Copy All Text) right below "文字识别".
+  ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(kRowsAboveOcr + 2));
+  EXPECT_TRUE(waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")).trimmed() == kLine; }, 10000))
+      << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
+}
+
+TEST_P(PinToolbarOcr, WithAutomaticRecognitionADragOnThePinCopiesAWord) {
+  ASSERT_TRUE(platform::UserDefaults(environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
+                                     QStringLiteral("/com.vexmora.Vexmora/defaults.plist"))
+                  .setBool(QStringLiteral("AutoPinOcrEnabled"), true));
+  ASSERT_TRUE(showTextPicture());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
+  ASSERT_TRUE(showPlainBackground());
+  ASSERT_TRUE(waitFor([&] { return darkInk(ink_); }, 15000)) << "the pinned text is not on the screen";
+  ASSERT_TRUE(waitFor([&] { return searchTextWritten(); }, 60000)) << "no automatic recognition";
+  // No panel: the pin is the resident's only window.
+  for (const MappedWindow& w : residentWindows()) EXPECT_TRUE(isPin(w.geometry)) << w.geometry.x() << ',' << w.geometry.y();
+
+  // Across "Hello" (the first five of thirteen characters), then Ctrl+C.
+  const int y = ink_.center().y();
+  const QRect across(QPoint(ink_.left() + 6, y), QPoint(ink_.left() + ink_.width() * 4 / 13, y));
+  drag(across);
+  bool copied = false;
+  for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+    tapKey('c', {kControl});
+    copied = waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == "Hello"; }, 5000);
+  }
+  EXPECT_TRUE(copied) << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
+  // The drag selected text; it did not move the pin.
+  EXPECT_TRUE(darkInk(ink_));
+}
+
+TEST_P(PinToolbarOcr, ThePinHotKeyPinsCopiedFilesAsAFileListCard) {
+  ASSERT_TRUE(showPlainBackground());
+  const QString file = homePath() + QStringLiteral("/notes.txt");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("some notes\n");
+  }
+  QProcess owner;
+  owner.setProcessEnvironment(environment());
+  owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                        QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                        QStringLiteral("text/uri-list"), QStringLiteral("-i")});
+  ASSERT_TRUE(owner.waitForStarted(5000));
+  owner.write(QUrl::fromLocalFile(file).toEncoded() + "\r\n");
+  owner.closeWriteChannel();
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // The hot keys are registered once a capture opens by its key; Esc closes it.
+  ASSERT_TRUE(openCapture());
+  for (int attempt = 0; attempt < 5 && !captureWindows().empty(); ++attempt) {
+    tapKey(0xff1b);
+    waitFor([&] { return captureWindows().empty(); }, 3000);
+  }
+  ASSERT_TRUE(captureWindows().empty());
+  screen().movePointer(200, 200);
+  tapKey('v', {0xffeb, 0xffe1});  // Super+Shift+V
+  // One file: a 760 x 172 card centred on the screen, on its light background, with its title in dark ink.
+  const QRect card(QPoint((screenRect().width() - 760) / 2, (screenRect().height() - 172) / 2), QSize(760, 172));
+  const QRect blank(card.topLeft() + QPoint(420, 8), QSize(300, 14));
+  auto background = [](QPoint, QRgb c) {
+    return std::abs(qRed(c) - 247) <= 2 && std::abs(qGreen(c) - 248) <= 2 && std::abs(qBlue(c) - 251) <= 2;
+  };
+  EXPECT_TRUE(waitFor([&] { return fractionShown(blank, background) > 0.95; }, 15000)) << "no file-list card";
+  EXPECT_GT(fractionShown(QRect(card.topLeft() + QPoint(28, 26), QSize(110, 30)),
+                          [](QPoint, QRgb c) { return qGray(c) < 120; }),
+            0.05)
+      << "no title on the card";
+  owner.kill();
+  owner.waitForFinished(2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PinToolbarOcr, kAllWindowManagers, windowManagerName);
+
+}  // namespace
+}  // namespace vex::test
