@@ -76,6 +76,7 @@ OverlayCollaborators keepingOverlayCollaborators() {
   none.textEditor = nullptr;
   none.annotations = nullptr;
   none.textRecognition = nullptr;
+  none.scrollingCapture = nullptr;
   return none;
 }
 
@@ -90,6 +91,7 @@ void setOverlayCollaborators(const OverlayCollaborators& c) {
   if (c.textEditor) current.textEditor = c.textEditor;
   if (c.annotations) current.annotations = c.annotations;
   if (c.textRecognition) current.textRecognition = c.textRecognition;
+  if (c.scrollingCapture) current.scrollingCapture = c.scrollingCapture;
 }
 
 OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage& preparedSnapshot) {
