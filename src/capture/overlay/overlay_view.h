@@ -106,6 +106,8 @@ class OverlayView final : public QWidget {
   void longEditingScrollerChanged(int sliderAction);
   // A capture edited inside its pin shows no selection chrome of its own.
   void hideSelectionChromeLayers();
+  // The timed capture's final grab: the chrome leaves the screen and comes back.
+  void showSelectionChromeLayers();
 
   // Draws the annotations and the item being drawn, shifted by the canvas's origin.
   void drawAnnotationPreviewInContext(QPainter& painter, QPointF offset);
