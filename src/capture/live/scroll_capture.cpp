@@ -190,14 +190,6 @@ double backingScaleOf(const OverlayWindow* window) {
   return scale > 0 ? scale : 1;
 }
 
-// The capture window lets the pointer and the wheel through to the window below.
-void setWindowTransparentForInput(OverlayWindow* window, bool transparent) {
-  if (!window) return;
-  if (QWindow* handle = window->windowHandle()) {
-    handle->setFlag(Qt::WindowTransparentForInput, transparent);
-  }
-}
-
 bool postAutomaticScroll(OverlayView& view, LongCaptureSession& session) {
   const auto& live = view.state().live;
   const int64_t notches = session.planner.nextNotches();
@@ -246,10 +238,8 @@ bool copyAsPremultipliedRGBA(const QImage& frame, uint8_t* out) {
 }
 
 QImage grabLiveRegion(OverlayView& view) {
-  OverlayWindow* window = view.parentWindow();
-  const QRectF region = view.state().live.liveCaptureRect;
-  if (!window) return {};
-  return captureRegionBelowWindow(uint64_t(window->winId()), region);
+  // The region is cut out of the capture window: a plain grab shows the target.
+  return captureLiveRegionFrame(view.state().live.liveCaptureRect);
 }
 
 void deliverLongImage(OverlayView& view, const QImage& image);
@@ -305,19 +295,19 @@ void startLongCapture(OverlayView& view) {
   } else {
     c.toolbar->closeToolbar(*window);
   }
-  // The target application takes the keys (list paging) and the Esc hot key fires.
-  if (QWidget::keyboardGrabber() == &view) view.releaseKeyboard();
-  setWindowTransparentForInput(window, true);
+  // The region is cut out of the window: the desktop shows there and takes the
+  // pointer and the wheel; the keyboard goes to the target (list paging) and
+  // the Esc hot key fires.
+  window->setLiveRegion(region);
   view.refreshSelectionOverlay();
   if (mode != LongCaptureSubMode::Automatic) c.capturePanel->showCapturePanel(*window);
 
   session.startMonitoring(mode != LongCaptureSubMode::Automatic);
   // A capture closed while it runs (its window may wait for reuse) lets go of Esc and the wheel.
   QObject::disconnect(window, &OverlayWindow::captureWindowWillClose, &session, nullptr);
-  QObject::connect(window, &OverlayWindow::captureWindowWillClose, &session, [s = &session](OverlayWindow* w) {
+  QObject::connect(window, &OverlayWindow::captureWindowWillClose, &session, [s = &session] {
     s->timer_.stop();
     s->stopMonitoring();
-    setWindowTransparentForInput(w, false);
   });
 
   QPointer<OverlayView> guard(&view);
@@ -371,7 +361,6 @@ void captureLongFrame(OverlayView& view) {
 
   QPointer<OverlayView> guard(&view);
   const QImage frame = grabLiveRegion(view);
-  // The grab runs the event loop briefly: the capture may have ended meanwhile.
   if (!guard || !live.longCaptureActive) return;
   LongFrameOutcome outcome = LongFrameOutcome::GrabFailed;
   if (!frame.isNull()) {
@@ -445,8 +434,7 @@ void finishLongCapture(OverlayView& view) {
   live.longCaptureActive = false;
   live.longCaptureTargetProcessIdentifier = 0;
   live.longCaptureFailures = 0;
-  OverlayWindow* window = view.parentWindow();
-  setWindowTransparentForInput(window, false);
+  if (OverlayWindow* window = view.parentWindow()) window->clearLiveRegion();
   r.stitcher.reset();
   deliverLongImage(view, image);
   if (guard) session->finishing = false;
