@@ -4,6 +4,7 @@
 #include "main/app_delegate.h"
 
 #include "main/app_delegate_capture.h"
+#include "main/app_delegate_scroll_capture.h"
 
 #include "app/feedback_message.h"
 #include "app/hotkey_registrar.h"
@@ -192,6 +193,8 @@ void AppDelegate::installShellParts() {
   services_.shell.trayVersionItem = [p]() -> QAction* { return p->tray->actionWithTag(kTrayTagVersion); };
 
   p->hotkeys = platform::createGlobalHotkeys();
+  installScrollingCaptureEscHotkey(p->hotkeys.get());
+  services_.commands.endScrollingCapture = [] { endScrollingCaptureFromHotkey(); };
   HotkeyRegistrarHooks hooks;
   hooks.showFeedbackOnMainScreen = [this](const QString& text) { showClipboardFeedback(text, nullptr); };
   hooks.updateRectShortcutMenuItem = [p](uint32_t key, uint32_t mods) { p->tray->updateRectShortcutMenuItem(key, mods); };
@@ -229,6 +232,7 @@ void AppDelegate::releaseShellParts() {
   // What the delegate registered goes first, while its parts still exist.
   if (services_.shell.unregisterGlobalHotkeys) services_.shell.unregisterGlobalHotkeys();
   unregisterModeHotkeys();
+  installScrollingCaptureEscHotkey(nullptr);
   services_.shell = {};
   statusItemReady_ = false;
   delete shellParts_.data();

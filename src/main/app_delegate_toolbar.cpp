@@ -6,7 +6,9 @@
 #include "main/app_delegate.h"
 #include "main/app_delegate_desktop_tools.h"
 #include "main/app_delegate_pins.h"
+#include "main/app_delegate_scroll_capture.h"
 #include "app/shell_services.h"
+#include "capture/live/scroll_capture.h"
 #include "capture/overlay/overlay_window.h"
 #include "ocr/capture/capture_text_recognition.h"
 #include "toolbar/capture_toolbar_controller.h"
@@ -23,7 +25,9 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
   setDesktopToolPinHandOff(services.pins);
   // One object serves the toolbar's "ocr"/"translate" and the capture view's text selection.
   services.recognition = ocr::makeCaptureTextRecognitionTools();
+  services.live = withScrollingCapture(services.live);
   toolbar::installCaptureToolbar(std::move(services));
+  capture::installScrollingCaptureInput();
   capture::setCaptureShortcutStore(&standardShortcutStore());
 }
 

@@ -135,6 +135,8 @@ class CaptureOutputController final : public capture::CaptureOutput {
  public:
   explicit CaptureOutputController(std::shared_ptr<CaptureToolbarController> toolbar);
   void completeAutomationOutput(capture::OverlayView& view) override;
+  void deliverLongCapture(capture::OverlayView& view, const QImage& image, int64_t output,
+                          std::function<void(bool)> done) override;
 
  private:
   std::shared_ptr<CaptureToolbarController> toolbar_;

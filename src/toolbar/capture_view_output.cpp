@@ -9,6 +9,7 @@
 #include "capture/overlay/mode_indicator_window.h"
 #include "capture/overlay/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"
 #include "history/capture_history.h"
 #include "toolbar/toolbar_window.h"
@@ -23,7 +24,10 @@ using capture::OverlayWindow;
 
 namespace {
 
-capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureToolbarController& toolbar) {
+// A long image not yet in the editor (an automated scrolling capture) is
+// passed in; in the long-image editor the view's own image is the document.
+capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureToolbarController& toolbar,
+                                                    const QImage& pendingLongImage = QImage()) {
   OverlayWindow* window = view.parentWindow();
   if (!window) return nullptr;
   const auto& s = view.state();
@@ -70,6 +74,26 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
     viewport.scale = s.whiteboard.scale;
     viewport.offset = {s.whiteboard.viewportOffset.x(), s.whiteboard.viewportOffset.y()};
     inputs.whiteboard = viewport;
+  }
+  if (s.live.longEditingActive && !view.resources().longEditingImage.isNull()) {
+    capture::LongEditingInputs longEditing;
+    longEditing.image = view.resources().longEditingImage;
+    longEditing.pixelsPerPoint = s.live.longEditingPixelsPerPoint;
+    longEditing.scrollOffset = s.live.longEditingScrollOffset;
+    longEditing.documentSize = s.live.longEditingDocumentSize;
+    longEditing.horizontal = s.live.longScrollHorizontal;
+    inputs.longEditing = longEditing;
+  } else if (!pendingLongImage.isNull()) {
+    // The whole image over the selection, at the selection's pixel density across the scroll axis.
+    const QSizeF selection = ws.selectedRect.size();
+    capture::LongEditingInputs longEditing;
+    longEditing.image = pendingLongImage;
+    longEditing.horizontal = s.live.longScrollHorizontal;
+    const double extent = longEditing.horizontal ? selection.height() : selection.width();
+    const double pixels = longEditing.horizontal ? pendingLongImage.height() : pendingLongImage.width();
+    longEditing.pixelsPerPoint = extent >= 1 ? pixels / extent : 1.0;
+    longEditing.documentSize = QSizeF(pendingLongImage.size()) / longEditing.pixelsPerPoint;
+    inputs.longEditing = longEditing;
   }
   inputs.editingPinnedArtifact = s.pinned.editingPinnedArtifact;
   inputs.editableOriginalCaptureMode = s.pinned.editableOriginalCaptureMode;
@@ -176,6 +200,47 @@ CaptureOutputController::CaptureOutputController(std::shared_ptr<CaptureToolbarC
 
 void CaptureOutputController::completeAutomationOutput(OverlayView& view) {
   capture::completeAutomationOutput(toolbar_->outputState(view), toolbar_->outputHooks(view));
+}
+
+void CaptureOutputController::deliverLongCapture(OverlayView& view, const QImage& image, int64_t output,
+                                                 std::function<void(bool)> done) {
+  const auto finish = [done](bool delivered) {
+    if (done) done(delivered);
+  };
+  capture::CaptureOutputState state = toolbar_->outputState(view);
+  state.automationOutput = output;
+  state.pinFrame = view.state().live.liveCaptureRect;
+  capture::CaptureOutputHooks hooks = toolbar_->outputHooks(view);
+  QPointer<OverlayView> weakView(&view);
+  auto toolbar = toolbar_;
+  hooks.createFinalArtifact = [toolbar, weakView, image]() -> capture::ArtifactPointer {
+    return weakView ? createFinalArtifactForView(*weakView, *toolbar, image) : nullptr;
+  };
+  switch (output) {
+    case 1:
+    case 2: {
+      const bool delivered = output == 1 ? capture::copyToClipboard(state, hooks) : capture::saveToFile(state, hooks);
+      if (delivered) capture::closeAllOverlayWindows();
+      finish(delivered);
+      return;
+    }
+    case 3: finish(capture::generatePinAndClose(state, hooks)); return;
+    case 4: {
+      const capture::ArtifactPointer artifact = hooks.createFinalArtifact();
+      if (!artifact || !hooks.submitToHistory) {
+        finish(false);
+        return;
+      }
+      const bool accepted = hooks.submitToHistory(artifact, QString::fromUtf8(capture::kImageTypeLabel),
+                                                  [finish](bool written) {
+                                                    if (written) capture::closeAllOverlayWindows();
+                                                    finish(written);
+                                                  });
+      if (!accepted) finish(false);
+      return;
+    }
+    default: finish(false); return;
+  }
 }
 
 std::shared_ptr<CaptureToolbarController> installCaptureToolbar(CaptureToolbarServices services) {

@@ -151,6 +151,21 @@ QImage captureScreenRect(const QRectF& screenRect) {
   return *image;
 }
 
+QImage captureLiveRegionFrame(const QRectF& screenRect) {
+  if (!usableRect(screenRect)) return {};
+  auto content = shareableContentWithCache();
+  if (!content) return {};
+  auto pixels = rootPixelRectForScreenRect(*content, screenRect);
+  if (!pixels) return {};
+  vex::platform::ScreenGrabError error;
+  auto image = grabber().grabRootRect(*pixels, &error);
+  if (!image) {
+    vex::platform::logLine("live frame grab of " + rectText(screenRect) + " failed: " + error.message.toStdString());
+    return {};
+  }
+  return *image;
+}
+
 ImageWithHeadroom restoreHDRPresetMetadata(const ImageWithHeadroom& image) {
   if (!imageIsHDR(image.image)) {
     vex::platform::logLine("HDR screenshot preset has no HDR color space");

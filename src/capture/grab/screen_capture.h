@@ -81,6 +81,12 @@ ImageWithHeadroom restoreHDRPresetMetadata(const ImageWithHeadroom& image);
 // grabbed and the window's shape is put back. Window 0 grabs the screen as is.
 QImage captureRegionBelowWindow(uint64_t windowId, const QRectF& screenRect);
 
+// A frame of a live capture: a plain grab of the root window over the
+// rectangle, nothing hidden and nothing logged on success (a live region is cut
+// out of the capture window's shape, so the grab shows the desktop there).
+// Main thread or any one thread at a time; null on failure.
+QImage captureLiveRegionFrame(const QRectF& screenRect);
+
 // The grab buffers of screen-sized captures are kept idle for the next capture
 // (one per screen); this (re)starts the wait after which they are freed.
 // Main thread only.

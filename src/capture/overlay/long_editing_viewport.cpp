@@ -54,9 +54,52 @@ QPointF longEditingOffsetAfterWheel(QPointF offset, double delta, bool horizonta
   if (horizontal) {
     offset.setX(clampAxis(offset.x() - delta, documentSize.width(), selectionSize.width()));
   } else {
-    offset.setY(clampAxis(offset.y() - delta, documentSize.height(), selectionSize.height()));
+    // Offsets grow upwards: turning the wheel up shows what lies above.
+    offset.setY(clampAxis(offset.y() + delta, documentSize.height(), selectionSize.height()));
   }
   return offset;
+}
+
+QPointF longEditingInitialOffset(QSizeF documentSize, QSizeF selectionSize, bool horizontal) {
+  if (horizontal) return {};
+  return {0, longEditingScrollRange(documentSize, selectionSize, false)};
+}
+
+double longEditingScrollRange(QSizeF documentSize, QSizeF selectionSize, bool horizontal) {
+  const double document = horizontal ? documentSize.width() : documentSize.height();
+  const double selection = horizontal ? selectionSize.width() : selectionSize.height();
+  if (!positive(document) || !std::isfinite(selection)) return 0;
+  return std::max(0.0, document - std::max(0.0, selection));
+}
+
+LongEditingScrollerState longEditingScrollerState(QPointF offset, QSizeF documentSize, QSizeF selectionSize,
+                                                  bool horizontal) {
+  LongEditingScrollerState s;
+  const double document = horizontal ? documentSize.width() : documentSize.height();
+  const double selection = horizontal ? selectionSize.width() : selectionSize.height();
+  const double m = longEditingScrollRange(documentSize, selectionSize, horizontal);
+  s.knobProportion = positive(document) ? std::min(1.0, std::max(0.0, selection) / document) : 1.0;
+  if (!(m > 0)) return s;
+  s.enabled = true;
+  const double along = horizontal ? offset.x() : m - offset.y();
+  s.value = std::clamp(along / m, 0.0, 1.0);
+  return s;
+}
+
+QPointF longEditingOffsetForScroller(QPointF offset, LongEditingScrollerPart part, double value,
+                                     QSizeF documentSize, QSizeF selectionSize, bool horizontal) {
+  const double m = longEditingScrollRange(documentSize, selectionSize, horizontal);
+  const double page = 0.85 * (horizontal ? selectionSize.width() : selectionSize.height());
+  // Positions measured from the document's start (top or left).
+  double along = horizontal ? offset.x() : m - offset.y();
+  switch (part) {
+    case LongEditingScrollerPart::PageTowardsStart: along -= page; break;
+    case LongEditingScrollerPart::PageTowardsEnd: along += page; break;
+    case LongEditingScrollerPart::Knob: along = m * (std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0); break;
+  }
+  along = std::clamp(std::isfinite(along) ? along : 0.0, 0.0, m);
+  if (horizontal) offset.setX(along); else offset.setY(m - along);
+  return clampLongEditingOffset(offset, documentSize, selectionSize);
 }
 
 int screenIndexContainingPoint(const std::vector<QRectF>& screenFrames, QPointF point) {

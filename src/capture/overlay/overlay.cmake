@@ -14,6 +14,7 @@ vex_library(vex_capture_overlay
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/overlay_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_window_keys.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_window_live_region.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_lifecycle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input.cpp
@@ -33,6 +34,7 @@ vex_library(vex_capture_overlay
   LIBS
     vex_capture_overlay_state
     vex_platform_window_stacking
+    vex_platform_live_region
     vex_capture_stitcher
     vex_capture_artifact
     vex_capture_selection

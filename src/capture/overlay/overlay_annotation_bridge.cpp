@@ -320,7 +320,9 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   }
   QPointF longEditingScrollOffset() const override { return view_ ? view_->state().live.longEditingScrollOffset : QPointF(); }
   void setLongEditingScrollOffset(QPointF offset) override {
-    if (view_) view_->state().live.longEditingScrollOffset = offset;
+    if (!view_) return;
+    view_->state().live.longEditingScrollOffset = offset;
+    view_->updateLongEditingViewport();
   }
   QSizeF longEditingDocumentSize() const override { return view_ ? view_->state().live.longEditingDocumentSize : QSizeF(); }
 

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QKeyEvent;
@@ -70,6 +71,13 @@ class CaptureOutput {
  public:
   virtual ~CaptureOutput() = default;
   virtual void completeAutomationOutput(OverlayView&) {}
+  // A finished scrolling capture's long image sent to an AutomationOutput
+  // (1 copy, 2 save, 3 pin, 4 history); `done` reports whether it arrived
+  // (the history answers later). On success the capture windows close.
+  virtual void deliverLongCapture(OverlayView&, const QImage& image, int64_t output, std::function<void(bool)> done) {
+    (void)image; (void)output;
+    if (done) done(false);
+  }
 };
 
 // Highlighting the window or interface element under the pointer.
@@ -223,6 +231,17 @@ class CaptureTextRecognition {
   }
 };
 
+// The wheel of a scrolling capture that waits for the user's first scroll.
+class ScrollingCaptureInput {
+ public:
+  virtual ~ScrollingCaptureInput() = default;
+  // Deltas in the wheel's sign (negative turns towards the end). True when taken.
+  virtual bool handleManualWheel(OverlayView&, double deltaX, double deltaY) {
+    (void)deltaX; (void)deltaY;
+    return false;
+  }
+};
+
 struct OverlayCollaborators {
   std::shared_ptr<CaptureToolbar> toolbar = std::make_shared<CaptureToolbar>();
   std::shared_ptr<CaptureOutput> output = std::make_shared<CaptureOutput>();
@@ -233,6 +252,7 @@ struct OverlayCollaborators {
   std::shared_ptr<InlineTextEditor> textEditor = std::make_shared<InlineTextEditor>();
   std::shared_ptr<AnnotationInteraction> annotations = std::make_shared<AnnotationInteraction>();
   std::shared_ptr<CaptureTextRecognition> textRecognition = std::make_shared<CaptureTextRecognition>();
+  std::shared_ptr<ScrollingCaptureInput> scrollingCapture = std::make_shared<ScrollingCaptureInput>();
 };
 
 OverlayCollaborators& overlayCollaborators();

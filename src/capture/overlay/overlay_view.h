@@ -99,8 +99,15 @@ class OverlayView final : public QWidget {
   void updateLongEditingViewport();
   void applyLongEditingScrollOffset(QPointF offset);
   void scrollLongEditingViewportWithEvent(const QWheelEvent& event);
+  // The scroller along the viewport's right edge (bottom edge for horizontal
+  // captures); hidden when the whole document fits.
+  void updateLongEditingScroller();
+  // A press or drag on the scroller (QAbstractSlider::SliderAction).
+  void longEditingScrollerChanged(int sliderAction);
   // A capture edited inside its pin shows no selection chrome of its own.
   void hideSelectionChromeLayers();
+  // The timed capture's final grab: the chrome leaves the screen and comes back.
+  void showSelectionChromeLayers();
 
   // Draws the annotations and the item being drawn, shifted by the canvas's origin.
   void drawAnnotationPreviewInContext(QPainter& painter, QPointF offset);

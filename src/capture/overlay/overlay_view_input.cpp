@@ -524,6 +524,12 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   if (state_.live.gifCaptureActive) return;
   if (window.currentMode == kModeLong && !state_.live.longEditingActive) {
     resetCornerScrollState();
+    // A manual capture starts with the first forward turn over the selection.
+    const QPointF turn = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta());
+    if (!state_.live.longCaptureActive && window.selectedRect.contains(p) &&
+        c.scrollingCapture->handleManualWheel(*this, turn.x(), turn.y())) {
+      return;
+    }
     event->ignore();
     return;
   }

@@ -9,7 +9,11 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace vex::capture {
 
@@ -17,6 +21,10 @@ namespace {
 
 // A wheel notch scrolls as many lines as the desktop asks for; a line is this many points.
 constexpr double kWheelLinePoints = 16.0;
+// The scroller's value runs over this many steps from the document's start to its end.
+constexpr int kScrollerSteps = 10000;
+// Thickness of the scroller when the style names none.
+constexpr int kScrollerFallbackThickness = 14;
 
 }  // namespace
 
@@ -63,7 +71,10 @@ bool OverlayView::beginLongImageEditing(const QImage& image) {
   live.longEditingDocumentSize = longEditingDocumentSize(QSizeF(image.size()), ppp,
                                                          state_.pinned.pinnedEditingLogicalSize,
                                                          state_.pinned.editingPinnedArtifact);
-  live.longEditingScrollOffset = QPointF();
+  // A vertical image opens at its top; offsets grow upwards from the bottom.
+  live.longEditingScrollOffset =
+      longEditingInitialOffset(live.longEditingDocumentSize, parentWindow_->state().selectedRect.size(),
+                               live.longScrollHorizontal);
   live.longEditingActive = true;
 
   updateLongEditingViewport();
@@ -77,7 +88,75 @@ void OverlayView::updateLongEditingViewport() {
   const auto& live = state_.live;
   if (!live.longEditingActive || resources_.longEditingImage.isNull() || live.longEditingDocumentSize.isEmpty()) return;
   if (resources_.snapshotHostView) resources_.snapshotHostView->update();
+  updateLongEditingScroller();
   if (annotationCanvas_) annotationCanvas_->setNeedsDisplay(true);
+}
+
+void OverlayView::updateLongEditingScroller() {
+  auto* bar = qobject_cast<QScrollBar*>(resources_.longEditingScroller.data());
+  const auto& live = state_.live;
+  if (state_.pinned.editingPinnedArtifact) {
+    // Inside its pin the document has the pin's size: nothing to scroll.
+    if (bar) bar->deleteLater();
+    resources_.longEditingScroller = nullptr;
+    return;
+  }
+  const QRectF selection = parentWindow_ ? parentWindow_->state().selectedRect : QRectF();
+  if (!live.longEditingActive || !selectionIsUsable(selection)) {
+    if (bar) bar->hide();
+    return;
+  }
+  const bool horizontal = live.longScrollHorizontal;
+  if (!bar) {
+    bar = new QScrollBar(horizontal ? Qt::Horizontal : Qt::Vertical, this);
+    bar->setObjectName(QStringLiteral("longEditingScroller"));
+    bar->setRange(0, kScrollerSteps);
+    bar->setFocusPolicy(Qt::NoFocus);
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) { longEditingScrollerChanged(action); });
+    resources_.longEditingScroller = bar;
+  }
+  bar->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
+  int thickness = bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+  if (thickness <= 0) thickness = kScrollerFallbackThickness;
+  const QRect edge = widgetRectForViewRect(selection).toAlignedRect();
+  bar->setGeometry(horizontal ? QRect(edge.left(), edge.bottom() + 1 - thickness, edge.width(), thickness)
+                              : QRect(edge.right() + 1 - thickness, edge.top(), thickness, edge.height()));
+  const LongEditingScrollerState s =
+      longEditingScrollerState(live.longEditingScrollOffset, live.longEditingDocumentSize, selection.size(), horizontal);
+  if (!s.enabled) {
+    bar->setEnabled(false);
+    bar->hide();
+    return;
+  }
+  const QSignalBlocker block(bar);
+  // The page step sets the knob's share of the track.
+  const double share = std::clamp(s.knobProportion, 0.0, 0.999);
+  bar->setPageStep(std::max(1, int(std::lround(kScrollerSteps * share / (1.0 - share)))));
+  bar->setValue(int(std::lround(s.value * kScrollerSteps)));
+  bar->setEnabled(true);
+  bar->show();
+  bar->raise();
+}
+
+void OverlayView::longEditingScrollerChanged(int sliderAction) {
+  auto* bar = qobject_cast<QScrollBar*>(resources_.longEditingScroller.data());
+  const auto& live = state_.live;
+  if (!bar || !live.longEditingActive || !parentWindow_) return;
+  overlayCollaborators().textEditor->commitTextEditor(*this);
+  LongEditingScrollerPart part = LongEditingScrollerPart::Knob;
+  if (sliderAction == QAbstractSlider::SliderPageStepSub) part = LongEditingScrollerPart::PageTowardsStart;
+  if (sliderAction == QAbstractSlider::SliderPageStepAdd) part = LongEditingScrollerPart::PageTowardsEnd;
+  const double value = double(bar->sliderPosition()) / kScrollerSteps;
+  applyLongEditingScrollOffset(longEditingOffsetForScroller(live.longEditingScrollOffset, part, value,
+                                                            live.longEditingDocumentSize,
+                                                            parentWindow_->state().selectedRect.size(),
+                                                            live.longScrollHorizontal));
+  // The slider goes where the offset went, not where the press alone would put it.
+  const LongEditingScrollerState s = longEditingScrollerState(
+      live.longEditingScrollOffset, live.longEditingDocumentSize, parentWindow_->state().selectedRect.size(),
+      live.longScrollHorizontal);
+  const QSignalBlocker block(bar);
+  bar->setSliderPosition(int(std::lround(s.value * kScrollerSteps)));
 }
 
 void OverlayView::applyLongEditingScrollOffset(QPointF offset) {
@@ -85,7 +164,10 @@ void OverlayView::applyLongEditingScrollOffset(QPointF offset) {
   if (!live.longEditingActive || !parentWindow_) return;
   const QPointF clamped =
       clampLongEditingOffset(offset, live.longEditingDocumentSize, parentWindow_->state().selectedRect.size());
-  if (clamped == live.longEditingScrollOffset) return;
+  if (clamped == live.longEditingScrollOffset) {
+    updateLongEditingScroller();
+    return;
+  }
   const QPointF moveBy = live.longEditingScrollOffset - clamped;
   live.longEditingScrollOffset = clamped;
   // The annotations sit on the image: they travel with it.

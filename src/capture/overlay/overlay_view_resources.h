@@ -46,6 +46,7 @@ struct OverlayViewResources {
   QImage longEditingImage;
   QImage whiteboardSourceImage;  // the frozen region a whiteboard was made from
   QPointer<QWidget> snapshotHostView;  // shows the long image being edited, below the chrome
+  QPointer<QWidget> longEditingScroller;  // a QScrollBar beside the viewport
   PinEditingHost* originatingPin = nullptr;
   QPointer<QObject> originatingPinObject;  // guards originatingPin
 

@@ -32,6 +32,7 @@ void releaseLongCaptureResources(OverlayView& view) {
   live.longCaptureTargetProcessIdentifier = 0;
   live.longEditingActive = false;
   resources.longEditingImage = QImage();
+  if (resources.longEditingScroller) resources.longEditingScroller->hide();
   live.longEditingDocumentSize = {};
   live.longEditingScrollOffset = {};
   live.longEditingPixelsPerPoint = 0;

@@ -76,6 +76,7 @@ OverlayCollaborators keepingOverlayCollaborators() {
   none.textEditor = nullptr;
   none.annotations = nullptr;
   none.textRecognition = nullptr;
+  none.scrollingCapture = nullptr;
   return none;
 }
 
@@ -90,6 +91,7 @@ void setOverlayCollaborators(const OverlayCollaborators& c) {
   if (c.textEditor) current.textEditor = c.textEditor;
   if (c.annotations) current.annotations = c.annotations;
   if (c.textRecognition) current.textRecognition = c.textRecognition;
+  if (c.scrollingCapture) current.scrollingCapture = c.scrollingCapture;
 }
 
 OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage& preparedSnapshot) {
@@ -102,6 +104,11 @@ OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage
       platform::logLine(QStringLiteral("无法在遮罩上屏前创建冻结快照: screen=%1").arg(rectText(frame)).toStdString());
       return nullptr;
     }
+  } else if (mode == kModeLong || mode == kModeGif || mode == kModeDelay) {
+    // The live modes show a dimmed picture of the desktop around the live
+    // region (without a compositor there is nothing else to show): a grab
+    // taken now. Without one the capture still runs.
+    snapshot = preparedSnapshot.isNull() ? captureScreenRect(frame) : preparedSnapshot;
   }
   OverlayWindow* window = takeSpareWindow(screen);
   if (window) {
@@ -151,6 +158,7 @@ void OverlayWindow::prepareForReuse(const QRectF& frameInScreenPoints) {
   }
   state_ = OverlayWindowState();
   snapshot_ = QImage();
+  liveRegionActive_ = false;
   frameInScreenPoints_ = frameInScreenPoints;
   if (screen_) setGeometry(screen_->geometry());
   closed_ = false;
@@ -208,6 +216,12 @@ std::vector<OverlayWindow*> OverlayWindow::openWindows() {
 void OverlayWindow::setDesktopSnapshot(const QImage& image) {
   if (image.cacheKey() == snapshot_.cacheKey() && image.isNull() == snapshot_.isNull()) return;
   snapshot_ = image;
+  // The view shows the window's snapshot (a timed capture replaces it when it freezes).
+  if (view_) {
+    view_->snapshot_ = image;
+    view_->setAttribute(Qt::WA_OpaquePaintEvent, !image.isNull());
+    view_->update();
+  }
 }
 
 void OverlayWindow::setCurrentMode(int64_t mode) {
@@ -303,7 +317,7 @@ void OverlayWindow::orderFront(bool makeKey) {
   if (closed_) return;
   if (!isVisible()) show();
   raise();
-  if (makeKey && view_) {
+  if (makeKey && view_ && !liveRegionActive_) {
     activateWindow();
     view_->setFocus(Qt::OtherFocusReason);
     // The grab fails while the window is not yet viewable; showEvent and the
@@ -319,7 +333,8 @@ bool OverlayWindow::isKeyCaptureWindow() const {
 void OverlayWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Re-taken after every (re)show: X drops a grab when its window unmaps.
-  if (view_ && (QWidget::keyboardGrabber() == view_ || QWidget::keyboardGrabber() == nullptr)) {
+  if (liveRegionActive_) applyLiveRegionShape();
+  if (view_ && !liveRegionActive_ && (QWidget::keyboardGrabber() == view_ || QWidget::keyboardGrabber() == nullptr)) {
     QPointer<OverlayView> view = view_;
     QTimer::singleShot(0, view, [view] {
       if (view && view->isVisible() && !keyboardHandedOver() &&
@@ -342,6 +357,7 @@ void OverlayWindow::closeCapture() {
   c.toolbar->closeToolbar(*this);
   c.capturePanel->closeCapturePanel(*this);
   if (modeIndicator_) modeIndicator_->hideImmediately();
+  if (liveRegionActive_) clearLiveRegion();
   if (view_) {
     if (QWidget::keyboardGrabber() == view_) view_->releaseKeyboard();
     view_->teardownResources();

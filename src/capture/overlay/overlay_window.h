@@ -75,6 +75,17 @@ class OverlayWindow final : public QWidget {
   ModeIndicatorWindow* modeIndicator();  // created on first use
   ModeIndicatorWindow* existingModeIndicator() const;  // none when never shown
 
+  // The live region of a running timed, GIF or scrolling capture (global
+  // screen points): it is cut out of the window's bounding and input shapes,
+  // so the desktop shows there and takes the pointer, and the keyboard grab is
+  // let go so that the applications below get their keys. Clearing it gives
+  // back the full window and, for a window still shown, the keyboard.
+  void setLiveRegion(const QRectF& screenRect);
+  void clearLiveRegion();
+  bool liveRegionActive() const { return liveRegionActive_; }
+  // The live region in the window's native pixels (y down), rounded outwards.
+  QRect liveRegionWindowPixels(const QRectF& screenRect) const;
+
   // Shows the window above everything; as the key window it takes the keyboard grab.
   void orderFront(bool makeKey);
   bool isKeyCaptureWindow() const;
@@ -114,6 +125,7 @@ class OverlayWindow final : public QWidget {
   void prepareForReuse(const QRectF& frameInScreenPoints);
   // Parks a closed window for the next capture; false when it is to be deleted.
   bool keepAsSpare();
+  void applyLiveRegionShape();
 
   OverlayWindowState state_;
   QImage snapshot_;
@@ -123,6 +135,8 @@ class OverlayWindow final : public QWidget {
   QPointer<ModeIndicatorWindow> modeIndicator_;
   QPointer<OverlayView> attachedEditingView_;
   bool closed_ = false;
+  bool liveRegionActive_ = false;
+  QRectF liveRegion_;
 };
 
 // Closed capture windows are kept hidden for a few seconds (one per screen) so

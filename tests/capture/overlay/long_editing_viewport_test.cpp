@@ -87,12 +87,66 @@ TEST(LongEditingViewport, WheelMovesAlongTheScrollAxisOnly) {
   };
   const QSizeF document(3000, 2500), selection(800, 600);
   const Case cases[] = {
-      {{0, 100}, 30, false, {0, 70}},      {{0, 100}, -3000, false, {0, 1900}}, {{0, 100}, 200, false, {0, 0}},
+      // Wheel up (positive) shows what lies above: the offset grows upwards.
+      {{0, 100}, 30, false, {0, 130}},     {{0, 100}, 3000, false, {0, 1900}},  {{0, 100}, -200, false, {0, 0}},
       {{50, 100}, -30, true, {80, 100}},   {{50, 100}, 80, true, {0, 100}},     {{2100, 0}, -500, true, {2200, 0}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(longEditingOffsetAfterWheel(c.offset, c.delta, c.horizontal, document, selection), c.expected)
         << c.delta << (c.horizontal ? " horizontal" : " vertical");
+}
+
+TEST(LongEditingViewport, ScrollerRunsFromTheDocumentsStart) {
+  struct Case {
+    QPointF offset;
+    QSizeF document;
+    bool horizontal;
+    bool enabled;
+    double knob, value;
+  };
+  const QSizeF selection(800, 600);
+  const Case cases[] = {
+      {{0, 1900}, {800, 2500}, false, true, 0.24, 0.0},  // vertical at its top: knob at the top
+      {{0, 0}, {800, 2500}, false, true, 0.24, 1.0},     // at its bottom
+      {{0, 950}, {800, 2500}, false, true, 0.24, 0.5},
+      {{0, 0}, {800, 500}, false, false, 1.0, 0.0},      // fits: no scroller
+      {{550, 0}, {1900, 600}, true, true, 800.0 / 1900, 0.5},
+      {{0, 0}, {0, 0}, false, false, 1.0, 0.0},          // empty document
+  };
+  for (const Case& c : cases) {
+    const auto s = longEditingScrollerState(c.offset, c.document, selection, c.horizontal);
+    EXPECT_EQ(s.enabled, c.enabled) << c.offset.y();
+    EXPECT_NEAR(s.knobProportion, c.knob, 1e-9) << c.offset.y();
+    EXPECT_NEAR(s.value, c.value, 1e-9) << c.offset.y();
+  }
+  EXPECT_EQ(longEditingInitialOffset({800, 2500}, selection, false), QPointF(0, 1900));
+  EXPECT_EQ(longEditingInitialOffset({1900, 600}, selection, true), QPointF(0, 0));
+}
+
+TEST(LongEditingViewport, ScrollerPagesAndKnob) {
+  const QSizeF selection(800, 600), tall(800, 2500), wide(3000, 600);
+  using P = LongEditingScrollerPart;
+  struct Case {
+    QPointF offset;
+    P part;
+    double value;
+    bool horizontal;
+    QPointF expected;
+  };
+  const Case cases[] = {
+      {{0, 1900}, P::PageTowardsEnd, 0, false, {0, 1390}},    // 85 % of 600 down the page
+      {{0, 100}, P::PageTowardsEnd, 0, false, {0, 0}},        // never past the end
+      {{0, 1800}, P::PageTowardsStart, 0, false, {0, 1900}},  // never past the top
+      {{0, 0}, P::Knob, 0, false, {0, 1900}},                 // knob at the top shows the top
+      {{0, 1900}, P::Knob, 1, false, {0, 0}},                 // dragged to the end shows the end
+      {{0, 0}, P::PageTowardsEnd, 0, true, {680, 0}},
+      {{1000, 0}, P::Knob, 1.5, true, {2200, 0}},             // values beyond 1 are the end
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(longEditingOffsetForScroller(c.offset, c.part, c.value, c.horizontal ? wide : tall, selection,
+                                           c.horizontal),
+              c.expected)
+        << int(c.part) << " " << c.offset.x() << "," << c.offset.y();
 }
 
 TEST(LongEditingViewport, ScreenHoldingThePoint) {

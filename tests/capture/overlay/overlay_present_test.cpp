@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -140,15 +141,18 @@ TEST_F(OverlayPresentTest, DesktopImageWithoutAToolbarFailsAndLeavesNoWindow) {
   EXPECT_TRUE(OverlayWindow::openWindows().empty());
 }
 
-TEST_F(OverlayPresentTest, WheelScrollsTheLongImageAndItsAnnotations) {
-  // Blue on top, red below: the viewport starts at the document's lower end.
+TEST_F(OverlayPresentTest, LongImageOpensAtItsTopAndTheWheelScrollsItWithItsAnnotations) {
+  // Blue on top, red below.
   QImage image = filledImage({600, 2000}, Qt::red);
   for (int y = 0; y < 1000; ++y)
     for (int x = 0; x < 600; ++x) image.setPixelColor(x, y, Qt::blue);
   ASSERT_TRUE(OverlayWindow::presentDesktopImage(image, onPrimary(0, 0, 300, 200)));
   OverlayView* view = OverlayWindow::openWindows()[0]->overlayView();
   const auto shownColor = [view] { return view->grab().toImage().pixelColor(150, 100); };
-  EXPECT_EQ(shownColor(), QColor(Qt::red));
+  const auto& live = view->state().live;
+  // Offsets grow upwards from the document's bottom: the top is document 1000 minus viewport 200.
+  EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 800));
+  EXPECT_EQ(shownColor(), QColor(Qt::blue));
   view->state().model.appendAnnotationAndRecord({{"tool", "rect"},
                                                  {"start", QVariantMap{{"x", 10.0}, {"y", 20.0}}},
                                                  {"end", QVariantMap{{"x", 50.0}, {"y", 60.0}}}});
@@ -160,16 +164,42 @@ TEST_F(OverlayPresentTest, WheelScrollsTheLongImageAndItsAnnotations) {
     QWheelEvent event(at, view->mapToGlobal(at), pixels, {}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view, &event);
   };
-  const auto& live = view->state().live;
+  auto* scroller = view->findChild<QScrollBar*>(QStringLiteral("longEditingScroller"));
+  ASSERT_TRUE(scroller);
+  EXPECT_TRUE(scroller->isVisible());
+  EXPECT_EQ(scroller->orientation(), Qt::Vertical);
+  EXPECT_EQ(scroller->geometry().right(), view->width() - 1);  // along the right edge
+  EXPECT_EQ(scroller->value(), scroller->minimum());           // knob at the top: the top shows
+
+  // Turning the wheel down (towards the user) shows what lies below; the content moves up.
   send({0, -48});
-  EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 48));
-  EXPECT_DOUBLE_EQ(startY(), 20.0 - 48.0);
+  EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 752));
+  EXPECT_DOUBLE_EQ(startY(), 20.0 + 48.0);
   send({0, -5000});
-  EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 800));  // document 1000 minus viewport 200
-  EXPECT_EQ(shownColor(), QColor(Qt::blue));
-  send({0, 10000});
   EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 0));
+  EXPECT_EQ(shownColor(), QColor(Qt::red));
+  EXPECT_EQ(scroller->value(), scroller->maximum());
+  send({0, 10000});
+  EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 800));
   EXPECT_DOUBLE_EQ(startY(), 20.0);
+
+  // A click in the track below the knob moves by 85 % of the viewport; the knob to the end shows the end.
+  scroller->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 630));
+  scroller->setSliderPosition(scroller->maximum());
+  scroller->triggerAction(QAbstractSlider::SliderMove);
+  EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 0));
+}
+
+TEST_F(OverlayPresentTest, ShortLongImageHasNoScrollerAndStaysPut) {
+  ASSERT_TRUE(OverlayWindow::presentDesktopImage(filledImage({600, 300}, Qt::red), onPrimary(0, 0, 300, 200)));
+  OverlayView* view = OverlayWindow::openWindows()[0]->overlayView();
+  auto* scroller = view->findChild<QScrollBar*>(QStringLiteral("longEditingScroller"));
+  EXPECT_TRUE(!scroller || !scroller->isVisible());
+  QWheelEvent event(QPointF(150, 100), view->mapToGlobal(QPointF(150, 100)), QPoint(0, -100), {}, Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(view, &event);
+  EXPECT_EQ(view->state().live.longEditingScrollOffset, QPointF(0, 0));
 }
 
 VexmoraCaptureArtifact::Pointer editableArtifact(int8_t mode, bool withDocument = true) {

@@ -1,0 +1,56 @@
+#pragma once
+// Scrolling capture on a capture view: the region is grabbed every 0.18 s and
+// stitched into one long image while the window under it scrolls, by itself
+// (automatic: wheel notches posted through XTest), by the user (manual: only
+// forward notches reach the window) or page by page (list pager). Esc, the
+// panel's finish item or a stop rule ends it; the long image then opens in the
+// long-image editor, or goes straight to the automation output.
+//
+// Everything runs on the main thread. The view owns the stitcher and the frame
+// buffers (OverlayViewResources); the loop's timer, the Esc hot key and the
+// wheel guard live in a session object that is a child of the view.
+
+#include "capture/stitch/long_image_stitcher.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+
+namespace vex::capture {
+
+class OverlayView;
+
+// The global Esc hot key of a running scrolling capture, registered through the
+// shell's hot-key service (signature "VXLE", id 1); the shell hands its press to
+// finishLongCaptureFromHotKey.
+struct LongCaptureEscHotkey {
+  // Registers Esc without modifiers; answers the status (0 success) and the reference.
+  std::function<int32_t(uint64_t* ref)> registerEscape;
+  std::function<int32_t(uint64_t ref)> unregisterEscape;
+};
+void setLongCaptureEscHotkey(LongCaptureEscHotkey hotkey);
+
+// Starts the capture of the view's selection in the view's sub-mode; ignored
+// while a scrolling capture or a GIF recording runs.
+void startLongCapture(OverlayView& view);
+// One frame: grab, stitch, apply the stop rules.
+void captureLongFrame(OverlayView& view);
+// Appends one frame image to the view's stitcher (transposed when horizontal).
+StitchStatus appendLongImageFrame(OverlayView& view, const QImage& frame);
+// Ends the capture and delivers its image; a call made while it is finishing
+// does nothing.
+void finishLongCapture(OverlayView& view);
+// The shell's hot-key handler: the view that owns the Esc hot key finishes.
+void finishLongCaptureFromHotKey();
+// The stitched pixels as an image (the stitcher is empty afterwards); null
+// when nothing was stitched.
+QImage createLongImage(OverlayView& view);
+
+// The wheel over the selection of a manual capture that has not started: a
+// forward notch starts it and is handed on to the window below. True when taken.
+bool handleManualLongCaptureWheel(OverlayView& view, double deltaX, double deltaY);
+// Gives every capture view the wheel handling above.
+void installScrollingCaptureInput();
+
+}  // namespace vex::capture

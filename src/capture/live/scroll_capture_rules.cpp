@@ -1,0 +1,111 @@
+#include "capture/live/scroll_capture_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vex::capture {
+
+std::optional<LongCapturePixelSize> longCaptureRegionPixels(double widthPoints, double heightPoints, double scale) {
+  if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+  if (!std::isfinite(widthPoints) || !std::isfinite(heightPoints)) return std::nullopt;
+  const double w = std::ceil(widthPoints * scale), h = std::ceil(heightPoints * scale);
+  if (!(w >= 1) || !(h >= 1)) return std::nullopt;
+  // Compared in doubles first: a huge region must not overflow the product.
+  if (w * h * 4 > double(kLongCaptureMaxRegionBytes)) return std::nullopt;
+  return LongCapturePixelSize{int64_t(w), int64_t(h)};
+}
+
+namespace {
+
+void countFailure(LongCaptureLoopState& s) { s.failures = std::min(s.failures + 1, kLongCaptureMaxFailures); }
+
+}  // namespace
+
+LongFrameDecision decideAfterLongFrame(LongCaptureLoopState& s, LongCaptureSubMode mode, LongFrameOutcome outcome) {
+  const bool automatic = mode == LongCaptureSubMode::Automatic;
+  const bool pager = mode == LongCaptureSubMode::ListPager;
+  if (outcome == LongFrameOutcome::GrabFailed) {
+    countFailure(s);
+    if (!automatic) return {pager ? LongFrameAction::Continue : LongFrameAction::StopTimer,
+                            "手动长截图读取失败，本轮采样已暂停"};
+    if (s.failures < kLongCaptureMaxFailures) return {};
+    return {LongFrameAction::Finish, "长截图连续读取失败，保留已有结果"};
+  }
+
+  const bool pending = s.pendingComparison;
+  s.stableScrolls = pending && outcome == LongFrameOutcome::Unchanged
+                        ? std::min(s.stableScrolls + 1, kLongCaptureStableFramesToFinish)
+                        : 0;
+  s.pendingComparison = false;
+
+  switch (outcome) {
+    case LongFrameOutcome::LimitReached: return {LongFrameAction::Finish, "长截图达到高度或内存安全上限，保留已拼结果"};
+    case LongFrameOutcome::InvalidFrame: return {LongFrameAction::Finish, "长截图帧参数无效，停止捕获"};
+    case LongFrameOutcome::NoOverlap:
+      countFailure(s);
+      if (!automatic) return {pager ? LongFrameAction::Continue : LongFrameAction::StopTimer,
+                              "手动长截图拼接失败，本轮采样已暂停"};
+      if (s.failures < kLongCaptureMaxFailures) return {};
+      return {LongFrameAction::Finish, "长截图连续拼接失败，保留已有结果"};
+    case LongFrameOutcome::Appended: s.failures = 0; break;
+    case LongFrameOutcome::Unchanged:
+      if (pending) s.failures = 0;
+      break;
+    case LongFrameOutcome::GrabFailed: break;
+  }
+
+  if (automatic) {
+    if (s.stableScrolls >= kLongCaptureStableFramesToFinish) return {LongFrameAction::Finish, nullptr};
+    return {LongFrameAction::PostScroll, nullptr};
+  }
+  // Manual: no new scroll since this frame, so sampling pauses until the next one.
+  if (!pager) return {LongFrameAction::StopTimer, nullptr};
+  return {};
+}
+
+LongFrameDecision decideAfterFailedScroll(LongCaptureLoopState& s) {
+  countFailure(s);
+  if (s.failures >= kLongCaptureMaxFailures) return {LongFrameAction::Finish, "长截图滚轮事件创建失败，等待重试"};
+  return {LongFrameAction::Continue, "长截图滚轮事件创建失败，等待重试"};
+}
+
+WheelNotchPlanner::WheelNotchPlanner(int64_t regionExtentPixels, int64_t stepPixels)
+    : extent_(std::max<int64_t>(regionExtentPixels, 1)), step_(std::max<int64_t>(stepPixels, 1)) {}
+
+int64_t WheelNotchPlanner::nextNotches() const {
+  // Before the first measurement one notch: the desktop's usual notch is far below any region.
+  if (!(pixelsPerNotch_ > 0)) return 1;
+  // At most three quarters of the region per step leaves the stitcher a real overlap.
+  const double limit = std::max(1.0, std::floor(double(extent_) * 3.0 / 4.0));
+  const double target = std::min(double(step_), limit);
+  const int64_t byStep = std::llround(target / pixelsPerNotch_);
+  const int64_t byLimit = int64_t(std::floor(limit / pixelsPerNotch_));
+  return std::max<int64_t>(1, std::min(byStep, byLimit));
+}
+
+void WheelNotchPlanner::recordShift(int64_t notches, int64_t shiftPixels) {
+  // A step that moved nothing (the end, or a slow client) teaches nothing.
+  if (notches < 1 || shiftPixels < 1) return;
+  const double measured = double(shiftPixels) / double(notches);
+  // The newest measurement wins: lists change their notch size at their ends.
+  pixelsPerNotch_ = measured;
+}
+
+bool transposeRGBA(const uint8_t* source, int64_t width, int64_t height, uint8_t* destination) {
+  if (!source || !destination || width < 1 || height < 1 || source == destination) return false;
+  // Blocks keep both buffers' lines in cache for large frames.
+  constexpr int64_t kBlock = 32;
+  for (int64_t i0 = 0; i0 < height; i0 += kBlock) {
+    const int64_t i1 = std::min(height, i0 + kBlock);
+    for (int64_t j0 = 0; j0 < width; j0 += kBlock) {
+      const int64_t j1 = std::min(width, j0 + kBlock);
+      for (int64_t i = i0; i < i1; ++i)
+        for (int64_t j = j0; j < j1; ++j)
+          std::memcpy(destination + (j * height + i) * 4, source + (i * width + j) * 4, 4);
+    }
+  }
+  return true;
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,24 @@
+#pragma once
+// The scrolling capture's place in the application: the panel's start and
+// finish items, and its Esc hot key on the shell's global hot keys.
+
+#include "toolbar/capture_toolbar_seams.h"
+
+#include <memory>
+
+namespace vex::platform {
+class GlobalHotkeys;
+}
+
+namespace vex::app {
+
+// The live captures with the scrolling capture's start and finish; every other
+// item goes to `others` (the capture panel's own implementation, if any).
+std::shared_ptr<toolbar::ToolbarLiveCaptures> withScrollingCapture(
+    std::shared_ptr<toolbar::ToolbarLiveCaptures> others);
+// The capture registers and releases Esc through these hot keys (which outlive it).
+void installScrollingCaptureEscHotkey(platform::GlobalHotkeys* hotkeys);
+// The hot-key handler's "VXLE" press.
+void endScrollingCaptureFromHotkey();
+
+}  // namespace vex::app

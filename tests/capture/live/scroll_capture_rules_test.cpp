@@ -1,0 +1,172 @@
+// The scrolling capture's loop rules: the region's size check, the outcome of
+// frame sequences in each sub-mode, the wheel-notch planner and the transposition.
+#include "capture/live/scroll_capture_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vex::capture {
+namespace {
+
+TEST(ScrollCaptureRules, RegionSizeCheck) {
+  struct Case {
+    double w, h, scale;
+    bool ok;
+    int64_t pw, ph;
+  };
+  const Case cases[] = {
+      {100.2, 50, 2, true, 201, 100},
+      {800, 600, 0, true, 800, 600},        // a scale that is not positive counts as 1
+      {0.2, 10, 1, true, 1, 10},            // ceil keeps a sliver
+      {0, 10, 1, false, 0, 0},
+      {4096, 8192, 1, true, 4096, 8192},    // exactly 2^25 pixels, 128 MiB
+      {4096, 8193, 1, false, 0, 0},         // one row more
+      {1e12, 1e12, 2, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto px = longCaptureRegionPixels(c.w, c.h, c.scale);
+    ASSERT_EQ(px.has_value(), c.ok) << c.w << "x" << c.h;
+    if (px) {
+      EXPECT_EQ(px->width, c.pw);
+      EXPECT_EQ(px->height, c.ph);
+    }
+  }
+}
+
+using O = LongFrameOutcome;
+using A = LongFrameAction;
+
+// Runs frames through the rules as the loop does (a successful scroll after PostScroll).
+std::vector<A> run(LongCaptureSubMode mode, const std::vector<O>& frames, LongCaptureLoopState* end = nullptr) {
+  LongCaptureLoopState s;
+  std::vector<A> actions;
+  for (O o : frames) {
+    const LongFrameDecision d = decideAfterLongFrame(s, mode, o);
+    actions.push_back(d.action);
+    if (d.action == A::PostScroll) s.pendingComparison = true;
+    if (d.action == A::Finish) break;
+  }
+  if (end) *end = s;
+  return actions;
+}
+
+TEST(ScrollCaptureRules, AutomaticFrameSequences) {
+  const auto Auto = LongCaptureSubMode::Automatic;
+  struct Case {
+    const char* name;
+    std::vector<O> frames;
+    std::vector<A> expected;
+  };
+  const Case cases[] = {
+      {"document that stops scrolling",
+       {O::Appended, O::Appended, O::Unchanged, O::Unchanged},
+       {A::PostScroll, A::PostScroll, A::PostScroll, A::Finish}},
+      {"target that cannot scroll: one frame, then two unchanged",
+       {O::Appended, O::Unchanged, O::Unchanged},
+       {A::PostScroll, A::PostScroll, A::Finish}},
+      {"an unchanged frame between moves does not count twice",
+       {O::Appended, O::Unchanged, O::Appended, O::Unchanged, O::Appended},
+       {A::PostScroll, A::PostScroll, A::PostScroll, A::PostScroll, A::PostScroll}},
+      {"five failed grabs in a row",
+       {O::Appended, O::GrabFailed, O::GrabFailed, O::GrabFailed, O::GrabFailed, O::GrabFailed},
+       {A::PostScroll, A::Continue, A::Continue, A::Continue, A::Continue, A::Finish}},
+      {"failures count across grabs and stitches, a success resets them",
+       {O::NoOverlap, O::GrabFailed, O::NoOverlap, O::GrabFailed, O::Appended, O::NoOverlap},
+       {A::Continue, A::Continue, A::Continue, A::Continue, A::PostScroll, A::Continue}},
+      {"limit keeps the image", {O::Appended, O::LimitReached}, {A::PostScroll, A::Finish}},
+      {"invalid frame ends it", {O::InvalidFrame}, {A::Finish}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(Auto, c.frames), c.expected) << c.name;
+}
+
+TEST(ScrollCaptureRules, ManualPausesAndListPagerKeepsSampling) {
+  EXPECT_EQ(run(LongCaptureSubMode::Manual, {O::Appended, O::NoOverlap, O::GrabFailed, O::Unchanged}),
+            (std::vector<A>{A::StopTimer, A::StopTimer, A::StopTimer, A::StopTimer}));
+  EXPECT_EQ(run(LongCaptureSubMode::ListPager, {O::Appended, O::NoOverlap, O::GrabFailed, O::Unchanged, O::Unchanged}),
+            (std::vector<A>{A::Continue, A::Continue, A::Continue, A::Continue, A::Continue}));
+  EXPECT_EQ(run(LongCaptureSubMode::ListPager, {O::Appended, O::LimitReached}),
+            (std::vector<A>{A::Continue, A::Finish}));
+  // Manual failures never finish the capture, even past five.
+  LongCaptureLoopState end;
+  run(LongCaptureSubMode::Manual, std::vector<O>(7, O::NoOverlap), &end);
+  EXPECT_EQ(end.failures, kLongCaptureMaxFailures);
+}
+
+TEST(ScrollCaptureRules, UnchangedFrameWithoutAScrollKeepsTheFailures) {
+  LongCaptureLoopState s;
+  s.failures = 3;
+  decideAfterLongFrame(s, LongCaptureSubMode::ListPager, O::Unchanged);
+  EXPECT_EQ(s.failures, 3);
+  s.pendingComparison = true;
+  decideAfterLongFrame(s, LongCaptureSubMode::ListPager, O::Unchanged);
+  EXPECT_EQ(s.failures, 0);
+}
+
+TEST(ScrollCaptureRules, FailedScrollsFinishAtFive) {
+  LongCaptureLoopState s;
+  for (int i = 1; i < 5; ++i) {
+    const auto d = decideAfterFailedScroll(s);
+    EXPECT_EQ(d.action, A::Continue);
+    EXPECT_STREQ(d.log, "长截图滚轮事件创建失败，等待重试");
+  }
+  EXPECT_EQ(decideAfterFailedScroll(s).action, A::Finish);
+}
+
+TEST(ScrollCaptureRules, LogLinesNameTheReason) {
+  LongCaptureLoopState s;
+  EXPECT_STREQ(decideAfterLongFrame(s, LongCaptureSubMode::Automatic, O::LimitReached).log,
+               "长截图达到高度或内存安全上限，保留已拼结果");
+  EXPECT_STREQ(decideAfterLongFrame(s, LongCaptureSubMode::Automatic, O::InvalidFrame).log, "长截图帧参数无效，停止捕获");
+  EXPECT_STREQ(decideAfterLongFrame(s, LongCaptureSubMode::Manual, O::GrabFailed).log,
+               "手动长截图读取失败，本轮采样已暂停");
+  EXPECT_STREQ(decideAfterLongFrame(s, LongCaptureSubMode::Manual, O::NoOverlap).log,
+               "手动长截图拼接失败，本轮采样已暂停");
+}
+
+TEST(WheelNotchPlanner, AdaptsToTheMeasuredShiftAndStaysBelowTheRegion) {
+  struct Case {
+    int64_t extent;
+    std::vector<std::pair<int64_t, int64_t>> measured;  // notches, shift
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {600, {}, 1},                    // nothing known: one notch
+      {600, {{1, 53}}, 5},             // 260 / 53 = 4.9 -> 5 notches (265 px)
+      {600, {{1, 53}, {5, 0}}, 5},     // a step that moved nothing teaches nothing
+      {600, {{1, 53}, {5, 100}}, 13},  // 20 px a notch now
+      {200, {{1, 53}}, 2},             // 3/4 of 200 = 150: at most 2 notches (106 px)
+      {200, {{1, 400}}, 1},            // one notch is all the region bears
+      {1080, {{3, 300}}, 3},           // 100 px a notch: 260 -> 3
+  };
+  for (const Case& c : cases) {
+    WheelNotchPlanner p(c.extent);
+    for (auto [n, shift] : c.measured) p.recordShift(n, shift);
+    EXPECT_EQ(p.nextNotches(), c.expected) << "extent " << c.extent;
+    if (p.pixelsPerNotch() > 0 && p.nextNotches() > 1) {
+      EXPECT_LT(p.nextNotches() * p.pixelsPerNotch(), c.extent);
+    }
+  }
+}
+
+TEST(TransposeRGBA, RowsBecomeColumnsAndBack) {
+  const int64_t w = 37, h = 5;  // not a multiple of the block
+  std::vector<uint8_t> src(size_t(w * h * 4)), dst(src.size()), back(src.size());
+  for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7 + 3);
+  ASSERT_TRUE(transposeRGBA(src.data(), w, h, dst.data()));
+  for (int64_t i = 0; i < h; ++i)
+    for (int64_t j = 0; j < w; ++j)
+      ASSERT_EQ(std::memcmp(&dst[size_t((j * h + i) * 4)], &src[size_t((i * w + j) * 4)], 4), 0);
+  ASSERT_TRUE(transposeRGBA(dst.data(), h, w, back.data()));
+  EXPECT_EQ(back, src);
+
+  EXPECT_FALSE(transposeRGBA(nullptr, w, h, dst.data()));
+  EXPECT_FALSE(transposeRGBA(src.data(), 0, h, dst.data()));
+  EXPECT_FALSE(transposeRGBA(src.data(), w, 0, dst.data()));
+  EXPECT_FALSE(transposeRGBA(src.data(), w, h, src.data()));
+}
+
+}  // namespace
+}  // namespace vex::capture

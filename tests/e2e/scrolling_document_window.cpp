@@ -1,0 +1,91 @@
+#include "e2e/scrolling_document_window.h"
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace vex::test {
+
+QRgb ScrollingDocumentWindow::documentPixel(int x, int row) {
+  // Blocks of 6 columns: texture for the overlap search, and no two rows alike.
+  uint32_t h = uint32_t(row) * 2654435761u ^ uint32_t(x / 6) * 40503u;
+  h ^= h >> 15;
+  h *= 2246822519u;
+  h ^= h >> 13;
+  return qRgb(int(h & 0xff), int((h >> 8) & 0xff), int((h >> 16) & 0xff));
+}
+
+ScrollingDocumentWindow::ScrollingDocumentWindow(QRect geometry, int documentRows, int rowsPerNotch)
+    : geometry_(geometry), documentRows_(documentRows), rowsPerNotch_(rowsPerNotch) {
+  c_ = xcb_connect(nullptr, nullptr);
+  if (!c_ || xcb_connection_has_error(c_)) return;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+  depth_ = screen->root_depth;
+  window_ = xcb_generate_id(c_);
+  const uint32_t values[] = {screen->black_pixel, 1,
+                             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(geometry.x()), int16_t(geometry.y()),
+                    uint16_t(geometry.width()), uint16_t(geometry.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+  gc_ = xcb_generate_id(c_);
+  xcb_create_gc(c_, gc_, window_, 0, nullptr);
+  xcb_map_window(c_, window_);
+  xcb_flush(c_);
+  thread_ = std::thread([this] { run(); });
+}
+
+ScrollingDocumentWindow::~ScrollingDocumentWindow() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (c_) xcb_disconnect(c_);
+}
+
+void ScrollingDocumentWindow::draw() {
+  const int w = geometry_.width(), h = geometry_.height(), top = offset_.load();
+  // Strips small enough for a request without BIG-REQUESTS.
+  const int stripRows = std::max(1, 60000 / w);
+  std::vector<uint32_t> pixels;
+  for (int y0 = 0; y0 < h; y0 += stripRows) {
+    const int rows = std::min(stripRows, h - y0);
+    pixels.resize(size_t(w * rows));
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < w; ++x) pixels[size_t(y * w + x)] = documentPixel(x, top + y0 + y) & 0xffffff;
+    xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(w), uint16_t(rows), 0, int16_t(y0), 0, depth_,
+                  uint32_t(pixels.size() * 4), reinterpret_cast<const uint8_t*>(pixels.data()));
+  }
+  xcb_flush(c_);
+}
+
+void ScrollingDocumentWindow::run() {
+  pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+  while (!stop_) {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+      switch (e->response_type & 0x7f) {
+        case XCB_EXPOSE:
+          draw();
+          shown_ = true;
+          break;
+        case XCB_BUTTON_PRESS: {
+          const auto* b = reinterpret_cast<xcb_button_press_event_t*>(e);
+          const int step = b->detail == 5 ? rowsPerNotch_ : b->detail == 4 ? -rowsPerNotch_ : 0;
+          if (step) {
+            offset_ = std::clamp(offset_.load() + step, 0, maximumOffset());
+            draw();
+          }
+          break;
+        }
+        default: break;
+      }
+      std::free(e);
+    }
+    if (xcb_connection_has_error(c_)) return;
+    // Wakes for events, and now and then to see whether the test is done.
+    poll(&fd, 1, 50);
+  }
+}
+
+}  // namespace vex::test

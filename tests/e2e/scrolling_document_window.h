@@ -1,0 +1,48 @@
+#pragma once
+// A window of the test that shows one part of a long document and scrolls it
+// when the wheel turns over it (buttons 4 and 5, a fixed number of rows a
+// notch), like any list or text view. Every row of the document is different
+// (noise from a hash of the row and the column block), so a stitched image can
+// be compared row by row with `documentPixel`. It runs on its own X connection
+// and thread and stays above other normal windows as an override-redirect
+// window at a fixed place.
+
+#include <QImage>
+#include <QRect>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+struct xcb_connection_t;
+
+namespace vex::test {
+
+class ScrollingDocumentWindow {
+ public:
+  ScrollingDocumentWindow(QRect geometry, int documentRows, int rowsPerNotch);
+  ~ScrollingDocumentWindow();
+  bool shown() const { return shown_.load(); }
+  // The document row at the window's top edge.
+  int offset() const { return offset_.load(); }
+  int maximumOffset() const { return documentRows_ - geometry_.height(); }
+  QRect geometry() const { return geometry_; }
+  static QRgb documentPixel(int x, int row);
+
+ private:
+  void run();
+  void draw();
+
+  QRect geometry_;
+  int documentRows_;
+  int rowsPerNotch_;
+  xcb_connection_t* c_ = nullptr;
+  uint32_t window_ = 0, gc_ = 0;
+  uint8_t depth_ = 24;
+  std::atomic<int> offset_{0};
+  std::atomic<bool> shown_{false}, stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace vex::test
