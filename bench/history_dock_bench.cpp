@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   fillHistory(store);
 
   VexmoraHistoryDock dock(store);
-  std::vector<double> firstOpen, reopen, keystrokes;
+  std::vector<double> firstOpen, relisted, reopen, keystrokes;
   for (int run = 0; run < runs; ++run) {
     // A store change before the open: the listing is taken again.
     store.attachSearchText(QStringLiteral("touch %1").arg(run), store.entriesWithLimit(1).first().identifier);
@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
     dock.show();
     paintDock(dock);
     firstOpen.push_back(millisecondsSince(start));
+    while (!dock.listingIsCurrent()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    paintDock(dock);
+    relisted.push_back(millisecondsSince(start));
     dock.hide();
     start = Clock::now();
     dock.show();
@@ -126,8 +129,9 @@ int main(int argc, char** argv) {
     }
     dock.hide();
   }
-  std::printf("dock open until painted, 10000 entries: after a store change median %.1f ms; unchanged median %.1f ms\n",
-              median(firstOpen), median(reopen));
+  std::printf("dock open until painted, 10000 entries: after a store change median %.1f ms (its new listing painted "
+              "after %.1f ms); unchanged median %.1f ms\n",
+              median(firstOpen), median(relisted), median(reopen));
   std::printf("search keystroke until painted, 10000 entries: median %.1f ms (max %.1f ms)\n", median(keystrokes),
               *std::max_element(keystrokes.begin(), keystrokes.end()));
 

@@ -99,6 +99,9 @@ void installHistoryCommands(AppDelegate& delegate) {
   hooks.scheduleMemoryRelief = [&s] {
     if (s.shell.scheduleMemoryRelief) s.shell.scheduleMemoryRelief();
   };
+  // The first listing is taken on a worker after launch, so the first open is quick.
+  QMetaObject::invokeMethod(
+      &delegate, [] { history::VexmoraHistoryDock::sharedDock().warmUp(); }, Qt::QueuedConnection);
   s.history.toggleHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().toggle(); };
   s.history.showHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().show(); };
   s.history.hideHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().hide(); };

@@ -106,7 +106,13 @@ TEST_F(HistoryDockTest, ReloadSeesTheStoresChanges) {
   dock_->show();
   EXPECT_EQ(dock_->filteredCount(), 2);
   addEntries(1);
+  // The kept listing is shown at once; the new one replaces it when taken.
   dock_->reloadIfVisible();
+  EXPECT_TRUE(spinUntil([&] { return dock_->filteredCount() == 3 && dock_->listingIsCurrent(); }));
+  // Closed and opened again without a change: no new listing is needed.
+  dock_->hide();
+  dock_->show();
+  EXPECT_TRUE(dock_->listingIsCurrent());
   EXPECT_EQ(dock_->filteredCount(), 3);
 }
 

@@ -60,6 +60,8 @@ VexmoraHistoryDock::~VexmoraHistoryDock() { shutdown(); }
 QWidget* VexmoraHistoryDock::dockPanel() const { return dockPanel_.data(); }
 QWidget* VexmoraHistoryDock::searchPanel() const { return searchPanel_.data(); }
 
+bool VexmoraHistoryDock::listingIsCurrent() const { return !index_->isStale(); }
+
 bool VexmoraHistoryDock::isVisible() const { return dockPanel_ && dockPanel_->isVisible(); }
 
 QScreen* VexmoraHistoryDock::targetScreen() const {
@@ -99,6 +101,11 @@ void VexmoraHistoryDock::show() {
 void VexmoraHistoryDock::activateDock() {
   activatePanel(dockPanel_);
   if (dockView_) dockView_->setFocus(Qt::OtherFocusReason);
+}
+
+void VexmoraHistoryDock::warmUp() {
+  if (shutDown_ || index_->hasListing()) return;
+  index_->refreshInBackground({});
 }
 
 void VexmoraHistoryDock::hide() {
@@ -149,12 +156,19 @@ void VexmoraHistoryDock::shutdown() {
   delete dockPanel_.data();
 }
 
-void VexmoraHistoryDock::reloadPage() {
+void VexmoraHistoryDock::reloadPage(bool listNow) {
   QScreen* screen = targetScreen();
   if (!screen || !dockView_) return;
   const QRect visible = screen->availableGeometry();
   capacity_ = dockCapacity(visible.width());
-  index_->refreshIfStale();
+  if (listNow || !index_->hasListing()) {
+    index_->refreshIfStale();
+  } else if (index_->isStale()) {
+    QPointer<VexmoraHistoryDock> self(this);
+    index_->refreshInBackground([self] {
+      if (self && self->isVisible()) self->reloadPage();
+    });
+  }
   allEntries_ = index_->filtered(searchQuery_);
   const std::size_t count = std::size_t(allEntries_.size());
   page_ = clampedPage(page_, count, capacity_);
@@ -273,7 +287,7 @@ void VexmoraHistoryDock::deleteEntryAtIndex(std::size_t index) {
   const QString identifier = dockView_->entries()[qsizetype(index)].identifier;
   if (store_.deleteArtifactWithIdentifier(identifier)) {
     hidePreview();
-    reloadPage();
+    reloadPage(true);
     if (dockView_) dockView_->setFocus(Qt::OtherFocusReason);
     return;
   }
@@ -296,7 +310,7 @@ void VexmoraHistoryDock::clearHistory() {
   HistoryError error;
   if (store_.clearHistory(&error)) {
     hidePreview();
-    reloadPage();
+    reloadPage(true);
     activateDock();
     return;
   }

@@ -57,6 +57,8 @@ class VexmoraHistoryDock final : public QObject {
   bool isVisible() const;
   void reloadIfVisible();
   void shutdown();
+  // Takes the first listing on a worker, so the first open needs none.
+  void warmUp();
   void showSearch();
   void hideSearch();
 
@@ -75,6 +77,8 @@ class VexmoraHistoryDock final : public QObject {
   unsigned capacity() const { return capacity_; }
   const QString& searchQuery() const { return searchQuery_; }
   qsizetype filteredCount() const { return allEntries_.size(); }
+  // The page shows a listing taken after the store's last change.
+  bool listingIsCurrent() const;
   QWidget* dockPanel() const;
   QWidget* searchPanel() const;
 
@@ -85,7 +89,10 @@ class VexmoraHistoryDock final : public QObject {
   QScreen* targetScreen() const;
   void ensurePanels();
   void ensureSearchPanel();
-  void reloadPage();
+  // `listNow`: take a fresh listing before showing the page (after our own
+  // deletions); otherwise a stale listing is shown at once and replaced as
+  // soon as a listing on a worker has finished.
+  void reloadPage(bool listNow = false);
   void positionSearchPanel();
   void showPreviewImage(const QImage& image);
   void hidePreview();

@@ -14,16 +14,50 @@ HistoryDockIndex::HistoryDockIndex(VexmoraCaptureHistory& store, QObject* parent
 
 HistoryDockIndex::~HistoryDockIndex() = default;
 
+bool HistoryDockIndex::isStale() const { return stamp_ == 0 || store_.changeStamp() != stamp_; }
+
 bool HistoryDockIndex::refreshIfStale() {
   const uint64_t stamp = store_.changeStamp();
   if (stamp == stamp_ && stamp_ != 0) return false;
-  entries_ = store_.entriesWithLimit(kMaximumEntries);
-  stamp_ = stamp;
-  loadSearchTexts();
+  takeListing(store_.entriesWithLimit(kMaximumEntries), stamp);
   return true;
 }
 
+void HistoryDockIndex::takeListing(const QList<VexmoraCaptureHistoryEntry>& entries, uint64_t stamp) {
+  entries_ = entries;
+  stamp_ = stamp;
+  loadSearchTexts();
+}
+
+void HistoryDockIndex::refreshInBackground(std::function<void()> listed) {
+  listed_ = std::move(listed);
+  if (listing_) {
+    listAgain_ = true;
+    return;
+  }
+  listing_ = true;
+  listAgain_ = false;
+  QPointer<HistoryDockIndex> self(this);
+  VexmoraCaptureHistory* store = &store_;
+  QThreadPool::globalInstance()->start([self, store] {
+    // The stamp first: a change during the listing makes it stale again.
+    const uint64_t stamp = store->changeStamp();
+    auto entries = std::make_shared<QList<VexmoraCaptureHistoryEntry>>(store->entriesWithLimit(kMaximumEntries));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, entries, stamp] {
+          if (!self) return;
+          self->listing_ = false;
+          if (stamp != self->stamp_) self->takeListing(*entries, stamp);
+          if (self->listed_) self->listed_();
+          if (self->listAgain_ || self->isStale()) self->refreshInBackground(self->listed_);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void HistoryDockIndex::clear() {
+  listAgain_ = false;
   entries_.clear();
   searchTexts_.clear();
   stamp_ = 0;

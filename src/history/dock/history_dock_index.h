@@ -26,6 +26,12 @@ class HistoryDockIndex final : public QObject {
   // Lists the folder again when the store changed since the last listing;
   // answers whether it did.
   bool refreshIfStale();
+  // Whether a listing was ever taken and whether the store changed since.
+  bool hasListing() const { return stamp_ != 0; }
+  bool isStale() const;
+  // Lists on a worker and takes the result on the main thread (then calls
+  // `listed`); one listing at a time, a later request is folded into it.
+  void refreshInBackground(std::function<void()> listed);
   // Forgets everything (the dock closed).
   void clear();
 
@@ -39,6 +45,7 @@ class HistoryDockIndex final : public QObject {
 
  private:
   void loadSearchTexts();
+  void takeListing(const QList<VexmoraCaptureHistoryEntry>& entries, uint64_t stamp);
 
   VexmoraCaptureHistory& store_;
   QList<VexmoraCaptureHistoryEntry> entries_;
@@ -46,6 +53,8 @@ class HistoryDockIndex final : public QObject {
   uint64_t stamp_ = 0;
   uint64_t generation_ = 0;
   bool searchTextsLoaded_ = false;
+  bool listing_ = false, listAgain_ = false;
+  std::function<void()> listed_;
   std::function<void()> arrived_;
 };
 
