@@ -5,7 +5,9 @@
 // and the window never sees the key. In a folder that cannot take the file the
 // window gets its Ctrl+V as usual.
 
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
 #include <QRegularExpression>
@@ -37,6 +39,22 @@ class SmartPasteEndToEnd : public ResidentTest {
     ASSERT_TRUE(bus.isValid()) << "no accessibility bus";
     bus.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
              QVariant::fromValue(QDBusVariant(true)));
+    // Every toolkit registers with the accessibility registry at start: it
+    // must be up before the resident starts, or the resident's start waits on it.
+    QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"));
+    const QDBusReply<QString> address = launcher.call(QStringLiteral("GetAddress"));
+    ASSERT_TRUE(address.isValid() && !address.value().isEmpty()) << "no accessibility bus address";
+    QDBusConnection a11y = QDBusConnection::connectToBus(address.value(), QStringLiteral("e2e-a11y"));
+    ASSERT_TRUE(a11y.isConnected());
+    const QString registry = QStringLiteral("org.a11y.atspi.Registry");
+    ASSERT_TRUE(waitFor(
+        [&] {
+          if (a11y.interface()->isServiceRegistered(registry).value()) return true;
+          a11y.interface()->startService(registry);
+          return a11y.interface()->isServiceRegistered(registry).value();
+        },
+        30000))
+        << "the accessibility registry did not start";
   }
 
   void writeDefaults(const QByteArray& entries) {
@@ -48,8 +66,12 @@ class SmartPasteEndToEnd : public ResidentTest {
                "</dict></plist>\n");
   }
 
+  // The capture hot key answers once launch has registered the hot keys; a
+  // loaded machine (and the accessibility bridge) can make that slow.
   void waitUntilLaunched() {
-    ASSERT_TRUE(openCapture());
+    bool opened = false;
+    for (int round = 0; round < 3 && !opened; ++round) opened = openCapture();
+    ASSERT_TRUE(opened) << "the capture hot key never answered";
     bool closed = false;
     for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
       keys_.tap({keys_.keycodeForKeysym(0xff1b)});
