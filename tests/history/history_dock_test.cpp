@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThreadPool>
 #include <QWidget>
 
 namespace {
@@ -29,6 +30,8 @@ class HistoryDockTest : public ::testing::Test {
   }
   void TearDown() override {
     dock_->shutdown();
+    // Listings and thumbnails still being made read the store: let them end first.
+    QThreadPool::globalInstance()->waitForDone();
     store_->shutdown();
   }
 
