@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -131,6 +132,11 @@ class VexmoraCaptureHistory {
   // Later submissions and search texts are refused.
   void shutdown();
 
+  // Moves on after every change of the folder's entries or search texts
+  // (written, deleted, cleared, cleaned up, folder moved), so a reader that
+  // keeps a listing in memory knows when to list again. Any thread.
+  uint64_t changeStamp() const { return changeStamp_.load(std::memory_order_acquire); }
+
   // The generation a queued write must still match (tests read it).
   uint64_t currentGeneration() const;
   // Runs at the start of every entry write on the history queue (tests use it
@@ -164,6 +170,8 @@ class VexmoraCaptureHistory {
   QHash<QString, QString> pendingSearchText_;
   bool shutDown_ = false;
   std::function<void()> writeProbe_;
+  std::atomic<uint64_t> changeStamp_{1};
+  void noteChanged() { changeStamp_.fetch_add(1, std::memory_order_acq_rel); }
 };
 
 }  // namespace vex::history

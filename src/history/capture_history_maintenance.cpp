@@ -112,7 +112,9 @@ bool VexmoraCaptureHistory::writeSearchTextOnQueue(const QString& text, const QU
   if (parts.temporary || parts.extension != "png") return false;
   auto folder = HistoryFolder::open(folderPath);
   if (!folder) return false;
-  return writeSearchTextFromQueue(*folder, std::string(parts.stem), text);
+  const bool written = writeSearchTextFromQueue(*folder, std::string(parts.stem), text);
+  noteChanged();
+  return written;
 }
 
 bool VexmoraCaptureHistory::attachSearchText(const QString& text, const QString& identifier) {
@@ -165,6 +167,11 @@ bool VexmoraCaptureHistory::removeHistoryURLIfPresent(const QUrl& url, HistoryEr
 }
 
 bool VexmoraCaptureHistory::deleteEntry(const Entry& entry, HistoryError* error) {
+  // Even a partial removal changes what a listing finds.
+  struct Changed {
+    VexmoraCaptureHistory* store;
+    ~Changed() { store->noteChanged(); }
+  } changed{this};
   const QFileInfo image(entry.imagePath());
   const std::string stem = makeHistoryStem(entry.createdUnixMilliseconds, entry.identifier.toStdString());
   if (stem.empty() || image.fileName().isEmpty()) {
@@ -193,6 +200,10 @@ bool VexmoraCaptureHistory::deleteArtifactWithIdentifier(const QString& identifi
 }
 
 bool VexmoraCaptureHistory::clearHistory(HistoryError* error) {
+  struct Changed {
+    VexmoraCaptureHistory* store;
+    ~Changed() { store->noteChanged(); }
+  } changed{this};
   {
     std::lock_guard<std::mutex> guard(lock_);
     ++generation_;  // writes queued and not yet started now write nothing

@@ -185,6 +185,7 @@ bool VexmoraCaptureHistory::runMarkerCheckLocked(const HistoryFolder& folder) {
 }
 
 bool VexmoraCaptureHistory::updateHistoryDirectoryURL(const QUrl& url, HistoryError* error) {
+  noteChanged();  // a listing of the old folder is no longer the history
   const QString defaultPath = defaultHistoryDirectoryPath();
   QString candidate;
   if (url.isEmpty()) {

@@ -153,7 +153,7 @@ void VexmoraCaptureHistory::runQueuedWrite(WriteJob& job, bool& written) {
         QStringLiteral("清理无效历史文件失败: %1").arg(QString::fromUtf8(error.what())).toStdString());
   } catch (...) {
     vex::platform::logLine(QStringLiteral("清理无效历史文件失败: unknown error").toStdString());
-  }
+  }  noteChanged();
 }
 
 bool VexmoraCaptureHistory::persistArtifact(const ArtifactPointer& artifact, const QString& typeLabel,

@@ -118,6 +118,10 @@ void installCaptureOverlay(AppDelegate& delegate) {
     if (s.commands.triggerScreenshotWithMode) s.commands.triggerScreenshotWithMode(4);
   };
   s.commands.addCustomSizePreset = [] { capture::runAddCustomSizePresetDialog(platform::UserDefaults::standard()); };
+  s.commands.startRatioCaptureFromMenu = [triggers](int64_t w, int64_t h) { triggers->startRatioCaptureFromMenu(w, h); };
+  s.commands.startCustomSizeCaptureFromMenu = [triggers](double w, double h) {
+    triggers->startCustomSizeCaptureFromMenu(w, h);
+  };
   s.commands.setupOverlayCloseObserver = [triggers] { triggers->setupOverlayCloseObserver(); };
   s.commands.hasOpenCaptureWindows = [triggers] { return triggers->hasOpenCaptureWindows(); };
   installCaptureToolbarAndOutputs(delegate);

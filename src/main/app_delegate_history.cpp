@@ -2,6 +2,7 @@
 
 #include "history/capture_history.h"
 #include "main/app_delegate.h"
+#include "main/app_delegate_history_commands.h"
 
 namespace vex::app {
 
@@ -11,6 +12,7 @@ void installCaptureHistory(AppDelegate& delegate) {
   // Blocks until queued writes and clean-ups are done, then ends the history
   // thread before the process tears down the user defaults it reads.
   history.shutdownCaptureHistory = [] { history::VexmoraCaptureHistory::sharedHistory().shutdown(); };
+  installHistoryCommands(delegate);
 }
 
 }  // namespace vex::app

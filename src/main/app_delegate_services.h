@@ -47,6 +47,9 @@ struct HistoryServices {
   std::function<void()> shutdownHistoryDock;
   std::function<void()> shutdownCaptureHistory;  // blocks until queued writes are on disk
   std::function<void()> toggleHistoryDock;
+  std::function<void()> showHistoryDock;
+  std::function<void()> hideHistoryDock;
+  std::function<void()> reloadHistoryDockIfVisible;
   std::function<bool()> hasAnyHistoryEntry;
   // (overlay active?, show feedback text) -> a monitor that is not started yet
   std::function<std::unique_ptr<SmartPasteMonitor>(std::function<bool()> overlayActive,
@@ -155,6 +158,8 @@ struct ShellCommands {
   std::function<void()> openHistoryFolder;
   std::function<int()> requestHistoryClearWithConfirmation;  // 0 cleared, 5 declined, 8 failed
   std::function<void(QMenu& submenu)> rebuildCustomSizeMenu;
+  std::function<void(int64_t ratioWidth, int64_t ratioHeight)> startRatioCaptureFromMenu;
+  std::function<void(double width, double height)> startCustomSizeCaptureFromMenu;
   std::function<void()> addCustomSizePreset;  // asks for a width and height, stores them in CustomSizePresets
   std::function<void(QMenu& submenu)> rebuildPinGroupMenu;
   std::function<void()> showHelp;

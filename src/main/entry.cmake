@@ -16,6 +16,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_scroll_capture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_history.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_history_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_desktop_tools.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_update.cpp
@@ -61,6 +62,10 @@ vex_library(vex_main
     vex_platform_key_watch
     vex_history_pasteboard
     vex_history
+    vex_history_dock
+    vex_history_clipboard
+    vex_history_smart_paste
+    vex_app_custom_size_menu
     Qt6::Widgets
     Qt6::DBus
 )

@@ -1,0 +1,164 @@
+#include "history/smart_paste/smart_paste_monitor.h"
+
+#include "app/localized_text.h"
+#include "history/pasteboard_readers.h"
+#include "history/smart_paste/smart_paste_save.h"
+#include "history/smart_paste/smart_paste_target_folder.h"
+#include "platform/accessibility_atspi.h"
+#include "platform/accessibility_status.h"
+#include "platform/clipboard_change_count.h"
+#include "platform/serial_queue.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+namespace vex::history {
+
+namespace {
+
+// Every check made while the key is held answers within this time, so a
+// hung file manager never stalls the keyboard of the whole desktop.
+constexpr int kKeyHeldCallMilliseconds = 80;
+constexpr int kOfferCheckMilliseconds = 400;
+
+}  // namespace
+
+VexmoraSmartPasteMonitor::VexmoraSmartPasteMonitor(std::function<bool()> overlayActive,
+                                                   std::function<void(const QString&)> feedback)
+    : overlayActive_(std::move(overlayActive)),
+      feedback_(std::move(feedback)),
+      encodingQueue_(std::make_unique<platform::SerialQueue>("com.vexmora.Vexmora.smart-paste")),
+      accessibilityQueue_(std::make_unique<platform::SerialQueue>("com.vexmora.Vexmora.smart-paste-folder")) {}
+
+VexmoraSmartPasteMonitor::~VexmoraSmartPasteMonitor() {
+  stop();
+  encodingQueue_.reset();
+  accessibilityQueue_.reset();
+}
+
+void VexmoraSmartPasteMonitor::setAccessibilityService(std::shared_ptr<platform::AccessibilityService> service) {
+  accessibility_ = std::move(service);
+  accessibilityChosen_ = true;
+}
+
+bool VexmoraSmartPasteMonitor::isRunning() const { return grab_ && grab_->isRunning(); }
+
+bool VexmoraSmartPasteMonitor::start() {
+  Q_ASSERT_X(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(),
+             "VexmoraSmartPasteMonitor", "VexmoraSmartPasteMonitor must start on the main thread");
+  wantsRunning_ = true;
+  if (!platform::isAccessibilityBusEnabled()) {
+    grab_.reset();
+    return false;
+  }
+  if (!accessibilityChosen_) {
+    accessibility_ = platform::createAtspiAccessibilityService({kKeyHeldCallMilliseconds, 1.0});
+    accessibilityChosen_ = true;
+  }
+  if (!grab_) {
+    grab_ = std::make_unique<platform::PasteKeyGrab>();
+    grab_->wantsGrab = [this](const platform::PasteFocus& focus) { return wantsGrab(focus); };
+    grab_->takePaste = [this](const platform::PasteFocus& focus) { return takePaste(focus); };
+  }
+  return grab_->start();
+}
+
+void VexmoraSmartPasteMonitor::stop() {
+  wantsRunning_ = false;
+  grab_.reset();
+}
+
+bool VexmoraSmartPasteMonitor::clipboardOffersImage(int milliseconds) {
+  const int64_t count = platform::clipboardChangeCount();
+  if (count != offerChangeCount_ || count < 0) {
+    offersImage_ = grab_ && grab_->clipboardOffersImage(milliseconds);
+    offerChangeCount_ = count;
+  }
+  return offersImage_;
+}
+
+void VexmoraSmartPasteMonitor::lookUpExposedFolder(const platform::PasteFocus& focus) {
+  if (focus.client == exposedFolderWindow_ || !isFileManagerWindow(focus) || !accessibility_) return;
+  exposedFolderWindow_ = focus.client;
+  exposedFolder_.clear();
+  // Other processes may answer slowly or not at all: asked on a worker, and
+  // the answer is used from the next Ctrl+V on.
+  QPointer<VexmoraSmartPasteMonitor> self(this);
+  auto service = accessibility_;
+  accessibilityQueue_->async([self, service, focus] {
+    const QString folder = documentFolderOfWindow(focus, service.get());
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, folder, window = focus.client] {
+          if (self && self->exposedFolderWindow_ == window) self->exposedFolder_ = folder;
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+bool VexmoraSmartPasteMonitor::wantsGrab(const platform::PasteFocus& focus) {
+  if (!wantsRunning_ || !(focus.desktop || isFileManagerWindow(focus))) return false;
+  lookUpExposedFolder(focus);
+  // No key is held here: the clipboard's owner gets more time to answer.
+  return clipboardOffersImage(kOfferCheckMilliseconds);
+}
+
+bool VexmoraSmartPasteMonitor::takePaste(const platform::PasteFocus& focus) {
+  if (!wantsRunning_ || !grab_ || grab_->replayingPaste()) return false;
+  if (overlayActive_ && overlayActive_()) return false;
+  if (!(focus.desktop || isFileManagerWindow(focus))) return false;
+  // Only the offer is looked at while the key is held: reading a large image
+  // here would hold every key of the desktop.
+  const int64_t changeCount = platform::clipboardChangeCount();
+  if (!clipboardOffersImage(kKeyHeldCallMilliseconds)) return false;
+  const auto folder =
+      smartPasteTargetFolder(focus, exposedFolderWindow_ == focus.client ? exposedFolder_ : QString());
+  if (!folder) return false;
+  if (platform::clipboardChangeCount() != changeCount) return false;
+  QPointer<VexmoraSmartPasteMonitor> self(this);
+  const QString path = *folder;
+  QTimer::singleShot(0, this, [self, path, changeCount] {
+    if (self) self->saveClipboardImage(path, changeCount);
+  });
+  return true;
+}
+
+void VexmoraSmartPasteMonitor::reportFeedback(const QString& text) {
+  if (feedback_) feedback_(text);
+}
+
+void VexmoraSmartPasteMonitor::saveClipboardImage(const QString& folder, int64_t changeCount) {
+  const auto failAndReplay = [this](const QString& text) {
+    reportFeedback(text);
+    if (grab_) grab_->replayPaste();
+  };
+  if (platform::clipboardChangeCount() != changeCount) {
+    return failAndReplay(app::localizedText(QStringLiteral("智能粘贴失败：剪贴板内容已变化")));
+  }
+  QImage image = readPasteboardImage();
+  if (image.isNull()) return failAndReplay(app::localizedText(QStringLiteral("智能粘贴失败：无法读取剪贴板图片")));
+  QPointer<VexmoraSmartPasteMonitor> self(this);
+  encodingQueue_->async([self, folder, image = std::move(image)]() mutable {
+    SmartPasteError error;
+    const auto saved = saveImageForSmartPaste(image, folder, standardSmartPasteSaveHooks(), &error);
+    image = QImage();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, saved, error] {
+          if (!self) return;
+          if (saved) {
+            self->reportFeedback(app::localizedFormattedText(QStringLiteral("已保存：%@"), {*saved}));
+            return;
+          }
+          const QString reason = error.message.isEmpty() ? app::localizedText(QStringLiteral("写入失败"))
+                                                         : app::localizedText(error.message);
+          self->reportFeedback(app::localizedFormattedText(QStringLiteral("智能粘贴失败：%@"), {reason}));
+          if (self->grab_) self->grab_->replayPaste();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace vex::history

@@ -1,0 +1,148 @@
+// The history's commands as the delegate offers them: the history dock (hot
+// key, automation), the tray's pin-latest, open-folder and clear commands, and
+// the tray's custom-size submenu.
+#include "main/app_delegate_history_commands.h"
+
+#include "app/custom_size_menu.h"
+#include "app/localized_text.h"
+#include "history/capture_history.h"
+#include "history/clipboard_history_recorder.h"
+#include "history/dock/history_dock.h"
+#include "history/smart_paste/smart_paste_monitor.h"
+#include "main/app_delegate.h"
+#include "main/app_delegate_pins.h"
+#include "pins/pin_store.h"
+#include "pins/pin_window.h"
+#include "platform/coordinate_spaces.h"
+#include "platform/system_log.h"
+#include "platform/user_defaults.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace vex::app {
+
+namespace {
+
+// The delegate's view of the smart-paste monitor.
+class SmartPasteMonitorAdapter final : public SmartPasteMonitor {
+ public:
+  SmartPasteMonitorAdapter(std::function<bool()> overlayActive, std::function<void(const QString&)> feedback)
+      : monitor_(std::move(overlayActive), std::move(feedback)) {}
+  bool start() override { return monitor_.start(); }
+  void stop() override { monitor_.stop(); }
+  bool isRunning() const override { return monitor_.isRunning(); }
+
+ private:
+  history::VexmoraSmartPasteMonitor monitor_;
+};
+
+pins::PinRect visibleFrameInScreenPoints(QScreen* screen) {
+  const QRectF visible = platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry()));
+  return pins::PinRect{visible.x(), visible.y(), visible.width(), visible.height()};
+}
+
+bool pinHistoryArtifact(const history::VexmoraCaptureHistory::ArtifactPointer& artifact,
+                        const std::optional<pins::VexmoraPinContentData>& content, QScreen* screen) {
+  if (!artifact || !screen) return false;
+  pins::PinWindow* pin = pins::PinWindow::initWithCaptureArtifact(artifact, visibleFrameInScreenPoints(screen), content);
+  if (!pin) return false;
+  pin->orderFront(true);
+  return true;
+}
+
+void pinLatestHistoryEntry() {
+  auto& store = history::VexmoraCaptureHistory::sharedHistory();
+  const auto entries = store.entriesWithLimit(1);
+  if (entries.isEmpty()) return;
+  const QString identifier = entries.first().identifier;
+  const auto artifact = store.loadArtifactWithIdentifier(identifier);
+  const auto content = store.loadPinContentWithIdentifier(identifier);
+  pinHistoryArtifact(artifact, content, targetScreenForPin());
+}
+
+}  // namespace
+
+int requestHistoryClearWithConfirmation(const std::function<bool(history::HistoryError*)>& clear,
+                                        const std::function<int(QMessageBox&)>& runAlert) {
+  QMessageBox ask(QMessageBox::Warning, localizedText(QStringLiteral("清空本地历史？")),
+                  localizedText(QStringLiteral("清空本地历史？")));
+  ask.setInformativeText(localizedText(QStringLiteral("此操作无法撤销。")));
+  ask.addButton(localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);
+  QPushButton* confirm = ask.addButton(localizedText(QStringLiteral("清空")), QMessageBox::AcceptRole);
+  ask.setWindowFlag(Qt::WindowStaysOnTopHint);
+  runAlert(ask);
+  if (ask.clickedButton() != confirm) return 5;
+  history::HistoryError error;
+  if (clear(&error)) return 0;
+  platform::logLine(QStringLiteral("清空本地历史失败: %1").arg(error.message).toStdString());
+  QMessageBox failed(QMessageBox::Warning, localizedText(QStringLiteral("历史记录清空失败")),
+                     localizedText(QStringLiteral("历史记录清空失败")));
+  // The fallback is shown as written, never looked up.
+  failed.setInformativeText(error.message.isEmpty()
+                                ? QStringLiteral("历史目录仍包含未删除的数据，请检查目录权限后重试。")
+                                : error.message);
+  failed.setWindowFlag(Qt::WindowStaysOnTopHint);
+  runAlert(failed);
+  return 8;
+}
+
+void installHistoryCommands(AppDelegate& delegate) {
+  AppServices& s = delegate.services();
+  history::VexmoraHistoryDock& dock = history::VexmoraHistoryDock::sharedDock();
+  history::HistoryDockHooks& hooks = dock.hooks();
+  hooks.activateExistingPin = [](const QString& identifier) {
+    return pins::PinStore::shared().activateExistingIdentifier(identifier);
+  };
+  hooks.pinArtifact = pinHistoryArtifact;
+  hooks.scheduleMemoryRelief = [&s] {
+    if (s.shell.scheduleMemoryRelief) s.shell.scheduleMemoryRelief();
+  };
+  // The first listing is taken on a worker after launch, so the first open is quick.
+  QMetaObject::invokeMethod(
+      &delegate, [] { history::VexmoraHistoryDock::sharedDock().warmUp(); }, Qt::QueuedConnection);
+  s.history.toggleHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().toggle(); };
+  s.history.showHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().show(); };
+  s.history.hideHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().hide(); };
+  s.history.reloadHistoryDockIfVisible = [] { history::VexmoraHistoryDock::sharedDock().reloadIfVisible(); };
+  s.history.shutdownHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().shutdown(); };
+
+  history::VexmoraClipboardHistory& recorder = history::VexmoraClipboardHistory::sharedRecorder();
+  recorder.setReloadDock([] { history::VexmoraHistoryDock::sharedDock().reloadIfVisible(); });
+  s.history.syncClipboardRecorder = [] { history::VexmoraClipboardHistory::sharedRecorder().syncEnabled(); };
+  s.history.shutdownClipboardRecorder = [] { history::VexmoraClipboardHistory::sharedRecorder().shutdown(); };
+
+  s.history.makeSmartPasteMonitor = [](std::function<bool()> overlayActive,
+                                       std::function<void(const QString&)> feedback) -> std::unique_ptr<SmartPasteMonitor> {
+    return std::make_unique<SmartPasteMonitorAdapter>(std::move(overlayActive), std::move(feedback));
+  };
+
+  s.commands.pinLatestHistoryEntry = pinLatestHistoryEntry;
+  s.commands.openHistoryFolder = [] { history::VexmoraCaptureHistory::sharedHistory().openHistoryFolder(); };
+  s.commands.requestHistoryClearWithConfirmation = [] {
+    const int result = requestHistoryClearWithConfirmation(
+        [](history::HistoryError* error) {
+          return history::VexmoraCaptureHistory::sharedHistory().clearHistory(error);
+        },
+        [](QMessageBox& box) { return box.exec(); });
+    if (result == 0) history::VexmoraHistoryDock::sharedDock().reloadIfVisible();
+    return result;
+  };
+  s.commands.rebuildCustomSizeMenu = [&s](QMenu& menu) {
+    CustomSizeMenuHooks menuHooks;
+    menuHooks.addPreset = [&s] {
+      if (s.commands.addCustomSizePreset) s.commands.addCustomSizePreset();
+    };
+    menuHooks.startRatioCapture = [&s](int64_t w, int64_t h) {
+      if (s.commands.startRatioCaptureFromMenu) s.commands.startRatioCaptureFromMenu(w, h);
+    };
+    menuHooks.startSizeCapture = [&s](double w, double h) {
+      if (s.commands.startCustomSizeCaptureFromMenu) s.commands.startCustomSizeCaptureFromMenu(w, h);
+    };
+    rebuildCustomSizeMenu(menu, platform::UserDefaults::standard().arrayForKey(QStringLiteral("CustomSizePresets")),
+                          menuHooks);
+  };
+}
+
+}  // namespace vex::app

@@ -1,0 +1,270 @@
+// The history dock and the clipboard history as a person sees them: the real
+// vexmora binary on a private Xvfb and D-Bus session, without a window
+// manager and under openbox. Three captures are copied, the history hot key
+// (Super+Shift+H) opens the dock with three cards showing them newest first,
+// typing a search that matches nothing empties it and Esc brings the cards
+// back, and a click on a card pins that capture. A text copied by another
+// client is recorded and found again by typing part of it in the search.
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <optional>
+
+#include "e2e/resident_fixture.h"
+
+namespace {
+
+using namespace vex::test;
+
+constexpr QRgb kRed = 0xFFD02020, kGreen = 0xFF20B040, kBlue = 0xFF2050D0;
+
+bool near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6 &&
+         std::abs(qBlue(a) - qBlue(b)) <= 6;
+}
+
+class HistoryDockEndToEnd : public ResidentTest {
+ protected:
+  // Grey noise with three solid blocks to capture, away from the screen's centre.
+  QImage blocksPicture(QSize size) {
+    QImage image = noisePicture(size);
+    for (int y = 0; y < size.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < size.width(); ++x) {
+        const int grey = 90 + qGray(line[x]) / 4;
+        line[x] = qRgb(grey, grey, grey);
+      }
+    }
+    for (int i = 0; i < 3; ++i) {
+      const QRgb colours[] = {kRed, kGreen, kBlue};
+      const QRgb colour = colours[i];
+      for (int y = block(i).top(); y <= block(i).bottom(); ++y)
+        for (int x = block(i).left(); x <= block(i).right(); ++x) image.setPixel(x, y, colour);
+    }
+    return image;
+  }
+  static QRect block(int i) { return QRect(QPoint(60 + 420 * i, 60), QSize(360, 260)); }
+
+  void writeDefaults(const QByteArray& entries) {
+    const QString folder = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/defaults.plist"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries +
+               "</dict></plist>\n");
+  }
+
+  QStringList entryImages() {
+    const QRegularExpression stem(QStringLiteral("^[1-9][0-9]{0,17}_[0-9a-f]{32}\\.png$"));
+    QStringList names;
+    for (const QString& name : QDir(historyFolder()).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+      if (stem.match(name).hasMatch()) names << name;
+    }
+    return names;
+  }
+
+  // The dock is the resident's window 102 pixels high at the bottom of the screen.
+  std::optional<QRect> dockFrame() {
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+      if (w.geometry.height() == 102 && w.geometry.bottom() > screen_.screenSize().height() - 140) return w.geometry;
+    }
+    return std::nullopt;
+  }
+  bool dockShownWithWidth(int width) {
+    const auto frame = dockFrame();
+    return frame && frame->width() == width;
+  }
+  std::optional<QRect> searchFrame() {
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+      if (w.geometry.height() == 36) return w.geometry;
+    }
+    return std::nullopt;
+  }
+
+  // The middle of card i shows `colour` (most of a 12 x 12 patch).
+  bool cardShows(int i, QRgb colour) {
+    const auto frame = dockFrame();
+    if (!frame) return false;
+    const QPoint centre = frame->topLeft() + QPoint(32 + 86 * i + 39, 12 + 39);
+    const QImage grab = screen_.grabScreen(QRect(centre - QPoint(6, 6), QSize(12, 12)));
+    if (grab.isNull()) return false;
+    int matching = 0;
+    for (int y = 0; y < grab.height(); ++y)
+      for (int x = 0; x < grab.width(); ++x) matching += near(grab.pixel(x, y), colour);
+    return matching > 120;
+  }
+
+  bool patchShows(QPoint centre, QRgb colour) {
+    const QImage grab = screen_.grabScreen(QRect(centre - QPoint(10, 10), QSize(20, 20)));
+    if (grab.isNull()) return false;
+    int matching = 0;
+    for (int y = 0; y < grab.height(); ++y)
+      for (int x = 0; x < grab.width(); ++x) matching += near(grab.pixel(x, y), colour);
+    return matching > 360;
+  }
+
+  // The block shows undimmed at most of five places inside it (a HUD beside
+  // the pointer may cover one).
+  bool blockShownUndimmed(int i) {
+    const QRect b = block(i);
+    const QPoint probes[] = {b.center(), b.topLeft() + QPoint(30, 30), b.topRight() + QPoint(-30, 30),
+                             b.bottomLeft() + QPoint(30, -30), b.bottomRight() + QPoint(-60, -60)};
+    int shown = 0;
+    for (const QPoint& p : probes) {
+      const QImage grab = screen_.grabScreen(QRect(p - QPoint(4, 4), QSize(8, 8)));
+      if (!grab.isNull() && grab.convertToFormat(QImage::Format_RGB32) == picture_.copy(QRect(p - QPoint(4, 4), QSize(8, 8))))
+        ++shown;
+    }
+    return shown >= 4;
+  }
+
+  // Drags out block i as the selection; a capture that missed the drag (the
+  // press came before it took input) is closed with Esc and the drag repeated.
+  void selectBlock(int i) {
+    const QRect b = block(i);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      screen_.movePointer(b.x(), b.y());
+      ASSERT_TRUE(openCapture());
+      screen_.pressButton(1);
+      for (int step = 1; step <= 8; ++step) {
+        screen_.movePointer(b.x() + b.width() * step / 8, b.y() + b.height() * step / 8);
+        QThread::msleep(5);
+      }
+      screen_.releaseButton(1);
+      if (waitFor([&] { return blockShownUndimmed(i); }, 10000)) return;
+      for (int esc = 0; esc < 5 && !captureWindows().empty(); ++esc) {
+        keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+        waitFor([&] { return captureWindows().empty(); }, 3000);
+      }
+    }
+    FAIL() << "block " << i << " could not be selected";
+  }
+
+  void pressHistoryHotKey() {
+    keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym(0xffe1), keys_.keycodeForKeysym('h')});
+  }
+
+  // Ctrl+F until the search field is there (opening it again is harmless).
+  void openSearch() {
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+      keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('f')});
+      shown = waitFor([&] { return searchFrame().has_value(); }, 6000);
+    }
+    ASSERT_TRUE(shown) << "the search field did not open";
+  }
+
+  // Ctrl+F, then the query typed over what the field holds, until the dock
+  // has the width it should have for that query (keys typed before the field
+  // had the focus are typed again).
+  void searchFor(const char* query, int width) {
+    bool filtered = false;
+    for (int attempt = 0; attempt < 4 && !filtered; ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(openSearch());
+      type(query);
+      filtered = waitFor([&] { return dockShownWithWidth(width); }, 6000);
+    }
+    ASSERT_TRUE(filtered) << "searching for " << query << " did not give a dock " << width << " wide";
+  }
+
+  void type(const char* text) {
+    for (const char* c = text; *c; ++c) keys_.tap({keys_.keycodeForKeysym(uint32_t(uint8_t(*c)))});
+  }
+};
+
+TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
+  picture_ = blocksPicture(screen_.screenSize());
+  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NO_FATAL_FAILURE(selectBlock(i));
+    ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+    ASSERT_TRUE(waitFor([&] { return entryImages().size() == i + 1; }, 20000)) << "capture " << i << " not recorded";
+  }
+
+  screen_.movePointer(screen_.screenSize().width() / 2, 40);
+  pressHistoryHotKey();
+  ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 3); }, 20000)) << "the dock did not open with three cards";
+  const QRect dock = *dockFrame();
+  EXPECT_EQ(dock.x() + dock.width() / 2, screen_.screenSize().width() / 2);
+  // Newest first: blue, green, red.
+  EXPECT_TRUE(waitFor([&] { return cardShows(0, kBlue) && cardShows(1, kGreen) && cardShows(2, kRed); }, 20000))
+      << "the cards do not show the three captures";
+
+  // A search that matches nothing empties the dock; Esc brings every card back.
+  ASSERT_NO_FATAL_FAILURE(searchFor("zqx", 180));
+  bool restored = false;
+  for (int attempt = 0; attempt < 3 && !restored; ++attempt) {
+    keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+    restored = waitFor([&] { return dockShownWithWidth(56 + 86 * 3) && !searchFrame(); }, 6000);
+  }
+  ASSERT_TRUE(restored) << "Esc did not close the search";
+  ASSERT_TRUE(waitFor([&] { return cardShows(1, kGreen); }, 15000));
+
+  // A click on the green card pins it at the centre of the screen (the
+  // pointer then leaves the dock, so no hover preview stands there).
+  const QPoint card = dockFrame()->topLeft() + QPoint(32 + 86 + 39, 12 + 39);
+  const QPoint centre(screen_.screenSize().width() / 2, screen_.screenSize().height() / 2);
+  ASSERT_FALSE(patchShows(centre, kGreen));
+  screen_.movePointer(card.x(), card.y());
+  screen_.sync();
+  screen_.click(card);
+  screen_.movePointer(40, screen_.screenSize().height() / 2);
+  // A pin: a window of the resident over the centre that is neither the dock
+  // nor the hover preview (the capture's size plus the preview's 6 pt inset).
+  const auto pinOverCentre = [&] {
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+      if (w.geometry.contains(centre) && w.geometry.size() != block(1).size() + QSize(12, 12) && w.geometry.height() != 102) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitFor([&] { return pinOverCentre() && patchShows(centre, kGreen); }, 20000))
+      << "the card was not pinned";
+  EXPECT_TRUE(dockFrame().has_value()) << "the dock closed when a card was pinned";
+}
+
+TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch) {
+  picture_ = noisePicture(screen_.screenSize());
+  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>"));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // The capture hot key answers once launch has registered the hot keys and
+  // started the recorder (slowly on a loaded machine).
+  bool opened = false;
+  for (int round = 0; round < 3 && !opened; ++round) opened = openCapture();
+  ASSERT_TRUE(opened) << "the capture hot key never answered";
+  bool closed = false;
+  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+    keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+    closed = waitFor([&] { return captureWindows().empty(); }, 3000);
+  }
+  ASSERT_TRUE(closed);
+
+  const QString text = QStringLiteral("Release Notes for Vexmora Needle");
+  QProcess owner;
+  owner.setProcessEnvironment(env_);
+  owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+  ASSERT_TRUE(owner.waitForStarted(5000));
+  owner.write(text.toUtf8());
+  owner.closeWriteChannel();
+  ASSERT_TRUE(waitFor([&] { return entryImages().size() == 1; }, 20000)) << "the copied text was not recorded";
+  const QString stem = entryImages().first().chopped(4);
+  QFile search(QDir(historyFolder()).filePath(stem + QStringLiteral(".search")));
+  ASSERT_TRUE(waitFor([&] { return search.exists(); }, 10000));
+  ASSERT_TRUE(search.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(search.readAll()), text);
+
+  screen_.movePointer(screen_.screenSize().width() / 2, 40);
+  pressHistoryHotKey();
+  ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86); }, 20000)) << "the dock did not open with one card";
+  // A query beyond the text leaves nothing; part of it in lower case finds "Needle".
+  ASSERT_NO_FATAL_FAILURE(searchFor("needleq", 180));
+  ASSERT_NO_FATAL_FAILURE(searchFor("needle", 56 + 86));
+  owner.kill();
+  owner.waitForFinished(2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, HistoryDockEndToEnd, ::testing::Values(false, true), windowManagerName);
+
+}  // namespace
