@@ -146,8 +146,14 @@ int performAutomationAction(AppDelegate& delegate, const ActionRequest& r, const
     case AutomationAction::RestorePins:
       return runSimple(s.pins.restoreAllMousePassthroughPins, AutomationResult::Success);
     case AutomationAction::SmartPaste:
-      // Smart paste takes requests once its monitor is part of the program.
-      return kResult(AutomationResult::Unsupported);
+      platform::UserDefaults::standard().setBool(QStringLiteral("SmartPasteEnabled"), r.value);
+      if (r.value) {
+        delegate.configureSmartPasteMonitor();
+      } else {
+        delegate.stopSmartPasteMonitor();
+      }
+      if (s.shell.rebuildTrayMenu) s.shell.rebuildTrayMenu();
+      return kResult(AutomationResult::Success);
     case AutomationAction::LaunchAtLogin: {
       if (!s.shell.setLaunchAtLogin) return kResult(AutomationResult::Unsupported);
       QString error;
@@ -168,10 +174,11 @@ int performAutomationAction(AppDelegate& delegate, const ActionRequest& r, const
     case AutomationAction::HistorySettings:
       return performHistoryAction(delegate, r);
     case AutomationAction::HistoryDockShow:
+      return runSimple(s.history.showHistoryDock, AutomationResult::Success);
     case AutomationAction::HistoryDockHide:
+      return runSimple(s.history.hideHistoryDock, AutomationResult::Success);
     case AutomationAction::HistoryDockToggle:
-      // The history dock takes requests once it is part of the program.
-      return kResult(AutomationResult::Unsupported);
+      return runSimple(s.history.toggleHistoryDock, AutomationResult::Success);
     case AutomationAction::PinsList:
     case AutomationAction::Pins:
       return performPinsAction(delegate, r);
