@@ -23,6 +23,7 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
   setDesktopToolPinHandOff(services.pins);
   // One object serves the toolbar's "ocr"/"translate" and the capture view's text selection.
   services.recognition = ocr::makeCaptureTextRecognitionTools();
+  services.live = makeLiveCaptureActions();
   toolbar::installCaptureToolbar(std::move(services));
   capture::setCaptureShortcutStore(&standardShortcutStore());
 }

@@ -14,6 +14,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_smart_paste.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_capture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_live_captures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_history.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_desktop_tools.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_settings.cpp
@@ -39,6 +40,7 @@ vex_library(vex_main
     vex_capture_overlay_hover_hud
     vex_capture_annotation_bridge
     vex_toolbar_capture
+    vex_capture_live
     vex_history
     vex_desktop_tools
     vex_settings
