@@ -10,3 +10,7 @@ vex_test(capture_panel_model_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_panel_model_test.cpp
   LIBS vex_capture_panel_model
 )
+vex_test(capture_gif_export_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_export_test.cpp
+  LIBS vex_capture_gif_export vex_capture_output Qt6::Gui
+)
