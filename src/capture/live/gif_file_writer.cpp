@@ -17,6 +17,56 @@ std::string gifErrorText(int code) {
   return text ? text : "GIF error " + std::to_string(code);
 }
 
+// Screens often hold few colours: when the frame has at most 256 (255 with
+// transparency) they are kept exactly, without the median cut.
+bool exactPalette(const std::vector<uint8_t>& r, const std::vector<uint8_t>& g, const std::vector<uint8_t>& b,
+                  const std::vector<uint8_t>& transparent, bool anyTransparent, QuantizedGifFrame& out) {
+  const int limit = anyTransparent ? 255 : 256;
+  constexpr uint32_t kSlots = 1024;  // open addressing, at most a quarter full
+  uint32_t keys[kSlots];
+  uint8_t values[kSlots];
+  bool used[kSlots] = {};
+  std::vector<uint32_t> colours;
+  colours.reserve(256);
+  uint32_t lastKey = 0xffffffffu;
+  uint8_t lastIndex = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (transparent[i]) continue;
+    const uint32_t key = (uint32_t(r[i]) << 16) | (uint32_t(g[i]) << 8) | b[i];
+    if (key == lastKey) {
+      out.indices[i] = lastIndex;
+      continue;
+    }
+    uint32_t slot = (key * 2654435761u) >> 22;
+    while (used[slot] && keys[slot] != key) slot = (slot + 1) & (kSlots - 1);
+    if (!used[slot]) {
+      if (int(colours.size()) >= limit) return false;
+      used[slot] = true;
+      keys[slot] = key;
+      values[slot] = uint8_t(colours.size());
+      colours.push_back(key);
+    }
+    lastKey = key;
+    lastIndex = values[slot];
+    out.indices[i] = lastIndex;
+  }
+  if (colours.empty()) colours.push_back(0);
+  out.colorCount = int(colours.size());
+  if (anyTransparent) {
+    out.transparentIndex = out.colorCount;
+    ++out.colorCount;
+    for (size_t i = 0; i < r.size(); ++i)
+      if (transparent[i]) out.indices[i] = uint8_t(out.transparentIndex);
+  }
+  out.palette.assign(size_t(out.colorCount) * 3, 0);
+  for (size_t k = 0; k < colours.size(); ++k) {
+    out.palette[k * 3] = uint8_t(colours[k] >> 16);
+    out.palette[k * 3 + 1] = uint8_t(colours[k] >> 8);
+    out.palette[k * 3 + 2] = uint8_t(colours[k]);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<QuantizedGifFrame> quantizeGifFrame(const uint8_t* px, int width, int height, int stride) {
@@ -49,6 +99,7 @@ std::optional<QuantizedGifFrame> quantizeGifFrame(const uint8_t* px, int width, 
   out.width = width;
   out.height = height;
   out.indices.resize(count);
+  if (exactPalette(r, g, b, transparent, anyTransparent, out)) return out;
   GifColorType map[256];
   std::memset(map, 0, sizeof map);
   // One index stays free for the transparent pixels.

@@ -87,6 +87,26 @@ TEST(GifFileWriter, TransparentCornersGetTheReservedIndex) {
   EXPECT_EQ(pixelOf(gif->frames[0], 20, 10, 10), qRgba(0, 0, 0, 255));
 }
 
+TEST(GifFileWriter, ManyColoursAreReducedToOneMapOfAtMost256) {
+  QImage frame(64, 64, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) frame.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
+  auto q = quantize(frame);
+  ASSERT_TRUE(q);
+  EXPECT_LE(q->colorCount, 256);
+  EXPECT_GT(q->colorCount, 64);
+  // Every pixel lands on a close colour of the map.
+  int worst = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int k = q->indices[size_t(y) * 64 + x];
+      const QRgb want = frame.pixel(x, y);
+      worst = std::max({worst, std::abs(q->palette[k * 3] - qRed(want)), std::abs(q->palette[k * 3 + 1] - qGreen(want)),
+                        std::abs(q->palette[k * 3 + 2] - qBlue(want))});
+    }
+  EXPECT_LE(worst, 64);  // median cut: boxes, not nearest colours
+}
+
 TEST(GifFileWriter, RefusesExistingFilesAndEmptyRecordings) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/x.gif").toStdString();
