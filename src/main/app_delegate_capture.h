@@ -3,6 +3,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+namespace vex::toolbar {
+class ToolbarLiveCaptures;
+}
 
 namespace vex::app {
 
@@ -14,6 +19,9 @@ void installCaptureOverlay(AppDelegate& delegate);
 // The toolbar of a finished selection and the capture's outputs (copy, save,
 // pin, history), with the delegate's feedback and the in-app shortcut slots.
 void installCaptureToolbarAndOutputs(AppDelegate& delegate);
+// The capture panel, the timed capture and the GIF recording, installed into
+// the overlay; the result carries the panel's actions for the toolbar dispatch.
+std::shared_ptr<toolbar::ToolbarLiveCaptures> makeLiveCaptureActions();
 // While a capture window holds the keyboard, global hot keys arrive as keys
 // of the capture view; they are handed to `deliver` as hot-key events.
 void forwardCaptureHotkeysTo(std::function<void(uint32_t signature, uint32_t id, bool pressed)> deliver);

@@ -25,6 +25,7 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
   setDesktopToolPinHandOff(services.pins);
   // One object serves the toolbar's "ocr"/"translate" and the capture view's text selection.
   services.recognition = ocr::makeCaptureTextRecognitionTools();
+  services.live = makeLiveCaptureActions();
   services.live = withScrollingCapture(services.live);
   toolbar::installCaptureToolbar(std::move(services));
   capture::installScrollingCaptureInput();

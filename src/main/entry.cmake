@@ -15,6 +15,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_capture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_scroll_capture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_live_captures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_history.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_history_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_desktop_tools.cpp
@@ -49,6 +50,7 @@ vex_library(vex_main
     vex_capture_annotation_bridge
     vex_toolbar_capture
     vex_capture_scroll
+    vex_capture_live
     vex_history
     vex_desktop_tools
     vex_settings

@@ -15,6 +15,7 @@ vex_library(vex_toolbar_capture
     vex_capture_annotation_bridge
     vex_capture_output
     vex_capture_output_panel
+    vex_capture_gif_export
     vex_capture_device_shell
     vex_annotation_state
     vex_history

@@ -4,6 +4,7 @@
 
 #include "annotation/annotation_editor.h"
 #include "app/localized_text.h"
+#include "capture/live/gif_export.h"
 #include "capture/output/capture_output_panel.h"
 #include "capture/output/final_image.h"
 #include "capture/overlay/mode_indicator_window.h"
@@ -23,6 +24,46 @@ using capture::OverlayView;
 using capture::OverlayWindow;
 
 namespace {
+
+// What the output draws over the pixels: items, smart-removal results and the
+// watermark with its decoded images, copied from the view's live state.
+annotation::RenderSnapshot outputRenderSnapshot(OverlayView& view, CaptureToolbarController& toolbar, double scale) {
+  const auto& s = view.state();
+  const auto& ws = view.parentWindow()->state();
+  annotation::RenderSnapshot a;
+  a.items = s.model.annotations;
+  a.selectedRect = ws.selectedRect;
+  a.workingRect = ws.selectedRect;
+  a.tools = s.tools;
+  a.captureMode = int(ws.currentMode);
+  a.backingScale = scale;
+  a.watermark.enabled = s.watermark.enabled;
+  a.watermark.presets = s.watermark.presets;
+  a.watermark.activeIndex = s.watermark.presetIndex;
+  a.watermark.scale = s.watermark.scale;
+  a.watermark.area = ws.selectedRect;
+  {
+    capture::AnnotationEditorCall call(view);
+    a.smartRemovalResults = call.editor().smartRemovalResults;
+  }
+  for (const auto& preset : s.watermark.presets) {
+    if (preset.kind == kWatermarkKindText) continue;
+    const QImage image = toolbar.cachedImageForWatermarkPreset(view, preset);
+    if (!image.isNull()) a.watermark.images.insert(preset.identifier, image);
+  }
+  return a;
+}
+
+// The GIF export's snapshot, taken on the main thread before the worker starts.
+std::optional<QString> renderedGIFForView(OverlayView& view, CaptureToolbarController& toolbar) {
+  OverlayWindow* window = view.parentWindow();
+  if (!window || window->state().recordedGIFPath.isEmpty()) return std::nullopt;
+  capture::GifExportSnapshot snapshot;
+  QScreen* screen = window->targetScreen() ? window->targetScreen() : QGuiApplication::primaryScreen();
+  snapshot.annotations = outputRenderSnapshot(view, toolbar, screen ? screen->devicePixelRatio() : 1.0);
+  snapshot.shape = view.shapeState();
+  return capture::createRenderedGIF(window->state().recordedGIFPath, snapshot, window);
+}
 
 // A long image not yet in the editor (an automated scrolling capture) is
 // passed in; in the long-image editor the view's own image is the document.
@@ -132,6 +173,7 @@ capture::CaptureOutputState CaptureToolbarController::outputState(const OverlayV
   state.ocrSourceText = view.state().ocr.ocrSourceText;
   state.pinFrame = view.selectedRectInScreenCoordinates();
   state.editingPinnedArtifact = view.state().pinned.editingPinnedArtifact;
+  state.recordedGIFPath = window->state().recordedGIFPath;
   return state;
 }
 
@@ -181,6 +223,21 @@ capture::CaptureOutputHooks CaptureToolbarController::outputHooks(OverlayView& v
   };
   hooks.writeClipboardImage = services_.writeClipboardImage;
   hooks.pins = services_.pins.get();
+  hooks.createRenderedGIF = [this, weakView]() -> std::optional<QString> {
+    return weakView ? renderedGIFForView(*weakView, *this) : std::nullopt;
+  };
+  hooks.chooseGifSavePath = [this](const QString& proposed) -> std::optional<QString> {
+    setToolbarsVisible(false);
+    return capture::runGifSavePanel(proposed);
+  };
+  hooks.hideOverlayWindows = [this] {
+    setToolbarsVisible(false);
+    capture::hideOverlayWindows();
+  };
+  hooks.showWarningAlert = [](const QString& title, const QString& text) {
+    auto alert = capture::makeOverlayAlert(title, text, {app::localizedText(QStringLiteral("好"))});
+    capture::runOverlayAlert(alert.get());
+  };
   return hooks;
 }
 

@@ -1,4 +1,5 @@
 #include "capture/output/capture_output.h"
+#include "capture/output/capture_output_gif.h"
 
 #include "app/localized_text.h"
 #include "capture/output/capture_output_clipboard.h"
@@ -36,6 +37,7 @@ bool failSave(const CaptureOutputHooks& hooks) {
 }  // namespace
 
 bool copyToClipboard(const CaptureOutputState& state, const CaptureOutputHooks& hooks) {
+  if (!state.recordedGIFPath.isEmpty()) return copyGifToClipboard(state.recordedGIFPath, hooks);
   // Nothing is cleared first: until the new image is ready the clipboard
   // keeps what the user had, so a failed copy loses nothing.
   const ArtifactPointer artifact = makeArtifact(hooks);
@@ -77,6 +79,7 @@ void showCopiedToast(const CaptureOutputHooks& hooks) {
 }
 
 bool saveToFile(const CaptureOutputState& state, const CaptureOutputHooks& hooks) {
+  if (!state.recordedGIFPath.isEmpty()) return saveGifToFile(state.recordedGIFPath, hooks);
   const ArtifactPointer artifact = makeArtifact(hooks);
   if (!artifact) return failSave(hooks);
 
@@ -116,6 +119,8 @@ bool saveToFile(const CaptureOutputState& state, const CaptureOutputHooks& hooks
 }
 
 bool generatePinAndClose(const CaptureOutputState& state, const CaptureOutputHooks& hooks) {
+  // A GIF recording cannot be pinned.
+  if (!state.recordedGIFPath.isEmpty()) return false;
   const ArtifactPointer artifact = makeArtifact(hooks);
   if (!artifact || hooks.pins == nullptr) {
     call(hooks.reshowOverlayWindows);

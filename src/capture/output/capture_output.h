@@ -57,6 +57,15 @@ struct CaptureOutputHooks {
   // The clipboard write (writeImageToClipboard unless replaced).
   std::function<bool(const QImage&)> writeClipboardImage;
   PinHandOff* pins = nullptr;
+  // A GIF recording: the file with the annotations drawn in (the recording
+  // itself when there is nothing to draw; none on failure or cancel), the
+  // GIF save panel, hiding the capture windows, and the alert of a failed save.
+  std::function<std::optional<QString>()> createRenderedGIF;
+  std::function<std::optional<QString>(const QString& proposedFileName)> chooseGifSavePath;
+  std::function<void()> hideOverlayWindows;
+  std::function<void(const QString& title, const QString& text)> showWarningAlert;
+  // The clipboard write of a GIF (writeGifToClipboard unless replaced).
+  std::function<bool(const QByteArray& gif, const QString& filePath)> writeClipboardGif;
 };
 
 struct CaptureOutputState {
@@ -65,6 +74,7 @@ struct CaptureOutputState {
   int64_t automationOutput = 0;   // the window's AutomationOutput
   QRectF pinFrame;                // window origin + selection, global screen points
   bool editingPinnedArtifact = false;  // re-editing a pin that has an originating pin
+  QString recordedGIFPath;             // the window's recorded GIF, if any
 };
 
 bool copyToClipboard(const CaptureOutputState& state, const CaptureOutputHooks& hooks);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include "app/localized_text.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QScreen>
@@ -30,6 +32,24 @@ std::optional<QString> runScreenshotSavePanel(const QString& proposedFileName, Q
   panel.setFileMode(QFileDialog::AnyFile);
   panel.setNameFilter(QStringLiteral("PNG (*.png)"));
   panel.setDefaultSuffix(QStringLiteral("png"));
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  panel.setDirectory(folder);
+  panel.selectFile(proposedFileName);
+  presentPanelFrontmost(&panel);
+  if (panel.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = panel.selectedFiles();
+  if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+  return files.first();
+}
+
+std::optional<QString> runGifSavePanel(const QString& proposedFileName, QWidget* parent) {
+  QFileDialog panel(parent);
+  panel.setOption(QFileDialog::DontUseNativeDialog, true);
+  panel.setAcceptMode(QFileDialog::AcceptSave);
+  panel.setFileMode(QFileDialog::AnyFile);
+  panel.setNameFilter(app::localizedText(QStringLiteral("GIF 动图 (*.gif)")));
+  panel.setDefaultSuffix(QStringLiteral("gif"));
   QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
   panel.setDirectory(folder);

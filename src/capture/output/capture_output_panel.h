@@ -18,5 +18,7 @@ void presentPanelFrontmost(QWidget* panel);
 // The confirmed path (".png" added when the name has no extension), or none
 // when the user cancels. Replacing an existing file is confirmed in the panel.
 std::optional<QString> runScreenshotSavePanel(const QString& proposedFileName, QWidget* parent = nullptr);
+// The same panel for a GIF recording (GIF only, ".gif" added).
+std::optional<QString> runGifSavePanel(const QString& proposedFileName, QWidget* parent = nullptr);
 
 }  // namespace vex::capture

@@ -9,6 +9,7 @@ vex_library(vex_capture_output
     ${CMAKE_CURRENT_LIST_DIR}/png_strip_encoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output_clipboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture_output_gif.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output_history.cpp
   LIBS
     vex_capture_selection

@@ -1,0 +1,151 @@
+// GIF recording and writing.
+//
+//   scripts/with-display build/gif_bench
+//
+// (a) recording a 1920 x 1080 region at 15 fps for 10 s as the capture does:
+//     plain root grabs on a 67 ms timer handed to the encoding worker; frames
+//     grabbed, dropped by the full queue, and the median grab time;
+// (b) the worker's cost of one 1920 x 1080 frame (quantise and write);
+// (c) writing a 10 s, 15 fps, 1280 x 720 GIF with annotations (150 frames
+//     rendered, quantised in parallel and written in order), off the main
+//     thread, and the same on one thread.
+
+#include "annotation/annotation_item.h"
+#include "capture/grab/screen_capture.h"
+#include "capture/live/gif_encoding_queue.h"
+#include "capture/live/gif_export.h"
+#include "capture/live/gif_file_writer.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Screen-like content: flat panels, text-sized strokes, a photo-like gradient.
+QImage screenLikeFrame(int w, int h, int seed) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(240, 240, 240));
+  QPainter p(&image);
+  QRandomGenerator random(uint32_t(seed) + 1);
+  QLinearGradient g(0, 0, w, h);
+  g.setColorAt(0, QColor(30, 60, 120));
+  g.setColorAt(1, QColor(200, 120, 40));
+  p.fillRect(QRect(w / 2, h / 3, w / 3, h / 2), g);
+  for (int i = 0; i < 400; ++i) {
+    p.fillRect(QRect(random.bounded(w), random.bounded(h), 4 + random.bounded(60), 2 + random.bounded(10)),
+               QColor::fromRgb(random.generate() | 0xff000000u));
+  }
+  p.setPen(Qt::black);
+  p.drawText(QRect(20 + seed % 50, 20, w, 40), QStringLiteral("Frame %1").arg(seed));
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  QTemporaryDir dir;
+
+  // (a) recording.
+  {
+    const QRectF region(0, 0, 1920, 1080);
+    vex::capture::GifEncodingQueue queue;
+    const std::string path = (dir.path() + QStringLiteral("/rec.gif")).toStdString();
+    queue.start(path, vex::capture::GifEncodingQueue::capacityForFrameBytes(1920 * 1080 * 4));
+    std::vector<double> grabs;
+    int frames = 0;
+    const int total = 150;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    const auto started = Clock::now();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      const auto t0 = Clock::now();
+      const QImage frame = vex::capture::captureLiveRegionFrame(region);
+      grabs.push_back(ms(Clock::now() - t0));
+      queue.addFrame(frame, 7);
+      if (++frames >= total) app.quit();
+    });
+    timer.start(67);
+    app.exec();
+    const double recordSeconds = ms(Clock::now() - started) / 1000;
+    const auto f0 = Clock::now();
+    queue.finish();
+    std::printf("recording 1920x1080, 15 fps, 10 s: %d frames in %.1f s (%.1f fps), %d dropped by the encoder, "
+                "grab median %.1f ms, finish wait %.0f ms\n",
+                frames, recordSeconds, frames / recordSeconds, queue.droppedFrames(), median(grabs),
+                ms(Clock::now() - f0));
+  }
+
+  // (b) one 1920 x 1080 frame through the worker.
+  {
+    std::vector<double> quantise, write;
+    vex::capture::GifFileWriter writer;
+    writer.create((dir.path() + QStringLiteral("/one.gif")).toStdString());
+    for (int i = 0; i < 15; ++i) {
+      const QImage frame = screenLikeFrame(1920, 1080, i);
+      const auto t0 = Clock::now();
+      auto q = vex::capture::quantizeGifFrame(frame.constBits(), frame.width(), frame.height(), int(frame.bytesPerLine()));
+      const auto t1 = Clock::now();
+      writer.addFrame(*q, 7);
+      quantise.push_back(ms(t1 - t0));
+      write.push_back(ms(Clock::now() - t1));
+    }
+    writer.finish();
+    std::printf("encoder, one 1920x1080 frame: quantise %.1f ms, write %.1f ms (median)\n", median(quantise),
+                median(write));
+  }
+
+  // (c) export with annotations.
+  {
+    const QString recording = dir.path() + QStringLiteral("/source.gif");
+    {
+      vex::capture::GifFileWriter writer;
+      writer.create(recording.toStdString());
+      for (int i = 0; i < 150; ++i) {
+        const QImage frame = screenLikeFrame(1280, 720, i);
+        writer.addFrame(*vex::capture::quantizeGifFrame(frame.constBits(), 1280, 720, int(frame.bytesPerLine())), 7);
+      }
+      writer.finish();
+    }
+    vex::capture::GifExportSnapshot snapshot;
+    snapshot.shape.currentMode = 3;
+    snapshot.shape.selectedRect = {0, 0, 1280, 720};
+    snapshot.shape.cornerRadii = {24, 24, 24, 24};
+    snapshot.shape.viewWidth = 1920;
+    snapshot.shape.viewHeight = 1080;
+    snapshot.annotations.selectedRect = QRectF(0, 0, 1280, 720);
+    std::atomic<bool> cancel{false};
+    for (int threads : {int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)), 1}) {
+      std::vector<double> runs;
+      for (int run = 0; run < 3; ++run) {
+        const std::string out = (dir.path() + QStringLiteral("/out%1-%2.gif").arg(threads).arg(run)).toStdString();
+        const auto t0 = Clock::now();
+        const bool ok = vex::capture::writeAnnotatedGif(recording.toStdString(), out, snapshot, cancel, threads, {});
+        runs.push_back(ms(Clock::now() - t0));
+        if (!ok) std::printf("export failed\n");
+      }
+      std::printf("export 1280x720, 150 frames, rounded corners, %d thread(s): median %.0f ms (goal 3000 ms)\n",
+                  threads, median(runs));
+    }
+  }
+  return 0;
+}

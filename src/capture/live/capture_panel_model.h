@@ -1,0 +1,62 @@
+#pragma once
+// The capture panel's items and geometry as plain data: which items each mode
+// shows, their widths and rectangles, hit testing, and where an item's tip
+// goes on the screen. Texts are the system's own (Chinese); the window
+// localises them when it draws.
+
+#include <string>
+#include <vector>
+
+namespace vex::capture {
+
+enum class CapturePanelMode { Scrolling = 0, Gif = 1, Timed = 2 };
+
+struct CapturePanelItem {
+  std::string id;
+  std::string text;
+  std::string tooltip;
+  std::string icon;
+  bool start = false;
+  friend bool operator==(const CapturePanelItem&, const CapturePanelItem&) = default;
+};
+
+struct PanelSize {
+  double width = 0, height = 0;
+};
+// 132 x 44 for scrolling, 212 x 44 for GIF, 160 x 44 for timed, 128 x 44 else.
+PanelSize capturePanelPreferredSize(int mode);
+// The panel mode for a capture mode: GIF for 3, timed for 5, scrolling else.
+CapturePanelMode panelModeForCaptureMode(int64_t captureMode);
+
+std::vector<CapturePanelItem> capturePanelItems(CapturePanelMode mode);
+std::vector<CapturePanelItem> scrollingPanelItems(bool manual, bool horizontal, bool listPager);
+
+double capturePanelItemWidth(const std::vector<CapturePanelItem>& items, long index);
+// x of the item's left edge; its rect spans the panel's full height.
+double capturePanelItemLeft(const std::vector<CapturePanelItem>& items, long index);
+// -1 outside the panel's width x height or past the last item.
+long capturePanelItemAt(const std::vector<CapturePanelItem>& items, double x, double y, double width, double height);
+
+// setText:forAction: on the item list: the first non-start item with that id
+// gets the text; false when nothing changed (either empty, no such item, or
+// the same text).
+bool setCapturePanelText(std::vector<CapturePanelItem>& items, const std::string& id, const std::string& text);
+// The trailing start item's countdown text (empty: the icon shows again).
+bool setCapturePanelCountdown(std::vector<CapturePanelItem>& items, const std::string& text);
+// While the start item shows a countdown, only it takes presses.
+bool capturePanelPressAllowed(const std::vector<CapturePanelItem>& items, long index);
+
+struct PanelRect {
+  double x = 0, y = 0, width = 0, height = 0;  // y down
+  friend bool operator==(const PanelRect&, const PanelRect&) = default;
+};
+// The tip window's frame for an item rect (screen, y down): centred under the
+// item, 6 pt below, or above it when it would leave the visible frame's
+// bottom; x kept inside the visible frame (its left edge wins).
+PanelRect capturePanelTipFrame(const PanelRect& itemRect, double textWidth, const PanelRect& visibleFrame);
+
+// Whether a second press on the delay item is a double click: the toolkit
+// counted one, or the last press is at most `interval` seconds old and 4 pt away.
+bool isDelayDoubleClick(int clickCount, double lastPressTime, double now, double interval, double dx, double dy);
+
+}  // namespace vex::capture

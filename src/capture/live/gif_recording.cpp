@@ -1,0 +1,137 @@
+// The GIF recording: plain grabs of the live region at the frame interval,
+// handed to the encoding worker; the finished file becomes the capture
+// window's recorded GIF and the toolbar offers it.
+#include "capture/grab/screen_capture.h"
+#include "capture/live/gif_recording_files.h"
+#include "capture/live/live_capture_modes.h"
+#include "capture/live/live_capture_rules.h"
+#include "capture/live/live_capture_state.h"
+#include "capture/overlay/overlay_seams.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+#include "platform/system_log.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace vex::capture {
+
+namespace {
+
+GifRecordingCounters& counters() {
+  static GifRecordingCounters c;
+  return c;
+}
+
+void finishGifRecordingNow(OverlayView& view);
+
+void recordGIFFrame(OverlayView& view) {
+  auto& live = view.state().live;
+  auto& resources = liveResources(view);
+  if (!live.gifCaptureActive || resources.inFrame) return;
+  resources.inFrame = true;
+  const QImage frame = captureLiveRegionFrame(live.liveCaptureRect);
+  if (!frame.isNull()) {
+    ++counters().grabbed;
+    const int delay = gifFrameDelayCentiseconds(live.captureStep, live.gifMaximumFrames, live.gifDurationSeconds);
+    if (resources.recorder) resources.recorder->addFrame(frame, delay);
+  } else {
+    ++counters().failedGrabs;
+  }
+  ++live.captureStep;
+  resources.inFrame = false;
+  if (live.captureStep >= live.gifMaximumFrames) finishGifRecordingNow(view);
+}
+
+void finishGifRecordingNow(OverlayView& view) {
+  auto& live = view.state().live;
+  OverlayWindow* window = view.parentWindow();
+  stopCaptureTimerOf(view);
+  auto& resources = liveResources(view);
+  bool finished = false;
+  if (resources.recorder) {
+    finished = resources.recorder->finish();
+    counters().dropped = resources.recorder->droppedFrames();
+    resources.recorder.reset();
+  }
+  live.gifCaptureActive = false;
+  view.setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  if (window) window->clearLiveRegion();
+  const QString path = live.pendingGIFPath;
+  const qint64 size = path.isEmpty() ? 0 : QFileInfo(path).size();
+  if (counters().dropped > 0 || counters().failedGrabs > 0)
+    platform::logLine(QStringLiteral("[Vexmora] GIF frames: %1 grabbed, %2 grabs failed, %3 dropped by the encoder")
+                          .arg(counters().grabbed)
+                          .arg(counters().failedGrabs)
+                          .arg(counters().dropped)
+                          .toStdString());
+  if (!window) return;
+  if (finished && size > 0) {
+    window->state().recordedGIFPath = path;
+    view.refreshSelectionOverlay();
+    window->orderFront(true);
+    overlayCollaborators().toolbar->showToolbar(view);
+    platform::logLine(QStringLiteral("[Vexmora] GIF 已生成: %1").arg(path).toStdString());
+    return;
+  }
+  if (!path.isEmpty()) QFile::remove(path);
+  live.pendingGIFPath.clear();
+  view.refreshSelectionOverlay();
+  showCapturePanel(*window);
+  runLiveAlert(QStringLiteral("GIF 录制失败"), QStringLiteral("未能生成有效动图，请缩小选区后重试。"),
+               QStringLiteral("好"));
+}
+
+}  // namespace
+
+GifRecordingCounters lastGifRecordingCounters() { return counters(); }
+
+void startGIFRecording(OverlayView& view) {
+  auto& live = view.state().live;
+  OverlayWindow* window = view.parentWindow();
+  if (!window || live.gifCaptureActive || live.longCaptureActive) return;
+  const QRectF region = view.selectedRectInScreenCoordinates();
+  QScreen* screen = window->targetScreen() ? window->targetScreen() : QGuiApplication::primaryScreen();
+  const double scale = screen ? screen->devicePixelRatio() : 1.0;
+  const auto plan = planGifRecording(region.width(), region.height(), scale, live.gifFrameRate, live.gifDurationSeconds);
+  if (!plan) {
+    runLiveAlert(QStringLiteral("选区过大"), QStringLiteral("低内存保护已阻止 GIF 录制，请缩小选区后重试。"),
+                 QStringLiteral("好"));
+    return;
+  }
+  stopCaptureTimerOf(view);
+  // An earlier recording of this capture makes way for the new one.
+  if (!live.pendingGIFPath.isEmpty() && window->state().recordedGIFPath == live.pendingGIFPath)
+    QFile::remove(live.pendingGIFPath);
+  const QString path = newTemporaryGifPath(QStringLiteral("Vexmora_%1.gif"));
+  live.pendingGIFPath = path;
+  window->state().recordedGIFPath.clear();
+  auto& resources = liveResources(view);
+  resources.recorder = std::make_unique<GifEncodingQueue>();
+  std::string error;
+  if (path.isEmpty() ||
+      !resources.recorder->start(path.toStdString(),
+                                 GifEncodingQueue::capacityForFrameBytes(plan->pixelWidth * plan->pixelHeight * 4),
+                                 &error))
+    platform::logLine("[Vexmora] GIF recorder could not be created: " + error);
+  counters() = {};
+  live.captureStep = 0;
+  live.gifFrameIntervalMs = plan->frameIntervalMs;
+  live.gifMaximumFrames = plan->maximumFrames;
+  live.gifDurationSeconds = plan->durationSeconds;
+  live.gifFrameRate = plan->frameRate;
+  live.liveCaptureRect = region;
+  live.gifCaptureActive = true;
+
+  overlayCollaborators().toolbar->dismissToolbar(view);
+  dismissCapturePanel(*window);
+  view.setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  window->setLiveRegion(region);
+  view.refreshSelectionOverlay();
+  startCaptureTimer(view, int(plan->frameIntervalMs), [](OverlayView& v) { recordGIFFrame(v); });
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,157 @@
+#include "capture/live/live_capture_modes.h"
+
+#include "app/localized_text.h"
+#include "capture/live/live_capture_rules.h"
+#include "capture/live/live_capture_state.h"
+#include "capture/overlay/overlay_seams.h"
+#include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
+
+#include <QApplication>
+
+#include <unordered_map>
+
+namespace vex::capture {
+
+namespace {
+
+std::unordered_map<const OverlayView*, LiveModeResources>& viewResources() {
+  static std::unordered_map<const OverlayView*, LiveModeResources> map;
+  return map;
+}
+
+std::unordered_map<const OverlayWindow*, QPointer<CapturePanelWindow>>& panels() {
+  static std::unordered_map<const OverlayWindow*, QPointer<CapturePanelWindow>> map;
+  return map;
+}
+
+QString filled(const char* chineseFormat, const QString& value, const char* placeholder) {
+  return app::localizedText(QString::fromUtf8(chineseFormat)).replace(QLatin1String(placeholder), value);
+}
+
+class LiveCapturePanel final : public CapturePanel {
+ public:
+  void showCapturePanel(OverlayWindow& window) override { vex::capture::showCapturePanel(window); }
+  void dismissCapturePanel(OverlayWindow& window) override { vex::capture::dismissCapturePanel(window); }
+  void closeCapturePanel(OverlayWindow& window) override { vex::capture::dismissCapturePanel(window); }
+  void stopLiveModes(OverlayView& view) override { vex::capture::stopLiveModes(view); }
+  void finishGifRecording(OverlayView& view) override {
+    // The capture closes: a running recorder finishes its file, which the
+    // teardown then deletes with the pending path.
+    auto& r = liveResources(view);
+    if (r.recorder) r.recorder->finish();
+    dropLiveResources(view);
+  }
+};
+
+}  // namespace
+
+LiveModeResources& liveResources(const OverlayView& view) { return viewResources()[&view]; }
+
+void dropLiveResources(const OverlayView& view) {
+  auto it = viewResources().find(&view);
+  if (it == viewResources().end()) return;
+  if (it->second.captureTimer) it->second.captureTimer->deleteLater();
+  viewResources().erase(it);
+}
+
+void stopCaptureTimerOf(OverlayView& view) {
+  auto it = viewResources().find(&view);
+  if (it == viewResources().end() || !it->second.captureTimer) return;
+  it->second.captureTimer->stop();
+  it->second.captureTimer->deleteLater();
+  it->second.captureTimer = nullptr;
+}
+
+void startCaptureTimer(OverlayView& view, int intervalMs, std::function<void(OverlayView&)> tick) {
+  stopCaptureTimerOf(view);
+  auto* timer = new QTimer(&view);
+  timer->setTimerType(Qt::PreciseTimer);
+  timer->setInterval(intervalMs);
+  QPointer<OverlayView> guard(&view);
+  QObject::connect(timer, &QTimer::timeout, &view, [guard, timer, tick = std::move(tick)] {
+    if (!guard || liveResources(*guard).captureTimer != timer) return;
+    tick(*guard);
+  });
+  liveResources(view).captureTimer = timer;
+  timer->start();
+}
+
+void stopLiveModes(OverlayView& view) {
+  stopCaptureTimerOf(view);
+  if (OverlayWindow* w = view.parentWindow()) {
+    if (w->liveRegionActive() && !view.state().live.longCaptureActive) w->clearLiveRegion();
+  }
+}
+
+void runLiveAlert(const QString& title, const QString& text, const QString& button) {
+  auto alert = makeOverlayAlert(app::localizedText(title), app::localizedText(text), {app::localizedText(button)});
+  runOverlayAlert(alert.get());
+}
+
+CapturePanelWindow* capturePanelWindow(const OverlayWindow& window) {
+  auto it = panels().find(&window);
+  return it == panels().end() ? nullptr : it->second.data();
+}
+
+double capturePanelDelaySeconds(const OverlayWindow& window) {
+  CapturePanelWindow* panel = capturePanelWindow(window);
+  return panel ? panel->delaySeconds() : 0;
+}
+
+void dismissCapturePanel(OverlayWindow& window) {
+  auto it = panels().find(&window);
+  if (it == panels().end()) return;
+  QPointer<CapturePanelWindow> panel = it->second;
+  panels().erase(it);
+  if (!panel) return;
+  panel->closePanel();
+  panel->deleteLater();
+}
+
+void showCapturePanel(OverlayWindow& window) {
+  OverlayView* view = window.overlayView();
+  if (!view) return;
+  auto& c = overlayCollaborators();
+  c.toolbar->dismissToolbar(*view);
+  dismissCapturePanel(window);
+  const QRectF selected = window.state().selectedRect;
+  if (selected.width() < 2 || selected.height() < 2) return;
+  // The selection's lower right corner (view y up) on the screen.
+  const QRectF widgetRect = view->widgetRectForViewRect(selected);
+  const QPoint location = view->mapToGlobal(QPointF(widgetRect.right(), widgetRect.bottom())).toPoint();
+  auto* panel = new CapturePanelWindow(location, panelModeForCaptureMode(window.state().currentMode));
+  panels()[&window] = panel;
+  QPointer<OverlayView> guard(view);
+  panel->onPointerEntered = [guard] {
+    if (guard) overlayCollaborators().colorPicker->hideColorPickerHud(*guard);
+  };
+  panel->onAction = [guard](const QString& action) {
+    if (guard) overlayCollaborators().toolbar->handleToolbarAction(*guard, action);
+  };
+  updateCapturePanelTexts(*view);
+  c.toolbar->repositionToolbar(*view);
+  panel->show();
+  panel->raise();
+  if (panel->geometry().contains(QCursor::pos())) c.colorPicker->hideColorPickerHud(*view);
+}
+
+void updateCapturePanelTexts(OverlayView& view) {
+  OverlayWindow* window = view.parentWindow();
+  CapturePanelWindow* panel = window ? capturePanelWindow(*window) : nullptr;
+  if (!panel) return;
+  const auto& live = view.state().live;
+  panel->setText(filled("时长 %ld 秒", QString::number(live.gifDurationSeconds), "%ld"), QStringLiteral("gif-duration"));
+  panel->setText(filled("%ld 帧/秒", QString::number(live.gifFrameRate), "%ld"), QStringLiteral("gif-fps"));
+  if (panel->mode() == CapturePanelMode::Scrolling)
+    panel->setLongCaptureManual(live.longCaptureManual, live.longScrollHorizontal, live.longListPager);
+  panel->setDelaySeconds(live.delaySeconds);
+}
+
+void installLiveCaptureModes() {
+  OverlayCollaborators c = keepingOverlayCollaborators();
+  c.capturePanel = std::make_shared<LiveCapturePanel>();
+  setOverlayCollaborators(c);
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,43 @@
+#pragma once
+// The live modes of a capture window: the capture panel that starts them, the
+// timed capture's countdown and freeze, and the GIF recording. One live mode
+// runs at a time per capture view, on the view's one capture timer. While one
+// runs, the capture window cuts its live region out of its shapes and lets
+// the keyboard go (OverlayWindow::setLiveRegion).
+
+#include <QString>
+
+#include <functional>
+
+namespace vex::capture {
+
+class CapturePanelWindow;
+class OverlayView;
+class OverlayWindow;
+
+// Installs the capture panel and the live modes into the capture overlay.
+void installLiveCaptureModes();
+
+CapturePanelWindow* capturePanelWindow(const OverlayWindow& window);
+void showCapturePanel(OverlayWindow& window);
+void updateCapturePanelTexts(OverlayView& view);
+double capturePanelDelaySeconds(const OverlayWindow& window);
+
+// Timed capture.
+void startDelayedCapture(OverlayView& view);
+void cancelDelayedCapture(OverlayView& view);
+
+// GIF recording.
+void startGIFRecording(OverlayView& view);
+// Frames recorded so far and frames dropped by a full encoding queue (the
+// benchmark and the log read them).
+struct GifRecordingCounters {
+  int grabbed = 0, failedGrabs = 0, dropped = 0;
+};
+GifRecordingCounters lastGifRecordingCounters();
+
+// Stops the view's capture timer and ends a running live mode's recorder
+// without results (teardown).
+void stopLiveModes(OverlayView& view);
+
+}  // namespace vex::capture

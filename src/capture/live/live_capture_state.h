@@ -1,0 +1,34 @@
+#pragma once
+// What the live modes keep per capture view and per capture window besides
+// the view's plain state: the capture timer, the GIF recorder and the panel.
+// Main thread only.
+
+#include "capture/live/capture_panel_window.h"
+#include "capture/live/gif_encoding_queue.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace vex::capture {
+
+class OverlayView;
+class OverlayWindow;
+
+struct LiveModeResources {
+  QPointer<QTimer> captureTimer;
+  std::unique_ptr<GifEncodingQueue> recorder;
+  bool inFrame = false;  // a frame handler refuses re-entry
+};
+
+LiveModeResources& liveResources(const OverlayView& view);
+void dropLiveResources(const OverlayView& view);
+void stopCaptureTimerOf(OverlayView& view);
+// Starts the view's repeating capture timer (the previous one stopped).
+void startCaptureTimer(OverlayView& view, int intervalMs, std::function<void(OverlayView&)> tick);
+
+void dismissCapturePanel(OverlayWindow& window);
+void runLiveAlert(const QString& title, const QString& text, const QString& button);
+
+}  // namespace vex::capture

@@ -1,0 +1,174 @@
+#include "capture/output/capture_output_gif.h"
+
+#include "app/localized_text.h"
+#include "capture/output/capture_output_files.h"
+#include "platform/system_log.h"
+#include "platform/user_folders.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vex::capture {
+
+namespace {
+
+QString& lastClipboardGif() {
+  static QString path;
+  return path;
+}
+
+void call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+std::optional<QString> renderedGif(const QString& recording, const CaptureOutputHooks& hooks) {
+  if (hooks.createRenderedGIF) return hooks.createRenderedGIF();
+  return recording;
+}
+
+void removeUnlessRecording(const QString& rendered, const QString& recording) {
+  if (rendered != recording) QFile::remove(rendered);
+}
+
+// A new file only we can read, never over an existing one.
+bool writeNewPrivateFile(const QString& path, const QByteArray& bytes, QString* error) {
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = QString::fromLocal8Bit(strerror(errno));
+    return false;
+  }
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n <= 0) {
+      *error = QString::fromLocal8Bit(strerror(errno));
+      ::close(fd);
+      ::unlink(native.constData());
+      return false;
+    }
+    done += n;
+  }
+  if (::close(fd) != 0) {
+    *error = QString::fromLocal8Bit(strerror(errno));
+    ::unlink(native.constData());
+    return false;
+  }
+  return true;
+}
+
+QString temporaryClipboardGifPath() {
+  const QString folder = platform::privateTemporaryFolder();
+  if (folder.isEmpty()) return {};
+  qint64 ms = QDateTime::currentMSecsSinceEpoch();
+  for (int attempt = 0; attempt < 1000; ++attempt, ++ms) {
+    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(kClipboardGifPattern).arg(ms);
+    if (!QFileInfo::exists(path)) return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+QString lastClipboardGifPath() { return lastClipboardGif(); }
+
+bool writeGifToClipboard(const QByteArray& gif, const QString& filePath) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard || gif.isEmpty()) return false;
+  auto* data = new QMimeData();
+  data->setData(QStringLiteral("image/gif"), gif);
+  if (!filePath.isEmpty()) {
+    const QUrl url = QUrl::fromLocalFile(filePath);
+    data->setUrls({url});
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
+  }
+  clipboard->setMimeData(data, QClipboard::Clipboard);
+  return clipboard->ownsClipboard();
+}
+
+bool copyGifToClipboard(const QString& recording, const CaptureOutputHooks& hooks) {
+  const auto rendered = renderedGif(recording, hooks);
+  if (!rendered || rendered->isEmpty()) return false;
+  QFile in(*rendered);
+  const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  if (bytes.isEmpty()) {
+    removeUnlessRecording(*rendered, recording);
+    return false;
+  }
+  const QString file = temporaryClipboardGifPath();
+  QString error = QStringLiteral("no private temporary folder");
+  const bool written = !file.isEmpty() && writeNewPrivateFile(file, bytes, &error);
+  if (!written)
+    platform::logLine(app::localizedText(QStringLiteral("[Vexmora] GIF 剪贴板文件写入失败: %@"))
+                          .replace(QStringLiteral("%@"), error)
+                          .toStdString());
+  const bool set = hooks.writeClipboardGif ? hooks.writeClipboardGif(bytes, written ? file : QString())
+                                           : writeGifToClipboard(bytes, written ? file : QString());
+  const bool success = set && written;
+  if (success) {
+    const QString previous = lastClipboardGif();
+    lastClipboardGif() = file;
+    if (!previous.isEmpty() && previous != file) QFile::remove(previous);
+  } else if (written) {
+    QFile::remove(file);
+  }
+  removeUnlessRecording(*rendered, recording);
+  if (success) call(hooks.noteOwnClipboardWrite);
+  return success;
+}
+
+bool saveGifToFile(const QString& recording, const CaptureOutputHooks& hooks) {
+  call(hooks.hideOverlayWindows);
+  const auto rendered = renderedGif(recording, hooks);
+  if (!rendered || rendered->isEmpty()) {
+    call(hooks.reshowOverlayWindows);
+    return false;
+  }
+  const auto chosen =
+      hooks.chooseGifSavePath ? hooks.chooseGifSavePath(QString::fromLatin1(kProposedGifFileName)) : std::nullopt;
+  if (!chosen || chosen->isEmpty()) {
+    removeUnlessRecording(*rendered, recording);
+    call(hooks.reshowOverlayWindows);
+    return false;
+  }
+  const QString destination = *chosen;
+  QString error;
+  bool ok = false;
+  if (QFileInfo::exists(destination)) {
+    const QFileInfo info(destination);
+    const QString temporary = info.dir().filePath(
+        QStringLiteral(".%1.vexmora-tmp.gif").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+    if (!QFile::copy(*rendered, temporary)) {
+      error = QStringLiteral("cannot write %1").arg(temporary);
+    } else if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
+      error = QString::fromLocal8Bit(strerror(errno));
+      QFile::remove(temporary);
+    } else {
+      ok = true;
+    }
+  } else {
+    ok = QFile::copy(*rendered, destination);
+    if (!ok) error = QStringLiteral("cannot write %1").arg(destination);
+  }
+  removeUnlessRecording(*rendered, recording);
+  if (!ok) {
+    platform::logLine(
+        app::localizedText(QStringLiteral("[Vexmora] GIF 保存失败: %@")).replace(QStringLiteral("%@"), error).toStdString());
+    if (hooks.showWarningAlert)
+      hooks.showWarningAlert(app::localizedText(QStringLiteral("GIF 未能保存到所选位置")), error);
+  }
+  call(hooks.reshowOverlayWindows);
+  return ok;
+}
+
+}  // namespace vex::capture

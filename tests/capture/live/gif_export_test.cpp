@@ -1,0 +1,187 @@
+#include "capture/live/gif_export.h"
+#include "capture/live/gif_file_writer.h"
+#include "capture/output/capture_output_gif.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+namespace vex::capture {
+namespace {
+
+QGuiApplication& app() {
+  static int argc = 1;
+  static char name[] = "gif-export-test";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* a = new QGuiApplication(argc, argv);
+  return *a;
+}
+
+// A recording of solid frames; a delay of 0 is written as the file says.
+std::string writeRecording(const QString& folder, std::vector<int> delays, QColor colour = Qt::red) {
+  const std::string path = (folder + QStringLiteral("/rec.gif")).toStdString();
+  GifFileWriter writer;
+  EXPECT_TRUE(writer.create(path));
+  QImage frame(60, 40, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(colour);
+  for (int d : delays) {
+    auto q = quantizeGifFrame(frame.constBits(), 60, 40, int(frame.bytesPerLine()));
+    EXPECT_TRUE(writer.addFrame(*q, d > 0 ? d : 1));
+  }
+  EXPECT_TRUE(writer.finish());
+  return path;
+}
+
+GifExportSnapshot roundedSnapshot() {
+  GifExportSnapshot s;
+  s.shape.currentMode = 3;
+  s.shape.selectedRect = {100, 100, 60, 40};
+  s.shape.cornerRadii = {12, 12, 12, 12};
+  s.shape.viewWidth = 800;
+  s.shape.viewHeight = 600;
+  s.annotations.selectedRect = QRectF(100, 100, 60, 40);
+  return s;
+}
+
+TEST(GifExport, RenderingIsNeededOnlyForItemsWatermarkOrCorners) {
+  GifExportSnapshot s;
+  s.shape.cornerRadii = {0, 0, 0, 0};
+  EXPECT_FALSE(gifExportNeedsRendering(s));
+  s.shape.cornerRadii = {0, 3, 0, 0};
+  EXPECT_TRUE(gifExportNeedsRendering(s));
+  s.shape.cornerRadii.clear();
+  s.annotations.watermark.enabled = true;
+  EXPECT_FALSE(gifExportNeedsRendering(s));  // no preset
+  s.annotations.items.append(annotation::AnnotationItem());
+  EXPECT_TRUE(gifExportNeedsRendering(s));
+}
+
+TEST(GifExport, RoundedCornersBecomeTransparentInEveryFrame) {
+  app();
+  QTemporaryDir dir;
+  const std::string recording = writeRecording(dir.path(), {10, 20, 30});
+  const std::string output = (dir.path() + QStringLiteral("/out.gif")).toStdString();
+  std::atomic<bool> cancel{false};
+  std::vector<int> progress;
+  ASSERT_TRUE(writeAnnotatedGif(recording, output, roundedSnapshot(), cancel, 3,
+                                [&](int written, int total) { progress.push_back(written * 10 + total); }));
+  EXPECT_EQ(progress, (std::vector<int>{13, 23, 33}));  // counted from 1, the last reads n/n
+  const auto gif = decodeGifFile(output);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->frames.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& px = gif->frames[i].bgra;
+    EXPECT_EQ(px[3], 0) << "corner not transparent";
+    const size_t centre = (size_t(20) * 60 + 30) * 4;
+    EXPECT_EQ(px[centre + 2], 255);
+    EXPECT_EQ(px[centre + 3], 255);
+    EXPECT_EQ(gif->frames[i].delayCentiseconds, int(i + 1) * 10);
+  }
+}
+
+TEST(GifExport, CancelAndUnreadableRecordingsLeaveNoOutput) {
+  app();
+  QTemporaryDir dir;
+  const std::string recording = writeRecording(dir.path(), {10, 10});
+  const std::string output = (dir.path() + QStringLiteral("/out.gif")).toStdString();
+  std::atomic<bool> cancel{true};
+  EXPECT_FALSE(writeAnnotatedGif(recording, output, roundedSnapshot(), cancel, 2, {}));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(output)));
+  cancel = false;
+  EXPECT_FALSE(writeAnnotatedGif((dir.path() + QStringLiteral("/none.gif")).toStdString(), output, roundedSnapshot(),
+                                 cancel, 2, {}));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(output)));
+}
+
+TEST(GifOutput, CopyPutsTheBytesAndATemporaryFileAndReplacesTheLastOne) {
+  app();
+  QTemporaryDir dir;
+  qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+  const QString recording = QString::fromStdString(writeRecording(dir.path(), {10}));
+  QByteArray offered;
+  QString offeredFile;
+  CaptureOutputHooks hooks;
+  hooks.writeClipboardGif = [&](const QByteArray& bytes, const QString& file) {
+    offered = bytes;
+    offeredFile = file;
+    return true;
+  };
+  int ownWrites = 0;
+  hooks.noteOwnClipboardWrite = [&] { ++ownWrites; };
+  ASSERT_TRUE(copyGifToClipboard(recording, hooks));
+  QFile in(recording);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  EXPECT_EQ(offered, in.readAll());
+  EXPECT_TRUE(QFileInfo(offeredFile).fileName().startsWith(QStringLiteral("Vexmora_Clipboard_")));
+  EXPECT_TRUE(QFile::exists(offeredFile));
+  EXPECT_TRUE(QFile::exists(recording));  // the recording stays
+  const QString first = offeredFile;
+  ASSERT_TRUE(copyGifToClipboard(recording, hooks));
+  EXPECT_NE(offeredFile, first);
+  EXPECT_FALSE(QFile::exists(first));  // the second copy deletes the first file
+  EXPECT_EQ(ownWrites, 2);
+
+  // A failed render, or a clipboard that cannot be written, is no success.
+  hooks.createRenderedGIF = [] { return std::optional<QString>(); };
+  EXPECT_FALSE(copyGifToClipboard(recording, hooks));
+  hooks.createRenderedGIF = {};
+  hooks.writeClipboardGif = [](const QByteArray&, const QString&) { return false; };
+  EXPECT_FALSE(copyGifToClipboard(recording, hooks));
+}
+
+TEST(GifOutput, SaveReplacesAnExistingFileAndCancelDeletesOnlyARender) {
+  app();
+  QTemporaryDir dir;
+  const QString recording = QString::fromStdString(writeRecording(dir.path(), {10}));
+  const QString target = dir.path() + QStringLiteral("/saved.gif");
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  int hidden = 0, shown = 0;
+  CaptureOutputHooks hooks;
+  hooks.hideOverlayWindows = [&] { ++hidden; };
+  hooks.reshowOverlayWindows = [&] { ++shown; };
+  hooks.chooseGifSavePath = [&](const QString& proposed) {
+    EXPECT_EQ(proposed, QStringLiteral("Vexmora_Recording.gif"));
+    return std::optional<QString>(target);
+  };
+  ASSERT_TRUE(saveGifToFile(recording, hooks));
+  QFile saved(target);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().startsWith("GIF89a"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("vexmora-tmp")).size(), 0);
+  EXPECT_EQ(hidden, 1);
+  EXPECT_EQ(shown, 1);  // back also after success
+
+  // Cancelled: an annotated render is deleted, the recording never.
+  const QString render = dir.path() + QStringLiteral("/render.gif");
+  ASSERT_TRUE(QFile::copy(recording, render));
+  hooks.createRenderedGIF = [&] { return std::optional<QString>(render); };
+  hooks.chooseGifSavePath = [](const QString&) { return std::optional<QString>(); };
+  EXPECT_FALSE(saveGifToFile(recording, hooks));
+  EXPECT_FALSE(QFile::exists(render));
+  EXPECT_TRUE(QFile::exists(recording));
+  EXPECT_EQ(shown, 2);
+}
+
+TEST(GifOutput, ARecordingIsNeverPinned) {
+  CaptureOutputState state;
+  state.recordedGIFPath = QStringLiteral("/x/rec.gif");
+  int artifacts = 0;
+  CaptureOutputHooks hooks;
+  hooks.createFinalArtifact = [&] {
+    ++artifacts;
+    return ArtifactPointer();
+  };
+  EXPECT_FALSE(generatePinAndClose(state, hooks));
+  EXPECT_EQ(artifacts, 0);
+}
+
+}  // namespace
+}  // namespace vex::capture

@@ -1,0 +1,162 @@
+#include "capture/live/gif_encoding_queue.h"
+#include "capture/live/gif_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <numeric>
+
+namespace vex::capture {
+namespace {
+
+QImage solid(QColor colour, int w = 40, int h = 30) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(colour);
+  return image;
+}
+
+QRgb pixelOf(const DecodedGifFrame& f, int width, int x, int y) {
+  const uint8_t* p = f.bgra.data() + (size_t(y) * width + x) * 4;
+  return qRgba(p[2], p[1], p[0], p[3]);
+}
+
+std::optional<QuantizedGifFrame> quantize(const QImage& image) {
+  return quantizeGifFrame(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()));
+}
+
+TEST(GifFileWriter, WritesLoopingFramesWithTheirDelaysAndColours) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/a.gif").toStdString();
+  GifFileWriter writer;
+  ASSERT_TRUE(writer.create(path));
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+  const int delays[] = {10, 7, 13};
+  for (int i = 0; i < 3; ++i) {
+    QImage frame = solid(colours[i]);
+    {
+      QPainter p(&frame);
+      p.fillRect(0, 0, 10, 10, Qt::white);
+    }
+    auto q = quantize(frame);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->transparentIndex, -1);
+    ASSERT_TRUE(writer.addFrame(*q, delays[i]));
+  }
+  EXPECT_FALSE(writer.addFrame(*quantize(solid(Qt::red)), 0));        // no delay: dropped
+  EXPECT_FALSE(writer.addFrame(*quantize(solid(Qt::red, 41)), 10));   // other size: dropped
+  ASSERT_TRUE(writer.finish());
+
+  const auto gif = decodeGifFile(path);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->width, 40);
+  EXPECT_EQ(gif->height, 30);
+  EXPECT_EQ(gif->loopCount, 0);
+  ASSERT_EQ(gif->frames.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gif->frames[i].delayCentiseconds, delays[i]);
+    EXPECT_EQ(pixelOf(gif->frames[i], 40, 30, 20), colours[i].rgba());
+    EXPECT_EQ(pixelOf(gif->frames[i], 40, 2, 2), qRgba(255, 255, 255, 255));
+  }
+}
+
+TEST(GifFileWriter, TransparentCornersGetTheReservedIndex) {
+  QImage frame(20, 20, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(Qt::transparent);
+  {
+    QPainter p(&frame);
+    p.fillRect(5, 5, 10, 10, Qt::black);  // black content must stay black, not transparent
+  }
+  auto q = quantize(frame);
+  ASSERT_TRUE(q);
+  ASSERT_GE(q->transparentIndex, 0);
+  EXPECT_LE(q->colorCount, 256);
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/t.gif").toStdString();
+  GifFileWriter writer;
+  ASSERT_TRUE(writer.create(path));
+  ASSERT_TRUE(writer.addFrame(*q, 10));
+  ASSERT_TRUE(writer.finish());
+  const auto gif = decodeGifFile(path);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(qAlpha(pixelOf(gif->frames[0], 20, 0, 0)), 0);
+  EXPECT_EQ(pixelOf(gif->frames[0], 20, 10, 10), qRgba(0, 0, 0, 255));
+}
+
+TEST(GifFileWriter, ManyColoursAreReducedToOneMapOfAtMost256) {
+  QImage frame(64, 64, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) frame.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
+  auto q = quantize(frame);
+  ASSERT_TRUE(q);
+  EXPECT_LE(q->colorCount, 256);
+  EXPECT_GT(q->colorCount, 64);
+  // Every pixel lands on a close colour of the map.
+  int worst = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int k = q->indices[size_t(y) * 64 + x];
+      const QRgb want = frame.pixel(x, y);
+      worst = std::max({worst, std::abs(q->palette[k * 3] - qRed(want)), std::abs(q->palette[k * 3 + 1] - qGreen(want)),
+                        std::abs(q->palette[k * 3 + 2] - qBlue(want))});
+    }
+  EXPECT_LE(worst, 64);  // median cut: boxes, not nearest colours
+}
+
+TEST(GifFileWriter, RefusesExistingFilesAndEmptyRecordings) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/x.gif").toStdString();
+  GifFileWriter first;
+  ASSERT_TRUE(first.create(path));
+  GifFileWriter second;
+  std::string error;
+  EXPECT_FALSE(second.create(path, &error));  // never over an existing file
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(first.finish());  // no frame: no valid file
+  EXPECT_FALSE(decodeGifFile(path));
+  EXPECT_FALSE(decodeGifFile((dir.path() + "/missing.gif").toStdString()));
+  EXPECT_FALSE(quantizeGifFrame(nullptr, 10, 10, 40));
+}
+
+TEST(GifEncodingQueue, WritesEveryAcceptedFrameInOrderWithTheFullDuration) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/q.gif").toStdString();
+  GifEncodingQueue queue;
+  ASSERT_TRUE(queue.start(path, 1));  // a queue of one: frames handed over quickly are dropped
+  const int n = 40;
+  for (int i = 0; i < n; ++i) queue.addFrame(solid(QColor(i * 6, 0, 255 - i * 6)), 5);
+  EXPECT_FALSE(queue.addFrame(solid(Qt::red), 0));
+  EXPECT_FALSE(queue.addFrame(QImage(), 5));
+  ASSERT_TRUE(queue.finish());
+  EXPECT_EQ(queue.acceptedFrames() + queue.droppedFrames(), n);
+  EXPECT_EQ(queue.writtenFrames(), queue.acceptedFrames());
+  EXPECT_EQ(queue.totalDelayCentiseconds(), n * 5);
+  const auto gif = decodeGifFile(path);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(int(gif->frames.size()), queue.acceptedFrames());
+  int sum = 0;
+  int lastRed = -1;
+  for (const auto& f : gif->frames) {
+    sum += f.delayCentiseconds;
+    const int red = qRed(pixelOf(f, 40, 5, 5));
+    EXPECT_GT(red, lastRed);  // frames stay in order
+    lastRed = red;
+  }
+  EXPECT_EQ(sum, n * 5);  // dropped frames' time went to the frames before them
+  EXPECT_EQ(GifEncodingQueue::capacityForFrameBytes(1920 * 1080 * 4), 16);
+  EXPECT_EQ(GifEncodingQueue::capacityForFrameBytes(int64_t(128) << 20), 2);
+}
+
+TEST(GifEncodingQueue, AFileThatCannotBeMadeTakesNoFrames) {
+  GifEncodingQueue queue;
+  EXPECT_FALSE(queue.start("/nonexistent-folder/x.gif", 4));
+  EXPECT_FALSE(queue.addFrame(solid(Qt::red), 5));
+  EXPECT_FALSE(queue.finish());
+}
+
+}  // namespace
+}  // namespace vex::capture

@@ -1,0 +1,16 @@
+vex_test(capture_live_rules_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_capture_rules_test.cpp
+  LIBS vex_capture_live_rules
+)
+vex_test(capture_gif_writer_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_writer_test.cpp
+  LIBS vex_capture_gif_recorder Qt6::Gui
+)
+vex_test(capture_panel_model_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_panel_model_test.cpp
+  LIBS vex_capture_panel_model
+)
+vex_test(capture_gif_export_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_export_test.cpp
+  LIBS vex_capture_gif_export vex_capture_output Qt6::Gui
+)
