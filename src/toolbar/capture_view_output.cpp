@@ -71,6 +71,17 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
     viewport.offset = {s.whiteboard.viewportOffset.x(), s.whiteboard.viewportOffset.y()};
     inputs.whiteboard = viewport;
   }
+  if (s.live.longEditingActive) {
+    // Long-image editing and a re-edited pin compose from the whole long image.
+    inputs.longEditing = capture::LongEditingInputs{view.resources().longEditingImage, s.live.longEditingPixelsPerPoint,
+                                                    s.live.longEditingScrollOffset, s.live.longEditingDocumentSize,
+                                                    s.live.longScrollHorizontal};
+  } else if (!s.whiteboard.configured && inputs.desktopSnapshot.isNull() &&
+             capture::selectionIsUsable(ws.selectedRect)) {
+    // No frozen screen (the timed capture): the selection is read live.
+    inputs.selectionImage = view.captureLiveSelectionImage();
+    if (inputs.selectionImage.isNull()) return nullptr;
+  }
   inputs.editingPinnedArtifact = s.pinned.editingPinnedArtifact;
   inputs.editableOriginalCaptureMode = s.pinned.editableOriginalCaptureMode;
   inputs.shellStyle = s.tools.shellStyle;

@@ -7,7 +7,12 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 
+#include "capture/grab/screen_capture.h"
+#include "platform/system_log.h"
+
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -19,6 +24,26 @@ namespace {
 constexpr double kWheelLinePoints = 16.0;
 
 }  // namespace
+
+QImage OverlayView::captureLiveSelectionImage() {
+  const QRectF rect = selectedRectInScreenCoordinates();
+  hideOverlayWindows();
+  // The windows must really be gone from the screen before it is read.
+  QEventLoop settle;
+  QTimer::singleShot(100, &settle, &QEventLoop::quit);
+  settle.exec();
+  QImage image = captureScreenRect(rect);
+  if (image.isNull()) {
+    platform::logLine(QStringLiteral("选区截图失败: rect={{%1, %2}, {%3, %4}}")
+                          .arg(rect.x())
+                          .arg(rect.y())
+                          .arg(rect.width())
+                          .arg(rect.height())
+                          .toStdString());
+    reshowOverlayWindowsAfterCapture();
+  }
+  return image;
+}
 
 bool OverlayView::beginLongImageEditing(const QImage& image) {
   auto& live = state_.live;
