@@ -504,8 +504,6 @@ void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t 
   view.state().tools.watermarkPresetIndex = index;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setWatermarkVariantCount(count, index);
   services_.editor->persistToolbarPreferences(view);
-  wm.cachedImagePath.clear();
-  if (WindowRecord* rec = record(view)) rec->cachedWatermarkImage = QImage();
   showModeIndicatorText(view, app::localizedText(QStringLiteral("水印 %ld/%lu"))
                                   .replace(QStringLiteral("%ld"), QString::number(index + 1))
                                   .replace(QStringLiteral("%lu"), QString::number(count)));
@@ -513,17 +511,19 @@ void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t 
   redrawCanvas(view);
 }
 
-QImage CaptureToolbarController::cachedImageForWatermarkPreset(OverlayView& view, const VexmoraWatermarkPreset& preset) {
+QImage CaptureToolbarController::cachedImageForWatermarkPreset(const OverlayView& view,
+                                                               const VexmoraWatermarkPreset& preset) {
   if (preset.kind == 0) return {};
   const QString key = !preset.editableImageData.isEmpty()
                           ? QStringLiteral(":editable-watermark:") + preset.identifier
                           : preset.imagePath;
   if (key.isEmpty()) return {};
-  WindowRecord* rec = record(view);
-  auto& wm = view.state().watermark;
-  if (rec && key == wm.cachedImagePath && !rec->cachedWatermarkImage.isNull()) return rec->cachedWatermarkImage;
-  if (rec) rec->cachedWatermarkImage = QImage();
-  wm.cachedImagePath = key;
+  OverlayWindow* window = view.parentWindow();
+  WindowRecord* rec = window ? &windows_[window] : nullptr;
+  if (rec) {
+    const auto found = rec->watermarkImages.constFind(key);
+    if (found != rec->watermarkImages.constEnd()) return found.value();
+  }
   QImage image;
   if (!preset.editableImageData.isEmpty()) {
     image = QImage::fromData(preset.editableImageData);
@@ -532,8 +532,34 @@ QImage CaptureToolbarController::cachedImageForWatermarkPreset(OverlayView& view
   } else {
     image = VexmoraWatermarkSettings::sharedSettings().newImageForPreset(preset);
   }
-  if (rec) rec->cachedWatermarkImage = image;
+  if (rec) rec->watermarkImages.insert(key, image);
   return image;
+}
+
+std::pair<bool, QList<VexmoraWatermarkPreset>> CaptureToolbarController::watermarkAtCaptureStart() const {
+  if (services_.watermarkAtCaptureStart) return services_.watermarkAtCaptureStart();
+  auto& store = VexmoraWatermarkSettings::sharedSettings();
+  return {store.isEnabled(), store.presets()};
+}
+
+int CaptureToolbarController::eraserMode(const OverlayView& view) const {
+  const ToolbarWindow* toolbar = toolbarOf(view);
+  return toolbar ? static_cast<int>(toolbar->eraserMode()) : 0;
+}
+
+void CaptureToolbarController::setEraserMode(OverlayView& view, int mode) {
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setEraserMode(mode);
+}
+
+void CaptureToolbarController::setMosaicMode(OverlayView& view, int mode) {
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setMosaicMode(mode);
+}
+
+void CaptureToolbarController::setMosaicPattern(OverlayView& view, int pattern, uint32_t colorMask) {
+  if (ToolbarWindow* toolbar = toolbarOf(view)) {
+    toolbar->setMosaicPattern(pattern);
+    toolbar->setMosaicColorMask(colorMask);
+  }
 }
 
 // ---------------------------------------------------------------------------

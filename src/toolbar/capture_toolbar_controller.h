@@ -16,7 +16,9 @@
 #include "toolbar/capture_toolbar_seams.h"
 #include "toolbar/watermark_preset.h"
 
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -24,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 class QScreen;
 
@@ -50,6 +53,8 @@ struct CaptureToolbarServices {
   std::function<bool()> usageGuideEnabled;
   // Decoding an image preset; default: the shared watermark settings.
   std::function<QImage(const VexmoraWatermarkPreset&)> newImageForPreset;
+  // The watermark a capture starts with; default: the shared watermark settings.
+  std::function<std::pair<bool, QList<VexmoraWatermarkPreset>>()> watermarkAtCaptureStart;
   // Default: the capture view's annotation editor.
   std::shared_ptr<ToolbarEditorOperations> editor;
   std::shared_ptr<ToolbarRecognitionTools> recognition = std::make_shared<ToolbarRecognitionTools>();
@@ -92,9 +97,14 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void activateAnnotationTool(capture::OverlayView& view, int tool) override;
   void activateWatermarkTool(capture::OverlayView& view);
   void selectWatermarkPreset(capture::OverlayView& view, int64_t index);
-  // The decoded image of an image preset, cached per view; null for text
-  // presets and images that do not decode.
-  QImage cachedImageForWatermarkPreset(capture::OverlayView& view, const VexmoraWatermarkPreset& preset);
+  // The decoded image of an image preset, decoded once per capture window;
+  // null for text presets and images that do not decode.
+  QImage cachedImageForWatermarkPreset(const capture::OverlayView& view, const VexmoraWatermarkPreset& preset) override;
+  std::pair<bool, QList<VexmoraWatermarkPreset>> watermarkAtCaptureStart() const override;
+  int eraserMode(const capture::OverlayView& view) const override;
+  void setEraserMode(capture::OverlayView& view, int mode) override;
+  void setMosaicMode(capture::OverlayView& view, int mode) override;
+  void setMosaicPattern(capture::OverlayView& view, int pattern, uint32_t colorMask) override;
 
   ToolbarWindow* toolbarWindow(const capture::OverlayWindow& window) const;
 
@@ -108,7 +118,9 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
  private:
   struct WindowRecord {
     QPointer<ToolbarWindow> toolbar;
-    QImage cachedWatermarkImage;
+    // Decoded image presets by path (or editable identifier); a preset that
+    // does not decode is kept as a null image so it is not read again.
+    QHash<QString, QImage> watermarkImages;
   };
   WindowRecord* record(const capture::OverlayView& view);
   const WindowRecord* record(const capture::OverlayView& view) const;

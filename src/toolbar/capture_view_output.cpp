@@ -135,6 +135,11 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
     longEditing.pixelsPerPoint = extent >= 1 ? pixels / extent : 1.0;
     longEditing.documentSize = QSizeF(pendingLongImage.size()) / longEditing.pixelsPerPoint;
     inputs.longEditing = longEditing;
+  } else if (!s.whiteboard.configured && inputs.desktopSnapshot.isNull() &&
+             capture::selectionIsUsable(ws.selectedRect)) {
+    // No frozen screen (the timed capture): the selection is read live.
+    inputs.selectionImage = view.captureLiveSelectionImage();
+    if (inputs.selectionImage.isNull()) return nullptr;
   }
   inputs.editingPinnedArtifact = s.pinned.editingPinnedArtifact;
   inputs.editableOriginalCaptureMode = s.pinned.editableOriginalCaptureMode;

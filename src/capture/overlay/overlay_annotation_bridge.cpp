@@ -5,6 +5,7 @@
 // for during the call are made once, after the view holds the new state (the
 // selection chrome sizes the annotation canvas from it).
 #include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/overlay_shell_preview.h"
 
 #include "annotation/annotation_editor.h"
 #include "annotation/annotation_hit_testing.h"
@@ -119,14 +120,27 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
     if (!view_ || !window()) return {};
     FinalImageInputs inputs;
     inputs.shape = view_->shapeState();
-    if (view_->state().whiteboard.configured)
-      inputs.selectionImage = view_->copyWhiteboardImageForViewRect(window()->state().selectedRect);
+    const auto& live = view_->state().live;
     inputs.desktopSnapshot = window()->desktopSnapshot();
+    if (live.longEditingActive) {
+      inputs.longEditing = LongEditingInputs{view_->resources().longEditingImage, live.longEditingPixelsPerPoint,
+                                             live.longEditingScrollOffset, live.longEditingDocumentSize,
+                                             live.longScrollHorizontal};
+    } else if (view_->state().whiteboard.configured) {
+      inputs.selectionImage = view_->copyWhiteboardImageForViewRect(window()->state().selectedRect);
+    }
     inputs.snapshotScale = snapshotScaleOf(inputs.desktopSnapshot, *view_);
     return vex::capture::captureCurrentSelectionImage(inputs);
   }
   QImage copyImageForViewRect(const QRectF& viewRect) override {
     if (!view_ || !window()) return {};
+    if (view_->state().whiteboard.configured) {
+      // The whiteboard shows its background and source image, not the desktop;
+      // its copy takes at least 2 x 2 points, of which the middle pixel is wanted.
+      const QPointF c = viewRect.center();
+      const QImage area = view_->copyWhiteboardImageForViewRect(QRectF(c.x() - 1, c.y() - 1, 2, 2));
+      return area.isNull() ? QImage() : area.copy(area.width() / 2, area.height() / 2, 1, 1);
+    }
     const QImage& snapshot = window()->desktopSnapshot();
     if (snapshot.isNull()) return {};
     const double s = snapshotScaleOf(snapshot, *view_);
@@ -236,6 +250,19 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   }
   void deactivateActiveTool() override {
     if (view_) overlayCollaborators().toolbar->deactivateActiveTool(*view_);
+  }
+  int toolbarEraserMode() const override { return view_ ? overlayCollaborators().toolbar->eraserMode(*view_) : 0; }
+  void setToolbarEraserMode(int mode) override {
+    if (view_) overlayCollaborators().toolbar->setEraserMode(*view_, mode);
+  }
+  void setToolbarMosaicMode(int mode) override {
+    if (view_) overlayCollaborators().toolbar->setMosaicMode(*view_, mode);
+  }
+  void setToolbarMosaicPattern(int pattern, uint32_t colorMask) override {
+    if (view_) overlayCollaborators().toolbar->setMosaicPattern(*view_, pattern, colorMask);
+  }
+  QImage cachedImageForWatermarkPreset(const vex::toolbar::VexmoraWatermarkPreset& preset) override {
+    return view_ ? overlayCollaborators().toolbar->cachedImageForWatermarkPreset(*view_, preset) : QImage();
   }
   void showInitialShortcutGuide() override {
     if (view_) overlayCollaborators().colorPicker->showInitialShortcutHud(*view_);
@@ -638,6 +665,11 @@ void OverlayAnnotationBridge::beginAnnotation(OverlayView& view, QPointF p) {
     call.editor().beginAnnotationAtPoint(p);
 }
 
+bool OverlayAnnotationBridge::pickAnnotationColorAtPoint(OverlayView& view, QPointF viewPoint) {
+  AnnotationEditorCall call(view);
+  return call.editor().pickAnnotationColorAtPoint(viewPoint);
+}
+
 void OverlayAnnotationBridge::finishLineDrawing(OverlayView& view) {
   if (!view.state().items.lineDrawing) return;
   AnnotationEditorCall call(view);
@@ -716,6 +748,15 @@ bool OverlayAnnotationBridge::moveCompletedSelection(OverlayView& view, QPointF 
 }
 
 void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) {
+  // The active image preset's picture comes from the capture's cache, decoded once.
+  const auto& wm = view.state().watermark;
+  if (wm.enabled && wm.presetIndex >= 0 && wm.presetIndex < wm.presets.size()) {
+    const auto& preset = wm.presets.at(wm.presetIndex);
+    if (preset.kind == vex::toolbar::kWatermarkKindImage && !snapshot.watermark.images.contains(preset.identifier)) {
+      const QImage image = overlayCollaborators().toolbar->cachedImageForWatermarkPreset(view, preset);
+      if (!image.isNull()) snapshot.watermark.images.insert(preset.identifier, image);
+    }
+  }
   AnnotationEditorSession* s = existingSessionFor(view);
   if (!s) return;
   AnnotationEditor& e = s->editor;
@@ -726,7 +767,8 @@ void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, an
   // which is what a spotlight darkens.
   snapshot.workingRect = s->host.annotationWorkingRect();
   snapshot.previews = e.previews;
-  snapshot.watermark.images = e.watermarkImages;
+  for (auto it = e.watermarkImages.cbegin(); it != e.watermarkImages.cend(); ++it)
+    snapshot.watermark.images.insert(it.key(), it.value());
   snapshot.cornerReadout = annotation::CornerReadout{e.cornerReadout.visible, e.cornerReadout.label, e.cornerReadout.origin};
   snapshot.patternCache = e.patternMosaicCache;
   snapshot.spotlightBorderLayer = e.spotlightBorderLayer;
@@ -858,6 +900,7 @@ void installOverlayAnnotationBridge() {
   OverlayCollaborators c = keepingOverlayCollaborators();
   c.annotations = std::make_shared<OverlayAnnotationBridge>();
   c.textEditor = std::make_shared<OverlayInlineTextEditor>();
+  c.deviceShell = std::make_shared<OverlayShellPreview>();
   setOverlayCollaborators(c);
 }
 

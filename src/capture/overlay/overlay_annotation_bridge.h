@@ -49,6 +49,7 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
   bool handleItemMouseDown(OverlayView& view, QPointF documentPoint) override;
   bool continueItemDrag(OverlayView& view, QPointF documentPoint) override;
   void beginAnnotation(OverlayView& view, QPointF documentPoint) override;
+  bool pickAnnotationColorAtPoint(OverlayView& view, QPointF viewPoint) override;
   void finishLineDrawing(OverlayView& view) override;
   void updateAnnotation(OverlayView& view, QPointF documentPoint) override;
   bool handleMouseUp(OverlayView& view, QPointF documentPoint) override;

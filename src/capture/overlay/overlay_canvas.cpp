@@ -51,7 +51,9 @@ VexmoraWhiteboardContentView::VexmoraWhiteboardContentView(QWidget* parent) : QW
 
 void VexmoraWhiteboardContentView::setLayerTransform(const QTransform& transform) {
   transform_ = transform;
-  for (auto* canvas : findChildren<VexmoraAnnotationCanvasView*>()) canvas->synchronizeNativeContentsScale();
+  // The canvas is placed through the transform (see setViewFrame).
+  for (auto* canvas : findChildren<VexmoraAnnotationCanvasView*>(Qt::FindDirectChildrenOnly))
+    canvas->setViewFrame(canvas->viewFrame());
   update();
 }
 
@@ -69,7 +71,12 @@ void VexmoraAnnotationCanvasView::setOverlayView(OverlayView* view) {
 void VexmoraAnnotationCanvasView::setViewFrame(const QRectF& viewFrame) {
   viewFrame_ = viewFrame;
   if (!parentWidget()) return;
-  const QRectF widgetRect = platform::viewRectToWidget(viewFrame, parentWidget()->height());
+  // Inside the whiteboard's content view the frame is in document points: it
+  // shows where the zoom and pan put it (view = document x scale + offset).
+  QRectF shown = viewFrame;
+  if (const auto* container = dynamic_cast<const VexmoraWhiteboardContentView*>(parentWidget()))
+    shown = container->layerTransform().mapRect(viewFrame);
+  const QRectF widgetRect = platform::viewRectToWidget(shown, parentWidget()->height());
   setGeometry(widgetRect.toAlignedRect());
   synchronizeNativeContentsScale();
   update();

@@ -9,12 +9,16 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QPointF>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+
+#include "toolbar/watermark_preset.h"
 
 class QKeyEvent;
 class QPainter;
@@ -63,6 +67,18 @@ class CaptureToolbar {
   // The sticker chosen in the toolbar (null when none) and its picker.
   virtual QImage selectedStickerImage(const OverlayView&) const { return {}; }
   virtual void setStickerPickerVisible(OverlayView&, bool visible) { (void)visible; }
+  // The personal watermark a new capture starts with: whether it is on and a
+  // copy of the presets of the shared watermark settings.
+  virtual std::pair<bool, QList<toolbar::VexmoraWatermarkPreset>> watermarkAtCaptureStart() const { return {}; }
+  // The decoded picture of an image preset, decoded once per capture; null
+  // for text presets and pictures that do not decode.
+  virtual QImage cachedImageForWatermarkPreset(const OverlayView&, const toolbar::VexmoraWatermarkPreset&) { return {}; }
+  // The eraser button's variant (0 plain eraser, 1 smart-removal brush, 2
+  // smart-removal box) and the mosaic button's mode and fill pattern.
+  virtual int eraserMode(const OverlayView&) const { return 0; }
+  virtual void setEraserMode(OverlayView&, int mode) { (void)mode; }
+  virtual void setMosaicMode(OverlayView&, int mode) { (void)mode; }
+  virtual void setMosaicPattern(OverlayView&, int pattern, uint32_t colorMask) { (void)pattern; (void)colorMask; }
 };
 
 // Delivering a finished capture (copy, save, pin, history) or, for the
@@ -153,6 +169,9 @@ class AnnotationInteraction {
   // True when the drag continued an item interaction.
   virtual bool continueItemDrag(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
   virtual void beginAnnotation(OverlayView&, QPointF documentPoint) { (void)documentPoint; }
+  // The eyedropper: the colour shown at a view point becomes the annotation
+  // colour; false when nothing could be sampled there.
+  virtual bool pickAnnotationColorAtPoint(OverlayView&, QPointF viewPoint) { (void)viewPoint; return false; }
   // The right button while a tool is active: a polyline being drawn is stored.
   virtual void finishLineDrawing(OverlayView&) {}
   virtual void updateAnnotation(OverlayView&, QPointF documentPoint) { (void)documentPoint; }

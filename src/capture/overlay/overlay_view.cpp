@@ -30,9 +30,10 @@ bool darkAppearance() {
 
 OverlayView::OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const QImage& desktopSnapshot)
     : QWidget(parentWindow), parentWindow_(parentWindow), snapshot_(desktopSnapshot) {
-  // Watermark presets belong to the toolbar's store; a capture starts with
-  // none until that store is plugged in.
-  state_ = makeInitialOverlayViewState(annotation::readToolbarPreferencesFile(), false, {}, darkAppearance());
+  // The toolbar lends the shared watermark settings: on or off, and a copy of the presets.
+  const auto [watermarkEnabled, watermarkPresets] = overlayCollaborators().toolbar->watermarkAtCaptureStart();
+  state_ = makeInitialOverlayViewState(annotation::readToolbarPreferencesFile(), watermarkEnabled, watermarkPresets,
+                                       darkAppearance());
   setGeometry(frame.toAlignedRect());
   setAttribute(Qt::WA_OpaquePaintEvent, !snapshot_.isNull());
   setMouseTracking(true);
@@ -120,7 +121,6 @@ void OverlayView::paintEvent(QPaintEvent* event) {
       p.drawImage(QRectF(v.x(), height() - v.bottom(), v.width(), v.height()), resources_.whiteboardSourceImage);
     }
   }
-  overlayCollaborators().deviceShell->paintShellPreview(*this, p);
   if (!snapshot_.isNull()) {
     ++snapshotPaints_;
     if (snapshotPainted_) snapshotPainted_(this);
@@ -130,7 +130,16 @@ void OverlayView::paintEvent(QPaintEvent* event) {
 void OverlayView::paintSelectionChrome(QPainter& p) {
   if (!parentWindow_) return;
   const SelectionChromeInput input = chromeInput();
-  vex::capture::paintSelectionChrome(p, buildSelectionChrome(input), height());
+  SelectionChrome chrome = buildSelectionChrome(input);
+  // The device frame's live preview lies over the dimming and under the border.
+  SelectionChrome dimOnly;
+  dimOnly.dimPath = chrome.dimPath;
+  dimOnly.dimAlpha = chrome.dimAlpha;
+  dimOnly.borderVisible = false;
+  vex::capture::paintSelectionChrome(p, dimOnly, height());
+  overlayCollaborators().deviceShell->paintShellPreview(*this, p);
+  chrome.dimPath.clear();
+  vex::capture::paintSelectionChrome(p, chrome, height());
   overlayCollaborators().textRecognition->paintOcrTextHighlight(*this, p);
   const SelectionReadout readout = selectionReadoutContent(input);
   if (!readout.visible) return;
@@ -179,10 +188,26 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   snapshot.watermark.area = snapshot.selectedRect;
   overlayCollaborators().annotations->completeRenderSnapshot(*this, snapshot);
 
-  const std::optional<annotation::VectorPath> clip = createSelectionPathInViewCoordinates(shapeState());
+  std::optional<annotation::VectorPath> clip;
+  const auto& whiteboard = state_.whiteboard;
+  if (whiteboard.configured) {
+    // Items live in document points; the canvas shows them zoomed and panned,
+    // clipped to the part of the document the view shows.
+    const QRectF r(documentPointForViewPoint(QPointF(0, 0)), documentPointForViewPoint(QPointF(width(), height())));
+    annotation::VectorPath path;
+    path.moveTo({r.left(), r.top()});
+    path.lineTo({r.right(), r.top()});
+    path.lineTo({r.right(), r.bottom()});
+    path.lineTo({r.left(), r.bottom()});
+    path.closeSubpath();
+    clip = path;
+  } else {
+    clip = createSelectionPathInViewCoordinates(shapeState());
+  }
   if (!clip) return;
   p.save();
   annotation::beginYUpPainting(p, p.device() ? p.device()->height() : 0);
+  if (whiteboard.configured && whiteboard.scale > 0) p.scale(whiteboard.scale, whiteboard.scale);
   annotation::drawAnnotationPreview(p, offset, snapshot, clip);
   p.restore();
 }

@@ -81,6 +81,10 @@ class OverlayView final : public QWidget {
   // true when the whiteboard took the event.
   bool zoomWhiteboardAtPoint(QPointF viewPoint, double delta);
   void applyWhiteboardViewportTransform();
+  // The pan of the whiteboard by a drag: each step, and the release's last
+  // step with the redraws a drag skips.
+  void updateWhiteboardSourceDragAtPoint(QPointF viewPoint);
+  void finishWhiteboardSourceDragAtPoint(QPointF viewPoint);
   // Mode 6: the highlighted window or the selection becomes the whiteboard's
   // source image; false (nothing changed) when there is no usable region.
   bool configureWhiteboardFromSelection();
@@ -89,6 +93,10 @@ class OverlayView final : public QWidget {
   // What the whiteboard shows in a view rectangle (background and source
   // image, no annotations) at the snapshot's pixel density; null when none.
   QImage copyWhiteboardImageForViewRect(const QRectF& viewRect) const;
+  // The selection read from the live screen, for captures without a frozen
+  // snapshot: every capture window leaves the screen first. A failure is
+  // logged, the windows come back and the image is null.
+  QImage captureLiveSelectionImage();
   // An Alt (Option) key went down or up.
   void flagsChanged(bool optionDown);
 

@@ -9,6 +9,7 @@
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/pen_path_selection.h"
 #include "capture/selection/selection_release.h"
+#include "capture/selection/selection_shape.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -158,14 +159,23 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     beginSelectionAdjustmentAtPoint(p);
     return;
   }
-  const bool insideSelection = window.selectedRect.contains(v);
+  // Inside the selection's shape (a polygon, pen or freehand path), not just its bounding box.
+  const bool insideSelection = selectionContainsPoint(shapeState(), toPlanePoint(v), state_.whiteboard.configured);
   if (state_.ocr.ocrToolActive && state_.ocr.hasOcrRegions && insideSelection) {
     state_.ocr.ocrTextSelecting = true;
     state_.ocr.ocrTextStartPoint = state_.ocr.ocrTextCurrentPoint = p;
     c.textRecognition->updateOcrTextHighlight(*this);
     return;
   }
-  if (state_.annotationColorPicking) return;  // the eyedropper samples through the colour HUD
+  if (state_.annotationColorPicking) {
+    // The eyedropper: a picked colour ends the picking and brings the palette back.
+    if (c.annotations->pickAnnotationColorAtPoint(*this, v)) {
+      state_.annotationColorPicking = false;
+      c.colorPicker->hideColorPickerHud(*this);
+      c.toolbar->setColorPaletteVisible(*this, true);
+    }
+    return;
+  }
   if (state_.ocr.ocrToolActive) return;
   const bool watermarkAction = c.toolbar->activeAction(*this) == QStringLiteral("watermark");
   if ((state_.tools.activeTool != annotation::kToolNone || watermarkAction) && !insideSelection) return;
@@ -254,8 +264,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     return;
   }
   if (state_.whiteboard.draggingSource) {
-    state_.whiteboard.viewportOffset = state_.whiteboard.dragStartViewportOffset + (v - state_.whiteboard.dragStart);
-    update();
+    updateWhiteboardSourceDragAtPoint(v);
     return;
   }
   if (sel.isAdjustingSelection) {
@@ -336,7 +345,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       c.annotations->handleMouseUp(*this, p);
       return;
     case ReleaseRoute::WhiteboardSourceDrag:
-      state_.whiteboard.draggingSource = false;
+      finishWhiteboardSourceDragAtPoint(viewPointForWidgetPoint(event->position()));
       unsetCursor();
       return;
     case ReleaseRoute::SelectionAdjustment: {
@@ -385,6 +394,10 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   } else {
     shape.selectedRect = selectionRectForDragEnd(shape, toPlanePoint(sel.startPoint), toPlanePoint(sel.currentPoint),
                                                  toPlaneRect(sel.highlightedRect), toPlanePoint(p));
+    // The highlight has become the selection: a later click outside it must
+    // not pick the old window again (and wipe the annotations with it).
+    sel.highlightedRect = QRectF();
+    state_.recognition.highlightedRectIsComponent = false;
     SelectionShapeState withRect = shape;
     clampCornerRadiiForCurrentShape(withRect);
     shape.cornerRadii = withRect.cornerRadii;

@@ -7,7 +7,12 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 
+#include "capture/grab/screen_capture.h"
+#include "platform/system_log.h"
+
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -27,6 +32,26 @@ constexpr int kScrollerSteps = 10000;
 constexpr int kScrollerFallbackThickness = 14;
 
 }  // namespace
+
+QImage OverlayView::captureLiveSelectionImage() {
+  const QRectF rect = selectedRectInScreenCoordinates();
+  hideOverlayWindows();
+  // The windows must really be gone from the screen before it is read.
+  QEventLoop settle;
+  QTimer::singleShot(100, &settle, &QEventLoop::quit);
+  settle.exec();
+  QImage image = captureScreenRect(rect);
+  if (image.isNull()) {
+    platform::logLine(QStringLiteral("选区截图失败: rect={{%1, %2}, {%3, %4}}")
+                          .arg(rect.x())
+                          .arg(rect.y())
+                          .arg(rect.width())
+                          .arg(rect.height())
+                          .toStdString());
+    reshowOverlayWindowsAfterCapture();
+  }
+  return image;
+}
 
 bool OverlayView::beginLongImageEditing(const QImage& image) {
   auto& live = state_.live;

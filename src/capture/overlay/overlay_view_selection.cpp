@@ -56,6 +56,14 @@ SelectionChromeInput OverlayView::chromeInput() const {
   input.isAdjustingSelection = sel.isAdjustingSelection;
   input.hoveredCornerIndex = sel.hoveredCornerIndex;
   input.shellStyle = state_.tools.shellStyle;
+  if (state_.whiteboard.configured) {
+    // A configured whiteboard shows no border or size read-out, and its canvas
+    // covers the document the view shows.
+    annotation::WhiteboardViewport viewport;
+    viewport.scale = state_.whiteboard.scale;
+    viewport.offset = toPlanePoint(state_.whiteboard.viewportOffset);
+    input.whiteboard = viewport;
+  }
   input.delayCaptureActive = state_.live.delayCaptureActive;
   input.longCaptureActive = state_.live.longCaptureActive;
   input.gifCaptureActive = state_.live.gifCaptureActive;

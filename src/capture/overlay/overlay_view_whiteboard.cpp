@@ -42,7 +42,31 @@ bool OverlayView::zoomWhiteboardAtPoint(QPointF viewPoint, double delta) {
   w.scale = v.scale;
   w.viewportOffset = toQPointF(v.offset);
   applyWhiteboardViewportTransform();
+  overlayCollaborators().annotations->invalidateMosaicPreview(*this);
+  overlayCollaborators().annotations->scheduleDebouncedMosaicPreview(*this);
   return true;
+}
+
+void OverlayView::updateWhiteboardSourceDragAtPoint(QPointF viewPoint) {
+  auto& w = state_.whiteboard;
+  if (!w.draggingSource) return;
+  const QPointF offset = w.dragStartViewportOffset + (viewPoint - w.dragStart);
+  if (offset == w.viewportOffset) return;
+  w.viewportOffset = offset;
+  applyWhiteboardViewportTransform();
+  update();
+}
+
+void OverlayView::finishWhiteboardSourceDragAtPoint(QPointF viewPoint) {
+  auto& w = state_.whiteboard;
+  if (!w.draggingSource) return;
+  updateWhiteboardSourceDragAtPoint(viewPoint);
+  w.draggingSource = false;
+  refreshSelectionOverlay();
+  // The previews follow the new viewport once the drag is over.
+  overlayCollaborators().annotations->invalidateMosaicPreview(*this);
+  if (annotationCanvas_) annotationCanvas_->setNeedsDisplay(true);
+  update();
 }
 
 void OverlayView::applyWhiteboardViewportTransform() {

@@ -158,7 +158,13 @@ void OverlayColorPickerHud::updateColorPickerHudAtScreenPoint(OverlayView& view,
   const double scale = effectiveBackingScale(screen->devicePixelRatio());
   QImage sample;
   const bool whiteboard = window && window->state().currentMode == kModeWhiteboard && view.state().whiteboard.configured;
-  if (whiteboard || view.state().live.longEditingActive) {
+  if (whiteboard) {
+    // The visible whiteboard (background and source image) under the pointer.
+    const HudRect r = colorSampleRectForPoint({p.x(), p.y()}, {frame.x(), frame.y(), frame.width(), frame.height()}, scale);
+    const QRectF area = platform::screenRectToQtGlobal(QRectF(r.x, r.y, r.width, r.height));
+    const QRectF widgetRect(view.mapFromGlobal(area.topLeft()), area.size());
+    sample = view.copyWhiteboardImageForViewRect(platform::widgetRectToView(widgetRect, view.height()));
+  } else if (view.state().live.longEditingActive) {
     sample = sampleFromViewRendering(view, qtGlobal, scale);
   } else if (window && !window->desktopSnapshot().isNull()) {
     sample = copySnapshotSample(window->desktopSnapshot(), p, frame, scale);

@@ -154,6 +154,42 @@ WindowTarget HoverWindowLookup::windowTargetAtDisplayPoint(double lx, double ly,
                                              pointInVisibleFrame, trace);
 }
 
+ElementRect rootPixelRectToGlobalPoints(const ElementRect& pixels, const std::vector<ScreenPixelLayout>& screens) {
+  if (screens.empty()) return pixels;
+  const double cx = pixels.x + pixels.width / 2, cy = pixels.y + pixels.height / 2;
+  const ScreenPixelLayout* owner = nullptr;
+  for (const auto& s : screens) {
+    const auto& r = s.rootPixels;
+    if (cx >= r.x && cx < r.x + r.width && cy >= r.y && cy < r.y + r.height) {
+      owner = &s;
+      break;
+    }
+  }
+  if (!owner) {
+    double best = 0;
+    for (const auto& s : screens) {
+      const ElementRect overlap = s.rootPixels.intersected(pixels);
+      const double area = overlap.width * overlap.height;
+      if (area > best) {
+        best = area;
+        owner = &s;
+      }
+    }
+  }
+  if (!owner) owner = &screens.front();
+  const double k = owner->pixelsPerPoint;
+  if (!(k > 0)) return pixels;
+  const double ox = owner->rootPixels.x, oy = owner->rootPixels.y;
+  return ElementRect{ox + (pixels.x - ox) / k, oy + (pixels.y - oy) / k, pixels.width / k, pixels.height / k};
+}
+
+WindowListItem windowListItemFromEntry(const platform::WindowListEntry& entry,
+                                       const std::vector<ScreenPixelLayout>& screens) {
+  WindowListItem item = windowListItemFromEntry(entry, 1.0);
+  if (item.bounds) item.bounds = rootPixelRectToGlobalPoints(*item.bounds, screens);
+  return item;
+}
+
 WindowListItem windowListItemFromEntry(const platform::WindowListEntry& entry,
                                        double pixelsPerPoint) {
   WindowListItem item;

@@ -110,4 +110,20 @@ class HoverWindowLookup {
 WindowListItem windowListItemFromEntry(const platform::WindowListEntry& entry,
                                        double pixelsPerPoint);
 
+// A screen as X lays it out: its rectangle in root pixels and its own device
+// pixels per point.
+struct ScreenPixelLayout {
+  ElementRect rootPixels;
+  double pixelsPerPoint = 1.0;
+};
+// Root pixels to global points the way Qt places screens of different pixel
+// ratios: each screen keeps its top-left corner and divides what lies inside
+// it by its own ratio. A rectangle belongs to the screen under its centre,
+// else to the one it overlaps most, else to the first; no screens, or a
+// ratio that is not positive, leaves it in pixels.
+ElementRect rootPixelRectToGlobalPoints(const ElementRect& pixels, const std::vector<ScreenPixelLayout>& screens);
+// The same window-list item with its bounds mapped per screen.
+WindowListItem windowListItemFromEntry(const platform::WindowListEntry& entry,
+                                       const std::vector<ScreenPixelLayout>& screens);
+
 }  // namespace vex::capture

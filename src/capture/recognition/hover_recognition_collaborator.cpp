@@ -271,15 +271,26 @@ int storedRecognitionStability() {
   return stabilityLevel(defaults.integerForKey(key));
 }
 
+std::vector<ScreenPixelLayout> screenPixelLayouts() {
+  // Qt keeps each screen's native top-left and divides only its size.
+  std::vector<ScreenPixelLayout> screens;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect g = screen->geometry();
+    const double k = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+    screens.push_back({ElementRect{double(g.x()), double(g.y()), g.width() * k, g.height() * k}, k});
+  }
+  return screens;
+}
+
 std::optional<std::vector<WindowListItem>> currentWindowListItems() {
   const auto entries = platform::onScreenWindows();
   if (!entries) return std::nullopt;
-  QScreen* primary = QGuiApplication::primaryScreen();
-  const double pixelsPerPoint = primary && primary->devicePixelRatio() > 0 ? primary->devicePixelRatio() : 1.0;
+  // Each screen keeps its own pixel ratio (two screens may differ).
+  const std::vector<ScreenPixelLayout> screens = screenPixelLayouts();
   std::vector<WindowListItem> items;
   items.reserve(entries->size());
   for (const auto& entry : *entries) {
-    WindowListItem item = windowListItemFromEntry(entry, pixelsPerPoint);
+    WindowListItem item = windowListItemFromEntry(entry, screens);
     // Root pixels divided by the scale are Qt global points; the lookup
     // speaks display coordinates, anchored at the primary screen.
     if (item.bounds) {

@@ -72,6 +72,8 @@ int storedRecognitionStability();
 
 // The on-screen windows of the X display as the window lookup reads them.
 std::optional<std::vector<WindowListItem>> currentWindowListItems();
+// The application's screens in root pixels, each with its own pixel ratio.
+std::vector<ScreenPixelLayout> screenPixelLayouts();
 
 // Installs the hover highlight and the colour HUD into every capture view.
 void installHoverAndColorPickerCollaborators();

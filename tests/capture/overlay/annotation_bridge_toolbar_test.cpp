@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -106,6 +107,123 @@ TEST_F(AnnotationBridgeToolbarTest, ToolbarWheelVariantsAndStylesOfAPickedItem) 
   EXPECT_EQ(annotation::itemInteger(items()[0], "badgeShape"), 1);
   EXPECT_EQ(toolbar()->badgeShape(), 1) << "the toolbar mirrors the new shape";
   EXPECT_EQ(toolbar()->activeAction(), QStringLiteral("badge"));
+}
+
+TEST_F(AnnotationBridgeToolbarTest, XStepsTheEraserButtonThroughItsThreeVariants) {
+  controller_->handleToolbarAction(*view_, QStringLiteral("eraser"));
+  ASSERT_EQ(view_->state().tools.activeTool, annotation::kToolEraser);
+  ASSERT_EQ(toolbar()->eraserMode(), 0);
+  struct Step {
+    int eraserMode;
+    int tool;
+    int mosaicMode;  // only read with the mosaic tool
+  };
+  // Plain eraser -> smart-removal brush -> smart-removal box -> plain eraser.
+  const Step steps[] = {{1, annotation::kToolMosaic, 2}, {2, annotation::kToolMosaic, 3}, {0, annotation::kToolEraser, -1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.eraserMode);
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(view_, &x);
+    EXPECT_EQ(toolbar()->eraserMode(), step.eraserMode) << "the button's icon follows";
+    EXPECT_EQ(toolbar()->activeAction(), QStringLiteral("eraser"));
+    EXPECT_EQ(view_->state().tools.activeTool, step.tool);
+    if (step.mosaicMode >= 0) EXPECT_EQ(view_->state().tools.mosaicMode, step.mosaicMode);
+  }
+}
+
+TEST_F(AnnotationBridgeToolbarTest, TheEyedropperTakesTheColourUnderTheClickAndEndsPicking) {
+  controller_->handleToolbarAction(*view_, QStringLiteral("annotation-color-eyedropper"));
+  ASSERT_TRUE(view_->state().annotationColorPicking);
+  click({250, 200});
+  EXPECT_EQ(view_->state().tools.annotationColor, 0xFF5A5A5Au) << std::hex << view_->state().tools.annotationColor;
+  EXPECT_FALSE(view_->state().annotationColorPicking);
+  EXPECT_TRUE(items().isEmpty()) << "the pick draws nothing";
+}
+
+TEST_F(AnnotationBridgeToolbarTest, AClickOnTheHighlightSelectsItAndTheHighlightIsGone) {
+  window_->state().selectedRect = QRectF();
+  controller_->dismissToolbar(*view_);
+  const QRectF highlighted(150, 120, 300, 200);
+  view_->state().selection.highlightedRect = highlighted;
+  click({200, 180});
+  EXPECT_EQ(window_->state().selectedRect, highlighted);
+  EXPECT_TRUE(view_->state().selection.highlightedRect.isEmpty())
+      << "a later click outside would pick the old window again";
+}
+
+TEST_F(AnnotationBridgeToolbarTest, AChosenDeviceFrameIsPreviewedAroundTheSelection) {
+  // Pixels 3 to 40 px outside the selection that are not the dimmed picture (90 at 60 %).
+  auto framePixels = [&] {
+    const QImage shown = view_->grab().toImage();
+    const QRect selection = view_->widgetRectForViewRect(kSelection).toRect();
+    const QRect outer = selection.adjusted(-40, -40, 40, 40), inner = selection.adjusted(-3, -3, 3, 3);
+    int count = 0;
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+      for (int x = outer.left(); x <= outer.right(); ++x)
+        if (!inner.contains(x, y) && std::abs(shown.pixelColor(x, y).red() - 54) > 10) ++count;
+    return count;
+  };
+  // Without a frame only the handles and the size read-out stand out there.
+  const int plain = framePixels();
+  controller_->handleToolbarAction(*view_, QStringLiteral("shell-iphone-dark"));
+  ASSERT_NE(view_->state().tools.shellStyle, 0);
+  EXPECT_GT(framePixels(), plain + 2000) << "the frame is drawn over the dimmed picture";
+  controller_->handleToolbarAction(*view_, QStringLiteral("shell-none"));
+  EXPECT_EQ(framePixels(), plain);
+}
+
+// A capture started with the shared watermark settings: one image preset.
+TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce) {
+  test::ensureApplication();
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  toolbar::VexmoraWatermarkPreset preset;
+  preset.identifier = QStringLiteral("green");
+  preset.kind = toolbar::kWatermarkKindImage;
+  preset.positions = toolbar::kWatermarkPositionsTiled;
+  preset.opacity = 1.0;
+  preset.imagePath = home.filePath(QStringLiteral("green.png"));
+  int decodes = 0;
+  toolbar::CaptureToolbarServices services;
+  services.watermarkAtCaptureStart = [&] { return std::pair{true, QList<toolbar::VexmoraWatermarkPreset>{preset}}; };
+  services.newImageForPreset = [&](const toolbar::VexmoraWatermarkPreset&) {
+    ++decodes;
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 255, 0));
+    return image;
+  };
+  auto controller = toolbar::installCaptureToolbar(services);
+  installOverlayAnnotationBridge();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(QColor(90, 90, 90));
+  OverlayWindow* window = OverlayWindow::create(screen, kModeRect, picture);
+  ASSERT_NE(window, nullptr);
+  window->orderFront(true);
+  OverlayView* view = window->overlayView();
+  EXPECT_TRUE(view->state().watermark.enabled);
+  ASSERT_EQ(view->state().watermark.presets.size(), 1);
+  window->state().selectedRect = kSelection;
+  view->refreshSelectionOverlay();
+  controller->showToolbar(*view);
+
+  // Drawn on the capture: green inside the selection.
+  const QImage shown = view->grab().toImage();
+  int green = 0;
+  const QRect selection = view->widgetRectForViewRect(kSelection).toRect();
+  for (int y = selection.top(); y < selection.bottom(); y += 3)
+    for (int x = selection.left(); x < selection.right(); x += 3) green += shown.pixelColor(x, y) == QColor(0, 255, 0);
+  EXPECT_GT(green, 50);
+  // The editable document carries the picture (a failure here would drop the
+  // editable document of every capture), and a second one decodes nothing new.
+  EXPECT_TRUE(editableStateForView(*view).has_value());
+  EXPECT_TRUE(editableStateForView(*view).has_value());
+  view->grab();
+  EXPECT_EQ(decodes, 1);
+  closeAllOverlayWindows();
+  QCoreApplication::processEvents();
+  setOverlayCollaborators(OverlayCollaborators{});
 }
 
 }  // namespace
