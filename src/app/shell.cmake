@@ -15,5 +15,6 @@ vex_library(vex_app_shell
     ${CMAKE_CURRENT_LIST_DIR}/tray_menu_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray_icons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray_controller.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/custom_size_menu.cpp
   LIBS vex_app_shortcut_slots vex_app_text vex_platform_hotkeys vex_platform_active_window vex_platform_defaults vex_platform_keys vex_platform_base vex_platform_window_stacking Qt6::Widgets
 )

@@ -45,3 +45,9 @@ vex_test(app_tray_test
   ENV offscreen
 )
 
+
+vex_test(app_custom_size_menu_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/custom_size_menu_test.cpp
+  LIBS vex_app_shell
+  ENV offscreen
+)

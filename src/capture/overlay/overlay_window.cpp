@@ -352,7 +352,12 @@ void OverlayWindow::closeCapture() {
   state_.irregularAnchorPoints.clear();
   state_.cornerRadii.clear();
   hide();
-  if (modeIndicator_) modeIndicator_->deleteLater();
+  if (modeIndicator_) {
+    // Forgotten at once: a capture re-triggered in this turn reuses the window
+    // and must get an indicator of its own, not this one about to go.
+    modeIndicator_->deleteLater();
+    modeIndicator_ = nullptr;
+  }
   if (!keepAsSpare()) deleteLater();
   scheduleOverlayMemoryRelief();
   // The next capture window, if any, takes the keyboard.
