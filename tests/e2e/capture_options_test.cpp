@@ -201,6 +201,35 @@ TEST_P(CaptureOptions, ACaptureStartedAgainByTheHotKeyKeepsItsShortcutGuide) {
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
+TEST_P(CaptureOptions, TheCopiedToastHiddenByTheNextCaptureDoesNotComeBack) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selection(QPoint(201, 151), QSize(301, 171));
+  screen().movePointer(selection.x(), selection.y());
+  ASSERT_TRUE(openCapture());
+  drag(selection);
+  ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(QRect(selection.center() - QPoint(8, 8), QSize(16, 16))); },
+                      10000));
+  // The toast "已复制到剪贴板": a dark panel in the middle of the screen.
+  const QRect toast(screenRect().center() - QPoint(60, 10), QSize(120, 20));
+  const auto toastShown = [&] { return fractionShown(toast, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; };
+  tapKey('c', {0xffe3});
+  ASSERT_TRUE(waitFor(toastShown, 10000)) << "no toast after the copy";
+  // The next capture at once, closed again at once.
+  tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
+  ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000));
+  tapKey(kEscape);
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  // For three seconds after the capture the middle of the screen shows the picture, never the toast.
+  QElapsedTimer watching;
+  watching.start();
+  bool cameBack = false;
+  while (watching.elapsed() < 3000 && !cameBack) cameBack = toastShown();
+  EXPECT_FALSE(cameBack) << "the toast came back after the capture";
+  EXPECT_TRUE(pictureShownUndimmed(toast));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureOptions, kAllWindowManagers, windowManagerName);
 
 }  // namespace
