@@ -1,7 +1,5 @@
 #include "platform/screen_grab_buffers.h"
 
-#include "platform/screen_grab.h"
-
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -115,8 +113,6 @@ void releaseSpareScreenImages() {
     idle.swap(p.idle);
   }
   for (const Buffer& b : idle) unmap(b);
-  // The grabber's shared segment is as large as a screen: idle, it goes too.
-  releaseSharedGrabberIdleMemory();
 }
 
 size_t spareScreenImageCount() {

@@ -28,7 +28,7 @@ QImage acquireScreenImage(QSize size);
 // How many idle buffers are kept at most (1 at start). Lowering it frees the
 // surplus at once.
 void setSpareScreenImageLimit(size_t limit);
-// Frees every idle buffer, and the shared grabber's segment (releaseIdleMemory).
+// Frees every idle buffer.
 void releaseSpareScreenImages();
 size_t spareScreenImageCount();
 

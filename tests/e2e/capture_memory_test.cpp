@@ -87,6 +87,9 @@ TEST_P(CaptureMemory, ResidentMemoryAndServerPixmapsReturnAfterA4kCapture) {
         },
         25000);
     ASSERT_TRUE(after);
+    std::printf("after the capture: rss %llu MiB, footprint %llu MiB, %lld pixmaps\n",
+                (unsigned long long)(after->rss / kMiB), (unsigned long long)(after->footprint / kMiB),
+                (long long)after->pixmaps);
     EXPECT_TRUE(back) << "after the capture: rss " << after->rss / kMiB << " MiB (idle " << idle->rss / kMiB
                       << "), footprint " << after->footprint / kMiB << " MiB (idle " << idle->footprint / kMiB
                       << "), pixmaps " << after->pixmaps << " (idle " << idle->pixmaps << ")";

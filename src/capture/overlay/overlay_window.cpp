@@ -5,6 +5,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/grab/screen_capture.h"
 #include "platform/coordinate_spaces.h"
+#include "platform/screen_grab.h"
 #include "platform/screen_grab_buffers.h"
 #include "platform/system_log.h"
 #include "platform/window_stacking.h"
@@ -185,6 +186,9 @@ void releaseSpareCaptureWindows() {
   for (const QPointer<OverlayWindow>& w : spares)
     if (w) w->deleteLater();
   platform::releaseSpareScreenImages();
+  // The grabber's shared segment is as large as a screen: once the capture's
+  // spares are gone it goes too, and the next capture maps it again.
+  platform::releaseSharedGrabberIdleMemory();
 }
 
 size_t spareCaptureWindowCount() {
