@@ -57,15 +57,33 @@ TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(startTray());
   ASSERT_NO_FATAL_FAILURE(startResident());
-  const std::optional<MappedWindow> icon = trayIconWindow();
+  std::optional<MappedWindow> icon = trayIconWindow();
   ASSERT_TRUE(icon) << "the icon is not in the tray";
+  // The icon is docked and drawn: its place and pixels stay the same for half a second.
+  QImage shown;
+  QElapsedTimer unchanged;
+  unchanged.start();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        icon = trayIconWindow();
+        const QImage now = icon ? screen().grabScreen(icon->geometry) : QImage();
+        if (now.isNull() || now != shown) {
+          shown = now;
+          unchanged.restart();
+          return false;
+        }
+        return unchanged.elapsed() >= 500;
+      },
+      20000))
+      << "the icon never settled in the tray";
   screen().movePointer(700, 400);
 
   const QSet<uint32_t> before = shownIds();
   bool started = false;
-  // A menu may open a moment before it holds the keyboard: a walk that
-  // starts no capture is made again.
-  for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+  // A menu may open a moment before it holds the keyboard, and the icon may
+  // still move in the tray: a walk that starts no capture is made again.
+  for (int attempt = 0; attempt < 6 && !started; ++attempt) {
+    if (const auto now = trayIconWindow()) icon = now;
     screen().click(icon->geometry.center(), 3);
     std::optional<MappedWindow> menu;
     if (!waitFor([&] { return (menu = newPopup(before)).has_value(); }, 8000)) continue;
