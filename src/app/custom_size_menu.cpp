@@ -5,110 +5,95 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMetaType>
 #include <QVariantMap>
 
-namespace vex::app {
+#include <optional>
 
+namespace vex::app {
 namespace {
 
-std::vector<CustomSizeItem> sizes(std::initializer_list<std::pair<int64_t, int64_t>> list) {
-  std::vector<CustomSizeItem> items;
-  for (const auto& [w, h] : list) {
-    items.push_back({QStringLiteral("%1 x %2").arg(w).arg(h), w, h, false});
-  }
-  return items;
-}
-
-std::vector<CustomSizeItem> ratios(std::initializer_list<std::pair<int64_t, int64_t>> list) {
-  std::vector<CustomSizeItem> items;
-  for (const auto& [w, h] : list) items.push_back({QStringLiteral("%1:%2").arg(w).arg(h), w, h, true});
-  return items;
-}
-
-// An integer stored as a number (an integral real counts, as in Foundation).
+// Integer values only: a real or a text is not a size.
 std::optional<int64_t> integerValue(const QVariant& value) {
-  bool ok = false;
-  switch (value.typeId()) {
+  switch (value.metaType().id()) {
     case QMetaType::Int:
-    case QMetaType::LongLong:
     case QMetaType::UInt:
+    case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Bool:
-      return value.toLongLong(&ok);
-    case QMetaType::Double: {
-      const double d = value.toDouble();
-      if (d >= -9.2e18 && d <= 9.2e18) return static_cast<int64_t>(d);
-      return std::nullopt;
-    }
+    case QMetaType::Long:
+    case QMetaType::ULong:
+      return value.toLongLong();
     default:
       return std::nullopt;
   }
 }
 
-void addItem(QMenu& menu, const CustomSizeItem& item, const QString& symbol, const QString& fallback,
-             const CustomSizeMenuHooks& hooks) {
-  QAction* action = menu.addAction(menuItemSymbolIcon(symbol, fallback), item.title);
-  const int64_t w = item.width, h = item.height;
-  if (item.ratio) {
-    QObject::connect(action, &QAction::triggered, &menu, [hooks, w, h] {
-      if (hooks.startRatioCapture) hooks.startRatioCapture(w, h);
-    });
-  } else {
-    QObject::connect(action, &QAction::triggered, &menu, [hooks, w, h] {
-      if (hooks.startSizeCapture) hooks.startSizeCapture(double(w), double(h));
-    });
-  }
+QAction* addItem(QMenu& menu, const QString& title, const char* primary, const char* fallback) {
+  QAction* action = menu.addAction(title);
+  action->setIcon(menuItemSymbolIcon(QString::fromLatin1(primary), QString::fromLatin1(fallback)));
+  return action;
 }
+
+QMenu* addGroup(QMenu& menu, const char* chineseTitle, const char* primary, const char* fallback) {
+  QMenu* group = menu.addMenu(localizedText(QString::fromUtf8(chineseTitle)));
+  group->menuAction()->setIcon(menuItemSymbolIcon(QString::fromLatin1(primary), QString::fromLatin1(fallback)));
+  return group;
+}
+
+QString sizeTitle(int64_t width, int64_t height) { return QStringLiteral("%1 x %2").arg(width).arg(height); }
 
 }  // namespace
 
-const std::vector<CustomSizeGroup>& fixedCustomSizeGroups() {
-  static const std::vector<CustomSizeGroup> groups = {
-      {QStringLiteral("比例截图"), QStringLiteral("rectangle"), QStringLiteral("square"),
-       ratios({{1, 1}, {4, 3}, {3, 2}, {16, 9}, {9, 16}, {21, 9}})},
-      {QStringLiteral("Logo 尺寸"), QStringLiteral("textformat.size"), QStringLiteral("rectangle"),
-       sizes({{1200, 630}, {1024, 512}, {800, 320}, {512, 256}})},
-      {QStringLiteral("图标尺寸"), QStringLiteral("app"), QStringLiteral("square"),
-       sizes({{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}, {512, 512}})},
-  };
-  return groups;
-}
-
-std::vector<CustomSizeItem> userCustomSizeItems(const QVariantList& presets) {
-  std::vector<CustomSizeItem> items;
-  for (const QVariant& preset : presets) {
-    if (preset.typeId() != QMetaType::QVariantMap) continue;
-    const QVariantMap map = preset.toMap();
+std::vector<std::pair<int64_t, int64_t>> usableCustomSizePresets(const QVariantList& stored) {
+  std::vector<std::pair<int64_t, int64_t>> sizes;
+  for (const QVariant& entry : stored) {
+    if (entry.metaType().id() != QMetaType::QVariantMap) continue;
+    const QVariantMap map = entry.toMap();
     const auto w = integerValue(map.value(QStringLiteral("w")));
     const auto h = integerValue(map.value(QStringLiteral("h")));
     if (!w || !h || *w < 2 || *h < 2) continue;
-    items.push_back({QStringLiteral("%1 x %2").arg(*w).arg(*h), *w, *h, false});
+    sizes.emplace_back(*w, *h);
   }
-  return items;
+  return sizes;
 }
 
-void rebuildCustomSizeMenu(QMenu& menu, const QVariantList& presets, const CustomSizeMenuHooks& hooks) {
-  menu.clear();
-  QAction* add = menu.addAction(menuItemSymbolIcon(QStringLiteral("aspectratio"), QStringLiteral("rectangle")),
-                                localizedText(QStringLiteral("新增尺寸...")));
-  QObject::connect(add, &QAction::triggered, &menu, [hooks] {
-    if (hooks.addPreset) hooks.addPreset();
+void rebuildCustomSizeMenu(QMenu& submenu, const QVariantList& stored, const CustomSizeMenuActions& actions) {
+  // Group menus belong to the submenu, not to its actions: clear() alone would keep them.
+  for (QMenu* group : submenu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete group;
+  submenu.clear();
+  QAction* add = addItem(submenu, localizedText(QStringLiteral("新增尺寸...")), "aspectratio", "rectangle");
+  QObject::connect(add, &QAction::triggered, &submenu, [f = actions.addCustomSizePreset] {
+    if (f) f();
   });
-  menu.addSeparator();
-  for (const CustomSizeGroup& group : fixedCustomSizeGroups()) {
-    QMenu* submenu = menu.addMenu(menuItemSymbolIcon(group.symbol, group.fallbackSymbol), localizedText(group.title));
-    const bool ratio = !group.items.empty() && group.items.front().ratio;
-    const QString symbol = ratio ? QStringLiteral("rectangle") : group.symbol == QLatin1String("app") ? QStringLiteral("app") : QStringLiteral("rectangle");
-    const QString fallback = QStringLiteral("square");
-    for (const CustomSizeItem& item : group.items) addItem(*submenu, item, symbol, fallback, hooks);
+  submenu.addSeparator();
+
+  const auto sizeItem = [&actions](QMenu& menu, int64_t w, int64_t h, const char* primary, const char* fallback) {
+    QAction* item = addItem(menu, sizeTitle(w, h), primary, fallback);
+    QObject::connect(item, &QAction::triggered, &menu, [f = actions.startCustomSizeCapture, w, h] {
+      if (f) f(double(w), double(h));
+    });
+  };
+
+  QMenu* ratios = addGroup(submenu, "比例截图", "rectangle", "square");
+  static constexpr std::pair<int64_t, int64_t> kRatios[] = {{1, 1}, {4, 3}, {3, 2}, {16, 9}, {9, 16}, {21, 9}};
+  for (const auto& [rw, rh] : kRatios) {
+    QAction* item = addItem(*ratios, QStringLiteral("%1:%2").arg(rw).arg(rh), "rectangle", "square");
+    QObject::connect(item, &QAction::triggered, ratios, [f = actions.startRatioCapture, rw = rw, rh = rh] {
+      if (f) f(rw, rh);
+    });
   }
-  if (presets.isEmpty()) return;
-  menu.addSeparator();
-  QMenu* mine = menu.addMenu(menuItemSymbolIcon(QStringLiteral("bookmark"), QStringLiteral("rectangle")),
-                             localizedText(QStringLiteral("我的尺寸")));
-  for (const CustomSizeItem& item : userCustomSizeItems(presets)) {
-    addItem(*mine, item, QStringLiteral("rectangle"), QStringLiteral("square"), hooks);
-  }
+
+  QMenu* logos = addGroup(submenu, "Logo 尺寸", "textformat.size", "rectangle");
+  static constexpr std::pair<int64_t, int64_t> kLogos[] = {{1200, 630}, {1024, 512}, {800, 320}, {512, 256}};
+  for (const auto& [w, h] : kLogos) sizeItem(*logos, w, h, "rectangle", "square");
+
+  QMenu* icons = addGroup(submenu, "图标尺寸", "app", "square");
+  for (int64_t side : {16, 32, 48, 64, 128, 256, 512}) sizeItem(*icons, side, side, "app", "square");
+
+  if (stored.isEmpty()) return;
+  submenu.addSeparator();
+  QMenu* mine = addGroup(submenu, "我的尺寸", "bookmark", "rectangle");
+  for (const auto& [w, h] : usableCustomSizePresets(stored)) sizeItem(*mine, w, h, "rectangle", "square");
 }
 
 }  // namespace vex::app

@@ -1,5 +1,7 @@
 #include "app/feedback_message.h"
 
+#include <QHideEvent>
+
 #include "app/shell_services.h"
 #include "platform/window_stacking.h"
 
@@ -79,6 +81,13 @@ void FeedbackMessageWindow::paintEvent(QPaintEvent*) {
   painter.setFont(messageFont());
   painter.drawText(QRect(kTextLeft, kTextTop, kTextWidth, kTextHeight),
                    Qt::AlignCenter | Qt::TextDontClip, lines_.join(QLatin1Char('\n')));
+}
+
+void FeedbackMessageWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (closing_ || event->spontaneous()) return;
+  closing_ = true;
+  close();
 }
 
 void FeedbackMessage::showClipboardFeedback(const QString& text, QScreen* screen) {

@@ -27,9 +27,13 @@ class FeedbackMessageWindow final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // A message hidden by anyone (a capture clears the screen of our windows)
+  // is over: it closes, so nothing brings it back later as a stale box.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   QStringList lines_;
+  bool closing_ = false;
 };
 
 class FeedbackMessage final : public QObject {

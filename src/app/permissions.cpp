@@ -13,7 +13,9 @@ namespace vex::app {
 
 bool hasScreenCapturePermission() { return true; }
 
-bool hasAccessibilityPermission() { return vex::platform::isAccessibilityBusEnabled(); }
+// Kept by the status monitor and updated when the bus announces a change:
+// asked at every capture and tray opening, it never waits for the bus there.
+bool hasAccessibilityPermission() { return vex::platform::AccessibilityStatusMonitor::shared().isEnabled(); }
 
 QLabel* permissionDescriptionLabelWithText(const QString& chineseText, const QRect& frame, QWidget* parent) {
   auto* label = new QLabel(localizedText(chineseText), parent);

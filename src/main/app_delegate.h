@@ -105,14 +105,7 @@ class AppDelegate : public QObject {
   SmartPasteMonitor* smartPasteMonitor() const { return smartPasteMonitor_.get(); }
 
   // One-shot options of the next capture, set by each trigger.
-  struct PendingCaptureOptions {
-    qint64 captureMode = 0;
-    qint64 irregularMode = 0;
-    qint64 fixedPolygonSides = 0;
-    bool hasInitialSelectionSize = false;
-    qint64 automationOutput = 0;
-    bool horizontalLongCapture = false;
-  };
+  using PendingCaptureOptions = CaptureStartOptions;
   PendingCaptureOptions& pendingCaptureOptions() { return pendingCapture_; }
   // The pin-group select hot key's main key is held since its last press.
   bool pinGroupSelectorMainKeyDown = false;

@@ -5,6 +5,8 @@
 
 #include "main/app_delegate.h"
 #include "main/app_delegate_desktop_tools.h"
+#include "main/capture_start_options.h"
+#include "app/custom_size_menu.h"
 #include "app/localized_text.h"
 #include "app/shell_services.h"
 #include "app/shortcut_slots.h"
@@ -13,6 +15,7 @@
 #include "capture/recognition/hover_recognition_collaborator.h"
 #include "capture/overlay/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_window.h"
+#include "platform/system_log.h"
 #include "platform/user_defaults.h"
 
 #include <QApplication>
@@ -21,6 +24,20 @@
 #include <memory>
 
 namespace vex::app {
+
+namespace {
+
+// A capture that runs a dialog (the save panel, an alert) is hidden, not
+// closed, and resumes when the dialog returns. A hot key pressed meanwhile
+// would close that capture under the dialog, and the returning dialog would
+// then close or re-show the new one: the key is ignored until it returns.
+bool captureWaitsForItsDialog(const capture::CaptureTriggers& triggers) {
+  if (!triggers.hasOpenCaptureWindows() || QApplication::activeModalWidget() == nullptr) return false;
+  platform::logLine("截图对话框打开时忽略截图快捷键");
+  return true;
+}
+
+}  // namespace
 
 void installCaptureOverlay(AppDelegate& delegate) {
   AppServices& s = delegate.services();
@@ -75,20 +92,15 @@ void installCaptureOverlay(AppDelegate& delegate) {
   capture::installOverlayAnnotationBridge();
 
   s.commands.triggerScreenshotWithMode = [&delegate, triggers](int mode) {
-    // The hot keys and the tray set the delegate's pending options; the
-    // capture takes them over and the one-shot ones are used up.
+    if (captureWaitsForItsDialog(*triggers)) return;
+    // The hot keys, the tray and automation set the delegate's pending
+    // options; the capture takes all of them over and the one-shot ones are
+    // used up, whether or not a capture window opened.
     auto& pending = delegate.pendingCaptureOptions();
-    auto& options = triggers->pending();
-    options.captureMode = mode;
-    options.irregularMode = pending.irregularMode;
-    options.fixedPolygonSides = pending.fixedPolygonSides;
-    options.automationOutput = pending.automationOutput;
-    options.horizontalLongCapture = pending.horizontalLongCapture;
-    if (!pending.hasInitialSelectionSize) options.hasInitialSelectionSize = false;
+    pending.captureMode = mode;
+    takeOverPendingCaptureOptions(pending, triggers->pending());
+    resetOneShotCaptureOptions(pending);
     triggers->triggerScreenshotWithMode(mode);
-    pending.hasInitialSelectionSize = false;
-    pending.automationOutput = 0;
-    pending.horizontalLongCapture = false;
   };
   s.commands.startAutomationCapture = [&delegate, triggers](const AutomationCaptureOptions& request) {
     auto& options = triggers->pending();
@@ -107,7 +119,38 @@ void installCaptureOverlay(AppDelegate& delegate) {
     pending.fixedPolygonSides = request.fixedPolygonSides;
     triggers->triggerScreenshotWithMode(request.captureMode);
   };
-  s.commands.toggleDesktopTool = [triggers](int kind) { triggers->toggleDesktopTool(kind); };
+  s.commands.startCaptureWithOptions = [&delegate, &s, triggers](const CaptureStartOptions& options) {
+    delegate.pendingCaptureOptions() = options;
+    if (s.commands.triggerScreenshotWithMode) s.commands.triggerScreenshotWithMode(int(options.captureMode));
+    return triggers->hasOpenCaptureWindows();
+  };
+  s.commands.startCustomSizeCaptureFromMenu = [&delegate, &s](double width, double height) {
+    if (!applyCustomSizeTrigger(delegate.pendingCaptureOptions(), width, height)) return;
+    if (s.commands.triggerScreenshotWithMode) s.commands.triggerScreenshotWithMode(0);
+  };
+  s.commands.startRatioCaptureFromMenu = [&delegate, &s](qint64 ratioWidth, qint64 ratioHeight) {
+    if (!applyRatioTrigger(delegate.pendingCaptureOptions(), ratioWidth, ratioHeight)) return;
+    if (s.commands.triggerScreenshotWithMode) s.commands.triggerScreenshotWithMode(0);
+  };
+  s.commands.rebuildCustomSizeMenu = [&s](QMenu& submenu) {
+    CustomSizeMenuActions actions;
+    actions.addCustomSizePreset = [&s] {
+      if (s.commands.addCustomSizePreset) s.commands.addCustomSizePreset();
+    };
+    actions.startCustomSizeCapture = [&s](double w, double h) {
+      if (s.commands.startCustomSizeCaptureFromMenu) s.commands.startCustomSizeCaptureFromMenu(w, h);
+    };
+    actions.startRatioCapture = [&s](int64_t rw, int64_t rh) {
+      if (s.commands.startRatioCaptureFromMenu) s.commands.startRatioCaptureFromMenu(rw, rh);
+    };
+    const QVariantList stored =
+        platform::UserDefaults::standard().arrayForKey(QString::fromLatin1(capture::kCustomSizePresetsKey));
+    rebuildCustomSizeMenu(submenu, stored, actions);
+  };
+  s.commands.toggleDesktopTool = [triggers](int kind) {
+    if (captureWaitsForItsDialog(*triggers)) return;
+    triggers->toggleDesktopTool(kind);
+  };
   s.commands.startCustomFixedShapeCaptureFromMenu = [&delegate, &s] {
     const auto sides = capture::runCustomPolygonSidesDialog();
     if (!sides) return;
@@ -115,13 +158,11 @@ void installCaptureOverlay(AppDelegate& delegate) {
     pending.captureMode = 4;
     pending.fixedPolygonSides = *sides;
     pending.hasInitialSelectionSize = false;
+    pending.selectionSizeLocked = false;
+    pending.selectionRatioWidth = pending.selectionRatioHeight = 0;
     if (s.commands.triggerScreenshotWithMode) s.commands.triggerScreenshotWithMode(4);
   };
   s.commands.addCustomSizePreset = [] { capture::runAddCustomSizePresetDialog(platform::UserDefaults::standard()); };
-  s.commands.startRatioCaptureFromMenu = [triggers](int64_t w, int64_t h) { triggers->startRatioCaptureFromMenu(w, h); };
-  s.commands.startCustomSizeCaptureFromMenu = [triggers](double w, double h) {
-    triggers->startCustomSizeCaptureFromMenu(w, h);
-  };
   s.commands.setupOverlayCloseObserver = [triggers] { triggers->setupOverlayCloseObserver(); };
   s.commands.hasOpenCaptureWindows = [triggers] { return triggers->hasOpenCaptureWindows(); };
   installCaptureToolbarAndOutputs(delegate);

@@ -3,7 +3,6 @@
 // the tray's custom-size submenu.
 #include "main/app_delegate_history_commands.h"
 
-#include "app/custom_size_menu.h"
 #include "app/localized_text.h"
 #include "history/capture_history.h"
 #include "history/clipboard_history_recorder.h"
@@ -129,20 +128,7 @@ void installHistoryCommands(AppDelegate& delegate) {
     if (result == 0) history::VexmoraHistoryDock::sharedDock().reloadIfVisible();
     return result;
   };
-  s.commands.rebuildCustomSizeMenu = [&s](QMenu& menu) {
-    CustomSizeMenuHooks menuHooks;
-    menuHooks.addPreset = [&s] {
-      if (s.commands.addCustomSizePreset) s.commands.addCustomSizePreset();
-    };
-    menuHooks.startRatioCapture = [&s](int64_t w, int64_t h) {
-      if (s.commands.startRatioCaptureFromMenu) s.commands.startRatioCaptureFromMenu(w, h);
-    };
-    menuHooks.startSizeCapture = [&s](double w, double h) {
-      if (s.commands.startCustomSizeCaptureFromMenu) s.commands.startCustomSizeCaptureFromMenu(w, h);
-    };
-    rebuildCustomSizeMenu(menu, platform::UserDefaults::standard().arrayForKey(QStringLiteral("CustomSizePresets")),
-                          menuHooks);
-  };
+
 }
 
 }  // namespace vex::app

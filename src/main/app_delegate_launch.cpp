@@ -108,11 +108,7 @@ void AppDelegate::applicationDidBecomeActive() {
 }
 
 void AppDelegate::resetPendingCaptureOptions() {
-  pendingCapture_.captureMode = 0;
-  pendingCapture_.irregularMode = 1;
-  pendingCapture_.fixedPolygonSides = 4;
-  pendingCapture_.automationOutput = 0;
-  pendingCapture_.horizontalLongCapture = false;
+  pendingCapture_ = PendingCaptureOptions{};
 }
 
 }  // namespace vex::app

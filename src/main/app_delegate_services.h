@@ -6,6 +6,7 @@
 // empty slot means the subsystem is not there yet, and its step does nothing
 // (it never pretends to have succeeded).
 
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -127,11 +128,33 @@ struct ShellParts {
   std::function<void()> unregisterValidationHotkey;
 };
 
+// Everything a trigger can ask of the next capture. The mode, shape tool and
+// side count stay for later captures; the rest applies to one capture start
+// and is reset after it.
+struct CaptureStartOptions {
+  qint64 captureMode = 0;
+  qint64 irregularMode = 1;  // 0 freehand path, 1 pen path
+  qint64 fixedPolygonSides = 4;
+  QSizeF initialSelectionSize;  // points, or the two ratio terms
+  bool hasInitialSelectionSize = false;
+  bool selectionSizeLocked = false;
+  qint64 selectionRatioWidth = 0;
+  qint64 selectionRatioHeight = 0;
+  qint64 automationOutput = 0;  // 0 interactive, 1 copy, 2 save, 3 pin, 4 history only
+  bool horizontalLongCapture = false;
+  QString automationTargetPath;  // where an automation save writes; never overwritten
+};
+
 // Commands of the shell that arrive with the capture, pin, tray and update work.
 struct ShellCommands {
+  // Starts a capture with the delegate's pending options (set by the trigger first).
   std::function<void(int captureMode)> triggerScreenshotWithMode;
   // Starts a capture with every option of an automation request.
   std::function<void(const AutomationCaptureOptions& options)> startAutomationCapture;
+  // The one entry for automation and other callers that carry their own
+  // options: they replace the pending ones and the capture starts. Answers
+  // whether a capture window opened.
+  std::function<bool(const CaptureStartOptions& options)> startCaptureWithOptions;
   std::function<void(int kind)> toggleDesktopTool;
   std::function<void()> startCustomFixedShapeCaptureFromMenu;  // asks for the side count
   std::function<void()> setupOverlayCloseObserver;

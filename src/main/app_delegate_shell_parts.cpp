@@ -13,6 +13,7 @@
 #include "app/permissions.h"
 #include "app/shell_services.h"
 #include "app/tray_controller.h"
+#include "platform/accessibility_status.h"
 #include "platform/global_hotkeys.h"
 
 #include <memory>
@@ -175,6 +176,12 @@ void AppDelegate::installShellParts() {
   ShellPartsHolder* p = parts;
 
   services_.shell.hasAccessibilityPermission = [] { return hasAccessibilityPermission(); };
+  // The accessibility status is read now, on a worker, so the first capture
+  // finds it kept; a change announced later refreshes the permission rows.
+  connect(&platform::AccessibilityStatusMonitor::shared(), &platform::AccessibilityStatusMonitor::enabledChanged, parts,
+          [this] {
+            if (services_.settings.refreshPermissionWindow) services_.settings.refreshPermissionWindow();
+          });
   services_.shell.scheduleMemoryRelief = [] { scheduleMemoryRelief(); };
   services_.shell.isLaunchAtLoginEnabled = [] { return isLaunchAtLoginEnabled(); };
   services_.shell.setLaunchAtLogin = [](bool enabled, QString* error) {

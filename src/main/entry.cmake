@@ -13,6 +13,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_single_instance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_smart_paste.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_capture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture_start_options.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_scroll_capture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_live_captures.cpp
@@ -55,6 +56,7 @@ vex_library(vex_main
     vex_desktop_tools
     vex_settings
     vex_platform_a11y_switch
+    vex_platform_a11y_status
     vex_app_update
     vex_app_help
     vex_ocr_capture

@@ -55,8 +55,12 @@ std::optional<ProcessMemory> parseSmapsRollup(const char* text, std::size_t leng
   return memory;
 }
 
-std::optional<ProcessMemory> readProcessMemory() {
-  int fd = ::open("/proc/self/smaps_rollup", O_RDONLY | O_CLOEXEC);
+std::optional<ProcessMemory> readProcessMemory() { return readProcessMemoryOf(0); }
+
+std::optional<ProcessMemory> readProcessMemoryOf(int64_t processIdentifier) {
+  const std::string path =
+      processIdentifier > 0 ? "/proc/" + std::to_string(processIdentifier) + "/smaps_rollup" : "/proc/self/smaps_rollup";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string text;
   char buffer[4096];

@@ -21,6 +21,8 @@ struct ProcessMemory {
 // Parses the text of an smaps_rollup file; nullopt when it holds no Pss line.
 std::optional<ProcessMemory> parseSmapsRollup(const char* text, std::size_t length);
 std::optional<ProcessMemory> readProcessMemory();
+// The same for another process of this user (0: this process).
+std::optional<ProcessMemory> readProcessMemoryOf(int64_t processIdentifier);
 // The footprint in bytes; 0 when it cannot be read.
 uint64_t memoryFootprintBytes();
 

@@ -1,5 +1,7 @@
 #include "platform/screen_grab.h"
 
+#include <atomic>
+
 #include "platform/screen_grab_x11.h"
 
 #include <mutex>
@@ -15,14 +17,23 @@ std::optional<QImage> NullScreenGrabber::grabRootRect(const RootPixelRect&, Scre
   return std::nullopt;
 }
 
+namespace {
+std::atomic<ScreenGrabber*> sharedGrabberMade{nullptr};
+}  // namespace
+
 ScreenGrabber& sharedScreenGrabber() {
   static std::once_flag once;
   static std::unique_ptr<ScreenGrabber> grabber;
   std::call_once(once, [] {
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) grabber = createX11ScreenGrabber();
     if (!grabber) grabber = std::make_unique<NullScreenGrabber>();
+    sharedGrabberMade.store(grabber.get());
   });
   return *grabber;
+}
+
+void releaseSharedGrabberIdleMemory() {
+  if (ScreenGrabber* grabber = sharedGrabberMade.load()) grabber->releaseIdleMemory();
 }
 
 }  // namespace vex::platform

@@ -69,6 +69,9 @@ class ScreenGrabber {
   // Hides a window (X window id) from the screen without unmapping it;
   // nullptr when that is not possible.
   virtual std::unique_ptr<ConcealedWindow> concealWindow(uint64_t windowId) = 0;
+  // Gives back what is kept between grabs to make the next one fast (the
+  // shared-memory segment, a whole screen's pixels); the next grab maps it again.
+  virtual void releaseIdleMemory() {}
 };
 
 class NullScreenGrabber final : public ScreenGrabber {
@@ -83,5 +86,7 @@ class NullScreenGrabber final : public ScreenGrabber {
 // The process-wide grabber: the X11 one on $DISPLAY when it can be opened,
 // the null one otherwise. Created on first use; safe to call from any thread.
 ScreenGrabber& sharedScreenGrabber();
+// releaseIdleMemory of the shared grabber, when it has been made.
+void releaseSharedGrabberIdleMemory();
 
 }  // namespace vex::platform

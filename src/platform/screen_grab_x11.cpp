@@ -188,6 +188,11 @@ class X11ScreenGrabber final : public ScreenGrabber {
     return std::nullopt;
   }
 
+  void releaseIdleMemory() override {
+    std::lock_guard lock(mutex_);
+    if (!xcb_connection_has_error(c_)) releaseSegment();
+  }
+
   std::unique_ptr<ConcealedWindow> concealWindow(uint64_t windowId) override {
     std::lock_guard lock(mutex_);
     if (!windowId || xcb_connection_has_error(c_) || !shapeAvailable()) return nullptr;

@@ -93,3 +93,23 @@ TEST_F(FeedbackMessageTest, NewerMessageReplacesAndKeepsItsOwnTime) {
 }
 
 }  // namespace
+
+TEST_F(FeedbackMessageTest, AMessageHiddenByACaptureIsOverAndCannotBeShownAgain) {
+  feedback.showClipboardFeedback(QStringLiteral("已复制到剪贴板"), nullptr);
+  QPointer<QWidget> shown = feedback.clipboardFeedbackWindow();
+  ASSERT_TRUE(shown && shown->isVisible());
+  bool closed = false;
+  struct CloseSpy : QObject {
+    bool* closed;
+    explicit CloseSpy(bool* c) : closed(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Close) *closed = true;
+      return false;
+    }
+  } spy(&closed);
+  shown->installEventFilter(&spy);
+  shown->hide();  // what a capture start does to our visible windows
+  EXPECT_TRUE(closed) << "the capture's restore would show it again";
+  spin(50);
+  EXPECT_TRUE(shown.isNull()) << "the hidden message still exists";
+}

@@ -38,3 +38,8 @@ vex_test(main_pin_group_commands_test
   LIBS vex_main
   ENV display
 )
+
+vex_test(main_capture_start_options_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_start_options_test.cpp
+  LIBS vex_main
+)

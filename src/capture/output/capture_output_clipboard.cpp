@@ -5,9 +5,12 @@
 #include <QMimeData>
 #include <QStringList>
 
-#include <future>
+#include <exception>
+#include <memory>
+#include <new>
 
 #include "capture/output/png_strip_encoder.h"
+#include "platform/system_log.h"
 
 namespace vex::capture {
 namespace {
@@ -15,13 +18,16 @@ namespace {
 QString pngType() { return QStringLiteral("image/png"); }
 QString qtImageType() { return QStringLiteral("application/x-qt-image"); }
 
-// Serves the bytes of one PNG encoding for every request of an image type;
-// a request that arrives before the encoding ends waits for it.
+ClipboardPngEncoder& encoderSlot() {
+  static ClipboardPngEncoder encoder;
+  return encoder;
+}
+
+// Serves the bytes of one finished PNG encoding for every request of an image
+// type: a paste request is answered at once, never by encoding on the main thread.
 class EncodedImageMimeData : public QMimeData {
  public:
-  EncodedImageMimeData(const QImage& image, std::shared_future<QByteArray> png) : png_(std::move(png)) {
-    setImageData(image);
-  }
+  EncodedImageMimeData(const QImage& image, QByteArray png) : png_(std::move(png)) { setImageData(image); }
 
   QStringList formats() const override { return {pngType(), qtImageType()}; }
   bool hasFormat(const QString& mimeType) const override { return mimeType == pngType() || mimeType == qtImageType(); }
@@ -29,24 +35,48 @@ class EncodedImageMimeData : public QMimeData {
  protected:
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
     const bool wantsBytes = type.id() == QMetaType::QByteArray || !type.isValid();
-    if (mimeType == pngType() || (mimeType == qtImageType() && wantsBytes)) return QVariant(png_.get());
+    if (mimeType == pngType() || (mimeType == qtImageType() && wantsBytes)) return QVariant(png_);
     return QMimeData::retrieveData(mimeType, type);
   }
 
  private:
-  std::shared_future<QByteArray> png_;
+  QByteArray png_;
 };
 
 }  // namespace
+
+void setClipboardPngEncoder(ClipboardPngEncoder encoder) { encoderSlot() = std::move(encoder); }
+
+QByteArray encodeClipboardPng(const QImage& image) {
+  try {
+    if (encoderSlot()) return encoderSlot()(image);
+    return encodePngInStrips(image, kClipboardPngZlibLevel);
+  } catch (const std::bad_alloc&) {
+    platform::logLine("剪贴板图片编码失败: out of memory");
+  } catch (const std::exception& error) {
+    platform::logLine(std::string("剪贴板图片编码失败: ") + error.what());
+  } catch (...) {
+    platform::logLine("剪贴板图片编码失败");
+  }
+  return {};
+}
 
 bool writeImageToClipboard(const QImage& image) {
   if (image.isNull() || QGuiApplication::instance() == nullptr) return false;
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboard == nullptr) return false;
-  const QImage frozen = image.copy();  // the worker must never share pixels the caller may change
-  std::shared_future<QByteArray> png =
-      std::async(std::launch::async, [frozen] { return encodePngInStrips(frozen, kClipboardPngZlibLevel); }).share();
-  clipboard->setMimeData(new EncodedImageMimeData(frozen, std::move(png)), QClipboard::Clipboard);
+  // The PNG is complete before the clipboard changes: a failed encoding is a
+  // failed copy and the clipboard keeps what the user had.
+  const QByteArray png = encodeClipboardPng(image);
+  if (png.isEmpty()) return false;
+  std::unique_ptr<EncodedImageMimeData> data;
+  try {
+    data = std::make_unique<EncodedImageMimeData>(image, png);
+  } catch (...) {
+    platform::logLine("剪贴板图片编码失败: out of memory");
+    return false;
+  }
+  clipboard->setMimeData(data.release(), QClipboard::Clipboard);
   // On X11 setting the data only asks for the selection; another client may still own it.
   return clipboard->ownsClipboard();
 }

@@ -1,11 +1,15 @@
 #pragma once
 // Putting a finished image on the X11 CLIPBOARD selection. The PNG is encoded
-// once, on a worker thread, and those bytes answer every paste request, so a
-// large copy never stalls the capture (Qt would otherwise encode on the main
-// thread for each request). The previous content stays until the new one is
-// complete and handed to the clipboard in one step.
+// once, in strips on several threads, before the clipboard changes; those
+// bytes answer every paste request at once, so serving a paste never stalls
+// the main thread (Qt would otherwise encode there for each request) and an
+// encoder failure never reaches Qt's event loop. The previous content stays
+// until the new one is complete and handed to the clipboard in one step.
 
+#include <QByteArray>
 #include <QImage>
+
+#include <functional>
 
 namespace vex::capture {
 
@@ -17,5 +21,13 @@ inline constexpr int kClipboardPngZlibLevel = 1;
 // Offers the image as "image/png" and as an image. True only when Vexmora owns
 // the clipboard afterwards. Main thread; needs a QGuiApplication.
 bool writeImageToClipboard(const QImage& image);
+
+// The clipboard's PNG bytes; empty (and a log line) when the encoder failed
+// or threw, std::bad_alloc included.
+QByteArray encodeClipboardPng(const QImage& image);
+// Replaces the encoder (tests: an encoder that runs out of memory); an empty
+// function restores the built-in one.
+using ClipboardPngEncoder = std::function<QByteArray(const QImage&)>;
+void setClipboardPngEncoder(ClipboardPngEncoder encoder);
 
 }  // namespace vex::capture

@@ -25,8 +25,33 @@ void presentPanelFrontmost(QWidget* panel) {
   panel->activateWindow();
 }
 
+namespace {
+
+// Puts ".png" on the typed name before the panel accepts it, so the panel's
+// own replace confirmation asks about the file that is really written.
+class PngSavePanel final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty() && !files.first().isEmpty()) {
+      const QString png = pngFileNameForTypedName(files.first());
+      if (png != files.first()) selectFile(png);
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
+
+QString pngFileNameForTypedName(const QString& typed) {
+  if (typed.isEmpty() || typed.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) return typed;
+  return typed + QStringLiteral(".png");
+}
+
 std::optional<QString> runScreenshotSavePanel(const QString& proposedFileName, QWidget* parent) {
-  QFileDialog panel(parent);
+  PngSavePanel panel(parent);
   panel.setOption(QFileDialog::DontUseNativeDialog, true);
   panel.setAcceptMode(QFileDialog::AcceptSave);
   panel.setFileMode(QFileDialog::AnyFile);
@@ -36,11 +61,14 @@ std::optional<QString> runScreenshotSavePanel(const QString& proposedFileName, Q
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
   panel.setDirectory(folder);
   panel.selectFile(proposedFileName);
+  // Modal from its first show (exec() after a show would leave it modeless):
+  // the program knows a dialog is running and holds back what must wait for it.
+  panel.setWindowModality(Qt::ApplicationModal);
   presentPanelFrontmost(&panel);
   if (panel.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = panel.selectedFiles();
   if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
-  return files.first();
+  return pngFileNameForTypedName(files.first());
 }
 
 std::optional<QString> runGifSavePanel(const QString& proposedFileName, QWidget* parent) {

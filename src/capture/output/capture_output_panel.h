@@ -15,8 +15,13 @@ namespace vex::capture {
 // the active front window.
 void presentPanelFrontmost(QWidget* panel);
 
-// The confirmed path (".png" added when the name has no extension), or none
-// when the user cancels. Replacing an existing file is confirmed in the panel.
+// Screenshots are PNG data, so their file name says so: a name that does not
+// end in ".png" (any case) gets ".png" appended ("shot.jpg" -> "shot.jpg.png").
+QString pngFileNameForTypedName(const QString& typed);
+
+// The confirmed path (always ending in ".png"), or none when the user
+// cancels. Replacing an existing file is confirmed in the panel, for the
+// name that is written.
 std::optional<QString> runScreenshotSavePanel(const QString& proposedFileName, QWidget* parent = nullptr);
 // The same panel for a GIF recording (GIF only, ".gif" added).
 std::optional<QString> runGifSavePanel(const QString& proposedFileName, QWidget* parent = nullptr);

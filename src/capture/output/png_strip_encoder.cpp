@@ -70,6 +70,7 @@ QByteArray encodePngInStrips(const QImage& image, int zlibLevel, int threads) {
   if (image.isNull()) return {};
   const bool opaque = !image.hasAlphaChannel();
   const QImage pixels = image.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+  if (pixels.isNull()) return {};  // no memory for the converted copy
   const int width = pixels.width(), height = pixels.height();
   const int level = std::clamp(zlibLevel, 0, 9);
   if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
@@ -81,10 +82,19 @@ QByteArray encodePngInStrips(const QImage& image, int zlibLevel, int threads) {
   std::vector<std::thread> workers;
   for (int i = 1; i < count; ++i) {
     workers.emplace_back([&, i] {
-      encodeStrip(pixels, height * i / count, height * (i + 1) / count, level, i == count - 1, strips[size_t(i)]);
+      // An exception leaving a thread ends the process: a strip without memory just fails.
+      try {
+        encodeStrip(pixels, height * i / count, height * (i + 1) / count, level, i == count - 1, strips[size_t(i)]);
+      } catch (...) {
+        strips[size_t(i)].ok = false;
+      }
     });
   }
-  encodeStrip(pixels, 0, height / count, level, count == 1, strips[0]);
+  try {
+    encodeStrip(pixels, 0, height / count, level, count == 1, strips[0]);
+  } catch (...) {
+    strips[0].ok = false;  // the workers still have to be joined
+  }
   for (std::thread& worker : workers) worker.join();
 
   QByteArray stream;

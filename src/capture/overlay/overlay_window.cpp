@@ -5,6 +5,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/grab/screen_capture.h"
 #include "platform/coordinate_spaces.h"
+#include "platform/screen_grab.h"
 #include "platform/screen_grab_buffers.h"
 #include "platform/system_log.h"
 #include "platform/window_stacking.h"
@@ -193,6 +194,9 @@ void releaseSpareCaptureWindows() {
   for (const QPointer<OverlayWindow>& w : spares)
     if (w) w->deleteLater();
   platform::releaseSpareScreenImages();
+  // The grabber's shared segment is as large as a screen: once the capture's
+  // spares are gone it goes too, and the next capture maps it again.
+  platform::releaseSharedGrabberIdleMemory();
 }
 
 size_t spareCaptureWindowCount() {
@@ -368,7 +372,12 @@ void OverlayWindow::closeCapture() {
   state_.irregularAnchorPoints.clear();
   state_.cornerRadii.clear();
   hide();
-  if (modeIndicator_) modeIndicator_->deleteLater();
+  if (modeIndicator_) {
+    // Forgotten at once: a capture re-triggered in this turn reuses the window
+    // and must get an indicator of its own, not this one about to go.
+    modeIndicator_->deleteLater();
+    modeIndicator_ = nullptr;
+  }
   if (!keepAsSpare()) deleteLater();
   scheduleOverlayMemoryRelief();
   // The next capture window, if any, takes the keyboard.

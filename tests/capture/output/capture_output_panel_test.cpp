@@ -55,3 +55,28 @@ TEST(CaptureOutputPanel, ProposesTheNameAndReturnsTheConfirmedPngPath) {
   whenPanelShows([](QFileDialog& panel) { panel.reject(); });
   EXPECT_FALSE(runScreenshotSavePanel(QStringLiteral("x.png")));
 }
+
+TEST(CaptureOutputPanel, EveryConfirmedNameEndsInPng) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/p/shot.jpg", "/p/shot.jpg.png"}, {"/p/shot.PNG", "/p/shot.PNG"},   {"/p/shot.png", "/p/shot.png"},
+      {"/p/shot", "/p/shot.png"},         {"/p/a.png.gif", "/p/a.png.gif.png"}, {"/p/.png", "/p/.png"},
+  };
+  for (const auto& [typed, written] : cases)
+    EXPECT_EQ(pngFileNameForTypedName(QString::fromUtf8(typed)), QString::fromUtf8(written)) << typed;
+}
+
+TEST(CaptureOutputPanel, ATypedJpegNameIsConfirmedAsAPngWhileThePanelIsModal) {
+  vex::test::TemporaryHome home;
+  vex::test::ensureApplication();
+  QTemporaryDir folder;
+  whenPanelShows([&](QFileDialog& panel) {
+    // Modal while it shows: a capture hot key waits for it.
+    EXPECT_EQ(QApplication::activeModalWidget(), &panel);
+    panel.setDirectory(folder.path());
+    panel.findChild<QLineEdit*>("fileNameEdit")->setText(QStringLiteral("typed.jpg"));
+    static_cast<QDialog&>(panel).accept();
+  });
+  const auto chosen = runScreenshotSavePanel(QStringLiteral("x.png"));
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(*chosen, QDir(folder.path()).filePath(QStringLiteral("typed.jpg.png")));
+}

@@ -11,7 +11,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QMimeData>
+
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -164,6 +168,33 @@ TEST_F(CaptureOutputTest, FailedCompositionKeepsWhatTheClipboardHeld) {
   EXPECT_EQ(r.closes, 0);
   EXPECT_EQ(r.messages, QStringList{QStringLiteral("复制失败，请重试")});
   EXPECT_TRUE(r.feedback.isEmpty());
+}
+
+TEST_F(CaptureOutputTest, AnEncoderThatThrowsIsAFailedCopyAndTheClipboardKeepsItsText) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("keep me"));
+  ASSERT_EQ(clipboardFromAnotherClient(QStringLiteral("UTF8_STRING")), "keep me");
+  const std::function<QByteArray(const QImage&)> failures[] = {
+      [](const QImage&) -> QByteArray { throw std::bad_alloc(); },
+      [](const QImage&) -> QByteArray { throw std::runtime_error("zlib"); },
+      [](const QImage&) { return QByteArray(); },
+  };
+  for (const auto& failing : failures) {
+    setClipboardPngEncoder(failing);
+    Recorder r;
+    EXPECT_FALSE(copyFromToolbar({}, hooksFor(r, [] { return artifactOf(quadrants(64, 48)); })));
+    EXPECT_EQ(r.messages, QStringList{QStringLiteral("复制失败，请重试")});
+    EXPECT_EQ(r.closes, 0);
+    EXPECT_EQ(r.ownWrites, 0);
+    EXPECT_TRUE(r.feedback.isEmpty());
+  }
+  setClipboardPngEncoder({});
+  EXPECT_EQ(clipboardFromAnotherClient(QStringLiteral("UTF8_STRING")), "keep me");
+  // The built-in encoder's bytes are ready before the clipboard changes: a
+  // request is answered from them, never by encoding on the main thread.
+  ASSERT_TRUE(writeImageToClipboard(quadrants(64, 48)));
+  const QMimeData* served = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(served, nullptr);
+  EXPECT_EQ(QImage::fromData(served->data(QStringLiteral("image/png")), "PNG").size(), QSize(64, 48));
 }
 
 TEST_F(CaptureOutputTest, ToolbarCopyClosesTheCaptureAndShowsTheFeedback) {

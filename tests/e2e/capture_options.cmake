@@ -1,0 +1,16 @@
+# Capture options from the tray and the save panel's PNG names, end to end.
+vex_test(e2e_capture_options_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_options_test.cpp
+  LIBS vex_e2e_harness
+  ENV display
+  TIMEOUT 600
+)
+
+# Memory after a capture on a 4K screen.
+vex_test(e2e_capture_memory_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_memory_test.cpp
+  LIBS vex_e2e_harness vex_platform_base vex_platform_x_resource
+  ENV display
+  TIMEOUT 600
+)
+set_property(TEST e2e_capture_memory_test APPEND PROPERTY ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 3840x2160x24")

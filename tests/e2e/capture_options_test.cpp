@@ -1,0 +1,253 @@
+// Capture options and the save panel as a person meets them: a size chosen
+// in the tray's custom-size submenu gives a capture whose selection has that
+// size (read back from the copied PNG); a name typed with another extension
+// is saved as a PNG file ending in ".png"; the capture hot key pressed while
+// the save panel is open leaves the panel and the capture alone. Every case
+// runs without a window manager and under openbox.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+
+#include <algorithm>
+
+#include "e2e/vexmora_e2e.h"
+
+namespace {
+
+using namespace vex::test;
+
+constexpr uint32_t kDown = 0xff54, kRight = 0xff53, kReturn = 0xff0d, kEscape = 0xff1b;
+
+class CaptureOptions : public VexmoraE2eTest {
+ protected:
+  QSet<uint32_t> shownIds() {
+    QSet<uint32_t> ids;
+    for (const MappedWindow& w : residentWindows()) ids.insert(w.id);
+    return ids;
+  }
+  std::optional<MappedWindow> newPopup(const QSet<uint32_t>& before) {
+    for (const MappedWindow& w : residentWindows())
+      if (!before.contains(w.id) && w.geometry.width() > 40 && w.geometry.height() > 40 && w.geometry != screenRect())
+        return w;
+    return std::nullopt;
+  }
+  // Closes the resident's popups with Esc until none is left.
+  void closeMenus(const QSet<uint32_t>& before) {
+    waitFor(
+        [&] {
+          if (!newPopup(before)) return true;
+          tapKey(kEscape);
+          return false;
+        },
+        10000);
+  }
+
+  QImage copiedImage() {
+    QByteArray png;
+    if (!waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
+                 20000))
+      return {};
+    return QImage::fromData(png, "PNG");
+  }
+};
+
+TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  std::optional<MappedWindow> icon = trayIconWindow();
+  ASSERT_TRUE(icon) << "the icon is not in the tray";
+  // The icon is docked and drawn: its place and pixels stay the same for half a second.
+  QImage shown;
+  QElapsedTimer unchanged;
+  unchanged.start();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        icon = trayIconWindow();
+        const QImage now = icon ? screen().grabScreen(icon->geometry) : QImage();
+        if (now.isNull() || now != shown) {
+          shown = now;
+          unchanged.restart();
+          return false;
+        }
+        return unchanged.elapsed() >= 500;
+      },
+      20000))
+      << "the icon never settled in the tray";
+  screen().movePointer(700, 400);
+
+  const QSet<uint32_t> before = shownIds();
+  bool started = false;
+  // A menu may open a moment before it holds the keyboard, and the icon may
+  // still move in the tray: a walk that starts no capture is made again.
+  for (int attempt = 0; attempt < 6 && !started; ++attempt) {
+    if (const auto now = trayIconWindow()) icon = now;
+    screen().click(icon->geometry.center(), 3);
+    std::optional<MappedWindow> menu;
+    if (!waitFor([&] { return (menu = newPopup(before)).has_value(); }, 8000)) continue;
+    // "自定义" is the ninth item; in it "Logo 尺寸" follows "新增尺寸..." and
+    // "比例截图"; "512 x 256" is its fourth size.
+    for (int i = 0; i < 9; ++i) tapKey(kDown);
+    tapKey(kRight);
+    tapKey(kDown);
+    tapKey(kDown);
+    tapKey(kRight);
+    for (int i = 0; i < 3; ++i) tapKey(kDown);
+    tapKey(kReturn);
+    started = waitFor([&] { return !captureWindows().empty(); }, 8000);
+    if (!started) closeMenus(before);
+  }
+  ASSERT_TRUE(started) << "the tray's 512 x 256 item started no capture";
+  // The selection is made already: the toolbar shows, and the copy key copies it.
+  ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar: the size did not reach the capture";
+  tapKey('c', {0xffe3});
+  const QImage copied = copiedImage();
+  ASSERT_FALSE(copied.isNull()) << "nothing copied";
+  EXPECT_EQ(copied.size(), QSize(512, 256));
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+
+  // The size applies to that capture only: the hot key's capture starts without a selection.
+  ASSERT_TRUE(openCapture());
+  EXPECT_FALSE(toolbarWindow().has_value()) << "the tray's size was used again";
+  tapKey(kEscape);
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+TEST_P(CaptureOptions, ATypedJpegNameIsSavedAsAPngAndTheHotKeyLeavesThePanelAlone) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selection(QPoint(301, 211), QSize(257, 181));
+  screen().movePointer(selection.x(), selection.y());
+  ASSERT_TRUE(openCapture());
+  drag(selection);
+  ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(QRect(selection.center() - QPoint(8, 8), QSize(16, 16))); },
+                      10000));
+  ASSERT_TRUE(clickToolbarAction("save"));
+  const auto isDialog = [&](const MappedWindow& w) {
+    return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect();
+  };
+  const std::optional<MappedWindow> dialog = waitForResidentWindow(isDialog, 15000);
+  ASSERT_TRUE(dialog) << "no save dialog";
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
+
+  // The capture hot key while the panel is open starts no second capture.
+  tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
+  EXPECT_FALSE(waitFor([&] { return !captureWindows().empty(); }, 2500)) << "a second capture opened over the panel";
+  ASSERT_TRUE(waitForResidentWindow(isDialog, 5000).has_value()) << "the panel went away";
+
+  const QString folder = homePath() + QStringLiteral("/HOME");
+  const QStringList candidates = {folder + QStringLiteral("/typed-shot.jpg.png"),
+                                  folder + QStringLiteral("/Pictures/typed-shot.jpg.png")};
+  const auto savedPath = [&]() -> QString {
+    for (const QString& path : candidates)
+      if (QFile::exists(path)) return path;
+    return {};
+  };
+  for (int attempt = 0; attempt < 3 && savedPath().isEmpty(); ++attempt) {
+    tapKey('a', {0xffe3});
+    typeText("typed-shot.jpg");
+    tapKey(kReturn);
+    waitFor([&] { return !savedPath().isEmpty(); }, 8000);
+  }
+  const QString path = savedPath();
+  ASSERT_FALSE(path.isEmpty()) << "no typed-shot.jpg.png under " << folder.toStdString();
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/typed-shot.jpg")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Pictures/typed-shot.jpg")));
+  QByteArray bytes;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        bytes = file.readAll();
+        return !QImage::fromData(bytes, "PNG").isNull();
+      },
+      10000));
+  EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+  const QImage image = QImage::fromData(bytes, "PNG");
+  EXPECT_EQ(image.size(), selection.size());
+  EXPECT_EQ(compareWithPattern(image, selection.topLeft()).count, 0);
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+TEST_P(CaptureOptions, ACaptureStartedAgainByTheHotKeyKeepsItsShortcutGuide) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  screen().movePointer(700, 400);
+  const auto isGuide = [&](const MappedWindow& w) {
+    return w.geometry != screenRect() && w.geometry.size() != QSize(135, 218) && w.geometry.width() > 100 &&
+           screenRect().contains(w.geometry);
+  };
+  // Shown, and still shown a second and a half later.
+  const auto guideStaysShown = [&] {
+    QElapsedTimer shown;
+    bool showing = false;
+    return waitFor(
+        [&] {
+          const std::vector<MappedWindow> windows = residentWindows();
+          const bool now = std::any_of(windows.begin(), windows.end(), isGuide);
+          if (!now) {
+            showing = false;
+            return false;
+          }
+          if (!showing) {
+            showing = true;
+            shown.start();
+          }
+          return shown.elapsed() >= 1500;
+        },
+        15000);
+  };
+  ASSERT_TRUE(openCapture());
+  ASSERT_TRUE(guideStaysShown()) << "the first capture shows no shortcut guide";
+
+  const auto triggers = [&] { return QString::fromStdString(residentOutput()).count(QStringLiteral("触发截图")); };
+  const qsizetype before = triggers();
+  // The hot key again, while the capture is open: a new capture starts at once.
+  for (int attempt = 0; attempt < 3 && triggers() == before; ++attempt) {
+    tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
+    waitFor([&] { return triggers() > before; }, 5000);
+  }
+  ASSERT_GT(triggers(), before) << "the hot key did not start the capture again";
+  ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000));
+  EXPECT_TRUE(guideStaysShown()) << "the new capture lost its shortcut guide";
+  tapKey(kEscape);
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+TEST_P(CaptureOptions, TheCopiedToastHiddenByTheNextCaptureDoesNotComeBack) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selection(QPoint(201, 151), QSize(301, 171));
+  screen().movePointer(selection.x(), selection.y());
+  ASSERT_TRUE(openCapture());
+  drag(selection);
+  ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(QRect(selection.center() - QPoint(8, 8), QSize(16, 16))); },
+                      10000));
+  // The toast "已复制到剪贴板": a dark panel in the middle of the screen.
+  const QRect toast(screenRect().center() - QPoint(60, 10), QSize(120, 20));
+  const auto toastShown = [&] { return fractionShown(toast, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; };
+  tapKey('c', {0xffe3});
+  ASSERT_TRUE(waitFor(toastShown, 10000)) << "no toast after the copy";
+  // The next capture at once, closed again at once.
+  tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
+  ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000));
+  tapKey(kEscape);
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  // For three seconds after the capture the middle of the screen shows the picture, never the toast.
+  QElapsedTimer watching;
+  watching.start();
+  bool cameBack = false;
+  while (watching.elapsed() < 3000 && !cameBack) cameBack = toastShown();
+  EXPECT_FALSE(cameBack) << "the toast came back after the capture";
+  EXPECT_TRUE(pictureShownUndimmed(toast));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureOptions, kAllWindowManagers, windowManagerName);
+
+}  // namespace

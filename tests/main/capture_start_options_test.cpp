@@ -1,0 +1,90 @@
+// The pending capture options on their way to a capture: the tray's size and
+// ratio triggers, the hand-over of every option, and what one capture uses up.
+#include "main/capture_start_options.h"
+
+#include "support/qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace vex::app {
+namespace {
+
+TEST(CaptureStartOptions, SizeAndRatioTriggersSetTheirOptionsOrNothing) {
+  struct Case {
+    const char* name;
+    bool ratio;
+    double a, b;
+    bool applies;
+  } cases[] = {
+      {"custom 512 x 256", false, 512, 256, true}, {"custom 2 x 2", false, 2, 2, true},
+      {"custom 1 x 500", false, 1, 500, false},     {"custom 500 x 0", false, 500, 0, false},
+      {"ratio 16:9", true, 16, 9, true},            {"ratio 0:9", true, 0, 9, false},
+      {"ratio 4:-3", true, 4, -3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureStartOptions o;
+    o.captureMode = 4;
+    o.fixedPolygonSides = 7;
+    o.automationOutput = 2;
+    const CaptureStartOptions before = o;
+    const bool applied = c.ratio ? applyRatioTrigger(o, qint64(c.a), qint64(c.b)) : applyCustomSizeTrigger(o, c.a, c.b);
+    ASSERT_EQ(applied, c.applies);
+    if (!c.applies) {
+      EXPECT_EQ(o.captureMode, before.captureMode);
+      EXPECT_FALSE(o.hasInitialSelectionSize);
+      continue;
+    }
+    EXPECT_EQ(o.captureMode, 0);
+    EXPECT_EQ(o.fixedPolygonSides, 4);
+    EXPECT_TRUE(o.hasInitialSelectionSize);
+    EXPECT_EQ(o.initialSelectionSize, QSizeF(c.a, c.b));
+    EXPECT_EQ(o.selectionSizeLocked, !c.ratio);
+    EXPECT_EQ(o.selectionRatioWidth, c.ratio ? qint64(c.a) : 0);
+    EXPECT_EQ(o.selectionRatioHeight, c.ratio ? qint64(c.b) : 0);
+  }
+}
+
+TEST(CaptureStartOptions, EveryOptionReachesTheCaptureAndTheOneShotOnesAreUsedUp) {
+  CaptureStartOptions o;
+  o.captureMode = 2;
+  o.irregularMode = 0;
+  o.fixedPolygonSides = 12;
+  o.initialSelectionSize = QSizeF(800, 320);
+  o.hasInitialSelectionSize = true;
+  o.selectionSizeLocked = true;
+  o.selectionRatioWidth = 3;
+  o.selectionRatioHeight = 2;
+  o.automationOutput = 2;
+  o.horizontalLongCapture = true;
+  o.automationTargetPath = QStringLiteral("/tmp/out.png");
+
+  capture::PendingCaptureOptions taken;
+  takeOverPendingCaptureOptions(o, taken);
+  EXPECT_EQ(taken.captureMode, 2);
+  EXPECT_EQ(taken.irregularMode, 0);
+  EXPECT_EQ(taken.fixedPolygonSides, 12);
+  EXPECT_EQ(taken.initialSelectionSize, QSizeF(800, 320));
+  EXPECT_TRUE(taken.hasInitialSelectionSize);
+  EXPECT_TRUE(taken.selectionSizeLocked);
+  EXPECT_EQ(taken.selectionRatioWidth, 3);
+  EXPECT_EQ(taken.selectionRatioHeight, 2);
+  EXPECT_EQ(taken.automationOutput, 2);
+  EXPECT_TRUE(taken.horizontalLongCapture);
+  EXPECT_EQ(taken.automationTargetPath, QStringLiteral("/tmp/out.png"));
+
+  resetOneShotCaptureOptions(o);
+  EXPECT_EQ(o.captureMode, 2);
+  EXPECT_EQ(o.irregularMode, 0);
+  EXPECT_EQ(o.fixedPolygonSides, 12);
+  EXPECT_FALSE(o.hasInitialSelectionSize);
+  EXPECT_FALSE(o.selectionSizeLocked);
+  EXPECT_EQ(o.selectionRatioWidth, 0);
+  EXPECT_EQ(o.selectionRatioHeight, 0);
+  EXPECT_EQ(o.automationOutput, 0);
+  EXPECT_FALSE(o.horizontalLongCapture);
+  EXPECT_TRUE(o.automationTargetPath.isEmpty());
+}
+
+}  // namespace
+}  // namespace vex::app
