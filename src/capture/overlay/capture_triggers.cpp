@@ -164,27 +164,6 @@ void CaptureTriggers::startFixedShapeCaptureFromMenu(int64_t sides) {
   triggerScreenshotWithMode(4);
 }
 
-void CaptureTriggers::startCustomSizeCaptureFromMenu(double width, double height) {
-  if (!(width >= 2 && height >= 2)) return;
-  pending_.fixedPolygonSides = 4;
-  pending_.initialSelectionSize = QSizeF(width, height);
-  pending_.hasInitialSelectionSize = true;
-  pending_.selectionSizeLocked = true;
-  pending_.selectionRatioWidth = pending_.selectionRatioHeight = 0;
-  triggerScreenshotWithMode(0);
-}
-
-void CaptureTriggers::startRatioCaptureFromMenu(int64_t ratioWidth, int64_t ratioHeight) {
-  if (ratioWidth <= 0 || ratioHeight <= 0) return;
-  pending_.fixedPolygonSides = 4;
-  pending_.initialSelectionSize = QSizeF(static_cast<double>(ratioWidth), static_cast<double>(ratioHeight));
-  pending_.hasInitialSelectionSize = true;
-  pending_.selectionSizeLocked = false;
-  pending_.selectionRatioWidth = ratioWidth;
-  pending_.selectionRatioHeight = ratioHeight;
-  triggerScreenshotWithMode(0);
-}
-
 void CaptureTriggers::toggleDesktopTool(int kind) {
   if (kind == 0) {
     bool closedAny = false;

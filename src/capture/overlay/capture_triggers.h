@@ -79,8 +79,6 @@ class CaptureTriggers final : public QObject {
   void startCaptureFromMenu(int64_t mode);
   void startIrregularCaptureFromMenu(int64_t irregularMode);
   void startFixedShapeCaptureFromMenu(int64_t sides);
-  void startCustomSizeCaptureFromMenu(double width, double height);
-  void startRatioCaptureFromMenu(int64_t ratioWidth, int64_t ratioHeight);
   void toggleDesktopTool(int kind);
 
   void prepareApplicationWindowsForCapture();
