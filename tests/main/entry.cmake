@@ -38,3 +38,9 @@ vex_test(main_pin_group_commands_test
   LIBS vex_main
   ENV display
 )
+
+vex_test(main_settings_automation_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_automation_test.cpp
+  LIBS vex_main
+  ENV plain
+)
