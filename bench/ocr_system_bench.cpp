@@ -1,5 +1,6 @@
 // System text recognition on a dense 1920x1080 screenshot of mixed Chinese and
-// English text: the one-time engine start and the median of later runs.
+// English text: the one-time engine start and the median of later runs (the
+// first run also starts the other engines of the pool).
 // Run: QT_QPA_PLATFORM=offscreen build/bench_ocr_system [runs]
 
 #include <QFont>
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
   // The first recognition still warms caches; report the later ones.
   std::vector<double> later(times.begin() + 1, times.end());
   std::sort(later.begin(), later.end());
-  std::printf("engine start (%s): %.0f ms\n", languages.c_str(), startMs);
+  std::printf("engine start (%s): %.0f ms; %d engines read the bands\n", languages.c_str(), startMs,
+              vex::platform::tesseractEnginePoolSize());
   std::printf("first recognition: %.0f ms\n", times.front());
   std::printf("median of later recognitions (%zu runs, %zu lines found): %.0f ms\n", later.size(), lines,
               later[later.size() / 2]);

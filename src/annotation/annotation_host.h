@@ -79,6 +79,8 @@ class AnnotationHost {
   virtual void setToolbarMosaicMode(int mode) { (void)mode; }
   virtual void setToolbarMosaicPattern(int pattern, uint32_t colorMask) { (void)pattern; (void)colorMask; }
   virtual void setColorPaletteVisible(bool visible) { (void)visible; }
+  // The toolbar's whiteboard controls, with the whiteboard's background colour.
+  virtual void showWhiteboardControls() {}
   virtual void deactivateActiveTool() {}
   virtual void activateAnnotationTool(int tool) { (void)tool; }
   // A closed-hand cursor while a frame-family item is moved.

@@ -8,6 +8,10 @@
 
 namespace vex::annotation {
 
+namespace {
+constexpr int kWhiteboardCaptureMode = 6;
+}  // namespace
+
 void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, qint64 index) {
   if (itemKind(item) != kind::kText) return;
   interaction.editingTextAnnotation = item;
@@ -16,6 +20,8 @@ void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, q
   interaction.selectedTextIndex = index;
   tools.annotationColor = annotationColorValue(item);
   host_.setToolbarAnnotationColor(tools.annotationColor);
+  // A text typed on the whiteboard keeps the board's own controls in reach.
+  if (host_.currentMode() == kWhiteboardCaptureMode) host_.showWhiteboardControls();
   host_.setColorPaletteVisible(true);
   tools.textFontSize = itemNumberOr(item, QStringLiteral("fontSize"), tools.textFontSize);
   tools.textFontFamily = annotationFontFamily(item);

@@ -12,7 +12,10 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainterPath>
+#include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTransform>
@@ -31,6 +34,65 @@ class InlineEditorTextItem final : public QGraphicsTextItem {
   }
 
   bool composing = false;
+  // The slant of an italic text whose family has no italic face (0: none).
+  double shear = 0;
+
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* givenOption, QWidget* widget) override {
+    // The editor is borderless: no dashed focus frame around the text.
+    QStyleOptionGraphicsItem plain = *givenOption;
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    const QStyleOptionGraphicsItem* option = &plain;
+    if (shear == 0) {
+      QGraphicsTextItem::paint(painter, option, widget);
+      return;
+    }
+    // Each line is slanted about its own baseline, as the finished text is:
+    // the document is drawn once per line, sheared there and clipped to it.
+    const QRectF bounds = boundingRect();
+    const double reach = bounds.height() * shear + bounds.width();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+      const QTextLayout* layout = block.layout();
+      if (!layout) continue;
+      const QPointF origin = document()->documentLayout()->blockBoundingRect(block).topLeft();
+      for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const double top = origin.y() + line.y();
+        const double baseline = top + line.ascent();
+        painter->save();
+        painter->setClipRect(QRectF(bounds.left() - reach, top, bounds.width() + 2 * reach, line.height()),
+                             Qt::IntersectClip);
+        painter->translate(0, baseline);
+        painter->shear(-shear, 0);
+        painter->translate(0, -baseline);
+        QGraphicsTextItem::paint(painter, option, widget);
+        painter->restore();
+      }
+    }
+  }
+
+  // The text takes the item's colour through its character formats, so the
+  // palette's text colour is left to the caret, which stays black.
+  void applyTextColor(const QColor& color, bool force = false) {
+    if (!force && color == textColor_) return;
+    textColor_ = color;
+    // A colour is no edit of the text: it never becomes a step of undo.
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
+    setDefaultTextColor(Qt::black);
+    QTextCharFormat format;
+    format.setForeground(color);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(format);
+    all.mergeBlockCharFormat(format);
+    QTextCursor caret = textCursor();
+    caret.mergeCharFormat(format);
+    setTextCursor(caret);
+    document()->setUndoRedoEnabled(undo);
+  }
+  void reapplyTextColor() {
+    if (textColor_.isValid()) applyTextColor(textColor_, true);
+  }
 
   // Inserts plain text at the caret, refused when the text would pass the cap.
   void insertPlainText(const QString& raw, std::optional<QPointF> at = std::nullopt) {
@@ -87,6 +149,11 @@ class InlineEditorTextItem final : public QGraphicsTextItem {
     QGraphicsTextItem::mousePressEvent(event);
   }
   void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override { event->accept(); }
+
+ private:
+  QColor textColor_;
+
+ protected:
   void dropEvent(QGraphicsSceneDragDropEvent* event) override {
     if (event->mimeData()->hasText()) insertPlainText(event->mimeData()->text(), event->pos());
     event->acceptProposedAction();
@@ -127,6 +194,7 @@ void InlineTextEditorWidget::setText(const QString& text) {
   settingText_ = true;
   const int position = item_->textCursor().position();
   item_->setPlainText(text);
+  item_->reapplyTextColor();
   QTextCursor cursor(item_->document());
   cursor.setPosition(std::min(position, static_cast<int>(text.size())));
   item_->setTextCursor(cursor);
@@ -137,7 +205,21 @@ QString InlineTextEditorWidget::text() const { return item_->toPlainText(); }
 
 void InlineTextEditorWidget::setTextFont(const QFont& font) { item_->setFont(font); }
 
-void InlineTextEditorWidget::setTextColor(const QColor& color) { item_->setDefaultTextColor(color); }
+void InlineTextEditorWidget::setTextColor(const QColor& color) {
+  settingText_ = true;
+  item_->applyTextColor(color);
+  settingText_ = false;
+}
+
+void InlineTextEditorWidget::setTextShear(double shear) {
+  if (item_->shear == shear) return;
+  item_->shear = shear;
+  item_->update();
+}
+
+double InlineTextEditorWidget::textShear() const { return item_->shear; }
+
+QColor InlineTextEditorWidget::caretColor() const { return item_->defaultTextColor(); }
 
 void InlineTextEditorWidget::applyLayout(const InlineEditorLayout& layout, double viewHeight, double scale) {
   const double s = std::max(scale, 0.000001);

@@ -26,7 +26,12 @@ class InlineTextEditorWidget final : public QGraphicsView {
   void setText(const QString& text);
   QString text() const;
   void setTextFont(const QFont& font);
+  // The text's colour; the caret stays black whatever it is.
   void setTextColor(const QColor& color);
+  QColor caretColor() const;
+  // Slant for an italic without an italic face, drawn about each line's baseline.
+  void setTextShear(double shear);
+  double textShear() const;
   // Places the editor over the box: `layout` in view points (y up) of a view
   // `viewHeight` high; `scale` the whiteboard zoom (handles grow with it).
   void applyLayout(const InlineEditorLayout& layout, double viewHeight, double scale);

@@ -125,3 +125,46 @@ void installSettingsWindow(AppDelegate& delegate) {
 }
 
 }  // namespace vex::app
+
+namespace vex::app {
+
+using automation::AutomationResult;
+using automation::AutomationSettingsSection;
+
+AutomationResult openSettingsSectionForAutomation(const SettingsServices& s, uint8_t section) {
+  if (section < uint8_t(AutomationSettingsSection::CaptureHotkey) || section > uint8_t(AutomationSettingsSection::About))
+    return AutomationResult::InvalidArguments;
+  const auto call = [](const std::function<void()>& f) {
+    if (!f) return AutomationResult::Unsupported;
+    f();
+    return AutomationResult::Accepted;
+  };
+  switch (AutomationSettingsSection(section)) {
+    case AutomationSettingsSection::CaptureHotkey:
+      return call(s.showHotkeySetting);
+    case AutomationSettingsSection::PinHotkey:
+      return call(s.showClipboardHotkeySetting);
+    case AutomationSettingsSection::Permissions:
+      return call(s.showPermissionWindow);
+    default:
+      break;
+  }
+  if (!s.showSettingsSection) return AutomationResult::Unsupported;
+  // Sections 4..9 are the General (history), General, OCR, Personalisation,
+  // Translation and About tabs.
+  static constexpr int kTabForSection[] = {0, 0, 1, 3, 4, 5};
+  s.showSettingsSection(kTabForSection[section - uint8_t(AutomationSettingsSection::History)], false, false);
+  return AutomationResult::Accepted;
+}
+
+AutomationResult openPreferencesForAutomation(const SettingsServices& s) {
+  return openSettingsSectionForAutomation(s, uint8_t(AutomationSettingsSection::CaptureHotkey));
+}
+
+AutomationResult openAboutForAutomation(const SettingsServices& s) {
+  if (!s.showAbout) return AutomationResult::Unsupported;
+  s.showAbout();
+  return AutomationResult::Accepted;
+}
+
+}  // namespace vex::app

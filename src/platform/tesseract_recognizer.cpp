@@ -5,25 +5,26 @@
 #include <tesseract/resultiterator.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
 
+#include <algorithm>
 #include <clocale>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "platform/serial_queue.h"
+#include "platform/tesseract_bands.h"
 #include "platform/system_log.h"
 
 namespace vex::platform {
 
 namespace {
-
-SerialQueue& recognizerQueue() {
-  static SerialQueue queue("com.vexmora.Vexmora.system-ocr");
-  return queue;
-}
 
 struct Engine {
   std::unique_ptr<tesseract::TessBaseAPI> api;
@@ -31,28 +32,60 @@ struct Engine {
   bool ready = false;
 };
 
-// Only touched on the recogniser's queue.
-Engine& engine() {
-  static Engine instance;
-  static bool started = false;
-  if (!started) {
-    started = true;
-    instance.api = std::make_unique<tesseract::TessBaseAPI>();
-    // Tesseract refuses to start unless numbers are read in the C locale.
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    std::setlocale(LC_NUMERIC, "C");
-    for (const char* languages : {"chi_sim+eng", "eng", "chi_sim"}) {
-      if (instance.api->Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) == 0) {
-        instance.languages = languages;
-        instance.ready = true;
-        break;
-      }
+Engine startEngine() {
+  Engine instance;
+  instance.api = std::make_unique<tesseract::TessBaseAPI>();
+  // Tesseract refuses to start unless numbers are read in the C locale.
+  static std::mutex localeMutex;
+  std::lock_guard lock(localeMutex);
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = previous ? previous : "C";
+  std::setlocale(LC_NUMERIC, "C");
+  for (const char* languages : {"chi_sim+eng", "eng", "chi_sim"}) {
+    if (instance.api->Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) == 0) {
+      instance.languages = languages;
+      instance.ready = true;
+      break;
     }
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    if (!instance.ready) logLine("system text recognition cannot start: no Tesseract language data");
   }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  if (!instance.ready) logLine("system text recognition cannot start: no Tesseract language data");
   return instance;
+}
+
+// An engine is not thread-safe: each lives on its own serial worker and is
+// started there on first use. A dense screen is read in bands by several of
+// them at once; the pool is made once and kept.
+struct EngineWorker {
+  explicit EngineWorker(int index) : queue("com.vexmora.Vexmora.system-ocr." + std::to_string(index)) {}
+  SerialQueue queue;
+  std::optional<Engine> engine;  // only touched on `queue`
+  Engine& get() {
+    if (!engine) engine = startEngine();
+    return *engine;
+  }
+};
+
+int poolSize() {
+  // Each engine holds its language models (about 100 MB): a few are enough
+  // to read a full screen in well under a second.
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores), 1, 4);
+}
+
+std::vector<std::unique_ptr<EngineWorker>>& enginePool() {
+  static std::vector<std::unique_ptr<EngineWorker>> pool = [] {
+    std::vector<std::unique_ptr<EngineWorker>> workers;
+    for (int i = 0; i < poolSize(); ++i) workers.push_back(std::make_unique<EngineWorker>(i));
+    return workers;
+  }();
+  return pool;
+}
+
+// Where whole recognitions are split, handed out and merged, one at a time.
+SerialQueue& recognizerQueue() {
+  static SerialQueue queue("com.vexmora.Vexmora.system-ocr");
+  return queue;
 }
 
 bool isCjk(char32_t c) {
@@ -67,23 +100,30 @@ struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-TesseractBox normalized(const Box& b, int width, int height) {
+// A band's box in the whole picture: its rows start `yOffset` rows down a
+// picture `height` rows high.
+TesseractBox normalized(const Box& b, int width, int height, int yOffset) {
   // Unit square with its origin at the bottom left.
-  return {static_cast<double>(b.left) / width, static_cast<double>(height - b.bottom) / height,
-          static_cast<double>(b.right - b.left) / width, static_cast<double>(b.bottom - b.top) / height};
+  // A band's padding lies outside the picture: boxes stay inside it.
+  const int top = std::clamp(b.top + yOffset, 0, height), bottom = std::clamp(b.bottom + yOffset, 0, height);
+  return {static_cast<double>(b.left) / width, static_cast<double>(height - bottom) / height,
+          static_cast<double>(b.right - b.left) / width, static_cast<double>(bottom - top) / height};
 }
 
 bool cancelRequested(void* flag, int) {
   return flag && static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed);
 }
 
-TesseractOutcome recognizeOnQueue(const QImage& source, std::atomic<bool>* cancel = nullptr) {
+// Recognises `source`, whose first row is row `yOffset` of a picture
+// `fullHeight` rows high, with one engine on its own worker. A set `cancel`
+// stops Tesseract through its progress monitor.
+TesseractOutcome recognizeWithEngine(Engine& e, const QImage& source, int yOffset, int fullHeight,
+                                     std::atomic<bool>* cancel) {
   TesseractOutcome outcome;
   if (cancel && cancel->load()) {
     outcome.error = "文字识别已取消";
     return outcome;
   }
-  Engine& e = engine();
   if (!e.ready) {
     outcome.error = "文字识别引擎不可用";
     return outcome;
@@ -94,8 +134,8 @@ TesseractOutcome recognizeOnQueue(const QImage& source, std::atomic<bool>* cance
   }
   QImage image = source.convertToFormat(QImage::Format_RGB888);
   const int width = image.width();
-  const int height = image.height();
-  e.api->SetImage(image.constBits(), width, height, 3, static_cast<int>(image.bytesPerLine()));
+  const int height = fullHeight;
+  e.api->SetImage(image.constBits(), width, image.height(), 3, static_cast<int>(image.bytesPerLine()));
   e.api->SetSourceResolution(96);
   tesseract::ETEXT_DESC monitor;
   monitor.cancel = &cancelRequested;
@@ -141,7 +181,7 @@ TesseractOutcome recognizeOnQueue(const QImage& source, std::atomic<bool>* cance
             it->BoundingBox(tesseract::RIL_SYMBOL, &symbolBox.left, &symbolBox.top, &symbolBox.right,
                             &symbolBox.bottom);
           }
-          unitBoxes[bytes] = normalized(symbolBox, width, height);
+          unitBoxes[bytes] = normalized(symbolBox, width, height, yOffset);
           line += symbol;
           bytes += static_cast<size_t>(symbol.toUtf8().size());
         } while (!it->IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
@@ -149,7 +189,7 @@ TesseractOutcome recognizeOnQueue(const QImage& source, std::atomic<bool>* cance
       } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) && it->Next(tesseract::RIL_WORD));
 
       TesseractLine recognized;
-      recognized.box = normalized(lineBox, width, height);
+      recognized.box = normalized(lineBox, width, height, yOffset);
       recognized.text = line.toStdString();
       recognized.boxesByByteOffset = std::move(unitBoxes);
       outcome.lines.push_back(std::move(recognized));
@@ -160,31 +200,93 @@ TesseractOutcome recognizeOnQueue(const QImage& source, std::atomic<bool>* cance
   return outcome;
 }
 
+
+// Blank rows added above and below a band, so no text touches its edge.
+constexpr int kBandPadding = 8;
+
+TesseractOutcome recognizeBanded(const QImage& source, std::atomic<bool>* cancel = nullptr) {
+  auto& pool = enginePool();
+  if (cancel && cancel->load()) {
+    TesseractOutcome outcome;
+    outcome.error = "文字识别已取消";
+    return outcome;
+  }
+  if (source.isNull() || source.width() <= 0 || source.height() <= 0) {
+    TesseractOutcome outcome;
+    pool.front()->queue.sync([&] {
+      outcome.ok = pool.front()->get().ready;
+      if (!outcome.ok) outcome.error = "文字识别引擎不可用";
+    });
+    return outcome;
+  }
+  const std::vector<RowSpan> bands = recognitionBands(inkRows(source), static_cast<int>(pool.size()));
+  const int height = source.height();
+  std::vector<std::promise<TesseractOutcome>> promises(bands.size());
+  for (size_t i = 0; i < bands.size(); ++i) {
+    const RowSpan band = bands[i];
+    QImage piece;
+    int offset = 0;
+    if (bands.size() == 1) {
+      piece = source;
+    } else {
+      // The band between blank rows of its own colour.
+      piece = QImage(source.width(), band.bottom - band.top + 2 * kBandPadding, QImage::Format_RGB32);
+      const int edgeRow = band.top > 0 ? band.top : std::max(0, band.bottom - 1);
+      piece.fill(source.pixelColor(0, edgeRow));
+      QPainter painter(&piece);
+      painter.drawImage(QPoint(0, kBandPadding), source, QRect(0, band.top, source.width(), band.bottom - band.top));
+      painter.end();
+      offset = band.top - kBandPadding;
+    }
+    EngineWorker* worker = pool[i].get();
+    auto* promise = &promises[i];
+    worker->queue.async([worker, piece, offset, height, promise, cancel] {
+      promise->set_value(recognizeWithEngine(worker->get(), piece, offset, height, cancel));
+    });
+  }
+  // Every band is waited for before any answer: the workers write into
+  // `promises`, which must outlive them.
+  std::vector<TesseractOutcome> parts;
+  parts.reserve(promises.size());
+  for (auto& promise : promises) parts.push_back(promise.get_future().get());
+  TesseractOutcome merged;
+  merged.ok = true;
+  for (TesseractOutcome& part : parts) {
+    if (!part.ok) return part;
+    // Bands run top to bottom, so their lines keep the reading order.
+    for (TesseractLine& line : part.lines) merged.lines.push_back(std::move(line));
+  }
+  return merged;
+}
+
 }  // namespace
 
 void tesseractRecognizeAsync(const QImage& image, std::function<void(TesseractOutcome)> completion) {
   QImage copy = image;  // implicitly shared, safe to hand to the worker
-  recognizerQueue().async([copy, completion = std::move(completion)] { completion(recognizeOnQueue(copy)); });
+  recognizerQueue().async([copy, completion = std::move(completion)] { completion(recognizeBanded(copy)); });
 }
 
 void tesseractRecognizeAsync(const QImage& image, std::shared_ptr<std::atomic<bool>> cancel,
                              std::function<void(TesseractOutcome)> completion) {
   QImage copy = image;
   recognizerQueue().async([copy, cancel = std::move(cancel), completion = std::move(completion)] {
-    completion(recognizeOnQueue(copy, cancel.get()));
+    completion(recognizeBanded(copy, cancel.get()));
   });
 }
 
 TesseractOutcome tesseractRecognize(const QImage& image) {
   TesseractOutcome outcome;
-  recognizerQueue().sync([&] { outcome = recognizeOnQueue(image); });
+  recognizerQueue().sync([&] { outcome = recognizeBanded(image); });
   return outcome;
 }
 
 std::string tesseractLanguages() {
   std::string languages;
-  recognizerQueue().sync([&] { languages = engine().languages; });
+  EngineWorker& first = *enginePool().front();
+  first.queue.sync([&] { languages = first.get().languages; });
   return languages;
 }
+
+int tesseractEnginePoolSize() { return static_cast<int>(enginePool().size()); }
 
 }  // namespace vex::platform

@@ -1,7 +1,8 @@
 #pragma once
 // The system text recogniser: Tesseract 5 with Simplified Chinese and English.
-// The engine is not thread-safe, so one engine is made once per process and
-// used only from one serial worker; callers hand work to that worker.
+// An engine is not thread-safe, so each is made once and used only from its
+// own serial worker. A tall picture is split at blank rows into bands that a
+// small pool of engines reads at once; their lines are merged top to bottom.
 
 #include <atomic>
 #include <cstddef>
@@ -49,5 +50,7 @@ void tesseractRecognizeAsync(const QImage& image, std::shared_ptr<std::atomic<bo
 TesseractOutcome tesseractRecognize(const QImage& image);
 // The languages the engine was started with ("chi_sim+eng" when both exist).
 std::string tesseractLanguages();
+// How many engines read the bands of one picture.
+int tesseractEnginePoolSize();
 
 }  // namespace vex::platform

@@ -14,6 +14,8 @@
 #include "settings/ocr_settings_page.h"
 #include "settings/settings_tab_view.h"
 #include "settings/settings_window_geometry.h"
+#include "settings/sticker_settings_page.h"
+#include "settings/translation_settings_page.h"
 
 namespace vex::settings {
 
@@ -129,9 +131,15 @@ void SettingsController::buildSettingsWindowIfNeeded() {
   watermarkPage_ = new WatermarkSettingsPage(settingsPersonalizationTabView_->page(0));
   for (QWidget* w : watermarkPage_->bottomAnchoredWidgets())
     bottomAnchored_.push_back({w, w->parentWidget()->height() - w->geometry().bottom() - 1});
+  stickerPage_ = new StickerSettingsPage(settingsPersonalizationTabView_->page(1));
+  for (QWidget* w : stickerPage_->bottomAnchoredWidgets())
+    bottomAnchored_.push_back({w, w->parentWidget()->height() - w->geometry().bottom() - 1});
   buildToolbarItemsPage(settingsPersonalizationTabView_->page(2));
   buildHistoryBlock(pages[kGeneralTab]);
   ocrPage_ = new OcrSettingsPage(pages[kOcrTab]);
+  translationPage_ = new TranslationSettingsPage(pages[kTranslationTab], translationServices_);
+  for (QWidget* w : translationPage_->bottomAnchoredWidgets())
+    bottomAnchored_.push_back({w, w->parentWidget()->height() - w->geometry().bottom() - 1});
   buildAboutPage(pages[kAboutTab]);
 
   for (SettingsTabView* view : {settingsTabView_, settingsHotkeyTabView_, settingsPersonalizationTabView_})
@@ -139,6 +147,7 @@ void SettingsController::buildSettingsWindowIfNeeded() {
   qApp->installEventFilter(this);
   refreshSettingsValues();
   ocrPage_->refreshSettingsOcrEditor();
+  stickerPage_->refreshSettingsStickerGrid();
 }
 
 void SettingsController::applyAnchoring() {
@@ -153,6 +162,7 @@ void SettingsController::applyAnchoring() {
     QWidget* list = watermarkPage_->listView();
     list->resize(list->width(), std::max(0, list->parentWidget()->height() - 188));
   }
+  if (stickerPage_) stickerPage_->relayout();
   for (const BottomAnchor& anchor : bottomAnchored_) {
     if (!anchor.widget || !anchor.widget->parentWidget()) continue;
     QRect frame = anchor.widget->geometry();
@@ -204,6 +214,9 @@ void SettingsController::onTabSelected() {
   if (sender() == settingsPersonalizationTabView_ && settingsPersonalizationTabView_->currentIndex() == 0 &&
       watermarkPage_)
     watermarkPage_->refreshWatermarkEditorControls();
+  if (sender() == settingsPersonalizationTabView_ && settingsPersonalizationTabView_->currentIndex() == 1 &&
+      stickerPage_)
+    stickerPage_->refreshSettingsStickerGrid();
   // Unsaved edits on the OCR tab give way to the stored configuration.
   if (sender() == settingsTabView_ && settingsTabView_->currentIndex() == kOcrTab && ocrPage_)
     ocrPage_->refreshSettingsOcrEditor();
@@ -216,6 +229,7 @@ void SettingsController::refreshSettingsValues() {
   refreshGeneralPage();
   refreshPermissionWindow();
   if (watermarkPage_) watermarkPage_->refreshSettingsWatermarkEditingState();
+  if (translationPage_) translationPage_->refreshSettingsTranslationEditor();
 }
 
 void SettingsController::settingsChangeUiLanguage(int index) {
@@ -261,6 +275,8 @@ void SettingsController::releaseSettingsObjectReferences() {
   aboutDescriptionLabel_ = nullptr;
   ocrPage_ = nullptr;
   watermarkPage_ = nullptr;
+  translationPage_ = nullptr;
+  stickerPage_ = nullptr;
   bottomAnchored_.clear();
 }
 

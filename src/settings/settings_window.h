@@ -15,6 +15,8 @@
 #include "settings/ocr_settings_page.h"
 #include "settings/watermark_settings_page.h"
 #include "settings/settings_host.h"
+#include "settings/sticker_settings_page.h"
+#include "settings/translation_settings_page.h"
 #include "settings/shortcut_recording_rules.h"
 
 class QCheckBox;
@@ -93,6 +95,10 @@ class SettingsController : public QObject {
 
   OcrSettingsPage* ocrPage() const { return ocrPage_; }
   WatermarkSettingsPage* watermarkPage() const { return watermarkPage_; }
+  TranslationSettingsPage* translationPage() const { return translationPage_; }
+  StickerSettingsPage* stickerPage() const { return stickerPage_; }
+  // The keyring and alert of the translation page (defaults: the desktop's).
+  void setTranslationPageServices(TranslationPageServices services) { translationServices_ = std::move(services); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -160,6 +166,9 @@ class SettingsController : public QObject {
 
   QPointer<OcrSettingsPage> ocrPage_;
   QPointer<WatermarkSettingsPage> watermarkPage_;
+  QPointer<TranslationSettingsPage> translationPage_;
+  QPointer<StickerSettingsPage> stickerPage_;
+  TranslationPageServices translationServices_;
 
   // Controls that keep their distance to the bottom of their page.
   struct BottomAnchor {

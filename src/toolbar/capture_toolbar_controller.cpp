@@ -235,6 +235,10 @@ void CaptureToolbarController::setWhiteboardBackgroundColor(OverlayView& view, u
   }
 }
 
+void CaptureToolbarController::showWhiteboardControls(OverlayView& view, uint32_t backgroundColor) {
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setWhiteboardControlsVisible(true, backgroundColor);
+}
+
 void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
   ToolbarWindow* toolbar = toolbarOf(view);
   if (!toolbar) return;

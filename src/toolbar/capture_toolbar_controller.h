@@ -88,6 +88,7 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void orderToolbarFront(capture::OverlayWindow& window) override;
   void cycleActiveWatermark(capture::OverlayView& view) override;
   void setWhiteboardBackgroundColor(capture::OverlayView& view, uint32_t argb) override;
+  void showWhiteboardControls(capture::OverlayView& view, uint32_t backgroundColor) override;
   void mirrorToolStyles(capture::OverlayView& view) override;
   void setActiveAction(capture::OverlayView& view, const QString& action) override;
   QImage selectedStickerImage(const capture::OverlayView& view) const override;

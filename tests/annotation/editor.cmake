@@ -24,6 +24,6 @@ vex_test(annotation_wheel_variants_test
 
 vex_test(annotation_inline_text_editor_widget_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/inline_text_editor_widget_test.cpp
-  LIBS vex_annotation_text_editor_widget
+  LIBS vex_annotation_text_editor_widget Qt6::Test
   ENV offscreen
 )

@@ -32,6 +32,7 @@ class FakeHost : public AnnotationHost {
   QList<QPointF> anchors;
   std::optional<VectorPath> path;
   int rebuilds = 0;
+  int whiteboardControlShows = 0;
 
   QRectF selectedRect() const override { return selection; }
   void setSelectedRect(const QRectF& r) override { selection = r; }
@@ -59,6 +60,7 @@ class FakeHost : public AnnotationHost {
   std::optional<VectorPath> irregularPath() const override { return path; }
   void setIrregularPath(std::optional<VectorPath> p) override { path = std::move(p); }
   void rebuildPenIrregularPath() override { ++rebuilds; }
+  void showWhiteboardControls() override { ++whiteboardControlShows; }
 };
 
 

@@ -7,10 +7,13 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QGraphicsScene>
 #include <QMimeData>
+#include <QTest>
 #include <numbers>
 
 #include "annotation/inline_text_editor_widget.h"
+#include "annotation/text_fonts.h"
 
 using namespace vex::annotation;
 
@@ -133,4 +136,94 @@ TEST_F(InlineEditorWidgetTest, TheTextIsDrawnThroughTheItemsRotation) {
   ASSERT_FALSE(turned.isEmpty());
   EXPECT_GT(flat.width(), 2 * flat.height());
   EXPECT_GT(turned.height(), 2 * turned.width());
+}
+
+namespace {
+
+// Pixels of `shown` close to `colour`.
+QRect inkOf(const QImage& shown, QColor colour, QRect within = {}) {
+  QRect ink;
+  const QRect area = within.isNull() ? shown.rect() : within & shown.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
+          std::abs(c.blue() - colour.blue()) < 60 && c.alpha() > 200)
+        ink |= QRect(x, y, 1, 1);
+    }
+  return ink;
+}
+
+}  // namespace
+
+TEST_F(InlineEditorWidgetTest, TextTakesItsColourWhileTheCaretIsBlack) {
+  view.setStyleSheet(QStringLiteral("background: white;"));
+  view.setAutoFillBackground(true);
+  QFont font = editor->font();
+  font.setPixelSize(28);
+  editor->setTextFont(font);
+  editor->setTextColor(QColor(255, 0, 0));
+  typeText("ab");
+  key(Qt::Key_Return, {}, "\r");
+  typeText("c");
+  // The colour holds for text typed after it was set, on a new line too.
+  editor->setTextColor(QColor(0, 0, 255));
+  typeText("d");
+  editor->applyLayout({QPointF(200, 150), QSizeF(160, 80), 28, 1, 0}, 300, 1);
+  QImage shown;
+  // The caret blinks: wait for a frame that shows it.
+  const bool caretSeen = QTest::qWaitFor(
+      [&] {
+        shown = view.grab(editor->geometry()).toImage();
+        return !inkOf(shown, Qt::black).isEmpty();
+      },
+      15000);
+  EXPECT_TRUE(caretSeen) << "no black caret";
+  EXPECT_TRUE(inkOf(shown, QColor(255, 0, 0)).isEmpty()) << "the text took the new colour";
+  const QRect blue = inkOf(shown, QColor(0, 0, 255));
+  ASSERT_FALSE(blue.isEmpty());
+  EXPECT_GT(blue.height(), 40) << "both lines are drawn in the text's colour";
+  const QRect caret = inkOf(shown, Qt::black);
+  EXPECT_LE(caret.width(), 4) << "only the caret is black";
+  // Undo takes back typing, never the colour.
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(editor->text(), QStringLiteral("ab\nc"));
+}
+
+TEST_F(InlineEditorWidgetTest, ShearSlantsEachLineAboutItsBaseline) {
+  QFont font = editor->font();
+  font.setPixelSize(40);
+  font.setItalic(false);
+  editor->setTextFont(font);
+  editor->setTextColor(QColor(0, 0, 0));
+  typeText("l");
+  key(Qt::Key_Return, {}, "\r");
+  typeText("l");
+  editor->applyLayout({QPointF(200, 150), QSizeF(120, 110), 40, 1, 0}, 300, 1);
+  // How far the top of each line's stroke lies right of its foot.
+  const auto slants = [&](double shear) {
+    editor->setTextShear(shear);
+    editor->scene()->clearFocus();  // no caret in the picture
+    const QImage shown = view.grab(editor->geometry()).toImage();
+    const QRect ink = inkOf(shown, Qt::black);
+    std::vector<int> result;
+    const int half = ink.top() + ink.height() / 2;
+    for (QRect band : {QRect(0, ink.top(), shown.width(), half - ink.top()),
+                       QRect(0, half, shown.width(), ink.bottom() - half + 1)}) {
+      const QRect line = inkOf(shown, Qt::black, band);
+      const QRect top = inkOf(shown, Qt::black, QRect(0, line.top(), shown.width(), 4));
+      const QRect foot = inkOf(shown, Qt::black, QRect(0, line.bottom() - 3, shown.width(), 4));
+      result.push_back(top.center().x() - foot.center().x());
+      result.push_back(foot.center().x());
+    }
+    return result;
+  };
+  const std::vector<int> upright = slants(0), slanted = slants(kSyntheticItalicShear);
+  ASSERT_EQ(slanted.size(), 4u);
+  EXPECT_LE(std::abs(upright[0]), 1);
+  EXPECT_GE(slanted[0], 4) << "the first line leans right";
+  EXPECT_GE(slanted[2], 4) << "the second line leans right";
+  // Both lines keep their feet where they stand: the slant is about each baseline.
+  EXPECT_LE(std::abs(slanted[1] - slanted[3]), 2);
+  EXPECT_LE(std::abs(slanted[1] - upright[1]), 3);
 }

@@ -356,3 +356,15 @@ TEST_F(TextItemsTest, TheEndsOfASelectedArrowWinOverATextBoxBeneath) {
   EXPECT_TRUE(editor.handleTextMouseDownAtPoint(inside));
   EXPECT_EQ(editor.interaction.editingTextIndex, 0);
 }
+
+TEST_F(TextItemsTest, OpeningAnEditorOnTheWhiteboardShowsItsControls) {
+  for (int mode : {0, 6}) {
+    host.mode = mode;
+    host.whiteboardControlShows = 0;
+    ASSERT_NO_FATAL_FAILURE(addText({20, 150}, "x"));
+    ASSERT_FALSE(editor.model.annotations.isEmpty());
+    editor.openTextEditorForAnnotation(item(editor.model.annotations.size() - 1), editor.model.annotations.size() - 1);
+    EXPECT_EQ(host.whiteboardControlShows, mode == 6 ? 1 : 0) << mode;
+    editor.cancelTextEditor();
+  }
+}

@@ -285,6 +285,21 @@ class AnnotationTools : public ::testing::Test {
     return count;
   }
 
+  // The longest vertical run of near-black pixels in any column of the area.
+  int longestDarkColumn(const QRect& area) {
+    const QImage shown = screen_.grabScreen(area);
+    int longest = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+      int run = 0;
+      for (int y = 0; y < shown.height(); ++y) {
+        const QRgb p = shown.pixel(x, y);
+        run = qRed(p) < 70 && qGreen(p) < 70 && qBlue(p) < 70 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    }
+    return longest;
+  }
+
   QByteArray readClipboardPng() {
     QProcess xclip;
     xclip.setProcessEnvironment(env_);
@@ -325,6 +340,9 @@ TEST_F(AnnotationTools, TwoLineTextTypedIntoTheEditorIsCopiedWithBothLines) {
   // The text shows on the screen while it is typed, the selection has not moved.
   ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(at + QPoint(30, 20), 40) > 40; }, 20000));
   EXPECT_TRUE(captureOpen());
+  // The caret after the red text is black (it blinks: wait for a frame that shows it).
+  EXPECT_TRUE(waitFor([&] { return longestDarkColumn(QRect(at + QPoint(-10, -20), QSize(160, 100))) >= 12; }, 20000))
+      << "no black caret beside the text";
 
   const auto copy = toolbarButton("copy");
   ASSERT_TRUE(copy);

@@ -5,12 +5,7 @@
 // a click on the region-capture row and Ctrl+Alt+K record a new capture
 // shortcut, which then opens a capture.
 
-#include <QMap>
-
-#include <optional>
-
-#include "e2e/resident_fixture.h"
-#include "platform/user_defaults.h"
+#include "e2e/settings_e2e_fixture.h"
 
 namespace {
 
@@ -22,129 +17,7 @@ constexpr QPoint kCaptureClearCheckbox(8 + 18 + 40, 36 + 80 + 24 * 4 + 11);
 constexpr QPoint kShortcutsTab(8 + 76 * 2 + 38, 8 + 14);
 constexpr QPoint kRegionShortcutButton(8 + 176 + 84, 36 + 28 + 12 + 12);
 
-class SettingsWindowE2E : public ResidentTest {
- protected:
-  void TearDown() override {
-    ResidentTest::TearDown();
-    if (tray_.state() != QProcess::NotRunning) {
-      tray_.kill();
-      tray_.waitForFinished(5000);
-    }
-  }
-
-  QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessEnvironment(env_);
-    process.start(program, arguments);
-    if (!process.waitForFinished(5000)) return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-  }
-
-  // Where a visible window shows its content on the screen, by its name
-  // (xwininfo's absolute place holds under a window manager's frame too).
-  std::optional<QRect> windowNamed(const QString& pattern) {
-    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                           QStringLiteral("--name"), pattern})
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (ids.isEmpty()) return std::nullopt;
-    QMap<QString, int> values;
-    for (const QString& line : run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), ids.first()}).split(QLatin1Char('\n'))) {
-      const qsizetype colon = line.lastIndexOf(QLatin1Char(':'));
-      if (colon > 0) values.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed().toInt());
-    }
-    const int width = values.value(QStringLiteral("Width")), height = values.value(QStringLiteral("Height"));
-    if (width < 16 || !values.contains(QStringLiteral("Absolute upper-left X"))) return std::nullopt;
-    return QRect(values.value(QStringLiteral("Absolute upper-left X")), values.value(QStringLiteral("Absolute upper-left Y")),
-                 width, height);
-  }
-
-  void startTray() {
-    tray_.setProcessEnvironment(env_);
-    tray_.start(QStringLiteral("trayer"),
-                {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("left"),
-                 QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
-                 QStringLiteral("--heighttype"), QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
-                 QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
-                 QStringLiteral("false"), QStringLiteral("--transparent"), QStringLiteral("false")});
-    ASSERT_TRUE(tray_.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return windowNamed(QStringLiteral("^panel$")).has_value(); }, 15000))
-        << "the tray did not show";
-  }
-
-  // Right-clicks the tray icon and chooses "设置..." with the keyboard.
-  std::optional<QRect> openSettingsFromTray() {
-    const std::optional<QRect> tray = windowNamed(QStringLiteral("^panel$"));
-    if (!tray) return std::nullopt;
-    std::optional<QRect> settings;
-    for (int attempt = 0; attempt < 4 && !settings; ++attempt) {
-      screen_.movePointer(tray->x() + 10, tray->center().y());
-      screen_.pressButton(3);
-      screen_.releaseButton(3);
-      // The menu opens a moment after the click; its first Down selects the first item.
-      std::optional<MappedWindow> menu;
-      if (!waitFor([&] { return (menu = residentPopup()).has_value(); }, 8000)) {
-        std::printf("no tray menu\n");
-        continue;
-      }
-      // Keys go to the menu once it is drawn and holds the keyboard.
-      QImage shown, previous;
-      waitFor(
-          [&] {
-            previous = shown;
-            shown = screen_.grabScreen(menu->geometry);
-            return !shown.isNull() && shown == previous;
-          },
-          5000);
-      // Fourteen items above it, separators skipped: capture modes, custom size, tools, history.
-      for (int i = 0; i < 15; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});
-      keys_.tap({keys_.keycodeForKeysym(0xff0d)});
-      waitFor([&] { return (settings = settingsWindow()).has_value(); }, 10000);
-      if (!settings) {
-        for (const MappedWindow& w : screen_.mappedTopLevels())
-          std::printf("window %u pid %lld at %d,%d %dx%d\n", w.id, (long long)w.pid, w.geometry.x(), w.geometry.y(),
-                      w.geometry.width(), w.geometry.height());
-        for (int i = 0; i < 3; ++i) keys_.tap({keys_.keycodeForKeysym(0xff1b)});
-      }
-    }
-    return settings;
-  }
-
-  std::optional<MappedWindow> residentPopup() {
-    for (const MappedWindow& w : screen_.mappedTopLevels()) {
-      if (w.pid == resident_.processId() && w.geometry.width() > 60 && w.geometry.height() > 100) return w;
-    }
-    return std::nullopt;
-  }
-
-  std::optional<QRect> settingsWindow() {
-    const std::optional<QRect> window = windowNamed(QStringLiteral("^Vexmora "));
-    if (!window || window->width() != 500) return std::nullopt;
-    return window;
-  }
-
-  void click(const QRect& window, QPoint place) {
-    screen_.movePointer(window.x() + place.x(), window.y() + place.y());
-    screen_.pressButton(1);
-    screen_.releaseButton(1);
-  }
-
-  QVariant storedValue(const QString& key) {
-    vex::platform::UserDefaults defaults(env_.value(QStringLiteral("XDG_CONFIG_HOME")) +
-                                         QStringLiteral("/com.vexmora.Vexmora/defaults.plist"));
-    return defaults.hasStoredObject(key) ? defaults.objectForKey(key) : QVariant();
-  }
-
-  void writeDefaults(const QByteArray& dictionary) {
-    const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
-    ASSERT_TRUE(QDir().mkpath(config));
-    QFile file(config + QStringLiteral("/defaults.plist"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + dictionary +
-               "</dict></plist>\n");
-  }
-
-  QProcess tray_;
-};
+using SettingsWindowE2E = SettingsE2E;
 
 TEST_P(SettingsWindowE2E, TrayOpensSettingsACheckboxIsStoredAndARecordedShortcutCaptures) {
   picture_ = noisePicture(screen_.screenSize());

@@ -16,5 +16,8 @@ add_dependencies(e2e_text_recognition_test vexmora)
 # The resident inherits it: Tesseract's OpenMP workers spin while they wait,
 # and one thread leaves the other tests their cores.
 set_property(TEST e2e_text_recognition_test APPEND PROPERTY ENVIRONMENT OMP_THREAD_LIMIT=1)
-# Under openbox the copy from the translation pane does not always reach the
-# clipboard yet; run the test with VEX_E2E_WINDOW_MANAGER=openbox to try it.
+# The same under openbox.
+add_test(NAME e2e_text_recognition_openbox_test
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:e2e_text_recognition_test>)
+set_tests_properties(e2e_text_recognition_openbox_test PROPERTIES TIMEOUT 420 LABELS "display"
+  ENVIRONMENT "QT_QPA_PLATFORM=xcb;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};OMP_THREAD_LIMIT=1;VEX_E2E_WINDOW_MANAGER=openbox")

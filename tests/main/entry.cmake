@@ -43,3 +43,9 @@ vex_test(main_capture_start_options_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_start_options_test.cpp
   LIBS vex_main
 )
+
+vex_test(main_settings_automation_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_automation_test.cpp
+  LIBS vex_main
+  ENV plain
+)

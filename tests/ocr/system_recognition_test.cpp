@@ -97,6 +97,26 @@ TEST(SystemRecognition, ChineseGivesOneItemPerCharacterAndLinesInReadingOrder) {
   EXPECT_EQ(ocrJoinedText(r.result->items, {2, 3, 4}), "识别\nSecond");
 }
 
+TEST(SystemRecognition, ATallPictureIsReadInBandsWithLinesInPlaceAndOrder) {
+  const std::vector<QString> lines = {"Alpha one", "Bravo two", "Charlie three", "Delta four",
+                                      "Echo five", "Foxtrot six", "Golf seven", "Hotel eight"};
+  const QImage image = renderLines(lines);
+  ASSERT_GT(vex::platform::tesseractEnginePoolSize(), 0);
+  Received r = recognize(image, {0, 0, static_cast<double>(image.width()), static_cast<double>(image.height())}, false);
+  ASSERT_FALSE(r.error);
+  ASSERT_TRUE(r.result);
+  QStringList expected;
+  for (const QString& line : lines) expected << line;
+  EXPECT_EQ(QString::fromStdString(r.result->fullText), expected.join('\n'));
+  // Each line's words sit at that line's height in the whole picture (y up).
+  for (const auto& item : r.result->items) {
+    ASSERT_TRUE(item.line.has_value()) << item.text;
+    const double baselineRow = 80 + 90 * static_cast<double>(*item.line);  // rows down from the top
+    const double centreRow = image.height() - (item.box.y + item.box.height / 2);
+    EXPECT_NEAR(centreRow, baselineRow - 18, 24) << item.text << " on line " << *item.line;
+  }
+}
+
 TEST(SystemRecognition, BlankImageGivesEmptyResultNotAnError) {
   QImage blank(200, 100, QImage::Format_RGB32);
   blank.fill(Qt::white);

@@ -47,3 +47,7 @@ vex_test(platform_accessibility_status_nobus_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/accessibility_status_nobus_test.cpp
   LIBS vex_platform_a11y_status
 )
+vex_test(platform_tesseract_bands_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tesseract_bands_test.cpp
+  LIBS vex_platform_tesseract
+)

@@ -8,3 +8,9 @@ vex_test(settings_window_test
   LIBS vex_settings
   ENV offscreen
 )
+
+vex_test(settings_translation_sticker_pages_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/translation_sticker_pages_test.cpp
+  LIBS vex_settings Qt6::Test
+  ENV offscreen
+)

@@ -248,6 +248,9 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   void setColorPaletteVisible(bool visible) override {
     if (view_) overlayCollaborators().toolbar->setColorPaletteVisible(*view_, visible);
   }
+  void showWhiteboardControls() override {
+    if (view_) overlayCollaborators().toolbar->showWhiteboardControls(*view_, view_->state().whiteboard.backgroundColor);
+  }
   void deactivateActiveTool() override {
     if (view_) overlayCollaborators().toolbar->deactivateActiveTool(*view_);
   }

@@ -19,12 +19,15 @@ using annotation::InlineTextEditorWidget;
 
 const QString kEditorName = QStringLiteral("inlineTextEditor");
 
-QFont editorFont(const annotation::AnnotationItem& item, double scale, const QPaintDevice* device) {
-  const QFont font = annotation::fontForTextAnnotation(annotation::annotationFontFamily(item),
-                                                       annotation::itemBool(item, QStringLiteral("bold")),
-                                                       annotation::itemBool(item, QStringLiteral("italic")),
-                                                       annotation::itemNumberOr(item, QStringLiteral("fontSize"), 18) * scale);
-  return annotation::fontForDevice(font, device);
+// The editor's font and the slant the renderer gives a face-less italic.
+annotation::TextAnnotationFont editorFont(const annotation::AnnotationItem& item, double scale,
+                                          const QPaintDevice* device) {
+  annotation::TextAnnotationFont resolved = annotation::resolveTextAnnotationFont(
+      annotation::annotationFontFamily(item), annotation::itemBool(item, QStringLiteral("bold")),
+      annotation::itemBool(item, QStringLiteral("italic")),
+      annotation::itemNumberOr(item, QStringLiteral("fontSize"), 18) * scale);
+  resolved.font = annotation::fontForDevice(resolved.font, device);
+  return resolved;
 }
 
 }  // namespace
@@ -64,7 +67,9 @@ void layoutInlineTextEditor(OverlayView& view, const annotation::AnnotationItem&
                             const annotation::InlineEditorLayout& layout, double scale) {
   InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
   if (!widget) return;
-  widget->setTextFont(editorFont(workingCopy, scale, widget));
+  const annotation::TextAnnotationFont font = editorFont(workingCopy, scale, widget);
+  widget->setTextFont(font.font);
+  widget->setTextShear(font.shear);
   QColor color = annotation::colorFromARGB(annotation::annotationColorValue(workingCopy));
   color.setAlphaF(color.alphaF() * annotation::renderOpacityForItem(workingCopy));
   widget->setTextColor(color);

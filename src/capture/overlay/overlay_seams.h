@@ -56,6 +56,8 @@ class CaptureToolbar {
   virtual void cycleActiveWatermark(OverlayView&) {}
   // The whiteboard's background colour shown by the toolbar.
   virtual void setWhiteboardBackgroundColor(OverlayView&, uint32_t argb) { (void)argb; }
+  // Shows the toolbar's whiteboard controls with that background colour.
+  virtual void showWhiteboardControls(OverlayView&, uint32_t backgroundColor) { (void)backgroundColor; }
   // The toolbar shows the view's tool styles: badge shape, arrow, line, frame
   // and ellipse styles, the frame-family shape of the active tool, the text
   // style and the annotation colour.

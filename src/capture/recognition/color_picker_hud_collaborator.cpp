@@ -145,7 +145,8 @@ void OverlayColorPickerHud::updateColorPickerHudAtScreenPoint(OverlayView& view,
   }
   QScreen* screen = colorHudScreenForView(view);
   const QRectF frame = screenFrameInScreenPoints(screen);
-  if (!screen || !frame.contains(p) || pointOverOwnInputWindow(qtGlobal, view.window())) {
+  if (!screen || !frame.contains(p) || pointOverOwnInputWindow(qtGlobal, view.window()) ||
+      overlayCollaborators().textRecognition->panelContainsScreenPoint(view, p)) {
     hideColorPickerHud(view);
     return;
   }

@@ -342,6 +342,21 @@ TEST_F(HoverHudDisplayTest, OnlyOneHudShowsAndOurOwnPanelsHideIt) {
   EXPECT_FALSE(hud_->isColorPickerHudVisible(b));
   hud_->updateColorPickerHudAtScreenPoint(b, platform::qtGlobalToScreenPoint(QPointF(650, 200)), true);
   EXPECT_TRUE(hud_->isColorPickerHudVisible(b));
+
+  // The OCR result panel says where it lies; the HUD never covers it.
+  struct PanelAt final : CaptureTextRecognition {
+    QRectF area;
+    bool panelContainsScreenPoint(const OverlayView&, QPointF p) const override { return area.contains(p); }
+  };
+  auto recognition = std::make_shared<PanelAt>();
+  recognition->area = platform::qtGlobalToScreenRect(QRectF(800, 300, 280, 200));
+  OverlayCollaborators withPanel = overlayCollaborators();
+  withPanel.textRecognition = recognition;
+  setOverlayCollaborators(withPanel);
+  hud_->updateColorPickerHudAtScreenPoint(b, platform::qtGlobalToScreenPoint(QPointF(900, 400)), true);
+  EXPECT_FALSE(hud_->isColorPickerHudVisible(b));
+  hud_->updateColorPickerHudAtScreenPoint(b, platform::qtGlobalToScreenPoint(QPointF(700, 400)), true);
+  EXPECT_TRUE(hud_->isColorPickerHudVisible(b));
 }
 
 TEST_F(HoverHudDisplayTest, ShiftWheelTonesTheCrosshairAndThePlainWheelPassesOn) {

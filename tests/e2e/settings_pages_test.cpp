@@ -1,0 +1,195 @@
+// The settings window's Translation tab and sticker page on the real vexmora
+// binary, opened from the tray menu, without a window manager and under
+// openbox: choosing "腾讯云" is stored at once, a key typed into its
+// credential field and Return land in the desktop keyring; an image chosen
+// through "添加贴纸" becomes a sticker in the user's folder and shows in the
+// grid, and the cell's delete button removes it again.
+
+#include <QDirIterator>
+
+#include "e2e/settings_e2e_fixture.h"
+#include "support/private_keyring.h"
+#include "translation/translation_settings.h"
+
+namespace {
+
+using namespace vex::test;
+
+// Page coordinates of the Translation tab (484 px wide): the provider pop-up
+// and the first credential field, both 220 px wide from x = 246.
+constexpr QPoint kProviderPopUp(246 + 110, 84 + 13);
+constexpr QPoint kKeyField(246 + 110, 150 + 12);
+// Sub-page coordinates of the sticker page (484 x 508 in a 580-high window).
+constexpr QPoint kAddStickerButton(484 - 118 + 50, 508 - 50 + 12);
+// Inside the grid's scroll view at (18, 36): a cell's thumbnail and its delete button.
+constexpr QPoint kFirstCellThumbnail(18 + 8 + 16, 36 + 8 + 32);
+constexpr QPoint kFirstCellDeleteButton(18 + 8 + 36, 36 + 8 + 12);
+
+class SettingsPagesE2E : public SettingsE2E {
+ protected:
+  static void SetUpTestSuite() { keyringError_ = vex::testing::startPrivateKeyring(); }
+  static void TearDownTestSuite() { vex::testing::stopPrivateKeyring(); }
+  static inline std::string keyringError_;
+
+  void SetUp() override {
+    SettingsE2E::SetUp();
+    ASSERT_EQ(keyringError_, "");
+  }
+
+  // Opens the settings from the tray on top of a flat desktop.
+  std::optional<QRect> openSettings() {
+    picture_ = QImage(screen_.screenSize(), QImage::Format_RGB32);
+    picture_.fill(QColor(40, 110, 60));
+    if (!screen_.setRootBackground(picture_)) return std::nullopt;
+    writeDefaults("<key>PermissionPageShownAtLaunch</key><true/>");
+    startTray();
+    startResident();
+    if (HasFatalFailure()) return std::nullopt;
+    return openSettingsFromTray();
+  }
+
+  // Clicks a tab until the window takes the height that tab asks for.
+  bool selectTab(std::optional<QRect>& window, QPoint tab, int height) {
+    return waitFor(
+        [&] {
+          click(*window, tab);
+          return waitFor([&] { return (window = settingsWindow()) && window->height() == height; }, 3000);
+        },
+        20000);
+  }
+
+  void typeText(const char* text) {
+    for (const char* c = text; *c; ++c) keys_.tap({keys_.keycodeForKeysym(static_cast<uint8_t>(*c))});
+    keys_.sync();
+  }
+
+  // The windows of ours that are neither the settings window nor the tray's.
+  std::optional<MappedWindow> otherResidentWindow(const QRect& settings) {
+    for (const MappedWindow& w : screen_.mappedTopLevels())
+      if (w.pid == resident_.processId() && w.geometry != settings && w.geometry.width() > 40 &&
+          w.geometry.height() > 40)
+        return w;
+    return std::nullopt;
+  }
+
+  // Most of a small square around the point shows the colour.
+  bool shows(QPoint at, QRgb colour) {
+    const QImage shown = screen_.grabScreen(QRect(at - QPoint(2, 2), QSize(5, 5)));
+    int near = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QRgb p = shown.pixel(x, y);
+        near += std::abs(qRed(p) - qRed(colour)) < 40 && std::abs(qGreen(p) - qGreen(colour)) < 40 &&
+                std::abs(qBlue(p) - qBlue(colour)) < 40;
+      }
+    return near >= 18;
+  }
+
+  QStringList stickerFiles() {
+    QStringList files;
+    QDirIterator it(env_.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/Stickers"),
+                    {QStringLiteral("*.png")}, QDir::Files);
+    while (it.hasNext()) files << it.next();
+    return files;
+  }
+};
+
+TEST_P(SettingsPagesE2E, ChoosingTencentStoresItAndATypedKeyGoesToTheKeyring) {
+  std::optional<QRect> window = openSettings();
+  ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
+  ASSERT_TRUE(selectTab(window, settingsTabCentre(4), 564)) << "the Translation tab did not open";
+
+  // The provider pop-up, then the next item ("腾讯云") by the keyboard.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        click(*window, kSettingsPageOrigin + kProviderPopUp);
+        waitFor([&] { return otherResidentWindow(*window).has_value(); }, 3000);
+        keys_.tap({keys_.keycodeForKeysym(0xff54)});
+        keys_.tap({keys_.keycodeForKeysym(0xff0d)});
+        return waitFor([&] { return storedValue(QStringLiteral("translation.onlineProvider")).toInt() == 1; }, 3000);
+      },
+      30000))
+      << "choosing Tencent Cloud was not stored";
+
+  // The key row shows now; a key typed there and Return save it.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        click(*window, kSettingsPageOrigin + kKeyField);
+        keys_.sync();
+        // Whatever an earlier attempt left in the field is replaced.
+        keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('a')});
+        typeText("akide2e");
+        keys_.tap({keys_.keycodeForKeysym(0xff0d)});
+        return waitFor(
+            [&] { return vex::translation::VexmoraTranslationSettings::secretForProvider(1, "key").has_value(); },
+            10000);
+      },
+      30000))
+      << "the typed key never reached the keyring";
+  EXPECT_EQ(vex::translation::VexmoraTranslationSettings::secretForProvider(1, "key").value_or(""), "akide2e");
+  EXPECT_FALSE(vex::translation::VexmoraTranslationSettings::secretForProvider(1, "secret").has_value())
+      << "an empty field keeps what is stored";
+  EXPECT_EQ(storedValue(QStringLiteral("translation.targetModeVersion")).toInt(), 1) << "Save stored the settings";
+  EXPECT_EQ(storedValue(QStringLiteral("translation.tencentRegion")).toString(), QStringLiteral("ap-guangzhou"));
+  ASSERT_FALSE(vex::translation::VexmoraTranslationSettings::clearSecretsForProvider(1));
+}
+
+TEST_P(SettingsPagesE2E, AnImportedImageShowsInTheGridAndItsButtonDeletesIt) {
+  QImage red(64, 64, QImage::Format_RGB32);
+  red.fill(QColor(230, 20, 20));
+  ASSERT_TRUE(red.save(home_.path() + QStringLiteral("/red.png")));
+
+  std::optional<QRect> window = openSettings();
+  ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
+  ASSERT_TRUE(selectTab(window, settingsTabCentre(3), 580));
+  click(*window, settingsSubTabCentre(1));
+  const QPoint thumbnail = window->topLeft() + kSettingsSubPageOrigin + kFirstCellThumbnail;
+
+  // "添加贴纸" opens a file dialog starting in the working folder; the name and Return choose the file.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        // The dialog: a large window of ours besides the settings (found as a client window,
+        // since a window manager frames it).
+        const auto fileDialog = [&]() -> std::optional<QRect> {
+          for (const QRect& place : residentClientWindows())
+            if (place != *window && place.width() >= 300 && place.height() >= 200) return place;
+          return std::nullopt;
+        };
+        if (!fileDialog()) {
+          click(*window, settingsSubTabCentre(1));
+          click(*window, kSettingsSubPageOrigin + kAddStickerButton);
+        }
+        std::optional<QRect> dialog;
+        if (!waitFor([&] { return (dialog = fileDialog()).has_value(); }, 5000)) return false;
+        // Typed once the dialog is drawn and holds the keyboard.
+        QImage shown, previous;
+        waitFor(
+            [&] {
+              previous = shown;
+              shown = screen_.grabScreen(*dialog);
+              return !shown.isNull() && shown == previous;
+            },
+            5000);
+        typeText("red.png");
+        keys_.tap({keys_.keycodeForKeysym(0xff0d)});
+        return waitFor([&] { return stickerFiles().size() == 1; }, 5000);
+      },
+      45000))
+      << "no sticker was imported";
+  ASSERT_TRUE(waitFor([&] { return shows(thumbnail, qRgb(230, 20, 20)); }, 15000)) << "the grid shows no red sticker";
+
+  // The cell's delete button removes the file and the cell.
+  const QString file = stickerFiles().value(0);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        click(*window, kSettingsSubPageOrigin + kFirstCellDeleteButton);
+        return waitFor([&] { return !QFile::exists(file); }, 3000);
+      },
+      20000))
+      << "the delete button did not remove " << file.toStdString();
+  EXPECT_TRUE(waitFor([&] { return !shows(thumbnail, qRgb(230, 20, 20)); }, 10000)) << "the cell stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsPagesE2E, ::testing::Values(false, true), windowManagerName);
+
+}  // namespace
