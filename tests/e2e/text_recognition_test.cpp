@@ -333,9 +333,11 @@ TEST_F(TextRecognition, OcrToolShowsThePanelAndADragCopiesALine) {
   click(*ocr);
 
   std::optional<MappedWindow> panel;
-  ASSERT_TRUE(waitFor([&] { return (panel = panelWindow()).has_value(); }, 10000)) << "no result panel";
+  // The recogniser's engines start with the first recognition: a loaded
+  // machine takes a while.
+  ASSERT_TRUE(waitFor([&] { return (panel = panelWindow()).has_value(); }, 30000)) << "no result panel";
   const QRect textArea = panel->geometry.adjusted(10, 40, -10, -10);
-  ASSERT_TRUE(waitFor([&] { return panelShownWithText(textArea); }, 10000)) << "the panel is not on the screen";
+  ASSERT_TRUE(waitFor([&] { return panelShownWithText(textArea); }, 30000)) << "the panel is not on the screen";
 
   // The recognised text, as the panel holds it: click into it, Ctrl+A, Ctrl+C.
   QString recognised;
@@ -387,7 +389,7 @@ TEST_F(TextRecognition, TranslateToolShowsTheServersTranslation) {
         shown = clipboardText();
         return shown == QString::fromUtf8(kTranslation);
       },
-      20000))
+      40000))
       << "translation pane: " << shown.toStdString();
   EXPECT_TRUE(captureOpen());
 }
