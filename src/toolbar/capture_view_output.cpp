@@ -86,28 +86,7 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
   if (!inputs.desktopSnapshot.isNull() && frame.width() > 0)
     inputs.snapshotScale = inputs.desktopSnapshot.width() / frame.width();
 
-  auto& a = inputs.annotations;
-  a.items = s.model.annotations;
-  a.selectedRect = ws.selectedRect;
-  a.workingRect = ws.selectedRect;
-  a.tools = s.tools;
-  a.captureMode = int(ws.currentMode);
-  a.backingScale = inputs.snapshotScale;
-  a.watermark.enabled = s.watermark.enabled;
-  a.watermark.presets = s.watermark.presets;
-  a.watermark.activeIndex = s.watermark.presetIndex;
-  a.watermark.scale = s.watermark.scale;
-  a.watermark.area = ws.selectedRect;
-  {
-    // Fills the screen's preview already computed for these pixels are replayed.
-    capture::AnnotationEditorCall call(view);
-    a.smartRemovalResults = call.editor().smartRemovalResults;
-  }
-  for (const auto& preset : s.watermark.presets) {
-    if (preset.kind == kWatermarkKindText) continue;
-    const QImage image = toolbar.cachedImageForWatermarkPreset(view, preset);
-    if (!image.isNull()) a.watermark.images.insert(preset.identifier, image);
-  }
+  inputs.annotations = outputRenderSnapshot(view, toolbar, inputs.snapshotScale);
   if (s.whiteboard.configured) {
     // The whiteboard's pixels are its background and source image, not the desktop.
     inputs.selectionImage = view.copyWhiteboardImageForViewRect(ws.selectedRect);
