@@ -102,6 +102,10 @@ class AppDelegate : public QObject {
   void ensureSmartPasteMonitor();
   void configureSmartPasteMonitor();
   void stopSmartPasteMonitor();
+  // Flips SmartPasteEnabled: off stops and drops the monitor; on asks for the
+  // accessibility bus when it is off, then starts the monitor and says so when
+  // it cannot.
+  void toggleSmartPaste();
   SmartPasteMonitor* smartPasteMonitor() const { return smartPasteMonitor_.get(); }
 
   // One-shot options of the next capture, set by each trigger.

@@ -21,21 +21,7 @@ settings::SettingsHost settingsHostFor(AppDelegate* delegate) {
   h.toggleLaunchAtLogin = [&s] {
     if (s.shell.toggleLaunchAtLogin) s.shell.toggleLaunchAtLogin();
   };
-  h.toggleSmartPaste = [delegate, &s] {
-    auto& defaults = platform::UserDefaults::standard();
-    const QString key = QString::fromLatin1(settings::kSmartPasteEnabledKey);
-    const bool enabled = !defaults.boolForKey(key);
-    defaults.setBool(key, enabled);
-    if (!enabled) {
-      delegate->stopSmartPasteMonitor();
-      return;
-    }
-    if (!s.shell.hasAccessibilityPermission || !s.shell.hasAccessibilityPermission()) {
-      if (s.settings.showPermissionWindow) s.settings.showPermissionWindow();
-      return;
-    }
-    delegate->startSmartPasteIfNeeded();
-  };
+  h.toggleSmartPaste = [delegate] { delegate->toggleSmartPaste(); };
   h.hasScreenCapturePermission = [] { return hasScreenCapturePermission(); };
   h.hasAccessibilityPermission = [&s] { return s.shell.hasAccessibilityPermission && s.shell.hasAccessibilityPermission(); };
   h.enableAccessibility = [] { return platform::enableAccessibilityBus(); };

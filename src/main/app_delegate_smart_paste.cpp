@@ -1,6 +1,7 @@
 #include "main/app_delegate.h"
 
 #include "platform/main_queue.h"
+#include "platform/user_defaults.h"
 
 #include <QPointer>
 
@@ -43,6 +44,23 @@ void AppDelegate::startSmartPasteIfNeeded() {
 
 void AppDelegate::stopSmartPasteMonitor() {
   if (smartPasteMonitor_) smartPasteMonitor_->stop();
+}
+
+void AppDelegate::toggleSmartPaste() {
+  const bool wasOn = smartPasteEnabledSetting();
+  platform::UserDefaults::standard().setBool(QStringLiteral("SmartPasteEnabled"), !wasOn);
+  if (wasOn) {
+    stopSmartPasteMonitor();
+    smartPasteMonitor_.reset();
+    return;
+  }
+  const auto& trusted = services_.shell.hasAccessibilityPermission;
+  if ((!trusted || !trusted()) && services_.settings.showPermissionWindow) services_.settings.showPermissionWindow();
+  ensureSmartPasteMonitor();
+  if (smartPasteMonitor_) smartPasteMonitor_->start();
+  if (!smartPasteMonitor_ || !smartPasteMonitor_->isRunning()) {
+    showClipboardFeedback(QStringLiteral("智能粘贴需要辅助功能权限"), nullptr);
+  }
 }
 
 }  // namespace vex::app

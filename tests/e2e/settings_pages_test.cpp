@@ -120,8 +120,13 @@ TEST_P(SettingsPagesE2E, ChoosingTencentStoresItAndATypedKeyGoesToTheKeyring) {
         keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('a')});
         typeText("akide2e");
         keys_.tap({keys_.keycodeForKeysym(0xff0d)});
+        // A window manager still focusing the field may drop the first keys:
+        // then the key is typed and saved again.
         return waitFor(
-            [&] { return vex::translation::VexmoraTranslationSettings::secretForProvider(1, "key").has_value(); },
+            [&] {
+              return vex::translation::VexmoraTranslationSettings::secretForProvider(1, "key").value_or("") ==
+                     "akide2e";
+            },
             10000);
       },
       30000))

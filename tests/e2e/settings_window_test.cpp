@@ -14,6 +14,7 @@ using namespace vex::test;
 // Where controls sit inside the window (its content area): the tabs are 76
 // px wide from (8, 8), pages start 36 px down, sub-pages 28 px further.
 constexpr QPoint kCaptureClearCheckbox(8 + 18 + 40, 36 + 80 + 24 * 4 + 11);
+constexpr QPoint kSmartPasteCheckbox(8 + 18 + 40, 36 + 80 + 24 * 1 + 11);
 constexpr QPoint kShortcutsTab(8 + 76 * 2 + 38, 8 + 14);
 constexpr QPoint kRegionShortcutButton(8 + 176 + 84, 36 + 28 + 12 + 12);
 
@@ -64,6 +65,22 @@ TEST_P(SettingsWindowE2E, TrayOpensSettingsACheckboxIsStoredAndARecordedShortcut
     opened = waitFor([&] { return !captureWindows().empty(); }, 5000);
   }
   EXPECT_TRUE(opened) << "Ctrl+Alt+K opened no capture";
+}
+
+// "启用智能粘贴" starts off; a click turns it on and starts the paste monitor
+// (or says why it cannot).
+TEST_P(SettingsWindowE2E, TheSmartPasteSwitchIsStored) {
+  picture_ = noisePicture(screen_.screenSize());
+  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>PermissionPageShownAtLaunch</key><true/>"));
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  std::optional<QRect> window = openSettingsFromTray();
+  ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
+  click(*window, kSmartPasteCheckbox);
+  EXPECT_TRUE(waitFor([&] { return storedValue(QStringLiteral("SmartPasteEnabled")) == QVariant(true); }, 10000))
+      << "the click did not store SmartPasteEnabled = YES";
+  EXPECT_EQ(resident_.state(), QProcess::Running);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsWindowE2E, ::testing::Values(false, true), windowManagerName);
