@@ -67,10 +67,11 @@ struct EngineWorker {
 };
 
 int poolSize() {
-  // Each engine holds its language models (about 100 MB): a few are enough
-  // to read a full screen in well under a second.
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, 4);
+  // One engine for now. Engines start one after another (their start needs the
+  // C locale, which is process-wide), and starting four on the first
+  // recognition made it slow enough on a loaded machine to miss the result
+  // panel; more engines pay off once they are started ahead of time.
+  return 1;
 }
 
 std::vector<std::unique_ptr<EngineWorker>>& enginePool() {

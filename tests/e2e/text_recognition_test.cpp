@@ -378,11 +378,15 @@ TEST_F(TextRecognition, TranslateToolShowsTheServersTranslation) {
   std::optional<MappedWindow> panel;
   ASSERT_TRUE(waitFor([&] { return (panel = panelWindow()).has_value(); }, 5000));
   // The translation pane is the lower half; its text copied as a person would.
-  // Below the target pane's language bar, right of its picker.
-  const QRect lower(panel->geometry.left() + 140, panel->geometry.bottom() - 30, 100, 16);
+  // Below the target pane's language bar, right of its picker. The panel may
+  // still change its height when the translation arrives: it is found anew
+  // for every attempt.
   QString shown;
   ASSERT_TRUE(waitFor(
       [&] {
+        panel = panelWindow();
+        if (!panel) return false;
+        const QRect lower(panel->geometry.left() + 140, panel->geometry.bottom() - 30, 100, 16);
         click(lower.center());
         controlChord('a');
         controlChord('c');
