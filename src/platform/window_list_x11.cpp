@@ -40,21 +40,23 @@ struct Atoms {
   xcb_atom_t windowType = XCB_ATOM_NONE;
   xcb_atom_t opacity = XCB_ATOM_NONE;
   xcb_atom_t frameExtents = XCB_ATOM_NONE;
+  xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
 };
 
 Atoms internAtoms(xcb_connection_t* c) {
   const char* names[] = {"_NET_CLIENT_LIST_STACKING", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE",
-                         "_NET_WM_WINDOW_OPACITY", "_NET_FRAME_EXTENTS"};
-  xcb_intern_atom_cookie_t cookies[5];
-  for (int i = 0; i < 5; ++i) {
+                         "_NET_WM_WINDOW_OPACITY", "_NET_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK"};
+  constexpr int kCount = 6;
+  xcb_intern_atom_cookie_t cookies[kCount];
+  for (int i = 0; i < kCount; ++i) {
     cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
   }
-  xcb_atom_t atoms[5] = {};
-  for (int i = 0; i < 5; ++i) {
+  xcb_atom_t atoms[kCount] = {};
+  for (int i = 0; i < kCount; ++i) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
     atoms[i] = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
   }
-  return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4]};
+  return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
 }
 
 std::vector<uint32_t> cardinals(xcb_get_property_reply_t* reply) {
@@ -62,6 +64,23 @@ std::vector<uint32_t> cardinals(xcb_get_property_reply_t* reply) {
   const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
   const int count = xcb_get_property_value_length(reply) / 4;
   return {values, values + count};
+}
+
+xcb_window_t windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name) {
+  xcb_generic_error_t* error = nullptr;  // a window that is gone
+  Reply<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, XCB_ATOM_WINDOW, 0, 1), &error));
+  std::free(error);
+  const std::vector<uint32_t> values = cardinals(reply.get());
+  return values.empty() ? XCB_WINDOW_NONE : values.front();
+}
+
+// A window manager that quit (or crashed) leaves its client list on the root
+// window; only a running one (its check window names itself) keeps it current.
+bool windowManagerAlive(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms) {
+  if (atoms.supportingWmCheck == XCB_ATOM_NONE) return false;
+  const xcb_window_t check = windowProperty(c, root, atoms.supportingWmCheck);
+  return check != XCB_WINDOW_NONE && windowProperty(c, check, atoms.supportingWmCheck) == check;
 }
 
 // Atom names never change while the server runs; asked once per connection.
@@ -209,7 +228,7 @@ std::optional<std::vector<WindowListEntry>> onScreenWindows() {
 
   std::vector<xcb_window_t> bottomToTop;
   bool managed = false;
-  if (atoms.clientListStacking != XCB_ATOM_NONE) {
+  if (atoms.clientListStacking != XCB_ATOM_NONE && windowManagerAlive(c, conn->root, atoms)) {
     Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
         c, xcb_get_property(c, 0, conn->root, atoms.clientListStacking, XCB_ATOM_WINDOW, 0, 65536),
         nullptr));

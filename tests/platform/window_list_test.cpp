@@ -47,6 +47,7 @@ class WindowListDisplayTest : public ::testing::Test {
   void TearDown() override {
     if (!connection) return;
     xcb_delete_property(connection, screen->root, atom("_NET_CLIENT_LIST_STACKING"));
+    xcb_delete_property(connection, screen->root, atom("_NET_SUPPORTING_WM_CHECK"));
     for (xcb_window_t w : created) xcb_destroy_window(connection, w);
     xcb_flush(connection);
     xcb_disconnect(connection);
@@ -85,6 +86,17 @@ class WindowListDisplayTest : public ::testing::Test {
     xcb_map_window(connection, window);
     created.push_back(window);
     return window;
+  }
+
+  // A running window manager's check window: it names itself, and the root names it.
+  xcb_window_t announceWindowManager() {
+    const xcb_window_t check = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, check, screen->root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t name = atom("_NET_SUPPORTING_WM_CHECK");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, check, name, XCB_ATOM_WINDOW, 32, 1, &check);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen->root, name, XCB_ATOM_WINDOW, 32, 1, &check);
+    return check;
   }
 
   const WindowListEntry* find(const std::vector<WindowListEntry>& list, xcb_window_t window) {
@@ -153,7 +165,7 @@ TEST_F(WindowListDisplayTest, MappedTopLevelsInStackingOrderWithoutAWindowManage
 TEST_F(WindowListDisplayTest, ManagerStackingListWithFrameExtents) {
   const xcb_window_t first = makeWindow(200, 220, 320, 240, nullptr, 5151);
   const xcb_window_t second = makeWindow(10, 30, 100, 80, nullptr, 5252);
-  makeWindow(0, 0, 60, 60, nullptr, 5353);  // not listed by the manager: left out
+  const xcb_window_t unlisted = makeWindow(0, 0, 60, 60, nullptr, 5353);  // not listed by the manager: left out
   const uint32_t extents[4] = {4, 6, 28, 2};  // left, right, top, bottom
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, first, atom("_NET_FRAME_EXTENTS"),
                       XCB_ATOM_CARDINAL, 32, 4, extents);
@@ -161,6 +173,7 @@ TEST_F(WindowListDisplayTest, ManagerStackingListWithFrameExtents) {
   const xcb_window_t stacking[2] = {second, first};
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen->root,
                       atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32, 2, stacking);
+  const xcb_window_t check = announceWindowManager();
   free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 
   const auto list = onScreenWindows();
@@ -175,6 +188,16 @@ TEST_F(WindowListDisplayTest, ManagerStackingListWithFrameExtents) {
   EXPECT_EQ((*list)[0].processIdentifier, 5151);
   EXPECT_EQ((*list)[1].x, 10);
   EXPECT_EQ((*list)[1].width, 100);
+
+  // The manager quits and leaves its list behind: the windows on the screen
+  // are read from the window tree again, the unlisted one included.
+  xcb_destroy_window(connection, check);
+  free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  const auto afterManager = onScreenWindows();
+  ASSERT_TRUE(afterManager.has_value());
+  EXPECT_NE(find(*afterManager, unlisted), nullptr);
+  EXPECT_NE(find(*afterManager, first), nullptr);
+  EXPECT_NE(find(*afterManager, second), nullptr);
 }
 
 }  // namespace
