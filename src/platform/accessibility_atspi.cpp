@@ -32,10 +32,33 @@ void clearError(GError** error) {
   if (*error) g_clear_error(error);
 }
 
+// Root pixels (AT-SPI's screen coordinates) to the callers' points and back.
+struct PixelMapping {
+  explicit PixelMapping(const AtspiServiceOptions& options)
+      : pixelsPerPoint(options.pixelsPerPoint > 0 ? options.pixelsPerPoint : 1.0),
+        toPoints(options.displayFrameForRootPixels),
+        toPixels(options.rootPixelForDisplayPoint) {}
+
+  AccessibleFrame frameInPoints(const AccessibleFrame& pixels) const {
+    if (toPoints) return toPoints(pixels);
+    return {pixels.x / pixelsPerPoint, pixels.y / pixelsPerPoint, pixels.width / pixelsPerPoint,
+            pixels.height / pixelsPerPoint};
+  }
+  std::pair<gint, gint> pixelAt(double x, double y) const {
+    const auto [px, py] = toPixels ? toPixels(x, y) : std::pair{x * pixelsPerPoint, y * pixelsPerPoint};
+    return {static_cast<gint>(std::floor(px)), static_cast<gint>(std::floor(py))};
+  }
+
+  double pixelsPerPoint;
+  std::function<AccessibleFrame(const AccessibleFrame&)> toPoints;
+  std::function<std::pair<double, double>(double, double)> toPixels;
+};
+using PixelMappingRef = std::shared_ptr<const PixelMapping>;
+
 class AtspiElement : public AccessibleElement {
  public:
-  AtspiElement(AtspiAccessible* accessible, double pixelsPerPoint)
-      : accessible_(accessible), pixelsPerPoint_(pixelsPerPoint) {}  // takes the reference
+  AtspiElement(AtspiAccessible* accessible, PixelMappingRef mapping)
+      : accessible_(accessible), mapping_(std::move(mapping)) {}  // takes the reference
   ~AtspiElement() override {
     std::lock_guard<std::recursive_mutex> lock(atspiMutex());
     g_object_unref(accessible_);
@@ -74,8 +97,8 @@ class AtspiElement : public AccessibleElement {
       if (rect) g_free(rect);
       return std::nullopt;
     }
-    const AccessibleFrame frame{rect->x / pixelsPerPoint_, rect->y / pixelsPerPoint_,
-                                rect->width / pixelsPerPoint_, rect->height / pixelsPerPoint_};
+    const AccessibleFrame frame = mapping_->frameInPoints(
+        {double(rect->x), double(rect->y), double(rect->width), double(rect->height)});
     g_free(rect);
     return frame;
   }
@@ -129,7 +152,7 @@ class AtspiElement : public AccessibleElement {
       return nullptr;
     }
     clearError(&error);
-    return std::make_shared<AtspiElement>(parent, pixelsPerPoint_);
+    return std::make_shared<AtspiElement>(parent, mapping_);
   }
 
   std::vector<AccessibleElementRef> children() override {
@@ -141,7 +164,7 @@ class AtspiElement : public AccessibleElement {
     // node budget stops long before.
     for (gint i = 0; !error && i < count && i < 256; ++i) {
       AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible_, i, &error);
-      if (child) children.push_back(std::make_shared<AtspiElement>(child, pixelsPerPoint_));
+      if (child) children.push_back(std::make_shared<AtspiElement>(child, mapping_));
     }
     clearError(&error);
     return children;
@@ -172,12 +195,13 @@ class AtspiElement : public AccessibleElement {
   }
 
   AtspiAccessible* accessible_;
-  double pixelsPerPoint_;
+  PixelMappingRef mapping_;
 };
 
 class AtspiService : public AccessibilityService {
  public:
-  explicit AtspiService(AtspiServiceOptions options) : options_(options) {}
+  explicit AtspiService(AtspiServiceOptions options)
+      : options_(options), mapping_(std::make_shared<const PixelMapping>(options_)) {}
 
   bool isTrusted() override {
     // Asking the bus costs a round trip; pointer moves ask often.
@@ -204,7 +228,7 @@ class AtspiService : public AccessibilityService {
       GError* pidError = nullptr;
       const guint pid = atspi_accessible_get_process_id(application, &pidError);
       if (!pidError && static_cast<int32_t>(pid) == processIdentifier) {
-        found = std::make_shared<AtspiElement>(application, options_.pixelsPerPoint);
+        found = std::make_shared<AtspiElement>(application, mapping_);
       } else {
         g_object_unref(application);
       }
@@ -220,8 +244,7 @@ class AtspiService : public AccessibilityService {
     std::lock_guard<std::recursive_mutex> lock(atspiMutex());
     auto* app = dynamic_cast<AtspiElement*>(application.get());
     if (!app) return nullptr;
-    const gint px = static_cast<gint>(std::floor(x * options_.pixelsPerPoint));
-    const gint py = static_cast<gint>(std::floor(y * options_.pixelsPerPoint));
+    const auto [px, py] = mapping_->pixelAt(x, y);
     for (const AccessibleElementRef& window : app->children()) {
       auto* top = static_cast<AtspiElement*>(window.get());
       const std::optional<AccessibleFrame> frame = top->frame();
@@ -244,7 +267,7 @@ class AtspiService : public AccessibilityService {
         g_object_unref(current);
         current = child;
       }
-      return std::make_shared<AtspiElement>(current, options_.pixelsPerPoint);
+      return std::make_shared<AtspiElement>(current, mapping_);
     }
     return nullptr;
   }
@@ -261,6 +284,7 @@ class AtspiService : public AccessibilityService {
   }
 
   AtspiServiceOptions options_;
+  PixelMappingRef mapping_;
   bool checked_ = false;
   bool trusted_ = false;
   std::chrono::steady_clock::time_point checkedAt_;

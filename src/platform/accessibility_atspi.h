@@ -6,7 +6,9 @@
 
 #include "platform/accessibility_elements.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 
 namespace vex::platform {
@@ -15,6 +17,11 @@ struct AtspiServiceOptions {
   int messagingTimeoutMilliseconds = 80;
   // Root-window pixels per point: AT-SPI speaks pixels, callers points.
   double pixelsPerPoint = 1.0;
+  // With screens of different pixel ratios one ratio cannot serve: when set,
+  // these map root pixels to display points and back through the screen the
+  // rectangle or point lies on, and pixelsPerPoint is not used.
+  std::function<AccessibleFrame(const AccessibleFrame& rootPixels)> displayFrameForRootPixels;
+  std::function<std::pair<double, double>(double displayX, double displayY)> rootPixelForDisplayPoint;
 };
 
 std::shared_ptr<AccessibilityService> createAtspiAccessibilityService(

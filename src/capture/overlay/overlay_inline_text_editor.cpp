@@ -109,6 +109,12 @@ void OverlayInlineTextEditor::commitTextEditor(OverlayView& view) {
   call.editor().commitTextEditor();
 }
 
+void OverlayInlineTextEditor::updateTextEditorHeight(OverlayView& view) {
+  if (!view.state().items.textEditorOpen) return;
+  AnnotationEditorCall call(view);
+  call.editor().updateTextEditorHeight();
+}
+
 bool OverlayInlineTextEditor::isComposing(const OverlayView& view) const {
   const InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
   return widget && widget->isComposing();

@@ -30,6 +30,7 @@ class OverlayInlineTextEditor final : public InlineTextEditor {
   bool isOpen(const OverlayView& view) const override;
   void cancelTextEditor(OverlayView& view) override;
   void commitTextEditor(OverlayView& view) override;
+  void updateTextEditorHeight(OverlayView& view) override;
   bool isComposing(const OverlayView& view) const override;
   bool forwardKeyEvent(OverlayView& view, QKeyEvent* event) override;
 };

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -105,6 +106,9 @@ class HoverRecognition {
   virtual void mouseMoved(OverlayView&, QPointF documentPoint) { (void)documentPoint; }
   // The element recogniser's pending request is dropped.
   virtual void cancelPendingRequest(OverlayView&) {}
+  // The window of another application under the pointer, in view
+  // coordinates; empty when there is none.
+  virtual QRectF windowViewRectUnderPointer(OverlayView&) { return {}; }
 };
 
 // The colour HUD beside the pointer and the shortcut guide.
@@ -154,6 +158,8 @@ class InlineTextEditor {
   virtual bool isOpen(const OverlayView&) const { return false; }
   virtual void cancelTextEditor(OverlayView&) {}
   virtual void commitTextEditor(OverlayView&) {}
+  // Places the open editor again over its text (after a zoom or a pan).
+  virtual void updateTextEditorHeight(OverlayView&) {}
   // An input method is composing text in the editor (its candidate window is
   // up): no capture window is raised meanwhile.
   virtual bool isComposing(const OverlayView&) const { return false; }

@@ -80,6 +80,8 @@ void OverlayView::applyWhiteboardViewportTransform() {
     refreshSelectionOverlay();
     if (annotationCanvas_) annotationCanvas_->setNeedsDisplay(true);
   }
+  // An open text editor follows its text to the new scale and place.
+  overlayCollaborators().textEditor->updateTextEditorHeight(*this);
 }
 
 namespace {
@@ -101,11 +103,15 @@ bool OverlayView::configureWhiteboardFromSelection() {
   auto& w = state_.whiteboard;
   if (window.currentMode != kModeWhiteboard || w.configured) return false;
   const QRectF bounds = viewBounds();
-  // The highlighted window or element under the pointer, else a selection that
-  // is not simply the whole screen.
+  // The highlighted window or element under the pointer; else the window
+  // under the pointer (a click may come before any pointer move was looked
+  // up); else a selection that is not simply the whole screen.
   QRectF region;
+  QRectF underPointer;
   if (atLeastTwoByTwo(state_.selection.highlightedRect.normalized())) {
     region = state_.selection.highlightedRect.normalized();
+  } else if (atLeastTwoByTwo(underPointer = overlayCollaborators().hover->windowViewRectUnderPointer(*this).normalized())) {
+    region = underPointer;
   } else if (atLeastTwoByTwo(window.selectedRect.normalized()) && !coversWholeView(window.selectedRect.normalized(), bounds)) {
     region = window.selectedRect.normalized();
   }

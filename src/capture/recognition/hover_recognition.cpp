@@ -183,6 +183,22 @@ ElementRect rootPixelRectToGlobalPoints(const ElementRect& pixels, const std::ve
   return ElementRect{ox + (pixels.x - ox) / k, oy + (pixels.y - oy) / k, pixels.width / k, pixels.height / k};
 }
 
+std::pair<double, double> globalPointToRootPixel(double x, double y, const std::vector<ScreenPixelLayout>& screens) {
+  if (screens.empty()) return {x, y};
+  const ScreenPixelLayout* owner = &screens.front();
+  for (const auto& s : screens) {
+    const auto& r = s.rootPixels;
+    if (!(s.pixelsPerPoint > 0)) continue;
+    if (x >= r.x && x < r.x + r.width / s.pixelsPerPoint && y >= r.y && y < r.y + r.height / s.pixelsPerPoint) {
+      owner = &s;
+      break;
+    }
+  }
+  const double k = owner->pixelsPerPoint > 0 ? owner->pixelsPerPoint : 1.0;
+  const double ox = owner->rootPixels.x, oy = owner->rootPixels.y;
+  return {ox + (x - ox) * k, oy + (y - oy) * k};
+}
+
 WindowListItem windowListItemFromEntry(const platform::WindowListEntry& entry,
                                        const std::vector<ScreenPixelLayout>& screens) {
   WindowListItem item = windowListItemFromEntry(entry, 1.0);

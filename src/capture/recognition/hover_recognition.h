@@ -122,6 +122,9 @@ struct ScreenPixelLayout {
 // else to the one it overlaps most, else to the first; no screens, or a
 // ratio that is not positive, leaves it in pixels.
 ElementRect rootPixelRectToGlobalPoints(const ElementRect& pixels, const std::vector<ScreenPixelLayout>& screens);
+// The other way for one global point: the root pixel under it, through the
+// screen whose point area holds it (else the first screen).
+std::pair<double, double> globalPointToRootPixel(double x, double y, const std::vector<ScreenPixelLayout>& screens);
 // The same window-list item with its bounds mapped per screen.
 WindowListItem windowListItemFromEntry(const platform::WindowListEntry& entry,
                                        const std::vector<ScreenPixelLayout>& screens);

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <mutex>
 
 namespace vex::capture {
 
@@ -134,12 +135,7 @@ OverlayHoverRecognition::OverlayHoverRecognition(Sources sources)
           sources_.now ? sources_.now : steadySeconds}) {
   if (!sources_.windowList) sources_.windowList = currentWindowListItems;
   if (!sources_.accessibilityService) {
-    sources_.accessibilityService = [] {
-      QScreen* primary = QGuiApplication::primaryScreen();
-      platform::AtspiServiceOptions options;
-      options.pixelsPerPoint = primary && primary->devicePixelRatio() > 0 ? primary->devicePixelRatio() : 1.0;
-      return platform::createAtspiAccessibilityService(options);
-    };
+    sources_.accessibilityService = [] { return platform::createAtspiAccessibilityService(atspiServiceOptions()); };
   }
   if (!sources_.cursorPosition) sources_.cursorPosition = [] { return QPointF(QCursor::pos()); };
   if (!sources_.now) sources_.now = steadySeconds;
@@ -154,6 +150,7 @@ OverlayHoverRecognition::ViewSession& OverlayHoverRecognition::sessionFor(Overla
     if (auto* session = dynamic_cast<ViewSession*>(child)) return *session;
   }
   if (!service_) service_ = sources_.accessibilityService();
+  refreshAtspiScreenMapping();  // screens may have come or gone since the last capture
   return *new ViewSession(&view, service_, sources_.recognizerClock);
 }
 
@@ -176,6 +173,12 @@ WindowTarget OverlayHoverRecognition::windowTargetAtScreenLocation(const Overlay
   QScreen* own = window && window->targetScreen() ? window->targetScreen() : QGuiApplication::primaryScreen();
   const bool inVisibleFrame = own && QRectF(own->availableGeometry()).contains(qtGlobal);
   return lookup_.windowTargetAtDisplayPoint(l.x(), l.y(), display, sources_.ownProcessIdentifier, inVisibleFrame);
+}
+
+QRectF OverlayHoverRecognition::windowViewRectUnderPointer(OverlayView& view) {
+  const WindowTarget target = windowTargetAtScreenLocation(view, sources_.cursorPosition());
+  if (target.isEmpty()) return {};
+  return view.convertScreenRectToView(toQRect(target.bounds));
 }
 
 void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoint) {
@@ -280,6 +283,52 @@ std::vector<ScreenPixelLayout> screenPixelLayouts() {
     screens.push_back({ElementRect{double(g.x()), double(g.y()), g.width() * k, g.height() * k}, k});
   }
   return screens;
+}
+
+namespace {
+
+// The screens as the last capture view found them, read by the recogniser's worker.
+struct ScreenMappingSnapshot {
+  std::mutex lock;
+  std::vector<ScreenPixelLayout> screens;
+  QRectF primary;
+};
+
+ScreenMappingSnapshot& screenMappingSnapshot() {
+  static ScreenMappingSnapshot* snapshot = new ScreenMappingSnapshot;
+  return *snapshot;
+}
+
+}  // namespace
+
+void refreshAtspiScreenMapping() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  auto& s = screenMappingSnapshot();
+  std::lock_guard guard(s.lock);
+  s.screens = screenPixelLayouts();
+  s.primary = primary ? QRectF(primary->geometry()) : QRectF();
+}
+
+platform::AtspiServiceOptions atspiServiceOptions() {
+  // Element rectangles go through the screen they lie on, as window
+  // rectangles do (screens of different pixel ratios differ).
+  refreshAtspiScreenMapping();
+  platform::AtspiServiceOptions options;
+  options.displayFrameForRootPixels = [](const platform::AccessibleFrame& pixels) {
+    auto& s = screenMappingSnapshot();
+    std::lock_guard guard(s.lock);
+    const ElementRect global = rootPixelRectToGlobalPoints({pixels.x, pixels.y, pixels.width, pixels.height}, s.screens);
+    const QRectF display =
+        platform::qtGlobalToDisplayRect(QRectF(global.x, global.y, global.width, global.height), s.primary);
+    return platform::AccessibleFrame{display.x(), display.y(), display.width(), display.height()};
+  };
+  options.rootPixelForDisplayPoint = [](double x, double y) {
+    auto& s = screenMappingSnapshot();
+    std::lock_guard guard(s.lock);
+    const QPointF global = platform::displayPointToQtGlobal(QPointF(x, y), s.primary);
+    return globalPointToRootPixel(global.x(), global.y(), s.screens);
+  };
+  return options;
 }
 
 std::optional<std::vector<WindowListItem>> currentWindowListItems() {

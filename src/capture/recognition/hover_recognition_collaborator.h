@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/accessibility_atspi.h"
+
 namespace vex::platform {
 class AccessibilityService;
 }
@@ -49,6 +51,7 @@ class OverlayHoverRecognition final : public HoverRecognition {
 
   void mouseMoved(OverlayView& view, QPointF documentPoint) override;
   void cancelPendingRequest(OverlayView& view) override;
+  QRectF windowViewRectUnderPointer(OverlayView& view) override;
 
   // The window under a point in Qt global coordinates (empty for none).
   WindowTarget windowTargetAtScreenLocation(const OverlayView& view, QPointF qtGlobalPoint);
@@ -74,6 +77,11 @@ int storedRecognitionStability();
 std::optional<std::vector<WindowListItem>> currentWindowListItems();
 // The application's screens in root pixels, each with its own pixel ratio.
 std::vector<ScreenPixelLayout> screenPixelLayouts();
+// The AT-SPI service's options for the application's screens: element
+// rectangles mapped to display points with the ratio of their own screen.
+platform::AtspiServiceOptions atspiServiceOptions();
+// Reads the application's screens again for those options (main thread).
+void refreshAtspiScreenMapping();
 
 // Installs the hover highlight and the colour HUD into every capture view.
 void installHoverAndColorPickerCollaborators();

@@ -1,7 +1,7 @@
 // Items in a real capture window (offscreen): the inline editor is a child of
 // the capture view that gets the view's keys while it is open, Delete and
-// undo reach the picked item, and the wheel sizes the tool in use with
-// notches and with precise deltas.
+// undo reach the picked item, the wheel sizes the tool in use with notches
+// and with precise deltas, and an open text on the whiteboard follows a zoom.
 #include "annotation/annotation_item.h"
 #include "annotation/inline_text_editor_widget.h"
 #include "capture/overlay/overlay_annotation_bridge.h"
@@ -113,6 +113,38 @@ TEST_F(AnnotationBridgeItemsTest, TheCaptureViewsKeysTypeIntoTheOpenText) {
   EXPECT_EQ(items().size(), 1);
   EXPECT_EQ(OverlayWindow::openWindows().size(), 1u);
   EXPECT_EQ(view_->state().model.undoHistory.size(), 1);
+}
+
+TEST_F(AnnotationBridgeItemsTest, AnOpenTextOnTheWhiteboardFollowsTheZoom) {
+  closeAllOverlayWindows();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(QColor(40, 90, 160));
+  window_ = OverlayWindow::create(screen, kModeWhiteboard, picture);
+  ASSERT_NE(window_, nullptr);
+  window_->orderFront(true);
+  view_ = window_->overlayView();
+  view_->state().selection.highlightedRect = QRectF(200, 150, 300, 200);
+  click({300, 250});
+  ASSERT_TRUE(view_->state().whiteboard.configured);
+  view_->state().tools.activeTool = annotation::kToolText;
+  click({150, 300});
+  annotation::InlineTextEditorWidget* editor = inlineTextEditorWidget(*view_);
+  ASSERT_NE(editor, nullptr);
+  key(Qt::Key_A, "a");
+  const QRect before = editor->geometry();
+
+  // Two steps in about a point right of and below the text: the text moves
+  // away from it, up and to the left on the screen, and grows.
+  ASSERT_TRUE(view_->zoomWhiteboardAtPoint({600, 200}, 2));
+  const double s = view_->state().whiteboard.scale;
+  ASSERT_NEAR(s, 1.21, 1e-9);
+  const QRect after = editor->geometry();
+  EXPECT_LT(after.left(), before.left());
+  EXPECT_LT(after.top(), before.top());
+  EXPECT_GT(after.width(), before.width());
+  // The editor's top-left lies where the viewport puts the text's top-left.
+  EXPECT_NEAR(after.left(), before.left() * s + view_->state().whiteboard.viewportOffset.x(), 2.0);
 }
 
 TEST_F(AnnotationBridgeItemsTest, DeleteRemovesThePickedBadgeAndUndoBringsItBack) {

@@ -75,6 +75,33 @@ TEST(HoverScreens, EachScreenMapsItsWindowsWithItsOwnPixelRatio) {
   }
 }
 
+TEST(HoverScreens, InterfaceElementsAreMappedWithThePixelRatioOfTheirOwnScreen) {
+  ensureTwoScreenApplication();
+  ASSERT_EQ(QGuiApplication::screens().size(), 2);
+  const platform::AtspiServiceOptions options = atspiServiceOptions();
+  ASSERT_TRUE(options.displayFrameForRootPixels && options.rootPixelForDisplayPoint);
+  struct Case {
+    const char* name;
+    ElementRect pixels;
+    ElementRect points;
+  };
+  const Case cases[] = {
+      {"a button on the primary screen", {100, 50, 80, 24}, {100, 50, 80, 24}},
+      {"a button on the second screen, halved from its top-left", {1920 + 400, 200 + 300, 80, 24}, {1920 + 200, 200 + 150, 40, 12}},
+      {"a field across the border, its centre on the second screen", {1800, 300, 800, 200}, {1860, 250, 400, 100}},
+  };
+  for (const Case& c : cases) {
+    const platform::AccessibleFrame f = options.displayFrameForRootPixels({c.pixels.x, c.pixels.y, c.pixels.width, c.pixels.height});
+    EXPECT_TRUE(sameRect({f.x, f.y, f.width, f.height}, c.points)) << c.name << ": " << f.x << "," << f.y << " " << f.width << "x" << f.height;
+    // The point asked for at the element's top-left is the pixel it came from.
+    const auto [px, py] = options.rootPixelForDisplayPoint(c.points.x, c.points.y);
+    if (c.pixels.x >= 1920 || c.pixels.x + c.pixels.width <= 1920) {
+      EXPECT_DOUBLE_EQ(px, c.pixels.x) << c.name;
+      EXPECT_DOUBLE_EQ(py, c.pixels.y) << c.name;
+    }
+  }
+}
+
 TEST(HoverScreens, ARectangleOffEveryScreenGoesWithTheScreenItOverlapsMostOrStaysInPixels) {
   const std::vector<ScreenPixelLayout> screens{{{0, 0, 1000, 1000}, 1}, {{1000, 0, 2000, 2000}, 2}};
   // Centre below the first screen, mostly over the second one.
