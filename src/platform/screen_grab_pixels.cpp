@@ -65,6 +65,10 @@ bool isHostOrderArgb(const ZPixmapLayout& l) {
 
 }  // namespace
 
+void makeOpaqueInPlace(uint32_t* pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i) pixels[i] |= 0xff000000u;
+}
+
 bool zpixmapLayoutIsSupported(const ZPixmapLayout& l) {
   bool bppOk = l.bitsPerPixel == 8 || l.bitsPerPixel == 16 || l.bitsPerPixel == 24 || l.bitsPerPixel == 32;
   return bppOk && l.redMask && l.greenMask && l.blueMask && l.depth > 0 && l.depth <= l.bitsPerPixel;

@@ -4,6 +4,7 @@
 // the server's buffer, makes depth-24 pixels opaque (their padding byte is
 // undefined) and lands them in the 8-bit sRGB layout every capture uses.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vex::platform {
@@ -26,5 +27,9 @@ bool zpixmapLayoutIsSupported(const ZPixmapLayout& layout);
 // layout comes out opaque.
 void convertZPixmapRows(const uint8_t* source, long sourceStride, const ZPixmapLayout& layout,
                         uint8_t* destination, long destinationStride, int width, int height);
+
+// Sets the alpha byte of host-order ARGB pixels to 0xff in place (the padding
+// byte of depth-24 pixels is undefined).
+void makeOpaqueInPlace(uint32_t* pixels, size_t count);
 
 }  // namespace vex::platform

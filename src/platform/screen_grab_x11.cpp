@@ -15,6 +15,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -64,6 +65,55 @@ WaitResult waitForReply(xcb_connection_t* c, unsigned int sequence, Clock::time_
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
     ::poll(&fd, 1, int(std::min<long long>(remaining, 1000)));
   }
+}
+
+// Shared segments that are the pixels of the images they back: the server
+// writes a screen straight into the image, so a grab makes no copy of it. An
+// image's segment stays attached to the server; when the last copy of the
+// image goes, the segment waits (at most kIdleSegmentLimit of them) for the
+// next grab of that size, until the idle memory is released.
+constexpr size_t kIdleSegmentLimit = 2;
+
+struct ImageSegment {
+  xcb_shm_seg_t segment = 0;
+  uint8_t* address = nullptr;
+  size_t bytes = 0;
+  QSize size;
+};
+
+struct ImageSegmentPool {
+  std::mutex lock;
+  xcb_connection_t* connection = nullptr;  // null once the grabber is gone
+  std::vector<ImageSegment> idle;
+  bool keepIdle = true;
+
+  // Called with the lock held.
+  void free(const ImageSegment& s) {
+    if (connection) {
+      xcb_shm_detach(connection, s.segment);
+      xcb_flush(connection);
+    }
+    shmdt(s.address);
+  }
+};
+
+struct ImageSegmentLease {
+  std::shared_ptr<ImageSegmentPool> pool;
+  ImageSegment segment;
+};
+
+void giveBackImageSegment(void* info) {
+  auto* lease = static_cast<ImageSegmentLease*>(info);
+  {
+    std::lock_guard guard(lease->pool->lock);
+    ImageSegmentPool& pool = *lease->pool;
+    if (pool.connection && pool.keepIdle && pool.idle.size() < kIdleSegmentLimit) {
+      pool.idle.push_back(lease->segment);
+    } else {
+      pool.free(lease->segment);
+    }
+  }
+  delete lease;
 }
 
 class X11ConcealedWindow final : public ConcealedWindow {
@@ -121,10 +171,18 @@ class X11ScreenGrabber final : public ScreenGrabber {
       }
     }
     if (options_.useSharedMemory) shmOffered_ = queryShm();
+    imagePool_->connection = c_;
   }
 
   ~X11ScreenGrabber() override {
     releaseSegment();
+    {
+      // Images still alive free their segments without the connection.
+      std::lock_guard guard(imagePool_->lock);
+      for (const ImageSegment& s : imagePool_->idle) imagePool_->free(s);
+      imagePool_->idle.clear();
+      imagePool_->connection = nullptr;
+    }
     xcb_disconnect(c_);
   }
 
@@ -160,18 +218,31 @@ class X11ScreenGrabber final : public ScreenGrabber {
                    .arg(layout_.bitsPerPixel));
       return std::nullopt;
     }
+    const bool partial = x0 != rect.x || y0 != rect.y || x1 - x0 != rect.width || y1 - y0 != rect.height;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
+    if (!partial && shmOffered_ && directLayout() &&
+        size_t(rect.width) * size_t(rect.height) * 4 >= kPooledScreenImageMinimumBytes) {
+      ScreenGrabError failure;
+      failure.code = 0;
+      if (auto image = grabIntoSegment(x0, y0, rect.width, rect.height, deadline, &failure)) {
+        lastMethod_ = ScreenGrabMethod::SharedMemory;
+        return image;
+      }
+      if (failure.code != 0) {
+        if (error) *error = failure;
+        return std::nullopt;
+      }
+    }
     QImage image = acquireScreenImage(QSize(rect.width, rect.height));
     if (image.isNull()) {
       setError(error, ScreenGrabErrorCode::TooLarge, QStringLiteral("not enough memory for the image"));
       return std::nullopt;
     }
-    const bool partial = x0 != rect.x || y0 != rect.y || x1 - x0 != rect.width || y1 - y0 != rect.height;
     if (partial) image.fill(Qt::transparent);
     image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     uint8_t* target = image.bits() + long(y0 - rect.y) * image.bytesPerLine() + long(x0 - rect.x) * 4;
     const int w = int(x1 - x0), h = int(y1 - y0);
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
     if (shmOffered_ && ensureSegment(size_t(strideFor(w)) * size_t(h), deadline)) {
       auto outcome = grabShm(x0, y0, w, h, image, target, deadline, error);
       if (outcome == Outcome::Done) {
@@ -191,6 +262,11 @@ class X11ScreenGrabber final : public ScreenGrabber {
   void releaseIdleMemory() override {
     std::lock_guard lock(mutex_);
     if (!xcb_connection_has_error(c_)) releaseSegment();
+    std::lock_guard guard(imagePool_->lock);
+    for (const ImageSegment& s : imagePool_->idle) imagePool_->free(s);
+    imagePool_->idle.clear();
+    // Images still alive free their segments when they go, until the next grab.
+    imagePool_->keepIdle = false;
   }
 
   std::unique_ptr<ConcealedWindow> concealWindow(uint64_t windowId) override {
@@ -318,6 +394,106 @@ class X11ScreenGrabber final : public ScreenGrabber {
     segmentSize_ = 0;
   }
 
+  // Depth-24 or depth-32 pixels in the host's ARGB order: the image can be
+  // the server's own bytes, with at most the padding byte made opaque.
+  bool directLayout() const {
+    constexpr bool hostIsLittle = std::endian::native == std::endian::little;
+    return layout_.bitsPerPixel == 32 && layout_.msbFirst != hostIsLittle && layout_.redMask == 0xff0000 &&
+           layout_.greenMask == 0x00ff00 && layout_.blueMask == 0x0000ff && (layout_.depth == 24 || layout_.depth == 32) &&
+           strideFor(1) == 4;
+  }
+
+  std::optional<ImageSegment> takeImageSegment(QSize size, Clock::time_point deadline) {
+    {
+      std::lock_guard guard(imagePool_->lock);
+      imagePool_->keepIdle = true;
+      auto& idle = imagePool_->idle;
+      for (auto it = idle.begin(); it != idle.end(); ++it) {
+        if (it->size == size) {
+          ImageSegment s = *it;
+          idle.erase(it);
+          return s;
+        }
+      }
+    }
+    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) return std::nullopt;
+    void* address = shmat(id, nullptr, 0);
+    // Marked for removal at once: the kernel frees it when both sides detach.
+    if (address == reinterpret_cast<void*>(-1)) {
+      shmctl(id, IPC_RMID, nullptr);
+      return std::nullopt;
+    }
+    const xcb_shm_seg_t seg = xcb_generate_id(c_);
+    auto cookie = xcb_shm_attach_checked(c_, seg, uint32_t(id), 0);
+    auto sync = xcb_get_input_focus(c_);
+    void* raw = nullptr;
+    xcb_generic_error_t* err = nullptr;
+    const WaitResult result = waitForReply(c_, sync.sequence, deadline, &raw, &err);
+    std::free(raw);
+    std::free(err);
+    err = result == WaitResult::Answered ? xcb_request_check(c_, cookie) : nullptr;
+    shmctl(id, IPC_RMID, nullptr);
+    if (result != WaitResult::Answered || err) {
+      std::free(err);
+      if (result == WaitResult::TimedOut) xcb_shm_detach(c_, seg);
+      shmdt(address);
+      return std::nullopt;
+    }
+    return ImageSegment{seg, static_cast<uint8_t*>(address), bytes, size};
+  }
+
+  // The grab lands in the image's own memory. Nothing (and no error) when no
+  // segment can be had: the copying path runs then.
+  std::optional<QImage> grabIntoSegment(int x, int y, int w, int h, Clock::time_point deadline,
+                                        ScreenGrabError* error) {
+    const std::optional<ImageSegment> segment = takeImageSegment(QSize(w, h), deadline);
+    if (!segment) return std::nullopt;
+    auto cookie = xcb_shm_get_image(c_, root_, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h), ~0u,
+                                    XCB_IMAGE_FORMAT_Z_PIXMAP, segment->segment, 0);
+    xcb_flush(c_);
+    // Reading one byte of every page maps the segment while the server fills
+    // it, so the faults of a fresh segment overlap its work (reads only: the
+    // server is writing these pages).
+    {
+      const volatile uint8_t* bytes = segment->address;
+      uint8_t sum = 0;
+      for (size_t offset = 0; offset < segment->bytes; offset += 4096) sum ^= bytes[offset];
+      (void)sum;
+    }
+    void* raw = nullptr;
+    xcb_generic_error_t* err = nullptr;
+    const WaitResult waited = waitForReply(c_, cookie.sequence, deadline, &raw, &err);
+    auto lease = new ImageSegmentLease{imagePool_, *segment};
+    if (waited != WaitResult::Answered || err || !raw) {
+      std::free(err);
+      std::free(raw);
+      // A late answer may still write into this segment: it is not reused.
+      {
+        std::lock_guard guard(imagePool_->lock);
+        imagePool_->free(lease->segment);
+      }
+      delete lease;
+      if (waited == WaitResult::TimedOut) {
+        setError(error, ScreenGrabErrorCode::TimedOut, QStringLiteral("the X server did not answer in time"));
+      } else if (waited == WaitResult::ConnectionLost) {
+        setError(error, ScreenGrabErrorCode::NoDisplay, QStringLiteral("the display connection was lost"));
+      }
+      return std::nullopt;
+    }
+    std::free(raw);
+    if (layout_.depth != 32) makeOpaqueInPlace(reinterpret_cast<uint32_t*>(segment->address), size_t(w) * size_t(h));
+    QImage image(segment->address, w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied, giveBackImageSegment,
+                 lease);
+    if (image.isNull()) {
+      giveBackImageSegment(lease);
+      return std::nullopt;
+    }
+    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return image;
+  }
+
   Outcome grabShm(int x, int y, int w, int h, QImage& image, uint8_t* target, Clock::time_point deadline,
                   ScreenGrabError* error) {
     const long targetStride = image.bytesPerLine();
@@ -403,6 +579,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
   uint8_t* segmentAddress_ = nullptr;
   size_t segmentSize_ = 0;
   ScreenGrabMethod lastMethod_ = ScreenGrabMethod::None;
+  std::shared_ptr<ImageSegmentPool> imagePool_ = std::make_shared<ImageSegmentPool>();
   mutable std::mutex mutex_;
 };
 

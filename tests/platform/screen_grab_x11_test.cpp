@@ -71,6 +71,31 @@ TEST_P(X11ScreenGrabTest, GrabsRootPixelsExactlyAndOpaque) {
   }
 }
 
+// Whole-screen grabs land in memory the server writes into: an image kept
+// alive keeps its pixels while later grabs run, the idle memory is released,
+// and the screen changes in between.
+TEST_P(X11ScreenGrabTest, WholeScreenImagesKeepTheirPixelsAcrossLaterGrabsAndReleases) {
+  const RootPixelRect whole{0, 0, windows.rootWidth(), windows.rootHeight()};
+  ASSERT_GE(size_t(whole.width) * size_t(whole.height) * 4, size_t(4) << 20) << "a screen of at least 4 MiB";
+  auto first = grabber->grabRootRect(whole);
+  ASSERT_TRUE(first);
+  expectPattern(*first, 0, 0);
+  const QPoint onPicture(kPictureX + 30, kPictureY + 30);
+  xcb_window_t cover = windows.showSolid(kPictureX + 20, kPictureY + 20, 60, 50, 0x00ff00ff);
+  for (int round = 0; round < 3; ++round) {
+    auto later = grabber->grabRootRect(whole);
+    ASSERT_TRUE(later) << "round " << round;
+    EXPECT_EQ(later->pixel(onPicture), 0xffff00ffu) << "round " << round;
+    EXPECT_EQ(qAlpha(later->pixel(later->width() - 1, later->height() - 1)), 255);
+    if (round == 1) grabber->releaseIdleMemory();
+  }
+  // The first image is untouched by the grabs and the release after it.
+  expectPattern(*first, 0, 0);
+  grabber->releaseIdleMemory();
+  expectPattern(*first, 0, 0);
+  windows.destroy(cover);
+}
+
 TEST_P(X11ScreenGrabTest, PartsOutsideTheRootAreTransparent) {
   const int w = windows.rootWidth(), h = windows.rootHeight();
   auto image = grabber->grabRootRect({w - 30, h - 20, 50, 40});
