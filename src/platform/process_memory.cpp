@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace vex::platform {
@@ -81,5 +82,21 @@ uint64_t memoryFootprintBytes() {
 }
 
 void releaseFreeHeapMemory() { malloc_trim(0); }
+
+bool prefaultWritableMemory(void* address, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (!address || bytes == 0) return false;
+  // madvise wants page-aligned ranges: the whole pages inside the range.
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<uintptr_t>(address) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(address) + bytes) & ~(page - 1);
+  if (end <= begin) return false;
+  return madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
+#else
+  (void)address;
+  (void)bytes;
+  return false;
+#endif
+}
 
 }  // namespace vex::platform

@@ -2,6 +2,7 @@
 // The process's own memory, from /proc/self/smaps_rollup, and handing free
 // heap memory back to the system.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +26,12 @@ std::optional<ProcessMemory> readProcessMemory();
 std::optional<ProcessMemory> readProcessMemoryOf(int64_t processIdentifier);
 // The footprint in bytes; 0 when it cannot be read.
 uint64_t memoryFootprintBytes();
+
+// Maps every page of the range at once (one call instead of a page fault per
+// page on first touch), without changing its contents. For fresh screen-sized
+// buffers, whose thousands of first-touch faults cost more than the pixels.
+// False when the kernel cannot (the pages then fault in on first use).
+bool prefaultWritableMemory(void* address, std::size_t bytes);
 
 // Returns the free memory of every malloc arena to the system (malloc_trim(0)).
 // Safe to call from any thread at any time; touches no program state.

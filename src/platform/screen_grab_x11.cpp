@@ -1,6 +1,7 @@
 #include "platform/screen_grab_x11.h"
 
 #include "platform/screen_grab_buffers.h"
+#include "platform/process_memory.h"
 #include "platform/screen_grab_pixels.h"
 
 #include <QColorSpace>
@@ -453,10 +454,10 @@ class X11ScreenGrabber final : public ScreenGrabber {
     auto cookie = xcb_shm_get_image(c_, root_, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h), ~0u,
                                     XCB_IMAGE_FORMAT_Z_PIXMAP, segment->segment, 0);
     xcb_flush(c_);
-    // Reading one byte of every page maps the segment while the server fills
-    // it, so the faults of a fresh segment overlap its work (reads only: the
-    // server is writing these pages).
-    {
+    // The segment's pages are mapped here while the server fills them, in one
+    // call rather than a fault per page (neither writes a byte: the server is
+    // writing these pages); a reused segment has them already.
+    if (!prefaultWritableMemory(segment->address, segment->bytes)) {
       const volatile uint8_t* bytes = segment->address;
       uint8_t sum = 0;
       for (size_t offset = 0; offset < segment->bytes; offset += 4096) sum ^= bytes[offset];

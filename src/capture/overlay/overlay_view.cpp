@@ -9,7 +9,9 @@
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome_painter.h"
 #include "platform/coordinate_spaces.h"
+#include "platform/process_memory.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -101,6 +103,15 @@ void OverlayView::resizeEvent(QResizeEvent* event) {
 }
 
 void OverlayView::paintEvent(QPaintEvent* event) {
+  // A new window's backing store is screen-sized and untouched: its pages are
+  // mapped in one go before the first paint writes every one of them.
+  if (snapshotPaints_ == 0 && window() && window()->backingStore()) {
+    QPaintDevice* device = window()->backingStore()->paintDevice();
+    if (device && device->devType() == QInternal::Image) {
+      const auto* image = static_cast<const QImage*>(device);
+      platform::prefaultWritableMemory(const_cast<uchar*>(image->constBits()), size_t(image->sizeInBytes()));
+    }
+  }
   QPainter p(this);
   const QRect dirty = event->rect();
   if (!snapshot_.isNull()) {
