@@ -1,9 +1,10 @@
 // A capture wired whole, as a person sees it: the personal watermark chosen
 // in the settings on the screen and in the copied image, the eyedropper
 // taking a colour off the frozen screen, the X key stepping the eraser button
-// through its three variants, and the whiteboard drawing where the pointer
-// is after a zoom. The real vexmora process on a private Xvfb, driven by
-// XTest, without a window manager and under openbox.
+// through its three variants, the whiteboard drawing where the pointer is
+// after a zoom, and the chosen device frame drawn around the selection. The
+// real vexmora process on a private Xvfb, driven by XTest, without a window
+// manager and under openbox.
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 
 #include <cstdio>
 
+#include "annotation/toolbar_preferences_codec.h"
+#include "capture/output/device_shell.h"
 #include "e2e/vexmora_e2e.h"
 #include "platform/user_defaults.h"
 #include "toolbar/toolbar_action_table.h"
@@ -181,8 +184,62 @@ TEST_P(CaptureWiring, TheEyedropperPicksTheColourClickedAndTheNextStrokeHasIt) {
   EXPECT_GT(onStroke, 200) << "the copied stroke has the picked colour";
 }
 
-// Not yet reliable on a loaded machine (the icon reads race the repaint).
+TEST_P(CaptureWiring, TheChosenDeviceFrameIsDrawnAroundTheSelectionWhileItIsEdited) {
+  // The frame chosen in an earlier capture is kept in the toolbar preferences.
+  constexpr int64_t kMacDark = 14;
+  vex::annotation::ToolbarPreferencesRecord record;
+  record.shellStyle = int32_t(kMacDark);
+  const auto bytes = vex::annotation::encodeToolbarPreferences(record);
+  const QString folder = environment().value(QStringLiteral("XDG_CACHE_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile file(folder + QStringLiteral("/toolbar-preferences.bin"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())), qint64(bytes.size()));
+  file.close();
+  ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
+
+  // Between the selection and the frame's outer edge, on the sides the
+  // toolbar and the pointer's colour HUD leave free, the frame covers the
+  // dimmed picture; the selection shows the picture as it is.
+  const auto layout = vex::capture::shellPreviewLayout(kMacDark, QRectF(selection_));
+  ASSERT_TRUE(layout.visible);
+  const QRect sel = selection_;
+  const QRectF outer = layout.outer;
+  ASSERT_GE(sel.x() - outer.left(), 2);
+  const std::vector<QPoint> onFrame{
+      QPoint(int((outer.left() + sel.left()) / 2), sel.center().y()),
+      QPoint(int((outer.right() + sel.right() + 1) / 2), sel.center().y()),
+      QPoint(sel.center().x(), int((outer.top() + sel.top()) / 2)),
+  };
+  auto frameShown = [&] {
+    for (const QPoint& p : onFrame) {
+      const QRgb shown = screen().pixelAt(p), picture = patternColor(p.x(), p.y());
+      if (shownDimmed(shown, picture) || shown == picture) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(waitFor(frameShown, 15000)) << [&] {
+    std::string s;
+    for (const QPoint& p : onFrame) {
+      char text[64];
+      std::snprintf(text, sizeof text, "(%d,%d) %08x; ", p.x(), p.y(), screen().pixelAt(p));
+      s += text;
+    }
+    return s;
+  }();
+  const QRect inside(sel.x() + 40, sel.y() + 40, 120, 80);
+  EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(inside); }, 15000)) << "the selection shows through the frame";
+  // Far from the frame the screen stays dimmed.
+  const QPoint far(int(outer.left()) - 40, sel.center().y());
+  EXPECT_TRUE(shownDimmed(screen().pixelAt(far), patternColor(far.x(), far.y())));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+// Not yet reliable on a loaded machine: now and then one X press steps the
+// button twice (seen with and without a window manager, key repeat off).
 TEST_P(CaptureWiring, DISABLED_XStepsTheEraserButtonThroughItsThreeVariants) {
+  // Every press counts: none may be repeated by the server.
+  keys().setAutoRepeat(false);
   ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
   ASSERT_TRUE(clickToolbarButton("eraser"));
   // The pointer rests inside the selection, off the toolbar, while the icons are read.
@@ -192,10 +249,11 @@ TEST_P(CaptureWiring, DISABLED_XStepsTheEraserButtonThroughItsThreeVariants) {
   auto bluish = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 120; };
   ASSERT_TRUE(waitFor([&] { return !(plain = eraserButton()).isNull() && countPixels(plain, bluish) > 40; }, 15000));
 
-  // Smart-removal brush, smart-removal box, then the plain eraser again: each
-  // press changes the button's icon; the third brings the first back.
+  // Each press changes the button's icon. The icons are compared only after
+  // an X was taken, when the toolbar has also seen the pointer leave it (the
+  // leave comes before the key), so no hover look is taken for a variant.
   std::vector<QImage> shown{plain};
-  for (int press = 1; press <= 3; ++press) {
+  for (int press = 1; press <= 4; ++press) {
     const QImage before = shown.back();
     tapKey('x');
     QImage now;
@@ -205,24 +263,43 @@ TEST_P(CaptureWiring, DISABLED_XStepsTheEraserButtonThroughItsThreeVariants) {
     shown.push_back(now);
   }
   EXPECT_NE(shown[1], shown[2]);
-  EXPECT_EQ(shown[3], shown[0]) << "the third X is back at the plain eraser";
+  EXPECT_NE(shown[2], shown[3]);
+  EXPECT_NE(shown[1], shown[3]);
+  EXPECT_EQ(shown[4], shown[1]) << "three presses go round the three variants";
   EXPECT_TRUE(residentRunning()) << residentOutput();
+  keys().setAutoRepeat(true);
 }
 
-// Not yet reliable without a window manager on a loaded machine (the source
-// window is sometimes not recognised under the pointer).
-TEST_P(CaptureWiring, DISABLED_AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopiedThere) {
+TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopiedThere) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  // A window to turn into the whiteboard's source.
+  // A window to turn into the whiteboard's source. A window manager started a
+  // moment ago on a busy machine now and then never maps the first client
+  // (the window stays unmapped, no frame): a new client is started then,
+  // which is harmless.
   QProcess source;
   source.setProcessEnvironment(environment());
-  source.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("240x160+300+250"),
-                                            QStringLiteral("-bg"), QStringLiteral("#3366aa"),
-                                            QStringLiteral("whiteboard source")});
-  ASSERT_TRUE(source.waitForStarted(5000));
   const QRgb sourceBlue = 0xFF3366AA;
   const QPoint inSource(420, 330);
-  ASSERT_TRUE(waitFor([&] { return near(screen().pixelAt(inSource), sourceBlue, 3); }, 15000));
+  bool sourceShown = false;
+  for (int attempt = 0; attempt < 3 && !sourceShown; ++attempt) {
+    if (source.state() != QProcess::NotRunning) {
+      source.kill();
+      source.waitForFinished(5000);
+    }
+    source.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("240x160+300+250"),
+                                              QStringLiteral("-bg"), QStringLiteral("#3366aa"),
+                                              QStringLiteral("whiteboard source")});
+    ASSERT_TRUE(source.waitForStarted(5000));
+    sourceShown = waitFor([&] { return near(screen().pixelAt(inSource), sourceBlue, 3); }, 15000);
+  }
+  ASSERT_TRUE(sourceShown) << "xmessage did not show: " << std::hex << screen().pixelAt(inSource) << " "
+                           << source.readAllStandardError().toStdString() << [&] {
+                                QProcess tree;
+                                tree.setProcessEnvironment(environment());
+                                tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+                                tree.waitForFinished(10000);
+                                return tree.readAllStandardOutput().toStdString();
+                              }();
   // Window recognition takes windows that name their process; xmessage names none.
   auto run = [&](const QString& program, const QStringList& arguments) {
     QProcess p;

@@ -48,6 +48,12 @@ void X11KeyDriver::release(uint8_t keycode) {
   sync();
 }
 
+void X11KeyDriver::setAutoRepeat(bool on) {
+  const uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+  xcb_change_keyboard_control(connection_, XCB_KB_AUTO_REPEAT_MODE, &mode);
+  sync();
+}
+
 void X11KeyDriver::tap(const std::vector<uint8_t>& keycodes) {
   for (uint8_t code : keycodes) press(code);
   for (auto it = keycodes.rbegin(); it != keycodes.rend(); ++it) release(*it);

@@ -28,6 +28,10 @@ class X11KeyDriver {
   // Moves every key of modifier `from` to modifier `to` (indices 0..7);
   // answers whether the server accepted the new map.
   bool moveModifier(int from, int to);
+  // Key repeat of the whole display on or off: a test that counts presses
+  // turns it off, so that a tap stalled between its press and its release on
+  // a busy machine is not repeated by the server.
+  void setAutoRepeat(bool on);
   void sync();
 
  private:
