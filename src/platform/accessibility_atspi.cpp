@@ -277,6 +277,10 @@ class AtspiService : public AccessibilityService {
   AccessibleElementRef applicationElement(int32_t processIdentifier) override {
     std::lock_guard<std::recursive_mutex> lock(atspiMutex());
     if (processIdentifier < 1 || !ensureAtspi(options_.messagingTimeoutMilliseconds)) return nullptr;
+    // The last application asked for, checked with one call instead of
+    // asking every application on the desktop for its process again.
+    if (lastApplication_ && lastApplication_->processIdentifier() == processIdentifier) return lastApplication_;
+    lastApplication_ = nullptr;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return nullptr;
     GError* error = nullptr;
@@ -296,6 +300,7 @@ class AtspiService : public AccessibilityService {
     }
     clearError(&error);
     g_object_unref(desktop);
+    lastApplication_ = found;
     return found;
   }
 
@@ -416,6 +421,7 @@ class AtspiService : public AccessibilityService {
   }
 
   AtspiServiceOptions options_;
+  AccessibleElementRef lastApplication_;
   bool checked_ = false;
   bool trusted_ = false;
   std::chrono::steady_clock::time_point checkedAt_;

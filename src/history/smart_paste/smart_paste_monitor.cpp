@@ -51,6 +51,15 @@ bool VexmoraSmartPasteMonitor::start() {
     grab_.reset();
     return false;
   }
+  if (!watchingAccessibility_) {
+    // Assistive technologies switched off: the key is let go (the tray menu
+    // or the next launch starts the monitor again once they are back on).
+    connect(&platform::AccessibilityStatusMonitor::shared(), &platform::AccessibilityStatusMonitor::enabledChanged, this,
+            [this](bool enabled) {
+              if (!enabled) grab_.reset();
+            });
+    watchingAccessibility_ = true;
+  }
   if (!accessibilityChosen_) {
     accessibility_ = platform::createAtspiAccessibilityService({kKeyHeldCallMilliseconds, 1.0});
     accessibilityChosen_ = true;

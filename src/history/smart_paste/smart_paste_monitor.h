@@ -46,6 +46,7 @@ class VexmoraSmartPasteMonitor final : public QObject {
   std::unique_ptr<platform::SerialQueue> encodingQueue_;
   std::shared_ptr<platform::AccessibilityService> accessibility_;
   bool accessibilityChosen_ = false;
+  bool watchingAccessibility_ = false;
   bool wantsRunning_ = false;
   int64_t offerChangeCount_ = -2;
   bool offersImage_ = false;

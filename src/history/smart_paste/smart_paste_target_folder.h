@@ -42,7 +42,7 @@ struct SmartPasteFolderLimits {
   int focusWalk = 16;          // elements from the focus up to the application
   int focusSearchBudget = 256;  // elements looked at to find the focused one
   int locationSearchBudget = 160;
-  std::chrono::milliseconds deadline{600};  // the whole answer, while the key is held
+  std::chrono::milliseconds deadline{1500};  // the whole answer, while the key is held
 };
 
 // The folder for this focus. Calls to the file manager are made here, while
