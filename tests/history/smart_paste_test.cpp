@@ -216,6 +216,12 @@ TEST(SmartPasteFolder, TheFocusMustBeOnBrowsingAndTheWindowMustShowAFolder) {
       {"the list itself focused", [](FileManagerTree& t) { t.service.focused = t.list; }, folder},
       {"location as an address", [&](FileManagerTree& t) { t.location->content = "file://" + folder.toStdString(); },
        folder},
+      {"location bar that is a text", [&](FileManagerTree& t) {
+         t.location->content = "Pictures";
+         auto text = t.panel->add("AXTextArea", "address");
+         text->hasText = true;
+         text->content = other.toStdString();
+       }, other},
       {"document of the window", [&](FileManagerTree& t) {
          t.window->url = QUrl::fromLocalFile(other).toString().toStdString();
        }, other},
