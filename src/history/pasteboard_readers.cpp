@@ -100,7 +100,11 @@ QImage readPasteboardImage() {
   return image;
 }
 
-void noteOwnPasteboardWrite() { ownChangeCount = pasteboardChangeCount(); }
+void noteOwnPasteboardWrite() {
+  // Only a write that made us the clipboard's owner is ours: a failed write
+  // leaves another owner's content, which is recorded like any other.
+  if (platform::clipboardOwnedByApplication()) ownChangeCount = pasteboardChangeCount();
+}
 
 bool noteOwnPasteboardWriteIfSucceeded(bool written) {
   if (written) noteOwnPasteboardWrite();

@@ -24,7 +24,8 @@ QImage readPasteboardImageData(const QMimeData* data);
 QImage readPasteboardImage();
 // The change count the clipboard has now; -1 without an X display.
 int64_t pasteboardChangeCount();
-// Our own write: the clipboard recorder leaves it out.
+// Our own write, known by our owning the clipboard now: the clipboard
+// recorder leaves that change out.
 void noteOwnPasteboardWrite();
 bool noteOwnPasteboardWriteIfSucceeded(bool written);
 // The change count of the last write noted as our own (-1 when none).

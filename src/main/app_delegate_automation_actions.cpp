@@ -36,7 +36,7 @@ history::VexmoraCaptureHistory& store() { return history::VexmoraCaptureHistory:
 void show(AppDelegate& delegate, const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); }
 
 void updateHistoryMenuItems(AppDelegate& delegate) {
-  if (delegate.services().shell.rebuildTrayMenu) delegate.services().shell.rebuildTrayMenu();
+  if (delegate.services().shell.updateHistoryMenuItems) delegate.services().shell.updateHistoryMenuItems();
 }
 
 // A new pin of a history entry, placed within the visible frame of the target screen.

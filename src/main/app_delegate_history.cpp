@@ -3,6 +3,7 @@
 #include "history/capture_history.h"
 #include "main/app_delegate.h"
 #include "main/app_delegate_history_commands.h"
+#include "main/app_delegate_pins.h"
 
 namespace vex::app {
 
@@ -13,6 +14,7 @@ void installCaptureHistory(AppDelegate& delegate) {
   // thread before the process tears down the user defaults it reads.
   history.shutdownCaptureHistory = [] { history::VexmoraCaptureHistory::sharedHistory().shutdown(); };
   installHistoryCommands(delegate);
+  installCurrentSelection(delegate);
 }
 
 }  // namespace vex::app

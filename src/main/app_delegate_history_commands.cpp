@@ -119,13 +119,16 @@ void installHistoryCommands(AppDelegate& delegate) {
 
   s.commands.pinLatestHistoryEntry = pinLatestHistoryEntry;
   s.commands.openHistoryFolder = [] { history::VexmoraCaptureHistory::sharedHistory().openHistoryFolder(); };
-  s.commands.requestHistoryClearWithConfirmation = [] {
+  s.commands.requestHistoryClearWithConfirmation = [&s] {
     const int result = requestHistoryClearWithConfirmation(
         [](history::HistoryError* error) {
           return history::VexmoraCaptureHistory::sharedHistory().clearHistory(error);
         },
         [](QMessageBox& box) { return box.exec(); });
-    if (result == 0) history::VexmoraHistoryDock::sharedDock().reloadIfVisible();
+    if (result == 0) {
+      if (s.shell.updateHistoryMenuItems) s.shell.updateHistoryMenuItems();
+      history::VexmoraHistoryDock::sharedDock().reloadIfVisible();
+    }
     return result;
   };
 

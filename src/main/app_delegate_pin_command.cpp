@@ -1,5 +1,6 @@
 // The pin command (the pin hot key and the tray's Pin): a capture's finished
-// selection first; otherwise what the clipboard holds, pinned on the screen
+// selection first, then the selected text of the application in front;
+// otherwise what the clipboard holds, pinned on the screen
 // under the pointer. Images become image pins, local picture files image
 // pins of their own; colours, texts and other files need their cards.
 #include "main/app_delegate_pins.h"
@@ -24,8 +25,6 @@
 
 namespace vex::app {
 
-namespace {
-
 QString pinReadErrorMessage(pins::PinContentRejectReason reason, const QString& emptyMessage) {
   if (reason == pins::kPinContentRejectTextTooLong) {
     return localizedText(QStringLiteral("文本过长，最多支持 %zu 个字符，请缩短后再贴图"))
@@ -40,8 +39,6 @@ QString pinReadErrorMessage(pins::PinContentRejectReason reason, const QString& 
   }
   return localizedText(emptyMessage.isEmpty() ? QStringLiteral("没有可贴图的内容") : emptyMessage);
 }
-
-}  // namespace
 
 QScreen* targetScreenForPin() {
   const QPoint pointer = QCursor::pos();
@@ -159,9 +156,10 @@ void triggerClipboardPin(AppDelegate& delegate) {
     if (window->handleClipboardPinShortcutForCompletedSelection()) return;
   }
   if (!windows.empty()) return;
-  // The focused application's selection comes first once the selection reader
-  // exists; until then the clipboard is read directly.
-  triggerClipboardPinFromPasteboardOnScreen(delegate, targetScreenForPin());
+  // The selected text of the application in front comes first.
+  QScreen* screen = targetScreenForPin();
+  if (pinFocusedSelection(delegate, screen)) return;
+  triggerClipboardPinFromPasteboardOnScreen(delegate, screen);
 }
 
 }  // namespace vex::app

@@ -9,6 +9,7 @@
 #include "capture/output/capture_output_clipboard.h"
 #include "capture/overlay/overlay_window.h"
 #include "history/capture_history.h"
+#include "history/dock/history_dock.h"
 #include "history/pasteboard_readers.h"
 #include "main/app_delegate.h"
 #include "capture/overlay/mode_indicator_window.h"
@@ -109,6 +110,7 @@ void installPins(AppDelegate& delegate) {
     history::VexmoraCaptureHistory::sharedHistory().attachSearchText(text, identifier);
   };
   hooks.noteOwnClipboardWrite = [] { history::noteOwnPasteboardWrite(); };
+  hooks.showHistorySearch = [] { history::VexmoraHistoryDock::sharedDock().showSearch(); };
   hooks.writeClipboardImage = [](const QImage& image) {
     return history::noteOwnPasteboardWriteIfSucceeded(capture::writeImageToClipboard(image));
   };

@@ -44,5 +44,13 @@ void stopPinGroupSelection(AppDelegate& delegate);
 bool pinGroupSelectorIsOpen();
 // The screen under the pointer, else the primary screen.
 QScreen* targetScreenForPin();
+// The message of a failed pin read, or `emptyMessage` ("没有可贴图的内容" when empty).
+QString pinReadErrorMessage(pins::PinContentRejectReason reason, const QString& emptyMessage);
+// The current-selection reader's slots of the delegate's services.
+void installCurrentSelection(AppDelegate& delegate);
+// Asks for the selected text of the application in front and pins it, else
+// the clipboard; false when no application can be asked (the caller reads
+// the clipboard itself).
+bool pinFocusedSelection(AppDelegate& delegate, QScreen* screen);
 
 }  // namespace vex::app

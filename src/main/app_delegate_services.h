@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -43,6 +44,11 @@ struct PinServices {
 struct HistoryServices {
   std::function<void()> createCurrentSelectionReader;
   std::function<void()> cancelPendingSelectionRequest;
+  // Asks the current-selection reader for the selected text of a process;
+  // false (and no call of `answer`) when there is no reader.
+  std::function<bool(int32_t processIdentifier, bool isFileManager,
+                     std::function<void(bool answered, const QString& text, bool textTooLong)> answer)>
+      requestCurrentSelection;
   std::function<void()> syncClipboardRecorder;  // runs or stops as ClipboardHistoryEnabled says
   std::function<void()> shutdownClipboardRecorder;
   std::function<void()> shutdownHistoryDock;
@@ -123,6 +129,11 @@ struct ShellParts {
   std::function<bool(bool enabled, QString* error)> setLaunchAtLogin;
   std::function<void()> toggleLaunchAtLogin;  // reports a failure in its own alert
   std::function<void()> rebuildTrayMenu;
+  // Enables the tray's pin-latest and clear-history items by whether the history has an entry.
+  std::function<void()> updateHistoryMenuItems;
+  // The application that was in front when the tray menu opened: process
+  // identifier (0 none) and its window class.
+  std::function<std::pair<qint64, QString>()> traySelectionSource;
   // The settings window's trial registration of a shortcut being recorded.
   std::function<bool(uint32_t keyCode, uint32_t modifiers)> registerValidationHotkey;
   std::function<void()> unregisterValidationHotkey;

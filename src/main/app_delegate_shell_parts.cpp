@@ -198,6 +198,10 @@ void AppDelegate::installShellParts() {
   services_.shell.setupTray = [p] { p->tray->setupTray(); };
   services_.shell.showTrayMenu = [p] { p->tray->showTrayMenu(); };
   services_.shell.trayVersionItem = [p]() -> QAction* { return p->tray->actionWithTag(kTrayTagVersion); };
+  services_.shell.updateHistoryMenuItems = [p] { p->tray->updateHistoryMenuItems(); };
+  services_.shell.traySelectionSource = [p] {
+    return std::make_pair(p->tray->traySelectionSourcePID(), p->tray->traySelectionSourceBundleIdentifier());
+  };
 
   p->hotkeys = platform::createGlobalHotkeys();
   installScrollingCaptureEscHotkey(p->hotkeys.get());

@@ -25,6 +25,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_help.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_command.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_current_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_groups.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_actions.cpp
@@ -53,6 +54,7 @@ vex_library(vex_main
     vex_capture_scroll
     vex_capture_live
     vex_history
+    vex_history_selection
     vex_desktop_tools
     vex_settings
     vex_platform_a11y_switch

@@ -60,6 +60,8 @@ struct PinStoreHooks {
   std::function<void(const QString& text)> showFeedback;
   // Watches the P key while some pin lets clicks through; called with the wanted state.
   std::function<void(bool watch)> setPassthroughKeyWatch;
+  // The find key in a pin: the history dock's search, while the dock is shown.
+  std::function<void()> showHistorySearch;
 };
 
 class PinStore {

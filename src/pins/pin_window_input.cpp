@@ -45,6 +45,11 @@ void PinWindow::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
+  // Super+F (Control-F of the key mapping) or Ctrl+F, the find key: the history dock's search.
+  if ((m == Qt::MetaModifier || m == Qt::ControlModifier) && key == Qt::Key_F) {
+    if (const auto& search = PinStore::shared().hooks().showHistorySearch) search();
+    return;
+  }
   if ((m == Qt::ControlModifier || m == (Qt::ControlModifier | Qt::ShiftModifier)) && key == Qt::Key_G &&
       !event->isAutoRepeat()) {
     if (m & Qt::ShiftModifier) {

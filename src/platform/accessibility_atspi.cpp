@@ -170,7 +170,91 @@ class AtspiElement : public AccessibleElement {
     return children;
   }
 
+  std::optional<AccessibleStates> states() override {
+    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    return statesOf(accessible_);
+  }
+
+  std::optional<std::string> name() override {
+    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    GError* error = nullptr;
+    gchar* name = atspi_accessible_get_name(accessible_, &error);
+    if (error) {
+      clearError(&error);
+      g_free(name);
+      return std::nullopt;
+    }
+    std::string out = name ? name : "";
+    g_free(name);
+    return out;
+  }
+
+  std::optional<std::string> text(int64_t maximumCharacters) override {
+    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiText* text = atspi_accessible_get_text_iface(accessible_);
+    if (!text) return std::nullopt;
+    GError* error = nullptr;
+    const gint count = atspi_text_get_character_count(text, &error);
+    std::optional<std::string> out;
+    if (!error && count >= 0 && count <= maximumCharacters) out = textRange(text, 0, count);
+    clearError(&error);
+    g_object_unref(text);
+    return out;
+  }
+
+  std::optional<AccessibleTextSelection> selectedText(int64_t maximumCharacters) override {
+    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiText* text = atspi_accessible_get_text_iface(accessible_);
+    if (!text) return std::nullopt;
+    GError* error = nullptr;
+    const gint selections = atspi_text_get_n_selections(text, &error);
+    std::optional<AccessibleTextSelection> out;
+    for (gint i = 0; !error && i < selections && i < 8 && !out; ++i) {
+      AtspiRange* range = atspi_text_get_selection(text, i, &error);
+      if (!range) continue;
+      const int64_t characters = int64_t(range->end_offset) - int64_t(range->start_offset);
+      if (characters > maximumCharacters) {
+        out = AccessibleTextSelection{{}, characters};
+      } else if (characters > 0) {
+        if (auto selected = textRange(text, range->start_offset, range->end_offset)) {
+          out = AccessibleTextSelection{std::move(*selected), characters};
+        }
+      }
+      g_free(range);
+    }
+    clearError(&error);
+    g_object_unref(text);
+    return out;
+  }
+
+  static std::optional<AccessibleStates> statesOf(AtspiAccessible* accessible) {
+    AtspiStateSet* set = atspi_accessible_get_state_set(accessible);
+    if (!set) return std::nullopt;
+    std::optional<AccessibleStates> out;
+    if (!atspi_state_set_contains(set, ATSPI_STATE_DEFUNCT)) {
+      out = AccessibleStates{bool(atspi_state_set_contains(set, ATSPI_STATE_FOCUSED)),
+                             bool(atspi_state_set_contains(set, ATSPI_STATE_EDITABLE)),
+                             bool(atspi_state_set_contains(set, ATSPI_STATE_ACTIVE)),
+                             bool(atspi_state_set_contains(set, ATSPI_STATE_SHOWING))};
+    }
+    g_object_unref(set);
+    return out;
+  }
+
  private:
+  static std::optional<std::string> textRange(AtspiText* text, gint start, gint end) {
+    GError* error = nullptr;
+    gchar* value = atspi_text_get_text(text, start, end, &error);
+    if (error || !value) {
+      clearError(&error);
+      g_free(value);
+      return std::nullopt;
+    }
+    std::string out = value;
+    g_free(value);
+    return out;
+  }
+
   std::string documentUrl() {
     AtspiDocument* document = atspi_accessible_get_document_iface(accessible_);
     if (!document) return {};
@@ -217,6 +301,10 @@ class AtspiService : public AccessibilityService {
   AccessibleElementRef applicationElement(int32_t processIdentifier) override {
     std::lock_guard<std::recursive_mutex> lock(atspiMutex());
     if (processIdentifier < 1 || !ensureAtspi(options_.messagingTimeoutMilliseconds)) return nullptr;
+    // The last application asked for, checked with one call instead of
+    // asking every application on the desktop for its process again.
+    if (lastApplication_ && lastApplication_->processIdentifier() == processIdentifier) return lastApplication_;
+    lastApplication_ = nullptr;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return nullptr;
     GError* error = nullptr;
@@ -236,6 +324,7 @@ class AtspiService : public AccessibilityService {
     }
     clearError(&error);
     g_object_unref(desktop);
+    lastApplication_ = found;
     return found;
   }
 
@@ -277,7 +366,78 @@ class AtspiService : public AccessibilityService {
     return application->children();
   }
 
+  AccessibleElementRef focusedElement(const AccessibleElementRef& application, int budget) override {
+    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    auto* app = dynamic_cast<AtspiElement*>(application.get());
+    if (!app) return nullptr;
+    AccessibleElementRef window;
+    for (const AccessibleElementRef& candidate : app->children()) {
+      const auto states = AtspiElement::statesOf(static_cast<AtspiElement*>(candidate.get())->raw());
+      if (states && states->active) {
+        window = candidate;
+        break;
+      }
+    }
+    if (!window) return nullptr;
+    AtspiAccessible* root = static_cast<AtspiElement*>(window.get())->raw();
+    if (AtspiAccessible* found = focusedByCollection(root)) {
+      return std::make_shared<AtspiElement>(found, options_.pixelsPerPoint);
+    }
+    // Toolkits without the collection interface: a walk over what is on
+    // screen, depth first, within the budget.
+    std::vector<AtspiAccessible*> stack{static_cast<AtspiAccessible*>(g_object_ref(root))};
+    AtspiAccessible* found = nullptr;
+    for (int visited = 0; !stack.empty() && visited < budget && !found; ++visited) {
+      AtspiAccessible* current = stack.back();
+      stack.pop_back();
+      const auto states = AtspiElement::statesOf(current);
+      if (states && states->focused) {
+        found = current;
+        break;
+      }
+      if (states && (states->showing || current == root)) {
+        GError* error = nullptr;
+        const gint count = atspi_accessible_get_child_count(current, &error);
+        std::vector<AtspiAccessible*> children;
+        for (gint i = 0; !error && i < count && i < 256; ++i) {
+          if (AtspiAccessible* child = atspi_accessible_get_child_at_index(current, i, &error)) children.push_back(child);
+        }
+        clearError(&error);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+      }
+      g_object_unref(current);
+    }
+    for (AtspiAccessible* left : stack) g_object_unref(left);
+    if (!found) return nullptr;
+    return std::make_shared<AtspiElement>(found, options_.pixelsPerPoint);
+  }
+
  private:
+  // One question to the application where it answers collection queries.
+  static AtspiAccessible* focusedByCollection(AtspiAccessible* root) {
+    AtspiCollection* collection = atspi_accessible_get_collection_iface(root);
+    if (!collection) return nullptr;
+    AtspiStateSet* states = atspi_state_set_new(nullptr);
+    atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
+    AtspiMatchRule* rule = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
+                                                nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                                                ATSPI_Collection_MATCH_NONE, FALSE);
+    GError* error = nullptr;
+    GArray* matches =
+        atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+    clearError(&error);
+    AtspiAccessible* found = nullptr;
+    if (matches) {
+      if (matches->len > 0) found = static_cast<AtspiAccessible*>(g_object_ref(g_array_index(matches, AtspiAccessible*, 0)));
+      for (guint i = 0; i < matches->len; ++i) g_object_unref(g_array_index(matches, AtspiAccessible*, i));
+      g_array_free(matches, TRUE);
+    }
+    g_object_unref(rule);
+    g_object_unref(states);
+    g_object_unref(collection);
+    return found;
+  }
+
   static bool contains(const AccessibleFrame& frame, double x, double y) {
     return frame.width > 0 && frame.height > 0 && x >= frame.x && y >= frame.y &&
            x <= frame.x + frame.width && y <= frame.y + frame.height;
@@ -285,6 +445,7 @@ class AtspiService : public AccessibilityService {
 
   AtspiServiceOptions options_;
   PixelMappingRef mapping_;
+  AccessibleElementRef lastApplication_;
   bool checked_ = false;
   bool trusted_ = false;
   std::chrono::steady_clock::time_point checkedAt_;
@@ -386,6 +547,8 @@ std::string accessibilityRoleNameForAtspiRole(int atspiRole) {
       return "AXWindow";
     case ATSPI_ROLE_INTERNAL_FRAME:
       return "AXSheet";
+    case ATSPI_ROLE_APPLICATION:
+      return "AXApplication";
     default:
       break;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Reading other applications' interface elements through the accessibility
 // service: the element at a point, an element's role, frame, URL, actions,
-// parent and children, and an application's windows. Roles and subroles are
+// parent and children, its states, name, text and selected text, and an
+// application's windows and focused element. Roles and subroles are
 // reported in the vocabulary the recogniser ranks by ("AXButton",
 // "AXStaticText", "AXGroup", ...), whatever the service calls them.
 // Rectangles are in global display coordinates (top-left of the primary
@@ -31,6 +32,21 @@ struct AccessibleAttributes {
   std::string url;        // a link's or document's address, empty when none
 };
 
+// The states of an element that callers decide by.
+struct AccessibleStates {
+  bool focused = false;   // holds the keyboard focus
+  bool editable = false;  // its text can be changed
+  bool active = false;    // a window: the one that has the focus
+  bool showing = false;   // on screen
+};
+
+// The selected text of an element: `characters` counts Unicode code points
+// of the whole selection; `text` is empty when that count was over the limit.
+struct AccessibleTextSelection {
+  std::string text;  // UTF-8
+  int64_t characters = 0;
+};
+
 class AccessibleElement {
  public:
   virtual ~AccessibleElement() = default;
@@ -43,6 +59,23 @@ class AccessibleElement {
   virtual std::shared_ptr<AccessibleElement> parent() = 0;
   // Children in the order the service gives them, each once.
   virtual std::vector<std::shared_ptr<AccessibleElement>> children() = 0;
+  // Nothing when the service did not answer.
+  virtual std::optional<AccessibleStates> states() { return std::nullopt; }
+  // The accessible name ("" when it has none); nothing when the service did not answer.
+  virtual std::optional<std::string> name() { return std::nullopt; }
+  // The element's whole text when it has text and at most `maximumCharacters`
+  // code points; nothing otherwise.
+  virtual std::optional<std::string> text(int64_t maximumCharacters) {
+    (void)maximumCharacters;
+    return std::nullopt;
+  }
+  // The first non-empty selection of the element's text; nothing when it has
+  // no text or no selection. A selection over `maximumCharacters` is reported
+  // by its length only.
+  virtual std::optional<AccessibleTextSelection> selectedText(int64_t maximumCharacters) {
+    (void)maximumCharacters;
+    return std::nullopt;
+  }
 };
 
 using AccessibleElementRef = std::shared_ptr<AccessibleElement>;
@@ -59,6 +92,13 @@ class AccessibilityService {
                                                  double x, double y) = 0;
   // The application's top-level windows.
   virtual std::vector<AccessibleElementRef> windows(const AccessibleElementRef& application) = 0;
+  // The element that holds the keyboard focus inside the application's active
+  // window, looked for among at most `budget` elements; null when none is found.
+  virtual AccessibleElementRef focusedElement(const AccessibleElementRef& application, int budget) {
+    (void)application;
+    (void)budget;
+    return nullptr;
+  }
 };
 
 }  // namespace vex::platform

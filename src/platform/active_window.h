@@ -1,6 +1,7 @@
 #pragma once
 // The application in front: the owner of the window the window manager marks
-// active (_NET_ACTIVE_WINDOW), by its _NET_WM_PID and WM_CLASS.
+// active (_NET_ACTIVE_WINDOW), by its _NET_WM_PID and WM_CLASS. Without a
+// window manager that names one, the client window holding the keyboard focus.
 
 #include <QString>
 
@@ -15,8 +16,8 @@ struct ActiveApplication {
   QString windowClass;        // WM_CLASS class name ("Gedit", "org.gnome.Nautilus")
 };
 
-// Empty without an X display, without a window manager that names an active
-// window, or when that window is gone.
+// Empty without an X display, when no window is active (or focused), or when
+// that window is gone.
 std::optional<ActiveApplication> activeApplication();
 
 }  // namespace vex::platform

@@ -48,6 +48,22 @@ std::optional<std::string> property(xcb_connection_t* c, xcb_window_t window, xc
   return out;
 }
 
+// Without a window manager nobody names an active window: the client window
+// holding the keyboard focus (the focus may sit on one of its children).
+xcb_window_t focusedClientWindow(xcb_connection_t* c, xcb_window_t root) {
+  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  xcb_window_t window = focus ? focus->focus : XCB_NONE;
+  free(focus);
+  for (int depth = 0; depth < 16 && window != XCB_NONE && window != root && window != XCB_INPUT_FOCUS_POINTER_ROOT;
+       ++depth) {
+    if (property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8)) return window;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    window = tree ? tree->parent : XCB_NONE;
+    free(tree);
+  }
+  return XCB_NONE;
+}
+
 }  // namespace
 
 std::optional<ActiveApplication> activeApplication() {
@@ -55,9 +71,12 @@ std::optional<ActiveApplication> activeApplication() {
   if (!conn) return std::nullopt;
   xcb_connection_t* c = conn->connection;
   const auto active = property(c, conn->root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32);
-  if (!active || active->size() < 4) return std::nullopt;
   xcb_window_t window = 0;
-  std::memcpy(&window, active->data(), 4);
+  if (active && active->size() >= 4) {
+    std::memcpy(&window, active->data(), 4);
+  } else if (!active) {
+    window = focusedClientWindow(c, conn->root);
+  }
   if (!window) return std::nullopt;
 
   ActiveApplication app;

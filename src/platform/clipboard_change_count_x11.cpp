@@ -1,5 +1,7 @@
 #include "platform/clipboard_change_count.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -60,6 +62,28 @@ struct Watcher {
 int64_t clipboardChangeCount() {
   static Watcher watcher;
   return watcher.read();
+}
+
+bool clipboardOwnedByApplication() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return false;
+  static const xcb_atom_t clipboard = [c] {
+    const char name[] = "CLIPBOARD";
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+  }();
+  if (clipboard == XCB_ATOM_NONE) return false;
+  xcb_get_selection_owner_reply_t* reply =
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+  const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_NONE);
+  std::free(reply);
+  // Window ids are handed out per connection: the owner is ours when its id
+  // lies in our connection's range.
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  return owner != XCB_NONE && (owner & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
 }  // namespace vex::platform

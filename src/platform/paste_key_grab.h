@@ -61,6 +61,8 @@ class PasteKeyGrab final : public QObject {
  private:
   void readEvents();
   void setGrabbed(bool grabbed);
+  // The keycodes of V and Control and the modifier NumLock sets, from the keymap.
+  bool loadKeymap();
   PasteFocus currentFocus();
 
   xcb_connection_t* connection_ = nullptr;
@@ -68,7 +70,11 @@ class PasteKeyGrab final : public QObject {
   QTimer poll_;
   uint32_t root_ = 0;
   uint8_t keycodeV_ = 0, keycodeControl_ = 0;
+  uint16_t numLockMask_ = 0;
   bool grabbed_ = false, replaying_ = false;
+  // A kept Ctrl+V is held: its repeats and its key-up go nowhere else.
+  bool consumeVKeyUp_ = false;
+  uint32_t keptReleaseTime_ = 0;
   PasteFocus focus_;
   int64_t clipboardCount_ = -2;
   std::unique_ptr<SelectionReader> reader_;

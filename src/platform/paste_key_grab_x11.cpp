@@ -16,8 +16,31 @@ namespace vex::platform {
 
 namespace {
 
-// CapsLock and NumLock (Mod2 on every common layout) in every combination.
-constexpr uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr xcb_keysym_t kNumLockKeysym = 0xff7f;
+
+// The modifier bit NumLock sets in this keymap (Mod2 on most, not on all);
+// 0 when no modifier carries it.
+uint16_t numLockModifierMask(xcb_connection_t* c, xcb_key_symbols_t* symbols) {
+  xcb_keycode_t* numLock = xcb_key_symbols_get_keycode(symbols, kNumLockKeysym);
+  if (!numLock) return 0;
+  uint16_t mask = 0;
+  if (xcb_get_modifier_mapping_reply_t* map =
+          xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr)) {
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map);
+    const int perModifier = map->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8 && !mask; ++modifier) {
+      for (int i = 0; i < perModifier && !mask; ++i) {
+        const xcb_keycode_t code = codes[modifier * perModifier + i];
+        for (const xcb_keycode_t* k = numLock; code && *k != XCB_NO_SYMBOL; ++k) {
+          if (*k == code) mask = uint16_t(1u << modifier);
+        }
+      }
+    }
+    std::free(map);
+  }
+  std::free(numLock);
+  return mask;
+}
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
@@ -55,19 +78,7 @@ bool PasteKeyGrab::start() {
   }
   connection_ = c;
   root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
-  if (symbols) {
-    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 'v')) {
-      keycodeV_ = codes[0];
-      std::free(codes);
-    }
-    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 0xffe3)) {
-      keycodeControl_ = codes[0];
-      std::free(codes);
-    }
-    xcb_key_symbols_free(symbols);
-  }
-  if (!keycodeV_ || !keycodeControl_) {
+  if (!loadKeymap()) {
     stop();
     return false;
   }
@@ -79,6 +90,24 @@ bool PasteKeyGrab::start() {
   poll_.start();
   refresh();
   return true;
+}
+
+bool PasteKeyGrab::loadKeymap() {
+  keycodeV_ = keycodeControl_ = 0;
+  numLockMask_ = 0;
+  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+  if (!symbols) return false;
+  if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 'v')) {
+    keycodeV_ = codes[0];
+    std::free(codes);
+  }
+  if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 0xffe3)) {
+    keycodeControl_ = codes[0];
+    std::free(codes);
+  }
+  numLockMask_ = numLockModifierMask(connection_, symbols);
+  xcb_key_symbols_free(symbols);
+  return keycodeV_ && keycodeControl_;
 }
 
 void PasteKeyGrab::stop() {
@@ -166,7 +195,12 @@ bool PasteKeyGrab::clipboardOffersImage(int milliseconds) {
 void PasteKeyGrab::setGrabbed(bool grabbed) {
   if (!connection_ || grabbed == grabbed_) return;
   grabbed_ = grabbed;
-  for (uint16_t variant : kLockVariants) {
+  if (!grabbed) consumeVKeyUp_ = false;
+  // CapsLock and NumLock in every combination: a grab names its modifiers exactly.
+  const uint16_t lockVariants[] = {0, XCB_MOD_MASK_LOCK, numLockMask_, uint16_t(XCB_MOD_MASK_LOCK | numLockMask_)};
+  const size_t variants = numLockMask_ ? 4 : 2;
+  for (size_t i = 0; i < variants; ++i) {
+    const uint16_t variant = lockVariants[i];
     const uint16_t modifiers = XCB_MOD_MASK_CONTROL | variant;
     if (grabbed) {
       xcb_grab_key(connection_, 1, root_, modifiers, keycodeV_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
@@ -181,13 +215,37 @@ void PasteKeyGrab::readEvents() {
   if (!connection_) return;
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
     const uint8_t type = event->response_type & 0x7f;
-    if (type == XCB_KEY_PRESS) {
+    if (type == XCB_MAPPING_NOTIFY) {
+      // Another keymap: the keys (and NumLock's modifier) are grabbed anew.
+      const bool wasGrabbed = grabbed_;
+      setGrabbed(false);
+      if (!loadKeymap()) {
+        std::free(event);
+        stop();
+        return;
+      }
+      setGrabbed(wasGrabbed);
+    } else if (type == XCB_KEY_RELEASE) {
+      const auto* key = reinterpret_cast<xcb_key_release_event_t*>(event);
+      if (key->detail == keycodeV_ && consumeVKeyUp_) {
+        consumeVKeyUp_ = false;
+        keptReleaseTime_ = key->time;
+      }
+    } else if (type == XCB_KEY_PRESS) {
       const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
       bool keep = false;
       if (key->detail == keycodeV_ && !replaying_) {
-        // The focus as it is now: a click may have moved it since the last poll.
-        focus_ = currentFocus();
-        keep = takePaste && takePaste(focus_);
+        if (consumeVKeyUp_ || (keptReleaseTime_ && key->time == keptReleaseTime_)) {
+          // The held key repeating (a repeat's key-up and key-down share
+          // their time): swallowed, and no second save.
+          keep = true;
+          consumeVKeyUp_ = true;
+        } else {
+          // The focus as it is now: a click may have moved it since the last poll.
+          focus_ = currentFocus();
+          keep = takePaste && takePaste(focus_);
+          consumeVKeyUp_ = keep;
+        }
       }
       // Kept: the keyboard stays ours until the key is released, so its
       // key-up goes nowhere else. Replayed: the focused window gets the press.

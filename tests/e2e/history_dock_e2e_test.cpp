@@ -11,6 +11,8 @@
 
 #include <optional>
 
+#include <xcb/xcb.h>
+
 #include "e2e/resident_fixture.h"
 
 namespace {
@@ -141,6 +143,20 @@ class HistoryDockEndToEnd : public ResidentTest {
     FAIL() << "block " << i << " could not be selected";
   }
 
+  // The window that has the keyboard focus (0 when none or the root).
+  static uint32_t focusedWindow() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+      if (c) xcb_disconnect(c);
+      return 0;
+    }
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const uint32_t focus = reply ? reply->focus : 0;
+    std::free(reply);
+    xcb_disconnect(c);
+    return focus;
+  }
+
   void pressHistoryHotKey() {
     keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym(0xffe1), keys_.keycodeForKeysym('h')});
   }
@@ -219,9 +235,26 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
     }
     return false;
   };
-  EXPECT_TRUE(waitFor([&] { return pinOverCentre() && patchShows(centre, kGreen); }, 20000))
+  ASSERT_TRUE(waitFor([&] { return pinOverCentre() && patchShows(centre, kGreen); }, 20000))
       << "the card was not pinned";
   EXPECT_TRUE(dockFrame().has_value()) << "the dock closed when a card was pinned";
+
+  // The find key pressed in the pin (clicked, so it has the keyboard) opens
+  // the dock's search.
+  const auto pinWindow = [&]() -> uint32_t {
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+      if (w.geometry.contains(centre) && w.geometry.height() != 102 && w.geometry.height() != 36) return w.id;
+    }
+    return 0;
+  };
+  bool searched = false;
+  for (int attempt = 0; attempt < 5 && !searched; ++attempt) {
+    screen_.click(centre);
+    if (!waitFor([&] { return pinWindow() != 0 && focusedWindow() == pinWindow(); }, 6000)) continue;
+    keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym('f')});
+    searched = waitFor([&] { return searchFrame().has_value(); }, 6000);
+  }
+  EXPECT_TRUE(searched) << "Super+F in the pin did not open the dock's search";
 }
 
 TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch) {

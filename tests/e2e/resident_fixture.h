@@ -8,6 +8,10 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -214,6 +218,71 @@ class ResidentTest : public ::testing::TestWithParam<bool> {
   bool shownUndimmed(const QRect& block) {
     const QImage shown = screen_.grabScreen(block);
     return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) == picture_.copy(block);
+  }
+
+  // Switches the accessibility bus on and waits for its registry: every
+  // toolkit registers there at start, so it must be up before the
+  // applications that are read through it start.
+  void enableAccessibility() {
+    // The bus launcher puts its socket under XDG_RUNTIME_DIR, else in the
+    // shared ~/.cache, where the launchers of parallel tests would replace
+    // each other's: it gets the test's private folder.
+    // One folder for the whole test program: the launcher outlives each test.
+    static QTemporaryDir runtime;
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> activation;
+    activation.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                         QStringLiteral("/org/freedesktop/DBus"),
+                                                         QStringLiteral("org.freedesktop.DBus"),
+                                                         QStringLiteral("UpdateActivationEnvironment"));
+    update << QVariant::fromValue(activation);
+    const QDBusMessage updated = QDBusConnection::sessionBus().call(update, QDBus::Block, 10000);
+    ASSERT_NE(updated.type(), QDBusMessage::ErrorMessage) << updated.errorMessage().toStdString();
+    // The first call starts the bus launcher.
+    QDBusMessage enable = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("Set"));
+    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    const QDBusMessage enabled = QDBusConnection::sessionBus().call(enable, QDBus::Block, 30000);
+    ASSERT_NE(enabled.type(), QDBusMessage::ErrorMessage) << "no accessibility bus: " << enabled.errorMessage().toStdString();
+    QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"));
+    const QDBusReply<QString> address = launcher.call(QStringLiteral("GetAddress"));
+    ASSERT_TRUE(address.isValid() && !address.value().isEmpty()) << "no accessibility bus address";
+    QDBusConnection a11y = QDBusConnection::connectToBus(address.value(), QStringLiteral("e2e-a11y"));
+    ASSERT_TRUE(a11y.isConnected());
+    const QString registry = QStringLiteral("org.a11y.atspi.Registry");
+    ASSERT_TRUE(waitFor(
+        [&] {
+          if (a11y.interface()->isServiceRegistered(registry).value()) return true;
+          a11y.interface()->startService(registry);
+          return a11y.interface()->isServiceRegistered(registry).value();
+        },
+        30000))
+        << "the accessibility registry did not start";
+  }
+
+  void writeDefaults(const QByteArray& entries) {
+    const QString folder = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/defaults.plist"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries +
+               "</dict></plist>\n");
+  }
+
+  // The capture hot key answers once launch has registered the hot keys; a
+  // loaded machine (and the accessibility bridge) can make that slow.
+  void waitUntilLaunched() {
+    bool opened = false;
+    for (int round = 0; round < 3 && !opened; ++round) opened = openCapture();
+    ASSERT_TRUE(opened) << "the capture hot key never answered";
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+      keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+      closed = waitFor([&] { return captureWindows().empty(); }, 3000);
+    }
+    ASSERT_TRUE(closed);
   }
 
   QString historyFolder() const {

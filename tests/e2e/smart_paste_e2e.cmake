@@ -1,17 +1,25 @@
-# Smart paste, for real: the vexmora binary on a private Xvfb and D-Bus
-# session, without a window manager and under openbox, with a stand-in file
-# manager of the test's own.
+# Smart paste and the pin of selected text, for real: the vexmora binary on a
+# private Xvfb and D-Bus session with the accessibility bus on, without a
+# window manager and under openbox, with an accessible application of the
+# test's own (a text field, or a file manager's window).
 pkg_check_modules(VEX_E2E_PASTE_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
-add_executable(e2e_fake_file_manager ${CMAKE_CURRENT_LIST_DIR}/fake_file_manager.cpp)
-target_link_libraries(e2e_fake_file_manager PRIVATE PkgConfig::VEX_E2E_PASTE_XCB)
-vex_test(e2e_smart_paste_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/smart_paste_e2e_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
-  LIBS Qt6::Gui Qt6::DBus PkgConfig::VEX_E2E_PASTE_XCB
-  ENV display
-  TIMEOUT 300
-)
-target_compile_definitions(e2e_smart_paste_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>"
-                           FAKE_FILE_MANAGER="$<TARGET_FILE:e2e_fake_file_manager>")
-add_dependencies(e2e_smart_paste_test vexmora e2e_fake_file_manager)
+add_executable(e2e_accessible_window ${CMAKE_CURRENT_LIST_DIR}/accessible_window.cpp)
+target_link_libraries(e2e_accessible_window PRIVATE Qt6::Widgets)
+foreach(_test e2e_smart_paste_test e2e_selection_pin_test)
+  if(_test STREQUAL e2e_smart_paste_test)
+    set(_source smart_paste_e2e_test.cpp)
+  else()
+    set(_source selection_pin_e2e_test.cpp)
+  endif()
+  vex_test(${_test}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_source}
+            ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
+    LIBS Qt6::Gui Qt6::DBus vex_platform_atspi PkgConfig::VEX_E2E_PASTE_XCB
+    ENV display
+    TIMEOUT 300
+  )
+  target_compile_definitions(${_test} PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>"
+                             ACCESSIBLE_WINDOW="$<TARGET_FILE:e2e_accessible_window>")
+  add_dependencies(${_test} vexmora e2e_accessible_window)
+endforeach()

@@ -88,6 +88,24 @@ class PasteboardReadersTest : public ::testing::Test {
   QProcess owner_;
 };
 
+// A write is ours only when the server says we own the clipboard: noting a
+// write while another client owns it marks nothing. (First of the fixture: the
+// toolkit stamps its write with the last server time it saw, which another
+// client's later ownership would outdate.)
+TEST_F(PasteboardReadersTest, OwnWritesAreKnownByOwnership) {
+  const int64_t before = pasteboardChangeCount();
+  QGuiApplication::clipboard()->setText(QStringLiteral("ours"));
+  ASSERT_TRUE(waitFor([&] { return pasteboardChangeCount() > before; }));
+  noteOwnPasteboardWrite();
+  const int64_t ours = lastOwnPasteboardChangeCount();
+  EXPECT_EQ(ours, pasteboardChangeCount());
+  ASSERT_NO_FATAL_FAILURE(serve(QStringLiteral("text/plain"), QByteArray("theirs")));
+  ASSERT_TRUE(waitFor([&] { return pasteboardChangeCount() > ours; }));
+  EXPECT_FALSE(noteOwnPasteboardWriteIfSucceeded(false));
+  noteOwnPasteboardWrite();
+  EXPECT_EQ(lastOwnPasteboardChangeCount(), ours);
+}
+
 TEST_F(PasteboardReadersTest, AnImageOfAnotherClientIsReadAtItsChangeCount) {
   QImage image(37, 21, QImage::Format_RGB32);
   image.fill(qRgb(12, 200, 99));

@@ -6,6 +6,8 @@
 #include "history/smart_paste/smart_paste_save.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
 
+#include "history/fake_accessible_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,7 +15,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +158,98 @@ TEST(SmartPasteFolder, TitlesThatShowAPath) {
   }
 }
 
+TEST(SmartPasteFolder, LocationTextsThatAreFolders) {
+  const struct {
+    const char* text;
+    const char* path;
+  } cases[] = {{"/home/ann/Pictures", "/home/ann/Pictures"},
+               {"~/Pictures", "/home/ann/Pictures"},
+               {"~", "/home/ann"},
+               {"file:///home/ann/My%20Pictures", "/home/ann/My Pictures"},
+               {"file:///home/ann?x=1", ""},
+               {"file:///home/ann#top", ""},
+               {"sftp://host/home/ann", ""},
+               {"recent:///", ""},
+               {"Pictures", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(folderPathInLocationText(QString::fromUtf8(c.text), QStringLiteral("/home/ann")).toStdString(), c.path)
+        << c.text;
+  }
+}
+
+// A file manager's window as the accessibility service shows it: the file
+// list (focused), a location bar and a search field inside a panel.
+struct FileManagerTree {
+  vex::test::FakeAccessibilityService service;
+  std::shared_ptr<vex::test::FakeAccessible> window, panel, location, search, list, item;
+  vex::platform::PasteFocus focus;
+  FileManagerTree(const QString& folder) {
+    window = service.application->add("AXWindow");
+    panel = window->add("AXGroup");
+    search = panel->add("AXTextField", "search");
+    search->hasText = true;
+    search->content = "/tmp";
+    search->state.showing = false;
+    location = panel->add("AXTextField", "location");
+    location->hasText = true;
+    location->content = folder.toStdString();
+    list = panel->add("AXList");
+    item = list->add("AXRow");
+    service.focused = item;
+    focus.wmInstance = "nemo";
+    focus.pid = service.processIdentifier;
+    focus.title = QStringLiteral("Files");
+  }
+};
+
+TEST(SmartPasteFolder, TheFocusMustBeOnBrowsingAndTheWindowMustShowAFolder) {
+  QTemporaryDir dir;
+  const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+  const QString other = QDir(folder).filePath(QStringLiteral("other"));
+  ASSERT_TRUE(QDir().mkpath(other));
+  const struct {
+    const char* what;
+    std::function<void(FileManagerTree&)> arrange;
+    QString expected;  // empty: no folder
+  } cases[] = {
+      {"file list focused", [](FileManagerTree&) {}, folder},
+      {"the list itself focused", [](FileManagerTree& t) { t.service.focused = t.list; }, folder},
+      {"location as an address", [&](FileManagerTree& t) { t.location->content = "file://" + folder.toStdString(); },
+       folder},
+      {"location bar that is a text", [&](FileManagerTree& t) {
+         t.location->content = "Pictures";
+         auto text = t.panel->add("AXTextArea", "address");
+         text->hasText = true;
+         text->content = other.toStdString();
+       }, other},
+      {"document of the window", [&](FileManagerTree& t) {
+         t.window->url = QUrl::fromLocalFile(other).toString().toStdString();
+       }, other},
+      {"title with the path", [&](FileManagerTree& t) {
+         t.location->content = "Pictures";
+         t.focus.title = other;
+       }, other},
+      {"focus in the location bar", [](FileManagerTree& t) { t.service.focused = t.location; }, {}},
+      {"a name being edited", [](FileManagerTree& t) { t.service.focused = t.list->add("AXTextField", "rename"); }, {}},
+      {"an editable cell", [](FileManagerTree& t) { t.item->state.editable = true; }, {}},
+      {"a role outside browsing", [](FileManagerTree& t) { t.service.focused = t.panel->add("AXMenuItem"); }, {}},
+      {"no focused element", [](FileManagerTree& t) { t.service.focused = nullptr; }, {}},
+      {"no folder shown", [](FileManagerTree& t) { t.location->content = "Search results"; }, {}},
+      {"a hidden location bar", [](FileManagerTree& t) { t.location->state.showing = false; }, {}},
+      {"a missing folder", [&](FileManagerTree& t) { t.location->content = folder.toStdString() + "/gone"; }, {}},
+      {"not a file manager", [](FileManagerTree& t) { t.focus.wmInstance = "gedit"; }, {}},
+      {"another process", [](FileManagerTree& t) { t.focus.pid = 1; }, {}},
+  };
+  for (const auto& c : cases) {
+    FileManagerTree tree(folder);
+    c.arrange(tree);
+    const auto answer = smartPasteTargetFolder(tree.focus, &tree.service);
+    EXPECT_EQ(answer.value_or(QString()).toStdString(), c.expected.toStdString()) << c.what;
+  }
+  FileManagerTree tree(folder);
+  EXPECT_EQ(smartPasteTargetFolder(tree.focus, nullptr), std::nullopt) << "nothing can be checked";
+}
+
 TEST(SmartPasteFolder, OnlyWritableFoldersOutsideTheTrashAfterLinksAreFollowed) {
   QTemporaryDir dir;
   const QString real = dir.filePath(QStringLiteral("real"));
@@ -173,19 +270,6 @@ TEST(SmartPasteFolder, OnlyWritableFoldersOutsideTheTrashAfterLinksAreFollowed) 
   EXPECT_EQ(validatedPasteFolderPath(QStringLiteral("relative/path")), QString());
   ::chmod(QFile::encodeName(locked).constData(), 0700);
 
-  vex::platform::PasteFocus manager;
-  manager.wmInstance = "thunar";
-  manager.title = real;
-  EXPECT_EQ(smartPasteTargetFolder(manager, QString()), std::optional<QString>(canonicalReal));
-  manager.title = QStringLiteral("Some folder");
-  EXPECT_EQ(smartPasteTargetFolder(manager, QString()), std::nullopt);
-  // A folder exposed through the accessibility service, checked again at the key press.
-  EXPECT_EQ(smartPasteTargetFolder(manager, dir.filePath(QStringLiteral("link"))), std::optional<QString>(canonicalReal));
-  EXPECT_EQ(smartPasteTargetFolder(manager, dir.filePath(QStringLiteral("missing"))), std::nullopt);
-  vex::platform::PasteFocus editor;
-  editor.wmInstance = "gedit";
-  editor.title = real;
-  EXPECT_EQ(smartPasteTargetFolder(editor, real), std::nullopt);
 }
 
 }  // namespace

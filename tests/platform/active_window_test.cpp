@@ -75,4 +75,34 @@ TEST(ActiveApplication, ReadsTheActiveWindowsPidAndClass) {
   EXPECT_FALSE(activeApplication().has_value());
 }
 
+// Without a window manager nobody sets _NET_ACTIVE_WINDOW: the client window
+// that holds the keyboard focus (or whose child holds it) is in front.
+TEST(ActiveApplication, WithoutAWindowManagerTheFocusedClientIsInFront) {
+  FakeWindowManager wm;
+  xcb_delete_property(wm.c, wm.root, wm.atom("_NET_ACTIVE_WINDOW"));
+  const xcb_window_t client = wm.makeWindow(2468, std::string("mousepad\0Mousepad\0", 18));
+  const xcb_window_t inner = xcb_generate_id(wm.c);
+  xcb_create_window(wm.c, XCB_COPY_FROM_PARENT, inner, client, 0, 0, 5, 5, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(wm.c, inner);
+  xcb_map_window(wm.c, client);
+  const struct {
+    xcb_window_t focus;
+    int64_t pid;  // -1: nothing in front
+  } cases[] = {{inner, 2468}, {client, 2468}, {XCB_INPUT_FOCUS_POINTER_ROOT, -1}};
+  for (const auto& c : cases) {
+    xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_POINTER_ROOT, c.focus, XCB_CURRENT_TIME);
+    free(xcb_get_input_focus_reply(wm.c, xcb_get_input_focus(wm.c), nullptr));
+    const auto app = activeApplication();
+    if (c.pid < 0) {
+      EXPECT_FALSE(app.has_value());
+      continue;
+    }
+    ASSERT_TRUE(app.has_value()) << "focus " << c.focus;
+    EXPECT_EQ(app->pid, c.pid);
+    EXPECT_EQ(app->windowClassName.toStdString(), "mousepad");
+  }
+  wm.destroy(client);
+}
+
 }  // namespace

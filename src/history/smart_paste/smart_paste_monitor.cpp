@@ -29,13 +29,11 @@ VexmoraSmartPasteMonitor::VexmoraSmartPasteMonitor(std::function<bool()> overlay
                                                    std::function<void(const QString&)> feedback)
     : overlayActive_(std::move(overlayActive)),
       feedback_(std::move(feedback)),
-      encodingQueue_(std::make_unique<platform::SerialQueue>("com.vexmora.Vexmora.smart-paste")),
-      accessibilityQueue_(std::make_unique<platform::SerialQueue>("com.vexmora.Vexmora.smart-paste-folder")) {}
+      encodingQueue_(std::make_unique<platform::SerialQueue>("com.vexmora.Vexmora.smart-paste")) {}
 
 VexmoraSmartPasteMonitor::~VexmoraSmartPasteMonitor() {
   stop();
   encodingQueue_.reset();
-  accessibilityQueue_.reset();
 }
 
 void VexmoraSmartPasteMonitor::setAccessibilityService(std::shared_ptr<platform::AccessibilityService> service) {
@@ -52,6 +50,15 @@ bool VexmoraSmartPasteMonitor::start() {
   if (!platform::isAccessibilityBusEnabled()) {
     grab_.reset();
     return false;
+  }
+  if (!watchingAccessibility_) {
+    // Assistive technologies switched off: the key is let go (the tray menu
+    // or the next launch starts the monitor again once they are back on).
+    connect(&platform::AccessibilityStatusMonitor::shared(), &platform::AccessibilityStatusMonitor::enabledChanged, this,
+            [this](bool enabled) {
+              if (!enabled) grab_.reset();
+            });
+    watchingAccessibility_ = true;
   }
   if (!accessibilityChosen_) {
     accessibility_ = platform::createAtspiAccessibilityService({kKeyHeldCallMilliseconds, 1.0});
@@ -79,28 +86,8 @@ bool VexmoraSmartPasteMonitor::clipboardOffersImage(int milliseconds) {
   return offersImage_;
 }
 
-void VexmoraSmartPasteMonitor::lookUpExposedFolder(const platform::PasteFocus& focus) {
-  if (focus.client == exposedFolderWindow_ || !isFileManagerWindow(focus) || !accessibility_) return;
-  exposedFolderWindow_ = focus.client;
-  exposedFolder_.clear();
-  // Other processes may answer slowly or not at all: asked on a worker, and
-  // the answer is used from the next Ctrl+V on.
-  QPointer<VexmoraSmartPasteMonitor> self(this);
-  auto service = accessibility_;
-  accessibilityQueue_->async([self, service, focus] {
-    const QString folder = documentFolderOfWindow(focus, service.get());
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, folder, window = focus.client] {
-          if (self && self->exposedFolderWindow_ == window) self->exposedFolder_ = folder;
-        },
-        Qt::QueuedConnection);
-  });
-}
-
 bool VexmoraSmartPasteMonitor::wantsGrab(const platform::PasteFocus& focus) {
   if (!wantsRunning_ || !(focus.desktop || isFileManagerWindow(focus))) return false;
-  lookUpExposedFolder(focus);
   // No key is held here: the clipboard's owner gets more time to answer.
   return clipboardOffersImage(kOfferCheckMilliseconds);
 }
@@ -113,8 +100,9 @@ bool VexmoraSmartPasteMonitor::takePaste(const platform::PasteFocus& focus) {
   // here would hold every key of the desktop.
   const int64_t changeCount = platform::clipboardChangeCount();
   if (!clipboardOffersImage(kKeyHeldCallMilliseconds)) return false;
-  const auto folder =
-      smartPasteTargetFolder(focus, exposedFolderWindow_ == focus.client ? exposedFolder_ : QString());
+  // The file manager is asked now, with the short time-out on every call: its
+  // focus and folder may have changed since the window got the focus.
+  const auto folder = smartPasteTargetFolder(focus, accessibility_.get());
   if (!folder) return false;
   if (platform::clipboardChangeCount() != changeCount) return false;
   QPointer<VexmoraSmartPasteMonitor> self(this);

@@ -29,15 +29,13 @@ class VexmoraSmartPasteMonitor final : public QObject {
   void stop();
   bool isRunning() const;
 
-  // Replaces the accessibility service (tests; nullptr: window titles only).
+  // Replaces the accessibility service (tests; nullptr: only the desktop).
   void setAccessibilityService(std::shared_ptr<platform::AccessibilityService> service);
 
  private:
   bool wantsGrab(const platform::PasteFocus& focus);
   // Whether the clipboard offers an image, asked once per clipboard change.
   bool clipboardOffersImage(int milliseconds);
-  // Asks, off the main thread, which folder the window exposes.
-  void lookUpExposedFolder(const platform::PasteFocus& focus);
   bool takePaste(const platform::PasteFocus& focus);
   void saveClipboardImage(const QString& folder, int64_t changeCount);
   void reportFeedback(const QString& text);
@@ -46,11 +44,9 @@ class VexmoraSmartPasteMonitor final : public QObject {
   std::function<void(const QString&)> feedback_;
   std::unique_ptr<platform::PasteKeyGrab> grab_;
   std::unique_ptr<platform::SerialQueue> encodingQueue_;
-  std::unique_ptr<platform::SerialQueue> accessibilityQueue_;
-  uint32_t exposedFolderWindow_ = 0;
-  QString exposedFolder_;
   std::shared_ptr<platform::AccessibilityService> accessibility_;
   bool accessibilityChosen_ = false;
+  bool watchingAccessibility_ = false;
   bool wantsRunning_ = false;
   int64_t offerChangeCount_ = -2;
   bool offersImage_ = false;

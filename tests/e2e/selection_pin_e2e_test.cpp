@@ -1,0 +1,69 @@
+// The pin hot key with text selected in the application in front, as a person
+// sees it: the real vexmora binary (accessibility bus on), without a window
+// manager and under openbox. The test's own application holds "#3366cc"
+// selected in a text field while another client owns a different colour on
+// the clipboard; the pin shows the selected colour as a card.
+
+#include "e2e/accessible_app.h"
+#include "e2e/resident_fixture.h"
+
+namespace {
+
+using namespace vex::test;
+
+class SelectionPinEndToEnd : public ResidentTest {
+ protected:
+  void TearDown() override {
+    app_.stop();
+    if (owner_.state() != QProcess::NotRunning) {
+      owner_.kill();
+      owner_.waitForFinished(3000);
+    }
+    ResidentTest::TearDown();
+  }
+
+  // Every pixel of the rectangle shows the colour.
+  bool shows(const QRect& rect, QRgb colour) {
+    const QImage grab = screen_.grabScreen(rect);
+    if (grab.isNull()) return false;
+    for (int y = 0; y < grab.height(); ++y)
+      for (int x = 0; x < grab.width(); ++x)
+        if ((grab.pixel(x, y) & 0xFFFFFF) != colour) return false;
+    return true;
+  }
+
+  AccessibleApp app_;
+  QProcess owner_;
+};
+
+TEST_P(SelectionPinEndToEnd, ThePinHotKeyPinsTheSelectedTextOfTheApplicationInFront) {
+  QImage plain(screen_.screenSize(), QImage::Format_RGB32);
+  plain.fill(qRgb(90, 90, 90));
+  ASSERT_TRUE(screen_.setRootBackground(plain));
+  ASSERT_NO_FATAL_FAILURE(enableAccessibility());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+
+  owner_.setProcessEnvironment(env_);
+  owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                         QStringLiteral("-i")});
+  ASSERT_TRUE(owner_.waitForStarted(5000));
+  owner_.write("#00aa00");
+  owner_.closeWriteChannel();
+
+  ASSERT_TRUE(app_.start(env_, {QStringLiteral("text"), QStringLiteral("#3366cc")}));
+  ASSERT_TRUE(app_.waitUntilReadable()) << "the text field cannot be read";
+
+  // A 560 x 444 colour card centred on the screen under the pointer; its swatch is the colour.
+  const QSize screenSize = screen_.screenSize();
+  const QPoint cardOrigin((screenSize.width() - 560) / 2, (screenSize.height() - 444) / 2);
+  const QRect swatch(cardOrigin + QPoint(200, 50), QSize(160, 40));
+  screen_.movePointer(screenSize.width() - 40, screenSize.height() - 40);
+  keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym(0xffe1), keys_.keycodeForKeysym('v')});
+  EXPECT_TRUE(waitFor([&] { return shows(swatch, 0x3366cc); }, 20000)) << "the selected colour is not pinned";
+  EXPECT_FALSE(shows(swatch, 0x00aa00)) << "the clipboard was pinned instead of the selection";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SelectionPinEndToEnd, ::testing::Values(false, true), windowManagerName);
+
+}  // namespace
