@@ -381,7 +381,7 @@ class AtspiService : public AccessibilityService {
     if (!window) return nullptr;
     AtspiAccessible* root = static_cast<AtspiElement*>(window.get())->raw();
     if (AtspiAccessible* found = focusedByCollection(root)) {
-      return std::make_shared<AtspiElement>(found, options_.pixelsPerPoint);
+      return std::make_shared<AtspiElement>(found, mapping_);
     }
     // Toolkits without the collection interface: a walk over what is on
     // screen, depth first, within the budget.
@@ -409,7 +409,7 @@ class AtspiService : public AccessibilityService {
     }
     for (AtspiAccessible* left : stack) g_object_unref(left);
     if (!found) return nullptr;
-    return std::make_shared<AtspiElement>(found, options_.pixelsPerPoint);
+    return std::make_shared<AtspiElement>(found, mapping_);
   }
 
  private:
