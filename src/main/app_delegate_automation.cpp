@@ -14,6 +14,7 @@
 #include "history/capture_history.h"
 #include "main/app_delegate.h"
 #include "main/app_delegate_pins.h"
+#include "main/app_delegate_settings.h"
 #include "pins/pin_content.h"
 #include "platform/user_defaults.h"
 
@@ -34,13 +35,7 @@ bool captureOpen(AppDelegate& delegate) {
 
 int performCapture(AppDelegate& delegate, const ActionRequest& r) {
   AppServices& s = delegate.services();
-  const auto mode = static_cast<automation::CaptureMode>(r.capture.mode);
-  // The live modes (timed, GIF, scrolling) take automation requests once they
-  // can be started with these options.
-  if (mode == automation::CaptureMode::Long || mode == automation::CaptureMode::Gif ||
-      mode == automation::CaptureMode::Delay || !s.commands.startAutomationCapture) {
-    return kResult(AutomationResult::Unsupported);
-  }
+  if (!s.commands.startCaptureWithOptions) return kResult(AutomationResult::Unsupported);
   if (r.capture.output == static_cast<uint8_t>(automation::AutomationOutput::History)) {
     auto& history = history::VexmoraCaptureHistory::sharedHistory();
     if (!history.isEnabled() || history.isPaused()) {
@@ -48,17 +43,19 @@ int performCapture(AppDelegate& delegate, const ActionRequest& r) {
       return kResult(AutomationResult::ExecutionFailed);
     }
   }
-  AutomationCaptureOptions options;
+  // Every mode, the live ones included, starts like a tray or hot-key capture:
+  // the user selects the region (and starts a live mode from its panel), and
+  // the capture carries out the output itself when it ends.
+  CaptureStartOptions options;
   options.captureMode = r.capture.mode;
-  options.irregularMode = static_cast<int>(automation::irregularModeForStyle(r.capture.irregularStyle));
+  options.irregularMode = static_cast<qint64>(automation::irregularModeForStyle(r.capture.irregularStyle));
   options.fixedPolygonSides = r.capture.sides;
   options.hasInitialSelectionSize = r.capture.width > 0 && r.capture.height > 0;
-  options.initialWidth = r.capture.width;
-  options.initialHeight = r.capture.height;
+  options.initialSelectionSize = QSizeF(r.capture.width, r.capture.height);
   options.automationOutput = r.capture.output;
   options.horizontalLongCapture = r.horizontal;
-  options.automationTargetPath = QString::fromStdString(r.targetPath);
-  s.commands.startAutomationCapture(options);
+  options.automationTargetPath = QFile::decodeName(QByteArray::fromStdString(r.targetPath));
+  s.commands.startCaptureWithOptions(options);
   return kResult(AutomationResult::Accepted);
 }
 
@@ -76,27 +73,6 @@ int performPinPaths(AppDelegate& delegate, const ActionRequest& r) {
   const auto content = pins::makeFilePinContent(urls);
   if (!content) return kResult(AutomationResult::ResourceLimitExceeded);
   presentFilePinContent(delegate, *content, targetScreenForPin());
-  return kResult(AutomationResult::Accepted);
-}
-
-int performSettingsOpen(AppDelegate& delegate, const ActionRequest& r) {
-  SettingsServices& settings = delegate.services().settings;
-  const auto call = [](const std::function<void()>& f) {
-    if (!f) return kResult(AutomationResult::Unsupported);
-    f();
-    return kResult(AutomationResult::Accepted);
-  };
-  switch (r.settingsSection) {
-    case 1: return call(settings.showHotkeySetting);
-    case 2: return call(settings.showClipboardHotkeySetting);
-    case 3: return call(settings.showPermissionWindow);
-    default: break;
-  }
-  // History, General, OCR, Personalization, Translation, About: pages 0, 0, 1, 3, 4, 5.
-  static constexpr int kPages[] = {0, 0, 1, 3, 4, 5};
-  if (r.settingsSection < 4 || r.settingsSection > 9 || !settings.showSettingsSection)
-    return kResult(AutomationResult::Unsupported);
-  settings.showSettingsSection(kPages[r.settingsSection - 4], false, false);
   return kResult(AutomationResult::Accepted);
 }
 
@@ -186,13 +162,13 @@ int performAutomationAction(AppDelegate& delegate, const ActionRequest& r, const
     case AutomationAction::Status:
       return performDocumentAction(delegate, r);
     case AutomationAction::SettingsOpen:
-      return performSettingsOpen(delegate, r);
+      return kResult(openSettingsSectionForAutomation(s.settings, r.settingsSection));
     case AutomationAction::Preferences:
-      return runSimple(s.settings.showHotkeySetting, AutomationResult::Accepted);
+      return kResult(openPreferencesForAutomation(s.settings));
     case AutomationAction::Help:
       return runSimple(s.commands.showHelp, AutomationResult::Accepted);
     case AutomationAction::About:
-      return runSimple(s.settings.showAbout, AutomationResult::Accepted);
+      return kResult(openAboutForAutomation(s.settings));
     case AutomationAction::Tool:
       if (!s.commands.toggleDesktopTool) return kResult(AutomationResult::Unsupported);
       s.commands.toggleDesktopTool(r.numericValue);

@@ -182,7 +182,7 @@ int performDocumentAction(AppDelegate& delegate, const ActionRequest& r) {
   status.historyRetentionDays = store().retentionDays();
   status.historyMaximumEntries = static_cast<int64_t>(store().maximumEntries());
   status.pinCount = static_cast<int64_t>(pins::PinStore::shared().snapshots().size());
-  status.historyDockVisible = false;  // no history dock in this build
+  status.historyDockVisible = s.history.isHistoryDockVisible && s.history.isHistoryDockVisible();
   status.captureActive = s.commands.hasOpenCaptureWindows && s.commands.hasOpenCaptureWindows();
   status.smartPasteEnabled = platform::UserDefaults::standard().boolForKey(QStringLiteral("SmartPasteEnabled"));
   status.launchAtLoginEnabled = s.shell.isLaunchAtLoginEnabled && s.shell.isLaunchAtLoginEnabled();

@@ -102,26 +102,12 @@ void installCaptureOverlay(AppDelegate& delegate) {
     resetOneShotCaptureOptions(pending);
     triggers->triggerScreenshotWithMode(mode);
   };
-  s.commands.startAutomationCapture = [&delegate, triggers](const AutomationCaptureOptions& request) {
-    auto& options = triggers->pending();
-    options.irregularMode = request.irregularMode;
-    options.fixedPolygonSides = request.fixedPolygonSides;
-    options.hasInitialSelectionSize = request.hasInitialSelectionSize;
-    options.initialSelectionSize = QSizeF(request.initialWidth, request.initialHeight);
-    options.selectionSizeLocked = false;
-    options.selectionRatioWidth = options.selectionRatioHeight = 0;
-    options.automationOutput = request.automationOutput;
-    options.horizontalLongCapture = request.horizontalLongCapture;
-    options.automationTargetPath = request.automationTargetPath;
-    auto& pending = delegate.pendingCaptureOptions();
-    pending.captureMode = request.captureMode;
-    pending.irregularMode = request.irregularMode;
-    pending.fixedPolygonSides = request.fixedPolygonSides;
-    triggers->triggerScreenshotWithMode(request.captureMode);
-  };
   s.commands.startCaptureWithOptions = [&delegate, &s, triggers](const CaptureStartOptions& options) {
     delegate.pendingCaptureOptions() = options;
     if (s.commands.triggerScreenshotWithMode) s.commands.triggerScreenshotWithMode(int(options.captureMode));
+    // A start refused while a capture waits for its dialog must not leave an
+    // output or target behind for the next hot-key capture.
+    resetOneShotCaptureOptions(delegate.pendingCaptureOptions());
     return triggers->hasOpenCaptureWindows();
   };
   s.commands.startCustomSizeCaptureFromMenu = [&delegate, &s](double width, double height) {

@@ -104,6 +104,7 @@ void installHistoryCommands(AppDelegate& delegate) {
   s.history.toggleHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().toggle(); };
   s.history.showHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().show(); };
   s.history.hideHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().hide(); };
+  s.history.isHistoryDockVisible = [] { return history::VexmoraHistoryDock::sharedDock().isVisible(); };
   s.history.reloadHistoryDockIfVisible = [] { history::VexmoraHistoryDock::sharedDock().reloadIfVisible(); };
   s.history.shutdownHistoryDock = [] { history::VexmoraHistoryDock::sharedDock().shutdown(); };
 

@@ -56,6 +56,7 @@ struct HistoryServices {
   std::function<void()> toggleHistoryDock;
   std::function<void()> showHistoryDock;
   std::function<void()> hideHistoryDock;
+  std::function<bool()> isHistoryDockVisible;
   std::function<void()> reloadHistoryDockIfVisible;
   std::function<bool()> hasAnyHistoryEntry;
   // (overlay active?, show feedback text) -> a monitor that is not started yet
@@ -84,18 +85,6 @@ struct SettingsServices {
   std::function<void()> showAbout;
   // Makes the settings window key and front when it is visible; false when it is not.
   std::function<bool()> bringVisibleSettingsWindowToFront;
-};
-
-// The options an automation capture starts with.
-struct AutomationCaptureOptions {
-  int captureMode = 0;
-  int irregularMode = 1;  // the capture's numbering: 0 freehand, 1 pen
-  int fixedPolygonSides = 4;
-  bool hasInitialSelectionSize = false;
-  double initialWidth = 0, initialHeight = 0;  // points
-  int automationOutput = 0;
-  bool horizontalLongCapture = false;
-  QString automationTargetPath;  // empty: none
 };
 
 struct AutomationServices {
@@ -160,8 +149,6 @@ struct CaptureStartOptions {
 struct ShellCommands {
   // Starts a capture with the delegate's pending options (set by the trigger first).
   std::function<void(int captureMode)> triggerScreenshotWithMode;
-  // Starts a capture with every option of an automation request.
-  std::function<void(const AutomationCaptureOptions& options)> startAutomationCapture;
   // The one entry for automation and other callers that carry their own
   // options: they replace the pending ones and the capture starts. Answers
   // whether a capture window opened.

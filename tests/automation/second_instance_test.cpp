@@ -107,7 +107,6 @@ TEST_F(SecondInstance, ExitsWithTheResidentsAnswer) {
       // Requests that ask no consent, or are refused before anything is asked.
       {{"status"}, 0},
       {{"vexmora://status"}, 0},
-      {{"capture", "--mode", "gif"}, 6},  // live modes take no automation requests yet
       {{"pins", "opacity", "all", "50"}, 4},  // no pin is open
       {{"history", "list", "--to", "//server/file.json"}, 5},
       {{"--url", "vexmora://status?to=/dev/null"}, 5},

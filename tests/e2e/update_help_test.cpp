@@ -45,25 +45,37 @@ class TrayWalk : public ResidentTest {
   // A visible window by name (a regular expression), in root coordinates
   // (xwininfo's absolute place: xdotool's geometry is off by the frame under
   // a reparenting window manager).
-  std::optional<QRect> windowNamed(const QString& pattern) {
+  std::optional<QRect> windowNamed(const QString& pattern, const QString& requiredType = QString()) {
     QProcess xdotool;
     xdotool.setProcessEnvironment(env_);
     xdotool.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
     if (!xdotool.waitForFinished(5000)) return std::nullopt;
-    const QStringList ids = QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    if (ids.isEmpty()) return std::nullopt;
-    QProcess info;
-    info.setProcessEnvironment(env_);
-    info.start(QStringLiteral("xwininfo"), {"-id", ids.first().trimmed()});
-    if (!info.waitForFinished(5000)) return std::nullopt;
-    QMap<QString, int> v;
-    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-      const qsizetype colon = line.indexOf(QLatin1Char(':'));
-      if (colon > 0) v.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed().toInt());
+    // Every match: the first one may be a small helper window of the same name.
+    for (const QString& id : QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+      if (!requiredType.isEmpty() && !windowType(id.trimmed()).contains(requiredType)) continue;
+      QProcess info;
+      info.setProcessEnvironment(env_);
+      info.start(QStringLiteral("xwininfo"), {"-id", id.trimmed()});
+      if (!info.waitForFinished(5000)) continue;
+      QMap<QString, int> v;
+      for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0) v.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed().toInt());
+      }
+      const int width = v.value("Width"), height = v.value("Height");
+      if (width < 16 || height < 16) continue;
+      return QRect(v.value("Absolute upper-left X"), v.value("Absolute upper-left Y"), width, height);
     }
-    const int width = v.value("Width"), height = v.value("Height");
-    if (width < 16 || height < 16) return std::nullopt;
-    return QRect(v.value("Absolute upper-left X"), v.value("Absolute upper-left Y"), width, height);
+    return std::nullopt;
+  }
+
+  // The window's _NET_WM_WINDOW_TYPE as xprop prints it.
+  QString windowType(const QString& id) {
+    QProcess xprop;
+    xprop.setProcessEnvironment(env_);
+    xprop.start(QStringLiteral("xprop"), {"-id", id, "_NET_WM_WINDOW_TYPE"});
+    if (!xprop.waitForFinished(5000)) return QString();
+    return QString::fromUtf8(xprop.readAllStandardOutput());
   }
 
   QSet<uint32_t> residentIds() {
@@ -74,11 +86,12 @@ class TrayWalk : public ResidentTest {
     return ids;
   }
 
-  bool menuOpen(const QSet<uint32_t>& before) {
+  // The tray menu: a tall window of ours that was not there before the click.
+  std::optional<uint32_t> newMenu(const QSet<uint32_t>& before) {
     for (const MappedWindow& w : screen_.mappedTopLevels()) {
-      if (w.pid == resident_.processId() && !before.contains(w.id) && w.geometry.height() > 100) return true;
+      if (w.pid == resident_.processId() && !before.contains(w.id) && w.geometry.height() > 100) return w.id;
     }
-    return false;
+    return std::nullopt;
   }
 
   // Right-clicks the tray icon, presses Up `ups` times and Return.
@@ -89,11 +102,12 @@ class TrayWalk : public ResidentTest {
     screen_.movePointer(tray->x() + 10, tray->center().y());
     screen_.pressButton(3);
     screen_.releaseButton(3);
-    if (!waitFor([&] { return menuOpen(before); }, 4000)) return false;
-    QThread::msleep(0);
+    std::optional<uint32_t> menu;
+    if (!waitFor([&] { return (menu = newMenu(before)).has_value(); }, 15000)) return false;
     for (int i = 0; i < ups; ++i) keys_.tap({keys_.keycodeForKeysym(0xff52)});  // Up
     keys_.tap({keys_.keycodeForKeysym(0xff0d)});                                 // Return
-    if (waitFor([&] { return !menuOpen(before); }, 4000)) return true;
+    // That very menu closes; a window the chosen item opens meanwhile is no menu.
+    if (waitFor([&] { return !residentIds().contains(*menu); }, 15000)) return true;
     keys_.tap({keys_.keycodeForKeysym(0xff1b)});  // Esc: the walk missed
     keys_.tap({keys_.keycodeForKeysym(0xff1b)});
     return false;
@@ -285,8 +299,10 @@ TEST_P(UpdateOnScreen, ATamperedDigestLeavesTheInstalledProgramRunning) {
   ASSERT_NO_FATAL_FAILURE(startInstalledResident());
   ASSERT_TRUE(waitFor([&] { return server_.requestedPaths().contains(checkPath_); }, 30000)) << "no launch check";
   ASSERT_TRUE(chooseVersionItemUntilDownload());
-  // The refusal is an alert of the running program; the tree stays as it was.
-  EXPECT_TRUE(waitFor([&] { return windowNamed("^Vexmora").has_value(); }, 30000)) << "no alert";
+  // The refusal is an alert (a dialog, unlike the download's progress panel of
+  // the same title) of the running program; the tree stays as it was.
+  EXPECT_TRUE(waitFor([&] { return windowNamed("^Vexmora", "_NET_WM_WINDOW_TYPE_DIALOG").has_value(); }, 30000))
+      << "no alert";
   EXPECT_EQ(resident_.state(), QProcess::Running);
   EXPECT_EQ(readAll(tree_ + "/share/vexmora/VERSION"), "1.0.0\n");
   EXPECT_FALSE(QFile::exists(tree_ + "/started"));

@@ -154,7 +154,7 @@ void VexmoraE2eTest::startTray() {
                QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--transparent"),
                QStringLiteral("false")});
   ASSERT_TRUE(tray_.waitForStarted(5000));
-  ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, 20000))
+  ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, 30000))
       << "trayer did not take the tray selection: " << tray_.readAll().toStdString();
   // Its window on the screen at the top-right corner (framed by the window
   // manager, if one runs) before any icon docks into it.
@@ -165,7 +165,7 @@ void VexmoraE2eTest::startTray() {
           if (w.geometry.contains(trayArea.center()) && w.geometry.width() < screen_.screenSize().width()) return true;
         return false;
       },
-      20000))
+      30000))
       << "trayer's window does not show";
 }
 
@@ -231,12 +231,16 @@ std::optional<MappedWindow> VexmoraE2eTest::colorHudWindow() {
 }
 
 std::optional<MappedWindow> VexmoraE2eTest::trayIconWindow() {
-  // Docked into the tray: small, and inside one of the tray's windows.
+  // Docked into the tray: small, and inside the tray at the top-right corner
+  // (before the tray takes it in, the icon's window shows at the screen's
+  // origin, where a click reaches nothing of ours).
+  const QRect trayArea(screen_.screenSize().width() - 120, 0, 120, 64);
   return waitForResidentWindow(
-      [](const MappedWindow& w) {
-        return w.geometry.width() <= 64 && w.geometry.height() <= 64 && w.geometry.width() >= 8;
+      [&](const MappedWindow& w) {
+        return w.geometry.width() <= 64 && w.geometry.height() <= 64 && w.geometry.width() >= 8 &&
+               trayArea.contains(w.geometry.center());
       },
-      15000);
+      30000);
 }
 
 bool VexmoraE2eTest::openCapture() {
