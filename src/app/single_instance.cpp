@@ -84,6 +84,32 @@ SingleInstanceGuard::~SingleInstanceGuard() { release(); }
 
 QString SingleInstanceGuard::wakeName() const { return namespace_ + QStringLiteral(".wake-existing-instance"); }
 
+QString SingleInstanceGuard::pinFilesName() const { return namespace_ + QStringLiteral(".pin-selected-files"); }
+
+void SingleInstanceGuard::handlePinFiles(const QString& sender, const QVariantMap& info) {
+  QStringList paths;
+  const QVariant raw = info.value(QStringLiteral("paths"));
+  if (raw.typeId() == QMetaType::QStringList) {
+    paths = raw.toStringList();
+  } else if (raw.typeId() == QMetaType::QVariantList) {
+    for (const QVariant& element : raw.toList())
+      if (element.typeId() == QMetaType::QString) paths << element.toString();
+  }
+  const QVariant rawResponse = info.value(QStringLiteral("responseName"));
+  const QString responseName = rawResponse.typeId() == QMetaType::QString ? rawResponse.toString() : QString();
+  QMetaObject::invokeMethod(
+      this,
+      [this, paths, responseName, sender] {
+        const QString error = pinFilesHandler_ ? pinFilesHandler_(paths) : QStringLiteral("Vexmora is starting");
+        if (!bus_ || !bus_->isOpen() || responseName.isEmpty()) return;
+        QVariantMap reply;
+        reply.insert(QStringLiteral("result"), QVariant::fromValue(static_cast<uint>(error.isEmpty() ? 0 : 1)));
+        reply.insert(QStringLiteral("error"), error);
+        bus_->post(sender, responseName, reply);
+      },
+      Qt::QueuedConnection);
+}
+
 QString SingleInstanceGuard::busUniqueName() const { return bus_ ? bus_->uniqueName() : QString(); }
 
 void SingleInstanceGuard::log(const std::string& line) const {
@@ -118,11 +144,15 @@ void SingleInstanceGuard::startListening(WakeHandler handler) {
   }
   const uint expectedUid = options_.expectedPeerUid.value_or(::getuid());
   bus_->setHandler([this, expectedUid](const QString& sender, const QString& name, const QVariantMap& info) {
-    // A second instance receives nothing but its reply; the resident only wakes.
-    if (secondary_ || name != wakeName()) return;
+    // A second instance receives nothing but its reply; the resident only wakes or takes files.
+    if (secondary_ || (name != wakeName() && name != pinFilesName())) return;
     const std::optional<uint> uid = bus_->peerUid(sender);
     if (!uid || *uid != expectedUid) {
       log("[Vexmora] 忽略来自其他用户的唤醒请求: " + sender.toStdString());
+      return;
+    }
+    if (name == pinFilesName()) {
+      handlePinFiles(sender, info);
       return;
     }
     std::optional<QStringList> arguments;

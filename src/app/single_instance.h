@@ -69,6 +69,13 @@ class SingleInstanceGuard : public QObject {
   void setInvalidArgumentsHandler(InvalidArgumentsHandler handler) { invalidArgumentsHandler_ = std::move(handler); }
   void postReply(const QString& requester, const QString& responseName, int result);
 
+  // Resident: files handed over by the file manager's "Use Vexmora Pin" entry
+  // (a helper program of ours posts them), from processes of the same user
+  // only. The answer is an error text, empty when the files are taken.
+  QString pinFilesName() const;
+  using PinFilesHandler = std::function<QString(const QStringList& paths)>;
+  void setPinFilesHandler(PinFilesHandler handler) { pinFilesHandler_ = std::move(handler); }
+
   // Second instance: wakes the resident one and calls `finish` once with the
   // exit code (0 at once without arguments; the mapped reply, or 1 when no
   // reply came within the wait or the session bus is unreachable).
@@ -93,6 +100,8 @@ class SingleInstanceGuard : public QObject {
   std::unique_ptr<platform::InstanceBus> bus_;
   WakeHandler wakeHandler_;
   InvalidArgumentsHandler invalidArgumentsHandler_;
+  PinFilesHandler pinFilesHandler_;
+  void handlePinFiles(const QString& sender, const QVariantMap& info);
 };
 
 }  // namespace vex::app

@@ -73,6 +73,8 @@ class AppDelegate : public QObject {
   void releaseSingleInstanceResources();
   int singleInstanceLockFileDescriptor() const;
   QString singleInstanceNotificationName() const;
+  // The resident's guard (none in a second instance or a self-test without it).
+  SingleInstanceGuard* residentInstanceGuard() const;
   bool hasQueuedExternalRequests() const { return queuedExternalRequests_.has_value(); }
 
   // Automation entry for startup and forwarded arguments.

@@ -16,6 +16,7 @@
 #include "platform/coordinate_spaces.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -160,6 +161,31 @@ void triggerClipboardPin(AppDelegate& delegate) {
   QScreen* screen = targetScreenForPin();
   if (pinFocusedSelection(delegate, screen)) return;
   triggerClipboardPinFromPasteboardOnScreen(delegate, screen);
+}
+
+}  // namespace vex::app
+
+namespace vex::app {
+
+QString pinSelectedFiles(AppDelegate& delegate, const QStringList& paths) {
+  constexpr int kMaximumFiles = 256;
+  if (paths.size() > kMaximumFiles)
+    return QStringLiteral("文件过多，单次最多支持 %1 个文件或文件夹。").arg(kMaximumFiles);
+  // Only absolute local paths: the helper resolves the file manager's paths in its own folder.
+  QList<QUrl> urls;
+  for (const QString& path : paths)
+    if (!path.isEmpty() && QDir::isAbsolutePath(path) && !path.contains(QChar(0))) urls << QUrl::fromLocalFile(path);
+  const std::optional<pins::VexmoraPinContentData> content =
+      urls.size() == paths.size() ? pins::makeFilePinContent(urls) : std::nullopt;
+  if (!content) return QStringLiteral("Finder 没有提供可贴图的文件或文件夹。");
+  QPointer<AppDelegate> weak(&delegate);
+  QMetaObject::invokeMethod(
+      &delegate,
+      [weak, content] {
+        if (weak) presentFilePinContent(*weak, *content, targetScreenForPin());
+      },
+      Qt::QueuedConnection);
+  return {};
 }
 
 }  // namespace vex::app

@@ -26,6 +26,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <vector>
+
 namespace vex::app {
 
 namespace {
@@ -102,6 +105,41 @@ bool runAddPinGroupDialog(QString* name, bool* activate) {
 
 void showPinGroupHud(const QString& text) {
   if (!text.isEmpty()) pinGroupIndicator()->showCompactText(localizedText(text));
+}
+
+namespace {
+
+// The process's pin-group message: posted by the pins, shown by whoever subscribed.
+std::vector<std::function<void(const QVariantMap&)>>& pinGroupHudObservers() {
+  static std::vector<std::function<void(const QVariantMap&)>> observers;
+  return observers;
+}
+
+}  // namespace
+
+void postPinGroupHudNotification(const QVariantMap& userInfo) {
+  // A copy: an observer may subscribe another one while it runs.
+  const auto observers = pinGroupHudObservers();
+  for (const auto& observer : observers) observer(userInfo);
+}
+
+void showPinGroupHudNotification(const QVariantMap& userInfo) {
+  const QVariant text = userInfo.value(QStringLiteral("text"));
+  if (text.typeId() != QMetaType::QString || text.toString().isEmpty()) return;
+  const bool compact = userInfo.value(QStringLiteral("compact")).toBool();
+  const QString shown = localizedText(text.toString());
+  if (compact) {
+    pinGroupIndicator()->showCompactText(shown);
+  } else {
+    pinGroupIndicator()->showText(shown);
+  }
+}
+
+void subscribePinGroupHudNotification() {
+  static bool subscribed = false;
+  if (subscribed) return;
+  subscribed = true;
+  pinGroupHudObservers().push_back([](const QVariantMap& userInfo) { showPinGroupHudNotification(userInfo); });
 }
 
 void rebuildPinGroupMenu(QMenu& menu) {

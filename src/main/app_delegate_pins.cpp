@@ -6,6 +6,7 @@
 
 #include "app/localized_text.h"
 #include "app/memory_relief.h"
+#include "app/single_instance.h"
 #include "capture/output/capture_output_clipboard.h"
 #include "capture/overlay/overlay_window.h"
 #include "history/capture_history.h"
@@ -34,9 +35,11 @@ namespace {
 
 class PinHandOffToPins final : public capture::PinHandOff {
  public:
-  bool applyEditedArtifact(const capture::ArtifactPointer&) override {
-    // Editing a pin in place hands nothing back yet; the editor stays open.
-    return false;
+  bool applyEditedArtifact(const capture::ArtifactPointer& artifact) override {
+    pins::PinWindow* pin = pins::PinStore::shared().editingPin();
+    if (!pin || !pin->applyEditedArtifact(artifact)) return false;
+    lastPin_ = pin;
+    return true;
   }
 
   bool pinArtifact(const capture::ArtifactPointer& artifact, const QRectF& frame) override {
@@ -48,7 +51,9 @@ class PinHandOffToPins final : public capture::PinHandOff {
     return true;
   }
 
-  void finishPinning(bool) override {
+  void finishPinning(bool editedExistingPin) override {
+    // An edited pin leaves its editor before the capture window that owns it closes.
+    if (editedExistingPin && lastPin_) lastPin_->endPinnedImageEditing();
     capture::closeAllOverlayWindows();
     // The capture windows are gone: the new pin comes forward and takes the keys.
     if (lastPin_) lastPin_->orderFront(true);
@@ -87,9 +92,13 @@ void installPins(AppDelegate& delegate) {
     }
   };
   hooks.showPinBudgetAlert = [] { showPinBudgetAlert(); };
-  hooks.postPinGroupHud = [](const QString& text) { showPinGroupHud(text); };
+  hooks.postPinGroupHud = [](const QString& text) {
+    postPinGroupHudNotification({{QStringLiteral("text"), text}, {QStringLiteral("compact"), true}});
+  };
+  s.commands.subscribePinGroupHudNotification = [] { subscribePinGroupHudNotification(); };
   hooks.showFeedback = [&delegate](const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); };
   pins::installPinGroupPersistence();
+  installPinEditing();
   // Click-through pins come back with a plain P pressed anywhere.
   auto* keyWatch = new platform::PassthroughKeyWatch();
   keyWatch->setParent(&delegate);
@@ -120,6 +129,14 @@ void installPins(AppDelegate& delegate) {
   };
 
   s.commands.triggerClipboardPin = [&delegate] { triggerClipboardPin(delegate); };
+  // The file manager's "Use Vexmora Pin" reaches the resident through the single-instance bus.
+  s.commands.registerServicesProvider = [&delegate] {
+    if (SingleInstanceGuard* guard = delegate.residentInstanceGuard())
+      guard->setPinFilesHandler([&delegate](const QStringList& paths) { return pinSelectedFiles(delegate, paths); });
+  };
+  s.commands.withdrawServicesProvider = [&delegate] {
+    if (SingleInstanceGuard* guard = delegate.residentInstanceGuard()) guard->setPinFilesHandler(nullptr);
+  };
   installPinGroupCommands(delegate);
   s.pins.restorePersistedPinGroups = [] { return pins::PinGroupPersistence::shared().restorePersistedPinGroups(); };
   s.pins.shutdownPinGroups = [] { pins::PinGroupPersistence::shared().shutdownPinGroups(); };

@@ -8,6 +8,7 @@
 #include "pins/pin_content.h"
 
 #include <QImage>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@ class AppDelegate;
 
 // Fills the delegate's PinServices and the pin store's hooks.
 void installPins(AppDelegate& delegate);
+// Editing a pinned capture again inside its pin.
+void installPinEditing();
 // Where the capture's Pin and the pin outputs put their artifacts.
 std::shared_ptr<capture::PinHandOff> makePinHandOff();
 
@@ -28,6 +31,10 @@ std::shared_ptr<capture::PinHandOff> makePinHandOff();
 void triggerClipboardPin(AppDelegate& delegate);
 void triggerClipboardPinFromPasteboardOnScreen(AppDelegate& delegate, QScreen* screen);
 void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
+// The file manager's "Use Vexmora Pin": the files' paths, at most 256; the
+// answer is an error text (in Chinese, as the entry shows it), empty when the
+// files are taken (they are pinned on the next turn of the event loop).
+QString pinSelectedFiles(AppDelegate& delegate, const QStringList& paths);
 // Copied picture files pinned as images, each of its own.
 void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
 // One pin of an image centred on the screen, moved by the page index in a 4 x 4 fan.
@@ -37,6 +44,11 @@ bool presentClipboardPinImage(const QImage& image, const std::optional<pins::Vex
 void installPinGroupCommands(AppDelegate& delegate);
 void rebuildPinGroupMenu(QMenu& menu);
 void showPinGroupHud(const QString& text);
+// The pin-group message the pins post ({"text": string, "compact": bool}) and
+// its one observer, subscribed at launch, which shows it on the group indicator.
+void postPinGroupHudNotification(const QVariantMap& userInfo);
+void showPinGroupHudNotification(const QVariantMap& userInfo);
+void subscribePinGroupHudNotification();
 void beginPinGroupSelection(AppDelegate& delegate);
 void advancePinGroupSelection();
 void commitPinGroupSelection(AppDelegate& delegate);

@@ -44,6 +44,10 @@ QString AppDelegate::singleInstanceNotificationName() const {
   return singleInstance_ ? singleInstance_->wakeName() : QString();
 }
 
+SingleInstanceGuard* AppDelegate::residentInstanceGuard() const {
+  return secondaryInstance_ ? nullptr : singleInstance_.get();
+}
+
 void AppDelegate::releaseSingleInstanceResources() {
   if (singleInstance_ && !secondaryInstance_) singleInstance_->release();
 }

@@ -24,6 +24,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_update.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_help.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pins.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_editing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_command.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_current_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_groups.cpp

@@ -291,4 +291,33 @@ std::optional<uint64_t> pinnedImageBytes(int64_t pixelWidth, int64_t pixelHeight
   return static_cast<uint64_t>(bytes);
 }
 
+PinRect fitEditingGeometry(const PinRect& r, const PinRect& v, const PinSize& logical, double m) {
+  const double values[] = {r.x, r.y, r.width, r.height, v.x, v.y, v.width, v.height, logical.width, logical.height, m};
+  for (double value : values)
+    if (!std::isfinite(value)) return r;
+  if (!(r.width > 0 && r.height > 0 && v.width > 0 && v.height > 0 && logical.width > 0 && logical.height > 0 &&
+        m >= 0))
+    return r;
+  const double aw = v.width - 2 * m, ah = v.height - 2 * m;
+  if (aw < 1 || ah < 1) return r;
+  double s = aw < logical.width ? aw / logical.width : 1;
+  if (ah < s * logical.height) s = ah / logical.height;
+  const double w = s * logical.width, h = s * logical.height;
+  double x = r.midX() - w / 2, y = r.midY() - h / 2;
+  x = std::max(v.x + m, std::min(x, v.maxX() - m - w));
+  y = std::max(v.y + m, std::min(y, v.maxY() - m - h));
+  return {x, y, w, h};
+}
+
+PinPoint editingToolbarOrigin(const PinRect& c, const PinRect& v, double tw, double th) {
+  return {std::min(v.maxX() - tw, std::max(v.x, c.maxX() - tw)), std::min(v.maxY() - th, std::max(v.y, c.y - th - 10))};
+}
+
+std::optional<uint64_t> budgetTotalAfterReplacing(uint64_t total, uint64_t oldBytes, bool oldCounted,
+                                                  uint64_t newBytes) {
+  const uint64_t others = oldCounted && total >= oldBytes ? total - oldBytes : total;
+  if (others > kPinnedImageBudgetBytes || newBytes > kPinnedImageBudgetBytes - others) return std::nullopt;
+  return others + newBytes;
+}
+
 }  // namespace vex::pins

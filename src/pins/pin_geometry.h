@@ -131,4 +131,19 @@ bool pinnedImageBudgetAllows(uint64_t totalPinnedBytes, uint64_t bytes);
 // The pin's share: height times bytes per row, none when it would not fit in 64 bits.
 std::optional<uint64_t> pinnedImageBytes(int64_t pixelWidth, int64_t pixelHeight, int64_t bytesPerLine);
 
+// Editing a pin in place. The rectangle the content of a pin takes while it is
+// edited: the logical size, scaled down (never up) to fit the visible frame
+// less the margin on every side, centred on the content and kept inside.
+// Any value that is not finite, or an empty rectangle, leaves it unchanged.
+PinRect fitEditingGeometry(const PinRect& content, const PinRect& visibleFrame, const PinSize& logicalSize,
+                           double margin);
+// Where the editor's toolbar (tw x th) goes: right-aligned 10 pt under the
+// content, kept inside the visible frame. Global screen points, y up.
+PinPoint editingToolbarOrigin(const PinRect& content, const PinRect& visibleFrame, double toolbarWidth,
+                              double toolbarHeight);
+// The new total of the pinned-image budget when a pin holding `oldBytes` of it
+// (counted or not) takes an edited image of `newBytes`; none when it would not fit.
+std::optional<uint64_t> budgetTotalAfterReplacing(uint64_t totalPinnedBytes, uint64_t oldBytes, bool oldCounted,
+                                                  uint64_t newBytes);
+
 }  // namespace vex::pins

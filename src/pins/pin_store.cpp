@@ -20,6 +20,12 @@ std::vector<PinWindow*> PinStore::allPins() const {
   return out;
 }
 
+PinWindow* PinStore::editingPin() const {
+  for (const auto& p : pins_)
+    if (p && !p->isClosed() && p->isEditing()) return p.data();
+  return nullptr;
+}
+
 void PinStore::addPin(PinWindow* pin) { pins_.emplace_back(pin); }
 
 void PinStore::removePin(PinWindow* pin) {

@@ -62,6 +62,12 @@ struct PinStoreHooks {
   std::function<void(bool watch)> setPassthroughKeyWatch;
   // The find key in a pin: the history dock's search, while the dock is shown.
   std::function<void()> showHistorySearch;
+  // Opens the capture editor of the pin's artifact inside the pin (content
+  // rectangle in global screen points); the editor attaches itself through
+  // attachEditingView. False when no editor could be made.
+  std::function<bool(PinWindow* pin, const capture::VexmoraCaptureArtifact::Pointer& artifact,
+                     const PinRect& contentRect)>
+      presentEditableArtifact;
 };
 
 class PinStore {
@@ -146,6 +152,10 @@ class PinStore {
   bool controlIdentifier(const QString& target, uint8_t command, int64_t value, bool enabled, const QString& targetPath);
   // Brings back the newest pin of an identifier (its group shown); false when its pixels cannot be reloaded.
   bool activateExistingIdentifier(const QString& identifier);
+
+  // The pin whose capture is being edited in place, if any (one at most: a
+  // new editor closes every other capture window).
+  PinWindow* editingPin() const;
 
   // Whether the pin's group is shown and the pin not hidden on its own.
   bool pinShouldBeVisible(const PinWindow* pin) const;

@@ -215,6 +215,8 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
 }
 
 PinWindow::~PinWindow() {
+  // The editor's view is the capture window's: it never dies with the pin.
+  endPinnedImageEditing();
   ocr_.reset();
   PinStore& store = PinStore::shared();
   if (state_.pinBudgetAccounted) {
@@ -306,6 +308,7 @@ QRectF PinWindow::imageRectInWidget() const {
 void PinWindow::layoutPinLayers() {
   if (state_.closed) return;
   updateWindowMask();
+  layoutEditingView();
   update();
 }
 
@@ -391,6 +394,7 @@ void PinWindow::orderFront(bool activate) {
     activateWindow();
     if (QWindow* w = windowHandle()) w->requestActivate();
   }
+  restackEditingToolbar();
 }
 
 void PinWindow::orderOut() {
@@ -425,6 +429,7 @@ bool PinWindow::installImage(const QImage& image) {
 void PinWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (!applyingFrame_) followExternalMove();
+  layoutEditingView();
 }
 
 void PinWindow::syncFrameWithWindowSystem() {
@@ -469,7 +474,19 @@ void PinWindow::changeEvent(QEvent* event) {
       state_.glowActive = active;
       applyGlowAppearance();
     }
+    // A window manager raises the pin it activates: the editor's toolbar goes back above it.
+    if (active) restackEditingToolbar();
+    // Losing the focus mid-drag means the pointer grab broke: the drag ends where it is.
+    if (!active && (gesture_ == Gesture::ProgramMove || gesture_ == Gesture::Resize || gesture_ == Gesture::GroupMove))
+      endPointerMove();
   }
+}
+
+void PinWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A pin hidden mid-drag gets no release: the drag ends with its frame kept.
+  if (gesture_ == Gesture::ProgramMove || gesture_ == Gesture::Resize || gesture_ == Gesture::GroupMove)
+    endPointerMove();
 }
 
 void PinWindow::applyGlowAppearance() {
@@ -506,6 +523,8 @@ void PinWindow::closePin() {
   if (state_.closed) return;
   const bool tornDownBefore = state_.resourcesTornDown;
   PinStore& store = PinStore::shared();
+  // The editor ends first, then its capture window closes.
+  closeEditingController();
   state_.closed = true;
   stopZoomAnimation();
   commitThumbnailNameEditing(false);

@@ -22,12 +22,15 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class QKeyEvent;
 class QMenu;
+class QScrollArea;
 class QPainter;
 class QScreen;
 class QTimer;
@@ -72,6 +75,25 @@ struct PinWindowState {
   QString thumbnailName, thumbnailDefaultName;
   PinRect thumbnailSnapshotFrame;
   PinSize thumbnailSnapshotLogicalContentSize;
+  // In-place editing: the editor's document size (zero when not editing) and
+  // the geometry saved while the pin is enlarged for it.
+  PinSize editingLogicalSize;
+  bool editingGeometrySnapshotActive = false;
+  PinRect editingGeometrySnapshotFrame;
+  PinSize editingGeometrySnapshotLogicalContentSize;
+  PinRect editingGeometrySnapshotTargetZoomFrame;
+};
+
+// The capture editor hosted by a pin while its capture is edited in place:
+// the editor's view (shown inside the pin), the capture window that owns it
+// (never shown), and what the pin needs of that window.
+struct PinEditingSession {
+  QPointer<QWidget> view;
+  QPointer<QObject> controller;
+  std::function<QWidget*()> toolbar;
+  std::function<bool(const QKeyEvent&)> keyDown;
+  std::function<void()> closeController;
+  int64_t captureMode = 0;
 };
 
 class PinWindow final : public QWidget {
@@ -178,6 +200,21 @@ class PinWindow final : public QWidget {
   void clearOcrTextSelection();
   bool pointOverRecognisedText(const QPointF& widgetPoint) const;
 
+  // Editing the pinned capture in place (pin_window_edit.cpp).
+  bool isEditableStaticImagePin() const;
+  void editPinnedImage();
+  bool attachEditingView(PinEditingSession session, const PinSize& logicalSize);
+  bool isEditing() const { return editing_.has_value(); }
+  QWidget* editingView() const { return editing_ ? editing_->view.data() : nullptr; }
+  void layoutEditingView();
+  bool beginEditingGeometry();
+  void restoreEditingGeometry();
+  // Takes the edited result; false (nothing changed) without pixels or over the budget.
+  bool applyEditedArtifact(const ArtifactPointer& artifact);
+  void endPinnedImageEditing();
+  // Puts the editor's toolbar directly above the pin (after every raise of the pin).
+  void restackEditingToolbar();
+
   // Closes the pin for good (teardown once, memory relief once).
   void closePin();
   bool isClosed() const { return state_.closed; }
@@ -197,6 +234,7 @@ class PinWindow final : public QWidget {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -212,6 +250,7 @@ class PinWindow final : public QWidget {
   void followExternalMove(const QPoint& qtOrigin);
   QScreen* screenForFrame(const PinRect& frame) const;
   void paintOcrSelection(QPainter& painter) const;
+  void closeEditingController();
 
   PinWindowState state_;
   ArtifactPointer artifact_;
@@ -232,6 +271,10 @@ class PinWindow final : public QWidget {
   QString copyFeedbackText_;
   // Thumbnail name panel.
   QPointer<QLineEdit> thumbnailNameField_;
+  // The editor while the pin's capture is edited in place, and the scroller
+  // that holds its view (the document is shown at its own size).
+  std::optional<PinEditingSession> editing_;
+  QPointer<QScrollArea> editingHost_;
   // Recognised text, created on the first recognition.
   std::unique_ptr<PinWindowOcr> ocr_;
   // Pointer gestures.

@@ -29,6 +29,12 @@ Qt::KeyboardModifiers commandModifiers(Qt::KeyboardModifiers m) {
 }  // namespace
 
 void PinWindow::keyPressEvent(QKeyEvent* event) {
+  if (editing_) {
+    // Every key of a pin being edited belongs to its editor.
+    if (editing_->keyDown && editing_->keyDown(*event)) return;
+    QWidget::keyPressEvent(event);
+    return;
+  }
   if (event->key() == Qt::Key_Escape) {
     closePin();
     return;
@@ -66,6 +72,10 @@ void PinWindow::keyPressEvent(QKeyEvent* event) {
     } else {
       setMousePassthroughEnabled(true);
     }
+    return;
+  }
+  if (m == Qt::NoModifier && key == Qt::Key_Space && !event->isAutoRepeat() && isEditableStaticImagePin()) {
+    editPinnedImage();
     return;
   }
   switch (key) {
@@ -258,6 +268,7 @@ void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (event->modifiers() & Qt::ShiftModifier) {
     gesture_ = Gesture::None;
+    if (editing_) return;
     toggleThumbnailAtViewPoint(event->position());
     return;
   }

@@ -6,10 +6,12 @@
 #include "pins/pin_window.h"
 
 #include "app/localized_text.h"
+#include "capture/grab/hdr_image.h"
 #include "capture/output/screenshot_file_name.h"
 #include "ocr/pin/pin_text_recognition.h"
 #include "pins/pin_store.h"
 #include "platform/file_manager.h"
+#include "platform/system_log.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -57,11 +59,24 @@ bool writePinImagePng(const QImage& image, const QString& path) {
 
 void PinWindow::savePinnedImage() {
   if (image_.isNull()) return;
-  const QString proposed = QString::fromStdString(capture::defaultScreenshotFileName());
-  const QString path = QFileDialog::getSaveFileName(nullptr, QString(), proposed, QStringLiteral("PNG (*.png)"));
-  if (!path.isEmpty() && !writePinImagePng(image_, path)) {
+  // An HDR pin is kept as it is, in half-float OpenEXR; everything else as PNG.
+  const bool hdr = capture::imageIsHDR(image_);
+  const QString proposed =
+      hdr ? QStringLiteral("Vexmora_Pinned_HDR.exr") : QString::fromStdString(capture::defaultScreenshotFileName());
+  const QString filter = hdr ? QStringLiteral("OpenEXR (*.exr)") : QStringLiteral("PNG (*.png)");
+  const QString path = QFileDialog::getSaveFileName(nullptr, QString(), proposed, filter);
+  if (!path.isEmpty()) {
+    bool saved = false;
+    if (hdr) {
+      capture::HDRError error;
+      saved = capture::writeHDROpenEXR(image_, path, &error);
+      if (!saved) platform::logLine((QStringLiteral("[Vexmora] HDR 贴图保存失败: ") + error.message).toStdString());
+    } else {
+      saved = writePinImagePng(image_, path);
+    }
     // A failed save is said, not swallowed.
-    if (PinStore::shared().hooks().showFeedback) PinStore::shared().hooks().showFeedback(t("保存失败，请重试"));
+    if (!saved && PinStore::shared().hooks().showFeedback)
+      PinStore::shared().hooks().showFeedback(t("保存失败，请重试"));
   }
   orderFront(true);
 }
@@ -123,6 +138,7 @@ QMenu* PinWindow::contextMenu() {
     return item;
   };
   add(copyTitle(content_), [self] { if (self) self->copyPinnedImage(); });
+  if (isEditableStaticImagePin()) add(t("再次编辑"), [self] { if (self) self->editPinnedImage(); });
   if (content_ && content_->kind == kPinContentColor) {
     QMenu* values = menu->addMenu(t("复制颜色值"));
     for (const QVariant& row : content_->colorRows) {

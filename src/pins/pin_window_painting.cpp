@@ -69,7 +69,8 @@ void PinWindow::paintEvent(QPaintEvent*) {
     }
   }
 
-  if (!image_.isNull()) {
+  // While the capture is edited in place its editor shows the image.
+  if (!image_.isNull() && !editing_) {
     p.save();
     QPainterPath clip;
     clip.addRoundedRect(image, corner, corner);

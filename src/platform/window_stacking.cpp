@@ -91,6 +91,14 @@ void WindowStacking::restack() {
   b->apply(restackRequests(order));
 }
 
+bool WindowStacking::stackAbove(QWidget* window, QWidget* sibling) {
+  if (!window || !sibling || !window->isWindow() || !sibling->isWindow()) return false;
+  if (!window->testAttribute(Qt::WA_WState_Created) || !sibling->testAttribute(Qt::WA_WState_Created)) return false;
+  WindowStackingBackend* b = backend();
+  if (!b) return false;
+  return b->stackAbove(static_cast<uint64_t>(window->winId()), static_cast<uint64_t>(sibling->winId()));
+}
+
 void WindowStacking::queueRestack() {
   if (restackQueued_) return;
   restackQueued_ = true;

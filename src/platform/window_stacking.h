@@ -26,6 +26,13 @@ class WindowStackingBackend {
   // The given windows in the server's current stacking order, bottom to top
   // (a managed window counts where its frame is); unknown windows are left out.
   virtual std::vector<uint64_t> serverOrder(const std::vector<uint64_t>& windows) = 0;
+  // Stacks the window directly above the sibling (a managed sibling counts
+  // where its frame is). False when either is unknown to the server.
+  virtual bool stackAbove(uint64_t window, uint64_t sibling) {
+    (void)window;
+    (void)sibling;
+    return false;
+  }
 };
 
 // Restacks through the toolkit's own X connection, so that the requests reach
@@ -50,6 +57,10 @@ class WindowStacking final : public QObject {
   // puts it in front of the windows of its level and restacks all of them.
   // A window not yet created is made override-redirect.
   void keepAtLevel(QWidget* window, int level);
+  // Puts one of our override-redirect windows directly above another top-level
+  // window of ours, which may be a managed one (its frame window is the
+  // sibling under a window manager). False when it could not be done.
+  bool stackAbove(QWidget* window, QWidget* sibling);
   // Restacks the windows now on screen (no-op without a backend).
   void restack();
   // The given windows in their current order on the server, bottom to top

@@ -31,6 +31,19 @@ class X11WindowStackingBackend final : public WindowStackingBackend {
     xcb_flush(connection_);
   }
 
+  bool stackAbove(uint64_t window, uint64_t sibling) override {
+    const xcb_window_t top = rootChildOf(static_cast<xcb_window_t>(window));
+    const xcb_window_t below = rootChildOf(static_cast<xcb_window_t>(sibling));
+    if (top == XCB_NONE || below == XCB_NONE || top == below) return false;
+    const uint32_t values[] = {static_cast<uint32_t>(below), XCB_STACK_MODE_ABOVE};
+    xcb_void_cookie_t cookie = xcb_configure_window_checked(
+        connection_, top, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+    const bool stacked = error == nullptr;
+    free(error);
+    return stacked;
+  }
+
   std::vector<uint64_t> serverOrder(const std::vector<uint64_t>& windows) override {
     std::vector<std::pair<xcb_window_t, uint64_t>> topLevelOf;  // root child -> our window
     for (uint64_t w : windows) {

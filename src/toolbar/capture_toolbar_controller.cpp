@@ -80,6 +80,8 @@ ToolbarWindow* CaptureToolbarController::toolbarOf(const OverlayView& view) cons
   return rec ? rec->toolbar.data() : nullptr;
 }
 
+QWidget* CaptureToolbarController::toolbarWidget(const OverlayWindow& window) const { return toolbarWindow(window); }
+
 ToolbarWindow* CaptureToolbarController::toolbarWindow(const OverlayWindow& window) const {
   const auto it = windows_.find(&window);
   return it == windows_.end() ? nullptr : it->second.toolbar.data();
@@ -101,7 +103,12 @@ bool CaptureToolbarController::usageGuideEnabled() const {
 void CaptureToolbarController::makeCaptureWindowKey(OverlayView& view) {
   OverlayWindow* window = view.parentWindow();
   if (!window) return;
-  window->orderFront(true);
+  if (view.state().pinned.editingPinnedArtifact) {
+    // A pin hosts the editor: the capture window stays hidden and the pin takes the keys.
+    if (QWidget* host = view.window(); host && host != window && host->isVisible()) host->activateWindow();
+  } else {
+    window->orderFront(true);
+  }
   // Raising the capture window must not bury its toolbar and open pickers.
   if (ToolbarWindow* toolbar = toolbarOf(view); toolbar && toolbar->isVisible()) toolbar->orderFront();
 }

@@ -84,6 +84,7 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void setColorPaletteVisible(capture::OverlayView& view, bool visible) override;
   void closeToolbar(capture::OverlayWindow& window) override;
   bool hasToolbarWindow(const capture::OverlayView& view) const override { return toolbarOf(view) != nullptr; }
+  QWidget* toolbarWidget(const capture::OverlayWindow& window) const override;
   void orderToolbarOut(capture::OverlayWindow& window) override;
   void orderToolbarFront(capture::OverlayWindow& window) override;
   void cycleActiveWatermark(capture::OverlayView& view) override;

@@ -20,8 +20,8 @@ namespace {
 constexpr char kLine[] = "Hello Vexmora";
 // Keysyms.
 constexpr uint32_t kDown = 0xff54, kReturn = 0xff0d, kControl = 0xffe3;
-// Rows of an image pin's menu above "文字识别" (OCR): "复制图片".
-constexpr int kRowsAboveOcr = 1;
+// Rows of an image pin's menu above "文字识别" (OCR): "复制图片", "再次编辑".
+constexpr int kRowsAboveOcr = 2;
 
 class PinToolbarOcr : public VexmoraE2eTest {
  protected:

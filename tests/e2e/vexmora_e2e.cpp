@@ -188,6 +188,12 @@ void VexmoraE2eTest::startResident() {
       waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); }, 20000));
 }
 
+void VexmoraE2eTest::stopResident() {
+  log_ += resident_.readAll();
+  stopProcess(resident_);
+  log_ += resident_.readAll();
+}
+
 std::string VexmoraE2eTest::residentOutput() {
   log_ += resident_.readAll();
   return log_.toStdString();

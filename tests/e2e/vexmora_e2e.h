@@ -80,6 +80,8 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   void setPatternBackground();
   void startTray();
   void startResident();
+  // Quits the resident as the tray's Quit does (its state is written first).
+  void stopResident();
   std::string residentOutput();
   int64_t residentPid() const { return resident_.processId(); }
   bool residentRunning() const { return resident_.state() == QProcess::Running; }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace vex::pins;
 
@@ -255,3 +256,78 @@ TEST(PinNames, HistoryLabelsFollowTheContent) {
 }
 
 }  // namespace
+
+TEST(PinEditingGeometry, FitsTheLogicalSizeIntoTheScreenCentredOnTheContent) {
+  const PinRect visible{0, 0, 1440, 900};
+  struct Case {
+    const char* name;
+    PinRect content;
+    PinSize logical;
+    PinRect expected;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      // A tall scrolling capture pinned small: limited by the height less 26 pt twice.
+      {"tall", {600, 400, 100, 100}, {800, 5000}, {650 - 67.84, 26, 135.68, 848}},
+      // Fits as it is: the logical size, centred on the content, never enlarged beyond it.
+      {"fits", {100, 100, 400, 300}, {200, 100}, {200, 200, 200, 100}},
+      // Near the right edge: pushed inside.
+      {"edge", {1400, 400, 30, 30}, {300, 200}, {1440 - 26 - 300, 315, 300, 200}},
+      // Wider than the screen: limited by the width.
+      {"wide", {0, 0, 100, 100}, {2776, 100}, {26, 26, 1388, 50}},
+      // Unusable input leaves the content as it was.
+      {"empty logical", {10, 10, 50, 50}, {0, 100}, {10, 10, 50, 50}},
+      {"infinite", {10, 10, 50, 50}, {inf, 100}, {10, 10, 50, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRect(fitEditingGeometry(c.content, visible, c.logical, 26), c.expected, 1e-6);
+  }
+  // A margin that leaves no room, or a negative one, changes nothing.
+  expectRect(fitEditingGeometry({1, 2, 3, 4}, {0, 0, 40, 40}, {10, 10}, 20), {1, 2, 3, 4});
+  expectRect(fitEditingGeometry({1, 2, 3, 4}, visible, {10, 10}, -1), {1, 2, 3, 4});
+}
+
+TEST(PinEditingGeometry, ToolbarSitsRightAlignedUnderTheContentInsideTheScreen) {
+  const PinRect visible{0, 0, 1440, 900};
+  struct Case {
+    const char* name;
+    PinRect content;
+    PinPoint expected;
+  };
+  const Case cases[] = {
+      {"below", {100, 400, 500, 300}, {600 - 400, 400 - 40 - 10}},
+      {"bottom of the screen", {100, 10, 500, 300}, {200, 0}},
+      {"left edge", {0, 400, 100, 100}, {0, 350}},
+      {"right edge", {1300, 400, 400, 100}, {1040, 350}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PinPoint p = editingToolbarOrigin(c.content, visible, 400, 40);
+    EXPECT_DOUBLE_EQ(p.x, c.expected.x);
+    EXPECT_DOUBLE_EQ(p.y, c.expected.y);
+  }
+}
+
+TEST(PinEditingGeometry, AnEditedImageReplacesItsShareOfTheBudgetOnce) {
+  const uint64_t budget = kPinnedImageBudgetBytes;
+  struct Case {
+    const char* name;
+    uint64_t total, oldBytes;
+    bool counted;
+    uint64_t newBytes;
+    std::optional<uint64_t> expected;
+  };
+  const Case cases[] = {
+      {"same size always fits", budget, 1000, true, 1000, budget},
+      {"larger within the budget", 5000, 1000, true, 3000, 7000},
+      {"over the budget", budget - 10, 1000, true, 1011, std::nullopt},
+      {"exactly the budget", budget - 10, 1000, true, 1010, budget},
+      {"share not counted", 5000, 1000, false, 3000, 8000},
+      {"others already over", budget + 5000, 1000, true, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(budgetTotalAfterReplacing(c.total, c.oldBytes, c.counted, c.newBytes), c.expected);
+  }
+}

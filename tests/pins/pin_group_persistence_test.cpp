@@ -240,19 +240,19 @@ TEST_F(PinGroupPersistenceTest, TheMenuHidesMovesAndShowsPinsAndItsRowsFollowThe
   QMenu* menu = pin->contextMenu();
   QStringList titles;
   for (QAction* a : menu->actions()) titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
-  EXPECT_EQ(titles, (QStringList{QStringLiteral("复制图片"), QStringLiteral("文字识别"), QStringLiteral("保存图片..."),
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("复制图片"), QStringLiteral("再次编辑"), QStringLiteral("文字识别"), QStringLiteral("保存图片..."),
                                  QStringLiteral("-"),
                                  QStringLiteral("顺时针旋转 90°"), QStringLiteral("逆时针旋转 90°"),
                                  QStringLiteral("水平镜像"), QStringLiteral("移至其他贴图组"), QStringLiteral("对齐与均分"),
                                  QStringLiteral("-"), QStringLiteral("隐藏贴图"), QStringLiteral("隐藏贴图组"),
                                  QStringLiteral("显示贴图组"), QStringLiteral("-"), QStringLiteral("销毁")}));
   // The pin's own group is checked and disabled in the move submenu.
-  const auto moves = menu->actions()[7]->menu()->actions();
+  const auto moves = menu->actions()[8]->menu()->actions();
   ASSERT_EQ(moves.size(), 2);
   EXPECT_EQ(moves[0]->text(), QStringLiteral("默认组    1"));
   EXPECT_TRUE(moves[0]->isChecked());
   EXPECT_FALSE(moves[0]->isEnabled());
-  menu->actions()[10]->trigger();  // hide the pin
+  menu->actions()[11]->trigger();  // hide the pin
   EXPECT_FALSE(pin->isVisible());
   EXPECT_TRUE(pin->image().isNull());  // its files are on disk: the pixels went
   store.showPinGroups();

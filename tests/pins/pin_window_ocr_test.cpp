@@ -121,7 +121,8 @@ TEST_F(PinWindowOcrTest, RecognitionFillsTheTextAndAnAttachedSearchTextWithoutAP
   EXPECT_EQ(pin->textRecognition().ocrResultPanel(), nullptr);
   // Recognised text: "复制全部文本" appears; no selection yet, so no selection rows.
   const QStringList titles = menuTitles(pin);
-  EXPECT_EQ(titles.mid(0, 4), (QStringList{t("复制图片"), t("文字识别"), t("复制全部文本"), t("保存图片...")}));
+  EXPECT_EQ(titles.mid(0, 5),
+            (QStringList{t("复制图片"), t("再次编辑"), t("文字识别"), t("复制全部文本"), t("保存图片...")}));
 }
 
 TEST_F(PinWindowOcrTest, ADragOverTheWordsSelectsThemAndCtrlCCopiesTheSelection) {
@@ -137,7 +138,7 @@ TEST_F(PinWindowOcrTest, ADragOverTheWordsSelectsThemAndCtrlCCopiesTheSelection)
   ctrlC(pin);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Hello"));
   EXPECT_EQ(ownWrites, 1);
-  EXPECT_EQ(menuTitles(pin).mid(1, 4),
+  EXPECT_EQ(menuTitles(pin).mid(2, 4),
             (QStringList{t("文字识别"), t("复制所选文本"), t("翻译所选文本"), t("复制全部文本")}));
 
   // A press off the text drops the selection; Ctrl+C copies the image again.

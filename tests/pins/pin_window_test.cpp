@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
 #include <QWheelEvent>
@@ -337,3 +338,46 @@ TEST_F(PinWindowTest, AutomationSnapshotsAndControlCommands) {
 }
 
 }  // namespace
+
+TEST_F(PinWindowTest, ADragWhoseReleaseNeverComesEndsAndIsStored) {
+  struct Case {
+    const char* name;
+    std::function<void(PinWindow*)> breakTheDrag;
+  };
+  const Case cases[] = {
+      {"motion without buttons",
+       [](PinWindow* pin) {
+         QMouseEvent move(QEvent::MouseMove, QPointF(60, 40), pin->mapToGlobal(QPointF(60, 40)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(pin, &move);
+       }},
+      {"the pin is hidden", [](PinWindow* pin) { pin->orderOut(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PinWindow* pin = makePin(200, 100, {400, 400, 200, 100});
+    ASSERT_NE(pin, nullptr);
+    ASSERT_TRUE(waitFor([&] { return pin->isVisible(); }));
+    const QPointF at(100, 60);
+    QMouseEvent press(QEvent::MouseButtonPress, at, pin->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(pin, &press);
+    const QPointF to = at + QPointF(30, 20);
+    QMouseEvent drag(QEvent::MouseMove, to, pin->mapToGlobal(at) + QPointF(30, 20), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(pin, &drag);
+    const PinRect moved = pin->frame();
+    EXPECT_EQ(moved.x, 390 + 30);
+    const int persistsBefore = persists;
+    c.breakTheDrag(pin);
+    EXPECT_GT(persists, persistsBefore) << "the moved frame is stored when the drag ends";
+    EXPECT_EQ(pin->state().targetZoomFrame, moved);
+    // Later motion with a button held (another press's) does not move the pin any more.
+    QMouseEvent stray(QEvent::MouseMove, to + QPointF(50, 50), pin->mapToGlobal(to) + QPointF(50, 50), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pin, &stray);
+    EXPECT_EQ(pin->frame(), moved);
+    pin->closePin();
+    waitFor([] { return PinStore::shared().allPins().empty(); });
+  }
+}

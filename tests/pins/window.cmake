@@ -24,3 +24,8 @@ vex_test(pins_window_ocr_test
 )
 # Tesseract's OpenMP workers spin while they wait; one thread leaves the other tests their cores.
 set_property(TEST pins_window_ocr_test APPEND PROPERTY ENVIRONMENT OMP_THREAD_LIMIT=1)
+vex_test(pins_window_edit_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_window_edit_test.cpp
+  LIBS vex_pins_window vex_platform_coordinates Qt6::Widgets
+  ENV display
+)

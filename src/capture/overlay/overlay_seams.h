@@ -24,6 +24,7 @@
 class QKeyEvent;
 class QPainter;
 class QWheelEvent;
+class QWidget;
 
 namespace vex::annotation {
 struct RenderSnapshot;
@@ -49,6 +50,9 @@ class CaptureToolbar {
   virtual void closeToolbar(OverlayWindow&) {}
   // The capture window of this view has its toolbar window (shown by showToolbar).
   virtual bool hasToolbarWindow(const OverlayView&) const { return false; }
+  // The toolbar's window of a capture window, none when it has none (a pin
+  // that hosts the capture's editor places it).
+  virtual QWidget* toolbarWidget(const OverlayWindow&) const { return nullptr; }
   // The toolbar of a capture window leaves the screen while the window is
   // hidden for a grab or an alert, and comes back with it.
   virtual void orderToolbarOut(OverlayWindow&) {}

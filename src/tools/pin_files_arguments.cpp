@@ -1,0 +1,29 @@
+#include "tools/pin_files_arguments.h"
+
+#include <QDir>
+#include <QUrl>
+
+namespace vex::tools {
+
+std::optional<QStringList> pinFilesPaths(const QStringList& arguments, const QString& workingFolder) {
+  QStringList paths;
+  for (const QString& argument : arguments) {
+    if (argument.isEmpty() || argument.contains(QChar(0))) return std::nullopt;
+    QString path = argument;
+    if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+      QUrl url(argument, QUrl::StrictMode);
+      if (!url.isValid() || !url.isLocalFile()) return std::nullopt;
+      const QString host = url.host();
+      if (!host.isEmpty() && host != QLatin1String("localhost")) return std::nullopt;
+      url.setHost(QString());
+      path = url.toLocalFile();
+    } else if (argument.contains(QLatin1String("://"))) {
+      return std::nullopt;
+    }
+    if (path.isEmpty()) return std::nullopt;
+    paths << QDir::cleanPath(QDir(workingFolder).absoluteFilePath(path));
+  }
+  return paths;
+}
+
+}  // namespace vex::tools

@@ -1,0 +1,16 @@
+#pragma once
+// The arguments of vexmora-pin-files, as a file manager passes them (%F:
+// local paths; some pass file: URLs): each becomes an absolute, clean path.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vex::tools {
+
+// None when an argument is empty, holds a NUL byte, or is a URL of another
+// scheme than file: or of another host than this one.
+std::optional<QStringList> pinFilesPaths(const QStringList& arguments, const QString& workingFolder);
+
+}  // namespace vex::tools

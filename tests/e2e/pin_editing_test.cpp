@@ -1,0 +1,236 @@
+// A pinned capture edited again inside its pin, end to end on the real
+// vexmora binary (without a window manager and under openbox): the pin's menu
+// opened by a right click, its "再次编辑" row taken, a brush stroke dragged
+// across the pin, the toolbar's Pin clicked; the stroke is then part of the
+// pin's pixels on the screen, and still is after the program quits and starts
+// again.
+
+#include "e2e/vexmora_e2e.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace vex::test {
+namespace {
+
+// Keysyms.
+constexpr uint32_t kDown = 0xff54, kReturn = 0xff0d, kEscape = 0xff1b, kSuper = 0xffeb;
+
+// A calm grey picture: the default red of new annotations stands out from all of it.
+QImage calmBackground(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) line[x] = qRgb(120 + (x % 7), 124 + (y % 5), 128 + ((x + y) % 3));
+  }
+  return image;
+}
+
+// The default annotation colour, antialiased edges included.
+bool reddish(QRgb c) { return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 110 && qRed(c) - qGreen(c) > 90; }
+
+class PinEditing : public VexmoraE2eTest {
+ protected:
+  void SetUp() override {
+    VexmoraE2eTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(screen().setRootBackground(calmBackground(screenRect().size())));
+  }
+
+  bool isPin(const QRect& g) const {
+    const QRect pin = selection_.adjusted(-10, -10, 10, 10);
+    return std::abs(g.left() - pin.left()) <= 2 && std::abs(g.top() - pin.top()) <= 2 &&
+           std::abs(g.right() - pin.right()) <= 2 && std::abs(g.bottom() - pin.bottom()) <= 2;
+  }
+
+  std::optional<MappedWindow> pinWindow(int milliseconds = 8000) {
+    return waitForResidentWindow([&](const MappedWindow& w) { return isPin(w.geometry); }, milliseconds);
+  }
+
+  void pinSelectionWithToolbar() {
+    ASSERT_TRUE(openCapture());
+    drag(selection_);
+    ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+      ASSERT_TRUE(clickToolbarAction("pin"));
+      closed = waitFor([&] { return captureWindows().empty(); }, 10000);
+    }
+    ASSERT_TRUE(closed) << "the capture stays open after Pin";
+    ASSERT_TRUE(pinWindow(15000).has_value()) << "no pin at the selection";
+  }
+
+  // Right-clicks the pin and takes the menu's row (counted from 1) by keys.
+  void pickPinMenuRow(int row) {
+    const QPoint at = selection_.topLeft() + QPoint(20, 20);
+    std::optional<MappedWindow> menu;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      screen().click(at, 3);
+      menu = waitForResidentWindow(
+          [&](const MappedWindow& w) {
+            return (w.geometry.topLeft() - at).manhattanLength() <= 4 && !isPin(w.geometry) &&
+                   w.geometry.height() > 60;
+          },
+          10000);
+    }
+    ASSERT_TRUE(menu.has_value()) << "the pin's menu does not open";
+    const QRect firstRow(menu->geometry.topLeft() + QPoint(30, 8), QSize(20, 6));
+    ASSERT_TRUE(waitFor([&] { return fractionShown(firstRow, [](QPoint, QRgb c) { return qGray(c) > 150; }) > 0.5; },
+                        10000));
+    for (int i = 0; i < row; ++i) tapKey(kDown);
+    tapKey(kReturn);
+    const uint32_t id = menu->id;
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(id); }, 10000)) << "the menu stays open";
+  }
+
+  // A toolbar button is clicked once the toolbar's dark strip is on the screen.
+  bool clickShownToolbarButton(std::string_view action) {
+    const auto bar = toolbarWindow();
+    const auto centre = toolbarActionCentre(action);
+    if (!bar || !centre) return false;
+    if (!waitFor([&] { return fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; },
+                 15000))
+      return false;
+    screen().movePointer(centre->x() - 3, centre->y());
+    screen().click(*centre);
+    return true;
+  }
+
+  // Reddish pixels along the stroke's row inside the pin.
+  int strokePixelsShown() {
+    const QImage row = screen().grabScreen(QRect(QPoint(selection_.x() + 40, strokeY_ - 3), QSize(300, 7)));
+    if (row.isNull()) return 0;
+    int count = 0;
+    for (int x = 0; x < row.width(); ++x) {
+      bool any = false;
+      for (int y = 0; y < row.height() && !any; ++y) any = reddish(row.pixel(x, y));
+      count += any ? 1 : 0;
+    }
+    return count;
+  }
+
+  bool noReddishAbove() {
+    const QRect above(QPoint(selection_.x() + 40, selection_.y() + 10), QSize(300, 20));
+    return fractionShown(above, [](QPoint, QRgb c) { return reddish(c); }) == 0;
+  }
+
+  void editPinWithAStroke() {
+    // Rows of an image pin's menu: "复制图片", then "再次编辑".
+    ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(2));
+    ASSERT_TRUE(toolbarWindow().has_value()) << "no editor toolbar under the pin";
+    ASSERT_TRUE(clickShownToolbarButton("brush"));
+    // Stroke across the pin, away from the palette under the toolbar.
+    bool drawn = false;
+    for (int attempt = 0; attempt < 3 && !drawn; ++attempt) {
+      drag(QRect(QPoint(selection_.x() + 40, strokeY_), QPoint(selection_.x() + 340, strokeY_)));
+      drawn = waitFor([&] { return strokePixelsShown() > 200; }, 10000);
+    }
+    ASSERT_TRUE(drawn) << "the stroke does not show in the editor";
+    bool finished = false;
+    for (int attempt = 0; attempt < 3 && !finished; ++attempt) {
+      ASSERT_TRUE(clickShownToolbarButton("pin"));
+      finished = waitFor([&] { return !toolbarWindow().has_value(); }, 10000);
+    }
+    ASSERT_TRUE(finished) << "the editor stays open after Pin";
+  }
+
+  const QRect selection_{QPoint(300, 200), QSize(420, 240)};
+  const int strokeY_ = 200 + 120;
+};
+
+TEST_P(PinEditing, AStrokeDrawnInThePinStaysInItsPixelsAndAfterARestart) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
+  ASSERT_EQ(strokePixelsShown(), 0);
+  ASSERT_NO_FATAL_FAILURE(editPinWithAStroke());
+
+  // The editor is gone: the pin itself shows the stroke, at the same place.
+  EXPECT_TRUE(pinWindow().has_value()) << "the pin moved or closed";
+  EXPECT_TRUE(waitFor([&] { return strokePixelsShown() > 200; }, 15000)) << "the pin does not show the stroke";
+  EXPECT_TRUE(noReddishAbove());
+
+  // Quit and start again: the edited pin comes back with its group.
+  stopResident();
+  EXPECT_EQ(strokePixelsShown(), 0) << "the pin left with the program";
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // The hot keys are known to be grabbed once a capture opens and closes by keys.
+  ASSERT_TRUE(openCapture());
+  bool closed = false;
+  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+    tapKey(kEscape);
+    closed = waitFor([&] { return captureWindows().empty(); }, 3000);
+  }
+  ASSERT_TRUE(closed);
+  tapKey('h', {kSuper});
+  EXPECT_TRUE(waitFor([&] { return strokePixelsShown() > 200; }, 15000)) << "the restored pin lost the stroke";
+  EXPECT_TRUE(pinWindow().has_value());
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PinEditing, kAllWindowManagers, windowManagerName);
+
+// The file manager's "Use Vexmora Pin" runs vexmora-pin-files with the chosen
+// files: a separate process that hands them to the resident.
+class PinFilesHelper : public VexmoraE2eTest {
+ protected:
+  // Runs the helper; its exit code and what it said on stderr.
+  std::pair<int, QString> runHelper(const QStringList& arguments) {
+    QProcess helper;
+    helper.setProcessEnvironment(environment());
+    helper.setWorkingDirectory(homePath());
+    helper.start(QStringLiteral(VEXMORA_PIN_FILES), arguments);
+    if (!helper.waitForFinished(40000)) return {-1, QStringLiteral("did not finish")};
+    return {helper.exitCode(), QString::fromLocal8Bit(helper.readAllStandardError())};
+  }
+};
+
+TEST_P(PinFilesHelper, APictureHandedOverByTheHelperIsPinnedAndRefusalsAreSaid) {
+  QImage plain(screenRect().size(), QImage::Format_RGB32);
+  plain.fill(qRgb(90, 90, 96));
+  ASSERT_TRUE(screen().setRootBackground(plain));
+  // Without a resident the helper says so.
+  const auto [earlyCode, earlyText] = runHelper({QStringLiteral("x.png")});
+  EXPECT_EQ(earlyCode, 1);
+  EXPECT_TRUE(earlyText.contains(QStringLiteral("not running"))) << earlyText.toStdString();
+
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect part(QPoint(480, 96), QSize(240, 160));
+  QImage picture(part.size(), QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, patternColor(part.x() + x, part.y() + y));
+  ASSERT_TRUE(picture.save(homePath() + QStringLiteral("/picture.png"), "PNG"));
+
+  // More than 256 paths: refused with the reason, nothing pinned.
+  QStringList many;
+  for (int i = 0; i < 257; ++i) many << QStringLiteral("f%1.png").arg(i);
+  const auto [manyCode, manyText] = runHelper(many);
+  EXPECT_EQ(manyCode, 1);
+  EXPECT_TRUE(manyText.contains(QStringLiteral("256"))) << manyText.toStdString();
+
+  // A relative path, as a file manager may pass it, resolved in the helper's folder.
+  screen().movePointer(200, 200);
+  bool taken = false;
+  for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
+    const auto [code, text] = runHelper({QStringLiteral("picture.png")});
+    // Right after start the resident may still be coming up; it says so and the hand-over is repeated.
+    taken = code == 0;
+    if (!taken) ASSERT_TRUE(text.contains(QStringLiteral("starting"))) << text.toStdString();
+  }
+  ASSERT_TRUE(taken);
+  const QSize size = screenRect().size();
+  const QRect expected(QPoint((size.width() - 240) / 2, (size.height() - 160) / 2), QSize(240, 160));
+  const QRect probe(expected.center() - QPoint(30, 20), QSize(60, 40));
+  const auto pinned = [&](QPoint p, QRgb c) {
+    const QPoint source = part.topLeft() + (p - expected.topLeft());
+    return (c & 0xFFFFFF) == (patternColor(source.x(), source.y()) & 0xFFFFFF);
+  };
+  EXPECT_TRUE(waitFor([&] { return fractionShown(probe, pinned) > 0.95; }, 15000))
+      << "the picture handed over is not pinned at the centre of the screen";
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PinFilesHelper, kAllWindowManagers, windowManagerName);
+
+}  // namespace
+}  // namespace vex::test

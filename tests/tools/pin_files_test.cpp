@@ -1,0 +1,30 @@
+// The paths vexmora-pin-files hands to the resident.
+#include "tools/pin_files_arguments.h"
+
+#include <gtest/gtest.h>
+
+using vex::tools::pinFilesPaths;
+
+TEST(PinFilesArguments, LocalPathsAndFileUrlsBecomeAbsoluteCleanPaths) {
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    std::optional<QStringList> expected;
+  };
+  const Case cases[] = {
+      {"absolute", {"/home/u/a.png", "/tmp/b c.txt"}, QStringList{"/home/u/a.png", "/tmp/b c.txt"}},
+      {"relative", {"pics/a.png", "../b.png"}, QStringList{"/work/here/pics/a.png", "/work/b.png"}},
+      {"dots cleaned", {"/a/./b/../c"}, QStringList{"/a/c"}},
+      {"file url", {"file:///tmp/a%20b.png"}, QStringList{"/tmp/a b.png"}},
+      {"file url of this host", {"file://localhost/tmp/x"}, QStringList{"/tmp/x"}},
+      {"file url of another host", {"file://elsewhere/tmp/x"}, std::nullopt},
+      {"other scheme", {"https://example.com/a.png"}, std::nullopt},
+      {"empty argument", {"/tmp/a", ""}, std::nullopt},
+      {"NUL byte", {QString("/tmp/a") + QChar(0) + "b"}, std::nullopt},
+      {"nothing", {}, QStringList{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pinFilesPaths(c.arguments, "/work/here"), c.expected);
+  }
+}
