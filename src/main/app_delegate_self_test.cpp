@@ -62,6 +62,8 @@ void installSelfTests(AppDelegate& delegate) {
     updates->setUpdateAvailable(available);
     updates->updateUpdateMenuItem();
   };
+  // The current-selection reader's slot stays empty until the reader is
+  // wired: the selection diagnostic then reports it unavailable.
   // The Markdown renderer's slot stays empty until the renderer is wired:
   // the Markdown diagnostic then reports it missing.
 

@@ -108,8 +108,6 @@ void SelfTestRunner::reportUnavailable(std::string_view name) {
   exitSelfTestProcess(1);
 }
 
-void SelfTestRunner::runCurrentSelectionSelfTest() { reportUnavailable("selection"); }
-
 void SelfTestRunner::runUIElementRecognitionSelfTest() { reportUnavailable("ui-recognition"); }
 
 void SelfTestRunner::runHelpSelfTest() {

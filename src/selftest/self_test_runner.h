@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include "app/tray_menu_model.h"
 
@@ -45,6 +46,23 @@ struct MarkdownRendererSlot {
   std::function<void()> shutdown;
 };
 
+// What the selection diagnostic needs of the current-selection reader.
+struct SelectionReadResult {
+  long kind = 0;  // 0 none, 1 text, 2 files
+  QString text;
+  QStringList fileUrls;
+  bool textTooLong = false;
+  bool tooManyFiles = false;
+};
+struct CurrentSelectionSlot {
+  // Reads the process's selection; the completion runs on the main thread.
+  std::function<void(qint64 processIdentifier, bool isFileManager,
+                     std::function<void(const SelectionReadResult&)> completion)>
+      request;
+  // Whether the process (with its window class) is the desktop's file manager.
+  std::function<bool(qint64 processIdentifier, const QString& windowClass)> isFileManager;
+};
+
 struct SelfTestHooks {
   // Normal termination: the ordinary shutdown runs and the status is 0.
   std::function<void()> terminate;
@@ -64,6 +82,8 @@ struct SelfTestHooks {
   std::function<void(bool available)> setUpdateAvailable;
   std::function<QAction*(int tag)> trayActionWithTag;
 
+  // The current-selection reader; empty until the reader is wired.
+  CurrentSelectionSlot currentSelection;
   // Markdown cards; empty until the renderer is wired.
   MarkdownRendererSlot markdownRenderer;
 };

@@ -17,12 +17,14 @@ vex_library(vex_selftest
     ${CMAKE_CURRENT_LIST_DIR}/self_test_desktop_tools_runtime.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_tray.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_pins.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_test_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_output.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_files.cpp
   LIBS
     vex_selftest_logic
     vex_app_help
     vex_app_shell
+    vex_app_platform
     vex_capture_overlay
     vex_capture_grab
     vex_capture_hdr

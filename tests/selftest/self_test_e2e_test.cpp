@@ -3,7 +3,13 @@
 // (and with a tray host where the test needs one); the result is read from the
 // process's standard error and exit status, and files it writes from disk.
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusConnectionInterface>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -12,6 +18,7 @@
 #include <cstdio>
 
 #include "e2e/vexmora_e2e.h"
+#include "platform/accessibility_switch.h"
 #include "platform/user_defaults.h"
 
 namespace {
@@ -88,6 +95,16 @@ class SelfTest : public VexmoraE2eTest {
   QProcess second_;
 };
 
+// The accessibility bus as a fresh desktop session has it: off.
+bool disableAccessibilityBus() {
+  QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Set"));
+  set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+      << QVariant::fromValue(QDBusVariant(QVariant(false)));
+  return QDBusConnection::sessionBus().call(set, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
 // One line of the output that matches the whole pattern.
 QRegularExpressionMatch lineMatching(const QString& output, const QString& pattern) {
   const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"),
@@ -117,6 +134,26 @@ TEST_P(SelfTest, SingleInstanceReportsBothRolesAndTheWake) {
   EXPECT_EQ(resident.exitCode, 0);
   EXPECT_TRUE(resident.standardError.contains(QStringLiteral("single-instance=wake\n")));
   EXPECT_FALSE(resident.standardError.contains(QStringLiteral("single-instance=timeout")));
+}
+
+// Set but empty: no diagnostic runs, the single-instance guard still applies,
+// and the history keeps out of the user's data.
+TEST_P(SelfTest, EmptyValueRunsNoTestButKeepsHistoryOff) {
+  const auto env = selfTestEnvironment(QString());
+  ASSERT_NO_FATAL_FAILURE(start(first_, env));
+  QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+  ASSERT_NE(bus, nullptr);
+  ASSERT_TRUE(
+      waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); }, 30000));
+  // A second start is handed to the resident and ends at once: the resident has finished its launch.
+  ASSERT_NO_FATAL_FAILURE(start(second_, env));
+  const SelfTestRun second = finish(second_, 60000);
+  ASSERT_TRUE(second.finished);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(first_.state(), QProcess::Running);
+  const QString history = environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/History");
+  EXPECT_FALSE(QFileInfo::exists(history));
+  EXPECT_FALSE(QString::fromUtf8(first_.readAllStandardError()).contains(QStringLiteral("[VexmoraSelfTest] ")));
 }
 
 TEST_P(SelfTest, SingleInstanceAloneTimesOut) {
@@ -164,6 +201,35 @@ TEST_P(SelfTest, PinGivesItsImageMemoryBackWhileItsGroupIsHidden) {
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_LINE(run.standardError, QStringLiteral(R"(.*\[VexmoraSelfTest\] pin=ok)"));
+}
+
+// Each precondition fails with its own reason; a present target reaches the
+// reader, which this build does not wire yet.
+TEST_P(SelfTest, SelectionReportsWhatItLacks) {
+  const QString self = QString::number(QCoreApplication::applicationPid());
+  const struct {
+    bool accessibilityOn;
+    QString pid;
+    const char* reason;
+  } cases[] = {
+      {false, self, "accessibility"},
+      {true, QString(), "frontmost"},  // nothing is active on a fresh display
+      {true, self, "unavailable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    if (c.accessibilityOn) {
+      ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
+    } else {
+      ASSERT_TRUE(disableAccessibilityBus());
+    }
+    const SelfTestRun run =
+        runSelfTest(QStringLiteral("selection"), {{QStringLiteral("VEXMORA_SELF_TEST_SELECTION_PID"), c.pid}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_LINE(run.standardError,
+                QStringLiteral(R"(\[VexmoraSelfTest\] selection=failed reason=%1)").arg(QLatin1String(c.reason)));
+  }
 }
 
 TEST_P(SelfTest, MarkdownReportsTheMissingRenderer) {
