@@ -3,6 +3,7 @@
 #include "app/help_content.h"
 #include "app/help_window.h"
 #include "app/localized_text.h"
+#include "app/permissions.h"
 #include "capture/grab/hdr_image.h"
 #include "capture/grab/screen_capture.h"
 #include "platform/system_log.h"
@@ -108,7 +109,25 @@ void SelfTestRunner::reportUnavailable(std::string_view name) {
   exitSelfTestProcess(1);
 }
 
-void SelfTestRunner::runUIElementRecognitionSelfTest() { reportUnavailable("ui-recognition"); }
+void SelfTestRunner::runUIElementRecognitionSelfTest() {
+  if (!app::hasAccessibilityPermission()) {
+    writeSelfTestText(failedReasonLine("ui-recognition", "accessibility"));
+    exitSelfTestProcess(1);
+  }
+  bool numeric = false;
+  const qint64 pid = qEnvironmentVariable("VEXMORA_SELF_TEST_UI_PID").toLongLong(&numeric);
+  if (!numeric || pid < 1) {
+    writeSelfTestText(failedReasonLine("ui-recognition", "pid"));
+    exitSelfTestProcess(1);
+  }
+  // X11 window managers draw the title-bar buttons themselves: no application
+  // exposes them, so that target can never be found.
+  if (qEnvironmentVariable("VEXMORA_SELF_TEST_UI_TARGET") == QLatin1String("window-control")) {
+    writeSelfTestText(failedReasonLine("ui-recognition", "window-control"));
+    exitSelfTestProcess(1);
+  }
+  reportUnavailable("ui-recognition");
+}
 
 void SelfTestRunner::runHelpSelfTest() {
   const bool ok = userGuidePasses(builtInUserGuide());

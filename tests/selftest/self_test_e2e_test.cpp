@@ -232,6 +232,46 @@ TEST_P(SelfTest, SelectionReportsWhatItLacks) {
   }
 }
 
+TEST_P(SelfTest, ElementRecognitionReportsWhatItLacks) {
+  const QString self = QString::number(QCoreApplication::applicationPid());
+  const struct {
+    bool accessibilityOn;
+    QString pid;
+    QString target;
+    const char* reason;
+  } cases[] = {
+      {false, self, QString(), "accessibility"},
+      {true, QString(), QString(), "pid"},
+      {true, QStringLiteral("0"), QString(), "pid"},
+      {true, self, QStringLiteral("window-control"), "window-control"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    if (c.accessibilityOn) {
+      ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
+    } else {
+      ASSERT_TRUE(disableAccessibilityBus());
+    }
+    const SelfTestRun run = runSelfTest(QStringLiteral("ui-recognition"),
+                                        {{QStringLiteral("VEXMORA_SELF_TEST_UI_PID"), c.pid},
+                                         {QStringLiteral("VEXMORA_SELF_TEST_UI_TARGET"), c.target}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_LINE(run.standardError,
+                QStringLiteral(R"(\[VexmoraSelfTest\] ui-recognition=failed reason=%1)").arg(QLatin1String(c.reason)));
+  }
+}
+
+TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  const SelfTestRun run = runSelfTest(QStringLiteral("whiteboard-memory"),
+                                      {{QStringLiteral("VEXMORA_SELF_TEST_MAX_WAIT"), QStringLiteral("10")}}, 180000);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] whiteboard-memory=(ok|failed) configured=[01] )"
+                                                R"(baseMB=[1-9]\d* openMB=[1-9]\d* finalMB=[1-9]\d* retainedMB=\d+)"));
+}
+
 TEST_P(SelfTest, MarkdownReportsTheMissingRenderer) {
   const SelfTestRun run = runSelfTest(QStringLiteral("markdown"));
   ASSERT_TRUE(run.finished);
