@@ -34,7 +34,7 @@ struct SelfTestRun {
 class SelfTest : public VexmoraE2eTest {
  protected:
   void TearDown() override {
-    for (QProcess* process : {&first_, &second_}) {
+    for (QProcess* process : {&first_, &second_, &trayHost_}) {
       if (process->state() != QProcess::NotRunning) {
         process->kill();
         process->waitForFinished(5000);
@@ -91,8 +91,22 @@ class SelfTest : public VexmoraE2eTest {
     ASSERT_TRUE(vex::platform::UserDefaults(path).setInteger(QStringLiteral("VexmoraUiLanguage"), language));
   }
 
+  // A tray host on the display: the diagnostic needs the host present, not
+  // its window placed, so only its taking of the tray selection is awaited.
+  void startTrayHost() {
+    trayHost_.setProcessEnvironment(environment());
+    trayHost_.setProcessChannelMode(QProcess::MergedChannels);
+    trayHost_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                                QStringLiteral("right"), QStringLiteral("--transparent"),
+                                                QStringLiteral("false")});
+    ASSERT_TRUE(trayHost_.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return screen().selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, 30000))
+        << "trayer did not take the tray selection: " << trayHost_.readAll().toStdString();
+  }
+
   QProcess first_;
   QProcess second_;
+  QProcess trayHost_;
 };
 
 // The accessibility bus as a fresh desktop session has it: off.
@@ -280,7 +294,7 @@ TEST_P(SelfTest, MarkdownReportsTheMissingRenderer) {
 }
 
 TEST_P(SelfTest, TrayMenuChecksPassOnlyUnderTheChineseUi) {
-  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startTrayHost());
   const struct {
     long long language;
     int exitCode;
