@@ -65,6 +65,7 @@ class UpdateController : public QObject {
 
   bool updateCheckInProgress() const { return updateCheckInProgress_; }
   bool updateAvailable() const { return updateAvailable_; }
+  void setUpdateAvailable(bool available) { updateAvailable_ = available; }
   const std::optional<UpdateManifest>& pendingUpdateManifest() const { return pendingUpdateManifest_; }
 
   // Download and installation.

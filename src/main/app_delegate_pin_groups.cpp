@@ -4,6 +4,8 @@
 // letting go of the combination switches to it).
 #include "main/app_delegate_pins.h"
 
+#include "app/tray_icons.h"
+
 #include "app/localized_text.h"
 #include "app/shortcut_slots.h"
 #include "capture/overlay/mode_indicator_window.h"
@@ -145,7 +147,10 @@ void subscribePinGroupHudNotification() {
 void rebuildPinGroupMenu(QMenu& menu) {
   menu.clear();
   pins::PinStore& store = pins::PinStore::shared();
-  QObject::connect(menu.addAction(localizedText(QStringLiteral("新增贴图组"))), &QAction::triggered, [] {
+  // Every tray menu item carries a symbol, the submenus' ones included.
+  QAction* add = menu.addAction(menuItemSymbolIcon(QStringLiteral("plus.circle"), QStringLiteral("plus")),
+                                localizedText(QStringLiteral("新增贴图组")));
+  QObject::connect(add, &QAction::triggered, [] {
     QString name;
     bool activate = false;
     if (!runAddPinGroupDialog(&name, &activate)) return;
@@ -157,14 +162,16 @@ void rebuildPinGroupMenu(QMenu& menu) {
   });
   menu.addSeparator();
   for (const QString& name : store.pinGroupNames()) {
-    QAction* item = menu.addAction(QStringLiteral("%1    %2").arg(localizedText(name)).arg(store.pinCountForGroupNamed(name)));
+    QAction* item = menu.addAction(menuItemSymbolIcon(QStringLiteral("pin"), QStringLiteral("pin")),
+                                   QStringLiteral("%1    %2").arg(localizedText(name)).arg(store.pinCountForGroupNamed(name)));
     item->setData(name);
     item->setCheckable(true);
     item->setChecked(name == store.currentPinGroupName);
     QObject::connect(item, &QAction::triggered, [name] { pins::PinStore::shared().selectPinGroupNamed(name); });
   }
   menu.addSeparator();
-  QAction* remove = menu.addAction(localizedText(QStringLiteral("删除当前贴图组...")));
+  QAction* remove = menu.addAction(menuItemSymbolIcon(QStringLiteral("trash"), QStringLiteral("trash")),
+                                   localizedText(QStringLiteral("删除当前贴图组...")));
   remove->setEnabled(store.currentPinGroupName != QString::fromUtf8(pins::kDefaultPinGroupName));
   QObject::connect(remove, &QAction::triggered, [] {
     pins::PinStore& store = pins::PinStore::shared();

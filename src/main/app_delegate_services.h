@@ -20,6 +20,10 @@ class QMenu;
 class QScreen;
 
 namespace vex::app {
+class TrayController;
+}
+
+namespace vex::app {
 
 // Smart-paste monitor of the clipboard subsystem.
 class SmartPasteMonitor {
@@ -103,6 +107,7 @@ struct AutomationServices {
 struct ShellParts {
   std::function<void()> setupTray;  // creates the tray object and its menu
   std::function<void()> showTrayMenu;
+  std::function<TrayController*()> trayController;  // the tray and its menu
   std::function<QAction*()> trayVersionItem;  // the tray menu's version item, when the menu exists
   std::function<void()> setupHotKeyHandler;
   std::function<bool()> registerGlobalHotkey;

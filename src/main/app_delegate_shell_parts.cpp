@@ -197,6 +197,7 @@ void AppDelegate::installShellParts() {
   p->tray = std::make_unique<TrayController>(standardShortcutStore(), trayHooksFor(this, p, applicationVersion_));
   services_.shell.setupTray = [p] { p->tray->setupTray(); };
   services_.shell.showTrayMenu = [p] { p->tray->showTrayMenu(); };
+  services_.shell.trayController = [p] { return p->tray.get(); };
   services_.shell.trayVersionItem = [p]() -> QAction* { return p->tray->actionWithTag(kTrayTagVersion); };
   services_.shell.updateHistoryMenuItems = [p] { p->tray->updateHistoryMenuItems(); };
   services_.shell.traySelectionSource = [p] {

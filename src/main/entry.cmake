@@ -31,6 +31,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_actions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_ocr.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_self_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
     vex_app_command_reference
@@ -73,6 +74,7 @@ vex_library(vex_main
     vex_history_clipboard
     vex_history_smart_paste
     vex_app_custom_size_menu
+    vex_selftest
     Qt6::Widgets
     Qt6::DBus
 )

@@ -9,6 +9,7 @@
 #include "main/app_delegate_update.h"
 #include "main/app_delegate_pins.h"
 #include "main/app_delegate_automation.h"
+#include "main/app_delegate_self_test.h"
 
 namespace vex::app {
 
@@ -24,6 +25,7 @@ void installSubsystems(AppDelegate& delegate) {
   installHelp(delegate);
   // Last: automation calls into every subsystem above.
   installAutomation(delegate);
+  installSelfTests(delegate);
 }
 
 }  // namespace vex::app

@@ -1,0 +1,141 @@
+#pragma once
+// The self-test mode: VEXMORA_SELF_TEST=<name> runs one diagnostic inside the
+// real resident instance, against its real windows, menus, pins and tools,
+// writes "[VexmoraSelfTest] ..." lines on standard error and ends the
+// process. The composition root supplies what the tests reach in the rest of
+// the program through SelfTestHooks; an empty hook is a missing piece, which
+// the test reports as failed, never as passed.
+
+#include <QObject>
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include "app/tray_menu_model.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class QMenu;
+class QAction;
+class QWidget;
+
+namespace vex::capture {
+class OverlayWindow;
+}
+
+namespace vex::selftest {
+
+// What the Markdown diagnostic needs of the Markdown renderer.
+struct MarkdownRenderResult {
+  QImage image;
+  int64_t pageIndex = 0;
+  int64_t pageCount = 0;
+  QString layoutText;
+  QByteArray glyphData;  // 40-byte records
+  QString error;
+};
+struct MarkdownRendererSlot {
+  // Starts a render of the source; false when the renderer refuses the job.
+  std::function<bool(const QString& source, std::function<void(const MarkdownRenderResult&)> completion)> render;
+  std::function<void()> shutdown;
+};
+
+// What the selection diagnostic needs of the current-selection reader.
+struct SelectionReadResult {
+  long kind = 0;  // 0 none, 1 text, 2 files
+  QString text;
+  QStringList fileUrls;
+  bool textTooLong = false;
+  bool tooManyFiles = false;
+};
+struct CurrentSelectionSlot {
+  // Reads the process's selection; the completion runs on the main thread.
+  std::function<void(qint64 processIdentifier, bool isFileManager,
+                     std::function<void(const SelectionReadResult&)> completion)>
+      request;
+  // Whether the process (with its window class) is the desktop's file manager.
+  std::function<bool(qint64 processIdentifier, const QString& windowClass)> isFileManager;
+};
+
+struct SelfTestHooks {
+  // Normal termination: the ordinary shutdown runs and the status is 0.
+  std::function<void()> terminate;
+  // The absolute time (seconds) taken first thing in the program entry.
+  std::function<double()> processLaunchTime;
+
+  // Capture windows.
+  std::function<bool(int64_t mode)> presentOverlaysWithMode;
+  std::function<std::vector<capture::OverlayWindow*>()> overlayWindows;
+
+  // The tray.
+  std::function<QMenu*()> trayMenu;
+  std::function<app::TrayMenuModel()> trayMenuModel;
+  std::function<void()> trayMenuWillOpen;
+  std::function<void()> trayMenuDidClose;
+  // Sets or clears the update-available state and refreshes the menu's update item.
+  std::function<void(bool available)> setUpdateAvailable;
+  std::function<QAction*(int tag)> trayActionWithTag;
+
+  // The current-selection reader; empty until the reader is wired.
+  CurrentSelectionSlot currentSelection;
+  // Markdown cards; empty until the renderer is wired.
+  MarkdownRendererSlot markdownRenderer;
+};
+
+class SelfTestRunner final : public QObject {
+ public:
+  explicit SelfTestRunner(SelfTestHooks hooks, QObject* parent = nullptr);
+
+  // Launch-time tests and the dispatcher of the others.
+  void runSelfTestIfRequested();
+  void runTrayMenuSelfTest();
+  void runCurrentSelectionSelfTest();
+  void runUIElementRecognitionSelfTest();
+
+  void runCancelSelfTest();
+  void pollCancelSelfTest(uint64_t baselineBytes, uint64_t openBytes, double deadline);
+  void runTrayMemorySelfTest();
+  void runHelpSelfTest();
+  void runHelpWindowSelfTest();
+  void runMarkdownSelfTest();
+  void runPinSelfTest();
+  void runDesktopMemorySelfTest();
+  void runNextDesktopMemorySelfTest();
+  void runDesktopVisualSelfTest();
+  void runDesktopToolsSelfTest();
+  void runHdrCaptureSelfTest();
+
+ private:
+  struct State {
+    bool perfActive = false;
+    uint64_t perfStartupMilliseconds = 0;
+    double perfCloseTime = 0;
+    uint64_t cancelColdBaseline = 0;
+    bool cancelWarmupComplete = false;
+    bool whiteboardMemoryActive = false;
+    bool whiteboardMemoryConfigured = false;
+    bool desktopMemoryPassed = false;
+    uint64_t desktopMemoryIndex = 0;
+    uint64_t desktopMemoryBaseline = 0;
+  };
+
+  // Runs `step` on the main loop after the delay, unless the runner is gone.
+  void after(int milliseconds, std::function<void()> step);
+  void terminate();
+  [[noreturn]] void reportUnavailable(std::string_view name);
+  std::vector<capture::OverlayWindow*> openOverlayWindows() const;
+
+  SelfTestHooks hooks_;
+  State state_;
+};
+
+// Seconds since the epoch, as the tests' timers count them.
+double selfTestNow();
+
+}  // namespace vex::selftest

@@ -1,0 +1,435 @@
+// The diagnostics as a user or packager runs them: `VEXMORA_SELF_TEST=<name>
+// vexmora` on a private X server, without a window manager and under openbox
+// (and with a tray host where the test needs one); the result is read from the
+// process's standard error and exit status, and files it writes from disk.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "e2e/vexmora_e2e.h"
+#include "platform/accessibility_switch.h"
+#include "platform/user_defaults.h"
+
+namespace {
+
+using namespace vex::test;
+
+struct SelfTestRun {
+  bool finished = false;
+  int exitCode = -1;
+  QString standardError;
+};
+
+class SelfTest : public VexmoraE2eTest {
+ protected:
+  void TearDown() override {
+    for (QProcess* process : {&first_, &second_, &trayHost_}) {
+      if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(5000);
+      }
+    }
+    VexmoraE2eTest::TearDown();
+  }
+
+  QProcessEnvironment selfTestEnvironment(const QString& name,
+                                          const std::vector<std::pair<QString, QString>>& extra = {}) {
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("VEXMORA_SELF_TEST"), name);
+    for (const auto& [key, value] : extra) env.insert(key, value);
+    return env;
+  }
+
+  void start(QProcess& process, const QProcessEnvironment& env) {
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(homePath());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QStringLiteral(VEXMORA_BINARY), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+  }
+
+  // Waits for the process to end by itself (a loaded machine gets a generous deadline).
+  SelfTestRun finish(QProcess& process, int milliseconds) {
+    SelfTestRun run;
+    run.finished = waitFor([&] { return process.state() == QProcess::NotRunning; }, milliseconds);
+    run.standardError = QString::fromUtf8(process.readAllStandardError());
+    if (run.finished && process.exitStatus() == QProcess::NormalExit) run.exitCode = process.exitCode();
+    if (!run.finished) std::fprintf(stderr, "still running; standard error so far:\n%s\n", qPrintable(run.standardError));
+    return run;
+  }
+
+  SelfTestRun runSelfTest(const QString& name, const std::vector<std::pair<QString, QString>>& extra = {},
+                  int milliseconds = 90000) {
+    start(first_, selfTestEnvironment(name, extra));
+    if (HasFatalFailure()) return {};
+    return finish(first_, milliseconds);
+  }
+
+  bool waitForText(QProcess& process, QString& collected, const QString& text, int milliseconds) {
+    return waitFor(
+        [&] {
+          collected += QString::fromUtf8(process.readAllStandardError());
+          return collected.contains(text);
+        },
+        milliseconds);
+  }
+
+  void setStoredUiLanguage(long long language) {
+    const QString path = environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
+                         QStringLiteral("/com.vexmora.Vexmora/defaults.plist");
+    ASSERT_TRUE(vex::platform::UserDefaults(path).setInteger(QStringLiteral("VexmoraUiLanguage"), language));
+  }
+
+  // A tray host on the display: the diagnostic needs the host present, not
+  // its window placed, so only its taking of the tray selection is awaited.
+  void startTrayHost() {
+    trayHost_.setProcessEnvironment(environment());
+    trayHost_.setProcessChannelMode(QProcess::MergedChannels);
+    trayHost_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                                QStringLiteral("right"), QStringLiteral("--transparent"),
+                                                QStringLiteral("false")});
+    ASSERT_TRUE(trayHost_.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return screen().selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, 30000))
+        << "trayer did not take the tray selection: " << trayHost_.readAll().toStdString();
+  }
+
+  QProcess first_;
+  QProcess second_;
+  QProcess trayHost_;
+};
+
+// The accessibility bus as a fresh desktop session has it: off.
+bool disableAccessibilityBus() {
+  QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Set"));
+  set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+      << QVariant::fromValue(QDBusVariant(QVariant(false)));
+  return QDBusConnection::sessionBus().call(set, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
+// One line of the output that matches the whole pattern.
+QRegularExpressionMatch lineMatching(const QString& output, const QString& pattern) {
+  const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"),
+                                      QRegularExpression::MultilineOption);
+  return expression.match(output);
+}
+
+#define EXPECT_LINE(output, pattern) \
+  EXPECT_TRUE(lineMatching(output, pattern).hasMatch()) << "no line matching " << qPrintable(pattern) << " in:\n" \
+                                                         << qPrintable(output)
+
+TEST_P(SelfTest, SingleInstanceReportsBothRolesAndTheWake) {
+  const auto env = selfTestEnvironment(QStringLiteral("single-instance"),
+                                       {{QStringLiteral("VEXMORA_SINGLE_INSTANCE_TEST_ID"), QStringLiteral("e2e-1")}});
+  ASSERT_NO_FATAL_FAILURE(start(first_, env));
+  QString residentOutput;
+  ASSERT_TRUE(waitForText(first_, residentOutput, QStringLiteral("single-instance=primary\n"), 30000))
+      << qPrintable(residentOutput);
+  ASSERT_NO_FATAL_FAILURE(start(second_, env));
+  const SelfTestRun second = finish(second_, 60000);
+  ASSERT_TRUE(second.finished);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_TRUE(second.standardError.contains(QStringLiteral("single-instance=secondary\n"))) << qPrintable(second.standardError);
+  SelfTestRun resident = finish(first_, 30000);
+  resident.standardError.prepend(residentOutput);
+  ASSERT_TRUE(resident.finished);
+  EXPECT_EQ(resident.exitCode, 0);
+  EXPECT_TRUE(resident.standardError.contains(QStringLiteral("single-instance=wake\n")));
+  EXPECT_FALSE(resident.standardError.contains(QStringLiteral("single-instance=timeout")));
+}
+
+// Set but empty: no diagnostic runs, the single-instance guard still applies,
+// and the history keeps out of the user's data.
+TEST_P(SelfTest, EmptyValueRunsNoTestButKeepsHistoryOff) {
+  const auto env = selfTestEnvironment(QString());
+  ASSERT_NO_FATAL_FAILURE(start(first_, env));
+  QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+  ASSERT_NE(bus, nullptr);
+  ASSERT_TRUE(
+      waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); }, 30000));
+  // A second start is handed to the resident and ends at once: the resident has finished its launch.
+  ASSERT_NO_FATAL_FAILURE(start(second_, env));
+  const SelfTestRun second = finish(second_, 60000);
+  ASSERT_TRUE(second.finished);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(first_.state(), QProcess::Running);
+  const QString history = environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/History");
+  EXPECT_FALSE(QFileInfo::exists(history));
+  EXPECT_FALSE(QString::fromUtf8(first_.readAllStandardError()).contains(QStringLiteral("[VexmoraSelfTest] ")));
+}
+
+TEST_P(SelfTest, SingleInstanceAloneTimesOut) {
+  const SelfTestRun run = runSelfTest(QStringLiteral("single-instance"),
+                              {{QStringLiteral("VEXMORA_SINGLE_INSTANCE_TEST_ID"), QStringLiteral("alone")}});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.standardError.contains(QStringLiteral("single-instance=primary\nsingle-instance=timeout\n")))
+      << qPrintable(run.standardError);
+}
+
+TEST_P(SelfTest, HelpGuideAndHelpWindow) {
+  const struct {
+    const char* name;
+    int exitCode;
+    const char* line;
+  } cases[] = {
+      {"help", 0, R"(\[VexmoraSelfTest\] help=ok readonly=1)"},
+      {"help-window", 0, R"(\[VexmoraSelfTest\] help-window=ok size=\d+x\d+ text=\d+)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SelfTestRun run = runSelfTest(QString::fromLatin1(c.name));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_LINE(run.standardError, QString::fromLatin1(c.line));
+  }
+}
+
+TEST_P(SelfTest, HdrCaptureFailsWithoutAnHdrSource) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  const SelfTestRun run = runSelfTest(QStringLiteral("hdr-capture"));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1);
+  const QSize size = screenRect().size();
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] hdr-capture=failed size=%1x%2 bpc=16 )"
+                                                R"(headroom=[01]\.\d{3} screen-potential=1\.000)")
+                                     .arg(size.width())
+                                     .arg(size.height()));
+}
+
+TEST_P(SelfTest, PinGivesItsImageMemoryBackWhileItsGroupIsHidden) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  const SelfTestRun run = runSelfTest(QStringLiteral("pin"));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(.*\[VexmoraSelfTest\] pin=ok)"));
+}
+
+// Each precondition fails with its own reason; a present target reaches the
+// reader, which this build does not wire yet.
+TEST_P(SelfTest, SelectionReportsWhatItLacks) {
+  const QString self = QString::number(QCoreApplication::applicationPid());
+  const struct {
+    bool accessibilityOn;
+    QString pid;
+    const char* reason;
+  } cases[] = {
+      {false, self, "accessibility"},
+      {true, QString(), "frontmost"},  // nothing is active on a fresh display
+      {true, self, "unavailable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    if (c.accessibilityOn) {
+      ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
+    } else {
+      ASSERT_TRUE(disableAccessibilityBus());
+    }
+    const SelfTestRun run =
+        runSelfTest(QStringLiteral("selection"), {{QStringLiteral("VEXMORA_SELF_TEST_SELECTION_PID"), c.pid}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_LINE(run.standardError,
+                QStringLiteral(R"(\[VexmoraSelfTest\] selection=failed reason=%1)").arg(QLatin1String(c.reason)));
+  }
+}
+
+TEST_P(SelfTest, ElementRecognitionReportsWhatItLacks) {
+  const QString self = QString::number(QCoreApplication::applicationPid());
+  const struct {
+    bool accessibilityOn;
+    QString pid;
+    QString target;
+    const char* reason;
+  } cases[] = {
+      {false, self, QString(), "accessibility"},
+      {true, QString(), QString(), "pid"},
+      {true, QStringLiteral("0"), QString(), "pid"},
+      {true, self, QStringLiteral("window-control"), "window-control"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    if (c.accessibilityOn) {
+      ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
+    } else {
+      ASSERT_TRUE(disableAccessibilityBus());
+    }
+    const SelfTestRun run = runSelfTest(QStringLiteral("ui-recognition"),
+                                        {{QStringLiteral("VEXMORA_SELF_TEST_UI_PID"), c.pid},
+                                         {QStringLiteral("VEXMORA_SELF_TEST_UI_TARGET"), c.target}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_LINE(run.standardError,
+                QStringLiteral(R"(\[VexmoraSelfTest\] ui-recognition=failed reason=%1)").arg(QLatin1String(c.reason)));
+  }
+}
+
+TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  const SelfTestRun run = runSelfTest(QStringLiteral("whiteboard-memory"),
+                                      {{QStringLiteral("VEXMORA_SELF_TEST_MAX_WAIT"), QStringLiteral("10")}}, 180000);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] whiteboard-memory=(ok|failed) configured=[01] )"
+                                                R"(baseMB=[1-9]\d* openMB=[1-9]\d* finalMB=[1-9]\d* retainedMB=\d+)"));
+}
+
+TEST_P(SelfTest, MarkdownReportsTheMissingRenderer) {
+  const SelfTestRun run = runSelfTest(QStringLiteral("markdown"));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] markdown=failed)"));
+}
+
+TEST_P(SelfTest, TrayMenuChecksPassOnlyUnderTheChineseUi) {
+  ASSERT_NO_FATAL_FAILURE(startTrayHost());
+  const struct {
+    long long language;
+    int exitCode;
+    const char* result;
+  } cases[] = {{0, 0, "ok"}, {1, 1, "failed"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(c.language));
+    const SelfTestRun run = runSelfTest(QStringLiteral("tray"));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_LINE(run.standardError,
+                QStringLiteral(R"(\[VexmoraSelfTest\] tray=%1 leaf=rect,pin,long,gif,settings,restore )"
+                               R"(submenu=irregular,fixed icons=all update-indicator=ok)")
+                    .arg(QLatin1String(c.result)));
+  }
+}
+
+TEST_P(SelfTest, TrayMenuMemoryComesBack) {
+  const SelfTestRun run = runSelfTest(QStringLiteral("tray-memory"));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] tray-memory=ok baseMB=[1-9]\d* openMB=[1-9]\d* )"
+                                                R"(finalMB=[1-9]\d* openDeltaMB=\d+ retainedMB=\d+)"));
+}
+
+TEST_P(SelfTest, DesktopToolsOpenAndCloseEachByItsRoute) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  const SelfTestRun run = runSelfTest(QStringLiteral("desktop-memory"));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* tool : {"scale-ruler result=ok close=view-callback", "caliper result=ok close=window-delegate",
+                           "angle-measure result=ok close=toggle"}) {
+    EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] desktop-memory-tool=%1 baseMB=\d+ )"
+                                                  R"(openMB=\d+ finalMB=\d+ retainedMB=\d+)")
+                                       .arg(QLatin1String(tool)));
+  }
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] desktop-memory=ok)"));
+}
+
+TEST_P(SelfTest, DesktopToolsGeometryAndInteraction) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  const SelfTestRun run = runSelfTest(QStringLiteral("desktop-tools"));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] desktop-tools=ok)"));
+  EXPECT_FALSE(run.standardError.contains(QStringLiteral("desktop-tools detail"))) << qPrintable(run.standardError);
+}
+
+TEST_P(SelfTest, DesktopVisualWritesTheToolsPictureOnlyToANewFile) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString fresh = folder.filePath(QStringLiteral("ruler.png"));
+  const QString existing = folder.filePath(QStringLiteral("existing.png"));
+  {
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+  }
+  const struct {
+    const char* tool;
+    QString output;
+    QString line;
+  } cases[] = {
+      {"scale-ruler", fresh, QStringLiteral("desktop-visual=ok tool=scale-ruler output=") + fresh},
+      {"", QString(), QStringLiteral("desktop-visual=ready tool=caliper output=")},
+      // A file already at the path is never replaced.
+      {"angle-measure", existing, QStringLiteral("desktop-visual=ready tool=angle-measure output=") + existing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const SelfTestRun run = runSelfTest(QStringLiteral("desktop-visual"),
+                                {{QStringLiteral("VEXMORA_SELF_TEST_TOOL"), QString::fromLatin1(c.tool)},
+                                 {QStringLiteral("VEXMORA_SELF_TEST_OUTPUT"), c.output}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_LINE(run.standardError, QRegularExpression::escape(QStringLiteral("[VexmoraSelfTest] ") + c.line));
+  }
+  const QImage picture(fresh);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), screenRect().size());
+  int drawn = 0;
+  for (int y = 0; y < picture.height(); y += 4)
+    for (int x = 0; x < picture.width(); x += 4) drawn += qAlpha(picture.pixel(x, y)) != 0;
+  EXPECT_GT(drawn, 0) << "the ruler's picture is empty";
+  QFile kept(existing);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+}
+
+// A rectangle capture opened with a selection on a 4K screen and cancelled:
+// the capture windows showed, the screen dump holds what was on screen, and
+// the footprint came back within 24 MiB of the idle one.
+TEST_P(SelfTest, CaptureMemoryAfterCancel) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString dump = folder.filePath(QStringLiteral("dump.png"));
+  const SelfTestRun run = runSelfTest(QStringLiteral("cancel"), {{QStringLiteral("VEXMORA_SELF_TEST_DUMP"), dump}}, 180000);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  std::printf("%s\n", qPrintable(run.standardError));
+  EXPECT_TRUE(lineMatching(run.standardError, QStringLiteral(R"(.*\[VexmoraSelfTest\] overlay visible=1 occluded=0 )"
+                                                             R"(windowNumber=[1-9]\d*)"))
+                  .hasMatch())
+      << qPrintable(run.standardError);
+  EXPECT_TRUE(run.standardError.contains(QStringLiteral("[VexmoraSelfTest] dump=ok path=") + dump));
+  const QImage picture(dump);
+  EXPECT_EQ(picture.size(), QSize(640, 480));
+  const QRegularExpressionMatch cancel =
+      lineMatching(run.standardError, QStringLiteral(R"(.*\[VexmoraSelfTest\] cancel=(ok|failed) baseMB=[1-9]\d* )"
+                                                     R"(openMB=[1-9]\d* finalMB=[1-9]\d* retainedMB=(\d+) overlays=0)"));
+  ASSERT_TRUE(cancel.hasMatch()) << qPrintable(run.standardError);
+  EXPECT_EQ(cancel.captured(1), QStringLiteral("ok")) << "retained " << qPrintable(cancel.captured(2)) << " MiB";
+}
+
+TEST_P(SelfTest, PerfMetricsFollowTheCancelLine) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  const SelfTestRun run = runSelfTest(QStringLiteral("perf"), {}, 180000);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  const QRegularExpression lines(QStringLiteral(
+      R"(\[VexmoraSelfTest\] cancel=(ok|failed) [^\n]*\n)"
+      R"(perf metric=time\.cold_start_ms value=[1-9]\d* unit=ms\n)"
+      R"(perf metric=mem\.footprint\.idle value=[1-9]\d* unit=bytes\n)"
+      R"(perf metric=mem\.footprint\.capture_delta value=\d+ unit=bytes\n)"
+      R"(perf metric=mem\.footprint\.cancel_delta value=\d+ unit=bytes\n)"
+      R"(perf metric=time\.cancel_settle_ms value=\d+ unit=ms\n)"
+      R"(perf=(ok|failed)\n)"));
+  const QRegularExpressionMatch match = lines.match(run.standardError);
+  ASSERT_TRUE(match.hasMatch()) << qPrintable(run.standardError);
+  EXPECT_EQ(match.captured(1), match.captured(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SelfTest, kAllWindowManagers, windowManagerName);
+
+}  // namespace
