@@ -7,6 +7,7 @@
 #include "main/app_delegate.h"
 #include "main/program_entry.h"
 #include "selftest/self_test_runner.h"
+#include "history/smart_paste/smart_paste_target_folder.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -62,8 +63,28 @@ void installSelfTests(AppDelegate& delegate) {
     updates->setUpdateAvailable(available);
     updates->updateUpdateMenuItem();
   };
-  // The current-selection reader's slot stays empty until the reader is
-  // wired: the selection diagnostic then reports it unavailable.
+  hooks.currentSelection.request = [d](qint64 processIdentifier, bool isFileManager,
+                                       std::function<void(const selftest::SelectionReadResult&)> completion) {
+    HistoryServices& history = d->services().history;
+    if (history.createCurrentSelectionReader) history.createCurrentSelectionReader();
+    const bool started =
+        history.requestCurrentSelection &&
+        history.requestCurrentSelection(int32_t(processIdentifier), isFileManager,
+                                        [completion](bool answered, const QString& text, bool textTooLong) {
+                                          selftest::SelectionReadResult result;
+                                          // Linux file managers publish no selected files: text only.
+                                          if (answered) result.kind = 1;
+                                          result.text = text;
+                                          result.textTooLong = textTooLong;
+                                          completion(result);
+                                        });
+    if (!started) completion(selftest::SelectionReadResult{});
+  };
+  hooks.currentSelection.isFileManager = [](qint64, const QString& windowClass) {
+    platform::PasteFocus focus;
+    focus.wmInstance = windowClass.toUtf8();
+    return history::isFileManagerWindow(focus);
+  };
   // The Markdown renderer's slot stays empty until the renderer is wired:
   // the Markdown diagnostic then reports it missing.
 

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 
+#include "e2e/accessible_app.h"
 #include "e2e/vexmora_e2e.h"
 #include "platform/accessibility_switch.h"
 #include "platform/user_defaults.h"
@@ -217,8 +218,8 @@ TEST_P(SelfTest, PinGivesItsImageMemoryBackWhileItsGroupIsHidden) {
   EXPECT_LINE(run.standardError, QStringLiteral(R"(.*\[VexmoraSelfTest\] pin=ok)"));
 }
 
-// Each precondition fails with its own reason; a present target reaches the
-// reader, which this build does not wire yet.
+// Each precondition fails with its own reason; with them met, the reader
+// returns the text selected in an accessible window of the test.
 TEST_P(SelfTest, SelectionReportsWhatItLacks) {
   const QString self = QString::number(QCoreApplication::applicationPid());
   const struct {
@@ -228,7 +229,6 @@ TEST_P(SelfTest, SelectionReportsWhatItLacks) {
   } cases[] = {
       {false, self, "accessibility"},
       {true, QString(), "frontmost"},  // nothing is active on a fresh display
-      {true, self, "unavailable"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -244,6 +244,20 @@ TEST_P(SelfTest, SelectionReportsWhatItLacks) {
     EXPECT_LINE(run.standardError,
                 QStringLiteral(R"(\[VexmoraSelfTest\] selection=failed reason=%1)").arg(QLatin1String(c.reason)));
   }
+
+  ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
+  AccessibleApp notes;
+  const QString selected = QStringLiteral("selected words");
+  ASSERT_TRUE(notes.start(environment(), {QStringLiteral("text"), selected}));
+  ASSERT_TRUE(notes.waitUntilReadable()) << "the test window cannot be read";
+  const SelfTestRun run = runSelfTest(
+      QStringLiteral("selection"),
+      {{QStringLiteral("VEXMORA_SELF_TEST_SELECTION_PID"), QString::number(notes.process().processId())},
+       {QStringLiteral("VEXMORA_SELF_TEST_EXPECTED_TEXT"), selected}});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+  EXPECT_LINE(run.standardError,
+              QStringLiteral(R"(\[VexmoraSelfTest\] selection=ok kind=1 length=%1)").arg(selected.size()));
 }
 
 TEST_P(SelfTest, ElementRecognitionReportsWhatItLacks) {

@@ -9,9 +9,10 @@ vex_test(selftest_logic_test
 add_executable(e2e_selftest_test ${CMAKE_CURRENT_LIST_DIR}/self_test_e2e_test.cpp)
 target_include_directories(e2e_selftest_test PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(e2e_selftest_test PRIVATE ${VEX_WARNINGS} -O1)
-target_link_libraries(e2e_selftest_test PRIVATE vex_e2e_harness vex_platform_a11y_switch GTest::gtest GTest::gtest_main)
-target_compile_definitions(e2e_selftest_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
-add_dependencies(e2e_selftest_test vexmora)
+target_link_libraries(e2e_selftest_test PRIVATE vex_e2e_harness vex_platform_a11y_switch vex_platform_atspi GTest::gtest GTest::gtest_main)
+target_compile_definitions(e2e_selftest_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>"
+                           ACCESSIBLE_WINDOW="$<TARGET_FILE:e2e_accessible_window>")
+add_dependencies(e2e_selftest_test vexmora e2e_accessible_window)
 
 # e2e_selftest_<name>: the cases of one diagnostic, under both window managers.
 function(vex_selftest_e2e name filter)
