@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -227,19 +226,18 @@ class TextRecognition : public ::testing::Test {
            pixelsNear(area, qRgb(242, 242, 242), 20) > 20;
   }
 
-  void raiseWindow(uint32_t id) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
+  // The toolbar drawn on the screen: its dark strip covers most of it.
+  bool toolbarShown(const QRect& toolbar) {
+    const QImage shown = screen_.grabScreen(toolbar);
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 90;
+    return dark > shown.width() * shown.height() / 2;
   }
 
   std::optional<QPoint> toolbarButton(const char* action) {
     const auto toolbar = toolbarGeometry();
     if (!toolbar) return std::nullopt;
-    // The toolbar is restacked over the capture window here until a stacking service does it.
-    if (auto w = toolbarWindow()) raiseWindow(w->id);
     const auto items =
         vex::toolbar::visibleToolbarItemsForMask(vex::toolbar::normalizedToolbarVisibleMask(std::nullopt), false);
     for (size_t i = 0; i < items.size(); ++i)
@@ -311,8 +309,8 @@ class TextRecognition : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] { return pixelsNear(QRect(probe, QSize(1, 1)), qRgb(153, 153, 153), 3) == 1; }, 8000))
         << "the frozen picture shows dimmed: " << std::hex << screen_.grabScreen(QRect(probe, QSize(1, 1))).pixel(0, 0);
     drag(selection_.topLeft(), selection_.bottomRight() + QPoint(1, 1));
-    ASSERT_TRUE(waitFor([&] { return toolbarButton("ocr").has_value(); }, 5000));
-    QThread::msleep(300);  // the toolbar's first paint
+    ASSERT_TRUE(waitFor([&] { return toolbarButton("ocr").has_value(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return toolbarShown(*toolbarGeometry()); }, 15000)) << "the toolbar is not drawn";
   }
 
   QTemporaryDir home_;
@@ -363,9 +361,7 @@ TEST_F(TextRecognition, OcrToolShowsThePanelAndADragCopiesALine) {
   EXPECT_EQ(resident_.state(), QProcess::Running);
 }
 
-// Off until its copy from the translation pane is reliable: on a busy
-// machine the copy key now and then reaches the capture instead of the pane.
-TEST_F(TextRecognition, DISABLED_TranslateToolShowsTheServersTranslation) {
+TEST_F(TextRecognition, TranslateToolShowsTheServersTranslation) {
   const Picture picture = renderPicture(screen_.screenSize());
   ASSERT_NO_FATAL_FAILURE(openCaptureOver(picture));
   const auto translate = toolbarButton("translate");
