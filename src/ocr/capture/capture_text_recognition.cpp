@@ -1,5 +1,6 @@
 #include "ocr/capture/capture_text_recognition.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include "capture/overlay/overlay_window.h"
 #include "ocr/external_ocr_settings.h"
 #include "ocr/panel/ocr_result_panel.h"
+#include "toolbar/toolbar_window.h"
 #include "translation/translation_coordinator.h"
 #include "translation/translation_settings.h"
 
@@ -330,7 +332,31 @@ void CaptureTextRecognitionTools::closeOcrResultPanel(OverlayView& view) {
   }
 }
 
+namespace {
+
+// The pointer entering a capture's toolbar is the moment to start the
+// recogniser's engines, so that the OCR button does not wait for them. (Not
+// every selection: most captures recognise nothing, and the engines cost
+// seconds of processor time and about 60 MB each until a quiet period frees them.)
+class RecognizerPreparation final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Enter && dynamic_cast<toolbar::ToolbarWindow*>(watched)) prepareSystemRecognizer();
+    return false;
+  }
+};
+
+}  // namespace
+
 std::shared_ptr<CaptureTextRecognitionTools> makeCaptureTextRecognitionTools() {
+  if (qApp) {
+    static RecognizerPreparation* preparation = nullptr;
+    if (!preparation) {
+      preparation = new RecognizerPreparation;
+      preparation->setParent(qApp);
+      qApp->installEventFilter(preparation);
+    }
+  }
   auto tools = std::make_shared<CaptureTextRecognitionTools>();
   capture::OverlayCollaborators c = capture::keepingOverlayCollaborators();
   c.textRecognition = tools;
