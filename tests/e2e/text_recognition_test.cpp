@@ -62,6 +62,7 @@ QGuiApplication& application() {
 constexpr char kEnglishLine[] = "Hello Vexmora";
 constexpr char kChineseLine[] = "你好世界";
 constexpr char kTranslation[] = "Hello world, from the test server";
+constexpr char kJapaneseTranslation[] = "Konnichiwa, from the test server";
 
 QFont lineFont(const char* family) {
   QFont f(QString::fromLatin1(family));
@@ -126,9 +127,12 @@ class TextRecognition : public ::testing::Test {
 
     // Translation goes to the local server, signed with the user's own Tencent Cloud credentials.
     ASSERT_EQ(server_.start(), "");
-    server_.setResponder([](const RecordedRequest&) {
-      return LoopbackTlsServer::jsonAnswer(
-          200, QByteArray(R"({"Response":{"TargetText":")") + kTranslation + R"(","Source":"zh","Target":"en"}})");
+    server_.setResponder([](const RecordedRequest& request) {
+      const bool japanese = request.body.find(R"("Target":"ja")") != std::string::npos;
+      return LoopbackTlsServer::jsonAnswer(200, QByteArray(R"({"Response":{"TargetText":")") +
+                                                    (japanese ? kJapaneseTranslation : kTranslation) +
+                                                    R"(","Source":"zh","Target":")" + (japanese ? "ja" : "en") +
+                                                    R"("}})");
     });
     vex::platform::UserDefaults defaults(env_.value("XDG_CONFIG_HOME") + "/com.vexmora.Vexmora/defaults.plist");
     defaults.setInteger("translation.route", 2);
@@ -218,6 +222,25 @@ class TextRecognition : public ::testing::Test {
              std::abs(qBlue(p) - qBlue(colour)) <= tolerance;
       }
     return n;
+  }
+
+  // The centre of the lowest picker title (blue text) in the panel, if any.
+  std::optional<QPoint> lowestPickerTitle(const QRect& panel) {
+    const QImage shown = screen_.grabScreen(panel);
+    for (int y = shown.height() - 1; y >= 0; --y) {
+      int first = -1, count = 0;
+      for (int x = 0; x < shown.width() / 2; ++x) {
+        const QRgb p = shown.pixel(x, y);
+        // The picker's own blue (30, 122, 255), not a text selection's highlight.
+        if (qBlue(p) > 235 && qRed(p) < 60 && qGreen(p) > 100 && qGreen(p) < 145) {
+          if (first < 0) first = x;
+          ++count;
+        }
+      }
+      // The title's lowest rows lie about 5 pixels under the picker's middle.
+      if (count >= 2) return panel.topLeft() + QPoint(first + 12, y - 5);
+    }
+    return std::nullopt;
   }
 
   // Shown as the panel, on the screen at its place: its dark background and light text.
@@ -394,6 +417,42 @@ TEST_F(TextRecognition, TranslateToolShowsTheServersTranslation) {
       40000))
       << "translation pane: " << shown.toStdString();
   EXPECT_TRUE(captureOpen());
+
+  // Another target language from the target picker (the lowest blue title in
+  // the panel): the text goes out again, and the capture has the keyboard back
+  // once the list has closed.
+  ASSERT_TRUE(waitFor([&] { return (panel = panelWindow()).has_value(); }, 5000));
+  std::optional<QPoint> picker;
+  ASSERT_TRUE(waitFor([&] { return (picker = lowestPickerTitle(panel->geometry)).has_value(); }, 15000))
+      << "no language picker in the panel";
+  click(*picker);
+  // The list opens under the picker, 24-pixel rows from "auto"; row 4 is 日本語.
+  const QPoint japanese(picker->x() + 10, picker->y() + 12 + 4 * 24 + 12);
+  ASSERT_TRUE(waitFor([&] { return pixelsNear(QRect(japanese - QPoint(10, 8), QSize(60, 16)), qRgb(24, 24, 27)) > 300; },
+                      15000))
+      << "the language list is not shown";
+  click(japanese);
+  ASSERT_TRUE(waitFor([&] { return server_.requests().size() >= 2; }, 60000)) << "no second translation request";
+  EXPECT_NE(server_.requests().last().body.find("\"Target\":\"ja\""), std::string::npos)
+      << server_.requests().last().body;
+  ASSERT_TRUE(waitFor([&] { return screen_.keyboardGrabbedByAnotherClient(); }, 15000))
+      << "the capture did not take the keyboard back";
+  ASSERT_TRUE(waitFor(
+      [&] {
+        panel = panelWindow();
+        if (!panel) return false;
+        click(QPoint(panel->geometry.left() + 140, panel->geometry.bottom() - 22));
+        controlChord('a');
+        controlChord('c');
+        shown = clipboardText();
+        return shown == QString::fromUtf8(kJapaneseTranslation);
+      },
+      40000))
+      << "translation pane: " << shown.toStdString();
+  // Esc reaches the capture again.
+  keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+  keys_.sync();
+  EXPECT_TRUE(waitFor([&] { return !captureOpen(); }, 15000));
 }
 
 }  // namespace
