@@ -1,6 +1,6 @@
 // System text recognition on a dense 1920x1080 screenshot of mixed Chinese and
 // English text: the pool of engines started ahead of time (as the program does
-// when the pointer reaches a capture's toolbar), then the first recognition and
+// when the pointer reaches a capture's OCR button), then the first recognition and
 // the median of later runs; the text is checked against a single engine's.
 // Run: QT_QPA_PLATFORM=offscreen build/bench_ocr_system [runs]
 

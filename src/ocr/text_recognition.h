@@ -36,8 +36,8 @@ void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect
                                    bool readingOrder, std::shared_ptr<std::atomic<bool>> cancel,
                                    RecognitionCompletion completion);
 
-// Starts the system recogniser's engines ahead of a likely recognition (a
-// capture's selection was made), off the main thread; nothing when the
+// Starts the system recogniser's engines ahead of a likely recognition (the
+// pointer is on an OCR button), off the main thread; nothing when the
 // external recogniser is the one in use.
 void prepareSystemRecognizer();
 

@@ -77,9 +77,9 @@ Engine startEngine() {
 
 // An engine is not thread-safe: each lives on its own serial worker. A dense
 // screen is read in bands by several of them at once. Starting an engine takes
-// seconds on a busy machine, so the pool is started ahead of time (when a
-// capture's selection is made) and a recognition uses only the engines that
-// are ready by then; engines unused for a quiet period are freed again.
+// seconds on a busy machine, so the pool is started ahead of time (the
+// pointer is on a capture's OCR button) and a recognition uses the engines
+// ready by then; engines unused for a quiet period are freed again.
 struct EngineWorker {
   explicit EngineWorker(int index) : queue("com.vexmora.Vexmora.system-ocr." + std::to_string(index)) {}
   SerialQueue queue;
@@ -358,10 +358,24 @@ int tesseractEnginePoolSize() { return static_cast<int>(enginePool().size()); }
 
 void tesseractPrepareEngines() {
   noteActivity();
-  for (auto& worker : enginePool()) {
-    EngineWorker* w = worker.get();
-    if (!w->ready.load()) w->queue.async([w] { w->get(); });
+  auto& pool = enginePool();
+  auto startOthers = [&pool] {
+    for (size_t i = 1; i < pool.size(); ++i) {
+      EngineWorker* w = pool[i].get();
+      if (!w->ready.load()) w->queue.async([w] { w->get(); });
+    }
+  };
+  EngineWorker* first = pool.front().get();
+  if (first->ready.load()) {
+    startOthers();
+    return;
   }
+  // The first engine alone, then the others: a recognition asked for right
+  // away waits only for one start, not for one among several competing.
+  first->queue.async([first, startOthers] {
+    first->get();
+    startOthers();
+  });
 }
 
 int tesseractReadyEngineCount() {

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "annotation/tool_state.h"
@@ -15,7 +16,7 @@
 #include "capture/overlay/overlay_window.h"
 #include "ocr/external_ocr_settings.h"
 #include "ocr/panel/ocr_result_panel.h"
-#include "toolbar/toolbar_window.h"
+#include "toolbar/toolbar_view.h"
 #include "translation/translation_coordinator.h"
 #include "translation/translation_settings.h"
 
@@ -334,14 +335,22 @@ void CaptureTextRecognitionTools::closeOcrResultPanel(OverlayView& view) {
 
 namespace {
 
-// The pointer entering a capture's toolbar is the moment to start the
-// recogniser's engines, so that the OCR button does not wait for them. (Not
-// every selection: most captures recognise nothing, and the engines cost
-// seconds of processor time and about 60 MB each until a quiet period frees them.)
+// The pointer over a capture's "ocr" or "translate" button is the moment to
+// start the recogniser's engines, so that the click does not wait for all of
+// them. (Not every selection: most captures recognise nothing, and the engines
+// cost seconds of processor time and about 60 MB each until a quiet period
+// frees them.)
 class RecognizerPreparation final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Enter && dynamic_cast<toolbar::ToolbarWindow*>(watched)) prepareSystemRecognizer();
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress) return false;
+    auto* view = dynamic_cast<toolbar::ToolbarView*>(watched);
+    if (!view) return false;
+    const int index = view->itemIndexAtPoint(static_cast<QMouseEvent*>(event)->position());
+    if (index < 0 || index >= static_cast<int>(view->actions().size())) return false;
+    const std::string_view action = view->actions()[static_cast<size_t>(index)].id;
+    if (action == "ocr" || action == "translate") prepareSystemRecognizer();
     return false;
   }
 };
