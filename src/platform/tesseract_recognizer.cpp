@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <locale.h>
 #include <malloc.h>
 #include <future>
@@ -80,6 +81,9 @@ Engine startEngine() {
 // seconds on a busy machine, so the pool is started ahead of time (the
 // pointer is on a capture's OCR button) and a recognition uses the engines
 // ready by then; engines unused for a quiet period are freed again.
+void noteActivity();
+void releaseEnginesAtExit();
+
 struct EngineWorker {
   explicit EngineWorker(int index) : queue("com.vexmora.Vexmora.system-ocr." + std::to_string(index)) {}
   SerialQueue queue;
@@ -89,6 +93,13 @@ struct EngineWorker {
     if (!engine) {
       engine = startEngine();
       ready = engine->ready;
+      // Tesseract's shared caches are statics made by the first start; the
+      // engines must be gone before they are, or the exit frees twice.
+      static const bool exitHandler = (std::atexit(releaseEnginesAtExit), true);
+      (void)exitHandler;
+      // A start counts as use: an engine that came up after the others were
+      // freed is freed after its own quiet period.
+      noteActivity();
     }
     return *engine;
   }
@@ -129,6 +140,13 @@ void releaseIfStillQuiet(uint64_t serial) {
       w->release();
       malloc_trim(0);  // hand the engine's memory back to the system
     });
+  }
+}
+
+void releaseEnginesAtExit() {
+  for (auto& worker : enginePool()) {
+    EngineWorker* w = worker.get();
+    w->queue.sync([w] { w->release(); });
   }
 }
 
