@@ -1,6 +1,7 @@
 // System text recognition on a dense 1920x1080 screenshot of mixed Chinese and
-// English text: the one-time engine start and the median of later runs (the
-// first run also starts the other engines of the pool).
+// English text: the pool of engines started ahead of time (as the program does
+// when the pointer reaches a capture's OCR button), then the first recognition and
+// the median of later runs; the text is checked against a single engine's.
 // Run: QT_QPA_PLATFORM=offscreen build/bench_ocr_system [runs]
 
 #include <QFont>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "platform/tesseract_recognizer.h"
@@ -38,25 +40,42 @@ int main(int argc, char** argv) {
   }
 
   using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+  };
+  // One engine alone: the reference text and reading order.
   auto start = Clock::now();
   const std::string languages = vex::platform::tesseractLanguages();
-  const double startMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const double startMs = ms(start);
+  auto t0 = Clock::now();
+  const auto reference = vex::platform::tesseractRecognize(image);
+  const double singleMs = ms(t0);
+
+  start = Clock::now();
+  vex::platform::tesseractPrepareEngines();
+  const int engines = vex::platform::tesseractEnginePoolSize();
+  while (vex::platform::tesseractReadyEngineCount() < engines)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const double poolMs = ms(start);
 
   std::vector<double> times;
+  bool sameText = true;
   size_t lines = 0;
   for (int r = 0; r < runs; ++r) {
-    auto t0 = Clock::now();
+    t0 = Clock::now();
     auto outcome = vex::platform::tesseractRecognize(image);
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    times.push_back(ms(t0));
     lines = outcome.lines.size();
+    if (outcome.lines.size() != reference.lines.size()) sameText = false;
+    for (size_t i = 0; sameText && i < outcome.lines.size(); ++i)
+      sameText = outcome.lines[i].text == reference.lines[i].text;
   }
-  // The first recognition still warms caches; report the later ones.
-  std::vector<double> later(times.begin() + 1, times.end());
-  std::sort(later.begin(), later.end());
-  std::printf("engine start (%s): %.0f ms; %d engines read the bands\n", languages.c_str(), startMs,
-              vex::platform::tesseractEnginePoolSize());
-  std::printf("first recognition: %.0f ms\n", times.front());
-  std::printf("median of later recognitions (%zu runs, %zu lines found): %.0f ms\n", later.size(), lines,
-              later[later.size() / 2]);
-  return 0;
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("engine start (%s): %.0f ms; one engine reads the screenshot in %.0f ms (%zu lines)\n",
+              languages.c_str(), startMs, singleMs, reference.lines.size());
+  std::printf("the pool of %d engines started ahead of time in %.0f ms\n", engines, poolMs);
+  std::printf("with the pool: first recognition %.0f ms, median of %d %.0f ms (%zu lines, %s text and order)\n",
+              times.front(), runs, sorted[sorted.size() / 2], lines, sameText ? "the same" : "DIFFERENT");
+  return sameText ? 0 : 1;
 }

@@ -59,6 +59,10 @@ void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect
   });
 }
 
+void prepareSystemRecognizer() {
+  if (!VexmoraExternalOcrRunner::isEnabled()) platform::tesseractPrepareEngines();
+}
+
 void recognizeWithExternalRecognizer(const QImage& image, uint64_t generation, RecognitionCompletion completion) {
   if (image.isNull() || !completion) return;
   const Configuration configuration = VexmoraExternalOcrSettings::loadConfiguration();

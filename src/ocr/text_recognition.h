@@ -36,6 +36,11 @@ void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect
                                    bool readingOrder, std::shared_ptr<std::atomic<bool>> cancel,
                                    RecognitionCompletion completion);
 
+// Starts the system recogniser's engines ahead of a likely recognition (the
+// pointer is on an OCR button), off the main thread; nothing when the
+// external recogniser is the one in use.
+void prepareSystemRecognizer();
+
 // The external recogniser with the stored workflow, read afresh for this call.
 // Items are in pixels of the image, origin at the bottom left.
 void recognizeWithExternalRecognizer(const QImage& image, uint64_t generation, RecognitionCompletion completion);

@@ -4,12 +4,19 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include <QImage>
 #include <QPainter>
 #include <QString>
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <malloc.h>
 #include <future>
 #include <map>
 #include <memory>
@@ -18,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/global_queues.h"
 #include "platform/serial_queue.h"
 #include "platform/tesseract_bands.h"
 #include "platform/system_log.h"
@@ -32,15 +40,27 @@ struct Engine {
   bool ready = false;
 };
 
+// Tesseract parallelises parts of its network with OpenMP, whose waiting
+// threads spin: with several engines at once on a busy machine they starve one
+// another (a page took minutes). The bands are the parallelism here, so each
+// engine's worker runs its OpenMP regions on itself alone.
+void keepOpenMpToThisThread() {
+#ifdef _OPENMP
+  omp_set_max_active_levels(0);
+  omp_set_num_threads(1);
+  omp_set_dynamic(0);
+#endif
+}
+
 Engine startEngine() {
+  keepOpenMpToThisThread();
   Engine instance;
+  // Tesseract reads its numbers in the C locale. Only this thread's locale is
+  // switched (the process-wide one belongs to the main thread), so several
+  // engines can start at once.
+  locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  locale_t previous = cLocale ? uselocale(cLocale) : static_cast<locale_t>(nullptr);
   instance.api = std::make_unique<tesseract::TessBaseAPI>();
-  // Tesseract refuses to start unless numbers are read in the C locale.
-  static std::mutex localeMutex;
-  std::lock_guard lock(localeMutex);
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = previous ? previous : "C";
-  std::setlocale(LC_NUMERIC, "C");
   for (const char* languages : {"chi_sim+eng", "eng", "chi_sim"}) {
     if (instance.api->Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) == 0) {
       instance.languages = languages;
@@ -48,30 +68,53 @@ Engine startEngine() {
       break;
     }
   }
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  if (cLocale) {
+    uselocale(previous);
+    freelocale(cLocale);
+  }
   if (!instance.ready) logLine("system text recognition cannot start: no Tesseract language data");
   return instance;
 }
 
-// An engine is not thread-safe: each lives on its own serial worker and is
-// started there on first use. A dense screen is read in bands by several of
-// them at once; the pool is made once and kept.
+// An engine is not thread-safe: each lives on its own serial worker. A dense
+// screen is read in bands by several of them at once. Starting an engine takes
+// seconds on a busy machine, so the pool is started ahead of time (the
+// pointer is on a capture's OCR button) and a recognition uses the engines
+// ready by then; engines unused for a quiet period are freed again.
+void noteActivity();
+void releaseEnginesAtExit();
+
 struct EngineWorker {
   explicit EngineWorker(int index) : queue("com.vexmora.Vexmora.system-ocr." + std::to_string(index)) {}
   SerialQueue queue;
-  std::optional<Engine> engine;  // only touched on `queue`
+  std::optional<Engine> engine;    // only touched on `queue`
+  std::atomic<bool> ready{false};  // an engine is started and usable
   Engine& get() {
-    if (!engine) engine = startEngine();
+    if (!engine) {
+      engine = startEngine();
+      ready = engine->ready;
+      // Tesseract's shared caches are statics made by the first start; the
+      // engines must be gone before they are, or the exit frees twice.
+      static const bool exitHandler = (std::atexit(releaseEnginesAtExit), true);
+      (void)exitHandler;
+      // A start counts as use: an engine that came up after the others were
+      // freed is freed after its own quiet period.
+      noteActivity();
+    }
     return *engine;
+  }
+  void release() {
+    ready = false;
+    engine.reset();
   }
 };
 
+// More engines than this cost memory (about 60 MB each) for little more speed.
+constexpr int kEngineCap = 4;
+
 int poolSize() {
-  // One engine for now. Engines start one after another (their start needs the
-  // C locale, which is process-wide), and starting four on the first
-  // recognition made it slow enough on a loaded machine to miss the result
-  // panel; more engines pay off once they are started ahead of time.
-  return 1;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores), 1, kEngineCap);
 }
 
 std::vector<std::unique_ptr<EngineWorker>>& enginePool() {
@@ -81,6 +124,37 @@ std::vector<std::unique_ptr<EngineWorker>>& enginePool() {
     return workers;
   }();
   return pool;
+}
+
+// Every start, end or preparation of a recognition is activity; the engines
+// are freed once none has happened for the quiet period.
+std::atomic<uint64_t> activitySerial{0};
+std::atomic<int> quietPeriodMs{90000};
+
+void releaseIfStillQuiet(uint64_t serial) {
+  for (auto& worker : enginePool()) {
+    EngineWorker* w = worker.get();
+    // Queued behind any recognition still running on that engine.
+    w->queue.async([w, serial] {
+      if (activitySerial.load() != serial || !w->engine) return;
+      w->release();
+      malloc_trim(0);  // hand the engine's memory back to the system
+    });
+  }
+}
+
+void releaseEnginesAtExit() {
+  for (auto& worker : enginePool()) {
+    EngineWorker* w = worker.get();
+    w->queue.sync([w] { w->release(); });
+  }
+}
+
+void noteActivity() {
+  const uint64_t serial = ++activitySerial;
+  dispatchGlobalAfter(GlobalQueue::Utility, quietPeriodMs.load(), [serial] {
+    if (activitySerial.load() == serial) releaseIfStillQuiet(serial);
+  });
 }
 
 // Where whole recognitions are split, handed out and merged, one at a time.
@@ -207,6 +281,10 @@ constexpr int kBandPadding = 8;
 
 TesseractOutcome recognizeBanded(const QImage& source, std::atomic<bool>* cancel = nullptr) {
   auto& pool = enginePool();
+  noteActivity();
+  struct ActivityAtEnd {
+    ~ActivityAtEnd() { noteActivity(); }
+  } activityAtEnd;
   if (cancel && cancel->load()) {
     TesseractOutcome outcome;
     outcome.error = "文字识别已取消";
@@ -220,7 +298,12 @@ TesseractOutcome recognizeBanded(const QImage& source, std::atomic<bool>* cancel
     });
     return outcome;
   }
-  const std::vector<RowSpan> bands = recognitionBands(inkRows(source), static_cast<int>(pool.size()));
+  // The engines started by now; without any, the first starts for this picture.
+  std::vector<EngineWorker*> workers;
+  for (auto& worker : pool)
+    if (worker->ready.load()) workers.push_back(worker.get());
+  if (workers.empty()) workers.push_back(pool.front().get());
+  const std::vector<RowSpan> bands = recognitionBands(inkRows(source), static_cast<int>(workers.size()));
   const int height = source.height();
   std::vector<std::promise<TesseractOutcome>> promises(bands.size());
   for (size_t i = 0; i < bands.size(); ++i) {
@@ -239,7 +322,7 @@ TesseractOutcome recognizeBanded(const QImage& source, std::atomic<bool>* cancel
       painter.end();
       offset = band.top - kBandPadding;
     }
-    EngineWorker* worker = pool[i].get();
+    EngineWorker* worker = workers[i];
     auto* promise = &promises[i];
     worker->queue.async([worker, piece, offset, height, promise, cancel] {
       promise->set_value(recognizeWithEngine(worker->get(), piece, offset, height, cancel));
@@ -282,6 +365,7 @@ TesseractOutcome tesseractRecognize(const QImage& image) {
 }
 
 std::string tesseractLanguages() {
+  noteActivity();
   std::string languages;
   EngineWorker& first = *enginePool().front();
   first.queue.sync([&] { languages = first.get().languages; });
@@ -289,5 +373,35 @@ std::string tesseractLanguages() {
 }
 
 int tesseractEnginePoolSize() { return static_cast<int>(enginePool().size()); }
+
+void tesseractPrepareEngines() {
+  noteActivity();
+  auto& pool = enginePool();
+  auto startOthers = [&pool] {
+    for (size_t i = 1; i < pool.size(); ++i) {
+      EngineWorker* w = pool[i].get();
+      if (!w->ready.load()) w->queue.async([w] { w->get(); });
+    }
+  };
+  EngineWorker* first = pool.front().get();
+  if (first->ready.load()) {
+    startOthers();
+    return;
+  }
+  // The first engine alone, then the others: a recognition asked for right
+  // away waits only for one start, not for one among several competing.
+  first->queue.async([first, startOthers] {
+    first->get();
+    startOthers();
+  });
+}
+
+int tesseractReadyEngineCount() {
+  int ready = 0;
+  for (auto& worker : enginePool()) ready += worker->ready.load() ? 1 : 0;
+  return ready;
+}
+
+void tesseractSetQuietPeriod(int milliseconds) { quietPeriodMs = std::max(milliseconds, 0); }
 
 }  // namespace vex::platform

@@ -1,8 +1,8 @@
 #pragma once
 // The system text recogniser: Tesseract 5 with Simplified Chinese and English.
-// An engine is not thread-safe, so each is made once and used only from its
-// own serial worker. A tall picture is split at blank rows into bands that a
-// small pool of engines reads at once; their lines are merged top to bottom.
+// An engine is not thread-safe, so each is used only from its own serial
+// worker. A tall picture is split at blank rows into bands that a small pool
+// of engines reads at once; their lines are merged top to bottom.
 
 #include <atomic>
 #include <cstddef>
@@ -50,7 +50,16 @@ void tesseractRecognizeAsync(const QImage& image, std::shared_ptr<std::atomic<bo
 TesseractOutcome tesseractRecognize(const QImage& image);
 // The languages the engine was started with ("chi_sim+eng" when both exist).
 std::string tesseractLanguages();
-// How many engines read the bands of one picture.
+// How many engines the pool holds (one per core, at most four).
 int tesseractEnginePoolSize();
+// Starts, each on its own worker, every engine of the pool not yet running and
+// returns at once, so that a recognition soon after does not wait for engines
+// to start. A recognition reads its bands with the engines ready when it
+// begins (at least one). Engines unused for the quiet period are freed.
+void tesseractPrepareEngines();
+// The engines started and ready now.
+int tesseractReadyEngineCount();
+// The time without recognition after which the engines are freed (90 s).
+void tesseractSetQuietPeriod(int milliseconds);
 
 }  // namespace vex::platform

@@ -75,7 +75,13 @@ void TranslationTransfer::perform(const TranslationHttpRequest& request, size_t 
               else outcome->body.append(rest.constData(), static_cast<size_t>(rest.size()));
             }
             QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (*refused || !status.isValid()) {
+            // A connection lost or broken after the response head is a cut-off
+            // response, not an answer (an HTTP error status is one).
+            const QNetworkReply::NetworkError error = reply->error();
+            const bool transportFailed =
+                (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+                error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+            if (*refused || transportFailed || !status.isValid()) {
               outcome->httpStatus = 0;
               outcome->transportError = true;
               outcome->body.clear();

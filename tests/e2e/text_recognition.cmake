@@ -21,6 +21,3 @@ add_test(NAME e2e_text_recognition_openbox_test
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:e2e_text_recognition_test>)
 set_tests_properties(e2e_text_recognition_openbox_test PROPERTIES TIMEOUT 420 LABELS "display"
   ENVIRONMENT "QT_QPA_PLATFORM=xcb;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};OMP_THREAD_LIMIT=1;VEX_E2E_WINDOW_MANAGER=openbox")
-# Recognition and the translation round trip are slow to settle when every
-# core is busy: these two run while no other test does.
-set_tests_properties(e2e_text_recognition_test e2e_text_recognition_openbox_test PROPERTIES RUN_SERIAL TRUE)

@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +62,7 @@ QGuiApplication& application() {
 constexpr char kEnglishLine[] = "Hello Vexmora";
 constexpr char kChineseLine[] = "你好世界";
 constexpr char kTranslation[] = "Hello world, from the test server";
+constexpr char kJapaneseTranslation[] = "Konnichiwa, from the test server";
 
 QFont lineFont(const char* family) {
   QFont f(QString::fromLatin1(family));
@@ -127,9 +127,12 @@ class TextRecognition : public ::testing::Test {
 
     // Translation goes to the local server, signed with the user's own Tencent Cloud credentials.
     ASSERT_EQ(server_.start(), "");
-    server_.setResponder([](const RecordedRequest&) {
-      return LoopbackTlsServer::jsonAnswer(
-          200, QByteArray(R"({"Response":{"TargetText":")") + kTranslation + R"(","Source":"zh","Target":"en"}})");
+    server_.setResponder([](const RecordedRequest& request) {
+      const bool japanese = request.body.find(R"("Target":"ja")") != std::string::npos;
+      return LoopbackTlsServer::jsonAnswer(200, QByteArray(R"({"Response":{"TargetText":")") +
+                                                    (japanese ? kJapaneseTranslation : kTranslation) +
+                                                    R"(","Source":"zh","Target":")" + (japanese ? "ja" : "en") +
+                                                    R"("}})");
     });
     vex::platform::UserDefaults defaults(env_.value("XDG_CONFIG_HOME") + "/com.vexmora.Vexmora/defaults.plist");
     defaults.setInteger("translation.route", 2);
@@ -221,25 +224,43 @@ class TextRecognition : public ::testing::Test {
     return n;
   }
 
+  // The centre of the lowest picker title (blue text) in the panel, if any.
+  std::optional<QPoint> lowestPickerTitle(const QRect& panel) {
+    const QImage shown = screen_.grabScreen(panel);
+    for (int y = shown.height() - 1; y >= 0; --y) {
+      int first = -1, count = 0;
+      for (int x = 0; x < shown.width() / 2; ++x) {
+        const QRgb p = shown.pixel(x, y);
+        // The picker's own blue (30, 122, 255), not a text selection's highlight.
+        if (qBlue(p) > 235 && qRed(p) < 60 && qGreen(p) > 100 && qGreen(p) < 145) {
+          if (first < 0) first = x;
+          ++count;
+        }
+      }
+      // The title's lowest rows lie about 5 pixels under the picker's middle.
+      if (count >= 2) return panel.topLeft() + QPoint(first + 12, y - 5);
+    }
+    return std::nullopt;
+  }
+
   // Shown as the panel, on the screen at its place: its dark background and light text.
   bool panelShownWithText(const QRect& area) {
     return pixelsNear(area, qRgb(24, 24, 27)) > area.width() * area.height() / 3 &&
            pixelsNear(area, qRgb(242, 242, 242), 20) > 20;
   }
 
-  void raiseWindow(uint32_t id) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
+  // The toolbar drawn on the screen: its dark strip covers most of it.
+  bool toolbarShown(const QRect& toolbar) {
+    const QImage shown = screen_.grabScreen(toolbar);
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 90;
+    return dark > shown.width() * shown.height() / 2;
   }
 
   std::optional<QPoint> toolbarButton(const char* action) {
     const auto toolbar = toolbarGeometry();
     if (!toolbar) return std::nullopt;
-    // The toolbar is restacked over the capture window here until a stacking service does it.
-    if (auto w = toolbarWindow()) raiseWindow(w->id);
     const auto items =
         vex::toolbar::visibleToolbarItemsForMask(vex::toolbar::normalizedToolbarVisibleMask(std::nullopt), false);
     for (size_t i = 0; i < items.size(); ++i)
@@ -311,8 +332,8 @@ class TextRecognition : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] { return pixelsNear(QRect(probe, QSize(1, 1)), qRgb(153, 153, 153), 3) == 1; }, 8000))
         << "the frozen picture shows dimmed: " << std::hex << screen_.grabScreen(QRect(probe, QSize(1, 1))).pixel(0, 0);
     drag(selection_.topLeft(), selection_.bottomRight() + QPoint(1, 1));
-    ASSERT_TRUE(waitFor([&] { return toolbarButton("ocr").has_value(); }, 5000));
-    QThread::msleep(300);  // the toolbar's first paint
+    ASSERT_TRUE(waitFor([&] { return toolbarButton("ocr").has_value(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return toolbarShown(*toolbarGeometry()); }, 15000)) << "the toolbar is not drawn";
   }
 
   QTemporaryDir home_;
@@ -363,9 +384,7 @@ TEST_F(TextRecognition, OcrToolShowsThePanelAndADragCopiesALine) {
   EXPECT_EQ(resident_.state(), QProcess::Running);
 }
 
-// Off until its copy from the translation pane is reliable: on a busy
-// machine the copy key now and then reaches the capture instead of the pane.
-TEST_F(TextRecognition, DISABLED_TranslateToolShowsTheServersTranslation) {
+TEST_F(TextRecognition, TranslateToolShowsTheServersTranslation) {
   const Picture picture = renderPicture(screen_.screenSize());
   ASSERT_NO_FATAL_FAILURE(openCaptureOver(picture));
   const auto translate = toolbarButton("translate");
@@ -398,6 +417,42 @@ TEST_F(TextRecognition, DISABLED_TranslateToolShowsTheServersTranslation) {
       40000))
       << "translation pane: " << shown.toStdString();
   EXPECT_TRUE(captureOpen());
+
+  // Another target language from the target picker (the lowest blue title in
+  // the panel): the text goes out again, and the capture has the keyboard back
+  // once the list has closed.
+  ASSERT_TRUE(waitFor([&] { return (panel = panelWindow()).has_value(); }, 5000));
+  std::optional<QPoint> picker;
+  ASSERT_TRUE(waitFor([&] { return (picker = lowestPickerTitle(panel->geometry)).has_value(); }, 15000))
+      << "no language picker in the panel";
+  click(*picker);
+  // The list opens under the picker, 24-pixel rows from "auto"; row 4 is 日本語.
+  const QPoint japanese(picker->x() + 10, picker->y() + 12 + 4 * 24 + 12);
+  ASSERT_TRUE(waitFor([&] { return pixelsNear(QRect(japanese - QPoint(10, 8), QSize(60, 16)), qRgb(24, 24, 27)) > 300; },
+                      15000))
+      << "the language list is not shown";
+  click(japanese);
+  ASSERT_TRUE(waitFor([&] { return server_.requests().size() >= 2; }, 60000)) << "no second translation request";
+  EXPECT_NE(server_.requests().last().body.find("\"Target\":\"ja\""), std::string::npos)
+      << server_.requests().last().body;
+  ASSERT_TRUE(waitFor([&] { return screen_.keyboardGrabbedByAnotherClient(); }, 15000))
+      << "the capture did not take the keyboard back";
+  ASSERT_TRUE(waitFor(
+      [&] {
+        panel = panelWindow();
+        if (!panel) return false;
+        click(QPoint(panel->geometry.left() + 140, panel->geometry.bottom() - 22));
+        controlChord('a');
+        controlChord('c');
+        shown = clipboardText();
+        return shown == QString::fromUtf8(kJapaneseTranslation);
+      },
+      40000))
+      << "translation pane: " << shown.toStdString();
+  // Esc reaches the capture again.
+  keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+  keys_.sync();
+  EXPECT_TRUE(waitFor([&] { return !captureOpen(); }, 15000));
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
+
+#include <functional>
 
 #include "ocr/text_recognition.h"
 #include "platform/tesseract_recognizer.h"
@@ -38,6 +42,16 @@ QImage renderLines(const std::vector<QString>& lines, int width = 900) {
   painter.setPen(Qt::black);
   for (size_t i = 0; i < lines.size(); ++i) painter.drawText(30, 80 + 90 * static_cast<int>(i), lines[i]);
   return image;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QThread::msleep(20);
+  }
+  return true;
 }
 
 struct Received {
@@ -101,7 +115,11 @@ TEST(SystemRecognition, ATallPictureIsReadInBandsWithLinesInPlaceAndOrder) {
   const std::vector<QString> lines = {"Alpha one", "Bravo two", "Charlie three", "Delta four",
                                       "Echo five", "Foxtrot six", "Golf seven", "Hotel eight"};
   const QImage image = renderLines(lines);
-  ASSERT_GT(vex::platform::tesseractEnginePoolSize(), 0);
+  // The pool started ahead of time: every engine is ready before any recognition asks for one.
+  vex::platform::tesseractPrepareEngines();
+  const int engines = vex::platform::tesseractEnginePoolSize();
+  ASSERT_GT(engines, 0);
+  ASSERT_TRUE(waitUntil([&] { return vex::platform::tesseractReadyEngineCount() == engines; }, 150000));
   Received r = recognize(image, {0, 0, static_cast<double>(image.width()), static_cast<double>(image.height())}, false);
   ASSERT_FALSE(r.error);
   ASSERT_TRUE(r.result);
@@ -115,6 +133,18 @@ TEST(SystemRecognition, ATallPictureIsReadInBandsWithLinesInPlaceAndOrder) {
     const double centreRow = image.height() - (item.box.y + item.box.height / 2);
     EXPECT_NEAR(centreRow, baselineRow - 18, 24) << item.text << " on line " << *item.line;
   }
+}
+
+// Engines unused for the quiet period are freed; the next recognition starts one again.
+TEST(SystemRecognition, QuietEnginesAreFreedAndStartAgainWhenNeeded) {
+  vex::platform::tesseractSetQuietPeriod(300);
+  vex::platform::tesseractPrepareEngines();
+  EXPECT_TRUE(waitUntil([] { return vex::platform::tesseractReadyEngineCount() == 0; }, 150000));
+  vex::platform::tesseractSetQuietPeriod(90000);
+  const Received r = recognize(renderLines({QStringLiteral("Hello again")}), OcrBox{0, 0, 1, 1}, true);
+  ASSERT_TRUE(r.result.has_value());
+  EXPECT_EQ(r.result->fullText, "Hello again");
+  EXPECT_GE(vex::platform::tesseractReadyEngineCount(), 1);
 }
 
 TEST(SystemRecognition, BlankImageGivesEmptyResultNotAnError) {

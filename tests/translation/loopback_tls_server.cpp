@@ -50,8 +50,12 @@ LoopbackTlsServer::LoopbackTlsServer() {
         while (takeRequest(*buffer, r)) {
           requests_.append(r);
           if (hold_) continue;
-          socket->write(responder_ ? responder_(r) : jsonAnswer(404, "{}"));
+          const QByteArray answer = responder_ ? responder_(r) : jsonAnswer(404, "{}");
+          socket->write(answer);
           socket->flush();
+          // As the answer says: so an answer shorter than it declares is cut off, not awaited.
+          const QByteArray head = answer.left(answer.indexOf("\r\n\r\n") + 2).toLower();
+          if (head.contains("\r\nconnection: close\r\n")) socket->disconnectFromHost();
         }
       });
       connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);

@@ -175,6 +175,10 @@ TEST_F(TranslationCoordinatorTest, OnlineAnswersMapToStatuses) {
       {"429", LoopbackTlsServer::jsonAnswer(429, "{}"), 5},
       {"302 not followed", "HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:1/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 6},
       {"declared length over the cap", LoopbackTlsServer::jsonAnswer(200, huge), 3},
+      {"cut off before its declared length",
+       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\nConnection: close\r\n\r\n"
+       R"({"errorCode":"0","translation":["partial"]})",
+       3},
       {"chunked past the cap",
        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
            QByteArray::number(huge.size(), 16) + "\r\n" + huge + "\r\n0\r\n\r\n",

@@ -1,8 +1,10 @@
 #include "ocr/capture/capture_text_recognition.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "annotation/tool_state.h"
@@ -14,6 +16,7 @@
 #include "capture/overlay/overlay_window.h"
 #include "ocr/external_ocr_settings.h"
 #include "ocr/panel/ocr_result_panel.h"
+#include "toolbar/toolbar_view.h"
 #include "translation/translation_coordinator.h"
 #include "translation/translation_settings.h"
 
@@ -330,7 +333,39 @@ void CaptureTextRecognitionTools::closeOcrResultPanel(OverlayView& view) {
   }
 }
 
+namespace {
+
+// The pointer over a capture's "ocr" or "translate" button is the moment to
+// start the recogniser's engines, so that the click does not wait for all of
+// them. (Not every selection: most captures recognise nothing, and the engines
+// cost seconds of processor time and about 60 MB each until a quiet period
+// frees them.)
+class RecognizerPreparation final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress) return false;
+    auto* view = dynamic_cast<toolbar::ToolbarView*>(watched);
+    if (!view) return false;
+    const int index = view->itemIndexAtPoint(static_cast<QMouseEvent*>(event)->position());
+    if (index < 0 || index >= static_cast<int>(view->actions().size())) return false;
+    const std::string_view action = view->actions()[static_cast<size_t>(index)].id;
+    if (action == "ocr" || action == "translate") prepareSystemRecognizer();
+    return false;
+  }
+};
+
+}  // namespace
+
 std::shared_ptr<CaptureTextRecognitionTools> makeCaptureTextRecognitionTools() {
+  if (qApp) {
+    static RecognizerPreparation* preparation = nullptr;
+    if (!preparation) {
+      preparation = new RecognizerPreparation;
+      preparation->setParent(qApp);
+      qApp->installEventFilter(preparation);
+    }
+  }
   auto tools = std::make_shared<CaptureTextRecognitionTools>();
   capture::OverlayCollaborators c = capture::keepingOverlayCollaborators();
   c.textRecognition = tools;

@@ -16,6 +16,7 @@
 #include "ocr/panel/ocr_panel_geometry.h"
 #include "ocr/panel/ocr_panel_views.h"
 #include "platform/coordinate_spaces.h"
+#include "platform/window_stacking.h"
 #include "translation/translation_languages.h"
 
 namespace vex::ocr {
@@ -33,6 +34,9 @@ const std::vector<std::pair<QString, QString>>& languageItems() {
   }();
   return items;
 }
+
+// A capture window's level plus two.
+constexpr int kPanelAboveCaptureLevel = platform::kScreenSaverWindowLevel + 2;
 
 PanelRect toPanelRect(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -140,6 +144,11 @@ void VexmoraOcrResultPanel::orderPanelFront(PanelLevel level, QWidget* ownerWind
     contentView_->setGeometry(geometry);
     if (wasVisible) contentView_->show();
   }
+  // During a capture the stacking service restacks the capture's windows
+  // after every show or raise of any of them (a tip, a HUD): the panel is
+  // kept by it too, above the capture windows, or it would end up under them.
+  if (level == PanelLevel::AboveCapture)
+    platform::WindowStacking::instance().keepAtLevel(contentView_, kPanelAboveCaptureLevel);
   if (!contentView_->isVisible()) contentView_->show();
   if (level == PanelLevel::Managed && ownerWindow && ownerWindow->windowHandle() && contentView_->windowHandle())
     contentView_->windowHandle()->setTransientParent(ownerWindow->windowHandle());
