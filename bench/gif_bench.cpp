@@ -8,13 +8,14 @@
 // (b) the worker's cost of one 1920 x 1080 frame (quantise and write);
 // (c) writing a 10 s, 15 fps, 1280 x 720 GIF with annotations (150 frames
 //     rendered, quantised in parallel and written in order), off the main
-//     thread, and the same on one thread.
+//     thread, and the same on one thread (alone with --export).
 
 #include "annotation/annotation_item.h"
 #include "capture/grab/screen_capture.h"
 #include "capture/live/gif_encoding_queue.h"
 #include "capture/live/gif_export.h"
 #include "capture/live/gif_file_writer.h"
+#include "capture/live/live_capture_rules.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -64,39 +65,51 @@ QImage screenLikeFrame(int w, int h, int seed) {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QTemporaryDir dir;
+  // --export: only (c), for profiling it.
+  const bool exportOnly = app.arguments().contains(QStringLiteral("--export"));
 
   // (a) recording.
-  {
+  if (!exportOnly) {
     const QRectF region(0, 0, 1920, 1080);
     vex::capture::GifEncodingQueue queue;
     const std::string path = (dir.path() + QStringLiteral("/rec.gif")).toStdString();
     queue.start(path, vex::capture::GifEncodingQueue::capacityForFrameBytes(1920 * 1080 * 4));
     std::vector<double> grabs;
-    int frames = 0;
-    const int total = 150;
+    int frames = 0, late = 0;
+    const int total = 150, interval = 67;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     const auto started = Clock::now();
+    // The capture's schedule: frame k due k + 1 intervals after the start; a
+    // late tick makes the next one sooner.
     QObject::connect(&timer, &QTimer::timeout, [&] {
       const auto t0 = Clock::now();
       const QImage frame = vex::capture::captureLiveRegionFrame(region);
       grabs.push_back(ms(Clock::now() - t0));
-      queue.addFrame(frame, 7);
-      if (++frames >= total) app.quit();
+      queue.addFrame(frame, vex::capture::gifFrameDelayCentiseconds(frames, total, 10));
+      ++frames;
+      if (frames >= total) {
+        app.quit();
+        return;
+      }
+      const auto elapsed = int64_t(ms(Clock::now() - started));
+      const int64_t wait = vex::capture::gifFrameWaitMs(frames, interval, elapsed);
+      if (wait == 0 && elapsed >= (frames + 1) * interval) ++late;
+      timer.start(int(wait));
     });
-    timer.start(67);
+    timer.start(interval);
     app.exec();
     const double recordSeconds = ms(Clock::now() - started) / 1000;
     const auto f0 = Clock::now();
     queue.finish();
-    std::printf("recording 1920x1080, 15 fps, 10 s: %d frames in %.1f s (%.1f fps), %d dropped by the encoder, "
-                "grab median %.1f ms, finish wait %.0f ms\n",
-                frames, recordSeconds, frames / recordSeconds, queue.droppedFrames(), median(grabs),
-                ms(Clock::now() - f0));
+    std::printf("recording 1920x1080, 15 fps, 10 s: %d frames in %.1f s (%.1f fps), %d late, %d dropped by the encoder, "
+                "total delay %lld cs, grab median %.1f ms, finish wait %.0f ms\n",
+                frames, recordSeconds, frames / recordSeconds, late, queue.droppedFrames(),
+                (long long)queue.totalDelayCentiseconds(), median(grabs), ms(Clock::now() - f0));
   }
 
   // (b) one 1920 x 1080 frame through the worker.
-  {
+  if (!exportOnly) {
     std::vector<double> quantise, write;
     vex::capture::GifFileWriter writer;
     writer.create((dir.path() + QStringLiteral("/one.gif")).toStdString());
@@ -133,6 +146,12 @@ int main(int argc, char** argv) {
     snapshot.shape.viewWidth = 1920;
     snapshot.shape.viewHeight = 1080;
     snapshot.annotations.selectedRect = QRectF(0, 0, 1280, 720);
+    // One frame drawn into every frame of the export.
+    snapshot.annotations.items.append(vex::annotation::AnnotationItem{
+        {"tool", "frame"},
+        {"start", vex::annotation::pointDictionary({100, 100})},
+        {"end", vex::annotation::pointDictionary({600, 400})},
+        {"strokeWidth", 4.0}});
     std::atomic<bool> cancel{false};
     for (int threads : {int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)), 1}) {
       std::vector<double> runs;
@@ -143,7 +162,7 @@ int main(int argc, char** argv) {
         runs.push_back(ms(Clock::now() - t0));
         if (!ok) std::printf("export failed\n");
       }
-      std::printf("export 1280x720, 150 frames, rounded corners, %d thread(s): median %.0f ms (goal 3000 ms)\n",
+      std::printf("export 1280x720, 150 frames, rounded corners and a frame drawn in, %d thread(s): median %.0f ms (goal 3000 ms)\n",
                   threads, median(runs));
     }
   }

@@ -20,6 +20,10 @@ class SyntheticWheel {
   virtual bool warpPointer(int rootX, int rootY) = 0;
   // Moves the pointer to the point and turns the wheel by `notches` there.
   virtual bool postNotches(int rootX, int rootY, WheelDirection direction, int notches) = 0;
+  // Brings a top-level window of another application forward with the
+  // keyboard: asked of the window manager (_NET_ACTIVE_WINDOW) when one runs,
+  // else the focus is set on it directly. False when the server refused.
+  virtual bool activateWindow(uint32_t window) = 0;
 };
 
 // The XTest implementation; one that fails every call without a display.

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -60,7 +61,57 @@ class XTestWheel final : public SyntheticWheel {
     return ok;
   }
 
+  bool activateWindow(uint32_t window) override {
+    if (!window) return false;
+    std::lock_guard lock(mutex_);
+    OwnXcbConnection* own = ensureOwnXcbConnection(connection_);
+    if (!own) return false;
+    xcb_connection_t* c = own->connection;
+    if (windowManagerRunning(c, own->root)) {
+      const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+      if (!active) return false;
+      xcb_client_message_event_t event{};
+      event.response_type = XCB_CLIENT_MESSAGE;
+      event.format = 32;
+      event.window = window;
+      event.type = active;
+      event.data.data32[0] = 2;  // from a pager-like tool: the manager does not second-guess it
+      event.data.data32[1] = XCB_CURRENT_TIME;
+      const xcb_void_cookie_t sent = xcb_send_event_checked(
+          c, 0, own->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+          reinterpret_cast<const char*>(&event));
+      xcb_generic_error_t* error = xcb_request_check(c, sent);
+      const bool ok = !error;
+      std::free(error);
+      return ok;
+    }
+    const xcb_void_cookie_t focused =
+        xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_generic_error_t* error = xcb_request_check(c, focused);
+    const bool ok = !error;
+    std::free(error);
+    return ok;
+  }
+
  private:
+  static xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return a;
+  }
+  // A manager that follows the EWMH names its check window on the root.
+  static bool windowManagerRunning(xcb_connection_t* c, xcb_window_t root) {
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (!check) return false;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool running = reply && xcb_get_property_value_length(reply) >= 4;
+    std::free(reply);
+    return running;
+  }
+
   std::mutex mutex_;
   OwnXcbConnection connection_;
 };

@@ -251,6 +251,7 @@ void CaptureOutputController::deliverLongCapture(OverlayView& view, const QImage
   capture::CaptureOutputState state = toolbar_->outputState(view);
   state.automationOutput = output;
   state.pinFrame = view.state().live.liveCaptureRect;
+  state.automationSaveFailureText = QStringLiteral("长截图自动保存失败");
   capture::CaptureOutputHooks hooks = toolbar_->outputHooks(view);
   QPointer<OverlayView> weakView(&view);
   auto toolbar = toolbar_;

@@ -28,6 +28,7 @@ class ScrollingDocumentWindow {
   int offset() const { return offset_.load(); }
   int maximumOffset() const { return documentRows_ - geometry_.height(); }
   QRect geometry() const { return geometry_; }
+  uint32_t windowId() const { return window_; }
   static QRgb documentPixel(int x, int row);
 
  private:

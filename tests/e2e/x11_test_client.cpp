@@ -256,4 +256,12 @@ void X11TestClient::sync() {
   free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+uint32_t X11TestClient::inputFocus() {
+  if (!connected()) return 0;
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+  const uint32_t focus = reply ? reply->focus : 0;
+  free(reply);
+  return focus;
+}
+
 }  // namespace vex::test

@@ -68,6 +68,8 @@ class X11TestClient {
   void click(QPoint point, int button = 1);
   // A round trip: every request sent before has been processed by the server.
   void sync();
+  // The window that has the keyboard focus (0 for none).
+  uint32_t inputFocus();
 
  private:
   xcb_connection_t* connection_ = nullptr;

@@ -92,5 +92,13 @@ TEST_F(SyntheticWheelTest, GuardLetsOnlyForwardNotchesThroughInsideItsRegion) {
   EXPECT_TRUE(offsetBecomes(rows)) << document_.offset();
 }
 
+TEST_F(SyntheticWheelTest, ActivatingAWindowGivesItTheKeyboard) {
+  // Without a window manager the focus is set on the window itself.
+  auto wheel = createSyntheticWheel();
+  ASSERT_TRUE(wheel->activateWindow(document_.windowId()));
+  EXPECT_TRUE(test::waitFor([&] { return user_.inputFocus() == document_.windowId(); }, 15000)) << user_.inputFocus();
+  EXPECT_FALSE(wheel->activateWindow(0));
+}
+
 }  // namespace
 }  // namespace vex::platform

@@ -3,21 +3,70 @@
 #include "annotation/annotation_renderer.h"
 #include "annotation/vector_path_painter.h"
 #include "capture/live/gif_file_writer.h"
+#include "capture/live/gif_frame_reader.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <deque>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace vex::capture {
 
 namespace {
 
 constexpr int kDefaultDelayCentiseconds = 10;
+
+// A fixed set of threads for the frames of one export: each keeps its drawing
+// and quantising buffers between frames (thread-local).
+class WorkerPool {
+ public:
+  explicit WorkerPool(int threads) {
+    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
+  }
+  ~WorkerPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+  }
+  void post(std::function<void()> task) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return closing_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool closing_ = false;
+  std::vector<std::thread> workers_;
+};
 
 bool anyCornerRadius(const std::vector<double>& radii) {
   return std::any_of(radii.begin(), radii.end(), [](double r) { return r > 0; });
@@ -41,8 +90,20 @@ QImage renderGifExportFrame(const QImage& frame, const GifExportSnapshot& snapsh
   QPainterPath clip = yUpToRows.map(annotation::toPainterPath(*path, Qt::WindingFill));
   clip.setFillRule(Qt::WindingFill);
 
-  QImage bitmap = frame.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  // Each drawing thread keeps its two bitmaps from frame to frame: fresh
+  // pages cost more than drawing on this machine.
+  // The frame's pixels are copied in as bytes, never painted: the renderer
+  // converts the bitmap in place, and a painter's engine cached on the image
+  // would keep the old channel order.
+  thread_local QImage bitmap, out;
+  const QImage source = frame.format() == QImage::Format_ARGB32_Premultiplied
+                            ? frame
+                            : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (bitmap.size() != frame.size() || bitmap.depth() != 32) bitmap = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (bitmap.isNull() || source.isNull()) return {};
+  bitmap.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
   bitmap.setDevicePixelRatio(1.0);
+  for (int y = 0; y < h; ++y) std::memcpy(bitmap.scanLine(y), source.constScanLine(y), size_t(w) * 4);
   const double sx = w / selection.width, sy = h / selection.height;
   annotation::RenderSnapshot drawing = snapshot.annotations;
   drawing.selectedRect = QRectF(selection.x, selection.y, selection.width, selection.height);
@@ -55,7 +116,7 @@ QImage renderGifExportFrame(const QImage& frame, const GifExportSnapshot& snapsh
   if (!drawing.items.isEmpty() || (drawing.watermark.enabled && !drawing.watermark.presets.isEmpty()))
     annotation::renderAnnotationsIntoImage(bitmap, drawing, QPointF(selection.x, selection.y), sx, sy);
 
-  QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (out.size() != frame.size()) out = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return {};
   out.fill(Qt::transparent);
   QPainter p(&out);
@@ -69,42 +130,109 @@ QImage renderGifExportFrame(const QImage& frame, const GifExportSnapshot& snapsh
 bool writeAnnotatedGif(const std::string& recording, const std::string& output, const GifExportSnapshot& snapshot,
                        const std::atomic<bool>& cancel, int threads,
                        const std::function<void(int, int)>& progress) {
-  auto decoded = decodeGifFile(recording);
-  if (!decoded || decoded->frames.empty()) return false;
+  // Frames are read one at a time, as they are needed: a long recording is
+  // never held decoded in memory.
+  const int n = GifFrameReader::countFrames(recording);
+  GifFrameReader reader;
+  if (n < 1 || !reader.open(recording)) return false;
   GifFileWriter writer;
   if (!writer.create(output)) return false;
-  const int n = int(decoded->frames.size());
-  const int width = decoded->width, height = decoded->height;
-  auto job = [&](int i) -> std::optional<QuantizedGifFrame> {
-    const auto& f = decoded->frames[size_t(i)];
-    const QImage frame(f.bgra.data(), width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
-    const QImage rendered = renderGifExportFrame(frame, snapshot);
+  const int width = reader.width(), height = reader.height();
+  // Frame buffers go back to the reader once drawn, so pages are reused.
+  std::mutex mutex;
+  std::vector<std::vector<uint8_t>> spare;
+  auto job = [width, height, &snapshot, &mutex, &spare](std::vector<uint8_t> bgra) -> std::optional<QuantizedGifFrame> {
+    QImage rendered;
+    {
+      const QImage frame(bgra.data(), width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
+      rendered = renderGifExportFrame(frame, snapshot);
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      spare.push_back(std::move(bgra));
+    }
     if (rendered.isNull()) return std::nullopt;
-    return quantizeGifFrame(rendered.constBits(), rendered.width(), rendered.height(), int(rendered.bytesPerLine()));
+    auto quantized =
+        quantizeGifFrame(rendered.constBits(), rendered.width(), rendered.height(), int(rendered.bytesPerLine()));
+    if (quantized) gifCompressFrame(*quantized);
+    return quantized;
   };
-  std::deque<std::future<std::optional<QuantizedGifFrame>>> inFlight;
-  int next = 0;
+  struct InFlight {
+    std::future<std::optional<QuantizedGifFrame>> frame;
+    int delay = 0;
+  };
+  // Reading (serial: each frame is drawn over the one before) runs beside
+  // writing (serial: one file); frames are drawn, quantised and compressed by
+  // a pool of threads between them; at most `depth` frames are in flight.
+  const size_t depth = size_t(std::max(1, threads)) * 2;
+  WorkerPool pool(std::max(1, threads));
+  std::condition_variable changed;
+  std::deque<InFlight> inFlight;
+  bool readAll = false, readFailed = false, stop = false;
+  std::thread readerThread([&] {
+    for (;;) {
+      std::vector<uint8_t> bgra;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stop || inFlight.size() < depth; });
+        if (stop) break;
+        if (!spare.empty()) {
+          bgra = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
+      int delay = 0;
+      if (cancel.load() || !reader.next(bgra, delay)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        readAll = true;
+        readFailed = reader.failed();
+        break;
+      }
+      auto task = std::make_shared<std::packaged_task<std::optional<QuantizedGifFrame>()>>(
+          [&job, frame = std::move(bgra)]() mutable { return job(std::move(frame)); });
+      InFlight item{task->get_future(), delay > 0 ? delay : kDefaultDelayCentiseconds};
+      pool.post([task] { (*task)(); });
+      std::lock_guard<std::mutex> lock(mutex);
+      inFlight.push_back(std::move(item));
+      changed.notify_all();
+    }
+    changed.notify_all();
+  });
   bool ok = true;
-  for (int i = 0; i < n && ok; ++i) {
-    while (next < n && int(inFlight.size()) < std::max(1, threads)) inFlight.push_back(std::async(std::launch::async, job, next++));
+  int written = 0;
+  while (ok) {
+    InFlight item;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return !inFlight.empty() || readAll; });
+      if (inFlight.empty()) {
+        ok = !readFailed;
+        break;
+      }
+      item = std::move(inFlight.front());
+      inFlight.pop_front();
+      changed.notify_all();
+    }
     if (cancel.load()) {
       ok = false;
+      item.frame.wait();
       break;
     }
-    auto quantized = inFlight.front().get();
-    inFlight.pop_front();
-    if (!quantized) {
-      ok = false;
-      break;
-    }
-    const int delay = decoded->frames[size_t(i)].delayCentiseconds > 0 ? decoded->frames[size_t(i)].delayCentiseconds
-                                                                         : kDefaultDelayCentiseconds;
-    ok = writer.addFrame(*quantized, delay);
-    if (ok && progress) progress(i + 1, n);
+    auto quantized = item.frame.get();
+    ok = quantized && writer.addFrame(*quantized, item.delay);
+    if (!ok) break;
+    ++written;
+    if (progress) progress(written, std::max(n, written));
   }
-  for (auto& f : inFlight) f.wait();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+  }
+  changed.notify_all();
+  readerThread.join();
+  for (auto& f : inFlight) f.frame.wait();
   const bool finished = writer.finish();
-  if (!ok || !finished || cancel.load()) {
+  if (!ok || !finished || written < 1 || cancel.load()) {
     std::remove(output.c_str());
     return false;
   }

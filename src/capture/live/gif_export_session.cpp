@@ -50,6 +50,14 @@ std::optional<QString> createRenderedGIF(const QString& recording, const GifExpo
                                          OverlayWindow* window) {
   if (recording.isEmpty()) return std::nullopt;
   if (!gifExportNeedsRendering(snapshot)) return recording;
+  // The export's event loop handles every event: a copy or save asked for
+  // while one export runs gets nothing instead of a second export inside it.
+  static bool exporting = false;
+  if (exporting) return std::nullopt;
+  exporting = true;
+  struct Done {
+    ~Done() { exporting = false; }
+  } done;
   const QString output = newTemporaryGifPath(QStringLiteral("Vexmora_Annotated_%1.gif"));
   QPointer<OverlayWindow> weakWindow(window);
   auto showText = [weakWindow](const QString& text) {

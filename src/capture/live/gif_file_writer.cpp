@@ -1,5 +1,8 @@
 #include "capture/live/gif_file_writer.h"
 
+#include "capture/live/gif_colour_quantizer.h"
+#include "capture/live/gif_frame_reader.h"
+
 #include <gif_lib.h>
 
 #include <fcntl.h>
@@ -18,9 +21,9 @@ std::string gifErrorText(int code) {
 }
 
 // Screens often hold few colours: when the frame has at most 256 (255 with
-// transparency) they are kept exactly, without the median cut.
-bool exactPalette(const std::vector<uint8_t>& r, const std::vector<uint8_t>& g, const std::vector<uint8_t>& b,
-                  const std::vector<uint8_t>& transparent, bool anyTransparent, QuantizedGifFrame& out) {
+// transparency) they are kept exactly, without reducing them.
+bool exactPalette(const std::vector<uint32_t>& rgb, const std::vector<uint8_t>& transparent, bool anyTransparent,
+                  QuantizedGifFrame& out) {
   const int limit = anyTransparent ? 255 : 256;
   constexpr uint32_t kSlots = 1024;  // open addressing, at most a quarter full
   uint32_t keys[kSlots];
@@ -30,9 +33,9 @@ bool exactPalette(const std::vector<uint8_t>& r, const std::vector<uint8_t>& g, 
   colours.reserve(256);
   uint32_t lastKey = 0xffffffffu;
   uint8_t lastIndex = 0;
-  for (size_t i = 0; i < r.size(); ++i) {
+  for (size_t i = 0; i < rgb.size(); ++i) {
     if (transparent[i]) continue;
-    const uint32_t key = (uint32_t(r[i]) << 16) | (uint32_t(g[i]) << 8) | b[i];
+    const uint32_t key = rgb[i];
     if (key == lastKey) {
       out.indices[i] = lastIndex;
       continue;
@@ -52,12 +55,6 @@ bool exactPalette(const std::vector<uint8_t>& r, const std::vector<uint8_t>& g, 
   }
   if (colours.empty()) colours.push_back(0);
   out.colorCount = int(colours.size());
-  if (anyTransparent) {
-    out.transparentIndex = out.colorCount;
-    ++out.colorCount;
-    for (size_t i = 0; i < r.size(); ++i)
-      if (transparent[i]) out.indices[i] = uint8_t(out.transparentIndex);
-  }
   out.palette.assign(size_t(out.colorCount) * 3, 0);
   for (size_t k = 0; k < colours.size(); ++k) {
     out.palette[k * 3] = uint8_t(colours[k] >> 16);
@@ -72,26 +69,26 @@ bool exactPalette(const std::vector<uint8_t>& r, const std::vector<uint8_t>& g, 
 std::optional<QuantizedGifFrame> quantizeGifFrame(const uint8_t* px, int width, int height, int stride) {
   if (!px || width <= 0 || height <= 0 || stride < width * 4) return std::nullopt;
   const size_t count = size_t(width) * size_t(height);
-  std::vector<uint8_t> r(count), g(count), b(count);
-  std::vector<uint8_t> transparent(count, 0);
+  // Kept per thread from frame to frame: fresh pages cost more than the work.
+  thread_local std::vector<uint32_t> rgb;
+  thread_local std::vector<uint8_t> transparent;
+  rgb.resize(count);
+  transparent.assign(count, 0);
   bool anyTransparent = false;
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = px + size_t(y) * size_t(stride);
     const size_t o = size_t(y) * size_t(width);
     for (int x = 0; x < width; ++x) {
       const uint8_t* p = row + x * 4;
-      const uint8_t a = p[3];
+      const uint32_t a = p[3];
       if (a == 255) {
-        b[o + x] = p[0];
-        g[o + x] = p[1];
-        r[o + x] = p[2];
+        rgb[o + x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
       } else if (a < 128) {
         transparent[o + x] = 1;
         anyTransparent = true;
       } else {
-        b[o + x] = uint8_t(std::min(255, (p[0] * 255 + a / 2) / a));
-        g[o + x] = uint8_t(std::min(255, (p[1] * 255 + a / 2) / a));
-        r[o + x] = uint8_t(std::min(255, (p[2] * 255 + a / 2) / a));
+        const auto un = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
+        rgb[o + x] = (un(p[2]) << 16) | (un(p[1]) << 8) | un(p[0]);
       }
     }
   }
@@ -99,49 +96,19 @@ std::optional<QuantizedGifFrame> quantizeGifFrame(const uint8_t* px, int width, 
   out.width = width;
   out.height = height;
   out.indices.resize(count);
-  if (exactPalette(r, g, b, transparent, anyTransparent, out)) return out;
-  GifColorType map[256];
-  std::memset(map, 0, sizeof map);
-  // One index stays free for the transparent pixels.
-  int colours = anyTransparent ? 255 : 256;
-  if (GifQuantizeBuffer(unsigned(width), unsigned(height), &colours, r.data(), g.data(), b.data(),
-                        out.indices.data(), map) != GIF_OK)
-    return std::nullopt;
-  colours = std::clamp(colours, 1, anyTransparent ? 255 : 256);
-  // giflib's median cut works on 5 bits a channel (white comes out as 248):
-  // each entry becomes the mean of the pixels mapped to it, so flat colours
-  // keep their exact value.
-  {
-    std::vector<uint64_t> sums(size_t(colours) * 3, 0), counts(size_t(colours), 0);
-    for (size_t i = 0; i < count; ++i) {
-      if (transparent[i]) continue;
-      const uint8_t k = out.indices[i];
-      if (k >= colours) continue;
-      sums[k * 3] += r[i];
-      sums[k * 3 + 1] += g[i];
-      sums[k * 3 + 2] += b[i];
-      ++counts[k];
-    }
-    for (int k = 0; k < colours; ++k) {
-      if (!counts[k]) continue;
-      const uint64_t n = counts[k];
-      map[k].Red = uint8_t((sums[k * 3] + n / 2) / n);
-      map[k].Green = uint8_t((sums[k * 3 + 1] + n / 2) / n);
-      map[k].Blue = uint8_t((sums[k * 3 + 2] + n / 2) / n);
-    }
+  if (!exactPalette(rgb, transparent, anyTransparent, out)) {
+    const ColourReduction reduced =
+        reduceColours(rgb, anyTransparent ? transparent : std::vector<uint8_t>{}, anyTransparent ? 255 : 256, out.indices);
+    out.palette = reduced.palette;
+    out.colorCount = reduced.colourCount;
   }
-  out.colorCount = colours;
+  // One index past the colours stays for the transparent pixels.
   if (anyTransparent) {
-    out.transparentIndex = colours;
-    out.colorCount = colours + 1;
+    out.transparentIndex = out.colorCount;
+    ++out.colorCount;
+    out.palette.resize(size_t(out.colorCount) * 3, 0);
     for (size_t i = 0; i < count; ++i)
       if (transparent[i]) out.indices[i] = uint8_t(out.transparentIndex);
-  }
-  out.palette.resize(size_t(out.colorCount) * 3);
-  for (int i = 0; i < out.colorCount; ++i) {
-    out.palette[i * 3] = map[i].Red;
-    out.palette[i * 3 + 1] = map[i].Green;
-    out.palette[i * 3 + 2] = map[i].Blue;
   }
   return out;
 }
@@ -216,9 +183,26 @@ bool GifFileWriter::addFrame(const QuantizedGifFrame& frame, int delayCentisecon
   ColorMapObject* map = GifMakeMapObject(int(colours.size()), colours.data());
   bool ok = map && EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(extensionLength), extension) == GIF_OK &&
             EGifPutImageDesc(gif_, 0, 0, frame.width, frame.height, false, map) == GIF_OK;
-  for (int y = 0; ok && y < frame.height; ++y)
-    ok = EGifPutLine(gif_, const_cast<GifPixelType*>(frame.indices.data() + size_t(y) * size_t(frame.width)),
-                     frame.width) == GIF_OK;
+  if (ok && !frame.compressed.empty() && frame.compressedCodeSize == std::max(2, bits)) {
+    // Compressed beforehand (on another thread): the image descriptor wrote
+    // the code size, the data sub-blocks follow as they are.
+    const uint8_t* data = frame.compressed.data();
+    size_t at = 0;
+    for (bool first = true; ok && at < frame.compressed.size(); first = false) {
+      const uint8_t* block = data + at;
+      at += size_t(block[0]) + 1;
+      if (block[0] == 0 || at > frame.compressed.size()) {
+        ok = false;
+        break;
+      }
+      ok = (first ? EGifPutCode(gif_, frame.compressedCodeSize, block) : EGifPutCodeNext(gif_, block)) == GIF_OK;
+    }
+    ok = ok && EGifPutCodeNext(gif_, nullptr) == GIF_OK;
+  } else {
+    for (int y = 0; ok && y < frame.height; ++y)
+      ok = EGifPutLine(gif_, const_cast<GifPixelType*>(frame.indices.data() + size_t(y) * size_t(frame.width)),
+                       frame.width) == GIF_OK;
+  }
   if (map) GifFreeMapObject(map);
   if (!ok) {
     failed_ = true;
@@ -237,70 +221,18 @@ bool GifFileWriter::finish() {
 }
 
 std::optional<DecodedGif> decodeGifFile(const std::string& path, std::string* error) {
-  int code = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
-  if (!gif) {
-    if (error) *error = gifErrorText(code);
-    return std::nullopt;
-  }
-  struct Closer {
-    GifFileType* g;
-    ~Closer() {
-      int e = 0;
-      DGifCloseFile(g, &e);
-    }
-  } closer{gif};
-  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount <= 0 || gif->SWidth <= 0 || gif->SHeight <= 0) {
-    if (error) *error = gifErrorText(gif->Error);
-    return std::nullopt;
-  }
+  GifFrameReader reader;
+  if (!reader.open(path, error)) return std::nullopt;
   DecodedGif out;
-  out.width = gif->SWidth;
-  out.height = gif->SHeight;
-  const size_t canvasBytes = size_t(out.width) * size_t(out.height) * 4;
-  std::vector<uint8_t> canvas(canvasBytes, 0);
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    for (int e = 0; e < image.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& b = image.ExtensionBlocks[e];
-      if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
-          std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 && e + 1 < image.ExtensionBlockCount) {
-        const ExtensionBlock& sub = image.ExtensionBlocks[e + 1];
-        if (sub.ByteCount >= 3 && sub.Bytes[0] == 1) out.loopCount = sub.Bytes[1] | (sub.Bytes[2] << 8);
-      }
-    }
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, i, &gcb);
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    if (!map) return std::nullopt;
-    const GifImageDesc& d = image.ImageDesc;
-    std::vector<uint8_t> before;
-    if (gcb.DisposalMode == DISPOSE_PREVIOUS) before = canvas;
-    for (int y = 0; y < d.Height; ++y) {
-      const int cy = d.Top + y;
-      if (cy < 0 || cy >= out.height) continue;
-      for (int x = 0; x < d.Width; ++x) {
-        const int cx = d.Left + x;
-        if (cx < 0 || cx >= out.width) continue;
-        const int index = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
-        if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
-        uint8_t* p = canvas.data() + (size_t(cy) * size_t(out.width) + size_t(cx)) * 4;
-        p[0] = map->Colors[index].Blue;
-        p[1] = map->Colors[index].Green;
-        p[2] = map->Colors[index].Red;
-        p[3] = 255;
-      }
-    }
-    out.frames.push_back({canvas, gcb.DelayTime});
-    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-      for (int y = std::max(0, d.Top); y < std::min(out.height, d.Top + d.Height); ++y)
-        for (int x = std::max(0, d.Left); x < std::min(out.width, d.Left + d.Width); ++x)
-          std::memset(canvas.data() + (size_t(y) * size_t(out.width) + size_t(x)) * 4, 0, 4);
-    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
-      canvas = std::move(before);
-    }
+  out.width = reader.width();
+  out.height = reader.height();
+  DecodedGifFrame frame;
+  while (reader.next(frame.bgra, frame.delayCentiseconds)) out.frames.push_back(frame);
+  if (reader.failed() || out.frames.empty()) {
+    if (error) *error = reader.failed() ? "damaged GIF file" : "no frame in the GIF file";
+    return std::nullopt;
   }
+  out.loopCount = reader.loopCount();
   return out;
 }
 

@@ -22,6 +22,10 @@ struct QuantizedGifFrame {
   std::vector<uint8_t> palette;  // rgb triples, colorCount of them
   int colorCount = 0;
   int transparentIndex = -1;  // -1: every pixel opaque
+  // The indices already LZW-compressed (gifCompressFrame), as GIF data
+  // sub-blocks; empty: the writer compresses them itself.
+  std::vector<uint8_t> compressed;
+  int compressedCodeSize = 0;
 };
 
 // Quantises premultiplied 32-bit pixels (the bytes of QImage's
@@ -30,6 +34,10 @@ struct QuantizedGifFrame {
 // are un-premultiplied. None for an empty frame.
 std::optional<QuantizedGifFrame> quantizeGifFrame(const uint8_t* bgraPremultiplied, int width, int height,
                                                   int bytesPerLine);
+
+// Compresses the frame's indices the way its colour map will be written, so
+// frames can be compressed on several threads and only copied in order.
+void gifCompressFrame(QuantizedGifFrame& frame);
 
 class GifFileWriter {
  public:

@@ -17,6 +17,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+#include <chrono>
+
 namespace vex::capture {
 
 namespace {
@@ -27,6 +30,8 @@ GifRecordingCounters& counters() {
 }
 
 void finishGifRecordingNow(OverlayView& view);
+
+using Clock = std::chrono::steady_clock;
 
 void recordGIFFrame(OverlayView& view) {
   auto& live = view.state().live;
@@ -42,6 +47,17 @@ void recordGIFFrame(OverlayView& view) {
     ++counters().failedGrabs;
   }
   ++live.captureStep;
+  // The schedule follows the clock, not the timer: a late tick makes the next
+  // one come sooner (at once when the next frame is due already), so a
+  // recording that waited for the processor keeps its rate and its frames.
+  if (live.captureStep < live.gifMaximumFrames) {
+    const int64_t elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - resources.gifStart).count();
+    const int64_t wait = gifFrameWaitMs(live.captureStep, live.gifFrameIntervalMs, elapsed);
+    // Taken more than a whole interval after its time: counted and reported.
+    if (wait == 0 && elapsed >= (live.captureStep + 1) * live.gifFrameIntervalMs) ++counters().late;
+    if (resources.captureTimer) resources.captureTimer->start(int(wait));
+  }
   resources.inFrame = false;
   if (live.captureStep >= live.gifMaximumFrames) finishGifRecordingNow(view);
 }
@@ -62,11 +78,12 @@ void finishGifRecordingNow(OverlayView& view) {
   if (window) window->clearLiveRegion();
   const QString path = live.pendingGIFPath;
   const qint64 size = path.isEmpty() ? 0 : QFileInfo(path).size();
-  if (counters().dropped > 0 || counters().failedGrabs > 0)
-    platform::logLine(QStringLiteral("[Vexmora] GIF frames: %1 grabbed, %2 grabs failed, %3 dropped by the encoder")
+  if (counters().dropped > 0 || counters().failedGrabs > 0 || counters().late > 0)
+    platform::logLine(QStringLiteral("GIF frames: %1 grabbed, %2 grabs failed, %3 dropped by the encoder, %4 late")
                           .arg(counters().grabbed)
                           .arg(counters().failedGrabs)
                           .arg(counters().dropped)
+                          .arg(counters().late)
                           .toStdString());
   if (!window) return;
   if (finished && size > 0) {
@@ -74,7 +91,7 @@ void finishGifRecordingNow(OverlayView& view) {
     view.refreshSelectionOverlay();
     window->orderFront(true);
     overlayCollaborators().toolbar->showToolbar(view);
-    platform::logLine(QStringLiteral("[Vexmora] GIF 已生成: %1").arg(path).toStdString());
+    platform::logLine(QStringLiteral("GIF 已生成: %1").arg(path).toStdString());
     return;
   }
   if (!path.isEmpty()) QFile::remove(path);
@@ -116,7 +133,7 @@ void startGIFRecording(OverlayView& view) {
       !resources.recorder->start(path.toStdString(),
                                  GifEncodingQueue::capacityForFrameBytes(plan->pixelWidth * plan->pixelHeight * 4),
                                  &error))
-    platform::logLine("[Vexmora] GIF recorder could not be created: " + error);
+    platform::logLine("GIF recorder could not be created: " + error);
   counters() = {};
   live.captureStep = 0;
   live.gifFrameIntervalMs = plan->frameIntervalMs;
@@ -129,9 +146,12 @@ void startGIFRecording(OverlayView& view) {
   overlayCollaborators().toolbar->dismissToolbar(view);
   dismissCapturePanel(*window);
   view.setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  // Gone before the region is uncovered, so no frame shows it.
+  overlayCollaborators().colorPicker->hideColorPickerHud(view);
   window->setLiveRegion(region);
   view.refreshSelectionOverlay();
   startCaptureTimer(view, int(plan->frameIntervalMs), [](OverlayView& v) { recordGIFFrame(v); });
+  resources.gifStart = Clock::now();
 }
 
 }  // namespace vex::capture

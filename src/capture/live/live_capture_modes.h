@@ -29,10 +29,11 @@ void cancelDelayedCapture(OverlayView& view);
 
 // GIF recording.
 void startGIFRecording(OverlayView& view);
-// Frames recorded so far and frames dropped by a full encoding queue (the
-// benchmark and the log read them).
+// Frames recorded so far, frames dropped because they found the encoding
+// queue full, and frames taken late (a whole interval or more after their
+// time; the recording catches up). The benchmark and the log read them.
 struct GifRecordingCounters {
-  int grabbed = 0, failedGrabs = 0, dropped = 0;
+  int grabbed = 0, failedGrabs = 0, late = 0, dropped = 0;
 };
 GifRecordingCounters lastGifRecordingCounters();
 

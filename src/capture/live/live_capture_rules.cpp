@@ -67,6 +67,11 @@ int32_t gifFrameDelayCentiseconds(int64_t k, int64_t n, int64_t durationSeconds)
   return d >= 1 && d <= 2147483647 ? int32_t(d) : 0;
 }
 
+int64_t gifFrameWaitMs(int64_t next, int64_t intervalMs, int64_t elapsedMs) {
+  if (intervalMs < 1 || next < 0) return 0;
+  return std::max<int64_t>(0, (next + 1) * intervalMs - elapsedMs);
+}
+
 double roundToTenth(double value) { return std::round(value * 10) / 10; }
 
 int64_t countdownTicks(double delaySeconds) {

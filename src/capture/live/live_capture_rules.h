@@ -42,6 +42,13 @@ std::optional<GifRecordingPlan> planGifRecording(double widthPoints, double heig
 // then drops the frame).
 int32_t gifFrameDelayCentiseconds(int64_t k, int64_t frameCount, int64_t durationSeconds);
 
+// The recording's clock: frame k is due when k + 1 intervals have passed
+// since the start. After frame `next - 1` was taken at `elapsedMs`, the
+// time until frame `next` is due (0 when it is due already: a recording that
+// fell behind catches up instead of slipping, so it keeps its frame rate
+// and its frame count).
+int64_t gifFrameWaitMs(int64_t next, int64_t intervalMs, int64_t elapsedMs);
+
 // Countdown length in ticks of 0.1 s for a delay in seconds (0 to 1200).
 int64_t countdownTicks(double delaySeconds);
 // The text on the start item after n ticks of T ("%.1f" of the time left).

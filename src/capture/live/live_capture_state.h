@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace vex::capture {
@@ -20,6 +21,9 @@ struct LiveModeResources {
   QPointer<QTimer> captureTimer;
   std::unique_ptr<GifEncodingQueue> recorder;
   bool inFrame = false;  // a frame handler refuses re-entry
+  // When the GIF recording's first time slot began: frame k is due at
+  // gifStart + (k + 1) x interval, whatever the timer's slips.
+  std::chrono::steady_clock::time_point gifStart;
 };
 
 LiveModeResources& liveResources(const OverlayView& view);

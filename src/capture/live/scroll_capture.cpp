@@ -8,12 +8,15 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"
+#include "platform/escape_key_watch.h"
 #include "platform/synthetic_wheel.h"
 #include "platform/system_log.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -122,6 +125,17 @@ class LongCaptureSession final : public QObject {
         log("长截图 ESC 系统热键注册失败 status=" + std::to_string(status) + "，回退到全局按键观察");
       }
     }
+    if (!owner.ref) {
+      // Esc is held by another client: watch it without taking it.
+      QPointer<OverlayView> view = view_;
+      escapeWatch_ = std::make_unique<platform::EscapeKeyWatch>();
+      const bool watching = escapeWatch_->start([view] {
+        QTimer::singleShot(0, qApp, [view] {
+          if (view && view->state().live.longCaptureActive) finishLongCapture(*view);
+        });
+      });
+      if (!watching) escapeWatch_.reset();
+    }
     if (owner.ref) owner.view = view_;
     escapeFilter_ = new LocalEscapeFilter(view_);
     qApp->installEventFilter(escapeFilter_);
@@ -135,6 +149,7 @@ class LongCaptureSession final : public QObject {
       escapeFilter_ = nullptr;
     }
     guard_.reset();
+    escapeWatch_.reset();
     auto& owner = escOwner();
     if (owner.view == view_ || !owner.view) {
       owner.view = nullptr;
@@ -175,6 +190,7 @@ class LongCaptureSession final : public QObject {
   QPointer<OverlayView> view_;
   LocalEscapeFilter* escapeFilter_ = nullptr;
   std::unique_ptr<platform::ForwardWheelGuard> guard_;
+  std::unique_ptr<platform::EscapeKeyWatch> escapeWatch_;
 };
 
 void showTooLargeAlert() {
@@ -239,7 +255,25 @@ bool copyAsPremultipliedRGBA(const QImage& frame, uint8_t* out) {
 
 QImage grabLiveRegion(OverlayView& view) {
   // The region is cut out of the capture window: a plain grab shows the target.
-  return captureLiveRegionFrame(view.state().live.liveCaptureRect);
+  const QRectF region = view.state().live.liveCaptureRect;
+  const LongImageStitcher* stitcher = view.resources().stitcher.get();
+  if (subModeOf(view.state().live) == LongCaptureSubMode::Automatic || (stitcher && stitcher->stitchedRows > 0))
+    return captureLiveRegionFrame(region);
+  // The manual modes take their first frame as the region is uncovered: the
+  // application below repaints it only then, so the first frame waits until
+  // two grabs agree (at least 90 ms, at most 600 ms). Every later frame is
+  // one plain grab.
+  QElapsedTimer waited;
+  waited.start();
+  QImage last = captureLiveRegionFrame(region);
+  while (waited.elapsed() < 600) {
+    QThread::msleep(30);
+    QImage next = captureLiveRegionFrame(region);
+    const bool settled = waited.elapsed() >= 90 && next == last;
+    last = std::move(next);
+    if (settled) break;
+  }
+  return last;
 }
 
 void deliverLongImage(OverlayView& view, const QImage& image);
@@ -281,7 +315,12 @@ void startLongCapture(OverlayView& view) {
   session.guardRegion = {target.rootRegion.x(), target.rootRegion.y(), target.rootRegion.width(),
                          target.rootRegion.height(), live.longScrollHorizontal};
   live.longCaptureTargetProcessIdentifier = target.processIdentifier;
-  if (target.processIdentifier < 1) log("长截图未识别到选区中心下方的目标窗口");
+  if (target.processIdentifier < 1) {
+    log("长截图未识别到选区中心下方的目标窗口");
+  } else if (!syntheticWheel().activateWindow(target.window)) {
+    // The keys of a paged list go to the target from now on.
+    log("长截图目标应用激活失败 pid=" + std::to_string(target.processIdentifier));
+  }
 
   const LongCaptureSubMode mode = subModeOf(live);
   if (mode == LongCaptureSubMode::Automatic && !syntheticWheel().warpPointer(target.rootPixel.x(), target.rootPixel.y()))
@@ -298,6 +337,10 @@ void startLongCapture(OverlayView& view) {
   // The region is cut out of the window: the desktop shows there and takes the
   // pointer and the wheel; the keyboard goes to the target (list paging) and
   // the Esc hot key fires.
+  // The colour HUD follows the pointer over the region: it goes before the
+  // region is uncovered (the shape change flushes its unmapping), so no frame
+  // shows it.
+  c.colorPicker->hideColorPickerHud(view);
   window->setLiveRegion(region);
   view.refreshSelectionOverlay();
   if (mode != LongCaptureSubMode::Automatic) c.capturePanel->showCapturePanel(*window);

@@ -9,13 +9,19 @@
 
 namespace vex::capture {
 
-int32_t windowOwnerAtPoint(const std::vector<platform::WindowListEntry>& windows, int32_t ownProcess, QPoint p) {
+const platform::WindowListEntry* windowEntryAtPoint(const std::vector<platform::WindowListEntry>& windows,
+                                                    int32_t ownProcess, QPoint p) {
   for (const auto& w : windows) {
     if (w.processIdentifier <= 0 || w.processIdentifier == ownProcess) continue;
     if (w.layer != platform::kNormalWindowLayer || !(w.opacity > 0.01)) continue;
-    if (p.x() >= w.x && p.y() >= w.y && p.x() < w.x + w.width && p.y() < w.y + w.height) return w.processIdentifier;
+    if (p.x() >= w.x && p.y() >= w.y && p.x() < w.x + w.width && p.y() < w.y + w.height) return &w;
   }
-  return 0;
+  return nullptr;
+}
+
+int32_t windowOwnerAtPoint(const std::vector<platform::WindowListEntry>& windows, int32_t ownProcess, QPoint p) {
+  const platform::WindowListEntry* w = windowEntryAtPoint(windows, ownProcess, p);
+  return w ? w->processIdentifier : 0;
 }
 
 LongCaptureTarget longCaptureTargetForRegion(const QRectF& region, uint64_t captureWindowId) {
@@ -34,8 +40,12 @@ LongCaptureTarget longCaptureTargetForRegion(const QRectF& region, uint64_t capt
     t.rootRegion = qt.toAlignedRect();
   }
   t.rootPixel = QPoint(t.rootRegion.x() + t.rootRegion.width() / 2, t.rootRegion.y() + t.rootRegion.height() / 2);
-  if (const auto windows = platform::onScreenWindows())
-    t.processIdentifier = windowOwnerAtPoint(*windows, int32_t(getpid()), t.rootPixel);
+  if (const auto windows = platform::onScreenWindows()) {
+    if (const platform::WindowListEntry* w = windowEntryAtPoint(*windows, int32_t(getpid()), t.rootPixel)) {
+      t.processIdentifier = w->processIdentifier;
+      t.window = w->windowIdentifier;
+    }
+  }
   return t;
 }
 

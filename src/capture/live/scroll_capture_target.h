@@ -20,6 +20,7 @@ struct LongCaptureTarget {
   QPoint rootPixel;       // the same point in root-window pixels
   QRect rootRegion;       // the region in root-window pixels
   int32_t processIdentifier = 0;  // 0 when no window of another process is there
+  uint32_t window = 0;            // that process's window there
 };
 
 // The region is in global screen points (y up from the primary screen's bottom).
@@ -28,5 +29,8 @@ LongCaptureTarget longCaptureTargetForRegion(const QRectF& region, uint64_t capt
 // The owner of the front-most window (front to back list) of another process,
 // at the normal layer, not transparent, that contains the root pixel; 0 for none.
 int32_t windowOwnerAtPoint(const std::vector<platform::WindowListEntry>& windows, int32_t ownProcess, QPoint rootPixel);
+// The same window's entry; nullptr for none.
+const platform::WindowListEntry* windowEntryAtPoint(const std::vector<platform::WindowListEntry>& windows,
+                                                    int32_t ownProcess, QPoint rootPixel);
 
 }  // namespace vex::capture

@@ -110,7 +110,7 @@ bool saveToFile(const CaptureOutputState& state, const CaptureOutputHooks& hooks
   }
   if (!written) {
     if (automation) {
-      platform::logLine(QStringLiteral("自动保存失败: %1").arg(error.message).toStdString());
+      platform::logLine(QStringLiteral("%1: %2").arg(state.automationSaveFailureText, error.message).toStdString());
     }
     return failSave(hooks);
   }

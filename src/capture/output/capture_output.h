@@ -75,6 +75,9 @@ struct CaptureOutputState {
   QRectF pinFrame;                // window origin + selection, global screen points
   bool editingPinnedArtifact = false;  // re-editing a pin that has an originating pin
   QString recordedGIFPath;             // the window's recorded GIF, if any
+  // The log line's words when an automation save fails (a scrolling capture
+  // names itself).
+  QString automationSaveFailureText = QStringLiteral("自动保存失败");
 };
 
 bool copyToClipboard(const CaptureOutputState& state, const CaptureOutputHooks& hooks);

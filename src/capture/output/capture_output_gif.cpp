@@ -109,9 +109,7 @@ bool copyGifToClipboard(const QString& recording, const CaptureOutputHooks& hook
   QString error = QStringLiteral("no private temporary folder");
   const bool written = !file.isEmpty() && writeNewPrivateFile(file, bytes, &error);
   if (!written)
-    platform::logLine(app::localizedText(QStringLiteral("[Vexmora] GIF 剪贴板文件写入失败: %@"))
-                          .replace(QStringLiteral("%@"), error)
-                          .toStdString());
+    platform::logLine(QStringLiteral("GIF 剪贴板文件写入失败: %1").arg(error).toStdString());
   const bool set = hooks.writeClipboardGif ? hooks.writeClipboardGif(bytes, written ? file : QString())
                                            : writeGifToClipboard(bytes, written ? file : QString());
   const bool success = set && written;
@@ -162,8 +160,7 @@ bool saveGifToFile(const QString& recording, const CaptureOutputHooks& hooks) {
   }
   removeUnlessRecording(*rendered, recording);
   if (!ok) {
-    platform::logLine(
-        app::localizedText(QStringLiteral("[Vexmora] GIF 保存失败: %@")).replace(QStringLiteral("%@"), error).toStdString());
+    platform::logLine(QStringLiteral("GIF 保存失败: %1").arg(error).toStdString());
     if (hooks.showWarningAlert)
       hooks.showWarningAlert(app::localizedText(QStringLiteral("GIF 未能保存到所选位置")), error);
   }

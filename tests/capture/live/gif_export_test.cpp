@@ -1,3 +1,4 @@
+#include "annotation/annotation_item.h"
 #include "capture/live/gif_export.h"
 #include "capture/live/gif_file_writer.h"
 #include "capture/output/capture_output_gif.h"
@@ -81,6 +82,33 @@ TEST(GifExport, RoundedCornersBecomeTransparentInEveryFrame) {
     EXPECT_EQ(px[centre + 2], 255);
     EXPECT_EQ(px[centre + 3], 255);
     EXPECT_EQ(gif->frames[i].delayCentiseconds, int(i + 1) * 10);
+  }
+}
+
+TEST(GifExport, DrawnItemsKeepTheirColoursInEveryFrame) {
+  app();
+  QTemporaryDir dir;
+  const std::string recording = writeRecording(dir.path(), {10, 10}, Qt::green);
+  const std::string output = (dir.path() + QStringLiteral("/out.gif")).toStdString();
+  GifExportSnapshot s = roundedSnapshot();
+  s.shape.cornerRadii = {0, 0, 0, 0};
+  // A thick red frame over the whole selection (view points, y up).
+  s.annotations.items.append(annotation::AnnotationItem{{"tool", "frame"},
+                                                        {"start", annotation::pointDictionary({104, 104})},
+                                                        {"end", annotation::pointDictionary({156, 136})},
+                                                        {"strokeWidth", 4.0}});
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(writeAnnotatedGif(recording, output, s, cancel, 2, {}));
+  const auto gif = decodeGifFile(output);
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->frames.size(), 2u);
+  for (const auto& f : gif->frames) {
+    // The frame's left edge, 4 points in, at mid-height: the default red.
+    const uint8_t* p = f.bgra.data() + (size_t(20) * 60 + 4) * 4;
+    EXPECT_GT(p[2], 200) << "red " << int(p[2]) << " green " << int(p[1]) << " blue " << int(p[0]);
+    EXPECT_LT(p[0], 100);
+    const uint8_t* centre = f.bgra.data() + (size_t(20) * 60 + 30) * 4;
+    EXPECT_EQ(centre[1], 255);
   }
 }
 

@@ -107,6 +107,51 @@ TEST(GifFileWriter, ManyColoursAreReducedToOneMapOfAtMost256) {
   EXPECT_LE(worst, 64);  // median cut: boxes, not nearest colours
 }
 
+TEST(GifFileWriter, FramesCompressedBeforehandDecodeToTheSameIndices) {
+  // Colour counts around the code-size steps; noise long enough to fill the
+  // code table several times, and long runs of one index.
+  struct Case {
+    int colours, width, height;
+    bool noise;
+  } cases[] = {{1, 7, 5, false}, {2, 64, 64, true}, {3, 33, 17, true}, {4, 300, 200, false},
+               {5, 300, 200, true}, {17, 120, 90, true}, {128, 200, 150, true}, {256, 640, 360, true}};
+  QTemporaryDir dir;
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.colours << " colours, " << c.width << "x" << c.height);
+    QuantizedGifFrame frame;
+    frame.width = c.width;
+    frame.height = c.height;
+    frame.colorCount = c.colours;
+    for (int i = 0; i < c.colours; ++i)
+      frame.palette.insert(frame.palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+    uint32_t seed = 12345;
+    for (int i = 0; i < c.width * c.height; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      frame.indices.push_back(uint8_t(c.noise ? (seed >> 16) % uint32_t(c.colours) : (i / 97) % c.colours));
+    }
+    gifCompressFrame(frame);
+    ASSERT_FALSE(frame.compressed.empty());
+    const std::string path = (dir.path() + QStringLiteral("/lzw%1.gif").arg(file++)).toStdString();
+    GifFileWriter writer;
+    ASSERT_TRUE(writer.create(path));
+    ASSERT_TRUE(writer.addFrame(frame, 5));
+    ASSERT_TRUE(writer.addFrame(frame, 5));  // a second image after the first one's data
+    ASSERT_TRUE(writer.finish());
+    const auto gif = decodeGifFile(path);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(gif->frames.size(), 2u);
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const int k = frame.indices[size_t(y) * c.width + x];
+        const QRgb want = qRgba(frame.palette[k * 3], frame.palette[k * 3 + 1], frame.palette[k * 3 + 2], 255);
+        if (pixelOf(gif->frames[1], c.width, x, y) != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(GifFileWriter, RefusesExistingFilesAndEmptyRecordings) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/x.gif").toStdString();

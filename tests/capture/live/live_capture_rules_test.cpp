@@ -71,6 +71,28 @@ TEST(GifFrameDelays, AddUpToTheDurationExactly) {
   EXPECT_EQ(gifFrameDelayCentiseconds(0, 1000, 3), 0);  // rounds to 0: dropped
 }
 
+TEST(GifFrameClock, LateTicksCatchUpWithoutSlipping) {
+  struct Case {
+    int64_t next, interval, elapsed, wait;
+  } cases[] = {
+      {0, 100, 0, 100},    // the first frame one interval after the start
+      {1, 67, 67, 67},     // on time: the next frame one interval later
+      {1, 67, 100, 34},    // a late tick: the next one comes sooner
+      {1, 67, 134, 0},     // due now
+      {5, 67, 1000, 0},    // far behind: at once until caught up
+      {0, 0, 10, 0},       // no interval: nothing to wait for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.next << " at " << c.elapsed);
+    EXPECT_EQ(gifFrameWaitMs(c.next, c.interval, c.elapsed), c.wait);
+  }
+  // 150 frames at 67 ms, every tick 20 ms late: the last one is due at 10.05 s
+  // and taken then, not 150 x 20 ms later.
+  int64_t at = 0;
+  for (int64_t k = 0; k < 150; ++k) at += gifFrameWaitMs(k, 67, at) + (k < 149 ? 20 : 0);
+  EXPECT_LE(at, 150 * 67 + 20);
+}
+
 TEST(GifPanelCycles, StepThroughTheSetsAndResetOutsiders) {
   EXPECT_EQ(nextGifDuration(3), 5);
   EXPECT_EQ(nextGifDuration(5), 10);

@@ -270,12 +270,15 @@ TEST_F(CaptureOutputTest, AutomationSaveNeverOverwritesAndReportsFailures) {
   EXPECT_EQ(r.messages, QStringList{QStringLiteral("保存失败，请重试")});
   EXPECT_EQ(r.submittedLabels.size(), 1);
 
+  // A scrolling capture's automated save names itself in the log.
   state.automationTargetPath = folder.filePath("missing-folder/auto.png");
+  state.automationSaveFailureText = QStringLiteral("长截图自动保存失败");
   EXPECT_FALSE(saveToFile(state, hooks));
   EXPECT_EQ(r.reshows, 2);
   vex::platform::setLogSink({});
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[Vexmora] 自动保存失败: "))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[Vexmora] 长截图自动保存失败: "))) << lines[1].toStdString();
 
   // No artifact: nothing is written, the windows come back with the message.
   hooks.createFinalArtifact = [] { return ArtifactPointer(); };

@@ -1,0 +1,9 @@
+# The live captures' panel settings and GIF outputs for real: the vexmora
+# binary driven by XTest on a private Xvfb, without a window manager and under
+# openbox; saved and copied GIFs decoded with giflib.
+vex_test(e2e_live_capture_outputs_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_capture_outputs_test.cpp
+  LIBS vex_e2e_harness vex_giflib
+  ENV display
+  TIMEOUT 900
+)

@@ -1,0 +1,230 @@
+// The live captures' settings and outputs end to end, as a person uses them:
+// a delay typed into the timed capture's panel decides when the screen
+// freezes; a GIF recording with a frame drawn on it is saved through the save
+// dialog and every frame of the file (decoded with giflib) carries the frame;
+// Esc pressed while the annotated GIF is being exported cancels only the
+// export, and the capture copies it afterwards. Every case runs without a
+// window manager and under openbox.
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+
+#include "e2e/live_capture_fixture.h"
+
+namespace {
+
+using namespace vex::test;
+
+constexpr uint32_t kGreen = 0x00ff00;
+constexpr uint32_t kEscape = 0xff1b, kReturn = 0xff0d, kControl = 0xffe3;
+constexpr QSize kGifPanel(212, 44), kTimedPanel(160, 44);
+
+// The default annotation colour, RGB(255, 46, 31).
+bool isAnnotationRed(QRgb c) { return qRed(c) > 220 && qGreen(c) < 90 && qBlue(c) < 80; }
+
+class LiveCaptureOutputs : public LiveCaptureE2e {
+ protected:
+  // A grab of a panel item: its text redraws when its value changes.
+  QImage panelItem(int left, int width) {
+    return screen().grabScreen(QRect(panel_.left() + left + 4, panel_.top() + 4, width - 8, panel_.height() - 8));
+  }
+
+  // Clicks a panel item until its picture changes (a lost click is repeated;
+  // each accepted click steps the value once).
+  bool stepPanelItem(int left, int width) {
+    const QImage before = panelItem(left, width);
+    clickPanel(panelPoint(left, width));
+    return waitFor([&] { return panelItem(left, width) != before; }, 15000);
+  }
+
+  // Draws a frame with the toolbar's frame tool inside the selection, `inset`
+  // points from its edges, and waits for it on the screen.
+  bool drawFrame(int inset) {
+    // The toolbar's own pixels on the screen first (it may show a moment
+    // after it maps), then its frame button.
+    const auto bar = toolbarWindow();
+    const auto button = toolbarActionCentre("frame");
+    if (!bar || !button) return false;
+    if (!waitFor([&] { return fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; },
+                 15000))
+      return false;
+    if (!clickToolbarAction("frame")) return false;
+    const QRect box(selection_.topLeft() + QPoint(inset, inset), selection_.bottomRight() - QPoint(inset, inset));
+    // At a hand's pace: the capture sees the pointer arrive before the press.
+    screen().movePointer(box.x() - 2, box.y() - 2);
+    screen().movePointer(box.x(), box.y());
+    screen().sync();
+    QThread::msleep(100);
+    screen().pressButton(1);
+    screen().sync();
+    for (int step = 1; step <= 8; ++step) {
+      QThread::msleep(30);
+      screen().movePointer(box.x() + box.width() * step / 8, box.y() + box.height() * step / 8);
+    }
+    screen().sync();
+    QThread::msleep(30);
+    screen().releaseButton(1);
+    const QRect leftEdge(box.left() - 4, box.center().y() - 10, 9, 20);
+    return waitFor([&] { return fractionShown(leftEdge, [](QPoint, QRgb c) { return isAnnotationRed(c); }) > 0.05; },
+                   15000);
+  }
+
+  // The capture's temporary GIF files of a kind (private folder under the
+  // runtime or the temporary folder).
+  QStringList temporaryGifs(const QString& prefix) {
+    QStringList found;
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+      const QString root = environment().value(QString::fromLatin1(variable));
+      if (root.isEmpty()) continue;
+      QDirIterator it(root, {prefix + QStringLiteral("*.gif")}, QDir::Files, QDirIterator::Subdirectories);
+      while (it.hasNext()) found << it.next();
+    }
+    return found;
+  }
+
+  // A frame showing the window's colour in the middle and the drawn frame's
+  // left edge `inset` points in; else what is missing.
+  static std::string frameCarriesTheAnnotation(int index, const QImage& f, int inset) {
+    const int mid = f.height() / 2;
+    if ((f.pixel(f.width() / 2, mid) & 0xffffff) != kGreen) return "frame " + std::to_string(index) + ": no window colour";
+    bool red = false;
+    for (int x = std::max(0, inset - 4); x <= inset + 4 && !red; ++x) red = isAnnotationRed(f.pixel(x, mid));
+    return red ? std::string() : "frame " + std::to_string(index) + ": no annotation";
+  }
+};
+
+TEST_P(LiveCaptureOutputs, TypedDelayDecidesWhenTheTimedCaptureFreezes) {
+  const QRect selection(QPoint(301, 203), QSize(161, 97));
+  ColourWindow target(selection.adjusted(-30, -30, 30, 30), kGreen);
+  ASSERT_NO_FATAL_FAILURE(openLiveCapture('d', kTimedPanel, selection));
+
+  // A double click on the delay item opens its editor over the item (a light
+  // field on the dark panel).
+  const QRect editor(panel_.left() + 8, panel_.top() + 12, 100, 20);
+  auto editorShown = [&] { return fractionShown(editor, [](QPoint, QRgb c) { return qGray(c) > 180; }) > 0.4; };
+  const QImage before = panelItem(0, 116);
+  const QPoint delayItem = panelPoint(0, 116);
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    screen().movePointer(delayItem.x() - 2, delayItem.y());
+    screen().click(delayItem);
+    screen().click(delayItem);
+    opened = waitFor(editorShown, 10000);
+  }
+  ASSERT_TRUE(opened) << "no delay editor after a double click";
+  // The text is selected: typing replaces it; a comma reads as the decimal point.
+  typeText("4,5");
+  tapKey(kReturn);
+  ASSERT_TRUE(waitFor([&] { return !editorShown(); }, 15000)) << "the editor stayed open";
+  ASSERT_TRUE(waitFor([&] { return panelItem(0, 116) != before; }, 15000)) << "the delay item still shows 2.0 s";
+
+  clickStart();
+  QElapsedTimer counting;
+  counting.start();
+  ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 60000));
+  // Not before the typed 4.5 s (the default would have frozen after 2 s).
+  EXPECT_GE(counting.elapsed(), 4300);
+  tapKey('c', {kControl});
+  QImage copied;
+  ASSERT_TRUE(waitFor([&] { return copied.loadFromData(readClipboard(QStringLiteral("image/png")), "PNG"); }, 20000));
+  EXPECT_EQ(copied.size(), selection.size());
+  EXPECT_EQ(copied.pixel(copied.width() / 2, copied.height() / 2) & 0xffffff, kGreen);
+}
+
+TEST_P(LiveCaptureOutputs, SavedGifCarriesTheDrawnFrameInEveryFrame) {
+  const QRect selection(QPoint(241, 181), QSize(201, 141));
+  ColourWindow target(selection.adjusted(-30, -30, 30, 30), kGreen);
+  ASSERT_NO_FATAL_FAILURE(openLiveCapture('g', kGifPanel, selection));
+  clickStart();
+  // 3 s at 10 fps, then the toolbar offers the recording.
+  ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000));
+  constexpr int kInset = 30;
+  ASSERT_TRUE(drawFrame(kInset)) << "the frame was not drawn";
+
+  ASSERT_TRUE(clickToolbarAction("save"));
+  const std::optional<MappedWindow> dialog = waitForResidentWindow(
+      [&](const MappedWindow& w) { return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect(); },
+      15000);
+  ASSERT_TRUE(dialog) << "no save dialog";
+  const QString folder = homePath() + QStringLiteral("/HOME");
+  const QStringList candidates{folder + QStringLiteral("/e2e-recording.gif"),
+                               folder + QStringLiteral("/Pictures/e2e-recording.gif")};
+  auto saved = [&]() -> QString {
+    for (const QString& c : candidates)
+      if (QFile::exists(c)) return c;
+    return {};
+  };
+  // The dialog may take the keyboard a moment after it shows: typed again
+  // until the file is there.
+  for (int attempt = 0; attempt < 3 && saved().isEmpty(); ++attempt) {
+    tapKey('a', {kControl});
+    typeText("e2e-recording.gif");
+    tapKey(kReturn);
+    waitFor([&] { return !saved().isEmpty(); }, 8000);
+  }
+  ASSERT_FALSE(saved().isEmpty()) << "nothing saved under " << folder.toStdString();
+
+  std::optional<DecodedGif> gif;
+  ASSERT_TRUE(waitFor([&] { return (gif = decodeGifFile(saved())) && gif->frameCount == 30; }, 15000))
+      << (gif ? gif->frameCount : 0) << " frames";
+  EXPECT_EQ(gif->size, selection.size());
+  EXPECT_EQ(gif->loopCount, 0);
+  for (size_t i = 0; i < gif->frames.size(); ++i) {
+    EXPECT_EQ(gif->frames[i].delay, 10);
+    const std::string fault = frameCarriesTheAnnotation(int(i), gif->frames[i].image, kInset);
+    EXPECT_TRUE(fault.empty()) << fault;
+  }
+  // A successful save ends the capture.
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000));
+}
+
+TEST_P(LiveCaptureOutputs, EscDuringTheExportCancelsOnlyTheExport) {
+  // Right of the probe the pattern check reads (500, 300).
+  const QRect selection(QPoint(621, 101), QSize(641, 401));
+  ColourWindow target(selection.adjusted(-30, -30, 30, 30), kGreen);
+  ASSERT_NO_FATAL_FAILURE(openLiveCapture('g', kGifPanel, selection));
+  // 10 s at 30 fps: the export of 300 frames takes a while.
+  for (int step = 0; step < 2; ++step) ASSERT_TRUE(stepPanelItem(0, 84)) << "duration click " << step;
+  for (int step = 0; step < 3; ++step) ASSERT_TRUE(stepPanelItem(84, 84)) << "frame-rate click " << step;
+  clickStart();
+  ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 90000));
+  constexpr int kInset = 40;
+  ASSERT_TRUE(drawFrame(kInset)) << "the frame was not drawn";
+
+  // Copy starts the export; Esc while its file is being written.
+  tapKey('c', {kControl});
+  ASSERT_TRUE(waitFor([&] { return !temporaryGifs(QStringLiteral("Vexmora_Annotated_")).isEmpty(); }, 30000))
+      << "no export started";
+  tapKey(kEscape);
+  ASSERT_TRUE(waitFor([&] { return temporaryGifs(QStringLiteral("Vexmora_Annotated_")).isEmpty(); }, 60000))
+      << "the partial export was not removed";
+  EXPECT_TRUE(temporaryGifs(QStringLiteral("Vexmora_Clipboard_")).isEmpty()) << "the cancelled export was copied";
+  EXPECT_TRUE(readClipboard(QStringLiteral("image/gif")).isEmpty());
+  // The capture stays open with its recording.
+  ASSERT_FALSE(captureWindows().empty());
+  ASSERT_TRUE(toolbarWindow().has_value());
+
+  // Copied again without Esc: every frame carries the drawn frame.
+  tapKey('c', {kControl});
+  QByteArray bytes;
+  ASSERT_TRUE(waitFor([&] { return (bytes = readClipboard(QStringLiteral("image/gif"))).startsWith("GIF89a"); }, 90000));
+  int total = 0;
+  std::string fault;
+  const std::optional<DecodedGif> gif = decodeGifBytes(bytes, false, [&](int i, const QImage& f, int delay) {
+    total += delay;
+    if (fault.empty()) fault = frameCarriesTheAnnotation(i, f, kInset);
+  });
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->size, selection.size());
+  EXPECT_EQ(gif->frameCount, 300);
+  EXPECT_EQ(total, 1000);
+  EXPECT_TRUE(fault.empty()) << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LiveCaptureOutputs, kAllWindowManagers, windowManagerName);
+
+}  // namespace
