@@ -19,6 +19,8 @@
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"
 
+#include "pins/markdown/markdown_pin_renderer.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -126,6 +128,7 @@ void installPins(AppDelegate& delegate) {
   s.pins.hasMousePassthroughPins = [] { return pins::PinStore::shared().hasMousePassthroughPins(); };
   s.pins.restoreAllMousePassthroughPins = [] { pins::PinStore::shared().restoreAllMousePassthroughPins(); };
   s.pins.shutdownMousePassthroughMonitor = [] { pins::PinStore::shared().shutdownMousePassthroughMonitor(); };
+  s.pins.shutdownMarkdownRenderer = [] { pins::VexmoraMarkdownPinRenderer::sharedRenderer().shutdown(); };
 }
 
 }  // namespace vex::app

@@ -28,6 +28,8 @@ std::shared_ptr<capture::PinHandOff> makePinHandOff();
 void triggerClipboardPin(AppDelegate& delegate);
 void triggerClipboardPinFromPasteboardOnScreen(AppDelegate& delegate, QScreen* screen);
 void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
+// A text typeset by the Markdown renderer and pinned with its laid-out text.
+void presentTextPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
 // Copied picture files pinned as images, each of its own.
 void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
 // One pin of an image centred on the screen, moved by the page index in a 4 x 4 fan.

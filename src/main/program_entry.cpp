@@ -4,6 +4,7 @@
 #include "app/command_reference.h"
 #include "main/program_entry_subsystems.h"
 #include "automation/external_requests.h"
+#include "pins/markdown/markdown_pin_renderer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -178,6 +179,7 @@ int programMain(int argc, char** argv, const char* version) {
     return delegate.processExitCode();
   }
 
+  pins::prepareMarkdownRendererBeforeApplication();
   QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);
   quitOnTerminationSignals(delegate);
