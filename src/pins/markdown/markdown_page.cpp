@@ -146,6 +146,11 @@ std::string_view markdownPageScript() {
       tokens[i - 2].attrJoin('class', 'task-list-item');
     }
   }
+  // Guessing among every language takes long; these cover what people copy.
+  hljs.configure({ languages: ['cpp', 'c', 'cs', 'java', 'kotlin', 'swift', 'objectivec', 'go', 'rust', 'python',
+    'ruby', 'php', 'perl', 'javascript', 'typescript', 'json', 'xml', 'css', 'scss', 'sql', 'bash', 'shell',
+    'powershell', 'cmake', 'makefile', 'yaml', 'ini', 'lua', 'r', 'matlab', 'scala', 'haskell', 'dart', 'diff',
+    'dockerfile', 'nginx', 'plaintext'] });
   function highlight(code, language) {
     try {
       if (language && hljs.getLanguage(language)) return hljs.highlight(language, code, true).value;
@@ -220,12 +225,13 @@ std::string_view markdownPageScript() {
     requestAnimationFrame(function () { requestAnimationFrame(function () { post('scrolled', page, 0); }); });
   };
 
-  function run() {
+  function run(source) {
     try {
-      var source = base64ToUtf8(body.getAttribute('data-source'));
       card.innerHTML = DOMPurify.sanitize(typeset(source), { USE_PROFILES: { html: true, svg: true, mathMl: true } });
       var fonts = document.fonts ? document.fonts.ready : Promise.resolve();
+      var job = token;
       fonts.then(function () {
+        if (job !== token) return;
         var box = card.getBoundingClientRect();
         var width = Math.min(2048, Math.max(100, Math.ceil(box.width)));
         var height = Math.max(1, Math.ceil(box.height));
@@ -236,7 +242,23 @@ std::string_view markdownPageScript() {
       post('error', utf8ToBase64(String(e && e.message || e)), 0);
     }
   }
-  if (document.readyState === 'complete') run(); else window.addEventListener('load', run);
+  // A later job reuses the loaded page: its scripts need not load again.
+  window.vexmoraRender = function (jobToken, renderMode, sourceBase64) {
+    token = String(jobToken);
+    mode = renderMode;
+    card.style.backgroundColor = '';
+    card.innerHTML = '';
+    window.scrollTo(0, 0);
+    run(base64ToUtf8(sourceBase64));
+  };
+  function first() {
+    try {
+      run(base64ToUtf8(body.getAttribute('data-source')));
+    } catch (e) {
+      post('error', utf8ToBase64(String(e && e.message || e)), 0);
+    }
+  }
+  if (document.readyState === 'complete') first(); else window.addEventListener('load', first);
 })();
 )JS";
   return script;

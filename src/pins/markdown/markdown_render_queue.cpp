@@ -42,7 +42,7 @@ void MarkdownRenderQueue::startNextIfPossible() {
     return;
   }
   const uint64_t token = token_;
-  host_.loadPage(page, token);
+  host_.loadPage(page, token, current_->source, current_->renderMode);
   if (!current_ || token_ != token) return;  // the load failed the job at once
   timeoutTimer_ = host_.startOneShot(kTimeoutMilliseconds, [this, token] {
     timeoutRunning_ = false;
@@ -147,6 +147,7 @@ void MarkdownRenderQueue::pageProcessEnded() {
 
 void MarkdownRenderQueue::failCurrent(const std::string& message) {
   if (!current_) return;
+  host_.jobFailed();
   RenderOutcome outcome;
   outcome.error = message;
   const uint64_t token = token_;

@@ -32,8 +32,11 @@ class MarkdownPageHost {
   // Makes the page view when there is none; false when it cannot.
   virtual bool preparePage() = 0;
   virtual bool hasPage() const = 0;
-  // Loads the filled page of a job.
-  virtual void loadPage(const std::string& html, uint64_t token) = 0;
+  // Loads the filled page of a job (or hands the job's text to a page that
+  // is already loaded, when the host can).
+  virtual void loadPage(const std::string& html, uint64_t token, const std::string& sourceUtf8, int renderMode) = 0;
+  // A job failed: the host may no longer trust its page.
+  virtual void jobFailed() {}
   // Sizes the view to width x height page units and calls the page's capture
   // function; a script failure is reported through pageCaptureCallFailed.
   virtual void callCapturePage(int64_t pageIndex, int64_t offset, int64_t width, int64_t height, uint64_t token) = 0;

@@ -73,8 +73,11 @@ bool WebEnginePageHost::preparePage() {
   bridge_ = new PageBridge(queue_, channel_);
   channel_->registerObject(QStringLiteral("vexmora"), bridge_);
   page_->setWebChannel(channel_);
-  connect(page_, &QWebEnginePage::renderProcessTerminated, this,
-          [this](QWebEnginePage::RenderProcessTerminationStatus, int) { queue_.pageProcessEnded(); });
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
+    pageReusable_ = false;
+    queue_.pageProcessEnded();
+  });
+  connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { pageReusable_ = ok; });
 
   view_ = new QWebEngineView();
   view_->setPage(page_);
@@ -89,7 +92,17 @@ bool WebEnginePageHost::preparePage() {
   return true;
 }
 
-void WebEnginePageHost::loadPage(const std::string& html, uint64_t token) {
+void WebEnginePageHost::loadPage(const std::string& html, uint64_t token, const std::string& sourceUtf8,
+                                 int renderMode) {
+  if (pageReusable_) {
+    view_->resize(760, 600);
+    const QString script = QStringLiteral("window.vexmoraRender(%1,%2,\"%3\");")
+                               .arg(token)
+                               .arg(renderMode)
+                               .arg(QString::fromLatin1(base64Encode(sourceUtf8)));
+    page_->runJavaScript(script);
+    return;
+  }
   schemeHandler_->setPage(token, QByteArray(html.data(), qsizetype(html.size())));
   QUrl url;
   url.setScheme(QString::fromLatin1(kPageScheme.data(), qsizetype(kPageScheme.size())));
@@ -161,6 +174,7 @@ void WebEnginePageHost::releasePage() {
   } else if (profile) {
     profile->deleteLater();
   }
+  pageReusable_ = false;
   view_ = nullptr;
   page_ = nullptr;
   channel_ = nullptr;

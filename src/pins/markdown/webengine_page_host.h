@@ -43,7 +43,8 @@ class WebEnginePageHost final : public QObject, public MarkdownPageHost {
 
   bool preparePage() override;
   bool hasPage() const override { return view_ != nullptr; }
-  void loadPage(const std::string& html, uint64_t token) override;
+  void loadPage(const std::string& html, uint64_t token, const std::string& sourceUtf8, int renderMode) override;
+  void jobFailed() override { pageReusable_ = false; }
   void callCapturePage(int64_t pageIndex, int64_t offset, int64_t width, int64_t height, uint64_t token) override;
   void takeSnapshot(int64_t width, int64_t height, uint64_t token) override;
   void releasePage() override;
@@ -62,6 +63,8 @@ class WebEnginePageHost final : public QObject, public MarkdownPageHost {
   QWebEngineView* view_ = nullptr;
   PageSchemeHandler* schemeHandler_ = nullptr;
   PageRequestGuard* guard_ = nullptr;
+  // The page has loaded and no job on it failed: the next job reuses it.
+  bool pageReusable_ = false;
   TimerId nextTimer_ = 1;
   std::map<TimerId, QPointer<QTimer>> timers_;
 };

@@ -29,7 +29,7 @@ struct FakePage final : MarkdownPageHost {
     return canPrepare;
   }
   bool hasPage() const override { return page; }
-  void loadPage(const std::string& html, uint64_t) override { loaded.push_back(html); }
+  void loadPage(const std::string& html, uint64_t, const std::string&, int) override { loaded.push_back(html); }
   void callCapturePage(int64_t index, int64_t offset, int64_t w, int64_t h, uint64_t) override {
     captureCalls.emplace_back(index, offset, w, h);
   }
