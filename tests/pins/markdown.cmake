@@ -13,3 +13,8 @@ vex_test(pins_markdown_engine_test
   ENV display
   TIMEOUT 300
 )
+vex_test(pins_window_text_selection_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown/pin_window_text_selection_test.cpp
+  LIBS vex_pins_window vex_app_text Qt6::Widgets
+  ENV display
+)
