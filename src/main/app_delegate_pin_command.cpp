@@ -11,7 +11,7 @@
 #include "main/app_delegate.h"
 #include "pins/clipboard_pin_content.h"
 #include "pins/file_image_previews.h"
-#include "pins/markdown/markdown_pin_renderer.h"
+#include "pins/markdown/markdown_renderer_service.h"
 #include "pins/pin_cards.h"
 #include "pins/pin_window.h"
 #include "platform/coordinate_spaces.h"
@@ -108,7 +108,8 @@ void presentTextPinContent(AppDelegate& delegate, const pins::VexmoraPinContentD
   const QString text = content.renderText.isEmpty() ? content.sourceText : content.renderText;
   QPointer<AppDelegate> weak(&delegate);
   QPointer<QScreen> weakScreen(screen);
-  const bool accepted = pins::VexmoraMarkdownPinRenderer::sharedRenderer().renderSource(
+  const auto& renderSource = pins::markdownRendererService().renderSource;
+  const bool accepted = renderSource && renderSource(
       text, content.textRenderMode, screen,
       [weak, weakScreen, given = content](const QImage& picture, qint64 pageIndex, qint64,
                                          std::shared_ptr<pins::VexmoraPinTextLayout> layout, const QString& error) {

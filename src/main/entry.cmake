@@ -31,7 +31,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_ocr.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
-    vex_pins_markdown
+    vex_pins_markdown_service
     vex_app_command_reference
     vex_app_single_instance
     vex_automation_front

@@ -65,6 +65,15 @@ void VexmoraMarkdownPinRenderer::shutdown() { host_->queue().shutdown(); }
 
 bool VexmoraMarkdownPinRenderer::isShuttingDown() const { return host_->queue().shuttingDown(); }
 
+void installMarkdownRenderer() {
+  MarkdownRendererService& service = markdownRendererService();
+  service.prepareBeforeApplication = prepareMarkdownRendererBeforeApplication;
+  service.renderSource = [](const QString& text, int mode, QScreen* screen, MarkdownRenderCompletion completion) {
+    return VexmoraMarkdownPinRenderer::sharedRenderer().renderSource(text, mode, screen, std::move(completion));
+  };
+  service.shutdown = [] { VexmoraMarkdownPinRenderer::sharedRenderer().shutdown(); };
+}
+
 void prepareMarkdownRendererBeforeApplication() {
   markdown::registerPageScheme();
   // Chromium refuses to start its sandbox as root (CI runs as root).

@@ -5,6 +5,7 @@
 // main thread, unless the renderer is shut down first. The page's engine is
 // made on the first job and released one second after the queue drains.
 
+#include "pins/markdown/markdown_renderer_service.h"
 #include "pins/pin_content.h"
 
 #include <QImage>
@@ -24,11 +25,7 @@ class WebEnginePageHost;
 
 class VexmoraMarkdownPinRenderer {
  public:
-  // The picture (null on failure), page index (-1 on failure), page count (0
-  // on failure), the laid-out text (may be null) and the failure text (empty
-  // on success; Chinese, shown through the UI-text table).
-  using Completion = std::function<void(const QImage& picture, qint64 pageIndex, qint64 pageCount,
-                                        std::shared_ptr<VexmoraPinTextLayout> layout, const QString& error)>;
+  using Completion = MarkdownRenderCompletion;
 
   static VexmoraMarkdownPinRenderer& sharedRenderer();
 
@@ -44,5 +41,7 @@ class VexmoraMarkdownPinRenderer {
 // Must run before the application object exists: the page's URL scheme, the
 // engine's sandbox and GPU switches, and shared OpenGL contexts.
 void prepareMarkdownRendererBeforeApplication();
+// Puts the renderer behind markdownRendererService().
+void installMarkdownRenderer();
 
 }  // namespace vex::pins
