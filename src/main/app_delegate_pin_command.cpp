@@ -2,7 +2,8 @@
 // selection first, then the selected text of the application in front;
 // otherwise what the clipboard holds, pinned on the screen
 // under the pointer. Images become image pins, local picture files image
-// pins of their own; colours, texts and other files need their cards.
+// pins of their own; colours and other files become cards, texts pages
+// typeset by the Markdown renderer.
 #include "main/app_delegate_pins.h"
 
 #include "app/localized_text.h"
@@ -11,6 +12,7 @@
 #include "main/app_delegate.h"
 #include "pins/clipboard_pin_content.h"
 #include "pins/file_image_previews.h"
+#include "pins/markdown/markdown_renderer_service.h"
 #include "pins/pin_cards.h"
 #include "pins/pin_window.h"
 #include "platform/coordinate_spaces.h"
@@ -89,7 +91,7 @@ void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData&
       return;
     }
     case pins::kPinContentText:
-      delegate.showClipboardFeedback(localizedText(QStringLiteral("Markdown 贴图渲染失败")), screen);
+      presentTextPinContent(delegate, content, screen);
       return;
     case pins::kPinContentFileList:
       presentFilePinContent(delegate, content, screen);
@@ -97,6 +99,30 @@ void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData&
     default:
       delegate.showClipboardFeedback(localizedText(QStringLiteral("文件贴图渲染失败")), screen);
       return;
+  }
+}
+
+void presentTextPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen) {
+  const QString text = content.renderText.isEmpty() ? content.sourceText : content.renderText;
+  QPointer<AppDelegate> weak(&delegate);
+  QPointer<QScreen> weakScreen(screen);
+  const auto& renderSource = pins::markdownRendererService().renderSource;
+  const bool accepted = renderSource && renderSource(
+      text, content.textRenderMode, screen,
+      [weak, weakScreen, given = content](const QImage& picture, qint64 pageIndex, qint64,
+                                         std::shared_ptr<pins::VexmoraPinTextLayout> layout, const QString& error) {
+        if (!weak) return;
+        pins::VexmoraPinContentData content = given;
+        content.textLayout = std::move(layout);
+        if (!picture.isNull() && error.isEmpty() && weakScreen &&
+            presentClipboardPinImage(picture, content, weakScreen, int(pageIndex))) {
+          return;
+        }
+        weak->showClipboardFeedback(
+            localizedText(error.isEmpty() ? QStringLiteral("Markdown 贴图渲染失败") : error), weakScreen);
+      });
+  if (!accepted) {
+    delegate.showClipboardFeedback(localizedText(QStringLiteral("Markdown 渲染队列已满，请稍后重试")), screen);
   }
 }
 

@@ -1,7 +1,7 @@
 // Wires the pins into the application: the capture's Pin creates a pin at the
 // selection, captures hide and bring back the pins, quitting ends
-// click-through, and the pin store reaches the history, the clipboard and the
-// shell's memory relief.
+// click-through, the Markdown renderer shuts down, and the pin store reaches
+// the history, the clipboard and the shell's memory relief.
 #include "main/app_delegate_pins.h"
 
 #include "app/localized_text.h"
@@ -14,6 +14,7 @@
 #include "history/pasteboard_readers.h"
 #include "main/app_delegate.h"
 #include "capture/overlay/mode_indicator_window.h"
+#include "pins/markdown/markdown_renderer_service.h"
 #include "pins/pin_group_persistence.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
@@ -145,6 +146,9 @@ void installPins(AppDelegate& delegate) {
   s.pins.hasMousePassthroughPins = [] { return pins::PinStore::shared().hasMousePassthroughPins(); };
   s.pins.restoreAllMousePassthroughPins = [] { pins::PinStore::shared().restoreAllMousePassthroughPins(); };
   s.pins.shutdownMousePassthroughMonitor = [] { pins::PinStore::shared().shutdownMousePassthroughMonitor(); };
+  s.pins.shutdownMarkdownRenderer = [] {
+    if (const auto& shutdown = pins::markdownRendererService().shutdown) shutdown();
+  };
 }
 
 }  // namespace vex::app

@@ -35,6 +35,8 @@ void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData&
 // answer is an error text (in Chinese, as the entry shows it), empty when the
 // files are taken (they are pinned on the next turn of the event loop).
 QString pinSelectedFiles(AppDelegate& delegate, const QStringList& paths);
+// A text typeset by the Markdown renderer and pinned with its laid-out text.
+void presentTextPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
 // Copied picture files pinned as images, each of its own.
 void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
 // One pin of an image centred on the screen, moved by the page index in a 4 x 4 fan.

@@ -34,6 +34,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_self_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS
+    vex_pins_markdown_service
     vex_app_command_reference
     vex_app_single_instance
     vex_automation_front

@@ -4,6 +4,7 @@
 #include "app/command_reference.h"
 #include "main/program_entry_subsystems.h"
 #include "automation/external_requests.h"
+#include "pins/markdown/markdown_renderer_service.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -178,6 +179,7 @@ int programMain(int argc, char** argv, const char* version) {
     return delegate.processExitCode();
   }
 
+  if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
   QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);
   quitOnTerminationSignals(delegate);

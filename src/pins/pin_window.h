@@ -94,6 +94,9 @@ struct PinEditingSession {
   std::function<bool(const QKeyEvent&)> keyDown;
   std::function<void()> closeController;
   int64_t captureMode = 0;
+  // Caret selection on a text card, in UTF-16 units of its laid-out text.
+  bool textSelectionActive = false;
+  std::size_t textSelectionAnchor = 0, textSelectionFocus = 0;
 };
 
 class PinWindow final : public QWidget {
@@ -214,6 +217,21 @@ class PinWindow final : public QWidget {
   void endPinnedImageEditing();
   // Puts the editor's toolbar directly above the pin (after every raise of the pin).
   void restackEditingToolbar();
+  // Caret text selection on a rendered text card (pin_window_text_selection.cpp),
+  // points in widget coordinates.
+  bool textLayoutIsValid() const;
+  std::optional<std::size_t> textCaretAtViewPoint(const QPointF& widgetPoint, bool clamp) const;
+  bool beginTextSelectionAtViewPoint(const QPointF& widgetPoint);
+  void updateTextSelectionAtViewPoint(const QPointF& widgetPoint);
+  void endTextSelection();
+  void clearTextSelection();
+  QString selectedText() const;
+  void refreshTextSelectionLayer();
+  // The highlight: one rectangle per selected piece, in widget points.
+  std::vector<QRectF> textSelectionRects() const;
+  // Image pixel coordinates (origin at the image's lower-left corner) of a
+  // widget point; true when the point lies on the image.
+  bool viewPointToImagePoint(const QPointF& widgetPoint, QPointF* imagePoint, bool clamp) const;
 
   // Closes the pin for good (teardown once, memory relief once).
   void closePin();
@@ -251,6 +269,7 @@ class PinWindow final : public QWidget {
   QScreen* screenForFrame(const PinRect& frame) const;
   void paintOcrSelection(QPainter& painter) const;
   void closeEditingController();
+  void paintTextSelection(QPainter& painter) const;
 
   PinWindowState state_;
   ArtifactPointer artifact_;
@@ -278,7 +297,7 @@ class PinWindow final : public QWidget {
   // Recognised text, created on the first recognition.
   std::unique_ptr<PinWindowOcr> ocr_;
   // Pointer gestures.
-  enum class Gesture { None, Resize, ProgramMove, SystemMove, GroupMove, OcrSelect };
+  enum class Gesture { None, Resize, ProgramMove, SystemMove, GroupMove, OcrSelect, TextSelect };
   Gesture gesture_ = Gesture::None;
   uint32_t resizeHandle_ = 0;
   PinLayout resizeContentStart_;

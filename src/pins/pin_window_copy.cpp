@@ -18,7 +18,10 @@ bool PinWindow::copyOriginalImage() {
     QGuiApplication::clipboard()->setText(text);
     return true;
   };
-  if (content_ && content_->kind == kPinContentText) return writeText(content_->sourceText);
+  if (content_ && content_->kind == kPinContentText) {
+    const QString selected = selectedText();
+    return writeText(selected.isEmpty() ? content_->sourceText : selected);
+  }
   if (content_ && content_->kind == kPinContentColor) {
     const QString value = content_->colorRows.isEmpty()
                               ? QString()

@@ -43,7 +43,8 @@ void PinWindow::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   // Ctrl stands for Command here, as everywhere in the program.
   if (m == Qt::ControlModifier && key == Qt::Key_C) {
-    // Selected recognised text first, else the pin itself.
+    // Selected recognised text first, else the pin itself (a text card's
+    // caret selection, when there is one).
     if (!selectedOcrText().isEmpty()) {
       textRecognition().copySelectedOcrText();
     } else {
@@ -204,10 +205,17 @@ void PinWindow::mousePressEvent(QMouseEvent* event) {
   // A press on recognised text selects text instead of moving the pin; any
   // other press drops the selection.
   if (beginOcrTextSelection(p)) {
+    clearTextSelection();
     gesture_ = Gesture::OcrSelect;
     return;
   }
   clearOcrTextSelection();
+  // A press on a text card's text sets a caret; elsewhere the pin moves.
+  if (beginTextSelectionAtViewPoint(p)) {
+    gesture_ = Gesture::TextSelect;
+    return;
+  }
+  clearTextSelection();
   const bool hasGroup = !state_.compositionId.isEmpty();
   const bool alone = !hasGroup || store.layoutSelectionAnchor() == this;
   if (alone) {
@@ -289,6 +297,15 @@ void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PinWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (gesture_ == Gesture::TextSelect) {
+    if (event->buttons() & Qt::LeftButton) {
+      updateTextSelectionAtViewPoint(event->position());
+    } else {
+      gesture_ = Gesture::None;
+      endTextSelection();
+    }
+    return;
+  }
   if (gesture_ == Gesture::OcrSelect) {
     if (event->buttons() & Qt::LeftButton) {
       updateOcrTextSelection(event->position());
@@ -357,7 +374,7 @@ void PinWindow::mouseMoveEvent(QMouseEvent* event) {
     if (handle == 2 || handle == 8) shape = Qt::SizeVerCursor;
     if (handle == 3 || handle == 12) shape = Qt::SizeFDiagCursor;
     if (handle == 6 || handle == 9) shape = Qt::SizeBDiagCursor;
-    if (handle == 0 && pointOverRecognisedText(p)) shape = Qt::IBeamCursor;
+    if (handle == 0 && (pointOverRecognisedText(p) || textCaretAtViewPoint(p, false))) shape = Qt::IBeamCursor;
     setCursor(shape);
   }
   QWidget::mouseMoveEvent(event);
@@ -376,6 +393,11 @@ void PinWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (gesture_ == Gesture::OcrSelect) {
     gesture_ = Gesture::None;
     endOcrTextSelection();
+    return;
+  }
+  if (gesture_ == Gesture::TextSelect) {
+    gesture_ = Gesture::None;
+    endTextSelection();
     return;
   }
   endPointerMove();

@@ -36,9 +36,9 @@ bool isFolderEntry(const VexmoraPinContentData& content) {
   return content.fileSizes.size() == 1 && content.fileSizes.first() == kPinFileSizeFolder;
 }
 
-QString copyTitle(const std::optional<VexmoraPinContentData>& content) {
+QString copyTitle(const std::optional<VexmoraPinContentData>& content, bool hasSelectedText) {
   if (content && content->kind == kPinContentFileList) return t("复制文件");
-  if (content && content->kind == kPinContentText) return t("复制文本");
+  if (content && content->kind == kPinContentText) return hasSelectedText ? t("复制所选文本") : t("复制文本");
   if (content && content->kind == kPinContentColor) return t("复制颜色");
   return t("复制图片");
 }
@@ -137,7 +137,7 @@ QMenu* PinWindow::contextMenu() {
     QObject::connect(item, &QAction::triggered, menu, std::move(action));
     return item;
   };
-  add(copyTitle(content_), [self] { if (self) self->copyPinnedImage(); });
+  add(copyTitle(content_, !selectedText().isEmpty()), [self] { if (self) self->copyPinnedImage(); });
   if (isEditableStaticImagePin()) add(t("再次编辑"), [self] { if (self) self->editPinnedImage(); });
   if (content_ && content_->kind == kPinContentColor) {
     QMenu* values = menu->addMenu(t("复制颜色值"));

@@ -95,6 +95,7 @@ void PinWindow::paintEvent(QPaintEvent*) {
     p.restore();
   }
   paintOcrSelection(p);
+  paintTextSelection(p);
 
   if (!state_.thumbnailActive) {
     // The layout selection in blue; otherwise the layout group's own colour.

@@ -128,6 +128,7 @@ QString PinWindow::scaleBadgeDisplayText() const {
 bool PinWindow::toggleThumbnailAtViewPoint(const QPointF& p) {
   if (image_.isNull()) return false;
   stopZoomAnimation();
+  clearTextSelection();
   commitThumbnailNameEditing(true);
   if (state_.thumbnailActive) {
     restoreFromThumbnail();

@@ -8,6 +8,7 @@ vex_library(vex_pins_window
           ${CMAKE_CURRENT_LIST_DIR}/pin_window_menu.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_window_ocr.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_window_edit.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_text_selection.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_window.h
           ${CMAKE_CURRENT_LIST_DIR}/pin_store.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_store_groups.cpp
@@ -15,7 +16,7 @@ vex_library(vex_pins_window
           ${CMAKE_CURRENT_LIST_DIR}/pin_store_alignment.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_store_automation.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_group_persistence.cpp
-  LIBS vex_pins_manifest vex_pins_layout_model vex_pins_geometry vex_pins_content vex_capture_artifact vex_platform_pin_window vex_platform_coordinates
+  LIBS vex_pins_manifest vex_pins_text_selection vex_pins_layout_model vex_pins_geometry vex_pins_content vex_capture_artifact vex_platform_pin_window vex_platform_coordinates
        vex_platform_base vex_platform_plist vex_app_text vex_capture_output vex_ocr_pin vex_platform_file_manager vex_platform_window_stacking vex_capture_hdr Qt6::Widgets
 )
 # The pin command's reading of the clipboard.

@@ -94,7 +94,9 @@ class SettingsE2E : public ResidentTest {
 
   // Right-clicks the tray icon and chooses "设置..." with the keyboard.
   std::optional<QRect> openSettingsFromTray() {
-    const std::optional<QRect> tray = windowNamed(QStringLiteral("^panel$"));
+    // The panel may be remapped for a moment while the icon docks.
+    std::optional<QRect> tray;
+    waitFor([&] { return (tray = windowNamed(QStringLiteral("^panel$"))).has_value(); }, 15000);
     if (!tray) return std::nullopt;
     std::optional<QRect> settings;
     // The icon docks a while after the resident starts on a loaded machine: try for a minute.

@@ -129,7 +129,9 @@ class TrayHistoryItems : public ResidentTest {
   // keyboard and opens it; answers the submenu as shown on the screen.
   QImage historySubmenu() {
     const QSet<uint32_t> before = shownIds();
-    const std::optional<QRect> tray = trayPlace();
+    // The panel may be remapped for a moment while the icon docks.
+    std::optional<QRect> tray;
+    waitFor([&] { return (tray = trayPlace()).has_value(); }, 15000);
     EXPECT_TRUE(tray.has_value());
     if (!tray) return {};
     // The icon docks a moment after start, and a menu may open before it

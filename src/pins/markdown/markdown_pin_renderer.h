@@ -1,0 +1,47 @@
+#pragma once
+// The one text-card renderer of the process: it typesets Markdown, code and
+// formulas on a Qt WebEngine page off the screen and photographs it. Jobs
+// queue (one runs, three wait); each ends in exactly one completion on the
+// main thread, unless the renderer is shut down first. The page's engine is
+// made on the first job and released one second after the queue drains.
+
+#include "pins/markdown/markdown_renderer_service.h"
+#include "pins/pin_content.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QScreen;
+
+namespace vex::pins {
+
+namespace markdown {
+class MarkdownRenderQueue;
+class WebEnginePageHost;
+}  // namespace markdown
+
+class VexmoraMarkdownPinRenderer {
+ public:
+  using Completion = MarkdownRenderCompletion;
+
+  static VexmoraMarkdownPinRenderer& sharedRenderer();
+
+  bool renderSource(const QString& text, int renderMode, QScreen* screen, Completion completion);
+  void shutdown();
+  bool isShuttingDown() const;
+
+ private:
+  VexmoraMarkdownPinRenderer();
+  std::unique_ptr<markdown::WebEnginePageHost> host_;
+};
+
+// Must run before the application object exists: the page's URL scheme, the
+// engine's sandbox and GPU switches, and shared OpenGL contexts.
+void prepareMarkdownRendererBeforeApplication();
+// Puts the renderer behind markdownRendererService().
+void installMarkdownRenderer();
+
+}  // namespace vex::pins

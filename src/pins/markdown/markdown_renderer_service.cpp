@@ -1,0 +1,10 @@
+#include "pins/markdown/markdown_renderer_service.h"
+
+namespace vex::pins {
+
+MarkdownRendererService& markdownRendererService() {
+  static MarkdownRendererService service;
+  return service;
+}
+
+}  // namespace vex::pins

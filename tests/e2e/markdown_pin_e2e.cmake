@@ -1,0 +1,7 @@
+# Text pins typeset by the Markdown renderer, on the real vexmora binary.
+vex_test(e2e_markdown_pin_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_pin_e2e_test.cpp
+  LIBS vex_e2e_harness
+  ENV display
+  TIMEOUT 600
+)

@@ -1,0 +1,137 @@
+// Text pins end to end on the real vexmora binary (without a window manager
+// and under openbox): Markdown copied by another X client is pinned with the
+// pin hot key and shows on the screen as a typeset page; a drag across the
+// heading's first word selects it, and Ctrl+C puts exactly that word on the
+// clipboard, read back by another client.
+
+#include "e2e/vexmora_e2e.h"
+
+#include <algorithm>
+
+namespace vex::test {
+namespace {
+
+constexpr char kSource[] = "# Markdown 自检\n\n- [x] GFM\n\n$$E=mc^2$$\n\n```cpp\nint main() { return 0; }\n```";
+constexpr uint32_t kControl = 0xffe3, kSuper = 0xffeb, kShift = 0xffe1, kEscape = 0xff1b;
+
+bool isPaper(QRgb c) { return qRed(c) >= 245 && qGreen(c) >= 245 && qBlue(c) >= 245; }
+// Text ink, down to the grey of a highlighted comment, against the page's paper.
+bool isInk(QRgb c) { return qGray(c) < 200; }
+
+class MarkdownPin : public VexmoraE2eTest {
+ protected:
+  bool showPlainBackground() {
+    QImage plain(screenRect().size(), QImage::Format_RGB32);
+    plain.fill(qRgb(90, 90, 96));
+    return screen().setRootBackground(plain);
+  }
+
+  // Presses the pin hot key until a white page of the resident shows.
+  std::optional<MappedWindow> pinTheClipboard() {
+    // The hot keys are registered once a capture opens by its key; Esc closes it.
+    if (!openCapture()) return std::nullopt;
+    for (int attempt = 0; attempt < 5 && !captureWindows().empty(); ++attempt) {
+      tapKey(kEscape);
+      waitFor([&] { return captureWindows().empty(); }, 3000);
+    }
+    if (!captureWindows().empty()) return std::nullopt;
+    screen().movePointer(100, 100);
+    tapKey('v', {kSuper, kShift});
+    // A page being typeset takes a while the first time (the engine starts).
+    return waitForResidentWindow(
+        [&](const MappedWindow& w) {
+          return w.geometry.width() > 150 && w.geometry.height() > 100 &&
+                 fractionShown(w.geometry.adjusted(14, 14, -14, -14), [](QPoint, QRgb c) { return isPaper(c); }) > 0.6;
+        },
+        60000);
+  }
+
+  // The first line of ink on the page (the heading): its rows and the columns
+  // of its first word of more than 40 pixels ("Markdown").
+  struct FirstWord {
+    int top = -1, bottom = -1, left = -1, right = -1;
+  };
+  FirstWord findFirstWord(const QRect& page) {
+    FirstWord word;
+    const QImage shot = screen().grabScreen(page);
+    if (shot.isNull()) return word;
+    auto rowHasInk = [&](int y) {
+      for (int x = 0; x < shot.width(); ++x) if (isInk(shot.pixel(x, y))) return true;
+      return false;
+    };
+    int y = 0;
+    while (y < shot.height() && !rowHasInk(y)) ++y;
+    if (y == shot.height()) return word;
+    word.top = y;
+    while (y < shot.height() && rowHasInk(y)) ++y;
+    word.bottom = y - 1;
+    auto columnHasInk = [&](int x) {
+      for (int r = word.top; r <= word.bottom; ++r) if (isInk(shot.pixel(x, r))) return true;
+      return false;
+    };
+    // Words are runs of ink columns split by gaps as wide as a space.
+    for (int x = 0; x < shot.width();) {
+      while (x < shot.width() && !columnHasInk(x)) ++x;
+      const int left = x;
+      int right = x, gap = 0;
+      for (; x < shot.width() && gap < 5; ++x) {
+        if (columnHasInk(x)) {
+          right = x;
+          gap = 0;
+        } else {
+          ++gap;
+        }
+      }
+      if (x < shot.width() && right - left > 40) {
+        word.left = left;
+        word.right = right;
+        break;
+      }
+    }
+    if (word.right < 0) return word;
+    word.top += page.top();
+    word.bottom += page.top();
+    word.left += page.left();
+    word.right += page.left();
+    return word;
+  }
+};
+
+TEST_P(MarkdownPin, CopiedMarkdownIsPinnedAsAPageAndAWordOnItIsSelectedAndCopied) {
+  ASSERT_TRUE(showPlainBackground());
+  ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard(QByteArray(kSource)));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const auto pin = pinTheClipboard();
+  ASSERT_TRUE(pin.has_value()) << "no typeset page on the screen";
+  const QRect page = pin->geometry.adjusted(10, 10, -10, -10);
+  // The page is centred on the screen and carries ink: the heading, the list, the formula, the code.
+  EXPECT_LE(std::abs(page.center().x() - screenRect().center().x()), 2);
+  EXPECT_GT(fractionShown(page, [](QPoint, QRgb c) { return isInk(c); }), 0.01);
+  FirstWord word;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        word = findFirstWord(page);
+        return word.right > word.left;
+      },
+      15000))
+      << "no heading on the page";
+
+  // From just left of the word to the middle of the space after it.
+  const int y = (word.top + word.bottom) / 2;
+  const QRect across(QPoint(word.left - 2, y), QPoint(word.right + 3, y));
+  bool copied = false;
+  for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+    drag(across);
+    tapKey('c', {kControl});
+    copied = waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == "Markdown"; }, 8000);
+  }
+  EXPECT_TRUE(copied) << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
+  // The drag selected text; it did not move the pin: the heading is where it was, highlighted in blue.
+  const QRect highlighted(QPoint(word.left, word.top), QPoint(word.right, word.bottom));
+  EXPECT_GT(fractionShown(highlighted, [](QPoint, QRgb c) { return qBlue(c) > qRed(c) + 40 && qBlue(c) > 150; }), 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, MarkdownPin, kAllWindowManagers, windowManagerName);
+
+}  // namespace
+}  // namespace vex::test
