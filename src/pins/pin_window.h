@@ -82,6 +82,9 @@ struct PinWindowState {
   PinRect editingGeometrySnapshotFrame;
   PinSize editingGeometrySnapshotLogicalContentSize;
   PinRect editingGeometrySnapshotTargetZoomFrame;
+  // Caret selection on a text card, in UTF-16 units of its laid-out text.
+  bool textSelectionActive = false;
+  std::size_t textSelectionAnchor = 0, textSelectionFocus = 0;
 };
 
 // The capture editor hosted by a pin while its capture is edited in place:
@@ -94,9 +97,6 @@ struct PinEditingSession {
   std::function<bool(const QKeyEvent&)> keyDown;
   std::function<void()> closeController;
   int64_t captureMode = 0;
-  // Caret selection on a text card, in UTF-16 units of its laid-out text.
-  bool textSelectionActive = false;
-  std::size_t textSelectionAnchor = 0, textSelectionFocus = 0;
 };
 
 class PinWindow final : public QWidget {
