@@ -7,6 +7,8 @@
 #include "main/app_delegate.h"
 #include "main/program_entry.h"
 #include "selftest/self_test_runner.h"
+#include "pins/markdown/markdown_renderer_service.h"
+#include "pins/text_classification.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
 
 #include <QMenu>
@@ -85,8 +87,30 @@ void installSelfTests(AppDelegate& delegate) {
     focus.wmInstance = windowClass.toUtf8();
     return history::isFileManagerWindow(focus);
   };
-  // The Markdown renderer's slot stays empty until the renderer is wired:
-  // the Markdown diagnostic then reports it missing.
+  hooks.markdownRenderer.render = [](const QString& source,
+                                     std::function<void(const selftest::MarkdownRenderResult&)> completion) {
+    const pins::MarkdownRendererService& service = pins::markdownRendererService();
+    if (!service.renderSource) return false;
+    return service.renderSource(
+        source, pins::kTextRenderMarkdown, nullptr,
+        [completion](const QImage& picture, qint64 pageIndex, qint64 pageCount,
+                     std::shared_ptr<pins::VexmoraPinTextLayout> layout, const QString& error) {
+          selftest::MarkdownRenderResult result;
+          result.image = picture;
+          result.pageIndex = pageIndex;
+          result.pageCount = pageCount;
+          if (layout) {
+            result.layoutText = layout->text;
+            result.glyphData = layout->glyphData;
+          }
+          result.error = error;
+          completion(result);
+        });
+  };
+  hooks.markdownRenderer.shutdown = [] {
+    const pins::MarkdownRendererService& service = pins::markdownRendererService();
+    if (service.shutdown) service.shutdown();
+  };
 
   auto* runner = new selftest::SelfTestRunner(std::move(hooks), &delegate);
   AutomationServices& automation = delegate.services().automation;

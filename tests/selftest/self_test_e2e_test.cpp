@@ -300,11 +300,14 @@ TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {
                                                 R"(baseMB=[1-9]\d* openMB=[1-9]\d* finalMB=[1-9]\d* retainedMB=\d+)"));
 }
 
-TEST_P(SelfTest, MarkdownReportsTheMissingRenderer) {
-  const SelfTestRun run = runSelfTest(QStringLiteral("markdown"));
+// The renderer typesets the source; the card-pin checks around it are not
+// built yet, so the diagnostic as a whole still fails.
+TEST_P(SelfTest, MarkdownRendersTheSourceButCardChecksAreMissing) {
+  const SelfTestRun run = runSelfTest(QStringLiteral("markdown"), {}, 180000);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] markdown=failed)"));
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] markdown=failed .*)"));
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] markdown-detail .* render=1 error=none)"));
 }
 
 TEST_P(SelfTest, TrayMenuChecksPassOnlyUnderTheChineseUi) {
