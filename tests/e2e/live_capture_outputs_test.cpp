@@ -182,8 +182,8 @@ TEST_P(LiveCaptureOutputs, SavedGifCarriesTheDrawnFrameInEveryFrame) {
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000));
 }
 
-// Off until the copy after a cancelled export is found to reach the clipboard on a loaded machine
-// (it did on its own; with the whole suite beside it the second copy never arrived).
+// Off: since the recent merges the copy asked for after a cancelled export never reaches the
+// clipboard (the cancel itself works); the cause is not found yet.
 TEST_P(LiveCaptureOutputs, DISABLED_EscDuringTheExportCancelsOnlyTheExport) {
   // Right of the probe the pattern check reads (500, 300).
   const QRect selection(QPoint(621, 101), QSize(641, 401));
