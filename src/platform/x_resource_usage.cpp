@@ -47,8 +47,9 @@ std::optional<XResourceUsage> xResourceUsageOfProcess(int64_t processIdentifier)
   if (!ids) return std::nullopt;
   std::vector<uint32_t> clients;
   for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-    // The extension's own name for the client and id-kind pair of a reply.
-    const xcb_res_client_id_spec_t& clientId = it.data->spec;
+    // Each reply value opens with the client and the kind of id it carries.
+    const auto& [clientId, valueLength] = *it.data;
+    (void)valueLength;
     if (!(clientId.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
     if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
     if (int64_t(*xcb_res_client_id_value_value(it.data)) == processIdentifier) clients.push_back(clientId.client);
