@@ -1,6 +1,7 @@
 #include "platform/escape_key_watch.h"
 
 #include "platform/key_mapping.h"
+#include "platform/raw_key_connection_x11.h"
 
 #include <QSocketNotifier>
 
@@ -32,30 +33,12 @@ bool EscapeKeyWatch::running() const { return state_->connection != nullptr; }
 bool EscapeKeyWatch::start(std::function<void()> onEscape) {
   stop();
   const auto escape = xKeycodeForMacKeyCode(kEscapeMacKeyCode);
-  if (!escape || !std::getenv("DISPLAY")) return false;
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (!c || xcb_connection_has_error(c)) {
-    if (c) xcb_disconnect(c);
-    return false;
-  }
-  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
-  xcb_input_xi_query_version_reply_t* version =
-      ext && ext->present ? xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr) : nullptr;
-  if (!version || version->major_version < 2) {
-    std::free(version);
-    xcb_disconnect(c);
-    return false;
-  }
-  std::free(version);
-  state_->opcode = ext->major_opcode;
+  if (!escape) return false;
+  const RawKeyConnection raw = openRawKeyConnection(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS);
+  if (!raw.connection) return false;
+  xcb_connection_t* c = raw.connection;
+  state_->opcode = raw.opcode;
   state_->escapeKeycode = *escape;
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  struct {
-    xcb_input_event_mask_t head;
-    uint32_t mask;
-  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
-  xcb_input_xi_select_events(c, root, 1, &mask.head);
-  xcb_flush(c);
   state_->connection = c;
   state_->onEscape = std::move(onEscape);
   state_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);

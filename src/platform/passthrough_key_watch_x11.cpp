@@ -1,6 +1,7 @@
 #include "platform/passthrough_key_watch.h"
 
 #include "platform/key_mapping.h"
+#include "platform/raw_key_connection_x11.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -30,21 +31,11 @@ bool PassthroughKeyWatch::running() const { return state_->connection != nullptr
 
 bool PassthroughKeyWatch::start(std::function<void()> onPlainP) {
   stop();
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (!c || xcb_connection_has_error(c)) {
-    if (c) xcb_disconnect(c);
-    return false;
-  }
-  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
-  xcb_input_xi_query_version_reply_t* version =
-      ext && ext->present ? xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr) : nullptr;
-  if (!version || version->major_version < 2) {
-    std::free(version);
-    xcb_disconnect(c);
-    return false;
-  }
-  std::free(version);
-  state_->opcode = ext->major_opcode;
+  const RawKeyConnection raw =
+      openRawKeyConnection(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
+  if (!raw.connection) return false;
+  xcb_connection_t* c = raw.connection;
+  state_->opcode = raw.opcode;
   // The modifier keys, from the server's modifier map.
   xcb_get_modifier_mapping_reply_t* map = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
   state_->modifierKeycodes.clear();
@@ -58,13 +49,6 @@ bool PassthroughKeyWatch::start(std::function<void()> onPlainP) {
     }
     std::free(map);
   }
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  struct {
-    xcb_input_event_mask_t head;
-    uint32_t mask;
-  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
-  xcb_input_xi_select_events(c, root, 1, &mask.head);
-  xcb_flush(c);
   state_->connection = c;
   state_->onPlainP = std::move(onPlainP);
   state_->heldModifiers.clear();
