@@ -1,7 +1,10 @@
 // Time from a capture hot-key press (sent through XTest) until every capture
-// window is mapped with its frozen image painted. Run it on a large screen:
+// window is mapped with its frozen image painted, and until the first pixel of
+// the capture shows on the screen (a root pixel read after every event pass,
+// about every 0.5 ms; the desktop is made white so the dimmed capture differs
+// from it). Run it on a large screen:
 //   VEX_XVFB_ARGS="-screen 0 3840x2160x24" scripts/with-display build/capture_overlay_bench
-// Prints the median, minimum and maximum of the rounds in milliseconds, once
+// Prints the medians, minimum and maximum of the rounds in milliseconds, once
 // for captures in quick succession (warm) and once after the memory relief
 // freed everything a closed capture keeps (cold).
 #include "app/shortcut_slots.h"
@@ -21,9 +24,12 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -85,9 +91,32 @@ int main(int argc, char** argv) {
     return code;
   };
   const uint8_t keys[] = {keycode(0xffeb), keycode(0xffe1), 30 + 8};  // Super+Shift+A
-  auto send = [&](uint8_t type) {
-    for (uint8_t k : keys) xcb_test_fake_input(c, type, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  // A tap, as a person presses a hot key: a key held down repeats after the
+  // server's repeat delay, and each repeat would start the capture again.
+  auto tap = [&] {
+    for (uint8_t k : keys) xcb_test_fake_input(c, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (int i = 2; i >= 0; --i) xcb_test_fake_input(c, XCB_KEY_RELEASE, keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(c);
+  };
+
+  // A white desktop: the capture's dimming shows as a darker pixel.
+  xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const uint32_t white = 0xffffff;
+  xcb_change_window_attributes(c, root->root, XCB_CW_BACK_PIXEL, &white);
+  xcb_clear_area(c, 0, root->root, 0, 0, 0, 0);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // a round trip: applied
+  const QPoint probe(7, 7);  // a corner no HUD of the capture covers
+  auto probeIsWhite = [&] {
+    auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, int16_t(probe.x()), int16_t(probe.y()), 1, 1, ~0u);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(c, cookie, nullptr);
+    bool isWhite = true;
+    if (reply && xcb_get_image_data_length(reply) >= 4) {
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+      isWhite = (pixel & 0xffffff) == 0xffffff;
+    }
+    free(reply);
+    return isWhite;
   };
 
   const QSize screen = QGuiApplication::primaryScreen()->geometry().size() * QGuiApplication::primaryScreen()->devicePixelRatio();
@@ -95,7 +124,7 @@ int main(int argc, char** argv) {
   // soon after a capture closed (the closed windows and grab buffers are
   // reused). Cold: the memory relief has run since the last capture, so every
   // window, backing store and buffer is new.
-  auto measure = [&](bool cold, std::vector<double>& times) {
+  auto measure = [&](bool cold, std::vector<double>& times, std::vector<double>& onScreen) {
     for (int round = 0; round < rounds + 2; ++round) {
       if (cold) {
         vex::capture::closeAllOverlayWindows();  // a late repeat of the hot key may have opened one
@@ -106,40 +135,46 @@ int main(int argc, char** argv) {
         settle.start();
         while (settle.elapsed() < 60) app.processEvents(QEventLoop::AllEvents, 5);
       }
+      if (!probeIsWhite()) {
+        std::fprintf(stderr, "capture_overlay_bench: the desktop is not white before round %d\n", round);
+        return false;
+      }
       QElapsedTimer timer;
       timer.start();
-      send(XCB_KEY_PRESS);
-      bool shown = false;
-      while (timer.elapsed() < 5000) {
+      tap();
+      double painted = -1, visible = -1;
+      while (timer.elapsed() < 10000 && (painted < 0 || visible < 0)) {
         app.processEvents(QEventLoop::AllEvents, 1);
-        if (everyWindowShowsItsSnapshot()) {
-          shown = true;
-          break;
-        }
+        if (painted < 0 && everyWindowShowsItsSnapshot()) painted = timer.nsecsElapsed() / 1e6;
+        if (visible < 0 && !probeIsWhite()) visible = timer.nsecsElapsed() / 1e6;
       }
-      const double ms = timer.nsecsElapsed() / 1e6;
-      // Releases in reverse order.
-      for (int i = 2; i >= 0; --i) xcb_test_fake_input(c, XCB_KEY_RELEASE, keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-      xcb_flush(c);
-      if (!shown) {
+      if (painted < 0 || visible < 0) {
         std::fprintf(stderr, "capture_overlay_bench: round %d timed out\n", round);
         return false;
       }
-      if (round >= 2) times.push_back(ms);  // the first rounds warm caches and the grab segment
+      if (round >= 2) {  // the first rounds warm caches and the grab segment
+        times.push_back(painted);
+        onScreen.push_back(visible);
+      }
       vex::capture::closeAllOverlayWindows();
       QElapsedTimer settle;
       settle.start();
       while (settle.elapsed() < 60) app.processEvents(QEventLoop::AllEvents, 5);
     }
     std::sort(times.begin(), times.end());
+    std::sort(onScreen.begin(), onScreen.end());
     return true;
   };
-  std::vector<double> warm, cold;
-  if (!measure(false, warm) || !measure(true, cold)) return 1;
-  for (const auto& [label, times] : {std::pair{"warm", &warm}, std::pair{"cold", &cold}}) {
-    std::printf("capture_overlay hot key to frozen windows painted, %s (%dx%d px, %zu screen(s), %d rounds): median %.2f ms, min %.2f ms, max %.2f ms (goal < 60 ms)\n",
-                label, screen.width(), screen.height(), QGuiApplication::screens().size(), rounds,
-                (*times)[times->size() / 2], times->front(), times->back());
+  std::vector<double> warm, cold, warmOnScreen, coldOnScreen;
+  if (!measure(false, warm, warmOnScreen) || !measure(true, cold, coldOnScreen)) return 1;
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  for (const auto& [label, times, onScreen] : {std::tuple{"warm", &warm, &warmOnScreen}, std::tuple{"cold", &cold, &coldOnScreen}}) {
+    std::printf("capture_overlay hot key to frozen windows painted / first pixel on screen, %s (%dx%d px, %zu screen(s), %d rounds, load average %.1f): "
+                "median %.2f / %.2f ms, min %.2f / %.2f ms, max %.2f / %.2f ms (goal warm < 60 ms, cold < 120 ms)\n",
+                label, screen.width(), screen.height(), QGuiApplication::screens().size(), rounds, load[0],
+                (*times)[times->size() / 2], (*onScreen)[onScreen->size() / 2], times->front(), onScreen->front(),
+                times->back(), onScreen->back());
   }
   hotkeys->unregisterHotkey(ref);
   xcb_key_symbols_free(symbols);

@@ -1,5 +1,7 @@
 #include "platform/screen_grab_buffers.h"
 
+#include "platform/process_memory.h"
+
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -44,6 +46,9 @@ Buffer mapBuffer(QSize size, size_t bytes) {
   const size_t tail = kHugePage - head;
   if (tail) munmap(aligned + mapped, tail);
   madvise(aligned, mapped, MADV_HUGEPAGE);
+  // Mapped now in one call, in huge pages where the kernel has them: touched
+  // page by page the first writes would fault thousands of times.
+  prefaultWritableMemory(aligned, mapped);
   return {aligned, mapped, size};
 }
 

@@ -68,54 +68,16 @@ WaitResult waitForReply(xcb_connection_t* c, unsigned int sequence, Clock::time_
   }
 }
 
-// Shared segments that are the pixels of the images they back: the server
-// writes a screen straight into the image, so a grab makes no copy of it. An
-// image's segment stays attached to the server; when the last copy of the
-// image goes, the segment waits (at most kIdleSegmentLimit of them) for the
-// next grab of that size, until the idle memory is released.
-constexpr size_t kIdleSegmentLimit = 2;
-
-struct ImageSegment {
-  xcb_shm_seg_t segment = 0;
-  uint8_t* address = nullptr;
-  size_t bytes = 0;
-  QSize size;
-};
-
-struct ImageSegmentPool {
-  std::mutex lock;
-  xcb_connection_t* connection = nullptr;  // null once the grabber is gone
-  std::vector<ImageSegment> idle;
-  bool keepIdle = true;
-
-  // Called with the lock held.
-  void free(const ImageSegment& s) {
-    if (connection) {
-      xcb_shm_detach(connection, s.segment);
-      xcb_flush(connection);
-    }
-    shmdt(s.address);
-  }
-};
-
-struct ImageSegmentLease {
-  std::shared_ptr<ImageSegmentPool> pool;
-  ImageSegment segment;
-};
-
-void giveBackImageSegment(void* info) {
-  auto* lease = static_cast<ImageSegmentLease*>(info);
-  {
-    std::lock_guard guard(lease->pool->lock);
-    ImageSegmentPool& pool = *lease->pool;
-    if (pool.connection && pool.keepIdle && pool.idle.size() < kIdleSegmentLimit) {
-      pool.idle.push_back(lease->segment);
-    } else {
-      pool.free(lease->segment);
-    }
-  }
-  delete lease;
-}
+// Grabs pass through one small shared segment, cut into slots that the
+// server fills strip by strip while the previous strips are copied out. Fresh
+// shared memory is the expensive part of a grab on a virtual machine: every
+// 4 KiB page costs a fault on each side (the server's and ours) the first
+// time it is written, far more than copying its pixels. The segment is mapped
+// once, kept for the grabber's life and stays small; the screen-sized image
+// goes into memory that can be had in huge pages.
+constexpr size_t kStripSlotBytes = size_t(1) << 20;
+constexpr int kStripSlots = 4;
+constexpr size_t kStripSegmentBytes = kStripSlotBytes * kStripSlots;
 
 class X11ConcealedWindow final : public ConcealedWindow {
  public:
@@ -172,18 +134,10 @@ class X11ScreenGrabber final : public ScreenGrabber {
       }
     }
     if (options_.useSharedMemory) shmOffered_ = queryShm();
-    imagePool_->connection = c_;
   }
 
   ~X11ScreenGrabber() override {
     releaseSegment();
-    {
-      // Images still alive free their segments without the connection.
-      std::lock_guard guard(imagePool_->lock);
-      for (const ImageSegment& s : imagePool_->idle) imagePool_->free(s);
-      imagePool_->idle.clear();
-      imagePool_->connection = nullptr;
-    }
     xcb_disconnect(c_);
   }
 
@@ -221,19 +175,6 @@ class X11ScreenGrabber final : public ScreenGrabber {
     }
     const bool partial = x0 != rect.x || y0 != rect.y || x1 - x0 != rect.width || y1 - y0 != rect.height;
     const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
-    if (!partial && shmOffered_ && directLayout() &&
-        size_t(rect.width) * size_t(rect.height) * 4 >= kPooledScreenImageMinimumBytes) {
-      ScreenGrabError failure;
-      failure.code = 0;
-      if (auto image = grabIntoSegment(x0, y0, rect.width, rect.height, deadline, &failure)) {
-        lastMethod_ = ScreenGrabMethod::SharedMemory;
-        return image;
-      }
-      if (failure.code != 0) {
-        if (error) *error = failure;
-        return std::nullopt;
-      }
-    }
     QImage image = acquireScreenImage(QSize(rect.width, rect.height));
     if (image.isNull()) {
       setError(error, ScreenGrabErrorCode::TooLarge, QStringLiteral("not enough memory for the image"));
@@ -244,7 +185,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
     uint8_t* target = image.bits() + long(y0 - rect.y) * image.bytesPerLine() + long(x0 - rect.x) * 4;
     const int w = int(x1 - x0), h = int(y1 - y0);
 
-    if (shmOffered_ && ensureSegment(size_t(strideFor(w)) * size_t(h), deadline)) {
+    if (shmOffered_ && ensureSegment(deadline)) {
       auto outcome = grabShm(x0, y0, w, h, image, target, deadline, error);
       if (outcome == Outcome::Done) {
         lastMethod_ = ScreenGrabMethod::SharedMemory;
@@ -260,15 +201,9 @@ class X11ScreenGrabber final : public ScreenGrabber {
     return std::nullopt;
   }
 
-  void releaseIdleMemory() override {
-    std::lock_guard lock(mutex_);
-    if (!xcb_connection_has_error(c_)) releaseSegment();
-    std::lock_guard guard(imagePool_->lock);
-    for (const ImageSegment& s : imagePool_->idle) imagePool_->free(s);
-    imagePool_->idle.clear();
-    // Images still alive free their segments when they go, until the next grab.
-    imagePool_->keepIdle = false;
-  }
+  // The strip segment is small and is what keeps the first grab after a pause
+  // fast: it stays. Nothing screen-sized is kept here.
+  void releaseIdleMemory() override {}
 
   std::unique_ptr<ConcealedWindow> concealWindow(uint64_t windowId) override {
     std::lock_guard lock(mutex_);
@@ -340,11 +275,10 @@ class X11ScreenGrabber final : public ScreenGrabber {
     return ok;
   }
 
-  // One segment is kept between grabs and only replaced when a larger grab
-  // needs more room, so a capture of several screens maps memory once.
-  bool ensureSegment(size_t bytes, Clock::time_point deadline) {
-    if (segment_ && segmentSize_ >= bytes) return true;
-    releaseSegment();
+  // The strip segment, made on the first grab and kept.
+  bool ensureSegment(Clock::time_point deadline) {
+    if (segment_) return true;
+    const size_t bytes = kStripSegmentBytes;
     int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0) {
       shmOffered_ = false;
@@ -382,6 +316,9 @@ class X11ScreenGrabber final : public ScreenGrabber {
     segment_ = seg;
     segmentAddress_ = static_cast<uint8_t*>(address);
     segmentSize_ = bytes;
+    // Our side's pages are mapped now, once; the server maps its side on the
+    // first grab and keeps it with the segment.
+    prefaultWritableMemory(segmentAddress_, segmentSize_);
     return true;
   }
 
@@ -395,136 +332,65 @@ class X11ScreenGrabber final : public ScreenGrabber {
     segmentSize_ = 0;
   }
 
-  // Depth-24 or depth-32 pixels in the host's ARGB order: the image can be
-  // the server's own bytes, with at most the padding byte made opaque.
-  bool directLayout() const {
-    constexpr bool hostIsLittle = std::endian::native == std::endian::little;
-    return layout_.bitsPerPixel == 32 && layout_.msbFirst != hostIsLittle && layout_.redMask == 0xff0000 &&
-           layout_.greenMask == 0x00ff00 && layout_.blueMask == 0x0000ff && (layout_.depth == 24 || layout_.depth == 32) &&
-           strideFor(1) == 4;
-  }
-
-  std::optional<ImageSegment> takeImageSegment(QSize size, Clock::time_point deadline) {
-    {
-      std::lock_guard guard(imagePool_->lock);
-      imagePool_->keepIdle = true;
-      auto& idle = imagePool_->idle;
-      for (auto it = idle.begin(); it != idle.end(); ++it) {
-        if (it->size == size) {
-          ImageSegment s = *it;
-          idle.erase(it);
-          return s;
-        }
-      }
-    }
-    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
-    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return std::nullopt;
-    void* address = shmat(id, nullptr, 0);
-    // Marked for removal at once: the kernel frees it when both sides detach.
-    if (address == reinterpret_cast<void*>(-1)) {
-      shmctl(id, IPC_RMID, nullptr);
-      return std::nullopt;
-    }
-    const xcb_shm_seg_t seg = xcb_generate_id(c_);
-    auto cookie = xcb_shm_attach_checked(c_, seg, uint32_t(id), 0);
-    auto sync = xcb_get_input_focus(c_);
-    void* raw = nullptr;
-    xcb_generic_error_t* err = nullptr;
-    const WaitResult result = waitForReply(c_, sync.sequence, deadline, &raw, &err);
-    std::free(raw);
-    std::free(err);
-    err = result == WaitResult::Answered ? xcb_request_check(c_, cookie) : nullptr;
-    shmctl(id, IPC_RMID, nullptr);
-    if (result != WaitResult::Answered || err) {
-      std::free(err);
-      if (result == WaitResult::TimedOut) xcb_shm_detach(c_, seg);
-      shmdt(address);
-      return std::nullopt;
-    }
-    return ImageSegment{seg, static_cast<uint8_t*>(address), bytes, size};
-  }
-
-  // The grab lands in the image's own memory. Nothing (and no error) when no
-  // segment can be had: the copying path runs then.
-  std::optional<QImage> grabIntoSegment(int x, int y, int w, int h, Clock::time_point deadline,
-                                        ScreenGrabError* error) {
-    const std::optional<ImageSegment> segment = takeImageSegment(QSize(w, h), deadline);
-    if (!segment) return std::nullopt;
-    auto cookie = xcb_shm_get_image(c_, root_, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h), ~0u,
-                                    XCB_IMAGE_FORMAT_Z_PIXMAP, segment->segment, 0);
-    xcb_flush(c_);
-    // The segment's pages are mapped here while the server fills them, in one
-    // call rather than a fault per page (neither writes a byte: the server is
-    // writing these pages); a reused segment has them already.
-    if (!prefaultWritableMemory(segment->address, segment->bytes)) {
-      const volatile uint8_t* bytes = segment->address;
-      uint8_t sum = 0;
-      for (size_t offset = 0; offset < segment->bytes; offset += 4096) sum ^= bytes[offset];
-      (void)sum;
-    }
-    void* raw = nullptr;
-    xcb_generic_error_t* err = nullptr;
-    const WaitResult waited = waitForReply(c_, cookie.sequence, deadline, &raw, &err);
-    auto lease = new ImageSegmentLease{imagePool_, *segment};
-    if (waited != WaitResult::Answered || err || !raw) {
-      std::free(err);
-      std::free(raw);
-      // A late answer may still write into this segment: it is not reused.
-      {
-        std::lock_guard guard(imagePool_->lock);
-        imagePool_->free(lease->segment);
-      }
-      delete lease;
-      if (waited == WaitResult::TimedOut) {
-        setError(error, ScreenGrabErrorCode::TimedOut, QStringLiteral("the X server did not answer in time"));
-      } else if (waited == WaitResult::ConnectionLost) {
-        setError(error, ScreenGrabErrorCode::NoDisplay, QStringLiteral("the display connection was lost"));
-      }
-      return std::nullopt;
-    }
-    std::free(raw);
-    if (layout_.depth != 32) makeOpaqueInPlace(reinterpret_cast<uint32_t*>(segment->address), size_t(w) * size_t(h));
-    QImage image(segment->address, w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied, giveBackImageSegment,
-                 lease);
-    if (image.isNull()) {
-      giveBackImageSegment(lease);
-      return std::nullopt;
-    }
-    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    return image;
-  }
-
+  // The rectangle in strips of whole rows, one slot each, with every slot's
+  // request in flight while earlier strips are copied out.
   Outcome grabShm(int x, int y, int w, int h, QImage& image, uint8_t* target, Clock::time_point deadline,
                   ScreenGrabError* error) {
     const long targetStride = image.bytesPerLine();
-    auto cookie = xcb_shm_get_image(c_, root_, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h), ~0u,
-                                    XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
+    const long stride = strideFor(w);
+    if (stride <= 0 || size_t(stride) > kStripSlotBytes) return Outcome::TryGetImage;
+    const int rowsPerStrip = int(std::min<long>(h, long(kStripSlotBytes) / stride));
+    const int strips = (h + rowsPerStrip - 1) / rowsPerStrip;
+    std::vector<unsigned int> sequences(size_t(strips), 0);
+    auto request = [&](int strip) {
+      const int top = strip * rowsPerStrip;
+      const int rows = std::min(rowsPerStrip, h - top);
+      const uint32_t offset = uint32_t(size_t(strip % kStripSlots) * kStripSlotBytes);
+      sequences[size_t(strip)] = xcb_shm_get_image(c_, root_, int16_t(x), int16_t(y + top), uint16_t(w),
+                                                   uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, offset)
+                                     .sequence;
+    };
+    int issued = 0;
+    for (; issued < strips && issued < kStripSlots; ++issued) request(issued);
     xcb_flush(c_);
     touchPages(image);
-    void* raw = nullptr;
-    xcb_generic_error_t* err = nullptr;
-    switch (waitForReply(c_, cookie.sequence, deadline, &raw, &err)) {
-      case WaitResult::TimedOut:
-        setError(error, ScreenGrabErrorCode::TimedOut, QStringLiteral("the X server did not answer in time"));
+    for (int strip = 0; strip < strips; ++strip) {
+      void* raw = nullptr;
+      xcb_generic_error_t* err = nullptr;
+      const WaitResult waited = waitForReply(c_, sequences[size_t(strip)], deadline, &raw, &err);
+      if (waited != WaitResult::Answered) {
+        // Answers still to come are dropped when they arrive; the server
+        // serves this connection in order, so they land in the segment before
+        // any later grab's strips do.
+        for (int later = strip + 1; later < issued; ++later) xcb_discard_reply(c_, sequences[size_t(later)]);
+        if (waited == WaitResult::TimedOut) {
+          setError(error, ScreenGrabErrorCode::TimedOut, QStringLiteral("the X server did not answer in time"));
+        } else {
+          setError(error, ScreenGrabErrorCode::NoDisplay, QStringLiteral("the display connection was lost"));
+        }
         return Outcome::Failed;
-      case WaitResult::ConnectionLost:
-        setError(error, ScreenGrabErrorCode::NoDisplay, QStringLiteral("the display connection was lost"));
-        return Outcome::Failed;
-      case WaitResult::Answered:
-        break;
-    }
-    if (err || !raw) {
-      // BadAccess or similar on the segment: drop shared memory for good and
-      // let the plain request try.
-      std::free(err);
+      }
+      if (err || !raw) {
+        // BadAccess or similar on the segment: drop shared memory for good and
+        // let the plain request try.
+        std::free(err);
+        std::free(raw);
+        for (int later = strip + 1; later < issued; ++later) xcb_discard_reply(c_, sequences[size_t(later)]);
+        releaseSegment();
+        shmOffered_ = false;
+        return Outcome::TryGetImage;
+      }
       std::free(raw);
-      releaseSegment();
-      shmOffered_ = false;
-      return Outcome::TryGetImage;
+      const int top = strip * rowsPerStrip;
+      const int rows = std::min(rowsPerStrip, h - top);
+      convertZPixmapRows(segmentAddress_ + size_t(strip % kStripSlots) * kStripSlotBytes, stride, layout_,
+                         target + long(top) * targetStride, targetStride, w, rows);
+      // The slot is free again: the next strip goes into it.
+      if (issued < strips) {
+        request(issued++);
+        xcb_flush(c_);
+      }
     }
-    std::free(raw);
-    convertZPixmapRows(segmentAddress_, strideFor(w), layout_, target, targetStride, w, h);
     return Outcome::Done;
   }
 
@@ -580,7 +446,6 @@ class X11ScreenGrabber final : public ScreenGrabber {
   uint8_t* segmentAddress_ = nullptr;
   size_t segmentSize_ = 0;
   ScreenGrabMethod lastMethod_ = ScreenGrabMethod::None;
-  std::shared_ptr<ImageSegmentPool> imagePool_ = std::make_shared<ImageSegmentPool>();
   mutable std::mutex mutex_;
 };
 

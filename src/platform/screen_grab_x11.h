@@ -1,7 +1,6 @@
 #pragma once
-// The X11 screen grabber: MIT-SHM (xcb_shm_get_image into one shared segment
-// that is kept and reused between grabs; a screen-sized grab goes straight
-// into a segment that is the image's own memory), with plain xcb_get_image
+// The X11 screen grabber: MIT-SHM (xcb_shm_get_image in strips through one
+// small shared segment that is kept for the grabber's life), with plain xcb_get_image
 // when the server offers no shared memory or attaching the segment fails. It has its own
 // connection to the display, guarded by a mutex, so grabs never queue behind
 // the toolkit's traffic.

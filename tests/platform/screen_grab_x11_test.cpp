@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 using namespace vex::platform;
 using vex::test::patternColor;
@@ -94,6 +95,26 @@ TEST_P(X11ScreenGrabTest, WholeScreenImagesKeepTheirPixelsAcrossLaterGrabsAndRel
   grabber->releaseIdleMemory();
   expectPattern(*first, 0, 0);
   windows.destroy(cover);
+}
+
+// A screen-sized grab arrives in strips of rows through a few reused slots:
+// pictures at the top, across strip boundaries and at the bottom (long after
+// the slots have been reused) all come out exact.
+TEST_P(X11ScreenGrabTest, WholeScreenGrabsAreExactFromTopToBottom) {
+  const int h = windows.rootHeight();
+  const int tops[] = {0, h / 3 - 61, h / 2 + 17, h - kPictureH};
+  std::vector<xcb_window_t> pictures;
+  for (int top : tops) pictures.push_back(windows.showPattern(kPictureX + 200, top, kPictureW, kPictureH));
+  auto image = grabber->grabRootRect({0, 0, windows.rootWidth(), h});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(grabber->lastMethod(), expectedMethod());
+  for (int top : tops) {
+    for (int y = 0; y < kPictureH; y += 3)
+      for (int x = 0; x < kPictureW; x += 7)
+        ASSERT_EQ(image->pixel(kPictureX + 200 + x, top + y), 0xff000000u | patternColor(x, y))
+            << "picture at row " << top << ", pixel " << x << "," << y;
+  }
+  for (xcb_window_t w : pictures) windows.destroy(w);
 }
 
 TEST_P(X11ScreenGrabTest, PartsOutsideTheRootAreTransparent) {
