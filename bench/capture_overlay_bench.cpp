@@ -1,8 +1,8 @@
 // Time from a capture hot-key press (sent through XTest) until every capture
 // window is mapped with its frozen image painted, and until the first pixel of
-// the capture shows on the screen (a root pixel read after every event pass,
-// about every 0.5 ms; the desktop is made white so the dimmed capture differs
-// from it). Run it on a large screen:
+// the capture shows on the screen (a root pixel read every 0.5 ms on a thread
+// and connection of its own; the desktop is made white so the dimmed capture
+// differs from it). Run it on a large screen:
 //   VEX_XVFB_ARGS="-screen 0 3840x2160x24" scripts/with-display build/capture_overlay_bench
 // Prints the medians, minimum and maximum of the rounds in milliseconds, once
 // for captures in quick succession (warm) and once after the memory relief
@@ -24,11 +24,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -105,10 +108,13 @@ int main(int argc, char** argv) {
   xcb_change_window_attributes(c, root->root, XCB_CW_BACK_PIXEL, &white);
   xcb_clear_area(c, 0, root->root, 0, 0, 0, 0);
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // a round trip: applied
+  xcb_connection_t* probeConnection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(probeConnection)) return 1;
   const QPoint probe(7, 7);  // a corner no HUD of the capture covers
   auto probeIsWhite = [&] {
-    auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, int16_t(probe.x()), int16_t(probe.y()), 1, 1, ~0u);
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(c, cookie, nullptr);
+    xcb_connection_t* p = probeConnection;
+    auto cookie = xcb_get_image(p, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, int16_t(probe.x()), int16_t(probe.y()), 1, 1, ~0u);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(p, cookie, nullptr);
     bool isWhite = true;
     if (reply && xcb_get_image_data_length(reply) >= 4) {
       uint32_t pixel = 0;
@@ -141,13 +147,26 @@ int main(int argc, char** argv) {
       }
       QElapsedTimer timer;
       timer.start();
+      // The screen is watched beside the event loop, which the capture blocks while it starts.
+      std::atomic<double> visible{-1};
+      std::atomic<bool> stop{false};
+      std::thread watcher([&] {
+        while (!stop && timer.elapsed() < 10000) {
+          if (!probeIsWhite()) {
+            visible = timer.nsecsElapsed() / 1e6;
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+      });
       tap();
-      double painted = -1, visible = -1;
+      double painted = -1;
       while (timer.elapsed() < 10000 && (painted < 0 || visible < 0)) {
         app.processEvents(QEventLoop::AllEvents, 1);
         if (painted < 0 && everyWindowShowsItsSnapshot()) painted = timer.nsecsElapsed() / 1e6;
-        if (visible < 0 && !probeIsWhite()) visible = timer.nsecsElapsed() / 1e6;
       }
+      stop = true;
+      watcher.join();
       if (painted < 0 || visible < 0) {
         std::fprintf(stderr, "capture_overlay_bench: round %d timed out\n", round);
         return false;
@@ -176,6 +195,7 @@ int main(int argc, char** argv) {
                 (*times)[times->size() / 2], (*onScreen)[onScreen->size() / 2], times->front(), onScreen->front(),
                 times->back(), onScreen->back());
   }
+  xcb_disconnect(probeConnection);
   hotkeys->unregisterHotkey(ref);
   xcb_key_symbols_free(symbols);
   xcb_disconnect(c);

@@ -99,4 +99,13 @@ bool prefaultWritableMemory(void* address, std::size_t bytes) {
 #endif
 }
 
+bool prefaultWritableMemoryInHugePages(void* address, std::size_t bytes) {
+  if (!address || bytes == 0) return false;
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  const auto begin = (reinterpret_cast<uintptr_t>(address) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(address) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  return prefaultWritableMemory(address, bytes);
+}
+
 }  // namespace vex::platform

@@ -32,6 +32,11 @@ uint64_t memoryFootprintBytes();
 // buffers, whose thousands of first-touch faults cost more than the pixels.
 // False when the kernel cannot (the pages then fault in on first use).
 bool prefaultWritableMemory(void* address, std::size_t bytes);
+// The same after asking for huge pages over the whole 2 MiB blocks of the
+// range (private memory only; shared memory keeps its pages): a screen-sized
+// buffer then costs a few dozen faults instead of thousands, which on a
+// virtual machine is the difference between milliseconds and a second.
+bool prefaultWritableMemoryInHugePages(void* address, std::size_t bytes);
 
 // Returns the free memory of every malloc arena to the system (malloc_trim(0)).
 // Safe to call from any thread at any time; touches no program state.

@@ -69,8 +69,8 @@ class ScreenGrabber {
   // Hides a window (X window id) from the screen without unmapping it;
   // nullptr when that is not possible.
   virtual std::unique_ptr<ConcealedWindow> concealWindow(uint64_t windowId) = 0;
-  // Gives back what is kept between grabs to make the next one fast (the
-  // shared-memory segment, a whole screen's pixels); the next grab maps it again.
+  // Gives back anything screen-sized kept between grabs to make the next one
+  // fast; the next grab maps it again. Small buffers may stay.
   virtual void releaseIdleMemory() {}
 };
 

@@ -34,6 +34,7 @@ vex_library(vex_capture_overlay
   LIBS
     vex_capture_overlay_state
     vex_platform_window_stacking
+    vex_platform_server_side_blend
     vex_platform_live_region
     vex_capture_stitcher
     vex_capture_artifact

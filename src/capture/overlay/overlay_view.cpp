@@ -18,6 +18,8 @@
 #include <QPalette>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace vex::capture {
 
 namespace {
@@ -109,7 +111,7 @@ void OverlayView::paintEvent(QPaintEvent* event) {
     QPaintDevice* device = window()->backingStore()->paintDevice();
     if (device && device->devType() == QInternal::Image) {
       const auto* image = static_cast<const QImage*>(device);
-      platform::prefaultWritableMemory(const_cast<uchar*>(image->constBits()), size_t(image->sizeInBytes()));
+      platform::prefaultWritableMemoryInHugePages(const_cast<uchar*>(image->constBits()), size_t(image->sizeInBytes()));
     }
   }
   QPainter p(this);
@@ -136,6 +138,21 @@ void OverlayView::paintEvent(QPaintEvent* event) {
     ++snapshotPaints_;
     if (snapshotPainted_) snapshotPainted_(this);
   }
+}
+
+std::optional<QColor> OverlayView::wholeScreenDimBeforeFirstPaint() const {
+  if (snapshot_.isNull() || snapshotPaints_ > 0 || !parentWindow_ || state_.whiteboard.configured) return std::nullopt;
+  const auto& windowState = parentWindow_->state();
+  if (!modeNeedsFrozenSnapshot(windowState.currentMode) || selectionIsUsable(windowState.selectedRect))
+    return std::nullopt;
+  const SelectionChrome chrome = buildSelectionChrome(chromeInput());
+  // One subpath: the view's bounds with no hole (no highlighted window yet).
+  const auto& elements = chrome.dimPath.elements();
+  const auto subpaths = std::count_if(elements.begin(), elements.end(), [](const auto& e) {
+    return e.type == annotation::PathElementType::MoveTo;
+  });
+  if (chrome.dimAlpha <= 0 || subpaths != 1) return std::nullopt;
+  return QColor::fromRgbF(0, 0, 0, chrome.dimAlpha);
 }
 
 void OverlayView::paintSelectionChrome(QPainter& p) {

@@ -13,7 +13,10 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QColor>
 #include <QWidget>
+
+#include <optional>
 
 #include <functional>
 
@@ -123,6 +126,11 @@ class OverlayView final : public QWidget {
 
   // Counts paints that showed the frozen snapshot (tests and the benchmark wait for the first).
   uint64_t snapshotPaintCount() const { return snapshotPaints_; }
+  // The colour of the first frame when it is the frozen screen dimmed all
+  // over (a frozen capture without a selection, before its first paint): the
+  // window can show it from the screen below it, in the display server, while
+  // the first paint fills a new backing store. Nothing otherwise.
+  std::optional<QColor> wholeScreenDimBeforeFirstPaint() const;
   void setSnapshotPaintedCallback(std::function<void(OverlayView*)> callback) { snapshotPainted_ = std::move(callback); }
 
  protected:

@@ -7,6 +7,7 @@
 #include "platform/coordinate_spaces.h"
 #include "platform/screen_grab.h"
 #include "platform/screen_grab_buffers.h"
+#include "platform/server_side_blend.h"
 #include "platform/system_log.h"
 #include "platform/window_stacking.h"
 
@@ -319,7 +320,15 @@ void OverlayWindow::showIrregularModeIndicator() {
 
 void OverlayWindow::orderFront(bool makeKey) {
   if (closed_) return;
-  if (!isVisible()) show();
+  if (!isVisible()) {
+    show();
+    // The window has no background: mapped, it still shows the screen it
+    // froze. Dimming that in the display server shows the capture at once;
+    // the first paint into a new screen-sized backing store (the slow part of
+    // a capture after a pause) then replaces it with the same picture.
+    if (const auto dim = view_ ? view_->wholeScreenDimBeforeFirstPaint() : std::nullopt)
+      platform::blendColorOverWindowOnServer(windowHandle(), *dim);
+  }
   raise();
   if (makeKey && view_ && !liveRegionActive_) {
     activateWindow();

@@ -276,6 +276,38 @@ TEST_F(OverlayDisplayTest, HiddenWindowsComeBackInTheirOrderAndTheTrayIconStays)
   EXPECT_TRUE(trayIcon->isVisible());
 }
 
+// The first frame of a frozen capture without a selection is the screen
+// dimmed all over, which the display server can show before the first paint;
+// anything with a hole, no dimming or a live desktop needs the real paint.
+TEST_F(OverlayDisplayTest, OnlyAFrozenCaptureWithoutSelectionStartsFromTheServerSideDim) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::gray);
+  const struct {
+    int64_t mode;
+    bool selection;
+    bool dimmed;
+  } cases[] = {{kModeRect, false, true},       {kModeIrregular, false, true}, {kModeFixed, false, true},
+               {kModeRect, true, false},       {kModeWhiteboard, false, false}, {kModeGif, false, false},
+               {kModeDelay, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.selection ? " with a selection" : ""));
+    OverlayWindow* window = OverlayWindow::create(screen, c.mode, picture);
+    ASSERT_TRUE(window);
+    if (c.selection) window->state().selectedRect = QRectF(100, 100, 300, 200);
+    const auto dim = window->overlayView()->wholeScreenDimBeforeFirstPaint();
+    ASSERT_EQ(dim.has_value(), c.dimmed);
+    if (dim) EXPECT_EQ(*dim, QColor::fromRgbF(0, 0, 0, 0.4));
+    window->orderFront(true);
+    if (c.dimmed) {
+      ASSERT_TRUE(waitUntil([&] { return window->overlayView()->snapshotPaintCount() > 0; }, 15000));
+      EXPECT_FALSE(window->overlayView()->wholeScreenDimBeforeFirstPaint()) << "painted: the paint shows it now";
+    }
+    closeAllOverlayWindows();
+    test::spinEventLoop(20);
+  }
+}
+
 TEST_F(OverlayDisplayTest, PopupMenusAndDialogsGetTheKeyboardAndTheCaptureTakesItBack) {
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
