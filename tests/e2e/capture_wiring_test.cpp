@@ -235,37 +235,47 @@ TEST_P(CaptureWiring, TheChosenDeviceFrameIsDrawnAroundTheSelectionWhileItIsEdit
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
-// Not yet reliable on a loaded machine: now and then one X press steps the
-// button twice (seen with and without a window manager, key repeat off).
-TEST_P(CaptureWiring, DISABLED_XStepsTheEraserButtonThroughItsThreeVariants) {
+TEST_P(CaptureWiring, XStepsTheEraserButtonThroughItsThreeVariants) {
   // Every press counts: none may be repeated by the server.
   keys().setAutoRepeat(false);
   ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
   ASSERT_TRUE(clickToolbarButton("eraser"));
   // The pointer rests inside the selection, off the toolbar, while the icons are read.
   screen().movePointer(selection_.center().x(), selection_.center().y());
+  // The button's resting active look: neither hovered nor pressed, read on its
+  // highlight left of the icon. Until the toolbar has taken the pointer's
+  // leave, the icon still changes by itself, and a change read then would be
+  // counted for the next press.
+  auto restingActive = [](const QImage& button) {
+    if (button.isNull()) return false;
+    const QRgb highlight = button.pixel(0, button.height() / 2);
+    return qBlue(highlight) > 215 && qGreen(highlight) > 90 && qGreen(highlight) < 115;
+  };
+  // Shown and settled: the same resting icon in two reads.
+  auto settledIcon = [&](QImage& icon) {
+    const QImage again = eraserButton();
+    const bool same = restingActive(again) && again == icon;
+    icon = again;
+    return same;
+  };
   QImage plain;
-  // The button shows the active tool's blue once the click has been taken.
-  auto bluish = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 120; };
-  ASSERT_TRUE(waitFor([&] { return !(plain = eraserButton()).isNull() && countPixels(plain, bluish) > 40; }, 15000));
+  ASSERT_TRUE(waitFor([&] { return settledIcon(plain); }, 15000))
+      << "highlight " << std::hex << (plain.isNull() ? 0u : plain.pixel(0, plain.height() / 2));
 
-  // Each press changes the button's icon. The icons are compared only after
-  // an X was taken, when the toolbar has also seen the pointer leave it (the
-  // leave comes before the key), so no hover look is taken for a variant.
   std::vector<QImage> shown{plain};
   for (int press = 1; press <= 4; ++press) {
     const QImage before = shown.back();
     tapKey('x');
     QImage now;
-    ASSERT_TRUE(waitFor([&] { return (now = eraserButton()) != before; }, 15000)) << "press " << press;
-    // Settled: the same icon in two reads.
-    ASSERT_TRUE(waitFor([&] { const QImage again = eraserButton(); const bool same = again == now; now = again; return same; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return (now = eraserButton()) != before && restingActive(now); }, 15000)) << "press " << press;
+    ASSERT_TRUE(waitFor([&] { return settledIcon(now); }, 15000));
     shown.push_back(now);
   }
   EXPECT_NE(shown[1], shown[2]);
   EXPECT_NE(shown[2], shown[3]);
   EXPECT_NE(shown[1], shown[3]);
-  EXPECT_EQ(shown[4], shown[1]) << "three presses go round the three variants";
+  EXPECT_EQ(shown[3], shown[0]) << "three presses go round the three variants";
+  EXPECT_EQ(shown[4], shown[1]);
   EXPECT_TRUE(residentRunning()) << residentOutput();
   keys().setAutoRepeat(true);
 }
