@@ -2,7 +2,8 @@
 // in the settings on the screen and in the copied image, the eyedropper
 // taking a colour off the frozen screen, the X key stepping the eraser button
 // through its three variants, the whiteboard drawing where the pointer is
-// after a zoom, and the chosen device frame drawn around the selection. The
+// after a zoom (with the eyedropper's colour HUD reading the board), and the
+// chosen device frame drawn around the selection. The
 // real vexmora process on a private Xvfb, driven by XTest, without a window
 // manager and under openbox.
 
@@ -388,6 +389,27 @@ TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopi
   const QPoint middle(750, strokeY);
   EXPECT_TRUE(waitFor([&] { return reddish(screen().pixelAt(middle)); }, 15000))
       << "the stroke is not under the pointer: " << std::hex << screen().pixelAt(middle);
+
+  // The eyedropper's colour HUD reads the board as shown, not the frozen
+  // desktop: where the source was before the zoom the board now shows its
+  // background, and so does the HUD's centre cell.
+  const auto palette = waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(228, 34); }, 15000);
+  ASSERT_TRUE(palette);
+  const QPoint eyedropper = palette->geometry.topLeft() + QPoint(6 + 24 * 8 + 12, 17);
+  ASSERT_TRUE(clickWhenDrawn(eyedropper, [](QRgb c) { return qGray(c) < 120; }));
+  std::optional<MappedWindow> hud;
+  QPoint centreCell;
+  auto hudShowsBackground = [&] {
+    // Moves as a hand makes them, so the HUD follows the pointer.
+    screen().movePointer(nearCorner.x() - 3, nearCorner.y());
+    screen().movePointer(nearCorner.x(), nearCorner.y());
+    hud = waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(135, 218); }, 500);
+    if (!hud) return false;
+    centreCell = hud->geometry.topLeft() + QPoint(67, 67);
+    return background(centreCell);
+  };
+  EXPECT_TRUE(waitFor(hudShowsBackground, 15000))
+      << (hud ? "the HUD's centre shows " : "no HUD ") << std::hex << (hud ? screen().pixelAt(centreCell) : 0u);
 
   // The copy holds the whole whiteboard as shown, the stroke at the same place.
   tapKey('c', {0xffe3});
