@@ -2,7 +2,8 @@
 // in the settings on the screen and in the copied image, the eyedropper
 // taking a colour off the frozen screen, the X key stepping the eraser button
 // through its three variants, the whiteboard drawing where the pointer is
-// after a zoom, and the chosen device frame drawn around the selection. The
+// after a zoom (with the eyedropper's colour HUD reading the board), and the
+// chosen device frame drawn around the selection. The
 // real vexmora process on a private Xvfb, driven by XTest, without a window
 // manager and under openbox.
 
@@ -235,37 +236,47 @@ TEST_P(CaptureWiring, TheChosenDeviceFrameIsDrawnAroundTheSelectionWhileItIsEdit
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
-// Not yet reliable on a loaded machine: now and then one X press steps the
-// button twice (seen with and without a window manager, key repeat off).
-TEST_P(CaptureWiring, DISABLED_XStepsTheEraserButtonThroughItsThreeVariants) {
+TEST_P(CaptureWiring, XStepsTheEraserButtonThroughItsThreeVariants) {
   // Every press counts: none may be repeated by the server.
   keys().setAutoRepeat(false);
   ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
   ASSERT_TRUE(clickToolbarButton("eraser"));
   // The pointer rests inside the selection, off the toolbar, while the icons are read.
   screen().movePointer(selection_.center().x(), selection_.center().y());
+  // The button's resting active look: neither hovered nor pressed, read on its
+  // highlight left of the icon. Until the toolbar has taken the pointer's
+  // leave, the icon still changes by itself, and a change read then would be
+  // counted for the next press.
+  auto restingActive = [](const QImage& button) {
+    if (button.isNull()) return false;
+    const QRgb highlight = button.pixel(0, button.height() / 2);
+    return qBlue(highlight) > 215 && qGreen(highlight) > 90 && qGreen(highlight) < 115;
+  };
+  // Shown and settled: the same resting icon in two reads.
+  auto settledIcon = [&](QImage& icon) {
+    const QImage again = eraserButton();
+    const bool same = restingActive(again) && again == icon;
+    icon = again;
+    return same;
+  };
   QImage plain;
-  // The button shows the active tool's blue once the click has been taken.
-  auto bluish = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 120; };
-  ASSERT_TRUE(waitFor([&] { return !(plain = eraserButton()).isNull() && countPixels(plain, bluish) > 40; }, 15000));
+  ASSERT_TRUE(waitFor([&] { return settledIcon(plain); }, 15000))
+      << "highlight " << std::hex << (plain.isNull() ? 0u : plain.pixel(0, plain.height() / 2));
 
-  // Each press changes the button's icon. The icons are compared only after
-  // an X was taken, when the toolbar has also seen the pointer leave it (the
-  // leave comes before the key), so no hover look is taken for a variant.
   std::vector<QImage> shown{plain};
   for (int press = 1; press <= 4; ++press) {
     const QImage before = shown.back();
     tapKey('x');
     QImage now;
-    ASSERT_TRUE(waitFor([&] { return (now = eraserButton()) != before; }, 15000)) << "press " << press;
-    // Settled: the same icon in two reads.
-    ASSERT_TRUE(waitFor([&] { const QImage again = eraserButton(); const bool same = again == now; now = again; return same; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return (now = eraserButton()) != before && restingActive(now); }, 15000)) << "press " << press;
+    ASSERT_TRUE(waitFor([&] { return settledIcon(now); }, 15000));
     shown.push_back(now);
   }
   EXPECT_NE(shown[1], shown[2]);
   EXPECT_NE(shown[2], shown[3]);
   EXPECT_NE(shown[1], shown[3]);
-  EXPECT_EQ(shown[4], shown[1]) << "three presses go round the three variants";
+  EXPECT_EQ(shown[3], shown[0]) << "three presses go round the three variants";
+  EXPECT_EQ(shown[4], shown[1]);
   EXPECT_TRUE(residentRunning()) << residentOutput();
   keys().setAutoRepeat(true);
 }
@@ -378,6 +389,27 @@ TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopi
   const QPoint middle(750, strokeY);
   EXPECT_TRUE(waitFor([&] { return reddish(screen().pixelAt(middle)); }, 15000))
       << "the stroke is not under the pointer: " << std::hex << screen().pixelAt(middle);
+
+  // The eyedropper's colour HUD reads the board as shown, not the frozen
+  // desktop: where the source was before the zoom the board now shows its
+  // background, and so does the HUD's centre cell.
+  const auto palette = waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(228, 34); }, 15000);
+  ASSERT_TRUE(palette);
+  const QPoint eyedropper = palette->geometry.topLeft() + QPoint(6 + 24 * 8 + 12, 17);
+  ASSERT_TRUE(clickWhenDrawn(eyedropper, [](QRgb c) { return qGray(c) < 120; }));
+  std::optional<MappedWindow> hud;
+  QPoint centreCell;
+  auto hudShowsBackground = [&] {
+    // Moves as a hand makes them, so the HUD follows the pointer.
+    screen().movePointer(nearCorner.x() - 3, nearCorner.y());
+    screen().movePointer(nearCorner.x(), nearCorner.y());
+    hud = waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(135, 218); }, 500);
+    if (!hud) return false;
+    centreCell = hud->geometry.topLeft() + QPoint(67, 67);
+    return background(centreCell);
+  };
+  EXPECT_TRUE(waitFor(hudShowsBackground, 15000))
+      << (hud ? "the HUD's centre shows " : "no HUD ") << std::hex << (hud ? screen().pixelAt(centreCell) : 0u);
 
   // The copy holds the whole whiteboard as shown, the stroke at the same place.
   tapKey('c', {0xffe3});

@@ -25,12 +25,17 @@ ClipboardPngEncoder& encoderSlot() {
 
 // Serves the bytes of one finished PNG encoding for every request of an image
 // type: a paste request is answered at once, never by encoding on the main thread.
+// Only PNG is offered to other clients: offering Qt's image type would make Qt
+// advertise every writable image type (JPEG, TIFF, BMP...) and encode a
+// request for one of them on the main thread, where a failed allocation would
+// reach the event loop. This process still reads the image itself through
+// imageData(), which never asks hasFormat().
 class EncodedImageMimeData : public QMimeData {
  public:
   EncodedImageMimeData(const QImage& image, QByteArray png) : png_(std::move(png)) { setImageData(image); }
 
-  QStringList formats() const override { return {pngType(), qtImageType()}; }
-  bool hasFormat(const QString& mimeType) const override { return mimeType == pngType() || mimeType == qtImageType(); }
+  QStringList formats() const override { return {pngType()}; }
+  bool hasFormat(const QString& mimeType) const override { return mimeType == pngType(); }
 
  protected:
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override {

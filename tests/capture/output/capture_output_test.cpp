@@ -147,6 +147,14 @@ TEST_F(CaptureOutputTest, CopiedImageIsReadBackByAnotherXClient) {
   // This process reads the image too, as any Qt application would.
   const QImage local = QGuiApplication::clipboard()->image();
   EXPECT_EQ(local.size(), picture.size());
+  // Only PNG is served: any other image type would be encoded when asked
+  // for, on the main thread.
+  const QByteArray targets = clipboardFromAnotherClient(QStringLiteral("TARGETS"));
+  EXPECT_TRUE(targets.contains("image/png")) << targets.toStdString();
+  for (const char* other : {"image/jpeg", "image/bmp", "image/tiff"}) {
+    EXPECT_FALSE(targets.contains(other)) << other << " offered: " << targets.toStdString();
+    EXPECT_TRUE(clipboardFromAnotherClient(QLatin1String(other)).isEmpty()) << other << " served";
+  }
 }
 
 TEST_F(CaptureOutputTest, FailedCompositionKeepsWhatTheClipboardHeld) {

@@ -379,6 +379,40 @@ TEST_F(AnnotationBridgeTest, AFreehandSelectionMovesItsPath) {
   EXPECT_EQ(itemPoints(items()[0]).front(), QPointF(250, 200) + delta);
 }
 
+TEST_F(AnnotationBridgeTest, APressInsideTheBoxButOutsideTheShapeDrawsNothing) {
+  // A triangle (view top-left coordinates) whose box is the whole selection.
+  const double h = view_->height();
+  annotation::VectorPath path;
+  path.moveTo({100, h - 100});
+  path.lineTo({500, h - 100});
+  path.lineTo({300, h - 400});
+  path.closeSubpath();
+  struct Case {
+    int64_t irregularMode;
+    QPointF press;  // view points, y up
+    qsizetype itemsAfter;
+  };
+  const Case cases[] = {
+      {kIrregularFreehand, {120, 380}, 0},  // the box's top-left corner, outside the triangle
+      {kIrregularFreehand, {480, 380}, 0},
+      {kIrregularFreehand, {300, 150}, 1},  // inside the triangle
+      {kIrregularPen, {120, 380}, 0},
+      {kIrregularPen, {300, 150}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.irregularMode << " at " << c.press.x() << "," << c.press.y());
+    const QImage picture = window_->desktopSnapshot();
+    openCapture(picture);
+    window_->setCurrentMode(kModeIrregular);
+    window_->setIrregularMode(c.irregularMode);
+    window_->state().irregularPath = path;
+    window_->state().irregularPathClosed = true;
+    view_->state().tools.activeTool = annotation::kToolBrush;
+    drag(c.press, c.press + QPointF(12, -6));
+    EXPECT_EQ(items().size(), c.itemsAfter);
+  }
+}
+
 TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCapture) {
   window_->state().cornerRadii = {6, 6, 6, 6};
   view_->state().tools.activeTool = annotation::kToolFrame;
