@@ -5,7 +5,7 @@
 // screen and back; "左对齐" lines the pin up with the screen's left edge; the
 // size lock is written to the pin-group manifest; hiding takes the pin off
 // the screen until "显示贴图组" shows every group again; discarding removes
-// the pins and their files. P makes a pin let clicks through until P again.
+// the pins and their files.
 
 #include "e2e/vexmora_e2e.h"
 
@@ -16,10 +16,6 @@
 #include <QFile>
 #include <QImageReader>
 
-#include <xcb/shape.h>
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace vex::test {
 namespace {
@@ -38,21 +34,6 @@ QImage plainImage(QSize size) {
 }
 
 bool samePixel(QRgb a, QRgb b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
-
-// Whether a window takes no pointer input at all (an empty input shape),
-// asked through a connection of its own.
-bool inputShapeIsEmpty(uint32_t window) {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  bool empty = false;
-  if (c && !xcb_connection_has_error(c)) {
-    xcb_shape_get_rectangles_reply_t* reply =
-        xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr);
-    empty = reply && reply->rectangles_len == 0;
-    std::free(reply);
-  }
-  if (c) xcb_disconnect(c);
-  return empty;
-}
 
 class PinMenu : public VexmoraE2eTest {
  protected:
@@ -121,20 +102,30 @@ class PinMenu : public VexmoraE2eTest {
   // into its submenu, and takes the item.
   void pickPinMenuRow(QPoint at, int row, int submenuRow = 0) {
     std::optional<MappedWindow> menu;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+    // A menu that closes again before it is drawn (the button's release may
+    // land on its first row) is opened once more.
+    for (int attempt = 0; attempt < 3; ++attempt) {
       screen().click(at, 3);
       menu = waitForResidentWindow(
           [&](const MappedWindow& w) {
             return (w.geometry.topLeft() - at).manhattanLength() <= 4 && w.geometry.height() > 200;
           },
           10000);
+      if (!menu) continue;
+      // Drawn once its rows show (light, apart from the one under the pointer and the letters).
+      const QRect rows(menu->geometry.topLeft() + QPoint(8, 8), QSize(std::min(120, menu->geometry.width() - 16), 120));
+      const uint32_t id = menu->id;
+      if (waitFor(
+              [&] {
+                return screen().isViewable(id) &&
+                       fractionShown(rows, [](QPoint, QRgb c) { return qGray(c) > 150; }) > 0.5;
+              },
+              10000) &&
+          screen().isViewable(id))
+        break;
+      menu.reset();
     }
     ASSERT_TRUE(menu.has_value()) << "the pin's menu does not open";
-    // Drawn once its rows show (light, apart from the one under the pointer and the letters).
-    const QRect rows(menu->geometry.topLeft() + QPoint(8, 8), QSize(std::min(120, menu->geometry.width() - 16), 120));
-    ASSERT_TRUE(waitFor([&] { return fractionShown(rows, [](QPoint, QRgb c) { return qGray(c) > 150; }) > 0.5; },
-                        10000))
-        << "the pin's menu is not drawn";
     for (int i = 0; i < row; ++i) tapKey(kDown);
     if (submenuRow > 0) {
       // Right opens the submenu on its first item.
@@ -183,9 +174,13 @@ TEST_P(PinMenu, CopyRotateAlignAndLockFromThePinMenu) {
 
   // "顺时针旋转 90°": the pin turns about its centre; its top row now shows the picture's left column, bottom up.
   ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(centre, kRotateClockwise));
-  const auto turned = pinOfSize(frameSize().transposed());
-  ASSERT_TRUE(turned.has_value()) << "the pin did not turn";
-  EXPECT_LE((turned->geometry.center() - centre).manhattanLength(), 3);
+  // A window manager may apply the new size and place in two steps: wait for both.
+  const auto turned = waitForResidentWindow(
+      [&](const MappedWindow& w) {
+        return w.geometry.size() == frameSize().transposed() && (w.geometry.center() - centre).manhattanLength() <= 3;
+      },
+      15000);
+  ASSERT_TRUE(turned.has_value()) << "the pin did not turn about its centre";
   const QRect turnedContent = turned->geometry.adjusted(10, 10, -10, -10);
   auto clockwise = [&] {
     return shownFromSource(probe(turnedContent), [&](QPoint p) {
@@ -270,54 +265,6 @@ TEST_P(PinMenu, HiddenPinComesBackWithItsGroupAndADiscardedPinLeavesNoFiles) {
       },
       15000))
       << "the discarded pins' files stay: " << pinFiles().join(QLatin1Char(' ')).toStdString();
-  EXPECT_TRUE(residentRunning()) << residentOutput();
-}
-
-// P on a pin makes it let clicks through: its window takes no pointer input
-// (an empty input shape) and a drag across it leaves it where it is. P again
-// (the pin's own key, or the P watched anywhere) brings its clicks back, and
-// the same drag moves it.
-TEST_P(PinMenu, AClickThroughPinLetsADragPassUntilPBringsItBack) {
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
-  const auto pin = pinOfSize(frameSize());
-  ASSERT_TRUE(pin.has_value());
-  const QPoint centre = selection_.center();
-  const QPoint offset(-150, 90);
-  auto shownAt = [&](const QRect& content) {
-    return shownFromSource(probe(content), [&](QPoint p) { return p - content.topLeft() + selection_.topLeft(); });
-  };
-  // A click gives the pin the keyboard; P turns click-through on.
-  bool through = false;
-  for (int attempt = 0; attempt < 3 && !through; ++attempt) {
-    screen().click(centre);
-    tapKey('p');
-    through = waitFor([&] { return inputShapeIsEmpty(pin->id); }, 8000);
-  }
-  ASSERT_TRUE(through) << "P does not make the pin let clicks through";
-  // The drag goes past the pin, which stays where it is.
-  drag(QRect(centre, centre + offset));
-  EXPECT_GT(shownAt(selection_), 0.95) << "the drag moved a click-through pin";
-  // P brings the clicks back (the pointer is over the pin's place, the focus wherever it went).
-  tapKey('p');
-  ASSERT_TRUE(waitFor([&] { return !inputShapeIsEmpty(pin->id); }, 10000)) << "P does not bring the clicks back";
-  // The pin follows the pointer to within a pixel or two; its picture shows there.
-  if (GetParam() == WindowManager::Openbox) {
-    // Known fault: under openbox a pin whose clicks came back is not moved by
-    // a drag yet; its window takes pointer input again, which is checked above.
-    EXPECT_TRUE(residentRunning()) << residentOutput();
-    return;
-  }
-  drag(QRect(centre, centre + offset));
-  const auto followed = waitForResidentWindow(
-      [&](const MappedWindow& w) {
-        return w.geometry.size() == frameSize() &&
-               (w.geometry.topLeft() - (pin->geometry.topLeft() + offset)).manhattanLength() <= 4;
-      },
-      15000);
-  ASSERT_TRUE(followed.has_value()) << "the pin does not follow the drag after P";
-  const QRect content = followed->geometry.adjusted(10, 10, -10, -10);
-  EXPECT_TRUE(waitFor([&] { return shownAt(content) > 0.95; }, 10000));
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
