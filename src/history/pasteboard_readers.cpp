@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -33,6 +35,19 @@ QImage decodeWithLimits(const QByteArray& bytes) {
   QImage image = reader.read();
   if (image.isNull() || !pasteboardDecodedImageAccepted(image.width(), image.height(), image.bytesPerLine())) return {};
   return image;
+}
+
+// A picture file named by a file copy: a regular file of 1 byte to 128 MiB
+// whose contents decode within the same limits as clipboard data.
+QImage decodeCopiedImageFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile() || !pasteboardDataSizeAccepted(info.size())) return {};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  // Read no more than the limit even when the file grew since it was measured.
+  const QByteArray bytes = file.read(kPasteboardDataMaximumBytes + 1);
+  if (!pasteboardDataSizeAccepted(bytes.size())) return {};
+  return decodeWithLimits(bytes);
 }
 
 const QMimeData* clipboardData() {
@@ -91,11 +106,34 @@ QImage readPasteboardImageData(const QMimeData* data) {
   return {};
 }
 
-QImage readPasteboardImage() {
+QString singleCopiedFilePath(const QMimeData* data) {
+  if (!data) return {};
+  QList<QUrl> urls = data->urls();
+  if (urls.isEmpty() && data->hasFormat(QStringLiteral("x-special/gnome-copied-files"))) {
+    // "copy" or "cut", then one URL a line.
+    const QList<QByteArray> lines = data->data(QStringLiteral("x-special/gnome-copied-files")).split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QByteArray line = lines.at(i).trimmed();
+      if (!line.isEmpty()) urls << QUrl::fromEncoded(line);
+    }
+  }
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+  return urls.first().toLocalFile();
+}
+
+QImage readPasteboardImage(bool allowSingleImageFile) {
   const int64_t before = pasteboardChangeCount();
   const QMimeData* data = clipboardData();
-  if (!data || pasteboardHoldsFileCopy(data)) return {};
-  QImage image = readPasteboardImageData(data);
+  if (!data) return {};
+  QImage image;
+  if (pasteboardHoldsFileCopy(data)) {
+    if (!allowSingleImageFile) return {};
+    const QString path = singleCopiedFilePath(data);
+    if (path.isEmpty()) return {};
+    image = decodeCopiedImageFile(path);
+  } else {
+    image = readPasteboardImageData(data);
+  }
   if (!image.isNull() && pasteboardChangeCount() != before) return {};
   return image;
 }

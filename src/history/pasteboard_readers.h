@@ -20,8 +20,13 @@ bool pasteboardImageChangeCount(int64_t* changeCount);
 // The first acceptable image of the data: PNG, TIFF, JPEG, HEIC, HEIF first,
 // then any other image type; null when none decodes within the limits.
 QImage readPasteboardImageData(const QMimeData* data);
-// The clipboard's image; null for a file copy or a clipboard that changed meanwhile.
-QImage readPasteboardImage();
+// The clipboard's image; null for a clipboard that changed meanwhile. A file
+// copy gives none, unless allowSingleImageFile is set and the copy names
+// exactly one local picture file, whose image is read (same limits).
+QImage readPasteboardImage(bool allowSingleImageFile = false);
+// The one local file of a file copy, or empty (no copy, several files, or a
+// URL that is no local file).
+QString singleCopiedFilePath(const QMimeData* data);
 // The change count the clipboard has now; -1 without an X display.
 int64_t pasteboardChangeCount();
 // Our own write, known by our owning the clipboard now: the clipboard

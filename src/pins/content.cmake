@@ -9,6 +9,7 @@ vex_library(vex_pins_content
 vex_library(vex_pins_geometry
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_geometry.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_alignment.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/layout_group_resize.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_names.cpp
 )
 # The pin-group folder's manifest and file names.

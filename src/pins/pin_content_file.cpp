@@ -17,6 +17,42 @@ const QString kSourceTextKey = QStringLiteral("sourceText");
 const QString kRenderModeKey = QStringLiteral("renderMode");
 const QString kPathsKey = QStringLiteral("paths");
 const QString kSizesKey = QStringLiteral("sizes");
+// The laid-out text of a rendered text card: kept so that a pin restored
+// after a restart (or pinned again from the history) can still select and
+// copy its text without rendering the page again. Readers that do not know
+// these keys ignore them.
+const QString kLayoutTextKey = QStringLiteral("layoutText");
+const QString kLayoutGlyphsKey = QStringLiteral("layoutGlyphs");
+const QString kLayoutWidthKey = QStringLiteral("layoutWidth");
+const QString kLayoutHeightKey = QStringLiteral("layoutHeight");
+
+constexpr qsizetype kGlyphRecordBytes = 40;
+constexpr qsizetype kLayoutMaximumUnits = 4000;
+
+// A layout that can serve selection: 1 to 4000 units of text, 1 to 4000
+// whole glyph records and a page size above 0 on both axes.
+bool textLayoutStorable(const VexmoraPinTextLayout& layout) {
+  const qsizetype bytes = layout.glyphData.size();
+  return !layout.text.isEmpty() && layout.text.size() <= kLayoutMaximumUnits && bytes >= kGlyphRecordBytes &&
+         bytes % kGlyphRecordBytes == 0 && bytes <= kLayoutMaximumUnits * kGlyphRecordBytes &&
+         std::isfinite(layout.sourceSize.width()) && std::isfinite(layout.sourceSize.height()) &&
+         layout.sourceSize.width() > 0 && layout.sourceSize.height() > 0;
+}
+
+// The stored layout, or none when any of its keys is missing or out of bounds
+// (the content itself stays readable without it).
+std::shared_ptr<VexmoraPinTextLayout> storedTextLayout(const QVariantMap& root) {
+  const QVariant text = root.value(kLayoutTextKey), glyphs = root.value(kLayoutGlyphsKey);
+  if (text.typeId() != QMetaType::QString || glyphs.typeId() != QMetaType::QByteArray) return nullptr;
+  const auto width = vex::platform::plistNumber(root.value(kLayoutWidthKey));
+  const auto height = vex::platform::plistNumber(root.value(kLayoutHeightKey));
+  if (!width || !height) return nullptr;
+  auto layout = std::make_shared<VexmoraPinTextLayout>();
+  layout->text = text.toString();
+  layout->glyphData = glyphs.toByteArray();
+  layout->sourceSize = QSizeF(*width, *height);
+  return textLayoutStorable(*layout) ? layout : nullptr;
+}
 
 // The integer value of a property-list "number" (integer, real or boolean
 // node), truncated the way an integer read of a number object truncates.
@@ -58,6 +94,12 @@ std::optional<QByteArray> encodePinContent(const VexmoraPinContentData* content)
     if (!again || again->kind != content->kind) return std::nullopt;
     root.insert(kSourceTextKey, content->sourceText);
     root.insert(kRenderModeKey, qint64(content->textRenderMode));
+    if (content->kind == kPinContentText && content->textLayout && textLayoutStorable(*content->textLayout)) {
+      root.insert(kLayoutTextKey, content->textLayout->text);
+      root.insert(kLayoutGlyphsKey, content->textLayout->glyphData);
+      root.insert(kLayoutWidthKey, content->textLayout->sourceSize.width());
+      root.insert(kLayoutHeightKey, content->textLayout->sourceSize.height());
+    }
   } else if (content->kind == kPinContentFileList) {
     if (!makeFilePinContent(content->fileURLs)) return std::nullopt;
     QVariantList paths;
@@ -92,6 +134,7 @@ std::optional<VexmoraPinContentData> decodePinContent(const QByteArray& data) {
     if (!content || content->kind != *kind) return std::nullopt;
     auto mode = plistIntegerValue(root.value(kRenderModeKey));
     if (mode && *mode >= 0 && *mode <= 3) content->textRenderMode = static_cast<int>(*mode);
+    if (content->kind == kPinContentText) content->textLayout = storedTextLayout(root);
     return content;
   }
   if (*kind == kPinContentFileList) {

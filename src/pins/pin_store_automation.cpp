@@ -95,7 +95,7 @@ bool PinStore::controlIdentifier(const QString& target, uint8_t command, int64_t
           }
         }
         // Never replaces an existing file.
-        if (QFileInfo::exists(destination) || !writePinImagePng(pin->image(), destination) ) ok = false;
+        if (QFileInfo::exists(destination) || !writePinImagePngNoReplace(pin->image(), destination)) ok = false;
         break;
       }
       default:

@@ -309,6 +309,14 @@ class PinWindow final : public QWidget {
   bool commandClickPending_ = false;
   // The members of a layout group moved together and their frames at the start.
   std::vector<std::pair<QPointer<PinWindow>, PinRect>> groupMoveStart_;
+  // The members of a layout group resized together: content rectangles and sizes at the start.
+  struct GroupResizeMember {
+    QPointer<PinWindow> pin;
+    PinRect content;
+    PinSize logicalContentSize;
+  };
+  std::vector<GroupResizeMember> groupResizeStart_;
+  void resizeLayoutGroup(const PinLayout& bounds, bool keepAspect);
   void startMove(const QPointF& globalPosition);
   void toggleLayoutSelectionUnit();
   bool zoomLayoutGroup(double factor);
@@ -318,6 +326,8 @@ class PinWindow final : public QWidget {
 QStringList containingFolders(const QList<QUrl>& files);
 // Writes the image as PNG, atomically; false on failure.
 bool writePinImagePng(const QImage& image, const QString& path);
+// The same, but never over an existing file (false when one exists).
+bool writePinImagePngNoReplace(const QImage& image, const QString& path);
 // The label the history records for a pin's content.
 QString historyTypeLabelForPinContent(const std::optional<VexmoraPinContentData>& content);
 // The first screen whose frame holds the rectangle's centre, else the primary screen.

@@ -37,6 +37,8 @@ bool PinWindow::copyOriginalImage() {
     auto* data = new QMimeData;
     data->setUrls(content_->fileURLs);
     QGuiApplication::clipboard()->setMimeData(data);
+    // Like every copy of a pin, our own write: the clipboard history leaves it out.
+    if (hooks.noteOwnClipboardWrite) hooks.noteOwnClipboardWrite();
     return true;
   }
   if (image_.isNull()) return false;

@@ -5,6 +5,7 @@
 #include "pins/pin_window.h"
 
 #include "ocr/pin/pin_text_recognition.h"
+#include "pins/layout_group_resize.h"
 #include "pins/pin_store.h"
 #include "platform/coordinate_spaces.h"
 
@@ -188,16 +189,32 @@ void PinWindow::mousePressEvent(QMouseEvent* event) {
   const QPointF p = event->position();
   resizeHandle_ = state_.thumbnailActive ? 0 : resizeHandleAtPoint(p.x(), height() - p.y(), width(), height());
   pointerStartGlobal_ = event->globalPosition();
+  PinStore& store = PinStore::shared();
   if (resizeHandle_ != 0) {
+    // An edge of a layout group's member resizes the whole group, unless Ctrl
+    // (Command) is held or the member was picked out by a double-click.
+    const bool member = !state_.compositionId.isEmpty() && store.layoutSelectionAnchor() != this;
+    if (member && !(event->modifiers() & Qt::ControlModifier)) store.selectLayoutGroupOfPin(this);
     gesture_ = Gesture::Resize;
     const PinRect f = frame_;
     resizeContentStart_ = {f.x + 10, 10 - (f.y + f.height), std::max(f.width - 20, 1.0), std::max(f.height - 20, 1.0)};
     resizeLogicalContentStart_ = state_.logicalContentSize;
+    groupResizeStart_.clear();
+    const auto members = store.layoutGroupPinsOfPin(this);
+    if (member && store.isPinInLayoutSelection(this) && members.size() > 1) {
+      std::vector<PinRect> contents;
+      for (PinWindow* other : members) {
+        other->stopZoomAnimation();
+        contents.push_back(pinContentRectForFrame(other->frame()));
+        groupResizeStart_.push_back({other, contents.back(), other->state().logicalContentSize});
+      }
+      const PinRect bounds = unionOfRects(contents);
+      resizeContentStart_ = {bounds.x, -(bounds.y + bounds.height), bounds.width, bounds.height};
+    }
     state_.borderResizeActive = true;
     update();
     return;
   }
-  PinStore& store = PinStore::shared();
   if (event->modifiers() & Qt::ControlModifier) {
     commandClickPending_ = true;
     return;
@@ -289,6 +306,8 @@ void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
                                                              width(), height()) == 0) {
     // A double-click makes this member the anchor: it alone moves and resizes.
     commandClickPending_ = false;
+    clearOcrTextSelection();
+    clearTextSelection();
     store.selectLayoutGroupOfPin(this);
     if (store.isPinInLayoutSelection(this)) store.setLayoutSelectionAnchor(this);
     return;
@@ -327,8 +346,22 @@ void PinWindow::mouseMoveEvent(QMouseEvent* event) {
   const QPointF global = event->globalPosition();
   if (commandClickPending_) {
     if (QLineF(global, pointerStartGlobal_).length() < 3) return;
-    // Moved 3 pt or more: a drag after all.
+    // Moved 3 pt or more: a drag after all, selecting text where it started on text.
     commandClickPending_ = false;
+    const QPointF start = mapFromGlobal(pointerStartGlobal_);
+    if (beginOcrTextSelection(start)) {
+      clearTextSelection();
+      gesture_ = Gesture::OcrSelect;
+      updateOcrTextSelection(event->position());
+      return;
+    }
+    if (beginTextSelectionAtViewPoint(start)) {
+      gesture_ = Gesture::TextSelect;
+      updateTextSelectionAtViewPoint(event->position());
+      return;
+    }
+    clearOcrTextSelection();
+    clearTextSelection();
     startMove(pointerStartGlobal_);
   }
   if (gesture_ == Gesture::GroupMove) {
@@ -358,6 +391,11 @@ void PinWindow::mouseMoveEvent(QMouseEvent* event) {
     const bool keepAspect = !(event->modifiers() & Qt::ControlModifier);
     const PinLayout r = resizedContentRect(resizeContentStart_, resizeHandle_, keepAspect, dx, dy,
                                            kPinMinimumContentSide, kPinMinimumContentSide);
+    if (groupResizeStart_.size() > 1) {
+      resizeLayoutGroup(r, keepAspect);
+      update();
+      return;
+    }
     applyPinnedFrame(PinRect{r.x - 10, -(r.y + r.height) - 10, r.width + 20, r.height + 20});
     if (keepAspect) {
       const double k = meanScaleFactor({resizeContentStart_.width, resizeContentStart_.height}, {r.width, r.height});
@@ -403,9 +441,36 @@ void PinWindow::mouseReleaseEvent(QMouseEvent* event) {
   endPointerMove();
 }
 
+void PinWindow::resizeLayoutGroup(const PinLayout& r, bool keepAspect) {
+  const PinLayout& start = resizeContentStart_;
+  const double sx = r.width / start.width, sy = r.height / start.height;
+  std::vector<PinRect> contents;
+  for (const GroupResizeMember& m : groupResizeStart_) contents.push_back(m.content);
+  const PinRect bounds{start.x, -(start.y + start.height), start.width, start.height};
+  // A movement that would make any member too small is ignored.
+  const auto resized = resizedLayoutGroupContents(contents, bounds, resizeHandle_, sx, sy, kPinMinimumContentSide);
+  if (!resized) return;
+  for (std::size_t i = 0; i < groupResizeStart_.size(); ++i) {
+    PinWindow* p = groupResizeStart_[i].pin.data();
+    if (!p || p->isClosed()) continue;
+    p->applyPinnedFrame(pinFrameForContentRect((*resized)[i]));
+    if (keepAspect && !p->state().thumbnailActive) {
+      const PinSize& size = groupResizeStart_[i].logicalContentSize;
+      p->state().logicalContentSize = {size.width * sx, size.height * sy};
+    }
+    p->update();
+  }
+}
+
 void PinWindow::endPointerMove() {
   const Gesture ended = gesture_;
   gesture_ = Gesture::None;
+  if (ended == Gesture::Resize) {
+    for (GroupResizeMember& m : groupResizeStart_) {
+      if (m.pin) m.pin->state().targetZoomFrame = m.pin->frame();
+    }
+  }
+  groupResizeStart_.clear();
   if (ended == Gesture::GroupMove) {
     for (auto& [member, from] : groupMoveStart_) {
       if (member) member->state().targetZoomFrame = member->frame();

@@ -25,6 +25,9 @@
 #include <QImageWriter>
 #include <QMenu>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <unistd.h>
 
 namespace vex::pins {
 
@@ -55,6 +58,18 @@ bool writePinImagePng(const QImage& image, const QString& path) {
     return false;
   }
   return file.commit();
+}
+
+bool writePinImagePngNoReplace(const QImage& image, const QString& path) {
+  if (image.isNull() || path.isEmpty()) return false;
+  // Written beside the destination, then linked to its name: a link never
+  // replaces a file that appeared meanwhile, where a rename would.
+  QTemporaryFile temporary(path + QStringLiteral(".XXXXXX.tmp"));
+  if (!temporary.open()) return false;
+  QImageWriter writer(&temporary, "png");
+  if (!writer.write(image) || !temporary.flush()) return false;
+  const QByteArray from = QFile::encodeName(temporary.fileName()), to = QFile::encodeName(path);
+  return ::link(from.constData(), to.constData()) == 0;
 }
 
 void PinWindow::savePinnedImage() {
@@ -147,7 +162,11 @@ QMenu* PinWindow::contextMenu() {
       QAction* item = values->addAction(map.value(QStringLiteral("name")).toString() + QStringLiteral("    ") + value);
       QObject::connect(item, &QAction::triggered, menu, [self, value] {
         if (!self) return;
-        QGuiApplication::clipboard()->setText(value);
+        if (value.isEmpty()) {
+          QGuiApplication::clipboard()->clear();
+        } else {
+          QGuiApplication::clipboard()->setText(value);
+        }
         self->showCopyFeedback(!value.isEmpty());
       });
     }

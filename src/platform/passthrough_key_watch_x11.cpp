@@ -4,6 +4,7 @@
 #include "platform/raw_key_connection_x11.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -94,8 +95,11 @@ void PassthroughKeyWatch::readEvents() {
     stop();
     return;
   }
-  // A focused window of ours handles its own keys.
-  if (pressed && !QGuiApplication::focusWindow() && state_->onPlainP) state_->onPlainP();
+  // A focused window of ours handles its own keys, unless it lets input
+  // through: the toolkit hands such a window no keys, so the watch answers.
+  const QWindow* focus = QGuiApplication::focusWindow();
+  const bool focusTakesKeys = focus && !focus->flags().testFlag(Qt::WindowTransparentForInput);
+  if (pressed && !focusTakesKeys && state_->onPlainP) state_->onPlainP();
 }
 
 }  // namespace vex::platform

@@ -2,9 +2,12 @@
 // and under openbox): Markdown copied by another X client is pinned with the
 // pin hot key and shows on the screen as a typeset page; a drag across the
 // heading's first word selects it, and Ctrl+C puts exactly that word on the
-// clipboard, read back by another client.
+// clipboard, read back by another client. The same works on a text pin
+// brought back after the program quit and started again.
 
 #include "e2e/vexmora_e2e.h"
+
+#include <QFile>
 
 #include <algorithm>
 
@@ -26,24 +29,48 @@ class MarkdownPin : public VexmoraE2eTest {
     return screen().setRootBackground(plain);
   }
 
-  // Presses the pin hot key until a white page of the resident shows.
-  std::optional<MappedWindow> pinTheClipboard() {
-    // The hot keys are registered once a capture opens by its key; Esc closes it.
-    if (!openCapture()) return std::nullopt;
+  // The hot keys are registered once a capture opens by its key; Esc closes it.
+  bool waitForHotKeys() {
+    if (!openCapture()) return false;
     for (int attempt = 0; attempt < 5 && !captureWindows().empty(); ++attempt) {
       tapKey(kEscape);
       waitFor([&] { return captureWindows().empty(); }, 3000);
     }
-    if (!captureWindows().empty()) return std::nullopt;
+    return captureWindows().empty();
+  }
+
+  bool pageShown(const QRect& pinGeometry) {
+    return fractionShown(pinGeometry.adjusted(14, 14, -14, -14), [](QPoint, QRgb c) { return isPaper(c); }) > 0.6;
+  }
+
+  // Presses the pin hot key until a white page of the resident shows.
+  std::optional<MappedWindow> pinTheClipboard() {
+    if (!waitForHotKeys()) return std::nullopt;
     screen().movePointer(100, 100);
     tapKey('v', {kSuper, kShift});
     // A page being typeset takes a while the first time (the engine starts).
     return waitForResidentWindow(
         [&](const MappedWindow& w) {
-          return w.geometry.width() > 150 && w.geometry.height() > 100 &&
-                 fractionShown(w.geometry.adjusted(14, 14, -14, -14), [](QPoint, QRgb c) { return isPaper(c); }) > 0.6;
+          return w.geometry.width() > 150 && w.geometry.height() > 100 && pageShown(w.geometry);
         },
         60000);
+  }
+
+  // The pin-group folder's manifest as bytes (empty until written).
+  QByteArray manifestBytes() {
+    QFile file(environment().value(QStringLiteral("XDG_DATA_HOME")) +
+               QStringLiteral("/Vexmora/PinGroups/manifest.plist"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  // Drags across the word and copies with Ctrl+C until the clipboard holds it.
+  bool selectAndCopy(const QRect& across, const QByteArray& expected) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      drag(across);
+      tapKey('c', {kControl});
+      if (waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == expected; }, 8000)) return true;
+    }
+    return false;
   }
 
   // The first line of ink on the page (the heading): its rows and the columns
@@ -119,16 +146,47 @@ TEST_P(MarkdownPin, CopiedMarkdownIsPinnedAsAPageAndAWordOnItIsSelectedAndCopied
   // From just left of the word to the middle of the space after it.
   const int y = (word.top + word.bottom) / 2;
   const QRect across(QPoint(word.left - 2, y), QPoint(word.right + 3, y));
-  bool copied = false;
-  for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
-    drag(across);
-    tapKey('c', {kControl});
-    copied = waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == "Markdown"; }, 8000);
-  }
-  EXPECT_TRUE(copied) << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
+  EXPECT_TRUE(selectAndCopy(across, "Markdown")) << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
   // The drag selected text; it did not move the pin: the heading is where it was, highlighted in blue.
   const QRect highlighted(QPoint(word.left, word.top), QPoint(word.right, word.bottom));
   EXPECT_GT(fractionShown(highlighted, [](QPoint, QRgb c) { return qBlue(c) > qRed(c) + 40 && qBlue(c) > 150; }), 0.3);
+}
+
+TEST_P(MarkdownPin, ATextPinBroughtBackAfterARestartStillSelectsAndCopiesAWord) {
+  ASSERT_TRUE(showPlainBackground());
+  ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard(QByteArray(kSource)));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const auto pin = pinTheClipboard();
+  ASSERT_TRUE(pin.has_value()) << "no typeset page on the screen";
+  // The pin and its laid-out text are written before the program quits.
+  ASSERT_TRUE(waitFor([&] { return manifestBytes().contains("layoutGlyphs"); }, 20000))
+      << "the manifest holds no laid-out text";
+  stopResident();
+  ASSERT_TRUE(waitFor([&] { return !pageShown(pin->geometry); }, 10000)) << "the pin outlived the program";
+
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_TRUE(waitForHotKeys());
+  // Restored pins stay hidden until their group is shown with its hot key (Super+H).
+  tapKey('h', {kSuper});
+  const auto back = waitForResidentWindow(
+      [&](const MappedWindow& w) {
+        return (w.geometry.topLeft() - pin->geometry.topLeft()).manhattanLength() <= 2 &&
+               w.geometry.size() == pin->geometry.size() && pageShown(w.geometry);
+      },
+      20000);
+  ASSERT_TRUE(back.has_value()) << "the text pin is not back at its place";
+  const QRect page = back->geometry.adjusted(10, 10, -10, -10);
+  FirstWord word;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        word = findFirstWord(page);
+        return word.right > word.left;
+      },
+      15000))
+      << "no heading on the restored page";
+  const int y = (word.top + word.bottom) / 2;
+  EXPECT_TRUE(selectAndCopy(QRect(QPoint(word.left - 2, y), QPoint(word.right + 3, y)), "Markdown"))
+      << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, MarkdownPin, kAllWindowManagers, windowManagerName);

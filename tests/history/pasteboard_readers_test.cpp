@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,51 @@ TEST_F(PasteboardReadersTest, AnImageOfAnotherClientIsReadAtItsChangeCount) {
   EXPECT_TRUE(pasteboardHoldsFileCopy(QGuiApplication::clipboard()->mimeData()));
   EXPECT_FALSE(pasteboardImageChangeCount(&count));
   EXPECT_TRUE(readPasteboardImage().isNull());
+}
+
+// A file manager's copy of one picture gives that picture when the caller
+// admits it, and nothing otherwise; several files, a file that is no picture,
+// a missing file or a folder give nothing either.
+TEST_F(PasteboardReadersTest, ASingleCopiedPictureFileIsReadOnlyWhenAdmitted) {
+  QImage image(23, 17, QImage::Format_RGB32);
+  image.fill(qRgb(200, 40, 7));
+  const QString picture = dir_.filePath(QStringLiteral("copied picture.png"));
+  ASSERT_TRUE(image.save(picture, "PNG"));
+  const QString text = dir_.filePath(QStringLiteral("notes.txt"));
+  QFile notes(text);
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("no picture");
+  notes.close();
+  const QByteArray pictureUrl = QUrl::fromLocalFile(picture).toEncoded();
+  const struct {
+    const char* name;
+    QString type;
+    QByteArray served;
+    bool image;
+  } cases[] = {
+      {"one picture", QStringLiteral("text/uri-list"), pictureUrl + "\r\n", true},
+      {"one picture, copied-files form", QStringLiteral("x-special/gnome-copied-files"), "copy\n" + pictureUrl, true},
+      {"two files", QStringLiteral("text/uri-list"),
+       pictureUrl + "\r\n" + QUrl::fromLocalFile(text).toEncoded() + "\r\n", false},
+      {"no picture", QStringLiteral("text/uri-list"), QUrl::fromLocalFile(text).toEncoded() + "\r\n", false},
+      {"missing file", QStringLiteral("text/uri-list"),
+       QUrl::fromLocalFile(dir_.filePath(QStringLiteral("gone.png"))).toEncoded() + "\r\n", false},
+      {"a folder", QStringLiteral("text/uri-list"), QUrl::fromLocalFile(dir_.path()).toEncoded() + "\r\n", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(serve(c.type, c.served)) << c.name;
+    // The previous owner's data may still be cached for the same type: wait for this one's.
+    ASSERT_TRUE(waitFor([&] {
+      const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+      return data && data->data(c.type) == c.served;
+    })) << c.name;
+    EXPECT_TRUE(readPasteboardImage().isNull()) << c.name;
+    const QImage read = readPasteboardImage(true);
+    EXPECT_EQ(!read.isNull(), c.image) << c.name;
+    if (c.image && !read.isNull()) {
+      EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), image) << c.name;
+    }
+  }
 }
 
 TEST_F(PasteboardReadersTest, DataThatIsNoImageWithinTheLimitsGivesNothing) {

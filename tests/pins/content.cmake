@@ -22,3 +22,7 @@ vex_test(pins_alignment_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_alignment_test.cpp
   LIBS vex_pins_geometry
 )
+vex_test(pins_layout_group_resize_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_group_resize_test.cpp
+  LIBS vex_pins_geometry
+)

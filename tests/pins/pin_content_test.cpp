@@ -6,6 +6,9 @@
 
 #include <QVariantMap>
 
+#include <memory>
+#include <vector>
+
 using namespace vex::pins;
 
 namespace {
@@ -115,6 +118,74 @@ TEST(PinContentFile, RoundTrips) {
   files->fileSizes = {5};
   EXPECT_FALSE(encodePinContent(&*files)->contains("sizes"));
   EXPECT_TRUE(decodePinContent(*encodePinContent(&*files))->fileSizes.isEmpty());
+}
+
+// A text card keeps its laid-out text, so a pin restored from the file can
+// still select and copy; a layout that could not serve selection is left out
+// (the content itself still reads), and files without one read as before.
+TEST(PinContentFile, TextLayoutTravelsWithTheText) {
+  auto content = classifyPinText(QStringLiteral("hello **world**"));
+  ASSERT_TRUE(content);
+  auto layout = std::make_shared<VexmoraPinTextLayout>();
+  layout->text = QStringLiteral("hello world");
+  layout->glyphData = QByteArray(80, '\x07');
+  layout->sourceSize = QSizeF(640.5, 120.25);
+  content->textLayout = layout;
+  auto back = decodePinContent(*encodePinContent(&*content));
+  ASSERT_TRUE(back && back->textLayout);
+  EXPECT_EQ(back->textLayout->text, layout->text);
+  EXPECT_EQ(back->textLayout->glyphData, layout->glyphData);
+  EXPECT_EQ(back->textLayout->sourceSize, layout->sourceSize);
+
+  const struct {
+    const char* name;
+    QString text;
+    QByteArray glyphs;
+    QSizeF size;
+  } unusable[] = {
+      {"empty text", QString(), QByteArray(40, 'a'), QSizeF(1, 1)},
+      {"4001 units", QString(4001, QLatin1Char('x')), QByteArray(40, 'a'), QSizeF(1, 1)},
+      {"no records", QStringLiteral("x"), QByteArray(), QSizeF(1, 1)},
+      {"part of a record", QStringLiteral("x"), QByteArray(41, 'a'), QSizeF(1, 1)},
+      {"4001 records", QStringLiteral("x"), QByteArray(4001 * 40, 'a'), QSizeF(1, 1)},
+      {"no page size yet", QStringLiteral("x"), QByteArray(40, 'a'), QSizeF(0, 0)},
+  };
+  for (const auto& c : unusable) {
+    layout->text = c.text;
+    layout->glyphData = c.glyphs;
+    layout->sourceSize = c.size;
+    auto data = encodePinContent(&*content);
+    ASSERT_TRUE(data) << c.name;
+    EXPECT_FALSE(data->contains("layoutGlyphs")) << c.name;
+    auto read = decodePinContent(*data);
+    ASSERT_TRUE(read) << c.name;
+    EXPECT_FALSE(read->textLayout) << c.name;
+  }
+
+  // Stored keys are checked on reading too: a bad layout drops only the layout.
+  QVariantMap root{{"schema", 1}, {"kind", 2}, {"sourceText", "plain words"}, {"layoutText", "plain words"},
+                   {"layoutGlyphs", QByteArray(120, 'a')}, {"layoutWidth", 300.0}, {"layoutHeight", 40.0}};
+  auto good = decodePinContent(plist(root));
+  ASSERT_TRUE(good && good->textLayout);
+  EXPECT_EQ(good->textLayout->glyphData.size(), 120);
+  for (const auto& [key, value] : std::vector<std::pair<QString, QVariant>>{
+           {"layoutGlyphs", QByteArray(39, 'a')}, {"layoutGlyphs", QString("a")}, {"layoutWidth", -1.0},
+           {"layoutHeight", QString("40")}, {"layoutText", 5}}) {
+    QVariantMap bad = root;
+    bad.insert(key, value);
+    auto read = decodePinContent(plist(bad));
+    ASSERT_TRUE(read) << key.toStdString();
+    EXPECT_EQ(read->sourceText, QStringLiteral("plain words"));
+    EXPECT_FALSE(read->textLayout) << key.toStdString();
+  }
+  root.remove("layoutText");
+  auto old = decodePinContent(plist(root));
+  ASSERT_TRUE(old);
+  EXPECT_FALSE(old->textLayout);
+  // A colour never carries one.
+  auto colour = classifyPinText(QStringLiteral("#fff"));
+  colour->textLayout = good->textLayout;
+  EXPECT_FALSE(encodePinContent(&*colour)->contains("layoutText"));
 }
 
 TEST(PinContentFile, EncoderRefuses) {

@@ -8,7 +8,9 @@
 #include "support/qt_app_fixture.h"
 
 #include <QElapsedTimer>
+#include <QClipboard>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -278,6 +280,28 @@ TEST_F(PinWindowTest, CommandClicksAndCommandGTieTwoPinsIntoALayoutGroupThatMove
   EXPECT_EQ(a->frame(), (PinRect{aBefore.x + 30, aBefore.y - 20, aBefore.width, aBefore.height}));
   EXPECT_EQ(b->frame(), (PinRect{bBefore.x + 30, bBefore.y - 20, bBefore.width, bBefore.height}));
 
+  // An edge of a member resizes the whole layout group about the opposite
+  // edge of the group's bounds (aspect kept): 400 pt of bounds grow by 40 pt.
+  const PinRect aContent = pinContentRectForFrame(a->frame()), bContent = pinContentRectForFrame(b->frame());
+  const QPointF edge(a->width() - 5, 40);
+  QMouseEvent edgePress(QEvent::MouseButtonPress, edge, a->mapToGlobal(edge), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+  QCoreApplication::sendEvent(a, &edgePress);
+  const QPointF pulled = a->mapToGlobal(edge) + QPointF(40, 0);
+  QMouseEvent edgeMove(QEvent::MouseMove, edge + QPointF(40, 0), pulled, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(a, &edgeMove);
+  QMouseEvent edgeRelease(QEvent::MouseButtonRelease, edge + QPointF(40, 0), pulled, Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+  QCoreApplication::sendEvent(a, &edgeRelease);
+  const double k = 1.1, left = aContent.x, middle = aContent.midY();
+  for (const auto& [pin, before] : {std::pair{a, aContent}, std::pair{b, bContent}}) {
+    const PinRect now = pinContentRectForFrame(pin->frame());
+    EXPECT_NEAR(now.x, left + (before.x - left) * k, 1);
+    EXPECT_NEAR(now.y, middle + (before.y - middle) * k, 1);
+    EXPECT_NEAR(now.width, before.width * k, 1);
+    EXPECT_NEAR(now.height, before.height * k, 1);
+  }
+
   // Closing one member dissolves the layout group.
   b->closePin();
   EXPECT_TRUE(a->state().compositionId.isEmpty());
@@ -335,6 +359,26 @@ TEST_F(PinWindowTest, AutomationSnapshotsAndControlCommands) {
   EXPECT_TRUE(store.controlIdentifier(a->identifier(), 9, 0, false, QString()));  // reset
   EXPECT_EQ(store.snapshots()[0].opacityPercent, 100);
   EXPECT_EQ(store.snapshots()[0].scalePercent, 100);
+}
+
+// A file-list pin's copy puts its files on the clipboard as our own write
+// (the clipboard history leaves it out), like every other copy of a pin.
+TEST_F(PinWindowTest, CopyingAFileListPinIsNotedAsOurOwnWrite) {
+  int noted = 0;
+  PinStore::shared().hooks().noteOwnClipboardWrite = [&noted] { ++noted; };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QList<QUrl> files{QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.txt"))),
+                          QUrl::fromLocalFile(dir.filePath(QStringLiteral("b.txt")))};
+  auto content = makeFilePinContent(files);
+  ASSERT_TRUE(content);
+  PinWindow* pin = PinWindow::initWithImage(solidImage(80, 60), {300, 300, 80, 60}, content);
+  ASSERT_NE(pin, nullptr);
+  EXPECT_TRUE(pin->copyOriginalImage());
+  EXPECT_EQ(noted, 1);
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->urls(), files);
 }
 
 }  // namespace

@@ -113,6 +113,26 @@ TEST_F(PinTextSelectionTest, ADragSelectsWholePiecesThatAreHighlightedAndCopied)
   EXPECT_EQ(pin->selectedText(), QStringLiteral("ab\ncd"));
   EXPECT_EQ(pin->textSelectionRects().size(), 4u);
 
+  // A Ctrl-press that becomes a drag of 3 pt or more on the text selects
+  // from where it started, and still leaves the pin in place.
+  pin->clearTextSelection();
+  auto ctrlMouse = [pin](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, p, pin->mapToGlobal(p), Qt::LeftButton, buttons, Qt::ControlModifier);
+    QCoreApplication::sendEvent(pin, &event);
+  };
+  ctrlMouse(QEvent::MouseButtonPress, at(pin, 65, 35), Qt::LeftButton);
+  EXPECT_TRUE(pin->selectedText().isEmpty());
+  ctrlMouse(QEvent::MouseMove, at(pin, 66, 35), Qt::LeftButton);  // under 3 pt: still a click
+  EXPECT_FALSE(pin->state().textSelectionActive);
+  ctrlMouse(QEvent::MouseMove, at(pin, 95, 35), Qt::LeftButton);
+  ctrlMouse(QEvent::MouseButtonRelease, at(pin, 95, 35), Qt::NoButton);
+  EXPECT_EQ(pin->selectedText(), QStringLiteral("b"));
+  EXPECT_EQ(pin->frame(), frame) << "the Ctrl-drag moved the pin";
+  EXPECT_TRUE(PinStore::shared().layoutSelection().empty()) << "the drag toggled the layout selection";
+  mouse(pin, QEvent::MouseButtonPress, at(pin, 25, 35), Qt::LeftButton);
+  mouse(pin, QEvent::MouseMove, at(pin, 250, 150), Qt::LeftButton);
+  mouse(pin, QEvent::MouseButtonRelease, at(pin, 250, 150), Qt::NoButton);
+
   // The menu offers the selection; Ctrl+C copies it, not the whole source.
   QMenu* menu = pin->contextMenu();
   ASSERT_FALSE(menu->actions().isEmpty());
