@@ -68,8 +68,10 @@ int requestHistoryClearWithConfirmation(const std::function<bool(history::Histor
   QMessageBox ask(QMessageBox::Warning, localizedText(QStringLiteral("清空本地历史？")),
                   localizedText(QStringLiteral("清空本地历史？")));
   ask.setInformativeText(localizedText(QStringLiteral("此操作无法撤销。")));
-  ask.addButton(localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);
+  QPushButton* cancel = ask.addButton(localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);
   QPushButton* confirm = ask.addButton(localizedText(QStringLiteral("清空")), QMessageBox::AcceptRole);
+  // Return keeps the history: only a deliberate choice of "清空" clears it.
+  ask.setDefaultButton(cancel);
   ask.setWindowFlag(Qt::WindowStaysOnTopHint);
   runAlert(ask);
   if (ask.clickedButton() != confirm) return 5;
