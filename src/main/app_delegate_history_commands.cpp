@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace vex::app {
 
@@ -127,7 +129,14 @@ void installHistoryCommands(AppDelegate& delegate) {
         [](history::HistoryError* error) {
           return history::VexmoraCaptureHistory::sharedHistory().clearHistory(error);
         },
-        [](QMessageBox& box) { return box.exec(); });
+        [](QMessageBox& box) {
+          // The question takes the keyboard (also with no window manager to hand it over).
+          QTimer::singleShot(0, &box, [&box] {
+            box.activateWindow();
+            if (QWindow* window = box.windowHandle()) window->requestActivate();
+          });
+          return box.exec();
+        });
     if (result == 0) {
       if (s.shell.updateHistoryMenuItems) s.shell.updateHistoryMenuItems();
       history::VexmoraHistoryDock::sharedDock().reloadIfVisible();

@@ -3,9 +3,13 @@
 // icon docked in a system tray (trayer). A right click on the icon opens the
 // tray menu; the keyboard opens "本地历史". With an empty history
 // "贴出最近截图" and "清空历史..." are greyed out; after a capture is
-// copied they are drawn like the other items.
+// copied they are drawn like the other items. "贴出最近截图" pins the newest
+// capture; "清空历史..." asks first (Return keeps the history, "清空"
+// reached with Tab clears it).
 
 #include <QSet>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -126,14 +130,13 @@ class TrayHistoryItems : public ResidentTest {
   }
 
   // Right-clicks the icon in the tray, walks down to "本地历史" with the
-  // keyboard and opens it; answers the submenu as shown on the screen.
-  QImage historySubmenu() {
-    const QSet<uint32_t> before = shownIds();
+  // keyboard and opens it; answers the submenu's window (the menus stay open).
+  std::optional<MappedWindow> openHistorySubmenu(const QSet<uint32_t>& before) {
     // The panel may be remapped for a moment while the icon docks.
     std::optional<QRect> tray;
     waitFor([&] { return (tray = trayPlace()).has_value(); }, 15000);
     EXPECT_TRUE(tray.has_value());
-    if (!tray) return {};
+    if (!tray) return std::nullopt;
     // The icon docks a moment after start, and a menu may open before it
     // holds the keyboard: a walk that opens no submenu starts again.
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -149,15 +152,33 @@ class TrayHistoryItems : public ResidentTest {
       for (int i = 0; i < 14; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});  // Down
       keys_.tap({keys_.keycodeForKeysym(0xff53)});                                 // Right
       std::optional<MappedWindow> submenu;
-      if (waitFor([&] { return (submenu = newWindow(withMenu)).has_value(); }, 5000)) {
-        const QImage shown = settled(*submenu);
-        EXPECT_TRUE(closeMenus(before)) << "the menus stay open";
-        return shown;
-      }
+      if (waitFor([&] { return (submenu = newWindow(withMenu)).has_value(); }, 5000)) return submenu;
       EXPECT_TRUE(closeMenus(before)) << "the menu stays open";
     }
     ADD_FAILURE() << "no tray menu with the history submenu";
-    return {};
+    return std::nullopt;
+  }
+
+  // The history submenu as shown on the screen.
+  QImage historySubmenu() {
+    const QSet<uint32_t> before = shownIds();
+    const auto submenu = openHistorySubmenu(before);
+    if (!submenu) return {};
+    const QImage shown = settled(*submenu);
+    EXPECT_TRUE(closeMenus(before)) << "the menus stay open";
+    return shown;
+  }
+
+  // Chooses the history submenu's item `row` with the keyboard (the submenu
+  // opens with its first item selected).
+  void chooseHistoryItem(int row) {
+    const QSet<uint32_t> before = shownIds();
+    const auto submenu = openHistorySubmenu(before);
+    ASSERT_TRUE(submenu.has_value());
+    settled(*submenu);
+    for (int i = 0; i < row; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});  // Down
+    keys_.tap({keys_.keycodeForKeysym(0xff0d)});                                 // Return
+    ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(submenu->id); }, 10000)) << "the menu stays open";
   }
 
   QProcess tray_;
@@ -194,6 +215,85 @@ TEST_P(TrayHistoryItems, EnabledOnceTheHistoryHoldsAnEntry) {
   const QImage filled = historySubmenu();
   ASSERT_FALSE(filled.isNull());
   for (int row = 0; row < 3; ++row) EXPECT_TRUE(rowLooksEnabled(filled, row, 3)) << row;
+}
+
+// The window that has the keyboard focus (0 when none or the root).
+uint32_t focusedWindow() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (!c || xcb_connection_has_error(c)) {
+    if (c) xcb_disconnect(c);
+    return 0;
+  }
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  const uint32_t focus = reply ? reply->focus : 0;
+  std::free(reply);
+  xcb_disconnect(c);
+  return focus;
+}
+
+TEST_P(TrayHistoryItems, PinLatestShowsTheNewestCaptureAndClearAsksFirst) {
+  const QSize screenSize = screen_.screenSize();
+  picture_ = noisePicture(screenSize);
+  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+  ASSERT_TRUE(QDir().mkpath(config));
+  QFile defaults(config + QStringLiteral("/defaults.plist"));
+  ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+  defaults.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>CaptureClearEnabled</key><false/></dict></plist>\n");
+  defaults.close();
+  ASSERT_NO_FATAL_FAILURE(startResident());
+
+  const QRect captured(QPoint(611, 413), QSize(201, 133));
+  ASSERT_NO_FATAL_FAILURE(dragSelection(captured));
+  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  const QDir folder(historyFolder());
+  const auto entries = [&] { return folder.entryList({QStringLiteral("*.meta")}, QDir::Files).size(); };
+  ASSERT_TRUE(waitFor([&] { return entries() == 1; }, 20000));
+
+  // Pins and questions are managed windows: under a window manager they sit
+  // inside its frames, so they are looked for at any depth.
+  const auto windowIds = [&] {
+    QSet<uint32_t> ids;
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) ids.insert(w.id);
+    return ids;
+  };
+  const auto newWindowOf = [&](const QSet<uint32_t>& before) -> std::optional<MappedWindow> {
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+      if (!before.contains(w.id) && w.geometry.width() > 20 && w.geometry.height() > 20) return w;
+    }
+    return std::nullopt;
+  };
+
+  // "贴出最近截图": a pin whose middle shows the middle of the capture.
+  const QSet<uint32_t> beforePin = windowIds();
+  ASSERT_NO_FATAL_FAILURE(chooseHistoryItem(0));
+  const QRect patch(captured.center() - QPoint(4, 4), QSize(8, 8));
+  const QImage expected = picture_.copy(patch);
+  const auto pinShown = [&] {
+    const auto pin = newWindowOf(beforePin);
+    if (!pin || pin->geometry.width() < captured.width() || pin->geometry.height() < captured.height()) return false;
+    const QImage shown = screen_.grabScreen(QRect(pin->geometry.center() - QPoint(4, 4), QSize(8, 8)));
+    return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_TRUE(waitFor(pinShown, 20000)) << "the newest capture was not pinned";
+
+  // "清空历史..." asks; Return keeps the history, Tab then Return clears it.
+  const QSet<uint32_t> beforeQuestion = windowIds();
+  const auto answer = [&](const std::vector<uint32_t>& keysyms) {
+    ASSERT_NO_FATAL_FAILURE(chooseHistoryItem(2));
+    std::optional<MappedWindow> question;
+    ASSERT_TRUE(waitFor([&] { return (question = newWindowOf(beforeQuestion)).has_value(); }, 15000)) << "nothing asked";
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() == question->id; }, 15000)) << "the question has no keyboard";
+    settled(*question);
+    for (uint32_t keysym : keysyms) keys_.tap({keys_.keycodeForKeysym(keysym)});
+    ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(question->id); }, 15000)) << "the question stayed open";
+  };
+  ASSERT_NO_FATAL_FAILURE(answer({0xff0d}));  // Return
+  EXPECT_EQ(entries(), 1) << "Return cleared the history";
+  ASSERT_NO_FATAL_FAILURE(answer({0xff09, 0xff0d}));  // Tab, Return
+  EXPECT_TRUE(waitFor([&] { return entries() == 0; }, 20000)) << "the history was not cleared";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayHistoryItems, ::testing::Values(false, true), windowManagerName);
