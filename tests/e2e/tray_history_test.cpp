@@ -5,7 +5,8 @@
 // "贴出最近截图" and "清空历史..." are greyed out; after a capture is
 // copied they are drawn like the other items. "贴出最近截图" pins the newest
 // capture; "清空历史..." asks first (Return keeps the history, "清空"
-// reached with Tab clears it).
+// reached with Tab clears it). A pin let through with P takes clicks again
+// after "恢复穿透贴图".
 
 #include <QSet>
 
@@ -159,6 +160,25 @@ class TrayHistoryItems : public ResidentTest {
     return std::nullopt;
   }
 
+  // Chooses the tray menu's item reached with `downs` presses of Down.
+  void chooseMenuItem(int downs) {
+    const QSet<uint32_t> before = shownIds();
+    std::optional<QRect> tray;
+    ASSERT_TRUE(waitFor([&] { return (tray = trayPlace()).has_value(); }, 15000));
+    std::optional<MappedWindow> menu;
+    for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
+      screen_.movePointer(tray->x() + 10, tray->center().y());
+      screen_.pressButton(3);
+      screen_.releaseButton(3);
+      waitFor([&] { return (menu = newWindow(before)).has_value(); }, 3000);
+    }
+    ASSERT_TRUE(menu.has_value()) << "no tray menu";
+    settled(*menu);
+    for (int i = 0; i < downs; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});  // Down
+    keys_.tap({keys_.keycodeForKeysym(0xff0d)});                                   // Return
+    ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(menu->id); }, 10000)) << "the menu stays open";
+  }
+
   // The history submenu as shown on the screen.
   QImage historySubmenu() {
     const QSet<uint32_t> before = shownIds();
@@ -294,6 +314,108 @@ TEST_P(TrayHistoryItems, PinLatestShowsTheNewestCaptureAndClearAsksFirst) {
   EXPECT_EQ(entries(), 1) << "Return cleared the history";
   ASSERT_NO_FATAL_FAILURE(answer({0xff09, 0xff0d}));  // Tab, Return
   EXPECT_TRUE(waitFor([&] { return entries() == 0; }, 20000)) << "the history was not cleared";
+}
+
+// A window of the test under everything, counting the clicks that reach it.
+class ClickCounter {
+ public:
+  explicit ClickCounter(const QRect& place) {
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    const uint32_t values[] = {screen->black_pixel, 1, XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(place.x()), int16_t(place.y()),
+                      uint16_t(place.width()), uint16_t(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    const uint32_t bottom[] = {XCB_STACK_MODE_BELOW};
+    xcb_map_window(c_, window_);
+    xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, bottom);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  ~ClickCounter() { xcb_disconnect(c_); }
+  int clicks() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) ++clicks_;
+      std::free(event);
+    }
+    return clicks_;
+  }
+
+ private:
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t window_ = 0;
+  int clicks_ = 0;
+};
+
+TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
+  picture_ = noisePicture(screen_.screenSize());
+  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+  ASSERT_TRUE(QDir().mkpath(config));
+  QFile defaults(config + QStringLiteral("/defaults.plist"));
+  ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+  defaults.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>CaptureClearEnabled</key><false/></dict></plist>\n");
+  defaults.close();
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect captured(QPoint(611, 413), QSize(201, 133));
+  ASSERT_NO_FATAL_FAILURE(dragSelection(captured));
+  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  const QDir folder(historyFolder());
+  ASSERT_TRUE(waitFor([&] { return !folder.entryList({QStringLiteral("*.meta")}, QDir::Files).isEmpty(); }, 20000));
+
+  QSet<uint32_t> before;
+  for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) before.insert(w.id);
+  ASSERT_NO_FATAL_FAILURE(chooseHistoryItem(0));
+  std::optional<MappedWindow> pin;
+  const auto findPin = [&] {
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+      if (!before.contains(w.id) && w.geometry.width() >= captured.width()) pin = w;
+    }
+    return pin.has_value();
+  };
+  ASSERT_TRUE(waitFor(findPin, 20000)) << "no pin";
+  const QPoint middle = pin->geometry.center();
+  ClickCounter below(QRect(middle - QPoint(20, 20), QSize(40, 40)));
+
+  // P on the clicked pin lets the mouse through: clicks there reach the
+  // window below. A P that came before the pin had the keyboard is pressed
+  // again, never a second time once the clicks go through (P toggles).
+  bool through = false;
+  for (int attempt = 0; attempt < 5 && !through; ++attempt) {
+    screen_.click(middle);
+    if (waitFor([&] { return below.clicks() > 0; }, 2000)) {
+      through = true;
+      break;
+    }
+    if (!waitFor([&] { return focusedWindow() == pin->id; }, 6000)) continue;
+    keys_.tap({keys_.keycodeForKeysym('p')});
+    through = waitFor(
+        [&] {
+          screen_.click(middle);
+          return below.clicks() > 0;
+        },
+        10000);
+  }
+  ASSERT_TRUE(through) << "P did not let the mouse through the pin";
+
+  // "恢复穿透贴图" (after "本地历史" and "设置..."): the pin is dragged by the mouse again.
+  ASSERT_NO_FATAL_FAILURE(chooseMenuItem(16));
+  const QRect start = pin->geometry;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        screen_.movePointer(middle.x(), middle.y());
+        screen_.pressButton(1);
+        for (int step = 1; step <= 6; ++step) screen_.movePointer(middle.x() + 20 * step, middle.y() + 10 * step);
+        screen_.releaseButton(1);
+        pin.reset();
+        findPin();
+        return pin && pin->geometry.topLeft() != start.topLeft();
+      },
+      20000))
+      << "the pin still lets the mouse through";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayHistoryItems, ::testing::Values(false, true), windowManagerName);
