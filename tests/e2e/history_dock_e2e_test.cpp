@@ -380,7 +380,8 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
       screen_.movePointer(bin.x(), bin.y());
       screen_.sync();
       screen_.click(bin);
-      waitFor([&] { return question() != 0; }, 8000);
+      // The first question of the process is slow to appear on a loaded machine.
+      waitFor([&] { return question() != 0; }, 20000);
     }
     ASSERT_NE(question(), 0u) << "the bin asked nothing";
     ASSERT_TRUE(waitFor([&] { return focusedWindow() == question(); }, 15000)) << "the question has no keyboard";

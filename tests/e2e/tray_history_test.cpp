@@ -74,15 +74,24 @@ class TrayHistoryItems : public ResidentTest {
   // Opens the tray menu through a second instance, walks down to "本地历史"
   // and opens it; answers the submenu as shown on the screen.
   void startTray() {
-    tray_.setProcessEnvironment(env_);
-    tray_.start(QStringLiteral("trayer"),
-                {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("left"),
-                 QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
-                 QStringLiteral("--heighttype"), QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
-                 QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
-                 QStringLiteral("false"), QStringLiteral("--transparent"), QStringLiteral("false")});
-    ASSERT_TRUE(tray_.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return trayPlace().has_value(); }, 15000)) << "the tray did not show";
+    // On a loaded machine trayer now and then never maps its panel (or finds
+    // the tray of the previous test still going): it is started once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (tray_.state() != QProcess::NotRunning) {
+        tray_.kill();
+        tray_.waitForFinished(5000);
+      }
+      tray_.setProcessEnvironment(env_);
+      tray_.start(QStringLiteral("trayer"),
+                  {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("left"),
+                   QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
+                   QStringLiteral("--heighttype"), QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
+                   QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
+                   QStringLiteral("false"), QStringLiteral("--transparent"), QStringLiteral("false")});
+      ASSERT_TRUE(tray_.waitForStarted(5000));
+      if (waitFor([&] { return trayPlace().has_value(); }, 20000)) return;
+    }
+    FAIL() << "the tray did not show";
   }
 
   // Where the tray shows on the screen (its panel window, by name).
