@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace vex::app {
 
@@ -68,8 +70,10 @@ int requestHistoryClearWithConfirmation(const std::function<bool(history::Histor
   QMessageBox ask(QMessageBox::Warning, localizedText(QStringLiteral("清空本地历史？")),
                   localizedText(QStringLiteral("清空本地历史？")));
   ask.setInformativeText(localizedText(QStringLiteral("此操作无法撤销。")));
-  ask.addButton(localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);
+  QPushButton* cancel = ask.addButton(localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);
   QPushButton* confirm = ask.addButton(localizedText(QStringLiteral("清空")), QMessageBox::AcceptRole);
+  // Return keeps the history: only a deliberate choice of "清空" clears it.
+  ask.setDefaultButton(cancel);
   ask.setWindowFlag(Qt::WindowStaysOnTopHint);
   runAlert(ask);
   if (ask.clickedButton() != confirm) return 5;
@@ -125,7 +129,14 @@ void installHistoryCommands(AppDelegate& delegate) {
         [](history::HistoryError* error) {
           return history::VexmoraCaptureHistory::sharedHistory().clearHistory(error);
         },
-        [](QMessageBox& box) { return box.exec(); });
+        [](QMessageBox& box) {
+          // The question takes the keyboard (also with no window manager to hand it over).
+          QTimer::singleShot(0, &box, [&box] {
+            box.activateWindow();
+            if (QWindow* window = box.windowHandle()) window->requestActivate();
+          });
+          return box.exec();
+        });
     if (result == 0) {
       if (s.shell.updateHistoryMenuItems) s.shell.updateHistoryMenuItems();
       history::VexmoraHistoryDock::sharedDock().reloadIfVisible();

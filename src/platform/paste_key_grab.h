@@ -7,6 +7,8 @@
 // XTest with the grab let go for that moment. Runs on the main thread over
 // an X connection of its own.
 
+#include "platform/paste_key_presses.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QRect>
@@ -63,6 +65,8 @@ class PasteKeyGrab final : public QObject {
   void setGrabbed(bool grabbed);
   // The keycodes of V and Control and the modifier NumLock sets, from the keymap.
   bool loadKeymap();
+  // Raw key events on this connection, in order with the grab's key presses.
+  bool selectRawKeyEvents();
   PasteFocus currentFocus();
 
   xcb_connection_t* connection_ = nullptr;
@@ -72,9 +76,9 @@ class PasteKeyGrab final : public QObject {
   uint8_t keycodeV_ = 0, keycodeControl_ = 0;
   uint16_t numLockMask_ = 0;
   bool grabbed_ = false, replaying_ = false;
-  // A kept Ctrl+V is held: its repeats and its key-up go nowhere else.
-  bool consumeVKeyUp_ = false;
-  uint32_t keptReleaseTime_ = 0;
+  // Which way the held V went, so that its repeats go the same way.
+  PasteKeyPresses presses_;
+  uint8_t inputOpcode_ = 0;  // XInput's, when its raw key events are selected
   PasteFocus focus_;
   int64_t clipboardCount_ = -2;
   std::unique_ptr<SelectionReader> reader_;

@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
@@ -82,6 +83,8 @@ bool PasteKeyGrab::start() {
     stop();
     return false;
   }
+  presses_ = {};
+  presses_.setRawEventsVisible(selectRawKeyEvents());
   reader_ = makeSelectionReader();
   notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &PasteKeyGrab::readEvents);
@@ -108,6 +111,30 @@ bool PasteKeyGrab::loadKeymap() {
   numLockMask_ = numLockModifierMask(connection_, symbols);
   xcb_key_symbols_free(symbols);
   return keycodeV_ && keycodeControl_;
+}
+
+bool PasteKeyGrab::selectRawKeyEvents() {
+  inputOpcode_ = 0;
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection_, &xcb_input_id);
+  if (!ext || !ext->present) return false;
+  // Raw events reach a client whatever is grabbed only from version 2.1 on.
+  xcb_input_xi_query_version_reply_t* version =
+      xcb_input_xi_query_version_reply(connection_, xcb_input_xi_query_version(connection_, 2, 2), nullptr);
+  const bool usable = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
+  std::free(version);
+  if (!usable) return false;
+  struct {
+    xcb_input_event_mask_t head;
+    uint32_t mask;
+  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
+  xcb_generic_error_t* error =
+      xcb_request_check(connection_, xcb_input_xi_select_events_checked(connection_, root_, 1, &mask.head));
+  if (error) {
+    std::free(error);
+    return false;
+  }
+  inputOpcode_ = ext->major_opcode;
+  return true;
 }
 
 void PasteKeyGrab::stop() {
@@ -195,7 +222,7 @@ bool PasteKeyGrab::clipboardOffersImage(int milliseconds) {
 void PasteKeyGrab::setGrabbed(bool grabbed) {
   if (!connection_ || grabbed == grabbed_) return;
   grabbed_ = grabbed;
-  if (!grabbed) consumeVKeyUp_ = false;
+  if (!grabbed) presses_.grabReleased();
   // CapsLock and NumLock in every combination: a grab names its modifiers exactly.
   const uint16_t lockVariants[] = {0, XCB_MOD_MASK_LOCK, numLockMask_, uint16_t(XCB_MOD_MASK_LOCK | numLockMask_)};
   const size_t variants = numLockMask_ ? 4 : 2;
@@ -225,27 +252,26 @@ void PasteKeyGrab::readEvents() {
         return;
       }
       setGrabbed(wasGrabbed);
+    } else if (type == XCB_GE_GENERIC) {
+      // The keyboard's own presses: the server's auto-repeat gives none, so
+      // a grabbed press without one at its time is a repeat.
+      const auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+      if (inputOpcode_ && ge->extension == inputOpcode_ && ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+        const auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
+        if (raw->detail == keycodeV_) presses_.physicalPress(raw->time);
+      }
     } else if (type == XCB_KEY_RELEASE) {
       const auto* key = reinterpret_cast<xcb_key_release_event_t*>(event);
-      if (key->detail == keycodeV_ && consumeVKeyUp_) {
-        consumeVKeyUp_ = false;
-        keptReleaseTime_ = key->time;
-      }
+      if (key->detail == keycodeV_) presses_.keptRelease(key->time);
     } else if (type == XCB_KEY_PRESS) {
       const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
       bool keep = false;
-      if (key->detail == keycodeV_ && !replaying_) {
-        if (consumeVKeyUp_ || (keptReleaseTime_ && key->time == keptReleaseTime_)) {
-          // The held key repeating (a repeat's key-up and key-down share
-          // their time): swallowed, and no second save.
-          keep = true;
-          consumeVKeyUp_ = true;
-        } else {
-          // The focus as it is now: a click may have moved it since the last poll.
-          focus_ = currentFocus();
-          keep = takePaste && takePaste(focus_);
-          consumeVKeyUp_ = keep;
-        }
+      if (key->detail == keycodeV_) {
+        keep = presses_.press(key->time, replaying_, [this] {
+                 // The focus as it is now: a click may have moved it since the last poll.
+                 focus_ = currentFocus();
+                 return takePaste && takePaste(focus_);
+               }) == PasteKeyAction::Keep;
       }
       // Kept: the keyboard stays ours until the key is released, so its
       // key-up goes nowhere else. Replayed: the focused window gets the press.

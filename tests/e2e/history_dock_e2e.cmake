@@ -4,6 +4,7 @@ pkg_check_modules(VEX_E2E_DOCK_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-ke
 vex_test(e2e_history_dock_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_dock_e2e_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/clipboard_owner.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
   LIBS Qt6::Gui Qt6::DBus PkgConfig::VEX_E2E_DOCK_XCB
   ENV display

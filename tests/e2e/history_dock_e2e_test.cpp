@@ -5,7 +5,11 @@
 // typing a search that matches nothing empties it and Esc brings the cards
 // back, and a click on a card pins that capture. A text copied by another
 // client is recorded and found again by typing part of it in the search.
+// Images copied by another client become cards; hovering one shows its
+// preview, its close button deletes it, and the dock's bin clears the history
+// after asking (Return keeps it); a copied password is never recorded.
 
+#include <QBuffer>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -13,6 +17,7 @@
 
 #include <xcb/xcb.h>
 
+#include "e2e/clipboard_owner.h"
 #include "e2e/resident_fixture.h"
 
 namespace {
@@ -296,6 +301,99 @@ TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch)
   ASSERT_NO_FATAL_FAILURE(searchFor("needle", 56 + 86));
   owner.kill();
   owner.waitForFinished(2000);
+}
+
+TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswordIsNeverRecorded) {
+  picture_ = noisePicture(screen_.screenSize());
+  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>"));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+
+  // A password manager's copy: the recorder looks (it asks for the hint) and
+  // records nothing.
+  ClipboardOwner owner;
+  ASSERT_TRUE(owner.offer({{"UTF8_STRING", "hunter2-Vexmora"}, {"x-kde-passwordManagerHint", "secret"}}));
+  EXPECT_TRUE(waitFor(
+      [&] {
+        owner.serve();
+        return owner.requested().contains("x-kde-passwordManagerHint");
+      },
+      20000))
+      << "the recorder never looked at the password";
+
+  const QRgb colours[] = {kRed, kGreen, kBlue};
+  for (int i = 0; i < 3; ++i) {
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(colours[i]);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    ASSERT_TRUE(owner.offer({{"image/png", png}}));
+    ASSERT_TRUE(waitFor(
+        [&] {
+          owner.serve();
+          return entryImages().size() == i + 1;
+        },
+        20000))
+        << "copied image " << i << " was not recorded";
+  }
+  for (const QString& name : QDir(historyFolder()).entryList({QStringLiteral("*.search")}, QDir::Files)) {
+    QFile search(QDir(historyFolder()).filePath(name));
+    ASSERT_TRUE(search.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(search.readAll().contains("hunter2")) << "the password reached the disk";
+  }
+
+  screen_.movePointer(screen_.screenSize().width() / 2, 40);
+  pressHistoryHotKey();
+  ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 3); }, 20000)) << "the dock did not open with three cards";
+  ASSERT_TRUE(waitFor([&] { return cardShows(0, kBlue) && cardShows(1, kGreen) && cardShows(2, kRed); }, 20000));
+
+  // Hovering the green card shows its preview at the centre of the screen.
+  const QPoint centre(screen_.screenSize().width() / 2, screen_.screenSize().height() / 2);
+  const QPoint dock = dockFrame()->topLeft();
+  screen_.movePointer(dock.x() + 32 + 86 + 39, dock.y() + 12 + 39);
+  EXPECT_TRUE(waitFor([&] { return patchShows(centre, kGreen); }, 20000)) << "no preview of the hovered card";
+
+  // Its close button deletes it: two cards, and its files are gone.
+  const QPoint close = dock + QPoint(32 + 86 + 78 - 22 + 9, 12 + 4 + 9);
+  screen_.movePointer(close.x(), close.y());
+  screen_.sync();
+  screen_.click(close);
+  EXPECT_TRUE(waitFor([&] { return entryImages().size() == 2 && dockShownWithWidth(56 + 86 * 2); }, 20000))
+      << "the card was not deleted";
+  EXPECT_TRUE(waitFor([&] { return cardShows(0, kBlue) && cardShows(1, kRed); }, 20000));
+
+  // The bin asks first: Return keeps the history, "清空" (reached with Tab) clears it.
+  const auto question = [&]() -> uint32_t {
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+      // Neither the dock nor the hover preview (the 160 x 120 image inset 6 pt).
+      if (w.geometry.height() != 102 && w.geometry.height() > 40 && w.geometry.size() != QSize(172, 132)) return w.id;
+    }
+    return 0;
+  };
+  const auto answer = [&](const std::vector<uint32_t>& keysyms) {
+    const QRect frame = *dockFrame();
+    const QPoint bin = frame.topLeft() + QPoint(frame.width() - 15, 102 - 15);
+    for (int attempt = 0; attempt < 3 && !question(); ++attempt) {
+      screen_.movePointer(bin.x() - 30, bin.y());
+      screen_.movePointer(bin.x(), bin.y());
+      screen_.sync();
+      screen_.click(bin);
+      // The first question of the process is slow to appear on a loaded machine.
+      waitFor([&] { return question() != 0; }, 20000);
+    }
+    ASSERT_NE(question(), 0u) << "the bin asked nothing";
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() == question(); }, 15000)) << "the question has no keyboard";
+    for (uint32_t keysym : keysyms) keys_.tap({keys_.keycodeForKeysym(keysym)});
+    ASSERT_TRUE(waitFor([&] { return question() == 0; }, 15000)) << "the question stayed open";
+  };
+  ASSERT_NO_FATAL_FAILURE(answer({0xff0d}));  // Return
+  EXPECT_EQ(entryImages().size(), 2);
+  EXPECT_TRUE(dockShownWithWidth(56 + 86 * 2));
+  ASSERT_NO_FATAL_FAILURE(answer({0xff09, 0xff0d}));  // Tab, Return
+  EXPECT_TRUE(waitFor([&] { return entryImages().isEmpty() && dockShownWithWidth(180); }, 20000))
+      << "the history was not cleared";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HistoryDockEndToEnd, ::testing::Values(false, true), windowManagerName);

@@ -5,7 +5,9 @@
 // text of its location bar, its file list has the focus) writes the PNG into
 // that folder, with NumLock off and on, and the window never sees the key.
 // With the focus in the location bar, or in a folder that cannot take the
-// file, the window gets its Ctrl+V as usual.
+// file, the window gets its Ctrl+V as usual. A Ctrl+V held down keeps going
+// the way its press went: one that reached the window keeps repeating into it
+// when an image is copied meanwhile.
 
 #include <QDir>
 #include <QRegularExpression>
@@ -57,6 +59,28 @@ class SmartPasteEndToEnd : public ResidentTest {
 
   QStringList savedPictures(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("Vexmora_Screenshot_*.png")}, QDir::Files);
+  }
+
+  // Another client holds the clipboard, offering `type` from `file`.
+  void ownClipboard(QProcess& owner, const QString& type, const QString& file) {
+    owner.setProcessEnvironment(env_);
+    owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), type, QStringLiteral("-i"), file});
+    ASSERT_TRUE(owner.waitForStarted(5000));
+  }
+
+  // Whether Ctrl+V is grabbed by someone else (the resident): this client's
+  // own grab of it is refused. The CapsLock variant is asked about, which the
+  // resident grabs along with the plain one: a Ctrl+V held meanwhile cannot
+  // land in this client's grab.
+  bool pasteKeyTakenElsewhere() {
+    const uint8_t v = keys_.keycodeForKeysym('v');
+    const uint16_t capsLockVariant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_LOCK;
+    if (keys_.grabKey(v, capsLockVariant) == 0) {
+      keys_.ungrabKey(v, capsLockVariant);
+      return false;
+    }
+    return true;
   }
 
   void pressPaste() { keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('v')}); }
@@ -162,6 +186,49 @@ TEST_P(SmartPasteEndToEnd, TypingInTheLocationBarOrAFolderThatCannotTakeTheFileK
       20000))
       << "the Ctrl+V did not reach the location bar";
   EXPECT_TRUE(savedPictures(folder).isEmpty());
+}
+
+TEST_P(SmartPasteEndToEnd, AHeldPasteThatReachedTheWindowKeepsRepeatingIntoItWhenAnImageIsCopied) {
+  ASSERT_NO_FATAL_FAILURE(enableAccessibility());
+  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>SmartPasteEnabled</key><true/>"));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  const QString text = home_.filePath(QStringLiteral("copied.txt"));
+  const QString png = home_.filePath(QStringLiteral("copied.png"));
+  {
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("some words");
+  }
+  ASSERT_TRUE(noisePicture(QSize(40, 30)).save(png, "PNG"));
+  ASSERT_NO_FATAL_FAILURE(ownClipboard(owner_, QStringLiteral("UTF8_STRING"), text));
+  const QString folder = home_.filePath(QStringLiteral("Pictures"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_NO_FATAL_FAILURE(showFolder(folder));
+
+  // Text on the clipboard: the held Ctrl+V is the window's, and repeats.
+  keys_.setAutoRepeat(true);
+  const uint8_t control = keys_.keycodeForKeysym(0xffe3), v = keys_.keycodeForKeysym('v');
+  keys_.press(control);
+  keys_.press(v);
+  EXPECT_TRUE(waitFor([&] { return manager_.count("paste") >= 2; }, 20000)) << "the held Ctrl+V did not reach the window";
+
+  // An image is copied while the key is still down: Ctrl+V is grabbed now,
+  // yet the repeats of that press still reach the window and nothing is saved.
+  QProcess imageOwner;
+  ASSERT_NO_FATAL_FAILURE(ownClipboard(imageOwner, QStringLiteral("image/png"), png));
+  EXPECT_TRUE(waitFor([&] { return pasteKeyTakenElsewhere(); }, 20000)) << "Ctrl+V was not grabbed for the image";
+  const int before = manager_.count("paste");
+  EXPECT_TRUE(waitFor([&] { return manager_.count("paste") >= before + 5; }, 20000))
+      << "the repeats stopped reaching the window";
+  keys_.release(v);
+  keys_.release(control);
+  EXPECT_TRUE(savedPictures(folder).isEmpty());
+
+  // A new press is the smart paste's.
+  EXPECT_TRUE(pasteUntilSaved(folder, 1)) << "a new Ctrl+V was not taken over";
+  imageOwner.kill();
+  imageOwner.waitForFinished(3000);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SmartPasteEndToEnd, ::testing::Values(false, true), windowManagerName);

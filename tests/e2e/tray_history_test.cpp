@@ -3,9 +3,14 @@
 // icon docked in a system tray (trayer). A right click on the icon opens the
 // tray menu; the keyboard opens "本地历史". With an empty history
 // "贴出最近截图" and "清空历史..." are greyed out; after a capture is
-// copied they are drawn like the other items.
+// copied they are drawn like the other items. "贴出最近截图" pins the newest
+// capture; "清空历史..." asks first (Return keeps the history, "清空"
+// reached with Tab clears it). A pin let through with P takes clicks again
+// after "恢复穿透贴图".
 
 #include <QSet>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,15 +74,24 @@ class TrayHistoryItems : public ResidentTest {
   // Opens the tray menu through a second instance, walks down to "本地历史"
   // and opens it; answers the submenu as shown on the screen.
   void startTray() {
-    tray_.setProcessEnvironment(env_);
-    tray_.start(QStringLiteral("trayer"),
-                {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("left"),
-                 QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
-                 QStringLiteral("--heighttype"), QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
-                 QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
-                 QStringLiteral("false"), QStringLiteral("--transparent"), QStringLiteral("false")});
-    ASSERT_TRUE(tray_.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return trayPlace().has_value(); }, 15000)) << "the tray did not show";
+    // On a loaded machine trayer now and then never maps its panel (or finds
+    // the tray of the previous test still going): it is started once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (tray_.state() != QProcess::NotRunning) {
+        tray_.kill();
+        tray_.waitForFinished(5000);
+      }
+      tray_.setProcessEnvironment(env_);
+      tray_.start(QStringLiteral("trayer"),
+                  {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("left"),
+                   QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
+                   QStringLiteral("--heighttype"), QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
+                   QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
+                   QStringLiteral("false"), QStringLiteral("--transparent"), QStringLiteral("false")});
+      ASSERT_TRUE(tray_.waitForStarted(5000));
+      if (waitFor([&] { return trayPlace().has_value(); }, 20000)) return;
+    }
+    FAIL() << "the tray did not show";
   }
 
   // Where the tray shows on the screen (its panel window, by name).
@@ -126,14 +140,13 @@ class TrayHistoryItems : public ResidentTest {
   }
 
   // Right-clicks the icon in the tray, walks down to "本地历史" with the
-  // keyboard and opens it; answers the submenu as shown on the screen.
-  QImage historySubmenu() {
-    const QSet<uint32_t> before = shownIds();
+  // keyboard and opens it; answers the submenu's window (the menus stay open).
+  std::optional<MappedWindow> openHistorySubmenu(const QSet<uint32_t>& before) {
     // The panel may be remapped for a moment while the icon docks.
     std::optional<QRect> tray;
     waitFor([&] { return (tray = trayPlace()).has_value(); }, 15000);
     EXPECT_TRUE(tray.has_value());
-    if (!tray) return {};
+    if (!tray) return std::nullopt;
     // The icon docks a moment after start, and a menu may open before it
     // holds the keyboard: a walk that opens no submenu starts again.
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -149,15 +162,52 @@ class TrayHistoryItems : public ResidentTest {
       for (int i = 0; i < 14; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});  // Down
       keys_.tap({keys_.keycodeForKeysym(0xff53)});                                 // Right
       std::optional<MappedWindow> submenu;
-      if (waitFor([&] { return (submenu = newWindow(withMenu)).has_value(); }, 5000)) {
-        const QImage shown = settled(*submenu);
-        EXPECT_TRUE(closeMenus(before)) << "the menus stay open";
-        return shown;
-      }
+      if (waitFor([&] { return (submenu = newWindow(withMenu)).has_value(); }, 5000)) return submenu;
       EXPECT_TRUE(closeMenus(before)) << "the menu stays open";
     }
     ADD_FAILURE() << "no tray menu with the history submenu";
-    return {};
+    return std::nullopt;
+  }
+
+  // Chooses the tray menu's item reached with `downs` presses of Down.
+  void chooseMenuItem(int downs) {
+    const QSet<uint32_t> before = shownIds();
+    std::optional<QRect> tray;
+    ASSERT_TRUE(waitFor([&] { return (tray = trayPlace()).has_value(); }, 15000));
+    std::optional<MappedWindow> menu;
+    for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
+      screen_.movePointer(tray->x() + 10, tray->center().y());
+      screen_.pressButton(3);
+      screen_.releaseButton(3);
+      waitFor([&] { return (menu = newWindow(before)).has_value(); }, 3000);
+    }
+    ASSERT_TRUE(menu.has_value()) << "no tray menu";
+    settled(*menu);
+    for (int i = 0; i < downs; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});  // Down
+    keys_.tap({keys_.keycodeForKeysym(0xff0d)});                                   // Return
+    ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(menu->id); }, 10000)) << "the menu stays open";
+  }
+
+  // The history submenu as shown on the screen.
+  QImage historySubmenu() {
+    const QSet<uint32_t> before = shownIds();
+    const auto submenu = openHistorySubmenu(before);
+    if (!submenu) return {};
+    const QImage shown = settled(*submenu);
+    EXPECT_TRUE(closeMenus(before)) << "the menus stay open";
+    return shown;
+  }
+
+  // Chooses the history submenu's item `row` with the keyboard (the submenu
+  // opens with its first item selected).
+  void chooseHistoryItem(int row) {
+    const QSet<uint32_t> before = shownIds();
+    const auto submenu = openHistorySubmenu(before);
+    ASSERT_TRUE(submenu.has_value());
+    settled(*submenu);
+    for (int i = 0; i < row; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});  // Down
+    keys_.tap({keys_.keycodeForKeysym(0xff0d)});                                 // Return
+    ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(submenu->id); }, 10000)) << "the menu stays open";
   }
 
   QProcess tray_;
@@ -194,6 +244,187 @@ TEST_P(TrayHistoryItems, EnabledOnceTheHistoryHoldsAnEntry) {
   const QImage filled = historySubmenu();
   ASSERT_FALSE(filled.isNull());
   for (int row = 0; row < 3; ++row) EXPECT_TRUE(rowLooksEnabled(filled, row, 3)) << row;
+}
+
+// The window that has the keyboard focus (0 when none or the root).
+uint32_t focusedWindow() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (!c || xcb_connection_has_error(c)) {
+    if (c) xcb_disconnect(c);
+    return 0;
+  }
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  const uint32_t focus = reply ? reply->focus : 0;
+  std::free(reply);
+  xcb_disconnect(c);
+  return focus;
+}
+
+TEST_P(TrayHistoryItems, PinLatestShowsTheNewestCaptureAndClearAsksFirst) {
+  const QSize screenSize = screen_.screenSize();
+  picture_ = noisePicture(screenSize);
+  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+  ASSERT_TRUE(QDir().mkpath(config));
+  QFile defaults(config + QStringLiteral("/defaults.plist"));
+  ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+  defaults.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>CaptureClearEnabled</key><false/></dict></plist>\n");
+  defaults.close();
+  ASSERT_NO_FATAL_FAILURE(startResident());
+
+  const QRect captured(QPoint(611, 413), QSize(201, 133));
+  ASSERT_NO_FATAL_FAILURE(dragSelection(captured));
+  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  const QDir folder(historyFolder());
+  const auto entries = [&] { return folder.entryList({QStringLiteral("*.meta")}, QDir::Files).size(); };
+  ASSERT_TRUE(waitFor([&] { return entries() == 1; }, 20000));
+
+  // Pins and questions are managed windows: under a window manager they sit
+  // inside its frames, so they are looked for at any depth.
+  const auto windowIds = [&] {
+    QSet<uint32_t> ids;
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) ids.insert(w.id);
+    return ids;
+  };
+  const auto newWindowOf = [&](const QSet<uint32_t>& before) -> std::optional<MappedWindow> {
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+      if (!before.contains(w.id) && w.geometry.width() > 20 && w.geometry.height() > 20) return w;
+    }
+    return std::nullopt;
+  };
+
+  // "贴出最近截图": a pin whose middle shows the middle of the capture.
+  const QSet<uint32_t> beforePin = windowIds();
+  ASSERT_NO_FATAL_FAILURE(chooseHistoryItem(0));
+  const QRect patch(captured.center() - QPoint(4, 4), QSize(8, 8));
+  const QImage expected = picture_.copy(patch);
+  const auto pinShown = [&] {
+    const auto pin = newWindowOf(beforePin);
+    if (!pin || pin->geometry.width() < captured.width() || pin->geometry.height() < captured.height()) return false;
+    const QImage shown = screen_.grabScreen(QRect(pin->geometry.center() - QPoint(4, 4), QSize(8, 8)));
+    return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_TRUE(waitFor(pinShown, 20000)) << "the newest capture was not pinned";
+
+  // "清空历史..." asks; Return keeps the history, Tab then Return clears it.
+  const QSet<uint32_t> beforeQuestion = windowIds();
+  const auto answer = [&](const std::vector<uint32_t>& keysyms) {
+    ASSERT_NO_FATAL_FAILURE(chooseHistoryItem(2));
+    std::optional<MappedWindow> question;
+    ASSERT_TRUE(waitFor([&] { return (question = newWindowOf(beforeQuestion)).has_value(); }, 15000)) << "nothing asked";
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() == question->id; }, 15000)) << "the question has no keyboard";
+    settled(*question);
+    for (uint32_t keysym : keysyms) keys_.tap({keys_.keycodeForKeysym(keysym)});
+    ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(question->id); }, 15000)) << "the question stayed open";
+  };
+  ASSERT_NO_FATAL_FAILURE(answer({0xff0d}));  // Return
+  EXPECT_EQ(entries(), 1) << "Return cleared the history";
+  ASSERT_NO_FATAL_FAILURE(answer({0xff09, 0xff0d}));  // Tab, Return
+  EXPECT_TRUE(waitFor([&] { return entries() == 0; }, 20000)) << "the history was not cleared";
+}
+
+// A window of the test under everything, counting the clicks that reach it.
+class ClickCounter {
+ public:
+  explicit ClickCounter(const QRect& place) {
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    const uint32_t values[] = {screen->black_pixel, 1, XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(place.x()), int16_t(place.y()),
+                      uint16_t(place.width()), uint16_t(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    const uint32_t bottom[] = {XCB_STACK_MODE_BELOW};
+    xcb_map_window(c_, window_);
+    xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, bottom);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  ~ClickCounter() { xcb_disconnect(c_); }
+  int clicks() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) ++clicks_;
+      std::free(event);
+    }
+    return clicks_;
+  }
+
+ private:
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t window_ = 0;
+  int clicks_ = 0;
+};
+
+TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
+  picture_ = noisePicture(screen_.screenSize());
+  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+  ASSERT_TRUE(QDir().mkpath(config));
+  QFile defaults(config + QStringLiteral("/defaults.plist"));
+  ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+  defaults.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>CaptureClearEnabled</key><false/></dict></plist>\n");
+  defaults.close();
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect captured(QPoint(611, 413), QSize(201, 133));
+  ASSERT_NO_FATAL_FAILURE(dragSelection(captured));
+  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  const QDir folder(historyFolder());
+  ASSERT_TRUE(waitFor([&] { return !folder.entryList({QStringLiteral("*.meta")}, QDir::Files).isEmpty(); }, 20000));
+
+  QSet<uint32_t> before;
+  for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) before.insert(w.id);
+  ASSERT_NO_FATAL_FAILURE(chooseHistoryItem(0));
+  std::optional<MappedWindow> pin;
+  const auto findPin = [&] {
+    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+      if (!before.contains(w.id) && w.geometry.width() >= captured.width()) pin = w;
+    }
+    return pin.has_value();
+  };
+  ASSERT_TRUE(waitFor(findPin, 20000)) << "no pin";
+  const QPoint middle = pin->geometry.center();
+  ClickCounter below(QRect(middle - QPoint(20, 20), QSize(40, 40)));
+
+  // P on the clicked pin lets the mouse through: clicks there reach the
+  // window below. A P that came before the pin had the keyboard is pressed
+  // again, never a second time once the clicks go through (P toggles).
+  bool through = false;
+  for (int attempt = 0; attempt < 5 && !through; ++attempt) {
+    screen_.click(middle);
+    if (waitFor([&] { return below.clicks() > 0; }, 2000)) {
+      through = true;
+      break;
+    }
+    if (!waitFor([&] { return focusedWindow() == pin->id; }, 6000)) continue;
+    keys_.tap({keys_.keycodeForKeysym('p')});
+    through = waitFor(
+        [&] {
+          screen_.click(middle);
+          return below.clicks() > 0;
+        },
+        10000);
+  }
+  ASSERT_TRUE(through) << "P did not let the mouse through the pin";
+
+  // "恢复穿透贴图" (after "本地历史" and "设置..."): the pin is dragged by the mouse again.
+  ASSERT_NO_FATAL_FAILURE(chooseMenuItem(16));
+  const QRect start = pin->geometry;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        screen_.movePointer(middle.x(), middle.y());
+        screen_.pressButton(1);
+        for (int step = 1; step <= 6; ++step) screen_.movePointer(middle.x() + 20 * step, middle.y() + 10 * step);
+        screen_.releaseButton(1);
+        pin.reset();
+        findPin();
+        return pin && pin->geometry.topLeft() != start.topLeft();
+      },
+      20000))
+      << "the pin still lets the mouse through";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayHistoryItems, ::testing::Values(false, true), windowManagerName);

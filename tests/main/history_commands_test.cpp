@@ -1,6 +1,7 @@
 // Clearing the history from the tray asks first: declining keeps it (5), a
 // confirmed clear answers 0, a failed one 8 with its alert naming the failure
-// or, without a description, the fixed fallback text.
+// or, without a description, the fixed fallback text. Return alone never
+// clears: the question's default button keeps the history.
 
 #include "main/app_delegate_history_commands.h"
 
@@ -9,12 +10,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
 struct Alert {
   QString text, informative;
   QStringList buttons;
+  QString defaultButton;
 };
 
 TEST(HistoryClear, AsksThenClearsOrReports) {
@@ -41,7 +44,7 @@ TEST(HistoryClear, AsksThenClearsOrReports) {
           return c.clears;
         },
         [&](QMessageBox& box) {
-          Alert alert{box.text(), box.informativeText(), {}};
+          Alert alert{box.text(), box.informativeText(), {}, box.defaultButton() ? box.defaultButton()->text() : QString()};
           for (QAbstractButton* button : box.buttons()) {
             alert.buttons << button->text();
             if (button->text() == QString::fromUtf8(c.answer)) button->click();
@@ -55,6 +58,7 @@ TEST(HistoryClear, AsksThenClearsOrReports) {
     EXPECT_EQ(alerts[0].informative, QStringLiteral("此操作无法撤销。"));
     alerts[0].buttons.sort();
     EXPECT_EQ(alerts[0].buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("清空")}));
+    EXPECT_EQ(alerts[0].defaultButton, QStringLiteral("取消")) << "Return would clear the history";
     EXPECT_EQ(clearCalls, c.result == 5 ? 0 : 1);
     if (c.alerts == 2) {
       EXPECT_EQ(alerts[1].text, QStringLiteral("历史记录清空失败"));

@@ -2,6 +2,8 @@
 // with every CapsLock/NumLock combination, NumLock's modifier read from the
 // keymap (not assumed to be Mod2), and grabbed anew when the keymap moves it.
 // Another client's attempt to grab a combination tells whether it is taken.
+// A held Ctrl+V repeats the way its first press went: a window of the test
+// with the keyboard focus counts the presses that reach it.
 
 #include "platform/paste_key_grab.h"
 
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -79,6 +83,103 @@ TEST(PasteKeyGrab, EveryLockVariantOfTheKeymapsNumLockIsGrabbed) {
 
   // Let go: every combination is free again.
   EXPECT_TRUE(takenVariants(other, v, XCB_MOD_MASK_2).empty());
+}
+
+// A window of the test that has the keyboard focus and counts the V presses
+// that reach it.
+class FocusedWindow {
+ public:
+  explicit FocusedWindow(uint8_t keycode) : keycode_(keycode) {
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    const uint32_t values[] = {XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 10, 10, 120, 80, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, values);
+    xcb_map_window(c_, window_);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  ~FocusedWindow() { xcb_disconnect(c_); }
+
+  // Gives the window the keyboard focus; answers whether it has it.
+  bool focus() {
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+    const bool focused = reply && reply->focus == window_;
+    std::free(reply);
+    return focused;
+  }
+
+  int presses() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
+          reinterpret_cast<xcb_key_press_event_t*>(event)->detail == keycode_) {
+        ++presses_;
+      }
+      std::free(event);
+    }
+    return presses_;
+  }
+
+ private:
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t window_ = 0;
+  uint8_t keycode_;
+  int presses_ = 0;
+};
+
+TEST(PasteKeyGrab, AHeldPasteRepeatsTheWayItsFirstPressWent) {
+  application();
+  X11KeyDriver keys;
+  ASSERT_TRUE(keys.connected());
+  keys.setAutoRepeat(true);
+  const uint8_t v = keys.keycodeForKeysym('v'), control = keys.keycodeForKeysym(0xffe3);
+  FocusedWindow window(v);
+  ASSERT_TRUE(waitUntil([&] { return window.focus(); }, 15000));
+
+  PasteKeyGrab grab;
+  bool wanted = false, ours = false;
+  int asked = 0;
+  grab.wantsGrab = [&](const PasteFocus&) { return wanted; };
+  grab.takePaste = [&](const PasteFocus&) {
+    ++asked;
+    return ours;
+  };
+  ASSERT_TRUE(grab.start());
+  ASSERT_FALSE(grab.isGrabbed());
+
+  // Pressed while the key is not grabbed; grabbed while it is held (the
+  // clipboard now holds an image): the repeats still reach the window.
+  keys.press(control);
+  keys.press(v);
+  EXPECT_TRUE(waitUntil([&] { return window.presses() >= 1; }, 15000));
+  wanted = ours = true;
+  grab.stop();
+  ASSERT_TRUE(grab.start());
+  ASSERT_TRUE(grab.isGrabbed());
+  int before = window.presses();
+  EXPECT_TRUE(waitUntil([&] { return window.presses() >= before + 3; }, 20000)) << "the repeats stopped reaching the window";
+  EXPECT_EQ(asked, 0);
+  keys.release(v);
+
+  // Pressed and passed to the window, then the paste could be ours: the
+  // repeats of that press still reach the window, unasked.
+  ours = false;
+  keys.press(v);
+  EXPECT_TRUE(waitUntil([&] { return asked == 1; }, 15000));
+  ours = true;
+  before = window.presses();
+  EXPECT_TRUE(waitUntil([&] { return window.presses() >= before + 3; }, 20000)) << "the repeats stopped reaching the window";
+  EXPECT_EQ(asked, 1);
+  keys.release(v);
+
+  // Let go and pressed again: a new press, asked about (and kept).
+  keys.press(v);
+  EXPECT_TRUE(waitUntil([&] { return asked == 2; }, 15000)) << "a new press was not asked about";
+  keys.release(v);
+  keys.release(control);
+  keys.sync();
 }
 
 }  // namespace

@@ -299,9 +299,13 @@ void VexmoraHistoryDock::clearHistory() {
   QMessageBox box(QMessageBox::Warning, app::localizedText(QStringLiteral("清空本地历史？")),
                   app::localizedText(QStringLiteral("清空本地历史？")));
   box.setInformativeText(app::localizedText(QStringLiteral("此操作无法撤销。")));
-  box.addButton(app::localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);
+  QPushButton* cancel = box.addButton(app::localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);
   QPushButton* clear = box.addButton(app::localizedText(QStringLiteral("清空")), QMessageBox::AcceptRole);
+  // Return keeps the history: only a deliberate choice of "清空" clears it.
+  box.setDefaultButton(cancel);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // The question takes the keyboard from the dock (also with no window manager to hand it over).
+  QTimer::singleShot(0, &box, [&box] { activatePanel(&box); });
   box.exec();
   if (box.clickedButton() != clear) {
     activateDock();
