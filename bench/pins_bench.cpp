@@ -1,7 +1,9 @@
 // Pin timings, run by hand under a display (scripts/with-display):
-//   1. a 3840x2160 capture pinned until the pin is on screen;
+//   1. a 3840x2160 capture pinned until the pin is on screen (and until its
+//      smooth copy at the shown size replaced the first, fast drawing);
 //   2. 100 pins restored after a restart (hidden, pixels not loaded);
-//   3. one zoom animation frame of a 1920x1080 pin (frame applied and painted).
+//   3. one zoom animation frame of a 1920x1080 pin (the animation's step and
+//      its paint), and for comparison a frame applied by resizing the window.
 // Prints medians in milliseconds; never fails on time.
 #include "pins/pin_group_persistence.h"
 #include "pins/pin_store.h"
@@ -57,19 +59,35 @@ int main(int argc, char** argv) {
   installPinGroupPersistence();
 
   const QImage capture4k = noise(3840, 2160);
-  std::vector<double> pinned;
+  std::vector<double> pinned, smooth, created, ordered;
   for (int run = 0; run < 7; ++run) {
     QElapsedTimer t;
     t.start();
     PinWindow* pin = PinWindow::initWithImage(capture4k, {0, 0, 1920, 1080});
+    created.push_back(double(t.nsecsElapsed()) / 1e6);
+    if (qEnvironmentVariableIsSet("PINS_BENCH_PHASES")) {
+      QElapsedTimer phase;
+      phase.start();
+      pin->show();
+      const double shown = double(phase.nsecsElapsed()) / 1e6;
+      pin->raise();
+      std::printf("    show %.1f ms, raise %.1f ms\n", shown, double(phase.nsecsElapsed()) / 1e6 - shown);
+    }
     pin->orderFront(false);
     while (!pin->isVisible()) QCoreApplication::processEvents();
+    ordered.push_back(double(t.nsecsElapsed()) / 1e6);
     QCoreApplication::processEvents();  // the first paint
     pinned.push_back(double(t.nsecsElapsed()) / 1e6);
+    QElapsedTimer waited;
+    waited.start();
+    while (!pin->smoothImageShown() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    smooth.push_back(double(t.nsecsElapsed()) / 1e6);
     PinGroupPersistence::shared().waitForPendingWrites();
     closeAll();
   }
   std::printf("4K capture pinned until shown: median %.1f ms (goal < 100 ms)\n", median(pinned));
+  std::printf("  of which created / ordered front: median %.1f / %.1f ms\n", median(created), median(ordered));
+  std::printf("  until its smooth copy is drawn: median %.1f ms\n", median(smooth));
 
   // 100 pins on disk, then a restart.
   const QImage small = noise(400, 300);
@@ -93,8 +111,27 @@ int main(int argc, char** argv) {
   PinWindow* pin = PinWindow::initWithImage(noise(1920, 1080), {0, 0, 1920, 1080});
   pin->orderFront(false);
   settle();
+  // The animation itself: wheel-sized targets one after another, each step
+  // and its paint timed (the step's own clock decides how far it moves).
+  std::vector<double> animated;
+  for (int zoom = 0; zoom < 8 && animated.size() < 60; ++zoom) {
+    const PinRect base = pin->frame();
+    const double k = (zoom % 2 == 0) ? 1.06 : 1 / 1.06;
+    const double w = (base.width - 20) * k + 20, h = (base.height - 20) * k + 20;
+    pin->queueZoomToFrame(PinRect{base.midX() - w / 2, base.midY() - h / 2, w, h});
+    while (pin->isZoomAnimating() && animated.size() < 60) {
+      QElapsedTimer t;
+      t.start();
+      pin->stepZoomAnimation();
+      pin->repaint();
+      animated.push_back(double(t.nsecsElapsed()) / 1e6);
+      QThread::msleep(4);  // the display's frame interval, roughly
+    }
+    pin->stopZoomAnimation();
+    settle();
+  }
   std::vector<double> frames;
-  // Frames in motion take the animation's drawing path.
+  // For comparison: frames applied by resizing the window (the animation's drawing path).
   pin->state().borderResizeActive = true;
   for (int i = 0; i < 60; ++i) {
     PinRect f = pin->frame();
@@ -118,7 +155,8 @@ int main(int argc, char** argv) {
   }
   pin->state().borderResizeActive = false;
   std::printf("  of which drawing: median %.2f ms\n", median(paints));
-  std::printf("zoom animation frame of a 1920x1080 pin: median %.2f ms (goal < 8 ms)\n", median(frames));
+  std::printf("zoom animation frame of a 1920x1080 pin: median %.2f ms (goal < 8 ms)\n", median(animated));
+  std::printf("  a frame applied by resizing the window instead: median %.2f ms\n", median(frames));
   closeAll();
   PinGroupPersistence::shared().waitForPendingWrites();
   return 0;

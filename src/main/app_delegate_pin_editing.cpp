@@ -54,6 +54,10 @@ class PinEditingAdapter final : public QObject, public capture::PinEditingHost {
     if (pin_) QCoreApplication::sendEvent(pin_, &event);
   }
 
+  bool updateResizeCursorAtWindowPoint(const QPointF& windowPoint) override {
+    return pin_ && pin_->updateResizeCursorAtWindowPoint(windowPoint);
+  }
+
  private:
   QPointer<pins::PinWindow> pin_;
 };

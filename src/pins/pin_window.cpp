@@ -208,7 +208,16 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
     syncFrameWithWindowSystem();
     PinStore::shared().persistPinGroups();
   });
-  connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { handleScreenParametersChanged(); });
+  // Screens added, removed or changed (resolution, work area) all count as new screen parameters.
+  const auto followScreen = [this](QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, [this] { handleScreenParametersChanged(); });
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { handleScreenParametersChanged(); });
+  };
+  for (QScreen* screen : QGuiApplication::screens()) followScreen(screen);
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, followScreen](QScreen* screen) {
+    followScreen(screen);
+    handleScreenParametersChanged();
+  });
   connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] {
     QMetaObject::invokeMethod(this, [this] { handleScreenParametersChanged(); }, Qt::QueuedConnection);
   });
@@ -247,11 +256,29 @@ PinRect PinWindow::pixelAlignedFrame(const PinRect& frame) const {
   return vex::pins::pixelAlignedFrame(frame, backingScale());
 }
 
-void PinWindow::setWidgetGeometryFromFrame() {
+QRect PinWindow::frameGeometryInQt() const {
   const QRectF q = platform::screenRectToQtGlobal(toQRect(frame_));
+  return QRect(qRound(q.x()), qRound(q.y()), std::max(1, qRound(q.width())), std::max(1, qRound(q.height())));
+}
+
+void PinWindow::setWidgetGeometryFromFrame() {
+  const QRect target = frameGeometryInQt();
+  if (zoomStage_) {
+    // Inside the stage only the drawing and the shape move.
+    if (zoomStage_->contains(target)) {
+      update();
+      return;
+    }
+    zoomStage_ = zoomStage_->united(target);
+  }
   applyingFrame_ = true;
-  setGeometry(QRect(qRound(q.x()), qRound(q.y()), std::max(1, qRound(q.width())), std::max(1, qRound(q.height()))));
+  setGeometry(zoomStage_ ? *zoomStage_ : target);
   applyingFrame_ = false;
+}
+
+QRectF PinWindow::frameRectInWidget() const {
+  if (!zoomStage_) return QRectF(0, 0, width(), height());
+  return QRectF(frameGeometryInQt().translated(-zoomStage_->topLeft()));
 }
 
 void PinWindow::applyPinnedFrame(const PinRect& f) {
@@ -264,7 +291,7 @@ void PinWindow::applyPinnedFrame(const PinRect& f) {
     moved.y = f.y;
     frame_ = pixelAlignedFrame(moved);
     setWidgetGeometryFromFrame();
-    commitThumbnailNameEditing(true);
+    moveThumbnailNamePanel();
     return;
   }
   state_.logicalContentSize = logicalContentSizeForFrame(f);
@@ -295,14 +322,15 @@ bool PinWindow::isQuarterTurnRotation() const { return vex::pins::isQuarterTurnR
 void PinWindow::updateTransform() { update(); }
 
 QRectF PinWindow::imageRectInWidget() const {
-  const double W = width(), H = height();
+  const QRectF box = frameRectInWidget();
+  const double W = box.width(), H = box.height();
   if (state_.thumbnailActive) {
     const PinRect r = thumbnailImageRect(state_.logicalContentSize);
     // The thumbnail's image sits 24 pt above the window's bottom edge.
-    return QRectF(r.x, H - r.y - r.height, r.width, r.height);
+    return QRectF(box.x() + r.x, box.y() + H - r.y - r.height, r.width, r.height);
   }
   const double w = std::max(W - 20, 1.0), h = std::max(H - 20, 1.0);
-  return QRectF((W - w) / 2, (H - h) / 2, w, h);
+  return QRectF(box.x() + (W - w) / 2, box.y() + (H - h) / 2, w, h);
 }
 
 void PinWindow::layoutPinLayers() {
@@ -313,6 +341,11 @@ void PinWindow::layoutPinLayers() {
 }
 
 void PinWindow::updateWindowMask() {
+  if (zoomStage_ && compositor_) {
+    // The stage beyond the frame is neither seen nor clicked.
+    setMask(QRegion(frameRectInWidget().toAlignedRect()));
+    return;
+  }
   if (compositor_) {
     clearMask();
     return;
@@ -326,7 +359,8 @@ void PinWindow::updateWindowMask() {
   if (region.isEmpty()) region = QRegion(image.toAlignedRect());
   if (state_.thumbnailActive) {
     region += QRegion(image.adjusted(-2, -2, 2, 2).toAlignedRect());
-    region += QRegion(0, height() - 18, width(), 18);
+    const QRect box = frameRectInWidget().toAlignedRect();
+    region += QRegion(box.x(), box.bottom() + 1 - 18, box.width(), 18);
   }
   setMask(region);
 }
@@ -408,6 +442,8 @@ void PinWindow::dropImage() {
     state_.pinBudgetAccounted = false;
   }
   image_ = QImage();
+  scaledImage_ = QImage();
+  scaledImageRequested_ = QSize();
   if (artifact_) artifact_->releaseImageResources();
   update();
 }
@@ -442,7 +478,9 @@ void PinWindow::followExternalMove() { followExternalMove(geometry().topLeft());
 
 void PinWindow::followExternalMove(const QPoint& qtOrigin) {
   // The window manager (or the program's own drag) moved the window: the
-  // frame, the thumbnail's stored frame and its name panel follow.
+  // frame, the thumbnail's stored frame and its name panel follow. The stage
+  // of a zoom animation is not the frame.
+  if (zoomStage_) return;
   const QRectF q = platform::qtGlobalToScreenRect(QRectF(QPointF(qtOrigin), QSizeF(size())));
   const double dx = q.x() - frame_.x, dy = q.y() - frame_.y;
   if (std::abs(dx) < 1e-9 && std::abs(dy) < 1e-9) return;
@@ -452,10 +490,7 @@ void PinWindow::followExternalMove(const QPoint& qtOrigin) {
   if (state_.thumbnailActive) {
     state_.thumbnailSnapshotFrame.x += dx;
     state_.thumbnailSnapshotFrame.y += dy;
-    if (thumbnailNameField_) {
-      const QRect g = geometry();
-      thumbnailNameField_->move(g.center().x() - 110, g.bottom() + 1 - 22);
-    }
+    moveThumbnailNamePanel();
   }
   if (gesture_ != Gesture::ProgramMove) moveSettleTimer_->start();
 }
@@ -558,6 +593,7 @@ void PinWindow::teardownResources() {
   commitThumbnailNameEditing(false);
   clearCopyFeedback();
   image_ = QImage();
+  scaledImage_ = QImage();
   artifact_.reset();
   content_.reset();
 }

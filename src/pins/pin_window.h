@@ -133,6 +133,10 @@ class PinWindow final : public QWidget {
   void syncFrameWithWindowSystem();
   // The image rectangle in widget coordinates (y down).
   QRectF imageRectInWidget() const;
+  // The frame in widget coordinates: the whole widget, except while a zoom
+  // animation draws the pin inside a larger, fixed window (its stage).
+  QRectF frameRectInWidget() const;
+  bool zoomStageActive() const { return zoomStage_.has_value(); }
   double backingScale() const;
 
   // Commands of keys, wheel and menu.
@@ -154,12 +158,16 @@ class PinWindow final : public QWidget {
 
   // Zoom animation and thumbnails.
   void queueZoomToFrame(const PinRect& frame);
+  // One step of the animation (its timer's callback; public for the benchmark).
+  void stepZoomAnimation();
   void stopZoomAnimation();
   bool isZoomAnimating() const;
   bool toggleThumbnailAtViewPoint(const QPointF& widgetPoint);
   void restoreFromThumbnail();
   void beginThumbnailNameEditing();
   void commitThumbnailNameEditing(bool accept);
+  // The name panel follows the thumbnail.
+  void moveThumbnailNamePanel();
   QWidget* thumbnailNamePanel() const;
   // Showing and hiding without closing; pixels are released only through the store.
   void orderFront(bool activate);
@@ -175,6 +183,9 @@ class PinWindow final : public QWidget {
   double glowSweepProgress() const { return glowSweep_; }
   bool glowSweeping() const;
   bool compositorBlends() const { return compositor_; }
+  // False while the last paint drew a large image with the fast transform and
+  // its smooth copy is still being made.
+  bool smoothImageShown() const { return !fastDrawingShown_; }
 
   // The context menu (built on demand, deleted when it closes) and its save command.
   QMenu* contextMenu();
@@ -210,6 +221,10 @@ class PinWindow final : public QWidget {
   bool isEditing() const { return editing_.has_value(); }
   QWidget* editingView() const { return editing_ ? editing_->view.data() : nullptr; }
   void layoutEditingView();
+  // While editing: the resize cursor of the pin's edge or corner under a
+  // window point (widget coordinates) and true; false over neither (the editor
+  // keeps its own cursor).
+  bool updateResizeCursorAtWindowPoint(const QPointF& windowPoint);
   bool beginEditingGeometry();
   void restoreEditingGeometry();
   // Takes the edited result; false (nothing changed) without pixels or over the budget.
@@ -258,7 +273,7 @@ class PinWindow final : public QWidget {
 
  private:
   PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinContentData> content);
-  void stepZoomAnimation();
+  QRect frameGeometryInQt() const;
   void applyGlowAppearance();
   void updateWindowMask();
   void setWidgetGeometryFromFrame();
@@ -282,6 +297,21 @@ class PinWindow final : public QWidget {
   // Zoom animation.
   QTimer* zoomTimer_ = nullptr;
   QElapsedTimer zoomClock_;
+  // While animating, the window keeps one geometry (Qt global) that holds every
+  // frame of the animation, so the window system and the toolkit do not make a
+  // new window buffer for each frame; the pin is drawn at its frame inside it,
+  // and the window's shape keeps the rest out of sight and out of reach.
+  std::optional<QRect> zoomStage_;
+  // A large image shown smaller than its pixels: a smooth copy at the drawn
+  // size (device pixels), scaled on a worker; until it arrives the image is
+  // drawn with the fast transform. Keyed by the image it was made from.
+  QImage scaledImage_;
+  qint64 scaledImageSourceKey_ = 0;
+  QSize scaledImageRequested_;
+  qint64 scaledImageRequestedKey_ = 0;
+  bool fastDrawingShown_ = false;
+  void drawPinnedImage(QPainter& painter, const QRectF& imageRect, bool moving);
+  void requestScaledImage(const QSize& deviceSize);
   // Glow sweep when the pin becomes key (0..1 while it runs).
   QVariantAnimation* glowAnimation_ = nullptr;
   double glowSweep_ = 1;
@@ -322,6 +352,8 @@ class PinWindow final : public QWidget {
   bool zoomLayoutGroup(double factor);
 };
 
+// The cursor of a resize handle (1 left, 2 top, 4 right, 8 bottom); none for 0.
+std::optional<Qt::CursorShape> resizeCursorShape(uint32_t handle);
 // The parent folders of the files, first seen first, without repeats.
 QStringList containingFolders(const QList<QUrl>& files);
 // Writes the image as PNG, atomically; false on failure.

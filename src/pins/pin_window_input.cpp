@@ -9,6 +9,7 @@
 #include "pins/pin_store.h"
 #include "platform/coordinate_spaces.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -28,6 +29,27 @@ Qt::KeyboardModifiers commandModifiers(Qt::KeyboardModifiers m) {
 }
 
 }  // namespace
+
+std::optional<Qt::CursorShape> resizeCursorShape(uint32_t handle) {
+  const bool horizontal = (handle & (1u | 4u)) != 0, vertical = (handle & (2u | 8u)) != 0;
+  // Top-left and bottom-right share one diagonal, the other two corners the other.
+  if (horizontal && vertical) return (handle == 3 || handle == 12) ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+  if (horizontal) return Qt::SizeHorCursor;
+  if (vertical) return Qt::SizeVerCursor;
+  return std::nullopt;
+}
+
+bool PinWindow::updateResizeCursorAtWindowPoint(const QPointF& windowPoint) {
+  if (!editing_ || !editing_->view) return false;
+  const QRectF box = frameRectInWidget();
+  const QPointF local = windowPoint - box.topLeft();
+  const auto shape =
+      resizeCursorShape(resizeHandleAtPoint(local.x(), box.height() - local.y(), box.width(), box.height()));
+  if (!shape) return false;
+  // The editor's view lies over the pin's content: the cursor is the view's.
+  editing_->view->setCursor(*shape);
+  return true;
+}
 
 void PinWindow::keyPressEvent(QKeyEvent* event) {
   if (editing_) {
@@ -168,8 +190,12 @@ bool PinWindow::zoomLayoutGroup(double factor) {
     const PinRect r = contentRect(p);
     const PinRect scaled{u.midX() + (r.x - u.midX()) * factor, u.midY() + (r.y - u.midY()) * factor, r.width * factor,
                          r.height * factor};
+    // The logical size keeps its own proportions (a free-aspect resize may have set them).
+    const PinSize logical = p->state().logicalContentSize;
     p->applyPinnedFrame(pinFrameForContentRect(scaled));
+    if (!p->state().thumbnailActive) p->state().logicalContentSize = {logical.width * factor, logical.height * factor};
     p->state().targetZoomFrame = p->frame();
+    p->update();
   }
   store.persistPinGroups();
   return true;
@@ -184,9 +210,10 @@ void PinWindow::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     return;
   }
+  // Taken relative to the frame first: stopping an animation gives the window the frame's place.
+  const QPointF p = event->position() - frameRectInWidget().topLeft();
   orderFront(true);
   stopZoomAnimation();
-  const QPointF p = event->position();
   resizeHandle_ = state_.thumbnailActive ? 0 : resizeHandleAtPoint(p.x(), height() - p.y(), width(), height());
   pointerStartGlobal_ = event->globalPosition();
   PinStore& store = PinStore::shared();
@@ -259,7 +286,11 @@ void PinWindow::startMove(const QPointF& globalPosition) {
     return;
   }
   // A window manager moves the window itself; without one the program does.
-  if (windowManager_ && windowHandle() && windowHandle()->startSystemMove()) {
+  // A Shift press may be the first half of the thumbnail's double-click: a
+  // move the manager ran would end with its own idea of the frame and undo the
+  // fold, so the program moves the pin then.
+  const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+  if (windowManager_ && !shift && windowHandle() && windowHandle()->startSystemMove()) {
     gesture_ = Gesture::SystemMove;
     moveSettleTimer_->start();
   } else {
@@ -294,7 +325,7 @@ void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->modifiers() & Qt::ShiftModifier) {
     gesture_ = Gesture::None;
     if (editing_) return;
-    toggleThumbnailAtViewPoint(event->position());
+    toggleThumbnailAtViewPoint(event->position() - frameRectInWidget().topLeft());
     return;
   }
   if (state_.thumbnailActive) {
@@ -302,8 +333,10 @@ void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   PinStore& store = PinStore::shared();
-  if (!state_.compositionId.isEmpty() && resizeHandleAtPoint(event->position().x(), height() - event->position().y(),
-                                                             width(), height()) == 0) {
+  const QRectF box = frameRectInWidget();
+  const QPointF local = event->position() - box.topLeft();
+  if (!state_.compositionId.isEmpty() &&
+      resizeHandleAtPoint(local.x(), box.height() - local.y(), box.width(), box.height()) == 0) {
     // A double-click makes this member the anchor: it alone moves and resizes.
     commandClickPending_ = false;
     clearOcrTextSelection();
@@ -405,13 +438,11 @@ void PinWindow::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (!state_.thumbnailActive) {
+    const QRectF box = frameRectInWidget();
     const QPointF p = event->position();
-    const uint32_t handle = resizeHandleAtPoint(p.x(), height() - p.y(), width(), height());
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (handle == 1 || handle == 4) shape = Qt::SizeHorCursor;
-    if (handle == 2 || handle == 8) shape = Qt::SizeVerCursor;
-    if (handle == 3 || handle == 12) shape = Qt::SizeFDiagCursor;
-    if (handle == 6 || handle == 9) shape = Qt::SizeBDiagCursor;
+    const QPointF local = p - box.topLeft();
+    const uint32_t handle = resizeHandleAtPoint(local.x(), box.height() - local.y(), box.width(), box.height());
+    Qt::CursorShape shape = resizeCursorShape(handle).value_or(Qt::ArrowCursor);
     if (handle == 0 && (pointOverRecognisedText(p) || textCaretAtViewPoint(p, false))) shape = Qt::IBeamCursor;
     setCursor(shape);
   }

@@ -6,10 +6,13 @@
 
 #include "pins/pin_names.h"
 #include "pins/pin_store.h"
+#include "platform/global_queues.h"
+#include "platform/main_queue.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <cmath>
 
@@ -48,7 +51,67 @@ void drawGlow(QPainter& p, const QRectF& rect, double radius, double corner, con
   }
 }
 
+// Images of more pixels than this are scaled smoothly off the main thread.
+constexpr qint64 kSmoothOnWorkerPixels = 1024 * 1024;
+
+bool isWholeQuarterTurn(double degrees) {
+  const double turns = degrees / 90;
+  return std::isfinite(turns) && std::abs(turns - std::round(turns)) < 1e-9;
+}
+
 }  // namespace
+
+void PinWindow::drawPinnedImage(QPainter& p, const QRectF& image, bool moving) {
+  p.translate(image.center());
+  p.rotate(state_.currentRotation);
+  if (state_.isMirrored) p.scale(-1, 1);
+  QSizeF layer = image.size();
+  if (isQuarterTurnRotation()) layer.transpose();
+  const QRectF target(QPointF(-layer.width() / 2, -layer.height() / 2), layer);
+  const QSize device = (layer * devicePixelRatioF()).toSize();
+  // Shown at its own pixels, or from a smooth copy of the drawn size: no scaling.
+  const bool shrunk = device.width() < image_.width() && device.height() < image_.height();
+  const bool large = qint64(image_.width()) * image_.height() > kSmoothOnWorkerPixels;
+  if (!moving && large && shrunk && isWholeQuarterTurn(state_.currentRotation)) {
+    if (scaledImageSourceKey_ == image_.cacheKey() && scaledImage_.size() == device) {
+      fastDrawingShown_ = false;
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      p.drawImage(target, scaledImage_);
+      return;
+    }
+    // Shown at once with the fast transform; the smooth copy follows.
+    requestScaledImage(device);
+    fastDrawingShown_ = true;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(target, image_);
+    return;
+  }
+  fastDrawingShown_ = false;
+  p.setRenderHint(QPainter::SmoothPixmapTransform, !moving && device != image_.size());
+  p.drawImage(target, image_);
+}
+
+void PinWindow::requestScaledImage(const QSize& deviceSize) {
+  if (scaledImageRequested_ == deviceSize && scaledImageRequestedKey_ == image_.cacheKey()) return;
+  scaledImageRequested_ = deviceSize;
+  scaledImageRequestedKey_ = image_.cacheKey();
+  scaledImage_ = QImage();
+  QPointer<PinWindow> self(this);
+  const QImage source = image_;
+  platform::dispatchGlobal(platform::GlobalQueue::UserInitiated, [self, source, deviceSize] {
+    QImage scaled = source.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const qint64 key = source.cacheKey();
+    platform::dispatchToMain([self, scaled = std::move(scaled), key, deviceSize] {
+      // A copy for an image or a size no longer wanted is dropped.
+      if (!self || self->isClosed() || self->scaledImageRequestedKey_ != key ||
+          self->scaledImageRequested_ != deviceSize || self->image_.cacheKey() != key)
+        return;
+      self->scaledImage_ = scaled;
+      self->scaledImageSourceKey_ = key;
+      self->update();
+    });
+  });
+}
 
 void PinWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -56,6 +119,7 @@ void PinWindow::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), Qt::transparent);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = frameRectInWidget();
   const QRectF image = imageRectInWidget();
   const double corner = std::min(state_.cornerRadius, std::min(image.width(), image.height()) / 2);
 
@@ -78,19 +142,14 @@ void PinWindow::paintEvent(QPaintEvent*) {
     // Smooth scaling only at rest: a frame of the zoom animation or a resize
     // must stay within a few milliseconds.
     const bool moving = isZoomAnimating() || state_.borderResizeActive;
-    p.setRenderHint(QPainter::SmoothPixmapTransform, !state_.thumbnailActive && !moving);
     if (state_.thumbnailActive) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
       const PinRect c = state_.thumbnailCrop;
       // The crop's origin is the image's lower-left corner.
       const QRectF source(c.x, image_.height() - c.y - c.height, c.width, c.height);
       p.drawImage(image, image_, source);
     } else {
-      p.translate(image.center());
-      p.rotate(state_.currentRotation);
-      if (state_.isMirrored) p.scale(-1, 1);
-      QSizeF layer = image.size();
-      if (isQuarterTurnRotation()) layer.transpose();
-      p.drawImage(QRectF(QPointF(-layer.width() / 2, -layer.height() / 2), layer), image_);
+      drawPinnedImage(p, image, moving);
     }
     p.restore();
   }
@@ -126,7 +185,7 @@ void PinWindow::paintEvent(QPaintEvent*) {
     p.drawRect(image.adjusted(1, 1, -1, -1));
     if (!thumbnailNameField_) {
       const int ref = std::max(int(state_.logicalContentSize.width), 76);
-      const QRectF nameRect((ref - 76) / 2, height() - 18, 96, 18);
+      const QRectF nameRect(box.x() + (ref - 76) / 2, box.bottom() - 18, 96, 18);
       QFont f = font();
       f.setPixelSize(12);
       p.setFont(f);
@@ -139,13 +198,12 @@ void PinWindow::paintEvent(QPaintEvent*) {
   }
 
   if (scaleBadgeShown()) {
-    const QRectF image2 = imageRectInWidget();
-    PinSize layer{image2.width(), image2.height()};
+    PinSize layer{image.width(), image.height()};
     if (isQuarterTurnRotation()) std::swap(layer.width, layer.height);
     const ScaleBadgeLook look =
         scaleBadgeLook(layer, state_.originalImageSize, state_.logicalContentSize, isQuarterTurnRotation(),
-                       true, {double(width()), double(height())});
-    const QRectF badge(QPointF((width() - look.size.width) / 2, (height() - look.size.height) / 2),
+                       true, {box.width(), box.height()});
+    const QRectF badge(QPointF(box.center().x() - look.size.width / 2, box.center().y() - look.size.height / 2),
                        QSizeF(look.size.width, look.size.height));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, int(0.55 * 255)));
@@ -159,8 +217,8 @@ void PinWindow::paintEvent(QPaintEvent*) {
   }
 
   if (!copyFeedbackText_.isEmpty()) {
-    const double w = std::clamp(width() - 8.0, 36.0, 96.0), h = std::clamp(height() - 8.0, 20.0, 30.0);
-    const QRectF badge((width() - w) / 2, (height() - h) / 2, w, h);
+    const double w = std::clamp(box.width() - 8.0, 36.0, 96.0), h = std::clamp(box.height() - 8.0, 20.0, 30.0);
+    const QRectF badge(box.center().x() - w / 2, box.center().y() - h / 2, w, h);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, int(0.72 * 255)));
     p.drawRoundedRect(badge, 5, 5);

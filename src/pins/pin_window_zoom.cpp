@@ -68,6 +68,19 @@ bool PinWindow::isZoomAnimating() const { return zoomTimer_ && zoomTimer_->isAct
 void PinWindow::queueZoomToFrame(const PinRect& f) {
   state_.logicalContentSize = logicalContentSizeForFrame(f);
   state_.targetZoomFrame = pixelAlignedFrame(f);
+  // The stage holds the frame now and the target: one window geometry for the
+  // whole animation (grown only when a later target lies outside it).
+  const QRectF target = platform::screenRectToQtGlobal(
+      QRectF(state_.targetZoomFrame.x, state_.targetZoomFrame.y, state_.targetZoomFrame.width,
+             state_.targetZoomFrame.height));
+  const QRect stage = (zoomStage_ ? *zoomStage_ : frameGeometryInQt()).united(target.toAlignedRect());
+  if (zoomStage_ != stage) {
+    zoomStage_ = stage;
+    applyingFrame_ = true;
+    setGeometry(stage);
+    applyingFrame_ = false;
+    layoutPinLayers();
+  }
   if (isZoomAnimating()) return;
   zoomClock_.start();
   state_.lastZoomAnimationTime = 0;
@@ -104,6 +117,12 @@ void PinWindow::stopZoomAnimation() {
   if (zoomTimer_) zoomTimer_->stop();
   state_.lastZoomAnimationTime = 0;
   state_.targetZoomFrame = frame_;
+  if (zoomStage_) {
+    // Back to a window of the frame's own size.
+    zoomStage_.reset();
+    setWidgetGeometryFromFrame();
+    layoutPinLayers();
+  }
   if (wasRunning) {
     state_.logicalContentSize = logicalContentSizeForFrame(frame_);
     update();
@@ -112,7 +131,8 @@ void PinWindow::stopZoomAnimation() {
 }
 
 bool PinWindow::scaleBadgeShown() const {
-  return scaleBadgeVisible(isZoomAnimating() || state_.borderResizeActive, {double(width()), double(height())});
+  const QRectF box = frameRectInWidget();
+  return scaleBadgeVisible(isZoomAnimating() || state_.borderResizeActive, {box.width(), box.height()});
 }
 
 QString PinWindow::scaleBadgeDisplayText() const {
@@ -121,13 +141,15 @@ QString PinWindow::scaleBadgeDisplayText() const {
   if (isQuarterTurnRotation()) std::swap(layer.width, layer.height);
   const ScaleBadgeLook look =
       scaleBadgeLook(layer, state_.originalImageSize, state_.logicalContentSize, isQuarterTurnRotation(),
-                     isZoomAnimating() || state_.borderResizeActive, {double(width()), double(height())});
+                     isZoomAnimating() || state_.borderResizeActive,
+                     {frameRectInWidget().width(), frameRectInWidget().height()});
   return QString::fromStdString(look.text);
 }
 
 bool PinWindow::toggleThumbnailAtViewPoint(const QPointF& p) {
-  if (image_.isNull()) return false;
+  if (image_.isNull() || editing_) return false;
   stopZoomAnimation();
+  clearOcrTextSelection();
   clearTextSelection();
   commitThumbnailNameEditing(true);
   if (state_.thumbnailActive) {
@@ -177,6 +199,13 @@ void PinWindow::restoreFromThumbnail() {
   layoutPinLayers();
 }
 
+void PinWindow::moveThumbnailNamePanel() {
+  if (!thumbnailNameField_ || !state_.thumbnailActive) return;
+  // Centred under the crop, over the name strip at the window's bottom.
+  const QRect g = geometry();
+  thumbnailNameField_->move(g.center().x() - 110, g.bottom() + 1 - 22);
+}
+
 QWidget* PinWindow::thumbnailNamePanel() const { return thumbnailNameField_.data(); }
 
 void PinWindow::beginThumbnailNameEditing() {
@@ -197,8 +226,7 @@ void PinWindow::beginThumbnailNameEditing() {
   thumbnailNameField_ = field;
   field->winId();
   if (field->windowHandle() && windowHandle()) field->windowHandle()->setTransientParent(windowHandle());
-  const QRect g = geometry();
-  field->move(g.center().x() - 110, g.bottom() + 1 - 22);
+  moveThumbnailNamePanel();
   field->show();
   field->raise();
   field->activateWindow();

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace vex::pins;
 
@@ -151,6 +152,40 @@ TEST_F(PinEditingTest, TheEditorIsHostedInTheContentAndItsToolbarSitsUnderThePin
   ASSERT_TRUE(editor.view);
   EXPECT_EQ(editor.view->parentWidget(), editor.controller.get()) << "the view goes back to its capture window";
   EXPECT_EQ(editor.closes, 0);
+}
+
+TEST_F(PinEditingTest, ThePinsEdgesAndCornersShowResizeCursorsOverTheEditor) {
+  PinWindow* pin = makePin(200, 100, {300, 400, 200, 100});
+  ASSERT_NE(pin, nullptr);
+  // Not editing: the pin has no say over the editor's cursor.
+  EXPECT_FALSE(pin->updateResizeCursorAtWindowPoint(QPointF(3, 3)));
+  pin->editPinnedImage();
+  ASSERT_TRUE(pin->isEditing());
+  ASSERT_TRUE(editor.view);
+  editor.view->setCursor(Qt::CrossCursor);
+  // The window is 220 x 120; the bands are 15 pt wide (window points, y down).
+  struct Case {
+    QPointF at;
+    std::optional<Qt::CursorShape> shape;
+  };
+  const Case cases[] = {
+      {{5, 5}, Qt::SizeFDiagCursor},     // top left
+      {{215, 115}, Qt::SizeFDiagCursor}, // bottom right
+      {{215, 5}, Qt::SizeBDiagCursor},   // top right
+      {{5, 115}, Qt::SizeBDiagCursor},   // bottom left
+      {{5, 60}, Qt::SizeHorCursor},      // left edge
+      {{214, 60}, Qt::SizeHorCursor},    // right edge
+      {{110, 4}, Qt::SizeVerCursor},     // top edge
+      {{110, 116}, Qt::SizeVerCursor},   // bottom edge
+      {{110, 60}, std::nullopt},         // the content: the editor's own cursor
+  };
+  for (const Case& c : cases) {
+    editor.view->setCursor(Qt::CrossCursor);
+    EXPECT_EQ(pin->updateResizeCursorAtWindowPoint(c.at), c.shape.has_value()) << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(editor.view->cursor().shape(), c.shape.value_or(Qt::CrossCursor)) << c.at.x() << "," << c.at.y();
+  }
+  pin->endPinnedImageEditing();
+  EXPECT_FALSE(pin->updateResizeCursorAtWindowPoint(QPointF(5, 5)));
 }
 
 TEST_F(PinEditingTest, APinShownAtAnotherSizeTakesTheDocumentSizeAndGetsItsGeometryBack) {

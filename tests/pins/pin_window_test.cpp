@@ -164,12 +164,35 @@ TEST_F(PinWindowTest, WheelZoomAnimatesToTheTargetAndPersistsWhenItArrives) {
   const QPointF centre(pin->width() / 2.0, pin->height() / 2.0);
   QWheelEvent wheel(centre, pin->mapToGlobal(centre), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
+  const QRect startGeometry = pin->geometry();
   QCoreApplication::sendEvent(pin, &wheel);
   EXPECT_TRUE(pin->isZoomAnimating());
   EXPECT_TRUE(pin->scaleBadgeShown());
   EXPECT_EQ(pin->state().targetZoomFrame, (PinRect{487, 487, 126, 126}));
-  ASSERT_TRUE(waitFor([&] { return !pin->isZoomAnimating(); }));
+  // While it runs the window keeps one geometry that holds the start and the
+  // target; the pin is drawn at its frame inside it.
+  ASSERT_TRUE(pin->zoomStageActive());
+  const QRect stage = pin->geometry();
+  EXPECT_TRUE(stage.contains(startGeometry));
+  EXPECT_EQ(stage.size(), QSize(126, 126));
+  bool framesInside = true;
+  int steps = 0;
+  ASSERT_TRUE(waitFor([&] {
+    if (pin->isZoomAnimating()) {
+      ++steps;
+      const QRectF box = pin->frameRectInWidget();
+      // The window's shape keeps the rest of the stage out of sight and reach.
+      framesInside = framesInside && pin->geometry() == stage && QRectF(pin->rect()).contains(box) &&
+                     !pin->mask().isEmpty() && box.adjusted(-1, -1, 1, 1).contains(pin->mask().boundingRect());
+    }
+    return !pin->isZoomAnimating();
+  }));
+  EXPECT_GT(steps, 0);
+  EXPECT_TRUE(framesInside);
+  EXPECT_FALSE(pin->zoomStageActive());
   EXPECT_EQ(pin->frame(), (PinRect{487, 487, 126, 126}));
+  EXPECT_EQ(pin->size(), QSize(126, 126));
+  EXPECT_EQ(pin->frameRectInWidget(), QRectF(0, 0, 126, 126));
   EXPECT_EQ(pin->state().logicalContentSize, (PinSize{106, 106}));
   EXPECT_FALSE(pin->scaleBadgeShown());
   EXPECT_GT(persists, persistsBefore);
@@ -198,6 +221,15 @@ TEST_F(PinWindowTest, ShiftDoubleClickFoldsIntoANamedThumbnailAndBack) {
   EXPECT_EQ(pin->frame().height, 52 + 34);
   EXPECT_TRUE(pin->state().thumbnailName.startsWith(QStringLiteral("vexmora_52x52_")));
   ASSERT_TRUE(waitFor([&] { return pin->thumbnailNamePanel() && pin->thumbnailNamePanel()->isVisible(); }));
+  // The name panel follows a moved thumbnail and stays open.
+  const QPoint panelAt = pin->thumbnailNamePanel()->pos();
+  PinRect nudged = pin->frame();
+  nudged.x += 12;
+  pin->applyPinnedFrame(nudged);
+  ASSERT_NE(pin->thumbnailNamePanel(), nullptr);
+  EXPECT_EQ(pin->thumbnailNamePanel()->pos(), panelAt + QPoint(12, 0));
+  nudged.x -= 12;
+  pin->applyPinnedFrame(nudged);
   // Typing a name and Return keeps it.
   auto* field = pin->thumbnailNamePanel();
   for (QChar c : QStringLiteral("  shot ")) {

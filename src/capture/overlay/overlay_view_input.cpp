@@ -476,6 +476,11 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event) {
     mouseDragged(event);
     return;
   }
+  // Inside a pin, the pin's edges and corners show its resize cursors first.
+  if (PinEditingHost* pin = state_.pinned.editingPinnedArtifact ? resources_.pin() : nullptr) {
+    auto* pinWindow = qobject_cast<QWidget*>(pin->pinObject());
+    if (pinWindow && pin->updateResizeCursorAtWindowPoint(pinWindow->mapFromGlobal(event->globalPosition()))) return;
+  }
   const QPointF p = documentPointForViewPoint(viewPointForWidgetPoint(event->position()));
   if (parentWindow_) {
     const int64_t corner = cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p));

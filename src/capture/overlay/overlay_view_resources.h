@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
@@ -37,6 +38,12 @@ class PinEditingHost {
   virtual void endPinnedImageEditing() = 0;
   // A wheel event over the edited capture that no capture rule took.
   virtual void scrollWheel(QWheelEvent& event) = 0;
+  // The pin's resize cursor at a point of the pin window (its own widget
+  // coordinates); false where the pin has no edge or corner (the editor keeps its cursor).
+  virtual bool updateResizeCursorAtWindowPoint(const QPointF& windowPoint) {
+    (void)windowPoint;
+    return false;
+  }
 };
 
 struct OverlayViewResources {
