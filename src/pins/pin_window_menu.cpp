@@ -205,7 +205,7 @@ QMenu* PinWindow::contextMenu() {
   if (content_ && content_->kind == kPinContentFileList && content_->fileURLs.size() > 1) {
     add(t("打开全部所在目录"), [self] { if (self) self->openAllContainingFolders(); });
   }
-  add(t("文字识别"), [self] { if (self) self->recognizePinnedImage(); });
+  ocr::prepareRecognizerWhenHighlighted(add(t("文字识别"), [self] { if (self) self->recognizePinnedImage(); }));
   if (!selectedOcrText().isEmpty()) {
     add(t("复制所选文本"), [self] { if (self) self->textRecognition().copySelectedOcrText(); });
     add(t("翻译所选文本"), [self] { if (self) self->textRecognition().translateSelectedOcrText(); });

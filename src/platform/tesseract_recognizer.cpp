@@ -14,10 +14,10 @@
 
 #include <algorithm>
 #include <clocale>
+#include <condition_variable>
 #include <cstdlib>
 #include <locale.h>
 #include <malloc.h>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,11 +88,13 @@ struct EngineWorker {
   explicit EngineWorker(int index) : queue("com.vexmora.Vexmora.system-ocr." + std::to_string(index)) {}
   SerialQueue queue;
   std::optional<Engine> engine;    // only touched on `queue`
-  std::atomic<bool> ready{false};  // an engine is started and usable
+  std::atomic<bool> ready{false};     // an engine is started and usable
+  std::atomic<bool> starting{false};  // asked to start ahead of time, not up yet
   Engine& get() {
     if (!engine) {
       engine = startEngine();
       ready = engine->ready;
+      starting = false;
       // Tesseract's shared caches are statics made by the first start; the
       // engines must be gone before they are, or the exit frees twice.
       static const bool exitHandler = (std::atexit(releaseEnginesAtExit), true);
@@ -105,6 +107,7 @@ struct EngineWorker {
   }
   void release() {
     ready = false;
+    starting = false;
     engine.reset();
   }
 };
@@ -279,7 +282,62 @@ TesseractOutcome recognizeWithEngine(Engine& e, const QImage& source, int yOffse
 // Blank rows added above and below a band, so no text touches its edge.
 constexpr int kBandPadding = 8;
 
-TesseractOutcome recognizeBanded(const QImage& source, std::atomic<bool>* cancel = nullptr) {
+// A picture is cut into a few bands per engine, and each engine takes the next
+// band as soon as it is free: on a busy machine one engine's thread often gets
+// less of a core than the others, and one band per engine would leave the
+// whole recognition waiting for the slowest.
+constexpr int kBandsPerEngine = 3;
+
+// The band's rows between blank rows of its own colour, and where its first
+// row lies in the whole picture.
+QImage bandPicture(const QImage& source, const RowSpan& band, int* offset) {
+  if (band.top == 0 && band.bottom == source.height()) {
+    *offset = 0;
+    return source;
+  }
+  QImage piece(source.width(), band.bottom - band.top + 2 * kBandPadding, QImage::Format_RGB32);
+  const int edgeRow = band.top > 0 ? band.top : std::max(0, band.bottom - 1);
+  piece.fill(source.pixelColor(0, edgeRow));
+  QPainter painter(&piece);
+  painter.drawImage(QPoint(0, kBandPadding), source, QRect(0, band.top, source.width(), band.bottom - band.top));
+  painter.end();
+  *offset = band.top - kBandPadding;
+  return piece;
+}
+
+// One recognition's bands, handed out one at a time to whichever engine is
+// free. Shared with the engines' workers, so a worker that comes late (its
+// engine was still starting) finds nothing left and leaves.
+struct BandWork {
+  QImage source;
+  std::vector<RowSpan> bands;
+  std::atomic<bool>* cancel = nullptr;
+  std::shared_ptr<std::atomic<bool>> cancelKeeper;
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  size_t done = 0;                       // under mutex
+  std::vector<TesseractOutcome> parts;   // by band, under mutex
+
+  // Reads bands with this worker's engine until none are left. The engine is
+  // up before a band is taken, so no band waits for an engine to start while
+  // another engine is free; a worker that comes after the last band was taken
+  // starts nothing.
+  void readBands(EngineWorker& worker) {
+    if (next.load() >= bands.size()) return;
+    Engine& engine = worker.get();
+    for (size_t i = next++; i < bands.size(); i = next++) {
+      int offset = 0;
+      const QImage piece = bandPicture(source, bands[i], &offset);
+      TesseractOutcome part = recognizeWithEngine(engine, piece, offset, source.height(), cancel);
+      std::lock_guard lock(mutex);
+      parts[i] = std::move(part);
+      if (++done == bands.size()) finished.notify_all();
+    }
+  }
+};
+
+TesseractOutcome recognizeBanded(const QImage& source, std::shared_ptr<std::atomic<bool>> cancel = nullptr) {
   auto& pool = enginePool();
   noteActivity();
   struct ActivityAtEnd {
@@ -298,44 +356,33 @@ TesseractOutcome recognizeBanded(const QImage& source, std::atomic<bool>* cancel
     });
     return outcome;
   }
-  // The engines started by now; without any, the first starts for this picture.
+  // The engines started by now, and those being started ahead of time (they
+  // join in once up); without any, the first starts for this picture.
   std::vector<EngineWorker*> workers;
   for (auto& worker : pool)
-    if (worker->ready.load()) workers.push_back(worker.get());
+    if (worker->ready.load() || worker->starting.load()) workers.push_back(worker.get());
   if (workers.empty()) workers.push_back(pool.front().get());
-  const std::vector<RowSpan> bands = recognitionBands(inkRows(source), static_cast<int>(workers.size()));
-  const int height = source.height();
-  std::vector<std::promise<TesseractOutcome>> promises(bands.size());
-  for (size_t i = 0; i < bands.size(); ++i) {
-    const RowSpan band = bands[i];
-    QImage piece;
-    int offset = 0;
-    if (bands.size() == 1) {
-      piece = source;
-    } else {
-      // The band between blank rows of its own colour.
-      piece = QImage(source.width(), band.bottom - band.top + 2 * kBandPadding, QImage::Format_RGB32);
-      const int edgeRow = band.top > 0 ? band.top : std::max(0, band.bottom - 1);
-      piece.fill(source.pixelColor(0, edgeRow));
-      QPainter painter(&piece);
-      painter.drawImage(QPoint(0, kBandPadding), source, QRect(0, band.top, source.width(), band.bottom - band.top));
-      painter.end();
-      offset = band.top - kBandPadding;
-    }
-    EngineWorker* worker = workers[i];
-    auto* promise = &promises[i];
-    worker->queue.async([worker, piece, offset, height, promise, cancel] {
-      promise->set_value(recognizeWithEngine(worker->get(), piece, offset, height, cancel));
-    });
-  }
-  // Every band is waited for before any answer: the workers write into
-  // `promises`, which must outlive them.
-  std::vector<TesseractOutcome> parts;
-  parts.reserve(promises.size());
-  for (auto& promise : promises) parts.push_back(promise.get_future().get());
+  auto work = std::make_shared<BandWork>();
+  work->source = source;
+  work->cancel = cancel.get();
+  work->cancelKeeper = std::move(cancel);
+  const int engines = static_cast<int>(workers.size());
+  work->bands = recognitionBands(inkRows(source), engines == 1 ? 1 : engines * kBandsPerEngine);
+  work->parts.resize(work->bands.size());
+  bool accepted = false;
+  for (EngineWorker* worker : workers)
+    accepted = worker->queue.async([worker, work] { work->readBands(*worker); }) || accepted;
   TesseractOutcome merged;
+  if (!accepted) {
+    merged.error = "文字识别引擎不可用";
+    return merged;
+  }
+  {
+    std::unique_lock lock(work->mutex);
+    work->finished.wait(lock, [&] { return work->done == work->bands.size(); });
+  }
   merged.ok = true;
-  for (TesseractOutcome& part : parts) {
+  for (TesseractOutcome& part : work->parts) {
     if (!part.ok) return part;
     // Bands run top to bottom, so their lines keep the reading order.
     for (TesseractLine& line : part.lines) merged.lines.push_back(std::move(line));
@@ -354,7 +401,7 @@ void tesseractRecognizeAsync(const QImage& image, std::shared_ptr<std::atomic<bo
                              std::function<void(TesseractOutcome)> completion) {
   QImage copy = image;
   recognizerQueue().async([copy, cancel = std::move(cancel), completion = std::move(completion)] {
-    completion(recognizeBanded(copy, cancel.get()));
+    completion(recognizeBanded(copy, cancel));
   });
 }
 
@@ -377,6 +424,8 @@ int tesseractEnginePoolSize() { return static_cast<int>(enginePool().size()); }
 void tesseractPrepareEngines() {
   noteActivity();
   auto& pool = enginePool();
+  for (auto& worker : pool)
+    if (!worker->ready.load()) worker->starting = true;
   auto startOthers = [&pool] {
     for (size_t i = 1; i < pool.size(); ++i) {
       EngineWorker* w = pool[i].get();

@@ -135,6 +135,30 @@ TEST(SystemRecognition, ATallPictureIsReadInBandsWithLinesInPlaceAndOrder) {
   }
 }
 
+// Engines still starting when a recognition begins take bands as soon as they
+// are up; the text and its order are those of the engines started beforehand.
+TEST(SystemRecognition, EnginesStartingDuringARecognitionJoinIt) {
+  const std::vector<QString> lines = {"Alpha one", "Bravo two", "Charlie three", "Delta four",
+                                      "Echo five", "Foxtrot six", "Golf seven", "Hotel eight"};
+  vex::platform::tesseractSetQuietPeriod(300);
+  ASSERT_TRUE(waitUntil([] { return vex::platform::tesseractReadyEngineCount() == 0; }, 150000));
+  vex::platform::tesseractSetQuietPeriod(90000);
+  vex::platform::tesseractPrepareEngines();
+  const QImage image = renderLines(lines);
+  Received r = recognize(image, {0, 0, 1, 1}, false);
+  ASSERT_FALSE(r.error) << r.error->message;
+  ASSERT_TRUE(r.result);
+  QStringList expected;
+  for (const QString& line : lines) expected << line;
+  EXPECT_EQ(QString::fromStdString(r.result->fullText), expected.join('\n'));
+  const int engines = vex::platform::tesseractEnginePoolSize();
+  EXPECT_TRUE(waitUntil([&] { return vex::platform::tesseractReadyEngineCount() == engines; }, 150000));
+  // Once all are up, the same picture reads the same.
+  const Received again = recognize(image, {0, 0, 1, 1}, false);
+  ASSERT_TRUE(again.result);
+  EXPECT_EQ(again.result->fullText, r.result->fullText);
+}
+
 // Engines unused for the quiet period are freed; the next recognition starts one again.
 TEST(SystemRecognition, QuietEnginesAreFreedAndStartAgainWhenNeeded) {
   vex::platform::tesseractSetQuietPeriod(300);

@@ -19,6 +19,7 @@
 #include "ocr/ocr_text_items.h"
 #include "ocr/text_recognition.h"
 
+class QAction;
 class QWidget;
 
 namespace vex::translation {
@@ -50,6 +51,11 @@ class PinOcrHost {
   // The sweep or selection rectangles changed.
   virtual void ocrSelectionLayersChanged() {}
 };
+
+// Starts the system recogniser's engines once the pointer (or the keyboard)
+// rests on the pin menu's recognise row, as a capture's OCR button does, so
+// that choosing it does not wait for the engines to start. Returns the row.
+QAction* prepareRecognizerWhenHighlighted(QAction* recogniseRow);
 
 // Image pixels (origin bottom left) of a view point, through the image
 // layer's frame; absent when the point is off the image and not clamped.

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include "ocr/panel/ocr_panel_views.h"
 #include "ocr/panel/ocr_result_panel.h"
+#include "platform/tesseract_recognizer.h"
 #include "platform/user_defaults.h"
 #include "support/qt_app_fixture.h"
 #include "translation/translation_settings.h"
@@ -173,6 +175,26 @@ TEST_F(PinTextRecognitionTest, TranslatingTheSelectionIntoItsOwnLanguageShowsItA
   EXPECT_TRUE(ocr.ocrResultPanel()->translationMode());
   EXPECT_EQ(ocr.ocrResultPanel()->textView()->toPlainText(), "Vexmora");
   EXPECT_EQ(ocr.ocrResultPanel()->translationTextView()->toPlainText(), "Vexmora");
+}
+
+}  // namespace
+
+namespace {
+
+// Highlighting the pin menu's recognise row starts the recogniser's engines
+// ahead of the click, as the capture's OCR button does.
+TEST_F(PinTextRecognitionTest, HighlightingTheRecogniseRowStartsTheEngines) {
+  vex::platform::tesseractSetQuietPeriod(300);
+  ASSERT_TRUE(waitUntil([] { return vex::platform::tesseractReadyEngineCount() == 0; }));
+  vex::platform::tesseractSetQuietPeriod(90000);
+  QMenu menu;
+  menu.addAction(QStringLiteral("复制图片"));
+  QAction* row = prepareRecognizerWhenHighlighted(menu.addAction(QStringLiteral("文字识别")));
+  ASSERT_NE(row, nullptr);
+  menu.popup(QPoint(100, 100));
+  menu.setActiveAction(row);
+  const int engines = vex::platform::tesseractEnginePoolSize();
+  EXPECT_TRUE(waitUntil([&] { return vex::platform::tesseractReadyEngineCount() == engines; }));
 }
 
 }  // namespace
