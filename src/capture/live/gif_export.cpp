@@ -141,9 +141,11 @@ bool writeAnnotatedGif(const std::string& recording, const std::string& output, 
   // Frame buffers go back to the reader once drawn, so pages are reused.
   std::mutex mutex;
   std::vector<std::vector<uint8_t>> spare;
-  auto job = [width, height, &snapshot, &mutex, &spare](std::vector<uint8_t> bgra) -> std::optional<QuantizedGifFrame> {
+  auto job = [width, height, &snapshot, &cancel, &mutex, &spare](
+                 std::vector<uint8_t> bgra) -> std::optional<QuantizedGifFrame> {
     QImage rendered;
-    {
+    // A cancelled export stops drawing at once: the frames still queued are dropped.
+    if (!cancel.load()) {
       const QImage frame(bgra.data(), width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
       rendered = renderGifExportFrame(frame, snapshot);
     }

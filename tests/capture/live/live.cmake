@@ -14,3 +14,9 @@ vex_test(capture_gif_export_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_export_test.cpp
   LIBS vex_capture_gif_export vex_capture_output Qt6::Gui
 )
+vex_test(capture_gif_export_session_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_export_session_test.cpp
+  LIBS vex_capture_gif_export Qt6::Widgets
+  ENV offscreen
+  TIMEOUT 300
+)
