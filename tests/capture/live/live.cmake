@@ -20,3 +20,7 @@ vex_test(capture_gif_export_session_test
   ENV offscreen
   TIMEOUT 300
 )
+vex_test(capture_gif_raw_frames_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_raw_frames_test.cpp
+  LIBS vex_capture_gif_writer Qt6::Gui
+)
