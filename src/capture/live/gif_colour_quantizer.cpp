@@ -91,15 +91,32 @@ ColourReduction reduce(const std::vector<uint32_t>& rgb, const std::vector<uint8
   thread_local Histogram<Sum> h;
   std::fill(h.count.begin(), h.count.end(), 0u);
   std::fill(h.sum.begin(), h.sum.end(), std::array<Sum, 3>{0, 0, 0});
+  // Runs of one colour (most of a screen) are counted once per run: the
+  // table's memory, not the arithmetic, is what costs.
+  uint32_t runColour = 0;
+  uint32_t run = 0;
+  const auto addRun = [&h, &runColour, &run] {
+    if (run == 0) return;
+    const uint32_t c = cellOf(runColour);
+    h.count[c] += run;
+    h.sum[c][0] += Sum((runColour >> 16) & 0xff) * run;
+    h.sum[c][1] += Sum((runColour >> 8) & 0xff) * run;
+    h.sum[c][2] += Sum(runColour & 0xff) * run;
+    run = 0;
+  };
   for (size_t i = 0; i < n; ++i) {
-    if (skipping && skip[i]) continue;
+    if (skipping && skip[i]) {
+      addRun();
+      continue;
+    }
     const uint32_t p = rgb[i];
-    const uint32_t c = cellOf(p);
-    ++h.count[c];
-    h.sum[c][0] += (p >> 16) & 0xff;
-    h.sum[c][1] += (p >> 8) & 0xff;
-    h.sum[c][2] += p & 0xff;
+    if (p != runColour || run == 0) {
+      addRun();
+      runColour = p;
+    }
+    ++run;
   }
+  addRun();
   thread_local std::vector<uint32_t> cells;
   cells.clear();
   for (uint32_t c = 0; c < uint32_t(kCells); ++c)
