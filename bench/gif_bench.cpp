@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -154,16 +155,21 @@ int main(int argc, char** argv) {
         {"strokeWidth", 4.0}});
     std::atomic<bool> cancel{false};
     for (int threads : {int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)), 1}) {
-      std::vector<double> runs;
+      // Wall time depends on the machine's load; the processor time of all
+      // threads says how much work an export is.
+      std::vector<double> runs, work;
       for (int run = 0; run < 3; ++run) {
         const std::string out = (dir.path() + QStringLiteral("/out%1-%2.gif").arg(threads).arg(run)).toStdString();
         const auto t0 = Clock::now();
+        const std::clock_t c0 = std::clock();
         const bool ok = vex::capture::writeAnnotatedGif(recording.toStdString(), out, snapshot, cancel, threads, {});
+        work.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
         runs.push_back(ms(Clock::now() - t0));
         if (!ok) std::printf("export failed\n");
       }
-      std::printf("export 1280x720, 150 frames, rounded corners and a frame drawn in, %d thread(s): median %.0f ms (goal 3000 ms)\n",
-                  threads, median(runs));
+      std::printf("export 1280x720, 150 frames, rounded corners and a frame drawn in, %d thread(s): median %.0f ms "
+                  "(goal 3000 ms), processor time %.0f ms\n",
+                  threads, median(runs), median(work));
     }
   }
   return 0;

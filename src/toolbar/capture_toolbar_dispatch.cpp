@@ -388,10 +388,7 @@ void CaptureToolbarController::copyFromToolbar(OverlayView& view) {
 }
 
 void CaptureToolbarController::saveFromToolbar(OverlayView& view) {
-  const capture::CaptureOutputHooks hooks = outputHooks(view);
-  // A saved capture is finished, as a copied one: every capture window
-  // closes (they were hidden for the save panel).
-  if (capture::saveToFile(outputState(view), hooks) && hooks.closeAllOverlayWindows) hooks.closeAllOverlayWindows();
+  capture::saveFromToolbar(outputState(view), outputHooks(view));
 }
 
 }  // namespace vex::toolbar

@@ -55,14 +55,17 @@ annotation::RenderSnapshot outputRenderSnapshot(OverlayView& view, CaptureToolba
 }
 
 // The GIF export's snapshot, taken on the main thread before the worker starts.
-std::optional<QString> renderedGIFForView(OverlayView& view, CaptureToolbarController& toolbar) {
+bool renderGIFForView(OverlayView& view, CaptureToolbarController& toolbar, capture::RenderedGifDone done) {
   OverlayWindow* window = view.parentWindow();
-  if (!window || window->state().recordedGIFPath.isEmpty()) return std::nullopt;
+  if (!window || window->state().recordedGIFPath.isEmpty()) {
+    done(std::nullopt);
+    return true;
+  }
   capture::GifExportSnapshot snapshot;
   QScreen* screen = window->targetScreen() ? window->targetScreen() : QGuiApplication::primaryScreen();
   snapshot.annotations = outputRenderSnapshot(view, toolbar, screen ? screen->devicePixelRatio() : 1.0);
   snapshot.shape = view.shapeState();
-  return capture::createRenderedGIF(window->state().recordedGIFPath, snapshot, window);
+  return capture::startRenderedGIF(window->state().recordedGIFPath, snapshot, window, std::move(done));
 }
 
 // A long image not yet in the editor (an automated scrolling capture) is
@@ -207,8 +210,10 @@ capture::CaptureOutputHooks CaptureToolbarController::outputHooks(OverlayView& v
   };
   hooks.writeClipboardImage = services_.writeClipboardImage;
   hooks.pins = services_.pins.get();
-  hooks.createRenderedGIF = [this, weakView]() -> std::optional<QString> {
-    return weakView ? renderedGIFForView(*weakView, *this) : std::nullopt;
+  hooks.renderGIF = [this, weakView](capture::RenderedGifDone done) {
+    if (weakView) return renderGIFForView(*weakView, *this, std::move(done));
+    done(std::nullopt);
+    return true;
   };
   hooks.chooseGifSavePath = [this](const QString& proposed) -> std::optional<QString> {
     setToolbarsVisible(false);

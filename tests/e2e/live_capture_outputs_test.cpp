@@ -182,9 +182,7 @@ TEST_P(LiveCaptureOutputs, SavedGifCarriesTheDrawnFrameInEveryFrame) {
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000));
 }
 
-// Off: since the recent merges the copy asked for after a cancelled export never reaches the
-// clipboard (the cancel itself works); the cause is not found yet.
-TEST_P(LiveCaptureOutputs, DISABLED_EscDuringTheExportCancelsOnlyTheExport) {
+TEST_P(LiveCaptureOutputs, EscDuringTheExportCancelsOnlyTheExport) {
   // Right of the probe the pattern check reads (500, 300).
   const QRect selection(QPoint(621, 101), QSize(641, 401));
   ColourWindow target(selection.adjusted(-30, -30, 30, 30), kGreen);

@@ -21,12 +21,16 @@ struct Box {
   int axis = 0, range = 0;  // widest channel and its extent in cells
 };
 
+// Channel sums fit 32 bits for frames up to 2^32 / 255 pixels (half the
+// memory to clear and touch); larger frames sum in 64 bits.
+template <typename Sum>
 struct Histogram {
   std::vector<uint32_t> count = std::vector<uint32_t>(kCells, 0);
-  std::vector<std::array<uint64_t, 3>> sum = std::vector<std::array<uint64_t, 3>>(kCells, {0, 0, 0});
+  std::vector<std::array<Sum, 3>> sum = std::vector<std::array<Sum, 3>>(kCells, {0, 0, 0});
 };
 
-void measure(Box& box, const std::vector<uint32_t>& cells, const Histogram& h) {
+template <typename H>
+void measure(Box& box, const std::vector<uint32_t>& cells, const H& h) {
   int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
   box.pixels = 0;
   for (int i = box.begin; i < box.end; ++i) {
@@ -49,7 +53,8 @@ void measure(Box& box, const std::vector<uint32_t>& cells, const Histogram& h) {
 
 // Splits at the pixel-weighted median of the widest channel; false when the
 // box holds a single cell.
-bool split(Box& box, Box& upper, std::vector<uint32_t>& cells, const Histogram& h) {
+template <typename H>
+bool split(Box& box, Box& upper, std::vector<uint32_t>& cells, const H& h) {
   if (box.end - box.begin < 2 || box.range == 0) return false;
   const int axis = box.axis;
   std::sort(cells.begin() + box.begin, cells.begin() + box.end,
@@ -77,32 +82,48 @@ bool split(Box& box, Box& upper, std::vector<uint32_t>& cells, const Histogram& 
   return true;
 }
 
-}  // namespace
-
-ColourReduction reduceColours(const std::vector<uint32_t>& rgb, const std::vector<uint8_t>& skip, int maxColours,
-                              std::vector<uint8_t>& indices) {
-  maxColours = std::clamp(maxColours, 1, 256);
+template <typename Sum>
+ColourReduction reduce(const std::vector<uint32_t>& rgb, const std::vector<uint8_t>& skip, int maxColours,
+                       std::vector<uint8_t>& indices) {
   const size_t n = rgb.size();
   const bool skipping = skip.size() == n;
-  indices.assign(n, 0);
-  thread_local Histogram h;
+  indices.resize(n);
+  thread_local Histogram<Sum> h;
   std::fill(h.count.begin(), h.count.end(), 0u);
-  std::fill(h.sum.begin(), h.sum.end(), std::array<uint64_t, 3>{0, 0, 0});
+  std::fill(h.sum.begin(), h.sum.end(), std::array<Sum, 3>{0, 0, 0});
+  // Runs of one colour (most of a screen) are counted once per run: the
+  // table's memory, not the arithmetic, is what costs.
+  uint32_t runColour = 0;
+  uint32_t run = 0;
+  const auto addRun = [&h, &runColour, &run] {
+    if (run == 0) return;
+    const uint32_t c = cellOf(runColour);
+    h.count[c] += run;
+    h.sum[c][0] += Sum((runColour >> 16) & 0xff) * run;
+    h.sum[c][1] += Sum((runColour >> 8) & 0xff) * run;
+    h.sum[c][2] += Sum(runColour & 0xff) * run;
+    run = 0;
+  };
   for (size_t i = 0; i < n; ++i) {
-    if (skipping && skip[i]) continue;
+    if (skipping && skip[i]) {
+      addRun();
+      continue;
+    }
     const uint32_t p = rgb[i];
-    const uint32_t c = cellOf(p);
-    ++h.count[c];
-    h.sum[c][0] += (p >> 16) & 0xff;
-    h.sum[c][1] += (p >> 8) & 0xff;
-    h.sum[c][2] += p & 0xff;
+    if (p != runColour || run == 0) {
+      addRun();
+      runColour = p;
+    }
+    ++run;
   }
+  addRun();
   thread_local std::vector<uint32_t> cells;
   cells.clear();
   for (uint32_t c = 0; c < uint32_t(kCells); ++c)
     if (h.count[c]) cells.push_back(c);
   ColourReduction out;
   if (cells.empty()) {
+    std::fill(indices.begin(), indices.end(), uint8_t(0));
     out.palette = {0, 0, 0};
     out.colourCount = 1;
     return out;
@@ -196,9 +217,17 @@ ColourReduction reduceColours(const std::vector<uint32_t>& rgb, const std::vecto
     }
     lut[c] = uint8_t(bestIndex);
   }
-  for (size_t i = 0; i < n; ++i)
-    if (!(skipping && skip[i])) indices[i] = lut[cellOf(rgb[i])];
+  for (size_t i = 0; i < n; ++i) indices[i] = skipping && skip[i] ? 0 : lut[cellOf(rgb[i])];
   return out;
+}
+
+}  // namespace
+
+ColourReduction reduceColours(const std::vector<uint32_t>& rgb, const std::vector<uint8_t>& skip, int maxColours,
+                              std::vector<uint8_t>& indices) {
+  maxColours = std::clamp(maxColours, 1, 256);
+  if (rgb.size() <= size_t(UINT32_MAX / 255)) return reduce<uint32_t>(rgb, skip, maxColours, indices);
+  return reduce<uint64_t>(rgb, skip, maxColours, indices);
 }
 
 }  // namespace vex::capture

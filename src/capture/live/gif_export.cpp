@@ -4,6 +4,7 @@
 #include "annotation/vector_path_painter.h"
 #include "capture/live/gif_file_writer.h"
 #include "capture/live/gif_frame_reader.h"
+#include "capture/live/gif_raw_frames.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -131,25 +132,39 @@ bool writeAnnotatedGif(const std::string& recording, const std::string& output, 
                        const std::atomic<bool>& cancel, int threads,
                        const std::function<void(int, int)>& progress) {
   // Frames are read one at a time, as they are needed: a long recording is
-  // never held decoded in memory.
-  const int n = GifFrameReader::countFrames(recording);
+  // never held decoded in memory. When no frame needs the one before it (a
+  // recording's frames never do), reading only takes each frame's stored
+  // data and the pool decodes it with the rest of the frame's work; else the
+  // frames are composed in order while they are read.
+  const GifFrameSurvey survey = surveyGifFrames(recording);
+  const int n = survey.frames;
+  const bool decodeInPool = survey.allStandAlone;
   GifFrameReader reader;
-  if (n < 1 || !reader.open(recording)) return false;
+  GifRawFrameReader rawReader;
+  if (n < 1 || !(decodeInPool ? rawReader.open(recording) : reader.open(recording))) return false;
   GifFileWriter writer;
   if (!writer.create(output)) return false;
-  const int width = reader.width(), height = reader.height();
+  const int width = decodeInPool ? rawReader.width() : reader.width();
+  const int height = decodeInPool ? rawReader.height() : reader.height();
+  struct FrameInput {
+    std::vector<uint8_t> bgra;  // the composed frame, or a buffer to decode into
+    std::optional<RawGifFrame> stored;
+  };
   // Frame buffers go back to the reader once drawn, so pages are reused.
   std::mutex mutex;
   std::vector<std::vector<uint8_t>> spare;
-  auto job = [width, height, &snapshot, &mutex, &spare](std::vector<uint8_t> bgra) -> std::optional<QuantizedGifFrame> {
+  auto job = [width, height, &snapshot, &cancel, &mutex, &spare](FrameInput input) -> std::optional<QuantizedGifFrame> {
     QImage rendered;
-    {
-      const QImage frame(bgra.data(), width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
+    // A cancelled export stops drawing at once: the frames still queued are dropped.
+    const bool decoded =
+        !input.stored || (!cancel.load() && decodeStandAloneGifFrame(*input.stored, width, height, input.bgra));
+    if (decoded && !cancel.load()) {
+      const QImage frame(input.bgra.data(), width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
       rendered = renderGifExportFrame(frame, snapshot);
     }
     {
       std::lock_guard<std::mutex> lock(mutex);
-      spare.push_back(std::move(bgra));
+      spare.push_back(std::move(input.bgra));
     }
     if (rendered.isNull()) return std::nullopt;
     auto quantized =
@@ -171,25 +186,35 @@ bool writeAnnotatedGif(const std::string& recording, const std::string& output, 
   bool readAll = false, readFailed = false, stop = false;
   std::thread readerThread([&] {
     for (;;) {
-      std::vector<uint8_t> bgra;
+      FrameInput input;
       {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return stop || inFlight.size() < depth; });
         if (stop) break;
         if (!spare.empty()) {
-          bgra = std::move(spare.back());
+          input.bgra = std::move(spare.back());
           spare.pop_back();
         }
       }
       int delay = 0;
-      if (cancel.load() || !reader.next(bgra, delay)) {
+      bool read = false;
+      if (!cancel.load()) {
+        if (decodeInPool) {
+          input.stored.emplace();
+          read = rawReader.next(*input.stored);
+          delay = input.stored->delayCentiseconds;
+        } else {
+          read = reader.next(input.bgra, delay);
+        }
+      }
+      if (!read) {
         std::lock_guard<std::mutex> lock(mutex);
         readAll = true;
-        readFailed = reader.failed();
+        readFailed = decodeInPool ? rawReader.failed() : reader.failed();
         break;
       }
       auto task = std::make_shared<std::packaged_task<std::optional<QuantizedGifFrame>()>>(
-          [&job, frame = std::move(bgra)]() mutable { return job(std::move(frame)); });
+          [&job, frame = std::move(input)]() mutable { return job(std::move(frame)); });
       InFlight item{task->get_future(), delay > 0 ? delay : kDefaultDelayCentiseconds};
       pool.post([task] { (*task)(); });
       std::lock_guard<std::mutex> lock(mutex);

@@ -41,13 +41,20 @@ bool writeAnnotatedGif(const std::string& recording, const std::string& output, 
                        const std::atomic<bool>& cancel, int threads,
                        const std::function<void(int written, int total)>& progress);
 
-// The main-thread session: the recording itself when nothing is to be drawn
-// in; otherwise a new temporary "Vexmora_Annotated_…" file rendered by the
-// worker while a small event loop keeps the capture responsive, shows the
-// progress in the window's mode indicator, and turns Esc into a cancel of the
-// export alone (the capture stays open). None on failure (after an alert) or
-// cancel.
-std::optional<QString> createRenderedGIF(const QString& recording, const GifExportSnapshot& snapshot,
-                                         OverlayWindow* window);
+// The main-thread side of an export, without a loop of its own: `done` runs
+// later on the main thread with a new temporary "Vexmora_Annotated_…" file
+// rendered by the worker, or at once with the recording itself when nothing is
+// to be drawn in. Meanwhile the capture stays responsive, the window's mode
+// indicator shows the progress, and Esc cancels the export alone (the capture
+// stays open): `done` then runs at once with none, as after a failure (which
+// shows its alert first). A new export may start as soon as the last one is
+// cancelled. Closing the capture ends its export and `done` never runs. False,
+// and `done` never runs, when an export is already running: the request is
+// dropped and the running export goes on.
+using RenderedGifDone = std::function<void(std::optional<QString> file)>;
+bool startRenderedGIF(const QString& recording, const GifExportSnapshot& snapshot, OverlayWindow* window,
+                      RenderedGifDone done);
+// An export runs that has not been cancelled.
+bool renderedGIFRunning();
 
 }  // namespace vex::capture

@@ -73,7 +73,7 @@ std::optional<QuantizedGifFrame> quantizeGifFrame(const uint8_t* px, int width, 
   thread_local std::vector<uint32_t> rgb;
   thread_local std::vector<uint8_t> transparent;
   rgb.resize(count);
-  transparent.assign(count, 0);
+  transparent.resize(count);
   bool anyTransparent = false;
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = px + size_t(y) * size_t(stride);
@@ -81,10 +81,11 @@ std::optional<QuantizedGifFrame> quantizeGifFrame(const uint8_t* px, int width, 
     for (int x = 0; x < width; ++x) {
       const uint8_t* p = row + x * 4;
       const uint32_t a = p[3];
+      transparent[o + x] = a < 128;
       if (a == 255) {
         rgb[o + x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
       } else if (a < 128) {
-        transparent[o + x] = 1;
+        rgb[o + x] = 0;
         anyTransparent = true;
       } else {
         const auto un = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 255 + a / 2) / a); };

@@ -48,16 +48,27 @@ class BlockWriter {
   size_t blockStart_ = npos;
 };
 
-// (prefix code, next index) -> code, open addressing; cleared with the table.
+// (prefix code, next index) -> code, open addressing. Each slot keeps its key
+// and code side by side, stamped with the table's generation: the table is
+// emptied by moving to the next generation, not by clearing it (a frame of
+// noisy content empties it hundreds of times).
 class CodeTable {
  public:
-  CodeTable() : keys_(kSlots, 0), codes_(kSlots, 0) {}
-  void clear() { std::fill(keys_.begin(), keys_.end(), 0u); }
-  // The slot of the pair: its code when keys_ holds it, else a free slot.
+  CodeTable() : slots_(kSlots) {}
+  void clear() {
+    if (++generation_ == kGenerations) {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      generation_ = 1;
+    }
+  }
+  // The slot of the pair: its code when found, else a free slot.
   size_t find(uint32_t key, bool& found) const {
+    const uint32_t stamped = (uint32_t(generation_) << 20) | key;
     size_t slot = (key * 2654435761u) >> (32 - kBits);
-    while (keys_[slot] != 0) {
-      if (keys_[slot] == key) {
+    for (;;) {
+      const Slot& s = slots_[slot];
+      if ((s.stampedKey >> 20) != generation_) break;
+      if (s.stampedKey == stamped) {
         found = true;
         return slot;
       }
@@ -66,17 +77,19 @@ class CodeTable {
     found = false;
     return slot;
   }
-  uint16_t code(size_t slot) const { return codes_[slot]; }
-  void put(size_t slot, uint32_t key, uint16_t code) {
-    keys_[slot] = key;
-    codes_[slot] = code;
-  }
+  uint16_t code(size_t slot) const { return slots_[slot].code; }
+  void put(size_t slot, uint32_t key, uint16_t code) { slots_[slot] = Slot{(uint32_t(generation_) << 20) | key, code}; }
 
  private:
+  struct Slot {
+    uint32_t stampedKey = 0;  // generation (12 bits) above the key (20 bits); generation 0 is never in use
+    uint16_t code = 0;
+  };
   static constexpr int kBits = 13;  // 8192 slots for at most 4096 codes
+  static constexpr uint16_t kGenerations = 1 << 12;
   static constexpr size_t kSlots = size_t(1) << kBits;
-  std::vector<uint32_t> keys_;
-  std::vector<uint16_t> codes_;
+  std::vector<Slot> slots_;
+  uint16_t generation_ = 0;
 };
 
 }  // namespace
@@ -99,8 +112,8 @@ void gifCompressFrame(QuantizedGifFrame& frame) {
   uint32_t current = frame.indices[0];
   for (size_t i = 1; i < frame.indices.size(); ++i) {
     const uint32_t next = frame.indices[i];
-    // Keys are never 0: the prefix is shifted up and 1 added.
-    const uint32_t key = ((current << 8) | next) + 1;
+    // 20 bits: a 12-bit prefix code and an 8-bit index.
+    const uint32_t key = (current << 8) | next;
     bool found = false;
     const size_t slot = table.find(key, found);
     if (found) {

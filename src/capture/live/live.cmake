@@ -16,6 +16,7 @@ vex_library(vex_capture_gif_writer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_file_writer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/gif_colour_quantizer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/gif_frame_reader.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/gif_raw_frames.cpp
           ${CMAKE_CURRENT_LIST_DIR}/gif_lzw.cpp
   LIBS vex_giflib
 )

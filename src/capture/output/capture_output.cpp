@@ -36,8 +36,25 @@ bool failSave(const CaptureOutputHooks& hooks) {
 
 }  // namespace
 
+void copyCapture(const CaptureOutputState& state, const CaptureOutputHooks& hooks, OutputDone done) {
+  if (!state.recordedGIFPath.isEmpty()) {
+    copyGifToClipboard(state.recordedGIFPath, hooks, std::move(done));
+    return;
+  }
+  const bool copied = copyToClipboard(state, hooks);
+  if (done) done(copied);
+}
+
+void saveCapture(const CaptureOutputState& state, const CaptureOutputHooks& hooks, OutputDone done) {
+  if (!state.recordedGIFPath.isEmpty()) {
+    saveGifToFile(state.recordedGIFPath, hooks, std::move(done));
+    return;
+  }
+  const bool saved = saveToFile(state, hooks);
+  if (done) done(saved);
+}
+
 bool copyToClipboard(const CaptureOutputState& state, const CaptureOutputHooks& hooks) {
-  if (!state.recordedGIFPath.isEmpty()) return copyGifToClipboard(state.recordedGIFPath, hooks);
   // Nothing is cleared first: until the new image is ready the clipboard
   // keeps what the user had, so a failed copy loses nothing.
   const ArtifactPointer artifact = makeArtifact(hooks);
@@ -64,14 +81,22 @@ bool copyToClipboard(const CaptureOutputState& state, const CaptureOutputHooks& 
   return true;
 }
 
-bool copyFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& hooks) {
-  if (!copyToClipboard(state, hooks)) {
-    showText(hooks, kCopyFailedText);
-    return false;
-  }
-  call(hooks.closeAllOverlayWindows);
-  showCopiedToast(hooks);
-  return true;
+void copyFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& hooks) {
+  copyCapture(state, hooks, [hooks](bool copied) {
+    if (!copied) {
+      showText(hooks, kCopyFailedText);
+      return;
+    }
+    call(hooks.closeAllOverlayWindows);
+    showCopiedToast(hooks);
+  });
+}
+
+void saveFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& hooks) {
+  // A saved capture is finished, as a copied one: every capture window closes.
+  saveCapture(state, hooks, [close = hooks.closeAllOverlayWindows](bool saved) {
+    if (saved) call(close);
+  });
 }
 
 void showCopiedToast(const CaptureOutputHooks& hooks) {
@@ -79,7 +104,6 @@ void showCopiedToast(const CaptureOutputHooks& hooks) {
 }
 
 bool saveToFile(const CaptureOutputState& state, const CaptureOutputHooks& hooks) {
-  if (!state.recordedGIFPath.isEmpty()) return saveGifToFile(state.recordedGIFPath, hooks);
   const ArtifactPointer artifact = makeArtifact(hooks);
   if (!artifact) return failSave(hooks);
 
@@ -146,11 +170,17 @@ void completeAutomationOutput(const CaptureOutputState& state, const CaptureOutp
       call(hooks.showToolbar);
       return;
     case 1:
-      if (copyToClipboard(state, hooks)) call(hooks.closeAllOverlayWindows);
+    case 2: {
+      const OutputDone closeWhenDelivered = [close = hooks.closeAllOverlayWindows](bool delivered) {
+        if (delivered) call(close);
+      };
+      if (state.automationOutput == 1) {
+        copyCapture(state, hooks, closeWhenDelivered);
+      } else {
+        saveCapture(state, hooks, closeWhenDelivered);
+      }
       return;
-    case 2:
-      if (saveToFile(state, hooks)) call(hooks.closeAllOverlayWindows);
-      return;
+    }
     case 3:
       generatePinAndClose(state, hooks);
       return;

@@ -57,10 +57,12 @@ struct CaptureOutputHooks {
   // The clipboard write (writeImageToClipboard unless replaced).
   std::function<bool(const QImage&)> writeClipboardImage;
   PinHandOff* pins = nullptr;
-  // A GIF recording: the file with the annotations drawn in (the recording
-  // itself when there is nothing to draw; none on failure or cancel), the
-  // GIF save panel, hiding the capture windows, and the alert of a failed save.
-  std::function<std::optional<QString>()> createRenderedGIF;
+  // A GIF recording: the file with the annotations drawn in, handed to the
+  // callback when it is ready (the recording itself when there is nothing to
+  // draw; none on failure or cancel); false, and the callback never runs,
+  // when an export already runs. Then the GIF save panel, hiding the capture
+  // windows, and the alert of a failed save.
+  std::function<bool(std::function<void(std::optional<QString> file)>)> renderGIF;
   std::function<std::optional<QString>(const QString& proposedFileName)> chooseGifSavePath;
   std::function<void()> hideOverlayWindows;
   std::function<void(const QString& title, const QString& text)> showWarningAlert;
@@ -80,14 +82,27 @@ struct CaptureOutputState {
   QString automationSaveFailureText = QStringLiteral("自动保存失败");
 };
 
+// The outcome of a copy or save that may end later: a GIF recording's ends
+// once its export is ready, an image's at once.
+using OutputDone = std::function<void(bool delivered)>;
+
+// Copy and save of an image capture (a GIF recording goes through copyCapture
+// and saveCapture).
 bool copyToClipboard(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
 bool saveToFile(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
+// Copy and save of any capture: `done` gets the outcome, at once for an image,
+// after the export for a GIF recording, and never when the request was
+// dropped because an export already runs.
+void copyCapture(const CaptureOutputState& state, const CaptureOutputHooks& hooks, OutputDone done);
+void saveCapture(const CaptureOutputState& state, const CaptureOutputHooks& hooks, OutputDone done);
 bool generatePinAndClose(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
 void completeAutomationOutput(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
 
 // The toolbar's copy: copies, and on success closes the capture and shows
 // "已复制到剪贴板"; on failure shows "复制失败，请重试" in the mode indicator.
-bool copyFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
+void copyFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
+// The toolbar's save: saves, and on success closes the capture.
+void saveFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
 // Shows "已复制到剪贴板" through the feedback hook.
 void showCopiedToast(const CaptureOutputHooks& hooks);
 

@@ -31,9 +31,17 @@ void call(const std::function<void()>& hook) {
   if (hook) hook();
 }
 
-std::optional<QString> renderedGif(const QString& recording, const CaptureOutputHooks& hooks) {
-  if (hooks.createRenderedGIF) return hooks.createRenderedGIF();
-  return recording;
+// Hands the rendered file to `then` when it is ready; false when the request
+// was dropped (an export already runs).
+bool renderGif(const QString& recording, const CaptureOutputHooks& hooks,
+               std::function<void(std::optional<QString>)> then) {
+  if (hooks.renderGIF) return hooks.renderGIF(std::move(then));
+  then(recording);
+  return true;
+}
+
+void report(const OutputDone& done, bool delivered) {
+  if (done) done(delivered);
 }
 
 void removeUnlessRecording(const QString& rendered, const QString& recording) {
@@ -96,8 +104,9 @@ bool writeGifToClipboard(const QByteArray& gif, const QString& filePath) {
   return clipboard->ownsClipboard();
 }
 
-bool copyGifToClipboard(const QString& recording, const CaptureOutputHooks& hooks) {
-  const auto rendered = renderedGif(recording, hooks);
+namespace {
+
+bool copyRenderedGif(const QString& recording, const std::optional<QString>& rendered, const CaptureOutputHooks& hooks) {
   if (!rendered || rendered->isEmpty()) return false;
   QFile in(*rendered);
   const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
@@ -125,9 +134,8 @@ bool copyGifToClipboard(const QString& recording, const CaptureOutputHooks& hook
   return success;
 }
 
-bool saveGifToFile(const QString& recording, const CaptureOutputHooks& hooks) {
-  call(hooks.hideOverlayWindows);
-  const auto rendered = renderedGif(recording, hooks);
+bool saveRenderedGif(const QString& recording, const std::optional<QString>& rendered,
+                     const CaptureOutputHooks& hooks) {
   if (!rendered || rendered->isEmpty()) {
     call(hooks.reshowOverlayWindows);
     return false;
@@ -166,6 +174,23 @@ bool saveGifToFile(const QString& recording, const CaptureOutputHooks& hooks) {
   }
   call(hooks.reshowOverlayWindows);
   return ok;
+}
+
+}  // namespace
+
+void copyGifToClipboard(const QString& recording, const CaptureOutputHooks& hooks, OutputDone done) {
+  renderGif(recording, hooks, [recording, hooks, done](const std::optional<QString>& rendered) {
+    report(done, copyRenderedGif(recording, rendered, hooks));
+  });
+}
+
+void saveGifToFile(const QString& recording, const CaptureOutputHooks& hooks, OutputDone done) {
+  call(hooks.hideOverlayWindows);
+  const bool started = renderGif(recording, hooks, [recording, hooks, done](const std::optional<QString>& rendered) {
+    report(done, saveRenderedGif(recording, rendered, hooks));
+  });
+  // Dropped while another export runs: the capture comes back as it was.
+  if (!started) call(hooks.reshowOverlayWindows);
 }
 
 }  // namespace vex::capture

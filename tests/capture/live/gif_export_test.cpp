@@ -126,6 +126,20 @@ TEST(GifExport, CancelAndUnreadableRecordingsLeaveNoOutput) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(output)));
 }
 
+// What a GIF output reported to its caller; none while it has not reported.
+template <typename Output>
+std::optional<bool> outcomeOf(Output output, const QString& recording, const CaptureOutputHooks& hooks) {
+  std::optional<bool> outcome;
+  output(recording, hooks, [&outcome](bool delivered) { outcome = delivered; });
+  return outcome;
+}
+std::optional<bool> copyOutcome(const QString& recording, const CaptureOutputHooks& hooks) {
+  return outcomeOf(copyGifToClipboard, recording, hooks);
+}
+std::optional<bool> saveOutcome(const QString& recording, const CaptureOutputHooks& hooks) {
+  return outcomeOf(saveGifToFile, recording, hooks);
+}
+
 TEST(GifOutput, CopyPutsTheBytesAndATemporaryFileAndReplacesTheLastOne) {
   app();
   QTemporaryDir dir;
@@ -141,7 +155,7 @@ TEST(GifOutput, CopyPutsTheBytesAndATemporaryFileAndReplacesTheLastOne) {
   };
   int ownWrites = 0;
   hooks.noteOwnClipboardWrite = [&] { ++ownWrites; };
-  ASSERT_TRUE(copyGifToClipboard(recording, hooks));
+  ASSERT_EQ(copyOutcome(recording, hooks), true);
   QFile in(recording);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   EXPECT_EQ(offered, in.readAll());
@@ -149,17 +163,61 @@ TEST(GifOutput, CopyPutsTheBytesAndATemporaryFileAndReplacesTheLastOne) {
   EXPECT_TRUE(QFile::exists(offeredFile));
   EXPECT_TRUE(QFile::exists(recording));  // the recording stays
   const QString first = offeredFile;
-  ASSERT_TRUE(copyGifToClipboard(recording, hooks));
+  ASSERT_EQ(copyOutcome(recording, hooks), true);
   EXPECT_NE(offeredFile, first);
   EXPECT_FALSE(QFile::exists(first));  // the second copy deletes the first file
   EXPECT_EQ(ownWrites, 2);
 
   // A failed render, or a clipboard that cannot be written, is no success.
-  hooks.createRenderedGIF = [] { return std::optional<QString>(); };
-  EXPECT_FALSE(copyGifToClipboard(recording, hooks));
-  hooks.createRenderedGIF = {};
+  hooks.renderGIF = [](auto then) {
+    then(std::nullopt);
+    return true;
+  };
+  EXPECT_EQ(copyOutcome(recording, hooks), false);
+  hooks.renderGIF = {};
   hooks.writeClipboardGif = [](const QByteArray&, const QString&) { return false; };
-  EXPECT_FALSE(copyGifToClipboard(recording, hooks));
+  EXPECT_EQ(copyOutcome(recording, hooks), false);
+}
+
+TEST(GifOutput, ARenderReadyLaterIsCopiedThenAndADroppedRequestReportsNothing) {
+  app();
+  QTemporaryDir dir;
+  qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+  const QString recording = QString::fromStdString(writeRecording(dir.path(), {10}));
+  const QString render = dir.path() + QStringLiteral("/render.gif");
+  ASSERT_TRUE(QFile::copy(recording, render));
+  std::function<void(std::optional<QString>)> pending;
+  int offers = 0, hidden = 0, shown = 0;
+  CaptureOutputHooks hooks;
+  hooks.renderGIF = [&](std::function<void(std::optional<QString>)> then) {
+    pending = std::move(then);
+    return true;
+  };
+  hooks.writeClipboardGif = [&](const QByteArray&, const QString&) {
+    ++offers;
+    return true;
+  };
+  hooks.hideOverlayWindows = [&] { ++hidden; };
+  hooks.reshowOverlayWindows = [&] { ++shown; };
+
+  std::optional<bool> outcome;
+  copyGifToClipboard(recording, hooks, [&](bool delivered) { outcome = delivered; });
+  EXPECT_FALSE(outcome.has_value());  // nothing copied before the render is ready
+  EXPECT_EQ(offers, 0);
+  ASSERT_TRUE(pending);
+  pending(render);
+  EXPECT_EQ(outcome, true);
+  EXPECT_EQ(offers, 1);
+  EXPECT_FALSE(QFile::exists(render));  // the render is the caller's and goes after the copy
+
+  // While another export runs the request is dropped: no outcome, no copy, and
+  // a save gives the capture back at once.
+  hooks.renderGIF = [](auto) { return false; };
+  EXPECT_EQ(copyOutcome(recording, hooks), std::nullopt);
+  EXPECT_EQ(saveOutcome(recording, hooks), std::nullopt);
+  EXPECT_EQ(offers, 1);
+  EXPECT_EQ(hidden, 1);
+  EXPECT_EQ(shown, 1);
 }
 
 TEST(GifOutput, SaveReplacesAnExistingFileAndCancelDeletesOnlyARender) {
@@ -179,7 +237,7 @@ TEST(GifOutput, SaveReplacesAnExistingFileAndCancelDeletesOnlyARender) {
     EXPECT_EQ(proposed, QStringLiteral("Vexmora_Recording.gif"));
     return std::optional<QString>(target);
   };
-  ASSERT_TRUE(saveGifToFile(recording, hooks));
+  ASSERT_EQ(saveOutcome(recording, hooks), true);
   QFile saved(target);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_TRUE(saved.readAll().startsWith("GIF89a"));
@@ -190,9 +248,12 @@ TEST(GifOutput, SaveReplacesAnExistingFileAndCancelDeletesOnlyARender) {
   // Cancelled: an annotated render is deleted, the recording never.
   const QString render = dir.path() + QStringLiteral("/render.gif");
   ASSERT_TRUE(QFile::copy(recording, render));
-  hooks.createRenderedGIF = [&] { return std::optional<QString>(render); };
+  hooks.renderGIF = [&](auto then) {
+    then(render);
+    return true;
+  };
   hooks.chooseGifSavePath = [](const QString&) { return std::optional<QString>(); };
-  EXPECT_FALSE(saveGifToFile(recording, hooks));
+  EXPECT_EQ(saveOutcome(recording, hooks), false);
   EXPECT_FALSE(QFile::exists(render));
   EXPECT_TRUE(QFile::exists(recording));
   EXPECT_EQ(shown, 2);

@@ -14,3 +14,13 @@ vex_test(capture_gif_export_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_export_test.cpp
   LIBS vex_capture_gif_export vex_capture_output Qt6::Gui
 )
+vex_test(capture_gif_export_session_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_export_session_test.cpp
+  LIBS vex_capture_gif_export Qt6::Widgets
+  ENV offscreen
+  TIMEOUT 300
+)
+vex_test(capture_gif_raw_frames_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_raw_frames_test.cpp
+  LIBS vex_capture_gif_writer Qt6::Gui
+)

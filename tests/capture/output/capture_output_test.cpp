@@ -171,7 +171,7 @@ TEST_F(CaptureOutputTest, FailedCompositionKeepsWhatTheClipboardHeld) {
   // A failed clipboard write is a failed copy too, and the toolbar says so.
   CaptureOutputHooks hooks = hooksFor(r, [] { return artifactOf(quadrants(20, 20)); });
   hooks.writeClipboardImage = [](const QImage&) { return false; };
-  EXPECT_FALSE(copyFromToolbar({}, hooks));
+  copyFromToolbar({}, hooks);
   EXPECT_EQ(r.reshows, 2);
   EXPECT_EQ(r.closes, 0);
   EXPECT_EQ(r.messages, QStringList{QStringLiteral("复制失败，请重试")});
@@ -189,7 +189,7 @@ TEST_F(CaptureOutputTest, AnEncoderThatThrowsIsAFailedCopyAndTheClipboardKeepsIt
   for (const auto& failing : failures) {
     setClipboardPngEncoder(failing);
     Recorder r;
-    EXPECT_FALSE(copyFromToolbar({}, hooksFor(r, [] { return artifactOf(quadrants(64, 48)); })));
+    copyFromToolbar({}, hooksFor(r, [] { return artifactOf(quadrants(64, 48)); }));
     EXPECT_EQ(r.messages, QStringList{QStringLiteral("复制失败，请重试")});
     EXPECT_EQ(r.closes, 0);
     EXPECT_EQ(r.ownWrites, 0);
@@ -207,7 +207,7 @@ TEST_F(CaptureOutputTest, AnEncoderThatThrowsIsAFailedCopyAndTheClipboardKeepsIt
 
 TEST_F(CaptureOutputTest, ToolbarCopyClosesTheCaptureAndShowsTheFeedback) {
   Recorder r;
-  ASSERT_TRUE(copyFromToolbar({}, hooksFor(r, [] { return artifactOf(quadrants(30, 30)); })));
+  copyFromToolbar({}, hooksFor(r, [] { return artifactOf(quadrants(30, 30)); }));
   EXPECT_EQ(r.closes, 1);
   EXPECT_EQ(r.feedback, QStringList{QStringLiteral("已复制到剪贴板")});
   EXPECT_TRUE(r.messages.isEmpty());

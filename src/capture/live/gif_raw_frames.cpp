@@ -1,0 +1,236 @@
+#include "capture/live/gif_raw_frames.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vex::capture {
+
+struct GifRawFrameReader::State {
+  GifFileType* gif = nullptr;
+  bool failed = false;
+  bool ended = false;
+  // Whether the canvas is empty before the next frame (it is at the start).
+  bool canvasEmpty = true;
+};
+
+GifRawFrameReader::GifRawFrameReader() : s_(std::make_unique<State>()) {}
+
+GifRawFrameReader::~GifRawFrameReader() {
+  if (s_->gif) {
+    int error = 0;
+    DGifCloseFile(s_->gif, &error);
+  }
+}
+
+bool GifRawFrameReader::open(const std::string& path) {
+  if (s_->gif) return false;
+  int code = 0;
+  s_->gif = DGifOpenFileName(path.c_str(), &code);
+  if (!s_->gif) return false;
+  if (s_->gif->SWidth <= 0 || s_->gif->SHeight <= 0) {
+    s_->failed = true;
+    return false;
+  }
+  return true;
+}
+
+int GifRawFrameReader::width() const { return s_->gif ? s_->gif->SWidth : 0; }
+int GifRawFrameReader::height() const { return s_->gif ? s_->gif->SHeight : 0; }
+bool GifRawFrameReader::failed() const { return s_->failed; }
+
+bool GifRawFrameReader::next(RawGifFrame& frame) {
+  State& s = *s_;
+  if (!s.gif || s.failed || s.ended) return false;
+  GifFileType* gif = s.gif;
+  GraphicsControlBlock gcb{};
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  auto fail = [&s] {
+    s.failed = true;
+    return false;
+  };
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return fail();
+    if (type == TERMINATE_RECORD_TYPE) {
+      s.ended = true;
+      return false;
+    }
+    if (type == EXTENSION_RECORD_TYPE) {
+      int function = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &function, &block) != GIF_OK) return fail();
+      bool first = true;
+      while (block) {
+        if (function == GRAPHICS_EXT_FUNC_CODE && first) DGifExtensionToGCB(block[0], block + 1, &gcb);
+        first = false;
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return fail();
+      }
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) != GIF_OK) return fail();
+    const GifImageDesc& d = gif->Image;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    if (!map || d.Width <= 0 || d.Height <= 0) return fail();
+    frame.left = d.Left;
+    frame.top = d.Top;
+    frame.width = d.Width;
+    frame.height = d.Height;
+    frame.interlaced = d.Interlace;
+    frame.colours = std::clamp(map->ColorCount, 0, 256);
+    frame.palette.resize(size_t(frame.colours) * 3);
+    for (int i = 0; i < frame.colours; ++i) {
+      frame.palette[size_t(i) * 3] = map->Colors[i].Red;
+      frame.palette[size_t(i) * 3 + 1] = map->Colors[i].Green;
+      frame.palette[size_t(i) * 3 + 2] = map->Colors[i].Blue;
+    }
+    frame.transparentIndex = gcb.TransparentColor == NO_TRANSPARENT_COLOR ? -1 : gcb.TransparentColor;
+    frame.delayCentiseconds = gcb.DelayTime;
+    frame.data.clear();
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return fail();
+    frame.minCodeSize = codeSize;
+    while (block) {
+      frame.data.insert(frame.data.end(), block + 1, block + 1 + block[0]);
+      if (DGifGetCodeNext(gif, &block) != GIF_OK) return fail();
+    }
+    // Which canvas the frame meets, and which one it leaves.
+    const int W = gif->SWidth, H = gif->SHeight;
+    const bool coversCanvas = frame.left <= 0 && frame.top <= 0 && frame.left + frame.width >= W &&
+                              frame.top + frame.height >= H;
+    frame.standsAlone = s.canvasEmpty || (coversCanvas && frame.transparentIndex < 0);
+    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+      s.canvasEmpty = s.canvasEmpty || coversCanvas;
+    } else if (gcb.DisposalMode != DISPOSE_PREVIOUS) {
+      s.canvasEmpty = false;
+    }
+    return true;
+  }
+}
+
+GifFrameSurvey surveyGifFrames(const std::string& path) {
+  GifRawFrameReader reader;
+  GifFrameSurvey survey;
+  if (!reader.open(path)) return survey;
+  RawGifFrame frame;
+  int frames = 0;
+  bool alone = true;
+  while (reader.next(frame)) {
+    ++frames;
+    alone = alone && frame.standsAlone;
+  }
+  if (reader.failed()) return survey;
+  survey.frames = frames;
+  survey.allStandAlone = alone;
+  return survey;
+}
+
+namespace {
+
+// GIF's LZW: codes packed from the low bit, a clear code, an end code, the
+// code size growing to 12 bits. Writes at most `count` indices; false for
+// damaged data.
+bool decodeLzw(const std::vector<uint8_t>& data, int minCodeSize, uint8_t* out, size_t count) {
+  if (minCodeSize < 1 || minCodeSize > 8) return false;
+  const uint32_t clearCode = 1u << minCodeSize, endCode = clearCode + 1;
+  thread_local std::vector<uint16_t> prefix(4096), length(4096);
+  thread_local std::vector<uint8_t> suffix(4096), first(4096);
+  for (uint32_t c = 0; c < clearCode; ++c) {
+    prefix[c] = 0;
+    length[c] = 1;
+    suffix[c] = uint8_t(c);
+    first[c] = uint8_t(c);
+  }
+  int codeSize = minCodeSize + 1;
+  uint32_t next = clearCode + 2;
+  int64_t previous = -1;
+  uint64_t bits = 0;
+  int held = 0;
+  size_t at = 0, written = 0;
+  while (written < count) {
+    while (held < codeSize && at < data.size()) {
+      bits |= uint64_t(data[at++]) << held;
+      held += 8;
+    }
+    if (held < codeSize) break;  // the data ends early: the rest stays empty
+    const uint32_t code = uint32_t(bits & ((1u << codeSize) - 1));
+    bits >>= codeSize;
+    held -= codeSize;
+    if (code == clearCode) {
+      codeSize = minCodeSize + 1;
+      next = clearCode + 2;
+      previous = -1;
+      continue;
+    }
+    if (code == endCode) break;
+    if (previous < 0) {
+      if (code >= clearCode) return false;
+      out[written++] = uint8_t(code);
+      previous = code;
+      continue;
+    }
+    if (code > next || (code == next && next >= 4096)) return false;
+    if (next < 4096) {
+      const uint8_t head = code < next ? first[code] : first[previous];
+      prefix[next] = uint16_t(previous);
+      suffix[next] = head;
+      first[next] = first[previous];
+      length[next] = uint16_t(length[previous] + 1);
+      ++next;
+      if (next == (1u << codeSize) && codeSize < 12) ++codeSize;
+    }
+    // The string of `code`, written back to front.
+    const size_t n = length[code];
+    const size_t fits = std::min(n, count - written);
+    uint32_t c = code;
+    for (size_t skip = n - fits; skip > 0; --skip) c = prefix[c];
+    for (size_t i = fits; i > 0; --i) {
+      out[written + i - 1] = suffix[c];
+      c = prefix[c];
+    }
+    written += fits;
+    previous = code;
+  }
+  return written == count;
+}
+
+}  // namespace
+
+bool decodeStandAloneGifFrame(const RawGifFrame& frame, int W, int H, std::vector<uint8_t>& bgra) {
+  if (W <= 0 || H <= 0 || frame.width <= 0 || frame.height <= 0) return false;
+  const size_t pixels = size_t(frame.width) * size_t(frame.height);
+  thread_local std::vector<uint8_t> indices;
+  indices.resize(pixels);  // every index is written, or the frame is damaged
+  if (!decodeLzw(frame.data, frame.minCodeSize, indices.data(), pixels)) return false;
+  bgra.resize(size_t(W) * size_t(H) * 4);
+  const bool coversCanvas =
+      frame.left <= 0 && frame.top <= 0 && frame.left + frame.width >= W && frame.top + frame.height >= H;
+  if (!coversCanvas) std::memset(bgra.data(), 0, bgra.size());
+  // A colour for every index: unused and transparent ones are empty pixels.
+  uint32_t colours[256] = {};
+  for (int i = 0; i < frame.colours; ++i) {
+    if (i == frame.transparentIndex) continue;
+    colours[i] = 0xff000000u | (uint32_t(frame.palette[size_t(i) * 3]) << 16) |
+                 (uint32_t(frame.palette[size_t(i) * 3 + 1]) << 8) | frame.palette[size_t(i) * 3 + 2];
+  }
+  static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  const int passes = frame.interlaced ? 4 : 1;
+  const int x0 = std::max(0, frame.left), x1 = std::min(W, frame.left + frame.width);
+  size_t row = 0;  // rows in the order they are stored
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = frame.interlaced ? kStart[pass] : 0; y < frame.height;
+         y += frame.interlaced ? kStep[pass] : 1, ++row) {
+      const int cy = frame.top + y;
+      if (cy < 0 || cy >= H || x1 <= x0) continue;
+      const uint8_t* source = indices.data() + row * size_t(frame.width) + size_t(x0 - frame.left);
+      uint32_t* target = reinterpret_cast<uint32_t*>(bgra.data() + (size_t(cy) * size_t(W) + size_t(x0)) * 4);
+      for (int x = 0; x < x1 - x0; ++x) target[x] = colours[source[x]];
+    }
+  }
+  return true;
+}
+
+}  // namespace vex::capture

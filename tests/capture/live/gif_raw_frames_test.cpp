@@ -1,0 +1,162 @@
+// Frames decoded on their own (as the export decodes them in parallel) equal
+// the frames composed in order by the reader, for files from giflib's encoder
+// and from our own LZW; frames that need the one before them are told apart.
+
+#include "capture/live/gif_file_writer.h"
+#include "capture/live/gif_frame_reader.h"
+#include "capture/live/gif_raw_frames.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace vex::capture {
+namespace {
+
+QImage noise(int w, int h, int seed) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  QRandomGenerator random{uint32_t(seed)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, random.generate() | 0xff000000u);
+  return image;
+}
+
+QImage panels(int w, int h, int seed) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(240, 240, 240));
+  QPainter p(&image);
+  p.fillRect(QRect(seed % 20, 5, w / 2, h / 3), QColor(30, 90, 200));
+  p.setPen(Qt::black);
+  p.drawLine(0, h - 1 - seed % 5, w, seed % 7);
+  return image;
+}
+
+// Rounded corners: transparent outside, as an export with a rounded selection writes.
+QImage rounded(int w, int h, int seed) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor::fromHsv((seed * 40) % 360, 200, 230));
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(0, 0, w, h), 12, 12);
+  return image;
+}
+
+struct Case {
+  const char* name;
+  std::function<QImage(int w, int h, int seed)> frame;
+  bool compressBeforehand;  // our LZW; else giflib's encoder
+};
+
+TEST(GifRawFrames, FramesDecodedAloneEqualTheFramesComposedInOrder) {
+  const Case cases[] = {
+      {"few colours, giflib's encoder", panels, false},
+      {"few colours, own LZW", panels, true},
+      {"many colours, own LZW", noise, true},
+      {"many colours, giflib's encoder", noise, false},
+      {"transparent corners, own LZW", rounded, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/f.gif").toStdString();
+    {
+      GifFileWriter writer;
+      ASSERT_TRUE(writer.create(path));
+      for (int i = 0; i < 4; ++i) {
+        const QImage image = c.frame(97, 61, i);
+        auto q = quantizeGifFrame(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()));
+        ASSERT_TRUE(q);
+        if (c.compressBeforehand) gifCompressFrame(*q);
+        ASSERT_TRUE(writer.addFrame(*q, 5 + i));
+      }
+      ASSERT_TRUE(writer.finish());
+    }
+    const GifFrameSurvey survey = surveyGifFrames(path);
+    EXPECT_EQ(survey.frames, 4);
+    EXPECT_TRUE(survey.allStandAlone);
+
+    GifFrameReader composed;
+    GifRawFrameReader stored;
+    ASSERT_TRUE(composed.open(path));
+    ASSERT_TRUE(stored.open(path));
+    std::vector<uint8_t> expected, decoded;
+    RawGifFrame raw;
+    int delay = 0, frames = 0;
+    while (composed.next(expected, delay)) {
+      ASSERT_TRUE(stored.next(raw));
+      EXPECT_EQ(raw.delayCentiseconds, delay);
+      ASSERT_TRUE(decodeStandAloneGifFrame(raw, stored.width(), stored.height(), decoded));
+      EXPECT_TRUE(decoded == expected) << "frame " << frames;
+      ++frames;
+    }
+    EXPECT_EQ(frames, 4);
+    EXPECT_FALSE(stored.next(raw));
+    EXPECT_FALSE(stored.failed());
+
+    // Damaged data is refused, never read past its end.
+    raw.data.resize(raw.data.size() / 2);
+    EXPECT_FALSE(decodeStandAloneGifFrame(raw, stored.width(), stored.height(), decoded));
+  }
+}
+
+// A file of giflib's own: a full opaque frame, an interlaced one, then a
+// small one drawn over what the frames before left.
+TEST(GifRawFrames, InterlacedFramesDecodeAndFramesOverEarlierOnesAreToldApart) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/g.gif").toStdString();
+  const int W = 23, H = 19;
+  {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), true, &error);
+    ASSERT_NE(gif, nullptr);
+    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    ASSERT_EQ(EGifPutScreenDesc(gif, W, H, 2, 0, map), GIF_OK);
+    std::vector<GifPixelType> row(W);
+    auto put = [&](int left, int top, int w, int h, bool interlaced, const std::function<int(int, int)>& index) {
+      ASSERT_EQ(EGifPutImageDesc(gif, left, top, w, h, interlaced, nullptr), GIF_OK);
+      static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+        for (int y = interlaced ? kStart[pass] : 0; y < h; y += interlaced ? kStep[pass] : 1) {
+          for (int x = 0; x < w; ++x) row[size_t(x)] = GifPixelType(index(x, y));
+          ASSERT_EQ(EGifPutLine(gif, row.data(), w), GIF_OK);
+        }
+    };
+    put(0, 0, W, H, false, [](int x, int y) { return (x + y) % 4; });
+    put(0, 0, W, H, true, [](int, int y) { return y % 4; });
+    put(3, 2, 5, 4, false, [](int x, int) { return 1 + x % 3; });
+    GifFreeMapObject(map);
+    ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  }
+  const GifFrameSurvey survey = surveyGifFrames(path);
+  EXPECT_EQ(survey.frames, 3);
+  EXPECT_FALSE(survey.allStandAlone);
+
+  GifFrameReader composed;
+  GifRawFrameReader stored;
+  ASSERT_TRUE(composed.open(path));
+  ASSERT_TRUE(stored.open(path));
+  std::vector<uint8_t> expected, decoded;
+  RawGifFrame raw;
+  int delay = 0;
+  const bool alone[] = {true, true, false};
+  for (bool standsAlone : alone) {
+    ASSERT_TRUE(composed.next(expected, delay));
+    ASSERT_TRUE(stored.next(raw));
+    EXPECT_EQ(raw.standsAlone, standsAlone);
+    if (!standsAlone) continue;
+    ASSERT_TRUE(decodeStandAloneGifFrame(raw, W, H, decoded));
+    EXPECT_TRUE(decoded == expected);
+  }
+}
+
+}  // namespace
+}  // namespace vex::capture
