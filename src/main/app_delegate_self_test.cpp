@@ -7,8 +7,8 @@
 #include "main/app_delegate.h"
 #include "main/program_entry.h"
 #include "selftest/self_test_runner.h"
-#include "pins/markdown/markdown_renderer_service.h"
-#include "pins/text_classification.h"
+#include "main/app_delegate_pins.h"
+#include "settings/settings_window.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
 
 #include <QMenu>
@@ -75,7 +75,7 @@ void installSelfTests(AppDelegate& delegate) {
                                         [completion](bool answered, const QString& text, bool textTooLong) {
                                           selftest::SelectionReadResult result;
                                           // Linux file managers publish no selected files: text only.
-                                          if (answered) result.kind = 1;
+                                          if (answered && (!text.isEmpty() || textTooLong)) result.kind = 1;
                                           result.text = text;
                                           result.textTooLong = textTooLong;
                                           completion(result);
@@ -87,29 +87,10 @@ void installSelfTests(AppDelegate& delegate) {
     focus.wmInstance = windowClass.toUtf8();
     return history::isFileManagerWindow(focus);
   };
-  hooks.markdownRenderer.render = [](const QString& source,
-                                     std::function<void(const selftest::MarkdownRenderResult&)> completion) {
-    const pins::MarkdownRendererService& service = pins::markdownRendererService();
-    if (!service.renderSource) return false;
-    return service.renderSource(
-        source, pins::kTextRenderMarkdown, nullptr,
-        [completion](const QImage& picture, qint64 pageIndex, qint64 pageCount,
-                     std::shared_ptr<pins::VexmoraPinTextLayout> layout, const QString& error) {
-          selftest::MarkdownRenderResult result;
-          result.image = picture;
-          result.pageIndex = pageIndex;
-          result.pageCount = pageCount;
-          if (layout) {
-            result.layoutText = layout->text;
-            result.glyphData = layout->glyphData;
-          }
-          result.error = error;
-          completion(result);
-        });
-  };
-  hooks.markdownRenderer.shutdown = [] {
-    const pins::MarkdownRendererService& service = pins::markdownRendererService();
-    if (service.shutdown) service.shutdown();
+  hooks.settingsController = [d] { return d->findChild<settings::SettingsController*>(); };
+  hooks.presentClipboardPinImage = [](const QImage& image, const std::optional<pins::VexmoraPinContentData>& content,
+                                       QScreen* screen, int pageIndex) {
+    return presentClipboardPinImage(image, content, screen, pageIndex);
   };
 
   auto* runner = new selftest::SelfTestRunner(std::move(hooks), &delegate);

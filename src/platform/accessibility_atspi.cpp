@@ -235,7 +235,8 @@ class AtspiElement : public AccessibleElement {
       out = AccessibleStates{bool(atspi_state_set_contains(set, ATSPI_STATE_FOCUSED)),
                              bool(atspi_state_set_contains(set, ATSPI_STATE_EDITABLE)),
                              bool(atspi_state_set_contains(set, ATSPI_STATE_ACTIVE)),
-                             bool(atspi_state_set_contains(set, ATSPI_STATE_SHOWING))};
+                             bool(atspi_state_set_contains(set, ATSPI_STATE_SHOWING)),
+                             bool(atspi_state_set_contains(set, ATSPI_STATE_SELECTED))};
     }
     g_object_unref(set);
     return out;

@@ -38,6 +38,7 @@ struct AccessibleStates {
   bool editable = false;  // its text can be changed
   bool active = false;    // a window: the one that has the focus
   bool showing = false;   // on screen
+  bool selected = false;  // a selected item of a list, table, tree or tab bar
 };
 
 // The selected text of an element: `characters` counts Unicode code points

@@ -12,6 +12,7 @@
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"
 #include "selftest/self_test_verdicts.h"
+#include "selftest/self_test_whiteboard.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -64,10 +65,11 @@ void SelfTestRunner::runCancelSelfTest() {
   const bool whiteboard = state_.whiteboardMemoryActive;
   if (hooks_.presentOverlaysWithMode) hooks_.presentOverlaysWithMode(whiteboard ? 6 : 0);
   const std::vector<capture::OverlayWindow*> windows = openOverlayWindows();
-  if (whiteboard) {
-    // The whiteboard's edit probe is not part of this build: the run is not
-    // counted as configured, so the result can only be "failed".
-    state_.whiteboardMemoryConfigured = false;
+  if (whiteboard && !windows.empty()) {
+    capture::OverlayWindow& first = *windows.front();
+    const QRectF bounds = first.overlayView() ? first.overlayView()->viewBounds() : QRectF();
+    const double dx = bounds.width() * 0.18, dy = bounds.height() * 0.18;
+    state_.whiteboardMemoryConfigured = debugConfigureWhiteboardForRect(first, bounds.adjusted(dx, dy, -dx, -dy));
   } else if (!windows.empty()) {
     windows.front()->state().selectedRect = QRectF(120, 120, 480, 320);
   }

@@ -85,7 +85,7 @@ void SelfTestRunner::runSelfTestIfRequested() {
       runHelpWindowSelfTest();
       return;
     case SelfTestMode::SettingsWindow:
-      reportUnavailable(test->name);
+      runSettingsWindowSelfTest();
       return;
     case SelfTestMode::DesktopTools:
       runDesktopToolsSelfTest();
@@ -107,26 +107,6 @@ void SelfTestRunner::reportUnavailable(std::string_view name) {
   // caller waiting for a line that never comes.
   writeSelfTestText(failedReasonLine(name, "unavailable"));
   exitSelfTestProcess(1);
-}
-
-void SelfTestRunner::runUIElementRecognitionSelfTest() {
-  if (!app::hasAccessibilityPermission()) {
-    writeSelfTestText(failedReasonLine("ui-recognition", "accessibility"));
-    exitSelfTestProcess(1);
-  }
-  bool numeric = false;
-  const qint64 pid = qEnvironmentVariable("VEXMORA_SELF_TEST_UI_PID").toLongLong(&numeric);
-  if (!numeric || pid < 1) {
-    writeSelfTestText(failedReasonLine("ui-recognition", "pid"));
-    exitSelfTestProcess(1);
-  }
-  // X11 window managers draw the title-bar buttons themselves: no application
-  // exposes them, so that target can never be found.
-  if (qEnvironmentVariable("VEXMORA_SELF_TEST_UI_TARGET") == QLatin1String("window-control")) {
-    writeSelfTestText(failedReasonLine("ui-recognition", "window-control"));
-    exitSelfTestProcess(1);
-  }
-  reportUnavailable("ui-recognition");
 }
 
 void SelfTestRunner::runHelpSelfTest() {
@@ -200,38 +180,6 @@ void SelfTestRunner::runHdrCaptureSelfTest() {
   writeSelfTestText(hdrCaptureLine(ok, hasImage ? image.image.width() : 0, hasImage ? image.image.height() : 0, bpc,
                                    headroom, potential));
   exitSelfTestProcess(ok ? 0 : 1);
-}
-
-void SelfTestRunner::runMarkdownSelfTest() {
-  const MarkdownRendererSlot& renderer = hooks_.markdownRenderer;
-  if (!renderer.render) {
-    // The renderer is not part of this build: nothing can pass.
-    platform::logLine("self-test markdown: the Markdown renderer is missing");
-    writeSelfTestText("[VexmoraSelfTest] markdown=failed\n");
-    exitSelfTestProcess(1);
-  }
-  static const QString kSource = QStringLiteral(
-      "# Markdown 自检\n\n- [x] GFM\n\n$$E=mc^2$$\n\n```cpp\nint main() { return 0; }\n```");
-  auto done = std::make_shared<bool>(false);
-  const bool started = renderer.render(kSource, [this, done](const MarkdownRenderResult& result) {
-    if (*done) return;
-    *done = true;
-    MarkdownDetail detail;
-    detail.render = !result.image.isNull() && result.image.width() > 0 && result.image.height() > 0 &&
-                    result.pageCount == 1 && result.pageIndex == 0 && result.error.isEmpty() &&
-                    !result.layoutText.isEmpty() && result.glyphData.size() >= 40;
-    detail.error = result.error.toStdString();
-    // The card pins around the render are checked once pins offer their probes.
-    const bool ok = false;
-    writeSelfTestText(markdownLine(ok));
-    writeSelfTestText(markdownDetailLine(detail));
-    if (hooks_.markdownRenderer.shutdown) hooks_.markdownRenderer.shutdown();
-    exitSelfTestProcess(ok ? 0 : 1);
-  });
-  if (!started) {
-    writeSelfTestText("[VexmoraSelfTest] markdown=failed\n");
-    exitSelfTestProcess(1);
-  }
 }
 
 }  // namespace vex::selftest

@@ -14,6 +14,8 @@
 #include <QStringList>
 
 #include "app/tray_menu_model.h"
+#include "pins/pin_content.h"
+#include "selftest/self_test_element_search.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,27 +26,16 @@
 class QMenu;
 class QAction;
 class QWidget;
+class QScreen;
 
 namespace vex::capture {
 class OverlayWindow;
 }
+namespace vex::settings {
+class SettingsController;
+}
 
 namespace vex::selftest {
-
-// What the Markdown diagnostic needs of the Markdown renderer.
-struct MarkdownRenderResult {
-  QImage image;
-  int64_t pageIndex = 0;
-  int64_t pageCount = 0;
-  QString layoutText;
-  QByteArray glyphData;  // 40-byte records
-  QString error;
-};
-struct MarkdownRendererSlot {
-  // Starts a render of the source; false when the renderer refuses the job.
-  std::function<bool(const QString& source, std::function<void(const MarkdownRenderResult&)> completion)> render;
-  std::function<void()> shutdown;
-};
 
 // What the selection diagnostic needs of the current-selection reader.
 struct SelectionReadResult {
@@ -84,8 +75,12 @@ struct SelfTestHooks {
 
   // The current-selection reader; empty until the reader is wired.
   CurrentSelectionSlot currentSelection;
-  // Markdown cards; empty until the renderer is wired.
-  MarkdownRendererSlot markdownRenderer;
+  // The settings window's controller.
+  std::function<settings::SettingsController*()> settingsController;
+  // Shows a card image as a clipboard pin centred on the screen (page 0 in the middle).
+  std::function<bool(const QImage& image, const std::optional<pins::VexmoraPinContentData>& content, QScreen* screen,
+                     int pageIndex)>
+      presentClipboardPinImage;
 };
 
 class SelfTestRunner final : public QObject {
@@ -103,6 +98,7 @@ class SelfTestRunner final : public QObject {
   void runTrayMemorySelfTest();
   void runHelpSelfTest();
   void runHelpWindowSelfTest();
+  void runSettingsWindowSelfTest();
   void runMarkdownSelfTest();
   void runPinSelfTest();
   void runDesktopMemorySelfTest();
@@ -127,6 +123,8 @@ class SelfTestRunner final : public QObject {
 
   // Runs `step` on the main loop after the delay, unless the runner is gone.
   void after(int milliseconds, std::function<void()> step);
+  void recognizeUIElementOf(int32_t processIdentifier, ElementTarget target);
+  void measureSettingsWindow(settings::SettingsController& controller);
   void terminate();
   [[noreturn]] void reportUnavailable(std::string_view name);
   std::vector<capture::OverlayWindow*> openOverlayWindows() const;

@@ -6,6 +6,8 @@ vex_library(vex_selftest_logic
     ${CMAKE_CURRENT_LIST_DIR}/self_test_lines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_verdicts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_user_guide.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_test_pin_menu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_test_element_search.cpp
   LIBS vex_app_command_reference
 )
 
@@ -17,6 +19,11 @@ vex_library(vex_selftest
     ${CMAKE_CURRENT_LIST_DIR}/self_test_desktop_tools_runtime.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_tray.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_pins.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_test_pin_checks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_test_markdown.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_test_ui_recognition.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_test_whiteboard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_test_settings_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_output.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_files.cpp
@@ -26,10 +33,21 @@ vex_library(vex_selftest
     vex_app_shell
     vex_app_platform
     vex_capture_overlay
+    vex_capture_overlay_hover_hud
+    vex_capture_annotation_bridge
+    vex_platform_atspi
     vex_capture_grab
     vex_capture_hdr
     vex_desktop_tools
+    vex_settings
+    vex_toolbar_stickers
     vex_pins_window
+    vex_pins_cards
+    vex_pins_markdown_service
+    vex_pins_text_selection
+    vex_ocr_pin
+    vex_ocr_panel
+    vex_ocr_external_settings
     vex_platform_base
     Qt6::Widgets
 )

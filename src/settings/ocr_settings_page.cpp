@@ -44,6 +44,9 @@ OcrSettingsPage::OcrSettingsPage(QWidget* page) : QObject(page), page_(page) {
     button->setIcon(page->style()->standardIcon(QStyle::SP_MessageBoxQuestion));
     button->setGeometry(label->geometry().right() + 3, y + 3, 18, 18);
     button->setAccessibleDescription(QStringLiteral("查看字段示例"));
+    // The field it explains, as the settings-window diagnostic finds it.
+    button->setObjectName(QStringLiteral("settingsShowOcrHelp"));
+    button->setProperty("tag", tag);
     button->setToolTip(app::localizedText(QString::fromUtf8(ocrFieldHelpTip(tag))));
     connect(button, &QPushButton::clicked, this, [this, tag] { settingsShowOcrHelp(tag); });
   };

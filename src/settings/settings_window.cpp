@@ -280,6 +280,45 @@ void SettingsController::releaseSettingsObjectReferences() {
   bottomAnchored_.clear();
 }
 
+SettingsController::Controls SettingsController::controls() const {
+  Controls c;
+  if (!window_) return c;
+  c.window = window_;
+  c.tabView = settingsTabView_;
+  c.hotkeyTabView = settingsHotkeyTabView_;
+  c.personalizationTabView = settingsPersonalizationTabView_;
+  c.autoUpdateButton = autoUpdateButton_;
+  c.autoPinOcrButton = autoPinOcrButton_;
+  c.captureClearButton = captureClearButton_;
+  c.toolbarUsageGuideButton = toolbarUsageGuideButton_;
+  c.stabilitySlider = stabilitySlider_;
+  c.stabilityValueLabel = stabilityValueLabel_;
+  c.screenCapturePermissionButton = screenCapturePermissionButton_;
+  c.accessibilityPermissionButton = accessibilityPermissionButton_;
+  c.historyDirectoryField = historyDirectoryField_;
+  c.historyEnabledButton = historyEnabledButton_;
+  c.clipboardHistoryButton = clipboardHistoryButton_;
+  c.hotkeyButtons = hotkeyButtons_;
+  c.hotkeyClearButtons = hotkeyClearButtons_;
+  c.inAppHotkeyButtons = inAppHotkeyButtons_;
+  c.inAppHotkeyClearButtons = inAppHotkeyClearButtons_;
+  c.hotkeyStatusLabel = hotkeyStatusLabel_;
+  c.toolbarVisibilityButtons = toolbarVisibilityButtons_;
+  c.toolbarSelectAllButton = toolbarSelectAllButton_;
+  c.aboutDescriptionLabel = aboutDescriptionLabel_;
+  c.ocrPage = ocrPage_;
+  c.watermarkPage = watermarkPage_;
+  c.stickerPage = stickerPage_;
+  return c;
+}
+
+bool SettingsController::objectReferencesReleased() const {
+  return !window_ && !settingsTabView_ && !autoUpdateButton_ && !autoPinOcrButton_ && !captureClearButton_ &&
+         !toolbarUsageGuideButton_ && !stabilitySlider_ && !stabilityValueLabel_ && !historyDirectoryField_ &&
+         !watermarkPage_ && !stickerPage_ && hotkeyButtons_.empty() && hotkeyClearButtons_.empty() &&
+         recordingIndex_ < 0;
+}
+
 bool SettingsController::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == window_ && type == QEvent::Resize) applyAnchoring();

@@ -97,6 +97,38 @@ class SettingsController : public QObject {
   WatermarkSettingsPage* watermarkPage() const { return watermarkPage_; }
   TranslationSettingsPage* translationPage() const { return translationPage_; }
   StickerSettingsPage* stickerPage() const { return stickerPage_; }
+  // The controls the settings-window diagnostic measures; every member is null
+  // (and every list empty) while there is no window.
+  struct Controls {
+    QWidget* window = nullptr;
+    SettingsTabView* tabView = nullptr;
+    SettingsTabView* hotkeyTabView = nullptr;
+    SettingsTabView* personalizationTabView = nullptr;
+    QCheckBox* autoUpdateButton = nullptr;
+    QCheckBox* autoPinOcrButton = nullptr;
+    QCheckBox* captureClearButton = nullptr;
+    QCheckBox* toolbarUsageGuideButton = nullptr;
+    QSlider* stabilitySlider = nullptr;
+    QLabel* stabilityValueLabel = nullptr;
+    QPushButton* screenCapturePermissionButton = nullptr;
+    QPushButton* accessibilityPermissionButton = nullptr;
+    QLineEdit* historyDirectoryField = nullptr;
+    QCheckBox* historyEnabledButton = nullptr;
+    QCheckBox* clipboardHistoryButton = nullptr;
+    std::vector<QPushButton*> hotkeyButtons, hotkeyClearButtons, inAppHotkeyButtons, inAppHotkeyClearButtons;
+    QLabel* hotkeyStatusLabel = nullptr;
+    std::vector<QCheckBox*> toolbarVisibilityButtons;
+    QCheckBox* toolbarSelectAllButton = nullptr;
+    QLabel* aboutDescriptionLabel = nullptr;
+    OcrSettingsPage* ocrPage = nullptr;
+    WatermarkSettingsPage* watermarkPage = nullptr;
+    StickerSettingsPage* stickerPage = nullptr;
+  };
+  Controls controls() const;
+  // Nothing of the window is held any more: the window, its pages and
+  // controls, and the shortcut recorder.
+  bool objectReferencesReleased() const;
+
   // The keyring and alert of the translation page (defaults: the desktop's).
   void setTranslationPageServices(TranslationPageServices services) { translationServices_ = std::move(services); }
 

@@ -155,6 +155,7 @@ void WatermarkSettingsPage::refreshWatermarkEditor() {
     label->setGeometry(x, 10, b - x - 34, 18);
     label->setToolTip(watermarkRowToolTip(preset));
     auto* select = new QPushButton(row);
+    select->setObjectName(QStringLiteral("select"));
     select->setFlat(true);
     select->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     select->setGeometry(0, 0, b - 34, 38);

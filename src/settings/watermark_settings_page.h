@@ -45,6 +45,7 @@ class WatermarkSettingsPage : public QObject {
   QComboBox* positionPopUp() const { return position_; }
   QLineEdit* textField() const { return text_; }
   QSlider* opacitySlider() const { return opacity_; }
+  QLabel* opacityValueLabel() const { return opacityValue_; }
   QLabel* statusLabel() const { return status_; }
   QPushButton* addButton() const { return add_; }
   QCheckBox* enabledButton() const { return enabled_; }

@@ -290,24 +290,116 @@ TEST_P(SelfTest, ElementRecognitionReportsWhatItLacks) {
   }
 }
 
+// With an accessible window of another program on the display, each target
+// is found through the accessibility bus and a real capture window's element
+// recogniser finds it in time.
+TEST_P(SelfTest, ElementRecognitionFindsEachTargetInAnAccessibleWindow) {
+  ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
+  AccessibleApp files;
+  ASSERT_TRUE(files.start(environment(), {QStringLiteral("files"), homePath()}));
+  ASSERT_TRUE(files.waitUntilReadable()) << "the test window cannot be read";
+  const QString pid = QString::number(files.process().processId());
+  for (const char* target : {"row", "selection", "any-element"}) {
+    SCOPED_TRACE(target);
+    const SelfTestRun run =
+        runSelfTest(QStringLiteral("ui-recognition"), {{QStringLiteral("VEXMORA_SELF_TEST_UI_PID"), pid},
+                                                       {QStringLiteral("VEXMORA_SELF_TEST_UI_TARGET"),
+                                                        QString::fromLatin1(target)}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_LINE(run.standardError,
+                QStringLiteral(R"(\[VexmoraSelfTest\] ui-recognition=ok target_pid=%1 expected_pid=%1 )"
+                               R"(window=-?\d+,-?\d+,[1-9]\d*,[1-9]\d* rect=-?\d+,-?\d+,[1-9]\d*,[1-9]\d* )"
+                               R"(latency_ms=\d+\.\d)")
+                    .arg(pid));
+  }
+}
+
+// Under the Chinese UI the real settings window passes every layout check;
+// with a sticker folder of two stickers the first is deleted through the
+// page, and the automatic-update switch it clicks is left as it was found.
+TEST_P(SelfTest, SettingsWindowPassesItsChecksAndLetsGoOfItsObjects) {
+  ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(0));
+  QTemporaryDir stickers;
+  ASSERT_TRUE(stickers.isValid());
+  for (const char* name : {"1.png", "2.png"}) {
+    QImage sticker(64, 64, QImage::Format_ARGB32);
+    sticker.fill(Qt::red);
+    ASSERT_TRUE(sticker.save(stickers.filePath(QString::fromLatin1(name))));
+  }
+  const struct {
+    const char* name;
+    QString folder;
+    int stickersLeft;
+    bool autoUpdateStored;
+  } cases[] = {
+      {"no sticker folder, no stored switch", QString(), 2, false},
+      {"two stickers, the switch stored off", stickers.path(), 1, true},
+  };
+  vex::platform::UserDefaults defaults(environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
+                                       QStringLiteral("/com.vexmora.Vexmora/defaults.plist"));
+  const QString autoUpdate = QStringLiteral("AutoUpdateEnabled");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.autoUpdateStored ? defaults.setBool(autoUpdate, false) : defaults.removeObject(autoUpdate));
+    std::vector<std::pair<QString, QString>> extra;
+    if (!c.folder.isEmpty()) extra.push_back({QStringLiteral("VEXMORA_STICKER_STORE_DIRECTORY"), c.folder});
+    const SelfTestRun run = runSelfTest(QStringLiteral("settings-window"), extra, 180000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] settings-content=watermark:1111 page:\d+x\d+ )"
+                                                  R"(type-y:\d+ list-y:60\+\d+ footer-y:14/\d+ hotkey:1 general:1)"));
+    EXPECT_LINE(run.standardError,
+                QStringLiteral(R"(\[VexmoraSelfTest\] settings-layout=privacy-separator:0 row-insets:1 row-centered:1 .* )"
+                               R"(ocr-layout:1 ocr-help:1 settings-paste:1 sticker-layout:111 sticker-delete:11 )"
+                               R"(groups:11111111)"));
+    EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] settings-window=ok checkbox=1 destroyed=1)"));
+    EXPECT_EQ(QDir(stickers.path()).entryList({QStringLiteral("*.png")}, QDir::Files).size(), c.stickersLeft);
+    vex::platform::UserDefaults reread(environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
+                                       QStringLiteral("/com.vexmora.Vexmora/defaults.plist"));
+    EXPECT_EQ(reread.hasStoredObject(autoUpdate), c.autoUpdateStored);
+    if (c.autoUpdateStored) EXPECT_FALSE(reread.boolForKey(autoUpdate));
+  }
+}
+
 TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   const SelfTestRun run = runSelfTest(QStringLiteral("whiteboard-memory"),
                                       {{QStringLiteral("VEXMORA_SELF_TEST_MAX_WAIT"), QStringLiteral("10")}}, 180000);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] whiteboard-memory=(ok|failed) configured=[01] )"
+  // The whiteboard is configured, edited, zoomed and panned for real, and its memory comes back.
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] whiteboard-memory=ok configured=1 )"
                                                 R"(baseMB=[1-9]\d* openMB=[1-9]\d* finalMB=[1-9]\d* retainedMB=\d+)"));
 }
 
-// The renderer typesets the source; the card-pin checks around it are not
-// built yet, so the diagnostic as a whole still fails.
-TEST_P(SelfTest, MarkdownRendersTheSourceButCardChecksAreMissing) {
-  const SelfTestRun run = runSelfTest(QStringLiteral("markdown"), {}, 180000);
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] markdown=failed .*)"));
-  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] markdown-detail .* render=1 error=none)"));
+// The colour, file-list and Markdown cards are pinned for real; their menus,
+// the caret selection on the typeset text and a started and cancelled text
+// recognition all pass. The menu titles and the panel's text are checked as
+// written in Chinese, so under the English UI the menus and OCR checks fail.
+TEST_P(SelfTest, MarkdownCardPinsPassTheirChecks) {
+  const struct {
+    long long language;
+    int exitCode;
+    const char* result;
+  } cases[] = {{0, 0, "ok"}, {1, 1, "failed"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(c.language));
+    const SelfTestRun run = runSelfTest(QStringLiteral("markdown"), {}, 180000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError.toStdString();
+    EXPECT_LINE(run.standardError,
+                QStringLiteral(R"(\[VexmoraSelfTest\] markdown=%1 content=color,file,text menu=image,text,color,file )"
+                               R"(interaction=text-select,command-resize,finder-single-front ocr=pin)")
+                    .arg(QLatin1String(c.result)));
+    if (c.exitCode == 0) {
+      EXPECT_FALSE(run.standardError.contains(QStringLiteral("markdown-detail")));
+    } else {
+      EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] markdown-detail nativePins=1 markdownPin=1 )"
+                                                    R"(imagePin=1 menus=0 interactions=1 ocr=0 render=1 error=none)"));
+    }
+  }
 }
 
 TEST_P(SelfTest, TrayMenuChecksPassOnlyUnderTheChineseUi) {

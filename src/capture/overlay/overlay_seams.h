@@ -113,6 +113,17 @@ class HoverRecognition {
   // The window of another application under the pointer, in view
   // coordinates; empty when there is none.
   virtual QRectF windowViewRectUnderPointer(OverlayView&) { return {}; }
+  // The diagnostics' probe: the window of another application under a point
+  // (Qt global coordinates) and the element the view's recogniser finds in
+  // it, answered with the owner's process id and both rectangles in global
+  // display coordinates (0 and empty rectangles when there is nothing).
+  using DebugRecognitionCompletion =
+      std::function<void(int32_t processIdentifier, QRectF windowRect, QRectF elementRect)>;
+  virtual void debugRecognizeUIElementAtScreenLocation(OverlayView&, QPointF qtGlobalPoint,
+                                                       DebugRecognitionCompletion completion) {
+    (void)qtGlobalPoint;
+    if (completion) completion(0, {}, {});
+  }
 };
 
 // The colour HUD beside the pointer and the shortcut guide.

@@ -227,6 +227,22 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
   if (result.requestElement) requestElement(view, target, global, documentPoint.x(), documentPoint.y(), stability);
 }
 
+void OverlayHoverRecognition::debugRecognizeUIElementAtScreenLocation(OverlayView& view, QPointF qtGlobalPoint,
+                                                                      DebugRecognitionCompletion completion) {
+  if (!completion) return;
+  const WindowTarget target = windowTargetAtScreenLocation(view, qtGlobalPoint);
+  // Hover answers stay out of the highlight while the probe waits for its own.
+  view.state().recognition.debugRecognitionActive = true;
+  QPointer<OverlayView> weakView(&view);
+  const QPointF screenPoint = platform::qtGlobalToScreenPoint(qtGlobalPoint);
+  sessionFor(view).recognizer->requestRectAtScreenLocation(
+      screenPoint.x(), screenPoint.y(), target.ownerProcessIdentifier, target.bounds, sources_.ownProcessIdentifier,
+      [weakView, target, completion](bool, ElementRect rect) {
+        if (weakView) weakView->state().recognition.debugRecognitionActive = false;
+        completion(target.ownerProcessIdentifier, toQRect(target.bounds), toQRect(rect));
+      });
+}
+
 void OverlayHoverRecognition::requestElement(OverlayView& view, const WindowTarget& target, QPointF global,
                                              double px, double py, int stability) {
   RecognitionRequestTarget request;

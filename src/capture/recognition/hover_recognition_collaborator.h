@@ -53,6 +53,9 @@ class OverlayHoverRecognition final : public HoverRecognition {
   void cancelPendingRequest(OverlayView& view) override;
   QRectF windowViewRectUnderPointer(OverlayView& view) override;
 
+  void debugRecognizeUIElementAtScreenLocation(OverlayView& view, QPointF qtGlobalPoint,
+                                               DebugRecognitionCompletion completion) override;
+
   // The window under a point in Qt global coordinates (empty for none).
   WindowTarget windowTargetAtScreenLocation(const OverlayView& view, QPointF qtGlobalPoint);
 

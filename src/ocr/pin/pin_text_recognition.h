@@ -92,6 +92,8 @@ class PinTextRecognition {
   const QString& ocrSourceText() const { return sourceText_; }
   bool ocrTextSelectionActive() const { return selectionActive_; }
   bool systemRequestPending() const { return systemRequestPending_; }
+  // Raised by every start and cancel; a result of an older value is dropped.
+  uint64_t ocrGeneration() const { return ocrGeneration_; }
   VexmoraOcrResultPanel* ocrResultPanel() const { return panel_.get(); }
 
  private:
