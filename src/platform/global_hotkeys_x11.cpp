@@ -14,6 +14,7 @@
 #undef explicit
 
 #include <cstdlib>
+#include <vector>
 
 namespace vex::platform {
 
@@ -60,7 +61,8 @@ std::unique_ptr<GlobalHotkeys> createGlobalHotkeys() {
   return std::make_unique<UnavailableGlobalHotkeys>();
 }
 
-std::unique_ptr<X11GlobalHotkeys> X11GlobalHotkeys::open(const char* displayName) {
+std::unique_ptr<X11GlobalHotkeys> X11GlobalHotkeys::open(const char* displayName,
+                                                         bool detectableAutoRepeat) {
   if (!displayName && !std::getenv("DISPLAY")) return nullptr;
   int screenNumber = 0;
   xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
@@ -74,13 +76,14 @@ std::unique_ptr<X11GlobalHotkeys> X11GlobalHotkeys::open(const char* displayName
     xcb_disconnect(connection);
     return nullptr;
   }
-  return std::unique_ptr<X11GlobalHotkeys>(new X11GlobalHotkeys(connection, it.data->root));
+  return std::unique_ptr<X11GlobalHotkeys>(new X11GlobalHotkeys(connection, it.data->root, detectableAutoRepeat));
 }
 
-X11GlobalHotkeys::X11GlobalHotkeys(xcb_connection_t* connection, uint32_t root)
+X11GlobalHotkeys::X11GlobalHotkeys(xcb_connection_t* connection, uint32_t root,
+                                   bool detectableAutoRepeat)
     : connection_(connection), root_(root) {
   keySymbols_ = xcb_key_symbols_alloc(connection_);
-  enableXkb();
+  enableXkb(detectableAutoRepeat);
   readModifierMasks();
   notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { processPendingEvents(); });
@@ -96,7 +99,7 @@ X11GlobalHotkeys::~X11GlobalHotkeys() {
   xcb_disconnect(connection_);
 }
 
-void X11GlobalHotkeys::enableXkb() {
+void X11GlobalHotkeys::enableXkb(bool detectableAutoRepeat) {
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection_, &xcb_xkb_id);
   if (!ext || !ext->present) return;
   xcb_xkb_use_extension_reply_t* use = xcb_xkb_use_extension_reply(
@@ -111,9 +114,11 @@ void X11GlobalHotkeys::enableXkb() {
   // Held keys must not produce synthetic releases between repeats: a release
   // ends the pin-group selection.
   const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+  const uint32_t wanted = detectableAutoRepeat ? flag : 0;
   xcb_xkb_per_client_flags_reply_t* flags = xcb_xkb_per_client_flags_reply(
       connection_,
-      xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr);
+      xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, flag, wanted, 0, 0, 0),
+      nullptr);
   if (flags) {
     detectableAutoRepeat_ = (flags->value & flag) != 0;
     free(flags);
@@ -284,11 +289,31 @@ void X11GlobalHotkeys::processPendingEvents() {
     notifier_->setEnabled(false);
     return;
   }
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-    handleEvent(event);
-    free(event);
+  // Read the whole batch first: a repeat without detectable auto-repeat is a
+  // release and a press sent together, and only the pair tells it apart.
+  std::vector<xcb_generic_event_t*> batch;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) batch.push_back(event);
+  for (size_t i = 0; i < batch.size(); ++i) {
+    if (i + 1 < batch.size() && isRepeatPair(batch[i], batch[i + 1])) {
+      ++i;  // the key stays held: neither half reaches the handler
+      ++ignoredRepeatCount_;
+      continue;
+    }
+    handleEvent(batch[i]);
   }
+  for (xcb_generic_event_t* event : batch) free(event);
   xcb_flush(connection_);
+}
+
+bool X11GlobalHotkeys::isRepeatPair(const void* first, const void* second) const {
+  // With detectable auto-repeat a real release and a new press may share a
+  // millisecond; only the server's synthetic pairs need this test.
+  if (detectableAutoRepeat_) return false;
+  const auto* release = static_cast<const xcb_key_release_event_t*>(first);
+  const auto* press = static_cast<const xcb_key_press_event_t*>(second);
+  return (release->response_type & 0x7f) == XCB_KEY_RELEASE &&
+         (press->response_type & 0x7f) == XCB_KEY_PRESS && release->detail == press->detail &&
+         release->time == press->time && heldKeys_.count(release->detail) != 0;
 }
 
 void X11GlobalHotkeys::handleEvent(const void* rawEvent) {
@@ -299,6 +324,11 @@ void X11GlobalHotkeys::handleEvent(const void* rawEvent) {
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     std::optional<GlobalHotkeyId> id;
     if (type == XCB_KEY_PRESS) {
+      // A held key repeats its press: the hot key fires once per real press.
+      if (heldKeys_.count(key->detail)) {
+        ++ignoredRepeatCount_;
+        return;
+      }
       const uint16_t state =
           key->state & kAllKeyModifiers & ~(XCB_MOD_MASK_LOCK | masks_.numLock);
       for (const auto& [ref, reg] : registrations_) {

@@ -20,8 +20,11 @@ namespace vex::platform {
 class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
  public:
   // Opens its own connection to displayName (nullptr: $DISPLAY); nullptr when
-  // the display cannot be reached.
-  static std::unique_ptr<X11GlobalHotkeys> open(const char* displayName = nullptr);
+  // the display cannot be reached. Without detectable auto-repeat (or when
+  // the server refuses it) held keys are recognised by their release/press
+  // pairs instead.
+  static std::unique_ptr<X11GlobalHotkeys> open(const char* displayName = nullptr,
+                                                bool detectableAutoRepeat = true);
   ~X11GlobalHotkeys() override;
 
   int32_t registerHotkey(uint32_t keyCode, uint32_t carbonModifiers, GlobalHotkeyId id,
@@ -33,6 +36,8 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
   bool detectableAutoRepeat() const { return detectableAutoRepeat_; }
   // How many times the grabs were renewed after a keyboard mapping change.
   int regrabCount() const { return regrabCount_; }
+  // How many auto-repeats of held hot keys were kept from the handler.
+  int ignoredRepeatCount() const { return ignoredRepeatCount_; }
   // Handles whatever events the connection has already received.
   void processPendingEvents();
 
@@ -51,8 +56,8 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
     uint16_t super = 0x40;    // Mod4
   };
 
-  explicit X11GlobalHotkeys(xcb_connection_t* connection, uint32_t root);
-  void enableXkb();
+  X11GlobalHotkeys(xcb_connection_t* connection, uint32_t root, bool detectableAutoRepeat);
+  void enableXkb(bool detectableAutoRepeat);
   void readModifierMasks();
   uint16_t xModifiersFor(uint32_t carbonModifiers) const;
   std::vector<uint16_t> lockVariants() const;
@@ -60,6 +65,7 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
   void ungrab(uint8_t xKeycode, uint16_t xModifiers);
   void keyboardMappingChanged();
   void handleEvent(const void* event);
+  bool isRepeatPair(const void* first, const void* second) const;
   void scheduleDrain();
 
   xcb_connection_t* connection_ = nullptr;
@@ -70,6 +76,7 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
   bool detectableAutoRepeat_ = false;
   bool drainScheduled_ = false;
   int regrabCount_ = 0;
+  int ignoredRepeatCount_ = 0;
   ModifierMasks masks_;
   GlobalHotkeyRef nextRef_ = 1;
   std::map<GlobalHotkeyRef, Registration> registrations_;

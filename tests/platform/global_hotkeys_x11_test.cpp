@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace vex::platform;
@@ -135,6 +137,63 @@ TEST_F(X11GlobalHotkeysTest, SameCombinationTwiceInProcessFails) {
   X11KeyDriver other;
   EXPECT_EQ(other.grabKey(47 + 8, 0x40 | kShiftMask), 10);
 }
+
+// A held hot key fires once per real press, whether the server sends its
+// repeats as bare presses (detectable auto-repeat) or as release/press pairs,
+// and whether the repeats come from the server's own timer or from a client
+// pressing the held key again.
+struct HeldKeyCase {
+  const char* name;
+  bool detectableAutoRepeat;
+  bool serverRepeats;  // false: XTest presses the held key again
+};
+void PrintTo(const HeldKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldHotkeyTest : public X11GlobalHotkeysTest,
+                       public ::testing::WithParamInterface<HeldKeyCase> {};
+
+TEST_P(HeldHotkeyTest, FiresOncePerPressAndKeepsTheRealRelease) {
+  const HeldKeyCase& c = GetParam();
+  hotkeys = X11GlobalHotkeys::open(nullptr, c.detectableAutoRepeat);
+  ASSERT_NE(hotkeys, nullptr);
+  ASSERT_EQ(hotkeys->detectableAutoRepeat(), c.detectableAutoRepeat);
+  hotkeys->setEventHandler([this](GlobalHotkeyId id, GlobalHotkeyEventKind kind) {
+    events.push_back({id, kind});
+  });
+  GlobalHotkeyRef ref = 0;
+  ASSERT_EQ(hotkeys->registerHotkey(37, 0x800, {kSigVXMR, 3}, &ref), kHotkeyStatusOk);
+  driver.setAutoRepeat(true);
+
+  for (int round = 1; round <= 2; ++round) {
+    const int repeatsBefore = hotkeys->ignoredRepeatCount();
+    driver.press(altL);
+    driver.press(keyL());
+    if (!c.serverRepeats) {
+      for (int i = 0; i < 3; ++i) driver.press(keyL());
+    }
+    // The repeats must really have arrived, or the test would prove nothing.
+    const bool repeated =
+        waitUntil([&] { return hotkeys->ignoredRepeatCount() >= repeatsBefore + 3; }, 20000);
+    driver.release(keyL());
+    driver.release(altL);
+    ASSERT_TRUE(repeated) << "round " << round;
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= size_t(2 * round); }, 20000));
+    spinEventLoop(100);  // a late second press would show here
+    ASSERT_EQ(events.size(), size_t(2 * round)) << "round " << round;
+    EXPECT_EQ(events[2 * round - 2].kind, GlobalHotkeyEventKind::Pressed);
+    EXPECT_EQ(events[2 * round - 1].kind, GlobalHotkeyEventKind::Released);
+    EXPECT_EQ(events[2 * round - 1].id, (GlobalHotkeyId{kSigVXMR, 3}));
+  }
+  driver.setAutoRepeat(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repeats, HeldHotkeyTest,
+    ::testing::Values(HeldKeyCase{"DetectableXTestPresses", true, false},
+                      HeldKeyCase{"DetectableServerRepeat", true, true},
+                      HeldKeyCase{"PairsXTestPresses", false, false},
+                      HeldKeyCase{"PairsServerRepeat", false, true}),
+    [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(X11GlobalHotkeysTest, DetectableAutoRepeatIsOn) { EXPECT_TRUE(hotkeys->detectableAutoRepeat()); }
 
