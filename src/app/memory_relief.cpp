@@ -27,17 +27,30 @@ void scheduleMallocPressureRelief(double delaySeconds) {
   });
 }
 
-void scheduleMemoryRelief() {
-  // Windows closed just now are usually deleted through deleteLater; run those
-  // deletions on the main loop's next turn so their images are free before
-  // the first pass. (Never at once: the caller may be a method of an object
-  // that has just scheduled its own deletion.)
-  if (QCoreApplication::instance()) {
-    vex::platform::dispatchToMain([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
-  }
+namespace {
+
+void schedulePasses() {
   scheduleMallocPressureRelief(0.75);
   scheduleMallocPressureRelief(2.5);
   scheduleMallocPressureRelief(6.0);
+}
+
+}  // namespace
+
+void scheduleMemoryRelief() {
+  // Windows closed just now are usually deleted through deleteLater; run those
+  // deletions on the main loop's next turn (never at once: the caller may be
+  // a method of an object that has just scheduled its own deletion), and
+  // count the passes from there: a pass timed from the call could run before
+  // a busy main loop got to the deletions and find their images still alive.
+  if (QCoreApplication::instance()) {
+    vex::platform::dispatchToMain([] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      schedulePasses();
+    });
+    return;
+  }
+  schedulePasses();
 }
 
 uint64_t memoryReliefPassCount() { return gPasses.load(); }

@@ -1,7 +1,8 @@
 #pragma once
 // Memory relief: after a large window closes, let the main loop delete what
 // was scheduled for deletion, then hand the heap's free memory back to the
-// system in three passes, 0.75 s, 2.5 s and 6 s later, on the utility queue.
+// system in three passes, 0.75 s, 2.5 s and 6 s after those deletions, on the
+// utility queue.
 // The passes only return memory that is already free and touch no program
 // state, so they may overlap with anything.
 

@@ -51,16 +51,38 @@ std::optional<ProcessMemory> parseSmapsRollup(const char* text, std::size_t leng
     }
   }
   if (!havePss && !haveSplit) return std::nullopt;
+  memory.pssSplit = haveSplit;
   memory.privateBytes = privateClean + privateDirty;
   memory.footprintBytes = haveSplit ? memory.pssAnonBytes + memory.pssFileBytes : memory.pssBytes;
   return memory;
 }
 
-std::optional<ProcessMemory> readProcessMemory() { return readProcessMemoryOf(0); }
+std::optional<uint64_t> parseStatusRssFile(const char* text, std::size_t length) {
+  std::string_view all(text, length);
+  while (!all.empty()) {
+    std::size_t end = all.find('\n');
+    std::string_view line = all.substr(0, end);
+    all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
+    constexpr std::string_view kKey = "RssFile:";
+    if (line.substr(0, kKey.size()) != kKey) continue;
+    std::string_view rest = line.substr(kKey.size());
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    uint64_t kilobytes = 0;
+    auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), kilobytes);
+    if (ec != std::errc() || ptr == rest.data()) return std::nullopt;
+    return kilobytes * 1024;
+  }
+  return std::nullopt;
+}
 
-std::optional<ProcessMemory> readProcessMemoryOf(int64_t processIdentifier) {
-  const std::string path =
-      processIdentifier > 0 ? "/proc/" + std::to_string(processIdentifier) + "/smaps_rollup" : "/proc/self/smaps_rollup";
+void countFilePagesOnce(ProcessMemory& memory, uint64_t rssFileBytes) {
+  memory.rssFileBytes = rssFileBytes;
+  if (memory.pssSplit) memory.footprintBytes = memory.pssAnonBytes + rssFileBytes;
+}
+
+namespace {
+
+std::optional<std::string> readProcFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string text;
@@ -73,7 +95,23 @@ std::optional<ProcessMemory> readProcessMemoryOf(int64_t processIdentifier) {
     if (text.size() > (1u << 20)) break;
   }
   ::close(fd);
-  return parseSmapsRollup(text.data(), text.size());
+  return text;
+}
+
+}  // namespace
+
+std::optional<ProcessMemory> readProcessMemory() { return readProcessMemoryOf(0); }
+
+std::optional<ProcessMemory> readProcessMemoryOf(int64_t processIdentifier) {
+  const std::string folder = processIdentifier > 0 ? "/proc/" + std::to_string(processIdentifier) : "/proc/self";
+  const auto rollup = readProcFile(folder + "/smaps_rollup");
+  if (!rollup) return std::nullopt;
+  auto memory = parseSmapsRollup(rollup->data(), rollup->size());
+  if (!memory) return std::nullopt;
+  if (const auto status = readProcFile(folder + "/status")) {
+    if (const auto rssFile = parseStatusRssFile(status->data(), status->size())) countFilePagesOnce(*memory, *rssFile);
+  }
+  return memory;
 }
 
 uint64_t memoryFootprintBytes() {

@@ -14,13 +14,25 @@ struct ProcessMemory {
   uint64_t pssAnonBytes = 0;
   uint64_t pssFileBytes = 0;
   uint64_t privateBytes = 0;  // Private_Clean + Private_Dirty
-  // What the process costs the system: Pss_Anon + Pss_File (Pss on kernels
-  // that do not split it).
+  uint64_t rssFileBytes = 0;  // file pages this process maps (RssFile of /proc/<pid>/status); 0 when unknown
+  bool pssSplit = false;      // the kernel splits Pss into anonymous and file parts
+  // What the process costs the system: its anonymous memory (Pss_Anon) and
+  // the file pages it maps, each page counted once. Pss_File would divide a
+  // page among every process that maps it, so a library page would count
+  // more the moment another program using that library exits: the footprint
+  // would move without this process doing anything. Pss_Anon + Pss_File when
+  // RssFile cannot be read; Pss on kernels without the split.
   uint64_t footprintBytes = 0;
 };
 
 // Parses the text of an smaps_rollup file; nullopt when it holds no Pss line.
+// The footprint it gives counts the file pages by Pss_File (readProcessMemory
+// replaces that by RssFile).
 std::optional<ProcessMemory> parseSmapsRollup(const char* text, std::size_t length);
+// The RssFile line of a /proc/<pid>/status text, in bytes; nullopt without one.
+std::optional<uint64_t> parseStatusRssFile(const char* text, std::size_t length);
+// The footprint of a parsed smaps_rollup once the file pages' RssFile is known.
+void countFilePagesOnce(ProcessMemory& memory, uint64_t rssFileBytes);
 std::optional<ProcessMemory> readProcessMemory();
 // The same for another process of this user (0: this process).
 std::optional<ProcessMemory> readProcessMemoryOf(int64_t processIdentifier);

@@ -22,7 +22,7 @@ struct Buffer {
 struct Pool {
   std::mutex lock;
   std::vector<Buffer> idle;
-  size_t limit = 1;
+  size_t limit = 0;
 };
 
 Pool& pool() {
@@ -115,6 +115,7 @@ void releaseSpareScreenImages() {
   {
     Pool& p = pool();
     std::lock_guard guard(p.lock);
+    p.limit = 0;
     idle.swap(p.idle);
   }
   for (const Buffer& b : idle) unmap(b);

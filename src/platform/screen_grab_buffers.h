@@ -4,8 +4,10 @@
 // 4K screen that is thousands of faults, slower than the grab itself. So the
 // buffers of large grabs are mapped in huge pages where the kernel allows it,
 // and a buffer whose image is gone is kept, idle, for the next image of the
-// same size (at most the spare limit: one per screen of the last capture).
-// The capture frees the idle buffers a few seconds after it closes.
+// same size, but only while a capture asks for spares (the spare limit: one
+// per screen of the last capture). Outside that window, and for any other
+// grab (the desktop tools), a buffer is unmapped the moment its last image
+// goes, so no screen-sized memory is left behind for a later timer to find.
 //
 // Thread-safe: the last copy of an image may go on any thread.
 
@@ -25,10 +27,12 @@ inline constexpr size_t kPooledScreenImageMinimumBytes = size_t(4) << 20;
 // the last copy of the image is destroyed.
 QImage acquireScreenImage(QSize size);
 
-// How many idle buffers are kept at most (1 at start). Lowering it frees the
-// surplus at once.
+// How many idle buffers are kept at most (0 at start: none). Lowering it
+// frees the surplus at once.
 void setSpareScreenImageLimit(size_t limit);
-// Frees every idle buffer.
+// Ends the spare window: unmaps every idle buffer now and sets the limit to 0,
+// so that a buffer whose image is still alive is unmapped when that image
+// goes instead of waiting, idle, for a release that has already happened.
 void releaseSpareScreenImages();
 size_t spareScreenImageCount();
 

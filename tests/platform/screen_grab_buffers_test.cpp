@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cerrno>
 #include <climits>
 #include <thread>
 
@@ -14,6 +17,13 @@ namespace {
 
 const QSize kScreen(2000, 1000);  // 8 MB: pooled
 const QSize kPortrait(1000, 2000);
+
+// Whether the page at the address is still mapped into this process.
+bool mapped(const void* address) {
+  unsigned char resident = 0;
+  const bool answered = mincore(const_cast<void*>(address), 4096, &resident) == 0;
+  return answered || errno != ENOMEM;
+}
 
 class ScreenImagePool : public ::testing::Test {
  protected:
@@ -92,6 +102,44 @@ TEST_F(ScreenImagePool, IdleBuffersNeverExceedTheLimit) {
   EXPECT_EQ(spareScreenImageCount(), 1u);
   releaseSpareScreenImages();
   EXPECT_EQ(spareScreenImageCount(), 0u);
+}
+
+// A buffer is kept idle only while spares are asked for. Once the spares are
+// released, a buffer whose image was still alive is unmapped the moment that
+// image goes, and so is every buffer of a grab nobody asked spares for (the
+// desktop tools): nothing waits, idle, for a release that already happened.
+TEST_F(ScreenImagePool, ABufferIsKeptOnlyWhileSparesAreAskedFor) {
+  const struct {
+    const char* name;
+    bool sparesAskedFor;
+    bool releasedWhileAlive;
+    bool kept;
+  } cases[] = {
+      {"spares asked for", true, false, true},
+      {"spares released while the image was alive", true, true, false},
+      {"no spares asked for since the last release", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    releaseSpareScreenImages();
+    if (c.sparesAskedFor) setSpareScreenImageLimit(1);
+    QImage image = acquireScreenImage(kScreen);
+    ASSERT_FALSE(image.isNull());
+    image.fill(Qt::green);
+    const uchar* buffer = image.constBits();
+    if (c.releasedWhileAlive) releaseSpareScreenImages();
+    ASSERT_TRUE(mapped(buffer));
+    image = QImage();
+    EXPECT_EQ(spareScreenImageCount(), c.kept ? 1u : 0u);
+    EXPECT_EQ(mapped(buffer), c.kept) << "the buffer must be unmapped at once when it is not kept";
+  }
+  // A kept buffer goes with the release.
+  releaseSpareScreenImages();
+  setSpareScreenImageLimit(1);
+  const uchar* buffer = acquireScreenImage(kScreen).constBits();
+  ASSERT_TRUE(mapped(buffer));
+  releaseSpareScreenImages();
+  EXPECT_FALSE(mapped(buffer));
 }
 
 TEST_F(ScreenImagePool, TheLastCopyMayGoOnAnotherThread) {

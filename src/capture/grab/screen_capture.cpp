@@ -133,8 +133,6 @@ QImage captureScreenRect(const QRectF& screenRect) {
     vex::platform::logLine("screen capture: no display holds " + rectText(screenRect));
     return {};
   }
-  // One idle buffer per screen is worth keeping: the next capture freezes every screen again.
-  vex::platform::setSpareScreenImageLimit(std::max<size_t>(1, content->displays.size()));
   vex::platform::ScreenGrabError error;
   auto image = grabber().grabRootRect(*pixels, &error);
   if (!image) {
@@ -209,6 +207,9 @@ QImage captureRegionBelowWindow(uint64_t windowId, const QRectF& screenRect) {
 
 void releaseSpareCaptureImagesLater() {
   if (!QCoreApplication::instance()) return;
+  // One idle buffer per screen is worth keeping: the next capture freezes every screen again.
+  const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  vex::platform::setSpareScreenImageLimit(gui ? std::max<size_t>(1, size_t(QGuiApplication::screens().size())) : 1);
   static QTimer* timer = [] {
     auto* t = new QTimer(QCoreApplication::instance());
     t->setSingleShot(true);

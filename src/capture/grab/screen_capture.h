@@ -88,8 +88,9 @@ QImage captureRegionBelowWindow(uint64_t windowId, const QRectF& screenRect);
 QImage captureLiveRegionFrame(const QRectF& screenRect);
 
 // The grab buffers of screen-sized captures are kept idle for the next capture
-// (one per screen); this (re)starts the wait after which they are freed.
-// Main thread only.
+// (one per screen) for a few seconds: this opens that window, or restarts its
+// wait. When the wait ends every idle buffer is unmapped, and so is a buffer
+// whose image goes later. Main thread only.
 void releaseSpareCaptureImagesLater();
 
 // Tests and benchmarks may point the capture at another grabber; nullptr goes

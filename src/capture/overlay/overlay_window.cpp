@@ -5,6 +5,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/grab/screen_capture.h"
 #include "platform/coordinate_spaces.h"
+#include "platform/process_memory.h"
 #include "platform/screen_grab.h"
 #include "platform/screen_grab_buffers.h"
 #include "platform/server_side_blend.h"
@@ -192,12 +193,17 @@ bool OverlayWindow::keepAsSpare() {
 void releaseSpareCaptureWindows() {
   auto spares = std::move(spareWindows());
   spareWindows().clear();
-  for (const QPointer<OverlayWindow>& w : spares)
-    if (w) w->deleteLater();
+  // Deleted now, not later: a deferred deletion could run after the release
+  // below and after the relief's last pass, leaving a backing store or a
+  // screen-sized image behind until some later capture. A spare is closed and
+  // hidden, and this never runs inside one of its own handlers.
+  for (const QPointer<OverlayWindow>& w : spares) delete w.data();
   platform::releaseSpareScreenImages();
   // The grabber's shared segment is as large as a screen: once the capture's
   // spares are gone it goes too, and the next capture maps it again.
   platform::releaseSharedGrabberIdleMemory();
+  // What the windows held on the heap goes back now, with them.
+  platform::releaseFreeHeapMemory();
 }
 
 size_t spareCaptureWindowCount() {
@@ -376,6 +382,9 @@ void OverlayWindow::closeCapture() {
     view_->teardownResources();
   }
   attachedEditingView_ = nullptr;
+  // The grab buffer the snapshot leaves is kept for a quick next capture
+  // until the spare wait ends, however long this capture was open.
+  releaseSpareCaptureImagesLater();
   snapshot_ = QImage();
   state_.irregularPath.reset();
   state_.irregularAnchorPoints.clear();

@@ -10,6 +10,7 @@
 #include "capture/overlay/overlay_window.h"
 #include "capture/grab/screen_capture.h"
 #include "platform/screen_grab.h"
+#include "platform/screen_grab_buffers.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace vex::capture {
@@ -37,7 +41,8 @@ class SyntheticRootGrabber final : public platform::ScreenGrabber {
   std::optional<QImage> grabRootRect(const RootPixelRect& rect, platform::ScreenGrabError*) override {
     grabs.push_back(rect);
     for (OverlayWindow* w : OverlayWindow::openWindows()) windowShownDuringGrab = windowShownDuringGrab || w->isVisible();
-    QImage image(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = pooledImages ? platform::acquireScreenImage(QSize(rect.width, rect.height))
+                                : QImage(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < rect.height; ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < rect.width; ++x) line[x] = rootPixel(rect.x + x, rect.y + y);
@@ -49,7 +54,15 @@ class SyntheticRootGrabber final : public platform::ScreenGrabber {
 
   std::vector<RootPixelRect> grabs;
   bool windowShownDuringGrab = false;
+  bool pooledImages = false;  // images in the reused screen buffers, as the X11 grabber gives them
 };
+
+// Whether the page at the address is still mapped into this process.
+bool mapped(const void* address) {
+  unsigned char resident = 0;
+  const bool answered = mincore(const_cast<void*>(address), 4096, &resident) == 0;
+  return answered || errno != ENOMEM;
+}
 
 QTemporaryDir& homeDir() {
   static QTemporaryDir* dir = new QTemporaryDir;
@@ -278,12 +291,43 @@ TEST_F(TwoScreenCapture, AClosedCaptureLeavesOnlyItsWindowsForTheNextOne) {
   EXPECT_EQ(pinsRestored, 2);
   EXPECT_FALSE(triggers.hasOpenCaptureWindows());
 
-  // The relief frees the kept windows.
+  // The relief frees the kept windows, at once.
   QPointer<OverlayWindow> kept = first[0];
   releaseSpareCaptureWindows();
+  EXPECT_TRUE(kept.isNull()) << "a kept window must not wait for a later turn of the event loop";
   processDeletions();
   EXPECT_EQ(spareCaptureWindowCount(), 0u);
   EXPECT_TRUE(kept.isNull());
+}
+
+// A closed capture's grab buffers wait for the next capture with its kept
+// windows, even when the capture was open longer than that wait, and go with
+// them: unmapped when the windows are released, and a buffer whose image was
+// still held then is unmapped the moment that image goes.
+TEST_F(TwoScreenCapture, GrabBuffersWaitWithTheKeptWindowsAndGoWithThem) {
+  grabber_.pooledImages = true;
+  CaptureTriggers triggers(CaptureTriggerHooks{});
+  ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
+  const auto windows = windowsByScreen();
+  ASSERT_EQ(windows.size(), 2u);
+  std::vector<const uchar*> buffers;
+  for (OverlayWindow* w : windows) buffers.push_back(w->desktopSnapshot().constBits());
+  QImage held = windows[1]->desktopSnapshot();
+  // The capture stays open past the wait for spares, which ends it meanwhile.
+  platform::releaseSpareScreenImages();
+
+  closeAllOverlayWindows();
+  ASSERT_EQ(spareCaptureWindowCount(), 2u);
+  EXPECT_EQ(platform::spareScreenImageCount(), 1u) << "the first screen's buffer waits for the next capture";
+  for (const uchar* buffer : buffers) EXPECT_TRUE(mapped(buffer));
+
+  releaseSpareCaptureWindows();
+  EXPECT_EQ(platform::spareScreenImageCount(), 0u);
+  EXPECT_FALSE(mapped(buffers[0]));
+  ASSERT_TRUE(mapped(buffers[1])) << "still shown by the held copy";
+  held = QImage();
+  EXPECT_FALSE(mapped(buffers[1])) << "a buffer given back after the release must not be kept";
+  EXPECT_EQ(platform::spareScreenImageCount(), 0u);
 }
 
 TEST_F(TwoScreenCapture, OneKeptWindowPerScreen) {
