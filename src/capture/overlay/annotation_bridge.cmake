@@ -4,7 +4,6 @@ vex_library(vex_capture_annotation_bridge
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/overlay_annotation_bridge.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_inline_text_editor.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/overlay_shell_preview.cpp
   LIBS
     vex_capture_overlay
     vex_capture_output

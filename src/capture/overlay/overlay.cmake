@@ -26,6 +26,7 @@ vex_library(vex_capture_overlay
     ${CMAKE_CURRENT_LIST_DIR}/overlay_window_present.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_canvas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_shell_preview.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_triggers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_keyboard_handover.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_window.h
@@ -40,6 +41,7 @@ vex_library(vex_capture_overlay
     vex_capture_artifact
     vex_capture_selection
     vex_capture_selection_painter
+    vex_capture_device_shell
     vex_capture_grab
     vex_capture_hud
     vex_annotation_render

@@ -5,7 +5,6 @@
 // for during the call are made once, after the view holds the new state (the
 // selection chrome sizes the annotation canvas from it).
 #include "capture/overlay/overlay_annotation_bridge.h"
-#include "capture/overlay/overlay_shell_preview.h"
 
 #include "annotation/annotation_editor.h"
 #include "annotation/annotation_hit_testing.h"
@@ -903,7 +902,6 @@ void installOverlayAnnotationBridge() {
   OverlayCollaborators c = keepingOverlayCollaborators();
   c.annotations = std::make_shared<OverlayAnnotationBridge>();
   c.textEditor = std::make_shared<OverlayInlineTextEditor>();
-  c.deviceShell = std::make_shared<OverlayShellPreview>();
   setOverlayCollaborators(c);
 }
 

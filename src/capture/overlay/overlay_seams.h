@@ -1,11 +1,11 @@
 #pragma once
 // The collaborators a capture view calls but does not own: the toolbar and
 // the outputs, hover recognition with the element recogniser, the colour-picker
-// HUD and the shortcut guide, the capture panel of the live modes, the device
-// shell preview, the inline text editor, and the annotation interaction of the
-// editor. Each is one small interface; the subsystem that builds it installs
-// its implementation with setOverlayCollaborators. Until then the null
-// implementations below answer "not handled" and change nothing.
+// HUD and the shortcut guide, the capture panel of the live modes, the inline
+// text editor, and the annotation interaction of the editor. Each is one small
+// interface; the subsystem that builds it installs its implementation with
+// setOverlayCollaborators. Until then the null implementations below answer
+// "not handled" and change nothing.
 
 #include <QByteArray>
 #include <QImage>
@@ -159,13 +159,6 @@ class CapturePanel {
   virtual void finishGifRecording(OverlayView&) {}
 };
 
-// The device frame drawn around the selection.
-class DeviceShellPreview {
- public:
-  virtual ~DeviceShellPreview() = default;
-  virtual void paintShellPreview(OverlayView&, QPainter&) {}
-};
-
 // The inline editor of text items.
 class InlineTextEditor {
  public:
@@ -290,7 +283,6 @@ struct OverlayCollaborators {
   std::shared_ptr<HoverRecognition> hover = std::make_shared<HoverRecognition>();
   std::shared_ptr<ColorPickerHud> colorPicker = std::make_shared<ColorPickerHud>();
   std::shared_ptr<CapturePanel> capturePanel = std::make_shared<CapturePanel>();
-  std::shared_ptr<DeviceShellPreview> deviceShell = std::make_shared<DeviceShellPreview>();
   std::shared_ptr<InlineTextEditor> textEditor = std::make_shared<InlineTextEditor>();
   std::shared_ptr<AnnotationInteraction> annotations = std::make_shared<AnnotationInteraction>();
   std::shared_ptr<CaptureTextRecognition> textRecognition = std::make_shared<CaptureTextRecognition>();

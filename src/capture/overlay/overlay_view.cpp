@@ -49,6 +49,7 @@ OverlayView::OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const
   annotationCanvas_->setOverlayView(this);
   chromeHostView_ = new VexmoraLayerHostView(this, [this](QPainter& p) { paintSelectionChrome(p); });
   chromeHostView_->setGeometry(rect());
+  shellPreviewLayer_ = std::make_unique<ShellPreviewLayer>();
   refreshSelectionOverlay();
 }
 
@@ -93,6 +94,7 @@ void OverlayView::layoutAnnotationCanvas() {
 
 void OverlayView::refreshSelectionOverlay() {
   layoutAnnotationCanvas();
+  updateShellChromePreview();
   if (chromeHostView_) chromeHostView_->update();
   update();
 }
@@ -102,6 +104,8 @@ void OverlayView::resizeEvent(QResizeEvent* event) {
   if (whiteboardContentView_) whiteboardContentView_->setGeometry(rect());
   if (chromeHostView_) chromeHostView_->setGeometry(rect());
   layoutAnnotationCanvas();
+  // The preview layer has the view's size.
+  updateShellChromePreview();
 }
 
 void OverlayView::paintEvent(QPaintEvent* event) {
@@ -165,7 +169,7 @@ void OverlayView::paintSelectionChrome(QPainter& p) {
   dimOnly.dimAlpha = chrome.dimAlpha;
   dimOnly.borderVisible = false;
   vex::capture::paintSelectionChrome(p, dimOnly, height());
-  overlayCollaborators().deviceShell->paintShellPreview(*this, p);
+  if (shellPreviewLayer_ && !shellPreviewLayer_->hidden) p.drawImage(QPointF(0, 0), shellPreviewLayer_->contents);
   chrome.dimPath.clear();
   vex::capture::paintSelectionChrome(p, chrome, height());
   overlayCollaborators().textRecognition->paintOcrTextHighlight(*this, p);
@@ -358,6 +362,7 @@ void OverlayView::teardownResources() {
   c.colorPicker->hideColorPickerHud(*this);
   // The snapshot's pixels belong to the window; the view only drops its reference.
   snapshot_ = QImage();
+  shellPreviewLayer_.reset();
   if (annotationCanvas_) {
     annotationCanvas_->releaseRenderResources();
     delete annotationCanvas_;

@@ -7,6 +7,7 @@
 
 #include "annotation/annotation_hit_testing.h"
 #include "capture/overlay/overlay_view_resources.h"
+#include "capture/overlay/overlay_view_shell_preview.h"
 #include "capture/overlay/overlay_view_state.h"
 #include "capture/selection/selection_chrome.h"
 #include "capture/selection/selection_shape.h"
@@ -19,6 +20,7 @@
 #include <optional>
 
 #include <functional>
+#include <memory>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -63,7 +65,15 @@ class OverlayView final : public QWidget {
   SelectionShapeState shapeState() const;
   void applyShapeState(const SelectionShapeState& shape);
   SelectionChromeInput chromeInput() const;
+  // Recomputes the selection chrome; its last step refreshes the device
+  // frame's preview layer.
   void refreshSelectionOverlay();
+  // The preview of the chosen device frame around the selection: drawn again
+  // when what it shows changed, cleared and hidden when no frame shows (no
+  // frame chosen, a selection under 2 x 2 points, a live capture running).
+  void updateShellChromePreview();
+  // None once the view is torn down.
+  const ShellPreviewLayer* shellPreviewLayer() const { return shellPreviewLayer_.get(); }
   bool dismissCaptureOverlayForEscape();
   bool confirmDiscardAnnotations();
   void resetToInitialCaptureState();
@@ -164,6 +174,7 @@ class OverlayView final : public QWidget {
   VexmoraWhiteboardContentView* whiteboardContentView_ = nullptr;
   VexmoraAnnotationCanvasView* annotationCanvas_ = nullptr;
   VexmoraLayerHostView* chromeHostView_ = nullptr;
+  std::unique_ptr<ShellPreviewLayer> shellPreviewLayer_;
   int teardownCount_ = 0;
   bool escapeReferenceReturned_ = false;
   uint64_t snapshotPaints_ = 0;

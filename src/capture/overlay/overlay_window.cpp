@@ -75,7 +75,6 @@ OverlayCollaborators keepingOverlayCollaborators() {
   none.hover = nullptr;
   none.colorPicker = nullptr;
   none.capturePanel = nullptr;
-  none.deviceShell = nullptr;
   none.textEditor = nullptr;
   none.annotations = nullptr;
   none.textRecognition = nullptr;
@@ -90,7 +89,6 @@ void setOverlayCollaborators(const OverlayCollaborators& c) {
   if (c.hover) current.hover = c.hover;
   if (c.colorPicker) current.colorPicker = c.colorPicker;
   if (c.capturePanel) current.capturePanel = c.capturePanel;
-  if (c.deviceShell) current.deviceShell = c.deviceShell;
   if (c.textEditor) current.textEditor = c.textEditor;
   if (c.annotations) current.annotations = c.annotations;
   if (c.textRecognition) current.textRecognition = c.textRecognition;
