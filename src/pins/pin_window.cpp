@@ -378,8 +378,10 @@ void PinWindow::setCornerRadius(double radius) {
 void PinWindow::setMousePassthroughEnabled(bool enabled) {
   if (enabled == state_.mousePassthrough) return;
   state_.mousePassthrough = enabled;
-  // Toggled on the handle: changing the widget's flags would hide the window.
-  if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, enabled);
+  // Only the pointer passes: the pin keeps its keys (its P brings it back),
+  // its place above other windows and, once back, takes clicks over all of
+  // itself whatever its size by then.
+  platform::setWindowPassesPointer(windowHandle(), enabled);
   PinStore::shared().updateMousePassthroughMonitor();
 }
 
@@ -566,7 +568,7 @@ void PinWindow::closePin() {
   clearCopyFeedback();
   if (state_.mousePassthrough) {
     state_.mousePassthrough = false;
-    if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, false);
+    platform::setWindowPassesPointer(windowHandle(), false);
   }
   hide();
   store.removePin(this);

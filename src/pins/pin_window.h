@@ -278,6 +278,7 @@ class PinWindow final : public QWidget {
   void updateWindowMask();
   void setWidgetGeometryFromFrame();
   void endPointerMove();
+  void finishMoveTheWindowManagerMissed(const QPointF& releaseGlobal);
   void teardownResources();
   void followExternalMove();
   void followExternalMove(const QPoint& qtOrigin);

@@ -8,6 +8,7 @@
 #include "pins/layout_group_resize.h"
 #include "pins/pin_store.h"
 #include "platform/coordinate_spaces.h"
+#include "platform/pin_window_x11.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -288,9 +289,12 @@ void PinWindow::startMove(const QPointF& globalPosition) {
   // A window manager moves the window itself; without one the program does.
   // A Shift press may be the first half of the thumbnail's double-click: a
   // move the manager ran would end with its own idea of the frame and undo the
-  // fold, so the program moves the pin then.
+  // fold, so the program moves the pin then. A button already let go (a quick
+  // flick, or a program slow to see the press) would leave the manager moving
+  // the pin with no button held: the program follows the queued motion then.
   const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
-  if (windowManager_ && !shift && windowHandle() && windowHandle()->startSystemMove()) {
+  if (windowManager_ && !shift && platform::primaryButtonHeld() && windowHandle() &&
+      windowHandle()->startSystemMove()) {
     gesture_ = Gesture::SystemMove;
     moveSettleTimer_->start();
   } else {
@@ -469,7 +473,28 @@ void PinWindow::mouseReleaseEvent(QMouseEvent* event) {
     endTextSelection();
     return;
   }
+  if (gesture_ == Gesture::SystemMove) {
+    finishMoveTheWindowManagerMissed(event->globalPosition());
+    return;
+  }
   endPointerMove();
+}
+
+void PinWindow::finishMoveTheWindowManagerMissed(const QPointF& releaseGlobal) {
+  // The release reached the pin, so the window manager never held the
+  // pointer for its move: it let go before the manager took over. Its move
+  // is called off and the pin goes where the drag ended.
+  gesture_ = Gesture::None;
+  moveSettleTimer_->stop();
+  platform::cancelWindowManagerMove(windowHandle());
+  const QPointF start = platform::qtGlobalToScreenPoint(pointerStartGlobal_);
+  const QPointF end = platform::qtGlobalToScreenPoint(releaseGlobal);
+  PinRect f = moveStartFrame_;
+  f.x += end.x() - start.x();
+  f.y += end.y() - start.y();
+  applyPinnedFrame(f);
+  state_.targetZoomFrame = frame_;
+  PinStore::shared().persistPinGroups();
 }
 
 void PinWindow::resizeLayoutGroup(const PinLayout& r, bool keepAspect) {

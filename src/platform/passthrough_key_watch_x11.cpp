@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -23,6 +24,24 @@ struct PassthroughKeyWatch::State {
   std::unique_ptr<QSocketNotifier> notifier;
   std::function<void()> onPlainP;
 };
+
+namespace {
+
+// Asks the server where the keyboard is: the toolkit's own idea of the
+// focused window trails a click into another application by a moment, and a
+// P pressed then would reach neither the pin nor the watch.
+bool ownWindowHasKeyboard(xcb_connection_t* c) {
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (!reply) return false;
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
+  const QWindowList windows = QGuiApplication::allWindows();
+  return std::any_of(windows.begin(), windows.end(),
+                     [focus](QWindow* w) { return w->handle() && static_cast<xcb_window_t>(w->winId()) == focus; });
+}
+
+}  // namespace
 
 PassthroughKeyWatch::PassthroughKeyWatch() : state_(std::make_unique<State>()) {}
 
@@ -95,11 +114,8 @@ void PassthroughKeyWatch::readEvents() {
     stop();
     return;
   }
-  // A focused window of ours handles its own keys, unless it lets input
-  // through: the toolkit hands such a window no keys, so the watch answers.
-  const QWindow* focus = QGuiApplication::focusWindow();
-  const bool focusTakesKeys = focus && !focus->flags().testFlag(Qt::WindowTransparentForInput);
-  if (pressed && !focusTakesKeys && state_->onPlainP) state_->onPlainP();
+  // A window of ours with the keyboard handles its own keys.
+  if (pressed && !ownWindowHasKeyboard(c) && state_->onPlainP) state_->onPlainP();
 }
 
 }  // namespace vex::platform

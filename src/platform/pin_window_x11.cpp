@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -134,6 +135,49 @@ bool windowManagerRunning() {
   const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
   const xcb_window_t child = windowProperty(c, rootOf(c), check);
   return child != 0 && windowProperty(c, child, check) == child;
+}
+
+bool setWindowPassesPointer(QWindow* window, bool passes) {
+  xcb_connection_t* c = qtConnection();
+  if (!c || !window || !window->handle()) return false;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  if (passes) {
+    // No rectangles: the window takes the pointer nowhere, the windows below
+    // it get the clicks. A window manager's frame follows the client's input
+    // region.
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
+  } else {
+    // Back to the default region, which follows every later resize (a fixed
+    // rectangle would leave an enlarged pin partly letting clicks through).
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+  }
+  xcb_flush(c);
+  return true;
+}
+
+bool primaryButtonHeld() {
+  xcb_connection_t* c = qtConnection();
+  if (!c) return false;
+  xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootOf(c)), nullptr);
+  if (!reply) return false;
+  const bool held = (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
+  std::free(reply);
+  return held;
+}
+
+void cancelWindowManagerMove(QWindow* window) {
+  xcb_connection_t* c = qtConnection();
+  if (!c || !window || !window->handle()) return;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(window->winId());
+  event.type = atom(c, "_NET_WM_MOVERESIZE");
+  event.data.data32[2] = 11;  // _NET_WM_MOVERESIZE_CANCEL
+  event.data.data32[4] = 1;   // a normal application
+  xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
 }
 
 }  // namespace vex::platform

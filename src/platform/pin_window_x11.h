@@ -25,5 +25,17 @@ bool compositorRunning();
 std::optional<QPoint> windowRootOrigin(QWindow* window);
 // A window manager announces itself through _NET_SUPPORTING_WM_CHECK.
 bool windowManagerRunning();
+// Lets the pointer pass through the window (an empty input region) or gives
+// the window the pointer back over all of it, whatever its size later (the
+// default input region). Unlike the toolkit's transparent-for-input flag this
+// leaves the window's keys, its window-manager state (kept above others) and
+// its place in the stack alone. False without an X11 connection or a native
+// window.
+bool setWindowPassesPointer(QWindow* window, bool passes);
+// Whether the pointer's first button is held down now.
+bool primaryButtonHeld();
+// Asks the window manager to end a move it runs for the window
+// (_NET_WM_MOVERESIZE_CANCEL); a manager that runs none ignores it.
+void cancelWindowManagerMove(QWindow* window);
 
 }  // namespace vex::platform

@@ -343,6 +343,22 @@ class ClickCounter {
     std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
   }
   ~ClickCounter() { xcb_disconnect(c_); }
+  uint32_t window() const { return window_; }
+  // The window a click at the root point would reach: the deepest viewable
+  // window there, as the server's own hit test finds it (input regions count).
+  uint32_t windowAt(QPoint point) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    uint32_t found = root;
+    for (int depth = 0; depth < 16; ++depth) {
+      xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+          c_, xcb_translate_coordinates(c_, root, found, int16_t(point.x()), int16_t(point.y())), nullptr);
+      const uint32_t child = reply ? reply->child : XCB_NONE;
+      std::free(reply);
+      if (child == XCB_NONE) break;
+      found = child;
+    }
+    return found;
+  }
   int clicks() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
       if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) ++clicks_;
@@ -385,46 +401,57 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
     }
     return pin.has_value();
   };
-  ASSERT_TRUE(waitFor(findPin, 20000)) << "no pin";
+  // Drawn at its place: its middle shows the middle of the capture.
+  const QRect patch(captured.center() - QPoint(4, 4), QSize(8, 8));
+  const QImage expected = picture_.copy(patch).convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        pin.reset();
+        if (!findPin()) return false;
+        const QImage shown = screen_.grabScreen(QRect(pin->geometry.center() - QPoint(4, 4), QSize(8, 8)));
+        return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) == expected;
+      },
+      20000))
+      << "no pin";
   const QPoint middle = pin->geometry.center();
   ClickCounter below(QRect(middle - QPoint(20, 20), QSize(40, 40)));
 
-  // P on the clicked pin lets the mouse through: clicks there reach the
-  // window below. A P that came before the pin had the keyboard is pressed
-  // again, never a second time once the clicks go through (P toggles).
-  bool through = false;
-  for (int attempt = 0; attempt < 5 && !through; ++attempt) {
-    screen_.click(middle);
-    if (waitFor([&] { return below.clicks() > 0; }, 2000)) {
-      through = true;
-      break;
-    }
-    if (!waitFor([&] { return focusedWindow() == pin->id; }, 6000)) continue;
-    keys_.tap({keys_.keycodeForKeysym('p')});
-    through = waitFor(
-        [&] {
-          screen_.click(middle);
-          return below.clicks() > 0;
-        },
-        10000);
-  }
-  ASSERT_TRUE(through) << "P did not let the mouse through the pin";
+  // P on the pin once it has the keyboard lets the mouse through: one click
+  // in its middle reaches the window below.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        if (focusedWindow() == pin->id) return true;
+        screen_.click(middle);
+        return waitFor([&] { return focusedWindow() == pin->id; }, 3000);
+      },
+      30000))
+      << "the pin never took the keyboard";
+  ASSERT_TRUE(waitFor([&] { return below.windowAt(middle) == pin->id; }, 15000)) << "the pin does not take the mouse";
+  keys_.tap({keys_.keycodeForKeysym('p')});
+  ASSERT_TRUE(waitFor([&] { return below.windowAt(middle) == below.window(); }, 20000))
+      << "P did not let the mouse through the pin";
+  screen_.click(middle);
+  EXPECT_TRUE(waitFor([&] { return below.clicks() == 1; }, 15000)) << "the click did not reach the window below";
 
-  // "恢复穿透贴图" (after "本地历史" and "设置..."): the pin is dragged by the mouse again.
+  // "恢复穿透贴图" (after "本地历史" and "设置..."): one drag moves the pin by its distance.
   ASSERT_NO_FATAL_FAILURE(chooseMenuItem(16));
+  ASSERT_TRUE(waitFor([&] { return below.windowAt(middle) == pin->id; }, 20000))
+      << "the pin still lets the mouse through";
   const QRect start = pin->geometry;
+  const QPoint by(120, 60);
+  screen_.movePointer(middle.x(), middle.y());
+  screen_.pressButton(1);
+  for (int step = 1; step <= 6; ++step) screen_.movePointer(middle.x() + by.x() * step / 6, middle.y() + by.y() * step / 6);
+  screen_.releaseButton(1);
   EXPECT_TRUE(waitFor(
       [&] {
-        screen_.movePointer(middle.x(), middle.y());
-        screen_.pressButton(1);
-        for (int step = 1; step <= 6; ++step) screen_.movePointer(middle.x() + 20 * step, middle.y() + 10 * step);
-        screen_.releaseButton(1);
         pin.reset();
         findPin();
-        return pin && pin->geometry.topLeft() != start.topLeft();
+        return pin && pin->geometry == start.translated(by);
       },
       20000))
-      << "the pin still lets the mouse through";
+      << "one drag did not move the pin by its distance";
+  EXPECT_EQ(below.clicks(), 1) << "a click of the drag went through the pin";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayHistoryItems, ::testing::Values(false, true), windowManagerName);

@@ -145,12 +145,16 @@ TEST_F(PinWindowTest, KeysRotateMirrorAndCloseThePin) {
   EXPECT_FALSE(pin->state().mousePassthrough);
   press(Qt::Key_P);
   EXPECT_TRUE(pin->state().mousePassthrough);
-  EXPECT_TRUE(pin->windowHandle()->flags() & Qt::WindowTransparentForInput);
   EXPECT_TRUE(pin->isVisible());
   EXPECT_TRUE(keyWatch);
+  // Only the mouse passes: the pin's own P brings it back.
+  press(Qt::Key_P);
+  EXPECT_FALSE(pin->state().mousePassthrough);
+  EXPECT_FALSE(keyWatch);
+  press(Qt::Key_P);
+  EXPECT_TRUE(pin->state().mousePassthrough);
   PinStore::shared().restoreAllMousePassthroughPins();
   EXPECT_FALSE(pin->state().mousePassthrough);
-  EXPECT_FALSE(pin->windowHandle()->flags() & Qt::WindowTransparentForInput);
   EXPECT_FALSE(keyWatch);
   press(Qt::Key_Escape, Qt::ShiftModifier);
   EXPECT_TRUE(waitFor([] { return PinStore::shared().allPins().empty(); }));
