@@ -193,8 +193,7 @@ void VexmoraDesktopTools::toggleTool(int kind) {
   view->setFocus();
 }
 
-void VexmoraDesktopTools::closePanel(VexmoraDesktopPanel* panel) {
-  if (!panel) return;
+void VexmoraDesktopTools::forgetPanel(VexmoraDesktopPanel* panel) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (it->second == panel) {
       windows_.erase(it);
@@ -203,6 +202,11 @@ void VexmoraDesktopTools::closePanel(VexmoraDesktopPanel* panel) {
   }
   if (VexmoraDesktopToolView* view = panel->contentView()) view->teardownResources();
   panel->clearDelegate();
+}
+
+void VexmoraDesktopTools::closePanel(VexmoraDesktopPanel* panel) {
+  if (!panel) return;
+  forgetPanel(panel);
   panel->hide();
   panel->close();
   panel->deleteLater();
@@ -219,14 +223,7 @@ void VexmoraDesktopTools::closeAllTools() {
 }
 
 void VexmoraDesktopTools::windowWillClose(VexmoraDesktopPanel* panel) {
-  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
-    if (it->second == panel) {
-      windows_.erase(it);
-      break;
-    }
-  }
-  if (VexmoraDesktopToolView* view = panel->contentView()) view->teardownResources();
-  panel->clearDelegate();
+  forgetPanel(panel);
   panel->deleteLater();
   relieveMemory();
 }

@@ -85,6 +85,9 @@ class VexmoraDesktopTools final : public QObject {
   VexmoraDesktopTools() = default;
   std::optional<QImage> grab(QScreen* screen) const;
   void relieveMemory() const;
+  // Drops the panel from the open tools and lets its view go; the panel
+  // itself is the caller's to close.
+  void forgetPanel(VexmoraDesktopPanel* panel);
 
   std::map<int, QPointer<VexmoraDesktopPanel>> windows_;
   DesktopToolsHooks hooks_;

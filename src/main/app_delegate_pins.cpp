@@ -18,7 +18,7 @@
 #include "pins/pin_group_persistence.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
-#include "platform/passthrough_key_watch.h"
+#include "platform/key_watch.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"
 
@@ -101,12 +101,12 @@ void installPins(AppDelegate& delegate) {
   pins::installPinGroupPersistence();
   installPinEditing();
   // Click-through pins come back with a plain P pressed anywhere.
-  auto* keyWatch = new platform::PassthroughKeyWatch();
+  auto* keyWatch = new platform::KeyWatch();
   keyWatch->setParent(&delegate);
   hooks.setPassthroughKeyWatch = [keyWatch](bool watch) {
     if (!watch) {
       keyWatch->stop();
-    } else if (!keyWatch->start([] {
+    } else if (!keyWatch->start(platform::isPlainPPressOutsideOurKeyWindows, [] {
                  QMetaObject::invokeMethod(qApp, [] { pins::PinStore::shared().restoreAllMousePassthroughPins(); },
                                            Qt::QueuedConnection);
                })) {

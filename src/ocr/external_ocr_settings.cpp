@@ -20,20 +20,10 @@ constexpr char kKeyringLabel[] = "Vexmora external OCR authorization";
 
 QString key(const char* field) { return QStringLiteral("ocr.external.") + QLatin1String(field); }
 
-bool isNumber(const QVariant& v) {
-  switch (v.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::optional<qint64> storedInteger(platform::UserDefaults& defaults, const char* field) {
-  QVariant v = defaults.objectForKey(key(field));
-  if (!isNumber(v)) return std::nullopt;
-  return static_cast<qint64>(v.toDouble());
+  const std::optional<double> number = platform::plistNumber(defaults.objectForKey(key(field)));
+  if (!number) return std::nullopt;
+  return static_cast<qint64>(*number);
 }
 
 // A stored time-out as a whole number of seconds: any number (integer, real,

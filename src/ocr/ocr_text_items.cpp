@@ -1,5 +1,7 @@
 #include "ocr/ocr_text_items.h"
 
+#include "platform/property_list.h"
+
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -179,19 +181,8 @@ std::string ocrJoinedText(const std::vector<OcrTextItem>& items, const std::set<
 
 namespace {
 
-bool isNumber(const QVariant& v) {
-  switch (v.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
-      return true;
-    default:
-      return false;
-  }
-}
-
 double numberOrZero(const QVariantMap& map, const char* key) {
-  QVariant v = map.value(QString::fromLatin1(key));
-  return isNumber(v) ? v.toDouble() : 0;
+  return platform::plistNumber(map.value(QString::fromLatin1(key))).value_or(0);
 }
 
 std::string stringOrEmpty(const QVariantMap& map, const char* key) {
@@ -219,8 +210,9 @@ OcrTextItem ocrItemFromDictionary(const QVariant& value) {
   const QVariantMap map = value.toMap();
   item.text = stringOrEmpty(map, "text");
   item.separator = stringOrEmpty(map, "separator");
-  QVariant line = map.value("line");
-  if (isNumber(line)) item.line = static_cast<int64_t>(line.toDouble());
+  if (const std::optional<double> line = platform::plistNumber(map.value("line"))) {
+    item.line = static_cast<int64_t>(*line);
+  }
   item.box = ocrItemRect(value);
   return item;
 }

@@ -29,10 +29,6 @@ class GifFrameReader {
   bool next(std::vector<uint8_t>& bgra, int& delayCentiseconds);
   bool failed() const;
 
-  // Frames in a file, counted without decoding their pixels; -1 when the file
-  // cannot be read.
-  static int countFrames(const std::string& path);
-
  private:
   struct State;
   std::unique_ptr<State> s_;

@@ -1,6 +1,6 @@
 #include "capture/live/gif_raw_frames.h"
 
-#include <gif_lib.h>
+#include "capture/live/gif_record_walker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +11,7 @@ struct GifRawFrameReader::State {
   GifFileType* gif = nullptr;
   bool failed = false;
   bool ended = false;
+  GifExtensionsSeen seen;
   // Whether the canvas is empty before the next frame (it is at the start).
   bool canvasEmpty = true;
 };
@@ -44,71 +45,54 @@ bool GifRawFrameReader::next(RawGifFrame& frame) {
   State& s = *s_;
   if (!s.gif || s.failed || s.ended) return false;
   GifFileType* gif = s.gif;
-  GraphicsControlBlock gcb{};
-  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
   auto fail = [&s] {
     s.failed = true;
     return false;
   };
-  for (;;) {
-    GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &type) != GIF_OK) return fail();
-    if (type == TERMINATE_RECORD_TYPE) {
-      s.ended = true;
-      return false;
-    }
-    if (type == EXTENSION_RECORD_TYPE) {
-      int function = 0;
-      GifByteType* block = nullptr;
-      if (DGifGetExtension(gif, &function, &block) != GIF_OK) return fail();
-      bool first = true;
-      while (block) {
-        if (function == GRAPHICS_EXT_FUNC_CODE && first) DGifExtensionToGCB(block[0], block + 1, &gcb);
-        first = false;
-        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return fail();
-      }
-      continue;
-    }
-    if (type != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif) != GIF_OK) return fail();
-    const GifImageDesc& d = gif->Image;
-    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-    if (!map || d.Width <= 0 || d.Height <= 0) return fail();
-    frame.left = d.Left;
-    frame.top = d.Top;
-    frame.width = d.Width;
-    frame.height = d.Height;
-    frame.interlaced = d.Interlace;
-    frame.colours = std::clamp(map->ColorCount, 0, 256);
-    frame.palette.resize(size_t(frame.colours) * 3);
-    for (int i = 0; i < frame.colours; ++i) {
-      frame.palette[size_t(i) * 3] = map->Colors[i].Red;
-      frame.palette[size_t(i) * 3 + 1] = map->Colors[i].Green;
-      frame.palette[size_t(i) * 3 + 2] = map->Colors[i].Blue;
-    }
-    frame.transparentIndex = gcb.TransparentColor == NO_TRANSPARENT_COLOR ? -1 : gcb.TransparentColor;
-    frame.delayCentiseconds = gcb.DelayTime;
-    frame.data.clear();
-    int codeSize = 0;
-    GifByteType* block = nullptr;
-    if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return fail();
-    frame.minCodeSize = codeSize;
-    while (block) {
-      frame.data.insert(frame.data.end(), block + 1, block + 1 + block[0]);
-      if (DGifGetCodeNext(gif, &block) != GIF_OK) return fail();
-    }
-    // Which canvas the frame meets, and which one it leaves.
-    const int W = gif->SWidth, H = gif->SHeight;
-    const bool coversCanvas = frame.left <= 0 && frame.top <= 0 && frame.left + frame.width >= W &&
-                              frame.top + frame.height >= H;
-    frame.standsAlone = s.canvasEmpty || (coversCanvas && frame.transparentIndex < 0);
-    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-      s.canvasEmpty = s.canvasEmpty || coversCanvas;
-    } else if (gcb.DisposalMode != DISPOSE_PREVIOUS) {
-      s.canvasEmpty = false;
-    }
-    return true;
+  const GifRecordStep step = walkToNextGifImage(gif, s.seen);
+  if (step == GifRecordStep::End) {
+    s.ended = true;
+    return false;
   }
+  if (step == GifRecordStep::Failed) return fail();
+  const GraphicsControlBlock gcb = s.seen.takeControl();
+  const GifImageDesc& d = gif->Image;
+  const ColorMapObject* map = gifImageColourMap(gif);
+  if (!map) return fail();
+  frame.left = d.Left;
+  frame.top = d.Top;
+  frame.width = d.Width;
+  frame.height = d.Height;
+  frame.interlaced = d.Interlace;
+  frame.colours = std::clamp(map->ColorCount, 0, 256);
+  frame.palette.resize(size_t(frame.colours) * 3);
+  for (int i = 0; i < frame.colours; ++i) {
+    frame.palette[size_t(i) * 3] = map->Colors[i].Red;
+    frame.palette[size_t(i) * 3 + 1] = map->Colors[i].Green;
+    frame.palette[size_t(i) * 3 + 2] = map->Colors[i].Blue;
+  }
+  frame.transparentIndex = gcb.TransparentColor == NO_TRANSPARENT_COLOR ? -1 : gcb.TransparentColor;
+  frame.delayCentiseconds = gcb.DelayTime;
+  frame.data.clear();
+  int codeSize = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return fail();
+  frame.minCodeSize = codeSize;
+  while (block) {
+    frame.data.insert(frame.data.end(), block + 1, block + 1 + block[0]);
+    if (DGifGetCodeNext(gif, &block) != GIF_OK) return fail();
+  }
+  // Which canvas the frame meets, and which one it leaves.
+  const int W = gif->SWidth, H = gif->SHeight;
+  const bool coversCanvas = frame.left <= 0 && frame.top <= 0 && frame.left + frame.width >= W &&
+                            frame.top + frame.height >= H;
+  frame.standsAlone = s.canvasEmpty || (coversCanvas && frame.transparentIndex < 0);
+  if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+    s.canvasEmpty = s.canvasEmpty || coversCanvas;
+  } else if (gcb.DisposalMode != DISPOSE_PREVIOUS) {
+    s.canvasEmpty = false;
+  }
+  return true;
 }
 
 GifFrameSurvey surveyGifFrames(const std::string& path) {

@@ -17,6 +17,7 @@ vex_library(vex_capture_gif_writer
           ${CMAKE_CURRENT_LIST_DIR}/gif_colour_quantizer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/gif_frame_reader.cpp
           ${CMAKE_CURRENT_LIST_DIR}/gif_raw_frames.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/gif_record_walker.cpp
           ${CMAKE_CURRENT_LIST_DIR}/gif_lzw.cpp
   LIBS vex_giflib
 )

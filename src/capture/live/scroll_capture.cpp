@@ -8,7 +8,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"
-#include "platform/escape_key_watch.h"
+#include "platform/key_watch.h"
 #include "platform/synthetic_wheel.h"
 #include "platform/system_log.h"
 
@@ -128,8 +128,8 @@ class LongCaptureSession final : public QObject {
     if (!owner.ref) {
       // Esc is held by another client: watch it without taking it.
       QPointer<OverlayView> view = view_;
-      escapeWatch_ = std::make_unique<platform::EscapeKeyWatch>();
-      const bool watching = escapeWatch_->start([view] {
+      escapeWatch_ = std::make_unique<platform::KeyWatch>();
+      const bool watching = escapeWatch_->start(platform::isEscapePress, [view] {
         QTimer::singleShot(0, qApp, [view] {
           if (view && view->state().live.longCaptureActive) finishLongCapture(*view);
         });
@@ -190,7 +190,7 @@ class LongCaptureSession final : public QObject {
   QPointer<OverlayView> view_;
   LocalEscapeFilter* escapeFilter_ = nullptr;
   std::unique_ptr<platform::ForwardWheelGuard> guard_;
-  std::unique_ptr<platform::EscapeKeyWatch> escapeWatch_;
+  std::unique_ptr<platform::KeyWatch> escapeWatch_;
 };
 
 void showTooLargeAlert() {

@@ -9,6 +9,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -109,33 +110,37 @@ TEST(GifRawFrames, FramesDecodedAloneEqualTheFramesComposedInOrder) {
 
 // A file of giflib's own: a full opaque frame, an interlaced one, then a
 // small one drawn over what the frames before left.
+constexpr int kGiflibFileWidth = 23, kGiflibFileHeight = 19;
+void writeGiflibFile(const std::string& path) {
+  const int W = kGiflibFileWidth, H = kGiflibFileHeight;
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), true, &error);
+  ASSERT_NE(gif, nullptr);
+  GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  ASSERT_EQ(EGifPutScreenDesc(gif, W, H, 2, 0, map), GIF_OK);
+  std::vector<GifPixelType> row(W);
+  auto put = [&](int left, int top, int w, int h, bool interlaced, const std::function<int(int, int)>& index) {
+    ASSERT_EQ(EGifPutImageDesc(gif, left, top, w, h, interlaced, nullptr), GIF_OK);
+    static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+      for (int y = interlaced ? kStart[pass] : 0; y < h; y += interlaced ? kStep[pass] : 1) {
+        for (int x = 0; x < w; ++x) row[size_t(x)] = GifPixelType(index(x, y));
+        ASSERT_EQ(EGifPutLine(gif, row.data(), w), GIF_OK);
+      }
+  };
+  put(0, 0, W, H, false, [](int x, int y) { return (x + y) % 4; });
+  put(0, 0, W, H, true, [](int, int y) { return y % 4; });
+  put(3, 2, 5, 4, false, [](int x, int) { return 1 + x % 3; });
+  GifFreeMapObject(map);
+  ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+}
+
 TEST(GifRawFrames, InterlacedFramesDecodeAndFramesOverEarlierOnesAreToldApart) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/g.gif").toStdString();
-  const int W = 23, H = 19;
-  {
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), true, &error);
-    ASSERT_NE(gif, nullptr);
-    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-    ColorMapObject* map = GifMakeMapObject(4, colours);
-    ASSERT_EQ(EGifPutScreenDesc(gif, W, H, 2, 0, map), GIF_OK);
-    std::vector<GifPixelType> row(W);
-    auto put = [&](int left, int top, int w, int h, bool interlaced, const std::function<int(int, int)>& index) {
-      ASSERT_EQ(EGifPutImageDesc(gif, left, top, w, h, interlaced, nullptr), GIF_OK);
-      static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
-      for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
-        for (int y = interlaced ? kStart[pass] : 0; y < h; y += interlaced ? kStep[pass] : 1) {
-          for (int x = 0; x < w; ++x) row[size_t(x)] = GifPixelType(index(x, y));
-          ASSERT_EQ(EGifPutLine(gif, row.data(), w), GIF_OK);
-        }
-    };
-    put(0, 0, W, H, false, [](int x, int y) { return (x + y) % 4; });
-    put(0, 0, W, H, true, [](int, int y) { return y % 4; });
-    put(3, 2, 5, 4, false, [](int x, int) { return 1 + x % 3; });
-    GifFreeMapObject(map);
-    ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
-  }
+  const int W = kGiflibFileWidth, H = kGiflibFileHeight;
+  ASSERT_NO_FATAL_FAILURE(writeGiflibFile(path));
   const GifFrameSurvey survey = surveyGifFrames(path);
   EXPECT_EQ(survey.frames, 3);
   EXPECT_FALSE(survey.allStandAlone);
@@ -155,6 +160,77 @@ TEST(GifRawFrames, InterlacedFramesDecodeAndFramesOverEarlierOnesAreToldApart) {
     if (!standsAlone) continue;
     ASSERT_TRUE(decodeStandAloneGifFrame(raw, W, H, decoded));
     EXPECT_TRUE(decoded == expected);
+  }
+}
+
+void writeRecording(const std::string& path, const std::function<QImage(int w, int h, int seed)>& frame,
+                    bool compressBeforehand) {
+  GifFileWriter writer;
+  ASSERT_TRUE(writer.create(path));
+  for (int i = 0; i < 3; ++i) {
+    const QImage image = frame(11, 7, i);
+    auto q = quantizeGifFrame(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()));
+    ASSERT_TRUE(q);
+    if (compressBeforehand) gifCompressFrame(*q);
+    ASSERT_TRUE(writer.addFrame(*q, 4));
+  }
+  ASSERT_TRUE(writer.finish());
+}
+
+// A file cut short (a full disk, a crash while recording) is damaged for
+// every reader, wherever the cut falls: in the header, an extension, an image
+// descriptor, the image data or before the trailer. Both readers give the
+// same frames before they stop, and the survey refuses the file.
+TEST(GifRawFrames, AFileCutShortIsDamagedForEveryReaderAtTheSameFrame) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> write;
+    int frames;
+  } cases[] = {
+      {"recording, own LZW, transparent corners", [](const std::string& p) { writeRecording(p, rounded, true); }, 3},
+      {"recording, giflib's encoder", [](const std::string& p) { writeRecording(p, noise, false); }, 3},
+      {"giflib's own file, interlaced", writeGiflibFile, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const std::string whole = (dir.path() + "/whole.gif").toStdString();
+    const std::string cut = (dir.path() + "/cut.gif").toStdString();
+    ASSERT_NO_FATAL_FAILURE(c.write(whole));
+    QFile file(QString::fromStdString(whole));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 100);
+    int framesBefore = 0, opened = 0;
+    for (qsizetype length = 0; length < bytes.size(); ++length) {
+      SCOPED_TRACE(length);
+      QFile::remove(QString::fromStdString(cut));
+      QFile out(QString::fromStdString(cut));
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      ASSERT_EQ(out.write(bytes.constData(), length), length);
+      out.close();
+      EXPECT_EQ(surveyGifFrames(cut).frames, -1);
+      GifFrameReader composed;
+      GifRawFrameReader stored;
+      const bool open = composed.open(cut);
+      ASSERT_EQ(stored.open(cut), open);
+      if (!open) continue;
+      ++opened;
+      std::vector<uint8_t> canvas;
+      RawGifFrame raw;
+      int delay = 0, composedFrames = 0, storedFrames = 0;
+      while (composed.next(canvas, delay)) ++composedFrames;
+      while (stored.next(raw)) ++storedFrames;
+      EXPECT_TRUE(composed.failed());
+      EXPECT_TRUE(stored.failed());
+      ASSERT_EQ(storedFrames, composedFrames);
+      // A longer piece of the file never gives fewer frames.
+      EXPECT_GE(composedFrames, framesBefore);
+      framesBefore = composedFrames;
+    }
+    EXPECT_GT(opened, 0);
+    // With all but its trailer, every frame is there before the damage shows.
+    EXPECT_EQ(framesBefore, c.frames);
   }
 }
 

@@ -1,11 +1,11 @@
-#include "platform/passthrough_key_watch.h"
+#include "platform/key_watch.h"
 
 #include "platform/key_mapping.h"
 #include "platform/raw_key_connection_x11.h"
 
 #include <QGuiApplication>
-#include <QWindow>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -16,21 +16,16 @@
 
 namespace vex::platform {
 
-struct PassthroughKeyWatch::State {
-  xcb_connection_t* connection = nullptr;
-  uint8_t opcode = 0;
-  std::set<uint32_t> modifierKeycodes;  // Shift, Control, Mod1 (Alt), Mod4 (Super)
-  std::set<uint32_t> heldModifiers;
-  std::unique_ptr<QSocketNotifier> notifier;
-  std::function<void()> onPlainP;
-};
-
 namespace {
+constexpr uint16_t kEscapeMacKeyCode = 53;
 
 // Asks the server where the keyboard is: the toolkit's own idea of the
 // focused window trails a click into another application by a moment, and a
 // P pressed then would reach neither the pin nor the watch.
-bool ownWindowHasKeyboard(xcb_connection_t* c) {
+bool ownWindowHasKeyboard() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return false;
   xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
   if (!reply) return false;
   const xcb_window_t focus = reply->focus;
@@ -40,16 +35,25 @@ bool ownWindowHasKeyboard(xcb_connection_t* c) {
   return std::any_of(windows.begin(), windows.end(),
                      [focus](QWindow* w) { return w->handle() && static_cast<xcb_window_t>(w->winId()) == focus; });
 }
-
 }  // namespace
 
-PassthroughKeyWatch::PassthroughKeyWatch() : state_(std::make_unique<State>()) {}
+struct KeyWatch::State {
+  xcb_connection_t* connection = nullptr;
+  uint8_t opcode = 0;
+  std::set<uint32_t> modifierKeycodes;  // Shift, Control, Mod1 (Alt), Mod4 (Super)
+  std::set<uint32_t> heldModifiers;
+  std::unique_ptr<QSocketNotifier> notifier;
+  PressTest counts;
+  std::function<void()> onPress;
+};
 
-PassthroughKeyWatch::~PassthroughKeyWatch() { stop(); }
+KeyWatch::KeyWatch() : state_(std::make_unique<State>()) {}
 
-bool PassthroughKeyWatch::running() const { return state_->connection != nullptr; }
+KeyWatch::~KeyWatch() { stop(); }
 
-bool PassthroughKeyWatch::start(std::function<void()> onPlainP) {
+bool KeyWatch::running() const { return state_->connection != nullptr; }
+
+bool KeyWatch::start(PressTest counts, std::function<void()> onPress) {
   stop();
   const RawKeyConnection raw =
       openRawKeyConnection(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
@@ -70,24 +74,25 @@ bool PassthroughKeyWatch::start(std::function<void()> onPlainP) {
     std::free(map);
   }
   state_->connection = c;
-  state_->onPlainP = std::move(onPlainP);
+  state_->counts = std::move(counts);
+  state_->onPress = std::move(onPress);
   state_->heldModifiers.clear();
   state_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
   connect(state_->notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
   return true;
 }
 
-void PassthroughKeyWatch::stop() {
+void KeyWatch::stop() {
   state_->notifier.reset();
   if (state_->connection) xcb_disconnect(state_->connection);
   state_->connection = nullptr;
   state_->heldModifiers.clear();
 }
 
-void PassthroughKeyWatch::readEvents() {
+void KeyWatch::readEvents() {
   xcb_connection_t* c = state_->connection;
   if (!c) return;
-  bool pressed = false;
+  int presses = 0;
   while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
     if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
       auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
@@ -102,9 +107,9 @@ void PassthroughKeyWatch::readEvents() {
           } else {
             state_->heldModifiers.erase(keycode);
           }
-        } else if (down && !(raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) && state_->heldModifiers.empty()) {
+        } else if (down && !(raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT)) {
           const auto mac = macKeyCodeForXKeycode(keycode);
-          if (mac && keyCharacterForMacKeyCode(*mac).toLower() == QLatin1String("p")) pressed = true;
+          if (mac && state_->counts && state_->counts({*mac, !state_->heldModifiers.empty()})) ++presses;
         }
       }
     }
@@ -114,8 +119,19 @@ void PassthroughKeyWatch::readEvents() {
     stop();
     return;
   }
+  // The callback may stop or restart this watch: keep a copy.
+  const auto onPress = state_->onPress;
+  for (int i = 0; i < presses && onPress; ++i) onPress();
+}
+
+bool isEscapePress(const WatchedKeyPress& press) { return press.macKeyCode == kEscapeMacKeyCode; }
+
+bool isPlainPPressOutsideOurKeyWindows(const WatchedKeyPress& press) {
+  if (press.modifiersHeld || keyCharacterForMacKeyCode(press.macKeyCode).toLower() != QLatin1String("p")) {
+    return false;
+  }
   // A window of ours with the keyboard handles its own keys.
-  if (pressed && !ownWindowHasKeyboard(c) && state_->onPlainP) state_->onPlainP();
+  return !ownWindowHasKeyboard();
 }
 
 }  // namespace vex::platform

@@ -1,0 +1,48 @@
+#pragma once
+// Notices keys pressed in any application without taking them from anyone:
+// XInput 2 raw key events on the root window, on a connection of its own.
+// Raw events carry no modifier state, so the modifier keys are tracked by
+// keycode. Which presses count is the caller's test: the fallback of a global
+// Esc hot key that another client holds, the plain P that brings
+// click-through pins back.
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace vex::platform {
+
+struct WatchedKeyPress {
+  uint16_t macKeyCode = 0;     // the key, as the shortcut tables name keys
+  bool modifiersHeld = false;  // Shift, Ctrl, Alt or Super down (Caps Lock does not count)
+};
+
+class KeyWatch : public QObject {
+  Q_OBJECT
+ public:
+  using PressTest = std::function<bool(const WatchedKeyPress&)>;
+
+  KeyWatch();
+  ~KeyWatch() override;
+  // Calls onPress on the main thread for each press that passes `counts`,
+  // key repeats left out. False without a display or XInput 2.
+  bool start(PressTest counts, std::function<void()> onPress);
+  void stop();
+  bool running() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  void readEvents();
+};
+
+// Esc, whatever modifiers are held.
+bool isEscapePress(const WatchedKeyPress& press);
+// The key that types P in the current layout, with no modifier held. While a
+// window of ours that takes keys has the focus the key is that window's; a
+// window that lets input through is handed no keys, so the press counts.
+bool isPlainPPressOutsideOurKeyWindows(const WatchedKeyPress& press);
+
+}  // namespace vex::platform

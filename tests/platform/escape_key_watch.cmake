@@ -1,7 +1,0 @@
-pkg_check_modules(VEX_ESCAPE_WATCH_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xtest)
-vex_test(platform_escape_key_watch_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/escape_key_watch_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
-  LIBS vex_platform_escape_watch Qt6::Widgets PkgConfig::VEX_ESCAPE_WATCH_TEST_XCB
-  ENV display
-)
