@@ -1,23 +1,23 @@
 vex_test(annotation_editor_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gui_test_environment.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/gui_test_environment.cpp
   LIBS vex_annotation_editor
   ENV offscreen
 )
 
 vex_test(annotation_text_items_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_items_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gui_test_environment.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_items_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/gui_test_environment.cpp
   LIBS vex_annotation_editor
   ENV offscreen
 )
 
 vex_test(annotation_item_interaction_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_interaction_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gui_test_environment.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_interaction_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/gui_test_environment.cpp
   LIBS vex_annotation_editor
   ENV offscreen
 )
 
 vex_test(annotation_wheel_variants_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/wheel_variants_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gui_test_environment.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/wheel_variants_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/gui_test_environment.cpp
   LIBS vex_annotation_editor
   ENV offscreen
 )

@@ -4,7 +4,7 @@ vex_test(annotation_model_test
 )
 
 vex_test(annotation_state_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/state_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gui_test_environment.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/state_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/gui_test_environment.cpp
   LIBS vex_annotation_state
   ENV offscreen
 )

@@ -15,8 +15,6 @@
 
 #include <optional>
 
-#include <xcb/xcb.h>
-
 #include "e2e/clipboard_owner.h"
 #include "e2e/resident_fixture.h"
 
@@ -52,15 +50,6 @@ class HistoryDockEndToEnd : public ResidentTest {
     return image;
   }
   static QRect block(int i) { return QRect(QPoint(60 + 420 * i, 60), QSize(360, 260)); }
-
-  void writeDefaults(const QByteArray& entries) {
-    const QString folder = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile file(folder + QStringLiteral("/defaults.plist"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries +
-               "</dict></plist>\n");
-  }
 
   QStringList entryImages() {
     const QRegularExpression stem(QStringLiteral("^[1-9][0-9]{0,17}_[0-9a-f]{32}\\.png$"));
@@ -146,20 +135,6 @@ class HistoryDockEndToEnd : public ResidentTest {
       }
     }
     FAIL() << "block " << i << " could not be selected";
-  }
-
-  // The window that has the keyboard focus (0 when none or the root).
-  static uint32_t focusedWindow() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (!c || xcb_connection_has_error(c)) {
-      if (c) xcb_disconnect(c);
-      return 0;
-    }
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    const uint32_t focus = reply ? reply->focus : 0;
-    std::free(reply);
-    xcb_disconnect(c);
-    return focus;
   }
 
   void pressHistoryHotKey() {
@@ -255,7 +230,7 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
   bool searched = false;
   for (int attempt = 0; attempt < 5 && !searched; ++attempt) {
     screen_.click(centre);
-    if (!waitFor([&] { return pinWindow() != 0 && focusedWindow() == pinWindow(); }, 6000)) continue;
+    if (!waitFor([&] { return pinWindow() != 0 && screen_.inputFocus() == pinWindow(); }, 6000)) continue;
     keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym('f')});
     searched = waitFor([&] { return searchFrame().has_value(); }, 6000);
   }
@@ -267,17 +242,7 @@ TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch)
   ASSERT_TRUE(screen_.setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>"));
   ASSERT_NO_FATAL_FAILURE(startResident());
-  // The capture hot key answers once launch has registered the hot keys and
-  // started the recorder (slowly on a loaded machine).
-  bool opened = false;
-  for (int round = 0; round < 3 && !opened; ++round) opened = openCapture();
-  ASSERT_TRUE(opened) << "the capture hot key never answered";
-  bool closed = false;
-  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-    keys_.tap({keys_.keycodeForKeysym(0xff1b)});
-    closed = waitFor([&] { return captureWindows().empty(); }, 3000);
-  }
-  ASSERT_TRUE(closed);
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
 
   const QString text = QStringLiteral("Release Notes for Vexmora Needle");
   QProcess owner;
@@ -365,28 +330,31 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
   EXPECT_TRUE(waitFor([&] { return cardShows(0, kBlue) && cardShows(1, kRed); }, 20000));
 
   // The bin asks first: Return keeps the history, "清空" (reached with Tab) clears it.
-  const auto question = [&]() -> uint32_t {
+  const auto question = [&]() -> std::optional<MappedWindow> {
     for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
       // Neither the dock nor the hover preview (the 160 x 120 image inset 6 pt).
-      if (w.geometry.height() != 102 && w.geometry.height() > 40 && w.geometry.size() != QSize(172, 132)) return w.id;
+      if (w.geometry.height() != 102 && w.geometry.height() > 40 && w.geometry.size() != QSize(172, 132)) return w;
     }
-    return 0;
+    return std::nullopt;
   };
+  // The bin answers a click once the pointer has moved over the dock. The
+  // toolkit drops a motion that ends where the last one ended (and may fold
+  // the step over a card into it), so each click aims at another point of the
+  // 18-pixel bin.
+  int nudge = 0;
   const auto answer = [&](const std::vector<uint32_t>& keysyms) {
     const QRect frame = *dockFrame();
-    const QPoint bin = frame.topLeft() + QPoint(frame.width() - 15, 102 - 15);
     for (int attempt = 0; attempt < 3 && !question(); ++attempt) {
+      const QPoint bin = frame.topLeft() + QPoint(frame.width() - 15, 102 - 15) + QPoint(0, nudge++ % 5 - 2);
       screen_.movePointer(bin.x() - 30, bin.y());
       screen_.movePointer(bin.x(), bin.y());
       screen_.sync();
       screen_.click(bin);
       // The first question of the process is slow to appear on a loaded machine.
-      waitFor([&] { return question() != 0; }, 20000);
+      waitFor([&] { return question().has_value(); }, 20000);
     }
-    ASSERT_NE(question(), 0u) << "the bin asked nothing";
-    ASSERT_TRUE(waitFor([&] { return focusedWindow() == question(); }, 15000)) << "the question has no keyboard";
-    for (uint32_t keysym : keysyms) keys_.tap({keys_.keycodeForKeysym(keysym)});
-    ASSERT_TRUE(waitFor([&] { return question() == 0; }, 15000)) << "the question stayed open";
+    ASSERT_TRUE(question().has_value()) << "the bin asked nothing";
+    ASSERT_NO_FATAL_FAILURE(answerQuestion(question, keysyms));
   };
   ASSERT_NO_FATAL_FAILURE(answer({0xff0d}));  // Return
   EXPECT_EQ(entryImages().size(), 2);

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -283,6 +284,27 @@ class ResidentTest : public ::testing::TestWithParam<bool> {
       closed = waitFor([&] { return captureWindows().empty(); }, 3000);
     }
     ASSERT_TRUE(closed);
+  }
+
+  // Answers a question of the resident (a modal box, such as clearing the history asks):
+  // waits until `findQuestion` shows it and it holds the keyboard, types
+  // `keysyms` once it is drawn, and waits until it closes.
+  void answerQuestion(const std::function<std::optional<MappedWindow>()>& findQuestion,
+                      const std::vector<uint32_t>& keysyms) {
+    std::optional<MappedWindow> question;
+    ASSERT_TRUE(waitFor([&] { return (question = findQuestion()).has_value(); }, 15000)) << "nothing asked";
+    ASSERT_TRUE(waitFor([&] { return screen_.inputFocus() == question->id; }, 15000))
+        << "the question has no keyboard";
+    QImage shown, previous;
+    waitFor(
+        [&] {
+          previous = shown;
+          shown = screen_.grabScreen(question->geometry);
+          return !shown.isNull() && shown == previous;
+        },
+        5000);
+    for (uint32_t keysym : keysyms) keys_.tap({keys_.keycodeForKeysym(keysym)});
+    ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(question->id); }, 15000)) << "the question stayed open";
   }
 
   QString historyFolder() const {

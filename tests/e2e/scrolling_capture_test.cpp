@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "e2e/scrolling_document_window.h"
@@ -25,6 +26,11 @@ constexpr QSize kScrollPanelSize(132, 44);
 
 class ScrollingCaptureE2e : public VexmoraE2eTest {
  protected:
+  void TearDown() override {
+    document_.reset();
+    VexmoraE2eTest::TearDown();
+  }
+
   bool openScrollingCapture() {
     // The resident's bus name is up a moment before its hot keys are grabbed.
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -32,6 +38,45 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
       if (waitFor([&] { return !captureWindows().empty(); }, 5000)) return true;
     }
     return false;
+  }
+
+  // The resident started over the pattern, the test's document window shown at
+  // `windowRect` with `rows` rows scrolled `rowsPerNotch` a wheel notch.
+  void showDocument(const QRect& windowRect, int rows, int rowsPerNotch) {
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    document_ = std::make_unique<ScrollingDocumentWindow>(windowRect, rows, rowsPerNotch);
+    ASSERT_TRUE(waitFor([&] { return document_->shown(); }, 15000));
+  }
+
+  // Opens a scrolling capture, drags out `region` and answers the capture
+  // panel that shows under it.
+  void selectForScrolling(const QRect& region, QRect& panel) {
+    ASSERT_TRUE(openScrollingCapture()) << "Super+Alt+L opened no capture";
+    drag(region);
+    const auto shown = waitForResidentWindow(
+        [](const MappedWindow& w) { return w.geometry.size() == kScrollPanelSize; }, 15000);
+    ASSERT_TRUE(shown) << "no capture panel under the selection";
+    panel = shown->geometry;
+  }
+
+  // Copies the long image from the editor's toolbar; another client reads it
+  // from the clipboard and every row must be the document's row.
+  void expectCopiedImageIsTheDocument(const QRect& region) {
+    ASSERT_TRUE(clickToolbarAction("copy"));
+    QImage image;
+    const int expectedRows = document_->maximumOffset() + region.height();
+    ASSERT_TRUE(waitFor(
+        [&] {
+          image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
+          return image.height() == expectedRows;
+        },
+        20000))
+        << "clipboard image " << image.width() << "x" << image.height() << ", expected rows " << expectedRows;
+    EXPECT_EQ(image.width(), region.width());
+    const std::string difference = compareWithDocument(image.convertToFormat(QImage::Format_RGB32),
+                                                       region.topLeft() - document_->geometry().topLeft());
+    EXPECT_TRUE(difference.empty()) << difference;
   }
 
   // Rows of the image that differ from the document (first mismatch named).
@@ -47,24 +92,20 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
     }
     return {};
   }
+
+  std::unique_ptr<ScrollingDocumentWindow> document_;
 };
 
 TEST_P(ScrollingCaptureE2e, AutomaticCaptureStitchesTheWholeDocumentAndCopiesIt) {
-  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  ASSERT_NO_FATAL_FAILURE(startResident());
   const QRect windowRect(180, 140, 360, 240);
-  ScrollingDocumentWindow document(windowRect, 1100, 20);
-  ASSERT_TRUE(waitFor([&] { return document.shown(); }, 15000));
-
-  ASSERT_TRUE(openScrollingCapture()) << "Super+Alt+L opened no capture";
+  ASSERT_NO_FATAL_FAILURE(showDocument(windowRect, 1100, 20));
+  const ScrollingDocumentWindow& document = *document_;
   // Inside the window, away from its edges.
   const QRect region = windowRect.adjusted(12, 12, -12, -12);
-  drag(region);
-  const auto panel = waitForResidentWindow(
-      [](const MappedWindow& w) { return w.geometry.size() == kScrollPanelSize; }, 15000);
-  ASSERT_TRUE(panel) << "no capture panel under the selection";
+  QRect panel;
+  ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
   // The start item is the panel's last (44 pt wide).
-  const QPoint start(panel->geometry.right() - 22, panel->geometry.center().y());
+  const QPoint start(panel.right() - 22, panel.center().y());
   screen().click(start);
   ASSERT_TRUE(waitFor([&] { return document.offset() > 0; }, 20000)) << "the document never scrolled";
   ASSERT_TRUE(waitFor([&] { return document.offset() == document.maximumOffset(); }, 60000))
@@ -72,39 +113,18 @@ TEST_P(ScrollingCaptureE2e, AutomaticCaptureStitchesTheWholeDocumentAndCopiesIt)
 
   // Two unchanged frames end it; the long image opens in the editor with its toolbar.
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow().has_value(); }, 30000));
-  ASSERT_TRUE(clickToolbarAction("copy"));
-
-  QImage image;
-  const int expectedRows = document.maximumOffset() + region.height();
-  ASSERT_TRUE(waitFor(
-      [&] {
-        image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
-        return image.height() == expectedRows;
-      },
-      20000))
-      << "clipboard image " << image.width() << "x" << image.height() << ", expected rows " << expectedRows;
-  EXPECT_EQ(image.width(), region.width());
-  const std::string difference = compareWithDocument(image.convertToFormat(QImage::Format_RGB32),
-                                                     region.topLeft() - windowRect.topLeft());
-  EXPECT_TRUE(difference.empty()) << difference;
+  expectCopiedImageIsTheDocument(region);
 }
 
 TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasShown) {
-  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  ASSERT_NO_FATAL_FAILURE(startResident());
   // 160 rows to scroll in notches of 20 rows: whenever the frames are taken,
   // two of them overlap by far more than the stitcher needs.
   const QRect windowRect(180, 140, 360, 240);
-  ScrollingDocumentWindow document(windowRect, 400, 20);
-  ASSERT_TRUE(waitFor([&] { return document.shown(); }, 15000));
-
-  ASSERT_TRUE(openScrollingCapture()) << "Super+Alt+L opened no capture";
+  ASSERT_NO_FATAL_FAILURE(showDocument(windowRect, 400, 20));
+  const ScrollingDocumentWindow& document = *document_;
   const QRect region = windowRect.adjusted(12, 12, -12, -12);
-  drag(region);
-  const auto panel = waitForResidentWindow(
-      [](const MappedWindow& w) { return w.geometry.size() == kScrollPanelSize; }, 15000);
-  ASSERT_TRUE(panel) << "no capture panel under the selection";
-  const QRect bar = panel->geometry;
+  QRect bar;
+  ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, bar));
   // The first item switches to manual scrolling: its letter changes.
   const QPoint modeItem(bar.left() + 22, bar.center().y());
   const QRect modeGlyph(bar.left() + 8, bar.top() + 8, 28, 28);
@@ -149,21 +169,7 @@ TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasS
       << "no tip over the finish item";
   screen().click(finish);
   ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000)) << "no long-image editor";
-  ASSERT_TRUE(clickToolbarAction("copy"));
-
-  QImage image;
-  const int expectedRows = document.maximumOffset() + region.height();
-  ASSERT_TRUE(waitFor(
-      [&] {
-        image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
-        return image.height() == expectedRows;
-      },
-      20000))
-      << "clipboard image " << image.width() << "x" << image.height() << ", expected rows " << expectedRows;
-  EXPECT_EQ(image.width(), region.width());
-  const std::string difference = compareWithDocument(image.convertToFormat(QImage::Format_RGB32),
-                                                     region.topLeft() - windowRect.topLeft());
-  EXPECT_TRUE(difference.empty()) << difference;
+  expectCopiedImageIsTheDocument(region);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ScrollingCaptureE2e, kAllWindowManagers, windowManagerName);

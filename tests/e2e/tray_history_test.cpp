@@ -312,12 +312,7 @@ TEST_P(TrayHistoryItems, PinLatestShowsTheNewestCaptureAndClearAsksFirst) {
   const QSet<uint32_t> beforeQuestion = windowIds();
   const auto answer = [&](const std::vector<uint32_t>& keysyms) {
     ASSERT_NO_FATAL_FAILURE(chooseHistoryItem(2));
-    std::optional<MappedWindow> question;
-    ASSERT_TRUE(waitFor([&] { return (question = newWindowOf(beforeQuestion)).has_value(); }, 15000)) << "nothing asked";
-    ASSERT_TRUE(waitFor([&] { return focusedWindow() == question->id; }, 15000)) << "the question has no keyboard";
-    settled(*question);
-    for (uint32_t keysym : keysyms) keys_.tap({keys_.keycodeForKeysym(keysym)});
-    ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(question->id); }, 15000)) << "the question stayed open";
+    ASSERT_NO_FATAL_FAILURE(answerQuestion([&] { return newWindowOf(beforeQuestion); }, keysyms));
   };
   ASSERT_NO_FATAL_FAILURE(answer({0xff0d}));  // Return
   EXPECT_EQ(entries(), 1) << "Return cleared the history";

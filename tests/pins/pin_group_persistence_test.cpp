@@ -4,38 +4,23 @@
 // again, and the group commands.
 #include "pins/pin_group_persistence.h"
 #include "pins/pin_manifest.h"
-#include "pins/pin_store.h"
-#include "pins/pin_window.h"
+#include "pins/pin_window_fixture.h"
 
 #include "platform/property_list.h"
-#include "support/qt_app_fixture.h"
 
 #include <QDir>
 #include <QMenu>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace vex::pins;
+using namespace vex::pins::fixture;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 QImage gradientImage(int w, int h) {
   QImage image(w, h, QImage::Format_ARGB32);
@@ -63,8 +48,7 @@ class PinGroupPersistenceTest : public ::testing::Test {
   void TearDown() override {
     PinStore& store = PinStore::shared();
     store.pinGroupsShutDown = true;
-    for (PinWindow* pin : store.allPins()) pin->closePin();
-    waitFor([] { return PinStore::shared().allPins().empty(); });
+    closeAllPins();
     PinGroupPersistence::shared().waitForPendingWrites();
     resetStore();
     qunsetenv("VEXMORA_PIN_GROUP_DIRECTORY");
@@ -83,8 +67,7 @@ class PinGroupPersistenceTest : public ::testing::Test {
   // Quits as the program does, then starts again with the same folder.
   void restart() {
     PinGroupPersistence::shared().shutdownPinGroups();
-    for (PinWindow* pin : PinStore::shared().allPins()) pin->closePin();
-    ASSERT_TRUE(waitFor([] { return PinStore::shared().allPins().empty(); }));
+    ASSERT_TRUE(closeAllPins());
     resetStore();
     installPinGroupPersistence();
     PinStore::shared().hooks().postPinGroupHud = [this](const QString& text) { huds_ << text; };

@@ -3,20 +3,16 @@
 // Xvfb: hosting and laying out the editor, the geometry a pin takes while it is
 // edited and gives back, the edited result within the budget, and the ways
 // editing ends.
-#include "pins/pin_store.h"
-#include "pins/pin_window.h"
+#include "pins/pin_window_fixture.h"
 
 #include "platform/coordinate_spaces.h"
-#include "support/qt_app_fixture.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -25,26 +21,9 @@
 #include <optional>
 
 using namespace vex::pins;
+using namespace vex::pins::fixture;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-QImage solidImage(int w, int h, QColor colour = QColor(200, 40, 90)) {
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-  image.fill(colour);
-  return image;
-}
 
 // What the capture subsystem would hand the pin.
 struct FakeEditor {
@@ -70,34 +49,16 @@ struct FakeEditor {
   }
 };
 
-// The application exists before the fixture's widgets do.
-struct WithApplication {
-  WithApplication() { vex::test::ensureApplication(); }
-};
-
-class PinEditingTest : public ::testing::Test, private WithApplication {
+class PinEditingTest : public PinWindowFixture {
  protected:
   void SetUp() override {
-    vex::test::ensureApplication();
+    PinWindowFixture::SetUp();
     PinStore& store = PinStore::shared();
-    store.hooks() = {};
     store.hooks().persistPinGroups = [this] { ++persists; };
     store.hooks().presentEditableArtifact = [this](PinWindow* pin, const auto&, const PinRect& content) {
       presented.push_back(content);
       return editor.view && pin->attachEditingView(editor.session(), logicalSize);
     };
-    store.visiblePinGroupNames.clear();
-  }
-  void TearDown() override {
-    for (PinWindow* pin : PinStore::shared().allPins()) pin->closePin();
-    waitFor([] { return PinStore::shared().allPins().empty(); });
-    PinStore::shared().hooks() = {};
-  }
-
-  PinWindow* makePin(int w, int h, PinRect at) {
-    PinWindow* pin = PinWindow::initWithImage(solidImage(w, h), at);
-    if (pin) pin->orderFront(false);
-    return pin;
   }
 
   PinRect visibleFrame() { return visibleFrameOfScreen(QGuiApplication::primaryScreen()); }

@@ -4,39 +4,25 @@
 // and the context menu offers exactly the rows that fit the pin.
 #include "app/localized_text.h"
 #include "ocr/pin/pin_text_recognition.h"
-#include "pins/pin_store.h"
-#include "pins/pin_window.h"
+#include "pins/pin_window_fixture.h"
 #include "platform/user_defaults.h"
-#include "support/qt_app_fixture.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace vex::pins;
+using namespace vex::pins::fixture;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 60000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 QString t(const char* chinese) { return vex::app::localizedText(QString::fromUtf8(chinese)); }
 
@@ -63,24 +49,16 @@ QStringList menuTitles(PinWindow* pin) {
   return titles;
 }
 
-class PinWindowOcrTest : public ::testing::Test {
+class PinWindowOcrTest : public PinWindowFixture {
  protected:
   void SetUp() override {
-    vex::test::ensureApplication();
     ASSERT_TRUE(dir_.isValid());
     qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
     vex::platform::UserDefaults::resetStandard();
+    PinWindowFixture::SetUp();
     PinStore& store = PinStore::shared();
-    store.hooks() = {};
     store.hooks().attachSearchText = [this](const QString& text, const QString& id) { attached << id + ':' + text; };
     store.hooks().noteOwnClipboardWrite = [this] { ++ownWrites; };
-    store.visiblePinGroupNames.clear();
-  }
-  void TearDown() override {
-    for (PinWindow* pin : PinStore::shared().allPins()) pin->closePin();
-    waitFor([] { return PinStore::shared().allPins().empty(); });
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    PinStore::shared().hooks() = {};
   }
 
   PinWindow* recognisedPin() {
@@ -88,7 +66,7 @@ class PinWindowOcrTest : public ::testing::Test {
     if (!pin) return nullptr;
     pin->orderFront(false);
     pin->beginPinOcrRecognition(false);
-    if (!waitFor([pin] { return !pin->ocrSourceText().isEmpty(); })) return nullptr;
+    if (!waitFor([pin] { return !pin->ocrSourceText().isEmpty(); }, 60000)) return nullptr;
     return pin;
   }
 

@@ -1,13 +1,10 @@
 // Pin windows for real under Xvfb: creation at the requested place, the
 // pixel budget, keys, the wheel's animated zoom, thumbnails, click-through,
 // hiding around captures and closing.
-#include "pins/pin_store.h"
-#include "pins/pin_window.h"
+#include "pins/pin_window_fixture.h"
 
 #include "platform/coordinate_spaces.h"
-#include "support/qt_app_fixture.h"
 
-#include <QElapsedTimer>
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
@@ -16,7 +13,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QThread>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -25,33 +21,15 @@
 #include <functional>
 
 using namespace vex::pins;
+using namespace vex::pins::fixture;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-QImage solidImage(int w, int h, QColor colour = QColor(200, 40, 90)) {
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-  image.fill(colour);
-  return image;
-}
-
-class PinWindowTest : public ::testing::Test {
+class PinWindowTest : public PinWindowFixture {
  protected:
   void SetUp() override {
-    vex::test::ensureApplication();
+    PinWindowFixture::SetUp();
     PinStore& store = PinStore::shared();
-    store.hooks() = {};
     store.hooks().submitToHistory = [this](const auto& artifact, const QString& label, const auto&) {
       submitted.push_back(label);
     };
@@ -59,19 +37,6 @@ class PinWindowTest : public ::testing::Test {
     store.hooks().scheduleMemoryRelief = [this] { ++reliefs; };
     store.hooks().showPinBudgetAlert = [this] { ++budgetAlerts; };
     store.hooks().setPassthroughKeyWatch = [this](bool watch) { keyWatch = watch; };
-    store.visiblePinGroupNames.clear();
-  }
-  void TearDown() override {
-    for (PinWindow* pin : PinStore::shared().allPins()) pin->closePin();
-    waitFor([] { return PinStore::shared().allPins().empty(); });
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    PinStore::shared().hooks() = {};
-  }
-
-  PinWindow* makePin(int w, int h, PinRect at) {
-    PinWindow* pin = PinWindow::initWithImage(solidImage(w, h), at);
-    if (pin) pin->orderFront(false);
-    return pin;
   }
 
   std::vector<QString> submitted;

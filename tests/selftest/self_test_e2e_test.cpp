@@ -26,6 +26,27 @@ namespace {
 
 using namespace vex::test;
 
+// The accessibility bus as a fresh desktop session has it: off.
+bool disableAccessibilityBus() {
+  QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Set"));
+  set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+      << QVariant::fromValue(QDBusVariant(QVariant(false)));
+  return QDBusConnection::sessionBus().call(set, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
+// One line of the output that matches the whole pattern.
+QRegularExpressionMatch lineMatching(const QString& output, const QString& pattern) {
+  const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"),
+                                      QRegularExpression::MultilineOption);
+  return expression.match(output);
+}
+
+#define EXPECT_LINE(output, pattern) \
+  EXPECT_TRUE(lineMatching(output, pattern).hasMatch()) << "no line matching " << qPrintable(pattern) << " in:\n" \
+                                                         << qPrintable(output)
+
 struct SelfTestRun {
   bool finished = false;
   int exitCode = -1;
@@ -105,31 +126,78 @@ class SelfTest : public VexmoraE2eTest {
         << "trayer did not take the tray selection: " << trayHost_.readAll().toStdString();
   }
 
+  // One run of a diagnostic and what its report must say: each of `lines`
+  // matches a whole line of its standard error, none of `absent` is in it.
+  struct Report {
+    QString selfTest;
+    bool patternBackground = false;
+    std::vector<std::pair<QString, QString>> extra = {};
+    int milliseconds = 90000;
+    int exitCode = 0;
+    QStringList lines = {};
+    QStringList absent = {};
+  };
+  void expectReport(const Report& report) {
+    if (report.patternBackground) ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    const SelfTestRun run = runSelfTest(report.selfTest, report.extra, report.milliseconds);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, report.exitCode) << qPrintable(run.standardError);
+    for (const QString& line : report.lines) EXPECT_LINE(run.standardError, line);
+    for (const QString& text : report.absent)
+      EXPECT_FALSE(run.standardError.contains(text)) << qPrintable(run.standardError);
+  }
+
+  // A precondition the diagnostic lacks, and the reason it must fail with.
+  struct Lack {
+    bool accessibilityOn;
+    std::vector<std::pair<QString, QString>> extra;
+    const char* reason;
+  };
+  void expectFailureForEachLack(const QString& selfTest, const std::vector<Lack>& lacks) {
+    for (const Lack& lack : lacks) {
+      SCOPED_TRACE(lack.reason);
+      ASSERT_NO_FATAL_FAILURE(switchAccessibilityBus(lack.accessibilityOn));
+      ASSERT_NO_FATAL_FAILURE(expectReport({.selfTest = selfTest,
+                                            .extra = lack.extra,
+                                            .exitCode = 1,
+                                            .lines = {QStringLiteral(R"(\[VexmoraSelfTest\] %1=failed reason=%2)")
+                                                          .arg(selfTest, QLatin1String(lack.reason))}}));
+    }
+  }
+
+  // The diagnostics that check texts as written in Chinese pass under the
+  // Chinese UI and fail under the English one; `line` names the result as %1.
+  struct UiLanguage {
+    long long language;
+    int exitCode;
+    const char* result;
+  };
+  static constexpr UiLanguage kUiLanguages[] = {{0, 0, "ok"}, {1, 1, "failed"}};
+  void expectResultUnderEachUiLanguage(const QString& selfTest, const QString& line, int milliseconds,
+                                       const std::function<void(const UiLanguage&, const QString&)>& more = {}) {
+    for (const UiLanguage& ui : kUiLanguages) {
+      SCOPED_TRACE(ui.language);
+      ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(ui.language));
+      const SelfTestRun run = runSelfTest(selfTest, {}, milliseconds);
+      ASSERT_TRUE(run.finished);
+      EXPECT_EQ(run.exitCode, ui.exitCode) << run.standardError.toStdString();
+      EXPECT_LINE(run.standardError, line.arg(QLatin1String(ui.result)));
+      if (more) more(ui, run.standardError);
+    }
+  }
+
+  static void switchAccessibilityBus(bool on) {
+    if (on) {
+      ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
+    } else {
+      ASSERT_TRUE(disableAccessibilityBus());
+    }
+  }
+
   QProcess first_;
   QProcess second_;
   QProcess trayHost_;
 };
-
-// The accessibility bus as a fresh desktop session has it: off.
-bool disableAccessibilityBus() {
-  QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Set"));
-  set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-      << QVariant::fromValue(QDBusVariant(QVariant(false)));
-  return QDBusConnection::sessionBus().call(set, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
-}
-
-// One line of the output that matches the whole pattern.
-QRegularExpressionMatch lineMatching(const QString& output, const QString& pattern) {
-  const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"),
-                                      QRegularExpression::MultilineOption);
-  return expression.match(output);
-}
-
-#define EXPECT_LINE(output, pattern) \
-  EXPECT_TRUE(lineMatching(output, pattern).hasMatch()) << "no line matching " << qPrintable(pattern) << " in:\n" \
-                                                         << qPrintable(output)
 
 TEST_P(SelfTest, SingleInstanceReportsBothRolesAndTheWake) {
   const auto env = selfTestEnvironment(QStringLiteral("single-instance"),
@@ -199,51 +267,32 @@ TEST_P(SelfTest, HelpGuideAndHelpWindow) {
 }
 
 TEST_P(SelfTest, HdrCaptureFailsWithoutAnHdrSource) {
-  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  const SelfTestRun run = runSelfTest(QStringLiteral("hdr-capture"));
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 1);
   const QSize size = screenRect().size();
-  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] hdr-capture=failed size=%1x%2 bpc=16 )"
-                                                R"(headroom=[01]\.\d{3} screen-potential=1\.000)")
-                                     .arg(size.width())
-                                     .arg(size.height()));
+  expectReport({.selfTest = QStringLiteral("hdr-capture"),
+                .patternBackground = true,
+                .exitCode = 1,
+                .lines = {QStringLiteral(R"(\[VexmoraSelfTest\] hdr-capture=failed size=%1x%2 bpc=16 )"
+                                         R"(headroom=[01]\.\d{3} screen-potential=1\.000)")
+                              .arg(size.width())
+                              .arg(size.height())}});
 }
 
 TEST_P(SelfTest, PinGivesItsImageMemoryBackWhileItsGroupIsHidden) {
-  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  const SelfTestRun run = runSelfTest(QStringLiteral("pin"));
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_LINE(run.standardError, QStringLiteral(R"(.*\[VexmoraSelfTest\] pin=ok)"));
+  expectReport({.selfTest = QStringLiteral("pin"),
+                .patternBackground = true,
+                .lines = {QStringLiteral(R"(.*\[VexmoraSelfTest\] pin=ok)")}});
 }
 
 // Each precondition fails with its own reason; with them met, the reader
 // returns the text selected in an accessible window of the test.
 TEST_P(SelfTest, SelectionReportsWhatItLacks) {
   const QString self = QString::number(QCoreApplication::applicationPid());
-  const struct {
-    bool accessibilityOn;
-    QString pid;
-    const char* reason;
-  } cases[] = {
-      {false, self, "accessibility"},
-      {true, QString(), "frontmost"},  // nothing is active on a fresh display
+  const QString pid = QStringLiteral("VEXMORA_SELF_TEST_SELECTION_PID");
+  const std::vector<Lack> lacks = {
+      {false, {{pid, self}}, "accessibility"},
+      {true, {{pid, QString()}}, "frontmost"},  // nothing is active on a fresh display
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.reason);
-    if (c.accessibilityOn) {
-      ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
-    } else {
-      ASSERT_TRUE(disableAccessibilityBus());
-    }
-    const SelfTestRun run =
-        runSelfTest(QStringLiteral("selection"), {{QStringLiteral("VEXMORA_SELF_TEST_SELECTION_PID"), c.pid}});
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_LINE(run.standardError,
-                QStringLiteral(R"(\[VexmoraSelfTest\] selection=failed reason=%1)").arg(QLatin1String(c.reason)));
-  }
+  ASSERT_NO_FATAL_FAILURE(expectFailureForEachLack(QStringLiteral("selection"), lacks));
 
   ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
   AccessibleApp notes;
@@ -262,32 +311,15 @@ TEST_P(SelfTest, SelectionReportsWhatItLacks) {
 
 TEST_P(SelfTest, ElementRecognitionReportsWhatItLacks) {
   const QString self = QString::number(QCoreApplication::applicationPid());
-  const struct {
-    bool accessibilityOn;
-    QString pid;
-    QString target;
-    const char* reason;
-  } cases[] = {
-      {false, self, QString(), "accessibility"},
-      {true, QString(), QString(), "pid"},
-      {true, QStringLiteral("0"), QString(), "pid"},
-      {true, self, QStringLiteral("window-control"), "window-control"},
+  const QString pid = QStringLiteral("VEXMORA_SELF_TEST_UI_PID");
+  const QString target = QStringLiteral("VEXMORA_SELF_TEST_UI_TARGET");
+  const std::vector<Lack> lacks = {
+      {false, {{pid, self}, {target, QString()}}, "accessibility"},
+      {true, {{pid, QString()}, {target, QString()}}, "pid"},
+      {true, {{pid, QStringLiteral("0")}, {target, QString()}}, "pid"},
+      {true, {{pid, self}, {target, QStringLiteral("window-control")}}, "window-control"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.reason);
-    if (c.accessibilityOn) {
-      ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
-    } else {
-      ASSERT_TRUE(disableAccessibilityBus());
-    }
-    const SelfTestRun run = runSelfTest(QStringLiteral("ui-recognition"),
-                                        {{QStringLiteral("VEXMORA_SELF_TEST_UI_PID"), c.pid},
-                                         {QStringLiteral("VEXMORA_SELF_TEST_UI_TARGET"), c.target}});
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_LINE(run.standardError,
-                QStringLiteral(R"(\[VexmoraSelfTest\] ui-recognition=failed reason=%1)").arg(QLatin1String(c.reason)));
-  }
+  ASSERT_NO_FATAL_FAILURE(expectFailureForEachLack(QStringLiteral("ui-recognition"), lacks));
 }
 
 // With an accessible window of another program on the display, each target
@@ -363,14 +395,13 @@ TEST_P(SelfTest, SettingsWindowPassesItsChecksAndLetsGoOfItsObjects) {
 }
 
 TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {
-  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  const SelfTestRun run = runSelfTest(QStringLiteral("whiteboard-memory"),
-                                      {{QStringLiteral("VEXMORA_SELF_TEST_MAX_WAIT"), QStringLiteral("10")}}, 180000);
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0);
   // The whiteboard is configured, edited, zoomed and panned for real, and its memory comes back.
-  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] whiteboard-memory=ok configured=1 )"
-                                                R"(baseMB=[1-9]\d* openMB=[1-9]\d* finalMB=[1-9]\d* retainedMB=\d+)"));
+  expectReport({.selfTest = QStringLiteral("whiteboard-memory"),
+                .patternBackground = true,
+                .extra = {{QStringLiteral("VEXMORA_SELF_TEST_MAX_WAIT"), QStringLiteral("10")}},
+                .milliseconds = 180000,
+                .lines = {QStringLiteral(R"(\[VexmoraSelfTest\] whiteboard-memory=ok configured=1 )"
+                                         R"(baseMB=[1-9]\d* openMB=[1-9]\d* finalMB=[1-9]\d* retainedMB=\d+)")}});
 }
 
 // The colour, file-list and Markdown cards are pinned for real; their menus,
@@ -378,79 +409,52 @@ TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {
 // recognition all pass. The menu titles and the panel's text are checked as
 // written in Chinese, so under the English UI the menus and OCR checks fail.
 TEST_P(SelfTest, MarkdownCardPinsPassTheirChecks) {
-  const struct {
-    long long language;
-    int exitCode;
-    const char* result;
-  } cases[] = {{0, 0, "ok"}, {1, 1, "failed"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.language);
-    ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(c.language));
-    const SelfTestRun run = runSelfTest(QStringLiteral("markdown"), {}, 180000);
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError.toStdString();
-    EXPECT_LINE(run.standardError,
-                QStringLiteral(R"(\[VexmoraSelfTest\] markdown=%1 content=color,file,text menu=image,text,color,file )"
-                               R"(interaction=text-select,command-resize,finder-single-front ocr=pin)")
-                    .arg(QLatin1String(c.result)));
-    if (c.exitCode == 0) {
-      EXPECT_FALSE(run.standardError.contains(QStringLiteral("markdown-detail")));
-    } else {
-      EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] markdown-detail nativePins=1 markdownPin=1 )"
-                                                    R"(imagePin=1 menus=0 interactions=1 ocr=0 render=1 error=none)"));
-    }
-  }
+  expectResultUnderEachUiLanguage(
+      QStringLiteral("markdown"),
+      QStringLiteral(R"(\[VexmoraSelfTest\] markdown=%1 content=color,file,text menu=image,text,color,file )"
+                     R"(interaction=text-select,command-resize,finder-single-front ocr=pin)"),
+      180000, [](const UiLanguage& ui, const QString& output) {
+        if (ui.exitCode == 0) {
+          EXPECT_FALSE(output.contains(QStringLiteral("markdown-detail")));
+        } else {
+          EXPECT_LINE(output, QStringLiteral(R"(\[VexmoraSelfTest\] markdown-detail nativePins=1 markdownPin=1 )"
+                                             R"(imagePin=1 menus=0 interactions=1 ocr=0 render=1 error=none)"));
+        }
+      });
 }
 
 TEST_P(SelfTest, TrayMenuChecksPassOnlyUnderTheChineseUi) {
   ASSERT_NO_FATAL_FAILURE(startTrayHost());
-  const struct {
-    long long language;
-    int exitCode;
-    const char* result;
-  } cases[] = {{0, 0, "ok"}, {1, 1, "failed"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.language);
-    ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(c.language));
-    const SelfTestRun run = runSelfTest(QStringLiteral("tray"));
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_LINE(run.standardError,
-                QStringLiteral(R"(\[VexmoraSelfTest\] tray=%1 leaf=rect,pin,long,gif,settings,restore )"
-                               R"(submenu=irregular,fixed icons=all update-indicator=ok)")
-                    .arg(QLatin1String(c.result)));
-  }
+  expectResultUnderEachUiLanguage(
+      QStringLiteral("tray"),
+      QStringLiteral(R"(\[VexmoraSelfTest\] tray=%1 leaf=rect,pin,long,gif,settings,restore )"
+                     R"(submenu=irregular,fixed icons=all update-indicator=ok)"),
+      90000);
 }
 
 TEST_P(SelfTest, TrayMenuMemoryComesBack) {
-  const SelfTestRun run = runSelfTest(QStringLiteral("tray-memory"));
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] tray-memory=ok baseMB=[1-9]\d* openMB=[1-9]\d* )"
-                                                R"(finalMB=[1-9]\d* openDeltaMB=\d+ retainedMB=\d+)"));
+  expectReport({.selfTest = QStringLiteral("tray-memory"),
+                .lines = {QStringLiteral(R"(\[VexmoraSelfTest\] tray-memory=ok baseMB=[1-9]\d* openMB=[1-9]\d* )"
+                                         R"(finalMB=[1-9]\d* openDeltaMB=\d+ retainedMB=\d+)")}});
 }
 
 TEST_P(SelfTest, DesktopToolsOpenAndCloseEachByItsRoute) {
-  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  const SelfTestRun run = runSelfTest(QStringLiteral("desktop-memory"));
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0);
+  QStringList lines;
   for (const char* tool : {"scale-ruler result=ok close=view-callback", "caliper result=ok close=window-delegate",
                            "angle-measure result=ok close=toggle"}) {
-    EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] desktop-memory-tool=%1 baseMB=\d+ )"
-                                                  R"(openMB=\d+ finalMB=\d+ retainedMB=\d+)")
-                                       .arg(QLatin1String(tool)));
+    lines << QStringLiteral(R"(\[VexmoraSelfTest\] desktop-memory-tool=%1 baseMB=\d+ )"
+                            R"(openMB=\d+ finalMB=\d+ retainedMB=\d+)")
+                 .arg(QLatin1String(tool));
   }
-  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] desktop-memory=ok)"));
+  lines << QStringLiteral(R"(\[VexmoraSelfTest\] desktop-memory=ok)");
+  expectReport({.selfTest = QStringLiteral("desktop-memory"), .patternBackground = true, .lines = lines});
 }
 
 TEST_P(SelfTest, DesktopToolsGeometryAndInteraction) {
-  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  const SelfTestRun run = runSelfTest(QStringLiteral("desktop-tools"));
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] desktop-tools=ok)"));
-  EXPECT_FALSE(run.standardError.contains(QStringLiteral("desktop-tools detail"))) << qPrintable(run.standardError);
+  expectReport({.selfTest = QStringLiteral("desktop-tools"),
+                .patternBackground = true,
+                .lines = {QStringLiteral(R"(\[VexmoraSelfTest\] desktop-tools=ok)")},
+                .absent = {QStringLiteral("desktop-tools detail")}});
 }
 
 TEST_P(SelfTest, DesktopVisualWritesTheToolsPictureOnlyToANewFile) {

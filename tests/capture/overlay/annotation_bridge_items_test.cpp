@@ -6,9 +6,7 @@
 #include "annotation/inline_text_editor_widget.h"
 #include "capture/overlay/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_inline_text_editor.h"
-#include "capture/overlay/overlay_view.h"
-#include "capture/overlay/overlay_window.h"
-#include "support/qt_app_fixture.h"
+#include "capture/overlay/capture_window_fixture.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -25,28 +23,12 @@ namespace {
 using annotation::itemKind;
 using annotation::itemString;
 
-const QRectF kSelection(100, 100, 400, 300);  // view points, y up
-
-class AnnotationBridgeItemsTest : public ::testing::Test {
+class AnnotationBridgeItemsTest : public fixture::CaptureWindowTest {
  protected:
   void SetUp() override {
-    test::ensureApplication();
-    ASSERT_TRUE(dir_.isValid());
-    qputenv("HOME", dir_.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
+    ASSERT_NO_FATAL_FAILURE(usePrivateHome());
     installOverlayAnnotationBridge();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor(40, 90, 160));
-    window_ = OverlayWindow::create(screen, kModeRect, picture);
-    ASSERT_NE(window_, nullptr);
-    window_->orderFront(true);
-    view_ = window_->overlayView();
-    ASSERT_NE(view_, nullptr);
-    window_->state().selectedRect = kSelection;
-    view_->refreshSelectionOverlay();
+    ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor(40, 90, 160))));
   }
   void TearDown() override {
     closeAllOverlayWindows();
@@ -55,34 +37,6 @@ class AnnotationBridgeItemsTest : public ::testing::Test {
     plain.textEditor = std::make_shared<InlineTextEditor>();
     setOverlayCollaborators(plain);
   }
-
-  void mouse(QEvent::Type type, QPointF viewPoint, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    const QPointF local(viewPoint.x(), view_->height() - viewPoint.y());
-    QMouseEvent event(type, local, view_->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(view_, &event);
-  }
-  void click(QPointF p) {
-    mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
-  }
-  // A key as the keyboard grab delivers it: to the capture view.
-  void key(int code, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-    QCoreApplication::sendEvent(view_, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
-    QCoreApplication::sendEvent(view_, &release);
-  }
-  void wheel(QPointF viewPoint, QPoint pixelDelta, QPoint angleDelta) {
-    const QPointF local(viewPoint.x(), view_->height() - viewPoint.y());
-    QWheelEvent event(local, view_->mapToGlobal(local), pixelDelta, angleDelta, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(view_, &event);
-  }
-  const QList<annotation::AnnotationItem>& items() const { return view_->state().model.annotations; }
-
-  QTemporaryDir dir_;
-  OverlayWindow* window_ = nullptr;
-  OverlayView* view_ = nullptr;
 };
 
 TEST_F(AnnotationBridgeItemsTest, TheCaptureViewsKeysTypeIntoTheOpenText) {

@@ -6,9 +6,7 @@
 #include "annotation/annotation_editor.h"
 #include "capture/recognition/hover_recognition_collaborator.h"
 #include "capture/overlay/overlay_annotation_bridge.h"
-#include "capture/overlay/overlay_view.h"
-#include "capture/overlay/overlay_window.h"
-#include "support/qt_app_fixture.h"
+#include "capture/overlay/capture_window_fixture.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -26,7 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr QRgb kSnapshotColor = 0xFF285AA0;
-const QRectF kSelection(100, 100, 400, 300);  // view points, y up
 
 // A toolbar whose active item the test sets.
 class ToolbarWithAction final : public CaptureToolbar {
@@ -36,30 +33,16 @@ class ToolbarWithAction final : public CaptureToolbar {
   bool hasActiveToolbarTool(const OverlayView&) const override { return !action.isEmpty(); }
 };
 
-class AnnotationBridgeKeysTest : public ::testing::Test {
+class AnnotationBridgeKeysTest : public fixture::CaptureWindowTest {
  protected:
   void SetUp() override {
-    test::ensureApplication();
-    ASSERT_TRUE(dir_.isValid());
-    qputenv("HOME", dir_.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
+    ASSERT_NO_FATAL_FAILURE(usePrivateHome());
     OverlayCollaborators c;
     c.toolbar = toolbar_;
     // A short readout hold keeps the test quick; the default is 3 s.
     c.annotations = std::make_shared<OverlayAnnotationBridge>(kHold);
     setOverlayCollaborators(c);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor::fromRgba(kSnapshotColor));
-    window_ = OverlayWindow::create(screen, kModeRect, picture);
-    ASSERT_NE(window_, nullptr);
-    window_->orderFront(true);
-    view_ = window_->overlayView();
-    ASSERT_NE(view_, nullptr);
-    window_->state().selectedRect = kSelection;
-    view_->refreshSelectionOverlay();
+    ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor::fromRgba(kSnapshotColor))));
   }
   void TearDown() override {
     closeAllOverlayWindows();
@@ -83,10 +66,7 @@ class AnnotationBridgeKeysTest : public ::testing::Test {
   }
 
   static constexpr std::chrono::milliseconds kHold = 40ms;
-  QTemporaryDir dir_;
   std::shared_ptr<ToolbarWithAction> toolbar_ = std::make_shared<ToolbarWithAction>();
-  OverlayWindow* window_ = nullptr;
-  OverlayView* view_ = nullptr;
 };
 
 TEST_F(AnnotationBridgeKeysTest, XCyclesTheModeOfTheMosaicAndEraserTools) {

@@ -9,8 +9,7 @@
 #include "capture/overlay/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
-#include "capture/overlay/overlay_window.h"
-#include "support/qt_app_fixture.h"
+#include "capture/overlay/capture_window_fixture.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -30,32 +29,12 @@ using annotation::itemPoint;
 using annotation::itemPoints;
 
 constexpr QRgb kSnapshotColor = 0xFF285AA0;
-const QRectF kSelection(100, 100, 400, 300);  // view points, y up
-
-class AnnotationBridgeTest : public ::testing::Test {
+class AnnotationBridgeTest : public fixture::CaptureWindowTest {
  protected:
   void SetUp() override {
-    test::ensureApplication();
-    ASSERT_TRUE(dir_.isValid());
-    qputenv("HOME", dir_.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
+    ASSERT_NO_FATAL_FAILURE(usePrivateHome());
     installOverlayAnnotationBridge();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor::fromRgba(kSnapshotColor));
-    openCapture(picture);
-  }
-  void openCapture(const QImage& picture) {
-    if (window_) window_->closeCapture();
-    window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), kModeRect, picture);
-    ASSERT_NE(window_, nullptr);
-    window_->orderFront(true);
-    view_ = window_->overlayView();
-    ASSERT_NE(view_, nullptr);
-    window_->state().selectedRect = kSelection;
-    view_->refreshSelectionOverlay();
+    ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor::fromRgba(kSnapshotColor))));
   }
   void TearDown() override {
     closeAllOverlayWindows();
@@ -63,27 +42,6 @@ class AnnotationBridgeTest : public ::testing::Test {
     plain.annotations = std::make_shared<AnnotationInteraction>();
     setOverlayCollaborators(plain);
   }
-
-  QPointF widgetPoint(QPointF viewPoint) const { return {viewPoint.x(), view_->height() - viewPoint.y()}; }
-  void send(QEvent::Type type, QPointF viewPoint, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    const QPointF local = widgetPoint(viewPoint);
-    QMouseEvent event(type, local, view_->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(view_, &event);
-  }
-  void press(QPointF p) { send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
-  void dragTo(QPointF p) { send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
-  void release(QPointF p) { send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
-  // A press, four drag steps and the release.
-  void drag(QPointF from, QPointF to) {
-    press(from);
-    for (int k = 1; k <= 4; ++k) dragTo(from + (to - from) * (k / 4.0));
-    release(to);
-  }
-  const QList<annotation::AnnotationItem>& items() const { return view_->state().model.annotations; }
-
-  QTemporaryDir dir_;
-  OverlayWindow* window_ = nullptr;
-  OverlayView* view_ = nullptr;
 };
 
 TEST_F(AnnotationBridgeTest, ADragWithTheActiveToolAddsOneItemWithTheDraggedGeometry) {
@@ -477,7 +435,7 @@ TEST_F(AnnotationBridgeTest, HoveringAPickedTextShowsTheHandleUnderThePointer) {
                                                   {"rotationRadians", 0.0},
                                                   {"fontSize", 18.0}});
   auto hoverAt = [&](QPointF p) {
-    send(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
     return view_->state().items.hoveredTextHandle;
   };
   EXPECT_EQ(hoverAt({352, 228}), 0);  // not picked: no handles

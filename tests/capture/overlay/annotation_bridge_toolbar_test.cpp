@@ -5,9 +5,7 @@
 // toolbar shows the style of a picked item.
 #include "annotation/annotation_item.h"
 #include "capture/overlay/overlay_annotation_bridge.h"
-#include "capture/overlay/overlay_view.h"
-#include "capture/overlay/overlay_window.h"
-#include "support/qt_app_fixture.h"
+#include "capture/overlay/capture_window_fixture.h"
 #include "toolbar/capture_toolbar_controller.h"
 #include "toolbar/toolbar_window.h"
 
@@ -22,26 +20,13 @@
 namespace vex::capture {
 namespace {
 
-const QRectF kSelection(100, 100, 400, 300);
-
-class AnnotationBridgeToolbarTest : public ::testing::Test {
+class AnnotationBridgeToolbarTest : public fixture::CaptureWindowTest {
  protected:
   void SetUp() override {
-    test::ensureApplication();
-    ASSERT_TRUE(home_.isValid());
-    qputenv("HOME", home_.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home_.path() + "/cache").toUtf8());
+    ASSERT_NO_FATAL_FAILURE(usePrivateHome());
     controller_ = toolbar::installCaptureToolbar({});
     installOverlayAnnotationBridge();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor(90, 90, 90));
-    window_ = OverlayWindow::create(screen, kModeRect, picture);
-    ASSERT_NE(window_, nullptr);
-    window_->orderFront(true);
-    view_ = window_->overlayView();
-    window_->state().selectedRect = kSelection;
+    ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor(90, 90, 90))));
     window_->resetCornerRadiiForCurrentMode();
     controller_->showToolbar(*view_);
     ASSERT_NE(toolbar(), nullptr);
@@ -52,21 +37,8 @@ class AnnotationBridgeToolbarTest : public ::testing::Test {
     setOverlayCollaborators(OverlayCollaborators{});
   }
   toolbar::ToolbarWindow* toolbar() const { return controller_->toolbarWindow(*window_); }
-  void click(QPointF p) {
-    const QPointF local(p.x(), view_->height() - p.y());
-    QMouseEvent press(QEvent::MouseButtonPress, local, view_->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(view_, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, view_->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(view_, &release);
-  }
-  const QList<annotation::AnnotationItem>& items() const { return view_->state().model.annotations; }
 
-  QTemporaryDir home_;
   std::shared_ptr<toolbar::CaptureToolbarController> controller_;
-  OverlayWindow* window_ = nullptr;
-  OverlayView* view_ = nullptr;
 };
 
 TEST_F(AnnotationBridgeToolbarTest, StickerFromTheToolbarsSetterIsPlacedByAClick) {
@@ -204,14 +176,14 @@ TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce)
   OverlayView* view = window->overlayView();
   EXPECT_TRUE(view->state().watermark.enabled);
   ASSERT_EQ(view->state().watermark.presets.size(), 1);
-  window->state().selectedRect = kSelection;
+  window->state().selectedRect = fixture::CaptureWindowTest::kSelection;
   view->refreshSelectionOverlay();
   controller->showToolbar(*view);
 
   // Drawn on the capture: green inside the selection.
   const QImage shown = view->grab().toImage();
   int green = 0;
-  const QRect selection = view->widgetRectForViewRect(kSelection).toRect();
+  const QRect selection = view->widgetRectForViewRect(fixture::CaptureWindowTest::kSelection).toRect();
   for (int y = selection.top(); y < selection.bottom(); y += 3)
     for (int x = selection.left(); x < selection.right(); x += 3) green += shown.pixelColor(x, y) == QColor(0, 255, 0);
   EXPECT_GT(green, 50);

@@ -11,6 +11,7 @@
 #include "capture/grab/screen_capture.h"
 #include "platform/screen_grab.h"
 #include "platform/screen_grab_buffers.h"
+#include "support/two_screen_application.h"
 
 #include <QApplication>
 #include <QFile>
@@ -77,20 +78,7 @@ void ensureTwoScreenApplication() {
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  const QString config = home.filePath(QStringLiteral("screens.json"));
-  QFile file(config);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(R"({"screens": [
-    {"name": "primary", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-    {"name": "retina", "x": 1920, "y": 200, "width": 2560, "height": 1440, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}
-  ]})");
-  file.close();
-  static QByteArray platform = ("offscreen:configfile=" + config).toLocal8Bit();
-  static int argc = 3;
-  static char name[] = "capture_overlay_screens_test";
-  static char flag[] = "-platform";
-  static char* argv[] = {name, flag, platform.data(), nullptr};
-  new QApplication(argc, argv);
+  test::ensureTwoScreenApplication(home.path(), "capture_overlay_screens_test");
 }
 
 void processDeletions() {

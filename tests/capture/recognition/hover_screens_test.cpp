@@ -6,6 +6,7 @@
 #include "capture/recognition/hover_recognition.h"
 #include "capture/recognition/hover_recognition_collaborator.h"
 #include "platform/window_list.h"
+#include "support/two_screen_application.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,22 +19,8 @@ namespace vex::capture {
 namespace {
 
 void ensureTwoScreenApplication() {
-  if (QCoreApplication::instance()) return;
   static QTemporaryDir* home = new QTemporaryDir;
-  const QString config = home->filePath(QStringLiteral("screens.json"));
-  QFile file(config);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(R"({"screens": [
-    {"name": "primary", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-    {"name": "retina", "x": 1920, "y": 200, "width": 2560, "height": 1440, "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}
-  ]})");
-  file.close();
-  static QByteArray platform = ("offscreen:configfile=" + config).toLocal8Bit();
-  static int argc = 3;
-  static char name[] = "capture_hover_screens_test";
-  static char flag[] = "-platform";
-  static char* argv[] = {name, flag, platform.data(), nullptr};
-  new QApplication(argc, argv);
+  test::ensureTwoScreenApplication(home->path(), "capture_hover_screens_test");
 }
 
 bool sameRect(const ElementRect& a, const ElementRect& b) {

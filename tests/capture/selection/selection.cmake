@@ -15,6 +15,7 @@ vex_test(capture_selection_chrome_test
 )
 vex_test(capture_selection_painter_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/selection_painter_test.cpp
+          ${CMAKE_SOURCE_DIR}/tests/support/gui_test_environment.cpp
   LIBS vex_capture_selection_painter
   ENV offscreen
 )

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include "capture/selection/selection_chrome_painter.h"
@@ -91,20 +90,3 @@ TEST(KeyCap, BodyOutlineAndHighlightInBothAppearances) {
 
 }  // namespace
 }  // namespace vex::capture
-
-// Fonts need a QGuiApplication (offscreen platform in tests).
-namespace {
-class GuiEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    if (!QGuiApplication::instance()) app_ = new QGuiApplication(argc_, argv_);
-  }
-
- private:
-  int argc_ = 1;
-  char name_[24] = "selection_painter_test";
-  char* argv_[2] = {name_, nullptr};
-  QGuiApplication* app_ = nullptr;
-};
-testing::Environment* const kGuiEnvironment = testing::AddGlobalTestEnvironment(new GuiEnvironment);
-}  // namespace

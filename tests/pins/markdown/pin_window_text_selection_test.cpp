@@ -3,15 +3,11 @@
 // copy the selection, and pins without a usable layout select nothing.
 #include "app/localized_text.h"
 #include "pins/markdown/markdown_render_protocol.h"
-#include "pins/pin_store.h"
-#include "pins/pin_window.h"
-#include "support/qt_app_fixture.h"
+#include "pins/pin_window_fixture.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +16,7 @@
 namespace vex::pins {
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
+using fixture::waitFor;
 
 // "ab\ncd" on a 200 x 100 page: two lines of two 40 x 30 pieces, away from the edges.
 std::shared_ptr<VexmoraPinTextLayout> twoLineLayout(QSizeF pageSize = {200, 100}) {
@@ -42,23 +29,14 @@ std::shared_ptr<VexmoraPinTextLayout> twoLineLayout(QSizeF pageSize = {200, 100}
   return layout;
 }
 
-class PinTextSelectionTest : public ::testing::Test {
+class PinTextSelectionTest : public fixture::PinWindowFixture {
  protected:
   void SetUp() override {
-    vex::test::ensureApplication();
-    PinStore& store = PinStore::shared();
-    store.hooks() = {};
-    store.hooks().writeClipboardText = [this](const QString& text) {
+    PinWindowFixture::SetUp();
+    PinStore::shared().hooks().writeClipboardText = [this](const QString& text) {
       copied << text;
       return true;
     };
-    store.visiblePinGroupNames.clear();
-  }
-  void TearDown() override {
-    for (PinWindow* pin : PinStore::shared().allPins()) pin->closePin();
-    waitFor([] { return PinStore::shared().allPins().empty(); });
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    PinStore::shared().hooks() = {};
   }
 
   // A text pin whose page is shown at twice its size (400 x 200 points).
