@@ -88,10 +88,13 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
 
   std::vector<MappedWindow> residentWindows();
   std::optional<MappedWindow> waitForResidentWindow(const std::function<bool(const MappedWindow&)>& matches,
-                                                    int milliseconds = 8000);
+                                                    int milliseconds = 8000,
+                                                    std::source_location where = std::source_location::current());
   std::vector<MappedWindow> captureWindows();
-  std::optional<MappedWindow> toolbarWindow();
-  std::optional<MappedWindow> colorHudWindow();
+  // Waits up to `milliseconds` for the toolbar; 0 looks once (to tell that it has gone).
+  std::optional<MappedWindow> toolbarWindow(int milliseconds = 8000,
+                                            std::source_location where = std::source_location::current());
+  std::optional<MappedWindow> colorHudWindow(std::source_location where = std::source_location::current());
   std::optional<MappedWindow> trayIconWindow();
 
   bool openCapture();
