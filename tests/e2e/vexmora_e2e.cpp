@@ -251,25 +251,13 @@ std::optional<MappedWindow> VexmoraE2eTest::trayIconWindow() {
 }
 
 bool VexmoraE2eTest::openCapture() {
-  // The resident's bus name is up a moment before its hot keys are grabbed: a
-  // tap that reaches the root window went to nobody and is repeated at once;
-  // a tap the resident took gets the whole deadline to open the capture.
-  RootKeyWatch watch;
-  const uint8_t keyA = keys_.keycodeForKeysym('a');
-  QElapsedTimer sinceFirstTap;
-  sinceFirstTap.start();
-  for (int taken = 0; taken < 4 && sinceFirstTap.elapsed() < 30000;) {
-    tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
-    bool lost = false;
-    if (waitFor([&] { return !captureWindows().empty() || (lost = watch.pressed(keyA)); }, 5000) && !lost) return true;
-    if (!lost) {
-      ++taken;
-      continue;
-    }
-    // Not grabbed yet: give the resident's launch a moment before the next tap.
-    if (waitFor([&] { return !captureWindows().empty(); }, 100)) return true;
-  }
-  return !captureWindows().empty();
+  // The resident's bus name is up a moment before its hot keys are grabbed.
+  return tapHotKey('a', {0xffeb, 0xffe1}, [&] { return !captureWindows().empty(); });  // Super+Shift+A
+}
+
+bool VexmoraE2eTest::tapHotKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms,
+                               const std::function<bool()>& shown) {
+  return tapHotKeyUntil([&] { tapKey(keysym, modifierKeysyms); }, keys_.keycodeForKeysym(keysym), shown);
 }
 
 void VexmoraE2eTest::drag(const QRect& from) {

@@ -108,6 +108,25 @@ bool RootKeyWatch::pressed(uint8_t keycode) {
   return seen;
 }
 
+bool tapHotKeyUntil(const std::function<void()>& tap, uint8_t keycode, const std::function<bool()>& done,
+                    int milliseconds, int taken) {
+  RootKeyWatch watch;
+  QElapsedTimer sinceFirstTap;
+  sinceFirstTap.start();
+  for (int tapsTaken = 0; tapsTaken < taken && sinceFirstTap.elapsed() < 30000;) {
+    tap();
+    bool lost = false;
+    if (waitFor([&] { return done() || (lost = watch.pressed(keycode)); }, milliseconds) && !lost) return true;
+    if (!lost) {
+      ++tapsTaken;
+      continue;
+    }
+    // Not grabbed yet: the program's launch gets a moment before the next tap.
+    if (waitFor(done, 100)) return true;
+  }
+  return done();
+}
+
 X11TestClient::X11TestClient() {
   int screenNumber = 0;
   connection_ = xcb_connect(nullptr, &screenNumber);

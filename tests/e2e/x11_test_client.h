@@ -50,6 +50,14 @@ class RootKeyWatch {
   xcb_connection_t* connection_ = nullptr;
 };
 
+// Taps a global hot key (tap() presses it, `keycode` is its non-modifier
+// key) until done(). A tap the program took gets `milliseconds` to show its
+// effect, at most `taken` times; a tap that reached the screen instead (the
+// hot key is not grabbed yet, as for a moment after the program starts) is
+// repeated at once, within 30 s in all.
+bool tapHotKeyUntil(const std::function<void()>& tap, uint8_t keycode, const std::function<bool()>& done,
+                    int milliseconds = 5000, int taken = 4);
+
 class X11TestClient {
  public:
   X11TestClient();
