@@ -110,7 +110,8 @@ TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
 
   // The size applies to that capture only: the hot key's capture starts without a selection.
   ASSERT_TRUE(openCapture());
-  EXPECT_FALSE(toolbarWindow().has_value()) << "the tray's size was used again";
+  // A preset selection shows its toolbar together with the capture window.
+  EXPECT_FALSE(toolbarWindow(3000).has_value()) << "the tray's size was used again";
   tapKey(kEscape);
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
   EXPECT_TRUE(residentRunning()) << residentOutput();
@@ -146,6 +147,15 @@ TEST_P(CaptureOptions, ATypedJpegNameIsSavedAsAPngAndTheHotKeyLeavesThePanelAlon
       if (QFile::exists(path)) return path;
     return {};
   };
+  // Typed once the panel has the keyboard (and again until the file is there).
+  waitFor(
+      [&] {
+        const uint32_t focus = screen().inputFocus();
+        for (const MappedWindow& w : residentWindows())
+          if (w.id == focus && isDialog(w)) return true;
+        return false;
+      },
+      15000);
   for (int attempt = 0; attempt < 3 && savedPath().isEmpty(); ++attempt) {
     tapKey('a', {0xffe3});
     typeText("typed-shot.jpg");

@@ -328,12 +328,7 @@ TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopi
 
   screen().movePointer(inSource.x(), inSource.y());
   // Super+Alt+W: the whiteboard.
-  bool opened = false;
-  for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-    tapKey('w', {0xffeb, 0xffe9});
-    opened = waitFor([&] { return !captureWindows().empty(); }, 5000);
-  }
-  ASSERT_TRUE(opened);
+  ASSERT_TRUE(tapHotKey('w', {0xffeb, 0xffe9}, [&] { return !captureWindows().empty(); }));
   // Hovering highlights the window; a click makes it the whiteboard and the
   // rest of the screen turns into the plain background.
   const QPoint corner(screenRect().width() - 30, screenRect().height() - 30);

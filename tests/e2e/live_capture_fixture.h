@@ -136,12 +136,7 @@ class LiveCaptureE2e : public VexmoraE2eTest {
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
     ASSERT_NO_FATAL_FAILURE(startResident());
     screen().movePointer(selection_.x(), selection_.y());
-    bool opened = false;
-    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-      tapKey(key, {0xffeb, 0xffe9});  // Super+Alt
-      opened = waitFor([&] { return !captureWindows().empty(); }, 5000);
-    }
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(tapHotKey(key, {0xffeb, 0xffe9}, [&] { return !captureWindows().empty(); }));  // Super+Alt
     // The window was opened over the picture: it shows a dimmed grab, never black.
     const QPoint probe(screenRect().width() - 40, screenRect().height() - 40);
     ASSERT_TRUE(

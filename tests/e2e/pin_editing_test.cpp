@@ -5,7 +5,7 @@
 // pin's pixels on the screen, and still is after the program quits and starts
 // again.
 
-#include "e2e/vexmora_e2e.h"
+#include "e2e/pin_e2e_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@ namespace vex::test {
 namespace {
 
 // Keysyms.
-constexpr uint32_t kDown = 0xff54, kReturn = 0xff0d, kEscape = 0xff1b, kSuper = 0xffeb;
+constexpr uint32_t kEscape = 0xff1b, kSuper = 0xffeb;
 
 // A calm grey picture: the default red of new annotations stands out from all of it.
 QImage calmBackground(QSize size) {
@@ -30,59 +30,18 @@ QImage calmBackground(QSize size) {
 // The default annotation colour, antialiased edges included.
 bool reddish(QRgb c) { return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 110 && qRed(c) - qGreen(c) > 90; }
 
-class PinEditing : public VexmoraE2eTest {
+class PinEditing : public PinE2eTest {
  protected:
   void SetUp() override {
-    VexmoraE2eTest::SetUp();
+    PinE2eTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(screen().setRootBackground(calmBackground(screenRect().size())));
   }
 
-  bool isPin(const QRect& g) const {
-    const QRect pin = selection_.adjusted(-10, -10, 10, 10);
-    return std::abs(g.left() - pin.left()) <= 2 && std::abs(g.top() - pin.top()) <= 2 &&
-           std::abs(g.right() - pin.right()) <= 2 && std::abs(g.bottom() - pin.bottom()) <= 2;
-  }
+  std::optional<MappedWindow> pinWindow(int milliseconds = 8000) { return pinWindowOf(selection_, milliseconds); }
 
-  std::optional<MappedWindow> pinWindow(int milliseconds = 8000) {
-    return waitForResidentWindow([&](const MappedWindow& w) { return isPin(w.geometry); }, milliseconds);
-  }
-
-  void pinSelectionWithToolbar() {
-    ASSERT_TRUE(openCapture());
-    drag(selection_);
-    ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      ASSERT_TRUE(clickToolbarAction("pin"));
-      closed = waitFor([&] { return captureWindows().empty(); }, 10000);
-    }
-    ASSERT_TRUE(closed) << "the capture stays open after Pin";
-    ASSERT_TRUE(pinWindow(15000).has_value()) << "no pin at the selection";
-  }
-
-  // Right-clicks the pin and takes the menu's row (counted from 1) by keys.
-  void pickPinMenuRow(int row) {
-    const QPoint at = selection_.topLeft() + QPoint(20, 20);
-    std::optional<MappedWindow> menu;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-      screen().click(at, 3);
-      menu = waitForResidentWindow(
-          [&](const MappedWindow& w) {
-            return (w.geometry.topLeft() - at).manhattanLength() <= 4 && !isPin(w.geometry) &&
-                   w.geometry.height() > 60;
-          },
-          10000);
-    }
-    ASSERT_TRUE(menu.has_value()) << "the pin's menu does not open";
-    const QRect firstRow(menu->geometry.topLeft() + QPoint(30, 8), QSize(20, 6));
-    ASSERT_TRUE(waitFor([&] { return fractionShown(firstRow, [](QPoint, QRgb c) { return qGray(c) > 150; }) > 0.5; },
-                        10000));
-    for (int i = 0; i < row; ++i) tapKey(kDown);
-    tapKey(kReturn);
-    const uint32_t id = menu->id;
-    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(id); }, 10000)) << "the menu stays open";
-  }
+  // Right-clicks the pin near its corner and takes the menu's row (counted from 1) by keys.
+  void pickPinMenuRow(int row) { PinE2eTest::pickPinMenuRow(selection_.topLeft() + QPoint(20, 20), row); }
 
   // A toolbar button is clicked once the toolbar's dark strip is on the screen.
   bool clickShownToolbarButton(std::string_view action) {
@@ -130,7 +89,7 @@ class PinEditing : public VexmoraE2eTest {
     bool finished = false;
     for (int attempt = 0; attempt < 3 && !finished; ++attempt) {
       ASSERT_TRUE(clickShownToolbarButton("pin"));
-      finished = waitFor([&] { return !toolbarWindow().has_value(); }, 10000);
+      finished = waitFor([&] { return !toolbarWindow(0).has_value(); }, 10000);
     }
     ASSERT_TRUE(finished) << "the editor stays open after Pin";
   }
@@ -141,7 +100,7 @@ class PinEditing : public VexmoraE2eTest {
 
 TEST_P(PinEditing, AStrokeDrawnInThePinStaysInItsPixelsAndAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection_));
   ASSERT_EQ(strokePixelsShown(), 0);
   ASSERT_NO_FATAL_FAILURE(editPinWithAStroke());
 
@@ -172,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, PinEditing, kAllWindowManagers, windowM
 
 // The file manager's "Use Vexmora Pin" runs vexmora-pin-files with the chosen
 // files: a separate process that hands them to the resident.
-class PinFilesHelper : public VexmoraE2eTest {
+class PinFilesHelper : public PinE2eTest {
  protected:
   // Runs the helper; its exit code and what it said on stderr.
   std::pair<int, QString> runHelper(const QStringList& arguments) {
@@ -186,9 +145,7 @@ class PinFilesHelper : public VexmoraE2eTest {
 };
 
 TEST_P(PinFilesHelper, APictureHandedOverByTheHelperIsPinnedAndRefusalsAreSaid) {
-  QImage plain(screenRect().size(), QImage::Format_RGB32);
-  plain.fill(qRgb(90, 90, 96));
-  ASSERT_TRUE(screen().setRootBackground(plain));
+  ASSERT_TRUE(showPlainDesktop());
   // Without a resident the helper says so.
   const auto [earlyCode, earlyText] = runHelper({QStringLiteral("x.png")});
   EXPECT_EQ(earlyCode, 1);

@@ -7,7 +7,7 @@
 // the screen until "显示贴图组" shows every group again; discarding removes
 // the pins and their files.
 
-#include "e2e/vexmora_e2e.h"
+#include "e2e/pin_e2e_fixture.h"
 
 #include "platform/property_list.h"
 
@@ -20,25 +20,16 @@
 namespace vex::test {
 namespace {
 
-// Keysyms.
-constexpr uint32_t kDown = 0xff54, kRight = 0xff53, kReturn = 0xff0d;
-
 // Rows of a pinned capture's menu, counted from 1 (separators are skipped by the keys).
 constexpr int kCopyImage = 1, kRotateClockwise = 5, kRotateCounterclockwise = 6, kAlignAndDistribute = 9,
               kHidePin = 10, kShowPinGroups = 12, kDiscard = 13;
 
-QImage plainImage(QSize size) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(qRgb(90, 90, 96));
-  return image;
-}
-
 bool samePixel(QRgb a, QRgb b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
 
-class PinMenu : public VexmoraE2eTest {
+class PinMenu : public PinE2eTest {
  protected:
   void SetUp() override {
-    VexmoraE2eTest::SetUp();
+    PinE2eTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   }
@@ -79,72 +70,15 @@ class PinMenu : public VexmoraE2eTest {
   }
 
   void pinSelectionWithToolbar() {
-    ASSERT_TRUE(openCapture());
-    drag(selection_);
-    ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      ASSERT_TRUE(clickToolbarAction("pin"));
-      closed = waitFor([&] { return captureWindows().empty(); }, 10000);
-    }
-    ASSERT_TRUE(closed) << "the capture stays open after Pin";
-    ASSERT_TRUE(pinOfSize(frameSize()).has_value()) << "no pin at the selection";
+    ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection_));
     // From now on the pin's pixels stand out from a plain desktop.
-    ASSERT_TRUE(screen().setRootBackground(plainImage(screenRect().size())));
+    ASSERT_TRUE(showPlainDesktop());
     ASSERT_TRUE(waitFor([&] { return shownFromSource(probe(selection_), [](QPoint p) { return p; }) > 0.95; }, 15000))
         << "the pin does not show the captured picture";
   }
 
   QSize frameSize() const { return selection_.size() + QSize(20, 20); }
   static QRect probe(const QRect& content) { return QRect(content.center() - QPoint(40, 30), QSize(80, 60)); }
-
-  // Right-clicks the pin at the point, walks down to the row and, when given,
-  // into its submenu, and takes the item.
-  void pickPinMenuRow(QPoint at, int row, int submenuRow = 0) {
-    std::optional<MappedWindow> menu;
-    // A menu that closes again before it is drawn (the button's release may
-    // land on its first row) is opened once more.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      screen().click(at, 3);
-      menu = waitForResidentWindow(
-          [&](const MappedWindow& w) {
-            return (w.geometry.topLeft() - at).manhattanLength() <= 4 && w.geometry.height() > 200;
-          },
-          10000);
-      if (!menu) continue;
-      // Drawn once its rows show (light, apart from the one under the pointer and the letters).
-      const QRect rows(menu->geometry.topLeft() + QPoint(8, 8), QSize(std::min(120, menu->geometry.width() - 16), 120));
-      const uint32_t id = menu->id;
-      if (waitFor(
-              [&] {
-                return screen().isViewable(id) &&
-                       fractionShown(rows, [](QPoint, QRgb c) { return qGray(c) > 150; }) > 0.5;
-              },
-              10000) &&
-          screen().isViewable(id))
-        break;
-      menu.reset();
-    }
-    ASSERT_TRUE(menu.has_value()) << "the pin's menu does not open";
-    for (int i = 0; i < row; ++i) tapKey(kDown);
-    if (submenuRow > 0) {
-      // Right opens the submenu on its first item.
-      tapKey(kRight);
-      ASSERT_TRUE(waitFor(
-          [&] {
-            for (const MappedWindow& w : residentWindows())
-              if (w.id != menu->id && w.geometry.left() >= menu->geometry.right() - 8 && w.geometry.height() > 100)
-                return true;
-            return false;
-          },
-          10000))
-          << "the submenu does not open";
-      for (int i = 1; i < submenuRow; ++i) tapKey(kDown);
-    }
-    tapKey(kReturn);
-    const uint32_t id = menu->id;
-    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(id); }, 10000)) << "the menu stays open";
-  }
 
   const QRect selection_{QPoint(300, 200), QSize(420, 240)};
 };
@@ -238,16 +172,8 @@ TEST_P(PinMenu, HiddenPinComesBackWithItsGroupAndADiscardedPinLeavesNoFiles) {
   // A second pin's "显示贴图组" brings back every hidden pin.
   const QRect second(QPoint(760, 520), QSize(200, 120));
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  ASSERT_TRUE(openCapture());
-  drag(second);
-  ASSERT_TRUE(toolbarWindow().has_value());
-  bool closed = false;
-  for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-    ASSERT_TRUE(clickToolbarAction("pin"));
-    closed = waitFor([&] { return captureWindows().empty(); }, 10000);
-  }
-  ASSERT_TRUE(closed);
-  ASSERT_TRUE(screen().setRootBackground(plainImage(screenRect().size())));
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(second));
+  ASSERT_TRUE(showPlainDesktop());
   ASSERT_TRUE(waitFor([&] { return shownFromSource(probe(second), [](QPoint p) { return p; }) > 0.95; }, 15000));
   ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(second.center(), kShowPinGroups));
   EXPECT_TRUE(waitFor([&] { return shownFromSource(probe(selection_), [](QPoint p) { return p; }) > 0.95; }, 15000))

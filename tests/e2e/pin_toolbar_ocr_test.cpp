@@ -5,7 +5,7 @@
 // whole text (read back by xclip); with automatic recognition a drag across
 // a word on the pin and Ctrl+C copy that word.
 
-#include "e2e/vexmora_e2e.h"
+#include "e2e/pin_e2e_fixture.h"
 #include "platform/user_defaults.h"
 
 #include <QDir>
@@ -19,11 +19,11 @@ namespace {
 
 constexpr char kLine[] = "Hello Vexmora";
 // Keysyms.
-constexpr uint32_t kDown = 0xff54, kReturn = 0xff0d, kControl = 0xffe3;
+constexpr uint32_t kControl = 0xffe3;
 // Rows of an image pin's menu above "文字识别" (OCR): "复制图片", "再次编辑".
 constexpr int kRowsAboveOcr = 2;
 
-class PinToolbarOcr : public VexmoraE2eTest {
+class PinToolbarOcr : public PinE2eTest {
  protected:
   // A white screen with the line in black; returns false when the picture could not be made.
   bool showTextPicture() {
@@ -39,61 +39,15 @@ class PinToolbarOcr : public VexmoraE2eTest {
     return screen().setRootBackground(QImage(file));
   }
 
-  bool showPlainBackground() {
-    QImage plain(screenRect().size(), QImage::Format_RGB32);
-    plain.fill(qRgb(90, 90, 96));
-    return screen().setRootBackground(plain);
-  }
-
-  // Selects `selection_` in a capture and clicks the toolbar's Pin; the capture closes.
-  void pinSelectionWithToolbar() {
-    ASSERT_TRUE(openCapture());
-    drag(selection_);
-    ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
-    bool closed = false;
-    // A click that lands before the toolbar is drawn is repeated; a second Pin cannot happen
-    // because the first one closes the capture.
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      ASSERT_TRUE(clickToolbarAction("pin"));
-      closed = waitFor([&] { return captureWindows().empty(); }, 10000);
-    }
-    ASSERT_TRUE(closed) << "the capture stays open after Pin";
-  }
-
-  // The pin: the selection and its 10-pixel margin (the drag may end a pixel short).
-  bool isPin(const QRect& g) const {
-    const QRect pin = selection_.adjusted(-10, -10, 10, 10);
-    return std::abs(g.left() - pin.left()) <= 2 && std::abs(g.top() - pin.top()) <= 2 &&
-           std::abs(g.right() - pin.right()) <= 2 && std::abs(g.bottom() - pin.bottom()) <= 2;
-  }
+  void pinSelectionWithToolbar() { pinWithToolbar(selection_); }
+  bool isPin(const QRect& g) const { return isPinOf(selection_, g); }
 
   bool darkInk(const QRect& rect) {
     return fractionShown(rect, [](QPoint, QRgb c) { return qGray(c) < 80; }) > 0.08;
   }
 
-  // Right-clicks the pin and picks the menu's row by keys (rows counted from 1).
-  void pickPinMenuRow(int row) {
-    const QPoint at = selection_.topLeft() + QPoint(20, 20);
-    std::optional<MappedWindow> menu;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-      screen().click(at, 3);
-      menu = waitForResidentWindow(
-          [&](const MappedWindow& w) {
-            return (w.geometry.topLeft() - at).manhattanLength() <= 4 && !isPin(w.geometry) &&
-                   w.geometry.height() > 60;
-          },
-          10000);
-    }
-    ASSERT_TRUE(menu.has_value()) << "the pin's menu does not open";
-    // Drawn: its first row is no longer the desktop or the pin.
-    const QRect firstRow(menu->geometry.topLeft() + QPoint(30, 8), QSize(20, 6));
-    ASSERT_TRUE(waitFor([&] { return fractionShown(firstRow, [](QPoint, QRgb c) { return qGray(c) > 150; }) > 0.5; },
-                        10000));
-    for (int i = 0; i < row; ++i) tapKey(kDown);
-    tapKey(kReturn);
-    const uint32_t id = menu->id;
-    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(id); }, 10000)) << "the menu stays open";
-  }
+  // Right-clicks the pin near its corner and picks the menu's row by keys (rows counted from 1).
+  void pickPinMenuRow(int row) { PinE2eTest::pickPinMenuRow(selection_.topLeft() + QPoint(20, 20), row); }
 
   bool searchTextWritten() {
     QDirIterator it(historyFolder(), {QStringLiteral("*.search")}, QDir::Files, QDirIterator::Subdirectories);
@@ -112,7 +66,7 @@ TEST_P(PinToolbarOcr, TheToolbarsPinLeavesTheSelectionOnTheScreen) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
-  ASSERT_TRUE(showPlainBackground());
+  ASSERT_TRUE(showPlainDesktop());
   // Only the pin shows the picture now, where it was captured.
   const QRect inside(selection_.center() - QPoint(60, 30), QSize(120, 60));
   EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(inside); }, 15000)) << "no pin with the selected pixels";
@@ -124,7 +78,7 @@ TEST_P(PinToolbarOcr, ThePinsMenuRecognisesItsTextAndCopiesIt) {
   ASSERT_TRUE(showTextPicture());
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
-  ASSERT_TRUE(showPlainBackground());
+  ASSERT_TRUE(showPlainDesktop());
   ASSERT_TRUE(waitFor([&] { return darkInk(ink_); }, 15000)) << "the pinned text is not on the screen";
 
   ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(kRowsAboveOcr + 1));
@@ -151,7 +105,7 @@ TEST_P(PinToolbarOcr, WithAutomaticRecognitionADragOnThePinCopiesAWord) {
   ASSERT_TRUE(showTextPicture());
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
-  ASSERT_TRUE(showPlainBackground());
+  ASSERT_TRUE(showPlainDesktop());
   ASSERT_TRUE(waitFor([&] { return darkInk(ink_); }, 15000)) << "the pinned text is not on the screen";
   ASSERT_TRUE(waitFor([&] { return searchTextWritten(); }, 60000)) << "no automatic recognition";
   // No panel: the pin is the resident's only window.
@@ -172,7 +126,7 @@ TEST_P(PinToolbarOcr, WithAutomaticRecognitionADragOnThePinCopiesAWord) {
 }
 
 TEST_P(PinToolbarOcr, ThePinHotKeyPinsCopiedFilesAsAFileListCard) {
-  ASSERT_TRUE(showPlainBackground());
+  ASSERT_TRUE(showPlainDesktop());
   const QString file = homePath() + QStringLiteral("/notes.txt");
   {
     QFile f(file);

@@ -4,7 +4,7 @@
 // thumbnail that keeps the clicked pixel under the pointer, and back. Results
 // are read off the screen.
 
-#include "e2e/vexmora_e2e.h"
+#include "e2e/pin_e2e_fixture.h"
 
 namespace vex::test {
 namespace {
@@ -12,31 +12,17 @@ namespace {
 constexpr uint32_t kShift = 0xffe1;
 const QRgb kPlain = qRgb(70, 75, 81);
 
-QImage plainBackground(QSize size) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(kPlain);
-  return image;
-}
-
 bool plain(QPoint, QRgb c) { return (c & 0xFFFFFF) == (kPlain & 0xFFFFFF); }
 
-class PinZoomAndThumbnail : public VexmoraE2eTest {
+class PinZoomAndThumbnail : public PinE2eTest {
  protected:
   // The selection is pinned in place with the toolbar's Pin; then the desktop
   // turns plain, so only the pin shows the picture.
   void pinSelection() {
-    setPatternBackground();
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
     ASSERT_NO_FATAL_FAILURE(startResident());
-    ASSERT_TRUE(openCapture());
-    drag(selection_);
-    ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      ASSERT_TRUE(clickToolbarAction("pin"));
-      closed = waitFor([&] { return captureWindows().empty(); }, 10000);
-    }
-    ASSERT_TRUE(closed) << "the capture stays open after Pin";
-    ASSERT_TRUE(screen().setRootBackground(plainBackground(screenRect().size())));
+    ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection_));
+    ASSERT_TRUE(showPlainDesktop(kPlain));
     ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(probe(selection_.center())); }, 15000))
         << "the pin does not show the selection in place";
     ASSERT_TRUE(waitFor([&] { return fractionShown(outsideLeft(), plain) > 0.9; }, 10000));

@@ -169,11 +169,7 @@ class PinsEndToEnd : public ::testing::TestWithParam<WindowManager> {
   bool openCapture() {
     const uint8_t super = keys_.keycodeForKeysym(0xffeb), shift = keys_.keycodeForKeysym(0xffe1);
     const uint8_t keyA = keys_.keycodeForKeysym('a');
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      keys_.tap({super, shift, keyA});
-      if (waitFor([&] { return captureOpen(); }, 5000)) return true;
-    }
-    return false;
+    return vex::test::tapHotKeyUntil([&] { keys_.tap({super, shift, keyA}); }, keyA, [&] { return captureOpen(); });
   }
 
   // The resident's bus name is up a moment before its hot keys are grabbed:

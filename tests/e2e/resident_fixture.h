@@ -169,11 +169,8 @@ class ResidentTest : public ::testing::TestWithParam<bool> {
   bool openCapture() {
     const uint8_t super = keys_.keycodeForKeysym(0xffeb), shift = keys_.keycodeForKeysym(0xffe1);
     const uint8_t keyA = keys_.keycodeForKeysym('a');
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      keys_.tap({super, shift, keyA});
-      if (waitFor([&] { return !captureWindows().empty(); }, 4000)) return true;
-    }
-    return false;
+    return tapHotKeyUntil([&] { keys_.tap({super, shift, keyA}); }, keyA, [&] { return !captureWindows().empty(); },
+                          4000, 3);
   }
 
   // Presses the capture hot key, drags out the selection and waits until it

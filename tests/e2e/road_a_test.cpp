@@ -197,7 +197,7 @@ TEST_P(RoadA, ClickingCopyOnTheToolbarPutsTheSelectionOnTheClipboard) {
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000)) << "the click did not reach the toolbar";
   ASSERT_NO_FATAL_FAILURE(expectSelectionOnTheClipboard());
   EXPECT_TRUE(waitFor([&] { return !textOwnerRunning(); }, 10000));
-  EXPECT_TRUE(waitFor([&] { return !toolbarWindow().has_value() || residentWindows().empty(); }, 10000));
+  EXPECT_TRUE(waitFor([&] { return !toolbarWindow(0).has_value() || residentWindows().empty(); }, 10000));
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
@@ -216,8 +216,17 @@ TEST_P(RoadA, ClickingSaveWritesTheSelectionToTheFileNamedInTheDialog) {
   const QString saved = folder + QStringLiteral("/road-a-saved.png");
   const QString inPictures = folder + QStringLiteral("/Pictures/road-a-saved.png");
   auto written = [&] { return QFile::exists(saved) || QFile::exists(inPictures); };
-  // The dialog may take the keyboard a moment after it shows: typed again
-  // until the file is there.
+  // The dialog takes the keyboard a moment after it shows: typing waits for
+  // that, and is repeated until the file is there.
+  waitFor(
+      [&] {
+        const uint32_t focus = screen().inputFocus();
+        for (const MappedWindow& w : residentWindows())
+          if (w.id == focus && w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect())
+            return true;
+        return false;
+      },
+      15000);
   for (int attempt = 0; attempt < 3 && !written(); ++attempt) {
     tapKey('a', {0xffe3});  // select all in the name field, then type over it
     typeText("road-a-saved.png");

@@ -205,7 +205,7 @@ std::vector<MappedWindow> VexmoraE2eTest::residentWindows() {
 }
 
 std::optional<MappedWindow> VexmoraE2eTest::waitForResidentWindow(
-    const std::function<bool(const MappedWindow&)>& matches, int milliseconds) {
+    const std::function<bool(const MappedWindow&)>& matches, int milliseconds, std::source_location where) {
   std::optional<MappedWindow> found;
   waitFor(
       [&] {
@@ -216,7 +216,7 @@ std::optional<MappedWindow> VexmoraE2eTest::waitForResidentWindow(
           }
         return false;
       },
-      milliseconds);
+      milliseconds, where);
   return found;
 }
 
@@ -227,13 +227,14 @@ std::vector<MappedWindow> VexmoraE2eTest::captureWindows() {
   return result;
 }
 
-std::optional<MappedWindow> VexmoraE2eTest::toolbarWindow() {
+std::optional<MappedWindow> VexmoraE2eTest::toolbarWindow(int milliseconds, std::source_location where) {
   const QSize size = toolbar::toolbarSizeForItemCount(int(defaultToolbarItems().size()), false).toSize();
-  return waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == size; });
+  return waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == size; }, milliseconds, where);
 }
 
-std::optional<MappedWindow> VexmoraE2eTest::colorHudWindow() {
-  return waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(135, 218); });
+std::optional<MappedWindow> VexmoraE2eTest::colorHudWindow(std::source_location where) {
+  return waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(135, 218); }, 8000,
+                               where);
 }
 
 std::optional<MappedWindow> VexmoraE2eTest::trayIconWindow() {
@@ -251,11 +252,12 @@ std::optional<MappedWindow> VexmoraE2eTest::trayIconWindow() {
 
 bool VexmoraE2eTest::openCapture() {
   // The resident's bus name is up a moment before its hot keys are grabbed.
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
-    if (waitFor([&] { return !captureWindows().empty(); }, 5000)) return true;
-  }
-  return false;
+  return tapHotKey('a', {0xffeb, 0xffe1}, [&] { return !captureWindows().empty(); });  // Super+Shift+A
+}
+
+bool VexmoraE2eTest::tapHotKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms,
+                               const std::function<bool()>& shown) {
+  return tapHotKeyUntil([&] { tapKey(keysym, modifierKeysyms); }, keys_.keycodeForKeysym(keysym), shown);
 }
 
 void VexmoraE2eTest::drag(const QRect& from) {

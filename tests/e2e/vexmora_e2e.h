@@ -22,7 +22,7 @@
 //   the keyboard.
 // - input: `keys()` taps keys through XTest (`typeText` types plain ASCII),
 //   `screen().click(point)`, `drag(rect)`; `openCapture()` presses the capture
-//   hot key until a capture window shows; `clickToolbarAction("copy")` clicks a
+//   hot key until a capture window shows (`tapHotKey` for any hot key); `clickToolbarAction("copy")` clicks a
 //   toolbar button where the toolbar's own layout code puts it on screen.
 // - the clipboard as another X client reads it: `readClipboard(type)`;
 //   `putTextOnTheClipboard(text)` makes another client own it.
@@ -88,13 +88,18 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
 
   std::vector<MappedWindow> residentWindows();
   std::optional<MappedWindow> waitForResidentWindow(const std::function<bool(const MappedWindow&)>& matches,
-                                                    int milliseconds = 8000);
+                                                    int milliseconds = 8000,
+                                                    std::source_location where = std::source_location::current());
   std::vector<MappedWindow> captureWindows();
-  std::optional<MappedWindow> toolbarWindow();
-  std::optional<MappedWindow> colorHudWindow();
+  // Waits up to `milliseconds` for the toolbar; 0 looks once (to tell that it has gone).
+  std::optional<MappedWindow> toolbarWindow(int milliseconds = 8000,
+                                            std::source_location where = std::source_location::current());
+  std::optional<MappedWindow> colorHudWindow(std::source_location where = std::source_location::current());
   std::optional<MappedWindow> trayIconWindow();
 
   bool openCapture();
+  // Taps a global hot key until shown() (see tapHotKeyUntil).
+  bool tapHotKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms, const std::function<bool()>& shown);
   void drag(const QRect& from);
   // Where the toolbar's layout puts the button of `action` on the screen.
   std::optional<QPoint> toolbarActionCentre(std::string_view action);

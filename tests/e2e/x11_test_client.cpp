@@ -8,20 +8,38 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace vex::test {
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
+namespace {
+
+void traceWait(const QElapsedTimer& timer, bool met, const std::source_location& where) {
+  static const bool tracing = std::getenv("VEX_E2E_TRACE_WAITS") != nullptr;
+  if (!tracing || timer.elapsed() < 1000) return;
+  const char* file = std::strrchr(where.file_name(), '/');
+  std::fprintf(stderr, "wait at %s:%u took %lld ms%s\n", file ? file + 1 : where.file_name(),
+               static_cast<unsigned>(where.line()), static_cast<long long>(timer.elapsed()),
+               met ? "" : ", to its deadline");
+}
+
+}  // namespace
+
+bool waitFor(const std::function<bool()>& done, int milliseconds, std::source_location where) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > milliseconds) {
+      traceWait(timer, false, where);
+      return false;
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QThread::msleep(5);
   }
+  traceWait(timer, true, where);
   return true;
 }
 
@@ -58,6 +76,56 @@ struct Reply {
 };
 
 }  // namespace
+
+RootKeyWatch::RootKeyWatch() {
+  int screenNumber = 0;
+  connection_ = xcb_connect(nullptr, &screenNumber);
+  if (xcb_connection_has_error(connection_)) return;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
+  xcb_change_window_attributes(connection_, it.data->root, XCB_CW_EVENT_MASK, &mask);
+  // A window manager puts the focus on a window of its own: an ungrabbed key
+  // is reported there and does not reach the root.
+  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+  if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != it.data->root)
+    xcb_change_window_attributes(connection_, focus->focus, XCB_CW_EVENT_MASK, &mask);
+  free(focus);
+  free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+RootKeyWatch::~RootKeyWatch() { xcb_disconnect(connection_); }
+
+bool RootKeyWatch::pressed(uint8_t keycode) {
+  if (xcb_connection_has_error(connection_)) return false;
+  bool seen = false;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
+        reinterpret_cast<xcb_key_press_event_t*>(event)->detail == keycode)
+      seen = true;
+    free(event);
+  }
+  return seen;
+}
+
+bool tapHotKeyUntil(const std::function<void()>& tap, uint8_t keycode, const std::function<bool()>& done,
+                    int milliseconds, int taken) {
+  RootKeyWatch watch;
+  QElapsedTimer sinceFirstTap;
+  sinceFirstTap.start();
+  for (int tapsTaken = 0; tapsTaken < taken && sinceFirstTap.elapsed() < 30000;) {
+    tap();
+    bool lost = false;
+    if (waitFor([&] { return done() || (lost = watch.pressed(keycode)); }, milliseconds) && !lost) return true;
+    if (!lost) {
+      ++tapsTaken;
+      continue;
+    }
+    // Not grabbed yet: the program's launch gets a moment before the next tap.
+    if (waitFor(done, 100)) return true;
+  }
+  return done();
+}
 
 X11TestClient::X11TestClient() {
   int screenNumber = 0;

@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <source_location>
 #include <vector>
 
 struct xcb_connection_t;
@@ -17,8 +18,11 @@ struct xcb_connection_t;
 namespace vex::test {
 
 // Runs the event loop until done() or the deadline, never a fixed sleep;
-// answers done().
-bool waitFor(const std::function<bool()>& done, int milliseconds);
+// answers done(). With VEX_E2E_TRACE_WAITS=1 in the environment every wait
+// that takes a second or more is reported on stderr with its place: a wait
+// that runs to its deadline on the success path wastes the whole deadline.
+bool waitFor(const std::function<bool()>& done, int milliseconds,
+             std::source_location where = std::source_location::current());
 // Whether a window manager owns the screen (the WM_S0 selection).
 bool windowManagerRunning();
 
@@ -27,6 +31,32 @@ struct MappedWindow {
   QRect geometry;  // root coordinates, pixels
   int64_t pid = -1;  // _NET_WM_PID, -1 when unset
 };
+
+// Key presses that reach the root window while it is watched. A key that a
+// client holds with a passive grab (a global hot key) reaches only that
+// client: a press seen here was grabbed by nobody, so a hot key tapped before
+// the program has grabbed it shows here at once instead of after a deadline.
+class RootKeyWatch {
+ public:
+  RootKeyWatch();
+  ~RootKeyWatch();
+  RootKeyWatch(const RootKeyWatch&) = delete;
+  RootKeyWatch& operator=(const RootKeyWatch&) = delete;
+
+  // Whether a press of the key arrived since the last call (events are consumed).
+  bool pressed(uint8_t keycode);
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+};
+
+// Taps a global hot key (tap() presses it, `keycode` is its non-modifier
+// key) until done(). A tap the program took gets `milliseconds` to show its
+// effect, at most `taken` times; a tap that reached the screen instead (the
+// hot key is not grabbed yet, as for a moment after the program starts) is
+// repeated at once, within 30 s in all.
+bool tapHotKeyUntil(const std::function<void()>& tap, uint8_t keycode, const std::function<bool()>& done,
+                    int milliseconds = 5000, int taken = 4);
 
 class X11TestClient {
  public:
