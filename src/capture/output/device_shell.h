@@ -14,10 +14,9 @@
 #include <optional>
 #include <string_view>
 
-namespace vex::capture {
+#include "capture/output/shell_style_count.h"
 
-// ShellStyle: 0 no frame .. 17 rounded card.
-inline constexpr int64_t kShellStyleCount = 18;
+namespace vex::capture {
 
 // "shell-none" .. "shell-rounded-card" in value order; empty outside 0..17.
 std::string_view shellStyleIdentifier(int64_t style);

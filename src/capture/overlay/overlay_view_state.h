@@ -15,6 +15,7 @@
 #include "annotation/toolbar_preferences_codec.h"
 #include "annotation/tool_state.h"
 #include "annotation/vector_path.h"
+#include "capture/output/shell_style_count.h"
 #include "toolbar/watermark_preset.h"
 
 #include <QList>
@@ -46,7 +47,6 @@ inline constexpr int64_t kMoveSelectionHandle = 100;
 inline constexpr int64_t kNoHandle = -1;
 inline constexpr int64_t kAllCornersTarget = -2;
 inline constexpr double kMinimumSelectionPoints = 2.0;
-inline constexpr int64_t kShellStyleCount = 18;
 
 // A selection counts only when both sides are at least 2 pt (and finite).
 bool selectionIsUsable(const QRectF& rect);
