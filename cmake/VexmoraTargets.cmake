@@ -1,6 +1,12 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 set(VEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# Each library compiles its sources in unity batches: most of a file's compile
+# time is spent parsing the Qt and standard headers it shares with its
+# neighbours, and a batch parses them once. -DVEX_UNITY_BUILD=OFF compiles every
+# file on its own (to check that each includes what it uses).
+option(VEX_UNITY_BUILD "Compile each library in batches of source files" ON)
+set(VEX_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of a library per unity batch")
 
 # vex_library(<name> SOURCES ... [LIBS ...]): one static library per subsystem.
 function(vex_library name)
@@ -9,6 +15,7 @@ function(vex_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VEX_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${VEX_UNITY_BATCH_SIZE})
 endfunction()
 
 # vex_test(<name> SOURCES ... [LIBS ...] [ENV plain|offscreen|display]
