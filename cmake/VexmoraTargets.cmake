@@ -1,6 +1,12 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 set(VEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# Each library compiles its sources in unity batches: most of a file's compile
+# time is spent parsing the Qt and standard headers it shares with its
+# neighbours, and a batch parses them once. -DVEX_UNITY_BUILD=OFF compiles every
+# file on its own (to check that each includes what it uses).
+option(VEX_UNITY_BUILD "Compile each library in batches of source files" ON)
+set(VEX_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of a library per unity batch")
 
 # vex_library(<name> SOURCES ... [LIBS ...]): one static library per subsystem.
 function(vex_library name)
@@ -9,6 +15,46 @@ function(vex_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VEX_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${VEX_UNITY_BATCH_SIZE})
+endfunction()
+
+# Test helpers that many tests list among their sources. Each is compiled
+# once, as an object library linked into every test that lists it, in place of
+# once per test. Their objects are linked whole, so a helper that registers
+# itself at start-up (a gtest environment) still does.
+set(VEX_SHARED_TEST_SOURCES
+  tests/support/x11_key_driver.cpp
+  tests/e2e/x11_test_client.cpp
+  tests/annotation/gui_test_environment.cpp
+)
+
+# The tests' own code (test macros, fixtures) is mostly compiled, not run:
+# -O1 halves its compile time; the code under test keeps its own flags.
+set(VEX_TEST_COMPILE_OPTIONS ${VEX_WARNINGS} -O1)
+
+# _vex_test_sources(<own-var> <shared-targets-var> sources...): splits a test's
+# sources into its own files and the object libraries of shared helpers.
+function(_vex_test_sources own_var shared_var)
+  set(_own)
+  set(_shared)
+  foreach(_source IN LISTS ARGN)
+    get_filename_component(_absolute "${_source}" ABSOLUTE)
+    file(RELATIVE_PATH _relative "${CMAKE_SOURCE_DIR}" "${_absolute}")
+    if(_relative IN_LIST VEX_SHARED_TEST_SOURCES)
+      string(MAKE_C_IDENTIFIER "vex_test_objects_${_relative}" _target)
+      if(NOT TARGET ${_target})
+        add_library(${_target} OBJECT "${_absolute}")
+        target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+        target_compile_options(${_target} PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
+        target_link_libraries(${_target} PRIVATE Qt6::Gui GTest::gtest)
+      endif()
+      list(APPEND _shared ${_target})
+    else()
+      list(APPEND _own "${_source}")
+    endif()
+  endforeach()
+  set(${own_var} ${_own} PARENT_SCOPE)
+  set(${shared_var} ${_shared} PARENT_SCOPE)
 endfunction()
 
 # vex_test(<name> SOURCES ... [LIBS ...] [ENV plain|offscreen|display]
@@ -25,12 +71,11 @@ function(vex_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  add_executable(${name} ${A_SOURCES})
+  _vex_test_sources(_own_sources _shared_objects ${A_SOURCES})
+  add_executable(${name} ${_own_sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  # The tests' own code (test macros, fixtures) is mostly compiled, not run:
-  # -O1 halves its compile time; the code under test keeps its own flags.
-  target_compile_options(${name} PRIVATE ${VEX_WARNINGS} -O1)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${_shared_objects} ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(A_ENV STREQUAL "display")
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:${name}>)
   else()

@@ -2,19 +2,13 @@
 #include <cmath>
 
 #include "annotation/annotation_editor.h"
+#include "annotation/annotation_editor_helpers.h"
 #include "annotation/mosaic_pixels.h"
 #include "annotation/polyline_geometry.h"
 
 namespace vex::annotation {
 
 namespace {
-
-QPointF clampPointToRect(QPointF p, const QRectF& r) {
-  return {std::clamp(p.x(), r.left(), std::max(r.left(), r.right())),
-          std::clamp(p.y(), r.top(), std::max(r.top(), r.bottom()))};
-}
-
-double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
 double distanceToSegment(QPointF p, QPointF a, QPointF b) {
   return vex::annotation::distanceToSegment({p.x(), p.y()}, {a.x(), a.y()}, {b.x(), b.y()});
@@ -80,7 +74,7 @@ void AnnotationEditor::beginAnnotationAtPoint(QPointF point) {
   }
   const QRectF working = host_.annotationWorkingRect();
   live.isAnnotating = true;
-  live.annotationStartPoint = clampPointToRect(point, working);
+  live.annotationStartPoint = clampInto(point, working);
   live.annotationCurrentPoint = live.annotationStartPoint;
   const QPointF start = live.annotationStartPoint;
   if (tools.activeTool == kToolMosaic) setCurrentMosaicSeed(start);
@@ -109,14 +103,14 @@ void AnnotationEditor::beginAnnotationAtPoint(QPointF point) {
 
 void AnnotationEditor::updateAnnotationAtPoint(QPointF point) {
   const QPointF previous = live.annotationCurrentPoint;
-  live.annotationCurrentPoint = clampPointToRect(point, host_.annotationWorkingRect());
+  live.annotationCurrentPoint = clampInto(point, host_.annotationWorkingRect());
   const QPointF current = live.annotationCurrentPoint;
   const QPointF start = live.annotationStartPoint;
   const int tool = tools.activeTool;
   const bool brushed_mosaic = tool == kToolMosaic && (tools.mosaicMode == 0 || tools.mosaicMode == 2);
   if (tool == kToolBrush) {
     const QPointF last = live.currentBrushPoints.empty() ? start : live.currentBrushPoints.back();
-    if (distance(current, last) >= 0.5) live.currentBrushPoints.push_back(current);
+    if (pointDistance(current, last) >= 0.5) live.currentBrushPoints.push_back(current);
   } else if (tool == kToolEraser) {
     const QPointF last = live.currentBrushPoints.empty() ? start : live.currentBrushPoints.back();
     if (current != last) {
@@ -125,7 +119,7 @@ void AnnotationEditor::updateAnnotationAtPoint(QPointF point) {
     }
   } else if (brushed_mosaic) {
     const QPointF last = live.currentMosaicPoints.empty() ? start : live.currentMosaicPoints.back();
-    if (distance(current, last) >= std::max(1.5, 0.12 * tools.mosaicBrushDiameter)) live.currentMosaicPoints.push_back(current);
+    if (pointDistance(current, last) >= std::max(1.5, 0.12 * tools.mosaicBrushDiameter)) live.currentMosaicPoints.push_back(current);
   }
   double e = 5;
   switch (tool) {
@@ -304,7 +298,7 @@ bool AnnotationEditor::eraseBrushesFromPoint(QPointF p0, QPointF p1) {
           appendPointIfNew(piece, b);
           continue;
         }
-        const int n = std::max(1, static_cast<int>(std::ceil(distance(a, b) / step)));
+        const int n = std::max(1, static_cast<int>(std::ceil(pointDistance(a, b) / step)));
         for (int k = 1; k <= n; ++k) {
           const QPointF q = a + (b - a) * (static_cast<double>(k) / n);
           if (r > 0 && distanceToSegment(q, p0, p1) <= r) {

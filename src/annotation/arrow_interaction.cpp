@@ -2,18 +2,10 @@
 #include <algorithm>
 
 #include "annotation/annotation_editor.h"
+#include "annotation/annotation_editor_helpers.h"
 #include "annotation/annotation_hit_testing_pick.h"
 
 namespace vex::annotation {
-
-namespace {
-
-QPointF clampInto(QPointF p, const QRectF& r) {
-  return {std::clamp(p.x(), r.left(), std::max(r.left(), r.right())),
-          std::clamp(p.y(), r.top(), std::max(r.top(), r.bottom()))};
-}
-
-}  // namespace
 
 bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
   const AnnotationPick pick =

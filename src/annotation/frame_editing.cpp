@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "annotation/annotation_editor.h"
+#include "annotation/annotation_editor_helpers.h"
 #include "app/localized_text.h"
 
 namespace vex::annotation {
@@ -20,8 +21,6 @@ QPointF centreOf(const AnnotationItem& item) {
                         itemPoint(item, QStringLiteral("end")).value_or(QPointF()))
       .center();
 }
-
-double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
 }  // namespace
 
@@ -58,7 +57,7 @@ bool AnnotationEditor::beginFrameRotateAtPoint(QPointF point) {
                                     rel.x() * std::sin(-theta) + rel.y() * std::cos(-theta));
   const auto corners = cornersOf(item);
   for (int k = 0; k < 4; ++k) {
-    const double d = distance(local, corners[k]);
+    const double d = pointDistance(local, corners[k]);
     if (d > 18 && d <= 22) {
       interaction.frameRotating = true;
       interaction.activeFrameRotateCorner = k;
@@ -118,7 +117,7 @@ bool AnnotationEditor::adjustSelectedFrameCornerRadiusAtPoint(QPointF point, dou
   const double r = host_.whiteboardConfigured() ? 6 / std::max(host_.whiteboardScale(), 0.000001) : 6;
   qint64 target = -1;
   for (int c = 0; c < 4 && target < 0; ++c) {
-    if (distance(point, corners[c]) <= r) target = c;
+    if (pointDistance(point, corners[c]) <= r) target = c;
   }
   if (target < 0) {
     const bool near_horizontal = (std::abs(point.y() - rect.top()) <= r || std::abs(point.y() - rect.bottom()) <= r) &&
@@ -174,7 +173,7 @@ bool AnnotationEditor::adjustSelectedLineCornerRadiusAtPoint(QPointF point, doub
   const std::vector<QPointF> points = itemPoints(item);
   qint64 target = kNoIndex;
   for (size_t i = 0; i < points.size(); ++i) {
-    if (distance(point, points[i]) <= 6) {
+    if (pointDistance(point, points[i]) <= 6) {
       target = static_cast<qint64>(i);
       break;
     }
@@ -219,7 +218,7 @@ void AnnotationEditor::showCornerRadiusReadoutAtCorner(qint64 corner, double rad
   } else {
     const std::array<QPointF, 4> corners{rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
     const QPointF p = corners[corner];
-    const double d = distance(p, centre);
+    const double d = pointDistance(p, centre);
     cornerReadout.origin = d <= 1 ? p + QPointF(-22, -22) : p + (p - centre) * (22 / d);
   }
   cornerReadout.visible = true;

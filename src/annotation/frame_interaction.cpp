@@ -6,16 +6,12 @@
 #include <cmath>
 
 #include "annotation/annotation_editor.h"
+#include "annotation/annotation_editor_helpers.h"
 #include "annotation/annotation_hit_testing_pick.h"
 
 namespace vex::annotation {
 
 namespace {
-
-QPointF clampInto(QPointF p, const QRectF& r) {
-  return {std::clamp(p.x(), r.left(), std::max(r.left(), r.right())),
-          std::clamp(p.y(), r.top(), std::max(r.top(), r.bottom()))};
-}
 
 QPointF rotated(QPointF v, double theta) {
   const double c = std::cos(theta), s = std::sin(theta);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "annotation/annotation_editor.h"
+#include "annotation/annotation_editor_helpers.h"
 #include "annotation/annotation_hit_testing_pick.h"
 
 namespace vex::annotation {
@@ -11,11 +12,6 @@ namespace vex::annotation {
 namespace {
 
 constexpr int kModeWhiteboard = 6;
-
-QPointF clampInto(QPointF p, const QRectF& r) {
-  return {std::clamp(p.x(), r.left(), std::max(r.left(), r.right())),
-          std::clamp(p.y(), r.top(), std::max(r.top(), r.bottom()))};
-}
 
 QVariantList numberList(const std::vector<double>& values) {
   QVariantList list;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "annotation/annotation_editor.h"
+#include "annotation/annotation_editor_helpers.h"
 #include "app/localized_text.h"
 
 namespace vex::annotation {
@@ -22,8 +23,6 @@ const char* const kArrowStyleNames[12] = {"实心箭头",         "空心箭头"
                                           "实线分离双箭头",   "虚线分离双箭头",   "实线挡板双向箭头",
                                           "虚线挡板双向箭头", "实线映射箭头",     "虚线映射箭头"};
 const char* const kLineStyleNames[5] = {"实线", "虚线", "圆点线", "虚线 + 圆点", "连续折角箭头纹"};
-
-bool isLabelShape(qint64 shape) { return shape == 3 || shape == 7; }
 
 }  // namespace
 

@@ -4,15 +4,10 @@
 #include <cmath>
 
 #include "annotation/annotation_editor.h"
+#include "annotation/annotation_editor_helpers.h"
 #include "annotation/annotation_hit_testing.h"
 
 namespace vex::annotation {
-
-namespace {
-
-bool isLabelShape(qint64 shape) { return shape == 3 || shape == 7; }
-
-}  // namespace
 
 bool AnnotationEditor::validIndexOfKind(qint64 index, const QString& k) const {
   return index >= 0 && index < model.annotations.size() && itemKind(model.annotations[index]) == k;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "annotation/annotation_editor.h"
+#include "annotation/annotation_editor_helpers.h"
 
 namespace vex::annotation {
 
@@ -12,8 +13,6 @@ namespace {
 double clampCentre(double value, double size, double min, double max) {
   return std::min(std::max(value, min + size / 2), max - size / 2);
 }
-
-bool isLabelShape(qint64 shape) { return shape == 3 || shape == 7; }
 
 }  // namespace
 

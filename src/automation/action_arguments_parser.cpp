@@ -11,10 +11,6 @@ namespace {
 using A = AutomationAction;
 using Args = std::vector<std::string>;
 
-constexpr uint8_t id(A action) { return static_cast<uint8_t>(action); }
-
-bool is(std::string_view word, std::string_view expected) { return asciiEqualsIgnoringCase(word, expected); }
-
 // The outcome of a sub-grammar: either the request was filled in, or a message.
 struct Filled {
   std::string error;
@@ -120,7 +116,7 @@ Filled parseCapture(const Args& args, ActionRequest& r) {
     return fail("capture mode only supports interactive output");
   }
 
-  r.action = id(A::Capture);
+  r.action = idOf(A::Capture);
   r.capture.mode = mode;
   r.capture.irregularStyle = irregular;
   r.capture.output = output;
@@ -155,7 +151,7 @@ Filled parseHistorySettings(const Args& args, ActionRequest& r) {
     }
   }
   if (!daysGiven || !entriesGiven) return fail(kBoth);
-  r.action = id(A::HistorySettings);
+  r.action = idOf(A::HistorySettings);
   return done();
 }
 
@@ -170,46 +166,47 @@ Filled parseHistory(const Args& args, ActionRequest& r) {
       {"pause", A::HistoryPause, true},    {"resume", A::HistoryPause, false},
   };
   for (const auto& simple : kSimple) {
-    if (!is(sub, simple.word)) continue;
+    if (!isWord(sub, simple.word)) continue;
     if (args.size() != 2) return fail("unexpected history argument");
-    r.action = id(simple.action);
+    r.action = idOf(simple.action);
     r.value = simple.value;
     return done();
   }
 
-  if (is(sub, "list")) {
+  if (isWord(sub, "list")) {
     if (!optionalTarget(args, 2, r)) return fail("history list accepts optional --to path");
-    r.action = id(A::HistoryList);
+    r.action = idOf(A::HistoryList);
     return done();
   }
-  if (is(sub, "latest")) {
+  if (isWord(sub, "latest")) {
     if (args.size() != 2) return fail("history latest takes no arguments");
-    r.action = id(A::HistoryLatest);
+    r.action = idOf(A::HistoryLatest);
     return done();
   }
 
-  const bool pin = is(sub, "pin"), copy = is(sub, "copy"), remove = is(sub, "delete"), save = is(sub, "save");
+  const bool pin = isWord(sub, "pin"), copy = isWord(sub, "copy");
+  const bool remove = isWord(sub, "delete"), save = isWord(sub, "save");
   if (pin || copy || remove || save) {
     if (args.size() < 3) return fail("history item action requires an ID");
     r.itemId = args[2];
     if (save) {
       if (args.size() != 5 || args[3] != "--to") return fail("history save requires --to path");
       r.targetPath = args[4];
-      r.action = id(A::HistorySave);
+      r.action = idOf(A::HistorySave);
       return done();
     }
     if (args.size() != 3) return fail("unexpected history item argument");
-    r.action = id(pin ? A::HistoryPin : copy ? A::HistoryCopy : A::HistoryDelete);
+    r.action = idOf(pin ? A::HistoryPin : copy ? A::HistoryCopy : A::HistoryDelete);
     return done();
   }
 
-  if (is(sub, "settings")) return parseHistorySettings(args, r);
+  if (isWord(sub, "settings")) return parseHistorySettings(args, r);
 
-  if (is(sub, "dock")) {
+  if (isWord(sub, "dock")) {
     if (args.size() != 3) return fail("history dock requires show, hide, or toggle");
-    if (is(args[2], "show")) r.action = id(A::HistoryDockShow);
-    else if (is(args[2], "hide")) r.action = id(A::HistoryDockHide);
-    else if (is(args[2], "toggle")) r.action = id(A::HistoryDockToggle);
+    if (isWord(args[2], "show")) r.action = idOf(A::HistoryDockShow);
+    else if (isWord(args[2], "hide")) r.action = idOf(A::HistoryDockHide);
+    else if (isWord(args[2], "toggle")) r.action = idOf(A::HistoryDockToggle);
     else return fail("unknown history dock command");
     return done();
   }
@@ -219,58 +216,58 @@ Filled parseHistory(const Args& args, ActionRequest& r) {
 Filled parsePins(const Args& args, ActionRequest& r) {
   if (args.size() < 2) return fail("pins requires a subcommand");
   const std::string& sub = args[1];
-  if (is(sub, "list")) {
+  if (isWord(sub, "list")) {
     if (!optionalTarget(args, 2, r)) return fail("pins list accepts optional --to path");
-    r.action = id(A::PinsList);
+    r.action = idOf(A::PinsList);
     return done();
   }
   if (args.size() < 3) return fail("pin control requires an ID or all");
   // "all" is a value word and compares without regard to case; identifiers
   // are taken as written and checked by the validator.
-  r.itemId = is(args[2], "all") ? std::string("all") : args[2];
-  r.action = id(A::Pins);
+  r.itemId = isWord(args[2], "all") ? std::string("all") : args[2];
+  r.action = idOf(A::Pins);
 
   auto command = [&r](PinControlCommand c) {
     r.pinCommand = static_cast<uint8_t>(c);
     return done();
   };
 
-  if (is(sub, "close")) {
+  if (isWord(sub, "close")) {
     if (args.size() != 3) return fail("pins close takes one target");
     return command(PinControlCommand::Close);
   }
-  if (is(sub, "passthrough")) {
+  if (isWord(sub, "passthrough")) {
     const auto on = args.size() == 4 ? parseBooleanWord(args[3]) : std::nullopt;
     if (!on) return fail("pins passthrough requires on or off");
     r.value = *on;
     return command(PinControlCommand::Passthrough);
   }
-  if (is(sub, "rotate")) {
+  if (isWord(sub, "rotate")) {
     if (args.size() != 4) return fail("pins rotate requires left, right, or 180");
-    if (is(args[3], "right")) return command(PinControlCommand::RotateRight);
-    if (is(args[3], "left")) return command(PinControlCommand::RotateLeft);
+    if (isWord(args[3], "right")) return command(PinControlCommand::RotateRight);
+    if (isWord(args[3], "left")) return command(PinControlCommand::RotateLeft);
     if (args[3] == "180") return command(PinControlCommand::Rotate180);
     return fail("unsupported pin rotation");
   }
-  if (is(sub, "mirror")) {
+  if (isWord(sub, "mirror")) {
     if (args.size() != 3) return fail("pins mirror takes one target");
     return command(PinControlCommand::Mirror);
   }
-  if (is(sub, "opacity") || is(sub, "scale")) {
+  if (isWord(sub, "opacity") || isWord(sub, "scale")) {
     const auto percent = args.size() == 4 ? parseInt32Strict(args[3]) : std::nullopt;
     if (!percent) return fail("pin percentage is invalid");
     r.numericValue = *percent;
-    return command(is(sub, "opacity") ? PinControlCommand::Opacity : PinControlCommand::Scale);
+    return command(isWord(sub, "opacity") ? PinControlCommand::Opacity : PinControlCommand::Scale);
   }
-  if (is(sub, "reset")) {
+  if (isWord(sub, "reset")) {
     if (args.size() != 3) return fail("pins reset takes one target");
     return command(PinControlCommand::Reset);
   }
-  if (is(sub, "copy")) {
+  if (isWord(sub, "copy")) {
     if (args.size() != 3) return fail("pins copy takes one ID");
     return command(PinControlCommand::Copy);
   }
-  if (is(sub, "save")) {
+  if (isWord(sub, "save")) {
     if (args.size() != 5 || args[3] != "--to" || args[4].empty()) return fail("pins save requires --to path");
     r.targetPath = args[4];
     return command(PinControlCommand::Save);
@@ -280,10 +277,10 @@ Filled parsePins(const Args& args, ActionRequest& r) {
 
 Filled parseOcr(const Args& args, ActionRequest& r) {
   if (args.size() < 3) return fail("ocr requires history ID or path source");
-  if (is(args[1], "history")) {
+  if (isWord(args[1], "history")) {
     r.ocrSource = static_cast<uint8_t>(OcrSource::History);
     r.itemId = args[2];
-  } else if (is(args[1], "path")) {
+  } else if (isWord(args[1], "path")) {
     r.ocrSource = static_cast<uint8_t>(OcrSource::Path);
     r.paths = {args[2]};
   } else {
@@ -305,63 +302,63 @@ Filled parseOcr(const Args& args, ActionRequest& r) {
       return fail("unknown OCR option");
     }
   }
-  r.action = id(A::Ocr);
+  r.action = idOf(A::Ocr);
   return done();
 }
 
 Filled exactlyOne(const Args& args, A action, std::string_view message, ActionRequest& r) {
   if (args.size() != 1) return fail(message);
-  r.action = id(action);
+  r.action = idOf(action);
   return done();
 }
 
 Filled parseCommand(const Args& args, ActionRequest& r) {
   const std::string& word = args[0];
-  if (is(word, "capture")) return parseCapture(args, r);
-  if (is(word, "pin-clipboard") || is(word, "pin")) {
+  if (isWord(word, "capture")) return parseCapture(args, r);
+  if (isWord(word, "pin-clipboard") || isWord(word, "pin")) {
     return exactlyOne(args, A::PinClipboard, "pin-clipboard takes no arguments", r);
   }
-  if (is(word, "pin-paths")) {
+  if (isWord(word, "pin-paths")) {
     if (args.size() < 2) return fail("pin-paths requires at least one path");
     r.paths.assign(args.begin() + 1, args.end());
-    r.action = id(A::PinPaths);
+    r.action = idOf(A::PinPaths);
     return done();
   }
-  if (is(word, "restore-pins")) return exactlyOne(args, A::RestorePins, "restore-pins takes no arguments", r);
-  if (is(word, "smart-paste") || is(word, "launch-at-login")) {
+  if (isWord(word, "restore-pins")) return exactlyOne(args, A::RestorePins, "restore-pins takes no arguments", r);
+  if (isWord(word, "smart-paste") || isWord(word, "launch-at-login")) {
     const auto on = args.size() == 2 ? parseBooleanWord(args[1]) : std::nullopt;
     if (!on) return fail("setting requires on or off");
     r.value = *on;
-    r.action = id(is(word, "smart-paste") ? A::SmartPaste : A::LaunchAtLogin);
+    r.action = idOf(isWord(word, "smart-paste") ? A::SmartPaste : A::LaunchAtLogin);
     return done();
   }
-  if (is(word, "history")) return parseHistory(args, r);
-  if (is(word, "pins")) return parsePins(args, r);
-  if (is(word, "capabilities") || is(word, "status")) {
+  if (isWord(word, "history")) return parseHistory(args, r);
+  if (isWord(word, "pins")) return parsePins(args, r);
+  if (isWord(word, "capabilities") || isWord(word, "status")) {
     if (!optionalTarget(args, 1, r)) return fail("query accepts optional --to path");
-    r.action = id(is(word, "status") ? A::Status : A::Capabilities);
+    r.action = idOf(isWord(word, "status") ? A::Status : A::Capabilities);
     return done();
   }
-  if (is(word, "settings")) {
-    if (args.size() != 3 || !is(args[1], "open")) return fail("settings requires open and a section");
+  if (isWord(word, "settings")) {
+    if (args.size() != 3 || !isWord(args[1], "open")) return fail("settings requires open and a section");
     const auto section = parseSettingsSectionWord(args[2]);
     if (!section) return fail("unknown settings section");
     r.settingsSection = *section;
-    r.action = id(A::SettingsOpen);
+    r.action = idOf(A::SettingsOpen);
     return done();
   }
-  if (is(word, "preferences")) return exactlyOne(args, A::Preferences, "preferences takes no arguments", r);
-  if (is(word, "tool")) {
+  if (isWord(word, "preferences")) return exactlyOne(args, A::Preferences, "preferences takes no arguments", r);
+  if (isWord(word, "tool")) {
     if (args.size() != 2) return fail("tool requires one name");
     const auto tool = parseDesktopToolWord(args[1]);
     if (!tool) return fail("unknown desktop tool");
     r.numericValue = *tool;
-    r.action = id(A::Tool);
+    r.action = idOf(A::Tool);
     return done();
   }
-  if (is(word, "about")) return exactlyOne(args, A::About, "about takes no arguments", r);
-  if (is(word, "quit")) return exactlyOne(args, A::Quit, "quit takes no arguments", r);
-  if (is(word, "ocr")) return parseOcr(args, r);
+  if (isWord(word, "about")) return exactlyOne(args, A::About, "about takes no arguments", r);
+  if (isWord(word, "quit")) return exactlyOne(args, A::Quit, "quit takes no arguments", r);
+  if (isWord(word, "ocr")) return parseOcr(args, r);
   return fail("unknown command");
 }
 
@@ -371,11 +368,11 @@ ActionOutcome parseActionArguments(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return ActionOutcome{};
   if (arguments.size() > kMaximumActionArguments) return makeActionError("too many arguments");
 
-  if (is(arguments[0], "help")) {
+  if (isWord(arguments[0], "help")) {
     if (arguments.size() != 1) return makeActionError("help takes no arguments");
     ActionOutcome outcome;
     outcome.kind = OutcomeKind::Help;
-    outcome.request.action = id(A::Help);
+    outcome.request.action = idOf(A::Help);
     return outcome;
   }
 

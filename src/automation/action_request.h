@@ -75,6 +75,8 @@ ActionOutcome makeActionError(std::string_view message = {});
 // ASCII-only case folding: the letters A-Z and a-z compare alike, every other
 // byte exactly. Never the user's locale, so a Turkish dotted I stays distinct.
 bool asciiEqualsIgnoringCase(std::string_view a, std::string_view b);
+// The parsers' keyword test: `word` is `keyword`, ASCII case ignored.
+inline bool isWord(std::string_view word, std::string_view keyword) { return asciiEqualsIgnoringCase(word, keyword); }
 // The pieces between separators, empty ones included ("a//b" gives "a", "", "b").
 std::vector<std::string_view> splitAtSeparator(std::string_view text, char separator);
 

@@ -22,8 +22,6 @@ int hexValue(char c) {
 
 bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-bool is(std::string_view word, std::string_view expected) { return asciiEqualsIgnoringCase(word, expected); }
-
 // The argument list a URL stands for, or the message that refuses it.
 struct Rewritten {
   std::vector<std::string> arguments;
@@ -33,7 +31,7 @@ struct Rewritten {
 Rewritten refuse(std::string_view message) { return Rewritten{{}, std::string(message)}; }
 
 bool routeIs(const std::vector<std::string>& segments, std::string_view first, std::string_view second) {
-  return segments.size() == 2 && is(segments[0], first) && is(segments[1], second);
+  return segments.size() == 2 && isWord(segments[0], first) && isWord(segments[1], second);
 }
 
 void appendOption(std::vector<std::string>& arguments, std::string name, std::string value) {
@@ -47,7 +45,7 @@ Rewritten completeFromQuery(std::vector<std::string> segments, const std::vector
   auto& args = out.arguments;
   const std::string& first = segments.front();
 
-  if (is(first, "capture")) {
+  if (isWord(first, "capture")) {
     for (const auto& item : items) {
       if (item.key == "horizontal") {
         const auto on = parseBooleanWord(item.value);
@@ -59,14 +57,14 @@ Rewritten completeFromQuery(std::vector<std::string> segments, const std::vector
     }
     return out;
   }
-  if (is(first, "pin-paths")) {
+  if (isWord(first, "pin-paths")) {
     for (const auto& item : items) {
       if (item.key != "path") return refuse("pin-paths only accepts path");
       args.push_back(item.value);
     }
     return out;
   }
-  if (is(first, "smart-paste") || is(first, "launch-at-login")) {
+  if (isWord(first, "smart-paste") || isWord(first, "launch-at-login")) {
     if (items.size() != 1 || items[0].key != "enabled") return refuse("setting URL requires enabled");
     args.push_back(items[0].value);
     return out;
@@ -107,13 +105,13 @@ Rewritten completeFromQuery(std::vector<std::string> segments, const std::vector
     return out;
   }
   const bool listRoute = routeIs(segments, "history", "list") || routeIs(segments, "pins", "list") ||
-                         (segments.size() == 3 && is(segments[0], "pins") && is(segments[1], "save")) ||
-                         (segments.size() == 1 && (is(first, "capabilities") || is(first, "status")));
+                         (segments.size() == 3 && isWord(segments[0], "pins") && isWord(segments[1], "save")) ||
+                         (segments.size() == 1 && (isWord(first, "capabilities") || isWord(first, "status")));
   if (listRoute && items.size() == 1 && items[0].key == "to") {
     appendOption(args, "--to", items[0].value);
     return out;
   }
-  if (is(first, "ocr")) {
+  if (isWord(first, "ocr")) {
     std::optional<std::string> path, output, to;
     for (const auto& item : items) {
       std::optional<std::string>* slot = item.key == "path"     ? &path
@@ -123,10 +121,10 @@ Rewritten completeFromQuery(std::vector<std::string> segments, const std::vector
       if (!slot || slot->has_value()) return refuse("unexpected OCR query");
       *slot = item.value;
     }
-    if (segments.size() == 2 && is(segments[1], "path")) {
+    if (segments.size() == 2 && isWord(segments[1], "path")) {
       if (!path || path->empty()) return refuse("OCR path URL requires path");
       args.push_back(*path);
-    } else if (!(segments.size() == 3 && is(segments[1], "history") && !path)) {
+    } else if (!(segments.size() == 3 && isWord(segments[1], "history") && !path)) {
       return refuse("invalid OCR URL source");
     }
     if (output) appendOption(args, "--output", *output);
@@ -199,7 +197,7 @@ std::optional<std::string> percentDecodeUrlComponent(std::string_view text, bool
 
 ActionOutcome parseActionURL(std::string_view url) {
   static constexpr std::string_view kScheme = "vexmora://";
-  if (url.size() < kScheme.size() || !is(url.substr(0, kScheme.size()), kScheme) ||
+  if (url.size() < kScheme.size() || !isWord(url.substr(0, kScheme.size()), kScheme) ||
       url.size() > kMaximumUrlBytes || url.find('#') != std::string_view::npos) {
     return makeActionError("invalid vexmora URL");
   }

@@ -6,9 +6,6 @@ namespace {
 
 using A = AutomationAction;
 
-constexpr uint8_t id(A action) { return static_cast<uint8_t>(action); }
-constexpr uint8_t id(PinControlCommand command) { return static_cast<uint8_t>(command); }
-
 enum class TargetRule { Required, Optional, Forbidden };
 
 TargetRule targetRuleFor(const ActionRequest& r) {
@@ -16,7 +13,7 @@ TargetRule targetRuleFor(const ActionRequest& r) {
     case A::HistorySave:
       return TargetRule::Required;
     case A::Pins:
-      return r.pinCommand == id(PinControlCommand::Save) ? TargetRule::Required : TargetRule::Forbidden;
+      return r.pinCommand == idOf(PinControlCommand::Save) ? TargetRule::Required : TargetRule::Forbidden;
     case A::Ocr:
       return (r.ocrOutput == static_cast<uint8_t>(OcrOutput::Text) ||
               r.ocrOutput == static_cast<uint8_t>(OcrOutput::Json))
@@ -51,7 +48,7 @@ bool captureRulesHold(const CaptureParameters& c, bool horizontal) {
 }
 
 bool pathsRulesHold(const ActionRequest& r) {
-  if (r.action == id(A::PinPaths)) {
+  if (r.action == idOf(A::PinPaths)) {
     if (r.paths.empty() || r.paths.size() > kMaximumPinPaths) return false;
     size_t total = 0;
     for (const auto& path : r.paths) {
@@ -60,7 +57,7 @@ bool pathsRulesHold(const ActionRequest& r) {
     }
     return total <= kMaximumPinPathBytesTotal;
   }
-  if (r.action == id(A::Ocr) && r.ocrSource == static_cast<uint8_t>(OcrSource::Path)) {
+  if (r.action == idOf(A::Ocr) && r.ocrSource == static_cast<uint8_t>(OcrSource::Path)) {
     return r.paths.size() == 1 && !r.paths[0].empty() && r.paths[0].size() <= kMaximumPathBytes;
   }
   return r.paths.empty();
@@ -77,15 +74,15 @@ bool itemIdRulesHold(const ActionRequest& r) {
 }
 
 bool pinCommandRulesHold(const ActionRequest& r) {
-  if (r.action == id(A::Tool)) return r.pinCommand == 0 && r.numericValue >= 1 && r.numericValue <= 3;
-  if (r.action == id(A::Pins)) {
+  if (r.action == idOf(A::Tool)) return r.pinCommand == 0 && r.numericValue >= 1 && r.numericValue <= 3;
+  if (r.action == idOf(A::Pins)) {
     if (r.pinCommand == 0) return false;
-    if (r.itemId == "all" && (r.pinCommand == id(PinControlCommand::Copy) ||
-                              r.pinCommand == id(PinControlCommand::Save))) {
+    if (r.itemId == "all" && (r.pinCommand == idOf(PinControlCommand::Copy) ||
+                              r.pinCommand == idOf(PinControlCommand::Save))) {
       return false;
     }
-    if (r.pinCommand == id(PinControlCommand::Opacity)) return r.numericValue >= 10 && r.numericValue <= 100;
-    if (r.pinCommand == id(PinControlCommand::Scale)) return r.numericValue >= 10 && r.numericValue <= 1000;
+    if (r.pinCommand == idOf(PinControlCommand::Opacity)) return r.numericValue >= 10 && r.numericValue <= 100;
+    if (r.pinCommand == idOf(PinControlCommand::Scale)) return r.numericValue >= 10 && r.numericValue <= 1000;
     return true;
   }
   return r.pinCommand == 0 && r.numericValue == 0;
@@ -121,18 +118,18 @@ bool validateActionRequest(const ActionRequest& r) {
   }
   if (!r.targetPath.empty() && !isAbsoluteAutomationPath(r.targetPath)) return false;
 
-  if (r.action == id(A::Capture) && !captureRulesHold(r.capture, r.horizontal)) return false;
+  if (r.action == idOf(A::Capture) && !captureRulesHold(r.capture, r.horizontal)) return false;
   if (!pathsRulesHold(r)) return false;
   if (!itemIdRulesHold(r)) return false;
   if (!pinCommandRulesHold(r)) return false;
 
-  if (r.action == id(A::SettingsOpen)) {
+  if (r.action == idOf(A::SettingsOpen)) {
     if (r.settingsSection < 1 || r.settingsSection > 9) return false;
   } else if (r.settingsSection != 0) {
     return false;
   }
 
-  if (r.action == id(A::Ocr)) {
+  if (r.action == idOf(A::Ocr)) {
     if (r.ocrSource != static_cast<uint8_t>(OcrSource::History) &&
         r.ocrSource != static_cast<uint8_t>(OcrSource::Path)) {
       return false;
@@ -143,7 +140,7 @@ bool validateActionRequest(const ActionRequest& r) {
   }
   if (r.ocrSource != 0 || r.ocrOutput != 0) return false;
 
-  if (r.action == id(A::HistorySettings)) {
+  if (r.action == idOf(A::HistorySettings)) {
     return r.retentionDays >= 1 && r.retentionDays <= 365 && r.maximumEntries >= 1 &&
            r.maximumEntries <= 10000;
   }

@@ -99,7 +99,12 @@ enum class AutomationAction : uint8_t {
   Quit = 31,
   Ocr = 32,
 };
+
 inline constexpr uint8_t kHighestAutomationAction = 32;
+
+// The id a request stores for an action or a pin command.
+constexpr uint8_t idOf(AutomationAction action) { return static_cast<uint8_t>(action); }
+constexpr uint8_t idOf(PinControlCommand command) { return static_cast<uint8_t>(command); }
 
 // The answer to an automation request.
 enum class AutomationResult : int32_t {
@@ -113,6 +118,9 @@ enum class AutomationResult : int32_t {
   ResourceLimitExceeded = 7,
   ExecutionFailed = 8,
 };
+
+// The number an answer carries for a result.
+constexpr int resultCode(AutomationResult result) { return static_cast<int>(result); }
 
 // The exit status of a second instance that forwarded a request: success and
 // accepted both exit 0, codes 2 to 7 exit as themselves, anything else 1.

@@ -7,8 +7,6 @@ namespace vex::automation {
 
 namespace {
 
-bool is(std::string_view word, std::string_view expected) { return asciiEqualsIgnoringCase(word, expected); }
-
 bool isRelative(std::string_view path) { return !path.empty() && path.front() != '/'; }
 
 std::string joined(std::string_view folder, std::string_view path) {
@@ -41,7 +39,7 @@ void absolutizeComponent(std::string& raw, bool plusIsSpace, std::string_view fo
 
 std::string absolutizeUrl(std::string_view url, std::string_view folder) {
   static constexpr std::string_view kScheme = "vexmora://";
-  if (url.size() < kScheme.size() || !is(url.substr(0, kScheme.size()), kScheme)) return std::string(url);
+  if (url.size() < kScheme.size() || !isWord(url.substr(0, kScheme.size()), kScheme)) return std::string(url);
   if (url.find('#') != std::string_view::npos) return std::string(url);
 
   const std::string_view rest = url.substr(kScheme.size());
@@ -60,13 +58,13 @@ std::string absolutizeUrl(std::string_view url, std::string_view folder) {
     return decoded ? *decoded : std::string();
   };
   const std::string command = segmentWord(0);
-  const bool pinPaths = is(command, "pin-paths");
-  const bool ocr = is(command, "ocr");
+  const bool pinPaths = isWord(command, "pin-paths");
+  const bool ocr = isWord(command, "ocr");
   if (!pinPaths && !ocr) return std::string(url);
 
   if (pinPaths) {
     for (size_t k = 1; k < segments.size(); ++k) absolutizeComponent(pieces[segments[k]], false, folder);
-  } else if (segments.size() >= 3 && is(segmentWord(1), "path")) {
+  } else if (segments.size() >= 3 && isWord(segmentWord(1), "path")) {
     absolutizeComponent(pieces[segments[2]], false, folder);
   }
 
@@ -126,9 +124,9 @@ std::vector<std::string> absolutizeInputPaths(const std::vector<std::string>& ar
     result[1] = absolutizeUrl(result[1], workingFolder);
     return result;
   }
-  if (is(result[0], "pin-paths")) {
+  if (isWord(result[0], "pin-paths")) {
     for (size_t i = 1; i < result.size(); ++i) absolutizeInPlace(result[i], workingFolder);
-  } else if (is(result[0], "ocr") && result.size() >= 3 && is(result[1], "path")) {
+  } else if (isWord(result[0], "ocr") && result.size() >= 3 && isWord(result[1], "path")) {
     absolutizeInPlace(result[2], workingFolder);
   }
   return result;

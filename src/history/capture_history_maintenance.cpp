@@ -17,7 +17,7 @@ namespace vex::history {
 
 namespace {
 
-void log(const char* format, const QString& detail) {
+void logCleanupFailure(const char* format, const QString& detail) {
   vex::platform::logLine(QString::fromUtf8(format).arg(detail).toStdString());
 }
 
@@ -193,7 +193,7 @@ bool VexmoraCaptureHistory::deleteArtifactWithIdentifier(const QString& identifi
   if (!entry) return false;
   HistoryError error;
   if (!deleteEntry(*entry, &error)) {
-    log("删除截图历史失败: %1", error.message);
+    logCleanupFailure("删除截图历史失败: %1", error.message);
     return false;
   }
   return true;
@@ -267,7 +267,7 @@ QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::validEntriesAfterCleani
     QString message;
     int e = 0;
     if (!folder->removeIfPresent(std::string(item.name), &message, &e) && e != ENOENT) {
-      log("清理无效历史文件失败: %1", message);
+      logCleanupFailure("清理无效历史文件失败: %1", message);
     }
   }
   return entries;
@@ -288,11 +288,11 @@ void VexmoraCaptureHistory::cleanupHistory() {
     const bool expired = now >= 1 && created >= 1 && created <= now && now - created >= retention;
     HistoryError error;
     if (expired) {
-      if (!deleteEntry(entry, &error)) log("清理过期历史失败: %1", error.message);
+      if (!deleteEntry(entry, &error)) logCleanupFailure("清理过期历史失败: %1", error.message);
       continue;
     }
     if (++surviving > maximum && !deleteEntry(entry, &error)) {
-      log("清理超限历史失败: %1", error.message);
+      logCleanupFailure("清理超限历史失败: %1", error.message);
     }
   }
 }

@@ -26,8 +26,6 @@ using automation::ActionRequest;
 using automation::AutomationAction;
 using automation::AutomationResult;
 
-constexpr int kResult(AutomationResult r) { return static_cast<int>(r); }
-
 bool captureOpen(AppDelegate& delegate) {
   const auto& has = delegate.services().commands.hasOpenCaptureWindows;
   return has && has();
@@ -35,12 +33,12 @@ bool captureOpen(AppDelegate& delegate) {
 
 int performCapture(AppDelegate& delegate, const ActionRequest& r) {
   AppServices& s = delegate.services();
-  if (!s.commands.startCaptureWithOptions) return kResult(AutomationResult::Unsupported);
+  if (!s.commands.startCaptureWithOptions) return resultCode(AutomationResult::Unsupported);
   if (r.capture.output == static_cast<uint8_t>(automation::AutomationOutput::History)) {
     auto& history = history::VexmoraCaptureHistory::sharedHistory();
     if (!history.isEnabled() || history.isPaused()) {
       delegate.showClipboardFeedback(QStringLiteral("请先在菜单的“本地历史”中启用记录"), targetScreenForPin());
-      return kResult(AutomationResult::ExecutionFailed);
+      return resultCode(AutomationResult::ExecutionFailed);
     }
   }
   // Every mode, the live ones included, starts like a tray or hot-key capture:
@@ -56,7 +54,7 @@ int performCapture(AppDelegate& delegate, const ActionRequest& r) {
   options.horizontalLongCapture = r.horizontal;
   options.automationTargetPath = QFile::decodeName(QByteArray::fromStdString(r.targetPath));
   s.commands.startCaptureWithOptions(options);
-  return kResult(AutomationResult::Accepted);
+  return resultCode(AutomationResult::Accepted);
 }
 
 int performPinPaths(AppDelegate& delegate, const ActionRequest& r) {
@@ -65,21 +63,21 @@ int performPinPaths(AppDelegate& delegate, const ActionRequest& r) {
     // Judged on the opened file, so nothing is swapped in after the check.
     switch (automation::checkInputPath(path, true)) {
       case automation::InputOpenStatus::Ok: break;
-      case automation::InputOpenStatus::NotAllowed: return kResult(AutomationResult::PermissionDenied);
-      default: return kResult(AutomationResult::NotFound);
+      case automation::InputOpenStatus::NotAllowed: return resultCode(AutomationResult::PermissionDenied);
+      default: return resultCode(AutomationResult::NotFound);
     }
     urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
   }
   const auto content = pins::makeFilePinContent(urls);
-  if (!content) return kResult(AutomationResult::ResourceLimitExceeded);
+  if (!content) return resultCode(AutomationResult::ResourceLimitExceeded);
   presentFilePinContent(delegate, *content, targetScreenForPin());
-  return kResult(AutomationResult::Accepted);
+  return resultCode(AutomationResult::Accepted);
 }
 
 int runSimple(const std::function<void()>& f, AutomationResult answer) {
-  if (!f) return kResult(AutomationResult::Unsupported);
+  if (!f) return resultCode(AutomationResult::Unsupported);
   f();
-  return kResult(answer);
+  return resultCode(answer);
 }
 
 }  // namespace
@@ -116,7 +114,7 @@ int performAutomationAction(AppDelegate& delegate, const ActionRequest& r, const
       return performCapture(delegate, r);
     case AutomationAction::PinClipboard:
       triggerClipboardPinFromPasteboardOnScreen(delegate, targetScreenForPin());
-      return kResult(AutomationResult::Accepted);
+      return resultCode(AutomationResult::Accepted);
     case AutomationAction::PinPaths:
       return performPinPaths(delegate, r);
     case AutomationAction::RestorePins:
@@ -129,13 +127,13 @@ int performAutomationAction(AppDelegate& delegate, const ActionRequest& r, const
         delegate.stopSmartPasteMonitor();
       }
       if (s.shell.rebuildTrayMenu) s.shell.rebuildTrayMenu();
-      return kResult(AutomationResult::Success);
+      return resultCode(AutomationResult::Success);
     case AutomationAction::LaunchAtLogin: {
-      if (!s.shell.setLaunchAtLogin) return kResult(AutomationResult::Unsupported);
+      if (!s.shell.setLaunchAtLogin) return resultCode(AutomationResult::Unsupported);
       QString error;
       const bool changed = s.shell.setLaunchAtLogin(r.value, &error);
       if (s.shell.rebuildTrayMenu) s.shell.rebuildTrayMenu();
-      return kResult(changed ? AutomationResult::Success : AutomationResult::ExecutionFailed);
+      return resultCode(changed ? AutomationResult::Success : AutomationResult::ExecutionFailed);
     }
     case AutomationAction::HistoryOpen:
     case AutomationAction::HistoryList:
@@ -162,25 +160,25 @@ int performAutomationAction(AppDelegate& delegate, const ActionRequest& r, const
     case AutomationAction::Status:
       return performDocumentAction(delegate, r);
     case AutomationAction::SettingsOpen:
-      return kResult(openSettingsSectionForAutomation(s.settings, r.settingsSection));
+      return resultCode(openSettingsSectionForAutomation(s.settings, r.settingsSection));
     case AutomationAction::Preferences:
-      return kResult(openPreferencesForAutomation(s.settings));
+      return resultCode(openPreferencesForAutomation(s.settings));
     case AutomationAction::Help:
       return runSimple(s.commands.showHelp, AutomationResult::Accepted);
     case AutomationAction::About:
-      return kResult(openAboutForAutomation(s.settings));
+      return resultCode(openAboutForAutomation(s.settings));
     case AutomationAction::Tool:
-      if (!s.commands.toggleDesktopTool) return kResult(AutomationResult::Unsupported);
+      if (!s.commands.toggleDesktopTool) return resultCode(AutomationResult::Unsupported);
       s.commands.toggleDesktopTool(r.numericValue);
-      return kResult(AutomationResult::Accepted);
+      return resultCode(AutomationResult::Accepted);
     case AutomationAction::Quit:
       // Later, so that the answer reaches the requester first.
       QTimer::singleShot(200, &delegate, [&delegate] { delegate.quitApp(); });
-      return kResult(AutomationResult::Accepted);
+      return resultCode(AutomationResult::Accepted);
     case AutomationAction::Ocr:
       return performOcrAction(delegate, r, asGiven);
   }
-  return kResult(AutomationResult::Unsupported);
+  return resultCode(AutomationResult::Unsupported);
 }
 
 void installAutomation(AppDelegate& delegate) {

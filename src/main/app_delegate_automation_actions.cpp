@@ -29,8 +29,6 @@ using automation::ActionRequest;
 using automation::AutomationAction;
 using automation::AutomationResult;
 
-constexpr int kResult(AutomationResult r) { return static_cast<int>(r); }
-
 history::VexmoraCaptureHistory& store() { return history::VexmoraCaptureHistory::sharedHistory(); }
 
 void show(AppDelegate& delegate, const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); }
@@ -43,14 +41,14 @@ void updateHistoryMenuItems(AppDelegate& delegate) {
 int pinHistoryEntry(const QString& identifier) {
   const auto artifact = store().loadArtifactWithIdentifier(identifier);
   QScreen* screen = targetScreenForPin();
-  if (!artifact || !screen) return kResult(AutomationResult::NotFound);
+  if (!artifact || !screen) return resultCode(AutomationResult::NotFound);
   const QRectF visible = platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry()));
   pins::PinWindow* pin = pins::PinWindow::initWithCaptureArtifact(
       artifact, pins::PinRect{visible.x(), visible.y(), visible.width(), visible.height()},
       store().loadPinContentWithIdentifier(identifier));
-  if (!pin) return kResult(AutomationResult::NotFound);
+  if (!pin) return resultCode(AutomationResult::NotFound);
   pin->orderFront(true);
-  return kResult(AutomationResult::Success);
+  return resultCode(AutomationResult::Success);
 }
 
 std::optional<history::VexmoraCaptureHistoryEntry> listedEntry(const std::string& identifier) {
@@ -61,7 +59,7 @@ std::optional<history::VexmoraCaptureHistoryEntry> listedEntry(const std::string
 }
 
 int writeDocument(const std::string& path, const std::string& document) {
-  return kResult(automation::writeAutomationJSON(path, document) ? AutomationResult::Success
+  return resultCode(automation::writeAutomationJSON(path, document) ? AutomationResult::Success
                                                                   : AutomationResult::ExecutionFailed);
 }
 
@@ -71,12 +69,12 @@ int performHistoryAction(AppDelegate& delegate, const ActionRequest& r) {
   const QString identifier = QString::fromStdString(r.itemId);
   switch (static_cast<AutomationAction>(r.action)) {
     case AutomationAction::HistoryOpen:
-      return kResult(store().openHistoryFolder() ? AutomationResult::Success : AutomationResult::ExecutionFailed);
+      return resultCode(store().openHistoryFolder() ? AutomationResult::Success : AutomationResult::ExecutionFailed);
     case AutomationAction::HistoryList: {
       const auto entries = store().entriesWithLimit(history::kHistoryListingCap);
       if (r.targetPath.empty()) {
         show(delegate, localizedFormattedText(QStringLiteral("本地历史共 %lu 项"), {QVariant::fromValue<qulonglong>(entries.size())}));
-        return kResult(AutomationResult::Success);
+        return resultCode(AutomationResult::Success);
       }
       std::vector<automation::HistoryListItem> items;
       items.reserve(static_cast<size_t>(entries.size()));
@@ -90,62 +88,62 @@ int performHistoryAction(AppDelegate& delegate, const ActionRequest& r) {
     }
     case AutomationAction::HistoryLatest: {
       const auto entries = store().entriesWithLimit(1);
-      if (entries.isEmpty()) return kResult(AutomationResult::NotFound);
+      if (entries.isEmpty()) return resultCode(AutomationResult::NotFound);
       return pinHistoryEntry(entries.first().identifier);
     }
     case AutomationAction::HistoryPin:
       return pinHistoryEntry(identifier);
     case AutomationAction::HistoryCopy: {
       const auto artifact = store().loadArtifactWithIdentifier(identifier);
-      if (!artifact) return kResult(AutomationResult::NotFound);
-      return kResult(capture::writeImageToClipboard(artifact->image()) ? AutomationResult::Success
+      if (!artifact) return resultCode(AutomationResult::NotFound);
+      return resultCode(capture::writeImageToClipboard(artifact->image()) ? AutomationResult::Success
                                                                        : AutomationResult::ExecutionFailed);
     }
     case AutomationAction::HistorySave: {
       const auto entry = listedEntry(r.itemId);
-      if (!entry) return kResult(AutomationResult::NotFound);
+      if (!entry) return resultCode(AutomationResult::NotFound);
       // Created exclusively: an existing file at the target is never replaced.
       std::string error;
       if (!automation::copyFileWithoutOverwriting(QFile::encodeName(entry->imagePath()).toStdString(), r.targetPath,
                                                   &error)) {
         platform::logLine("history save failed: " + error);
-        return kResult(AutomationResult::ExecutionFailed);
+        return resultCode(AutomationResult::ExecutionFailed);
       }
-      return kResult(AutomationResult::Success);
+      return resultCode(AutomationResult::Success);
     }
     case AutomationAction::HistoryDelete:
       // Asked always, also for a request from inside the program.
       if (!runConfirmationAlert(delegate, QStringLiteral("删除指定截图历史项？"), QString(),
                                 {QStringLiteral("取消"), QStringLiteral("删除")})) {
-        return kResult(AutomationResult::PermissionDenied);
+        return resultCode(AutomationResult::PermissionDenied);
       }
-      return kResult(store().deleteArtifactWithIdentifier(identifier) ? AutomationResult::Success
+      return resultCode(store().deleteArtifactWithIdentifier(identifier) ? AutomationResult::Success
                                                                       : AutomationResult::NotFound);
     case AutomationAction::HistoryClear: {
       const auto& clear = delegate.services().commands.requestHistoryClearWithConfirmation;
-      return clear ? clear() : kResult(AutomationResult::Unsupported);
+      return clear ? clear() : resultCode(AutomationResult::Unsupported);
     }
     case AutomationAction::HistoryEnable:
       store().setEnabled(r.value);
       updateHistoryMenuItems(delegate);
-      return kResult(AutomationResult::Success);
+      return resultCode(AutomationResult::Success);
     case AutomationAction::HistoryPause:
       store().setPaused(r.value);
       updateHistoryMenuItems(delegate);
-      return kResult(AutomationResult::Success);
+      return resultCode(AutomationResult::Success);
     case AutomationAction::HistorySettings:
-      return kResult(store().updateRetentionDays(r.retentionDays, static_cast<uint64_t>(std::max(0, r.maximumEntries)))
+      return resultCode(store().updateRetentionDays(r.retentionDays, static_cast<uint64_t>(std::max(0, r.maximumEntries)))
                          ? AutomationResult::Success
                          : AutomationResult::ExecutionFailed);
     default:
-      return kResult(AutomationResult::Unsupported);
+      return resultCode(AutomationResult::Unsupported);
   }
 }
 
 int performPinsAction(AppDelegate& delegate, const ActionRequest& r) {
   pins::PinStore& pins = pins::PinStore::shared();
   if (r.action == static_cast<uint8_t>(AutomationAction::Pins)) {
-    return kResult(pins.controlIdentifier(QString::fromStdString(r.itemId), r.pinCommand, r.numericValue, r.value,
+    return resultCode(pins.controlIdentifier(QString::fromStdString(r.itemId), r.pinCommand, r.numericValue, r.value,
                                           QString::fromStdString(r.targetPath))
                        ? AutomationResult::Success
                        : AutomationResult::NotFound);
@@ -153,7 +151,7 @@ int performPinsAction(AppDelegate& delegate, const ActionRequest& r) {
   const auto snapshots = pins.snapshots();
   if (r.targetPath.empty()) {
     show(delegate, localizedFormattedText(QStringLiteral("当前共 %lu 个贴图"), {QVariant::fromValue<qulonglong>(snapshots.size())}));
-    return kResult(AutomationResult::Success);
+    return resultCode(AutomationResult::Success);
   }
   std::vector<automation::PinListItem> items;
   items.reserve(snapshots.size());
@@ -169,7 +167,7 @@ int performDocumentAction(AppDelegate& delegate, const ActionRequest& r) {
   const bool capabilities = r.action == static_cast<uint8_t>(AutomationAction::Capabilities);
   if (r.targetPath.empty()) {
     show(delegate, capabilities ? QStringLiteral("Vexmora 自动化能力可用") : QStringLiteral("Vexmora 状态正常"));
-    return kResult(AutomationResult::Success);
+    return resultCode(AutomationResult::Success);
   }
   const std::string version = delegate.applicationVersion().toStdString();
   if (capabilities) return writeDocument(r.targetPath, automation::capabilitiesDocument(version));
@@ -202,12 +200,12 @@ void installHistoryShellCommands(AppDelegate& delegate) {
     c.requestHistoryClearWithConfirmation = [&delegate] {
       if (!runConfirmationAlert(delegate, QStringLiteral("清空本地历史？"), localizedText(QStringLiteral("此操作无法撤销。")),
                                 {QStringLiteral("取消"), QStringLiteral("清空")})) {
-        return kResult(AutomationResult::PermissionDenied);
+        return resultCode(AutomationResult::PermissionDenied);
       }
       history::HistoryError error;
       if (store().clearHistory(&error)) {
         updateHistoryMenuItems(delegate);
-        return kResult(AutomationResult::Success);
+        return resultCode(AutomationResult::Success);
       }
       platform::logLine(QStringLiteral("清空本地历史失败: %1").arg(error.message).toStdString());
       QMessageBox box(QMessageBox::Warning, localizedText(QStringLiteral("历史记录清空失败")),
@@ -216,7 +214,7 @@ void installHistoryShellCommands(AppDelegate& delegate) {
                                  ? QStringLiteral("历史目录仍包含未删除的数据，请检查目录权限后重试。")
                                  : error.message);
       box.exec();
-      return kResult(AutomationResult::ExecutionFailed);
+      return resultCode(AutomationResult::ExecutionFailed);
     };
   }
 }

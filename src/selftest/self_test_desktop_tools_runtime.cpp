@@ -53,7 +53,7 @@ bool layerHasPanelScale(VexmoraDesktopToolView* view, const VexmoraDesktopPanel*
   return !layer.isNull() && near(layer.devicePixelRatio(), panel->devicePixelRatioF(), 0.01);
 }
 
-struct Findings {
+struct DesktopToolsFindings {
   bool views = false, rulerSingle = false, scaleOK = false, scaleInteractive = false, caliperSingle = false;
   bool caliperScale = false, caliperPixels = false, caliperAligned = false, caliperDrag = false, angle = false;
   bool empty = false;
@@ -66,7 +66,7 @@ struct Findings {
   unsigned long windows = 0;
 };
 
-void checkFreeStandingViews(Findings& f) {
+void checkFreeStandingViews(DesktopToolsFindings& f) {
   VexmoraScaleRulerView ruler(QSize(760, 126), 96);
   VexmoraCaliperView caliper(QSize(900, 700), 96, 700);
   const CaliperModel& m = caliper.state().model;
@@ -80,7 +80,7 @@ void checkFreeStandingViews(Findings& f) {
             caliper.state().unit == RulerUnitPixel && m.shortLength * std::cos(m.angle) > 0;
 }
 
-void checkScaleRuler(Findings& f) {
+void checkScaleRuler(DesktopToolsFindings& f) {
   auto& tools = VexmoraDesktopTools::sharedTools();
   tools.toggleTool(DesktopToolScaleRuler);
   f.rulerSingle = tools.isToolVisible(DesktopToolScaleRuler) && tools.openCount() == 1;
@@ -99,7 +99,7 @@ void checkScaleRuler(Findings& f) {
   f.scaleInteractive = f.scaleOK && f.liveAnchors == 1;
 }
 
-void checkCaliper(Findings& f) {
+void checkCaliper(DesktopToolsFindings& f) {
   auto& tools = VexmoraDesktopTools::sharedTools();
   tools.toggleTool(DesktopToolCaliper);
   f.caliperSingle = tools.isToolVisible(DesktopToolCaliper) && !tools.isToolVisible(DesktopToolScaleRuler) &&
@@ -139,7 +139,7 @@ void checkCaliper(Findings& f) {
                   near(s.model.origin.y - before.origin.y, 29, 0.5) && s.dragMode == CaliperGripNone;
 }
 
-void checkAngleMeasure(Findings& f) {
+void checkAngleMeasure(DesktopToolsFindings& f) {
   auto& tools = VexmoraDesktopTools::sharedTools();
   tools.toggleTool(DesktopToolAngleMeasure);
   VexmoraDesktopPanel* panel = tools.panel(DesktopToolAngleMeasure);
@@ -159,7 +159,7 @@ void checkAngleMeasure(Findings& f) {
   f.angle = angle->cursorInside() && rounds.size() == 1 && rounds.front().size() == 2;
 }
 
-std::string detailLine(const Findings& f, bool runtime) {
+std::string detailLine(const DesktopToolsFindings& f, bool runtime) {
   return formatInCLocale(
       "[VexmoraSelfTest] desktop-tools detail geometry=%d views=%d runtime=%d empty=%d scaleInteractive=%d "
       "caliperAligned=%d caliperScale=%d caliperPixels=%d caliperDrag=%d scaleKey=%d responder=%d mouse=%d/%d "
@@ -172,7 +172,7 @@ std::string detailLine(const Findings& f, bool runtime) {
 }  // namespace
 
 void SelfTestRunner::runDesktopToolsSelfTest() {
-  Findings f;
+  DesktopToolsFindings f;
   checkFreeStandingViews(f);
   checkScaleRuler(f);
   checkCaliper(f);

@@ -80,7 +80,7 @@ bool equal(double a, double b, double tolerance = 0.01) { return std::abs(a - b)
 
 int flag(bool value) { return value ? 1 : 0; }
 
-struct Findings {
+struct SettingsWindowFindings {
   bool checkbox = false;
   bool ocrLayout = false, ocrHelp = false, settingsPaste = false;
   bool hotkey = false;
@@ -129,7 +129,7 @@ void selectTab(settings::SettingsController& controller, settings::SettingsTabVi
 }
 
 // Step 3: the OCR page's rows, help buttons and the window's paste shortcut.
-void checkOcrPage(const Controls& c, Findings& f) {
+void checkOcrPage(const Controls& c, SettingsWindowFindings& f) {
   settings::OcrSettingsPage* ocr = c.ocrPage;
   QWidget* page = c.tabView ? c.tabView->page(1) : nullptr;
   if (!ocr || !page) return;
@@ -166,7 +166,7 @@ void checkOcrPage(const Controls& c, Findings& f) {
 }
 
 // Step 5: the watermark sub-page's four placement digits.
-void checkWatermarkPlacement(const Controls& c, Findings& f) {
+void checkWatermarkPlacement(const Controls& c, SettingsWindowFindings& f) {
   settings::WatermarkSettingsPage* wm = c.watermarkPage;
   QWidget* page = c.personalizationTabView ? c.personalizationTabView->page(0) : nullptr;
   if (!wm || !page) return;
@@ -178,7 +178,7 @@ void checkWatermarkPlacement(const Controls& c, Findings& f) {
 }
 
 // Step 6: the sticker sub-page's footer, grid cells and delete button.
-void checkStickerPage(const Controls& c, Findings& f) {
+void checkStickerPage(const Controls& c, SettingsWindowFindings& f) {
   settings::StickerSettingsPage* st = c.stickerPage;
   QWidget* page = c.personalizationTabView ? c.personalizationTabView->page(1) : nullptr;
   if (!st || !page) return;
@@ -225,7 +225,7 @@ void checkStickerPage(const Controls& c, Findings& f) {
 }
 
 // Step 7: the shortcut pages' buttons.
-void checkShortcutButtons(const Controls& c, Findings& f) {
+void checkShortcutButtons(const Controls& c, SettingsWindowFindings& f) {
   f.clearButtons = c.hotkeyClearButtons.size() == 15;
   for (std::size_t i = 0; i < c.hotkeyClearButtons.size() && f.clearButtons; ++i)
     f.clearButtons = !c.hotkeyClearButtons[i]->icon().isNull() && c.hotkeyClearButtons[i]->property("tag").toInt() == int(i);
@@ -238,7 +238,7 @@ void checkShortcutButtons(const Controls& c, Findings& f) {
 }
 
 // Step 8: the first row of the watermark list.
-void checkWatermarkRow(const Controls& c, Findings& f) {
+void checkWatermarkRow(const Controls& c, SettingsWindowFindings& f) {
   QWidget* list = c.watermarkPage ? c.watermarkPage->listView() : nullptr;
   const QList<QWidget*> rows = subviews(list);
   if (rows.isEmpty()) return;
@@ -302,7 +302,7 @@ bool controlInventory(const Controls& c) {
 }
 
 // Step 12, digit 4: the watermark page's measures.
-bool watermarkMeasures(const Controls& c, const Findings& f) {
+bool watermarkMeasures(const Controls& c, const SettingsWindowFindings& f) {
   settings::WatermarkSettingsPage* wm = c.watermarkPage;
   QWidget* page = c.personalizationTabView ? c.personalizationTabView->page(0) : nullptr;
   if (!wm || !page) return false;
@@ -349,7 +349,7 @@ void SelfTestRunner::runSettingsWindowSelfTest() {
 }
 
 void SelfTestRunner::measureSettingsWindow(settings::SettingsController& controller) {
-  Findings f;
+  SettingsWindowFindings f;
   f.checkbox = clickAutoUpdateCheckbox(controller);
   Controls c = controller.controls();
 

@@ -16,10 +16,8 @@ namespace {
 using translation::TranslationSettingsError;
 using translation::VexmoraTranslationSettings;
 
-QString fromStd(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
 QString describe(const std::optional<TranslationSettingsError>& error, const char* fallback) {
-  if (error && !error->message.empty()) return fromStd(error->message);
+  if (error && !error->message.empty()) return QString::fromStdString(error->message);
   return QString::fromUtf8(fallback);
 }
 
@@ -107,7 +105,7 @@ void TranslationSettingsPage::refreshSettingsTranslationEditor() {
   const VexmoraTranslationSettings s = VexmoraTranslationSettings::load();
   route_->setCurrentIndex(clampedIndex(s.route));
   provider_->setCurrentIndex(clampedIndex(s.onlineProvider));
-  const int target = target_->findData(fromStd(s.targetLanguage));
+  const int target = target_->findData(QString::fromStdString(s.targetLanguage));
   if (target >= 0) target_->setCurrentIndex(target);
 
   const CredentialRowLayout rows = credentialRowsForProvider(s.onlineProvider);
@@ -121,7 +119,7 @@ void TranslationSettingsPage::refreshSettingsTranslationEditor() {
     labels_[i]->setText(title);
     labels_[i]->setToolTip(title);
   }
-  fields_[3]->setText(s.onlineProvider == translation::kProviderTencent ? fromStd(s.tencentRegion) : QString());
+  fields_[3]->setText(s.onlineProvider == translation::kProviderTencent ? QString::fromStdString(s.tencentRegion) : QString());
   for (int i = 0; i < 3; ++i) fields_[i]->clear();
 }
 

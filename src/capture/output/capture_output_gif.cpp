@@ -27,7 +27,7 @@ QString& lastClipboardGif() {
   return path;
 }
 
-void call(const std::function<void()>& hook) {
+void runHook(const std::function<void()>& hook) {
   if (hook) hook();
 }
 
@@ -130,21 +130,21 @@ bool copyRenderedGif(const QString& recording, const std::optional<QString>& ren
     QFile::remove(file);
   }
   removeUnlessRecording(*rendered, recording);
-  if (success) call(hooks.noteOwnClipboardWrite);
+  if (success) runHook(hooks.noteOwnClipboardWrite);
   return success;
 }
 
 bool saveRenderedGif(const QString& recording, const std::optional<QString>& rendered,
                      const CaptureOutputHooks& hooks) {
   if (!rendered || rendered->isEmpty()) {
-    call(hooks.reshowOverlayWindows);
+    runHook(hooks.reshowOverlayWindows);
     return false;
   }
   const auto chosen =
       hooks.chooseGifSavePath ? hooks.chooseGifSavePath(QString::fromLatin1(kProposedGifFileName)) : std::nullopt;
   if (!chosen || chosen->isEmpty()) {
     removeUnlessRecording(*rendered, recording);
-    call(hooks.reshowOverlayWindows);
+    runHook(hooks.reshowOverlayWindows);
     return false;
   }
   const QString destination = *chosen;
@@ -172,7 +172,7 @@ bool saveRenderedGif(const QString& recording, const std::optional<QString>& ren
     if (hooks.showWarningAlert)
       hooks.showWarningAlert(app::localizedText(QStringLiteral("GIF 未能保存到所选位置")), error);
   }
-  call(hooks.reshowOverlayWindows);
+  runHook(hooks.reshowOverlayWindows);
   return ok;
 }
 
@@ -185,12 +185,12 @@ void copyGifToClipboard(const QString& recording, const CaptureOutputHooks& hook
 }
 
 void saveGifToFile(const QString& recording, const CaptureOutputHooks& hooks, OutputDone done) {
-  call(hooks.hideOverlayWindows);
+  runHook(hooks.hideOverlayWindows);
   const bool started = renderGif(recording, hooks, [recording, hooks, done](const std::optional<QString>& rendered) {
     report(done, saveRenderedGif(recording, rendered, hooks));
   });
   // Dropped while another export runs: the capture comes back as it was.
-  if (!started) call(hooks.reshowOverlayWindows);
+  if (!started) runHook(hooks.reshowOverlayWindows);
 }
 
 }  // namespace vex::capture

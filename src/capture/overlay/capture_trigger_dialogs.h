@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "capture/selection/selection_geometry.h"
+
 class QWidget;
 
 namespace vex::platform {
@@ -18,8 +20,6 @@ class UserDefaults;
 
 namespace vex::capture {
 
-inline constexpr int64_t kMinimumPolygonSides = 3;
-inline constexpr int64_t kMaximumPolygonSides = 64;
 inline constexpr const char* kCustomSizePresetsKey = "CustomSizePresets";
 
 // Asks for the side count until the user enters a valid one (answered) or

@@ -2,6 +2,7 @@
 
 #include "capture/recognition/color_picker_hud_logic.h"
 #include "capture/recognition/color_picker_hud_window.h"
+#include "capture/recognition/element_recognizer.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome.h"
@@ -14,17 +15,11 @@
 #include <QScreen>
 #include <QWheelEvent>
 
-#include <chrono>
 #include <cmath>
 
 namespace vex::capture {
 
 namespace {
-
-double steadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 // The view whose HUD is showing; one HUD shows in the whole process.
 QPointer<OverlayView>& hudOwnerView() {

@@ -13,10 +13,6 @@ namespace {
 
 using platform::AccessibleElementRef;
 
-double steadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 ElementRect toRect(const platform::AccessibleFrame& frame) {
   return {frame.x, frame.y, frame.width, frame.height};
 }
@@ -75,6 +71,10 @@ struct Walk {
 };
 
 }  // namespace
+
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 std::optional<AccessibilityLocation> accessibilityLocationForScreenPoint(
     double sx, double sy, const std::vector<RecognitionScreen>& screens) {

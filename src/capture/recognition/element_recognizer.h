@@ -53,6 +53,10 @@ struct VexmoraUIElementRecognitionRequest {
   ElementRecognitionCompletion completion;
 };
 
+// Seconds on the steady clock: the default `now` of the recogniser and of the
+// capture view's hover and colour-HUD collaborators.
+double steadySeconds();
+
 // One walk of the accessibility tree for a request, without caching or
 // threads: the candidates found and the deadline-bounded budgets applied.
 // `now` gives monotonic seconds.

@@ -21,17 +21,11 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <chrono>
 #include <mutex>
 
 namespace vex::capture {
 
 namespace {
-
-double steadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 ElementRect toElementRect(const QRectF& r) {
   if (r.isEmpty()) return {};

@@ -17,7 +17,7 @@ namespace vex::toolbar {
 namespace {
 
 const QColor kPanelBackground = QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.8f);
-const QColor kSelectionBlue = QColor::fromRgbF(0.18f, 0.5f, 1.0f);
+const QColor kChosenSwatchRing = QColor::fromRgbF(0.18f, 0.5f, 1.0f);
 
 QColor colorOf(uint32_t argb) { return QColor::fromRgba(argb); }
 
@@ -117,7 +117,7 @@ void VexmoraColorPaletteView::paintEvent(QPaintEvent*) {
       const QRectF r = paletteWhiteboardSwatchRect(id);
       const uint32_t argb = id == kPaletteWhiteboardBlack ? 0xFF000000u : 0xFFFFFFFFu;
       drawSwatch(p, r, argb, 0.82);
-      if (toolbar_->whiteboardBackgroundColor() == argb) strokeRounded(p, r.adjusted(-2, -2, 2, 2), 5, kSelectionBlue, 2);
+      if (toolbar_->whiteboardBackgroundColor() == argb) strokeRounded(p, r.adjusted(-2, -2, 2, 2), 5, kChosenSwatchRing, 2);
     }
     return;
   }
@@ -126,7 +126,7 @@ void VexmoraColorPaletteView::paintEvent(QPaintEvent*) {
     for (int bit = 0; bit <= 8; ++bit) {
       const QRectF r = paletteQuickSwatchRect(bit);
       drawSwatch(p, r, mosaicMaskColor(bit), 0.75);
-      if (toolbar_->mosaicColorMask() & (1u << bit)) strokeRounded(p, r.adjusted(-2, -2, 2, 2), 5, kSelectionBlue, 2);
+      if (toolbar_->mosaicColorMask() & (1u << bit)) strokeRounded(p, r.adjusted(-2, -2, 2, 2), 5, kChosenSwatchRing, 2);
     }
   } else {
     // The expand toggle: a wheel of dots around the current colour.
