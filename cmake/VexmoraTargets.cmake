@@ -25,7 +25,7 @@ endfunction()
 set(VEX_SHARED_TEST_SOURCES
   tests/support/x11_key_driver.cpp
   tests/e2e/x11_test_client.cpp
-  tests/annotation/gui_test_environment.cpp
+  tests/support/gui_test_environment.cpp
 )
 
 # The tests' own code (test macros, fixtures) is mostly compiled, not run:
