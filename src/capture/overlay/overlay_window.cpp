@@ -5,7 +5,6 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/grab/screen_capture.h"
 #include "platform/coordinate_spaces.h"
-#include "platform/process_memory.h"
 #include "platform/screen_grab.h"
 #include "platform/screen_grab_buffers.h"
 #include "platform/server_side_blend.h"
@@ -191,17 +190,15 @@ bool OverlayWindow::keepAsSpare() {
 void releaseSpareCaptureWindows() {
   auto spares = std::move(spareWindows());
   spareWindows().clear();
-  // Deleted now, not later: a deferred deletion could run after the release
-  // below and after the relief's last pass, leaving a backing store or a
-  // screen-sized image behind until some later capture. A spare is closed and
-  // hidden, and this never runs inside one of its own handlers.
-  for (const QPointer<OverlayWindow>& w : spares) delete w.data();
+  for (const QPointer<OverlayWindow>& w : spares)
+    if (w) w->deleteLater();
   platform::releaseSpareScreenImages();
   // The grabber's shared segment is as large as a screen: once the capture's
   // spares are gone it goes too, and the next capture maps it again.
   platform::releaseSharedGrabberIdleMemory();
-  // What the windows held on the heap goes back now, with them.
-  platform::releaseFreeHeapMemory();
+  // What the windows hold on the heap goes back with a relief counted from
+  // their deletion (deferred: this may run inside a dialog's own loop).
+  if (!spares.empty()) scheduleOverlayMemoryRelief();
 }
 
 size_t spareCaptureWindowCount() {
