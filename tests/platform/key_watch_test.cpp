@@ -3,6 +3,7 @@
 // never; the P watch reports a plain P, not a P with Shift nor other keys,
 // and leaves the key to a focused window of ours that takes keys.
 #include "platform/key_watch.h"
+#include "platform/pin_window_x11.h"
 
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"
@@ -16,6 +17,7 @@ namespace {
 
 using vex::platform::isEscapePress;
 using vex::platform::isPlainPPressOutsideOurKeyWindows;
+using vex::platform::setWindowPassesPointer;
 using vex::platform::KeyWatch;
 using vex::platform::WatchedKeyPress;
 
@@ -70,13 +72,14 @@ TEST(KeyWatch, APlainPIsSeenWithoutTakingTheKey) {
 }
 
 // Which presses each watch counts, with no window of ours focused, with one
-// that takes keys and with one that lets input through.
+// that takes keys and with a click-through one (the pointer passes, the
+// keyboard stays: the window handles its own P).
 TEST(KeyWatch, PressTestsTellTheirKeysAndLeaveKeysToOurFocusedWindow) {
   vex::test::ensureApplication();
   constexpr uint16_t kP = 35, kQ = 12, kEscape = 53;
   QWidget window;
   window.setGeometry(40, 40, 120, 80);
-  enum Focus { None, TakesKeys, LetsInputThrough };
+  enum Focus { None, TakesKeys, PassesPointer };
   const struct {
     const char* name;
     Focus focus;
@@ -90,7 +93,7 @@ TEST(KeyWatch, PressTestsTellTheirKeysAndLeaveKeysToOurFocusedWindow) {
       {"Esc with a modifier", None, {kEscape, true}, true, false},
       {"P to our window", TakesKeys, {kP, false}, false, false},
       {"Esc to our window", TakesKeys, {kEscape, false}, true, false},
-      {"P past our click-through window", LetsInputThrough, {kP, false}, false, true},
+      {"P to our click-through window", PassesPointer, {kP, false}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,7 +102,7 @@ TEST(KeyWatch, PressTestsTellTheirKeysAndLeaveKeysToOurFocusedWindow) {
       ASSERT_TRUE(vex::test::waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }, 15000));
     } else {
       window.show();
-      window.windowHandle()->setFlag(Qt::WindowTransparentForInput, c.focus == LetsInputThrough);
+      ASSERT_TRUE(setWindowPassesPointer(window.windowHandle(), c.focus == PassesPointer));
       window.activateWindow();
       ASSERT_TRUE(vex::test::waitUntil(
           [&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 15000));
