@@ -331,6 +331,9 @@ class PinWindow final : public QWidget {
   enum class Gesture { None, Resize, ProgramMove, SystemMove, GroupMove, OcrSelect, TextSelect };
   Gesture gesture_ = Gesture::None;
   uint32_t resizeHandle_ = 0;
+  // The menu a right-click asked for, opened once the click's own events are through.
+  QPointer<QMenu> openMenu_;
+  bool menuPending_ = false;
   PinLayout resizeContentStart_;
   PinSize resizeLogicalContentStart_;
   QPointF pointerStartGlobal_;

@@ -256,8 +256,24 @@ QMenu* PinWindow::contextMenu() {
 }
 
 void PinWindow::contextMenuEvent(QContextMenuEvent* event) {
-  orderFront(true);
-  contextMenu()->popup(event->globalPos());
+  event->accept();
+  // One right-click, one menu. Qt can deliver a right press's context-menu
+  // event twice; a menu opened inside the first delivery was closed again by
+  // the rest of the click, leaving no menu. The menu opens once the click's
+  // own events are through, and further requests meanwhile are dropped.
+  if (menuPending_ || (openMenu_ && openMenu_->isVisible())) return;
+  menuPending_ = true;
+  const QPoint at = event->globalPos();
+  QMetaObject::invokeMethod(
+      this,
+      [this, at] {
+        menuPending_ = false;
+        if (state_.closed) return;
+        orderFront(true);
+        openMenu_ = contextMenu();
+        openMenu_->popup(at);
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace vex::pins
