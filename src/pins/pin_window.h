@@ -279,6 +279,9 @@ class PinWindow final : public QWidget {
   void setWidgetGeometryFromFrame();
   void endPointerMove();
   void finishMoveTheWindowManagerMissed(const QPointF& releaseGlobal);
+  // The frame the pin had when its move started, moved as far as the pointer
+  // has gone since the press.
+  PinRect moveStartFrameFollowing(const QPointF& global) const;
   void teardownResources();
   void followExternalMove();
   void followExternalMove(const QPoint& qtOrigin);

@@ -412,12 +412,7 @@ void PinWindow::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (gesture_ == Gesture::ProgramMove) {
-    const QPointF start = platform::qtGlobalToScreenPoint(pointerStartGlobal_);
-    const QPointF now = platform::qtGlobalToScreenPoint(global);
-    PinRect f = moveStartFrame_;
-    f.x += now.x() - start.x();
-    f.y += now.y() - start.y();
-    applyPinnedFrame(f);
+    applyPinnedFrame(moveStartFrameFollowing(global));
     return;
   }
   if (gesture_ == Gesture::Resize) {
@@ -487,14 +482,18 @@ void PinWindow::finishMoveTheWindowManagerMissed(const QPointF& releaseGlobal) {
   gesture_ = Gesture::None;
   moveSettleTimer_->stop();
   platform::cancelWindowManagerMove(windowHandle());
-  const QPointF start = platform::qtGlobalToScreenPoint(pointerStartGlobal_);
-  const QPointF end = platform::qtGlobalToScreenPoint(releaseGlobal);
-  PinRect f = moveStartFrame_;
-  f.x += end.x() - start.x();
-  f.y += end.y() - start.y();
-  applyPinnedFrame(f);
+  applyPinnedFrame(moveStartFrameFollowing(releaseGlobal));
   state_.targetZoomFrame = frame_;
   PinStore::shared().persistPinGroups();
+}
+
+PinRect PinWindow::moveStartFrameFollowing(const QPointF& global) const {
+  const QPointF start = platform::qtGlobalToScreenPoint(pointerStartGlobal_);
+  const QPointF now = platform::qtGlobalToScreenPoint(global);
+  PinRect f = moveStartFrame_;
+  f.x += now.x() - start.x();
+  f.y += now.y() - start.y();
+  return f;
 }
 
 void PinWindow::resizeLayoutGroup(const PinLayout& r, bool keepAspect) {
