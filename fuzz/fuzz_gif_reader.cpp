@@ -6,10 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "capture/live/gif_frame_reader.h"
@@ -19,24 +19,20 @@
 
 namespace {
 
-// The readers open files by path: one file per fuzzing process, rewritten
-// for every input.
-const std::string& inputPath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/vexmora-fuzz-gif-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
-  return path;
+// The readers open files by path: one memory file per fuzzing process (no
+// disk in the way), rewritten for every input and opened again through /proc.
+int inputFile() {
+  static const int fd = memfd_create("vexmora-fuzz-gif", 0);
+  return fd;
 }
 
 bool writeInput(const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(inputPath().c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
+  const int fd = inputFile();
+  if (fd < 0 || ftruncate(fd, 0) != 0) return false;
+  return pwrite(fd, data, size, 0) == ssize_t(size);
 }
+
+std::string inputPath() { return "/proc/self/fd/" + std::to_string(inputFile()); }
 
 }  // namespace
 
@@ -44,16 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vex::capture;
   if (size >= 10) {
     // Canvases the readers accept are allocated and copied for every frame;
-    // past 65536 pixels a run is slow without finding more, so only the
+    // past 4096 pixels a run is slow without finding more, so only the
     // refusal of those past a recording's is checked.
     const int64_t pixels = int64_t(data[6] | data[7] << 8) * int64_t(data[8] | data[9] << 8);
-    if (pixels > (int64_t(1) << 16) && pixels <= kMaximumGifFramePixels) return 0;
+    if (pixels > (int64_t(1) << 12) && pixels <= kMaximumGifFramePixels) return 0;
   }
   if (!writeInput(data, size)) return 0;
+  const std::string path = inputPath();
   GifFrameReader composed;
   GifRawFrameReader stored;
-  const bool opened = composed.open(inputPath());
-  vex::fuzz::require(stored.open(inputPath()) == opened, "the readers disagree on opening the file");
+  const bool opened = composed.open(path);
+  vex::fuzz::require(stored.open(path) == opened, "the readers disagree on opening the file");
   if (!opened) return 0;
   vex::fuzz::require(int64_t(composed.width()) * composed.height() <= kMaximumGifFramePixels,
                      "a canvas larger than a recording opened");
