@@ -3,7 +3,8 @@
 # clang-14 and runs each for a bounded time, starting from corpus/<target>/:
 # the automation parsers and every reader of bytes from outside (property
 # lists, history meta files, the toolbar-preferences file, external OCR
-# answers, pin content files).
+# answers, pin content files, GIF recordings, the update service's answer,
+# editable states, clipboard text).
 # Usage: run_fuzz_targets.sh <build-dir> [seconds-per-target]
 # VEX_FUZZ_SECONDS overrides the time (e.g. 5 while iterating). Any crash, leak,
 # sanitizer report or broken invariant fails the run and leaves the input in
@@ -13,7 +14,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:?usage: run_fuzz_targets.sh <build-dir> [seconds]}"
 seconds="${VEX_FUZZ_SECONDS:-${2:-60}}"
 targets=(fuzz_action_arguments fuzz_action_url fuzz_property_list fuzz_pin_content fuzz_history_meta
-         fuzz_toolbar_preferences fuzz_ocr_answer fuzz_json_escape)
+         fuzz_toolbar_preferences fuzz_ocr_answer fuzz_json_escape fuzz_gif_reader fuzz_update_manifest
+         fuzz_editable_state fuzz_clipboard_text)
 
 cxx="$(command -v clang++-14 || true)"
 if [ -z "$cxx" ]; then
@@ -40,6 +42,10 @@ options_for() {
     fuzz_toolbar_preferences) echo "-max_len=128" ;;
     fuzz_ocr_answer) echo "-max_len=16384 -dict=$here/json.dict" ;;
     fuzz_json_escape) echo "-max_len=4096" ;;
+    fuzz_gif_reader) echo "-max_len=4096 -dict=$here/gif.dict" ;;
+    fuzz_update_manifest) echo "-max_len=4096 -dict=$here/update.dict" ;;
+    fuzz_editable_state) echo "-max_len=16384 -dict=$here/plist.dict" ;;
+    fuzz_clipboard_text) echo "-max_len=9000" ;;
   esac
 }
 

@@ -219,6 +219,12 @@ std::optional<ParsedState> parseState(const QVariantMap& root, const AnnotationH
       if (!isNumberOrAbsent(item, kAnnotationId) || !isNumberOrAbsent(item, kCaptionOwnerId)) return std::nullopt;
       if (schema == 4 && !isNumberOrAbsent(item, QStringLiteral("captionManuallyPositioned"))) return std::nullopt;
     }
+    // Older schemas never looked at this flag; one that is not a number is
+    // dropped (not positioned by hand), or the next save would write a
+    // schema-4 state that no longer reads.
+    if (schema < 4 && !isNumberOrAbsent(item, QStringLiteral("captionManuallyPositioned"))) {
+      item.remove(QStringLiteral("captionManuallyPositioned"));
+    }
     if (k == kind::kMosaic || k == kind::kSmartRemoval) {
       const auto pattern = integerValue(item.value(QStringLiteral("mosaicPattern")));
       const auto mask = integerValue(item.value(QStringLiteral("mosaicColorMask")));

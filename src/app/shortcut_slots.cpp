@@ -62,9 +62,20 @@ constexpr int kDeleteSlot = static_cast<int>(InAppShortcutSlot::AnnotationDelete
 bool validGlobal(int slot) { return slot >= 0 && slot < kHotkeySlotCount; }
 bool validInApp(int slot) { return slot >= 0 && slot < kInAppShortcutSlotCount; }
 
-uint32_t storedOr(const ShortcutSettingsStore& store, const std::string& key, int32_t fallback) {
-  auto value = store.storedInteger(key);
-  return static_cast<uint32_t>(value ? static_cast<int32_t>(*value) : fallback);
+// A stored value outside its range (a damaged or hand-edited file: -1, a
+// number past 32 bits) reads as not stored, so the slot keeps its default.
+uint32_t storedOr(const ShortcutSettingsStore& store, const std::string& key, int32_t fallback, int64_t largest) {
+  const auto value = store.storedInteger(key);
+  if (!value || *value < 0 || *value > largest) return static_cast<uint32_t>(fallback);
+  return static_cast<uint32_t>(*value);
+}
+
+uint32_t storedKeyCodeOr(const ShortcutSettingsStore& store, const std::string& key, int32_t fallback) {
+  return storedOr(store, key, fallback, kLargestStoredKeyCode);
+}
+
+uint32_t storedModifiersOr(const ShortcutSettingsStore& store, const std::string& key, int32_t fallback) {
+  return storedOr(store, key, fallback, kLargestStoredModifiers);
 }
 
 struct SlotRecord {
@@ -118,12 +129,12 @@ bool hotkeySlotEnabled(const ShortcutSettingsStore& store, int slot) {
 
 uint32_t hotkeySlotKeyCode(const ShortcutSettingsStore& store, int slot) {
   if (!validGlobal(slot)) return 0;
-  return storedOr(store, keyCodeKey(kGlobalSlots[slot].prefix), defaultHotkeyKeyCode(slot));
+  return storedKeyCodeOr(store, keyCodeKey(kGlobalSlots[slot].prefix), defaultHotkeyKeyCode(slot));
 }
 
 uint32_t hotkeySlotModifiers(const ShortcutSettingsStore& store, int slot) {
   if (!validGlobal(slot)) return 0;
-  return storedOr(store, modifiersKey(kGlobalSlots[slot].prefix), defaultHotkeyModifiers(slot));
+  return storedModifiersOr(store, modifiersKey(kGlobalSlots[slot].prefix), defaultHotkeyModifiers(slot));
 }
 
 bool inAppShortcutEnabled(const ShortcutSettingsStore& store, int slot) {
@@ -135,13 +146,13 @@ bool inAppShortcutEnabled(const ShortcutSettingsStore& store, int slot) {
 uint32_t inAppShortcutKeyCode(const ShortcutSettingsStore& store, int slot) {
   if (!validInApp(slot)) return 0;
   if (slot == kDeleteSlot) return kKeyCodeDelete;
-  return storedOr(store, keyCodeKey(kInAppPrefixes[slot]), defaultInAppShortcutKeyCode(slot));
+  return storedKeyCodeOr(store, keyCodeKey(kInAppPrefixes[slot]), defaultInAppShortcutKeyCode(slot));
 }
 
 uint32_t inAppShortcutModifiers(const ShortcutSettingsStore& store, int slot) {
   if (!validInApp(slot)) return 0;
   if (slot == kDeleteSlot) return 0;
-  return storedOr(store, modifiersKey(kInAppPrefixes[slot]), defaultInAppShortcutModifiers(slot));
+  return storedModifiersOr(store, modifiersKey(kInAppPrefixes[slot]), defaultInAppShortcutModifiers(slot));
 }
 
 bool cleanUpInAppShortcuts(ShortcutSettingsStore& store) {

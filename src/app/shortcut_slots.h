@@ -87,6 +87,11 @@ int32_t defaultInAppShortcutKeyCode(int slot);
 int32_t defaultInAppShortcutModifiers(int slot);
 
 // User-defaults key names of a slot prefix.
+// The ranges a stored key code (a virtual key code, 7 bits) and a stored
+// modifier mask (16 bits) can have.
+inline constexpr int64_t kLargestStoredKeyCode = 0x7F;
+inline constexpr int64_t kLargestStoredModifiers = 0xFFFF;
+
 std::string keyCodeKey(const std::string& prefix);
 std::string modifiersKey(const std::string& prefix);
 std::string enabledKey(const std::string& prefix);

@@ -50,6 +50,15 @@ bool hostMatchesDomain(std::string_view host, std::string_view domain) {
 
 QUrl downloaderUrl(const QString& text) { return QUrl(text, QUrl::StrictMode); }
 
+// The path as it names the downloaded file. A control character there ("%00"
+// decodes to NUL) would make a name the file system cuts short or cannot hold.
+bool hasControlCharacter(const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool isTrustedUpdateURL(std::string_view url, std::string_view domain) {
@@ -74,7 +83,8 @@ bool isTrustedUpdateURL(std::string_view url, std::string_view domain) {
 
 bool hasUpdatePackageExtension(const QString& url) {
   const QUrl parsed = downloaderUrl(url);
-  return parsed.isValid() && parsed.path().endsWith(QLatin1String(".tar.xz"), Qt::CaseInsensitive);
+  return parsed.isValid() && !hasControlCharacter(parsed.path(QUrl::FullyDecoded)) &&
+         parsed.path().endsWith(QLatin1String(".tar.xz"), Qt::CaseInsensitive);
 }
 
 std::string updateManifestText(std::string_view version, std::string_view sha256, std::string_view url) {
@@ -140,7 +150,7 @@ bool recheckUpdateManifest(const UpdateManifest& manifest, const UpdateTrust& tr
 QString updateDownloadFileName(const QString& url, const QString& uuid) {
   QString last = downloaderUrl(url).path();
   last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
-  if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) {
+  if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..") || hasControlCharacter(last)) {
     last = QStringLiteral("Vexmora-update.tar.xz");
   }
   return uuid + QLatin1Char('-') + last;

@@ -29,7 +29,7 @@ bool isNewerVersion(std::string_view offered, std::string_view installed);
 bool isTrustedUpdateURL(std::string_view url, std::string_view domain);
 
 // The path of the URL (as the downloader reads it) ends with ".tar.xz" in any
-// letter case.
+// letter case and, decoded, holds no control character.
 bool hasUpdatePackageExtension(const QString& url);
 
 // The canonical signed text: four lines, each ended by a line feed.
@@ -70,7 +70,8 @@ std::optional<UpdateManifest> acceptUpdateManifest(const QJsonObject& object, co
 bool recheckUpdateManifest(const UpdateManifest& manifest, const UpdateTrust& trust);
 
 // "<uuid>-<last path component>", or "<uuid>-Vexmora-update.tar.xz" when the
-// URL's path has none. The component never holds a "/".
+// URL's path has none or it holds a control character. The component never
+// holds a "/".
 QString updateDownloadFileName(const QString& url, const QString& uuid);
 
 // The progress label for received / expected bytes (expected < 1: unknown).

@@ -39,7 +39,15 @@ QString clipboardTextForRecording(const QString& text) {
   finder.setPosition(int(kClipboardTextMaximumUnits));
   qsizetype cut = kClipboardTextMaximumUnits;
   if (!finder.isAtBoundary()) cut = finder.toPreviousBoundary();
-  if (cut < 0) cut = 0;
+  // Never between the halves of a surrogate pair: the boundary finder gives
+  // up on very long clusters and may answer a position inside one.
+  auto betweenCodePoints = [&trimmed](qsizetype at) {
+    return at > 0 && trimmed[at - 1].isHighSurrogate() && trimmed[at].isLowSurrogate() ? at - 1 : at;
+  };
+  cut = betweenCodePoints(cut);
+  // One character longer than the limit (a letter under thousands of
+  // combining marks) keeps its first units rather than nothing.
+  if (cut <= 0) cut = betweenCodePoints(kClipboardTextMaximumUnits);
   return trimmed.left(cut);
 }
 

@@ -29,7 +29,8 @@ ClipboardOffer classifyClipboardTargets(const QList<QByteArray>& targets);
 bool concealedHintMarksSecret(const QByteArray& value);
 
 // Trimmed of white space and line breaks at both ends, then cut before the
-// character that contains unit 4000; empty when nothing is left.
+// character that contains unit 4000; when that is the first character, its
+// first 4000 units (never half a surrogate pair). Empty when nothing is left.
 QString clipboardTextForRecording(const QString& text);
 
 // "i:<width>:<height>:<16 hex digits>" over at most 127 sampled rows.

@@ -267,6 +267,40 @@ TEST(EditableStateTest, SchemaTwoRenumbersAndUnlinksCaptions) {
   EXPECT_EQ(model.nextAnnotationID, 3u);
 }
 
+// An older state whose caption flag is not a number (schema 3 never looked at
+// it) restores, is written back as schema 4 and still restores after that.
+TEST(EditableStateTest, UpgradedStateStaysEditableAfterItsNextSave) {
+  const QVariant flags[] = {QVariant(QStringLiteral("yes")), QVariant(QByteArray("1")), QVariant(QVariantList{1}),
+                            QVariant(QVariantMap{{"a", 1}})};
+  for (const QVariant& flag : flags) {
+    SCOPED_TRACE(flag.typeName());
+    const QVariantList items{QVariantMap{{"tool", "arrow"}, {"annotationId", 1}},
+                             QVariantMap{{"tool", "text"}, {"annotationId", 2}, {"captionOwnerId", 1},
+                                         {"captionManuallyPositioned", flag}, {"text", "kept"}}};
+    FakeHost host;
+    AnnotationModel model;
+    WatermarkSettingsState watermark;
+    ASSERT_TRUE(restoreEditableState(plist(baseState(3, items)), model, watermark, host));
+    const auto saved = serializeEditableState(model.annotations, watermark, host);
+    ASSERT_TRUE(saved);
+    AnnotationModel again;
+    ASSERT_TRUE(restoreEditableState(*saved, again, watermark, host));
+    ASSERT_EQ(again.annotations.size(), 2);
+    EXPECT_EQ(itemString(again.annotations[1], "text"), "kept");
+    EXPECT_EQ(itemIdentifier(again.annotations[1], "captionOwnerId"), 1u);
+    EXPECT_FALSE(itemBool(again.annotations[1], "captionManuallyPositioned"));
+  }
+  // A number the older schema held is kept as it was.
+  const QVariantList numbered{QVariantMap{{"tool", "arrow"}, {"annotationId", 1}},
+                              QVariantMap{{"tool", "text"}, {"annotationId", 2}, {"captionOwnerId", 1},
+                                          {"captionManuallyPositioned", 1}}};
+  FakeHost host;
+  AnnotationModel model;
+  WatermarkSettingsState watermark;
+  ASSERT_TRUE(restoreEditableState(plist(baseState(3, numbered)), model, watermark, host));
+  EXPECT_TRUE(itemBool(model.annotations[1], "captionManuallyPositioned"));
+}
+
 TEST(EditableStateTest, BadStatesAreRefusedAndLeaveEverythingUntouched) {
   const AnnotationItem arrow{{"tool", "arrow"}};
   const AnnotationItem line{{"tool", "line"}};

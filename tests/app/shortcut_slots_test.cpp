@@ -124,6 +124,36 @@ TEST(ShortcutSlotAccessors, StoredValuesWinAndDeleteSlotIsFixed) {
   EXPECT_FALSE(inAppShortcutEnabled(store, 3));
 }
 
+// A damaged or hand-edited defaults file: values outside their range read as
+// not stored, so the slot shows and registers its default, never "Key 4294967295".
+TEST(ShortcutSlotAccessors, OutOfRangeStoredValuesReadAsTheDefault) {
+  struct Case {
+    int64_t stored;
+    bool kept;
+  } keyCodes[] = {{-1, false}, {128, false}, {4294967295LL, false}, {4294967296LL + 5, false},
+                  {-4294967296LL + 5, false}, {0, true}, {126, true}, {127, true}};
+  for (const Case& c : keyCodes) {
+    SCOPED_TRACE(c.stored);
+    MemoryShortcutStore store;
+    store.setInteger("HistoryHotkey_KeyCode", c.stored);
+    store.setInteger("AnnotationUndo_KeyCode", c.stored);
+    const uint32_t expected = c.kept ? uint32_t(c.stored) : 4u;
+    EXPECT_EQ(hotkeySlotKeyCode(store, 5), expected);
+    EXPECT_EQ(inAppShortcutKeyCode(store, 0), c.kept ? uint32_t(c.stored) : 6u);
+    const std::string shown = shortcutDisplayStringForCharacter(hotkeySlotKeyCode(store, 5), 0, "");
+    EXPECT_EQ(shown.find("4294967295"), std::string::npos) << shown;
+  }
+  const Case modifiers[] = {{-1, false}, {0x10000, false}, {0x1200, true}, {0, true}, {0xFFFF, true}};
+  for (const Case& c : modifiers) {
+    SCOPED_TRACE(c.stored);
+    MemoryShortcutStore store;
+    store.setInteger("HistoryHotkey_Modifiers", c.stored);
+    store.setInteger("AnnotationRedo_Modifiers", c.stored);
+    EXPECT_EQ(hotkeySlotModifiers(store, 5), c.kept ? uint32_t(c.stored) : 0x1200u);
+    EXPECT_EQ(inAppShortcutModifiers(store, 1), c.kept ? uint32_t(c.stored) : 0x300u);
+  }
+}
+
 struct CleanUpCase {
   const char* name;
   std::vector<std::pair<std::string, int64_t>> integers;

@@ -195,6 +195,31 @@ TEST_F(SignedManifest, RefusesUnsignedRulesEvenWhenSigned) {
   EXPECT_FALSE(acceptUpdateManifest(manifest("1.2.4", QString(64, 'z'), "https://dl.vexmora.com/v/V.tar.xz"), "1.2.3", trust()));
 }
 
+// A signed URL whose decoded path holds a control character is refused, and
+// the download's file name never holds one, whatever reaches it.
+TEST_F(SignedManifest, ControlCharactersInTheDecodedPathAreRefused) {
+  const char* urls[] = {
+      "https://dl.vexmora.com/v/V%00.tar.xz",
+      "https://dl.vexmora.com/v/V%00x.tar.xz",
+      "https://dl.vexmora.com/v%00/V.tar.xz",
+      "https://dl.vexmora.com/v/V%0a.tar.xz",
+      "https://dl.vexmora.com/v/V%1F.tar.xz",
+      "https://dl.vexmora.com/v/V%7f.tar.xz",
+      "https://dl.vexmora.com/v/V%C2%85.tar.xz",
+  };
+  for (const char* url : urls) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(hasUpdatePackageExtension(url));
+    EXPECT_FALSE(acceptUpdateManifest(manifest("1.2.4", QString(64, 'a'), url), "1.2.3", trust()));
+    const QString name = updateDownloadFileName(url, "U");
+    for (const QChar c : name) EXPECT_GE(c.unicode(), 0x20) << name.toStdString();
+  }
+  EXPECT_EQ(updateDownloadFileName("https://dl.vexmora.com/v/V%00.tar.xz", "U"), "U-Vexmora-update.tar.xz");
+  // Other escapes still decode as before.
+  EXPECT_TRUE(acceptUpdateManifest(manifest("1.2.4", QString(64, 'a'), "https://dl.vexmora.com/v/V%20x.tar.xz"), "1.2.3", trust()));
+  EXPECT_EQ(updateDownloadFileName("https://dl.vexmora.com/v/V%20x.tar.xz", "U"), "U-V x.tar.xz");
+}
+
 TEST_F(SignedManifest, UpperCaseDigestPassesTheCheckAndTheRecheck) {
   const auto accepted = acceptUpdateManifest(manifest("1.2.4", QString(64, QLatin1Char('A'))), "1.2.3", trust());
   ASSERT_TRUE(accepted);

@@ -1,7 +1,8 @@
 # The automation parsers face other processes and web links, and the readers
 # of property lists, history meta files, the toolbar-preferences file, external
-# OCR answers and pin content files face files and programs from outside: fuzz
-# them with libFuzzer on every `make test`. The targets need clang, so they
+# OCR answers, pin content files, GIF recordings, the update service's answer,
+# editable states and clipboard text face files and programs from outside:
+# fuzz them with libFuzzer on every `make test`. The targets need clang, so they
 # build in their own tree under this build folder; they run two at a time for
 # a few seconds each, at the lowest CPU priority (VEX_FUZZ_SECONDS runs them
 # longer).

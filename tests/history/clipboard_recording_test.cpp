@@ -53,6 +53,27 @@ TEST(ClipboardRecording, TextIsTrimmedAndCutWithoutSplittingACharacter) {
   EXPECT_EQ(clipboardTextForRecording(combined), QString(3999, QLatin1Char('a')));
 }
 
+// One character longer than the limit is kept to its first 4000 units, not
+// cut to nothing (and then not recorded at all).
+TEST(ClipboardRecording, OneCharacterLongerThanTheLimitKeepsItsFirstUnits) {
+  const QString marks(4100, QChar(0x0301));
+  const QString letterUnderMarks = QStringLiteral("e") + marks;
+  EXPECT_EQ(clipboardTextForRecording(letterUnderMarks), letterUnderMarks.left(4000));
+  EXPECT_EQ(clipboardTextForRecording(QStringLiteral("  ") + letterUnderMarks + QStringLiteral(" x")),
+            letterUnderMarks.left(4000));
+  // Marks outside the basic plane: the cut never leaves half a surrogate pair.
+  QString astral = QStringLiteral("e");
+  while (astral.size() < 4100) astral += QString::fromUcs4(U"\U0001D165");
+  const QString kept = clipboardTextForRecording(astral);
+  EXPECT_GE(kept.size(), 3999);
+  EXPECT_LE(kept.size(), 4000);
+  EXPECT_FALSE(kept.back().isHighSurrogate());
+  EXPECT_EQ(kept, astral.left(kept.size()));
+  // A later long character still goes whole, as before.
+  const QString later = QStringLiteral("ab") + letterUnderMarks;
+  EXPECT_EQ(clipboardTextForRecording(later), QStringLiteral("ab"));
+}
+
 QImage filled(int width, int height, QRgb colour) {
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(colour);

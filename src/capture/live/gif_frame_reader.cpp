@@ -1,5 +1,6 @@
 #include "capture/live/gif_frame_reader.h"
 
+#include "capture/live/gif_raw_frames.h"
 #include "capture/live/gif_record_walker.h"
 
 #include <algorithm>
@@ -10,7 +11,8 @@ namespace vex::capture {
 struct GifFrameReader::State {
   GifFileType* gif = nullptr;
   std::vector<uint8_t> canvas;
-  std::vector<uint8_t> row;
+  std::vector<uint8_t> data;     // the frame's LZW codes
+  std::vector<uint8_t> indices;  // the frame's palette indices, rows as stored
   GifExtensionsSeen seen;
   bool failed = false;
   bool ended = false;
@@ -47,6 +49,11 @@ bool GifFrameReader::open(const std::string& path, std::string* error) {
     s_->failed = true;
     return false;
   }
+  if (!gifCanvasWithinRecordingLimits(s_->gif)) {
+    if (error) *error = "GIF canvas larger than any recording";
+    s_->failed = true;
+    return false;
+  }
   s_->canvas.assign(size_t(s_->gif->SWidth) * size_t(s_->gif->SHeight) * 4, 0);
   return true;
 }
@@ -75,24 +82,35 @@ bool GifFrameReader::next(std::vector<uint8_t>& bgra, int& delay) {
   const GraphicsControlBlock gcb = s.seen.takeControl();
   std::vector<uint8_t> before;
   if (gcb.DisposalMode == DISPOSE_PREVIOUS) before = s.canvas;
-  s.row.resize(size_t(d.Width));
+  // The same decoder as frames decoded alone, so both give the same pixels
+  // for any data, damaged or not.
+  int minCodeSize = 0;
+  const size_t pixels = size_t(d.Width) * size_t(d.Height);
+  s.indices.resize(pixels);
+  if (!readGifImageData(gif, minCodeSize, s.data) ||
+      !decodeGifFrameIndices(s.data, minCodeSize, s.indices.data(), pixels)) {
+    s.failed = true;
+    return false;
+  }
   // Interlaced images come in four passes of rows.
   static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
   const int passes = d.Interlace ? 4 : 1;
+  size_t stored = 0;  // rows in the order they are stored
   for (int pass = 0; pass < passes; ++pass) {
-    for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1) {
-      if (DGifGetLine(gif, s.row.data(), d.Width) != GIF_OK) {
-        s.failed = true;
-        return false;
-      }
+    for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1, ++stored) {
       const int cy = d.Top + y;
       if (cy < 0 || cy >= H) continue;
+      const uint8_t* row = s.indices.data() + stored * size_t(d.Width);
       uint8_t* line = s.canvas.data() + size_t(cy) * size_t(W) * 4;
       for (int x = 0; x < d.Width; ++x) {
         const int cx = d.Left + x;
-        const int index = s.row[size_t(x)];
-        if (cx < 0 || cx >= W || index == gcb.TransparentColor || index >= map->ColorCount) continue;
+        const int index = row[x];
+        if (cx < 0 || cx >= W || index == gcb.TransparentColor) continue;
         uint8_t* p = line + size_t(cx) * 4;
+        if (index >= map->ColorCount) {
+          std::memcpy(p, &kGifColourOutsidePalette, 4);
+          continue;
+        }
         p[0] = map->Colors[index].Blue;
         p[1] = map->Colors[index].Green;
         p[2] = map->Colors[index].Red;

@@ -1,6 +1,7 @@
 #include "capture/live/gif_raw_frames.h"
 
 #include "capture/live/gif_record_walker.h"
+#include "capture/live/live_capture_rules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,7 +31,7 @@ bool GifRawFrameReader::open(const std::string& path) {
   int code = 0;
   s_->gif = DGifOpenFileName(path.c_str(), &code);
   if (!s_->gif) return false;
-  if (s_->gif->SWidth <= 0 || s_->gif->SHeight <= 0) {
+  if (!gifCanvasWithinRecordingLimits(s_->gif)) {
     s_->failed = true;
     return false;
   }
@@ -73,15 +74,7 @@ bool GifRawFrameReader::next(RawGifFrame& frame) {
   }
   frame.transparentIndex = gcb.TransparentColor == NO_TRANSPARENT_COLOR ? -1 : gcb.TransparentColor;
   frame.delayCentiseconds = gcb.DelayTime;
-  frame.data.clear();
-  int codeSize = 0;
-  GifByteType* block = nullptr;
-  if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return fail();
-  frame.minCodeSize = codeSize;
-  while (block) {
-    frame.data.insert(frame.data.end(), block + 1, block + 1 + block[0]);
-    if (DGifGetCodeNext(gif, &block) != GIF_OK) return fail();
-  }
+  if (!readGifImageData(gif, frame.minCodeSize, frame.data)) return fail();
   // Which canvas the frame meets, and which one it leaves.
   const int W = gif->SWidth, H = gif->SHeight;
   const bool coversCanvas = frame.left <= 0 && frame.top <= 0 && frame.left + frame.width >= W &&
@@ -112,12 +105,9 @@ GifFrameSurvey surveyGifFrames(const std::string& path) {
   return survey;
 }
 
-namespace {
-
 // GIF's LZW: codes packed from the low bit, a clear code, an end code, the
-// code size growing to 12 bits. Writes at most `count` indices; false for
-// damaged data.
-bool decodeLzw(const std::vector<uint8_t>& data, int minCodeSize, uint8_t* out, size_t count) {
+// code size growing to 12 bits.
+bool decodeGifFrameIndices(const std::vector<uint8_t>& data, int minCodeSize, uint8_t* out, size_t count) {
   if (minCodeSize < 1 || minCodeSize > 8) return false;
   const uint32_t clearCode = 1u << minCodeSize, endCode = clearCode + 1;
   thread_local std::vector<uint16_t> prefix(4096), length(4096);
@@ -154,6 +144,9 @@ bool decodeLzw(const std::vector<uint8_t>& data, int minCodeSize, uint8_t* out, 
       if (code >= clearCode) return false;
       out[written++] = uint8_t(code);
       previous = code;
+      // With a minimum code size of 1 the first free code (4) already needs
+      // the next width; it is widened after this first code, as encoders do.
+      if (next >= (1u << codeSize) && codeSize < 12) ++codeSize;
       continue;
     }
     if (code > next || (code == next && next >= 4096)) return false;
@@ -164,7 +157,7 @@ bool decodeLzw(const std::vector<uint8_t>& data, int minCodeSize, uint8_t* out, 
       first[next] = first[previous];
       length[next] = uint16_t(length[previous] + 1);
       ++next;
-      if (next == (1u << codeSize) && codeSize < 12) ++codeSize;
+      if (next >= (1u << codeSize) && codeSize < 12) ++codeSize;
     }
     // The string of `code`, written back to front.
     const size_t n = length[code];
@@ -181,25 +174,29 @@ bool decodeLzw(const std::vector<uint8_t>& data, int minCodeSize, uint8_t* out, 
   return written == count;
 }
 
-}  // namespace
 
 bool decodeStandAloneGifFrame(const RawGifFrame& frame, int W, int H, std::vector<uint8_t>& bgra) {
   if (W <= 0 || H <= 0 || frame.width <= 0 || frame.height <= 0) return false;
+  // Buffers are sized by the canvas and the frame: both stay within a recording's.
+  if (int64_t(W) * int64_t(H) > kMaximumGifFramePixels || frame.width > W || frame.height > H) return false;
   const size_t pixels = size_t(frame.width) * size_t(frame.height);
   thread_local std::vector<uint8_t> indices;
   indices.resize(pixels);  // every index is written, or the frame is damaged
-  if (!decodeLzw(frame.data, frame.minCodeSize, indices.data(), pixels)) return false;
+  if (!decodeGifFrameIndices(frame.data, frame.minCodeSize, indices.data(), pixels)) return false;
   bgra.resize(size_t(W) * size_t(H) * 4);
   const bool coversCanvas =
       frame.left <= 0 && frame.top <= 0 && frame.left + frame.width >= W && frame.top + frame.height >= H;
   if (!coversCanvas) std::memset(bgra.data(), 0, bgra.size());
-  // A colour for every index: unused and transparent ones are empty pixels.
-  uint32_t colours[256] = {};
+  // A colour for every index: the transparent one is an empty pixel, one past
+  // the palette is opaque black, so a frame over the whole canvas with no
+  // transparent index still hides everything below it.
+  uint32_t colours[256];
+  std::fill(std::begin(colours), std::end(colours), kGifColourOutsidePalette);
   for (int i = 0; i < frame.colours; ++i) {
-    if (i == frame.transparentIndex) continue;
     colours[i] = 0xff000000u | (uint32_t(frame.palette[size_t(i) * 3]) << 16) |
                  (uint32_t(frame.palette[size_t(i) * 3 + 1]) << 8) | frame.palette[size_t(i) * 3 + 2];
   }
+  if (frame.transparentIndex >= 0 && frame.transparentIndex < 256) colours[frame.transparentIndex] = 0;
   static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
   const int passes = frame.interlaced ? 4 : 1;
   const int x0 = std::max(0, frame.left), x1 = std::min(W, frame.left + frame.width);

@@ -54,9 +54,20 @@ struct GifFrameSurvey {
 };
 GifFrameSurvey surveyGifFrames(const std::string& path);
 
+// A pixel whose index lies past the frame's palette, in every reader: opaque
+// black (BGRA premultiplied, read as one 32-bit value).
+inline constexpr uint32_t kGifColourOutsidePalette = 0xff000000u;
+
+// The one LZW decoder of GIF image data, for the frames decoded alone and
+// for those composed in order: `count` palette indices into `out`. False for
+// damaged data (a code past the table, a minimum code size outside 1..8, too
+// few codes).
+bool decodeGifFrameIndices(const std::vector<uint8_t>& data, int minCodeSize, uint8_t* out, size_t count);
+
 // Decodes a frame that stands alone into a canvas of the given size (BGRA
 // premultiplied, width x 4 bytes a row): its pixels where it draws, zero
-// (transparent) everywhere else. False for damaged data.
+// (transparent) everywhere else. False for damaged data, and for a canvas
+// larger than a recording's or a frame larger than the canvas.
 bool decodeStandAloneGifFrame(const RawGifFrame& frame, int canvasWidth, int canvasHeight,
                               std::vector<uint8_t>& bgra);
 

@@ -1,5 +1,7 @@
 #include "capture/live/gif_record_walker.h"
 
+#include "capture/live/live_capture_rules.h"
+
 #include <cstring>
 
 namespace vex::capture {
@@ -52,11 +54,29 @@ GifRecordStep walkToNextGifImage(GifFileType* gif, GifExtensionsSeen& seen) {
         if (!readExtension(gif, seen)) return GifRecordStep::Failed;
         break;
       case IMAGE_DESC_RECORD_TYPE:
-        return DGifGetImageDesc(gif) == GIF_OK ? GifRecordStep::Image : GifRecordStep::Failed;
+        if (DGifGetImageDesc(gif) != GIF_OK) return GifRecordStep::Failed;
+        if (gif->Image.Width > gif->SWidth || gif->Image.Height > gif->SHeight) return GifRecordStep::Failed;
+        return GifRecordStep::Image;
       default:
         break;
     }
   }
+}
+
+bool gifCanvasWithinRecordingLimits(const GifFileType* gif) {
+  return gif->SWidth > 0 && gif->SHeight > 0 &&
+         int64_t(gif->SWidth) * int64_t(gif->SHeight) <= kMaximumGifFramePixels;
+}
+
+bool readGifImageData(GifFileType* gif, int& minCodeSize, std::vector<uint8_t>& data) {
+  data.clear();
+  GifByteType* block = nullptr;
+  if (DGifGetCode(gif, &minCodeSize, &block) != GIF_OK) return false;
+  while (block) {
+    data.insert(data.end(), block + 1, block + 1 + block[0]);
+    if (DGifGetCodeNext(gif, &block) != GIF_OK) return false;
+  }
+  return true;
 }
 
 const ColorMapObject* gifImageColourMap(const GifFileType* gif) {

@@ -9,6 +9,9 @@
 
 #include <gif_lib.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace vex::capture {
 
 // A control block that says nothing: no transparency, no delay, no disposal.
@@ -29,8 +32,20 @@ enum class GifRecordStep {
   Failed,  // damaged or cut short
 };
 
-// Reads records up to the next image descriptor or the end of the file.
+// Whether the logical screen of an opened file is one a recording can have
+// (at least 1 x 1, at most the largest recorded frame): the readers allocate
+// the canvas the header claims, so a damaged header is refused before that.
+bool gifCanvasWithinRecordingLimits(const GifFileType* gif);
+
+// Reads records up to the next image descriptor or the end of the file. An
+// image larger than the canvas in either direction is damaged: the readers
+// allocate a frame's indices as its descriptor claims.
 GifRecordStep walkToNextGifImage(GifFileType* gif, GifExtensionsSeen& seen);
+
+// The image's compressed data after its descriptor: the minimum code size and
+// the LZW codes with the sub-block lengths removed. False when damaged or cut
+// short.
+bool readGifImageData(GifFileType* gif, int& minCodeSize, std::vector<uint8_t>& data);
 
 // The colour map that applies to `gif->Image` (its own, else the file's);
 // none when there is no map or the image has no area.

@@ -59,6 +59,12 @@ QImage stickerCanvas(const QImage& picture) {
   return canvas;
 }
 
+// Numeric runs are ASCII digits only. Every other character, other scripts'
+// digits included, compares by its case-folded UTF-16 value: were "٥" a digit
+// too, a run would compare by value with ASCII runs but by code unit with
+// letters, and the order would have cycles.
+bool isRunDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
 }  // namespace
 
 StickerStoreNotifier& stickerStoreNotifier() {
@@ -69,10 +75,10 @@ StickerStoreNotifier& stickerStoreNotifier() {
 int compareFileNamesNumerically(const QString& a, const QString& b) {
   qsizetype i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (a[i].isDigit() && b[j].isDigit()) {
+    if (isRunDigit(a[i]) && isRunDigit(b[j])) {
       qsizetype ei = i, ej = j;
-      while (ei < a.size() && a[ei].isDigit()) ++ei;
-      while (ej < b.size() && b[ej].isDigit()) ++ej;
+      while (ei < a.size() && isRunDigit(a[ei])) ++ei;
+      while (ej < b.size() && isRunDigit(b[ej])) ++ej;
       QStringView da = QStringView(a).mid(i, ei - i), db = QStringView(b).mid(j, ej - j);
       while (da.size() > 1 && da.front() == u'0') da = da.mid(1);
       while (db.size() > 1 && db.front() == u'0') db = db.mid(1);

@@ -24,3 +24,7 @@ vex_test(capture_gif_raw_frames_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_raw_frames_test.cpp
   LIBS vex_capture_gif_writer Qt6::Gui
 )
+vex_test(capture_gif_hostile_input_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_hostile_input_test.cpp
+  LIBS vex_capture_gif_writer Qt6::Core
+)

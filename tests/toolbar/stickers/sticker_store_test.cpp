@@ -260,5 +260,41 @@ TEST(StickerFileNames, CompareCaseInsensitivelyWithNumbersByValue) {
     EXPECT_EQ(compareFileNamesNumerically(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.order) << c.a << " " << c.b;
 }
 
+// The folder lists whatever PNG a user puts there and std::sort needs a strict
+// weak order: no name is before itself, the order is transitive, and names
+// that tie tie with the same others (checked over every pair and triple).
+TEST(StickerFileNames, TheOrderIsAStrictWeakOrderWithAnyDigits) {
+  const QStringList names = {
+      QStringLiteral("im\u0665.png"),  QStringLiteral("im35.PNG"),      QStringLiteral("img7.png"),
+      QStringLiteral("im5.png"),       QStringLiteral("im05.png"),      QStringLiteral("im\uff15.png"),
+      QStringLiteral("im\u0967x.png"), QStringLiteral("im\u00b2.png"), QStringLiteral("IM9.png"),
+      QStringLiteral("im10.png"),      QStringLiteral("im:.png"),       QStringLiteral("im/.png"),
+      QStringLiteral("im.png"),        QStringLiteral("im\u0665\u0666.png"), QStringLiteral("1"),
+      QStringLiteral("01"),            QStringLiteral("a"),             QStringLiteral("\u0661"),
+      QString::fromUcs4(U"im\U0001D7D3.png"),  // a mathematical digit, outside the basic plane
+  };
+  auto less = [](const QString& a, const QString& b) { return compareFileNamesNumerically(a, b) < 0; };
+  for (const QString& a : names) {
+    EXPECT_FALSE(less(a, a)) << a.toStdString();
+    for (const QString& b : names) {
+      EXPECT_EQ(compareFileNamesNumerically(a, b), -compareFileNamesNumerically(b, a))
+          << a.toStdString() << " " << b.toStdString();
+      for (const QString& c : names) {
+        if (less(a, b) && less(b, c)) {
+          EXPECT_TRUE(less(a, c)) << a.toStdString() << " < " << b.toStdString() << " < " << c.toStdString();
+        }
+        const bool tieAB = !less(a, b) && !less(b, a), tieBC = !less(b, c) && !less(c, b);
+        if (tieAB && tieBC) {
+          EXPECT_TRUE(!less(a, c) && !less(c, a)) << a.toStdString() << " ~ " << c.toStdString();
+        }
+      }
+    }
+  }
+  // ASCII runs still compare by value; other scripts' digits are characters.
+  EXPECT_LT(compareFileNamesNumerically(QStringLiteral("im5.png"), QStringLiteral("im35.PNG")), 0);
+  EXPECT_LT(compareFileNamesNumerically(QStringLiteral("img7.png"), QStringLiteral("im\u0665.png")), 0);
+  EXPECT_LT(compareFileNamesNumerically(QStringLiteral("im35.PNG"), QStringLiteral("im\u0665.png")), 0);
+}
+
 }  // namespace
 }  // namespace vex::toolbar
