@@ -163,7 +163,7 @@ void drawAnnotations(const RenderTarget& target, const RenderSnapshot& snapshot,
       } else if (!inOutput) {
         drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
       } else if (target.bitmap) {
-        applyMosaicAnnotations(*target.bitmap, m, items, &item);
+        applyMosaicAnnotations(*target.bitmap, m, items, &item, target.captured);
       }
     } else if (k == kind::kSmartRemoval) {
       if (!inOutput) {
@@ -367,10 +367,16 @@ RenderReport renderAnnotationsIntoImage(QImage& bitmap, const RenderSnapshot& sn
   // The pixel engines are told the channel order; nothing is lost either way.
   const bool native = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
   bitmap.convertTo(native ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGBA8888_Premultiplied);
+  bool pixelMosaic = false;
+  for (const AnnotationItem& item : snapshot.items) {
+    pixelMosaic = pixelMosaic || (itemKind(item) == kind::kMosaic &&
+                                  itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0) < 1);
+  }
+  const QImage captured = pixelMosaic ? bitmap.copy() : QImage();
   {
     QPainter p(&bitmap);
     beginYUpPainting(p, bitmap.height());
-    const RenderTarget target{&p, &bitmap, RenderMapping{offset, scaleX, scaleY}};
+    const RenderTarget target{&p, &bitmap, RenderMapping{offset, scaleX, scaleY}, pixelMosaic ? &captured : nullptr};
     drawAnnotations(target, snapshot, true, &report);
     drawActiveWatermark(p, target.mapping, snapshot.watermark);
   }

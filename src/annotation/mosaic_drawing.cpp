@@ -251,7 +251,7 @@ void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const Annotation
 }
 
 void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                            const AnnotationItem* applyOnly) {
+                            const AnnotationItem* applyOnly, const QImage* source) {
   if (bitmap.isNull() || bitmap.depth() != 32) return;
   bool any = false;
   for (const AnnotationItem& item : items) any = any || itemKind(item) == kind::kMosaic;
@@ -291,9 +291,14 @@ void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<
     mp.setPen(Qt::NoPen);
     for (const QPainterPath& shape : shapes) mp.fillPath(shape, Qt::black);
   }
+  const bool fromSource = source && source->size() == bitmap.size() && source->format() == bitmap.format();
+  const uint8_t* sourceOrigin =
+      fromSource ? source->constBits() + static_cast<size_t>(y0) * source->bytesPerLine() + static_cast<size_t>(x0) * 4
+                 : nullptr;
   pixelateMaskedBlocks(bitmap.bits() + static_cast<size_t>(y0) * bitmap.bytesPerLine() + static_cast<size_t>(x0) * 4,
                        x1 - x0, y1 - y0, static_cast<int>(bitmap.bytesPerLine()), mask.constBits(),
-                       static_cast<int>(mask.bytesPerLine()), bx, by);
+                       static_cast<int>(mask.bytesPerLine()), bx, by, sourceOrigin,
+                       fromSource ? static_cast<int>(source->bytesPerLine()) : 0);
 }
 
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,

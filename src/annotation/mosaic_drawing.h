@@ -23,9 +23,12 @@ void drawMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& i
                     const QRectF& selectedRect);
 void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item,
                            PatternMosaicCache* cache = nullptr);
-// Pixelates in place the pixel mosaics of `items` (only `applyOnly` when given).
+// Pixelates the pixel mosaics of `items` (only `applyOnly` when given) into
+// `bitmap`: the blocks are averaged over `source` (the bitmap's captured
+// pixels before anything was drawn, same size and format) when given, else
+// over the bitmap itself.
 void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                            const AnnotationItem* applyOnly);
+                            const AnnotationItem* applyOnly, const QImage* source = nullptr);
 // Removes in list order the smart-removal items of `items` (only `applyOnly` when given).
 // `results`, when given, replays fills already computed for the same hole over the same pixels.
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
