@@ -45,20 +45,45 @@ class WhatYouSee : public VexmoraE2eTest {
     return centre ? screen().grabScreen(QRect(*centre - QPoint(12, 12), QSize(24, 24))) : QImage();
   }
 
-  // Taps X and waits until the button's icon shows the next variant and has settled.
-  bool nextVariant(std::string_view action) {
-    const QImage before = buttonImage(action);
-    tapKey('x');
-    QImage now;
-    if (!waitFor([&] { return (now = buttonImage(action)) != before && !now.isNull(); }, 15000)) return false;
-    return waitFor(
+  // The button's resting active look: highlighted, neither hovered nor
+  // pressed, read on its highlight left of the icon.
+  static bool restingActive(const QImage& button) {
+    if (button.isNull()) return false;
+    const QRgb highlight = button.pixel(0, button.height() / 2);
+    return qBlue(highlight) > 215 && qGreen(highlight) > 90 && qGreen(highlight) < 115;
+  }
+
+  // The button shows the same resting active icon in two reads: the tool is
+  // taken and the toolbar has seen the pointer leave.
+  bool settledActive(std::string_view action, QImage* icon = nullptr) {
+    QImage last;
+    const bool settled = waitFor(
         [&] {
           const QImage again = buttonImage(action);
-          const bool same = again == now;
-          now = again;
+          const bool same = restingActive(again) && again == last;
+          last = again;
           return same;
         },
         15000);
+    if (icon) *icon = last;
+    return settled;
+  }
+
+  // Clicks a tool's button and waits until the tool is taken, the pointer
+  // resting inside the selection.
+  bool chooseTool(std::string_view action, QPoint rest) {
+    if (!clickToolbarButton(action)) return false;
+    screen().movePointer(rest.x(), rest.y());
+    return settledActive(action);
+  }
+
+  // Taps X and waits until the button's icon shows the next variant, settled.
+  bool nextVariant(std::string_view action) {
+    QImage before;
+    if (!settledActive(action, &before)) return false;
+    tapKey('x');
+    if (!waitFor([&] { return buttonImage(action) != before; }, 15000)) return false;
+    return settledActive(action);
   }
 
   QImage copiedImage() {
@@ -120,25 +145,24 @@ TEST_P(WhatYouSee, AMosaicStrokeOverASpotlightIsAsBrightInTheCopyAsOnTheScreen) 
 
   // The frame button's X key goes frame, frame dashed, ellipse, ellipse
   // dashed, spotlight: a spotlight on the upper left of the selection.
-  ASSERT_TRUE(clickToolbarButton("frame"));
-  screen().movePointer(selection.center().x(), selection.center().y());
+  ASSERT_TRUE(chooseTool("frame", selection.center()));
   for (int press = 1; press <= 4; ++press) ASSERT_TRUE(nextVariant("frame")) << "press " << press;
   drag(QRect(selection.topLeft() + QPoint(20, 20), QSize(140, 100)));
   // The rest of the selection is dimmed.
   const QRect band(selection.x() + 220, selection.y() + 250, 200, 8);
-  const double pictureGrey = [&] {
-    QImage picture(band.size(), QImage::Format_RGB32);
-    for (int y = 0; y < band.height(); ++y)
-      for (int x = 0; x < band.width(); ++x) picture.setPixel(x, y, patternColor(band.x() + x, band.y() + y));
+  auto pictureGreyOf = [](const QRect& area) {
+    QImage picture(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y)
+      for (int x = 0; x < area.width(); ++x) picture.setPixel(x, y, patternColor(area.x() + x, area.y() + y));
     return meanGrey(picture);
-  }();
+  };
+  const double pictureGrey = pictureGreyOf(band);
   ASSERT_TRUE(waitFor([&] { return meanGrey(screen().grabScreen(band)) < 0.5 * pictureGrey; }, 15000))
       << "no spotlight: " << meanGrey(screen().grabScreen(band)) << " against " << pictureGrey;
 
   // A mosaic stroke across the dimmed part, drawn over the spotlight: it
   // shows the picture's pixels, undimmed.
-  ASSERT_TRUE(clickToolbarButton("mosaic"));
-  screen().movePointer(band.left() - 20, band.center().y());
+  ASSERT_TRUE(chooseTool("mosaic", QPoint(band.left() - 20, band.center().y())));
   drag(QRect(QPoint(band.left() - 20, band.center().y()), QPoint(band.right() + 20, band.center().y())));
   double onScreen = 0;
   ASSERT_TRUE(waitFor([&] { return (onScreen = meanGrey(screen().grabScreen(band))) > 0.8 * pictureGrey; }, 15000))
@@ -153,7 +177,7 @@ TEST_P(WhatYouSee, AMosaicStrokeOverASpotlightIsAsBrightInTheCopyAsOnTheScreen) 
   // And the dimming stays where the screen showed it.
   const QRect dimmed(selection.x() + 220, selection.y() + 60, 200, 8);
   const double dimmedInCopy = meanGrey(copied.copy(dimmed.translated(-selection.topLeft())));
-  EXPECT_LT(dimmedInCopy, 0.5 * pictureGrey);
+  EXPECT_LT(dimmedInCopy, 0.5 * pictureGreyOf(dimmed));
 }
 
 TEST_P(WhatYouSee, TheWhiteboardTakesAWindowThatNamesNoProcessAndSaysWhenThereIsNone) {
