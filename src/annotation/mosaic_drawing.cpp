@@ -4,6 +4,7 @@
 #include <QPolygonF>
 #include <mutex>
 #include <cmath>
+#include <cstring>
 
 #include "annotation/mosaic_pixels.h"
 #include "annotation/smart_removal_engine.h"
@@ -302,7 +303,10 @@ void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<
 }
 
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                                  const AnnotationItem* applyOnly, RenderReport* report, SmartRemovalResults* results) {
+                                  const AnnotationItem* applyOnly, RenderReport* report, SmartRemovalResults* results,
+                                  QImage* work) {
+  if (work && (work->size() != bitmap.size() || work->format() != bitmap.format())) work = nullptr;
+  QImage& filled = work ? *work : bitmap;
   const qint64 W = bitmap.width(), H = bitmap.height();
   if (bitmap.isNull() || W == 0 || H == 0 || W >= (1LL << 31) || H >= (1LL << 31) || bitmap.depth() != 32) {
     if (report) report->messages.append(smartRemovalRegionTooLargeMessage());
@@ -342,10 +346,20 @@ void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const 
       if (mask.isEmpty()) return;
     }
     const int result =
-        results ? results->inpaint(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
-                                   static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue)
-                : inpaintMaskedRegion(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
-                                      static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue);
+        results ? results->inpaint(filled.bits(), static_cast<int>(W), static_cast<int>(H),
+                                   static_cast<int>(filled.bytesPerLine()), mask, parameters, swap_red_blue)
+                : inpaintMaskedRegion(filled.bits(), static_cast<int>(W), static_cast<int>(H),
+                                      static_cast<int>(filled.bytesPerLine()), mask, parameters, swap_red_blue);
+    if (result == kSmartRemovalFilled && work) {
+      // The hole shows the filled pixels, over whatever was drawn there.
+      for (int y = 0; y < mask.height; ++y) {
+        const uint8_t* mrow = mask.bytes.data() + static_cast<size_t>(y) * mask.width;
+        const uint8_t* from = work->constScanLine(mask.y0 + y) + static_cast<size_t>(mask.x0) * 4;
+        uint8_t* to = bitmap.scanLine(mask.y0 + y) + static_cast<size_t>(mask.x0) * 4;
+        for (int x = 0; x < mask.width; ++x)
+          if (mrow[x]) std::memcpy(to + x * 4, from + x * 4, 4);
+      }
+    }
     if (result != kSmartRemovalFilled && report) {
       report->logLines.append(QStringLiteral("智能擦除计算失败，保留原图"));
       report->messages.append(result == kSmartRemovalTooLarge ? smartRemovalMaskTooLargeMessage()

@@ -31,9 +31,11 @@ void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<
                             const AnnotationItem* applyOnly, const QImage* source = nullptr);
 // Removes in list order the smart-removal items of `items` (only `applyOnly` when given).
 // `results`, when given, replays fills already computed for the same hole over the same pixels.
+// `work`, when given (same size and format as the bitmap), is where the hole
+// is filled; the filled hole is then copied into the bitmap.
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
                                   const AnnotationItem* applyOnly, RenderReport* report,
-                                  SmartRemovalResults* results = nullptr);
+                                  SmartRemovalResults* results = nullptr, QImage* work = nullptr);
 
 // Messages of smart removal.
 QString smartRemovalRegionTooLargeMessage();

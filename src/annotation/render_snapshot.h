@@ -147,6 +147,10 @@ struct RenderTarget {
   // what an earlier item (a spotlight's dimming, an arrow) left is not what
   // the mosaic shows.
   const QImage* captured = nullptr;
+  // Output only: the captured pixels with the smart removals so far applied,
+  // where the next removal fills its hole (as the screen's preview does); the
+  // filled hole is then copied into the bitmap.
+  QImage* removals = nullptr;
 };
 
 }  // namespace vex::annotation
