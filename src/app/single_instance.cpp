@@ -211,6 +211,14 @@ void SingleInstanceGuard::startListening(WakeHandler handler) {
   }
 }
 
+std::unique_ptr<QObject> SingleInstanceGuard::watchRequester(const QString& requester, std::function<void()> gone) {
+  if (!bus_ || !bus_->isOpen() || requester.isEmpty()) return nullptr;
+  std::unique_ptr<QObject> watch = bus_->watchPeerDeparture(requester, gone);
+  // Watching starts now: a requester that left before is noticed by asking.
+  if (!bus_->ownerOf(requester)) QMetaObject::invokeMethod(this, [gone] { gone(); }, Qt::QueuedConnection);
+  return watch;
+}
+
 void SingleInstanceGuard::postReply(const QString& requester, const QString& responseName, int result,
                                     const QString& message) {
   if (!bus_ || !bus_->isOpen() || requester.isEmpty() || responseName.isEmpty()) return;

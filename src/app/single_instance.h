@@ -79,6 +79,10 @@ class SingleInstanceGuard : public QObject {
   QString withdrawName() const;
   using WithdrawHandler = std::function<void(const QString& responseName, const QString& requester)>;
   void setWithdrawHandler(WithdrawHandler handler) { withdrawHandler_ = std::move(handler); }
+  // Resident: `gone` runs once the requester has left the bus (at once when
+  // it already has), for as long as the returned watch lives. A request
+  // whose sender is gone has nobody to answer: it is taken back as well.
+  std::unique_ptr<QObject> watchRequester(const QString& requester, std::function<void()> gone);
 
   // Resident: files handed over by the file manager's "Use Vexmora Pin" entry
   // (a helper program of ours posts them), from processes of the same user

@@ -19,7 +19,7 @@ QString selfTestMode() { return qEnvironmentVariable("VEXMORA_SELF_TEST"); }
 // What a request taken back by its sender answers: it did not run.
 constexpr int kWithdrawnResult = 5;
 const QString& withdrawnMessage() {
-  static const QString text = QStringLiteral("外部请求等待超时，已撤回");
+  static const QString text = QStringLiteral("外部请求未获回答，已撤回");
   return text;
 }
 
@@ -134,7 +134,14 @@ int AppDelegate::runRequest(const QString& requester, const QString& responseNam
                             QString* message) {
   RunningRequest running{requester, responseName, false, {}, {}};
   runningRequests_.push_back(&running);
+  // A sender that goes away (a script stopped, Ctrl-C) takes its request back.
+  std::unique_ptr<QObject> senderWatch;
+  if (!requester.isEmpty() && singleInstance_ && !secondaryInstance_) {
+    senderWatch = singleInstance_->watchRequester(
+        requester, [this, requester, responseName] { withdrawForwardedRequest(responseName, requester); });
+  }
   int result = run();
+  senderWatch.reset();
   runningRequests_.erase(std::find(runningRequests_.begin(), runningRequests_.end(), &running));
   if (running.withdrawn && result == kWithdrawnResult) {
     // Its alert closed under the user's eyes: say why.

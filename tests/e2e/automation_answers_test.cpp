@@ -99,8 +99,7 @@ TEST_P(AutomationAnswers, AConsentLeftUnansweredIsTakenBackAndNothingRuns) {
     // command line is told why, with the exit code of a request that did not run.
     EXPECT_EQ(exitStatus(*process), 5) << arguments.join(' ').toStdString();
     const QByteArray standardError = process->readAllStandardError();
-    EXPECT_TRUE(printed(standardError, "外部请求等待超时，已撤回",
-                        "The external request got no answer in time and was withdrawn"))
+    EXPECT_TRUE(printed(standardError, "外部请求未获回答，已撤回", "The external request got no answer and was withdrawn"))
         << standardError.toStdString();
     EXPECT_TRUE(waitFor([&] { return windowGone(alert->id); }, 20000)) << "the alert stayed open";
   }
@@ -111,6 +110,20 @@ TEST_P(AutomationAnswers, AConsentLeftUnansweredIsTakenBackAndNothingRuns) {
   ASSERT_NO_FATAL_FAILURE(answerConsent(true));
   EXPECT_EQ(exitStatus(*allowed), 0) << allowed->readAllStandardError().toStdString();
   EXPECT_TRUE(QFileInfo::exists(list));
+  EXPECT_TRUE(residentRunning());
+}
+
+TEST_P(AutomationAnswers, ARequestWhoseSenderIsStoppedIsTakenBack) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QString list = file("pins.json");
+  auto process = ask({"pins", "list", "--to", list});
+  const auto alert = consentAlert();
+  ASSERT_TRUE(alert);
+  // The script is stopped (or its terminal closed) while the alert waits.
+  process->kill();
+  ASSERT_TRUE(process->waitForFinished(10000));
+  EXPECT_TRUE(waitFor([&] { return windowGone(alert->id); }, 20000)) << "the alert stayed open";
+  EXPECT_FALSE(QFileInfo::exists(list));
   EXPECT_TRUE(residentRunning());
 }
 
