@@ -163,13 +163,14 @@ void drawAnnotations(const RenderTarget& target, const RenderSnapshot& snapshot,
       } else if (!inOutput) {
         drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
       } else if (target.bitmap) {
-        applyMosaicAnnotations(*target.bitmap, m, items, &item);
+        applyMosaicAnnotations(*target.bitmap, m, items, &item, target.captured);
       }
     } else if (k == kind::kSmartRemoval) {
       if (!inOutput) {
         drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
       } else if (target.bitmap) {
-        applySmartRemovalAnnotations(*target.bitmap, m, items, &item, report, snapshot.smartRemovalResults.get());
+        applySmartRemovalAnnotations(*target.bitmap, m, items, &item, report, snapshot.smartRemovalResults.get(),
+                                     target.removals);
       }
     } else if (k == kind::kArrow) {
       p.save();
@@ -367,10 +368,23 @@ RenderReport renderAnnotationsIntoImage(QImage& bitmap, const RenderSnapshot& sn
   // The pixel engines are told the channel order; nothing is lost either way.
   const bool native = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
   bitmap.convertTo(native ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGBA8888_Premultiplied);
+  // Mosaics and smart removals show the captured pixels (pixelated, or with
+  // holes filled from them), as the screen's previews do, whatever was drawn
+  // before them: kept aside before anything is drawn.
+  bool pixelMosaic = false, smartRemoval = false;
+  for (const AnnotationItem& item : snapshot.items) {
+    const QString k = itemKind(item);
+    pixelMosaic = pixelMosaic ||
+                  (k == kind::kMosaic && itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0) < 1);
+    smartRemoval = smartRemoval || k == kind::kSmartRemoval;
+  }
+  const QImage captured = pixelMosaic ? bitmap.copy() : QImage();
+  QImage removals = smartRemoval ? bitmap.copy() : QImage();
   {
     QPainter p(&bitmap);
     beginYUpPainting(p, bitmap.height());
-    const RenderTarget target{&p, &bitmap, RenderMapping{offset, scaleX, scaleY}};
+    const RenderTarget target{&p, &bitmap, RenderMapping{offset, scaleX, scaleY}, pixelMosaic ? &captured : nullptr,
+                              smartRemoval ? &removals : nullptr};
     drawAnnotations(target, snapshot, true, &report);
     drawActiveWatermark(p, target.mapping, snapshot.watermark);
   }

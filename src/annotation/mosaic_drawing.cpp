@@ -4,6 +4,7 @@
 #include <QPolygonF>
 #include <mutex>
 #include <cmath>
+#include <cstring>
 
 #include "annotation/mosaic_pixels.h"
 #include "annotation/smart_removal_engine.h"
@@ -251,7 +252,7 @@ void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const Annotation
 }
 
 void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                            const AnnotationItem* applyOnly) {
+                            const AnnotationItem* applyOnly, const QImage* source) {
   if (bitmap.isNull() || bitmap.depth() != 32) return;
   bool any = false;
   for (const AnnotationItem& item : items) any = any || itemKind(item) == kind::kMosaic;
@@ -291,13 +292,21 @@ void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<
     mp.setPen(Qt::NoPen);
     for (const QPainterPath& shape : shapes) mp.fillPath(shape, Qt::black);
   }
+  const bool fromSource = source && source->size() == bitmap.size() && source->format() == bitmap.format();
+  const uint8_t* sourceOrigin =
+      fromSource ? source->constBits() + static_cast<size_t>(y0) * source->bytesPerLine() + static_cast<size_t>(x0) * 4
+                 : nullptr;
   pixelateMaskedBlocks(bitmap.bits() + static_cast<size_t>(y0) * bitmap.bytesPerLine() + static_cast<size_t>(x0) * 4,
                        x1 - x0, y1 - y0, static_cast<int>(bitmap.bytesPerLine()), mask.constBits(),
-                       static_cast<int>(mask.bytesPerLine()), bx, by);
+                       static_cast<int>(mask.bytesPerLine()), bx, by, sourceOrigin,
+                       fromSource ? static_cast<int>(source->bytesPerLine()) : 0);
 }
 
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                                  const AnnotationItem* applyOnly, RenderReport* report, SmartRemovalResults* results) {
+                                  const AnnotationItem* applyOnly, RenderReport* report, SmartRemovalResults* results,
+                                  QImage* work) {
+  if (work && (work->size() != bitmap.size() || work->format() != bitmap.format())) work = nullptr;
+  QImage& filled = work ? *work : bitmap;
   const qint64 W = bitmap.width(), H = bitmap.height();
   if (bitmap.isNull() || W == 0 || H == 0 || W >= (1LL << 31) || H >= (1LL << 31) || bitmap.depth() != 32) {
     if (report) report->messages.append(smartRemovalRegionTooLargeMessage());
@@ -337,10 +346,20 @@ void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const 
       if (mask.isEmpty()) return;
     }
     const int result =
-        results ? results->inpaint(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
-                                   static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue)
-                : inpaintMaskedRegion(bitmap.bits(), static_cast<int>(W), static_cast<int>(H),
-                                      static_cast<int>(bitmap.bytesPerLine()), mask, parameters, swap_red_blue);
+        results ? results->inpaint(filled.bits(), static_cast<int>(W), static_cast<int>(H),
+                                   static_cast<int>(filled.bytesPerLine()), mask, parameters, swap_red_blue)
+                : inpaintMaskedRegion(filled.bits(), static_cast<int>(W), static_cast<int>(H),
+                                      static_cast<int>(filled.bytesPerLine()), mask, parameters, swap_red_blue);
+    if (result == kSmartRemovalFilled && work) {
+      // The hole shows the filled pixels, over whatever was drawn there.
+      for (int y = 0; y < mask.height; ++y) {
+        const uint8_t* mrow = mask.bytes.data() + static_cast<size_t>(y) * mask.width;
+        const uint8_t* from = work->constScanLine(mask.y0 + y) + static_cast<size_t>(mask.x0) * 4;
+        uint8_t* to = bitmap.scanLine(mask.y0 + y) + static_cast<size_t>(mask.x0) * 4;
+        for (int x = 0; x < mask.width; ++x)
+          if (mrow[x]) std::memcpy(to + x * 4, from + x * 4, 4);
+      }
+    }
     if (result != kSmartRemovalFilled && report) {
       report->logLines.append(QStringLiteral("智能擦除计算失败，保留原图"));
       report->messages.append(result == kSmartRemovalTooLarge ? smartRemovalMaskTooLargeMessage()

@@ -113,8 +113,12 @@ void pixelateCells(uint8_t* pixels, int width, int height, int bytesPerRow, int 
 }
 
 void pixelateMaskedBlocks(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* mask,
-                          int maskBytesPerRow, int bx, int by) {
+                          int maskBytesPerRow, int bx, int by, const uint8_t* source, int sourceBytesPerRow) {
   if (!pixels || !mask || width < 1 || height < 1) return;
+  if (!source) {
+    source = pixels;
+    sourceBytesPerRow = bytesPerRow;
+  }
   bx = std::max(bx, 1);
   by = std::max(by, 1);
   for (int y0 = 0; y0 < height; y0 += by) {
@@ -134,7 +138,7 @@ void pixelateMaskedBlocks(uint8_t* pixels, int width, int height, int bytesPerRo
       if (!covered) continue;
       uint64_t sum[4] = {0, 0, 0, 0};
       for (int y = y0; y < y1; ++y) {
-        const uint8_t* row = pixels + static_cast<size_t>(y) * bytesPerRow;
+        const uint8_t* row = source + static_cast<size_t>(y) * sourceBytesPerRow;
         for (int x = x0; x < x1; ++x) {
           for (int c = 0; c < 4; ++c) sum[c] += row[x * 4 + c];
         }

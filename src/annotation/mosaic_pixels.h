@@ -53,7 +53,10 @@ void pixelateCells(uint8_t* pixels, int width, int height, int bytesPerRow, int 
 
 // Output: blocks of bx x by pixels that the coverage mask reaches are averaged
 // over all their pixels, then blended into covered pixels by the mask value.
+// The averages come from `source` (same size and layout, `sourceBytesPerRow`)
+// when given, else from `pixels` themselves.
 void pixelateMaskedBlocks(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* mask,
-                          int maskBytesPerRow, int blockWidth, int blockHeight);
+                          int maskBytesPerRow, int blockWidth, int blockHeight, const uint8_t* source = nullptr,
+                          int sourceBytesPerRow = 0);
 
 }  // namespace vex::annotation

@@ -142,6 +142,15 @@ struct RenderTarget {
   QPainter* painter = nullptr;
   QImage* bitmap = nullptr;  // Format_RGBA8888_Premultiplied, output only
   RenderMapping mapping;
+  // Output only: the captured pixels before any item was drawn. A pixel
+  // mosaic shows them pixelated, as the screen shows its preview of them, so
+  // what an earlier item (a spotlight's dimming, an arrow) left is not what
+  // the mosaic shows.
+  const QImage* captured = nullptr;
+  // Output only: the captured pixels with the smart removals so far applied,
+  // where the next removal fills its hole (as the screen's preview does); the
+  // filled hole is then copied into the bitmap.
+  QImage* removals = nullptr;
 };
 
 }  // namespace vex::annotation

@@ -84,6 +84,8 @@ SingleInstanceGuard::~SingleInstanceGuard() { release(); }
 
 QString SingleInstanceGuard::wakeName() const { return namespace_ + QStringLiteral(".wake-existing-instance"); }
 
+QString SingleInstanceGuard::withdrawName() const { return namespace_ + QStringLiteral(".withdraw-request"); }
+
 QString SingleInstanceGuard::pinFilesName() const { return namespace_ + QStringLiteral(".pin-selected-files"); }
 
 void SingleInstanceGuard::handlePinFiles(const QString& sender, const QVariantMap& info) {
@@ -144,8 +146,9 @@ void SingleInstanceGuard::startListening(WakeHandler handler) {
   }
   const uint expectedUid = options_.expectedPeerUid.value_or(::getuid());
   bus_->setHandler([this, expectedUid](const QString& sender, const QString& name, const QVariantMap& info) {
-    // A second instance receives nothing but its reply; the resident only wakes or takes files.
-    if (secondary_ || (name != wakeName() && name != pinFilesName())) return;
+    // A second instance receives nothing but its reply; the resident only
+    // wakes, takes requests back, or takes files.
+    if (secondary_ || (name != wakeName() && name != pinFilesName() && name != withdrawName())) return;
     const std::optional<uint> uid = bus_->peerUid(sender);
     if (!uid || *uid != expectedUid) {
       log("[Vexmora] 忽略来自其他用户的唤醒请求: " + sender.toStdString());
@@ -153,6 +156,18 @@ void SingleInstanceGuard::startListening(WakeHandler handler) {
     }
     if (name == pinFilesName()) {
       handlePinFiles(sender, info);
+      return;
+    }
+    if (name == withdrawName()) {
+      const QVariant rawResponse = info.value(QStringLiteral("responseName"));
+      if (rawResponse.typeId() != QMetaType::QString || rawResponse.toString().isEmpty()) return;
+      // Queued behind the wake it takes back, so the resident knows the request by then.
+      QMetaObject::invokeMethod(
+          this,
+          [this, responseName = rawResponse.toString(), sender] {
+            if (withdrawHandler_) withdrawHandler_(responseName, sender);
+          },
+          Qt::QueuedConnection);
       return;
     }
     std::optional<QStringList> arguments;
@@ -196,14 +211,24 @@ void SingleInstanceGuard::startListening(WakeHandler handler) {
   }
 }
 
-void SingleInstanceGuard::postReply(const QString& requester, const QString& responseName, int result) {
+std::unique_ptr<QObject> SingleInstanceGuard::watchRequester(const QString& requester, std::function<void()> gone) {
+  if (!bus_ || !bus_->isOpen() || requester.isEmpty()) return nullptr;
+  std::unique_ptr<QObject> watch = bus_->watchPeerDeparture(requester, gone);
+  // Watching starts now: a requester that left before is noticed by asking.
+  if (!bus_->ownerOf(requester)) QMetaObject::invokeMethod(this, [gone] { gone(); }, Qt::QueuedConnection);
+  return watch;
+}
+
+void SingleInstanceGuard::postReply(const QString& requester, const QString& responseName, int result,
+                                    const QString& message) {
   if (!bus_ || !bus_->isOpen() || requester.isEmpty() || responseName.isEmpty()) return;
   QVariantMap info;
   info.insert(QStringLiteral("result"), QVariant::fromValue(static_cast<uint>(result)));
+  if (!message.isEmpty()) info.insert(QStringLiteral("message"), message);
   bus_->post(requester, responseName, info);
 }
 
-void SingleInstanceGuard::forward(const QStringList& arguments, std::function<void(int)> finish) {
+void SingleInstanceGuard::forward(const QStringList& arguments, Finish finish) {
   finish_ = std::move(finish);
   forwardedArguments_ = arguments;
   if (options_.selfTest) std::fputs("single-instance=secondary\n", stderr);
@@ -223,15 +248,12 @@ void SingleInstanceGuard::forward(const QStringList& arguments, std::function<vo
       // Only the process this instance woke may answer it.
       if (!secondary_ || responseName_.isEmpty() || name != responseName_ || sender != residentOwner_) return;
       const int code = exitCodeForForwardedResult(info.value(QStringLiteral("result")));
+      const QVariant rawMessage = info.value(QStringLiteral("message"));
+      const QString message = rawMessage.typeId() == QMetaType::QString ? rawMessage.toString() : QString();
       responseName_.clear();
-      QMetaObject::invokeMethod(this, [this, code] { complete(code); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [this, code, message] { complete(code, message); }, Qt::QueuedConnection);
     });
-    QTimer::singleShot(options_.replyWait, this, [this] {
-      if (!responseName_.isEmpty()) {
-        responseName_.clear();
-        complete(1);
-      }
-    });
+    QTimer::singleShot(options_.replyWait, this, [this] { withdraw(); });
   } else {
     QTimer::singleShot(kWakeOnlyOwnerWaitMs, this, [this] { complete(0); });
   }
@@ -243,8 +265,36 @@ void SingleInstanceGuard::forward(const QStringList& arguments, std::function<vo
   if (const std::optional<QString> owner = bus_->ownerOf(busName)) sendWake(*owner);
 }
 
+void SingleInstanceGuard::withdraw() {
+  if (responseName_.isEmpty() || withdrawing_ || !finish_) return;
+  withdrawing_ = true;
+  const int seconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::seconds>(options_.replyWait).count());
+  const QString noAnswer = QStringLiteral("Vexmora gave no answer within %1 s; the request was withdrawn.").arg(seconds);
+  if (!wakeSent_) {
+    // No resident ever took the request: nothing can run it any more.
+    responseName_.clear();
+    complete(1, noAnswer);
+    return;
+  }
+  // The answer is still awaited: the user may have answered just now, and
+  // otherwise the resident confirms the withdrawal with an answer of its own.
+  QVariantMap info;
+  info.insert(QStringLiteral("responseName"), responseName_);
+  if (!bus_->post(residentOwner_, withdrawName(), info) || !bus_->flush()) {
+    responseName_.clear();
+    complete(1, noAnswer);
+    return;
+  }
+  QTimer::singleShot(options_.withdrawWait, this, [this, noAnswer] {
+    if (responseName_.isEmpty()) return;
+    responseName_.clear();
+    complete(1, noAnswer);
+  });
+}
+
 void SingleInstanceGuard::sendWake(const QString& owner) {
-  if (wakeSent_ || !finish_) return;
+  if (wakeSent_ || withdrawing_ || !finish_) return;
   wakeSent_ = true;
   residentOwner_ = owner;
   QVariantMap info;
@@ -264,15 +314,17 @@ void SingleInstanceGuard::sendWake(const QString& owner) {
   const bool sent = bus_->post(owner, wakeName(), info) && bus_->flush();
   if (!sent) {
     responseName_.clear();
-    QMetaObject::invokeMethod(this, [this] { complete(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { complete(1, QStringLiteral("Vexmora is running, but the request could not be handed over.")); },
+        Qt::QueuedConnection);
   }
 }
 
-void SingleInstanceGuard::complete(int exitCode) {
+void SingleInstanceGuard::complete(int exitCode, const QString& message) {
   if (!finish_) return;
   auto finish = std::move(finish_);
   finish_ = nullptr;
-  finish(exitCode);
+  finish(exitCode, message);
 }
 
 void SingleInstanceGuard::release() {

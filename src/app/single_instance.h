@@ -35,7 +35,10 @@ class SingleInstanceGuard : public QObject {
  public:
   struct Options {
     QString lockFolder;
+    // How long a second instance waits for the answer before it withdraws
+    // its request, and then how long for the resident to confirm that.
     std::chrono::milliseconds replyWait{std::chrono::seconds(300)};
+    std::chrono::milliseconds withdrawWait{std::chrono::seconds(10)};
     std::optional<uint> expectedPeerUid;  // empty: getuid()
     QString busConnectionName;            // empty: the session bus
     bool selfTest = false;                // the single-instance self-test
@@ -67,7 +70,19 @@ class SingleInstanceGuard : public QObject {
   // this handler such a wake counts as one without arguments.
   using InvalidArgumentsHandler = std::function<void(const QString& responseName, const QString& requester)>;
   void setInvalidArgumentsHandler(InvalidArgumentsHandler handler) { invalidArgumentsHandler_ = std::move(handler); }
-  void postReply(const QString& requester, const QString& responseName, int result);
+  // The answer to a forwarded request: its result and the message the
+  // resident showed for it (empty when none), which a command line prints.
+  void postReply(const QString& requester, const QString& responseName, int result, const QString& message = {});
+
+  // Resident: a second instance whose wait ran out takes its request back
+  // (named by the reply name it gave). Only wakes from the same user count.
+  QString withdrawName() const;
+  using WithdrawHandler = std::function<void(const QString& responseName, const QString& requester)>;
+  void setWithdrawHandler(WithdrawHandler handler) { withdrawHandler_ = std::move(handler); }
+  // Resident: `gone` runs once the requester has left the bus (at once when
+  // it already has), for as long as the returned watch lives. A request
+  // whose sender is gone has nobody to answer: it is taken back as well.
+  std::unique_ptr<QObject> watchRequester(const QString& requester, std::function<void()> gone);
 
   // Resident: files handed over by the file manager's "Use Vexmora Pin" entry
   // (a helper program of ours posts them), from processes of the same user
@@ -77,16 +92,20 @@ class SingleInstanceGuard : public QObject {
   void setPinFilesHandler(PinFilesHandler handler) { pinFilesHandler_ = std::move(handler); }
 
   // Second instance: wakes the resident one and calls `finish` once with the
-  // exit code (0 at once without arguments; the mapped reply, or 1 when no
-  // reply came within the wait or the session bus is unreachable).
-  void forward(const QStringList& arguments, std::function<void(int)> finish);
+  // exit code and the message to print (0 at once without arguments; the
+  // mapped reply and its message). When no answer comes within the wait the
+  // request is withdrawn: the resident's confirmation is the answer, or 1
+  // when none comes either (or the session bus is unreachable).
+  using Finish = std::function<void(int exitCode, const QString& message)>;
+  void forward(const QStringList& arguments, Finish finish);
 
   void release();
 
  private:
   void log(const std::string& line) const;
   void sendWake(const QString& owner);
-  void complete(int exitCode);
+  void complete(int exitCode, const QString& message = {});
+  void withdraw();
 
   QString namespace_;
   Options options_;
@@ -96,10 +115,12 @@ class SingleInstanceGuard : public QObject {
   QStringList forwardedArguments_;
   QString residentOwner_;
   bool wakeSent_ = false;
-  std::function<void(int)> finish_;
+  Finish finish_;
+  bool withdrawing_ = false;
   std::unique_ptr<platform::InstanceBus> bus_;
   WakeHandler wakeHandler_;
   InvalidArgumentsHandler invalidArgumentsHandler_;
+  WithdrawHandler withdrawHandler_;
   PinFilesHandler pinFilesHandler_;
   void handlePinFiles(const QString& sender, const QVariantMap& info);
 };

@@ -486,6 +486,8 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"选区过小，无法添加文字", "Selection is too small to add text"},
     {"选区过小，无法添加步骤徽章", "Selection is too small to add a step badge"},
     {"选区过小，无法添加贴纸", "Selection is too small to add a sticker"},
+    {"未找到可用作白板的窗口", "No window to use as a whiteboard"},
+    {"外部请求未获回答，已撤回", "The external request got no answer and was withdrawn"},
     {"选择外部程序实际返回的格式", "Choose the format the external program actually returns"},
     {"选择并放置贴纸", "Choose and place a sticker"},
     {"选择贴图组", "Select Pin Group"},

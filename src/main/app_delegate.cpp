@@ -24,6 +24,7 @@ int AppDelegate::handleExternalArguments(const QStringList& arguments) {
   }
   automation::AutomationHost host;
   host.showFeedbackMessage = [this](const QString& text) {
+    noteAutomationMessage(text);
     showClipboardFeedback(text, automation::automationTargetScreen());
   };
   return automation::handleExternalArguments(arguments, host);
@@ -32,6 +33,7 @@ int AppDelegate::handleExternalArguments(const QStringList& arguments) {
 int AppDelegate::handleInvalidForwardedArguments() {
   automation::AutomationHost host;
   host.showFeedbackMessage = [this](const QString& text) {
+    noteAutomationMessage(text);
     showClipboardFeedback(text, automation::automationTargetScreen());
   };
   return automation::handleInvalidForwardedArguments(host);

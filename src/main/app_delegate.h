@@ -11,8 +11,11 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
+class QDialog;
 class QScreen;
 
 namespace vex::app {
@@ -79,6 +82,15 @@ class AppDelegate : public QObject {
 
   // Automation entry for startup and forwarded arguments.
   int handleExternalArguments(const QStringList& arguments);
+  // The feedback message automation showed for the request now running (the
+  // innermost one while a consent alert lets another in); it goes back with
+  // the answer so that a command line can print it.
+  void noteAutomationMessage(const QString& text);
+  // The request now running was taken back by its sender: its alerts close
+  // and answer no, and no new one opens.
+  bool runningRequestWithdrawn() const;
+  // An alert of the request now running (closed when it is taken back).
+  void trackRequestAlert(QDialog* alert);
   // A forwarded argument list holding something other than text: refused with
   // "invalid forwarded argument" (2), shown as a feedback message.
   int handleInvalidForwardedArguments();
@@ -130,7 +142,11 @@ class AppDelegate : public QObject {
   void handleSingleInstanceWake(const std::optional<QStringList>& arguments, const QString& responseName,
                                 const QString& requester);
   void answerForwardedRequest(const QueuedExternalRequest& request);
-  void finishSecondaryInstance(int exitCode);
+  // Runs a command-line request as the running one; its result and message.
+  int runRequest(const QString& requester, const QString& responseName, const std::function<int()>& run,
+                 QString* message);
+  void withdrawForwardedRequest(const QString& responseName, const QString& requester);
+  void finishSecondaryInstance(int exitCode, const QString& message = {});
 
   Options options_;
   AppServices services_;
@@ -142,6 +158,17 @@ class AppDelegate : public QObject {
   bool terminated_ = false;
   bool statusItemReady_ = false;
   std::optional<std::vector<QueuedExternalRequest>> queuedExternalRequests_;
+  struct RunningRequest {
+    QString requester;
+    QString responseName;
+    bool withdrawn = false;
+    QString message;
+    std::vector<QPointer<QDialog>> alerts;
+  };
+  std::vector<RunningRequest*> runningRequests_;  // innermost last
+  // Taken back before they ran (behind an alert, or queued at launch):
+  // requester and reply name.
+  std::set<std::pair<QString, QString>> withdrawnRequests_;
   std::unique_ptr<SingleInstanceGuard> singleInstance_;
   std::unique_ptr<SmartPasteMonitor> smartPasteMonitor_;
   quint64 smartPasteGeneration_ = 0;

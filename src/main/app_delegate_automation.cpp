@@ -84,6 +84,8 @@ int runSimple(const std::function<void()>& f, AutomationResult answer) {
 
 bool runConfirmationAlert(AppDelegate& delegate, const QString& message, const QString& informativeText,
                           const QStringList& buttons) {
+  // A request its sender took back asks nothing more.
+  if (delegate.runningRequestWithdrawn()) return false;
   // A capture steps aside (and lets go of the keyboard) while the alert shows.
   const bool hideCapture = captureOpen(delegate);
   if (hideCapture) capture::hideOverlayWindows();
@@ -99,6 +101,7 @@ bool runConfirmationAlert(AppDelegate& delegate, const QString& message, const Q
     box.setEscapeButton(added.first());
   }
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  delegate.trackRequestAlert(&box);
   box.show();
   box.raise();
   box.activateWindow();
@@ -187,6 +190,7 @@ void installAutomation(AppDelegate& delegate) {
   delegate.services().automation.handleExternalArguments = [&delegate](const QStringList& arguments) {
     automation::AutomationHost host;
     host.showFeedbackMessage = [&delegate](const QString& text) {
+      delegate.noteAutomationMessage(text);
       delegate.showClipboardFeedback(text, targetScreenForPin());
     };
     host.askConsent = [&delegate](const automation::ConsentQuestion& question) {

@@ -124,12 +124,15 @@ void installHistoryCommands(AppDelegate& delegate) {
 
   s.commands.pinLatestHistoryEntry = pinLatestHistoryEntry;
   s.commands.openHistoryFolder = [] { history::VexmoraCaptureHistory::sharedHistory().openHistoryFolder(); };
-  s.commands.requestHistoryClearWithConfirmation = [&s] {
+  s.commands.requestHistoryClearWithConfirmation = [&s, &delegate] {
     const int result = requestHistoryClearWithConfirmation(
         [](history::HistoryError* error) {
           return history::VexmoraCaptureHistory::sharedHistory().clearHistory(error);
         },
-        [](QMessageBox& box) {
+        [&delegate](QMessageBox& box) {
+          // A request its sender took back asks nothing more (and clears nothing).
+          if (delegate.runningRequestWithdrawn()) return 0;
+          delegate.trackRequestAlert(&box);
           // The question takes the keyboard (also with no window manager to hand it over).
           QTimer::singleShot(0, &box, [&box] {
             box.activateWindow();

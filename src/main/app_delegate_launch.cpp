@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <cstdio>
+
 namespace vex::app {
 
 bool autoUpdateEnabledSetting();   // app_delegate_defaults.cpp
@@ -23,8 +25,14 @@ void AppDelegate::applicationDidFinishLaunching() {
           handleSingleInstanceWake(arguments, responseName, requester);
         });
     singleInstance_->setInvalidArgumentsHandler([this](const QString& responseName, const QString& requester) {
-      const int result = handleInvalidForwardedArguments();
-      if (!responseName.isEmpty() && singleInstance_) singleInstance_->postReply(requester, responseName, result);
+      QString message;
+      const int result = runRequest(requester, responseName, [this] { return handleInvalidForwardedArguments(); },
+                                    &message);
+      if (!responseName.isEmpty() && singleInstance_)
+        singleInstance_->postReply(requester, responseName, result, message);
+    });
+    singleInstance_->setWithdrawHandler([this](const QString& responseName, const QString& requester) {
+      withdrawForwardedRequest(responseName, requester);
     });
   }
 
@@ -48,7 +56,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     // request whose arguments could not be read as typed.
     platform::logRaw("[Vexmora] 启动参数包含无效的 UTF-8 文本，请求已拒绝");
   } else if (!startupActionArguments_.isEmpty()) {
-    handleExternalArguments(startupActionArguments_);
+    QString message;
+    const int result = runRequest({}, {}, [this] { return handleExternalArguments(startupActionArguments_); }, &message);
+    // The command line that started this process hears of a refusal too.
+    if (result >= 2 && !message.isEmpty()) std::fprintf(stderr, "vexmora: %s\n", message.toLocal8Bit().constData());
   }
   runQueuedExternalRequests();
 

@@ -184,6 +184,17 @@ void InstanceBus::watchName(const QString& busName, std::function<void(const QSt
   watcher_ = watcher;
 }
 
+std::unique_ptr<QObject> InstanceBus::watchPeerDeparture(const QString& uniqueName, std::function<void()> gone) {
+  if (!open_ || uniqueName.isEmpty()) return nullptr;
+  auto watcher = std::make_unique<QDBusServiceWatcher>(uniqueName, connectionFor(privateConnectionName_),
+                                                       QDBusServiceWatcher::WatchForUnregistration);
+  connect(watcher.get(), &QDBusServiceWatcher::serviceUnregistered, watcher.get(),
+          [gone = std::move(gone)](const QString&) {
+            if (gone) gone();
+          });
+  return watcher;
+}
+
 namespace {
 
 // QtDBus hands over arrays it cannot convert by itself (anything but a string

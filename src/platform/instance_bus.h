@@ -72,6 +72,9 @@ class InstanceBus : public QObject {
 
   // Called with the new owner (empty when the name was released).
   void watchName(const QString& busName, std::function<void(const QString& owner)> onChange);
+  // Calls `gone` once the peer `uniqueName` leaves the bus, as long as the
+  // returned watch lives; none when not connected.
+  std::unique_ptr<QObject> watchPeerDeparture(const QString& uniqueName, std::function<void()> gone);
 
  private:
   friend class InstanceBusEndpoint;

@@ -157,6 +157,43 @@ TEST(RendererOutput, PixelMosaicUsesBlocksFromTopLeftAndLaterItemsStaySharp) {
   EXPECT_EQ(image.pixelColor(10, 38).blue(), 255);
 }
 
+// A pixel mosaic shows the captured pixels pixelated, as the screen shows its
+// preview: drawn after a spotlight it is not dimmed, drawn before one it is,
+// and an earlier item under it is not pixelated into it.
+TEST(RendererOutput, MosaicAndSmartRemovalShowTheCapturedPixelsInListOrder) {
+  const AnnotationItem spot{{"tool", "spotlightRect"}, {"start", pointDictionary({0, 0})},
+                            {"end", pointDictionary({10, 10})}, {"strokeWidth", 0.0}, {"cornerRadius", 0.0},
+                            {"opacity", 0.5}};
+  const AnnotationItem mosaic{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{40, 40}, {80, 80}})},
+                              {"mosaicPattern", 0}};
+  const AnnotationItem strokeUnder{{"tool", "brush"}, {"points", pointList({{40, 60}, {80, 60}})}, {"strokeWidth", 8.0},
+                                  {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}};
+  const AnnotationItem removal{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{44, 44}, {76, 76}})}};
+  struct Case {
+    const char* name;
+    QList<AnnotationItem> items;
+    int grey;  // the level inside the box, of a capture all 200
+  } cases[] = {
+      {"after the spotlight", {spot, mosaic}, 200},
+      {"before the spotlight", {mosaic, spot}, 100},
+      {"over an earlier stroke", {strokeUnder, mosaic}, 200},
+      // A smart removal fills its hole from the captured pixels the same way.
+      {"removal after the spotlight", {spot, removal}, 200},
+      {"removal before the spotlight", {removal, spot}, 100},
+  };
+  for (const Case& c : cases) {
+    QImage image(100, 100, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(QColor(200, 200, 200));
+    renderAnnotationsIntoImage(image, snapshotOf(c.items), {0, 0}, 1, 1);
+    // Inside both boxes: image rows 24..56 from the top, columns 44..76.
+    for (const QPoint p : {QPoint(50, 30), QPoint(70, 50), QPoint(60, 40)}) {
+      const QColor shown = image.pixelColor(p);
+      EXPECT_NEAR(shown.red(), c.grey, 2) << c.name << " at " << p.x() << "," << p.y();
+      EXPECT_NEAR(shown.blue(), c.grey, 2) << c.name << " at " << p.x() << "," << p.y();
+    }
+  }
+}
+
 TEST(RendererOutput, SmartRemovalFillsFlatBackgroundAndReportsFailures) {
   QImage image = whiteImage(100, 100);
   image.fill(QColor(30, 120, 60));

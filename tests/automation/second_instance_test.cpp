@@ -151,7 +151,8 @@ class BusMonitor {
   std::optional<int> replyResult(qsizetype from) {
     read();
     static const QRegularExpression reply(
-        QStringLiteral("action-response\\.\\d+\"\\s*array \\[\\s*dict entry\\(\\s*string \"result\"\\s*variant\\s+uint32 (\\d+)"));
+        // The reply's "result" may follow its "message" (the keys go in order).
+        QStringLiteral("action-response\\.\\d+\"\\s*array \\[[^\\]]*?dict entry\\(\\s*string \"result\"\\s*variant\\s+uint32 (\\d+)"));
     const auto match = reply.match(QString::fromUtf8(output_.mid(from)));
     if (!match.hasMatch()) return std::nullopt;
     return match.captured(1).toInt();

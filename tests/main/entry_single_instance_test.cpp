@@ -76,6 +76,7 @@ class GuardTest : public ::testing::Test {
     o.lockFolder = folder_.path();
     o.busConnectionName = connection;
     o.replyWait = std::chrono::milliseconds(1500);
+    o.withdrawWait = std::chrono::milliseconds(1500);
     o.log = [this](const std::string& line) { logged.push_back(line); };
     return o;
   }
@@ -96,10 +97,16 @@ TEST_F(GuardTest, ResidentActsOnlyOnWakesFromItsOwnUserAndOnlyItsOwnerIsHeard) {
   ASSERT_FALSE(second.acquireLock());
   ASSERT_TRUE(second.isSecondary());
   std::optional<int> exitCode;
-  second.forward({QStringLiteral("status")}, [&](int code) { exitCode = code; });
-  // Nobody answers a wake from another user: the wait runs out with 1.
-  ASSERT_TRUE(processEventsUntil([&] { return exitCode.has_value(); }, 5000));
+  QString message;
+  second.forward({QStringLiteral("status")}, [&](int code, const QString& text) {
+    exitCode = code;
+    message = text;
+  });
+  // Nobody answers a wake (nor a withdrawal) from another user: the wait runs
+  // out with 1, and the command line is told the request was taken back.
+  ASSERT_TRUE(processEventsUntil([&] { return exitCode.has_value(); }, 8000));
   EXPECT_EQ(*exitCode, 1);
+  EXPECT_TRUE(message.contains(QStringLiteral("withdrawn"))) << message.toStdString();
   EXPECT_EQ(wakes, 0);
   ASSERT_FALSE(logged.empty());
   EXPECT_NE(logged.back().find("其他用户"), std::string::npos);
@@ -153,7 +160,11 @@ TEST_F(GuardTest, SecondInstanceTakesTheReplyOnlyFromTheProcessItWoke) {
   SingleInstanceGuard second(ns, options(QStringLiteral("reply-second")));
   ASSERT_FALSE(second.acquireLock());
   std::optional<int> exitCode;
-  second.forward({QStringLiteral("pins"), QStringLiteral("list")}, [&](int code) { exitCode = code; });
+  QString message;
+  second.forward({QStringLiteral("pins"), QStringLiteral("list")}, [&](int code, const QString& text) {
+    exitCode = code;
+    message = text;
+  });
   ASSERT_TRUE(processEventsUntil([&] { return received.has_value(); }, 5000));
   EXPECT_EQ(*received, (QStringList{"pins", "list"}));
   EXPECT_EQ(responseName, QStringLiteral("%1.action-response.%2").arg(ns).arg(::getpid()));
@@ -167,9 +178,49 @@ TEST_F(GuardTest, SecondInstanceTakesTheReplyOnlyFromTheProcessItWoke) {
   processEventsUntil([] { return false; }, 300);
   EXPECT_FALSE(exitCode.has_value());
 
-  resident.postReply(requester, responseName, 5);
+  resident.postReply(requester, responseName, 5, QStringLiteral("declined"));
   ASSERT_TRUE(processEventsUntil([&] { return exitCode.has_value(); }, 5000));
   EXPECT_EQ(*exitCode, 5);
+  EXPECT_EQ(message, QStringLiteral("declined"));
+}
+
+TEST_F(GuardTest, AnUnansweredRequestIsTakenBackAndTheResidentsAnswerToThatIsTheExitCode) {
+  struct Case {
+    const char* name;
+    std::optional<int> answer;  // what the resident answers the withdrawal with; none: nothing
+    int exitCode;
+  } cases[] = {{"confirmed", 5, 5}, {"answered-meanwhile", 0, 0}, {"silent", std::nullopt, 1}};
+  for (const Case& c : cases) {
+    const QString ns = QStringLiteral("com.vexmora.Vexmora.guard-test.withdraw-%1").arg(QLatin1String(c.name));
+    SingleInstanceGuard resident(ns, options(ns + QStringLiteral(".resident")));
+    ASSERT_TRUE(resident.acquireLock());
+    QString wokenBy, wakeResponse, withdrawnBy, withdrawnResponse;
+    resident.startListening([&](const std::optional<QStringList>&, const QString& name, const QString& from) {
+      wakeResponse = name;
+      wokenBy = from;
+    });
+    resident.setWithdrawHandler([&](const QString& name, const QString& from) {
+      withdrawnResponse = name;
+      withdrawnBy = from;
+      if (c.answer) resident.postReply(from, name, *c.answer, QStringLiteral("taken back"));
+    });
+    SingleInstanceGuard second(ns, options(ns + QStringLiteral(".second")));
+    ASSERT_FALSE(second.acquireLock());
+    std::optional<int> exitCode;
+    QString message;
+    second.forward({QStringLiteral("quit")}, [&](int code, const QString& text) {
+      exitCode = code;
+      message = text;
+    });
+    // The request reaches the resident, which leaves it unanswered: the wait
+    // runs out and the request is taken back, naming itself as in the wake.
+    ASSERT_TRUE(processEventsUntil([&] { return !withdrawnBy.isEmpty(); }, 8000)) << c.name;
+    EXPECT_EQ(withdrawnBy, wokenBy) << c.name;
+    EXPECT_EQ(withdrawnResponse, wakeResponse) << c.name;
+    ASSERT_TRUE(processEventsUntil([&] { return exitCode.has_value(); }, 8000)) << c.name;
+    EXPECT_EQ(*exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(message.contains(QStringLiteral("withdrawn")), !c.answer) << c.name << " " << message.toStdString();
+  }
 }
 
 // A real resident process and second instances started as a user would.
@@ -248,6 +299,8 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
   for (const Case& c : cases) {
     const Run run = runSecond(c.arguments, noDisplay);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << run.standardError.toStdString();
+    // A refusal's message, shown by the resident as a toast, is printed too.
+    EXPECT_EQ(run.standardError.contains("vexmora: "), c.exitCode != 0) << run.standardError.toStdString();
   }
   EXPECT_EQ(resident_.state(), QProcess::Running);
 

@@ -101,6 +101,9 @@ class OverlayView final : public QWidget {
   // Mode 6: the highlighted window or the selection becomes the whiteboard's
   // source image; false (nothing changed) when there is no usable region.
   bool configureWhiteboardFromSelection();
+  // A press or selection that found nothing to make the whiteboard of: a
+  // beep, which many desktops silence, and a toast that says why.
+  void reportNoWhiteboardSource();
   // The whiteboard's source rectangle in view points, through the viewport.
   QRectF whiteboardSourceViewRect() const;
   // What the whiteboard shows in a view rectangle (background and source

@@ -150,7 +150,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     if (configureWhiteboardFromSelection()) {
       updateSelectionCursorAtDocumentPoint(documentPointForViewPoint(v));
     } else {
-      QApplication::beep();
+      reportNoWhiteboardSource();
     }
     if (parentWindow_) parentWindow_->orderFront(true);
     return;
@@ -414,7 +414,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       c.capturePanel->showCapturePanel(*parentWindow_);
       break;
     case SelectionFollowUp::ConfigureWhiteboard:
-      if (!configureWhiteboardFromSelection()) QApplication::beep();
+      if (!configureWhiteboardFromSelection()) reportNoWhiteboardSource();
       break;
     default:
       break;

@@ -1,12 +1,14 @@
 // The whiteboard's viewport on the capture view: the wheel zoom about the
 // pointer and the transform of the content view that shows it.
 #include "annotation/whiteboard_viewport.h"
+#include "capture/overlay/mode_indicator_window.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_window.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -142,6 +144,11 @@ bool OverlayView::configureWhiteboardFromSelection() {
   applyWhiteboardViewportTransform();
   overlayCollaborators().toolbar->showToolbar(*this);
   return true;
+}
+
+void OverlayView::reportNoWhiteboardSource() {
+  QApplication::beep();
+  if (parentWindow_) parentWindow_->modeIndicator()->showText(QStringLiteral("未找到可用作白板的窗口"));
 }
 
 QRectF OverlayView::whiteboardSourceViewRect() const {

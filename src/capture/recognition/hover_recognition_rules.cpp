@@ -66,7 +66,6 @@ WindowTarget windowTargetAtDisplayPoint(
     if (window.layer < 0) continue;
     if (window.ownerProcessIdentifier == ownProcessIdentifier) continue;
     if (!std::isfinite(window.alpha) || window.alpha <= kMinimumWindowAlpha) continue;
-    if (window.ownerProcessIdentifier <= 0) continue;
     if (!window.bounds) continue;
     const ElementRect& bounds = *window.bounds;
     if (!bounds.isFinite() || bounds.width < 2 || bounds.height < 2) continue;

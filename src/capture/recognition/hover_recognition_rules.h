@@ -63,8 +63,9 @@ bool ownerNameIsSystemInterface(const std::string& ownerName);
 
 // The window under point L (global display coordinates): the first window,
 // front to back, that is not skipped. Windows of this process, at negative
-// layers, nearly transparent, without owner, too small, outside the display
-// or not containing L are skipped; so is a large system-interface window at a
+// layers, nearly transparent, too small, outside the display or not
+// containing L are skipped (a client that names no process, as many X
+// clients do, still counts); so is a large system-interface window at a
 // non-zero layer while L lies in the usable area of the screen.
 // `onCandidate`, when given, sees every window that passed the first skips
 // (the self-test trace).

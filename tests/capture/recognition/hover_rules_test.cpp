@@ -111,7 +111,7 @@ TEST(HoverRules, WindowLookupSkipsWhatCannotBeTaken) {
       {{transparent, faint}, 2},
       {{negative, noBounds, nanAlpha, faint}, 2},
       {{window({0, 0, 500, 500}, self, 6), faint}, 2},       // our own capture window
-      {{window({0, 0, 500, 500}, 0, 7), faint}, 2},          // no owner
+      {{window({0, 0, 500, 500}, 0, 7), faint}, 7},          // a client that names no process
       {{window({0, 0, 1.5, 500}, 15, 8), faint}, 2},         // too narrow
       {{window({300, 300, 100, 100}, 16, 9), faint}, 2},     // does not contain L
       {{window({2000, 0, 500, 500}, 17, 10)}, 0},            // another display

@@ -1,0 +1,164 @@
+// The answers of a second `vexmora` process as a script reads them: its exit
+// status and its standard error. The real resident runs on a private Xvfb
+// (without a window manager and under openbox); the consent alert is found on
+// the screen and answered, or left alone, as a person would.
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <memory>
+
+#include "e2e/automation_e2e_fixture.h"
+
+namespace vex::test {
+namespace {
+
+class AutomationAnswers : public AutomationEndToEnd {
+ protected:
+  // A request whose standard error is read apart; `waitSeconds` shortens the
+  // time the process waits for the answer before it takes the request back.
+  std::unique_ptr<QProcess> ask(const QStringList& arguments, int waitSeconds = 0) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = environment();
+    if (waitSeconds > 0) env.insert(QStringLiteral("VEXMORA_REQUEST_WAIT_SECONDS"), QString::number(waitSeconds));
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(homePath());
+    process->start(QStringLiteral(VEXMORA_BINARY), arguments);
+    EXPECT_TRUE(process->waitForStarted(10000));
+    return process;
+  }
+
+  bool windowGone(uint32_t id) {
+    for (const MappedWindow& w : residentWindows())
+      if (w.id == id) return false;
+    return true;
+  }
+
+  // The consent alerts on the screen now, at most `count` looked for.
+  std::vector<MappedWindow> consentAlerts() {
+    std::vector<MappedWindow> found;
+    for (const MappedWindow& w : residentWindows()) {
+      const QString title = windowTitle(w.id);
+      if (title == QStringLiteral("允许外部请求执行此操作？") ||
+          title == QStringLiteral("Allow the external request to perform this action?"))
+        found.push_back(w);
+    }
+    return found;
+  }
+};
+
+// The message a refusal shows as a toast, in either UI language, as the
+// command line prints it.
+bool printed(const QByteArray& standardError, const char* chinese, const char* english) {
+  return standardError == QByteArray("vexmora: ") + chinese + "\n" ||
+         standardError == QByteArray("vexmora: ") + english + "\n";
+}
+
+TEST_P(AutomationAnswers, ARefusalIsPrintedOnStandardErrorWithItsExitCode) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    const char* chinese;
+    const char* english;
+  } cases[] = {
+      // Refused by the parser: its English message, in either UI language.
+      {{"capture", "--mode", "nowhere"}, 2, "unsupported capture mode", "unsupported capture mode"},
+      // A device as input is refused without asking.
+      {{"ocr", "path", "/dev/zero", "--output", "text", "--to", file("zero.txt")},
+       5,
+       "没有权限执行该操作，或请求已被拒绝",
+       "Permission denied or the request was declined"},
+      {{"history", "pin", "0123456789abcdef0123456789abcdef"},
+       4,
+       "没有找到请求的文件或项目",
+       "The requested file or item was not found"},
+  };
+  for (const Case& c : cases) {
+    auto process = ask(c.arguments);
+    EXPECT_EQ(exitStatus(*process), c.exitCode) << c.arguments.join(' ').toStdString();
+    const QByteArray standardError = process->readAllStandardError();
+    EXPECT_TRUE(printed(standardError, c.chinese, c.english))
+        << c.arguments.join(' ').toStdString() << ": " << standardError.toStdString();
+  }
+  // An answered request prints nothing.
+  auto status = ask({"status"});
+  EXPECT_EQ(exitStatus(*status), 0);
+  EXPECT_TRUE(status->readAllStandardError().isEmpty());
+}
+
+TEST_P(AutomationAnswers, AConsentLeftUnansweredIsTakenBackAndNothingRuns) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QString list = file("pins.json");
+  const QStringList requests[] = {{"pins", "list", "--to", list}, {"quit"}};
+  for (const QStringList& arguments : requests) {
+    auto process = ask(arguments, 4);
+    const auto alert = consentAlert();
+    ASSERT_TRUE(alert) << "no consent alert for " << arguments.join(' ').toStdString();
+    // Nobody answers: the wait runs out, the alert closes by itself and the
+    // command line is told why, with the exit code of a request that did not run.
+    EXPECT_EQ(exitStatus(*process), 5) << arguments.join(' ').toStdString();
+    const QByteArray standardError = process->readAllStandardError();
+    EXPECT_TRUE(printed(standardError, "外部请求未获回答，已撤回", "The external request got no answer and was withdrawn"))
+        << standardError.toStdString();
+    EXPECT_TRUE(waitFor([&] { return windowGone(alert->id); }, 20000)) << "the alert stayed open";
+  }
+  EXPECT_FALSE(QFileInfo::exists(list));
+
+  // The resident goes on answering, and the withdrawn quit never ran.
+  auto allowed = ask({"pins", "list", "--to", list});
+  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+  EXPECT_EQ(exitStatus(*allowed), 0) << allowed->readAllStandardError().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(list));
+  EXPECT_TRUE(residentRunning());
+}
+
+TEST_P(AutomationAnswers, ARequestWhoseSenderIsStoppedIsTakenBack) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QString list = file("pins.json");
+  auto process = ask({"pins", "list", "--to", list});
+  const auto alert = consentAlert();
+  ASSERT_TRUE(alert);
+  // The script is stopped (or its terminal closed) while the alert waits.
+  process->kill();
+  ASSERT_TRUE(process->waitForFinished(10000));
+  EXPECT_TRUE(waitFor([&] { return windowGone(alert->id); }, 20000)) << "the alert stayed open";
+  EXPECT_FALSE(QFileInfo::exists(list));
+  EXPECT_TRUE(residentRunning());
+}
+
+TEST_P(AutomationAnswers, ARequestArrivingWhileAnAlertWaitsWaitsForItsOwnAnswer) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QString first = file("first.json");
+  const QString second = file("second.json");
+  auto waiting = ask({"pins", "list", "--to", first});
+  const auto firstAlert = consentAlert();
+  ASSERT_TRUE(firstAlert);
+  auto arriving = ask({"status", "--to", second});
+  // Its own alert shows over the first one; until it is answered neither
+  // process has an answer to exit with.
+  std::optional<MappedWindow> secondAlert;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (const MappedWindow& w : consentAlerts())
+          if (w.id != firstAlert->id) secondAlert = w;
+        return secondAlert.has_value();
+      },
+      30000))
+      << "no second alert";
+  EXPECT_EQ(waiting->state(), QProcess::Running);
+  EXPECT_EQ(arriving->state(), QProcess::Running) << arriving->readAllStandardError().toStdString();
+  ASSERT_NO_FATAL_FAILURE(answerAlert(secondAlert, true));
+  EXPECT_EQ(exitStatus(*arriving), 0) << arriving->readAllStandardError().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(second));
+  EXPECT_EQ(waiting->state(), QProcess::Running);
+  EXPECT_FALSE(QFileInfo::exists(first));
+  ASSERT_NO_FATAL_FAILURE(answerAlert(firstAlert, false));
+  EXPECT_EQ(exitStatus(*waiting), 5);
+  EXPECT_FALSE(QFileInfo::exists(first));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, AutomationAnswers, kAllWindowManagers, windowManagerName);
+
+}  // namespace
+}  // namespace vex::test
