@@ -8,7 +8,7 @@
 // (b) the worker's cost of one 1920 x 1080 frame (quantise and write);
 // (c) writing a 10 s, 15 fps, 1280 x 720 GIF with annotations (150 frames
 //     rendered, quantised in parallel and written in order), off the main
-//     thread, and the same on one thread (alone with --export).
+//     thread, on 1, 2 and all threads (alone with --export).
 
 #include "annotation/annotation_item.h"
 #include "capture/grab/screen_capture.h"
@@ -28,6 +28,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -154,11 +155,13 @@ int main(int argc, char** argv) {
         {"end", vex::annotation::pointDictionary({600, 400})},
         {"strokeWidth", 4.0}});
     std::atomic<bool> cancel{false};
-    for (int threads : {int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)), 1}) {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0) std::printf("load average %.1f %.1f %.1f\n", load[0], load[1], load[2]);
+    for (int threads : {1, 2, int(std::max(2u, std::thread::hardware_concurrency()))}) {
       // Wall time depends on the machine's load; the processor time of all
       // threads says how much work an export is.
       std::vector<double> runs, work;
-      for (int run = 0; run < 3; ++run) {
+      for (int run = 0; run < 5; ++run) {
         const std::string out = (dir.path() + QStringLiteral("/out%1-%2.gif").arg(threads).arg(run)).toStdString();
         const auto t0 = Clock::now();
         const std::clock_t c0 = std::clock();

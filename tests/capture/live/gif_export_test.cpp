@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace vex::capture {
 namespace {
 
@@ -257,6 +259,29 @@ TEST(GifOutput, SaveReplacesAnExistingFileAndCancelDeletesOnlyARender) {
   EXPECT_FALSE(QFile::exists(render));
   EXPECT_TRUE(QFile::exists(recording));
   EXPECT_EQ(shown, 2);
+}
+
+TEST(GifOutput, ASavedGifFollowsTheUmaskLikeASavedPng) {
+  app();
+  // The recording is a private temporary file (0600); the saved copy is the user's.
+  for (const mode_t umask : {mode_t(022), mode_t(027)}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << umask);
+    const mode_t previous = ::umask(umask);
+    QTemporaryDir dir;
+    const QString recording = QString::fromStdString(writeRecording(dir.path(), {10}));
+    ASSERT_TRUE(QFile::setPermissions(recording, QFile::ReadOwner | QFile::WriteOwner));
+    const QString target = dir.path() + QStringLiteral("/saved.gif");
+    CaptureOutputHooks hooks;
+    hooks.chooseGifSavePath = [&](const QString&) { return std::optional<QString>(target); };
+    EXPECT_EQ(saveOutcome(recording, hooks), true);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~umask);
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("GIF89a"));
+    ::umask(previous);
+  }
 }
 
 TEST(GifOutput, ARecordingIsNeverPinned) {
