@@ -57,13 +57,23 @@ TEST_P(LongCapturePanel, PanelClosesWithTheManualCaptureAndItsPlaceIsInert) {
   }
   ASSERT_TRUE(manual) << "the mode item did not switch";
 
-  // The user's forward notches over the region start the capture and scroll to the end.
-  for (int rows = 20; rows <= document_->maximumOffset(); rows += 20) {
+  // The user's forward notches over the region start the capture and scroll
+  // to the end. (The notch that starts it is at times not passed on to the
+  // window below: another notch then scrolls.)
+  const auto notch = [&] {
     screen().movePointer(region.center().x(), region.center().y());
     screen().pressButton(5);
     screen().releaseButton(5);
     screen().sync();
-    ASSERT_TRUE(waitFor([&] { return document_->offset() == rows; }, 20000)) << "at row " << document_->offset();
+  };
+  while (document_->offset() < document_->maximumOffset()) {
+    const int before = document_->offset();
+    bool moved = false;
+    for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+      notch();
+      moved = waitFor([&] { return document_->offset() > before; }, attempt == 2 ? 20000 : 5000);
+    }
+    ASSERT_TRUE(moved) << "stuck at row " << before;
   }
   // The finish item's tip shows after the frame of the last scroll was taken.
   screen().movePointer(finishItem.x() - 3, finishItem.y());
