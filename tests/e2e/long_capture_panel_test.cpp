@@ -91,9 +91,8 @@ TEST_P(LongCapturePanel, PanelClosesWithTheManualCaptureAndItsPlaceIsInert) {
   };
   EXPECT_TRUE(waitFor([&] { return !panelLeft(); }, 10000)) << "the capture panel stayed beside the editor";
 
-  // A click where its finish item was starts no new capture (the editor's
-  // toolbar sits in the same place, right-aligned under the region: the click
-  // reaches the toolbar, whose last item is harmless).
+  // A click where its finish item was starts no new capture: the long image
+  // and its editor stay.
   const int offset = document_->offset();
   clickPanel(finishItem);
   ASSERT_TRUE(toolbarWindow().has_value()) << "the editor closed";

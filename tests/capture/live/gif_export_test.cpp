@@ -1,15 +1,20 @@
 #include "annotation/annotation_item.h"
 #include "capture/live/gif_export.h"
 #include "capture/live/gif_file_writer.h"
+#include "annotation/vector_path_painter.h"
 #include "capture/output/capture_output_gif.h"
+#include "capture/selection/selection_shape.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sys/stat.h>
@@ -85,6 +90,40 @@ TEST(GifExport, RoundedCornersBecomeTransparentInEveryFrame) {
     EXPECT_EQ(px[centre + 3], 255);
     EXPECT_EQ(gif->frames[i].delayCentiseconds, int(i + 1) * 10);
   }
+}
+
+TEST(GifExport, TheShapeCutsAFrameAsAPaintersClipWould) {
+  app();
+  const GifExportSnapshot s = roundedSnapshot();
+  QImage frame(60, 40, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) frame.setPixel(x, y, qRgb(x * 4, y * 6, 255 - x * 2));
+  const QImage cut = renderGifExportFrame(frame, s).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(cut.size(), frame.size());
+  // The same frame painted through the shape as a clip path (y up from the bottom).
+  const auto path = createOutputSelectionPath(s.shape, 60, 40);
+  ASSERT_TRUE(path);
+  QPainterPath clip = QTransform(1, 0, 0, -1, 0, 40).map(annotation::toPainterPath(*path, Qt::WindingFill));
+  clip.setFillRule(Qt::WindingFill);
+  QImage painted(60, 40, QImage::Format_ARGB32_Premultiplied);
+  painted.fill(Qt::transparent);
+  QPainter p(&painted);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setClipPath(clip);
+  p.drawImage(0, 0, frame);
+  p.end();
+  int edge = 0, worst = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const QRgb a = cut.pixel(x, y), b = painted.pixel(x, y);
+      worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      if (qAlpha(a) > 0 && qAlpha(a) < 255) ++edge;
+    }
+  EXPECT_GT(edge, 8);     // the rounded corners are antialiased
+  EXPECT_LE(worst, 1);    // at most a rounding step from the painter's clip
+  EXPECT_EQ(qAlpha(cut.pixel(0, 0)), 0);
+  EXPECT_EQ(cut.pixel(30, 20), frame.pixel(30, 20));
 }
 
 TEST(GifExport, DrawnItemsKeepTheirColoursInEveryFrame) {
