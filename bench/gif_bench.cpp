@@ -8,7 +8,8 @@
 // (b) the worker's cost of one 1920 x 1080 frame (quantise and write);
 // (c) writing a 10 s, 15 fps, 1280 x 720 GIF with annotations (150 frames
 //     rendered, quantised in parallel and written in order), off the main
-//     thread, and the same on one thread (alone with --export).
+//     thread, on 1, 2 and all threads (alone with --export; --threads=N for
+//     one count).
 
 #include "annotation/annotation_item.h"
 #include "capture/grab/screen_capture.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -154,11 +156,17 @@ int main(int argc, char** argv) {
         {"end", vex::annotation::pointDictionary({600, 400})},
         {"strokeWidth", 4.0}});
     std::atomic<bool> cancel{false};
-    for (int threads : {int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)), 1}) {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0) std::printf("load average %.1f %.1f %.1f\n", load[0], load[1], load[2]);
+    // --threads=N: that one count only.
+    std::vector<int> counts{1, 2, int(std::max(2u, std::thread::hardware_concurrency()))};
+    for (const QString& a : app.arguments())
+      if (a.startsWith(QStringLiteral("--threads="))) counts = {std::max(1, a.mid(10).toInt())};
+    for (int threads : counts) {
       // Wall time depends on the machine's load; the processor time of all
       // threads says how much work an export is.
       std::vector<double> runs, work;
-      for (int run = 0; run < 3; ++run) {
+      for (int run = 0; run < 5; ++run) {
         const std::string out = (dir.path() + QStringLiteral("/out%1-%2.gif").arg(threads).arg(run)).toStdString();
         const auto t0 = Clock::now();
         const std::clock_t c0 = std::clock();

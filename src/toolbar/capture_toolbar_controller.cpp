@@ -202,6 +202,9 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
 void CaptureToolbarController::dismissToolbar(OverlayView& view) {
   OverlayWindow* window = view.parentWindow();
   if (!window) return;
+  // The capture panel goes with the toolbar: left beside a long-image editor
+  // its start, finish and direction items would act on a capture that is over.
+  overlayCollaborators().capturePanel->dismissCapturePanel(*window);
   const auto it = windows_.find(window);
   if (it == windows_.end()) return;
   QPointer<ToolbarWindow> toolbar = it->second.toolbar;

@@ -217,7 +217,21 @@ ColourReduction reduce(const std::vector<uint32_t>& rgb, const std::vector<uint8
     }
     lut[c] = uint8_t(bestIndex);
   }
-  for (size_t i = 0; i < n; ++i) indices[i] = skipping && skip[i] ? 0 : lut[cellOf(rgb[i])];
+  // A run of one colour looks its entry up once.
+  uint32_t lastColour = 0xffffffffu;  // no 0x00RRGGBB value
+  uint8_t lastIndex = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (skipping && skip[i]) {
+      indices[i] = 0;
+      continue;
+    }
+    const uint32_t p = rgb[i];
+    if (p != lastColour) {
+      lastColour = p;
+      lastIndex = lut[cellOf(p)];
+    }
+    indices[i] = lastIndex;
+  }
   return out;
 }
 

@@ -81,19 +81,51 @@ void GifEncodingQueue::run() {
     pendingIndex = item.index;
   }
   writePending();
+  std::function<void(bool)> done;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done = std::move(onFinished_);
+  }
+  if (!done) return;
+  const bool ok = closeFile();
+  done(ok);
+}
+
+bool GifEncodingQueue::closeFile() {
+  const bool closed = writer_.finish();
+  std::lock_guard<std::mutex> lock(mutex_);
+  finished_ = closed && writerOk_ && written_ > 0;
+  return *finished_;
+}
+
+void GifEncodingQueue::finishInBackground(std::function<void(bool)> done) {
+  if (!worker_.joinable()) {
+    done(finish());
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_) return;  // already finishing
+    closing_ = true;
+    onFinished_ = std::move(done);
+  }
+  wake_.notify_one();
 }
 
 bool GifEncodingQueue::finish() {
-  if (!worker_.joinable()) return writer_.finish();
+  if (worker_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    closing_ = true;
+    if (finished_) return *finished_;
   }
-  wake_.notify_one();
-  worker_.join();
-  const bool closed = writer_.finish();
-  std::lock_guard<std::mutex> lock(mutex_);
-  return closed && writerOk_ && written_ > 0;
+  return closeFile();
 }
 
 int GifEncodingQueue::acceptedFrames() const {

@@ -13,7 +13,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +42,10 @@ class GifEncodingQueue {
   // Waits for the worker to write every frame and closes the file; true when
   // a complete file with at least one frame was written.
   bool finish();
+  // Closes the queue without waiting: the worker writes what is queued,
+  // closes the file and calls `done` (on the worker thread) with what
+  // finish() would return. finish() or the destructor still joins the worker.
+  void finishInBackground(std::function<void(bool)> done);
   bool running() const { return worker_.joinable(); }
 
   int acceptedFrames() const;
@@ -50,6 +56,7 @@ class GifEncodingQueue {
 
  private:
   void run();
+  bool closeFile();  // closes the writer once and keeps the result
 
   struct Item {
     QImage image;
@@ -64,6 +71,8 @@ class GifEncodingQueue {
   int written_ = 0;
   bool closing_ = false;
   bool writerOk_ = true;
+  std::function<void(bool)> onFinished_;  // set by finishInBackground
+  std::optional<bool> finished_;          // the file was closed with this result
   GifFileWriter writer_;
   std::thread worker_;
 };

@@ -80,23 +80,57 @@ bool gifExportNeedsRendering(const GifExportSnapshot& s) {
   return !s.annotations.items.isEmpty() || (w.enabled && !w.presets.isEmpty()) || anyCornerRadius(s.shape.cornerRadii);
 }
 
-QImage renderGifExportFrame(const QImage& frame, const GifExportSnapshot& snapshot) {
+namespace {
+
+// The selection's shape at the frame's pixel size as coverage, one byte a
+// pixel (0 outside, 255 inside, between on the antialiased edge), filled with
+// the non-zero rule; empty for an unusable selection. The same for every
+// frame of an export, so it is made once.
+std::vector<uint8_t> shapeCoverage(const GifExportSnapshot& snapshot, int w, int h) {
   const PlaneRect selection = snapshot.shape.selectedRect.standardized();
-  if (frame.isNull() || !(selection.width >= 2) || !(selection.height >= 2)) return {};
-  const int w = frame.width(), h = frame.height();
+  if (w <= 0 || h <= 0 || !(selection.width >= 2) || !(selection.height >= 2)) return {};
   auto path = createOutputSelectionPath(snapshot.shape, uint32_t(w), uint32_t(h));
   if (!path) return {};
   // The output shape is y up from the bitmap's bottom-left.
   const QTransform yUpToRows(1, 0, 0, -1, 0, h);
-  QPainterPath clip = yUpToRows.map(annotation::toPainterPath(*path, Qt::WindingFill));
-  clip.setFillRule(Qt::WindingFill);
+  QPainterPath shape = yUpToRows.map(annotation::toPainterPath(*path, Qt::WindingFill));
+  shape.setFillRule(Qt::WindingFill);
+  QImage mask(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (mask.isNull()) return {};
+  mask.fill(Qt::transparent);
+  QPainter p(&mask);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.fillPath(shape, Qt::white);
+  p.end();
+  std::vector<uint8_t> coverage(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    uint8_t* out = coverage.data() + size_t(y) * size_t(w);
+    for (int x = 0; x < w; ++x) out[x] = uint8_t(qAlpha(row[x]));
+  }
+  return coverage;
+}
 
-  // Each drawing thread keeps its two bitmaps from frame to frame: fresh
-  // pages cost more than drawing on this machine.
+// Premultiplied channel times coverage, rounded as the raster engine does.
+inline uint32_t scaledByCoverage(uint32_t pixel, uint32_t c) {
+  uint32_t rb = (pixel & 0x00ff00ffu) * c;
+  rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+  uint32_t ag = ((pixel >> 8) & 0x00ff00ffu) * c;
+  ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+  return rb | ag;
+}
+
+QImage renderWithCoverage(const QImage& frame, const GifExportSnapshot& snapshot, const std::vector<uint8_t>& coverage) {
+  const PlaneRect selection = snapshot.shape.selectedRect.standardized();
+  const int w = frame.width(), h = frame.height();
+  if (frame.isNull() || coverage.size() != size_t(w) * size_t(h)) return {};
+
+  // Each drawing thread keeps its bitmap from frame to frame: fresh pages
+  // cost more than drawing on this machine.
   // The frame's pixels are copied in as bytes, never painted: the renderer
   // converts the bitmap in place, and a painter's engine cached on the image
   // would keep the old channel order.
-  thread_local QImage bitmap, out;
+  thread_local QImage bitmap;
   const QImage source = frame.format() == QImage::Format_ARGB32_Premultiplied
                             ? frame
                             : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -116,16 +150,28 @@ QImage renderGifExportFrame(const QImage& frame, const GifExportSnapshot& snapsh
   drawing.spotlightBorderLayer = nullptr;
   if (!drawing.items.isEmpty() || (drawing.watermark.enabled && !drawing.watermark.presets.isEmpty()))
     annotation::renderAnnotationsIntoImage(bitmap, drawing, QPointF(selection.x, selection.y), sx, sy);
+  // The renderer leaves its own channel order; the quantiser reads B, G, R, A.
+  if (bitmap.format() != QImage::Format_ARGB32_Premultiplied) bitmap.convertTo(QImage::Format_ARGB32_Premultiplied);
 
-  if (out.size() != frame.size()) out = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-  if (out.isNull()) return {};
-  out.fill(Qt::transparent);
-  QPainter p(&out);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setClipPath(clip);
-  p.drawImage(0, 0, bitmap);
-  p.end();
-  return out;
+  // The shape cuts the frame out: every pixel scaled by its coverage, in place.
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(bitmap.scanLine(y));
+    const uint8_t* c = coverage.data() + size_t(y) * size_t(w);
+    for (int x = 0; x < w; ++x) {
+      if (c[x] == 255) continue;
+      row[x] = c[x] == 0 ? 0u : scaledByCoverage(row[x], c[x]);
+    }
+  }
+  return bitmap;
+}
+
+}  // namespace
+
+QImage renderGifExportFrame(const QImage& frame, const GifExportSnapshot& snapshot) {
+  if (frame.isNull()) return {};
+  const std::vector<uint8_t> coverage = shapeCoverage(snapshot, frame.width(), frame.height());
+  if (coverage.empty()) return {};
+  return renderWithCoverage(frame, snapshot, coverage);
 }
 
 bool writeAnnotatedGif(const std::string& recording, const std::string& output, const GifExportSnapshot& snapshot,
@@ -142,10 +188,12 @@ bool writeAnnotatedGif(const std::string& recording, const std::string& output, 
   GifFrameReader reader;
   GifRawFrameReader rawReader;
   if (n < 1 || !(decodeInPool ? rawReader.open(recording) : reader.open(recording))) return false;
-  GifFileWriter writer;
-  if (!writer.create(output)) return false;
   const int width = decodeInPool ? rawReader.width() : reader.width();
   const int height = decodeInPool ? rawReader.height() : reader.height();
+  const std::vector<uint8_t> coverage = shapeCoverage(snapshot, width, height);
+  if (coverage.empty()) return false;
+  GifFileWriter writer;
+  if (!writer.create(output)) return false;
   struct FrameInput {
     std::vector<uint8_t> bgra;  // the composed frame, or a buffer to decode into
     std::optional<RawGifFrame> stored;
@@ -153,14 +201,14 @@ bool writeAnnotatedGif(const std::string& recording, const std::string& output, 
   // Frame buffers go back to the reader once drawn, so pages are reused.
   std::mutex mutex;
   std::vector<std::vector<uint8_t>> spare;
-  auto job = [width, height, &snapshot, &cancel, &mutex, &spare](FrameInput input) -> std::optional<QuantizedGifFrame> {
+  auto job = [width, height, &snapshot, &coverage, &cancel, &mutex, &spare](FrameInput input) -> std::optional<QuantizedGifFrame> {
     QImage rendered;
     // A cancelled export stops drawing at once: the frames still queued are dropped.
     const bool decoded =
         !input.stored || (!cancel.load() && decodeStandAloneGifFrame(*input.stored, width, height, input.bgra));
     if (decoded && !cancel.load()) {
       const QImage frame(input.bgra.data(), width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
-      rendered = renderGifExportFrame(frame, snapshot);
+      rendered = renderWithCoverage(frame, snapshot, coverage);
     }
     {
       std::lock_guard<std::mutex> lock(mutex);

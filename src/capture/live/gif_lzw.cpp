@@ -48,27 +48,21 @@ class BlockWriter {
   size_t blockStart_ = npos;
 };
 
-// (prefix code, next index) -> code, open addressing. Each slot keeps its key
-// and code side by side, stamped with the table's generation: the table is
-// emptied by moving to the next generation, not by clearing it (a frame of
-// noisy content empties it hundreds of times).
+// (prefix code, next index) -> code, open addressing. A slot packs the
+// 20-bit key above the 12-bit code in one word (0: empty; no code is 0), so
+// the whole table is 32 KiB and stays in the first-level cache; emptying it
+// after every 4093 codes costs far less than a lookup that leaves the cache.
 class CodeTable {
  public:
-  CodeTable() : slots_(kSlots) {}
-  void clear() {
-    if (++generation_ == kGenerations) {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
-      generation_ = 1;
-    }
-  }
+  CodeTable() : slots_(kSlots, 0) {}
+  void clear() { std::fill(slots_.begin(), slots_.end(), 0u); }
   // The slot of the pair: its code when found, else a free slot.
   size_t find(uint32_t key, bool& found) const {
-    const uint32_t stamped = (uint32_t(generation_) << 20) | key;
     size_t slot = (key * 2654435761u) >> (32 - kBits);
     for (;;) {
-      const Slot& s = slots_[slot];
-      if ((s.stampedKey >> 20) != generation_) break;
-      if (s.stampedKey == stamped) {
+      const uint32_t s = slots_[slot];
+      if (s == 0) break;
+      if ((s >> 12) == key) {
         found = true;
         return slot;
       }
@@ -77,19 +71,13 @@ class CodeTable {
     found = false;
     return slot;
   }
-  uint16_t code(size_t slot) const { return slots_[slot].code; }
-  void put(size_t slot, uint32_t key, uint16_t code) { slots_[slot] = Slot{(uint32_t(generation_) << 20) | key, code}; }
+  uint16_t code(size_t slot) const { return uint16_t(slots_[slot] & 0xfffu); }
+  void put(size_t slot, uint32_t key, uint16_t code) { slots_[slot] = (key << 12) | code; }
 
  private:
-  struct Slot {
-    uint32_t stampedKey = 0;  // generation (12 bits) above the key (20 bits); generation 0 is never in use
-    uint16_t code = 0;
-  };
   static constexpr int kBits = 13;  // 8192 slots for at most 4096 codes
-  static constexpr uint16_t kGenerations = 1 << 12;
   static constexpr size_t kSlots = size_t(1) << kBits;
-  std::vector<Slot> slots_;
-  uint16_t generation_ = 0;
+  std::vector<uint32_t> slots_;
 };
 
 }  // namespace
@@ -106,30 +94,55 @@ void gifCompressFrame(QuantizedGifFrame& frame) {
   BlockWriter writer(out);
   thread_local CodeTable table;
   table.clear();
+  // Runs of one index (most of a screen) skip the table: every code that
+  // stands for a run of one index knows the code of that run one longer
+  // (0: not made yet), which is what the table would answer.
+  thread_local std::vector<int16_t> runIndex(4096);    // the index a code repeats, -1 for a mixed string
+  thread_local std::vector<uint16_t> runLonger(4096);  // the code of the run one index longer, 0 for none
+  const auto resetRoots = [clearCode] {
+    for (uint32_t c = 0; c < clearCode; ++c) {
+      runIndex[c] = int16_t(c);
+      runLonger[c] = 0;
+    }
+  };
+  resetRoots();
   int codeSize = minCodeSize + 1;
   uint32_t maxCode = clearCode + 1;
   writer.code(clearCode, codeSize);
   uint32_t current = frame.indices[0];
+  int currentRun = runIndex[current];
   for (size_t i = 1; i < frame.indices.size(); ++i) {
     const uint32_t next = frame.indices[i];
+    const bool extendsRun = int(next) == currentRun;
+    if (extendsRun && runLonger[current] != 0) {
+      current = runLonger[current];
+      continue;
+    }
     // 20 bits: a 12-bit prefix code and an 8-bit index.
     const uint32_t key = (current << 8) | next;
     bool found = false;
     const size_t slot = table.find(key, found);
     if (found) {
       current = table.code(slot);
+      currentRun = runIndex[current];
       continue;
     }
     writer.code(current, codeSize);
-    table.put(slot, key, uint16_t(++maxCode));
+    const uint16_t made = uint16_t(++maxCode);
+    table.put(slot, key, made);
+    runIndex[made] = extendsRun ? int16_t(next) : int16_t(-1);
+    runLonger[made] = 0;
+    if (extendsRun) runLonger[current] = made;
     if (maxCode >= (1u << codeSize)) ++codeSize;
     if (maxCode == 4095) {
       writer.code(clearCode, codeSize);
       table.clear();
+      resetRoots();
       codeSize = minCodeSize + 1;
       maxCode = clearCode + 1;
     }
     current = next;
+    currentRun = int(next);
   }
   writer.code(current, codeSize);
   writer.code(clearCode, codeSize);

@@ -9,6 +9,7 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
+#include "platform/main_queue.h"
 #include "platform/system_log.h"
 
 #include <QDateTime>
@@ -62,14 +63,35 @@ void recordGIFFrame(OverlayView& view) {
   if (live.captureStep >= live.gifMaximumFrames) finishGifRecordingNow(view);
 }
 
+void completeGifRecording(OverlayView& view, bool finished);
+
+// The encoder writes what it still holds and closes the file on its own
+// thread (tens of milliseconds for a large region, more with a full queue):
+// the capture keeps answering meanwhile, still in its recording state.
 void finishGifRecordingNow(OverlayView& view) {
-  auto& live = view.state().live;
-  OverlayWindow* window = view.parentWindow();
   stopCaptureTimerOf(view);
   auto& resources = liveResources(view);
-  bool finished = false;
+  if (!resources.recorder) {
+    completeGifRecording(view, false);
+    return;
+  }
+  const uint64_t generation = resources.gifGeneration;
+  QPointer<OverlayView> guard(&view);
+  resources.recorder->finishInBackground([guard, generation](bool finished) {
+    platform::dispatchToMain([guard, generation, finished] {
+      // A capture closed or recording anew meanwhile has dealt with this file.
+      const LiveModeResources* current = guard ? findLiveResources(*guard) : nullptr;
+      if (!current || current->gifGeneration != generation || !current->recorder) return;
+      completeGifRecording(*guard, finished);
+    });
+  });
+}
+
+void completeGifRecording(OverlayView& view, bool finished) {
+  auto& live = view.state().live;
+  OverlayWindow* window = view.parentWindow();
+  auto& resources = liveResources(view);
   if (resources.recorder) {
-    finished = resources.recorder->finish();
     counters().dropped = resources.recorder->droppedFrames();
     resources.recorder.reset();
   }
@@ -128,6 +150,8 @@ void startGIFRecording(OverlayView& view) {
   window->state().recordedGIFPath.clear();
   auto& resources = liveResources(view);
   resources.recorder = std::make_unique<GifEncodingQueue>();
+  static uint64_t recordings = 0;
+  resources.gifGeneration = ++recordings;
   std::string error;
   if (path.isEmpty() ||
       !resources.recorder->start(path.toStdString(),

@@ -48,6 +48,11 @@ class LiveCapturePanel final : public CapturePanel {
 
 LiveModeResources& liveResources(const OverlayView& view) { return viewResources()[&view]; }
 
+LiveModeResources* findLiveResources(const OverlayView& view) {
+  const auto it = viewResources().find(&view);
+  return it == viewResources().end() ? nullptr : &it->second;
+}
+
 void dropLiveResources(const OverlayView& view) {
   auto it = viewResources().find(&view);
   if (it == viewResources().end()) return;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vex::capture {
@@ -37,7 +38,31 @@ bool writeAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
+// The process's umask, read without changing it (umask(2) can only set it,
+// and setting it for a moment would race with files other threads create).
+mode_t currentUmask() {
+  // /proc files report no size: read until the end, not up to a size.
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    QByteArray status;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0) status.append(chunk, n);
+    ::close(fd);
+    const qsizetype at = status.indexOf("\nUmask:");
+    if (at >= 0) {
+      const qsizetype end = status.indexOf('\n', at + 1);
+      bool ok = false;
+      const uint value = status.mid(at + 7, end < 0 ? -1 : end - at - 7).trimmed().toUInt(&ok, 8);
+      if (ok) return mode_t(value & 0777);
+    }
+  }
+  return 022;
+}
+
 }  // namespace
+
+mode_t userFileMode() { return 0666 & ~currentUmask(); }
 
 QByteArray encodePng(const QImage& image, int zlibLevel) {
   if (image.isNull()) return {};
@@ -72,7 +97,9 @@ bool writeFileWithoutOverwriting(const QString& path, const QByteArray& bytes, C
                                            QStringLiteral(".vexmora-XXXXXX"));
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return fail(error, 2, errnoText(QStringLiteral("cannot create a file in ") + target.absolutePath(), errno));
-  bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  // The temporary name is private while it is written; the file the user
+  // gets has the mode every other new file of theirs gets.
+  bool written = writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fchmod(fd, userFileMode()) == 0;
   const int writeErrno = errno;
   if (::close(fd) != 0) written = false;
   if (!written) {

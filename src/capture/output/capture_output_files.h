@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QString>
 
+#include <sys/types.h>
+
 namespace vex::capture {
 
 inline constexpr char kCaptureOutputErrorDomain[] = "com.vexmora.Vexmora.capture-output";
@@ -21,6 +23,10 @@ struct CaptureOutputError {
 // PNG bytes of an image; empty for a null image or a failed encoding.
 // `zlibLevel` 0 to 9 picks speed against size; -1 keeps the encoder's default.
 QByteArray encodePng(const QImage& image, int zlibLevel = -1);
+
+// The mode of a new file of the user's: 0666 less the process's umask. Every
+// file written below gets it (a replaced file keeps its own mode).
+mode_t userFileMode();
 
 // Writes a temporary file beside `path` and renames it over `path`.
 bool writeFileReplacingAtomically(const QString& path, const QByteArray& bytes, CaptureOutputError* error = nullptr);

@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
-#include <QUuid>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -148,24 +147,21 @@ bool saveRenderedGif(const QString& recording, const std::optional<QString>& ren
     return false;
   }
   const QString destination = *chosen;
-  QString error;
+  // Written as a new file of the user's (never a copy of the private
+  // recording, whose mode would follow it); one the user chose to replace
+  // keeps its own mode.
+  QFile in(*rendered);
+  const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  CaptureOutputError failure;
   bool ok = false;
-  if (QFileInfo::exists(destination)) {
-    const QFileInfo info(destination);
-    const QString temporary = info.dir().filePath(
-        QStringLiteral(".%1.vexmora-tmp.gif").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
-    if (!QFile::copy(*rendered, temporary)) {
-      error = QStringLiteral("cannot write %1").arg(temporary);
-    } else if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
-      error = QString::fromLocal8Bit(strerror(errno));
-      QFile::remove(temporary);
-    } else {
-      ok = true;
-    }
+  if (bytes.isEmpty()) {
+    failure.message = QStringLiteral("cannot read %1").arg(*rendered);
+  } else if (QFileInfo::exists(destination)) {
+    ok = writeFileReplacingAtomically(destination, bytes, &failure);
   } else {
-    ok = QFile::copy(*rendered, destination);
-    if (!ok) error = QStringLiteral("cannot write %1").arg(destination);
+    ok = writeFileWithoutOverwriting(destination, bytes, &failure);
   }
+  const QString error = failure.message;
   removeUnlessRecording(*rendered, recording);
   if (!ok) {
     platform::logLine(QStringLiteral("GIF 保存失败: %1").arg(error).toStdString());

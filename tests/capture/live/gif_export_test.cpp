@@ -1,16 +1,23 @@
 #include "annotation/annotation_item.h"
 #include "capture/live/gif_export.h"
 #include "capture/live/gif_file_writer.h"
+#include "annotation/vector_path_painter.h"
 #include "capture/output/capture_output_gif.h"
+#include "capture/selection/selection_shape.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+
+#include <sys/stat.h>
 
 namespace vex::capture {
 namespace {
@@ -83,6 +90,40 @@ TEST(GifExport, RoundedCornersBecomeTransparentInEveryFrame) {
     EXPECT_EQ(px[centre + 3], 255);
     EXPECT_EQ(gif->frames[i].delayCentiseconds, int(i + 1) * 10);
   }
+}
+
+TEST(GifExport, TheShapeCutsAFrameAsAPaintersClipWould) {
+  app();
+  const GifExportSnapshot s = roundedSnapshot();
+  QImage frame(60, 40, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) frame.setPixel(x, y, qRgb(x * 4, y * 6, 255 - x * 2));
+  const QImage cut = renderGifExportFrame(frame, s).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(cut.size(), frame.size());
+  // The same frame painted through the shape as a clip path (y up from the bottom).
+  const auto path = createOutputSelectionPath(s.shape, 60, 40);
+  ASSERT_TRUE(path);
+  QPainterPath clip = QTransform(1, 0, 0, -1, 0, 40).map(annotation::toPainterPath(*path, Qt::WindingFill));
+  clip.setFillRule(Qt::WindingFill);
+  QImage painted(60, 40, QImage::Format_ARGB32_Premultiplied);
+  painted.fill(Qt::transparent);
+  QPainter p(&painted);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setClipPath(clip);
+  p.drawImage(0, 0, frame);
+  p.end();
+  int edge = 0, worst = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const QRgb a = cut.pixel(x, y), b = painted.pixel(x, y);
+      worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      if (qAlpha(a) > 0 && qAlpha(a) < 255) ++edge;
+    }
+  EXPECT_GT(edge, 8);     // the rounded corners are antialiased
+  EXPECT_LE(worst, 1);    // at most a rounding step from the painter's clip
+  EXPECT_EQ(qAlpha(cut.pixel(0, 0)), 0);
+  EXPECT_EQ(cut.pixel(30, 20), frame.pixel(30, 20));
 }
 
 TEST(GifExport, DrawnItemsKeepTheirColoursInEveryFrame) {
@@ -257,6 +298,29 @@ TEST(GifOutput, SaveReplacesAnExistingFileAndCancelDeletesOnlyARender) {
   EXPECT_FALSE(QFile::exists(render));
   EXPECT_TRUE(QFile::exists(recording));
   EXPECT_EQ(shown, 2);
+}
+
+TEST(GifOutput, ASavedGifFollowsTheUmaskLikeASavedPng) {
+  app();
+  // The recording is a private temporary file (0600); the saved copy is the user's.
+  for (const mode_t umask : {mode_t(022), mode_t(027)}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << umask);
+    const mode_t previous = ::umask(umask);
+    QTemporaryDir dir;
+    const QString recording = QString::fromStdString(writeRecording(dir.path(), {10}));
+    ASSERT_TRUE(QFile::setPermissions(recording, QFile::ReadOwner | QFile::WriteOwner));
+    const QString target = dir.path() + QStringLiteral("/saved.gif");
+    CaptureOutputHooks hooks;
+    hooks.chooseGifSavePath = [&](const QString&) { return std::optional<QString>(target); };
+    EXPECT_EQ(saveOutcome(recording, hooks), true);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~umask);
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("GIF89a"));
+    ::umask(previous);
+  }
 }
 
 TEST(GifOutput, ARecordingIsNeverPinned) {

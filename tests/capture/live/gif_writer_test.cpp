@@ -8,7 +8,13 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <future>
 #include <numeric>
+#include <thread>
 
 namespace vex::capture {
 namespace {
@@ -61,6 +67,102 @@ TEST(GifFileWriter, WritesLoopingFramesWithTheirDelaysAndColours) {
     EXPECT_EQ(gif->frames[i].delayCentiseconds, delays[i]);
     EXPECT_EQ(pixelOf(gif->frames[i], 40, 30, 20), colours[i].rgba());
     EXPECT_EQ(pixelOf(gif->frames[i], 40, 2, 2), qRgba(255, 255, 255, 255));
+  }
+}
+
+// How far a quantised frame lies from its source, channel by channel:
+// the largest difference, the mean one, and that of the most common colour.
+struct QuantisingError {
+  int worst = 0;
+  double mean = 0;
+  int commonest = 0;
+};
+
+QuantisingError quantisingError(const QImage& source, const QuantizedGifFrame& q) {
+  QuantisingError e;
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) ++counts[source.pixel(x, y)];
+  const QRgb common = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  int64_t sum = 0;
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) {
+      const int k = q.indices[size_t(y) * size_t(source.width()) + size_t(x)];
+      const QRgb want = source.pixel(x, y);
+      const int d[3] = {std::abs(q.palette[k * 3] - qRed(want)), std::abs(q.palette[k * 3 + 1] - qGreen(want)),
+                        std::abs(q.palette[k * 3 + 2] - qBlue(want))};
+      for (int c : d) {
+        e.worst = std::max(e.worst, c);
+        sum += c;
+        if (want == common) e.commonest = std::max(e.commonest, c);
+      }
+    }
+  e.mean = double(sum) / (3.0 * source.width() * source.height());
+  return e;
+}
+
+QImage screenWithEdges(int w, int h, bool antialiased) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(240, 240, 240));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, antialiased);
+  for (int i = 0; i < 60; ++i) {
+    p.setPen(QPen(QColor::fromHsv(i * 6, 200, 60 + i * 3), 1.5));
+    p.setBrush(QColor::fromHsv((i * 37) % 360, 120, 250 - i));
+    p.drawEllipse(QRectF((i * 53) % (w - 40), (i * 29) % (h - 30), 30.5, 20.5));
+  }
+  // Thin strokes, as text has.
+  p.setPen(QPen(Qt::black, 0.8));
+  for (int i = 0; i < 20; ++i) p.drawLine(QPointF(10 + i * 7.3, 10), QPointF(14 + i * 7.3, 24));
+  return image;
+}
+
+QImage gradient(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 255 / (w - 1), y * 255 / (h - 1), 255 - x * 255 / (w - 1)));
+  return image;
+}
+
+QImage noise(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  uint32_t state = 12345;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      state = state * 1664525u + 1013904223u;
+      image.setPixel(x, y, 0xff000000u | (state >> 8));
+    }
+  return image;
+}
+
+TEST(GifColourQuantiser, ErrorStaysWithinBoundsForEveryKindOfContent) {
+  // Bounds per channel (0..255): a frame of at most 256 colours is kept
+  // exactly; beyond that the most common (flat) colour stays exact, and the
+  // rest lies within the reach of a 5-5-5 median cut.
+  struct Case {
+    const char* name;
+    QImage image;
+    int worst;
+    double mean;
+    int commonest;
+  };
+  const Case cases[] = {
+      {"flat screen, few colours", screenWithEdges(320, 180, false), 0, 0.0, 0},
+      {"antialiased shapes and strokes", screenWithEdges(320, 180, true), 56, 1.0, 0},
+      {"smooth gradient", gradient(320, 180), 10, 4.5, 10},
+      {"noise", noise(160, 90), 48, 12.0, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto q = quantize(c.image);
+    ASSERT_TRUE(q);
+    EXPECT_LE(q->colorCount, 256);
+    EXPECT_EQ(q->transparentIndex, -1);
+    const QuantisingError e = quantisingError(c.image, *q);
+    EXPECT_LE(e.worst, c.worst);
+    EXPECT_LE(e.mean, c.mean);
+    EXPECT_LE(e.commonest, c.commonest);
+    std::printf("%s: worst %d, mean %.2f, commonest %d, colours %d\n", c.name, e.worst, e.mean, e.commonest, q->colorCount);
   }
 }
 
@@ -194,6 +296,35 @@ TEST(GifEncodingQueue, WritesEveryAcceptedFrameInOrderWithTheFullDuration) {
   EXPECT_EQ(sum, n * 5);  // dropped frames' time went to the frames before them
   EXPECT_EQ(GifEncodingQueue::capacityForFrameBytes(1920 * 1080 * 4), 16);
   EXPECT_EQ(GifEncodingQueue::capacityForFrameBytes(int64_t(128) << 20), 2);
+}
+
+TEST(GifEncodingQueue, FinishingInTheBackgroundReturnsBeforeTheFileIsClosed) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/bg.gif").toStdString();
+  GifEncodingQueue queue;
+  ASSERT_TRUE(queue.start(path, 16));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(queue.addFrame(solid(QColor(i * 40, 90, 200), 320, 200), 10));
+  // The completion waits for the caller to have got its thread back: a
+  // finish that waited for the worker would keep it from ever getting it.
+  std::promise<void> callerFree;
+  std::shared_future<void> callerFreed = callerFree.get_future().share();
+  std::promise<std::pair<bool, bool>> completion;  // result, caller was free first
+  const std::thread::id caller = std::this_thread::get_id();
+  queue.finishInBackground([&, callerFreed](bool ok) {
+    const bool free = callerFreed.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_NE(std::this_thread::get_id(), caller);
+    completion.set_value({ok, free});
+  });
+  callerFree.set_value();
+  const auto [ok, free] = completion.get_future().get();
+  EXPECT_TRUE(free) << "finishInBackground waited for the encoder";
+  EXPECT_TRUE(ok);
+  // Finishing again reports the same; the file is complete.
+  EXPECT_TRUE(queue.finish());
+  EXPECT_FALSE(queue.addFrame(solid(Qt::red), 5));
+  const auto gif = decodeGifFile(path);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->frames.size(), 6u);
 }
 
 TEST(GifEncodingQueue, AFileThatCannotBeMadeTakesNoFrames) {

@@ -7,6 +7,8 @@
 
 #include "capture/output/capture_output_files.h"
 
+#include <sys/stat.h>
+
 using namespace vex::capture;
 
 namespace {
@@ -88,4 +90,45 @@ TEST(CaptureOutputFiles, UnwritableFoldersFailWithoutLeftovers) {
   }
   EXPECT_EQ(entries(folder.path()), QStringList{"plain-file"});
   EXPECT_FALSE(writeFileWithoutOverwriting(QString(), "png"));
+}
+
+namespace {
+
+// Sets the process's umask for one scope.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+mode_t modeOf(const QString& path) {
+  struct stat st{};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+}  // namespace
+
+TEST(CaptureOutputFiles, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
+  struct Case {
+    mode_t umask;
+    mode_t expected;
+  };
+  for (const Case c : {Case{022, 0644}, Case{077, 0600}, Case{002, 0664}, Case{027, 0640}}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
+    const ScopedUmask scoped(c.umask);
+    QTemporaryDir folder;
+    EXPECT_EQ(userFileMode(), c.expected);
+    const QString confirmed = folder.filePath("confirmed.png"), automation = folder.filePath("automation.png");
+    ASSERT_TRUE(writeFileReplacingAtomically(confirmed, "png"));
+    ASSERT_TRUE(writeFileWithoutOverwriting(automation, "png"));
+    EXPECT_EQ(modeOf(confirmed), c.expected);
+    EXPECT_EQ(modeOf(automation), c.expected);
+    // A file the user chose to replace keeps the mode they gave it.
+    ASSERT_TRUE(QFile::setPermissions(confirmed, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    ASSERT_TRUE(writeFileReplacingAtomically(confirmed, "new png"));
+    EXPECT_EQ(modeOf(confirmed), mode_t(0604));
+  }
 }
