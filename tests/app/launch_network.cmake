@@ -9,7 +9,7 @@ add_library(vex_network_calls_shim SHARED ${CMAKE_CURRENT_LIST_DIR}/network_call
 target_link_libraries(vex_network_calls_shim PRIVATE ${CMAKE_DL_LIBS})
 vex_test(app_launch_network_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/launch_network_test.cpp
-  LIBS Qt6::Core
+  LIBS Qt6::Core Qt6::DBus
   ENV display
   TIMEOUT 180
 )

@@ -5,6 +5,8 @@
 // that the shim sees the program's network calls at all.
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -52,8 +54,7 @@ class LaunchNetworkTest : public ::testing::Test {
     }
   }
 
-  // Starts the resident with the shim and waits until it answers a second
-  // instance (whose own calls are not recorded).
+  // Starts the resident with the shim and waits until it owns its bus name.
   void startResident(const QProcessEnvironment& extra) {
     QProcessEnvironment env = env_;
     for (const QString& name : extra.keys()) env.insert(name, extra.value(name));
@@ -63,15 +64,15 @@ class LaunchNetworkTest : public ::testing::Test {
     resident_.setProcessChannelMode(QProcess::ForwardedChannels);
     resident_.start(QStringLiteral(VEXMORA_BINARY), {});
     ASSERT_TRUE(resident_.waitForStarted(10000));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_NE(bus, nullptr);
     ASSERT_TRUE(waitFor(
         [&] {
-          QProcess status;
-          status.setProcessEnvironment(env_);
-          status.start(QStringLiteral(VEXMORA_BINARY), {QStringLiteral("status")});
-          return status.waitForFinished(30000) && status.exitCode() == 0 && resident_.state() == QProcess::Running;
+          return resident_.state() == QProcess::Running &&
+                 bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value();
         },
         60000))
-        << "the resident never answered";
+        << "the resident never took its bus name";
   }
 
   QString log() const { return home_.filePath(QStringLiteral("network.log")); }
