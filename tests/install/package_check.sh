@@ -46,7 +46,7 @@ check grep -qx /usr/share/applications/vexmora.desktop "$work/packaged"
 check test -z "$(dpkg-deb --contents "$deb" | awk '$2 != "root/root"')"
 
 # lintian: errors fail, warnings are shown.
-if ! lintian --fail-on error --no-tag-display-limit "$deb"; then
+if ! lintian --fail-on error --tag-display-limit 0 "$deb"; then
   echo "FAILED: lintian reports an error" >&2
   fail=1
 fi
