@@ -3,6 +3,14 @@
 # shared libraries' packages come from dpkg-shlibdeps, the data the program
 # reads at run time is listed here.
 set(CPACK_GENERATOR DEB)
+# The package builds only what it installs, never the whole tree with its
+# tests: `package` and the install step CPack runs do not depend on `all`;
+# CPack first builds the installed targets (an install with `cmake --install`
+# expects a build, as always).
+set(CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY ON)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CPACK_INSTALL_COMMANDS
+  "${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target vexmora vexmora-pin-files vexmora_icon_files vexmora_changelog")
 set(CPACK_PACKAGE_NAME vexmora)
 set(CPACK_PACKAGE_VENDOR Vexmora)
 set(CPACK_PACKAGE_CONTACT "Vexmora <packages@vexmora.com>")
