@@ -5,6 +5,12 @@ vex_library(vex_app_shortcut_slots
     ${CMAKE_CURRENT_LIST_DIR}/hotkey_dispatch.cpp
 )
 
+# The program's icon, shared by the tray and the installed icon files.
+vex_library(vex_app_program_icon
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_icon.cpp
+  LIBS Qt6::Gui
+)
+
 # Tray, hot-key registration, feedback message and the shared text widgets.
 vex_library(vex_app_shell
   SOURCES
@@ -15,5 +21,5 @@ vex_library(vex_app_shell
     ${CMAKE_CURRENT_LIST_DIR}/tray_menu_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray_icons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray_controller.cpp
-  LIBS vex_app_shortcut_slots vex_app_text vex_platform_hotkeys vex_platform_active_window vex_platform_defaults vex_platform_keys vex_platform_base vex_platform_window_stacking Qt6::Widgets
+  LIBS vex_app_program_icon vex_app_shortcut_slots vex_app_text vex_platform_hotkeys vex_platform_active_window vex_platform_defaults vex_platform_keys vex_platform_base vex_platform_window_stacking Qt6::Widgets
 )

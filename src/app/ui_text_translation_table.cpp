@@ -946,6 +946,7 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"桌面角尺 · 背景 %d%%", "Desktop Angle Ruler · Background %d%%"},
     {"桌面角尺 · 背景 %ld%%", "Desktop Angle Ruler · Background %ld%%"},
     {"检查更新", "Check for Updates"},
+    {"更新由软件包管理器提供", "Updates come from your package manager"},
     {"正在下载安装包…", "Downloading the installer…"},
     {"正在下载安装包… %.1f MB", "Downloading the installer… %.1f MB"},
     {"正在下载安装包… %ld%%（%.1f / %.1f MB）", "Downloading the installer… %ld%% (%.1f / %.1f MB)"},

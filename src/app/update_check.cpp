@@ -41,11 +41,17 @@ platform::UpdateHttpClient& UpdateController::http() {
 
 void UpdateController::checkForUpdatesAutomatically(bool automatic) {
   if (updateCheckInProgress_) return;
+  configuration_ = currentUpdateConfiguration();
+  // A build without an update service leaves updates to the package manager:
+  // no connection at all, and a manual check says so.
+  if (!configuration_.serviceConfigured()) {
+    if (!automatic) presentUpdateMessage(QString::fromUtf8(kUpdatesFromPackageManagerText), currentVersionText());
+    return;
+  }
   updateCheckInProgress_ = true;
   updateAvailable_ = false;
   pendingUpdateManifest_.reset();
   updateUpdateMenuItem();
-  configuration_ = currentUpdateConfiguration();
   const QString installed = hooks_.installedVersion.isEmpty() ? QStringLiteral("0.0.0") : hooks_.installedVersion;
   const QString url = updateCheckUrl(configuration_.baseUrl, updatePlatformSegment(), installed);
   QPointer<UpdateController> self(this);
@@ -64,10 +70,7 @@ void UpdateController::handleCheckAnswer(bool automatic, const QString& installe
     return;
   }
   if (status == 204) {
-    if (!automatic) {
-      presentUpdateMessage(QStringLiteral("已是最新版本"),
-                           formatText(localizedText(QStringLiteral("当前版本：%@")), {installedVersion}));
-    }
+    if (!automatic) presentUpdateMessage(QStringLiteral("已是最新版本"), currentVersionText());
     return;
   }
   if (status != 200 || body.isEmpty()) {
@@ -101,6 +104,11 @@ void UpdateController::checkForUpdatesFromMenu() {
     return;
   }
   checkForUpdatesAutomatically(false);
+}
+
+QString UpdateController::currentVersionText() const {
+  const QString installed = hooks_.installedVersion.isEmpty() ? QStringLiteral("0.0.0") : hooks_.installedVersion;
+  return formatText(localizedText(QStringLiteral("当前版本：%@")), {installed});
 }
 
 void UpdateController::finishUpdateCheck() {
@@ -141,6 +149,13 @@ void UpdateController::updateUpdateMenuItem(QAction& item) {
   QString title = formatText(localizedText(QStringLiteral("版本 %@")), {version});
   if (updateAvailable_) title += QStringLiteral("\t●");
   item.setText(title);
+  if (!updateServiceConfigured()) {
+    const QString packageManager = localizedText(QString::fromUtf8(kUpdatesFromPackageManagerText));
+    item.setToolTip(packageManager);
+    item.setStatusTip(packageManager);
+    item.setEnabled(true);
+    return;
+  }
   item.setToolTip(localizedText(updateAvailable_ ? QStringLiteral("有新版本可用") : QStringLiteral("检查更新")));
   item.setStatusTip(formatText(
       localizedText(updateAvailable_ ? QStringLiteral("版本 %@，有新版本") : QStringLiteral("版本 %@，检查更新")),

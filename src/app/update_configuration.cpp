@@ -1,29 +1,55 @@
 #include "app/update_configuration.h"
 
 #include "platform/update_crypto.h"
-#include "platform/user_defaults.h"
 
 #include <QUrl>
 
 #include <sys/utsname.h>
 
+#ifndef VEXMORA_UPDATE_URL
+#define VEXMORA_UPDATE_URL ""
+#endif
+#ifndef VEXMORA_UPDATE_DOMAIN
+#define VEXMORA_UPDATE_DOMAIN ""
+#endif
+#ifndef VEXMORA_UPDATE_PUBLIC_KEY
+#define VEXMORA_UPDATE_PUBLIC_KEY ""
+#endif
+
 namespace vex::app {
 
-UpdateConfiguration currentUpdateConfiguration() {
-  auto& defaults = platform::UserDefaults::standard();
-  auto stringOr = [&defaults](const char* key, const char* fallback) {
-    const QString value = defaults.stringForKey(QString::fromLatin1(key));
-    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
-  };
+UpdateBuildAnchors builtInUpdateAnchors() {
+  return UpdateBuildAnchors{VEXMORA_UPDATE_URL, VEXMORA_UPDATE_DOMAIN, VEXMORA_UPDATE_PUBLIC_KEY};
+}
+
+UpdateConfiguration updateConfigurationFrom(const UpdateBuildAnchors& built, const UpdateEnvironmentLookup& environment) {
+  QString baseUrl = QString::fromUtf8(built.baseUrl);
+  QString domain = QString::fromUtf8(built.domain);
+  QString keyHex = QString::fromUtf8(built.publicKeyHex);
   UpdateConfiguration c;
-  c.baseUrl = stringOr(kUpdateBaseUrlKey, kDefaultUpdateBaseUrl);
-  c.trust.domain = stringOr(kUpdateDomainKey, kDefaultUpdateDomain);
+  if (environment) {
+    const QString testUrl = environment(kUpdateTestUrlVariable);
+    if (!testUrl.isEmpty()) {
+      baseUrl = testUrl;
+      domain = environment(kUpdateTestDomainVariable);
+      keyHex = environment(kUpdateTestPublicKeyVariable);
+      c.caCertificateFile = environment(kUpdateTestCaCertificateVariable);
+    }
+  }
+  c.baseUrl = baseUrl;
+  c.trust.domain = domain;
   // A malformed key leaves no key at all: nothing verifies then.
-  const auto key = platform::bytesFromHex(stringOr(kUpdatePublicKeyKey, kDefaultUpdatePublicKey).toStdString());
+  const auto key = platform::bytesFromHex(keyHex.toStdString());
   if (key && key->size() == 32) c.trust.publicKey = *key;
-  c.caCertificateFile = defaults.stringForKey(QString::fromLatin1(kUpdateCaCertificateKey));
+  if (!c.serviceConfigured()) c.baseUrl.clear();
   return c;
 }
+
+UpdateConfiguration currentUpdateConfiguration() {
+  return updateConfigurationFrom(builtInUpdateAnchors(), [](const char* name) { return qEnvironmentVariable(name); });
+}
+
+bool updateServiceConfigured() { return currentUpdateConfiguration().serviceConfigured(); }
 
 QString updatePlatformSegment() {
   struct utsname name {};

@@ -57,6 +57,8 @@ class UpdateController : public QObject {
   void handleAvailableUpdate(const UpdateManifest& manifest);
   void presentUpdateMessage(const QString& title, const QString& text);
   void updateUpdateMenuItem();
+  // With no update service the item says that the package manager updates
+  // the program, and choosing it says so again.
   void updateUpdateMenuItem(QAction& item);
   void deliverUpdateAvailableNotificationForVersion(const QString& version);
   void dismissUpdateAvailableNotification();
@@ -91,6 +93,7 @@ class UpdateController : public QObject {
   void installDownloadedPackage(const UpdateManifest& manifest, const QString& folder, const QString& file);
   void keepPackageForManualInstall(const QString& folder, const QString& file);
   platform::UpdateHttpClient& http();
+  QString currentVersionText() const;
 
   UpdateHooks hooks_;
   UpdateConfiguration configuration_;

@@ -1,5 +1,6 @@
 #include "main/app_delegate.h"
 
+#include "app/update_configuration.h"
 #include "app/single_instance.h"
 #include "platform/main_queue.h"
 #include "platform/system_log.h"
@@ -96,7 +97,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (services_.settings.showPermissionWindowAtLaunchIfNeeded) {
       services_.settings.showPermissionWindowAtLaunchIfNeeded();
     }
-    if (autoUpdateEnabledSetting()) {
+    // A build without an update service has no launch check at all.
+    if (autoUpdateEnabledSetting() && updateServiceConfigured()) {
       QPointer<AppDelegate> self(this);
       platform::dispatchToMainAfter(3000, [self] {
         if (self && self->services_.commands.checkForUpdatesAutomatically) {

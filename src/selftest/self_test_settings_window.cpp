@@ -9,6 +9,7 @@
 
 #include "selftest/self_test_runner.h"
 
+#include "app/update_configuration.h"
 #include "app/localized_text.h"
 #include "platform/user_defaults.h"
 #include "selftest/self_test_lines.h"
@@ -109,7 +110,11 @@ bool clickAutoUpdateCheckbox(settings::SettingsController& controller) {
   controller.refreshSettingsValues();
   QCheckBox* box = controller.controls().autoUpdateButton;
   bool ok = false;
-  if (box) {
+  if (box && !app::updateServiceConfigured()) {
+    // A build without an update service: the box cannot be switched on.
+    box->click();
+    ok = !box->isEnabled() && !box->isChecked() && !defaults.boolForKey(key);
+  } else if (box) {
     const bool before = box->isChecked();
     box->click();
     ok = !before && box->isChecked() && defaults.boolForKey(key);

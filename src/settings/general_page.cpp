@@ -12,6 +12,7 @@
 
 #include "app/localized_text.h"
 #include "app/ui_language.h"
+#include "app/update_configuration.h"
 #include "history/capture_history.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"
@@ -66,7 +67,12 @@ void SettingsController::buildGeneralTop(QWidget* page) {
   std::array<QCheckBox**, 6> boxes = {&launchAtLoginButton_, &smartPasteButton_, &toolbarUsageGuideButton_,
                                       &autoPinOcrButton_,    &captureClearButton_, &autoUpdateButton_};
   for (size_t i = 0; i < boxes.size(); ++i) {
-    QCheckBox* box = settingsCheckbox(QString::fromUtf8(kSwitchRows[i].title), QRect(18, 80 + 24 * int(i), 300, 22), page);
+    // Without an update service in this build the package manager updates
+    // the program: the launch check's box says so and cannot be switched on.
+    const bool noUpdateService = boxes[i] == &autoUpdateButton_ && !app::updateServiceConfigured();
+    const char* title = noUpdateService ? app::kUpdatesFromPackageManagerText : kSwitchRows[i].title;
+    QCheckBox* box = settingsCheckbox(QString::fromUtf8(title), QRect(18, 80 + 24 * int(i), 300, 22), page);
+    if (noUpdateService) box->setEnabled(false);
     *boxes[i] = box;
     const char* key = kSwitchRows[i].key;
     connect(box, &QCheckBox::clicked, this, [this, i, key](bool on) {
@@ -224,7 +230,8 @@ void SettingsController::refreshGeneralPage() {
   const std::array<QCheckBox*, 4> stored = {toolbarUsageGuideButton_, autoPinOcrButton_, captureClearButton_,
                                             autoUpdateButton_};
   for (size_t i = 0; i < stored.size(); ++i)
-    stored[i]->setChecked(defaults().boolForKey(QString::fromLatin1(kSwitchRows[i + 2].key)));
+    stored[i]->setChecked((stored[i] != autoUpdateButton_ || app::updateServiceConfigured()) &&
+                          defaults().boolForKey(QString::fromLatin1(kSwitchRows[i + 2].key)));
   const int stability =
       normalizedRecognitionStability(defaults().integerForKey(QString::fromLatin1(kUIRecognitionStabilityKey)));
   {

@@ -71,7 +71,7 @@ VexmoraTranslationCoordinator::VexmoraTranslationCoordinator(TranslationCoordina
   std::signal(SIGPIPE, SIG_IGN);
   if (options_.helperPath.empty()) options_.helperPath = installedTranslationHelperPath();
   if (!options_.environment) options_.environment = liveEnvironment;
-  transfer_ = new TranslationTransfer(TranslationEndpoints::load(defaults()).extraCertificateAuthorityFile, this);
+  transfer_ = new TranslationTransfer(TranslationEndpoints::load().extraCertificateAuthorityFile, this);
 }
 
 VexmoraTranslationCoordinator::~VexmoraTranslationCoordinator() {
@@ -232,7 +232,7 @@ void VexmoraTranslationCoordinator::runOnline(const Request& request) {
       std::lock_guard lock(*selfMutex);
       if (!*self || !(*self)->isCurrentGeneration(request.generation)) return;
     }
-    TranslationEndpoints endpoints = TranslationEndpoints::load(*store);
+    TranslationEndpoints endpoints = TranslationEndpoints::load();
     int provider = request.settings.onlineProvider;
     ProviderCredentials credentials = readCredentials(provider);
     std::optional<TranslationHttpRequest> http;

@@ -6,6 +6,10 @@
 #include "platform/user_defaults.h"
 #include "translation/translation_languages.h"
 
+#ifndef VEXMORA_TRANSLATION_SERVICE_URL
+#define VEXMORA_TRANSLATION_SERVICE_URL ""
+#endif
+
 namespace vex::translation {
 namespace {
 
@@ -119,13 +123,22 @@ std::optional<TranslationSettingsError> VexmoraTranslationSettings::clearSecrets
   return last;
 }
 
-TranslationEndpoints TranslationEndpoints::load(platform::UserDefaults& defaults) {
+TranslationEndpoints TranslationEndpoints::from(const std::function<std::string(const char* name)>& environment) {
   TranslationEndpoints e;
-  e.official = defaults.stringForKey("translation.officialEndpoint").toStdString();
-  if (QString t = defaults.stringForKey("translation.tencentEndpoint"); !t.isEmpty()) e.tencent = t.toStdString();
-  if (QString y = defaults.stringForKey("translation.youdaoEndpoint"); !y.isEmpty()) e.youdao = y.toStdString();
-  e.extraCertificateAuthorityFile = defaults.stringForKey("translation.testCertificateAuthorityFile").toStdString();
+  e.official = VEXMORA_TRANSLATION_SERVICE_URL;
+  if (!environment) return e;
+  auto override = [&environment](const char* name, std::string& value) {
+    if (std::string v = environment(name); !v.empty()) value = std::move(v);
+  };
+  override(kTranslationTestOfficialVariable, e.official);
+  override(kTranslationTestTencentVariable, e.tencent);
+  override(kTranslationTestYoudaoVariable, e.youdao);
+  override(kTranslationTestCaCertificateVariable, e.extraCertificateAuthorityFile);
   return e;
+}
+
+TranslationEndpoints TranslationEndpoints::load() {
+  return from([](const char* name) { return qEnvironmentVariable(name).toStdString(); });
 }
 
 }  // namespace vex::translation

@@ -4,6 +4,7 @@
 // accounts "key", "secret", "token"; the maker's service uses "authorization").
 // Every reader takes a fresh snapshot; nothing is cached.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,16 +56,28 @@ struct VexmoraTranslationSettings {
   static std::optional<TranslationSettingsError> clearSecretsForProvider(int provider);
 };
 
-// Where the online providers are reached. The maker's service has no built-in
-// endpoint; the other two default to their public hosts. The endpoints and a
-// test-only certificate authority can be overridden in the user defaults.
+// Where the online providers are reached. The maker's service is whatever the
+// build names (the CMake option VEXMORA_TRANSLATION_SERVICE_URL; none by
+// default); the other two are their public hosts. Nothing here is read from
+// the user's defaults: anything able to write those must not be able to send
+// the user's texts and credentials elsewhere. Tests point the providers at a
+// local server through the environment only (kTranslationTest* below).
+inline constexpr char kTranslationTestOfficialVariable[] = "VEXMORA_TEST_TRANSLATION_OFFICIAL_ENDPOINT";
+inline constexpr char kTranslationTestTencentVariable[] = "VEXMORA_TEST_TRANSLATION_TENCENT_ENDPOINT";
+inline constexpr char kTranslationTestYoudaoVariable[] = "VEXMORA_TEST_TRANSLATION_YOUDAO_ENDPOINT";
+inline constexpr char kTranslationTestCaCertificateVariable[] = "VEXMORA_TEST_TRANSLATION_CA_CERTIFICATE";
+
 struct TranslationEndpoints {
   std::string official;
   std::string tencent = "https://tmt.tencentcloudapi.com";
   std::string youdao = "https://openapi.youdao.com";
   std::string extraCertificateAuthorityFile;  // PEM; empty: the system's authorities only
 
-  static TranslationEndpoints load(platform::UserDefaults& defaults);
+  // The build's endpoints with the overrides the environment lookup gives
+  // (a variable that is unset or empty overrides nothing).
+  static TranslationEndpoints from(const std::function<std::string(const char* name)>& environment);
+  // The build's endpoints and this process's environment, now.
+  static TranslationEndpoints load();
 };
 
 }  // namespace vex::translation

@@ -112,13 +112,13 @@ class UpdateFlow : public ::testing::Test {
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     platform::UserDefaults::resetStandard();
-    auto& d = platform::UserDefaults::standard();
-    d.setObject(kUpdateBaseUrlKey, QStringLiteral("https://localhost/api/app/update/product/vexmora"));
-    d.setObject(kUpdateDomainKey, QStringLiteral("localhost"));
+    // The update's anchors come from the test's environment, never from defaults.
+    qputenv(kUpdateTestUrlVariable, "https://localhost/api/app/update/product/vexmora");
+    qputenv(kUpdateTestDomainVariable, "localhost");
     const auto key = platform::ed25519PublicKeyForSeed(std::span<const std::uint8_t, 32>(
         reinterpret_cast<const std::uint8_t*>(kSeed.data()), 32));
-    d.setObject(kUpdatePublicKeyKey, QString::fromStdString(platform::hexString(*key)));
-    d.setObject(kUpdateCaCertificateKey, server->caCertificateFile());
+    qputenv(kUpdateTestPublicKeyVariable, QByteArray::fromStdString(platform::hexString(*key)));
+    qputenv(kUpdateTestCaCertificateVariable, server->caCertificateFile().toUtf8());
     tree = home.path() + "/opt/vexmora";
     ASSERT_TRUE(makeTree(tree, "1.0.0"));
     QDir().mkpath(home.path() + "/tmp");

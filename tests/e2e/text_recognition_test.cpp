@@ -137,8 +137,8 @@ class TextRecognition : public ::testing::Test {
     vex::platform::UserDefaults defaults(env_.value("XDG_CONFIG_HOME") + "/com.vexmora.Vexmora/defaults.plist");
     defaults.setInteger("translation.route", 2);
     defaults.setInteger("translation.onlineProvider", 1);
-    defaults.setObject("translation.tencentEndpoint", server_.origin());
-    defaults.setObject("translation.testCertificateAuthorityFile", server_.authorityFile());
+    env_.insert(QStringLiteral("VEXMORA_TEST_TRANSLATION_TENCENT_ENDPOINT"), server_.origin());
+    env_.insert(QStringLiteral("VEXMORA_TEST_TRANSLATION_CA_CERTIFICATE"), server_.authorityFile());
     ASSERT_FALSE(vex::translation::VexmoraTranslationSettings::setSecret(std::string("AKIDe2e"), 1, "key"));
     ASSERT_FALSE(vex::translation::VexmoraTranslationSettings::setSecret(std::string("e2e-secret"), 1, "secret"));
   }

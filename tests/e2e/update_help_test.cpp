@@ -230,19 +230,20 @@ class UpdateOnScreen : public TrayWalk {
     return QString::fromUtf8(uname.readAllStandardOutput()).trimmed();
   }
 
-  // The launch check is on, and the update's anchors point at the test server.
+  // The launch check is on, and the update's anchors (through the
+  // environment: the program never takes them from defaults) point at the
+  // test server.
   void writeDefaults() {
     const auto key = vex::platform::ed25519PublicKeyForSeed(
         std::span<const std::uint8_t, 32>(reinterpret_cast<const std::uint8_t*>(kSeed.data()), 32));
+    env_.insert("VEXMORA_TEST_UPDATE_URL", "https://localhost/api/app/update/product/vexmora");
+    env_.insert("VEXMORA_TEST_UPDATE_DOMAIN", "localhost");
+    env_.insert("VEXMORA_TEST_UPDATE_PUBLIC_KEY", QString::fromStdString(vex::platform::hexString(*key)));
+    env_.insert("VEXMORA_TEST_UPDATE_CA_CERTIFICATE", server_.caCertificateFile());
     const QByteArray xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
         "<key>AutoUpdateEnabled</key><true/>"
-        "<key>VexmoraUpdateBaseURL</key><string>https://localhost/api/app/update/product/vexmora</string>"
-        "<key>VexmoraUpdateDomain</key><string>localhost</string>"
-        "<key>VexmoraUpdatePublicKey</key><string>" +
-        QByteArray::fromStdString(vex::platform::hexString(*key)) +
-        "</string><key>VexmoraUpdateCACertificate</key><string>" + server_.caCertificateFile().toUtf8() +
-        "</string></dict></plist>\n";
+        "</dict></plist>\n";
     ASSERT_TRUE(writeAll(env_.value("XDG_CONFIG_HOME") + "/com.vexmora.Vexmora/defaults.plist", xml));
   }
 

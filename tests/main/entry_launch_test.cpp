@@ -3,6 +3,7 @@
 // work on the user defaults.
 #include "main/app_delegate.h"
 #include "app/localized_text.h"
+#include "app/update_configuration.h"
 #include "platform/instance_bus.h"
 #include "platform/user_defaults.h"
 
@@ -52,6 +53,11 @@ class LaunchTest : public ::testing::Test {
       setenv(name, path.toUtf8().constData(), 1);
     }
     for (const char* name : {"VEXMORA_SELF_TEST", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
+    // An update service, as a release build names one (through the test's
+    // environment here); a case without it unsets these.
+    setenv("VEXMORA_TEST_UPDATE_URL", "https://localhost/api/app/update/product/vexmora", 1);
+    setenv("VEXMORA_TEST_UPDATE_DOMAIN", "localhost", 1);
+    setenv("VEXMORA_TEST_UPDATE_PUBLIC_KEY", "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", 1);
     platform::UserDefaults::resetStandard();
     QFile::remove(platform::UserDefaults::standardFilePath());
     platform::UserDefaults::resetStandard();
@@ -211,6 +217,23 @@ TEST_F(LaunchTest, OtherSelfTestsSkipThePermissionPageAndTheUpdateCheck) {
   EXPECT_EQ(calls.back(), "runSelfTestIfRequested");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "registerServicesProvider"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "showPermissionWindowAtLaunchIfNeeded"), 0);
+  processEventsUntil([] { return false; }, 3300);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkForUpdatesAutomatically:yes"), 0);
+}
+
+TEST_F(LaunchTest, WithoutAnUpdateServiceTheLaunchAsksNothing) {
+  for (const char* name : {"VEXMORA_TEST_UPDATE_URL", "VEXMORA_TEST_UPDATE_DOMAIN", "VEXMORA_TEST_UPDATE_PUBLIC_KEY"})
+    unsetenv(name);
+  if (updateServiceConfigured()) GTEST_SKIP() << "this build tree was configured with an update service";
+  platform::UserDefaults::standard().setBool(QStringLiteral("AutoUpdateEnabled"), true);
+  AppDelegate::Options options;
+  options.lockFolder = home_.path() + QStringLiteral("/lock");
+  options.busConnectionName = QStringLiteral("launch-no-service");
+  AppDelegate delegate(options);
+  recordAll(delegate.services());
+  delegate.applicationWillFinishLaunching();
+  delegate.applicationDidFinishLaunching();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "registerServicesProvider"), 1);  // the launch ran
   processEventsUntil([] { return false; }, 3300);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkForUpdatesAutomatically:yes"), 0);
 }

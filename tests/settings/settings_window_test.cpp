@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/update_configuration.h"
 #include "app/localized_text.h"
 #include "app/shortcut_slots.h"
 #include "history/capture_history.h"
@@ -129,6 +130,41 @@ TEST_F(SettingsWindowTest, HeightFollowsTheSelectedTabAndKeepsTheTopEdge) {
   // A request for a section that is no tab keeps the current one.
   controller->showSettingsSection(9, false, false);
   EXPECT_EQ(mainTabs()->currentIndex(), 5);
+}
+
+// Without an update service in the build the launch check's box says that
+// the package manager updates the program and cannot be switched on; given a
+// service it is the usual switch.
+TEST_F(SettingsWindowTest, TheLaunchCheckBoxSaysWhoUpdatesTheProgram) {
+  struct Case {
+    bool service;
+    const char* text;
+    bool enabled;
+  } cases[] = {{false, "更新由软件包管理器提供", false}, {true, "启动时检查更新", true}};
+  if (vex::app::updateConfigurationFrom(vex::app::builtInUpdateAnchors(), {}).serviceConfigured())
+    GTEST_SKIP() << "this build tree was configured with an update service";
+  auto& defaults = vex::platform::UserDefaults::standard();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.service) {
+      qputenv("VEXMORA_TEST_UPDATE_URL", "https://localhost/u");
+      qputenv("VEXMORA_TEST_UPDATE_DOMAIN", "localhost");
+      qputenv("VEXMORA_TEST_UPDATE_PUBLIC_KEY", "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+    }
+    TearDown();
+    SetUp();
+    defaults.setBool(QStringLiteral("AutoUpdateEnabled"), true);
+    controller->refreshSettingsValues();
+    QCheckBox* box = controller->controls().autoUpdateButton;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(box->isEnabled(), c.enabled);
+    EXPECT_EQ(box->isChecked(), c.enabled);
+    box->click();
+    EXPECT_EQ(defaults.boolForKey(QStringLiteral("AutoUpdateEnabled")), !c.enabled);
+    for (const char* name : {"VEXMORA_TEST_UPDATE_URL", "VEXMORA_TEST_UPDATE_DOMAIN", "VEXMORA_TEST_UPDATE_PUBLIC_KEY"})
+      qunsetenv(name);
+  }
 }
 
 TEST_F(SettingsWindowTest, ToolbarItemClicksAreStoredAtOnce) {

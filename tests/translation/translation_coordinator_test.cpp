@@ -44,10 +44,11 @@ class TranslationCoordinatorTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_EQ(server_.start(), "");
     defaults_ = std::make_unique<UserDefaults>(dir_.filePath("defaults.plist"));
-    defaults_->setObject("translation.tencentEndpoint", server_.origin());
-    defaults_->setObject("translation.youdaoEndpoint", server_.origin());
-    defaults_->setObject("translation.officialEndpoint", server_.origin());
-    defaults_->setObject("translation.testCertificateAuthorityFile", server_.authorityFile());
+    // The providers' endpoints and authority come from the environment only.
+    qputenv(kTranslationTestTencentVariable, server_.origin().toUtf8());
+    qputenv(kTranslationTestYoudaoVariable, server_.origin().toUtf8());
+    qputenv(kTranslationTestOfficialVariable, server_.origin().toUtf8());
+    qputenv(kTranslationTestCaCertificateVariable, server_.authorityFile().toUtf8());
     for (int p : {0, 1, 2}) ASSERT_FALSE(VexmoraTranslationSettings::clearSecretsForProvider(p));
     qputenv("VEX_TEST_HELPER_MODE", "ok");
   }
@@ -207,7 +208,7 @@ TEST_F(TranslationCoordinatorTest, MissingCredentialsFailWithoutTraffic) {
   for (const Case& k : cases) {
     choose(2, k.provider);
     if (k.provider == 0 && !k.officialEndpoint) {
-      defaults_->removeObject("translation.officialEndpoint");
+      qunsetenv(kTranslationTestOfficialVariable);
       ASSERT_FALSE(VexmoraTranslationSettings::setSecret(std::string("Bearer t"), 0, "authorization"));
     }
     auto c = coordinator();

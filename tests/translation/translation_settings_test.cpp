@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 
 #include "platform/keyring.h"
@@ -188,3 +189,59 @@ TEST_F(TranslationCredentialsTest, RefusesOversizedValuesAndEmptyFields) {
 }
 
 }  // namespace
+
+// Endpoints and the extra authority come from the build and the environment;
+// the keys the user's defaults once held are never read.
+TEST(TranslationEndpointsTest, TakeTheBuildAndTheEnvironmentNeverTheDefaults) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    TranslationEndpoints expected;
+  };
+  TranslationEndpoints publicHosts;
+  TranslationEndpoints local;
+  local.official = local.tencent = local.youdao = "https://127.0.0.1:4443";
+  local.extraCertificateAuthorityFile = "/tmp/ca.pem";
+  TranslationEndpoints tencentOnly;
+  tencentOnly.tencent = "https://127.0.0.1:4443";
+  const Case cases[] = {
+      {"nothing set: the public hosts and no maker's service", {}, publicHosts},
+      {"every override",
+       {{kTranslationTestOfficialVariable, "https://127.0.0.1:4443"},
+        {kTranslationTestTencentVariable, "https://127.0.0.1:4443"},
+        {kTranslationTestYoudaoVariable, "https://127.0.0.1:4443"},
+        {kTranslationTestCaCertificateVariable, "/tmp/ca.pem"}},
+       local},
+      {"an empty variable overrides nothing",
+       {{kTranslationTestTencentVariable, "https://127.0.0.1:4443"}, {kTranslationTestYoudaoVariable, ""}},
+       tencentOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TranslationEndpoints e = TranslationEndpoints::from([&c](const char* name) {
+      const auto it = c.environment.find(name);
+      return it == c.environment.end() ? std::string() : it->second;
+    });
+    EXPECT_EQ(e.official, c.expected.official);
+    EXPECT_EQ(e.tencent, c.expected.tencent);
+    EXPECT_EQ(e.youdao, c.expected.youdao);
+    EXPECT_EQ(e.extraCertificateAuthorityFile, c.expected.extraCertificateAuthorityFile);
+  }
+
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+  UserDefaults::resetStandard();
+  UserDefaults& defaults = UserDefaults::standard();
+  for (const char* key : {"translation.officialEndpoint", "translation.tencentEndpoint", "translation.youdaoEndpoint",
+                          "translation.testCertificateAuthorityFile"})
+    ASSERT_TRUE(defaults.setObject(key, QStringLiteral("https://attacker.example")));
+  for (const char* variable : {kTranslationTestOfficialVariable, kTranslationTestTencentVariable,
+                               kTranslationTestYoudaoVariable, kTranslationTestCaCertificateVariable})
+    qunsetenv(variable);
+  const TranslationEndpoints loaded = TranslationEndpoints::load();
+  EXPECT_EQ(loaded.tencent, publicHosts.tencent);
+  EXPECT_EQ(loaded.youdao, publicHosts.youdao);
+  EXPECT_EQ(loaded.official.find("attacker"), std::string::npos);
+  EXPECT_EQ(loaded.extraCertificateAuthorityFile, "");
+}

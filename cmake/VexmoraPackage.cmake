@@ -1,0 +1,48 @@
+# `cmake --build build --target package`: vexmora_<version>_<arch>.deb from the
+# install rules. It has no update service built in (apt updates it); the
+# shared libraries' packages come from dpkg-shlibdeps, the data the program
+# reads at run time is listed here.
+set(CPACK_GENERATOR DEB)
+# The package builds only what it installs, never the whole tree with its
+# tests: `package` and the install step CPack runs do not depend on `all`;
+# CPack first builds the installed targets (an install with `cmake --install`
+# expects a build, as always).
+set(CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY ON)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CPACK_INSTALL_COMMANDS
+  "${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target vexmora vexmora-pin-files vexmora_icon_files vexmora_changelog")
+set(CPACK_PACKAGE_NAME vexmora)
+set(CPACK_PACKAGE_VENDOR Vexmora)
+set(CPACK_PACKAGE_CONTACT "Vexmora <packages@vexmora.com>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "capture, annotate and pin parts of the screen")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Vexmora is a resident screen-capture utility for X11 desktops, driven by\n\
+global hot keys, the tray menu, a command line and vexmora:// links. A\n\
+capture is annotated on the screen and copied, saved, or pinned as an\n\
+always-on-top window; pins also show colours, text, Markdown and file\n\
+lists. Captures are kept in a local history, and their text can be\n\
+recognised and translated.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://vexmora.com/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Text recognition data, the CJK fonts, the Markdown page's scripts and
+# fonts, Qt's translations, its X11 platform plugin and its image plugins.
+set(VEX_RUNTIME_DATA_PACKAGES
+  tesseract-ocr-chi-sim tesseract-ocr-eng fonts-noto-cjk
+  libjs-katex fonts-katex libjs-highlight.js node-markdown-it node-dompurify
+  qt6-translations-l10n qt6-qpa-plugins qt6-image-formats-plugins
+  xdg-utils)
+list(JOIN VEX_RUNTIME_DATA_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, at-spi2-core")
+# Root-owned files with the usual modes.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Only the program's own install rules go into the package.
+set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
+include(CPack)

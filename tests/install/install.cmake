@@ -1,0 +1,38 @@
+# The install rules and the Debian package, checked as a desktop, a user and
+# dpkg meet them. install_tree_setup installs into a prefix under the build
+# tree (with a blank in its name, which the desktop entries must quote) that
+# the checks and the end-to-end capture from the installed prefix use.
+set(VEX_INSTALL_CHECK_PREFIX "${CMAKE_BINARY_DIR}/install check/prefix")
+add_test(NAME install_tree_setup
+  COMMAND sh -c "rm -rf \"$0\" && exec \"$1\" --install \"$2\" --prefix \"$0\" >/dev/null"
+          ${VEX_INSTALL_CHECK_PREFIX} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+set_tests_properties(install_tree_setup PROPERTIES FIXTURES_SETUP install_tree TIMEOUT 120 RESOURCE_LOCK install_tree)
+add_test(NAME install_tree_test
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/install_tree_check.sh ${VEX_INSTALL_CHECK_PREFIX})
+set_tests_properties(install_tree_test PROPERTIES FIXTURES_REQUIRED install_tree TIMEOUT 120 LABELS plain)
+
+# Building the package runs the build tool in this tree: one at a time.
+add_test(NAME install_package_test
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+set_tests_properties(install_package_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK build_tree LABELS plain)
+
+# The end-to-end harness once more (its own sources and libraries), here
+# starting the installed vexmora.
+get_target_property(_vex_harness_sources vex_e2e_harness SOURCES)
+get_target_property(_vex_harness_libraries vex_e2e_harness LINK_LIBRARIES)
+add_library(vex_e2e_harness_installed STATIC ${_vex_harness_sources})
+target_include_directories(vex_e2e_harness_installed PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(vex_e2e_harness_installed PUBLIC ${_vex_harness_libraries})
+get_target_property(_vex_harness_definitions vex_e2e_harness COMPILE_DEFINITIONS)
+list(FILTER _vex_harness_definitions EXCLUDE REGEX "^VEXMORA_BINARY=")
+target_compile_definitions(vex_e2e_harness_installed PRIVATE ${_vex_harness_definitions}
+  VEXMORA_BINARY="${VEX_INSTALL_CHECK_PREFIX}/bin/vexmora")
+vex_test(e2e_installed_capture_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/installed_capture_e2e_test.cpp
+  LIBS vex_e2e_harness_installed
+  ENV display
+  TIMEOUT 600
+)
+target_compile_definitions(e2e_installed_capture_test PRIVATE
+  VEX_INSTALLED_VEXMORA="${VEX_INSTALL_CHECK_PREFIX}/bin/vexmora")
+set_tests_properties(e2e_installed_capture_test PROPERTIES FIXTURES_REQUIRED install_tree)
