@@ -266,7 +266,7 @@ void SettingsController::releaseSettingsObjectReferences() {
   stabilitySlider_ = nullptr;
   stabilityValueLabel_ = nullptr;
   screenCapturePermissionButton_ = accessibilityPermissionButton_ = nullptr;
-  screenCapturePermissionStatusLabel_ = accessibilityPermissionStatusLabel_ = nullptr;
+  screenCapturePermissionStatusLabel_ = accessibilityPermissionStatusLabel_ = accessibilityDescriptionLabel_ = nullptr;
   historyDirectoryField_ = historyDaysField_ = historyEntriesField_ = nullptr;
   historyEnabledButton_ = clipboardHistoryButton_ = nullptr;
   historyStatusLabel_ = nullptr;
