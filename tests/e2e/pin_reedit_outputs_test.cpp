@@ -43,7 +43,8 @@ class PinReeditOutputs : public VexmoraE2eTest {
     const QRect inside(selection_.topLeft() + QPoint(20, 20), QSize(40, 30));
     ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(inside); }, 15000)) << "the pin does not show the picture";
     ASSERT_TRUE(screen().setRootBackground(plainGrey(screenRect().size())));
-    const QPoint beside(selection_.right() + 60, selection_.center().y());
+    // Left of the pin: the first launch's settings window stands to its right.
+    const QPoint beside(selection_.left() - 60, selection_.center().y());
     ASSERT_TRUE(waitFor([&] { return screen().pixelAt(beside) == qRgb(128, 128, 128); }, 10000));
   }
 
