@@ -19,17 +19,6 @@ namespace {
 
 using namespace vex::test;
 
-QMap<QString, QString> readKeyValues(const QString& path) {
-  QMap<QString, QString> values;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return values;
-  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1));
-  }
-  return values;
-}
-
 class RoadA : public VexmoraE2eTest {
  protected:
   // Every probe point of the screen shows the picture dimmed (the frozen
