@@ -10,11 +10,9 @@ run: setup build
 	scripts/register-url-scheme $(BUILD_DIR)/vexmora || echo "run: vexmora:// links are not registered"
 	scripts/run-vexmora $(BUILD_DIR)/vexmora
 
-# An end-to-end test that fails is run again (at most twice more) before the run
-# counts it as failed: a desktop session under a loaded machine now and then
-# loses a race the test cannot wait out; a real fault fails every attempt.
+# Each test runs once: a test that fails is a fault, of the program or of the test.
 test: setup build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:3
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 setup:
 	scripts/setup

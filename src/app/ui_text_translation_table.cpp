@@ -977,6 +977,7 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"用于 HTTP 请求头的认证值，例如 Bearer Token。\n", "Authorization value for the HTTP request header, for example a Bearer token.\n"},
     {"用于 HTTP 请求头的认证值，例如 Bearer Token。\n该值保存在系统钥匙串，不写入普通配置；留空表示保留原值。", "Authorization value for the HTTP request header, for example a Bearer token.\nThe value is stored in the system keychain, not in the ordinary configuration; leave it empty to keep the existing value."},
     {"用于组件识别和智能粘贴。", "Used for element recognition and smart paste."},
+    {"未开启：组件识别只识别窗口。点击“去开启”，或在桌面设置中打开辅助技术。", "Off: recognition finds windows only. Click Turn On, or turn on assistive technologies in the desktop settings."},
     {"用于识别窗口组件、全局快捷操作和智能粘贴。", "Used to recognize window elements, global quick actions and smart paste."},
     {"甲\r\nBeta\r\n乙", "A\r\nBeta\r\nB"},
     {"留空保持已保存认证值", "Leave empty to keep the saved authorization value"},

@@ -43,9 +43,6 @@ void installCaptureOverlay(AppDelegate& delegate) {
   AppServices& s = delegate.services();
   capture::installHoverAndColorPickerCollaborators();
   capture::CaptureTriggerHooks hooks;
-  hooks.hasAccessibilityPermission = [&s] {
-    return !s.shell.hasAccessibilityPermission || s.shell.hasAccessibilityPermission();
-  };
   hooks.showPermissionWindow = [&s] {
     if (s.settings.showPermissionWindow) s.settings.showPermissionWindow();
   };

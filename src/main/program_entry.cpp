@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -60,8 +61,8 @@ void onTerminationSignal(int) {
 // SIGTERM (logout, `kill`), SIGINT and SIGHUP end the resident instance the
 // way the tray's quit does, so its shutdown steps (pin groups written, history
 // flushed) still run. The handler only writes to a pipe the event loop reads.
-void quitOnTerminationSignals(AppDelegate& delegate) {
-  if (::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+QSocketNotifier* quitOnTerminationSignals(AppDelegate& delegate) {
+  if (::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
   auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, &delegate);
   QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
     char buffer[16];
@@ -74,6 +75,7 @@ void quitOnTerminationSignals(AppDelegate& delegate) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  return notifier;
 }
 
 }  // namespace
@@ -182,9 +184,9 @@ int programMain(int argc, char** argv, const char* version) {
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
   QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);
-  quitOnTerminationSignals(delegate);
+  QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate);
   delegate.installShellParts();
-  installSubsystems(delegate);
+  InstalledSubsystems subsystems = installSubsystems(delegate);
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                    [&delegate] { delegate.applicationWillTerminate(); });
   QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
@@ -193,7 +195,11 @@ int programMain(int argc, char** argv, const char* version) {
                    });
   delegate.applicationDidFinishLaunching();
   app.exec();
+  // Everything built after the application object goes before it, in the
+  // reverse order of launch: what a part watches still exists while it goes.
+  releaseSubsystems(delegate, subsystems);
   delegate.releaseShellParts();
+  delete terminationNotifier.data();
   return delegate.processExitCode();
 }
 

@@ -13,7 +13,8 @@
 
 namespace vex::app {
 
-void installSubsystems(AppDelegate& delegate) {
+InstalledSubsystems installSubsystems(AppDelegate& delegate) {
+  const QObjectList before = delegate.children();
   // Each subsystem adds its registration here as it is built, e.g.
   //   installTray(delegate);
   installPins(delegate);
@@ -26,6 +27,20 @@ void installSubsystems(AppDelegate& delegate) {
   // Last: automation calls into every subsystem above.
   installAutomation(delegate);
   installSelfTests(delegate);
+  InstalledSubsystems installed;
+  for (QObject* child : delegate.children())
+    if (!before.contains(child)) installed.emplace_back(child);
+  return installed;
+}
+
+void releaseSubsystems(AppDelegate& delegate, InstalledSubsystems& installed) {
+  for (auto it = installed.rbegin(); it != installed.rend(); ++it) delete it->data();
+  installed.clear();
+  // The shell's own services stay until the shell parts are released.
+  AppServices& services = delegate.services();
+  ShellParts shell = std::move(services.shell);
+  services = {};
+  services.shell = std::move(shell);
 }
 
 }  // namespace vex::app

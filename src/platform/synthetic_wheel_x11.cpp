@@ -144,22 +144,26 @@ class XInputWheelGuard final : public ForwardWheelGuard {
   }
 
   ~XInputWheelGuard() override {
+    // The grab goes first, while the thread still answers a press it froze;
+    // the round trip makes sure the server let go before the guard is over,
+    // so that a notch right after it reaches the window under the pointer.
+    if (c_ && active_) {
+      const uint32_t anyModifier = XCB_INPUT_MODIFIER_MASK_ANY;
+      for (uint8_t b : kWheelButtons)
+        xcb_input_xi_passive_ungrab_device(c_, root_, b, XCB_INPUT_DEVICE_ALL_MASTER, 1, XCB_INPUT_GRAB_TYPE_BUTTON,
+                                           &anyModifier);
+      std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
     if (thread_.joinable()) {
       const char byte = 1;
       (void)!write(wake_[1], &byte, 1);
       thread_.join();
     }
+    // A press that came before the ungrab and that the thread did not reach
+    // is still frozen: it gets its answer now.
+    if (c_ && active_) handlePendingPresses();
     if (active_ && runningGuards.fetch_sub(1) == 1) postedNotches.store(0);
-    if (c_) {
-      if (active_) {
-        const uint32_t anyModifier = XCB_INPUT_MODIFIER_MASK_ANY;
-        for (uint8_t b : kWheelButtons)
-          xcb_input_xi_passive_ungrab_device(c_, root_, b, XCB_INPUT_DEVICE_ALL_MASTER, 1,
-                                             XCB_INPUT_GRAB_TYPE_BUTTON, &anyModifier);
-        xcb_flush(c_);
-      }
-      xcb_disconnect(c_);
-    }
+    if (c_) xcb_disconnect(c_);
     for (int fd : wake_)
       if (fd >= 0) close(fd);
   }
@@ -209,17 +213,21 @@ class XInputWheelGuard final : public ForwardWheelGuard {
     if (report && forward_) forward_();
   }
 
+  void handlePendingPresses() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
+        auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+        if (ge->extension == opcode_ && ge->event_type == XCB_INPUT_BUTTON_PRESS)
+          handlePress(reinterpret_cast<xcb_input_button_press_event_t*>(event));
+      }
+      std::free(event);
+    }
+  }
+
   void run() {
     pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
     for (;;) {
-      while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-        if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
-          auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
-          if (ge->extension == opcode_ && ge->event_type == XCB_INPUT_BUTTON_PRESS)
-            handlePress(reinterpret_cast<xcb_input_button_press_event_t*>(event));
-        }
-        std::free(event);
-      }
+      handlePendingPresses();
       if (xcb_connection_has_error(c_)) return;
       if (poll(fds, 2, -1) < 0) continue;
       if (fds[1].revents & POLLIN) return;

@@ -116,15 +116,24 @@ void SettingsController::buildPermissionBlock(QWidget* page) {
     const char* description;
     QPushButton** button;
     QLabel** label;
+    QLabel** descriptionLabel;
     int y;
+    int descriptionHeight;
   };
+  QLabel* screenDescription = nullptr;
+  // The accessibility row's description has room for two lines: while the
+  // bus is off it says what that costs and how to turn it on.
   const Row rows[] = {
-      {"屏幕录制", "允许 Vexmora 读取屏幕内容。", &screenCapturePermissionButton_, &screenCapturePermissionStatusLabel_, 290},
-      {"辅助功能", "用于组件识别和智能粘贴。", &accessibilityPermissionButton_, &accessibilityPermissionStatusLabel_, 320},
+      {"屏幕录制", "允许 Vexmora 读取屏幕内容。", &screenCapturePermissionButton_, &screenCapturePermissionStatusLabel_,
+       &screenDescription, 290, 24},
+      {"辅助功能", "用于组件识别和智能粘贴。", &accessibilityPermissionButton_, &accessibilityPermissionStatusLabel_,
+       &accessibilityDescriptionLabel_, 320, 34},
   };
   for (const Row& row : rows) {
     settingsLabel(QString::fromUtf8(row.title), QRect(18, row.y, 100, 24), page);
-    settingsDescriptionLabel(QString::fromUtf8(row.description), QRect(120, row.y, width - 120 - 18 - 86, 24), page);
+    *row.descriptionLabel = settingsDescriptionLabel(QString::fromUtf8(row.description),
+                                                     QRect(120, row.y, width - 120 - 18 - 86, row.descriptionHeight), page);
+    (*row.descriptionLabel)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* button = new QPushButton(app::localizedText(QStringLiteral("去开启")), page);
     button->setGeometry(width - 18 - 78, row.y, 78, 24);
     *row.button = button;
@@ -264,8 +273,13 @@ void SettingsController::refreshPermissionWindow() {
   if (!screenCapturePermissionButton_ || !accessibilityPermissionButton_) return;
   updatePermissionButton(screenCapturePermissionButton_, screenCapturePermissionStatusLabel_,
                          !host_.hasScreenCapturePermission || host_.hasScreenCapturePermission());
-  updatePermissionButton(accessibilityPermissionButton_, accessibilityPermissionStatusLabel_,
-                         host_.hasAccessibilityPermission && host_.hasAccessibilityPermission());
+  const bool accessibility = host_.hasAccessibilityPermission && host_.hasAccessibilityPermission();
+  updatePermissionButton(accessibilityPermissionButton_, accessibilityPermissionStatusLabel_, accessibility);
+  if (accessibilityDescriptionLabel_) {
+    const QString text = app::localizedText(QString::fromUtf8(accessibilityRowDescription(accessibility)));
+    accessibilityDescriptionLabel_->setText(text);
+    accessibilityDescriptionLabel_->setToolTip(text);
+  }
 }
 
 void SettingsController::updatePermissionButton(QPushButton* button, QLabel* label, bool granted) {

@@ -48,4 +48,9 @@ const char* recognitionStabilityText(int normalized) {
   }
 }
 
+const char* accessibilityRowDescription(bool busEnabled) {
+  return busEnabled ? "用于组件识别和智能粘贴。"
+                    : "未开启：组件识别只识别窗口。点击“去开启”，或在桌面设置中打开辅助技术。";
+}
+
 }  // namespace vex::settings

@@ -20,4 +20,9 @@ int normalizedRecognitionStability(int64_t stored);
 // "低", "中", "高" for a normalised value.
 const char* recognitionStabilityText(int normalized);
 
+// The accessibility row's description: what the bus is for while it is on;
+// while it is off (as on most desktops), what recognition does without it and
+// how to turn it on.
+const char* accessibilityRowDescription(bool busEnabled);
+
 }  // namespace vex::settings

@@ -95,7 +95,13 @@ void VexmoraSettingsWindow::closeEvent(QCloseEvent* event) {
 SettingsController::SettingsController(SettingsHost host, app::ShortcutSettingsStore& shortcuts)
     : host_(std::move(host)), shortcuts_(shortcuts), registrations_(std::make_unique<HostRegistrations>(host_)) {}
 
-SettingsController::~SettingsController() { closeAndDestroySettingsWindow(); }
+SettingsController::~SettingsController() {
+  // No event loop runs any more to take a deferred deletion, and the window
+  // refers back to this controller: it goes now.
+  QPointer<VexmoraSettingsWindow> window = window_;
+  closeAndDestroySettingsWindow();
+  delete window.data();
+}
 
 void SettingsController::buildSettingsWindowIfNeeded() {
   if (window_) return;
@@ -243,7 +249,8 @@ void SettingsController::settingsChangeUiLanguage(int index) {
 void SettingsController::closeAndDestroySettingsWindow() {
   if (!window_) return;
   QWidget* window = window_;
-  qApp->removeEventFilter(this);
+  // At the end of the process the application object may already be gone.
+  if (QCoreApplication* application = QCoreApplication::instance()) application->removeEventFilter(this);
   window->hide();
   releaseSettingsObjectReferences();
   window->deleteLater();
@@ -259,7 +266,7 @@ void SettingsController::releaseSettingsObjectReferences() {
   stabilitySlider_ = nullptr;
   stabilityValueLabel_ = nullptr;
   screenCapturePermissionButton_ = accessibilityPermissionButton_ = nullptr;
-  screenCapturePermissionStatusLabel_ = accessibilityPermissionStatusLabel_ = nullptr;
+  screenCapturePermissionStatusLabel_ = accessibilityPermissionStatusLabel_ = accessibilityDescriptionLabel_ = nullptr;
   historyDirectoryField_ = historyDaysField_ = historyEntriesField_ = nullptr;
   historyEnabledButton_ = clipboardHistoryButton_ = nullptr;
   historyStatusLabel_ = nullptr;

@@ -173,6 +173,7 @@ class SettingsController : public QObject {
   QPushButton* accessibilityPermissionButton_ = nullptr;
   QLabel* screenCapturePermissionStatusLabel_ = nullptr;
   QLabel* accessibilityPermissionStatusLabel_ = nullptr;
+  QLabel* accessibilityDescriptionLabel_ = nullptr;
   QLineEdit* historyDirectoryField_ = nullptr;
   QLineEdit* historyDaysField_ = nullptr;
   QLineEdit* historyEntriesField_ = nullptr;

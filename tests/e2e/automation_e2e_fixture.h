@@ -71,22 +71,12 @@ inline bool keyboardFocusIn(uint32_t window) {
 
 class AutomationEndToEnd : public VexmoraE2eTest {
  protected:
-  // A request as a terminal or a script makes it: a second vexmora process.
-  std::unique_ptr<QProcess> request(const QStringList& arguments) {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment());
-    process->setWorkingDirectory(homePath());
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(QStringLiteral(VEXMORA_BINARY), arguments);
-    EXPECT_TRUE(process->waitForStarted(10000));
-    return process;
-  }
+  // A request as a terminal or a script makes it: a second vexmora process,
+  // which must have ended by itself when it goes.
+  std::unique_ptr<QProcess> request(const QStringList& arguments) { return startCommandLine(arguments); }
 
-  // The requesting process's exit status (-1 when it did not end in time).
-  static int exitStatus(QProcess& process) {
-    if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  }
+  // The requesting process's exit status (-1 when it crashed or did not end in time).
+  static int exitStatus(QProcess& process) { return commandLineExitCode(process); }
 
   // An alert of ours with one of the titles (Chinese or English UI), drawn on the screen.
   std::optional<MappedWindow> alertTitled(const QStringList& titles) {

@@ -128,7 +128,7 @@ TEST_P(AutomationEndToEnd, CaptureSavePinsListRefusalsAndQuit) {
   auto quit = request({"quit"});
   ASSERT_NO_FATAL_FAILURE(answerConsent(true));
   EXPECT_EQ(exitStatus(*quit), 0);
-  EXPECT_TRUE(waitFor([&] { return !residentRunning(); }, 30000)) << "vexmora still runs after quit";
+  EXPECT_TRUE(waitForResidentExit(30000)) << "vexmora still runs after quit";
 }
 
 // Black text on white, large enough for the recogniser.

@@ -232,6 +232,9 @@ TEST_P(CaptureOptions, ACaptureStartedAgainByTheHotKeyKeepsItsShortcutGuide) {
 TEST_P(CaptureOptions, TheCopiedToastHiddenByTheNextCaptureDoesNotComeBack) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(startResident());
+  // The toast shows in the middle of the screen, where the first launch's
+  // settings window stands and comes back after each capture.
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
   const QRect selection(QPoint(201, 151), QSize(301, 171));
   screen().movePointer(selection.x(), selection.y());
   ASSERT_TRUE(openCapture());

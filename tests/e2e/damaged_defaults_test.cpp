@@ -4,13 +4,13 @@
 // settings live. It starts as usual (its capture hot key works), and the
 // damaged file is kept aside unchanged when the settings are next written.
 
-#include "e2e/resident_fixture.h"
+#include "e2e/vexmora_e2e.h"
 
 namespace {
 
 using namespace vex::test;
 
-using DamagedDefaults = ResidentTest;
+using DamagedDefaults = VexmoraE2eTest;
 
 // A dictionary whose one key is UTF-16 "a\u0000b", with the value "x".
 QByteArray defaultsWithNulKey() {
@@ -30,7 +30,7 @@ QByteArray defaultsWithNulKey() {
 }
 
 TEST_P(DamagedDefaults, StartsAndKeepsTheDamagedFileAside) {
-  const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+  const QString config = environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
   ASSERT_TRUE(QDir().mkpath(config));
   const QByteArray damaged = defaultsWithNulKey();
   {
@@ -38,16 +38,16 @@ TEST_P(DamagedDefaults, StartsAndKeepsTheDamagedFileAside) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(damaged), damaged.size());
   }
-  picture_ = noisePicture(screen_.screenSize());
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  picture_ = noisePicture(screen().screenSize());
+  ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startResident());
 
   // Fully launched: the capture hot key opens a capture, Esc closes it.
-  screen_.movePointer(400, 300);
+  screen().movePointer(400, 300);
   ASSERT_TRUE(openCapture());
-  keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+  keys().tap({keys().keycodeForKeysym(0xff1b)});
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 30000));
-  EXPECT_EQ(resident_.state(), QProcess::Running);
+  EXPECT_TRUE(residentRunning());
 
   // The first launch stores the UI language: the damaged file goes aside first.
   const QDir folder(config);
@@ -64,6 +64,6 @@ TEST_P(DamagedDefaults, StartsAndKeepsTheDamagedFileAside) {
   EXPECT_EQ(kept.readAll(), damaged);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, DamagedDefaults, ::testing::Values(false, true), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DamagedDefaults, kAllWindowManagers, windowManagerName);
 
 }  // namespace

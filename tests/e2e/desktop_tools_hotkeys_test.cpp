@@ -50,6 +50,9 @@ class DesktopToolsHotkeys : public vex::test::VexmoraE2eTest {
     plain.fill(kBackground);
     ASSERT_TRUE(screen_.setRootBackground(plain));
     ASSERT_NO_FATAL_FAILURE(startResident());
+    // The probes read the plain desktop in the middle of the screen, where the
+    // first launch's settings window stands.
+    ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
   }
 
   // The screen at the point differs clearly from the plain background.

@@ -12,11 +12,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <optional>
 
 #include "e2e/clipboard_owner.h"
-#include "e2e/resident_fixture.h"
+#include "e2e/vexmora_e2e.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool near(QRgb a, QRgb b) {
          std::abs(qBlue(a) - qBlue(b)) <= 6;
 }
 
-class HistoryDockEndToEnd : public ResidentTest {
+class HistoryDockEndToEnd : public VexmoraE2eTest {
  protected:
   // Grey noise with three solid blocks to capture, away from the screen's centre.
   QImage blocksPicture(QSize size) {
@@ -62,8 +63,8 @@ class HistoryDockEndToEnd : public ResidentTest {
 
   // The dock is the resident's window 102 pixels high at the bottom of the screen.
   std::optional<QRect> dockFrame() {
-    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
-      if (w.geometry.height() == 102 && w.geometry.bottom() > screen_.screenSize().height() - 140) return w.geometry;
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
+      if (w.geometry.height() == 102 && w.geometry.bottom() > screen().screenSize().height() - 140) return w.geometry;
     }
     return std::nullopt;
   }
@@ -72,7 +73,7 @@ class HistoryDockEndToEnd : public ResidentTest {
     return frame && frame->width() == width;
   }
   std::optional<QRect> searchFrame() {
-    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
       if (w.geometry.height() == 36) return w.geometry;
     }
     return std::nullopt;
@@ -83,7 +84,7 @@ class HistoryDockEndToEnd : public ResidentTest {
     const auto frame = dockFrame();
     if (!frame) return false;
     const QPoint centre = frame->topLeft() + QPoint(32 + 86 * i + 39, 12 + 39);
-    const QImage grab = screen_.grabScreen(QRect(centre - QPoint(6, 6), QSize(12, 12)));
+    const QImage grab = screen().grabScreen(QRect(centre - QPoint(6, 6), QSize(12, 12)));
     if (grab.isNull()) return false;
     int matching = 0;
     for (int y = 0; y < grab.height(); ++y)
@@ -92,7 +93,7 @@ class HistoryDockEndToEnd : public ResidentTest {
   }
 
   bool patchShows(QPoint centre, QRgb colour) {
-    const QImage grab = screen_.grabScreen(QRect(centre - QPoint(10, 10), QSize(20, 20)));
+    const QImage grab = screen().grabScreen(QRect(centre - QPoint(10, 10), QSize(20, 20)));
     if (grab.isNull()) return false;
     int matching = 0;
     for (int y = 0; y < grab.height(); ++y)
@@ -108,7 +109,7 @@ class HistoryDockEndToEnd : public ResidentTest {
                              b.bottomLeft() + QPoint(30, -30), b.bottomRight() + QPoint(-60, -60)};
     int shown = 0;
     for (const QPoint& p : probes) {
-      const QImage grab = screen_.grabScreen(QRect(p - QPoint(4, 4), QSize(8, 8)));
+      const QImage grab = screen().grabScreen(QRect(p - QPoint(4, 4), QSize(8, 8)));
       if (!grab.isNull() && grab.convertToFormat(QImage::Format_RGB32) == picture_.copy(QRect(p - QPoint(4, 4), QSize(8, 8))))
         ++shown;
     }
@@ -120,17 +121,17 @@ class HistoryDockEndToEnd : public ResidentTest {
   void selectBlock(int i) {
     const QRect b = block(i);
     for (int attempt = 0; attempt < 3; ++attempt) {
-      screen_.movePointer(b.x(), b.y());
+      screen().movePointer(b.x(), b.y());
       ASSERT_TRUE(openCapture());
-      screen_.pressButton(1);
+      screen().pressButton(1);
       for (int step = 1; step <= 8; ++step) {
-        screen_.movePointer(b.x() + b.width() * step / 8, b.y() + b.height() * step / 8);
+        screen().movePointer(b.x() + b.width() * step / 8, b.y() + b.height() * step / 8);
         QThread::msleep(5);
       }
-      screen_.releaseButton(1);
+      screen().releaseButton(1);
       if (waitFor([&] { return blockShownUndimmed(i); }, 10000)) return;
       for (int esc = 0; esc < 5 && !captureWindows().empty(); ++esc) {
-        keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+        keys().tap({keys().keycodeForKeysym(0xff1b)});
         waitFor([&] { return captureWindows().empty(); }, 3000);
       }
     }
@@ -138,14 +139,14 @@ class HistoryDockEndToEnd : public ResidentTest {
   }
 
   void pressHistoryHotKey() {
-    keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym(0xffe1), keys_.keycodeForKeysym('h')});
+    keys().tap({keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym(0xffe1), keys().keycodeForKeysym('h')});
   }
 
   // Ctrl+F until the search field is there (opening it again is harmless).
   void openSearch() {
     bool shown = false;
     for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-      keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('f')});
+      keys().tap({keys().keycodeForKeysym(0xffe3), keys().keycodeForKeysym('f')});
       shown = waitFor([&] { return searchFrame().has_value(); }, 6000);
     }
     ASSERT_TRUE(shown) << "the search field did not open";
@@ -165,13 +166,13 @@ class HistoryDockEndToEnd : public ResidentTest {
   }
 
   void type(const char* text) {
-    for (const char* c = text; *c; ++c) keys_.tap({keys_.keycodeForKeysym(uint32_t(uint8_t(*c)))});
+    for (const char* c = text; *c; ++c) keys().tap({keys().keycodeForKeysym(uint32_t(uint8_t(*c)))});
   }
 };
 
 TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
-  picture_ = blocksPicture(screen_.screenSize());
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  picture_ = blocksPicture(screen().screenSize());
+  ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startResident());
   for (int i = 0; i < 3; ++i) {
     ASSERT_NO_FATAL_FAILURE(selectBlock(i));
@@ -179,11 +180,11 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
     ASSERT_TRUE(waitFor([&] { return entryImages().size() == i + 1; }, 20000)) << "capture " << i << " not recorded";
   }
 
-  screen_.movePointer(screen_.screenSize().width() / 2, 40);
+  screen().movePointer(screen().screenSize().width() / 2, 40);
   pressHistoryHotKey();
   ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 3); }, 20000)) << "the dock did not open with three cards";
   const QRect dock = *dockFrame();
-  EXPECT_EQ(dock.x() + dock.width() / 2, screen_.screenSize().width() / 2);
+  EXPECT_EQ(dock.x() + dock.width() / 2, screen().screenSize().width() / 2);
   // Newest first: blue, green, red.
   EXPECT_TRUE(waitFor([&] { return cardShows(0, kBlue) && cardShows(1, kGreen) && cardShows(2, kRed); }, 20000))
       << "the cards do not show the three captures";
@@ -192,7 +193,7 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
   ASSERT_NO_FATAL_FAILURE(searchFor("zqx", 180));
   bool restored = false;
   for (int attempt = 0; attempt < 3 && !restored; ++attempt) {
-    keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+    keys().tap({keys().keycodeForKeysym(0xff1b)});
     restored = waitFor([&] { return dockShownWithWidth(56 + 86 * 3) && !searchFrame(); }, 6000);
   }
   ASSERT_TRUE(restored) << "Esc did not close the search";
@@ -201,16 +202,16 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
   // A click on the green card pins it at the centre of the screen (the
   // pointer then leaves the dock, so no hover preview stands there).
   const QPoint card = dockFrame()->topLeft() + QPoint(32 + 86 + 39, 12 + 39);
-  const QPoint centre(screen_.screenSize().width() / 2, screen_.screenSize().height() / 2);
+  const QPoint centre(screen().screenSize().width() / 2, screen().screenSize().height() / 2);
   ASSERT_FALSE(patchShows(centre, kGreen));
-  screen_.movePointer(card.x(), card.y());
-  screen_.sync();
-  screen_.click(card);
-  screen_.movePointer(40, screen_.screenSize().height() / 2);
+  screen().movePointer(card.x(), card.y());
+  screen().sync();
+  screen().click(card);
+  screen().movePointer(40, screen().screenSize().height() / 2);
   // A pin: a window of the resident over the centre that is neither the dock
   // nor the hover preview (the capture's size plus the preview's 6 pt inset).
   const auto pinOverCentre = [&] {
-    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
       if (w.geometry.contains(centre) && w.geometry.size() != block(1).size() + QSize(12, 12) && w.geometry.height() != 102) return true;
     }
     return false;
@@ -222,31 +223,31 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
   // The find key pressed in the pin (clicked, so it has the keyboard) opens
   // the dock's search.
   const auto pinWindow = [&]() -> uint32_t {
-    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
       if (w.geometry.contains(centre) && w.geometry.height() != 102 && w.geometry.height() != 36) return w.id;
     }
     return 0;
   };
   bool searched = false;
   for (int attempt = 0; attempt < 5 && !searched; ++attempt) {
-    screen_.click(centre);
-    if (!waitFor([&] { return pinWindow() != 0 && screen_.inputFocus() == pinWindow(); }, 6000)) continue;
-    keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym('f')});
+    screen().click(centre);
+    if (!waitFor([&] { return pinWindow() != 0 && screen().inputFocus() == pinWindow(); }, 6000)) continue;
+    keys().tap({keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym('f')});
     searched = waitFor([&] { return searchFrame().has_value(); }, 6000);
   }
   EXPECT_TRUE(searched) << "Super+F in the pin did not open the dock's search";
 }
 
 TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch) {
-  picture_ = noisePicture(screen_.screenSize());
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  picture_ = noisePicture(screen().screenSize());
+  ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>"));
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
 
   const QString text = QStringLiteral("Release Notes for Vexmora Needle");
   QProcess owner;
-  owner.setProcessEnvironment(env_);
+  owner.setProcessEnvironment(environment());
   owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
   ASSERT_TRUE(owner.waitForStarted(5000));
   owner.write(text.toUtf8());
@@ -258,7 +259,7 @@ TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch)
   ASSERT_TRUE(search.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(search.readAll()), text);
 
-  screen_.movePointer(screen_.screenSize().width() / 2, 40);
+  screen().movePointer(screen().screenSize().width() / 2, 40);
   pressHistoryHotKey();
   ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86); }, 20000)) << "the dock did not open with one card";
   // A query beyond the text leaves nothing; part of it in lower case finds "Needle".
@@ -269,8 +270,8 @@ TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch)
 }
 
 TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswordIsNeverRecorded) {
-  picture_ = noisePicture(screen_.screenSize());
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  picture_ = noisePicture(screen().screenSize());
+  ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>"));
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
@@ -309,29 +310,29 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
     EXPECT_FALSE(search.readAll().contains("hunter2")) << "the password reached the disk";
   }
 
-  screen_.movePointer(screen_.screenSize().width() / 2, 40);
+  screen().movePointer(screen().screenSize().width() / 2, 40);
   pressHistoryHotKey();
   ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 3); }, 20000)) << "the dock did not open with three cards";
   ASSERT_TRUE(waitFor([&] { return cardShows(0, kBlue) && cardShows(1, kGreen) && cardShows(2, kRed); }, 20000));
 
   // Hovering the green card shows its preview at the centre of the screen.
-  const QPoint centre(screen_.screenSize().width() / 2, screen_.screenSize().height() / 2);
+  const QPoint centre(screen().screenSize().width() / 2, screen().screenSize().height() / 2);
   const QPoint dock = dockFrame()->topLeft();
-  screen_.movePointer(dock.x() + 32 + 86 + 39, dock.y() + 12 + 39);
+  screen().movePointer(dock.x() + 32 + 86 + 39, dock.y() + 12 + 39);
   EXPECT_TRUE(waitFor([&] { return patchShows(centre, kGreen); }, 20000)) << "no preview of the hovered card";
 
   // Its close button deletes it: two cards, and its files are gone.
   const QPoint close = dock + QPoint(32 + 86 + 78 - 22 + 9, 12 + 4 + 9);
-  screen_.movePointer(close.x(), close.y());
-  screen_.sync();
-  screen_.click(close);
+  screen().movePointer(close.x(), close.y());
+  screen().sync();
+  screen().click(close);
   EXPECT_TRUE(waitFor([&] { return entryImages().size() == 2 && dockShownWithWidth(56 + 86 * 2); }, 20000))
       << "the card was not deleted";
   EXPECT_TRUE(waitFor([&] { return cardShows(0, kBlue) && cardShows(1, kRed); }, 20000));
 
   // The bin asks first: Return keeps the history, "清空" (reached with Tab) clears it.
   const auto question = [&]() -> std::optional<MappedWindow> {
-    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
       // Neither the dock nor the hover preview (the 160 x 120 image inset 6 pt).
       if (w.geometry.height() != 102 && w.geometry.height() > 40 && w.geometry.size() != QSize(172, 132)) return w;
     }
@@ -346,10 +347,10 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
     const QRect frame = *dockFrame();
     for (int attempt = 0; attempt < 3 && !question(); ++attempt) {
       const QPoint bin = frame.topLeft() + QPoint(frame.width() - 15, 102 - 15) + QPoint(0, nudge++ % 5 - 2);
-      screen_.movePointer(bin.x() - 30, bin.y());
-      screen_.movePointer(bin.x(), bin.y());
-      screen_.sync();
-      screen_.click(bin);
+      screen().movePointer(bin.x() - 30, bin.y());
+      screen().movePointer(bin.x(), bin.y());
+      screen().sync();
+      screen().click(bin);
       // The first question of the process is slow to appear on a loaded machine.
       waitFor([&] { return question().has_value(); }, 20000);
     }
@@ -364,6 +365,6 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
       << "the history was not cleared";
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, HistoryDockEndToEnd, ::testing::Values(false, true), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, HistoryDockEndToEnd, kAllWindowManagers, windowManagerName);
 
 }  // namespace

@@ -158,7 +158,7 @@ class PinClickThrough : public AutomationEndToEnd {
 
   QSize frameSize() const { return selection_.size() + QSize(20, 20); }
 
-  // The pin's window: the one of the pin's size.
+  // The pin's window wherever it was moved: the one of the pin's size.
   std::optional<MappedWindow> pinWindow(int milliseconds = 15000) {
     return waitForResidentWindow(
         [&](const MappedWindow& w) {
@@ -180,16 +180,7 @@ class PinClickThrough : public AutomationEndToEnd {
   }
 
   void pinSelectionWithToolbar() {
-    ASSERT_TRUE(openCapture());
-    drag(selection_);
-    ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      ASSERT_TRUE(clickToolbarAction("pin"));
-      closed = waitFor([&] { return captureWindows().empty(); }, 10000);
-    }
-    ASSERT_TRUE(closed) << "the capture stays open after Pin";
-    ASSERT_TRUE(pinWindow().has_value()) << "no pin at the selection";
+    ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection_));
     // From now on the pin's pixels stand out from a plain desktop.
     ASSERT_TRUE(screen().setRootBackground(plainImage(screenRect().size())));
     ASSERT_TRUE(waitFor([&] { return shownMovedBy(probe({}), {}) > 0.95; }, 15000))

@@ -43,19 +43,6 @@ class PinEditing : public PinE2eTest {
   // Right-clicks the pin near its corner and takes the menu's row (counted from 1) by keys.
   void pickPinMenuRow(int row) { PinE2eTest::pickPinMenuRow(selection_.topLeft() + QPoint(20, 20), row); }
 
-  // A toolbar button is clicked once the toolbar's dark strip is on the screen.
-  bool clickShownToolbarButton(std::string_view action) {
-    const auto bar = toolbarWindow();
-    const auto centre = toolbarActionCentre(action);
-    if (!bar || !centre) return false;
-    if (!waitFor([&] { return fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; },
-                 15000))
-      return false;
-    screen().movePointer(centre->x() - 3, centre->y());
-    screen().click(*centre);
-    return true;
-  }
-
   // Reddish pixels along the stroke's row inside the pin.
   int strokePixelsShown() {
     const QImage row = screen().grabScreen(QRect(QPoint(selection_.x() + 40, strokeY_ - 3), QSize(300, 7)));

@@ -31,47 +31,20 @@ enum class Opening { SpaceKey, PinMenu };
 
 class PinReeditOutputs : public VexmoraE2eTest {
  protected:
-  bool isPin(const QRect& g) const {
-    const QRect pin = selection_.adjusted(-10, -10, 10, 10);
-    return std::abs(g.left() - pin.left()) <= 2 && std::abs(g.top() - pin.top()) <= 2 &&
-           std::abs(g.right() - pin.right()) <= 2 && std::abs(g.bottom() - pin.bottom()) <= 2;
-  }
-  std::optional<MappedWindow> pinWindow(int milliseconds = 8000) {
-    return waitForResidentWindow([&](const MappedWindow& w) { return isPin(w.geometry); }, milliseconds);
-  }
-
-  // A toolbar button is clicked once the toolbar's dark strip is on the screen.
-  bool clickShownToolbarButton(std::string_view action) {
-    const auto bar = toolbarWindow();
-    const auto centre = toolbarActionCentre(action);
-    if (!bar || !centre) return false;
-    if (!waitFor([&] { return fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; },
-                 15000))
-      return false;
-    screen().movePointer(centre->x() - 3, centre->y());
-    screen().click(*centre);
-    return true;
-  }
+  bool isPin(const QRect& g) const { return isPinOf(selection_, g); }
+  std::optional<MappedWindow> pinWindow(int milliseconds = 8000) { return pinWindowOf(selection_, milliseconds); }
 
   // The picture on the screen, a selection of it pinned from the capture's
   // toolbar, then the desktop behind the pin turned plain grey.
   void pinPartOfThePicture() {
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
     ASSERT_NO_FATAL_FAILURE(startResident());
-    ASSERT_TRUE(openCapture());
-    drag(selection_);
-    ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      ASSERT_TRUE(clickToolbarAction("pin"));
-      closed = waitFor([&] { return captureWindows().empty(); }, 10000);
-    }
-    ASSERT_TRUE(closed) << "the capture stays open after Pin";
-    ASSERT_TRUE(pinWindow(15000).has_value()) << "no pin at the selection";
+    ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection_));
     const QRect inside(selection_.topLeft() + QPoint(20, 20), QSize(40, 30));
     ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(inside); }, 15000)) << "the pin does not show the picture";
     ASSERT_TRUE(screen().setRootBackground(plainGrey(screenRect().size())));
-    const QPoint beside(selection_.right() + 60, selection_.center().y());
+    // Left of the pin: the first launch's settings window stands to its right.
+    const QPoint beside(selection_.left() - 60, selection_.center().y());
     ASSERT_TRUE(waitFor([&] { return screen().pixelAt(beside) == qRgb(128, 128, 128); }, 10000));
   }
 
@@ -194,27 +167,8 @@ TEST_P(PinReeditOutputs, SaveFromTheEditorInAPinWritesThePinnedPictureWithTheStr
   ASSERT_NO_FATAL_FAILURE(openEditor(Opening::PinMenu));
   ASSERT_NO_FATAL_FAILURE(drawAStroke());
   ASSERT_TRUE(clickShownToolbarButton("save"));
-  // The save dialog: an ordinary window of ours, larger than the toolbar and not the pin.
-  const auto dialog = waitForResidentWindow(
-      [&](const MappedWindow& w) {
-        return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect() &&
-               !isPin(w.geometry);
-      },
-      15000);
-  ASSERT_TRUE(dialog) << "no save dialog";
-  const QString folder = homePath() + QStringLiteral("/HOME");
-  const QString saved = folder + QStringLiteral("/pin-reedit.png");
-  const QString inPictures = folder + QStringLiteral("/Pictures/pin-reedit.png");
-  auto written = [&] { return QFile::exists(saved) || QFile::exists(inPictures); };
-  // The dialog may take the keyboard a moment after it shows: typed again until the file is there.
-  for (int attempt = 0; attempt < 3 && !written(); ++attempt) {
-    tapKey('a', {kControl});  // select the proposed name, then type over it
-    typeText("pin-reedit.png");
-    tapKey(kReturn);
-    waitFor(written, 8000);
-  }
-  ASSERT_TRUE(written()) << "nothing saved under " << folder.toStdString();
-  const QString path = QFile::exists(saved) ? saved : inPictures;
+  const QString path = saveThroughTheDialog(QStringLiteral("pin-reedit.png"), [&](const QRect& g) { return isPin(g); });
+  ASSERT_FALSE(path.isEmpty()) << "nothing saved";
   QImage image;
   ASSERT_TRUE(waitFor([&] { return image.load(path, "PNG"); }, 10000)) << path.toStdString();
   ASSERT_NO_FATAL_FAILURE(expectThePictureWithTheStroke(image));

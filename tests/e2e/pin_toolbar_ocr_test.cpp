@@ -6,7 +6,6 @@
 // a word on the pin and Ctrl+C copy that word.
 
 #include "e2e/pin_e2e_fixture.h"
-#include "platform/user_defaults.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -99,17 +98,18 @@ TEST_P(PinToolbarOcr, ThePinsMenuRecognisesItsTextAndCopiesIt) {
 }
 
 TEST_P(PinToolbarOcr, WithAutomaticRecognitionADragOnThePinCopiesAWord) {
-  ASSERT_TRUE(platform::UserDefaults(environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
-                                     QStringLiteral("/com.vexmora.Vexmora/defaults.plist"))
-                  .setBool(QStringLiteral("AutoPinOcrEnabled"), true));
+  // The switch under test, off for a new user.
+  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>AutoPinOcrEnabled</key><true/>"));
   ASSERT_TRUE(showTextPicture());
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
   ASSERT_TRUE(showPlainDesktop());
   ASSERT_TRUE(waitFor([&] { return darkInk(ink_); }, 15000)) << "the pinned text is not on the screen";
   ASSERT_TRUE(waitFor([&] { return searchTextWritten(); }, 60000)) << "no automatic recognition";
-  // No panel: the pin is the resident's only window.
-  for (const MappedWindow& w : residentWindows()) EXPECT_TRUE(isPin(w.geometry)) << w.geometry.x() << ',' << w.geometry.y();
+  // No panel: besides the first launch's settings window, the pin is the resident's only window.
+  const std::optional<MappedWindow> settings = settingsWindowShown();
+  for (const MappedWindow& w : residentWindows())
+    if (!settings || w.id != settings->id) EXPECT_TRUE(isPin(w.geometry)) << w.geometry.x() << ',' << w.geometry.y();
 
   // Across "Hello" (the first five of thirteen characters), then Ctrl+C.
   const int y = ink_.center().y();

@@ -1,13 +1,8 @@
 # Quitting right after a copy, for real: the vexmora binary on a private Xvfb
 # and D-Bus session, without a window manager and under openbox.
-pkg_check_modules(VEX_E2E_QUIT_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
 vex_test(e2e_quit_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/quit_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
-  LIBS Qt6::Gui Qt6::DBus PkgConfig::VEX_E2E_QUIT_XCB
+  LIBS vex_e2e_harness
   ENV display
-  TIMEOUT 240
+  TIMEOUT 300
 )
-target_compile_definitions(e2e_quit_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
-add_dependencies(e2e_quit_test vexmora)

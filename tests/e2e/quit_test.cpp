@@ -7,20 +7,20 @@
 
 #include <QRegularExpression>
 
-#include "e2e/resident_fixture.h"
+#include "e2e/vexmora_e2e.h"
 
 namespace {
 
 using namespace vex::test;
 
-using QuitAfterCopy = ResidentTest;
+using QuitAfterCopy = VexmoraE2eTest;
 
 TEST_P(QuitAfterCopy, SigtermRightAfterACopyLeavesTheHistoryEntryCompleteOnDisk) {
-  const QSize screenSize = screen_.screenSize();
+  const QSize screenSize = screen().screenSize();
   ASSERT_GE(screenSize.width(), 1024);
   ASSERT_GE(screenSize.height(), 768);
   picture_ = noisePicture(screenSize);
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startResident());
 
   // Nearly the whole screen, so the entry's PNG is large.
@@ -30,11 +30,9 @@ TEST_P(QuitAfterCopy, SigtermRightAfterACopyLeavesTheHistoryEntryCompleteOnDisk)
   const QDir folder(historyFolder());
   const QStringList before = folder.entryList({QStringLiteral("*.png")}, QDir::Files);
 
-  // The session ends at once.
-  resident_.terminate();
-  ASSERT_TRUE(resident_.waitForFinished(60000)) << "vexmora did not end after SIGTERM";
-  EXPECT_EQ(resident_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(resident_.exitCode(), 0);
+  // The session ends at once; it must end cleanly (exit 0).
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+  ASSERT_FALSE(residentRunning()) << "vexmora did not end after SIGTERM";
   std::printf("entry PNG on disk when SIGTERM was sent: %s\n", before.isEmpty() ? "no" : "yes");
 
   const QRegularExpression stem(QStringLiteral("^[1-9][0-9]{0,17}_[0-9a-f]{32}$"));
@@ -67,6 +65,41 @@ TEST_P(QuitAfterCopy, SigtermRightAfterACopyLeavesTheHistoryEntryCompleteOnDisk)
       << folder.entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, QuitAfterCopy, ::testing::Values(false, true), windowManagerName);
+// Every way of quitting ends the program cleanly (exit 0) after a capture
+// with the first launch's settings window open, the state every new user
+// quits from; the harness checks how the program ended.
+class QuitAfterACapture : public VexmoraE2eTest {
+ protected:
+  void captureWithTheSettingsWindowOpen() {
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    picture_ = screen().grabScreen(screenRect());
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_TRUE(settingsWindowShown().has_value()) << "the first launch shows the settings window";
+    ASSERT_NO_FATAL_FAILURE(dragSelection(QRect(QPoint(120, 140), QSize(260, 180))));
+    ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+    // The capture gave the window back.
+    ASSERT_TRUE(waitFor([&] { return settingsWindowShown().has_value(); }, 10000));
+  }
+};
+
+TEST_P(QuitAfterACapture, Sigterm) {
+  ASSERT_NO_FATAL_FAILURE(captureWithTheSettingsWindowOpen());
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+}
+
+TEST_P(QuitAfterACapture, TheTrayMenusQuit) {
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(captureWithTheSettingsWindowOpen());
+  const std::optional<MappedWindow> menu = openTrayMenu();
+  ASSERT_TRUE(menu.has_value()) << "no tray menu";
+  // "退出" is the last item: Up from the top wraps to it.
+  tapKey(0xff52);
+  tapKey(0xff0d);
+  EXPECT_TRUE(waitForResidentExit(30000)) << "vexmora still runs after Quit";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, QuitAfterACapture, kAllWindowManagers, windowManagerName);
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, QuitAfterCopy, kAllWindowManagers, windowManagerName);
 
 }  // namespace

@@ -19,17 +19,6 @@ namespace {
 
 using namespace vex::test;
 
-QMap<QString, QString> readKeyValues(const QString& path) {
-  QMap<QString, QString> values;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return values;
-  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1));
-  }
-  return values;
-}
-
 class RoadA : public VexmoraE2eTest {
  protected:
   // Every probe point of the screen shows the picture dimmed (the frozen
@@ -204,37 +193,10 @@ TEST_P(RoadA, ClickingCopyOnTheToolbarPutsTheSelectionOnTheClipboard) {
 TEST_P(RoadA, ClickingSaveWritesTheSelectionToTheFileNamedInTheDialog) {
   ASSERT_NO_FATAL_FAILURE(openCaptureAndDrag());
   ASSERT_TRUE(clickToolbarAction("save"));
-  // The save dialog: an ordinary window of ours, not full screen, with the
-  // keyboard; the capture has left the screen for it.
-  const std::optional<MappedWindow> dialog = waitForResidentWindow(
-      [&](const MappedWindow& w) { return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect(); },
-      15000);
-  ASSERT_TRUE(dialog) << "no save dialog";
+  // The save dialog, with the keyboard; the capture has left the screen for it.
+  const QString path = saveThroughTheDialog(QStringLiteral("road-a-saved.png"));
+  ASSERT_FALSE(path.isEmpty()) << "nothing saved";
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
-  // The proposed name is selected in the name field: typing replaces it.
-  const QString folder = homePath() + QStringLiteral("/HOME");
-  const QString saved = folder + QStringLiteral("/road-a-saved.png");
-  const QString inPictures = folder + QStringLiteral("/Pictures/road-a-saved.png");
-  auto written = [&] { return QFile::exists(saved) || QFile::exists(inPictures); };
-  // The dialog takes the keyboard a moment after it shows: typing waits for
-  // that, and is repeated until the file is there.
-  waitFor(
-      [&] {
-        const uint32_t focus = screen().inputFocus();
-        for (const MappedWindow& w : residentWindows())
-          if (w.id == focus && w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect())
-            return true;
-        return false;
-      },
-      15000);
-  for (int attempt = 0; attempt < 3 && !written(); ++attempt) {
-    tapKey('a', {0xffe3});  // select all in the name field, then type over it
-    typeText("road-a-saved.png");
-    tapKey(0xff0d);  // Return
-    waitFor(written, 8000);
-  }
-  ASSERT_TRUE(written()) << "nothing saved under " << folder.toStdString();
-  const QString path = QFile::exists(saved) ? saved : inPictures;
   QImage image;
   ASSERT_TRUE(waitFor([&] { return image.load(path, "PNG"); }, 10000)) << path.toStdString();
   EXPECT_EQ(image.size(), selection_.size());

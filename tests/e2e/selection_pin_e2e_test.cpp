@@ -5,13 +5,13 @@
 // the clipboard; the pin shows the selected colour as a card.
 
 #include "e2e/accessible_app.h"
-#include "e2e/resident_fixture.h"
+#include "e2e/vexmora_e2e.h"
 
 namespace {
 
 using namespace vex::test;
 
-class SelectionPinEndToEnd : public ResidentTest {
+class SelectionPinEndToEnd : public VexmoraE2eTest {
  protected:
   void TearDown() override {
     app_.stop();
@@ -19,12 +19,12 @@ class SelectionPinEndToEnd : public ResidentTest {
       owner_.kill();
       owner_.waitForFinished(3000);
     }
-    ResidentTest::TearDown();
+    VexmoraE2eTest::TearDown();
   }
 
   // Every pixel of the rectangle shows the colour.
   bool shows(const QRect& rect, QRgb colour) {
-    const QImage grab = screen_.grabScreen(rect);
+    const QImage grab = screen().grabScreen(rect);
     if (grab.isNull()) return false;
     for (int y = 0; y < grab.height(); ++y)
       for (int x = 0; x < grab.width(); ++x)
@@ -37,33 +37,33 @@ class SelectionPinEndToEnd : public ResidentTest {
 };
 
 TEST_P(SelectionPinEndToEnd, ThePinHotKeyPinsTheSelectedTextOfTheApplicationInFront) {
-  QImage plain(screen_.screenSize(), QImage::Format_RGB32);
+  QImage plain(screen().screenSize(), QImage::Format_RGB32);
   plain.fill(qRgb(90, 90, 90));
-  ASSERT_TRUE(screen_.setRootBackground(plain));
+  ASSERT_TRUE(screen().setRootBackground(plain));
   ASSERT_NO_FATAL_FAILURE(enableAccessibility());
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
 
-  owner_.setProcessEnvironment(env_);
+  owner_.setProcessEnvironment(environment());
   owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                          QStringLiteral("-i")});
   ASSERT_TRUE(owner_.waitForStarted(5000));
   owner_.write("#00aa00");
   owner_.closeWriteChannel();
 
-  ASSERT_TRUE(app_.start(env_, {QStringLiteral("text"), QStringLiteral("#3366cc")}));
+  ASSERT_TRUE(app_.start(environment(), {QStringLiteral("text"), QStringLiteral("#3366cc")}));
   ASSERT_TRUE(app_.waitUntilReadable()) << "the text field cannot be read";
 
   // A 560 x 444 colour card centred on the screen under the pointer; its swatch is the colour.
-  const QSize screenSize = screen_.screenSize();
+  const QSize screenSize = screen().screenSize();
   const QPoint cardOrigin((screenSize.width() - 560) / 2, (screenSize.height() - 444) / 2);
   const QRect swatch(cardOrigin + QPoint(200, 50), QSize(160, 40));
-  screen_.movePointer(screenSize.width() - 40, screenSize.height() - 40);
-  keys_.tap({keys_.keycodeForKeysym(0xffeb), keys_.keycodeForKeysym(0xffe1), keys_.keycodeForKeysym('v')});
+  screen().movePointer(screenSize.width() - 40, screenSize.height() - 40);
+  keys().tap({keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym(0xffe1), keys().keycodeForKeysym('v')});
   EXPECT_TRUE(waitFor([&] { return shows(swatch, 0x3366cc); }, 20000)) << "the selected colour is not pinned";
   EXPECT_FALSE(shows(swatch, 0x00aa00)) << "the clipboard was pinned instead of the selection";
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SelectionPinEndToEnd, ::testing::Values(false, true), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SelectionPinEndToEnd, kAllWindowManagers, windowManagerName);
 
 }  // namespace

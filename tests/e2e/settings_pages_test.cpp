@@ -7,7 +7,7 @@
 
 #include <QDirIterator>
 
-#include "e2e/settings_e2e_fixture.h"
+#include "e2e/vexmora_e2e.h"
 #include "support/private_keyring.h"
 #include "translation/translation_settings.h"
 
@@ -25,22 +25,23 @@ constexpr QPoint kAddStickerButton(484 - 118 + 50, 508 - 50 + 12);
 constexpr QPoint kFirstCellThumbnail(18 + 8 + 16, 36 + 8 + 32);
 constexpr QPoint kFirstCellDeleteButton(18 + 8 + 36, 36 + 8 + 12);
 
-class SettingsPagesE2E : public SettingsE2E {
+class SettingsPagesE2E : public VexmoraE2eTest {
  protected:
   static void SetUpTestSuite() { keyringError_ = vex::testing::startPrivateKeyring(); }
   static void TearDownTestSuite() { vex::testing::stopPrivateKeyring(); }
   static inline std::string keyringError_;
 
   void SetUp() override {
-    SettingsE2E::SetUp();
+    VexmoraE2eTest::SetUp();
     ASSERT_EQ(keyringError_, "");
   }
 
-  // Opens the settings from the tray on top of a flat desktop.
+  // Opens the settings from the tray on top of a flat desktop, at a later
+  // launch (the first launch would have opened the window by itself).
   std::optional<QRect> openSettings() {
-    picture_ = QImage(screen_.screenSize(), QImage::Format_RGB32);
+    picture_ = QImage(screen().screenSize(), QImage::Format_RGB32);
     picture_.fill(QColor(40, 110, 60));
-    if (!screen_.setRootBackground(picture_)) return std::nullopt;
+    if (!screen().setRootBackground(picture_)) return std::nullopt;
     writeDefaults("<key>PermissionPageShownAtLaunch</key><true/>");
     startTray();
     startResident();
@@ -59,14 +60,14 @@ class SettingsPagesE2E : public SettingsE2E {
   }
 
   void typeText(const char* text) {
-    for (const char* c = text; *c; ++c) keys_.tap({keys_.keycodeForKeysym(static_cast<uint8_t>(*c))});
-    keys_.sync();
+    for (const char* c = text; *c; ++c) keys().tap({keys().keycodeForKeysym(static_cast<uint8_t>(*c))});
+    keys().sync();
   }
 
   // The windows of ours that are neither the settings window nor the tray's.
   std::optional<MappedWindow> otherResidentWindow(const QRect& settings) {
-    for (const MappedWindow& w : screen_.mappedTopLevels())
-      if (w.pid == resident_.processId() && w.geometry != settings && w.geometry.width() > 40 &&
+    for (const MappedWindow& w : screen().mappedTopLevels())
+      if (w.pid == residentPid() && w.geometry != settings && w.geometry.width() > 40 &&
           w.geometry.height() > 40)
         return w;
     return std::nullopt;
@@ -74,7 +75,7 @@ class SettingsPagesE2E : public SettingsE2E {
 
   // Most of a small square around the point shows the colour.
   bool shows(QPoint at, QRgb colour) {
-    const QImage shown = screen_.grabScreen(QRect(at - QPoint(2, 2), QSize(5, 5)));
+    const QImage shown = screen().grabScreen(QRect(at - QPoint(2, 2), QSize(5, 5)));
     int near = 0;
     for (int y = 0; y < shown.height(); ++y)
       for (int x = 0; x < shown.width(); ++x) {
@@ -87,7 +88,7 @@ class SettingsPagesE2E : public SettingsE2E {
 
   QStringList stickerFiles() {
     QStringList files;
-    QDirIterator it(env_.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/Stickers"),
+    QDirIterator it(environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/Stickers"),
                     {QStringLiteral("*.png")}, QDir::Files);
     while (it.hasNext()) files << it.next();
     return files;
@@ -104,8 +105,8 @@ TEST_P(SettingsPagesE2E, ChoosingTencentStoresItAndATypedKeyGoesToTheKeyring) {
       [&] {
         click(*window, kSettingsPageOrigin + kProviderPopUp);
         waitFor([&] { return otherResidentWindow(*window).has_value(); }, 3000);
-        keys_.tap({keys_.keycodeForKeysym(0xff54)});
-        keys_.tap({keys_.keycodeForKeysym(0xff0d)});
+        keys().tap({keys().keycodeForKeysym(0xff54)});
+        keys().tap({keys().keycodeForKeysym(0xff0d)});
         return waitFor([&] { return storedValue(QStringLiteral("translation.onlineProvider")).toInt() == 1; }, 3000);
       },
       30000))
@@ -115,11 +116,11 @@ TEST_P(SettingsPagesE2E, ChoosingTencentStoresItAndATypedKeyGoesToTheKeyring) {
   ASSERT_TRUE(waitFor(
       [&] {
         click(*window, kSettingsPageOrigin + kKeyField);
-        keys_.sync();
+        keys().sync();
         // Whatever an earlier attempt left in the field is replaced.
-        keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('a')});
+        keys().tap({keys().keycodeForKeysym(0xffe3), keys().keycodeForKeysym('a')});
         typeText("akide2e");
-        keys_.tap({keys_.keycodeForKeysym(0xff0d)});
+        keys().tap({keys().keycodeForKeysym(0xff0d)});
         // A window manager still focusing the field may drop the first keys:
         // then the key is typed and saved again.
         return waitFor(
@@ -142,7 +143,7 @@ TEST_P(SettingsPagesE2E, ChoosingTencentStoresItAndATypedKeyGoesToTheKeyring) {
 TEST_P(SettingsPagesE2E, AnImportedImageShowsInTheGridAndItsButtonDeletesIt) {
   QImage red(64, 64, QImage::Format_RGB32);
   red.fill(QColor(230, 20, 20));
-  ASSERT_TRUE(red.save(home_.path() + QStringLiteral("/red.png")));
+  ASSERT_TRUE(red.save(homePath() + QStringLiteral("/red.png")));
 
   std::optional<QRect> window = openSettings();
   ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
@@ -171,12 +172,12 @@ TEST_P(SettingsPagesE2E, AnImportedImageShowsInTheGridAndItsButtonDeletesIt) {
         waitFor(
             [&] {
               previous = shown;
-              shown = screen_.grabScreen(*dialog);
+              shown = screen().grabScreen(*dialog);
               return !shown.isNull() && shown == previous;
             },
             5000);
         typeText("red.png");
-        keys_.tap({keys_.keycodeForKeysym(0xff0d)});
+        keys().tap({keys().keycodeForKeysym(0xff0d)});
         return waitFor([&] { return stickerFiles().size() == 1; }, 5000);
       },
       45000))
@@ -195,6 +196,6 @@ TEST_P(SettingsPagesE2E, AnImportedImageShowsInTheGridAndItsButtonDeletesIt) {
   EXPECT_TRUE(waitFor([&] { return !shows(thumbnail, qRgb(230, 20, 20)); }, 10000)) << "the cell stayed";
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsPagesE2E, ::testing::Values(false, true), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsPagesE2E, kAllWindowManagers, windowManagerName);
 
 }  // namespace

@@ -5,7 +5,7 @@
 // a click on the region-capture row and Ctrl+Alt+K record a new capture
 // shortcut, which then opens a capture.
 
-#include "e2e/settings_e2e_fixture.h"
+#include "e2e/vexmora_e2e.h"
 
 namespace {
 
@@ -18,17 +18,50 @@ constexpr QPoint kSmartPasteCheckbox(8 + 18 + 40, 36 + 80 + 24 * 1 + 11);
 constexpr QPoint kShortcutsTab(8 + 76 * 2 + 38, 8 + 14);
 constexpr QPoint kRegionShortcutButton(8 + 176 + 84, 36 + 28 + 12 + 12);
 
-using SettingsWindowE2E = SettingsE2E;
+class SettingsWindowE2E : public VexmoraE2eTest {
+ protected:
+  // A later launch (the permission page has had its one automatic showing
+  // already), the settings opened from the tray menu.
+  std::optional<QRect> openSettingsAtALaterLaunch() {
+    picture_ = noisePicture(screen().screenSize());
+    EXPECT_TRUE(screen().setRootBackground(picture_));
+    writeDefaults("<key>PermissionPageShownAtLaunch</key><true/>");
+    startTray();
+    startResident();
+    if (HasFatalFailure()) return std::nullopt;
+    return openSettingsFromTray();
+  }
+};
+
+// The first launch on a desktop without the accessibility bus opens the
+// settings on its General page (the permission rows) once; a capture never
+// brings it back, nor does the next launch.
+TEST_P(SettingsWindowE2E, TheFirstLaunchShowsThePermissionRowsOnceAndNoCaptureBringsThemBack) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const std::optional<QRect> first = settingsWindow();
+  ASSERT_TRUE(first.has_value()) << "the first launch shows no settings window";
+  EXPECT_EQ(first->height(), 614) << "the General tab's height";
+  EXPECT_EQ(storedValue(QStringLiteral("PermissionPageShownAtLaunch")), QVariant(true));
+
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  for (int capture = 0; capture < 2; ++capture) {
+    ASSERT_TRUE(openCapture());
+    tapKey(0xff1b);  // Esc
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+    // A window shown as the capture starts comes back as it closes.
+    EXPECT_FALSE(waitFor([&] { return settingsWindowShown().has_value(); }, 2000))
+        << "capture " << capture << " brought the settings window back";
+  }
+
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  EXPECT_FALSE(settingsWindowShown().has_value()) << "the second launch showed the settings window again";
+}
 
 TEST_P(SettingsWindowE2E, TrayOpensSettingsACheckboxIsStoredAndARecordedShortcutCaptures) {
-  picture_ = noisePicture(screen_.screenSize());
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
-  // The permission page has had its one automatic showing already.
-  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>PermissionPageShownAtLaunch</key><true/>"));
-  ASSERT_NO_FATAL_FAILURE(startTray());
-  ASSERT_NO_FATAL_FAILURE(startResident());
-
-  std::optional<QRect> window = openSettingsFromTray();
+  std::optional<QRect> window = openSettingsAtALaterLaunch();
   ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
   EXPECT_EQ(window->height(), 614) << "the General tab's height";
 
@@ -41,12 +74,12 @@ TEST_P(SettingsWindowE2E, TrayOpensSettingsACheckboxIsStoredAndARecordedShortcut
   click(*window, kShortcutsTab);
   ASSERT_TRUE(waitFor([&] { return (window = settingsWindow()) && window->height() == 580; }, 10000));
   click(*window, kRegionShortcutButton);
-  const uint8_t ctrl = keys_.keycodeForKeysym(0xffe3), alt = keys_.keycodeForKeysym(0xffe9);
-  const uint8_t keyK = keys_.keycodeForKeysym('k');
+  const uint8_t ctrl = keys().keycodeForKeysym(0xffe3), alt = keys().keycodeForKeysym(0xffe9);
+  const uint8_t keyK = keys().keycodeForKeysym('k');
   // The recorder may take the keyboard a moment after the click: press until stored.
   ASSERT_TRUE(waitFor(
       [&] {
-        keys_.tap({ctrl, alt, keyK});
+        keys().tap({ctrl, alt, keyK});
         return waitFor(
             [&] {
               return storedValue(QStringLiteral("Hotkey_KeyCode")).toLongLong() == 40 &&
@@ -61,7 +94,7 @@ TEST_P(SettingsWindowE2E, TrayOpensSettingsACheckboxIsStoredAndARecordedShortcut
   // The new combination opens a capture.
   bool opened = false;
   for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    keys_.tap({ctrl, alt, keyK});
+    keys().tap({ctrl, alt, keyK});
     opened = waitFor([&] { return !captureWindows().empty(); }, 5000);
   }
   EXPECT_TRUE(opened) << "Ctrl+Alt+K opened no capture";
@@ -70,19 +103,14 @@ TEST_P(SettingsWindowE2E, TrayOpensSettingsACheckboxIsStoredAndARecordedShortcut
 // "启用智能粘贴" starts off; a click turns it on and starts the paste monitor
 // (or says why it cannot).
 TEST_P(SettingsWindowE2E, TheSmartPasteSwitchIsStored) {
-  picture_ = noisePicture(screen_.screenSize());
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
-  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>PermissionPageShownAtLaunch</key><true/>"));
-  ASSERT_NO_FATAL_FAILURE(startTray());
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  std::optional<QRect> window = openSettingsFromTray();
+  std::optional<QRect> window = openSettingsAtALaterLaunch();
   ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
   click(*window, kSmartPasteCheckbox);
   EXPECT_TRUE(waitFor([&] { return storedValue(QStringLiteral("SmartPasteEnabled")) == QVariant(true); }, 10000))
       << "the click did not store SmartPasteEnabled = YES";
-  EXPECT_EQ(resident_.state(), QProcess::Running);
+  EXPECT_TRUE(residentRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsWindowE2E, ::testing::Values(false, true), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsWindowE2E, kAllWindowManagers, windowManagerName);
 
 }  // namespace

@@ -2,7 +2,6 @@
 # private Xvfb and D-Bus session with the accessibility bus on, without a
 # window manager and under openbox, with an accessible application of the
 # test's own (a text field, or a file manager's window).
-pkg_check_modules(VEX_E2E_PASTE_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
 add_executable(e2e_accessible_window ${CMAKE_CURRENT_LIST_DIR}/accessible_window.cpp)
 target_link_libraries(e2e_accessible_window PRIVATE Qt6::Widgets)
 foreach(_test e2e_smart_paste_test e2e_selection_pin_test)
@@ -13,13 +12,10 @@ foreach(_test e2e_smart_paste_test e2e_selection_pin_test)
   endif()
   vex_test(${_test}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_source}
-            ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
-    LIBS Qt6::Gui Qt6::DBus vex_platform_atspi PkgConfig::VEX_E2E_PASTE_XCB
+    LIBS vex_e2e_harness vex_platform_atspi
     ENV display
     TIMEOUT 300
   )
-  target_compile_definitions(${_test} PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>"
-                             ACCESSIBLE_WINDOW="$<TARGET_FILE:e2e_accessible_window>")
-  add_dependencies(${_test} vexmora e2e_accessible_window)
+  target_compile_definitions(${_test} PRIVATE ACCESSIBLE_WINDOW="$<TARGET_FILE:e2e_accessible_window>")
+  add_dependencies(${_test} e2e_accessible_window)
 endforeach()

@@ -17,7 +17,7 @@
 #include <xcb/xcb.h>
 
 #include "e2e/accessible_app.h"
-#include "e2e/resident_fixture.h"
+#include "e2e/vexmora_e2e.h"
 
 namespace {
 
@@ -40,20 +40,20 @@ bool numLockOn() {
   return on;
 }
 
-class SmartPasteEndToEnd : public ResidentTest {
+class SmartPasteEndToEnd : public VexmoraE2eTest {
  protected:
   void TearDown() override {
-    if (numLockOn()) keys_.tap({keys_.keycodeForKeysym(kNumLockKeysym)});
+    if (numLockOn()) keys().tap({keys().keycodeForKeysym(kNumLockKeysym)});
     manager_.stop();
     if (owner_.state() != QProcess::NotRunning) {
       owner_.kill();
       owner_.waitForFinished(3000);
     }
-    ResidentTest::TearDown();
+    VexmoraE2eTest::TearDown();
   }
 
   void showFolder(const QString& folder) {
-    ASSERT_TRUE(manager_.start(env_, {QStringLiteral("files"), folder}, QStringLiteral("nemo")));
+    ASSERT_TRUE(manager_.start(environment(), {QStringLiteral("files"), folder}, QStringLiteral("nemo")));
     ASSERT_TRUE(manager_.waitUntilReadable()) << "the file-manager window cannot be read";
   }
 
@@ -63,7 +63,7 @@ class SmartPasteEndToEnd : public ResidentTest {
 
   // Another client holds the clipboard, offering `type` from `file`.
   void ownClipboard(QProcess& owner, const QString& type, const QString& file) {
-    owner.setProcessEnvironment(env_);
+    owner.setProcessEnvironment(environment());
     owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                           QStringLiteral("-t"), type, QStringLiteral("-i"), file});
     ASSERT_TRUE(owner.waitForStarted(5000));
@@ -74,16 +74,16 @@ class SmartPasteEndToEnd : public ResidentTest {
   // resident grabs along with the plain one: a Ctrl+V held meanwhile cannot
   // land in this client's grab.
   bool pasteKeyTakenElsewhere() {
-    const uint8_t v = keys_.keycodeForKeysym('v');
+    const uint8_t v = keys().keycodeForKeysym('v');
     const uint16_t capsLockVariant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_LOCK;
-    if (keys_.grabKey(v, capsLockVariant) == 0) {
-      keys_.ungrabKey(v, capsLockVariant);
+    if (keys().grabKey(v, capsLockVariant) == 0) {
+      keys().ungrabKey(v, capsLockVariant);
       return false;
     }
     return true;
   }
 
-  void pressPaste() { keys_.tap({keys_.keycodeForKeysym(0xffe3), keys_.keycodeForKeysym('v')}); }
+  void pressPaste() { keys().tap({keys().keycodeForKeysym(0xffe3), keys().keycodeForKeysym('v')}); }
 
   // Presses Ctrl+V until the folder holds `count` pictures: the key is taken
   // over once the focus and the clipboard have been seen, a press before that
@@ -101,22 +101,22 @@ class SmartPasteEndToEnd : public ResidentTest {
 };
 
 TEST_P(SmartPasteEndToEnd, CtrlVInTheFileManagerSavesTheClipboardImageIntoItsLocationBarFolder) {
-  picture_ = noisePicture(screen_.screenSize());
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  picture_ = noisePicture(screen().screenSize());
+  ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(enableAccessibility());
   ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>SmartPasteEnabled</key><true/>"));
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
 
   const QImage copied = noisePicture(QSize(120, 90));
-  const QString png = home_.filePath(QStringLiteral("copied.png"));
+  const QString png = QDir(homePath()).filePath(QStringLiteral("copied.png"));
   ASSERT_TRUE(copied.save(png, "PNG"));
-  owner_.setProcessEnvironment(env_);
+  owner_.setProcessEnvironment(environment());
   owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                          QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png});
   ASSERT_TRUE(owner_.waitForStarted(5000));
 
-  const QString folder = home_.filePath(QStringLiteral("Pictures"));
+  const QString folder = QDir(homePath()).filePath(QStringLiteral("Pictures"));
   ASSERT_TRUE(QDir().mkpath(folder));
   ASSERT_NO_FATAL_FAILURE(showFolder(folder));
   ASSERT_TRUE(pasteUntilSaved(folder, 1)) << "no PNG was written into the folder";
@@ -134,11 +134,11 @@ TEST_P(SmartPasteEndToEnd, CtrlVInTheFileManagerSavesTheClipboardImageIntoItsLoc
   EXPECT_EQ(manager_.count("paste"), pastesBefore);
 
   // NumLock on: the same key with one more modifier is still ours.
-  keys_.tap({keys_.keycodeForKeysym(kNumLockKeysym)});
+  keys().tap({keys().keycodeForKeysym(kNumLockKeysym)});
   ASSERT_TRUE(waitFor(numLockOn, 5000)) << "NumLock did not come on";
   EXPECT_TRUE(pasteUntilSaved(folder, 3)) << "Ctrl+V with NumLock on was not taken over";
   EXPECT_EQ(manager_.count("paste"), pastesBefore);
-  keys_.tap({keys_.keycodeForKeysym(kNumLockKeysym)});
+  keys().tap({keys().keycodeForKeysym(kNumLockKeysym)});
   ASSERT_TRUE(waitFor([] { return !numLockOn(); }, 5000));
   EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".Vexmora-*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
@@ -148,16 +148,16 @@ TEST_P(SmartPasteEndToEnd, TypingInTheLocationBarOrAFolderThatCannotTakeTheFileK
   ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>SmartPasteEnabled</key><true/>"));
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
-  const QString png = home_.filePath(QStringLiteral("copied.png"));
+  const QString png = QDir(homePath()).filePath(QStringLiteral("copied.png"));
   ASSERT_TRUE(noisePicture(QSize(40, 30)).save(png, "PNG"));
-  owner_.setProcessEnvironment(env_);
+  owner_.setProcessEnvironment(environment());
   owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                          QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png});
   ASSERT_TRUE(owner_.waitForStarted(5000));
 
   // A folder that cannot take the file. (Root may write anywhere, so there a
   // folder of the kernel's stands in.)
-  QString locked = home_.filePath(QStringLiteral("Locked"));
+  QString locked = QDir(homePath()).filePath(QStringLiteral("Locked"));
   ASSERT_TRUE(QDir().mkpath(locked));
   ::chmod(QFile::encodeName(locked).constData(), 0500);
   if (::geteuid() == 0) locked = QStringLiteral("/sys/kernel");
@@ -170,13 +170,13 @@ TEST_P(SmartPasteEndToEnd, TypingInTheLocationBarOrAFolderThatCannotTakeTheFileK
       20000))
       << "the Ctrl+V did not reach the window";
   EXPECT_TRUE(savedPictures(locked).isEmpty());
-  ::chmod(QFile::encodeName(home_.filePath(QStringLiteral("Locked"))).constData(), 0700);
+  ::chmod(QFile::encodeName(QDir(homePath()).filePath(QStringLiteral("Locked"))).constData(), 0700);
 
   // A writable folder, but the focus is in the location bar (a click there):
   // the paste belongs to the text field.
-  const QString folder = home_.filePath(QStringLiteral("Pictures"));
+  const QString folder = QDir(homePath()).filePath(QStringLiteral("Pictures"));
   ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_TRUE(manager_.start(env_, {QStringLiteral("text"), folder}, QStringLiteral("nemo")));
+  ASSERT_TRUE(manager_.start(environment(), {QStringLiteral("text"), folder}, QStringLiteral("nemo")));
   ASSERT_TRUE(manager_.waitUntilReadable()) << "the file-manager window cannot be read";
   EXPECT_TRUE(waitFor(
       [&] {
@@ -193,8 +193,8 @@ TEST_P(SmartPasteEndToEnd, AHeldPasteThatReachedTheWindowKeepsRepeatingIntoItWhe
   ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>SmartPasteEnabled</key><true/>"));
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
-  const QString text = home_.filePath(QStringLiteral("copied.txt"));
-  const QString png = home_.filePath(QStringLiteral("copied.png"));
+  const QString text = QDir(homePath()).filePath(QStringLiteral("copied.txt"));
+  const QString png = QDir(homePath()).filePath(QStringLiteral("copied.png"));
   {
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -202,15 +202,15 @@ TEST_P(SmartPasteEndToEnd, AHeldPasteThatReachedTheWindowKeepsRepeatingIntoItWhe
   }
   ASSERT_TRUE(noisePicture(QSize(40, 30)).save(png, "PNG"));
   ASSERT_NO_FATAL_FAILURE(ownClipboard(owner_, QStringLiteral("UTF8_STRING"), text));
-  const QString folder = home_.filePath(QStringLiteral("Pictures"));
+  const QString folder = QDir(homePath()).filePath(QStringLiteral("Pictures"));
   ASSERT_TRUE(QDir().mkpath(folder));
   ASSERT_NO_FATAL_FAILURE(showFolder(folder));
 
   // Text on the clipboard: the held Ctrl+V is the window's, and repeats.
-  keys_.setAutoRepeat(true);
-  const uint8_t control = keys_.keycodeForKeysym(0xffe3), v = keys_.keycodeForKeysym('v');
-  keys_.press(control);
-  keys_.press(v);
+  keys().setAutoRepeat(true);
+  const uint8_t control = keys().keycodeForKeysym(0xffe3), v = keys().keycodeForKeysym('v');
+  keys().press(control);
+  keys().press(v);
   EXPECT_TRUE(waitFor([&] { return manager_.count("paste") >= 2; }, 20000)) << "the held Ctrl+V did not reach the window";
 
   // An image is copied while the key is still down: Ctrl+V is grabbed now,
@@ -221,8 +221,8 @@ TEST_P(SmartPasteEndToEnd, AHeldPasteThatReachedTheWindowKeepsRepeatingIntoItWhe
   const int before = manager_.count("paste");
   EXPECT_TRUE(waitFor([&] { return manager_.count("paste") >= before + 5; }, 20000))
       << "the repeats stopped reaching the window";
-  keys_.release(v);
-  keys_.release(control);
+  keys().release(v);
+  keys().release(control);
   EXPECT_TRUE(savedPictures(folder).isEmpty());
 
   // A new press is the smart paste's.
@@ -231,6 +231,6 @@ TEST_P(SmartPasteEndToEnd, AHeldPasteThatReachedTheWindowKeepsRepeatingIntoItWhe
   imageOwner.waitForFinished(3000);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SmartPasteEndToEnd, ::testing::Values(false, true), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SmartPasteEndToEnd, kAllWindowManagers, windowManagerName);
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "e2e/resident_fixture.h"
+#include "e2e/vexmora_e2e.h"
 
 namespace {
 
@@ -39,20 +39,12 @@ bool rowLooksEnabled(const QImage& menu, int row, int rows) {
   return darkest < 80 || saturated > (bottom - top) * menu.width() / 3;
 }
 
-class TrayHistoryItems : public ResidentTest {
+class TrayHistoryItems : public VexmoraE2eTest {
  protected:
-  void TearDown() override {
-    ResidentTest::TearDown();
-    if (tray_.state() != QProcess::NotRunning) {
-      tray_.kill();
-      tray_.waitForFinished(5000);
-    }
-  }
-
   std::vector<MappedWindow> residentWindows() {
     std::vector<MappedWindow> result;
-    for (const MappedWindow& w : screen_.mappedTopLevels()) {
-      if (w.pid == resident_.processId()) result.push_back(w);
+    for (const MappedWindow& w : screen().mappedTopLevels()) {
+      if (w.pid == residentPid()) result.push_back(w);
     }
     return result;
   }
@@ -71,48 +63,11 @@ class TrayHistoryItems : public ResidentTest {
     return ids;
   }
 
-  // Opens the tray menu through a second instance, walks down to "本地历史"
-  // and opens it; answers the submenu as shown on the screen.
-  void startTray() {
-    // On a loaded machine trayer now and then never maps its panel (or finds
-    // the tray of the previous test still going): it is started once more.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (tray_.state() != QProcess::NotRunning) {
-        tray_.kill();
-        tray_.waitForFinished(5000);
-      }
-      tray_.setProcessEnvironment(env_);
-      tray_.start(QStringLiteral("trayer"),
-                  {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("left"),
-                   QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
-                   QStringLiteral("--heighttype"), QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
-                   QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
-                   QStringLiteral("false"), QStringLiteral("--transparent"), QStringLiteral("false")});
-      ASSERT_TRUE(tray_.waitForStarted(5000));
-      if (waitFor([&] { return trayPlace().has_value(); }, 20000)) return;
-    }
-    FAIL() << "the tray did not show";
-  }
-
-  // Where the tray shows on the screen (its panel window, by name).
-  std::optional<QRect> trayPlace() {
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(env_);
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), QStringLiteral("^panel$"),
-                                             QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
-    if (!xdotool.waitForFinished(5000)) return std::nullopt;
-    const QMap<QString, QString> values = [&] {
-      QMap<QString, QString> map;
-      for (const QString& line : QString::fromUtf8(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0) map.insert(line.left(eq), line.mid(eq + 1));
-      }
-      return map;
-    }();
-    if (!values.contains(QStringLiteral("X")) || values.value(QStringLiteral("WIDTH")).toInt() < 16) return std::nullopt;
-    return QRect(values.value(QStringLiteral("X")).toInt(), values.value(QStringLiteral("Y")).toInt(),
-                 values.value(QStringLiteral("WIDTH")).toInt(), values.value(QStringLiteral("HEIGHT")).toInt());
+  // Where a click reaches the icon docked in the tray.
+  std::optional<QPoint> trayIconCentre() {
+    const std::optional<MappedWindow> icon = trayIconWindow();
+    if (!icon) return std::nullopt;
+    return icon->geometry.center();
   }
 
   // What a window shows once its pixels stop changing.
@@ -121,7 +76,7 @@ class TrayHistoryItems : public ResidentTest {
     waitFor(
         [&] {
           previous = shown;
-          shown = screen_.grabScreen(window.geometry);
+          shown = screen().grabScreen(window.geometry);
           return !shown.isNull() && shown == previous;
         },
         5000);
@@ -133,7 +88,7 @@ class TrayHistoryItems : public ResidentTest {
     return waitFor(
         [&] {
           if (!newWindow(before)) return true;
-          keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+          keys().tap({keys().keycodeForKeysym(0xff1b)});
           return false;
         },
         10000);
@@ -142,25 +97,21 @@ class TrayHistoryItems : public ResidentTest {
   // Right-clicks the icon in the tray, walks down to "本地历史" with the
   // keyboard and opens it; answers the submenu's window (the menus stay open).
   std::optional<MappedWindow> openHistorySubmenu(const QSet<uint32_t>& before) {
-    // The panel may be remapped for a moment while the icon docks.
-    std::optional<QRect> tray;
-    waitFor([&] { return (tray = trayPlace()).has_value(); }, 15000);
-    EXPECT_TRUE(tray.has_value());
-    if (!tray) return std::nullopt;
+    const std::optional<QPoint> icon = trayIconCentre();
+    EXPECT_TRUE(icon.has_value()) << "no icon in the tray";
+    if (!icon) return std::nullopt;
     // The icon docks a moment after start, and a menu may open before it
     // holds the keyboard: a walk that opens no submenu starts again.
     for (int attempt = 0; attempt < 4; ++attempt) {
       std::optional<MappedWindow> menu;
-      screen_.movePointer(tray->x() + 10, tray->center().y());
-      screen_.pressButton(3);
-      screen_.releaseButton(3);
+      screen().click(*icon, 3);
       if (!waitFor([&] { return (menu = newWindow(before)).has_value(); }, 3000)) continue;
       settled(*menu);
       QSet<uint32_t> withMenu = before;
       withMenu.insert(menu->id);
       // Thirteen items above it, separators skipped: capture modes, custom size, desktop tools.
-      for (int i = 0; i < 14; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});  // Down
-      keys_.tap({keys_.keycodeForKeysym(0xff53)});                                 // Right
+      for (int i = 0; i < 14; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
+      keys().tap({keys().keycodeForKeysym(0xff53)});                                 // Right
       std::optional<MappedWindow> submenu;
       if (waitFor([&] { return (submenu = newWindow(withMenu)).has_value(); }, 5000)) return submenu;
       EXPECT_TRUE(closeMenus(before)) << "the menu stays open";
@@ -172,20 +123,18 @@ class TrayHistoryItems : public ResidentTest {
   // Chooses the tray menu's item reached with `downs` presses of Down.
   void chooseMenuItem(int downs) {
     const QSet<uint32_t> before = shownIds();
-    std::optional<QRect> tray;
-    ASSERT_TRUE(waitFor([&] { return (tray = trayPlace()).has_value(); }, 15000));
+    const std::optional<QPoint> icon = trayIconCentre();
+    ASSERT_TRUE(icon.has_value()) << "no icon in the tray";
     std::optional<MappedWindow> menu;
     for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
-      screen_.movePointer(tray->x() + 10, tray->center().y());
-      screen_.pressButton(3);
-      screen_.releaseButton(3);
+      screen().click(*icon, 3);
       waitFor([&] { return (menu = newWindow(before)).has_value(); }, 3000);
     }
     ASSERT_TRUE(menu.has_value()) << "no tray menu";
     settled(*menu);
-    for (int i = 0; i < downs; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});  // Down
-    keys_.tap({keys_.keycodeForKeysym(0xff0d)});                                   // Return
-    ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(menu->id); }, 10000)) << "the menu stays open";
+    for (int i = 0; i < downs; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
+    keys().tap({keys().keycodeForKeysym(0xff0d)});                                   // Return
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "the menu stays open";
   }
 
   // The history submenu as shown on the screen.
@@ -205,28 +154,17 @@ class TrayHistoryItems : public ResidentTest {
     const auto submenu = openHistorySubmenu(before);
     ASSERT_TRUE(submenu.has_value());
     settled(*submenu);
-    for (int i = 0; i < row; ++i) keys_.tap({keys_.keycodeForKeysym(0xff54)});  // Down
-    keys_.tap({keys_.keycodeForKeysym(0xff0d)});                                 // Return
-    ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(submenu->id); }, 10000)) << "the menu stays open";
+    for (int i = 0; i < row; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
+    keys().tap({keys().keycodeForKeysym(0xff0d)});                                 // Return
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(submenu->id); }, 10000)) << "the menu stays open";
   }
-
-  QProcess tray_;
 };
 
 TEST_P(TrayHistoryItems, EnabledOnceTheHistoryHoldsAnEntry) {
-  const QSize screenSize = screen_.screenSize();
+  const QSize screenSize = screen().screenSize();
   picture_ = noisePicture(screenSize);
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startTray());
-  // The capture leaves the application's other windows alone: hiding them
-  // would take the docked icon along (a separate matter of capture-clear).
-  const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
-  ASSERT_TRUE(QDir().mkpath(config));
-  QFile defaults(config + QStringLiteral("/defaults.plist"));
-  ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-  defaults.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                 "<key>CaptureClearEnabled</key><false/></dict></plist>\n");
-  defaults.close();
   ASSERT_NO_FATAL_FAILURE(startResident());
 
   // "贴出最近截图", "打开历史文件夹", "清空历史...": only the folder item is usable.
@@ -246,32 +184,11 @@ TEST_P(TrayHistoryItems, EnabledOnceTheHistoryHoldsAnEntry) {
   for (int row = 0; row < 3; ++row) EXPECT_TRUE(rowLooksEnabled(filled, row, 3)) << row;
 }
 
-// The window that has the keyboard focus (0 when none or the root).
-uint32_t focusedWindow() {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (!c || xcb_connection_has_error(c)) {
-    if (c) xcb_disconnect(c);
-    return 0;
-  }
-  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  const uint32_t focus = reply ? reply->focus : 0;
-  std::free(reply);
-  xcb_disconnect(c);
-  return focus;
-}
-
 TEST_P(TrayHistoryItems, PinLatestShowsTheNewestCaptureAndClearAsksFirst) {
-  const QSize screenSize = screen_.screenSize();
+  const QSize screenSize = screen().screenSize();
   picture_ = noisePicture(screenSize);
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startTray());
-  const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
-  ASSERT_TRUE(QDir().mkpath(config));
-  QFile defaults(config + QStringLiteral("/defaults.plist"));
-  ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-  defaults.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                 "<key>CaptureClearEnabled</key><false/></dict></plist>\n");
-  defaults.close();
   ASSERT_NO_FATAL_FAILURE(startResident());
 
   const QRect captured(QPoint(611, 413), QSize(201, 133));
@@ -285,11 +202,11 @@ TEST_P(TrayHistoryItems, PinLatestShowsTheNewestCaptureAndClearAsksFirst) {
   // inside its frames, so they are looked for at any depth.
   const auto windowIds = [&] {
     QSet<uint32_t> ids;
-    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) ids.insert(w.id);
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) ids.insert(w.id);
     return ids;
   };
   const auto newWindowOf = [&](const QSet<uint32_t>& before) -> std::optional<MappedWindow> {
-    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
       if (!before.contains(w.id) && w.geometry.width() > 20 && w.geometry.height() > 20) return w;
     }
     return std::nullopt;
@@ -303,7 +220,7 @@ TEST_P(TrayHistoryItems, PinLatestShowsTheNewestCaptureAndClearAsksFirst) {
   const auto pinShown = [&] {
     const auto pin = newWindowOf(beforePin);
     if (!pin || pin->geometry.width() < captured.width() || pin->geometry.height() < captured.height()) return false;
-    const QImage shown = screen_.grabScreen(QRect(pin->geometry.center() - QPoint(4, 4), QSize(8, 8)));
+    const QImage shown = screen().grabScreen(QRect(pin->geometry.center() - QPoint(4, 4), QSize(8, 8)));
     return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32);
   };
   EXPECT_TRUE(waitFor(pinShown, 20000)) << "the newest capture was not pinned";
@@ -369,16 +286,9 @@ class ClickCounter {
 };
 
 TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
-  picture_ = noisePicture(screen_.screenSize());
-  ASSERT_TRUE(screen_.setRootBackground(picture_));
+  picture_ = noisePicture(screen().screenSize());
+  ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startTray());
-  const QString config = env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
-  ASSERT_TRUE(QDir().mkpath(config));
-  QFile defaults(config + QStringLiteral("/defaults.plist"));
-  ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-  defaults.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                 "<key>CaptureClearEnabled</key><false/></dict></plist>\n");
-  defaults.close();
   ASSERT_NO_FATAL_FAILURE(startResident());
   const QRect captured(QPoint(611, 413), QSize(201, 133));
   ASSERT_NO_FATAL_FAILURE(dragSelection(captured));
@@ -387,11 +297,11 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
   ASSERT_TRUE(waitFor([&] { return !folder.entryList({QStringLiteral("*.meta")}, QDir::Files).isEmpty(); }, 20000));
 
   QSet<uint32_t> before;
-  for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) before.insert(w.id);
+  for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) before.insert(w.id);
   ASSERT_NO_FATAL_FAILURE(chooseHistoryItem(0));
   std::optional<MappedWindow> pin;
   const auto findPin = [&] {
-    for (const MappedWindow& w : screen_.viewableWindowsOf(resident_.processId())) {
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
       if (!before.contains(w.id) && w.geometry.width() >= captured.width()) pin = w;
     }
     return pin.has_value();
@@ -403,7 +313,7 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
       [&] {
         pin.reset();
         if (!findPin()) return false;
-        const QImage shown = screen_.grabScreen(QRect(pin->geometry.center() - QPoint(4, 4), QSize(8, 8)));
+        const QImage shown = screen().grabScreen(QRect(pin->geometry.center() - QPoint(4, 4), QSize(8, 8)));
         return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) == expected;
       },
       20000))
@@ -415,17 +325,17 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
   // in its middle reaches the window below.
   ASSERT_TRUE(waitFor(
       [&] {
-        if (focusedWindow() == pin->id) return true;
-        screen_.click(middle);
-        return waitFor([&] { return focusedWindow() == pin->id; }, 3000);
+        if (screen().inputFocus() == pin->id) return true;
+        screen().click(middle);
+        return waitFor([&] { return screen().inputFocus() == pin->id; }, 3000);
       },
       30000))
       << "the pin never took the keyboard";
   ASSERT_TRUE(waitFor([&] { return below.windowAt(middle) == pin->id; }, 15000)) << "the pin does not take the mouse";
-  keys_.tap({keys_.keycodeForKeysym('p')});
+  keys().tap({keys().keycodeForKeysym('p')});
   ASSERT_TRUE(waitFor([&] { return below.windowAt(middle) == below.window(); }, 20000))
       << "P did not let the mouse through the pin";
-  screen_.click(middle);
+  screen().click(middle);
   EXPECT_TRUE(waitFor([&] { return below.clicks() == 1; }, 15000)) << "the click did not reach the window below";
 
   // "恢复穿透贴图" (after "本地历史" and "设置..."): one drag moves the pin by its distance.
@@ -434,10 +344,10 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
       << "the pin still lets the mouse through";
   const QRect start = pin->geometry;
   const QPoint by(120, 60);
-  screen_.movePointer(middle.x(), middle.y());
-  screen_.pressButton(1);
-  for (int step = 1; step <= 6; ++step) screen_.movePointer(middle.x() + by.x() * step / 6, middle.y() + by.y() * step / 6);
-  screen_.releaseButton(1);
+  screen().movePointer(middle.x(), middle.y());
+  screen().pressButton(1);
+  for (int step = 1; step <= 6; ++step) screen().movePointer(middle.x() + by.x() * step / 6, middle.y() + by.y() * step / 6);
+  screen().releaseButton(1);
   EXPECT_TRUE(waitFor(
       [&] {
         pin.reset();
@@ -449,6 +359,6 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
   EXPECT_EQ(below.clicks(), 1) << "a click of the drag went through the pin";
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayHistoryItems, ::testing::Values(false, true), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayHistoryItems, kAllWindowManagers, windowManagerName);
 
 }  // namespace

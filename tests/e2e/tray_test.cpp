@@ -92,6 +92,9 @@ TEST_P(TrayIcon, ClickStartsACaptureAndRightClickOpensTheMenuAfterEveryCapture) 
     ASSERT_TRUE(menu) << "a right click opens no menu";
     // The menu is on the screen: its pixels, not the picture behind it.
     EXPECT_TRUE(waitFor([&] { return !pictureShownUndimmed(menu->geometry.adjusted(4, 4, -4, -4)); }, 30000));
+    // Esc reaches the menu once it holds the keyboard (the first launch's
+    // settings window may have it until then).
+    EXPECT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000)) << "the menu has no keyboard";
     tapKey(0xff1b);
     ASSERT_TRUE(waitFor([&] { return !residentIds().count(menu->id); }, 30000)) << "Esc leaves the menu open";
   }

@@ -1,16 +1,13 @@
 # The help window and the update on screen: the vexmora binary on a private
 # Xvfb and D-Bus session, without a window manager and under openbox, inside a
 # private user and network namespace where the test serves HTTPS on port 443.
-pkg_check_modules(VEX_E2E_UPDATE_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
 add_executable(e2e_update_help_test
   ${CMAKE_CURRENT_LIST_DIR}/update_help_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../support/https_test_server.cpp)
 target_include_directories(e2e_update_help_test PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(e2e_update_help_test PRIVATE ${VEX_WARNINGS})
-target_link_libraries(e2e_update_help_test PRIVATE vex_app_update_rules Qt6::Gui Qt6::DBus Qt6::Network
-  PkgConfig::VEX_E2E_UPDATE_XCB GTest::gtest GTest::gtest_main)
+target_link_libraries(e2e_update_help_test PRIVATE vex_e2e_harness vex_app_update_rules Qt6::Network
+  GTest::gtest_main)
 target_compile_definitions(e2e_update_help_test PRIVATE
   VEXMORA_BINARY="$<TARGET_FILE:vexmora>"
   VEX_UPDATE_FAKE_PROGRAM="$<TARGET_FILE:update_fake_program>")

@@ -7,13 +7,11 @@
 // The whole program runs inside a private user and network namespace, where
 // an HTTPS server of the test answers for "localhost" on port 443.
 
-#include <QSet>
-
 #include <cstdio>
 #include <optional>
 
 #include "app/update_manifest.h"
-#include "e2e/resident_fixture.h"
+#include "e2e/vexmora_e2e.h"
 #include "platform/update_crypto.h"
 #include "support/https_test_server.h"
 
@@ -23,103 +21,20 @@ using namespace vex::test;
 
 const std::string kSeed(32, '\x29');
 
-class TrayWalk : public ResidentTest {
+class TrayWalk : public VexmoraE2eTest {
  protected:
-  void TearDown() override {
-    ResidentTest::TearDown();
-    if (tray_.state() != QProcess::NotRunning) {
-      tray_.kill();
-      tray_.waitForFinished(5000);
-    }
-  }
-
-  void startTray() {
-    tray_.setProcessEnvironment(env_);
-    tray_.start(QStringLiteral("trayer"),
-                {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width", "64", "--heighttype",
-                 "pixel", "--height", "32", "--SetDockType", "true", "--expand", "false", "--transparent", "false"});
-    ASSERT_TRUE(tray_.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return windowNamed("^panel$").has_value(); }, 30000)) << "the tray did not show";
-  }
-
-  // A visible window by name (a regular expression), in root coordinates
-  // (xwininfo's absolute place: xdotool's geometry is off by the frame under
-  // a reparenting window manager).
-  std::optional<QRect> windowNamed(const QString& pattern, const QString& requiredType = QString()) {
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(env_);
-    xdotool.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
-    if (!xdotool.waitForFinished(5000)) return std::nullopt;
-    // Every match: the first one may be a small helper window of the same name.
-    for (const QString& id : QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-      if (!requiredType.isEmpty() && !windowType(id.trimmed()).contains(requiredType)) continue;
-      QProcess info;
-      info.setProcessEnvironment(env_);
-      info.start(QStringLiteral("xwininfo"), {"-id", id.trimmed()});
-      if (!info.waitForFinished(5000)) continue;
-      QMap<QString, int> v;
-      for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0) v.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed().toInt());
-      }
-      const int width = v.value("Width"), height = v.value("Height");
-      if (width < 16 || height < 16) continue;
-      return QRect(v.value("Absolute upper-left X"), v.value("Absolute upper-left Y"), width, height);
-    }
-    return std::nullopt;
-  }
-
-  // The window's _NET_WM_WINDOW_TYPE as xprop prints it.
-  QString windowType(const QString& id) {
-    QProcess xprop;
-    xprop.setProcessEnvironment(env_);
-    xprop.start(QStringLiteral("xprop"), {"-id", id, "_NET_WM_WINDOW_TYPE"});
-    if (!xprop.waitForFinished(5000)) return QString();
-    return QString::fromUtf8(xprop.readAllStandardOutput());
-  }
-
-  QSet<uint32_t> residentIds() {
-    QSet<uint32_t> ids;
-    for (const MappedWindow& w : screen_.mappedTopLevels()) {
-      if (w.pid == resident_.processId()) ids.insert(w.id);
-    }
-    return ids;
-  }
-
-  // The tray menu: a tall window of ours that was not there before the click.
-  std::optional<uint32_t> newMenu(const QSet<uint32_t>& before) {
-    for (const MappedWindow& w : screen_.mappedTopLevels()) {
-      if (w.pid == resident_.processId() && !before.contains(w.id) && w.geometry.height() > 100) return w.id;
-    }
-    return std::nullopt;
-  }
-
-  // Right-clicks the tray icon, presses Up `ups` times and Return.
+  // Opens the tray menu, presses Up `ups` times and Return.
   bool chooseFromTheBottom(int ups) {
-    const QSet<uint32_t> before = residentIds();
-    const std::optional<QRect> tray = windowNamed("^panel$");
-    if (!tray) return false;
-    screen_.movePointer(tray->x() + 10, tray->center().y());
-    screen_.pressButton(3);
-    screen_.releaseButton(3);
-    std::optional<uint32_t> menu;
-    if (!waitFor([&] { return (menu = newMenu(before)).has_value(); }, 15000)) return false;
-    for (int i = 0; i < ups; ++i) keys_.tap({keys_.keycodeForKeysym(0xff52)});  // Up
-    keys_.tap({keys_.keycodeForKeysym(0xff0d)});                                 // Return
+    const std::optional<MappedWindow> menu = openTrayMenu();
+    if (!menu) return false;
+    for (int i = 0; i < ups; ++i) tapKey(0xff52);  // Up
+    tapKey(0xff0d);                                 // Return
     // That very menu closes; a window the chosen item opens meanwhile is no menu.
-    if (waitFor([&] { return !residentIds().contains(*menu); }, 15000)) return true;
-    keys_.tap({keys_.keycodeForKeysym(0xff1b)});  // Esc: the walk missed
-    keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+    if (waitFor([&] { return !screen().isViewable(menu->id); }, 15000)) return true;
+    tapKey(0xff1b);  // Esc: the walk missed
+    tapKey(0xff1b);
     return false;
   }
-
-  void click(QPoint at) {
-    screen_.movePointer(at.x(), at.y());
-    screen_.pressButton(1);
-    screen_.releaseButton(1);
-  }
-
-  QProcess tray_;
 };
 
 // --- The help window -------------------------------------------------------
@@ -129,8 +44,9 @@ class HelpOnScreen : public TrayWalk {};
 TEST_P(HelpOnScreen, OpensFromTheTrayShowsSectionsAndCloses) {
   ASSERT_NO_FATAL_FAILURE(startTray());
   ASSERT_NO_FATAL_FAILURE(startResident());
-  // The only window of the program whose title begins with its name.
-  const QString title = QStringLiteral("^Vexmora");
+  // Its title, in either language (the settings window of the first launch
+  // also begins with the program's name).
+  const QString title = QStringLiteral("^Vexmora (完整使用帮助|User Guide)");
   std::optional<QRect> help;
   for (int attempt = 0; attempt < 5 && !help; ++attempt) {
     if (chooseFromTheBottom(2)) waitFor([&] { return (help = windowNamed(title)).has_value(); }, 8000);
@@ -149,7 +65,7 @@ TEST_P(HelpOnScreen, OpensFromTheTrayShowsSectionsAndCloses) {
         const std::optional<QRect> now = windowNamed(title);
         if (!now) return false;
         const QRect nowPane(now->x() + 40, now->y() + 80, now->width() - 80, 200);
-        const QImage shown = screen_.grabScreen(nowPane);
+        const QImage shown = screen().grabScreen(nowPane);
         stableLooks = (*now == *help && shown == before && !shown.isNull()) ? stableLooks + 1 : 0;
         help = now;
         pane = nowPane;
@@ -158,15 +74,15 @@ TEST_P(HelpOnScreen, OpensFromTheTrayShowsSectionsAndCloses) {
       },
       15000));
   const int buttonWidth = (help->width() - 36) / 8;
-  click(QPoint(help->x() + 18 + buttonWidth * 5 + buttonWidth / 2, help->y() + 34));
-  EXPECT_TRUE(waitFor([&] { return screen_.grabScreen(pane) != before; }, 10000)) << "the section did not change";
+  screen().click(QPoint(help->x() + 18 + buttonWidth * 5 + buttonWidth / 2, help->y() + 34));
+  EXPECT_TRUE(waitFor([&] { return screen().grabScreen(pane) != before; }, 10000)) << "the section did not change";
 
   // "关闭" at the bottom right closes the window.
-  click(QPoint(help->right() - 18 - 43, help->bottom() - 16 - 16));
+  screen().click(QPoint(help->right() - 18 - 43, help->bottom() - 16 - 16));
   EXPECT_TRUE(waitFor([&] { return !windowNamed(title).has_value(); }, 10000)) << "the window stays";
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, HelpOnScreen, ::testing::Values(false, true), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, HelpOnScreen, kAllWindowManagers, windowManagerName);
 
 // --- The update --------------------------------------------------------------
 
@@ -195,18 +111,18 @@ class UpdateOnScreen : public TrayWalk {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(server_.makeCertificates());
     ASSERT_TRUE(server_.listen(443)) << "needs a private network namespace (unshare -rn)";
-    tree_ = home_.path() + "/opt/vexmora";
+    tree_ = homePath() + "/opt/vexmora";
     ASSERT_TRUE(makeTree(tree_, VEXMORA_BINARY, "1.0.0"));
   }
 
   // A signed manifest for a package of the stand-in program at 1.0.1.
   void offerUpdate(bool tamperDigest) {
-    const QString work = home_.path() + "/pkg";
+    const QString work = homePath() + "/pkg";
     ASSERT_TRUE(makeTree(work + "/vexmora", VEX_UPDATE_FAKE_PROGRAM, "1.0.1"));
     QProcess tar;
-    tar.start("tar", {"-cJf", home_.path() + "/pkg.tar.xz", "-C", work, "vexmora"});
+    tar.start("tar", {"-cJf", homePath() + "/pkg.tar.xz", "-C", work, "vexmora"});
     ASSERT_TRUE(tar.waitForFinished(60000) && tar.exitCode() == 0);
-    const QByteArray package = readAll(home_.path() + "/pkg.tar.xz");
+    const QByteArray package = readAll(homePath() + "/pkg.tar.xz");
     vex::platform::Sha256Stream hash;
     hash.update(package.constData(), package.size());
     std::string sha = hash.finishHex();
@@ -233,26 +149,17 @@ class UpdateOnScreen : public TrayWalk {
   // The launch check is on, and the update's anchors (through the
   // environment: the program never takes them from defaults) point at the
   // test server.
-  void writeDefaults() {
+  void pointUpdatesAtTheTestServer() {
     const auto key = vex::platform::ed25519PublicKeyForSeed(
         std::span<const std::uint8_t, 32>(reinterpret_cast<const std::uint8_t*>(kSeed.data()), 32));
-    env_.insert("VEXMORA_TEST_UPDATE_URL", "https://localhost/api/app/update/product/vexmora");
-    env_.insert("VEXMORA_TEST_UPDATE_DOMAIN", "localhost");
-    env_.insert("VEXMORA_TEST_UPDATE_PUBLIC_KEY", QString::fromStdString(vex::platform::hexString(*key)));
-    env_.insert("VEXMORA_TEST_UPDATE_CA_CERTIFICATE", server_.caCertificateFile());
-    const QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-        "<key>AutoUpdateEnabled</key><true/>"
-        "</dict></plist>\n";
-    ASSERT_TRUE(writeAll(env_.value("XDG_CONFIG_HOME") + "/com.vexmora.Vexmora/defaults.plist", xml));
+    setResidentEnvironment("VEXMORA_TEST_UPDATE_URL", "https://localhost/api/app/update/product/vexmora");
+    setResidentEnvironment("VEXMORA_TEST_UPDATE_DOMAIN", "localhost");
+    setResidentEnvironment("VEXMORA_TEST_UPDATE_PUBLIC_KEY", QString::fromStdString(vex::platform::hexString(*key)));
+    setResidentEnvironment("VEXMORA_TEST_UPDATE_CA_CERTIFICATE", server_.caCertificateFile());
+    ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>AutoUpdateEnabled</key><true/>"));
   }
 
-  void startInstalledResident() {
-    resident_.setProcessEnvironment(env_);
-    resident_.setWorkingDirectory(home_.path());
-    resident_.start(tree_ + "/bin/vexmora", {});
-    ASSERT_TRUE(resident_.waitForStarted(5000));
-  }
+  void startInstalledResident() { startResidentProgram(tree_ + "/bin/vexmora"); }
 
   // Chooses the version item until the package is asked for.
   bool chooseVersionItemUntilDownload() {
@@ -273,18 +180,18 @@ class UpdateOnScreen : public TrayWalk {
 TEST_P(UpdateOnScreen, InstallsTheSignedPackageAndStartsTheNewVersion) {
   ASSERT_NO_FATAL_FAILURE(startTray());
   ASSERT_NO_FATAL_FAILURE(offerUpdate(false));
-  ASSERT_NO_FATAL_FAILURE(writeDefaults());
+  ASSERT_NO_FATAL_FAILURE(pointUpdatesAtTheTestServer());
   ASSERT_NO_FATAL_FAILURE(startInstalledResident());
   // The check runs by itself about 3 s after launch.
   ASSERT_TRUE(waitFor([&] { return server_.requestedPaths().contains(checkPath_); }, 30000)) << "no launch check";
   ASSERT_TRUE(chooseVersionItemUntilDownload());
   // The old program quits; the new tree's program starts once it has ended.
-  EXPECT_TRUE(waitFor([&] { return resident_.state() == QProcess::NotRunning; }, 60000)) << "the old program stays";
+  EXPECT_TRUE(waitForResidentExit(60000)) << "the old program stays";
   ASSERT_TRUE(waitFor([&] { return QFile::exists(tree_ + "/started"); }, 60000)) << "the new version did not start";
   EXPECT_EQ(readAll(tree_ + "/share/vexmora/VERSION"), "1.0.1\n");
   EXPECT_TRUE(waitFor(
       [&] {
-        return QDir(home_.path() + "/opt").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
+        return QDir(homePath() + "/opt").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
                QStringList{"vexmora"};
       },
       30000))
@@ -296,7 +203,7 @@ TEST_P(UpdateOnScreen, InstallsTheSignedPackageAndStartsTheNewVersion) {
 TEST_P(UpdateOnScreen, ATamperedDigestLeavesTheInstalledProgramRunning) {
   ASSERT_NO_FATAL_FAILURE(startTray());
   ASSERT_NO_FATAL_FAILURE(offerUpdate(true));
-  ASSERT_NO_FATAL_FAILURE(writeDefaults());
+  ASSERT_NO_FATAL_FAILURE(pointUpdatesAtTheTestServer());
   ASSERT_NO_FATAL_FAILURE(startInstalledResident());
   ASSERT_TRUE(waitFor([&] { return server_.requestedPaths().contains(checkPath_); }, 30000)) << "no launch check";
   ASSERT_TRUE(chooseVersionItemUntilDownload());
@@ -304,11 +211,11 @@ TEST_P(UpdateOnScreen, ATamperedDigestLeavesTheInstalledProgramRunning) {
   // the same title) of the running program; the tree stays as it was.
   EXPECT_TRUE(waitFor([&] { return windowNamed("^Vexmora", "_NET_WM_WINDOW_TYPE_DIALOG").has_value(); }, 30000))
       << "no alert";
-  EXPECT_EQ(resident_.state(), QProcess::Running);
+  EXPECT_TRUE(residentRunning());
   EXPECT_EQ(readAll(tree_ + "/share/vexmora/VERSION"), "1.0.0\n");
   EXPECT_FALSE(QFile::exists(tree_ + "/started"));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, UpdateOnScreen, ::testing::Values(false, true), windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UpdateOnScreen, kAllWindowManagers, windowManagerName);
 
 }  // namespace

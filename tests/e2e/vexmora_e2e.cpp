@@ -3,16 +3,23 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "platform/user_defaults.h"
 #include "toolbar/toolbar_action_table.h"
@@ -82,6 +89,54 @@ Difference compareWithPattern(const QImage& image, QPoint origin) {
   return d;
 }
 
+QImage noisePicture(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  std::mt19937 random(7);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) line[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+  }
+  return image;
+}
+
+QMap<QString, QString> readKeyValues(const QString& path) {
+  QMap<QString, QString> values;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return values;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1));
+  }
+  return values;
+}
+
+namespace {
+
+// A second `vexmora` of a command line: one still running when it goes (the
+// test is over) did not end by itself, which fails the test.
+class CommandLineProcess final : public QProcess {
+ public:
+  ~CommandLineProcess() override {
+    if (state() != QProcess::NotRunning) {
+      ADD_FAILURE() << "the second vexmora " << arguments().join(QLatin1Char(' ')).toStdString()
+                    << " did not end by itself";
+      terminate();
+      if (!waitForFinished(10000)) kill();
+      waitForFinished(2000);
+    } else if (exitStatus() == QProcess::CrashExit) {
+      ADD_FAILURE() << "the second vexmora " << arguments().join(QLatin1Char(' ')).toStdString() << " crashed";
+    }
+  }
+};
+
+constexpr int kResidentExitMilliseconds = 30000;
+
+QString defaultsPath(const QProcessEnvironment& env) {
+  return env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora/defaults.plist");
+}
+
+}  // namespace
+
 void VexmoraE2eTest::SetUp() {
   application();
   ASSERT_TRUE(home_.isValid());
@@ -95,14 +150,21 @@ void VexmoraE2eTest::SetUp() {
     env_.insert(QLatin1String(name), path);
   }
   env_.remove(QStringLiteral("VEXMORA_SELF_TEST"));
+  // Whatever the machine's session asks for, the accessibility bus is the
+  // desktop's setting, read from the bus alone.
+  for (const char* name : {"QT_ACCESSIBILITY", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "NO_AT_BRIDGE"})
+    env_.remove(QLatin1String(name));
   env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env_.insert(QStringLiteral("VEXMORA_LOG_STDERR"), QStringLiteral("1"));
-  // No update check reaches out of the test.
-  const QString defaults =
-      env_.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora/defaults.plist");
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(defaults).path()));
-  ASSERT_TRUE(platform::UserDefaults(defaults).setBool(QStringLiteral("AutoUpdateEnabled"), false));
+  // No request leaves the machine (the launch's update check): HTTP and HTTPS
+  // go to a proxy on a closed local port and fail at once, silently for an
+  // automatic check; servers of the tests on the loopback are reached directly.
+  for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    env_.insert(QLatin1String(name), QStringLiteral("http://127.0.0.1:9"));
+  for (const char* name : {"no_proxy", "NO_PROXY"})
+    env_.insert(QLatin1String(name), QStringLiteral("localhost,127.0.0.1,::1"));
   resident_.setProcessChannelMode(QProcess::MergedChannels);
+  ASSERT_NO_FATAL_FAILURE(turnAccessibilityBusOff());
   ASSERT_NO_FATAL_FAILURE(startWindowManager());
 }
 
@@ -130,10 +192,36 @@ void VexmoraE2eTest::TearDown() {
                    w.geometry.x(), w.geometry.y(), w.geometry.width(), w.geometry.height());
     }
   }
-  stopProcess(resident_);
+  if (resident_.state() != QProcess::NotRunning) {
+    stopResident();
+  } else if (residentStarted_ && !residentExitChecked_) {
+    checkResidentExit("ended by itself");
+  }
   if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", residentOutput().c_str());
   stopProcess(tray_);
   stopProcess(windowManager_);
+}
+
+void VexmoraE2eTest::checkResidentExit(const char* how) {
+  residentExitChecked_ = true;
+  EXPECT_EQ(resident_.exitStatus(), QProcess::NormalExit)
+      << "vexmora " << how << " with a crash (signal " << resident_.exitCode() << ")";
+  if (resident_.exitStatus() == QProcess::NormalExit)
+    EXPECT_EQ(resident_.exitCode(), 0) << "vexmora " << how << " with exit code " << resident_.exitCode();
+}
+
+void VexmoraE2eTest::turnAccessibilityBusOff() {
+  // The bus launcher of an earlier test in this session may still run with
+  // the bus switched on: a new user's desktop has it off.
+  QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+  ASSERT_NE(bus, nullptr) << "no session bus";
+  if (!bus->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value()) return;
+  QDBusMessage off = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Set"));
+  off << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(false));
+  const QDBusMessage answer = QDBusConnection::sessionBus().call(off, QDBus::Block, 10000);
+  ASSERT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
 }
 
 void VexmoraE2eTest::startWindowManager() {
@@ -177,21 +265,71 @@ void VexmoraE2eTest::setPatternBackground() {
   ASSERT_TRUE(pictureShownUndimmed(QRect(500, 300, 64, 64)));
 }
 
-void VexmoraE2eTest::startResident() {
+bool VexmoraE2eTest::showPicture(const QImage& picture) {
+  picture_ = picture.convertToFormat(QImage::Format_RGB32);
+  return screen_.setRootBackground(picture_);
+}
+
+bool VexmoraE2eTest::firstLaunchWindowExpected() {
+  // The permission page opens once, at a launch that finds the bus off.
+  return !accessibilityEnabled_ && !storedValue(QStringLiteral("PermissionPageShownAtLaunch")).toBool();
+}
+
+void VexmoraE2eTest::startResident() { startResidentProgram(QStringLiteral(VEXMORA_BINARY)); }
+
+void VexmoraE2eTest::startResidentProgram(const QString& program) {
+  const bool settingsWindowExpected = firstLaunchWindowExpected();
   resident_.setProcessEnvironment(env_);
   resident_.setWorkingDirectory(home_.path());
-  resident_.start(QStringLiteral(VEXMORA_BINARY), {});
+  resident_.start(program, {});
   ASSERT_TRUE(resident_.waitForStarted(5000));
+  residentStarted_ = true;
+  residentExitChecked_ = false;
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
   ASSERT_NE(bus, nullptr);
   ASSERT_TRUE(
       waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); }, 20000));
+  if (settingsWindowExpected)
+    ASSERT_TRUE(waitFor([&] { return settingsWindowShown().has_value(); }, 20000))
+        << "the first launch did not show the settings window";
 }
 
 void VexmoraE2eTest::stopResident() {
   log_ += resident_.readAll();
-  stopProcess(resident_);
+  if (resident_.state() != QProcess::NotRunning) {
+    resident_.terminate();
+    if (!resident_.waitForFinished(kResidentExitMilliseconds)) {
+      ADD_FAILURE() << "vexmora did not end within " << kResidentExitMilliseconds << " ms of SIGTERM";
+      resident_.kill();
+      resident_.waitForFinished(5000);
+      residentExitChecked_ = true;
+    } else {
+      checkResidentExit("ended after SIGTERM");
+    }
+  }
   log_ += resident_.readAll();
+}
+
+bool VexmoraE2eTest::waitForResidentExit(int milliseconds) {
+  if (!waitFor([&] { return resident_.state() == QProcess::NotRunning; }, milliseconds)) return false;
+  log_ += resident_.readAll();
+  checkResidentExit("ended by itself");
+  return true;
+}
+
+std::unique_ptr<QProcess> VexmoraE2eTest::startCommandLine(const QStringList& arguments) {
+  auto process = std::make_unique<CommandLineProcess>();
+  process->setProcessEnvironment(env_);
+  process->setWorkingDirectory(home_.path());
+  process->setProcessChannelMode(QProcess::MergedChannels);
+  process->start(QStringLiteral(VEXMORA_BINARY), arguments);
+  EXPECT_TRUE(process->waitForStarted(10000));
+  return process;
+}
+
+int VexmoraE2eTest::commandLineExitCode(QProcess& process, int milliseconds) {
+  if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, milliseconds)) return -1;
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 std::string VexmoraE2eTest::residentOutput() {
@@ -288,6 +426,70 @@ bool VexmoraE2eTest::clickToolbarAction(std::string_view action) {
   return true;
 }
 
+bool VexmoraE2eTest::isPinOf(const QRect& selection, const QRect& geometry) {
+  const QRect pin = selection.adjusted(-10, -10, 10, 10);
+  return std::abs(geometry.left() - pin.left()) <= 2 && std::abs(geometry.top() - pin.top()) <= 2 &&
+         std::abs(geometry.right() - pin.right()) <= 2 && std::abs(geometry.bottom() - pin.bottom()) <= 2;
+}
+
+std::optional<MappedWindow> VexmoraE2eTest::pinWindowOf(const QRect& selection, int milliseconds) {
+  return waitForResidentWindow([&](const MappedWindow& w) { return isPinOf(selection, w.geometry); }, milliseconds);
+}
+
+void VexmoraE2eTest::pinWithToolbar(const QRect& selection) {
+  ASSERT_TRUE(openCapture());
+  drag(selection);
+  ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
+  ASSERT_TRUE(clickShownToolbarButton("pin"));
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000)) << "the capture stays open after Pin";
+  ASSERT_TRUE(pinWindowOf(selection, 15000).has_value()) << "no pin at the selection";
+}
+
+bool VexmoraE2eTest::clickShownToolbarButton(std::string_view action) {
+  const std::optional<MappedWindow> bar = toolbarWindow();
+  const std::optional<QPoint> centre = toolbarActionCentre(action);
+  if (!bar || !centre) return false;
+  if (!waitFor([&] { return fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; },
+               15000))
+    return false;
+  // Hovering first, as a hand does: the view sees the pointer enter.
+  screen_.movePointer(centre->x() - 3, centre->y());
+  screen_.click(*centre);
+  return true;
+}
+
+QString VexmoraE2eTest::saveThroughTheDialog(const QString& fileName,
+                                             const std::function<bool(const QRect&)>& excluded) {
+  const std::optional<MappedWindow> settings = settingsWindowShown();
+  const auto isDialog = [&](const MappedWindow& w) {
+    return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect() &&
+           (!settings || w.id != settings->id) && (!excluded || !excluded(w.geometry));
+  };
+  // Keys typed before the dialog has the keyboard go elsewhere.
+  const bool focused = waitFor(
+      [&] {
+        const uint32_t focus = screen_.inputFocus();
+        for (const MappedWindow& w : residentWindows())
+          if (w.id == focus && isDialog(w)) return true;
+        return false;
+      },
+      20000);
+  EXPECT_TRUE(focused) << "no save dialog with the keyboard";
+  if (!focused) return {};
+  const QString home = env_.value(QStringLiteral("HOME"));
+  const QStringList places = {home + QLatin1Char('/') + fileName, home + QStringLiteral("/Pictures/") + fileName};
+  const auto written = [&] { return QFile::exists(places[0]) ? places[0] : QFile::exists(places[1]) ? places[1] : QString(); };
+  // Ctrl+A selects the proposed name, typing replaces it; a dialog that
+  // answered no key yet is typed into again.
+  for (int attempt = 0; attempt < 3 && written().isEmpty(); ++attempt) {
+    tapKey('a', {0xffe3});
+    typeText(fileName.toStdString());
+    tapKey(0xff0d);
+    waitFor([&] { return !written().isEmpty(); }, 8000);
+  }
+  return written();
+}
+
 void VexmoraE2eTest::tapKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms) {
   std::vector<uint8_t> codes;
   for (uint32_t m : modifierKeysyms) codes.push_back(keys_.keycodeForKeysym(m));
@@ -353,5 +555,247 @@ void VexmoraE2eTest::putTextOnTheClipboard(const QByteArray& text) {
 QString VexmoraE2eTest::historyFolder() const {
   return env_.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/History");
 }
+
+std::optional<MappedWindow> VexmoraE2eTest::settingsWindowShown() {
+  for (const MappedWindow& w : residentWindows())
+    if (w.geometry.width() == 500 && w.geometry.height() >= 300 && settingsWindow()) return w;
+  return std::nullopt;
+}
+
+void VexmoraE2eTest::closeSettingsWindow() {
+  const std::optional<MappedWindow> window = settingsWindowShown();
+  ASSERT_TRUE(window.has_value()) << "no settings window to close";
+  screen_.requestClose(window->id);
+  ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(window->id); }, 10000)) << "the settings window stays";
+}
+
+void VexmoraE2eTest::dragSelection(const QRect& selection) {
+  screen_.movePointer(selection.x(), selection.y());
+  ASSERT_TRUE(openCapture());
+  drag(selection);
+  // The colour HUD may sit over part of the selection by the pointer: any
+  // block near a corner or at the centre shown as it is proves the selection.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (const QRect& block : probeBlocks(selection))
+          if (shownUndimmed(block)) return true;
+        return false;
+      },
+      15000));
+}
+
+void VexmoraE2eTest::copyWithTheKeyboard() {
+  tapKey('c', {0xffe3});
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+}
+
+std::vector<QRect> VexmoraE2eTest::probeBlocks(const QRect& selection) {
+  const QSize block(32, 32);
+  const int inset = 6;
+  return {QRect(selection.center() - QPoint(16, 16), block), QRect(selection.topLeft() + QPoint(inset, inset), block),
+          QRect(selection.topRight() + QPoint(-inset - 31, inset), block),
+          QRect(selection.bottomLeft() + QPoint(inset, -inset - 31), block),
+          QRect(selection.bottomRight() + QPoint(-inset - 31, -inset - 31), block)};
+}
+
+bool VexmoraE2eTest::shownUndimmed(const QRect& block) {
+  const QImage shown = screen_.grabScreen(block);
+  return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) == picture_.copy(block);
+}
+
+void VexmoraE2eTest::waitUntilLaunched() {
+  ASSERT_TRUE(openCapture()) << "the capture hot key never answered";
+  bool closed = false;
+  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+    tapKey(0xff1b);
+    closed = waitFor([&] { return captureWindows().empty(); }, 3000);
+  }
+  ASSERT_TRUE(closed);
+}
+
+void VexmoraE2eTest::answerQuestion(const std::function<std::optional<MappedWindow>()>& findQuestion,
+                                    const std::vector<uint32_t>& keysyms) {
+  std::optional<MappedWindow> question;
+  ASSERT_TRUE(waitFor([&] { return (question = findQuestion()).has_value(); }, 15000)) << "nothing asked";
+  ASSERT_TRUE(waitFor([&] { return screen_.inputFocus() == question->id; }, 15000)) << "the question has no keyboard";
+  QImage shown, previous;
+  waitFor(
+      [&] {
+        previous = shown;
+        shown = screen_.grabScreen(question->geometry);
+        return !shown.isNull() && shown == previous;
+      },
+      5000);
+  for (uint32_t keysym : keysyms) tapKey(keysym);
+  ASSERT_TRUE(waitFor([&] { return !screen_.isViewable(question->id); }, 15000)) << "the question stayed open";
+}
+
+void VexmoraE2eTest::writeDefaults(const QByteArray& entries) {
+  const QString path = defaultsPath(env_);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries +
+             "</dict></plist>\n");
+}
+
+QVariant VexmoraE2eTest::storedValue(const QString& key) {
+  platform::UserDefaults defaults(defaultsPath(env_));
+  return defaults.hasStoredObject(key) ? defaults.objectForKey(key) : QVariant();
+}
+
+void VexmoraE2eTest::enableAccessibility() {
+  // The bus launcher puts its socket under XDG_RUNTIME_DIR, else in the shared
+  // ~/.cache, where the launchers of parallel tests would replace each
+  // other's: it gets a private folder, one for the whole test program, since
+  // the launcher outlives each test (the next test's set-up switches it off).
+  static QTemporaryDir runtime;
+  qDBusRegisterMetaType<QMap<QString, QString>>();
+  QMap<QString, QString> activation;
+  activation.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  QDBusMessage update = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+  update << QVariant::fromValue(activation);
+  const QDBusMessage updated = QDBusConnection::sessionBus().call(update, QDBus::Block, 10000);
+  ASSERT_NE(updated.type(), QDBusMessage::ErrorMessage) << updated.errorMessage().toStdString();
+  // The first call starts the bus launcher.
+  QDBusMessage enable = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Set"));
+  enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+  const QDBusMessage enabled = QDBusConnection::sessionBus().call(enable, QDBus::Block, 30000);
+  ASSERT_NE(enabled.type(), QDBusMessage::ErrorMessage)
+      << "no accessibility bus: " << enabled.errorMessage().toStdString();
+  QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"));
+  const QDBusReply<QString> address = launcher.call(QStringLiteral("GetAddress"));
+  ASSERT_TRUE(address.isValid() && !address.value().isEmpty()) << "no accessibility bus address";
+  QDBusConnection a11y = QDBusConnection::connectToBus(address.value(), QStringLiteral("e2e-a11y"));
+  ASSERT_TRUE(a11y.isConnected());
+  const QString registry = QStringLiteral("org.a11y.atspi.Registry");
+  ASSERT_TRUE(waitFor(
+      [&] {
+        if (a11y.interface()->isServiceRegistered(registry).value()) return true;
+        a11y.interface()->startService(registry);
+        return a11y.interface()->isServiceRegistered(registry).value();
+      },
+      30000))
+      << "the accessibility registry did not start";
+  accessibilityEnabled_ = true;
+}
+
+QString VexmoraE2eTest::run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.setProcessEnvironment(env_);
+  process.start(program, arguments);
+  if (!process.waitForFinished(5000)) {
+    process.kill();
+    process.waitForFinished(2000);
+    return {};
+  }
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::optional<QRect> VexmoraE2eTest::windowNamed(const QString& pattern, const QString& requiredType) {
+  const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--name"), pattern})
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  // Every match: the first one may be a small helper window of the same name.
+  for (const QString& id : ids) {
+    if (!requiredType.isEmpty() &&
+        !run(QStringLiteral("xprop"), {QStringLiteral("-id"), id.trimmed(), QStringLiteral("_NET_WM_WINDOW_TYPE")})
+             .contains(requiredType))
+      continue;
+    if (const std::optional<QRect> place = windowPlace(id.trimmed())) return place;
+  }
+  return std::nullopt;
+}
+
+std::optional<QRect> VexmoraE2eTest::windowPlace(const QString& id) {
+  QMap<QString, int> values;
+  for (const QString& line : run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).split(QLatin1Char('\n'))) {
+    const qsizetype colon = line.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) values.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed().toInt());
+  }
+  const int width = values.value(QStringLiteral("Width")), height = values.value(QStringLiteral("Height"));
+  if (width < 16 || height < 16 || !values.contains(QStringLiteral("Absolute upper-left X"))) return std::nullopt;
+  return QRect(values.value(QStringLiteral("Absolute upper-left X")),
+               values.value(QStringLiteral("Absolute upper-left Y")), width, height);
+}
+
+std::vector<QRect> VexmoraE2eTest::residentClientWindows() {
+  std::vector<QRect> places;
+  const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--pid"), QString::number(residentPid())})
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const QString& id : ids)
+    if (auto place = windowPlace(id)) places.push_back(*place);
+  return places;
+}
+
+std::vector<uint32_t> VexmoraE2eTest::residentWindowIds() {
+  std::vector<uint32_t> ids;
+  for (const MappedWindow& w : screen_.mappedTopLevels())
+    if (w.pid == residentPid()) ids.push_back(w.id);
+  return ids;
+}
+
+std::optional<MappedWindow> VexmoraE2eTest::residentPopup(const std::vector<uint32_t>& before) {
+  for (const MappedWindow& w : screen_.mappedTopLevels()) {
+    if (w.pid != residentPid() || std::find(before.begin(), before.end(), w.id) != before.end()) continue;
+    // The settings window of the first launch is no menu.
+    if (w.geometry.width() == 500) continue;
+    if (w.geometry.width() > 60 && w.geometry.height() > 100) return w;
+  }
+  return std::nullopt;
+}
+
+std::optional<MappedWindow> VexmoraE2eTest::openTrayMenu() {
+  const std::optional<MappedWindow> icon = trayIconWindow();
+  if (!icon) return std::nullopt;
+  const std::vector<uint32_t> before = residentWindowIds();
+  screen_.click(icon->geometry.center(), 3);
+  std::optional<MappedWindow> menu;
+  if (!waitFor([&] { return (menu = residentPopup(before)).has_value(); }, 15000)) return std::nullopt;
+  // Keys go to the menu once it is drawn and holds the keyboard.
+  waitFor([&] { return screen_.keyboardGrabbedByAnotherClient(); }, 5000);
+  QImage shown, previous;
+  waitFor(
+      [&] {
+        previous = shown;
+        shown = screen_.grabScreen(menu->geometry);
+        return !shown.isNull() && shown == previous;
+      },
+      5000);
+  return menu;
+}
+
+std::optional<QRect> VexmoraE2eTest::openSettingsFromTray() {
+  std::optional<QRect> settings;
+  for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
+    const std::optional<MappedWindow> menu = openTrayMenu();
+    if (!menu) continue;
+    // Fifteen Downs from the top, separators skipped: capture modes, custom
+    // size, tools, history, then "设置...".
+    for (int i = 0; i < 15; ++i) tapKey(0xff54);
+    tapKey(0xff0d);
+    if (waitFor([&] { return (settings = settingsWindow()).has_value(); }, 10000)) break;
+    if (screen_.isViewable(menu->id))
+      for (int i = 0; i < 3; ++i) tapKey(0xff1b);
+  }
+  return settings;
+}
+
+std::optional<QRect> VexmoraE2eTest::settingsWindow() {
+  // Titled "Vexmora 设置" or "Vexmora Settings"; the help window is wider.
+  const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--name"), QStringLiteral("^Vexmora ")})
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const QString& id : ids)
+    if (const std::optional<QRect> place = windowPlace(id.trimmed()); place && place->width() == 500) return place;
+  return std::nullopt;
+}
+
+void VexmoraE2eTest::click(const QRect& window, QPoint place) { screen_.click(window.topLeft() + place); }
 
 }  // namespace vex::test

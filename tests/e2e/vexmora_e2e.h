@@ -1,42 +1,60 @@
 #pragma once
 // The end-to-end harness: the real `vexmora` process on a private Xvfb and
-// D-Bus session (scripts/with-display), HOME and the XDG folders in a
-// temporary folder, `AutoUpdateEnabled` stored as NO, driven as a person
-// drives it and read back as a person reads it. Every e2e test derives its
-// fixture from `VexmoraE2eTest` and runs once per window manager:
+// D-Bus session (scripts/with-display), started as a new user starts it the
+// first time: HOME and the XDG folders in an empty temporary folder with
+// nothing written beforehand, the accessibility bus off, the UI language from
+// the locale. The first launch therefore opens the settings window (its
+// permission rows) and `startResident()` waits until it shows. A test that
+// needs something else (a stored setting, the accessibility bus on) sets it
+// itself and says why. No update check leaves the machine: HTTPS goes to a
+// proxy on a closed local port (loopback excepted), so nothing is stored.
+// Every resident the harness started ends with SIGTERM and must exit 0 within
+// its time, and every second `vexmora` of a command line must have ended by
+// itself; either failing fails the test.
+//
+// Every e2e test derives its fixture from `VexmoraE2eTest` and runs once per
+// window manager:
 //
 //   INSTANTIATE_TEST_SUITE_P(WindowManagers, MyTest, kAllWindowManagers, windowManagerName);
 //
 // Helpers (all waits poll a condition with a generous deadline, never sleep):
 // - the screen: `screen()` is an X client of the test's own; `setPatternBackground()`
-//   puts a known picture (`patternColor(x, y)`) on the root window;
-//   `screen().grabScreen(rect)` / `screen().pixelAt(p)` read the screen as
-//   shown; `fractionShown(rect, predicate)` counts pixels that satisfy a test
-//   (`shownDimmed`, `isDarkPanelPixel`), `pictureShownUndimmed(rect)` compares
-//   with the picture.
+//   puts a known picture (`patternColor(x, y)`) on the root window,
+//   `showPicture(image)` any other; `screen().grabScreen(rect)` /
+//   `screen().pixelAt(p)` read the screen as shown; `fractionShown(rect,
+//   predicate)` counts pixels that satisfy a test (`shownDimmed`,
+//   `isDarkPanelPixel`), `pictureShownUndimmed(rect)` compares with the pattern,
+//   `shownUndimmed(block)` with the picture given to `showPicture`.
 // - our windows: `residentWindows()` lists the resident's viewable windows at
 //   any depth in root coordinates; `waitForResidentWindow(predicate)` finds one
 //   by its geometry (`captureWindows()`, `toolbarWindow()`, `colorHudWindow()`,
-//   `trayIconWindow()` are the common ones);
+//   `trayIconWindow()`, `settingsWindowShown()` are the common ones);
+//   `windowNamed(pattern)` finds any visible window by its title;
 //   `screen().keyboardGrabbedByAnotherClient()` tells whether a capture holds
 //   the keyboard.
 // - input: `keys()` taps keys through XTest (`typeText` types plain ASCII),
 //   `screen().click(point)`, `drag(rect)`; `openCapture()` presses the capture
-//   hot key until a capture window shows (`tapHotKey` for any hot key); `clickToolbarAction("copy")` clicks a
-//   toolbar button where the toolbar's own layout code puts it on screen.
+//   hot key until a capture window shows (`tapHotKey` for any hot key);
+//   `dragSelection(rect)` opens a capture and selects; `clickToolbarAction("copy")`
+//   clicks a toolbar button where the toolbar's own layout code puts it on screen.
 // - the clipboard as another X client reads it: `readClipboard(type)`;
 //   `putTextOnTheClipboard(text)` makes another client own it.
-// - extras: `startTray()` starts an XEmbed tray (trayer) before the resident.
+// - the tray: `startTray()` starts an XEmbed tray (trayer) before the resident;
+//   `openSettingsFromTray()` chooses "设置..." in the icon's menu.
+// - what a test sets itself: `writeDefaults(entries)`, `enableAccessibility()`.
+// - a command line: `startCommandLine(arguments)` starts a second `vexmora`.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +77,19 @@ bool shownDimmed(QRgb shown, QRgb original);
 // The dark, nearly opaque panels of the toolbar, HUDs and guides.
 bool isDarkPanelPixel(QRgb shown);
 
+// A picture that compresses badly, so that a large capture of it takes a
+// while to encode and write.
+QImage noisePicture(QSize size);
+// The "key=value" lines of a file (a history entry's meta file).
+QMap<QString, QString> readKeyValues(const QString& path);
+
+// The settings window's tabs inside its content area: 76 px wide from (8, 8);
+// pages start 36 px down, sub-pages 28 px further.
+inline QPoint settingsTabCentre(int index) { return QPoint(8 + 76 * index + 38, 8 + 14); }
+inline QPoint settingsSubTabCentre(int index) { return QPoint(8 + 76 * index + 38, 36 + 14); }
+inline constexpr QPoint kSettingsPageOrigin(8, 36);
+inline constexpr QPoint kSettingsSubPageOrigin(8, 64);
+
 struct Difference {
   int count = 0;
   std::string first;
@@ -76,15 +107,37 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   QRect screenRect() { return QRect(QPoint(0, 0), screen_.screenSize()); }
   QString homePath() const { return home_.path(); }
   const QProcessEnvironment& environment() const { return env_; }
+  // An environment variable for the programs the test starts from now on.
+  void setResidentEnvironment(const QString& name, const QString& value) { env_.insert(name, value); }
+
+  bool underWindowManager() const { return GetParam() == WindowManager::Openbox; }
 
   void setPatternBackground();
+  // Puts `picture` (the screen's size) on the root window; `picture()` and
+  // `shownUndimmed` compare with it.
+  bool showPicture(const QImage& picture);
   void startTray();
+  // Starts the resident (the built program, or `program`) and waits until it
+  // answers on the session bus and, at a first launch with the accessibility
+  // bus off, until its settings window shows.
   void startResident();
-  // Quits the resident as the tray's Quit does (its state is written first).
+  void startResidentProgram(const QString& program);
+  // Ends the resident as a logout does (SIGTERM; its state is written first)
+  // and fails the test unless it exits 0 within its time.
   void stopResident();
   std::string residentOutput();
   int64_t residentPid() const { return resident_.processId(); }
   bool residentRunning() const { return resident_.state() == QProcess::Running; }
+  // Waits until the resident ended by itself (a quit from the tray or a command
+  // line, an update's restart) and fails the test unless it exited 0.
+  bool waitForResidentExit(int milliseconds);
+
+  // A second `vexmora` with `arguments`, as a terminal starts it. It must end
+  // by itself before it goes (before the test ends); the test checks its exit
+  // code (`commandLineExitCode`).
+  std::unique_ptr<QProcess> startCommandLine(const QStringList& arguments);
+  // The exit code of a second `vexmora`; -1 when it crashed or did not end in time.
+  static int commandLineExitCode(QProcess& process, int milliseconds = 60000);
 
   std::vector<MappedWindow> residentWindows();
   std::optional<MappedWindow> waitForResidentWindow(const std::function<bool(const MappedWindow&)>& matches,
@@ -96,6 +149,11 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
                                             std::source_location where = std::source_location::current());
   std::optional<MappedWindow> colorHudWindow(std::source_location where = std::source_location::current());
   std::optional<MappedWindow> trayIconWindow();
+  // The settings window as it shows now (500 px wide, titled "Vexmora ...").
+  std::optional<MappedWindow> settingsWindowShown();
+  // Closes the settings window as its title bar's close button does
+  // (WM_DELETE_WINDOW) and waits until it has gone.
+  void closeSettingsWindow();
 
   bool openCapture();
   // Taps a global hot key until shown() (see tapHotKeyUntil).
@@ -107,6 +165,41 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   void typeText(std::string_view ascii);
   void tapKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms = {});
 
+  // Opens a capture with the pointer at the selection's corner, drags out the
+  // selection and waits until it shows the picture undimmed.
+  void dragSelection(const QRect& selection);
+  // The in-app copy key; the capture windows close once the copy is handed on.
+  void copyWithTheKeyboard();
+  // Blocks of 32 x 32 inside the selection's corners and at its centre.
+  static std::vector<QRect> probeBlocks(const QRect& selection);
+  // The block shows the picture given to `showPicture` as it is.
+  bool shownUndimmed(const QRect& block);
+  // The capture hot key answers (launch has registered the hot keys); the
+  // capture it opened is closed again.
+  void waitUntilLaunched();
+  // Answers a modal question of the resident: waits until `findQuestion`
+  // shows it and it holds the keyboard, types `keysyms` once it is drawn, and
+  // waits until it closes.
+  void answerQuestion(const std::function<std::optional<MappedWindow>()>& findQuestion,
+                      const std::vector<uint32_t>& keysyms);
+
+  // Pins. The pin of `selection`: its frame is the selection and a 10-pixel
+  // margin (the drag may end a pixel or two short).
+  static bool isPinOf(const QRect& selection, const QRect& geometry);
+  std::optional<MappedWindow> pinWindowOf(const QRect& selection, int milliseconds = 8000);
+  // Opens a capture, drags out `selection` and clicks the toolbar's Pin; the
+  // capture closes and the pin's window shows where the selection was.
+  void pinWithToolbar(const QRect& selection);
+  // Clicks a toolbar button once the toolbar's dark strip is on the screen.
+  bool clickShownToolbarButton(std::string_view action);
+
+  // Saves through the save dialog the last action opened: waits until a
+  // dialog of ours (neither the settings window nor `excluded`) holds the
+  // keyboard, types `fileName` over the proposed name and Return. Answers the
+  // file written in the home folder or its Pictures ("" when none came).
+  QString saveThroughTheDialog(const QString& fileName,
+                               const std::function<bool(const QRect&)>& excluded = nullptr);
+
   // Share of the rectangle's pixels that pass the test (0 when unreadable).
   double fractionShown(const QRect& rect, const std::function<bool(QPoint, QRgb)>& test);
   bool pictureShownUndimmed(const QRect& rect);
@@ -117,9 +210,44 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   bool textOwnerRunning() const { return textOwner_.state() == QProcess::Running; }
   QString historyFolder() const;
 
+  // What a test sets itself before the resident starts.
+  // The user defaults file holding `entries` (plist XML inside <dict>).
+  void writeDefaults(const QByteArray& entries);
+  // A stored user default (invalid when none is stored).
+  QVariant storedValue(const QString& key);
+  // Switches the desktop's accessibility bus on and waits for its registry.
+  void enableAccessibility();
+
+  // A helper program's standard output ("" when it failed or took too long).
+  QString run(const QString& program, const QStringList& arguments);
+  // Where a visible window whose title matches `pattern` shows its content
+  // (xwininfo's absolute place holds under a window manager's frame too);
+  // `requiredType` filters on its _NET_WM_WINDOW_TYPE.
+  std::optional<QRect> windowNamed(const QString& pattern, const QString& requiredType = QString());
+  std::optional<QRect> windowPlace(const QString& id);
+  // The visible client windows of the resident, wherever a window manager framed them.
+  std::vector<QRect> residentClientWindows();
+  // A menu of ours: a tall window not in `before` (ids of our windows before it opened).
+  std::optional<MappedWindow> residentPopup(const std::vector<uint32_t>& before = {});
+  std::vector<uint32_t> residentWindowIds();
+  // Right-clicks the tray icon and waits for its menu, drawn and holding the keyboard.
+  std::optional<MappedWindow> openTrayMenu();
+  // Opens the tray menu and chooses "设置..." with the keyboard.
+  std::optional<QRect> openSettingsFromTray();
+  std::optional<QRect> settingsWindow();
+  // A click at `place` inside `window`'s content.
+  void click(const QRect& window, QPoint place);
+
+  // The picture a test put on the root window (`showPicture`, or
+  // `screen().setRootBackground(picture_)`): `shownUndimmed` compares with it.
+  QImage picture_;
+
  private:
   void startWindowManager();
   void stopProcess(QProcess& process);
+  void turnAccessibilityBusOff();
+  bool firstLaunchWindowExpected();
+  void checkResidentExit(const char* how);
 
   QTemporaryDir home_;
   QProcessEnvironment env_;
@@ -128,6 +256,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   QProcess windowManager_;
   QProcess tray_;
   QByteArray log_;
+  bool accessibilityEnabled_ = false;
+  bool residentStarted_ = false;
+  bool residentExitChecked_ = false;
   X11TestClient screen_;
   X11KeyDriver keys_;
 };

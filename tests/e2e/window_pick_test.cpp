@@ -111,19 +111,6 @@ class WindowPick : public VexmoraE2eTest {
   // Where a click misses the selection, the toolbar and its palette.
   QPoint outside() const { return blueArea_.topLeft() - QPoint(160, 120); }
 
-  // A toolbar button is clicked once the toolbar's dark strip is on the screen.
-  bool clickShownToolbarButton(std::string_view action) {
-    const auto bar = toolbarWindow();
-    const auto centre = toolbarActionCentre(action);
-    if (!bar || !centre) return false;
-    if (!waitFor([&] { return fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; },
-                 15000))
-      return false;
-    screen().movePointer(centre->x() - 3, centre->y());
-    screen().click(*centre);
-    return true;
-  }
-
   QProcess client_;
   std::vector<QPoint> inside_;
   QRect blueArea_;

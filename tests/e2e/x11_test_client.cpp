@@ -332,4 +332,22 @@ uint32_t X11TestClient::inputFocus() {
   return focus;
 }
 
+void X11TestClient::requestClose(uint32_t window) {
+  if (!connected()) return;
+  const auto intern = [&](const char* name) -> uint32_t {
+    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return atom ? atom->atom : 0;
+  };
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = intern("WM_PROTOCOLS");
+  event.data.data32[0] = intern("WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  sync();
+}
+
 }  // namespace vex::test

@@ -100,6 +100,9 @@ class X11TestClient {
   void sync();
   // The window that has the keyboard focus (0 for none).
   uint32_t inputFocus();
+  // Asks the window's client to close it, as a title bar's close button does
+  // (WM_DELETE_WINDOW).
+  void requestClose(uint32_t window);
 
  private:
   xcb_connection_t* connection_ = nullptr;

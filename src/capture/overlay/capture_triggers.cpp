@@ -51,8 +51,9 @@ void CaptureTriggers::triggerScreenshotWithMode(int64_t mode) {
     platform::logLine("屏幕录制权限未授予；请在权限设置中点击“去开启”。");
     return;
   }
-  if (hooks_.hasAccessibilityPermission && !hooks_.hasAccessibilityPermission() && hooks_.showPermissionWindow)
-    hooks_.showPermissionWindow();
+  // The accessibility bus is a desktop setting here, off on most desktops:
+  // recognition then highlights windows only, and the settings window is not
+  // pushed in front of every capture (launch offers it once).
   presentOverlaysWithMode(mode);
 }
 

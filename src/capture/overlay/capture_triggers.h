@@ -45,7 +45,6 @@ void resetPerCaptureOptions(PendingCaptureOptions& options);
 // do nothing (a missing permission check counts as granted: X11 always allows capture).
 struct CaptureTriggerHooks {
   std::function<bool()> hasScreenCapturePermission;
-  std::function<bool()> hasAccessibilityPermission;
   std::function<void()> showPermissionWindow;
   std::function<void()> hidePinsForCapture;
   std::function<void()> restorePinsAfterCapture;
