@@ -200,6 +200,19 @@ bool WindowStacking::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
+    case QEvent::Expose: {
+      // A window manager places a window it has just taken on as it likes:
+      // once shown, the managed windows are raised in order again.
+      auto* handle = qobject_cast<QWindow*>(watched);
+      if (!handle || !handle->isExposed()) break;
+      for (const auto& [object, kept] : kept_) {
+        if (kept.managed && kept.widget && kept.widget->windowHandle() == handle) {
+          queueRestack();
+          break;
+        }
+      }
+      break;
+    }
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate: {
       // A window manager moves a full-screen window between layers as it

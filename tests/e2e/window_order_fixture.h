@@ -184,6 +184,17 @@ class WindowOrderE2eTest : public PinE2eTest {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 
+  // Gives another application's window the keyboard (asked again while a
+  // window manager has not yet taken the new window on).
+  bool giveFocus(uint32_t window) {
+    return waitFor(
+        [&] {
+          server_.focus(window, underWindowManager());
+          return waitFor([&] { return server_.hasFocus(window); }, 1000);
+        },
+        15000);
+  }
+
   // The resident's window that covers the whole screen (a desktop tool's panel).
   std::optional<MappedWindow> fullScreenWindow(int milliseconds = 15000) {
     return waitForResidentWindow([&](const MappedWindow& w) { return w.geometry == screenRect(); }, milliseconds);

@@ -38,8 +38,14 @@ TEST_P(WindowOrder, APinComesBackFromACaptureWithItsWholeStateAndStaysInFront) {
   // One capture hides every pin and shows it again when it ends.
   ASSERT_TRUE(openCapture());
   ASSERT_TRUE(waitFor([&] { return !screen().isViewable(pin->id); }, 10000)) << "the pin stays during the capture";
-  tapKey(kEscape);
-  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "Esc does not end the capture";
+  // Esc ends it once the capture holds the keyboard.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        if (screen().keyboardGrabbedByAnotherClient()) tapKey(kEscape);
+        return waitFor([&] { return captureWindows().empty(); }, 2000);
+      },
+      20000))
+      << "Esc does not end the capture";
   pin = pinWindowOf(selection, 15000);
   ASSERT_TRUE(pin) << "the pin does not come back after the capture";
   EXPECT_TRUE(waitFor([&] { return server().states(pin->id).contains(kPinStates); }, 10000))
@@ -51,7 +57,7 @@ TEST_P(WindowOrder, APinComesBackFromACaptureWithItsWholeStateAndStaysInFront) {
   // The next ordinary window opened over it leaves it in front.
   const QRect other = selection.adjusted(-80, -80, 80, 80);
   const uint32_t window = server().openOrdinaryWindow(other, kOtherGreen);
-  server().focus(window, true);
+  ASSERT_TRUE(giveFocus(window)) << "the other application has no focus";
   // Its lower left part, below the pin (a window manager's frame moves it down a little).
   const QRect otherPart(other.left() + 10, other.bottom() - 50, 40, 40);
   ASSERT_TRUE(waitFor([&] { return fractionShown(otherPart, [](QPoint, QRgb c) { return isOtherGreen(c); }) > 0.9; }, 15000))
@@ -115,12 +121,15 @@ TEST_P(WindowOrder, ADesktopToolStaysInFrontOfTheSettingsWindowAndAPinInFrontOfT
   ASSERT_TRUE(pin) << "no pin of the clipboard's text";
   const QRect card = pin->geometry.adjusted(14, 14, -14, -14);
   EXPECT_TRUE(waitFor([&] { return patternShown(card) < 0.05; }, 10000)) << "the pin does not show in front of the tool";
+  if (HasFailure()) {
+    std::fprintf(stderr, "pin 0x%x (top 0x%x) panel 0x%x (top 0x%x) settings 0x%x (top 0x%x)\n", pin->id, server().topLevelOf(pin->id), panel->id, server().topLevelOf(panel->id), settings->id, server().topLevelOf(settings->id));
+    for (const MappedWindow& w : screen().mappedTopLevels()) std::fprintf(stderr, "  0x%x %d,%d %dx%d focus=%d\n", w.id, w.geometry.x(), w.geometry.y(), w.geometry.width(), w.geometry.height(), int(server().hasFocus(w.id)));
+  }
 
   // Another application takes the focus: the order holds.
   const QRect corner(40, screenRect().height() - 240, 200, 160);
   const uint32_t other = server().openOrdinaryWindow(corner, kOtherGreen);
-  server().focus(other, underWindowManager());
-  ASSERT_TRUE(waitFor([&] { return server().hasFocus(other); }, 10000)) << "the other application has no focus";
+  ASSERT_TRUE(giveFocus(other)) << "the other application has no focus";
   EXPECT_TRUE(waitFor([&] { return server().stacksAbove(panel->id, settings->id); }, 5000))
       << "with another window focused the settings window stands above the desktop tool";
   EXPECT_TRUE(waitFor([&] { return server().stacksAbove(pin->id, panel->id); }, 5000))
@@ -150,7 +159,9 @@ TEST_P(WindowOrder, TheTrayMenuClosesBeforeTheScreenIsFrozen) {
   ASSERT_EQ(request({QStringLiteral("tool"), QStringLiteral("angle")}), 0);
   ASSERT_TRUE(fullScreenWindow()) << "the angle measure does not open";
   EXPECT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "the tray menu stays open";
-  const QRect place = menu->geometry.adjusted(6, 6, -6, -6);
+  // Below the tray, which the frozen screen shows too.
+  QRect place = menu->geometry.adjusted(6, 6, -6, -6);
+  place.setTop(std::max(place.top(), 80));
   EXPECT_TRUE(waitFor([&] { return patternShown(place) > 0.9; }, 10000))
       << "the frozen screen shows the tray menu (" << patternShown(place) << " of the desktop shown)";
 }
@@ -180,10 +191,11 @@ TEST_P(WindowOrder, TheKeyPinShowsItsGlow) {
 
   // Another application takes the keyboard: the pin is no longer key and its glow goes.
   const uint32_t other = server().openOrdinaryWindow(QRect(40, 40, 200, 160), kOtherGreen);
-  server().focus(other, underWindowManager());
-  ASSERT_TRUE(waitFor([&] { return server().hasFocus(other); }, 10000));
+  screen().movePointer(140, 120);
+  ASSERT_TRUE(giveFocus(other));
   EXPECT_TRUE(waitFor([&] { return fractionShown(ring.front(), [](QPoint, QRgb c) { return isKeyGlow(c); }) < 0.1; }, 10000))
-      << "a pin that is not key keeps the key glow";
+      << "a pin that is not key keeps the key glow (" << std::hex << screen().pixelAt(ring.front().center()) << ", focus on the other window: " << server().hasFocus(other)
+      << ", on the pin: " << server().hasFocus(pin->id) << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowOrder, kAllWindowManagers, windowManagerName);
