@@ -221,7 +221,8 @@ class WindowOrderE2eTest : public PinE2eTest {
 
   // Share of the rectangle that shows the desktop's picture as it is.
   double patternShown(const QRect& rect) {
-    return fractionShown(rect, [](QPoint p, QRgb c) { return (c & 0xFFFFFF) == (patternColor(p.x(), p.y()) & 0xFFFFFF); });
+    return fractionShown(
+        rect, [](QPoint p, QRgb c) { return (c & 0xFFFFFF) == (patternColor(p.x(), p.y()) & 0xFFFFFF); });
   }
 
  private:

@@ -10,13 +10,17 @@
 
 #include "e2e/window_order_fixture.h"
 
+#include <cstdio>
+
 namespace vex::test {
 namespace {
 
 constexpr uint32_t kEscape = 0xff1b;
 constexpr uint32_t kOtherGreen = 0x20c040;
 
-bool isOtherGreen(QRgb c) { return std::abs(qRed(c) - 0x20) <= 6 && std::abs(qGreen(c) - 0xc0) <= 6 && std::abs(qBlue(c) - 0x40) <= 6; }
+bool isOtherGreen(QRgb c) {
+  return std::abs(qRed(c) - 0x20) <= 6 && std::abs(qGreen(c) - 0xc0) <= 6 && std::abs(qBlue(c) - 0x40) <= 6;
+}
 
 // The key pin's glow colour (RGB 0.12, 0.45, 1.0).
 bool isKeyGlow(QRgb c) { return std::abs(qRed(c) - 31) <= 16 && std::abs(qGreen(c) - 115) <= 16 && qBlue(c) >= 230; }
@@ -60,7 +64,8 @@ TEST_P(WindowOrder, APinComesBackFromACaptureWithItsWholeStateAndStaysInFront) {
   ASSERT_TRUE(giveFocus(window)) << "the other application has no focus";
   // Its lower left part, below the pin (a window manager's frame moves it down a little).
   const QRect otherPart(other.left() + 10, other.bottom() - 50, 40, 40);
-  ASSERT_TRUE(waitFor([&] { return fractionShown(otherPart, [](QPoint, QRgb c) { return isOtherGreen(c); }) > 0.9; }, 15000))
+  ASSERT_TRUE(waitFor(
+      [&] { return fractionShown(otherPart, [](QPoint, QRgb c) { return isOtherGreen(c); }) > 0.9; }, 15000))
       << "the other application's window does not show";
   EXPECT_TRUE(waitFor([&] { return server().stacksAbove(pin->id, window); }, 5000))
       << "the ordinary window stands above the pin";
@@ -79,8 +84,8 @@ TEST_P(WindowOrder, TheSettingsWindowIsOrdinaryAndTheHelpWindowOpensInFrontOfIt)
       << "the settings window is kept above other windows";
 
   ASSERT_EQ(request({QStringLiteral("help")}), 0);
-  std::optional<MappedWindow> help =
-      waitForResidentWindow([](const MappedWindow& w) { return w.geometry.width() >= 600 && w.geometry.height() >= 420; });
+  std::optional<MappedWindow> help = waitForResidentWindow(
+      [](const MappedWindow& w) { return w.geometry.width() >= 600 && w.geometry.height() >= 420; });
   ASSERT_TRUE(help) << "the help window does not open";
   const QRect overlap = settings->geometry.intersected(help->geometry);
   ASSERT_GT(overlap.width() * overlap.height(), 100 * 100) << "the two windows do not overlap";
@@ -88,7 +93,8 @@ TEST_P(WindowOrder, TheSettingsWindowIsOrdinaryAndTheHelpWindowOpensInFrontOfIt)
       << "the help window opens under the settings window";
   // Its text pane (white, apart from the letters) shows where the settings page was.
   const QRect pane = overlap.intersected(help->geometry.adjusted(30, 80, -30, -70));
-  EXPECT_TRUE(waitFor([&] { return fractionShown(pane, [](QPoint, QRgb c) { return qGray(c) >= 245; }) > 0.6; }, 10000))
+  EXPECT_TRUE(
+      waitFor([&] { return fractionShown(pane, [](QPoint, QRgb c) { return qGray(c) >= 245; }) > 0.6; }, 10000))
       << "the help window's pane does not show in front of the settings window";
 }
 
@@ -120,10 +126,15 @@ TEST_P(WindowOrder, ADesktopToolStaysInFrontOfTheSettingsWindowAndAPinInFrontOfT
   });
   ASSERT_TRUE(pin) << "no pin of the clipboard's text";
   const QRect card = pin->geometry.adjusted(14, 14, -14, -14);
-  EXPECT_TRUE(waitFor([&] { return patternShown(card) < 0.05; }, 10000)) << "the pin does not show in front of the tool";
+  EXPECT_TRUE(waitFor([&] { return patternShown(card) < 0.05; }, 10000))
+      << "the pin does not show in front of the tool";
   if (HasFailure()) {
-    std::fprintf(stderr, "pin 0x%x (top 0x%x) panel 0x%x (top 0x%x) settings 0x%x (top 0x%x)\n", pin->id, server().topLevelOf(pin->id), panel->id, server().topLevelOf(panel->id), settings->id, server().topLevelOf(settings->id));
-    for (const MappedWindow& w : screen().mappedTopLevels()) std::fprintf(stderr, "  0x%x %d,%d %dx%d focus=%d\n", w.id, w.geometry.x(), w.geometry.y(), w.geometry.width(), w.geometry.height(), int(server().hasFocus(w.id)));
+    // Where each window stands, for the failure's report.
+    std::fprintf(stderr, "pin 0x%x in 0x%x, tool 0x%x in 0x%x\n", pin->id, server().topLevelOf(pin->id), panel->id,
+                 server().topLevelOf(panel->id));
+    for (const MappedWindow& w : screen().mappedTopLevels())
+      std::fprintf(stderr, "  0x%x %d,%d %dx%d focus %d\n", w.id, w.geometry.x(), w.geometry.y(), w.geometry.width(),
+                   w.geometry.height(), int(server().hasFocus(w.id)));
   }
 
   // Another application takes the focus: the order holds.
@@ -150,7 +161,9 @@ TEST_P(WindowOrder, TheTrayMenuClosesBeforeTheScreenIsFrozen) {
     screen().click(icon->geometry.center(), 3);
     // Tall, and hanging from the tray at the top of the screen.
     menu = waitForResidentWindow(
-        [](const MappedWindow& w) { return w.geometry.height() > 200 && w.geometry.width() > 100 && w.geometry.top() < 80; },
+        [](const MappedWindow& w) {
+          return w.geometry.height() > 200 && w.geometry.width() > 100 && w.geometry.top() < 80;
+        },
         6000);
   }
   ASSERT_TRUE(menu) << "the tray menu does not open";
@@ -185,7 +198,8 @@ TEST_P(WindowOrder, TheKeyPinShowsItsGlow) {
       QRect(image.right() + 2, image.top() + 20, 1, image.height() - 40),
   };
   for (const QRect& line : ring) {
-    EXPECT_TRUE(waitFor([&] { return fractionShown(line, [](QPoint, QRgb c) { return isKeyGlow(c); }) > 0.9; }, 10000))
+    EXPECT_TRUE(
+        waitFor([&] { return fractionShown(line, [](QPoint, QRgb c) { return isKeyGlow(c); }) > 0.9; }, 10000))
         << "no glow around the key pin at " << line.x() << "," << line.y();
   }
 
@@ -193,9 +207,11 @@ TEST_P(WindowOrder, TheKeyPinShowsItsGlow) {
   const uint32_t other = server().openOrdinaryWindow(QRect(40, 40, 200, 160), kOtherGreen);
   screen().movePointer(140, 120);
   ASSERT_TRUE(giveFocus(other));
-  EXPECT_TRUE(waitFor([&] { return fractionShown(ring.front(), [](QPoint, QRgb c) { return isKeyGlow(c); }) < 0.1; }, 10000))
-      << "a pin that is not key keeps the key glow (" << std::hex << screen().pixelAt(ring.front().center()) << ", focus on the other window: " << server().hasFocus(other)
-      << ", on the pin: " << server().hasFocus(pin->id) << ")";
+  EXPECT_TRUE(waitFor(
+      [&] { return fractionShown(ring.front(), [](QPoint, QRgb c) { return isKeyGlow(c); }) < 0.1; }, 10000))
+      << "a pin that is not key keeps the key glow (" << std::hex << screen().pixelAt(ring.front().center())
+      << ", focus on the other window: " << server().hasFocus(other) << ", on the pin: " << server().hasFocus(pin->id)
+      << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowOrder, kAllWindowManagers, windowManagerName);
