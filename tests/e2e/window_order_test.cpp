@@ -203,12 +203,18 @@ TEST_P(WindowOrder, TheKeyPinShowsItsGlow) {
         << "no glow around the key pin at " << line.x() << "," << line.y();
   }
 
-  // Another application takes the keyboard: the pin is no longer key and its glow goes.
+  // Another application takes the keyboard: the pin is no longer key and its
+  // glow goes. (The focus is given again should the click's own activation of
+  // the pin reach the server after it.)
   const uint32_t other = server().openOrdinaryWindow(QRect(40, 40, 200, 160), kOtherGreen);
   screen().movePointer(140, 120);
-  ASSERT_TRUE(giveFocus(other));
+  const auto glowing = [&] { return fractionShown(ring.front(), [](QPoint, QRgb c) { return isKeyGlow(c); }) > 0.1; };
   EXPECT_TRUE(waitFor(
-      [&] { return fractionShown(ring.front(), [](QPoint, QRgb c) { return isKeyGlow(c); }) < 0.1; }, 10000))
+      [&] {
+        if (!giveFocus(other)) return false;
+        return waitFor([&] { return !glowing(); }, 3000);
+      },
+      20000))
       << "a pin that is not key keeps the key glow (" << std::hex << screen().pixelAt(ring.front().center())
       << ", focus on the other window: " << server().hasFocus(other) << ", on the pin: " << server().hasFocus(pin->id)
       << ")";
