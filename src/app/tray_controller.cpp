@@ -5,6 +5,7 @@
 #include "platform/active_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -128,6 +129,19 @@ void TrayController::showTrayMenu() {
   if (!statusItem_ || !trayMenu_) return;
   // A tray host cannot be asked to open a menu: pop it up at the pointer.
   trayMenu_->popup(QCursor::pos());
+}
+
+bool TrayController::closeTrayMenu() {
+  if (!trayMenu_ || !trayMenu_->isVisible()) return false;
+  // Open submenus are popups above the menu: the innermost closes first.
+  for (int guard = 0; guard < 16; ++guard) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) break;
+    popup->close();
+    if (popup == trayMenu_.get()) break;
+  }
+  trayMenu_->hide();
+  return true;
 }
 
 void TrayController::handleTrayIconClick(bool rightButton, Qt::KeyboardModifiers modifiers) {

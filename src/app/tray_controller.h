@@ -61,6 +61,8 @@ class TrayController final : public QObject {
   void updateTrayIconToolTip();
   void rebuildTrayMenu();
   void showTrayMenu();
+  // Closes the menu and its open submenus when it shows (before a capture's snapshot).
+  bool closeTrayMenu();  // answers whether it was open
   // rightButton: a right click or the context request of the tray host.
   void handleTrayIconClick(bool rightButton, Qt::KeyboardModifiers modifiers);
   void updateHistoryMenuItems();

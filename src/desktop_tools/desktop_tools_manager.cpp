@@ -11,6 +11,8 @@
 #include "platform/screen_grab.h"
 #include "platform/screen_grab_geometry.h"
 #include "platform/system_log.h"
+#include "platform/window_stacking.h"
+#include "platform/window_state.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -31,6 +33,10 @@ VexmoraDesktopPanel::VexmoraDesktopPanel(VexmoraDesktopTools* delegate, const QR
   }
   setWindowTitle(QStringLiteral("Vexmora"));
   setGeometry(screenGeometry);
+  // In front of ordinary windows (the settings window too) also when another
+  // window has the focus; pins and the dock stay in front of it.
+  platform::WindowStateKeeper::instance().keepStates(this, {"_NET_WM_STATE_ABOVE"});
+  platform::WindowStacking::instance().keepManagedAtLevel(this, platform::kDesktopToolPanelLevel);
 }
 
 void VexmoraDesktopPanel::setContentView(VexmoraDesktopToolView* view) {
@@ -52,6 +58,8 @@ bool VexmoraDesktopPanel::event(QEvent* event) {
   if (event->type() == QEvent::Expose && !presented_ && windowHandle() && windowHandle()->isExposed()) {
     presented_ = true;
     platform::presentDesktopToolWindow(winId());
+    // Raised on top to take the keyboard: the windows in front of it go back above it.
+    platform::WindowStacking::instance().restack();
     activateWindow();
     if (content_) content_->setFocus();
   }

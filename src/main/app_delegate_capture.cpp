@@ -10,6 +10,7 @@
 #include "app/localized_text.h"
 #include "app/shell_services.h"
 #include "app/shortcut_slots.h"
+#include "app/tray_controller.h"
 #include "capture/overlay/capture_trigger_dialogs.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/recognition/hover_recognition_collaborator.h"
@@ -54,6 +55,10 @@ void installCaptureOverlay(AppDelegate& delegate) {
   };
   hooks.captureClearEnabled = [] {
     return platform::UserDefaults::standard().boolForKey(QStringLiteral("CaptureClearEnabled"));
+  };
+  hooks.closeTrayMenu = [&s] {
+    TrayController* tray = s.shell.trayController ? s.shell.trayController() : nullptr;
+    return tray && tray->closeTrayMenu();
   };
   hooks.closeAllDesktopTools = [&s] {
     if (s.desktopTools.closeAllTools) s.desktopTools.closeAllTools();

@@ -8,6 +8,8 @@
 #include "platform/coordinate_spaces.h"
 #include "platform/pin_window_x11.h"
 #include "platform/system_log.h"
+#include "platform/window_stacking.h"
+#include "platform/window_state.h"
 
 #include <QCloseEvent>
 #include <QPainterPath>
@@ -22,6 +24,7 @@
 #include <QWindow>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 namespace vex::pins {
@@ -195,7 +198,9 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
   compositor_ = platform::compositorRunning();
   windowManager_ = platform::windowManagerRunning();
   winId();
-  platform::keepPinWindowAbove(windowHandle());
+  // In front of ordinary windows and on no taskbar, also after every hide.
+  platform::WindowStateKeeper::instance().keepStates(this, platform::keptAboveWindowStates());
+  platform::WindowStacking::instance().keepManagedAtLevel(this, platform::kFrontManagedWindowLevel);
   zoomTimer_ = new QTimer(this);
   zoomTimer_->setTimerType(Qt::PreciseTimer);
   connect(zoomTimer_, &QTimer::timeout, this, &PinWindow::stepZoomAnimation);
@@ -350,11 +355,14 @@ void PinWindow::updateWindowMask() {
     clearMask();
     return;
   }
-  // Without a compositor the margin would show as black: cut it off, and the corners with it.
+  // Without a compositor the margin would show as black: cut it off, and the
+  // corners with it. The key pin keeps an opaque band of its glow around the
+  // image, so that it still stands out from a busy desktop.
   const QRectF image = imageRectInWidget();
   QPainterPath path;
   const double radius = std::min(state_.cornerRadius, std::min(image.width(), image.height()) / 2);
-  path.addRoundedRect(image, radius, radius);
+  const double band = opaqueGlowBand();
+  path.addRoundedRect(image.adjusted(-band, -band, band, band), radius + band, radius + band);
   QRegion region(path.toFillPolygon().toPolygon());
   if (region.isEmpty()) region = QRegion(image.toAlignedRect());
   if (state_.thumbnailActive) {
@@ -363,6 +371,11 @@ void PinWindow::updateWindowMask() {
     region += QRegion(box.x(), box.bottom() + 1 - 18, box.width(), 18);
   }
   setMask(region);
+}
+
+double PinWindow::opaqueGlowBand() const {
+  if (compositor_ || !state_.glowActive || state_.thumbnailActive) return 0;
+  return std::max(2.0, std::round(state_.activeGlowRadius * 0.3));
 }
 
 void PinWindow::setPinAlpha(double alpha) {
@@ -543,6 +556,7 @@ void PinWindow::applyGlowAppearance() {
     }
     glowAnimation_->start();
   }
+  updateWindowMask();
   update();
 }
 

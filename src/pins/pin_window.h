@@ -276,6 +276,8 @@ class PinWindow final : public QWidget {
   QRect frameGeometryInQt() const;
   void applyGlowAppearance();
   void updateWindowMask();
+  // The width of the key glow drawn opaque where no compositor blends it (0 otherwise).
+  double opaqueGlowBand() const;
   void setWidgetGeometryFromFrame();
   void endPointerMove();
   void finishMoveTheWindowManagerMissed(const QPointF& releaseGlobal);

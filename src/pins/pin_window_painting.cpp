@@ -131,6 +131,12 @@ void PinWindow::paintEvent(QPaintEvent*) {
     } else {
       drawGlow(p, image, state_.inactiveGlowRadius, corner, QColor::fromRgbF(1, 1, 1, 0.9f), 0.24);
     }
+  } else if (const double band = opaqueGlowBand(); band > 0) {
+    // Nothing blends a soft glow here: the key pin's glow colour as a solid band.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0.12f, 0.45f, 1.0f));
+    p.drawRoundedRect(image.adjusted(-band, -band, band, band), corner + band, corner + band);
+    p.setBrush(Qt::NoBrush);
   }
 
   // While the capture is edited in place its editor shows the image.

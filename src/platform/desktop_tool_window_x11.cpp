@@ -76,7 +76,8 @@ void presentDesktopToolWindow(uint64_t windowId) {
     xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
   }
-  xcb_flush(c);
+  // Done on the server before the caller restacks through another connection.
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 }  // namespace vex::platform

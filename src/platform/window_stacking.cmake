@@ -9,5 +9,7 @@ vex_library(vex_platform_window_stacking
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/window_stacking.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_stacking_x11.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_state_x11.cpp
   LIBS vex_platform_window_stacking_order Qt6::Widgets PkgConfig::VEX_WINDOW_STACKING_XCB
 )

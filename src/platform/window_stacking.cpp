@@ -43,14 +43,28 @@ void WindowStacking::keepAtLevel(QWidget* window, int level) {
   if (!window->testAttribute(Qt::WA_WState_Created) &&
       (window->windowFlags() & kOverrideRedirectWindowFlags) != kOverrideRedirectWindowFlags)
     window->setWindowFlags(window->windowFlags() | kOverrideRedirectWindowFlags);
-  if (!watchingPopups_ && qApp) {
-    // Popup menus shown over kept windows go in front of them.
-    watchingPopups_ = true;
-    qApp->installEventFilter(this);
-  }
+  keep(window, level, false);
+}
+
+void WindowStacking::keepManagedAtLevel(QWidget* window, int level) {
+  if (!window || !window->isWindow()) return;
+  keep(window, level, true);
+}
+
+void WindowStacking::watchApplication() {
+  if (watchingPopups_ || !qApp) return;
+  // Popup menus shown over kept windows go in front of them; ordinary windows
+  // of ours go back under the managed ones.
+  watchingPopups_ = true;
+  qApp->installEventFilter(this);
+}
+
+void WindowStacking::keep(QWidget* window, int level, bool managed) {
+  watchApplication();
   auto [it, added] = kept_.try_emplace(window);
   it->second.widget = window;
   it->second.level = level;
+  it->second.managed = managed;
   if (added) {
     connect(window, &QObject::destroyed, this, [this](QObject* gone) {
       auto found = kept_.find(gone);
@@ -65,6 +79,33 @@ void WindowStacking::keepAtLevel(QWidget* window, int level) {
   } else if (window->isVisible()) {
     windowShownOrRaised(window);
   }
+}
+
+bool WindowStacking::hasManagedWindows() const {
+  for (const auto& [object, kept] : kept_)
+    if (kept.managed) return true;
+  return false;
+}
+
+void WindowStacking::raiseManagedUnderWindowManager() {
+  WindowStackingBackend* b = backend();
+  if (!b) return;
+  std::vector<std::pair<uint64_t, int>> shown;  // bottom to top
+  for (uint64_t id : order_.bottomToTop()) {
+    for (const auto& [object, kept] : kept_) {
+      if (kept.managed && kept.shownWindow == id && kept.widget && kept.widget->isVisible())
+        shown.emplace_back(id, kept.level);
+    }
+  }
+  if (shown.empty()) return;
+  int lowest = shown.front().second;
+  for (const auto& [id, level] : shown) lowest = std::min(lowest, level);
+  // The lowest level is left where the window manager put it: raising it
+  // would lift it over a dialog or alert that just came up in front of it.
+  std::vector<uint64_t> raised;
+  for (const auto& [id, level] : shown)
+    if (level > lowest) raised.push_back(id);
+  if (!raised.empty()) b->raise(raised);
 }
 
 void WindowStacking::windowShownOrRaised(QWidget* window) {
@@ -82,13 +123,23 @@ void WindowStacking::windowShownOrRaised(QWidget* window) {
 void WindowStacking::restack() {
   WindowStackingBackend* b = backend();
   if (!b) return;
-  std::vector<uint64_t> order = order_.bottomToTop();
+  // Under a window manager it stacks the windows it frames: ours are raised
+  // by level within its layers, never stacked against an unmanaged sibling.
+  const bool managedElsewhere = hasManagedWindows() && b->windowManagerRunning();
+  std::vector<uint64_t> order;
+  for (uint64_t id : order_.bottomToTop()) {
+    const bool managed = std::any_of(kept_.begin(), kept_.end(), [id](const auto& entry) {
+      return entry.second.managed && entry.second.shownWindow == id;
+    });
+    if (!(managed && managedElsewhere)) order.push_back(id);
+  }
   // Popup menus of ours stay in front of all of it while they are open.
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->isVisible() && w->windowType() == Qt::Popup && !kept_.count(w) && w->testAttribute(Qt::WA_WState_Created))
       order.push_back(static_cast<uint64_t>(w->winId()));
   }
   b->apply(restackRequests(order));
+  if (managedElsewhere) raiseManagedUnderWindowManager();
 }
 
 bool WindowStacking::stackAbove(QWidget* window, QWidget* sibling) {
@@ -141,7 +192,33 @@ bool WindowStacking::eventFilter(QObject* watched, QEvent* event) {
       } else if (window->windowType() == Qt::Popup && !order_.bottomToTop().empty()) {
         restack();
         queueRestack();
+      } else if (window->windowType() == Qt::Window && !(window->windowFlags() & Qt::WindowStaysOnTopHint) &&
+                 hasManagedWindows()) {
+        // An ordinary window of ours (settings, help) raised over the desktop
+        // tool or a pin: they go back in front of it.
+        queueRestack();
       }
+      break;
+    }
+    case QEvent::Expose: {
+      // A window manager places a window it has just taken on as it likes:
+      // once shown, the managed windows are raised in order again.
+      auto* handle = qobject_cast<QWindow*>(watched);
+      if (!handle || !handle->isExposed()) break;
+      for (const auto& [object, kept] : kept_) {
+        if (kept.managed && kept.widget && kept.widget->windowHandle() == handle) {
+          queueRestack();
+          break;
+        }
+      }
+      break;
+    }
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate: {
+      // A window manager moves a full-screen window between layers as it
+      // gains and loses the focus: the windows in front of it are raised again.
+      auto it = kept_.find(watched);
+      if (it != kept_.end() && it->second.managed && it->second.shownWindow != 0) queueRestack();
       break;
     }
     case QEvent::Hide: {

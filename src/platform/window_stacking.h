@@ -33,6 +33,11 @@ class WindowStackingBackend {
     (void)sibling;
     return false;
   }
+  // Whether a window manager runs now (it then stacks the managed windows).
+  virtual bool windowManagerRunning() { return false; }
+  // Asks for each managed window, bottom to top, to be raised (a window
+  // manager raises it within its layer).
+  virtual void raise(const std::vector<uint64_t>& bottomToTop) { (void)bottomToTop; }
 };
 
 // Restacks through the toolkit's own X connection, so that the requests reach
@@ -57,6 +62,14 @@ class WindowStacking final : public QObject {
   // puts it in front of the windows of its level and restacks all of them.
   // A window not yet created is made override-redirect.
   void keepAtLevel(QWidget* window, int level);
+  // The same for a window the window manager frames (pins, the dock, the
+  // desktop tools' panel): it is never made override-redirect. Without a
+  // window manager it is restacked with the rest; under one, each show, raise
+  // or focus change of such a window raises the managed windows of higher
+  // levels above those of lower ones again (the window manager keeps them in
+  // front of ordinary windows through their states). An ordinary window of
+  // ours that shows or is raised goes back under them.
+  void keepManagedAtLevel(QWidget* window, int level);
   // Puts one of our override-redirect windows directly above another top-level
   // window of ours, which may be a managed one (its frame window is the
   // sibling under a window manager). False when it could not be done.
@@ -77,11 +90,16 @@ class WindowStacking final : public QObject {
   WindowStackingBackend* backend();
   void windowShownOrRaised(QWidget* window);
   void queueRestack();
+  void watchApplication();
+  void keep(QWidget* window, int level, bool managed);
+  void raiseManagedUnderWindowManager();
+  bool hasManagedWindows() const;
 
   struct Kept {
     QPointer<QWidget> widget;
     int level = 0;
     uint64_t shownWindow = 0;  // the native window while shown
+    bool managed = false;
   };
   std::unordered_map<QObject*, Kept> kept_;
   WindowStackingOrder order_;

@@ -13,6 +13,12 @@ namespace vex::platform {
 inline constexpr int kNormalWindowLevel = 0;
 inline constexpr int kFloatingWindowLevel = 3;
 inline constexpr int kScreenSaverWindowLevel = 1000;
+// The desktop tools' full-screen panel: in front of ordinary and floating
+// windows (the settings window among them).
+inline constexpr int kDesktopToolPanelLevel = 27;
+// Pins and the history dock: in front of every window of ours but a capture's
+// (a capture hides them unless Capture Clear is off).
+inline constexpr int kFrontManagedWindowLevel = kScreenSaverWindowLevel - 1;
 
 struct StackRequest {
   uint64_t window = 0;

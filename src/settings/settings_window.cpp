@@ -44,7 +44,8 @@ class HostRegistrations final : public ShortcutRegistrations {
 
 VexmoraSettingsWindow::VexmoraSettingsWindow(SettingsController& owner) : QWidget(nullptr, Qt::Window), owner_(owner) {
   setAttribute(Qt::WA_DeleteOnClose, false);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  // An ordinary window: a dialog opened while it shows comes up in front of it.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
 bool VexmoraSettingsWindow::handleEditingShortcut(QKeyEvent* event) {

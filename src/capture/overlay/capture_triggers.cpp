@@ -4,6 +4,7 @@
 #include "platform/key_mapping.h"
 #include "platform/system_log.h"
 #include "platform/window_stacking.h"
+#include "platform/window_state.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -183,7 +184,10 @@ void CaptureTriggers::toggleDesktopTool(int kind) {
 }
 
 void CaptureTriggers::prepareApplicationWindowsForCapture() {
-  if (hooks_.closeTrayMenu) hooks_.closeTrayMenu();
+  if (hooks_.closeTrayMenu && hooks_.closeTrayMenu()) {
+    // Gone from the screen before anything grabs it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
   closedWindows_.clear();
   if (hooks_.captureClearEnabled && !hooks_.captureClearEnabled()) return;
   if (hooks_.hidePinsForCapture) hooks_.hidePinsForCapture();
@@ -199,7 +203,12 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
   for (QWidget* w : platform::WindowStacking::instance().serverBottomToTop(visible)) hidden.push_back(w);
   for (QWidget* w : visible)
     if (std::find(hidden.begin(), hidden.end(), w) == hidden.end()) hidden.insert(hidden.begin(), w);
-  for (const QPointer<QWidget>& w : hidden) w->hide();
+  for (const QPointer<QWidget>& w : hidden) {
+    // A window manager forgets a hidden window's state (kept above, full
+    // screen, off the taskbar): it comes back with the state it had.
+    platform::WindowStateKeeper::instance().restoreStatesOnNextShow(w);
+    w->hide();
+  }
   captureClearHiddenWindows_ = hidden;
   if (!hidden.empty()) {
     // Let the server unmap them (and a compositor drop them from its next frame) before the grab.

@@ -49,7 +49,7 @@ struct CaptureTriggerHooks {
   std::function<void()> hidePinsForCapture;
   std::function<void()> restorePinsAfterCapture;
   std::function<bool()> captureClearEnabled;  // CaptureClearEnabled, on by default
-  std::function<void()> closeTrayMenu;
+  std::function<bool()> closeTrayMenu;  // answers whether a menu was open
   std::function<void()> closeAllDesktopTools;
   std::function<void(int kind)> toggleDesktopTool;
   std::function<void()> showPendingAutomationOcrText;

@@ -1,7 +1,8 @@
 #include "history/dock/history_dock_panels.h"
 
 #include "app/localized_text.h"
-#include "platform/pin_window_x11.h"
+#include "platform/window_stacking.h"
+#include "platform/window_state.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -16,7 +17,8 @@ QWidget* makeDockPanel() {
   panel->setAttribute(Qt::WA_TranslucentBackground);
   panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
   panel->winId();
-  platform::keepPinWindowAbove(panel->windowHandle());
+  platform::WindowStateKeeper::instance().keepStates(panel, platform::keptAboveWindowStates());
+  platform::WindowStacking::instance().keepManagedAtLevel(panel, platform::kFrontManagedWindowLevel);
   return panel;
 }
 

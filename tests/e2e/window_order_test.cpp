@@ -1,0 +1,226 @@
+// Where our windows stand among the others, on the real vexmora binary,
+// without a window manager and under openbox, read from the X server
+// (_NET_WM_STATE, the root's stacking order) and from the screen's pixels:
+// a pin keeps its whole state through a capture; the settings window is an
+// ordinary window, so a window opened over it shows; a desktop tool stays in
+// front of the settings window, and a pin in front of the tool, whichever
+// window has the focus; the tray menu closes before our windows are hidden
+// for a frozen screen; the key pin shows its glow on a desktop without a
+// compositor.
+
+#include "e2e/window_order_fixture.h"
+
+#include <cstdio>
+
+namespace vex::test {
+namespace {
+
+constexpr uint32_t kEscape = 0xff1b;
+constexpr uint32_t kOtherGreen = 0x20c040;
+
+bool isOtherGreen(QRgb c) {
+  return std::abs(qRed(c) - 0x20) <= 6 && std::abs(qGreen(c) - 0xc0) <= 6 && std::abs(qBlue(c) - 0x40) <= 6;
+}
+
+// The key pin's glow colour (RGB 0.12, 0.45, 1.0).
+bool isKeyGlow(QRgb c) { return std::abs(qRed(c) - 31) <= 16 && std::abs(qGreen(c) - 115) <= 16 && qBlue(c) >= 230; }
+
+const QSet<QByteArray> kPinStates = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+
+class WindowOrder : public WindowOrderE2eTest {};
+
+TEST_P(WindowOrder, APinComesBackFromACaptureWithItsWholeStateAndStaysInFront) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selection(600, 400, 240, 160);
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+  std::optional<MappedWindow> pin = pinWindowOf(selection);
+  ASSERT_TRUE(pin);
+  EXPECT_TRUE(waitFor([&] { return server().states(pin->id).contains(kPinStates); }, 10000))
+      << "a new pin is not kept above, off the taskbar and pager";
+
+  // One capture hides every pin and shows it again when it ends.
+  ASSERT_TRUE(openCapture());
+  ASSERT_TRUE(waitFor([&] { return !screen().isViewable(pin->id); }, 10000)) << "the pin stays during the capture";
+  // Esc ends it once the capture holds the keyboard.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        if (screen().keyboardGrabbedByAnotherClient()) tapKey(kEscape);
+        return waitFor([&] { return captureWindows().empty(); }, 2000);
+      },
+      20000))
+      << "Esc does not end the capture";
+  pin = pinWindowOf(selection, 15000);
+  ASSERT_TRUE(pin) << "the pin does not come back after the capture";
+  EXPECT_TRUE(waitFor([&] { return server().states(pin->id).contains(kPinStates); }, 10000))
+      << "after a capture the pin's state is lost";
+  const QRect inside = selection.adjusted(20, 20, -20, -20);
+  ASSERT_TRUE(waitFor([&] { return patternShown(inside) > 0.95; }, 10000)) << "the pin does not show its picture";
+
+  if (!underWindowManager()) return;  // nothing restacks another client's windows then
+  // The next ordinary window opened over it leaves it in front.
+  const QRect other = selection.adjusted(-80, -80, 80, 80);
+  const uint32_t window = server().openOrdinaryWindow(other, kOtherGreen);
+  ASSERT_TRUE(giveFocus(window)) << "the other application has no focus";
+  // Its lower left part, below the pin (a window manager's frame moves it down a little).
+  const QRect otherPart(other.left() + 10, other.bottom() - 50, 40, 40);
+  ASSERT_TRUE(waitFor(
+      [&] { return fractionShown(otherPart, [](QPoint, QRgb c) { return isOtherGreen(c); }) > 0.9; }, 15000))
+      << "the other application's window does not show";
+  EXPECT_TRUE(waitFor([&] { return server().stacksAbove(pin->id, window); }, 5000))
+      << "the ordinary window stands above the pin";
+  EXPECT_GT(patternShown(inside), 0.95) << "the ordinary window covers the pin";
+}
+
+TEST_P(WindowOrder, TheSettingsWindowIsOrdinaryAndTheHelpWindowOpensInFrontOfIt) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_EQ(request({QStringLiteral("settings"), QStringLiteral("open"), QStringLiteral("general")}), 0);
+  std::optional<MappedWindow> settings = settingsWindow();
+  ASSERT_TRUE(settings) << "the settings window does not open";
+  ASSERT_TRUE(waitFor([&] { return patternShown(settings->geometry.adjusted(20, 40, -20, -20)) < 0.05; }, 10000))
+      << "the settings window is not drawn";
+  EXPECT_FALSE(server().states(settings->id).contains("_NET_WM_STATE_ABOVE"))
+      << "the settings window is kept above other windows";
+
+  ASSERT_EQ(request({QStringLiteral("help")}), 0);
+  std::optional<MappedWindow> help = waitForResidentWindow(
+      [](const MappedWindow& w) { return w.geometry.width() >= 600 && w.geometry.height() >= 420; });
+  ASSERT_TRUE(help) << "the help window does not open";
+  const QRect overlap = settings->geometry.intersected(help->geometry);
+  ASSERT_GT(overlap.width() * overlap.height(), 100 * 100) << "the two windows do not overlap";
+  EXPECT_TRUE(waitFor([&] { return server().stacksAbove(help->id, settings->id); }, 10000))
+      << "the help window opens under the settings window";
+  // Its text pane (white, apart from the letters) shows where the settings page was.
+  const QRect pane = overlap.intersected(help->geometry.adjusted(30, 80, -30, -70));
+  EXPECT_TRUE(
+      waitFor([&] { return fractionShown(pane, [](QPoint, QRgb c) { return qGray(c) >= 245; }) > 0.6; }, 10000))
+      << "the help window's pane does not show in front of the settings window";
+}
+
+TEST_P(WindowOrder, ADesktopToolStaysInFrontOfTheSettingsWindowAndAPinInFrontOfTheTool) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  ASSERT_EQ(request({QStringLiteral("tool"), QStringLiteral("scale-ruler")}), 0);
+  std::optional<MappedWindow> panel = fullScreenWindow();
+  ASSERT_TRUE(panel) << "the ruler does not open";
+
+  // The settings window opened over the tool (it takes the focus) stays behind it.
+  ASSERT_EQ(request({QStringLiteral("settings"), QStringLiteral("open"), QStringLiteral("general")}), 0);
+  std::optional<MappedWindow> settings = settingsWindow();
+  ASSERT_TRUE(settings) << "the settings window does not open";
+  const QRect page = settings->geometry.adjusted(20, 60, -20, -20);
+  EXPECT_TRUE(waitFor([&] { return server().stacksAbove(panel->id, settings->id); }, 10000))
+      << "the settings window stands above the desktop tool";
+  // The tool shows the desktop as it was when it opened: where the settings
+  // window is, the desktop's picture (the ruler's own drawing aside).
+  EXPECT_TRUE(waitFor([&] { return patternShown(page) > 0.6; }, 10000))
+      << "the settings window shows over the desktop tool (" << patternShown(page) << " of the desktop shown)";
+
+  // A pin made now stands in front of the tool.
+  ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard("Window order"));
+  ASSERT_EQ(request({QStringLiteral("pin-clipboard")}), 0);
+  std::optional<MappedWindow> pin = waitForResidentWindow([&](const MappedWindow& w) {
+    return w.geometry != screenRect() && server().states(w.id).contains(kPinStates);
+  });
+  ASSERT_TRUE(pin) << "no pin of the clipboard's text";
+  const QRect card = pin->geometry.adjusted(14, 14, -14, -14);
+  EXPECT_TRUE(waitFor([&] { return patternShown(card) < 0.05; }, 10000))
+      << "the pin does not show in front of the tool";
+  if (HasFailure()) {
+    // Where each window stands, for the failure's report.
+    std::fprintf(stderr, "pin 0x%x in 0x%x, tool 0x%x in 0x%x\n", pin->id, server().topLevelOf(pin->id), panel->id,
+                 server().topLevelOf(panel->id));
+    for (const MappedWindow& w : screen().mappedTopLevels())
+      std::fprintf(stderr, "  0x%x %d,%d %dx%d focus %d\n", w.id, w.geometry.x(), w.geometry.y(), w.geometry.width(),
+                   w.geometry.height(), int(server().hasFocus(w.id)));
+  }
+
+  // Another application takes the focus: the order holds.
+  const QRect corner(40, screenRect().height() - 240, 200, 160);
+  const uint32_t other = server().openOrdinaryWindow(corner, kOtherGreen);
+  ASSERT_TRUE(giveFocus(other)) << "the other application has no focus";
+  EXPECT_TRUE(waitFor([&] { return server().stacksAbove(panel->id, settings->id); }, 5000))
+      << "with another window focused the settings window stands above the desktop tool";
+  EXPECT_TRUE(waitFor([&] { return server().stacksAbove(pin->id, panel->id); }, 5000))
+      << "with another window focused the desktop tool stands above the pin";
+  EXPECT_GT(patternShown(page), 0.6) << "with another window focused the settings window shows over the desktop tool";
+  EXPECT_LT(patternShown(card), 0.05) << "with another window focused the pin is behind the desktop tool";
+}
+
+TEST_P(WindowOrder, TheTrayMenuClosesBeforeTheScreenIsFrozen) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  std::optional<MappedWindow> icon = trayIconWindow();
+  ASSERT_TRUE(icon) << "the tray icon does not dock";
+  std::optional<MappedWindow> menu;
+  for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+    screen().click(icon->geometry.center(), 3);
+    // Tall, and hanging from the tray at the top of the screen.
+    menu = waitForResidentWindow(
+        [](const MappedWindow& w) {
+          return w.geometry.height() > 200 && w.geometry.width() > 100 && w.geometry.top() < 80;
+        },
+        6000);
+  }
+  ASSERT_TRUE(menu) << "the tray menu does not open";
+
+  // The angle measure works on a frozen image of the screen: taken with the menu closed.
+  ASSERT_EQ(request({QStringLiteral("tool"), QStringLiteral("angle")}), 0);
+  ASSERT_TRUE(fullScreenWindow()) << "the angle measure does not open";
+  EXPECT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "the tray menu stays open";
+  // Below the tray, which the frozen screen shows too.
+  QRect place = menu->geometry.adjusted(6, 6, -6, -6);
+  place.setTop(std::max(place.top(), 80));
+  EXPECT_TRUE(waitFor([&] { return patternShown(place) > 0.9; }, 10000))
+      << "the frozen screen shows the tray menu (" << patternShown(place) << " of the desktop shown)";
+}
+
+TEST_P(WindowOrder, TheKeyPinShowsItsGlow) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selection(700, 300, 300, 200);
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+  std::optional<MappedWindow> pin = pinWindowOf(selection);
+  ASSERT_TRUE(pin);
+  // Give the pin the keyboard as a click does.
+  screen().click(selection.center());
+  ASSERT_TRUE(waitFor([&] { return server().hasFocus(pin->id); }, 10000)) << "the pin does not take the keyboard";
+  // Two pixels outside the picture, along each edge, away from the corners.
+  const QRect image = pin->geometry.adjusted(10, 10, -10, -10);
+  const std::vector<QRect> ring = {
+      QRect(image.left() + 20, image.top() - 2, image.width() - 40, 1),
+      QRect(image.left() + 20, image.bottom() + 2, image.width() - 40, 1),
+      QRect(image.left() - 2, image.top() + 20, 1, image.height() - 40),
+      QRect(image.right() + 2, image.top() + 20, 1, image.height() - 40),
+  };
+  for (const QRect& line : ring) {
+    EXPECT_TRUE(
+        waitFor([&] { return fractionShown(line, [](QPoint, QRgb c) { return isKeyGlow(c); }) > 0.9; }, 10000))
+        << "no glow around the key pin at " << line.x() << "," << line.y();
+  }
+
+  // Another application takes the keyboard: the pin is no longer key and its
+  // glow goes. (The focus is given again should the click's own activation of
+  // the pin reach the server after it.)
+  const uint32_t other = server().openOrdinaryWindow(QRect(40, 40, 200, 160), kOtherGreen);
+  screen().movePointer(140, 120);
+  const auto glowing = [&] { return fractionShown(ring.front(), [](QPoint, QRgb c) { return isKeyGlow(c); }) > 0.1; };
+  EXPECT_TRUE(waitFor(
+      [&] {
+        if (!giveFocus(other)) return false;
+        return waitFor([&] { return !glowing(); }, 3000);
+      },
+      20000))
+      << "a pin that is not key keeps the key glow (" << std::hex << screen().pixelAt(ring.front().center())
+      << ", focus on the other window: " << server().hasFocus(other) << ", on the pin: " << server().hasFocus(pin->id)
+      << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowOrder, kAllWindowManagers, windowManagerName);
+
+}  // namespace
+}  // namespace vex::test
