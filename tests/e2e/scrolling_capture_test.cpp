@@ -179,11 +179,12 @@ class HardDocumentCaptureE2e : public ScrollingCaptureE2e {
     std::unique_ptr<EveryCoreBusy> load;
     if (c.busy) load = std::make_unique<EveryCoreBusy>();
     screen().click(QPoint(panel.right() - 22, panel.center().y()));
-    ASSERT_TRUE(waitFor([&] { return document_->offset() == document_->maximumOffset(); }, 120000))
-        << "stopped at row " << document_->offset();
-    ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow(0).has_value(); }, 60000))
-        << "no long-image editor";
+    // It ends by itself (at the end, or early when it cannot go on); the long
+    // image opens in the editor.
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow(0).has_value(); }, 120000))
+        << "no long-image editor; the document is at row " << document_->offset();
     load.reset();
+    EXPECT_EQ(document_->offset(), document_->maximumOffset()) << "the capture ended early";
     expectCopiedImageIsTheDocument(region);
   }
 };

@@ -35,8 +35,10 @@ std::optional<uint64_t> scoreOf(uint64_t sum, uint64_t channelValues) {
 // Shifts closer than this to a good match belong to the same match: smooth
 // content scores well a few rows either side of the true shift.
 constexpr int32_t kSameMatchRows = 16;
-// Rival matches looked at beyond the winner (each refined like a candidate).
-constexpr int kRivalsExamined = 12;
+// Rival matches looked at beyond the winner (each refined like a candidate):
+// the coarse pass samples every few rows, so on thin repeating lines many
+// shifts look perfect there that are not.
+constexpr int kRivalsExamined = 64;
 
 // A rival is nearly as good when its refined score is within this of the
 // winner's: a mean channel difference of 2, or half the winner's score.
@@ -90,12 +92,13 @@ std::optional<int32_t> searchShift(int32_t n, const StitchShiftBounds& expected,
                        [&](const Candidate& m) { return std::abs(m.shift - s) <= kSameMatchRows; });
   };
   int examined = 0;
+  std::vector<uint64_t> rivalTried(tried.size(), 0);
   for (const Candidate& c : kept) {
     // Coarse scores sample fewer rows: a rival may look up to twice as bad there.
     if (c.score > 2 * good + 4096 || examined >= kRivalsExamined) break;
-    if (sameMatch(c.shift)) continue;
+    if (sameMatch(c.shift) || (rivalTried[size_t(c.shift) / 64] >> (c.shift % 64) & 1)) continue;
     ++examined;
-    const auto refined = refineAround(c.shift, maxShift, nullptr, score);
+    const auto refined = refineAround(c.shift, maxShift, &rivalTried, score);
     if (refined && refined->score <= good && !sameMatch(refined->shift)) matches.push_back(*refined);
   }
   const auto agrees = [&](const Candidate& m) { return m.shift >= expected.low && m.shift <= expected.high; };
