@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ struct PairCase {
   StitchShiftBounds expected; // what the scroll should have given
   bool appended;              // joined (with exactly `shift` rows), or refused
 };
+
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class StitchPairOfFrames : public ::testing::TestWithParam<PairCase> {};
 
