@@ -678,6 +678,7 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"仅用于读取屏幕像素并生成截图。需要重启生效的权限优先申请。", "Used only to read screen pixels and create captures. Permissions that need a restart are requested first."},
     {"仓库", "Repository"},
     {"低内存保护已阻止 GIF 录制，请缩小选区后重试。", "Low-memory protection blocked GIF recording. Shrink the selection and try again."},
+    {"无法确定新内容接在哪里，长截图到此为止", "Scrolling capture stopped here: the new content could not be matched for sure"},
     {"低内存保护已阻止长截图，请缩小选区后重试。", "Low-memory protection blocked scrolling capture. Shrink the selection and try again."},
     {"使用本机登录用户名", "Use the local login user name"},
     {"例如 --input 及 {input}，每行一项", "For example --input and {input}, one per line"},

@@ -30,6 +30,13 @@ bool cutLiveRegionOutOfWindow(uint64_t windowId, int windowWidth, int windowHeig
 // Gives the window back its plain rectangular shapes.
 bool restoreWindowShapes(uint64_t windowId);
 
+// Takes the hole out of the window's bounding shape as it stands (the input
+// shape is clipped by it too); doing it again changes nothing.
+bool subtractFromWindowBounding(uint64_t windowId, WindowPixelRect hole);
+// Sets the bounding shape to the rectangles, or to the plain window when
+// `rectangles` is empty.
+bool setWindowBounding(uint64_t windowId, const std::vector<WindowPixelRect>& rectangles);
+
 // The bounding and input rectangles the server holds for the window now
 // (tests and diagnostics); false without a display.
 struct WindowShapes {

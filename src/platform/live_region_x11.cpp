@@ -70,6 +70,32 @@ bool restoreWindowShapes(uint64_t windowId) {
   return true;
 }
 
+bool subtractFromWindowBounding(uint64_t windowId, WindowPixelRect hole) {
+  xcb_connection_t* c = toolkitConnection();
+  if (!c || !windowId) return false;
+  if (hole.isEmpty()) return true;
+  const auto rects = toXcb({hole});
+  xcb_shape_rectangles(c, XCB_SHAPE_SO_SUBTRACT, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                       static_cast<xcb_window_t>(windowId), 0, 0, uint32_t(rects.size()), rects.data());
+  syncWith(c);
+  return true;
+}
+
+bool setWindowBounding(uint64_t windowId, const std::vector<WindowPixelRect>& rectangles) {
+  xcb_connection_t* c = toolkitConnection();
+  if (!c || !windowId) return false;
+  const auto window = static_cast<xcb_window_t>(windowId);
+  if (rectangles.empty()) {
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+  } else {
+    const auto rects = toXcb(rectangles);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         uint32_t(rects.size()), rects.data());
+  }
+  syncWith(c);
+  return true;
+}
+
 bool queryWindowShapes(uint64_t windowId, WindowShapes* shapes) {
   xcb_connection_t* c = toolkitConnection();
   if (!c || !windowId || !shapes) return false;

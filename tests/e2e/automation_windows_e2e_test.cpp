@@ -92,7 +92,7 @@ TEST_P(AutomationWindows, LiveCapturesStartFromRequests) {
   for (int y = 0; y < rows.height(); ++y)
     for (int x = 0; x < rows.width(); ++x)
       differing += (rows.pixel(x, y) & 0xffffff) !=
-                   (ScrollingDocumentWindow::documentPixel(origin.x() + x, origin.y() + y) & 0xffffff);
+                   (document.documentPixel(origin.x() + x, origin.y() + y) & 0xffffff);
   EXPECT_EQ(differing, 0);
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 30000)) << "the capture stayed open";
 

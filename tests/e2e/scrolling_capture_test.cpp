@@ -9,9 +9,13 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "e2e/scrolling_document_window.h"
 #include "e2e/vexmora_e2e.h"
@@ -80,10 +84,10 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
   }
 
   // Rows of the image that differ from the document (first mismatch named).
-  static std::string compareWithDocument(const QImage& image, QPoint documentOrigin) {
+  std::string compareWithDocument(const QImage& image, QPoint documentOrigin) const {
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {
-        const QRgb want = ScrollingDocumentWindow::documentPixel(documentOrigin.x() + x, documentOrigin.y() + y);
+        const QRgb want = document_->documentPixel(documentOrigin.x() + x, documentOrigin.y() + y);
         if ((image.pixel(x, y) & 0xffffff) != (want & 0xffffff)) {
           return "row " + std::to_string(y) + " column " + std::to_string(x) + " differs from document row " +
                  std::to_string(documentOrigin.y() + y);
@@ -93,8 +97,102 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
     return {};
   }
 
+  // Switches the panel's direction item until it shows the list pager
+  // (vertical, horizontal, list pager): each click changes its icon.
+  void chooseListPager(const QRect& panel) {
+    const QPoint item(panel.left() + 44 + 22, panel.center().y());
+    const QRect glyph(panel.left() + 44 + 8, panel.top() + 8, 28, 28);
+    for (int step = 0; step < 2; ++step) {
+      const QImage before = screen().grabScreen(glyph);
+      bool changed = false;
+      for (int attempt = 0; attempt < 3 && !changed; ++attempt) {
+        screen().movePointer(item.x() - 2, item.y());
+        screen().click(item);
+        changed = waitFor([&] { return screen().grabScreen(glyph) != before; }, 10000);
+      }
+      ASSERT_TRUE(changed) << "the direction item did not change (step " << step << ")";
+    }
+  }
+
+  void wheelNotch(QPoint at, int button) {
+    screen().movePointer(at.x(), at.y());
+    screen().pressButton(button);
+    screen().releaseButton(button);
+    screen().sync();
+  }
+
   std::unique_ptr<ScrollingDocumentWindow> document_;
 };
+
+// Every core kept busy for as long as it lives, as other programs would.
+class EveryCoreBusy {
+ public:
+  EveryCoreBusy() {
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        volatile uint64_t spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+  }
+  ~EveryCoreBusy() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// An automatic capture of the hard document (gradients that repeat, evenly
+// spaced stripes, blank stretches; several times the region's height): the
+// copied long image holds every row of it once, in order.
+struct HardCapture {
+  int rowsPerNotch;    // 20: many small notches a step; 90: a few large ones
+  bool overTheGuide;   // the region reaches the usage guide low in the middle of the screen
+  bool busy;           // every core loaded for the whole capture
+};
+
+class HardDocumentCaptureE2e : public ScrollingCaptureE2e {
+ protected:
+  void capture(const HardCapture& c) {
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    const QRect screenArea = screenRect();
+    const bool large = screenArea.height() > 1500;
+    const QSize regionSize = large ? QSize(900, 560) : QSize(600, 300);
+    // The guide is 360 wide, centred, its bottom 12 above the screen's: a
+    // region ending 40 above the bottom reaches into it.
+    const int regionTop = c.overTheGuide ? screenArea.height() - 40 - regionSize.height() : 120;
+    const QRect region(QPoint((screenArea.width() - regionSize.width()) / 2, regionTop), regionSize);
+    const QRect windowRect = region.adjusted(-12, -12, 12, 12);
+    const int rows = HardDocument::kHeaderRows + HardDocument::kGradientRows + HardDocument::kBlankRows +
+                     HardDocument::kStripeRows + HardDocument::kShortBlankRows + HardDocument::kClosingRows;
+    ASSERT_NO_FATAL_FAILURE(showDocument(windowRect, rows, c.rowsPerNotch));
+    QRect panel;
+    ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
+    if (c.overTheGuide) {
+      const auto guide = waitForResidentWindow(
+          [&](const MappedWindow& w) { return w.geometry.width() == 360 && w.geometry.intersects(region); }, 15000);
+      ASSERT_TRUE(guide.has_value()) << "no usage guide over the region";
+    }
+    std::unique_ptr<EveryCoreBusy> load;
+    if (c.busy) load = std::make_unique<EveryCoreBusy>();
+    screen().click(QPoint(panel.right() - 22, panel.center().y()));
+    // It ends by itself (at the end, or early when it cannot go on); the long
+    // image opens in the editor.
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow(0).has_value(); }, 120000))
+        << "no long-image editor; the document is at row " << document_->offset();
+    load.reset();
+    EXPECT_EQ(document_->offset(), document_->maximumOffset()) << "the capture ended early";
+    expectCopiedImageIsTheDocument(region);
+  }
+};
+
+TEST_P(HardDocumentCaptureE2e, SmallStepsClearOfTheGuideOnABusyMachine) { capture({20, false, true}); }
+TEST_P(HardDocumentCaptureE2e, LargeStepsOverTheGuide) { capture({90, true, false}); }
+TEST_P(HardDocumentCaptureE2e, LargeStepsOverTheGuideOnABusyMachine) { capture({90, true, true}); }
+TEST_P(HardDocumentCaptureE2e, SmallStepsClearOfTheGuide) { capture({20, false, false}); }
 
 TEST_P(ScrollingCaptureE2e, AutomaticCaptureStitchesTheWholeDocumentAndCopiesIt) {
   const QRect windowRect(180, 140, 360, 240);
@@ -172,6 +270,41 @@ TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasS
   expectCopiedImageIsTheDocument(region);
 }
 
+TEST_P(ScrollingCaptureE2e, ListPagerStartsWithTheFirstForwardNotchAndAppendsThePage) {
+  // A notch scrolls one whole page of the region.
+  const QRect windowRect(180, 140, 360, 240);
+  const QRect region = windowRect.adjusted(12, 12, -12, -12);
+  ASSERT_NO_FATAL_FAILURE(showDocument(windowRect, 1100, region.height()));
+  QRect panel;
+  ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
+  ASSERT_NO_FATAL_FAILURE(chooseListPager(panel));
+
+  wheelNotch(region.center(), 5);
+  ASSERT_TRUE(waitFor([&] { return document_->offset() == region.height(); }, 20000))
+      << "the first forward notch did not start the list pager; at row " << document_->offset();
+  // The finish item takes the page on screen as the last one.
+  screen().click(QPoint(panel.right() - 22, panel.center().y()));
+  ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000)) << "no long-image editor";
+  ASSERT_TRUE(clickToolbarAction("copy"));
+  QImage image;
+  const int expectedRows = 2 * region.height() + 10;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
+        return image.height() == expectedRows;
+      },
+      20000))
+      << "clipboard image " << image.width() << "x" << image.height() << ", expected rows " << expectedRows;
+  image = image.convertToFormat(QImage::Format_RGB32);
+  const QPoint origin = region.topLeft() - windowRect.topLeft();
+  // The first page, a 10-row separator, the second page.
+  EXPECT_EQ(compareWithDocument(image.copy(0, 0, region.width(), region.height()), origin), "");
+  EXPECT_EQ(compareWithDocument(image.copy(0, region.height() + 10, region.width(), region.height()),
+                                origin + QPoint(0, region.height())),
+            "");
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ScrollingCaptureE2e, kAllWindowManagers, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, HardDocumentCaptureE2e, kAllWindowManagers, windowManagerName);
 
 }  // namespace

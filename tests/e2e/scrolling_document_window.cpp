@@ -10,17 +10,8 @@
 
 namespace vex::test {
 
-QRgb ScrollingDocumentWindow::documentPixel(int x, int row) {
-  // Blocks of 6 columns: texture for the overlap search, and no two rows alike.
-  uint32_t h = uint32_t(row) * 2654435761u ^ uint32_t(x / 6) * 40503u;
-  h ^= h >> 15;
-  h *= 2246822519u;
-  h ^= h >> 13;
-  return qRgb(int(h & 0xff), int((h >> 8) & 0xff), int((h >> 16) & 0xff));
-}
-
 ScrollingDocumentWindow::ScrollingDocumentWindow(QRect geometry, int documentRows, int rowsPerNotch)
-    : geometry_(geometry), documentRows_(documentRows), rowsPerNotch_(rowsPerNotch) {
+    : geometry_(geometry), document_{documentRows}, rowsPerNotch_(rowsPerNotch) {
   c_ = xcb_connect(nullptr, nullptr);
   if (!c_ || xcb_connection_has_error(c_)) return;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
@@ -33,6 +24,8 @@ ScrollingDocumentWindow::ScrollingDocumentWindow(QRect geometry, int documentRow
                     screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
   gc_ = xcb_generate_id(c_);
   xcb_create_gc(c_, gc_, window_, 0, nullptr);
+  pixmap_ = xcb_generate_id(c_);
+  xcb_create_pixmap(c_, depth_, pixmap_, window_, uint16_t(geometry.width()), uint16_t(geometry.height()));
   xcb_map_window(c_, window_);
   xcb_flush(c_);
   thread_ = std::thread([this] { run(); });
@@ -53,10 +46,12 @@ void ScrollingDocumentWindow::draw() {
     const int rows = std::min(stripRows, h - y0);
     pixels.resize(size_t(w * rows));
     for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < w; ++x) pixels[size_t(y * w + x)] = documentPixel(x, top + y0 + y) & 0xffffff;
-    xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(w), uint16_t(rows), 0, int16_t(y0), 0, depth_,
+      for (int x = 0; x < w; ++x) pixels[size_t(y * w + x)] = document_.pixel(x, top + y0 + y);
+    xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, uint16_t(w), uint16_t(rows), 0, int16_t(y0), 0, depth_,
                   uint32_t(pixels.size() * 4), reinterpret_cast<const uint8_t*>(pixels.data()));
   }
+  // One copy: the whole new view reaches the screen at once.
+  xcb_copy_area(c_, pixmap_, window_, gc_, 0, 0, 0, 0, uint16_t(w), uint16_t(h));
   xcb_flush(c_);
 }
 

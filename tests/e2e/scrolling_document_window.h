@@ -1,11 +1,12 @@
 #pragma once
 // A window of the test that shows one part of a long document and scrolls it
 // when the wheel turns over it (buttons 4 and 5, a fixed number of rows a
-// notch), like any list or text view. Every row of the document is different
-// (noise from a hash of the row and the column block), so a stitched image can
-// be compared row by row with `documentPixel`. It runs on its own X connection
-// and thread and stays above other normal windows as an override-redirect
-// window at a fixed place.
+// notch), like any list or text view. The document's rows are known
+// (`HardDocument`), so a stitched image can be compared row by row with
+// `documentPixel`. Each view is drawn off screen and copied in one request, as
+// a double-buffered toolkit does, so no grab sees half of a scroll. It runs on
+// its own X connection and thread and stays above other normal windows as an
+// override-redirect window at a fixed place.
 
 #include <QImage>
 #include <QRect>
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+
+#include "e2e/scrolling_document_rows.h"
 
 struct xcb_connection_t;
 
@@ -26,20 +29,20 @@ class ScrollingDocumentWindow {
   bool shown() const { return shown_.load(); }
   // The document row at the window's top edge.
   int offset() const { return offset_.load(); }
-  int maximumOffset() const { return documentRows_ - geometry_.height(); }
+  int maximumOffset() const { return document_.rows - geometry_.height(); }
   QRect geometry() const { return geometry_; }
   uint32_t windowId() const { return window_; }
-  static QRgb documentPixel(int x, int row);
+  QRgb documentPixel(int x, int row) const { return 0xff000000u | document_.pixel(x, row); }
 
  private:
   void run();
   void draw();
 
   QRect geometry_;
-  int documentRows_;
+  HardDocument document_;
   int rowsPerNotch_;
   xcb_connection_t* c_ = nullptr;
-  uint32_t window_ = 0, gc_ = 0;
+  uint32_t window_ = 0, gc_ = 0, pixmap_ = 0;
   uint8_t depth_ = 24;
   std::atomic<int> offset_{0};
   std::atomic<bool> shown_{false}, stop_{false};

@@ -164,6 +164,23 @@ QImage captureLiveRegionFrame(const QRectF& screenRect) {
   return *image;
 }
 
+std::optional<vex::platform::RootPixelRect> liveRegionRootPixels(const QRectF& screenRect) {
+  if (!usableRect(screenRect)) return std::nullopt;
+  auto content = shareableContentWithCache();
+  if (!content) return std::nullopt;
+  return rootPixelRectForScreenRect(*content, screenRect);
+}
+
+QImage captureRootPixels(const vex::platform::RootPixelRect& pixels) {
+  vex::platform::ScreenGrabError error;
+  auto image = grabber().grabRootRect(pixels, &error);
+  if (!image) {
+    vex::platform::logLine("live frame grab failed: " + error.message.toStdString());
+    return {};
+  }
+  return *image;
+}
+
 ImageWithHeadroom restoreHDRPresetMetadata(const ImageWithHeadroom& image) {
   if (!imageIsHDR(image.image)) {
     vex::platform::logLine("HDR screenshot preset has no HDR color space");

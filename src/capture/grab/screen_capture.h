@@ -87,6 +87,12 @@ QImage captureRegionBelowWindow(uint64_t windowId, const QRectF& screenRect);
 // Main thread or any one thread at a time; null on failure.
 QImage captureLiveRegionFrame(const QRectF& screenRect);
 
+// The same grab split in two: the rectangle's root pixels, worked out on the
+// main thread (it reads the screens), and the grab of them, which may run on
+// any thread (the grabber serialises its own use).
+std::optional<vex::platform::RootPixelRect> liveRegionRootPixels(const QRectF& screenRect);
+QImage captureRootPixels(const vex::platform::RootPixelRect& pixels);
+
 // The grab buffers of screen-sized captures are kept idle for the next capture
 // (one per screen) for a few seconds: this opens that window, or restarts its
 // wait. When the wait ends every idle buffer is unmapped, and so is a buffer

@@ -8,7 +8,9 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"
+#include "capture/overlay/mode_indicator_window.h"
 #include "platform/key_watch.h"
+#include "platform/recorded_region.h"
 #include "platform/synthetic_wheel.h"
 #include "platform/system_log.h"
 
@@ -17,6 +19,7 @@
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace vex::capture {
 
@@ -52,6 +56,8 @@ platform::SyntheticWheel& syntheticWheel() {
 }
 
 void log(const std::string& line) { platform::logLine(line); }
+
+void requestLongFrame(OverlayView& view);
 
 LongCaptureSubMode subModeOf(const LiveCaptureState& live) {
   if (live.longListPager) return LongCaptureSubMode::ListPager;
@@ -88,7 +94,7 @@ class LongCaptureSession final : public QObject {
     setObjectName(QLatin1String(kObjectName));
     timer_.setInterval(kLongCaptureFrameIntervalMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
-      if (view_) captureLongFrame(*view_);
+      if (view_) requestLongFrame(*view_);
     });
   }
   ~LongCaptureSession() override { stopMonitoring(); }
@@ -112,6 +118,22 @@ class LongCaptureSession final : public QObject {
   QPoint targetRootPixel;
   platform::WheelGuardRegion guardRegion;
   bool finishing = false;
+  // A frame is being grabbed off the main thread; `generation` tells the
+  // answer of an earlier capture from this one's.
+  bool grabInFlight = false;
+  uint64_t generation = 0;
+  // The frame handed to the stitcher last: a grab after a scroll waits until
+  // the content differs from it and has come to rest.
+  QImage lastFrame;
+  // The shift the last automatic scroll should give, until a frame is joined.
+  StitchShiftBounds expectedShift;
+  // Forward notches over a manual capture that is taking its first frame:
+  // they reach the window once that frame is in.
+  int heldNotches = 0;
+  // The capture ended because a frame could not be matched for sure.
+  bool endedUnsure = false;
+
+  OverlayView* view() const { return view_; }
 
   void startMonitoring(bool manual) {
     stopMonitoring();
@@ -215,6 +237,7 @@ bool postAutomaticScroll(OverlayView& view, LongCaptureSession& session) {
   if (!syntheticWheel().postNotches(session.targetRootPixel.x(), session.targetRootPixel.y(), direction, int(notches)))
     return false;
   session.lastNotches = notches;
+  session.expectedShift = session.planner.expectedShift(notches);
   return true;
 }
 
@@ -253,27 +276,59 @@ bool copyAsPremultipliedRGBA(const QImage& frame, uint8_t* out) {
   return true;
 }
 
-QImage grabLiveRegion(OverlayView& view) {
-  // The region is cut out of the capture window: a plain grab shows the target.
-  const QRectF region = view.state().live.liveCaptureRect;
-  const LongImageStitcher* stitcher = view.resources().stitcher.get();
-  if (subModeOf(view.state().live) == LongCaptureSubMode::Automatic || (stitcher && stitcher->stitchedRows > 0))
-    return captureLiveRegionFrame(region);
-  // The manual modes take their first frame as the region is uncovered: the
-  // application below repaints it only then, so the first frame waits until
-  // two grabs agree (at least 90 ms, at most 600 ms). Every later frame is
-  // one plain grab.
+// Grabs the region until the frame has settled (see FrameSettleWatch); runs
+// off the main thread, so the capture keeps answering while it waits.
+QImage grabSettledFrame(const platform::RootPixelRect& pixels, FrameSettleRule rule, const QImage& previous) {
+  FrameSettleWatch watch(rule);
   QElapsedTimer waited;
   waited.start();
-  QImage last = captureLiveRegionFrame(region);
-  while (waited.elapsed() < 600) {
-    QThread::msleep(30);
-    QImage next = captureLiveRegionFrame(region);
-    const bool settled = waited.elapsed() >= 90 && next == last;
-    last = std::move(next);
-    if (settled) break;
+  QImage last;
+  for (;;) {
+    QImage grab = captureRootPixels(pixels);
+    if (grab.isNull()) return {};
+    const bool same = !last.isNull() && grab == last;
+    const bool differs = previous.isNull() || grab != previous;
+    if (watch.settled(waited.elapsed(), same, differs)) return grab;
+    last = std::move(grab);
+    QThread::msleep(unsigned(rule.pollMs));
   }
-  return last;
+}
+
+void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefore);
+
+// Starts the grab of the next frame, unless one is under way.
+void requestLongFrame(OverlayView& view) {
+  auto& live = view.state().live;
+  LongCaptureSession* session = LongCaptureSession::of(view);
+  if (!session || !live.longCaptureActive || session->grabInFlight) return;
+  const auto pixels = liveRegionRootPixels(live.liveCaptureRect);
+  // A scroll seen from here on belongs to the next frame.
+  const bool scrolled = live.longScrollPendingComparison;
+  live.longScrollPendingComparison = false;
+  if (!pixels) {
+    processLongFrame(view, QImage(), scrolled);
+    return;
+  }
+  // A window of ours shown over the region since the last frame leaves it now.
+  platform::RecordedRegionExclusion::instance().enforce();
+  const LongImageStitcher* stitcher = view.resources().stitcher.get();
+  const bool first = !stitcher || stitcher->stitchedRows == 0;
+  const FrameSettleRule rule = settleRuleFor(subModeOf(live), first, scrolled);
+  session->grabInFlight = true;
+  QPointer<LongCaptureSession> target(session);
+  const uint64_t generation = session->generation;
+  QThreadPool::globalInstance()->start([pixels = *pixels, rule, previous = session->lastFrame, target, generation,
+                                        scrolled] {
+    QImage frame = grabSettledFrame(pixels, rule, previous);
+    QMetaObject::invokeMethod(
+        qApp,
+        [frame = std::move(frame), target, generation, scrolled] {
+          if (!target || target->generation != generation) return;
+          target->grabInFlight = false;
+          if (target->view()) processLongFrame(*target->view(), frame, scrolled);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void deliverLongImage(OverlayView& view, const QImage& image);
@@ -307,6 +362,12 @@ void startLongCapture(OverlayView& view) {
   live.liveCaptureRect = region;
   session.loop = {};
   session.lastNotches = 0;
+  ++session.generation;
+  session.grabInFlight = false;
+  session.lastFrame = QImage();
+  session.expectedShift = {};
+  session.heldNotches = 0;
+  session.endedUnsure = false;
   session.planner = WheelNotchPlanner(live.longScrollHorizontal ? pixels->width : pixels->height);
 
   const LongCaptureTarget target = longCaptureTargetForRegion(region, uint64_t(window->winId()));
@@ -356,15 +417,15 @@ void startLongCapture(OverlayView& view) {
   QPointer<OverlayView> guard(&view);
   switch (mode) {
     case LongCaptureSubMode::ListPager:
-      captureLongFrame(view);
+      requestLongFrame(view);
       if (guard && live.longCaptureActive) session.timer_.start();
       break;
-    case LongCaptureSubMode::Manual: captureLongFrame(view); break;
+    case LongCaptureSubMode::Manual: requestLongFrame(view); break;
     case LongCaptureSubMode::Automatic: session.timer_.start(); break;
   }
 }
 
-StitchStatus appendLongImageFrame(OverlayView& view, const QImage& frame) {
+StitchStatus appendLongImageFrame(OverlayView& view, const QImage& frame, StitchShiftBounds expected) {
   const auto& live = view.state().live;
   auto& r = view.resources();
   const int64_t W = frame.width(), H = frame.height();
@@ -392,26 +453,39 @@ StitchStatus appendLongImageFrame(OverlayView& view, const QImage& frame) {
     stitcherInit(*r.stitcher, int32_t(width), !live.longScrollHorizontal);
   }
   return live.longListPager ? stitcherAppendPage(*r.stitcher, pixels, rows, width * 4)
-                            : stitcherAppendOverlapping(*r.stitcher, pixels, rows, width * 4);
+                            : stitcherAppendOverlapping(*r.stitcher, pixels, rows, width * 4, expected);
 }
 
 void captureLongFrame(OverlayView& view) {
   auto& live = view.state().live;
+  if (!LongCaptureSession::of(view) || !live.longCaptureActive) return;
+  const bool scrolled = live.longScrollPendingComparison;
+  live.longScrollPendingComparison = false;
+  processLongFrame(view, captureLiveRegionFrame(live.liveCaptureRect), scrolled);
+}
+
+namespace {
+
+void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefore) {
+  auto& live = view.state().live;
   LongCaptureSession* session = LongCaptureSession::of(view);
   if (!session || !live.longCaptureActive) return;
   const LongCaptureSubMode mode = subModeOf(live);
-  session->loop = {live.longCaptureStableScrolls, live.longCaptureFailures, live.longScrollPendingComparison};
+  // Scrolls seen while this frame was grabbed are for the next one.
+  const bool scrolledSince = live.longScrollPendingComparison;
+  session->loop = {live.longCaptureStableScrolls, live.longCaptureFailures, scrolledBefore};
 
-  QPointer<OverlayView> guard(&view);
-  const QImage frame = grabLiveRegion(view);
-  if (!guard || !live.longCaptureActive) return;
   LongFrameOutcome outcome = LongFrameOutcome::GrabFailed;
+  const LongImageStitcher* before = view.resources().stitcher.get();
+  const bool firstFrame = !before || before->stitchedRows == 0;
   if (!frame.isNull()) {
-    outcome = outcomeOf(appendLongImageFrame(view, frame));
+    outcome = outcomeOf(appendLongImageFrame(view, frame, session->expectedShift));
+    if (outcome == LongFrameOutcome::Appended || outcome == LongFrameOutcome::Unchanged) session->lastFrame = frame;
     if (outcome == LongFrameOutcome::Appended && session->lastNotches > 0 && view.resources().stitcher) {
       session->planner.recordShift(session->lastNotches,
                                    stitcherRowCount(*view.resources().stitcher) - session->rowsBeforeScroll);
     }
+    if (outcome == LongFrameOutcome::Appended) session->expectedShift = {};
   }
   LongFrameDecision decision = decideAfterLongFrame(session->loop, mode, outcome);
   if (decision.action == LongFrameAction::PostScroll) {
@@ -424,15 +498,28 @@ void captureLongFrame(OverlayView& view) {
   }
   live.longCaptureStableScrolls = session->loop.stableScrolls;
   live.longCaptureFailures = session->loop.failures;
-  live.longScrollPendingComparison = session->loop.pendingComparison;
+  live.longScrollPendingComparison = session->loop.pendingComparison || scrolledSince;
   if (decision.log) log(decision.log);
-  switch (decision.action) {
-    case LongFrameAction::Finish: finishLongCapture(view); break;
-    case LongFrameAction::StopTimer: session->timer_.stop(); break;
-    case LongFrameAction::Continue:
-    case LongFrameAction::PostScroll: break;
+  if (decision.action == LongFrameAction::Finish) {
+    if (decision.tellUser) session->endedUnsure = true;
+    finishLongCapture(view);
+    return;
   }
+  // The notches that started a manual capture reach the window once its first frame is in.
+  if (firstFrame && session->heldNotches > 0 && !frame.isNull()) {
+    const int notches = std::exchange(session->heldNotches, 0);
+    const auto direction = live.longScrollHorizontal ? platform::WheelDirection::Right : platform::WheelDirection::Down;
+    if (syntheticWheel().postNotches(session->targetRootPixel.x(), session->targetRootPixel.y(), direction, notches)) {
+      live.longScrollPendingComparison = true;
+      session->ensureManualTimer();
+      return;
+    }
+    log("手动长截图滚轮转发失败，等待重试");
+  }
+  if (decision.action == LongFrameAction::StopTimer && !live.longScrollPendingComparison) session->timer_.stop();
 }
+
+}  // namespace
 
 QImage createLongImage(OverlayView& view) {
   auto& r = view.resources();
@@ -466,6 +553,9 @@ void finishLongCapture(OverlayView& view) {
   auto& live = view.state().live;
   session->timer_.stop();
   session->stopMonitoring();
+  // A frame still being grabbed is for a capture that no longer runs.
+  ++session->generation;
+  session->grabInFlight = false;
   if (live.longListPager && live.longCaptureActive) captureLongFrame(view);
   if (!guard) return;
 
@@ -479,8 +569,16 @@ void finishLongCapture(OverlayView& view) {
   live.longCaptureFailures = 0;
   if (OverlayWindow* window = view.parentWindow()) window->clearLiveRegion();
   r.stitcher.reset();
+  session->lastFrame = QImage();
+  const bool unsure = std::exchange(session->endedUnsure, false);
   deliverLongImage(view, image);
-  if (guard) session->finishing = false;
+  if (!guard) return;
+  session->finishing = false;
+  if (unsure && !image.isNull()) {
+    if (OverlayWindow* window = view.parentWindow())
+      window->modeIndicator()->showText(
+          app::localizedText(QStringLiteral("无法确定新内容接在哪里，长截图到此为止")));
+  }
 }
 
 namespace {
@@ -533,7 +631,8 @@ void finishLongCaptureFromHotKey() {
 
 bool handleManualLongCaptureWheel(OverlayView& view, double deltaX, double deltaY) {
   auto& live = view.state().live;
-  if (!live.longCaptureManual || live.longListPager || live.gifCaptureActive || live.longEditingActive) return false;
+  // List pager counts as manual: its first forward notch starts it the same way.
+  if (!(live.longCaptureManual || live.longListPager) || live.gifCaptureActive || live.longEditingActive) return false;
   // Forward: the dominant axis is the capture's and it turns towards the end (negative, as in Qt).
   const bool horizontalDominant = std::abs(deltaX) > std::abs(deltaY);
   const double delta = live.longScrollHorizontal ? deltaX : deltaY;
@@ -541,6 +640,12 @@ bool handleManualLongCaptureWheel(OverlayView& view, double deltaX, double delta
   if (!live.longCaptureActive) startLongCapture(view);
   LongCaptureSession* session = LongCaptureSession::of(view);
   if (!live.longCaptureActive || !session) return false;
+  const LongImageStitcher* stitcher = view.resources().stitcher.get();
+  if (!stitcher || stitcher->stitchedRows == 0) {
+    // The first frame is still being taken: the notch waits for it.
+    ++session->heldNotches;
+    return true;
+  }
   const auto direction = live.longScrollHorizontal ? platform::WheelDirection::Right : platform::WheelDirection::Down;
   if (syntheticWheel().postNotches(session->targetRootPixel.x(), session->targetRootPixel.y(), direction, 1)) {
     live.longScrollPendingComparison = true;

@@ -6,7 +6,8 @@
 // panel's finish item or a stop rule ends it; the long image then opens in the
 // long-image editor, or goes straight to the automation output.
 //
-// Everything runs on the main thread. The view owns the stitcher and the frame
+// Everything runs on the main thread except the grab of a frame, which waits
+// on a worker until the content under the region has come to rest. The view owns the stitcher and the frame
 // buffers (OverlayViewResources); the loop's timer, the Esc hot key and the
 // wheel guard live in a session object that is a child of the view.
 
@@ -34,10 +35,11 @@ void setLongCaptureEscHotkey(LongCaptureEscHotkey hotkey);
 // Starts the capture of the view's selection in the view's sub-mode; ignored
 // while a scrolling capture or a GIF recording runs.
 void startLongCapture(OverlayView& view);
-// One frame: grab, stitch, apply the stop rules.
+// One frame at once (a single grab, no waiting): stitch, apply the stop rules.
 void captureLongFrame(OverlayView& view);
-// Appends one frame image to the view's stitcher (transposed when horizontal).
-StitchStatus appendLongImageFrame(OverlayView& view, const QImage& frame);
+// Appends one frame image to the view's stitcher (transposed when horizontal);
+// `expected` is the shift the scroll made since the last frame should give.
+StitchStatus appendLongImageFrame(OverlayView& view, const QImage& frame, StitchShiftBounds expected = {});
 // Ends the capture and delivers its image; a call made while it is finishing
 // does nothing.
 void finishLongCapture(OverlayView& view);

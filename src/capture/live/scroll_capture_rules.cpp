@@ -44,10 +44,14 @@ LongFrameDecision decideAfterLongFrame(LongCaptureLoopState& s, LongCaptureSubMo
     case LongFrameOutcome::InvalidFrame: return {LongFrameAction::Finish, "长截图帧参数无效，停止捕获"};
     case LongFrameOutcome::NoOverlap:
       countFailure(s);
-      if (!automatic) return {pager ? LongFrameAction::Continue : LongFrameAction::StopTimer,
-                              "手动长截图拼接失败，本轮采样已暂停"};
+      // The content moved and no sure match joins it: going on would lose or
+      // repeat rows, so the image ends here, and the user hears why.
+      if (pager) return {LongFrameAction::Continue, "手动长截图拼接失败，本轮采样已暂停"};
+      if (!automatic) return {LongFrameAction::Finish, "手动长截图拼接失败，本轮采样已暂停", true};
+      // Automatic: the next frames grab again without scrolling, for a
+      // window that was still repainting.
       if (s.failures < kLongCaptureMaxFailures) return {};
-      return {LongFrameAction::Finish, "长截图连续拼接失败，保留已有结果"};
+      return {LongFrameAction::Finish, "长截图连续拼接失败，保留已有结果", true};
     case LongFrameOutcome::Appended: s.failures = 0; break;
     case LongFrameOutcome::Unchanged:
       if (pending) s.failures = 0;
@@ -71,25 +75,54 @@ LongFrameDecision decideAfterFailedScroll(LongCaptureLoopState& s) {
 }
 
 WheelNotchPlanner::WheelNotchPlanner(int64_t regionExtentPixels, int64_t stepPixels)
-    : extent_(std::max<int64_t>(regionExtentPixels, 1)), step_(std::max<int64_t>(stepPixels, 1)) {}
+    : step_(std::max<int64_t>(stepPixels, 1)) {
+  const int64_t extent = std::max<int64_t>(regionExtentPixels, 1);
+  limit_ = std::max<int64_t>(1, extent - std::max(kLongCaptureMinOverlapPixels, extent / 4));
+}
 
 int64_t WheelNotchPlanner::nextNotches() const {
   // Before the first measurement one notch: the desktop's usual notch is far below any region.
   if (!(pixelsPerNotch_ > 0)) return 1;
-  // At most three quarters of the region per step leaves the stitcher a real overlap.
-  const double limit = std::max(1.0, std::floor(double(extent_) * 3.0 / 4.0));
-  const double target = std::min(double(step_), limit);
+  const double target = double(std::min(step_, limit_));
   const int64_t byStep = std::llround(target / pixelsPerNotch_);
-  const int64_t byLimit = int64_t(std::floor(limit / pixelsPerNotch_));
+  const int64_t byLimit = int64_t(std::floor(double(limit_) / pixelsPerNotch_));
   return std::max<int64_t>(1, std::min(byStep, byLimit));
 }
 
 void WheelNotchPlanner::recordShift(int64_t notches, int64_t shiftPixels) {
   // A step that moved nothing (the end, or a slow client) teaches nothing.
   if (notches < 1 || shiftPixels < 1) return;
-  const double measured = double(shiftPixels) / double(notches);
-  // The newest measurement wins: lists change their notch size at their ends.
-  pixelsPerNotch_ = measured;
+  pixelsPerNotch_ = std::max(pixelsPerNotch_, double(shiftPixels) / double(notches));
+}
+
+StitchShiftBounds WheelNotchPlanner::expectedShift(int64_t notches) const {
+  if (!(pixelsPerNotch_ > 0) || notches < 1) return {};
+  const double expected = double(notches) * pixelsPerNotch_;
+  // Room for a notch that rounds differently from step to step, no more:
+  // content that repeats matches again a period away.
+  const double tolerance = std::max(4.0, expected / 16);
+  const double low = std::max(1.0, std::floor(expected - tolerance));
+  const double high = std::min(double(INT32_MAX), std::ceil(expected + tolerance));
+  return {int32_t(low), int32_t(high)};
+}
+
+bool FrameSettleWatch::settled(int64_t elapsedMs, bool sameAsLastGrab, bool differsFromPrevious) {
+  if (differsFromPrevious) changeSeen_ = true;
+  if (elapsedMs >= rule_.maxWaitMs) return true;
+  if (elapsedMs < rule_.minWaitMs) return false;
+  if (rule_.expectChange && !changeSeen_) return false;
+  return sameAsLastGrab;
+}
+
+FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled) {
+  // The manual modes take their first frame as the region is uncovered: the
+  // window below repaints it only then.
+  if (firstFrame && mode != LongCaptureSubMode::Automatic) return {30, 90, 600, false};
+  // After a scroll: until the content has moved and come to rest, up to a
+  // second for a busy client; a window that did not move is the end.
+  if (scrolled && mode == LongCaptureSubMode::Automatic) return {30, 0, 1000, true};
+  if (scrolled) return {30, 0, 600, true};
+  return {30, 0, 600, false};
 }
 
 bool transposeRGBA(const uint8_t* source, int64_t width, int64_t height, uint8_t* destination) {

@@ -5,6 +5,8 @@
 // posts, and the transposition of horizontal frames. The capture loop in
 // scroll_capture.cpp applies them on the main thread.
 
+#include "capture/stitch/long_image_stitcher.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,6 +21,9 @@ inline constexpr int64_t kLongCaptureMaxFailures = 5;
 inline constexpr int64_t kLongCaptureStableFramesToFinish = 2;
 // What one automatic step aims to scroll, in pixels.
 inline constexpr int64_t kLongCaptureStepPixels = 260;
+// Rows two frames share at the least, beyond the bands: the overlap search
+// needs them to find one sure match. A quarter of the region when that is more.
+inline constexpr int64_t kLongCaptureMinOverlapPixels = 64;
 // The region may hold at most this many bytes of RGBA pixels.
 inline constexpr int64_t kLongCaptureMaxRegionBytes = 134217728;
 
@@ -54,6 +59,9 @@ struct LongFrameDecision {
   LongFrameAction action = LongFrameAction::Continue;
   // The line to log (without the "[Vexmora] " prefix), or null.
   const char* log = nullptr;
+  // The capture ends because the new content could not be matched for sure:
+  // the user is told that the image stops there.
+  bool tellUser = false;
 };
 
 // Updates the counters for one frame and says what the loop does next.
@@ -64,8 +72,10 @@ LongFrameDecision decideAfterFailedScroll(LongCaptureLoopState& state);
 
 // X11 scrolls in wheel notches, not pixels: the planner learns how far one
 // notch moves the content from the shifts it measured and asks for as many
-// notches as come closest to the step, always less than the region's extent
-// along the scroll axis (with no overlap the stitcher cannot join frames).
+// notches as come closest to the step, never more than the region's extent
+// along the scroll axis less the overlap the stitcher needs. The largest
+// notch measured counts: a step cut short at the end of the content, or one
+// measured too early, never makes the next step longer.
 class WheelNotchPlanner {
  public:
   explicit WheelNotchPlanner(int64_t regionExtentPixels, int64_t stepPixels = kLongCaptureStepPixels);
@@ -75,12 +85,42 @@ class WheelNotchPlanner {
   void recordShift(int64_t notches, int64_t shiftPixels);
   // Pixels one notch moves, as measured so far; 0 before any measurement.
   double pixelsPerNotch() const { return pixelsPerNotch_; }
+  // The farthest a step may move the content.
+  int64_t stepLimit() const { return limit_; }
+  // The shift `notches` notches should give, for the stitcher to hold its
+  // match against; no bounds before the first measurement.
+  StitchShiftBounds expectedShift(int64_t notches) const;
 
  private:
-  int64_t extent_;
+  int64_t limit_;
   int64_t step_;
   double pixelsPerNotch_ = 0;
 };
+
+// When a frame grabbed while the content may still move counts as settled:
+// after `minWaitMs`, when two grabs in a row are equal (and, once a scroll was
+// made, differ from the frame before it); after `maxWaitMs` whatever was seen.
+struct FrameSettleRule {
+  int pollMs = 30;
+  int minWaitMs = 0;
+  int maxWaitMs = 600;
+  bool expectChange = false;
+};
+class FrameSettleWatch {
+ public:
+  explicit FrameSettleWatch(FrameSettleRule rule) : rule_(rule) {}
+  // One grab, `elapsedMs` after the first: whether it equals the grab before
+  // it and whether it differs from the last stitched frame. True: take it.
+  bool settled(int64_t elapsedMs, bool sameAsLastGrab, bool differsFromPrevious);
+  const FrameSettleRule& rule() const { return rule_; }
+
+ private:
+  FrameSettleRule rule_;
+  bool changeSeen_ = false;
+};
+// The rule for the next frame of a sub-mode: `firstFrame` (nothing stitched
+// yet) and `scrolled` (a scroll was made or seen since the last frame).
+FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled);
 
 // Copies the pixel at row i, column j of `source` (width x height, 4 bytes a
 // pixel) to row j, column i of `destination`. False when a buffer is missing,

@@ -1,7 +1,9 @@
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
+#include "platform/coordinate_spaces.h"
 #include "platform/live_region.h"
+#include "platform/recorded_region.h"
 #include "platform/system_log.h"
 
 #include <cmath>
@@ -35,12 +37,15 @@ void OverlayWindow::setLiveRegion(const QRectF& screenRect) {
   liveRegion_ = screenRect;
   liveRegionActive_ = true;
   applyLiveRegionShape();
+  // Recorded frames hold only what is below: no guide, HUD, toast or panel of ours.
+  platform::RecordedRegionExclusion::instance().start(platform::screenRectToQtGlobal(screenRect).toAlignedRect());
   if (view_ && QWidget::keyboardGrabber() == view_) view_->releaseKeyboard();
 }
 
 void OverlayWindow::clearLiveRegion() {
   if (!liveRegionActive_) return;
   liveRegionActive_ = false;
+  platform::RecordedRegionExclusion::instance().stop();
   if (testAttribute(Qt::WA_WState_Created)) platform::restoreWindowShapes(winId());
   if (!closed_ && isVisible()) orderFront(true);
 }

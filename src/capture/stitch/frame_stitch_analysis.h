@@ -95,9 +95,13 @@ ShiftKernel activeShiftKernel();
 bool setShiftKernel(ShiftKernel kernel);
 
 // The number of rows the content moved up (current row y shows previous row
-// y + shift), or none. With a cache, the sample planes are kept in it.
+// y + shift), or none. With a cache, the sample planes are kept in it. Only a
+// sure shift is answered (see stitcherAppendOverlapping): a match that other,
+// distinct shifts equal nearly as well is refused unless it is the only one of
+// them within `expected`.
 std::optional<int32_t> findScrollOffset(const FrameView& previous, const FrameView& current,
-                                        const SearchArea& area, StitchWorkCache* cache);
+                                        const SearchArea& area, StitchWorkCache* cache,
+                                        StitchShiftBounds expected = {});
 // Score of one shift (4096 x mean absolute channel difference), or none when too
 // few samples count; the plain algorithm, used by the reference search.
 std::optional<uint64_t> scoreRowShift(const FrameView& previous, const FrameView& current,

@@ -1,6 +1,7 @@
 // The overlap search: how many rows the content moved between two frames.
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -31,8 +32,38 @@ std::optional<uint64_t> scoreOf(uint64_t sum, uint64_t channelValues) {
   return 4096 * sum / channelValues;
 }
 
+// Shifts closer than this to a good match belong to the same match: smooth
+// content scores well a few rows either side of the true shift.
+constexpr int32_t kSameMatchRows = 16;
+// Rival matches looked at beyond the winner (each refined like a candidate):
+// the coarse pass samples every few rows, so on thin repeating lines many
+// shifts look perfect there that are not.
+constexpr int kRivalsExamined = 64;
+
+// A rival is nearly as good when its refined score is within this of the
+// winner's: a mean channel difference of 2, or half the winner's score.
+uint64_t nearlyAsGood(uint64_t winnerScore) { return winnerScore + std::max<uint64_t>(2 * 4096, winnerScore / 2); }
+
 template <class Score>
-std::optional<int32_t> searchShift(int32_t n, Score&& score) {
+std::optional<Candidate> refineAround(int32_t s, int32_t maxShift, std::vector<uint64_t>* tried, Score& score) {
+  std::optional<Candidate> best;
+  for (int32_t t = std::max(1, s - 3); t <= std::min(s + 3, maxShift); ++t) {
+    if (tried) {
+      uint64_t& bits = (*tried)[size_t(t) / 64];
+      const uint64_t bit = uint64_t(1) << (t % 64);
+      if (bits & bit) continue;
+      bits |= bit;
+    }
+    if (auto value = score(t, 2)) {
+      const Candidate c{*value, t};
+      if (!best || better(c, *best)) best = c;
+    }
+  }
+  return best;
+}
+
+template <class Score>
+std::optional<int32_t> searchShift(int32_t n, const StitchShiftBounds& expected, Score&& score) {
   if (n <= 30) return std::nullopt;
   const int32_t maxShift = n - 30;
   std::vector<Candidate> kept;
@@ -40,26 +71,42 @@ std::optional<int32_t> searchShift(int32_t n, Score&& score) {
   for (int32_t s = 1; s <= maxShift; ++s) {
     if (auto value = score(s, std::max(1, (n - s) / 64))) kept.push_back({*value, s});
   }
+  std::sort(kept.begin(), kept.end(), better);
   const size_t best = std::min<size_t>(kRefinedCandidates, kept.size());
-  std::partial_sort(kept.begin(), kept.begin() + ptrdiff_t(best), kept.end(), better);
 
   std::vector<uint64_t> tried(size_t(maxShift) / 64 + 1, 0);
   std::optional<Candidate> winner;
   for (size_t i = 0; i < best; ++i) {
-    const int32_t s = kept[i].shift;
-    for (int32_t t = std::max(1, s - 3); t <= std::min(s + 3, maxShift); ++t) {
-      uint64_t& bits = tried[size_t(t) / 64];
-      const uint64_t bit = uint64_t(1) << (t % 64);
-      if (bits & bit) continue;
-      bits |= bit;
-      if (auto value = score(t, 2)) {
-        const Candidate c{*value, t};
-        if (!winner || better(c, *winner)) winner = c;
-      }
-    }
+    const auto c = refineAround(kept[i].shift, maxShift, &tried, score);
+    if (c && (!winner || better(*c, *winner))) winner = c;
   }
   if (!winner || winner->score > kAcceptedScore) return std::nullopt;
-  return winner->shift;
+
+  // Content that repeats (stripes, patterns, blank lines) matches at several
+  // shifts. Each distinct match nearly as good as the winner is a rival; the
+  // best score alone does not say which of them is true.
+  const uint64_t good = nearlyAsGood(winner->score);
+  std::vector<Candidate> matches{*winner};
+  const auto sameMatch = [&](int32_t s) {
+    return std::any_of(matches.begin(), matches.end(),
+                       [&](const Candidate& m) { return std::abs(m.shift - s) <= kSameMatchRows; });
+  };
+  int examined = 0;
+  std::vector<uint64_t> rivalTried(tried.size(), 0);
+  for (const Candidate& c : kept) {
+    // Coarse scores sample fewer rows: a rival may look up to twice as bad there.
+    if (c.score > 2 * good + 4096 || examined >= kRivalsExamined) break;
+    if (sameMatch(c.shift) || (rivalTried[size_t(c.shift) / 64] >> (c.shift % 64) & 1)) continue;
+    ++examined;
+    const auto refined = refineAround(c.shift, maxShift, &rivalTried, score);
+    if (refined && refined->score <= good && !sameMatch(refined->shift)) matches.push_back(*refined);
+  }
+  const auto agrees = [&](const Candidate& m) { return m.shift >= expected.low && m.shift <= expected.high; };
+  const auto agreeing = std::count_if(matches.begin(), matches.end(), agrees);
+  if (agreeing == 1) return std::find_if(matches.begin(), matches.end(), agrees)->shift;
+  // One clear match short of the scroll: the content ended before the scroll did.
+  if (agreeing == 0 && matches.size() == 1 && winner->shift < expected.low) return winner->shift;
+  return std::nullopt;
 }
 
 bool sameArea(const StitchSamplePlane& plane, const SearchArea& area) {
@@ -151,12 +198,13 @@ std::optional<uint64_t> scoreRowShift(const FrameView& previous, const FrameView
 }
 
 std::optional<int32_t> findScrollOffset(const FrameView& previous, const FrameView& current,
-                                        const SearchArea& area, StitchWorkCache* cache) {
+                                        const SearchArea& area, StitchWorkCache* cache,
+                                        StitchShiftBounds expected) {
   const int32_t n = area.end - area.top;
   if (n <= 30 || area.right <= area.left) return std::nullopt;
   const ShiftKernel kernel = activeShiftKernel();
   if (kernel == ShiftKernel::Reference) {
-    return searchShift(n, [&](int32_t s, int32_t k) {
+    return searchShift(n, expected, [&](int32_t s, int32_t k) {
       return scoreRowShift(previous, current, area, s, k);
     });
   }
@@ -168,7 +216,7 @@ std::optional<int32_t> findScrollOffset(const FrameView& previous, const FrameVi
   const uint32_t* prevWords = work.previousPlane.words.data();
   const uint32_t* curWords = work.currentPlane.words.data();
   const int64_t stride = work.currentPlane.stride;
-  return searchShift(n, [&](int32_t s, int32_t k) {
+  return searchShift(n, expected, [&](int32_t s, int32_t k) {
     const int32_t rows = (n - s - 1) / k + 1;
     const ShiftSums r = sums(prevWords + int64_t(s) * stride, curWords, stride, rows, k,
                              int32_t(stride));

@@ -138,7 +138,7 @@ void paintRightBand(LongImageStitcher& st, const FrameView& frame) {
 }
 
 StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int64_t rows,
-                               int64_t rowBytes) {
+                               int64_t rowBytes, StitchShiftBounds expected) {
   if (!argumentsValid(st, pixels, rows, rowBytes)) return StitchStatus::InvalidFrame;
   if (!withinLimits(rows, rowBytes)) return StitchStatus::LimitReached;
   if (st.stitchedRows == 0) return storeFirstFrame(st, pixels, int32_t(rows));
@@ -180,7 +180,7 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
     st.right = columns.right;
   }
   SearchArea area{st.top, frameRows - st.bottom, st.left, width - st.right};
-  std::optional<int32_t> found = findScrollOffset(previous, current, area, &st.cache);
+  std::optional<int32_t> found = findScrollOffset(previous, current, area, &st.cache, expected);
   if (!found) {
     if (st.bandsSet || (st.top == 0 && st.bottom == 0 && st.left == 0 && st.right == 0)) {
       return StitchStatus::NoOverlap;
@@ -190,7 +190,7 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
     st.top = st.bottom = st.left = st.right = 0;
     st.scrollbarMode = 0;
     area = SearchArea{0, frameRows, 0, width};
-    found = findScrollOffset(previous, current, area, &st.cache);
+    found = findScrollOffset(previous, current, area, &st.cache, expected);
     if (!found) return StitchStatus::NoOverlap;
   }
   const int32_t shift = *found;
@@ -348,9 +348,9 @@ void stitcherInit(LongImageStitcher& stitcher, int32_t width, bool vertical) {
 // A failed allocation of the small buffers is a limit like any other; nothing
 // is thrown to the capture loop.
 StitchStatus stitcherAppendOverlapping(LongImageStitcher& stitcher, const uint8_t* pixels,
-                                       int64_t rows, int64_t rowBytes) {
+                                       int64_t rows, int64_t rowBytes, StitchShiftBounds expected) {
   try {
-    return appendOverlapping(stitcher, pixels, rows, rowBytes);
+    return appendOverlapping(stitcher, pixels, rows, rowBytes, expected);
   } catch (const std::bad_alloc&) {
     return StitchStatus::LimitReached;
   }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 namespace vex::capture {
@@ -114,12 +115,25 @@ struct LongImageStitcher {
   StitchWorkCache cache;
 };
 
+// What the caller knows of the scroll made since the previous frame: the
+// number of rows the content should have moved, within [low, high]. The default
+// knows nothing.
+struct StitchShiftBounds {
+  int32_t low = 1;
+  int32_t high = INT32_MAX;
+};
+
 // Stores the width and the direction; every count zero, buffers empty.
 void stitcherInit(LongImageStitcher& stitcher, int32_t width, bool vertical);
 
-// Appends the rows the content moved by since the previous frame.
+// Appends the rows the content moved by since the previous frame. Only a sure
+// shift is taken: one match clearly better than every other, or, where content
+// repeats, the only good match that agrees with the scroll that was made (a
+// lone good match short of it is the end of the content). Anything else is
+// NoOverlap, and nothing is appended.
 StitchStatus stitcherAppendOverlapping(LongImageStitcher& stitcher, const uint8_t* pixels,
-                                       int64_t rows, int64_t rowBytes);
+                                       int64_t rows, int64_t rowBytes,
+                                       StitchShiftBounds expected = {});
 
 // Appends the body of a list-pager page below a 10-row separator.
 StitchStatus stitcherAppendPage(LongImageStitcher& stitcher, const uint8_t* pixels, int64_t rows,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,16 +85,39 @@ TEST(ScrollCaptureRules, AutomaticFrameSequences) {
 }
 
 TEST(ScrollCaptureRules, ManualPausesAndListPagerKeepsSampling) {
-  EXPECT_EQ(run(LongCaptureSubMode::Manual, {O::Appended, O::NoOverlap, O::GrabFailed, O::Unchanged}),
-            (std::vector<A>{A::StopTimer, A::StopTimer, A::StopTimer, A::StopTimer}));
+  EXPECT_EQ(run(LongCaptureSubMode::Manual, {O::Appended, O::GrabFailed, O::Unchanged}),
+            (std::vector<A>{A::StopTimer, A::StopTimer, A::StopTimer}));
   EXPECT_EQ(run(LongCaptureSubMode::ListPager, {O::Appended, O::NoOverlap, O::GrabFailed, O::Unchanged, O::Unchanged}),
             (std::vector<A>{A::Continue, A::Continue, A::Continue, A::Continue, A::Continue}));
   EXPECT_EQ(run(LongCaptureSubMode::ListPager, {O::Appended, O::LimitReached}),
             (std::vector<A>{A::Continue, A::Finish}));
-  // Manual failures never finish the capture, even past five.
-  LongCaptureLoopState end;
-  run(LongCaptureSubMode::Manual, std::vector<O>(7, O::NoOverlap), &end);
-  EXPECT_EQ(end.failures, kLongCaptureMaxFailures);
+}
+
+// Content that moved with no sure match would lose or repeat rows: the image
+// ends there and the user is told, at once in manual mode (the user scrolls
+// on), after five tries without scrolling in automatic mode.
+TEST(ScrollCaptureRules, AnUnsureMatchEndsTheCaptureAndTellsTheUser) {
+  LongCaptureLoopState manual;
+  decideAfterLongFrame(manual, LongCaptureSubMode::Manual, O::Appended);
+  const LongFrameDecision m = decideAfterLongFrame(manual, LongCaptureSubMode::Manual, O::NoOverlap);
+  EXPECT_EQ(m.action, A::Finish);
+  EXPECT_TRUE(m.tellUser);
+
+  LongCaptureLoopState automatic;
+  decideAfterLongFrame(automatic, LongCaptureSubMode::Automatic, O::Appended);
+  for (int i = 1; i < kLongCaptureMaxFailures; ++i) {
+    const LongFrameDecision d = decideAfterLongFrame(automatic, LongCaptureSubMode::Automatic, O::NoOverlap);
+    EXPECT_EQ(d.action, A::Continue) << "try " << i;
+    EXPECT_FALSE(d.tellUser);
+  }
+  const LongFrameDecision last = decideAfterLongFrame(automatic, LongCaptureSubMode::Automatic, O::NoOverlap);
+  EXPECT_EQ(last.action, A::Finish);
+  EXPECT_TRUE(last.tellUser);
+  EXPECT_STREQ(last.log, "长截图连续拼接失败，保留已有结果");
+
+  // Other ends are not about the content.
+  LongCaptureLoopState other;
+  EXPECT_FALSE(decideAfterLongFrame(other, LongCaptureSubMode::Automatic, O::LimitReached).tellUser);
 }
 
 TEST(ScrollCaptureRules, UnchangedFrameWithoutAScrollKeepsTheFailures) {
@@ -136,8 +161,12 @@ TEST(WheelNotchPlanner, AdaptsToTheMeasuredShiftAndStaysBelowTheRegion) {
       {600, {}, 1},                    // nothing known: one notch
       {600, {{1, 53}}, 5},             // 260 / 53 = 4.9 -> 5 notches (265 px)
       {600, {{1, 53}, {5, 0}}, 5},     // a step that moved nothing teaches nothing
-      {600, {{1, 53}, {5, 100}}, 13},  // 20 px a notch now
-      {200, {{1, 53}}, 2},             // 3/4 of 200 = 150: at most 2 notches (106 px)
+      {600, {{1, 53}, {5, 100}}, 5},   // a short step (the end, an early grab) never lengthens the next
+      {600, {{1, 20}}, 13},            // 20 px a notch: 260 px
+      {600, {{1, 20}, {13, 520}}, 7},  // the larger notch measured holds: 40 px
+      {200, {{1, 53}}, 2},             // 200 - 64 = 136 px at most: 2 notches (106 px)
+      {400, {{1, 53}}, 5},             // 400 - 100 = 300 px at most: 5 notches (265 px)
+      {300, {{1, 90}}, 2},             // 300 - 75 = 225 px at most: 2 notches (180 px), not 3 (270 px)
       {200, {{1, 400}}, 1},            // one notch is all the region bears
       {1080, {{3, 300}}, 3},           // 100 px a notch: 260 -> 3
   };
@@ -146,8 +175,64 @@ TEST(WheelNotchPlanner, AdaptsToTheMeasuredShiftAndStaysBelowTheRegion) {
     for (auto [n, shift] : c.measured) p.recordShift(n, shift);
     EXPECT_EQ(p.nextNotches(), c.expected) << "extent " << c.extent;
     if (p.pixelsPerNotch() > 0 && p.nextNotches() > 1) {
-      EXPECT_LT(p.nextNotches() * p.pixelsPerNotch(), c.extent);
+      // Never further than the region less the overlap the stitcher needs.
+      EXPECT_LE(p.nextNotches() * p.pixelsPerNotch(), c.extent - std::max<int64_t>(64, c.extent / 4));
     }
+  }
+}
+
+TEST(WheelNotchPlanner, ExpectsTheShiftItsNotchesGive) {
+  WheelNotchPlanner p(600);
+  EXPECT_EQ(p.expectedShift(1).low, 1) << "nothing known yet";
+  EXPECT_EQ(p.expectedShift(1).high, INT32_MAX);
+  p.recordShift(1, 20);
+  const StitchShiftBounds b = p.expectedShift(13);  // 260 px, 16 either side
+  EXPECT_EQ(b.low, 243);
+  EXPECT_EQ(b.high, 277);
+  // A stripe period or a gradient's 256 rows away is outside.
+  EXPECT_LT(b.high, 260 + 48);
+  EXPECT_GT(b.low, 260 - 48);
+  const StitchShiftBounds small = p.expectedShift(1);
+  EXPECT_EQ(small.low, 16);
+  EXPECT_EQ(small.high, 24);
+}
+
+TEST(FrameSettleWatch, WaitsForTheContentToMoveAndComeToRest) {
+  struct Grab {
+    int64_t at;
+    bool same, differs;
+  };
+  struct Case {
+    const char* name;
+    FrameSettleRule rule;
+    std::vector<Grab> grabs;
+    int takenAt;  // index of the grab taken, -1 none
+  };
+  const Case cases[] = {
+      {"two equal grabs without a scroll", {30, 0, 600, false}, {{0, false, false}, {30, true, false}}, 1},
+      {"after a scroll: an unchanged view is not yet the answer",
+       {30, 0, 1000, true},
+       {{0, false, false}, {30, true, false}, {60, false, true}, {90, true, true}},
+       3},
+      {"after a scroll: a moving view is not at rest",
+       {30, 0, 1000, true},
+       {{0, false, true}, {30, false, true}, {60, false, true}, {90, true, true}},
+       3},
+      {"a view that never moves ends at the longest wait",
+       {30, 0, 1000, true},
+       {{0, false, false}, {500, true, false}, {999, true, false}, {1000, true, false}},
+       3},
+      {"the first manual frame waits at least 90 ms",
+       {30, 90, 600, false},
+       {{0, false, false}, {30, true, false}, {60, true, false}, {90, true, false}},
+       3},
+  };
+  for (const Case& c : cases) {
+    FrameSettleWatch watch(c.rule);
+    int taken = -1;
+    for (size_t i = 0; i < c.grabs.size() && taken < 0; ++i)
+      if (watch.settled(c.grabs[i].at, c.grabs[i].same, c.grabs[i].differs)) taken = int(i);
+    EXPECT_EQ(taken, c.takenAt) << c.name;
   }
 }
 
