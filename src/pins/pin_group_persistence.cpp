@@ -295,10 +295,13 @@ void PinGroupPersistence::forgetLostFiles() {
   }
   if (lost.isEmpty()) return;
   for (const QString& name : lost) knownFiles_.remove(name);
-  // A state file that is gone is written again, even when its data did not change.
+  // A state file that is gone is written again, even when its data did not
+  // change (an empty state compares equal to no data at all).
   for (PinWindow* pin : PinStore::shared().allPins()) {
     PinWindowState& s = pin->state();
-    if (lost.contains(s.persistedEditableStateName)) s.persistedEditableStateData = QByteArray();
+    if (!lost.contains(s.persistedEditableStateName)) continue;
+    s.persistedEditableStateData = QByteArray();
+    s.persistedEditableStateName.clear();
   }
 }
 

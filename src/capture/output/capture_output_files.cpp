@@ -42,6 +42,18 @@ bool writeAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
+// Writes the whole file, syncs and closes it; a file that could not be
+// written whole is removed (it is one this call created).
+bool writeAndClose(int fd, const QByteArray& name, const QString& path, const QByteArray& bytes,
+                   CaptureOutputError* error) {
+  bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const int writeErrno = errno;
+  if (::close(fd) != 0) written = false;
+  if (written) return true;
+  ::unlink(name.constData());
+  return fail(error, 3, errnoText(QStringLiteral("cannot write ") + path, writeErrno));
+}
+
 // File systems without hard links (FAT, exFAT, many network and FUSE mounts)
 // answer link(2) with one of these although the target does not exist.
 bool linksRefused(int savedErrno) {
@@ -57,14 +69,7 @@ bool createExclusively(const QString& path, const QByteArray& bytes, CaptureOutp
     if (errno == EEXIST) return fail(error, 4, QStringLiteral("a file already exists at ") + path);
     return fail(error, 5, errnoText(QStringLiteral("cannot create ") + path, errno));
   }
-  bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  const int writeErrno = errno;
-  if (::close(fd) != 0) written = false;
-  if (!written) {
-    ::unlink(target.constData());
-    return fail(error, 3, errnoText(QStringLiteral("cannot write ") + path, writeErrno));
-  }
-  return true;
+  return writeAndClose(fd, target, path, bytes, error);
 }
 
 }  // namespace
@@ -108,13 +113,7 @@ bool writeFileWithoutOverwriting(const QString& path, const QByteArray& bytes, C
                                            QStringLiteral(".vexmora-XXXXXX"));
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return fail(error, 2, errnoText(QStringLiteral("cannot create a file in ") + target.absolutePath(), errno));
-  bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  const int writeErrno = errno;
-  if (::close(fd) != 0) written = false;
-  if (!written) {
-    ::unlink(temporary.constData());
-    return fail(error, 3, errnoText(QStringLiteral("cannot write ") + path, writeErrno));
-  }
+  if (!writeAndClose(fd, temporary, path, bytes, error)) return false;
   // Unlike rename, link refuses an existing name: a file already at the target is never touched.
   const int linked = calls().link(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData());
   const int linkErrno = errno;
