@@ -1066,6 +1066,7 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"外部程序或 vexmora:// 链接请求读取或写入文件、修改设置、关闭内容或退出应用。本次运行中同类操作只询问一次。是否允许？", "An external program or vexmora:// link asks to read or write files, change settings, close content or quit the app. Vexmora asks only once per kind of action while it runs. Allow it?"},
     {"外部程序或 vexmora:// 链接请求读取或写入以下路径：\n%@\n是否允许？", "An external program or a vexmora:// link asks to read or write this path:\n%@\nAllow?"},
     {"文字识别超时", "Text recognition timed out"},
+    {"图片无法解码", "The image could not be decoded"},
     {"文字识别已取消", "Text recognition was cancelled"},
     {"不支持钉住网络共享或设备路径中的文件", "Pinning files on network shares or device paths is not supported"},
     {"GIF 未能保存到所选位置", "The GIF could not be saved to the chosen location"},

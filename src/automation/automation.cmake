@@ -30,5 +30,5 @@ vex_library(vex_automation_ocr
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/automation_ocr_request.cpp
     ${CMAKE_CURRENT_LIST_DIR}/automation_ocr_request.h
-  LIBS vex_automation vex_automation_files Qt6::Gui
+  LIBS vex_platform_image_decoding vex_automation vex_automation_files Qt6::Gui
 )

@@ -1,11 +1,16 @@
 #include "automation/automation_ocr_request.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPointer>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include "automation/result_files.h"
+#include "platform/global_queues.h"
+#include "platform/image_decoding.h"
+#include "platform/main_queue.h"
 
 namespace vex::automation {
 
@@ -14,6 +19,7 @@ namespace {
 int result(AutomationResult r) { return static_cast<int>(r); }
 
 constexpr char kTimeoutDescription[] = "文字识别超时";
+constexpr char kUndecodableDescription[] = "图片无法解码";
 
 }  // namespace
 
@@ -29,25 +35,20 @@ int AutomationOcrRequests::recognize(const ActionRequest& request, const std::st
   if (active_) return result(AutomationResult::Busy);
   if (request.ocrSource == static_cast<uint8_t>(OcrSource::Path)) {
     if (request.paths.size() != 1 || request.paths[0].empty()) return result(AutomationResult::InvalidArguments);
-    std::string bytes;
-    const InputOpenStatus status = readInputFile(request.paths[0], kOcrMaximumFileBytes, &bytes);
+    int fd = -1;
+    const InputOpenStatus status = openInputFile(request.paths[0], kOcrMaximumFileBytes, &fd);
     if (status == InputOpenStatus::NotAllowed) return result(AutomationResult::PermissionDenied);
     if (status == InputOpenStatus::TooLarge) return result(AutomationResult::ResourceLimitExceeded);
     if (status != InputOpenStatus::Ok) return result(AutomationResult::NotFound);
-    QByteArray data = QByteArray::fromStdString(bytes);
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!reader.canRead()) return result(AutomationResult::NotFound);
-    const QSize size = reader.size();
-    if (size.isValid() && !ocrImageSizeAllowed(size.width(), size.height()))
-      return result(AutomationResult::ResourceLimitExceeded);
-    // The size was checked above; the reader's own cap would refuse the
-    // largest images that are allowed.
-    reader.setAllocationLimit(0);
-    const QImage image = reader.read();
-    if (image.isNull()) return result(AutomationResult::NotFound);
-    return start(image, request, sourceLabel.empty() ? request.paths[0] : sourceLabel);
+    // Only the header is read here; the pixels are read and decoded on a worker.
+    const int answer = checkHeader(fd);
+    if (answer != result(AutomationResult::Accepted)) {
+      ::close(fd);
+      return answer;
+    }
+    const std::shared_ptr<Job> job = begin(request, sourceLabel.empty() ? request.paths[0] : sourceLabel);
+    decodeOnWorker(fd, job);
+    return answer;
   }
   if (request.ocrSource == static_cast<uint8_t>(OcrSource::History)) {
     const std::optional<QImage> image =
@@ -61,6 +62,12 @@ int AutomationOcrRequests::recognize(const ActionRequest& request, const std::st
 int AutomationOcrRequests::start(const QImage& image, const ActionRequest& request, const std::string& sourceLabel) {
   if (!ocrImageSizeAllowed(image.width(), image.height())) return result(AutomationResult::ResourceLimitExceeded);
   if (!hooks_.recognize) return result(AutomationResult::Unsupported);
+  recognizeImage(image, begin(request, sourceLabel));
+  return result(AutomationResult::Accepted);
+}
+
+std::shared_ptr<AutomationOcrRequests::Job> AutomationOcrRequests::begin(const ActionRequest& request,
+                                                                         const std::string& sourceLabel) {
   active_ = true;
   auto job = std::make_shared<Job>();
   job->generation = ++generation_;
@@ -72,12 +79,55 @@ int AutomationOcrRequests::start(const QImage& image, const ActionRequest& reque
   if (hooks_.recognizerTimeout) {
     if (const auto own = hooks_.recognizerTimeout(); own && *own > timeout) timeout = *own;
   }
-  QPointer<AutomationOcrRequests> self(this);
   QTimer::singleShot(timeout, this, [this, job] { timedOut(job); });
+  return job;
+}
+
+int AutomationOcrRequests::checkHeader(int fd) const {
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return result(AutomationResult::NotFound);
+  QImageReader header(&file);
+  if (!header.canRead()) return result(AutomationResult::NotFound);
+  // A picture whose header gives no size could be any size: it is not decoded.
+  const QSize size = header.size();
+  if (!size.isValid()) return result(AutomationResult::NotFound);
+  if (!ocrImageSizeAllowed(size.width(), size.height())) return result(AutomationResult::ResourceLimitExceeded);
+  if (!hooks_.recognize) return result(AutomationResult::Unsupported);
+  return ::lseek(fd, 0, SEEK_SET) == 0 ? result(AutomationResult::Accepted) : result(AutomationResult::NotFound);
+}
+
+void AutomationOcrRequests::decodeOnWorker(int fd, const std::shared_ptr<Job>& job) {
+  QPointer<AutomationOcrRequests> self(this);
+  // The file is read straight into the decoder: its pixels exist once, as the decoded image.
+  auto work = [self, job, fd] {
+    QImage image;
+    QFile file;
+    if (!job->cancel->load() && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+      QImageReader reader(&file);
+      image = platform::readImageWithinBudget(reader, uint64_t(kOcrMaximumPixels) * 4);
+      file.close();
+    } else {
+      ::close(fd);
+    }
+    platform::dispatchToMain([self, job, image = std::move(image)] {
+      if (!self) return;
+      if (image.isNull() || job->cancel->load() || !ocrImageSizeAllowed(image.width(), image.height())) {
+        AutomationOcrAnswer failed;
+        failed.error = kUndecodableDescription;
+        self->workerFinished(job, std::move(failed));
+        return;
+      }
+      self->recognizeImage(image, job);
+    });
+  };
+  platform::dispatchGlobal(platform::GlobalQueue::UserInitiated, std::move(work));
+}
+
+void AutomationOcrRequests::recognizeImage(const QImage& image, const std::shared_ptr<Job>& job) {
+  QPointer<AutomationOcrRequests> self(this);
   hooks_.recognize(image, job->cancel, [self, job](AutomationOcrAnswer answer) {
     if (self) self->workerFinished(job, std::move(answer));
   });
-  return result(AutomationResult::Accepted);
 }
 
 void AutomationOcrRequests::workerFinished(const std::shared_ptr<Job>& job, AutomationOcrAnswer answer) {

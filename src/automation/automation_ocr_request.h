@@ -85,6 +85,13 @@ class AutomationOcrRequests : public QObject {
   };
 
   int start(const QImage& image, const ActionRequest& request, const std::string& sourceLabel);
+  // Marks the request running and arms its time-out.
+  std::shared_ptr<Job> begin(const ActionRequest& request, const std::string& sourceLabel);
+  // Reads and decodes the picture file off the main thread, then recognises it.
+  // Answers 1 when the open picture file's header is readable and its size allowed.
+  int checkHeader(int fd) const;
+  void decodeOnWorker(int fd, const std::shared_ptr<Job>& job);
+  void recognizeImage(const QImage& image, const std::shared_ptr<Job>& job);
   void workerFinished(const std::shared_ptr<Job>& job, AutomationOcrAnswer answer);
   void timedOut(const std::shared_ptr<Job>& job);
   void deliver(const Job& job, const AutomationOcrAnswer& answer);

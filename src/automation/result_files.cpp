@@ -120,15 +120,28 @@ InputOpenStatus checkInputPath(const std::string& path, bool folderAllowed) {
   return InputOpenStatus::NotAllowed;
 }
 
-InputOpenStatus readInputFile(const std::string& path, uint64_t maxBytes, std::string* bytes) {
+InputOpenStatus openInputFile(const std::string& path, uint64_t maxBytes, int* descriptor) {
   Descriptor in(openInput(path));
   if (in.get() < 0) return errno == ENXIO ? InputOpenStatus::NotAllowed : InputOpenStatus::Missing;
   struct stat info {};
   if (::fstat(in.get(), &info) != 0) return InputOpenStatus::Missing;
   if (!S_ISREG(info.st_mode)) return InputOpenStatus::NotAllowed;
   if (static_cast<uint64_t>(info.st_size) > maxBytes) return InputOpenStatus::TooLarge;
+  // A regular file: reads may block from here on.
+  const int flags = ::fcntl(in.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return InputOpenStatus::Missing;
+  *descriptor = in.release();
+  return InputOpenStatus::Ok;
+}
+
+InputOpenStatus readInputFile(const std::string& path, uint64_t maxBytes, std::string* bytes) {
+  int fd = -1;
+  const InputOpenStatus opened = openInputFile(path, maxBytes, &fd);
+  if (opened != InputOpenStatus::Ok) return opened;
+  Descriptor in(fd);
+  struct stat info {};
   std::string out;
-  out.reserve(static_cast<size_t>(info.st_size));
+  if (::fstat(in.get(), &info) == 0) out.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(in.get(), buffer, sizeof buffer);

@@ -32,6 +32,9 @@ enum class InputOpenStatus : uint8_t {
 
 // Reads a whole regular file of at most maxBytes.
 InputOpenStatus readInputFile(const std::string& path, uint64_t maxBytes, std::string* bytes);
+// Opens a regular file of at most maxBytes for blocking reads without reading
+// it; on Ok the caller owns *descriptor and closes it.
+InputOpenStatus openInputFile(const std::string& path, uint64_t maxBytes, int* descriptor);
 // Checks that an input exists and is a regular file (or a folder when
 // folderAllowed), on the opened descriptor.
 InputOpenStatus checkInputPath(const std::string& path, bool folderAllowed);

@@ -5,6 +5,7 @@
 #include "history/capture_history.h"
 
 #include "history/history_folder_io.h"
+#include "platform/image_decoding.h"
 #include "platform/property_list.h"
 #include "platform/serial_queue.h"
 
@@ -25,9 +26,6 @@ namespace vex::history {
 
 namespace {
 
-// Decoding allows up to 1 GiB of pixels: long scrolling captures are large,
-// and anything beyond that is refused rather than allocated.
-constexpr int kImageAllocationLimitMiB = 1024;
 
 std::string lowerExtension(std::string_view name, std::string_view* rest) {
   const size_t dot = name.rfind('.');
@@ -75,8 +73,7 @@ QImage decodeImage(const HistoryFolder& folder, const std::string& name) {
     return {};
   }
   QImageReader reader(&file, "png");
-  reader.setAllocationLimit(kImageAllocationLimitMiB);
-  QImage image = reader.read();
+  QImage image = platform::readImageWithinBudget(reader, kHistoryImageBudgetBytes);
   if (image.isNull()) return {};
   if (image.format() != QImage::Format_ARGB32_Premultiplied) {
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

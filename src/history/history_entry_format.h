@@ -38,6 +38,8 @@ inline constexpr size_t kHistoryMetaLimit = 4096;
 inline constexpr size_t kHistorySearchLimit = 65536;
 inline constexpr size_t kHistoryContentLimit = 1048576;
 inline constexpr size_t kHistoryEditLimit = 268435456;
+// Decoded pixels of an entry's picture at 4 bytes a pixel (long scrolling captures are large).
+inline constexpr uint64_t kHistoryImageBudgetBytes = uint64_t(1024) << 20;
 
 // The meta file's text for a record and a label, numbers in the C locale.
 std::string formatHistoryMeta(const vex::capture::ArtifactMetadata& metadata,

@@ -2,6 +2,7 @@
 
 #include "history/pasteboard_image_limits.h"
 #include "platform/clipboard_change_count.h"
+#include "platform/image_decoding.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -20,17 +21,13 @@ namespace {
 
 std::atomic<int64_t> ownChangeCount{-1};
 
-// The allocation limit of one decode, in MiB (Qt's own default is lower than our limits).
-constexpr int kDecodeAllocationLimitMiB = int(kPasteboardImageMaximumBytes >> 20);
-
 QImage decodeWithLimits(const QByteArray& bytes) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  reader.setAllocationLimit(kDecodeAllocationLimitMiB);
   reader.setAutoTransform(false);
-  const QSize size = reader.size();
+  const QSize size = platform::headerSizeWithinBudget(reader, uint64_t(kPasteboardImageMaximumBytes));
   if (!size.isValid() || !pasteboardImageHeaderAccepted(size.width(), size.height())) return {};
   QImage image = reader.read();
   if (image.isNull() || !pasteboardDecodedImageAccepted(image.width(), image.height(), image.bytesPerLine())) return {};

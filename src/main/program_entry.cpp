@@ -5,6 +5,7 @@
 #include "main/program_entry_subsystems.h"
 #include "automation/external_requests.h"
 #include "pins/markdown/markdown_renderer_service.h"
+#include "platform/image_decoding.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -181,6 +182,8 @@ int programMain(int argc, char** argv, const char* version) {
     return delegate.processExitCode();
   }
 
+  // Once, before any decode: each decode checks its own budget against this.
+  platform::installImageAllocationLimit();
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
   QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);

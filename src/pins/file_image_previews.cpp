@@ -1,5 +1,7 @@
 #include "pins/file_image_previews.h"
 
+#include "platform/image_decoding.h"
+
 #include <QFile>
 #include <QImageReader>
 
@@ -54,8 +56,8 @@ std::vector<VexmoraFileImagePreview> extractImageFilePreviews(VexmoraPinContentD
         info->st_size == size) {
       QImageReader reader(url.toLocalFile());
       reader.setAutoTransform(true);
-      reader.setAllocationLimit(256);
-      const QSize pixels = reader.size();
+      // Within what is left of the previews' budget, whatever Qt's own limit is.
+      const QSize pixels = platform::headerSizeWithinBudget(reader, uint64_t(budget));
       if (pixels.isValid() && pixels.width() >= 1 && pixels.height() >= 1 && pixels.width() <= 32768 &&
           pixels.height() <= 32768 && pixels.width() <= (budget / 4) / pixels.height()) {
         const QImage image = reader.read();

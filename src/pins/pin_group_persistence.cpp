@@ -3,6 +3,7 @@
 #include "pins/pin_manifest.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
+#include "platform/image_decoding.h"
 #include "platform/property_list.h"
 #include "platform/serial_queue.h"
 #include "platform/system_log.h"
@@ -27,6 +28,11 @@ namespace {
 
 QString environment(const char* name) { return qEnvironmentVariable(name); }
 
+std::function<bool(const QString& name)>& refusedWrites() {
+  static std::function<bool(const QString&)> refused;
+  return refused;
+}
+
 // Writes the bytes under a temporary name of the store's own and renames
 // them into place, so a reader sees the old file or the new one.
 bool writeAtomically(const QString& folder, const QString& name, const QByteArray& bytes, QString* error) {
@@ -36,7 +42,9 @@ bool writeAtomically(const QString& folder, const QString& name, const QByteArra
     if (error) *error = file.errorString();
     return false;
   }
-  const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+  const bool refused = refusedWrites() && refusedWrites()(name);
+  const bool written =
+      !refused && file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
   file.close();
   if (!written || std::rename(QFile::encodeName(temporary).constData(),
                               QFile::encodeName(folder + QLatin1Char('/') + name).constData()) != 0) {
@@ -61,11 +69,12 @@ double number(const QVariantMap& map, const char* key) {
   return value ? *value : 0;
 }
 
+// A pin's picture is bounded by the pinned-image budget, not by Qt's own limit.
 QImage loadPersistedPinImage(const QString& folder, const QString& name) {
   if (folder.isEmpty() || !isBarePinFileName(name)) return {};
   QImageReader reader(folder + QLatin1Char('/') + name);
   reader.setAutoTransform(false);
-  return reader.read();
+  return platform::readImageWithinBudget(reader, kPinnedImageBudgetBytes);
 }
 
 // Reads a whole small file; never maps it (a file cut short by another
@@ -84,8 +93,17 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 limit) {
 // What the writer thread shares with the main thread.
 struct PinGroupPersistence::Shared {
   std::mutex mutex;
-  QSet<QString> failed;  // names whose write failed; manifests leave them out
+  // Names whose last write failed: manifests leave them out, and every later
+  // persist writes them again until a write succeeds.
+  QSet<QString> failed;
+  // Names the clean-up deleted: the next persist no longer counts them as written.
+  QSet<QString> removed;
 };
+
+void PinGroupPersistence::refuseWritesForTesting(std::function<bool(const QString& name)> refused) {
+  waitForPendingWrites();
+  refusedWrites() = std::move(refused);
+}
 
 PinGroupPersistence& PinGroupPersistence::shared() {
   static PinGroupPersistence persistence;
@@ -121,6 +139,7 @@ void PinGroupPersistence::persistPinGroups() {
   store.normalizePinGroups();
   const QString folder = pinGroupDirectory();
   if (folder.isEmpty()) return;
+  forgetLostFiles();
   auto known = [this, &folder](const QString& name) {
     return knownFiles_.contains(name) || QFileInfo::exists(folder + QLatin1Char('/') + name);
   };
@@ -130,9 +149,13 @@ void PinGroupPersistence::persistPinGroups() {
     writer_->async([folder, name, bytes = std::move(bytes), shared] {
       QString error;
       const QByteArray data = bytes();
-      if (data.isNull() || !writeAtomically(folder, name, data, &error)) {
-        platform::logLine(QStringLiteral("pin file write failed: %1 %2").arg(name, error).toStdString());
-        std::lock_guard lock(shared->mutex);
+      const bool written = !data.isNull() && writeAtomically(folder, name, data, &error);
+      if (!written) platform::logLine(QStringLiteral("pin file write failed: %1 %2").arg(name, error).toStdString());
+      std::lock_guard lock(shared->mutex);
+      if (written) {
+        shared->failed.remove(name);
+        shared->removed.remove(name);
+      } else {
         shared->failed.insert(name);
       }
     });
@@ -161,7 +184,11 @@ void PinGroupPersistence::persistPinGroups() {
     r.image = imageName;
     r.group = s.pinGroupName;
     r.revision = s.pinGroupRevision;
-    const PinRect f = s.thumbnailActive ? s.thumbnailSnapshotFrame : pin->frame();
+    // An in-place edit shows the pin at the document's size for a while: its
+    // own frame is the one before the edit.
+    const PinRect f = s.editingGeometrySnapshotActive ? s.editingGeometrySnapshotFrame
+                      : s.thumbnailActive             ? s.thumbnailSnapshotFrame
+                                                      : pin->frame();
     r.frame = QRectF(f.x, f.y, f.width, f.height);
     r.rotation = s.currentRotation;
     r.mirrored = s.isMirrored;
@@ -212,11 +239,25 @@ void PinGroupPersistence::persistPinGroups() {
       std::lock_guard lock(shared->mutex);
       failed = shared->failed;
     }
-    // Records whose files could not be written are left out.
+    // The files a manifest names are on disk by now (they were written first):
+    // a record whose image is not is left out, an editable document whose
+    // source or state is not is dropped, and what such a record left behind
+    // goes with the clean-up.
+    auto onDisk = [&](const QString& name) {
+      return !failed.contains(name) && QFileInfo::exists(folder + QLatin1Char('/') + name);
+    };
     std::vector<PinRecord> kept;
     for (PinRecord& r : manifest.pins) {
-      if (failed.contains(r.image)) continue;
-      if (failed.contains(r.editableSource) || failed.contains(r.editableState)) {
+      const bool editable = !r.editableSource.isEmpty() || !r.editableState.isEmpty();
+      if (!onDisk(r.image)) {
+        referenced.remove(r.image);
+        referenced.remove(r.editableSource);
+        referenced.remove(r.editableState);
+        continue;
+      }
+      if (editable && (!onDisk(r.editableSource) || !onDisk(r.editableState))) {
+        referenced.remove(r.editableSource);
+        referenced.remove(r.editableState);
         r.editableSource.clear();
         r.editableState.clear();
       }
@@ -236,9 +277,32 @@ void PinGroupPersistence::persistPinGroups() {
       const QString name = entry.fileName();
       if (!entry.isFile() || entry.isSymLink() || referenced.contains(name)) continue;
       if (!isStoreOwnedPinFileName(name)) continue;
-      QFile::remove(entry.absoluteFilePath());
+      if (QFile::remove(entry.absoluteFilePath())) {
+        std::lock_guard lock(shared->mutex);
+        shared->removed.insert(name);
+      }
     }
   });
+}
+
+void PinGroupPersistence::forgetLostFiles() {
+  QSet<QString> lost;
+  {
+    std::lock_guard lock(shared_->mutex);
+    lost = shared_->failed;
+    lost.unite(shared_->removed);
+    shared_->removed.clear();
+  }
+  if (lost.isEmpty()) return;
+  for (const QString& name : lost) knownFiles_.remove(name);
+  // A state file that is gone is written again, even when its data did not
+  // change (an empty state compares equal to no data at all).
+  for (PinWindow* pin : PinStore::shared().allPins()) {
+    PinWindowState& s = pin->state();
+    if (!lost.contains(s.persistedEditableStateName)) continue;
+    s.persistedEditableStateData = QByteArray();
+    s.persistedEditableStateName.clear();
+  }
 }
 
 bool PinGroupPersistence::restorePersistedPinGroups() {
@@ -341,6 +405,10 @@ bool PinGroupPersistence::restorePersistedPinGroups() {
 }
 
 void PinGroupPersistence::shutdownPinGroups() {
+  // An edit in place ends first, so the pin is written at its own size and place.
+  for (PinWindow* pin : PinStore::shared().allPins()) {
+    if (pin->isEditing()) pin->closeEditingController();
+  }
   for (PinWindow* pin : PinStore::shared().allPins()) pin->syncFrameWithWindowSystem();
   persistPinGroups();
   PinStore::shared().pinGroupsShutDown = true;

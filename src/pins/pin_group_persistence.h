@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -42,8 +43,15 @@ class PinGroupPersistence {
   bool releasePresentationResources(PinWindow* pin);
   bool restorePresentationResources(PinWindow* pin);
   void waitForPendingWrites();
+  // Makes every write of a pin file whose name `refused` accepts fail as on a
+  // full disk (after its temporary file was created); empty restores writing.
+  void refuseWritesForTesting(std::function<bool(const QString& name)> refused);
 
  private:
+  // Drops the names whose write failed or whose file the clean-up deleted
+  // from the written ones, so that this persist writes them again.
+  void forgetLostFiles();
+
   struct Shared;
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<platform::SerialQueue> writer_;

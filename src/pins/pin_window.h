@@ -230,6 +230,9 @@ class PinWindow final : public QWidget {
   // Takes the edited result; false (nothing changed) without pixels or over the budget.
   bool applyEditedArtifact(const ArtifactPointer& artifact);
   void endPinnedImageEditing();
+  // Ends an in-place edit (the pin gets its own geometry back) and closes the
+  // editor that hosted it.
+  void closeEditingController();
   // Puts the editor's toolbar directly above the pin (after every raise of the pin).
   void restackEditingToolbar();
   // Caret text selection on a rendered text card (pin_window_text_selection.cpp),
@@ -289,7 +292,6 @@ class PinWindow final : public QWidget {
   void followExternalMove(const QPoint& qtOrigin);
   QScreen* screenForFrame(const PinRect& frame) const;
   void paintOcrSelection(QPainter& painter) const;
-  void closeEditingController();
   void paintTextSelection(QPainter& painter) const;
 
   PinWindowState state_;

@@ -15,6 +15,7 @@
 
 #include "app/localized_text.h"
 #include "settings/settings_controls.h"
+#include "toolbar/stickers/sticker_image_reading.h"
 #include "toolbar/stickers/sticker_store.h"
 
 namespace vex::settings {
@@ -128,9 +129,8 @@ void StickerSettingsPage::refreshSettingsStickerGrid() {
     auto* image = new QLabel(box);
     image->setGeometry((kCellSide - kThumbnailSide) / 2, (kCellSide - kThumbnailSide) / 2, kThumbnailSide, kThumbnailSide);
     image->setAlignment(Qt::AlignCenter);
-    QImageReader reader(urls_[i].toLocalFile());
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
+    // The sticker reader's caps, decoded small where the format allows.
+    const QImage picture = toolbar::readStickerPicture(urls_[i].toLocalFile(), kThumbnailSide * 2).image;
     if (!picture.isNull())
       image->setPixmap(QPixmap::fromImage(picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio,
                                                          Qt::SmoothTransformation)));

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 using namespace vex::automation;
 
 namespace {
@@ -212,6 +214,61 @@ TEST(AutomationOcrRequest, SourcesThatCannotBeRead) {
   EXPECT_EQ(requests.recognize(unknown), 4);
   EXPECT_TRUE(f.pending.empty());
   EXPECT_FALSE(requests.active());
+}
+
+// The picture file is read and decoded off the main thread: the request is
+// answered before the recogniser sees any pixels, and a file whose body does
+// not decode ends as a recognition failure, not with a half-read picture.
+TEST(AutomationOcrRequest, APictureFileIsDecodedAfterTheAnswer) {
+  application();
+  Fixture f;
+  std::vector<QImage> images;
+  AutomationOcrHooks hooks = f.hooks();
+  hooks.recognize = [&](const QImage& image, std::shared_ptr<std::atomic<bool>>,
+                        std::function<void(AutomationOcrAnswer)> done) {
+    images.push_back(image);
+    f.pending.push_back(std::move(done));
+  };
+  AutomationOcrRequests requests(hooks);
+  QImage picture(300, 200, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  picture.setPixel(7, 9, qRgb(255, 0, 0));
+  ASSERT_TRUE(picture.save(QString::fromStdString(f.path("page.png"))));
+  QFile whole(QString::fromStdString(f.path("page.png")));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  // The header whole, the compressed pixels damaged (their checksum no longer holds).
+  QByteArray damaged = bytes;
+  const qsizetype pixels = damaged.indexOf("IDAT");
+  ASSERT_GT(pixels, 0);
+  for (qsizetype i = pixels + 6; i < std::min(pixels + 40, damaged.size() - 12); ++i) damaged[i] = char(0x55);
+  QFile cut(QString::fromStdString(f.path("cut.png")));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(damaged);
+  cut.close();
+
+  ActionRequest r;
+  r.action = static_cast<uint8_t>(AutomationAction::Ocr);
+  r.ocrSource = static_cast<uint8_t>(OcrSource::Path);
+  r.ocrOutput = static_cast<uint8_t>(OcrOutput::Panel);
+  r.paths = {f.path("page.png")};
+  ASSERT_EQ(requests.recognize(r), 1);
+  EXPECT_TRUE(images.empty()) << "decoded before the request was answered";
+  EXPECT_TRUE(requests.active());
+  EXPECT_EQ(requests.recognize(r), 3);
+  ASSERT_TRUE(waitFor([&] { return !images.empty(); }));
+  EXPECT_EQ(images[0].size(), QSize(300, 200));
+  EXPECT_EQ(images[0].pixel(7, 9), qRgb(255, 0, 0));
+  f.pending[0](recognized("page"));
+  EXPECT_FALSE(requests.active());
+  EXPECT_EQ(f.panel, std::vector<QString>{QStringLiteral("page")});
+
+  r.paths = {f.path("cut.png")};
+  ASSERT_EQ(requests.recognize(r), 1);
+  ASSERT_TRUE(waitFor([&] { return !requests.active(); }));
+  EXPECT_EQ(images.size(), 1u);
+  ASSERT_FALSE(f.feedback.empty());
+  EXPECT_EQ(f.feedback.back(), QStringLiteral("文字识别失败：图片无法解码"));
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include "pins/pin_manifest.h"
 #include "pins/pin_window_fixture.h"
 
+#include "platform/image_decoding.h"
 #include "platform/property_list.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QMenu>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace vex::pins;
 using namespace vex::pins::fixture;
@@ -253,6 +257,136 @@ TEST_F(PinGroupPersistenceTest, TheMenuHidesMovesAndShowsPinsAndItsRowsFollowThe
   EXPECT_TRUE(writePinImagePng(gradientImage(4, 4), folder_.filePath(QStringLiteral("saved.png"))));
   EXPECT_EQ(QImage(folder_.filePath(QStringLiteral("saved.png"))).convertToFormat(QImage::Format_ARGB32),
             gradientImage(4, 4));
+}
+
+// A disk that is full when a pin is made: nothing the pin needs is named by a
+// manifest until it is written, every later persist writes it again, and what
+// the failed writes left is cleaned up; after a restart the pin is back.
+TEST_F(PinGroupPersistenceTest, APinMadeOnAFullDiskIsWrittenOnceThereIsRoomAgain) {
+  struct Case {
+    const char* name;
+    std::function<bool(const QString&)> refused;
+  };
+  const Case cases[] = {
+      {"every file", [](const QString& name) { return name.endsWith(QStringLiteral(".png")) || name.endsWith(QStringLiteral(".edit")) || name == QStringLiteral("manifest.plist"); }},
+      {"the images only (the small state file fits)", [](const QString& name) { return name.endsWith(QStringLiteral(".png")); }},
+      {"the editable source only", [](const QString& name) { return name.endsWith(QStringLiteral(".source.png")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PinGroupPersistence::shared().refuseWritesForTesting(c.refused);
+    PinWindow* pin = PinWindow::initWithImage(gradientImage(70, 30), {250, 250, 70, 30});
+    ASSERT_NE(pin, nullptr);
+    pin->orderFront(false);
+    const QString base = pin->identifier() + QStringLiteral(".1");
+    PinStore::shared().persistPinGroups();
+    // Only what was written is named, and nothing a failed write left stays.
+    for (const QString& name : files()) {
+      EXPECT_FALSE(name.endsWith(QStringLiteral(".tmp"))) << name.toStdString();
+      if (name.endsWith(QStringLiteral(".edit")) || name.endsWith(QStringLiteral(".png"))) {
+        EXPECT_EQ(name, base + QStringLiteral(".png")) << "a stray file";
+      }
+    }
+    const QVariantList pinsBefore = manifest().value(QStringLiteral("pins")).toList();
+    for (const QVariant& record : pinsBefore) {
+      const QVariantMap r = record.toMap();
+      EXPECT_TRUE(QFileInfo::exists(folder_.filePath(r.value(QStringLiteral("image")).toString())));
+      EXPECT_FALSE(r.contains(QStringLiteral("editableSource")));
+    }
+
+    // Room again: the next change writes what is missing.
+    PinGroupPersistence::shared().refuseWritesForTesting({});
+    pin->toggleMirror();
+    const QStringList written = files();
+    EXPECT_TRUE(written.contains(base + QStringLiteral(".png")));
+    EXPECT_TRUE(written.contains(base + QStringLiteral(".source.png")));
+    EXPECT_TRUE(written.contains(base + QStringLiteral(".edit")));
+    const QVariantList pins = manifest().value(QStringLiteral("pins")).toList();
+    ASSERT_EQ(pins.size(), 1);
+    EXPECT_EQ(pins[0].toMap().value(QStringLiteral("image")).toString(), base + QStringLiteral(".png"));
+    EXPECT_EQ(pins[0].toMap().value(QStringLiteral("editableState")).toString(), base + QStringLiteral(".edit"));
+    EXPECT_TRUE(pins[0].toMap().value(QStringLiteral("mirrored")).toBool());
+
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+    const auto restored = PinStore::shared().allPins();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_TRUE(restored[0]->state().isMirrored);
+    EXPECT_TRUE(restored[0]->captureArtifact()->hasEditableDocumentState());
+    EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+    ASSERT_FALSE(restored[0]->image().isNull());
+    EXPECT_EQ(restored[0]->image().convertToFormat(QImage::Format_ARGB32), gradientImage(70, 30));
+    ASSERT_TRUE(closeAllPins());
+    PinStore::shared().persistPinGroups();
+  }
+}
+
+// What the capture subsystem hands a pin edited in place.
+struct StandInEditor {
+  std::unique_ptr<QWidget> controller = std::make_unique<QWidget>();
+  QPointer<QWidget> view = new QWidget(controller.get());
+  int closes = 0;
+
+  PinEditingSession session() {
+    PinEditingSession s;
+    s.view = view;
+    s.controller = controller.get();
+    s.closeController = [this] { ++closes; };
+    return s;
+  }
+};
+
+// While a pin is edited in place it is shown at the document's size; the
+// manifest keeps its own frame, and quitting ends the edit before the last write.
+TEST_F(PinGroupPersistenceTest, APinEditedInPlaceIsWrittenAndRestoredAtItsOwnFrame) {
+  StandInEditor editor;
+  PinStore::shared().hooks().presentEditableArtifact = [&](PinWindow* pin, const auto&, const PinRect&) {
+    return pin->attachEditingView(editor.session(), PinSize{320, 160});
+  };
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(320, 160), {300, 300, 320, 160});
+  ASSERT_NE(pin, nullptr);
+  pin->orderFront(false);
+  pin->applyPinnedFrame(PinRect{200, 150, 180, 100});  // zoomed out
+  pin->state().targetZoomFrame = pin->frame();
+  const PinRect own = pin->frame();
+  PinStore::shared().persistPinGroups();
+  pin->editPinnedImage();
+  ASSERT_TRUE(pin->isEditing());
+  ASSERT_NE(pin->frame(), own) << "the edit shows the document at its own size";
+  PinStore::shared().persistPinGroups();
+  const QVariantList pins = manifest().value(QStringLiteral("pins")).toList();
+  ASSERT_EQ(pins.size(), 1);
+  const QVariantMap r = pins[0].toMap();
+  EXPECT_EQ((PinRect{r.value(QStringLiteral("x")).toDouble(), r.value(QStringLiteral("y")).toDouble(),
+                     r.value(QStringLiteral("width")).toDouble(), r.value(QStringLiteral("height")).toDouble()}),
+            own);
+
+  // Quit during the edit: the edit ends and its editor closes first.
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_EQ(editor.closes, 1);
+  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  const auto restored = PinStore::shared().allPins();
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0]->frame(), own);
+}
+
+// A long capture past Qt's default decode limit (128 MiB) but inside the
+// pinned-image budget comes back when its group is shown after a restart.
+TEST_F(PinGroupPersistenceTest, ALongCaptureAboveQtsDefaultLimitComesBackWhenShown) {
+  vex::platform::installImageAllocationLimit();  // as the program does at launch
+  QImage tall(1920, 17500, QImage::Format_ARGB32);
+  tall.fill(qRgb(250, 250, 250));
+  for (int y = 0; y < tall.height(); y += 700) tall.setPixel(y % tall.width(), y, qRgb(0, 90, 200));
+  PinWindow* pin = PinWindow::initWithImage(tall, {100, 100, 960, 8750});
+  ASSERT_NE(pin, nullptr);
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  const auto restored = PinStore::shared().allPins();
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+  EXPECT_TRUE(restored[0]->isVisible());
+  ASSERT_EQ(restored[0]->image().size(), QSize(1920, 17500));
+  EXPECT_EQ(restored[0]->image().pixel(1400, 1400), qRgb(0, 90, 200));
 }
 
 }  // namespace

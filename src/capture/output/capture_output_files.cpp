@@ -23,11 +23,16 @@ QString errnoText(const QString& what, int savedErrno) {
   return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(savedErrno));
 }
 
+CaptureFileCalls& calls() {
+  static CaptureFileCalls current;
+  return current;
+}
+
 bool writeAll(int fd, const QByteArray& bytes) {
   const char* data = bytes.constData();
   qsizetype left = bytes.size();
   while (left > 0) {
-    const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+    const ssize_t n = calls().write(fd, data, static_cast<size_t>(left));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -60,9 +65,45 @@ mode_t currentUmask() {
   return 022;
 }
 
+// Writes the whole file, syncs it, gives it `finalMode` (when not 0) and closes it; a file that could not be
+// written whole is removed (it is one this call created).
+bool writeAndClose(int fd, const QByteArray& name, const QString& path, const QByteArray& bytes,
+                   CaptureOutputError* error, mode_t finalMode = 0) {
+  bool written = writeAll(fd, bytes) && ::fsync(fd) == 0 && (finalMode == 0 || ::fchmod(fd, finalMode) == 0);
+  const int writeErrno = errno;
+  if (::close(fd) != 0) written = false;
+  if (written) return true;
+  ::unlink(name.constData());
+  return fail(error, 3, errnoText(QStringLiteral("cannot write ") + path, writeErrno));
+}
+
+// File systems without hard links (FAT, exFAT, many network and FUSE mounts)
+// answer link(2) with one of these although the target does not exist.
+bool linksRefused(int savedErrno) {
+  return savedErrno == EPERM || savedErrno == ENOTSUP || savedErrno == EOPNOTSUPP || savedErrno == ENOSYS;
+}
+
+// The same no-replace guarantee without a link: O_EXCL creates the name or
+// fails, and a write that fails removes the file this call created.
+bool createExclusively(const QString& path, const QByteArray& bytes, CaptureOutputError* error) {
+  const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+  const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return fail(error, 4, QStringLiteral("a file already exists at ") + path);
+    return fail(error, 5, errnoText(QStringLiteral("cannot create ") + path, errno));
+  }
+  return writeAndClose(fd, target, path, bytes, error);
+}
+
 }  // namespace
 
 mode_t userFileMode() { return 0666 & ~currentUmask(); }
+
+CaptureFileCalls setCaptureFileCallsForTesting(CaptureFileCalls replacement) {
+  const CaptureFileCalls previous = calls();
+  calls() = replacement;
+  return previous;
+}
 
 QByteArray encodePng(const QImage& image, int zlibLevel) {
   if (image.isNull()) return {};
@@ -99,19 +140,14 @@ bool writeFileWithoutOverwriting(const QString& path, const QByteArray& bytes, C
   if (fd < 0) return fail(error, 2, errnoText(QStringLiteral("cannot create a file in ") + target.absolutePath(), errno));
   // The temporary name is private while it is written; the file the user
   // gets has the mode every other new file of theirs gets.
-  bool written = writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fchmod(fd, userFileMode()) == 0;
-  const int writeErrno = errno;
-  if (::close(fd) != 0) written = false;
-  if (!written) {
-    ::unlink(temporary.constData());
-    return fail(error, 3, errnoText(QStringLiteral("cannot write ") + path, writeErrno));
-  }
+  if (!writeAndClose(fd, temporary, path, bytes, error, userFileMode())) return false;
   // Unlike rename, link refuses an existing name: a file already at the target is never touched.
-  const int linked = ::link(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData());
+  const int linked = calls().link(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData());
   const int linkErrno = errno;
   ::unlink(temporary.constData());
   if (linked != 0) {
     if (linkErrno == EEXIST) return fail(error, 4, QStringLiteral("a file already exists at ") + path);
+    if (linksRefused(linkErrno)) return createExclusively(path, bytes, error);
     return fail(error, 5, errnoText(QStringLiteral("cannot create ") + path, linkErrno));
   }
   return true;

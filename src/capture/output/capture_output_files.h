@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace vex::capture {
 
@@ -32,7 +33,18 @@ mode_t userFileMode();
 bool writeFileReplacingAtomically(const QString& path, const QByteArray& bytes, CaptureOutputError* error = nullptr);
 
 // Writes a temporary file beside `path` and links it to `path`, which fails
-// when anything exists there; the temporary name is removed either way.
+// when anything exists there; the temporary name is removed either way. Where
+// the file system refuses links, `path` is created exclusively instead and
+// removed again when its write fails.
 bool writeFileWithoutOverwriting(const QString& path, const QByteArray& bytes, CaptureOutputError* error = nullptr);
+
+// The system calls the no-overwrite write makes, replaceable so that tests can
+// play a file system without links or a disk that fills up mid-write.
+struct CaptureFileCalls {
+  int (*link)(const char* from, const char* to) = ::link;
+  ssize_t (*write)(int fd, const void* data, size_t size) = ::write;
+};
+// Returns the calls in use before.
+CaptureFileCalls setCaptureFileCallsForTesting(CaptureFileCalls replacement);
 
 }  // namespace vex::capture

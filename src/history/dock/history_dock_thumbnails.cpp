@@ -1,5 +1,8 @@
 #include "history/dock/history_dock_thumbnails.h"
 
+#include "history/history_entry_format.h"
+#include "platform/image_decoding.h"
+
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QPointer>
@@ -10,8 +13,8 @@ namespace vex::history::dock {
 QImage makeHistoryThumbnail(const QString& path) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
-  QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty()) return {};
+  QSize size = platform::headerSizeWithinBudget(reader, kHistoryImageBudgetBytes);
+  if (!size.isValid()) return {};
   if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
   const int longer = std::max(size.width(), size.height());
   if (longer > kThumbnailMaximumSide) {

@@ -1,5 +1,7 @@
 #include "toolbar/stickers/sticker_image_reading.h"
 
+#include "platform/image_decoding.h"
+
 #include <QImageIOHandler>
 #include <QImageReader>
 
@@ -10,21 +12,8 @@ namespace vex::toolbar {
 
 namespace {
 
-// Enough for the largest allowed picture decoded at 8 bytes a pixel (16-bit
-// channels), in MiB.
-constexpr int kDecodeLimitMiB = int((kStickerMaxPixels * 8 + (1 << 20) - 1) >> 20);
-
-// Qt's limit is process-wide: raise it for one decode only.
-class AllocationLimitScope {
- public:
-  explicit AllocationLimitScope(int mib) : previous_(QImageReader::allocationLimit()) {
-    QImageReader::setAllocationLimit(std::max(previous_, mib));
-  }
-  ~AllocationLimitScope() { QImageReader::setAllocationLimit(previous_); }
-
- private:
-  int previous_;
-};
+// The largest allowed picture at 4 bytes a pixel.
+constexpr uint64_t kDecodeBudgetBytes = uint64_t(kStickerMaxPixels) * 4;
 
 QSize fitted(QSize size, int side) {
   if (size.width() <= side && size.height() <= side) return size;
@@ -56,11 +45,7 @@ StickerRead readStickerPicture(const QString& path, int fitWithin, int maxSide) 
   // before the orientation turn, which keeps the aspect either way.
   const bool scaledDecode = fitWithin > 0 && reader.supportsOption(QImageIOHandler::ScaledSize);
   if (scaledDecode) reader.setScaledSize(fitted(size, fitWithin));
-  QImage image;
-  {
-    AllocationLimitScope limit(kDecodeLimitMiB);
-    image = reader.read();
-  }
+  QImage image = platform::readImageWithinBudget(reader, kDecodeBudgetBytes);
   if (image.isNull()) {
     result.failure = StickerReadFailure::DecodeFailed;
     return result;

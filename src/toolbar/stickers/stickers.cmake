@@ -30,7 +30,7 @@ vex_library(vex_toolbar_stickers
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sticker_image_reading.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sticker_store.cpp
-  LIBS vex_toolbar_sticker_drawings vex_platform_base Qt6::Gui
+  LIBS vex_platform_image_decoding vex_toolbar_sticker_drawings vex_platform_base Qt6::Gui
 )
 qt_add_resources(vex_toolbar_stickers "builtin_stickers"
   PREFIX "/"

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -130,5 +134,73 @@ TEST(CaptureOutputFiles, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
     ASSERT_TRUE(QFile::setPermissions(confirmed, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     ASSERT_TRUE(writeFileReplacingAtomically(confirmed, "new png"));
     EXPECT_EQ(modeOf(confirmed), mode_t(0604));
+  }
+}
+
+namespace {
+
+int refuseLinkPermission(const char*, const char*) {
+  errno = EPERM;
+  return -1;
+}
+int refuseLinkUnsupported(const char*, const char*) {
+  errno = ENOTSUP;
+  return -1;
+}
+// The disk fills after the first bytes of "full.png" itself (its temporary
+// file beside it is written whole).
+ssize_t writeThenDiskFull(int fd, const void* data, size_t size) {
+  const QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+  if (!path.endsWith(QStringLiteral("/full.png"))) return ::write(fd, data, size);
+  if (QFileInfo(path).size() == 0) return ::write(fd, data, std::min<size_t>(size, 3));
+  errno = ENOSPC;
+  return -1;
+}
+
+// Restores the real calls whatever the test's outcome.
+struct FileCallsScope {
+  explicit FileCallsScope(CaptureFileCalls calls) : previous(setCaptureFileCallsForTesting(calls)) {}
+  ~FileCallsScope() { setCaptureFileCallsForTesting(previous); }
+  CaptureFileCalls previous;
+};
+
+}  // namespace
+
+// FAT, exFAT and many network and FUSE mounts refuse hard links: the target is
+// still created, still never replaced, and never left half-written.
+TEST(CaptureOutputFiles, AutomationTargetOnAFileSystemWithoutLinks) {
+  const struct {
+    const char* name;
+    int (*link)(const char*, const char*);
+  } cases[] = {{"EPERM", refuseLinkPermission}, {"ENOTSUP", refuseLinkUnsupported}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("usb.png");
+    CaptureFileCalls calls;
+    calls.link = c.link;
+    FileCallsScope scope(calls);
+    CaptureOutputError error;
+    ASSERT_TRUE(writeFileWithoutOverwriting(path, "first", &error)) << error.message.toStdString();
+    EXPECT_EQ(readAll(path), "first");
+    EXPECT_EQ(entries(folder.path()), QStringList{"usb.png"});
+
+    EXPECT_FALSE(writeFileWithoutOverwriting(path, "second", &error));
+    EXPECT_EQ(error.code, 4);
+    EXPECT_EQ(readAll(path), "first");
+
+    const QString link = folder.filePath("link.png");
+    ASSERT_TRUE(QFile::link(folder.filePath("elsewhere.png"), link));
+    EXPECT_FALSE(writeFileWithoutOverwriting(link, "x", &error));
+    EXPECT_FALSE(QFile::exists(folder.filePath("elsewhere.png")));
+    EXPECT_EQ(entries(folder.path()), QStringList{"usb.png"});  // the dangling link is no file
+
+    // A disk that fills mid-write leaves no partial file under the name.
+    calls.write = writeThenDiskFull;
+    FileCallsScope full(calls);
+    EXPECT_FALSE(writeFileWithoutOverwriting(folder.filePath("full.png"), "0123456789", &error));
+    EXPECT_EQ(error.code, 3);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("full.png")));
+    EXPECT_EQ(entries(folder.path()), QStringList{"usb.png"});
   }
 }

@@ -1,0 +1,153 @@
+// A pin made while the disk of its folder is full, end to end on the real
+// vexmora binary (without a window manager and under openbox): the pin-group
+// folder is a 2 MiB tmpfs filled to the brim. The pin shows, its files cannot
+// be written; once space is freed and the pin is changed (mirrored from its
+// menu) its files and manifest are written, nothing a failed write left stays,
+// and after a restart the pin-group hot key brings the mirrored pin back.
+
+#include "e2e/pin_e2e_fixture.h"
+
+#include "platform/property_list.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace vex::test {
+namespace {
+
+constexpr int kMirrorRow = 7;  // rows of a pinned capture's menu, counted from 1
+constexpr uint32_t kSuper = 0xffeb, kEscape = 0xff1b;
+
+// A small tmpfs mounted for one test and detached when the test ends.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const QString& folder) : folder_(QFile::encodeName(folder)) {
+    mounted_ = QDir().mkpath(folder) &&
+               ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m,mode=0700") == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+
+  // Fills the disk with one file until nothing more fits.
+  bool fill(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const QByteArray block(4096, 'x');
+    while (::write(fd, block.constData(), block.size()) > 0) {
+    }
+    while (::write(fd, block.constData(), 1) == 1) {
+    }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full;
+  }
+
+ private:
+  QByteArray folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+class PinOnAFullDisk : public PinE2eTest {
+ protected:
+  void SetUp() override {
+    PinE2eTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The user's own pin-group folder, as a new user has it.
+    disk_ = std::make_unique<SmallDisk>(pinGroupFolder());
+    if (!disk_->mounted()) GTEST_SKIP() << "cannot mount a tmpfs for the pin-group folder: " << disk_->error();
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  }
+  void TearDown() override {
+    PinE2eTest::TearDown();  // the resident ends before its folder goes
+    disk_.reset();
+  }
+
+  QString pinGroupFolder() const {
+    return environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/PinGroups");
+  }
+  QString filler() const { return pinGroupFolder() + QStringLiteral("/filler.bin"); }
+  QVariantList manifestPins() const {
+    QFile file(pinGroupFolder() + QStringLiteral("/manifest.plist"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const auto root = platform::readPropertyList(file.readAll());
+    return root ? root->toMap().value(QStringLiteral("pins")).toList() : QVariantList();
+  }
+  QStringList files() const {
+    return QDir(pinGroupFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
+
+  // Share of the pin's content that shows the captured picture mirrored.
+  double shownMirrored(const QRect& content) {
+    const QRect inner = content.adjusted(6, 6, -6, -6);
+    return fractionShown(inner, [&](QPoint p, QRgb c) {
+      const QRgb want = patternColor(content.left() + content.right() - p.x(), p.y());
+      return (c & 0xFFFFFF) == (want & 0xFFFFFF);
+    });
+  }
+
+  std::unique_ptr<SmallDisk> disk_;
+  const QRect selection_{QPoint(300, 200), QSize(360, 220)};
+};
+
+TEST_P(PinOnAFullDisk, APinMadeOnAFullDiskIsWrittenOnceThereIsRoomAndComesBackAfterARestart) {
+  ASSERT_TRUE(disk_->fill(filler())) << "the disk did not fill";
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection_));
+  const std::optional<MappedWindow> pin = pinWindowOf(selection_);
+  ASSERT_TRUE(pin);
+  const QRect content = pin->geometry.adjusted(10, 10, -10, -10);
+  ASSERT_TRUE(waitFor([&] { return residentOutput().find("pin file write failed") != std::string::npos; }, 20000))
+      << "the pin's files were written on a full disk";
+  EXPECT_TRUE(manifestPins().isEmpty());
+
+  // Room again; mirroring the pin writes it.
+  ASSERT_TRUE(QFile::remove(filler()));
+  ASSERT_TRUE(showPlainDesktop());
+  ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(content.center(), kMirrorRow));
+  EXPECT_TRUE(waitFor([&] { return shownMirrored(content) > 0.95; }, 15000)) << "the pin is not mirrored";
+  ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 1; }, 20000)) << "the pin never reached the manifest";
+  const QVariantMap record = manifestPins()[0].toMap();
+  EXPECT_TRUE(record.value(QStringLiteral("mirrored")).toBool());
+  const QString image = record.value(QStringLiteral("image")).toString();
+  const QString stem = image.chopped(4);  // "<id>.<revision>"
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return files() == QStringList{stem + QStringLiteral(".edit"), image, stem + QStringLiteral(".source.png"),
+                                      QStringLiteral("manifest.plist")};
+      },
+      20000))
+      << files().join(QLatin1Char(' ')).toStdString();
+
+  // Quit and start again: the restored pin shows when its group is shown.
+  stopResident();
+  ASSERT_TRUE(waitFor([&] { return shownMirrored(content) < 0.2; }, 10000)) << "the pin left with the program";
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // The hot keys are registered once a capture opens by its hot key.
+  ASSERT_TRUE(openCapture());
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tapKey(kEscape);
+        return waitFor([&] { return captureWindows().empty(); }, 3000);
+      },
+      20000));
+  tapKey('h', {kSuper});
+  EXPECT_TRUE(waitFor([&] { return shownMirrored(content) > 0.95; }, 20000))
+      << "the pin did not come back after the restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PinOnAFullDisk, kAllWindowManagers, windowManagerName);
+
+}  // namespace
+}  // namespace vex::test
