@@ -31,7 +31,7 @@ class LongCapturePanel : public LiveCaptureE2e {
     QImage image(region.width(), document_->maximumOffset() + region.height(), QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
-        image.setPixel(x, y, ScrollingDocumentWindow::documentPixel(origin.x() + x, origin.y() + y) | 0xff000000u);
+        image.setPixel(x, y, document_->documentPixel(origin.x() + x, origin.y() + y));
     return image;
   }
 
