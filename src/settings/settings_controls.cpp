@@ -52,8 +52,8 @@ QCheckBox* settingsCheckbox(const QString& chinese, const QRect& frame, QWidget*
   return box;
 }
 
-QPushButton* settingsPrimaryButton(const QString& title, const QRect& frame, QWidget* parent) {
-  auto* button = new QPushButton(title, parent);
+QPushButton* settingsPrimaryButton(const QString& chinese, const QRect& frame, QWidget* parent) {
+  auto* button = new QPushButton(app::localizedText(chinese), parent);
   button->setGeometry(frame);
   button->setDefault(true);
   button->setAutoDefault(true);

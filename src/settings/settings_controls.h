@@ -19,7 +19,7 @@ QLabel* settingsLabel(const QString& chinese, const QRect& frame, QWidget* paren
 QLabel* settingsDescriptionLabel(const QString& chinese, const QRect& frame, QWidget* parent);
 QCheckBox* settingsCheckbox(const QString& chinese, const QRect& frame, QWidget* parent);
 // The title is shown as passed; Return presses it.
-QPushButton* settingsPrimaryButton(const QString& title, const QRect& frame, QWidget* parent);
+QPushButton* settingsPrimaryButton(const QString& chinese, const QRect& frame, QWidget* parent);
 // Single line, the text as tool tip.
 void configureSingleLineTruncatingField(QLineEdit* field);
 void configureTruncatingPopUp(QComboBox* popUp);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -76,6 +77,32 @@ TEST(HelpContent, EverySectionBeginsWithItsTitleAndQuickStartFitsTheSelfTest) {
   setUiLanguageIsEnglish(false);
   EXPECT_LE(QString::fromUtf8(helpSection(0).chinese).size(), 1999);
   EXPECT_LE(QString::fromUtf8(helpSection(0).english).size(), 1999);
+}
+
+// A name the guide quotes (a setting, a button, a menu item) is a text the
+// program shows: it has a row of the UI-text table, and the English guide
+// names it by that row's English; a quoted name without a row is one the
+// English guide quotes as it stands (the file manager's entry).
+TEST(HelpContent, QuotedNamesAreTextsTheProgramShows) {
+  setUiLanguageIsEnglish(true);
+  const QRegularExpression quoted(QStringLiteral("“([^”]*)”"));
+  const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+  for (std::size_t i = 0; i < kHelpSectionCount; ++i) {
+    const QString zh = QString::fromUtf8(helpSection(i).chinese);
+    const QString en = QString::fromUtf8(helpSection(i).english);
+    for (auto match = quoted.globalMatch(zh); match.hasNext();) {
+      const QString name = match.next().captured(1);
+      if (!name.contains(chinese)) continue;
+      const char* english = englishTextForChinese(name.toUtf8().constData());
+      const QString expected = QString::fromUtf8(english);
+      if (expected == name) {
+        EXPECT_TRUE(en.contains(name)) << i << ": \"" << name.toStdString() << "\" names nothing the program shows";
+      } else {
+        EXPECT_TRUE(en.contains(expected)) << i << ": the English guide does not name \"" << expected.toStdString() << "\"";
+      }
+    }
+  }
+  setUiLanguageIsEnglish(false);
 }
 
 class HelpWindowTest : public ::testing::Test {
