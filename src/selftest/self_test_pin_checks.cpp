@@ -122,7 +122,7 @@ bool debugVerifyOcrLifecycleForSelfTest(pins::PinWindow& pin) {
   }
   const ocr::VexmoraOcrResultPanel* panel = recognition.ocrResultPanel();
   const bool showing = panel && panel->isVisible() && panel->textView() &&
-                       panel->textView()->toPlainText() == QStringLiteral("正在识别…");
+                       panel->textView()->toPlainText() == app::localizedText(QStringLiteral("正在识别…"));
   pin.cancelPinOcrAndClosePanel();
   return showing && !recognition.systemRequestPending() && !recognition.ocrResultPanel() &&
          recognition.ocrGeneration() > generation;

@@ -1,6 +1,8 @@
 // The General page: switches, the UI-sensitivity slider, the permission rows
 // and the capture history's settings.
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -116,9 +118,15 @@ void SettingsController::buildPermissionBlock(QWidget* page) {
       {"屏幕录制", "允许 Vexmora 读取屏幕内容。", &screenCapturePermissionButton_, &screenCapturePermissionStatusLabel_, 290},
       {"辅助功能", "用于组件识别和智能粘贴。", &accessibilityPermissionButton_, &accessibilityPermissionStatusLabel_, 320},
   };
+  // The descriptions start right of the longest row title.
+  int titleWidth = 100;
+  for (const Row& row : rows)
+    titleWidth = std::max(titleWidth, settingsTextWidth(app::localizedText(QString::fromUtf8(row.title))));
+  const int descriptionX = 120 + titleWidth - 100;
   for (const Row& row : rows) {
     settingsLabel(QString::fromUtf8(row.title), QRect(18, row.y, 100, 24), page);
-    settingsDescriptionLabel(QString::fromUtf8(row.description), QRect(120, row.y, width - 120 - 18 - 86, 24), page);
+    settingsDescriptionLabel(QString::fromUtf8(row.description),
+                             QRect(descriptionX, row.y, width - descriptionX - 18 - 86, 24), page);
     auto* button = new QPushButton(app::localizedText(QStringLiteral("去开启")), page);
     button->setGeometry(width - 18 - 78, row.y, 78, 24);
     *row.button = button;

@@ -12,10 +12,17 @@
 
 namespace vex::test {
 
-// Where the tabs sit inside the window (its content area): 76 px wide from
-// (8, 8); pages start 36 px down, sub-pages 28 px further.
-inline QPoint settingsTabCentre(int index) { return QPoint(8 + 76 * index + 38, 8 + 14); }
-inline QPoint settingsSubTabCentre(int index) { return QPoint(8 + 76 * index + 38, 36 + 14); }
+// Where the tabs sit inside the window (its content area): the tabs of a row
+// share its width evenly (the row is the window's width less 8 px each side)
+// from (8, 8); pages start 36 px down, sub-pages 28 px further.
+inline QPoint settingsTabCentre(int index, int windowWidth = 500, int count = 6) {
+  const int tab = (windowWidth - 16) / count;
+  return QPoint(8 + tab * index + tab / 2, 8 + 14);
+}
+inline QPoint settingsSubTabCentre(int index, int count = 3, int windowWidth = 500) {
+  const int tab = (windowWidth - 16) / count;
+  return QPoint(8 + tab * index + tab / 2, 36 + 14);
+}
 inline constexpr QPoint kSettingsPageOrigin(8, 36);
 inline constexpr QPoint kSettingsSubPageOrigin(8, 64);
 

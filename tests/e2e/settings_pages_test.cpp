@@ -97,7 +97,7 @@ class SettingsPagesE2E : public SettingsE2E {
 TEST_P(SettingsPagesE2E, ChoosingTencentStoresItAndATypedKeyGoesToTheKeyring) {
   std::optional<QRect> window = openSettings();
   ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
-  ASSERT_TRUE(selectTab(window, settingsTabCentre(4), 564)) << "the Translation tab did not open";
+  ASSERT_TRUE(selectTab(window, settingsTabCentre(4, window->width()), 564)) << "the Translation tab did not open";
 
   // The provider pop-up, then the next item ("腾讯云") by the keyboard.
   ASSERT_TRUE(waitFor(
@@ -146,8 +146,8 @@ TEST_P(SettingsPagesE2E, AnImportedImageShowsInTheGridAndItsButtonDeletesIt) {
 
   std::optional<QRect> window = openSettings();
   ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
-  ASSERT_TRUE(selectTab(window, settingsTabCentre(3), 580));
-  click(*window, settingsSubTabCentre(1));
+  ASSERT_TRUE(selectTab(window, settingsTabCentre(3, window->width()), 580));
+  click(*window, settingsSubTabCentre(1, 3, window->width()));
   const QPoint thumbnail = window->topLeft() + kSettingsSubPageOrigin + kFirstCellThumbnail;
 
   // "添加贴纸" opens a file dialog starting in the working folder; the name and Return choose the file.
@@ -161,7 +161,7 @@ TEST_P(SettingsPagesE2E, AnImportedImageShowsInTheGridAndItsButtonDeletesIt) {
           return std::nullopt;
         };
         if (!fileDialog()) {
-          click(*window, settingsSubTabCentre(1));
+          click(*window, settingsSubTabCentre(1, 3, window->width()));
           click(*window, kSettingsSubPageOrigin + kAddStickerButton);
         }
         std::optional<QRect> dialog;
