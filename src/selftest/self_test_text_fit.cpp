@@ -1,10 +1,12 @@
 // The text-fit diagnostic: opens the windows one by one, every tab and
-// sub-tab of the settings, every section of the help, and lists each text a
-// control cuts. Run it once per UI language.
+// sub-tab of the settings, every section of the help, the caliper's HUD, and
+// lists each text a control cuts. Run it once per UI language.
 
 #include "app/help_content.h"
 #include "app/help_window.h"
 #include "app/text_fit_report.h"
+#include "desktop_tools/desktop_tool_view.h"
+#include "desktop_tools/desktop_tools_manager.h"
 #include "selftest/self_test_output.h"
 #include "selftest/self_test_runner.h"
 #include "settings/settings_tab_view.h"
@@ -82,12 +84,25 @@ void SelfTestRunner::runTextFitSelfTest() {
   else
     run->unfit.push_back({QStringLiteral("settings"), QStringLiteral("no controller"), {}, {}});
   checkHelpWindow(*run);
-  for (app::UnfitText& drawn : app::takeUnfitDrawnTexts()) run->unfit.push_back(std::move(drawn));
-  for (const app::UnfitText& unfit : run->unfit)
-    writeSelfTestText("[VexmoraSelfTest] text-fit=" + app::unfitTextLine(unfit).toStdString() + "\n");
-  writeSelfTestText("[VexmoraSelfTest] text-fit=views:" + std::to_string(run->views) +
-                    " unfit:" + std::to_string(run->unfit.size()) + "\n");
-  exitSelfTestProcess(run->unfit.empty() ? 0 : 1);
+  // The caliper's HUD is drawn by hand: it reports its own texts when painted.
+  auto& tools = desktop_tools::VexmoraDesktopTools::sharedTools();
+  tools.toggleTool(2);
+  after(1000, [this, run, &tools] {
+    if (auto* panel = tools.panel(2)) {
+      ++run->views;
+      if (auto* view = panel->contentView()) view->repaint();
+      panel->repaint();
+    } else {
+      run->unfit.push_back({QStringLiteral("caliper"), QStringLiteral("no panel"), {}, {}});
+    }
+    tools.closeAllTools();
+    for (app::UnfitText& drawn : app::takeUnfitDrawnTexts()) run->unfit.push_back(std::move(drawn));
+    for (const app::UnfitText& unfit : run->unfit)
+      writeSelfTestText("[VexmoraSelfTest] text-fit=" + app::unfitTextLine(unfit).toStdString() + "\n");
+    writeSelfTestText("[VexmoraSelfTest] text-fit=views:" + std::to_string(run->views) +
+                      " unfit:" + std::to_string(run->unfit.size()) + "\n");
+    exitSelfTestProcess(run->unfit.empty() ? 0 : 1);
+  });
 }
 
 }  // namespace vex::selftest
