@@ -151,7 +151,8 @@ class SettingsE2E : public ResidentTest {
 
   std::optional<QRect> settingsWindow() {
     const std::optional<QRect> window = windowNamed(QStringLiteral("^Vexmora "));
-    if (!window || window->width() != 500) return std::nullopt;
+    // 500 wide, or wider where a row of tab titles needs more.
+    if (!window || window->width() < 500) return std::nullopt;
     return window;
   }
 
