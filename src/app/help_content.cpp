@@ -17,14 +17,14 @@ Vexmora 常驻在系统托盘中，没有主窗口。左键单击托盘图标立
 1. 按快捷键或单击托盘图标。
 2. 拖动选择区域，或单击高亮的窗口、控件。
 3. 在工具栏中标注。
-4. 选择复制、保存或贴图完成；按 Esc 或“放弃”取消。
+4. 选择复制、保存或贴图完成；按 Esc 或“销毁”取消。
 默认快捷键：
 • 框选截图 Super+Shift+A，贴图 Super+Shift+V，历史记录 Super+Shift+H
 • 贴图组：选择 Super+Shift+X，下一组 Super+N，显隐 Super+H
 • 异型 Super+Alt+Y，长截图 Super+Alt+L，GIF Super+Alt+G，延时 Super+Alt+D，固定形状 Super+Alt+F
 • 白板 Super+Alt+W，比例尺 Super+Alt+R，角尺 Super+Alt+C，角度测量 Super+Alt+M
 所有快捷键都可在设置的快捷键页修改。
-提示：开启“截图净化”后，截图期间会隐藏 Vexmora 自己的窗口（包括设置窗口），截图结束后恢复。)",
+提示：开启“截图清屏”后，截图期间会隐藏 Vexmora 自己的窗口（包括设置窗口），截图结束后恢复。)",
      R"(Quick Start
 Vexmora lives in the system tray and has no main window. A left click on the tray icon starts a region capture at once; a right click opens the tray menu.
 First use:
@@ -41,7 +41,7 @@ Default shortcuts:
 • Freeform Super+Alt+Y, Scrolling Super+Alt+L, GIF Super+Alt+G, Timed Super+Alt+D, Fixed shape Super+Alt+F
 • Whiteboard Super+Alt+W, Scale ruler Super+Alt+R, Caliper Super+Alt+C, Angle measure Super+Alt+M
 Every shortcut can be changed on the Shortcuts page of the settings.
-Tip: with Capture Clear on, Vexmora's own windows, the settings window included, are hidden during a capture and restored afterwards.)"},
+Tip: with Clear Screen on Capture on, Vexmora's own windows, the settings window included, are hidden during a capture and restored afterwards.)"},
     {"截图与标注",
      R"(截图与标注
 选择区域：

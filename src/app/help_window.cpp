@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +16,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace vex::app {
 
@@ -86,6 +90,13 @@ void helpAttributedStringForContent(const QString& text, QTextDocument& document
   }
 }
 
+int helpSectionColumns(int count, int rowWidth, int buttonWidth) {
+  if (count <= 0) return 1;
+  const int fit = buttonWidth > 0 ? std::clamp(rowWidth / buttonWidth, 1, count) : count;
+  const int rows = (count + fit - 1) / fit;
+  return (count + rows - 1) / rows;
+}
+
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(localizedText(QStringLiteral("Vexmora 完整使用帮助")));
@@ -95,10 +106,12 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->setContentsMargins(18, 20, 18, 16);
   layout->setSpacing(10);
 
-  auto* bar = new QHBoxLayout;
+  auto* bar = new QGridLayout;
   bar->setSpacing(0);
   helpNavigationControl_ = new QButtonGroup(this);
   helpNavigationControl_->setExclusive(true);
+  std::vector<QPushButton*> buttons;
+  int widest = 0;
   for (int i = 0; i < static_cast<int>(kHelpSectionCount); ++i) {
     const char* title = helpSection(i).title;
     // The section titles follow the language of the build's table, not the pane.
@@ -111,8 +124,18 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     button->setFixedHeight(28);
     helpNavigationControl_->addButton(button, i);
-    bar->addWidget(button, 1);
+    buttons.push_back(button);
+    widest = std::max(widest, button->sizeHint().width());
   }
+  // Sections share a row while every title fits even in the narrowest window,
+  // else they wrap onto as few even rows as need be.
+  const int row = minimumWidth() - layout->contentsMargins().left() - layout->contentsMargins().right();
+  const int columns = helpSectionColumns(static_cast<int>(buttons.size()), row, widest);
+  for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
+    buttons[i]->setMinimumWidth(widest);
+    bar->addWidget(buttons[i], i / columns, i % columns);
+  }
+  for (int c = 0; c < columns; ++c) bar->setColumnStretch(c, 1);
   layout->addLayout(bar);
   connect(helpNavigationControl_, &QButtonGroup::idClicked, this, &HelpWindow::helpNavigateToSection);
 

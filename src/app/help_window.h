@@ -1,5 +1,6 @@
 #pragma once
-// The built-in user guide: a bar of eight section buttons above a read-only
+// The built-in user guide: a bar of eight section buttons (wrapped onto
+// more rows where their titles need it) above a read-only
 // rich-text pane that shows the section in the current UI language.
 
 #include <QPointer>
@@ -27,6 +28,10 @@ class HelpWindow : public QWidget {
   QTextEdit* helpTextView_ = nullptr;
   QButtonGroup* helpNavigationControl_ = nullptr;
 };
+
+// Columns of the section buttons: all in one row when `count` buttons
+// `buttonWidth` wide fit in `rowWidth`, else as few rows as need be, filled evenly.
+int helpSectionColumns(int count, int rowWidth, int buttonWidth);
 
 // The formatted text of a help section (the pane's document).
 void helpAttributedStringForContent(const QString& text, QTextDocument& document, const QColor& accent,

@@ -68,4 +68,10 @@ QString localizedFormattedText(const QString& chineseFormat, const QVariantList&
 
 QString localizedDisplayText(const QString& chinese) { return textWithLinuxKeyNames(localizedText(chinese)); }
 
+QString literalMenuText(const QString& text) {
+  QString escaped = text;
+  escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+  return escaped;
+}
+
 }  // namespace vex::app

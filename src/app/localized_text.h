@@ -37,6 +37,11 @@ QString localizedFormattedText(const QString& chineseFormat, const QVariantList&
 // text passed in stays the table's key.
 QString localizedDisplayText(const QString& chinese);
 
+// A text shown as a menu item or a button title as it stands: Qt reads a
+// single '&' there as a mnemonic marker ("Align & Distribute" would show
+// "Align _Distribute"), so each '&' is doubled.
+QString literalMenuText(const QString& text);
+
 // True once the lookup map has been built (the first lookup made while the
 // UI language is English); it is never built while the UI stays Chinese.
 bool uiTextLookupMapIsBuilt();

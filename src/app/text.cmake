@@ -6,5 +6,6 @@ vex_library(vex_app_text
     ${CMAKE_CURRENT_LIST_DIR}/key_symbol_names.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_language.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_language_store.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qt_translations.cpp
   LIBS Qt6::Core vex_platform_defaults
 )

@@ -1,6 +1,7 @@
 #include "app/ui_language.h"
 
 #include "app/localized_text.h"
+#include "app/qt_translations.h"
 #include "app/ui_language_store.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ long long applyUiLanguageAtLaunch(const EnvironmentLookup& environment) {
         writeStoredUiLanguage(*stored);
     }
     setUiLanguageIsEnglish(*stored == kUiLanguageEnglish);
+    applyQtTranslations(*stored == kUiLanguageEnglish);
     return *stored;
 }
 
@@ -76,6 +78,7 @@ long long applyUiLanguageAtLaunch() { return applyUiLanguageAtLaunch(processEnvi
 
 void storeUiLanguageChoice(bool english) {
     setUiLanguageIsEnglish(english);
+    applyQtTranslations(english);
     writeStoredUiLanguage(english ? kUiLanguageEnglish : kUiLanguageChinese);
 }
 

@@ -164,11 +164,12 @@ void UpdateController::updateUpdateMenuItem(QAction& item) {
 }
 
 void UpdateController::deliverUpdateAvailableNotificationForVersion(const QString& version) {
-  // Title and body are shown as they stand, in either language.
+  // Title and body are shown as they stand, in either language; the action's
+  // button speaks the UI language.
+  const QString action = localizedText(QStringLiteral("更新"));
   notifications_->post(bundleName(".update-available"), QStringLiteral("Vexmora 更新"),
                        formatText(QStringLiteral("发现新版本 %@。点击通知进行更新，或稍后从托盘更新。"), {version}),
-                       {QStringLiteral("default"), QStringLiteral("更新"), bundleName(".update-action"),
-                        QStringLiteral("更新")});
+                       {QStringLiteral("default"), action, bundleName(".update-action"), action});
 }
 
 void UpdateController::dismissUpdateAvailableNotification() {

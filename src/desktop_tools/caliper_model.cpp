@@ -160,17 +160,22 @@ bool caliperApplyWheel(CaliperState& s, Vec2 p, double delta, double plainDelta,
   return true;
 }
 
+namespace {
+// How far the chips move right for texts wider than the 12 + 210 + 12 pt column.
+double hudTextOverflow(const CaliperState& s) { return std::max(0.0, 12 + s.hudTextWidth + 12 - 234); }
+}  // namespace
+
 Box CaliperLayout::hudRect(const CaliperState& s) {
-  return {16, s.viewHeight - s.workAreaBottomInset - 12 - 58, isPx(s) ? 324.0 : 400.0, 58};
+  return {16, s.viewHeight - s.workAreaBottomInset - 12 - 58, (isPx(s) ? 324.0 : 400.0) + hudTextOverflow(s), 58};
 }
 Box CaliperLayout::dpiRect(const CaliperState& s) {
   if (isPx(s)) return {};
   const Box hud = hudRect(s);
-  return {hud.x + 234, hud.y + 14, 70, 30};
+  return {hud.x + 234 + hudTextOverflow(s), hud.y + 14, 70, 30};
 }
 Box CaliperLayout::unitRect(const CaliperState& s) {
   const Box hud = hudRect(s);
-  return {hud.x + (isPx(s) ? 234 : 310), hud.y + 14, 52, 30};
+  return {hud.x + (isPx(s) ? 234 : 310) + hudTextOverflow(s), hud.y + 14, 52, 30};
 }
 Box CaliperLayout::colorRect(const CaliperState& s) {
   return {unitRect(s).maxX() + 8, hudRect(s).y + 17, 20, 24};

@@ -53,6 +53,9 @@ struct CaliperState {
   bool guideVisible = false;
   int guideGeneration = 0;
   double viewWidth = 0, viewHeight = 0;
+  // The HUD's widest text (title or hint) as the view measures it: a text
+  // wider than the design's column pushes the chips right and widens the HUD.
+  double hudTextWidth = 0;
 };
 
 // The opening state for a view of the size on a screen of the height.

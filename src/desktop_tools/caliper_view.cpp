@@ -1,6 +1,7 @@
 #include "desktop_tools/caliper_view.h"
 
 #include "app/localized_text.h"
+#include "app/text_fit_report.h"
 #include "app/text_format.h"
 
 #include <QLinearGradient>
@@ -12,19 +13,32 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <QFontMetricsF>
+
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace vex::desktop_tools {
 
 namespace {
 Vec2 at(const QPointF& p) { return {p.x(), p.y()}; }
 QRectF rectOf(const Box& b) { return {b.x, b.y, b.width, b.height}; }
+
+QString hudTitle(int opacityPercent) {
+  return app::formatText(app::localizedText(QStringLiteral("桌面角尺 · 背景 %ld%%")),
+                         {static_cast<qlonglong>(opacityPercent)});
+}
+QString hudHint() { return app::localizedText(QStringLiteral("边线拉长 · 1 cm 旋转 · 滚轮透明")); }
 }  // namespace
 
 VexmoraCaliperView::VexmoraCaliperView(const QSize& size, double dpi, double screenHeight, QWidget* parent)
     : VexmoraDesktopToolView(parent) {
   resize(size);
   state_ = makeCaliperState(size.width(), size.height(), dpi, screenHeight);
+  // Measured at the widest opacity, so the chips stay put while it changes.
+  state_.hudTextWidth = std::max(QFontMetricsF(toolFont(13, true)).horizontalAdvance(hudTitle(100)),
+                                 QFontMetricsF(toolFont(10)).horizontalAdvance(hudHint()));
   installOverlayRenderer();
 }
 
@@ -213,11 +227,17 @@ void VexmoraCaliperView::drawToolOverlay(QPainter& p) {
 void VexmoraCaliperView::drawHud(QPainter& p) {
   const Box hud = CaliperLayout::hudRect(state_);
   fillRoundedRect(p, QColor::fromRgbF(0.102f, 0.102f, 0.102f, 0.91f), rectOf(hud), 12);
-  const QString title = app::formatText(app::localizedText(QStringLiteral("桌面角尺 · 背景 %ld%%")),
-                                        {static_cast<qlonglong>(state_.opacityPercent)});
+  const QString title = hudTitle(state_.opacityPercent);
   drawToolLabel(p, title, QColor::fromRgbF(0.98f, 0.98f, 0.98f), true, {hud.x + 12, hud.y + 8}, 13);
-  drawToolLabel(p, app::localizedText(QStringLiteral("边线拉长 · 1 cm 旋转 · 滚轮透明")),
-                QColor::fromRgbF(0.83f, 0.83f, 0.83f, 0.86f), false, {hud.x + 12, hud.y + 31}, 10);
+  drawToolLabel(p, hudHint(), QColor::fromRgbF(0.83f, 0.83f, 0.83f, 0.86f), false, {hud.x + 12, hud.y + 31}, 10);
+  // The texts' column ends 8 pt before the first chip.
+  const Box firstChip = state_.unit == RulerUnitPixel ? CaliperLayout::unitRect(state_) : CaliperLayout::dpiRect(state_);
+  const QRectF column(hud.x + 12, hud.y + 4, firstChip.x - 8 - (hud.x + 12), hud.height - 8);
+  for (const auto& [text, font, top] : {std::tuple{title, toolFont(13, true), 8.0}, std::tuple{hudHint(), toolFont(10), 31.0}}) {
+    const QFontMetricsF metrics(font);
+    app::reportDrawnText(QStringLiteral("caliper-hud"), text,
+                         QRectF(hud.x + 12, hud.y + top, metrics.horizontalAdvance(text), metrics.height()), column);
+  }
   drawHudPopupButton(p, QString::fromUtf8(rulerUnitInfo(state_.unit).suffix), true,
                      rectOf(CaliperLayout::unitRect(state_)));
   if (state_.unit != RulerUnitPixel) {

@@ -163,7 +163,7 @@ void rebuildPinGroupMenu(QMenu& menu) {
   menu.addSeparator();
   for (const QString& name : store.pinGroupNames()) {
     QAction* item = menu.addAction(menuItemSymbolIcon(QStringLiteral("pin"), QStringLiteral("pin")),
-                                   QStringLiteral("%1    %2").arg(localizedText(name)).arg(store.pinCountForGroupNamed(name)));
+                                   literalMenuText(QStringLiteral("%1    %2").arg(localizedText(name)).arg(store.pinCountForGroupNamed(name))));
     item->setData(name);
     item->setCheckable(true);
     item->setChecked(name == store.currentPinGroupName);

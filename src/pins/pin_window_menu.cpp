@@ -33,7 +33,8 @@ namespace vex::pins {
 
 namespace {
 
-QString t(const char* chinese) { return app::localizedText(QString::fromUtf8(chinese)); }
+// Menu titles are shown literally: a '&' in a text is no mnemonic.
+QString t(const char* chinese) { return app::literalMenuText(app::localizedText(QString::fromUtf8(chinese))); }
 
 bool isFolderEntry(const VexmoraPinContentData& content) {
   return content.fileSizes.size() == 1 && content.fileSizes.first() == kPinFileSizeFolder;
@@ -159,7 +160,7 @@ QMenu* PinWindow::contextMenu() {
     for (const QVariant& row : content_->colorRows) {
       const QVariantMap map = row.toMap();
       const QString value = map.value(QStringLiteral("value")).toString();
-      QAction* item = values->addAction(map.value(QStringLiteral("name")).toString() + QStringLiteral("    ") + value);
+      QAction* item = values->addAction(app::literalMenuText(map.value(QStringLiteral("name")).toString() + QStringLiteral("    ") + value));
       QObject::connect(item, &QAction::triggered, menu, [self, value] {
         if (!self) return;
         if (value.isEmpty()) {
@@ -189,7 +190,7 @@ QMenu* PinWindow::contextMenu() {
       const QString path = content_->fileURLs.first().toLocalFile();
       auto* openWith = new QMenu(t("打开方式"), menu);
       for (const platform::FileApplication& app : platform::applicationsForFile(path)) {
-        QAction* item = openWith->addAction(app.name);
+        QAction* item = openWith->addAction(app::literalMenuText(app.name));
         const QString id = app.id;
         QObject::connect(item, &QAction::triggered, menu, [self, id] {
           if (self) self->openPinnedFileWithApplication(id);
@@ -220,7 +221,7 @@ QMenu* PinWindow::contextMenu() {
   add(t("水平镜像"), [self] { if (self) self->toggleMirror(); });
   QMenu* groups = menu->addMenu(t("移至其他贴图组"));
   for (const QString& name : store.pinGroupNames()) {
-    QAction* item = groups->addAction(QStringLiteral("%1    %2").arg(name).arg(store.pinCountForGroupNamed(name)));
+    QAction* item = groups->addAction(app::literalMenuText(QStringLiteral("%1    %2").arg(name).arg(store.pinCountForGroupNamed(name))));
     item->setCheckable(true);
     item->setChecked(name == state_.pinGroupName);
     item->setEnabled(name != state_.pinGroupName);

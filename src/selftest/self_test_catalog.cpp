@@ -6,7 +6,7 @@ namespace vex::selftest {
 
 namespace {
 
-constexpr std::array<SelfTestEntry, 17> kSelfTests{{
+constexpr std::array<SelfTestEntry, 18> kSelfTests{{
     {"single-instance", SelfTestMode::SingleInstance, SelfTestStart::InsteadOfHotkeySetup},
     {"tray", SelfTestMode::Tray, SelfTestStart::InsteadOfHotkeySetup},
     {"selection", SelfTestMode::Selection, SelfTestStart::InsteadOfHotkeySetup},
@@ -24,6 +24,8 @@ constexpr std::array<SelfTestEntry, 17> kSelfTests{{
     {"desktop-memory", SelfTestMode::DesktopMemory, SelfTestStart::AfterLaunch},
     {"desktop-visual", SelfTestMode::DesktopVisual, SelfTestStart::AfterLaunch},
     {"hdr-capture", SelfTestMode::HdrCapture, SelfTestStart::NextTurnAfterLaunch},
+    // Lists every text a shown window cuts, in the UI language in use.
+    {"text-fit", SelfTestMode::TextFit, SelfTestStart::AfterLaunch},
 }};
 
 }  // namespace

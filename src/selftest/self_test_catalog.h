@@ -26,6 +26,7 @@ enum class SelfTestMode {
   DesktopMemory,
   DesktopVisual,
   HdrCapture,
+  TextFit,
 };
 
 enum class SelfTestStart {

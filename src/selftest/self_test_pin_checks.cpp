@@ -1,5 +1,6 @@
 #include "selftest/self_test_pin_checks.h"
 
+#include "app/localized_text.h"
 #include "ocr/external_ocr_settings.h"
 #include "ocr/panel/ocr_panel_views.h"
 #include "ocr/panel/ocr_result_panel.h"
@@ -25,6 +26,17 @@ std::vector<std::string> menuTitles(const QMenu& menu) {
   std::vector<std::string> titles;
   for (const QAction* item : menu.actions()) titles.push_back(item->isSeparator() ? "-" : item->text().toStdString());
   return titles;
+}
+
+// A title as the menu shows it in the UI language in use.
+QString shownMenuTitle(const char* chinese) {
+  return app::literalMenuText(app::localizedText(QString::fromUtf8(chinese)));
+}
+
+std::vector<std::string> shownMenuTitles(const std::vector<std::string>& chinese) {
+  std::vector<std::string> shown;
+  for (const std::string& title : chinese) shown.push_back(title == "-" ? title : shownMenuTitle(title.c_str()).toStdString());
+  return shown;
 }
 
 const QAction* itemTitled(const QMenu& menu, const QString& title) {
@@ -57,9 +69,9 @@ bool debugVerifyContextMenuForSelfTest(pins::PinWindow& pin) {
   if (content && content->kind == pins::kPinContentFileList) {
     facts.fileCount = int(content->fileURLs.size());
     facts.singleFileIsFolder = content->fileSizes.size() == 1 && content->fileSizes.first() == pins::kPinFileSizeFolder;
-    facts.menuHasOpenWith = itemTitled(*menu, QStringLiteral("打开方式...")) != nullptr;
+    facts.menuHasOpenWith = itemTitled(*menu, shownMenuTitle("打开方式...")) != nullptr;
   }
-  return pinMenuTitlesPass(expectedPinMenuTitles(facts), menuTitles(*menu));
+  return pinMenuTitlesPass(shownMenuTitles(expectedPinMenuTitles(facts)), menuTitles(*menu));
 }
 
 bool debugVerifyTextSelectionForSelfTest(pins::PinWindow& pin) {
@@ -110,7 +122,7 @@ bool debugVerifyOcrLifecycleForSelfTest(pins::PinWindow& pin) {
   }
   const ocr::VexmoraOcrResultPanel* panel = recognition.ocrResultPanel();
   const bool showing = panel && panel->isVisible() && panel->textView() &&
-                       panel->textView()->toPlainText() == QStringLiteral("正在识别…");
+                       panel->textView()->toPlainText() == app::localizedText(QStringLiteral("正在识别…"));
   pin.cancelPinOcrAndClosePanel();
   return showing && !recognition.systemRequestPending() && !recognition.ocrResultPanel() &&
          recognition.ocrGeneration() > generation;

@@ -99,6 +99,9 @@ void SelfTestRunner::runSelfTestIfRequested() {
     case SelfTestMode::HdrCapture:
       after(0, [this] { runHdrCaptureSelfTest(); });
       return;
+    case SelfTestMode::TextFit:
+      after(0, [this] { runTextFitSelfTest(); });
+      return;
   }
 }
 

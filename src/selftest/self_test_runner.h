@@ -106,6 +106,7 @@ class SelfTestRunner final : public QObject {
   void runDesktopVisualSelfTest();
   void runDesktopToolsSelfTest();
   void runHdrCaptureSelfTest();
+  void runTextFitSelfTest();
 
  private:
   struct State {

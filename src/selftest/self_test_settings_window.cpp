@@ -401,16 +401,24 @@ void SelfTestRunner::measureSettingsWindow(settings::SettingsController& control
   f.headerInset = !aboutViews.isEmpty() && aboutViews.first()->y() >= 17.5;
 
 
+  // The design's 500 pt width holds wherever every tab title and the OCR
+  // page's columns fit in it; what needs more widens the window by just that.
+  const int width = c.tabView && c.hotkeyTabView && c.personalizationTabView
+                        ? settings::settingsWindowWidthForTabRows({c.tabView->requiredRowWidth(),
+                                                                   c.hotkeyTabView->requiredRowWidth(),
+                                                                   c.personalizationTabView->requiredRowWidth(),
+                                                                   settings::OcrSettingsPage::requiredPageWidth()})
+                        : settings::kSettingsWindowWidth;
   const QSize content = c.window ? c.window->size() : QSize();
-  f.groups[0] = c.window && c.window->isVisible() && content == QSize(500, 410);
+  f.groups[0] = c.window && c.window->isVisible() && content == QSize(width, 410);
   f.groups[1] = c.tabView && c.tabView->count() == 6 && c.tabView->tabBar()->shape() == QTabBar::RoundedNorth &&
-                c.tabView->geometry() == QRect(8, 8, 484, 394) &&
+                c.tabView->geometry() == QRect(8, 8, width - 16, 394) &&
                 c.tabView->tabBar()->tabText(c.tabView->currentIndex()) == t("关于");
   f.groups[2] = controlInventory(c);
   f.groups[3] = watermarkMeasures(c, f);
   f.groups[4] = f.clearButtons && f.deleteSlot && f.hotkey && c.hotkeyButtons.size() == 15;
   f.groups[5] = historyRows && !f.restore && f.general && f.pagesSized && f.sections && f.contained && f.headerInset;
-  f.groups[6] = c.aboutDescriptionLabel && c.aboutDescriptionLabel->text().contains(QStringLiteral("原生轻量"));
+  f.groups[6] = c.aboutDescriptionLabel && c.aboutDescriptionLabel->text().contains(t("原生轻量"));
   bool tag9601 = false, tag9602 = false;
   for (QWidget* w : aboutViews) {
     tag9601 = tag9601 || w->property("tag").toInt() == 9601;

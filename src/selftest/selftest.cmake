@@ -24,12 +24,14 @@ vex_library(vex_selftest
     ${CMAKE_CURRENT_LIST_DIR}/self_test_ui_recognition.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_whiteboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_settings_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_test_text_fit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_output.cpp
     ${CMAKE_CURRENT_LIST_DIR}/self_test_files.cpp
   LIBS
     vex_selftest_logic
     vex_app_help
+    vex_app_text_fit
     vex_app_shell
     vex_app_platform
     vex_capture_overlay

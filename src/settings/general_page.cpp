@@ -1,6 +1,8 @@
 // The General page: switches, the UI-sensitivity slider, the permission rows
 // and the capture history's settings.
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -129,10 +131,16 @@ void SettingsController::buildPermissionBlock(QWidget* page) {
       {"辅助功能", "用于组件识别和智能粘贴。", &accessibilityPermissionButton_, &accessibilityPermissionStatusLabel_,
        &accessibilityDescriptionLabel_, 320, 34},
   };
+  // The descriptions start right of the longest row title.
+  int titleWidth = 100;
+  for (const Row& row : rows)
+    titleWidth = std::max(titleWidth, settingsTextWidth(app::localizedText(QString::fromUtf8(row.title))));
+  const int descriptionX = 120 + titleWidth - 100;
   for (const Row& row : rows) {
     settingsLabel(QString::fromUtf8(row.title), QRect(18, row.y, 100, 24), page);
-    *row.descriptionLabel = settingsDescriptionLabel(QString::fromUtf8(row.description),
-                                                     QRect(120, row.y, width - 120 - 18 - 86, row.descriptionHeight), page);
+    *row.descriptionLabel = settingsDescriptionLabel(
+        QString::fromUtf8(row.description), QRect(descriptionX, row.y, width - descriptionX - 18 - 86, row.descriptionHeight),
+        page);
     (*row.descriptionLabel)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* button = new QPushButton(app::localizedText(QStringLiteral("去开启")), page);
     button->setGeometry(width - 18 - 78, row.y, 78, 24);

@@ -1,5 +1,7 @@
 #include "settings/ocr_settings_page.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -27,15 +29,39 @@ std::string toStd(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace
 
+namespace {
+
+const char* const kOcrRowTitles[] = {"识别方式", "接口地址", "执行文件", "命令参数", "输出格式",
+                                     "文字字段", "超时（秒）", "认证值（可选）"};
+constexpr const char* kAllowRemoteTitle = "允许向非本机地址发送截图";
+
+// The column of the row titles: the design's 72 pt, or the longest title.
+int ocrTitleColumnWidth() {
+  int width = 72;
+  for (const char* title : kOcrRowTitles)
+    width = std::max(width, settingsTextWidth(app::localizedText(QString::fromUtf8(title))) + 2);
+  return width;
+}
+
+// The fields' column: the design's 250 pt, or the remote switch's title.
+int ocrFieldColumnWidth() { return std::max(250, settingsCheckboxWidth(QString::fromUtf8(kAllowRemoteTitle))); }
+
+}  // namespace
+
+int OcrSettingsPage::requiredPageWidth() {
+  // Title, help icon and gap, fields, margins: nothing laid over another.
+  return 18 + ocrTitleColumnWidth() + 2 + 18 + 4 + ocrFieldColumnWidth() + 18;
+}
+
 OcrSettingsPage::OcrSettingsPage(QWidget* page) : QObject(page), page_(page) {
   const int w = page->width();
   settingsDescriptionLabel(QStringLiteral("调用外部 OCR 接口；服务和模型由用户自行安装、启动。"), QRect(18, 8, w - 36, 20), page);
-  const int field = w - 268;
+  const int fieldWidth = ocrFieldColumnWidth();
+  const int field = w - 18 - fieldWidth;
+  const int titleWidth = ocrTitleColumnWidth();
   const auto rowLabel = [&](const char* title, int y) {
     QLabel* label = settingsLabel(QString::fromUtf8(title), QRect(18, y + 2, 72, 22), page);
-    const int width = std::clamp(label->fontMetrics().horizontalAdvance(label->toolTip()) + 4, 72, w - 310);
-    label->resize(width, 22);
-    label->setText(label->toolTip());
+    label->resize(std::max(72, std::min(titleWidth, label->fontMetrics().horizontalAdvance(label->text()) + 4)), 22);
     return label;
   };
   const auto helpButton = [&](QLabel* label, int y, int tag) {
@@ -54,21 +80,21 @@ OcrSettingsPage::OcrSettingsPage(QWidget* page) : QObject(page), page_(page) {
   rowLabel("识别方式", 40);
   transport_ = new QComboBox(page);
   for (const char* item : {"系统应用", "HTTP/HTTPS API", "命令行 API"}) transport_->addItem(app::localizedText(QString::fromUtf8(item)));
-  transport_->setGeometry(field, 40, 250, 26);
+  transport_->setGeometry(field, 40, fieldWidth, 26);
   configureTruncatingPopUp(transport_);
   connect(transport_, &QComboBox::activated, this, [this] { settingsOcrTransportChanged(true); });
 
   helpButton(rowLabel("接口地址", 76), 76, 0);
   endpoint_ = new QLineEdit(page);
   endpoint_->setPlaceholderText(app::localizedText(QStringLiteral("例如 http://127.0.0.1:8866/ocr")));
-  endpoint_->setGeometry(field, 76, 250, 24);
+  endpoint_->setGeometry(field, 76, fieldWidth, 24);
   configureSingleLineTruncatingField(endpoint_);
-  allowRemote_ = settingsCheckbox(QStringLiteral("允许向非本机地址发送截图"), QRect(field, 104, 250, 22), page);
+  allowRemote_ = settingsCheckbox(QString::fromUtf8(kAllowRemoteTitle), QRect(field, 104, fieldWidth, 22), page);
 
   helpButton(rowLabel("执行文件", 132), 132, 1);
   executable_ = new QLineEdit(page);
   executable_->setPlaceholderText(app::localizedText(QStringLiteral("OCR 可执行文件的绝对路径")));
-  executable_->setGeometry(field, 132, 250, 24);
+  executable_->setGeometry(field, 132, fieldWidth, 24);
   configureSingleLineTruncatingField(executable_);
 
   helpButton(rowLabel("命令参数", 164), 164, 2);
@@ -76,20 +102,20 @@ OcrSettingsPage::OcrSettingsPage(QWidget* page) : QObject(page), page_(page) {
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPixelSize(12);
   arguments_->setFont(mono);
-  arguments_->setGeometry(field, 164, 250, 70);
+  arguments_->setGeometry(field, 164, fieldWidth, 70);
   arguments_->setToolTip(app::localizedText(QStringLiteral("每行一个参数，例如 --input、{input}、--output、{output}")));
 
   helpButton(rowLabel("输出格式", 244), 244, 3);
   output_ = new QComboBox(page);
   for (const char* item : {"JSON 文件", "标准输出 JSON", "标准输出纯文本"}) output_->addItem(app::localizedText(QString::fromUtf8(item)));
-  output_->setGeometry(field, 244, 250, 26);
+  output_->setGeometry(field, 244, fieldWidth, 26);
   configureTruncatingPopUp(output_);
   connect(output_, &QComboBox::activated, this, [this] { settingsOcrTransportChanged(true); });
 
   helpButton(rowLabel("文字字段", 280), 280, 4);
   textPointer_ = new QLineEdit(page);
   textPointer_->setPlaceholderText(app::localizedText(QStringLiteral("例如 /text 或 /data/result/text")));
-  textPointer_->setGeometry(field, 280, 250, 24);
+  textPointer_->setGeometry(field, 280, fieldWidth, 24);
   configureSingleLineTruncatingField(textPointer_);
 
   rowLabel("超时（秒）", 314);
@@ -101,7 +127,7 @@ OcrSettingsPage::OcrSettingsPage(QWidget* page) : QObject(page), page_(page) {
   authorization_ = new QLineEdit(page);
   authorization_->setEchoMode(QLineEdit::Password);
   authorization_->setPlaceholderText(app::localizedText(QStringLiteral("留空保持已保存认证值")));
-  authorization_->setGeometry(field, 348, 180, 24);
+  authorization_->setGeometry(field, 348, fieldWidth - 70, 24);
   auto* clear = new QPushButton(app::localizedText(QStringLiteral("清除")), page);
   clear->setGeometry(w - 80, 348, 62, 24);
   connect(clear, &QPushButton::clicked, this, [this] { settingsClearOcrAuthorization(); });

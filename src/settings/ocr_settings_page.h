@@ -18,6 +18,8 @@ class OcrSettingsPage : public QObject {
   Q_OBJECT
  public:
   explicit OcrSettingsPage(QWidget* page);
+  // The narrowest page on which every title and field shows whole.
+  static int requiredPageWidth();
 
   void refreshSettingsOcrEditor();
   void settingsOcrTransportChanged(bool byUser);

@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "app/localized_text.h"
 
 namespace vex::settings {
@@ -20,12 +22,23 @@ QFont systemFont(int pixelSize) {
 }
 }  // namespace
 
+int settingsTextWidth(const QString& text, int pixelSize) {
+  return QFontMetrics(systemFont(pixelSize)).horizontalAdvance(text) + 2;
+}
+
+int settingsCheckboxWidth(const QString& chinese) {
+  QCheckBox box(app::localizedText(chinese));
+  box.setFont(systemFont(13));
+  return box.sizeHint().width();
+}
+
 QLabel* settingsLabel(const QString& chinese, const QRect& frame, QWidget* parent) {
   const QString text = app::localizedText(chinese);
   auto* label = new QLabel(parent);
   label->setFont(systemFont(13));
-  label->setGeometry(frame);
-  label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, frame.width()));
+  label->setText(text);
+  // A title longer than its place widens its label; the page makes room for it.
+  label->setGeometry(QRect(frame.topLeft(), QSize(std::max(frame.width(), settingsTextWidth(text, 13)), frame.height())));
   label->setToolTip(text);
   return label;
 }
@@ -34,8 +47,9 @@ QLabel* settingsDescriptionLabel(const QString& chinese, const QRect& frame, QWi
   const QString text = app::localizedText(chinese);
   auto* label = new QLabel(text, parent);
   label->setFont(systemFont(12));
-  label->setGeometry(frame);
   label->setWordWrap(true);
+  // Two lines where one does not hold the text: the label grows downwards.
+  label->setGeometry(QRect(frame.topLeft(), QSize(frame.width(), std::max(frame.height(), label->heightForWidth(frame.width())))));
   label->setToolTip(text);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, palette.color(QPalette::Disabled, QPalette::WindowText));
@@ -47,13 +61,13 @@ QCheckBox* settingsCheckbox(const QString& chinese, const QRect& frame, QWidget*
   const QString text = app::localizedText(chinese);
   auto* box = new QCheckBox(text, parent);
   box->setFont(systemFont(13));
-  box->setGeometry(frame);
+  box->setGeometry(QRect(frame.topLeft(), QSize(std::max(frame.width(), box->sizeHint().width()), frame.height())));
   box->setToolTip(text);
   return box;
 }
 
-QPushButton* settingsPrimaryButton(const QString& title, const QRect& frame, QWidget* parent) {
-  auto* button = new QPushButton(title, parent);
+QPushButton* settingsPrimaryButton(const QString& chinese, const QRect& frame, QWidget* parent) {
+  auto* button = new QPushButton(app::localizedText(chinese), parent);
   button->setGeometry(frame);
   button->setDefault(true);
   button->setAutoDefault(true);

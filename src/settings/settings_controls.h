@@ -13,13 +13,20 @@ class QWidget;
 
 namespace vex::settings {
 
-// A one-line label, text looked up, cut at the tail, the text as tool tip.
+// Width a shown text needs in the settings' system font of that pixel size.
+int settingsTextWidth(const QString& shown, int pixelSize = 13);
+// A one-line label, text looked up, the text as tool tip; never cut: a text
+// longer than the frame widens the label.
 QLabel* settingsLabel(const QString& chinese, const QRect& frame, QWidget* parent);
-// Two lines at most, smaller, in the secondary text colour.
+// Wrapped at words, smaller, in the secondary text colour; a text that needs
+// more lines than the frame holds makes the label taller.
 QLabel* settingsDescriptionLabel(const QString& chinese, const QRect& frame, QWidget* parent);
+// Width a settings check box needs for its looked-up title.
+int settingsCheckboxWidth(const QString& chinese);
+// A check box whose title is longer than the frame widens.
 QCheckBox* settingsCheckbox(const QString& chinese, const QRect& frame, QWidget* parent);
 // The title is shown as passed; Return presses it.
-QPushButton* settingsPrimaryButton(const QString& title, const QRect& frame, QWidget* parent);
+QPushButton* settingsPrimaryButton(const QString& chinese, const QRect& frame, QWidget* parent);
 // Single line, the text as tool tip.
 void configureSingleLineTruncatingField(QLineEdit* field);
 void configureTruncatingPopUp(QComboBox* popUp);

@@ -1,7 +1,9 @@
 #pragma once
-// A tab view with a fixed layout: tabs of one size from the top left, and one
-// page per tab below them filling the rest. Pages keep fixed positions for
-// their controls, so a control is always at the same place in the window.
+// A tab view with a fixed layout: a row of tabs sharing the row's width
+// evenly from the top left, and one page per tab below them filling the rest.
+// Pages keep fixed positions for their controls, so a control is always at
+// the same place in the window. A row too narrow for its widest title asks
+// its window for room (requiredRowWidth); titles are never cut.
 
 #include <QTabBar>
 #include <QWidget>
@@ -10,10 +12,28 @@
 
 namespace vex::settings {
 
+// Tabs all of one width, given by the view.
+class EvenTabBar : public QTabBar {
+  Q_OBJECT
+ public:
+  explicit EvenTabBar(QWidget* parent = nullptr);
+  void setTabWidth(int width);
+  // The width the widest title needs with the style's padding.
+  int widestTitleWidth() const;
+
+ protected:
+  QSize tabSizeHint(int index) const override;
+  QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+ private:
+  int tabWidth_ = 0;
+};
+
 class SettingsTabView : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kTabBarHeight = 28;
+  // The design's tab width, kept where every title fits in it.
   static constexpr int kTabWidth = 76;
   explicit SettingsTabView(QWidget* parent = nullptr);
 
@@ -28,13 +48,18 @@ class SettingsTabView : public QWidget {
   // Places the view and sizes its pages at once (also while hidden).
   void setFrame(const QRect& frame);
   QSize pageSize() const;
+  // The narrowest row in which every tab shows its whole title.
+  int requiredRowWidth() const;
 
  signals:
   void didSelectTab(int index);
 
  private:
-  QTabBar* bar_;
+  EvenTabBar* bar_;
   std::vector<QWidget*> pages_;
 };
+
+// Width of each tab when `count` tabs share a row `rowWidth` wide.
+inline int evenTabWidth(int rowWidth, int count) { return count > 0 ? rowWidth / count : 0; }
 
 }  // namespace vex::settings

@@ -127,6 +127,15 @@ void SettingsController::buildSettingsWindowIfNeeded() {
   };
   settingsHotkeyTabView_ = subTabs(pages[kShortcutsTab], shortcutsSubTabTitles());
   settingsPersonalizationTabView_ = subTabs(pages[kPersonalizationTab], personalizationSubTabTitles());
+  // A tab row, or the OCR page's columns, too narrow for their titles widen
+  // the window before any page is laid out.
+  windowWidth_ = settingsWindowWidthForTabRows({settingsTabView_->requiredRowWidth(),
+                                                settingsHotkeyTabView_->requiredRowWidth(),
+                                                settingsPersonalizationTabView_->requiredRowWidth(),
+                                                OcrSettingsPage::requiredPageWidth()});
+  window->setMinimumSize(windowWidth_, kSettingsMinimumHeight);
+  window->setMaximumSize(windowWidth_, kSettingsMaximumHeight);
+  window->resize(windowWidth_, kSettingsInitialHeight);
 
   // Pages get their size before they are filled.
   applyAnchoring();
@@ -209,7 +218,7 @@ void SettingsController::resizeSettingsWindowForSelectedContent() {
       app::kHotkeySlotCount, app::kInAppShortcutSlotCount);
   // The top edge stays where it is.
   const QPoint topLeft = window_->pos();
-  window_->resize(kSettingsWindowWidth, height);
+  window_->resize(windowWidth_, height);
   window_->move(topLeft);
   applyAnchoring();
 }

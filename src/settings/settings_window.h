@@ -15,6 +15,7 @@
 #include "settings/ocr_settings_page.h"
 #include "settings/watermark_settings_page.h"
 #include "settings/settings_host.h"
+#include "settings/settings_window_geometry.h"
 #include "settings/sticker_settings_page.h"
 #include "settings/translation_settings_page.h"
 #include "settings/shortcut_recording_rules.h"
@@ -209,6 +210,7 @@ class SettingsController : public QObject {
     int bottomMargin = 0;
   };
   std::vector<BottomAnchor> bottomAnchored_;
+  int windowWidth_ = kSettingsWindowWidth;
 };
 
 // Keys of the switches this window writes.

@@ -40,6 +40,12 @@ int settingsContentHeightForTab(int mainTab, int shortcutsSubTab, int personaliz
   }
 }
 
+int settingsWindowWidthForTabRows(std::initializer_list<int> requiredRowWidths) {
+  int width = kSettingsWindowWidth;
+  for (int row : requiredRowWidths) width = std::max(width, row + 2 * kSettingsTabInset);
+  return width;
+}
+
 int settingsTabForSection(int section, int currentTab) {
   return section >= 0 && section < kSettingsTabCount ? section : currentTab;
 }

@@ -3,6 +3,7 @@
 // for. Plain data: the window, its tests and the self-test read the same table.
 
 #include <array>
+#include <initializer_list>
 
 namespace vex::settings {
 
@@ -31,6 +32,11 @@ const std::array<const char*, 3>& personalizationSubTabTitles();
 // range); the width is always kSettingsWindowWidth.
 int settingsContentHeightForTab(int mainTab, int shortcutsSubTab, int personalizationSubTab, int globalRows,
                                 int inAppRows);
+
+// Width of the window whose tab rows (and widest page) need the given widths:
+// the design's width wherever every row fits in it, else as wide as the widest
+// row needs.
+int settingsWindowWidthForTabRows(std::initializer_list<int> requiredRowWidths);
 
 // Section of a request to show the settings: a valid tab index is chosen,
 // anything else keeps the current tab.

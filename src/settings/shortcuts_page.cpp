@@ -11,6 +11,8 @@
 #include "settings/settings_controls.h"
 #include "settings/settings_window.h"
 
+#include <algorithm>
+
 namespace vex::settings {
 
 using namespace vex::app;
@@ -41,13 +43,19 @@ void SettingsController::buildShortcutsPage(QWidget* page, bool inApp) {
   const int rows = inApp ? kInAppShortcutSlotCount : kHotkeySlotCount;
   auto& buttons = inApp ? inAppHotkeyButtons_ : hotkeyButtons_;
   auto& clears = inApp ? inAppHotkeyClearButtons_ : hotkeyClearButtons_;
+  // The shortcut column moves right just enough for the longest row title.
+  int titleWidth = 150;
+  for (int row = 0; row < rows; ++row)
+    titleWidth = std::max(titleWidth, settingsTextWidth(localizedText(
+                                          QString::fromUtf8(inApp ? inAppShortcutTitle(row) : hotkeySlotTitle(row)))));
+  const int buttonX = 176 + titleWidth - 150;
   for (int row = 0; row < rows; ++row) {
     const int index = inApp ? kInAppCaptureIndexBase + row : row;
     const int y = kRowTop + kRowPitch * row;
     const QString title = QString::fromUtf8(inApp ? inAppShortcutTitle(row) : hotkeySlotTitle(row));
     settingsLabel(title, QRect(18, y, 150, 24), page);
     auto* button = new QPushButton(page);
-    button->setGeometry(176, y, 168, 24);
+    button->setGeometry(buttonX, y, 168, 24);
     button->setProperty("tag", index);
     button->setToolTip(inApp ? (row == 2 ? QStringLiteral("固定为 Delete，不可自定义")
                                          : QStringLiteral("选中后按组合键自动保存；Delete 清空"))
@@ -56,7 +64,7 @@ void SettingsController::buildShortcutsPage(QWidget* page, bool inApp) {
     auto* clear = new QPushButton(page);
     clear->setFlat(true);
     clear->setIcon(page->style()->standardIcon(QStyle::SP_LineEditClearButton));
-    clear->setGeometry(352, y + 3, 18, 18);
+    clear->setGeometry(buttonX + 176, y + 3, 18, 18);
     clear->setProperty("tag", index);
     clear->setToolTip(localizedText(QStringLiteral("清空快捷键")));
     clear->setAccessibleDescription(clear->toolTip());

@@ -1,5 +1,7 @@
 #include "settings/translation_settings_page.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,7 +95,8 @@ TranslationSettingsPage::TranslationSettingsPage(QWidget* page, TranslationPageS
   save_ = settingsPrimaryButton(QStringLiteral("保存"), QRect(w - 122, h - 66, 104, 30), page);
   connect(save_, &QPushButton::clicked, this, [this] { settingsSaveTranslation(); });
   clear_ = new QPushButton(app::localizedText(QStringLiteral("清除凭据")), page);
-  clear_->setGeometry(w - 238, h - 66, 104, 30);
+  const int clearWidth = std::max(104, clear_->sizeHint().width());
+  clear_->setGeometry(save_->x() - 12 - clearWidth, h - 66, clearWidth, 30);
   clear_->setAutoDefault(false);
   connect(clear_, &QPushButton::clicked, this, [this] { settingsClearTranslationSecrets(); });
 }

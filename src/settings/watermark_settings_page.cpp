@@ -1,5 +1,7 @@
 #include "settings/watermark_settings_page.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -85,13 +87,15 @@ WatermarkSettingsPage::WatermarkSettingsPage(QWidget* page)
   imageButton_->setGeometry(w - 42, 47, 24, 22);
   connect(imageButton_, &QPushButton::clicked, this, [this] { settingsChooseWatermarkImage(); });
 
-  settingsLabel(QStringLiteral("水印位置"), QRect(18, 74, 110, 20), page);
+  const QLabel* positionTitle = settingsLabel(QStringLiteral("水印位置"), QRect(18, 74, 110, 20), page);
   position_ = new QComboBox(page);
   for (const auto& choice : watermarkPositionChoices()) position_->addItem(app::localizedText(QString::fromUtf8(choice.title)));
   position_->setGeometry(18, 98, 110, 24);
   configureTruncatingPopUp(position_);
   connect(position_, &QComboBox::activated, this, [this] { settingsWatermarkPositionChanged(); });
-  settingsLabel(QStringLiteral("透明度"), QRect(140, 74, 76, 20), page);
+  // A position title wider than its column pushes the opacity title right.
+  const int opacityTitleX = std::max(140, positionTitle->geometry().right() + 1 + 8);
+  settingsLabel(QStringLiteral("透明度"), QRect(opacityTitleX, 74, 76, 20), page);
   opacity_ = new QSlider(Qt::Horizontal, page);
   opacity_->setRange(0, 100);
   opacity_->setTracking(false);
@@ -109,7 +113,8 @@ WatermarkSettingsPage::WatermarkSettingsPage(QWidget* page)
   enabled_->setChecked(store().isEnabled());
   connect(enabled_, &QCheckBox::clicked, this, [this] { settingsSaveWatermarks(); });
   add_ = new QPushButton(app::localizedText(QStringLiteral("添加水印")), page);
-  add_->setGeometry(w - 118, h - 37, 100, 24);
+  const int addWidth = std::max(100, add_->sizeHint().width());
+  add_->setGeometry(w - 18 - addWidth, h - 37, addWidth, 24);
   connect(add_, &QPushButton::clicked, this, [this] { settingsWatermarkAdd(); });
   refreshWatermarkEditor();
 }

@@ -14,6 +14,9 @@
 #include "toolbar/toolbar_guide_text.h"
 #include "toolbar/toolbar_window.h"
 #include "toolbar/watermark_settings.h"
+#include "toolbar/pickers/color_palette_window.h"
+#include "toolbar/pickers/font_picker_window.h"
+#include "toolbar/pickers/sticker_picker_window.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -46,6 +49,23 @@ QString frameKindForTool(int tool) {
 QScreen* screenOf(const OverlayWindow* window) {
   QScreen* screen = window ? window->targetScreen() : nullptr;
   return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// The toolbar and its open pickers, which the usage guide never covers, and
+// the selection, which it covers only where nothing else is free.
+capture::UsageGuideSurroundings usageGuideSurroundingsOf(OverlayView& view, ToolbarWindow* toolbar) {
+  capture::UsageGuideSurroundings around;
+  if (OverlayWindow* window = view.parentWindow()) {
+    around.selection = view.state().pinned.editingPinnedArtifact
+                           ? platform::screenRectToQtGlobal(window->frameInScreenPoints())
+                           : platform::screenRectToQtGlobal(view.selectedRectInScreenCoordinates());
+  }
+  if (!toolbar || !toolbar->isVisible()) return around;
+  around.keepClear.push_back(QRectF(toolbar->frameGeometry()));
+  const QWidget* pickers[] = {toolbar->colorPaletteWindow(), toolbar->fontPickerWindow(), toolbar->stickerPickerWindow()};
+  for (const QWidget* picker : pickers)
+    if (picker && picker->isVisible()) around.keepClear.push_back(QRectF(picker->frameGeometry()));
+  return around;
 }
 
 }  // namespace
@@ -232,10 +252,18 @@ void CaptureToolbarController::repositionToolbar(OverlayView& view) {
   QScreen* screen = screenOf(window);
   if (!screen) return;
   toolbar->placeBelowSelection(selection, platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry())));
+  keepUsageGuideClear(view);
+}
+
+void CaptureToolbarController::keepUsageGuideClear(OverlayView& view) {
+  OverlayWindow* window = view.parentWindow();
+  if (capture::ModeIndicatorWindow* indicator = window ? window->existingModeIndicator() : nullptr)
+    indicator->setUsageGuideSurroundings(usageGuideSurroundingsOf(view, toolbarOf(view)));
 }
 
 void CaptureToolbarController::setColorPaletteVisible(OverlayView& view, bool visible) {
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setColorPaletteVisible(visible);
+  keepUsageGuideClear(view);
 }
 
 void CaptureToolbarController::setWhiteboardBackgroundColor(OverlayView& view, uint32_t argb) {
@@ -283,6 +311,7 @@ QImage CaptureToolbarController::selectedStickerImage(const OverlayView& view) c
 
 void CaptureToolbarController::setStickerPickerVisible(OverlayView& view, bool visible) {
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setStickerPickerVisible(visible);
+  keepUsageGuideClear(view);
 }
 
 QString CaptureToolbarController::activeAction(const OverlayView& view) const {
@@ -594,6 +623,7 @@ void CaptureToolbarController::showUsageGuide(OverlayView& view, const QString& 
     shortcuts << toolbarGuideKeyText(entry.key);
   }
   overlayCollaborators().colorPicker->hideColorPickerHud(view);
+  window->modeIndicator()->setUsageGuideSurroundings(usageGuideSurroundingsOf(view, toolbarOf(view)));
   window->modeIndicator()->showToolbarUsageDescriptions(descriptions, shortcuts);
 }
 

@@ -77,6 +77,8 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void showToolbar(capture::OverlayView& view) override;
   void dismissToolbar(capture::OverlayView& view) override;
   void repositionToolbar(capture::OverlayView& view) override;
+  // Tells the usage guide where the toolbar and its pickers are now.
+  void keepUsageGuideClear(capture::OverlayView& view);
   void handleToolbarAction(capture::OverlayView& view, const QString& action) override;
   bool hasActiveToolbarTool(const capture::OverlayView& view) const override;
   QString activeAction(const capture::OverlayView& view) const override;

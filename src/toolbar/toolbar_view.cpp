@@ -109,9 +109,10 @@ QString ToolbarView::toolTipTextForItemIndex(int index) const {
 }
 
 void ToolbarView::scheduleTipForItemIndex(int index) {
+  if (index != tipSuppressedIndex_) tipSuppressedIndex_ = -1;
   if (index == tipItemIndex_) return;
   hideTip();
-  if (index < 0) return;
+  if (index < 0 || index == tipSuppressedIndex_) return;
   tipItemIndex_ = index;
   tipTimer_.start();
 }
@@ -184,6 +185,7 @@ void ToolbarView::pointerMovedTo(const QPointF& point) {
 void ToolbarView::mousePressEvent(QMouseEvent* event) {
   hideTip();
   const int index = itemIndexAtPoint(event->position());
+  tipSuppressedIndex_ = index;
   mouseDownIndex_ = isItemEnabledAtIndex(index) ? index : -1;
   pressedIndex_ = mouseDownIndex_;
   if (mouseDownIndex_ != -1) update();

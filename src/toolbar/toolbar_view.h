@@ -68,6 +68,9 @@ class ToolbarView : public QWidget {
   int pressedIndex_ = -1;
   int mouseDownIndex_ = -1;
   int tipItemIndex_ = -1;
+  // The item last pressed shows no tip until the pointer leaves it: its
+  // picker opens where the tip would go.
+  int tipSuppressedIndex_ = -1;
   QTimer tipTimer_;
   QPointer<ToolbarTipWindow> tipWindow_;
 };

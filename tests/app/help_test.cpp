@@ -1,6 +1,7 @@
 #include "app/help_content.h"
 #include "app/help_formatting.h"
 #include "app/help_window.h"
+#include "app/text_fit_report.h"
 #include "app/localized_text.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -78,6 +80,34 @@ TEST(HelpContent, EverySectionBeginsWithItsTitleAndQuickStartFitsTheSelfTest) {
   EXPECT_LE(QString::fromUtf8(helpSection(0).english).size(), 1999);
 }
 
+// A name the guide quotes (a setting, a button, a menu item) is a text the
+// program shows: it has a row of the UI-text table, and the English guide
+// names it by that row's English; a quoted name without a row is one the
+// English guide quotes as it stands (the file manager's entry).
+TEST(HelpContent, QuotedNamesAreTextsTheProgramShows) {
+  setUiLanguageIsEnglish(true);
+  const QRegularExpression quoted(QStringLiteral("“([^”]*)”"));
+  const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+  for (std::size_t i = 0; i < kHelpSectionCount; ++i) {
+    const QString zh = QString::fromUtf8(helpSection(i).chinese);
+    const QString en = QString::fromUtf8(helpSection(i).english);
+    for (auto match = quoted.globalMatch(zh); match.hasNext();) {
+      const QString name = match.next().captured(1);
+      if (!name.contains(chinese)) continue;
+      // A name without a row comes back as the very pointer passed in: it must outlive the call.
+      const QByteArray utf8 = name.toUtf8();
+      const char* english = englishTextForChinese(utf8.constData());
+      const QString expected = QString::fromUtf8(english);
+      if (expected == name) {
+        EXPECT_TRUE(en.contains(name)) << i << ": \"" << name.toStdString() << "\" names nothing the program shows";
+      } else {
+        EXPECT_TRUE(en.contains(expected)) << i << ": the English guide does not name \"" << expected.toStdString() << "\"";
+      }
+    }
+  }
+  setUiLanguageIsEnglish(false);
+}
+
 class HelpWindowTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -145,6 +175,30 @@ TEST_F(HelpWindowTest, SectionsFollowTheLanguageAndScrollToTheTop) {
   showHelp();
   EXPECT_EQ(currentHelpWindow()->currentSection(), 0);
   EXPECT_EQ(currentHelpWindow()->helpTextView()->document()->firstBlock().text(), "Quick Start");
+}
+
+TEST(HelpWindowLayout, SectionButtonsWrapOntoEvenRowsOnlyWhenTheyDoNotFit) {
+  struct Row {
+    int count, rowWidth, buttonWidth, columns;
+  };
+  const Row rows[] = {{8, 564, 70, 8}, {8, 564, 71, 4}, {8, 564, 120, 4}, {8, 564, 150, 3},
+                      {8, 564, 300, 1}, {8, 564, 600, 1}, {8, 564, 0, 8}, {0, 564, 80, 1}};
+  for (const Row& r : rows)
+    EXPECT_EQ(helpSectionColumns(r.count, r.rowWidth, r.buttonWidth), r.columns) << r.buttonWidth;
+}
+
+TEST_F(HelpWindowTest, SectionTitlesShowWholeInBothLanguagesAtTheNarrowestWidth) {
+  for (const bool english : {false, true}) {
+    setUiLanguageIsEnglish(english);
+    showHelp();
+    HelpWindow* w = currentHelpWindow();
+    ASSERT_NE(w, nullptr);
+    w->resize(w->minimumSize());
+    QCoreApplication::processEvents();
+    for (const UnfitText& unfit : unfitTextsIn(w)) ADD_FAILURE() << english << ": " << unfitTextLine(unfit).toStdString();
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace

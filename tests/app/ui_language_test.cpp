@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -147,6 +148,24 @@ TEST_F(UiLanguage, SettingsChoiceStoresAndSwitchesAtOnce) {
     storeUiLanguageChoice(false);
     EXPECT_EQ(readStoredUiLanguage(), kUiLanguageChinese);
     EXPECT_EQ(localizedText(QStringLiteral("框选截图")), QStringLiteral("框选截图"));
+}
+
+// Qt's own dialogs (the save dialog) follow the UI language: Chinese at a
+// Chinese launch, English after the settings switch to English, and back.
+TEST_F(UiLanguage, QtsOwnTextsFollowTheUiLanguage) {
+    static int argc = 1;
+    static char name[] = "ui_language_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    const auto saveAs = [] { return QCoreApplication::translate("QFileDialog", "Save As"); };
+    applyUiLanguageAtLaunch(lookupIn({{"LANG", "zh_CN.UTF-8"}}));
+    EXPECT_NE(saveAs(), QStringLiteral("Save As")) << "Qt's Chinese catalogue is not installed";
+    EXPECT_FALSE(saveAs().isEmpty());
+    storeUiLanguageChoice(true);
+    EXPECT_EQ(saveAs(), QStringLiteral("Save As"));
+    storeUiLanguageChoice(false);
+    EXPECT_NE(saveAs(), QStringLiteral("Save As"));
+    storeUiLanguageChoice(true);
 }
 
 }  // namespace

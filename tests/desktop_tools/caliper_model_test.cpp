@@ -155,6 +155,18 @@ TEST(CaliperModel, HudWidensForPhysicalUnits) {
   EXPECT_EQ(CaliperLayout::unitRect(s).x, 326);
   EXPECT_EQ(CaliperLayout::colorRect(s), (Box{386, 997, 20, 24}));
   EXPECT_EQ(CaliperLayout::paletteRect(s), (Box{156, 856, 260, 116}));
+  // A title that fits the design's column keeps every place; a longer one
+  // moves the chips right and widens the HUD by just as much.
+  s.hudTextWidth = 210;
+  EXPECT_EQ(CaliperLayout::hudRect(s).width, 400);
+  s.hudTextWidth = 250;
+  EXPECT_EQ(CaliperLayout::hudRect(s).width, 440);
+  EXPECT_EQ(CaliperLayout::dpiRect(s).x, 290);
+  EXPECT_EQ(CaliperLayout::unitRect(s).x, 366);
+  EXPECT_EQ(CaliperLayout::colorRect(s).x, 426);
+  s.unit = RulerUnitPixel;
+  EXPECT_EQ(CaliperLayout::hudRect(s).width, 364);
+  EXPECT_EQ(CaliperLayout::unitRect(s).x, 290);
 }
 
 TEST(CaliperModel, TicksAndNumbers) {

@@ -26,3 +26,10 @@ vex_test(e2e_tray_test
   ENV display
   TIMEOUT 600
 )
+
+vex_test(e2e_usage_guide_placement_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/usage_guide_placement_test.cpp
+  LIBS vex_e2e_harness
+  ENV display
+  TIMEOUT 600
+)

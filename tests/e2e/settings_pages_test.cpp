@@ -15,12 +15,14 @@ namespace {
 
 using namespace vex::test;
 
-// Page coordinates of the Translation tab (484 px wide): the provider pop-up
-// and the first credential field, both 220 px wide from x = 246.
-constexpr QPoint kProviderPopUp(246 + 110, 84 + 13);
-constexpr QPoint kKeyField(246 + 110, 150 + 12);
-// Sub-page coordinates of the sticker page (484 x 508 in a 580-high window).
-constexpr QPoint kAddStickerButton(484 - 118 + 50, 508 - 50 + 12);
+// Pages are the window's width less 16 (484 px in a 500 px window); these
+// controls keep their distance to the page's right edge.
+// Page coordinates of the Translation tab: the provider pop-up and the first
+// credential field, both 220 px wide from 238 px before the right edge.
+QPoint providerPopUp(int windowWidth) { return QPoint(windowWidth - 16 - 238 + 110, 84 + 13); }
+QPoint keyField(int windowWidth) { return QPoint(windowWidth - 16 - 238 + 110, 150 + 12); }
+// Sub-page coordinates of the sticker page (508 high in a 580-high window).
+QPoint addStickerButton(int windowWidth) { return QPoint(windowWidth - 16 - 118 + 50, 508 - 50 + 12); }
 // Inside the grid's scroll view at (18, 36): a cell's thumbnail and its delete button.
 constexpr QPoint kFirstCellThumbnail(18 + 8 + 16, 36 + 8 + 32);
 constexpr QPoint kFirstCellDeleteButton(18 + 8 + 36, 36 + 8 + 12);
@@ -98,12 +100,12 @@ class SettingsPagesE2E : public VexmoraE2eTest {
 TEST_P(SettingsPagesE2E, ChoosingTencentStoresItAndATypedKeyGoesToTheKeyring) {
   std::optional<QRect> window = openSettings();
   ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
-  ASSERT_TRUE(selectTab(window, settingsTabCentre(4), 564)) << "the Translation tab did not open";
+  ASSERT_TRUE(selectTab(window, settingsTabCentre(4, window->width()), 564)) << "the Translation tab did not open";
 
   // The provider pop-up, then the next item ("腾讯云") by the keyboard.
   ASSERT_TRUE(waitFor(
       [&] {
-        click(*window, kSettingsPageOrigin + kProviderPopUp);
+        click(*window, kSettingsPageOrigin + providerPopUp(window->width()));
         waitFor([&] { return otherResidentWindow(*window).has_value(); }, 3000);
         keys().tap({keys().keycodeForKeysym(0xff54)});
         keys().tap({keys().keycodeForKeysym(0xff0d)});
@@ -115,7 +117,7 @@ TEST_P(SettingsPagesE2E, ChoosingTencentStoresItAndATypedKeyGoesToTheKeyring) {
   // The key row shows now; a key typed there and Return save it.
   ASSERT_TRUE(waitFor(
       [&] {
-        click(*window, kSettingsPageOrigin + kKeyField);
+        click(*window, kSettingsPageOrigin + keyField(window->width()));
         keys().sync();
         // Whatever an earlier attempt left in the field is replaced.
         keys().tap({keys().keycodeForKeysym(0xffe3), keys().keycodeForKeysym('a')});
@@ -147,8 +149,8 @@ TEST_P(SettingsPagesE2E, AnImportedImageShowsInTheGridAndItsButtonDeletesIt) {
 
   std::optional<QRect> window = openSettings();
   ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
-  ASSERT_TRUE(selectTab(window, settingsTabCentre(3), 580));
-  click(*window, settingsSubTabCentre(1));
+  ASSERT_TRUE(selectTab(window, settingsTabCentre(3, window->width()), 580));
+  click(*window, settingsSubTabCentre(1, 3, window->width()));
   const QPoint thumbnail = window->topLeft() + kSettingsSubPageOrigin + kFirstCellThumbnail;
 
   // "添加贴纸" opens a file dialog starting in the working folder; the name and Return choose the file.
@@ -162,8 +164,8 @@ TEST_P(SettingsPagesE2E, AnImportedImageShowsInTheGridAndItsButtonDeletesIt) {
           return std::nullopt;
         };
         if (!fileDialog()) {
-          click(*window, settingsSubTabCentre(1));
-          click(*window, kSettingsSubPageOrigin + kAddStickerButton);
+          click(*window, settingsSubTabCentre(1, 3, window->width()));
+          click(*window, kSettingsSubPageOrigin + addStickerButton(window->width()));
         }
         std::optional<QRect> dialog;
         if (!waitFor([&] { return (dialog = fileDialog()).has_value(); }, 5000)) return false;

@@ -11,11 +11,10 @@ namespace {
 
 using namespace vex::test;
 
-// Where controls sit inside the window (its content area): the tabs are 76
-// px wide from (8, 8), pages start 36 px down, sub-pages 28 px further.
+// Where controls sit inside the window (its content area): pages start 36 px
+// down, sub-pages 28 px further.
 constexpr QPoint kCaptureClearCheckbox(8 + 18 + 40, 36 + 80 + 24 * 4 + 11);
 constexpr QPoint kSmartPasteCheckbox(8 + 18 + 40, 36 + 80 + 24 * 1 + 11);
-constexpr QPoint kShortcutsTab(8 + 76 * 2 + 38, 8 + 14);
 constexpr QPoint kRegionShortcutButton(8 + 176 + 84, 36 + 28 + 12 + 12);
 
 class SettingsWindowE2E : public VexmoraE2eTest {
@@ -71,7 +70,7 @@ TEST_P(SettingsWindowE2E, TrayOpensSettingsACheckboxIsStoredAndARecordedShortcut
       << "the click did not store CaptureClearEnabled = NO";
 
   // The Shortcuts tab is shorter; the window keeps its top edge.
-  click(*window, kShortcutsTab);
+  click(*window, settingsTabCentre(2, window->width()));
   ASSERT_TRUE(waitFor([&] { return (window = settingsWindow()) && window->height() == 580; }, 10000));
   click(*window, kRegionShortcutButton);
   const uint8_t ctrl = keys().keycodeForKeysym(0xffe3), alt = keys().keycodeForKeysym(0xffe9);

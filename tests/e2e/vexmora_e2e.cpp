@@ -558,7 +558,9 @@ QString VexmoraE2eTest::historyFolder() const {
 
 std::optional<MappedWindow> VexmoraE2eTest::settingsWindowShown() {
   for (const MappedWindow& w : residentWindows())
-    if (w.geometry.width() == 500 && w.geometry.height() >= 300 && settingsWindow()) return w;
+    if (const std::optional<QRect> settings = settingsWindow();
+        settings && w.geometry.size() == settings->size() && w.geometry.height() >= 300)
+      return w;
   return std::nullopt;
 }
 
@@ -787,12 +789,14 @@ std::optional<QRect> VexmoraE2eTest::openSettingsFromTray() {
 }
 
 std::optional<QRect> VexmoraE2eTest::settingsWindow() {
-  // Titled "Vexmora 设置" or "Vexmora Settings"; the help window is wider.
-  const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--name"), QStringLiteral("^Vexmora ")})
-                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  // Titled "Vexmora 设置" or "Vexmora Settings"; 500 wide, or wider where a
+  // row of tab titles needs more.
+  const QStringList ids =
+      run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                      QStringLiteral("^Vexmora (设置|Settings)$")})
+          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   for (const QString& id : ids)
-    if (const std::optional<QRect> place = windowPlace(id.trimmed()); place && place->width() == 500) return place;
+    if (const std::optional<QRect> place = windowPlace(id.trimmed()); place && place->width() >= 500) return place;
   return std::nullopt;
 }
 

@@ -83,10 +83,17 @@ QImage noisePicture(QSize size);
 // The "key=value" lines of a file (a history entry's meta file).
 QMap<QString, QString> readKeyValues(const QString& path);
 
-// The settings window's tabs inside its content area: 76 px wide from (8, 8);
+// The settings window's tabs inside its content area: the tabs of a row share
+// its width evenly (the window's width less 8 px each side) from (8, 8);
 // pages start 36 px down, sub-pages 28 px further.
-inline QPoint settingsTabCentre(int index) { return QPoint(8 + 76 * index + 38, 8 + 14); }
-inline QPoint settingsSubTabCentre(int index) { return QPoint(8 + 76 * index + 38, 36 + 14); }
+inline QPoint settingsTabCentre(int index, int windowWidth = 500, int count = 6) {
+  const int tab = (windowWidth - 16) / count;
+  return QPoint(8 + tab * index + tab / 2, 8 + 14);
+}
+inline QPoint settingsSubTabCentre(int index, int count = 3, int windowWidth = 500) {
+  const int tab = (windowWidth - 16) / count;
+  return QPoint(8 + tab * index + tab / 2, 36 + 14);
+}
 inline constexpr QPoint kSettingsPageOrigin(8, 36);
 inline constexpr QPoint kSettingsSubPageOrigin(8, 64);
 

@@ -351,7 +351,6 @@ TEST_P(SelfTest, ElementRecognitionFindsEachTargetInAnAccessibleWindow) {
 // with a sticker folder of two stickers the first is deleted through the
 // page, and the automatic-update switch it clicks is left as it was found.
 TEST_P(SelfTest, SettingsWindowPassesItsChecksAndLetsGoOfItsObjects) {
-  ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(0));
   QTemporaryDir stickers;
   ASSERT_TRUE(stickers.isValid());
   for (const char* name : {"1.png", "2.png"}) {
@@ -364,15 +363,18 @@ TEST_P(SelfTest, SettingsWindowPassesItsChecksAndLetsGoOfItsObjects) {
     QString folder;
     int stickersLeft;
     bool autoUpdateStored;
+    long long uiLanguage;
   } cases[] = {
-      {"no sticker folder, no stored switch", QString(), 2, false},
-      {"two stickers, the switch stored off", stickers.path(), 1, true},
+      {"no sticker folder, no stored switch", QString(), 2, false, 0},
+      {"two stickers, the switch stored off", stickers.path(), 1, true, 0},
+      {"English UI, no sticker folder", QString(), 1, false, 1},
   };
   vex::platform::UserDefaults defaults(environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
                                        QStringLiteral("/com.vexmora.Vexmora/defaults.plist"));
   const QString autoUpdate = QStringLiteral("AutoUpdateEnabled");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(c.uiLanguage));
     ASSERT_TRUE(c.autoUpdateStored ? defaults.setBool(autoUpdate, false) : defaults.removeObject(autoUpdate));
     std::vector<std::pair<QString, QString>> extra;
     if (!c.folder.isEmpty()) extra.push_back({QStringLiteral("VEXMORA_STICKER_STORE_DIRECTORY"), c.folder});
@@ -394,6 +396,20 @@ TEST_P(SelfTest, SettingsWindowPassesItsChecksAndLetsGoOfItsObjects) {
   }
 }
 
+// Every tab and sub-tab of the settings and every section of the help, in
+// each UI language: no text a control cuts, and every view was looked at.
+TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
+  for (const long long language : {0LL, 1LL}) {
+    SCOPED_TRACE(language);
+    ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(language));
+    const SelfTestRun run = runSelfTest(QStringLiteral("text-fit"), {}, 180000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_FALSE(run.standardError.contains(QStringLiteral("text-fit=unfit"))) << run.standardError.toStdString();
+    EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:(1[5-9]|[2-9]\d) unfit:0)"));
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
 TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {
   // The whiteboard is configured, edited, zoomed and panned for real, and its memory comes back.
   expectReport({.selfTest = QStringLiteral("whiteboard-memory"),
@@ -409,18 +425,18 @@ TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {
 // recognition all pass. The menu titles and the panel's text are checked as
 // written in Chinese, so under the English UI the menus and OCR checks fail.
 TEST_P(SelfTest, MarkdownCardPinsPassTheirChecks) {
-  expectResultUnderEachUiLanguage(
-      QStringLiteral("markdown"),
-      QStringLiteral(R"(\[VexmoraSelfTest\] markdown=%1 content=color,file,text menu=image,text,color,file )"
-                     R"(interaction=text-select,command-resize,finder-single-front ocr=pin)"),
-      180000, [](const UiLanguage& ui, const QString& output) {
-        if (ui.exitCode == 0) {
-          EXPECT_FALSE(output.contains(QStringLiteral("markdown-detail")));
-        } else {
-          EXPECT_LINE(output, QStringLiteral(R"(\[VexmoraSelfTest\] markdown-detail nativePins=1 markdownPin=1 )"
-                                             R"(imagePin=1 menus=0 interactions=1 ocr=0 render=1 error=none)"));
-        }
-      });
+  // The menus and the panel are checked in the UI language in use: both pass.
+  for (const long long language : {0LL, 1LL}) {
+    SCOPED_TRACE(language);
+    ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(language));
+    const SelfTestRun run = runSelfTest(QStringLiteral("markdown"), {}, 180000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_LINE(run.standardError,
+                QStringLiteral(R"(\[VexmoraSelfTest\] markdown=ok content=color,file,text menu=image,text,color,file )"
+                               R"(interaction=text-select,command-resize,finder-single-front ocr=pin)"));
+    EXPECT_FALSE(run.standardError.contains(QStringLiteral("markdown-detail")));
+  }
 }
 
 TEST_P(SelfTest, TrayMenuChecksPassOnlyUnderTheChineseUi) {

@@ -38,6 +38,18 @@ TEST(SettingsWindowGeometry, ContentHeightPerSelectedTab) {
   }
 }
 
+TEST(SettingsWindowGeometry, WindowWidensOnlyForATabRowThatDoesNotFit) {
+  struct Row {
+    std::initializer_list<int> rows;
+    int width;
+  };
+  const Row cases[] = {
+      {{456, 152, 228}, 500}, {{484, 152, 228}, 500}, {{485, 152, 228}, 501},
+      {{660, 200, 300}, 676}, {{400, 520, 300}, 536}, {{}, 500},
+  };
+  for (const Row& c : cases) EXPECT_EQ(settingsWindowWidthForTabRows(c.rows), c.width);
+}
+
 TEST(SettingsWindowGeometry, SectionChoosesAValidTabOnly) {
   EXPECT_EQ(settingsTabForSection(0, 3), 0);
   EXPECT_EQ(settingsTabForSection(5, 0), 5);

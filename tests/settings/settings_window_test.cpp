@@ -17,12 +17,14 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/update_configuration.h"
 #include "app/localized_text.h"
 #include "app/shortcut_slots.h"
+#include "app/text_fit_report.h"
 #include "history/capture_history.h"
 #include "platform/user_defaults.h"
 #include "settings/settings_tab_view.h"
@@ -124,7 +126,7 @@ TEST_F(SettingsWindowTest, HeightFollowsTheSelectedTabAndKeepsTheTopEdge) {
     subTabs(3)->setCurrentIndex(r.personalizationSub);
     mainTabs()->setCurrentIndex(r.tab);
     EXPECT_EQ(window->height(), r.height) << r.tab << "/" << r.shortcutsSub << "/" << r.personalizationSub;
-    EXPECT_EQ(window->width(), 500);
+    EXPECT_EQ(window->width(), std::max(500, 16 + mainTabs()->requiredRowWidth()));
     EXPECT_EQ(window->y(), top);
   }
   // A request for a section that is no tab keeps the current one.
@@ -422,6 +424,36 @@ TEST_F(SettingsWindowTest, ChangingTheLanguageRebuildsOnTheSameTab) {
   EXPECT_NE(find<QLabel>(QStringLiteral("Version 2.3.1 · Native and Lightweight")), nullptr);
   controller->settingsChangeUiLanguage(0);
   EXPECT_EQ(controller->settingsWindow()->windowTitle(), QStringLiteral("Vexmora 设置"));
+}
+
+// Every tab and sub-tab of the window in each UI language: no control cuts
+// its text, and the window widens only where a row of tab titles needs it.
+TEST_F(SettingsWindowTest, EveryTextShowsWholeOnEveryTabInBothLanguages) {
+  for (const int language : {0, 1}) {
+    controller->settingsChangeUiLanguage(language);
+    QWidget* window = controller->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    SettingsTabView* main = mainTabs();
+    SettingsTabView* shortcuts = subTabs(2);
+    SettingsTabView* personal = subTabs(3);
+    ASSERT_TRUE(main && shortcuts && personal);
+    const int widest = std::max({main->requiredRowWidth(), shortcuts->requiredRowWidth(), personal->requiredRowWidth()});
+    EXPECT_EQ(window->width(), std::max(500, widest + 16)) << language;
+    const auto check = [&](const QString& view) {
+      QCoreApplication::processEvents();
+      for (const vex::app::UnfitText& unfit : vex::app::unfitTextsIn(window))
+        ADD_FAILURE() << language << " " << view.toStdString() << ": " << vex::app::unfitTextLine(unfit).toStdString();
+    };
+    for (int tab = 0; tab < main->count(); ++tab) {
+      main->setCurrentIndex(tab);
+      SettingsTabView* sub = tab == 2 ? shortcuts : tab == 3 ? personal : nullptr;
+      for (int page = 0; page < (sub ? sub->count() : 1); ++page) {
+        if (sub) sub->setCurrentIndex(page);
+        check(QStringLiteral("%1/%2").arg(tab).arg(page));
+      }
+    }
+  }
+  controller->settingsChangeUiLanguage(0);
 }
 
 }  // namespace

@@ -286,6 +286,27 @@ TEST_F(ToolbarWindowTest, TipShowsAfterTheDelayAndFollowsTheButton) {
   EXPECT_FALSE(view->tipWindow());
 }
 
+// A click opens the tool's picker where the tip would go: the clicked button
+// shows no tip again until the pointer has left it.
+TEST_F(ToolbarWindowTest, AClickedButtonShowsNoTipUntilThePointerLeavesIt) {
+  ToolbarWindow w(QPointF(1000, 500));
+  w.show();
+  auto* view = w.toolbarView();
+  mouse(view, QEvent::MouseMove, centreOf(view, "arrow"), Qt::NoButton);
+  mouse(view, QEvent::MouseButtonPress, centreOf(view, "arrow"), Qt::LeftButton);
+  mouse(view, QEvent::MouseButtonRelease, centreOf(view, "arrow"), Qt::NoButton);
+  mouse(view, QEvent::MouseMove, centreOf(view, "arrow") + QPointF(2, 1), Qt::NoButton);
+  EXPECT_EQ(view->tipItemIndex(), -1);
+  spin(700);
+  EXPECT_TRUE(!view->tipWindow() || !view->tipWindow()->isVisible());
+  // Away and back: the tip is offered again.
+  mouse(view, QEvent::MouseMove, centreOf(view, "badge"), Qt::NoButton);
+  EXPECT_EQ(view->tipItemIndex(), 0);
+  mouse(view, QEvent::MouseMove, centreOf(view, "arrow"), Qt::NoButton);
+  EXPECT_EQ(view->tipItemIndex(), 1);
+  w.close();
+}
+
 TEST_F(ToolbarWindowTest, TipFramePlacement) {
   const QRectF visible(0, 0, 1000, 800);
   EXPECT_EQ(toolbarTipFrame({100, 100, 36, 36}, 50, visible), QRectF(93, 142, 50, 22));

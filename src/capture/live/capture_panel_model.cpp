@@ -1,5 +1,7 @@
 #include "capture/live/capture_panel_model.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace vex::capture {
@@ -49,7 +51,11 @@ double capturePanelItemWidth(const std::vector<CapturePanelItem>& items, long in
   if (index < 0 || index >= long(items.size())) return 0;
   const CapturePanelItem& item = items[size_t(index)];
   if (!item.icon.empty()) return 44;
-  return item.id == "delay-duration" ? 116 : 84;
+  return std::max(item.id == "delay-duration" ? 116.0 : 84.0, item.textRoom);
+}
+
+double capturePanelWidth(const std::vector<CapturePanelItem>& items) {
+  return capturePanelItemLeft(items, long(items.size()));
 }
 
 double capturePanelItemLeft(const std::vector<CapturePanelItem>& items, long index) {

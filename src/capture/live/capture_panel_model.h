@@ -17,6 +17,9 @@ struct CapturePanelItem {
   std::string tooltip;
   std::string icon;
   bool start = false;
+  // The room its shown text needs (0 until measured): a text item is never
+  // narrower, so a longer text in the UI language widens the panel.
+  double textRoom = 0;
   friend bool operator==(const CapturePanelItem&, const CapturePanelItem&) = default;
 };
 
@@ -31,7 +34,10 @@ CapturePanelMode panelModeForCaptureMode(int64_t captureMode);
 std::vector<CapturePanelItem> capturePanelItems(CapturePanelMode mode);
 std::vector<CapturePanelItem> scrollingPanelItems(bool manual, bool horizontal, bool listPager);
 
+// The design's width (44 icon, 116 delay, 84 other text), or the text's room when more.
 double capturePanelItemWidth(const std::vector<CapturePanelItem>& items, long index);
+// The sum of the item widths.
+double capturePanelWidth(const std::vector<CapturePanelItem>& items);
 // x of the item's left edge; its rect spans the panel's full height.
 double capturePanelItemLeft(const std::vector<CapturePanelItem>& items, long index);
 // -1 outside the panel's width x height or past the last item.

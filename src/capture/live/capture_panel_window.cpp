@@ -2,8 +2,11 @@
 
 #include "app/localized_text.h"
 #include "app/shared_text_widgets.h"
+#include "app/text_fit_report.h"
 #include "capture/live/live_capture_rules.h"
 #include "platform/window_stacking.h"
+
+#include <cmath>
 
 #include <QApplication>
 #include <QDateTime>
@@ -30,6 +33,8 @@ QFont systemFont(double pixelSize, bool bold = false) {
 }
 
 QString localized(const std::string& s) { return app::localizedText(QString::fromStdString(s)); }
+
+constexpr double kItemTextPadding = 10;  // each side of an item's text
 
 double nowSeconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 
@@ -88,6 +93,7 @@ CapturePanelWindow::CapturePanelWindow(QPoint location, CapturePanelMode mode)
   setWindowTitle(QStringLiteral("Vexmora Capture Panel"));
   const PanelSize size = capturePanelPreferredSize(int(mode));
   setGeometry(QRect(location.x() - int(size.width), location.y() + 10, int(size.width), int(size.height)));
+  fitItemsToTheirTexts();
   platform::WindowStacking::instance().keepAtLevel(this, kPanelLevel);
   tip_ = new CapturePanelTipWindow();
 }
@@ -127,7 +133,19 @@ void CapturePanelWindow::setDelaySeconds(double seconds) {
 }
 
 void CapturePanelWindow::setText(const QString& text, const QString& action) {
-  if (setCapturePanelText(items_, action.toStdString(), text.toStdString())) update();
+  if (!setCapturePanelText(items_, action.toStdString(), text.toStdString())) return;
+  fitItemsToTheirTexts();
+  update();
+}
+
+void CapturePanelWindow::fitItemsToTheirTexts() {
+  const QFontMetricsF metrics(systemFont(13));
+  for (CapturePanelItem& item : items_)
+    item.textRoom = item.text.empty() ? 0 : std::ceil(metrics.horizontalAdvance(localized(item.text))) + 2 * kItemTextPadding;
+  const int fitted = int(std::ceil(capturePanelWidth(items_)));
+  if (fitted == width()) return;
+  const int right = x() + width();
+  setGeometry(right - fitted, y(), fitted, height());
 }
 
 long CapturePanelWindow::itemAt(QPointF p) const {
@@ -312,7 +330,11 @@ void CapturePanelWindow::paintEvent(QPaintEvent*) {
     if (item.icon.empty() || !item.text.empty()) {
       p.setPen(Qt::white);
       p.setFont(systemFont(13));
-      p.drawText(r, Qt::AlignCenter, localized(item.text));
+      const QString shown = localized(item.text);
+      p.drawText(r, Qt::AlignCenter, shown);
+      const QRectF needed = p.fontMetrics().boundingRect(r.toAlignedRect(), Qt::AlignCenter, shown);
+      app::reportDrawnText(QStringLiteral("capture-panel/") + QString::fromStdString(item.id), shown, needed,
+                           r.adjusted(kItemTextPadding / 2, 0, -kItemTextPadding / 2, 0));
     } else {
       drawIcon(p, QString::fromStdString(item.icon), r);
     }

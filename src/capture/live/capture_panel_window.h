@@ -74,6 +74,9 @@ class CapturePanelWindow final : public QWidget {
   void hideTip();
   void press(QMouseEvent* event, int clickCount);
   void drawIcon(QPainter& p, const QString& icon, const QRectF& rect);
+  // Gives every text item the room its shown text needs; a panel that grows
+  // or shrinks keeps its right edge under the selection.
+  void fitItemsToTheirTexts();
 
   CapturePanelMode mode_;
   std::vector<CapturePanelItem> items_;

@@ -47,6 +47,7 @@ vex_library(vex_capture_live
     vex_capture_hud
     vex_app_shell
     vex_app_text
+    vex_app_text_fit
     vex_platform_window_stacking
     vex_platform_base
     Qt6::Widgets

@@ -110,4 +110,27 @@ ModeIndicatorLayout usageGuideLayout(const QRectF& visible, const QStringList& d
   return out;
 }
 
+std::optional<QPointF> usageGuideOrigin(const QRectF& visibleFrame, const QSizeF& guide,
+                                        const UsageGuideSurroundings& around) {
+  const QRectF& v = visibleFrame;
+  const double w = guide.width(), h = guide.height(), m = 12;
+  const double left = v.left() + m, right = v.right() - m - w, centreX = v.center().x() - w / 2;
+  const double top = v.top() + m, bottom = v.bottom() - m - h, middleY = v.center().y() - h / 2;
+  const QPointF places[] = {{centreX, bottom}, {centreX, top},  {left, bottom},    {right, bottom},
+                            {left, top},       {right, top},    {left, middleY},   {right, middleY}};
+  const auto covers = [&](const QPointF& origin, const QRectF& other) {
+    return !other.isEmpty() && QRectF(origin, guide).intersects(other);
+  };
+  const auto coversKept = [&](const QPointF& origin) {
+    for (const QRectF& kept : around.keepClear)
+      if (covers(origin, kept)) return true;
+    return false;
+  };
+  for (const QPointF& origin : places)
+    if (!coversKept(origin) && !covers(origin, around.selection)) return origin;
+  for (const QPointF& origin : places)
+    if (!coversKept(origin)) return origin;
+  return std::nullopt;
+}
+
 }  // namespace vex::capture

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vex::capture {
@@ -52,5 +53,21 @@ ModeIndicatorLayout selectionListLayout(const QRectF& visibleFrame, const QStrin
 // The toolbar usage guide, 12 above the bottom of the visible frame.
 ModeIndicatorLayout usageGuideLayout(const QRectF& visibleFrame, const QStringList& descriptions,
                                      const QStringList& shortcuts, const KeyCapTextMeasure& measure);
+
+// What the usage guide must leave visible: the toolbar and its open pickers
+// (never covered) and the selection (covered only where no other place is
+// free). All in Qt global coordinates.
+struct UsageGuideSurroundings {
+  std::vector<QRectF> keepClear;
+  QRectF selection;
+};
+
+// Where the guide of that size goes on the visible frame: its usual place 12
+// above the bottom centre when that covers nothing, else the first free one
+// of the top centre, the four corners and the middle of either side; a place
+// over the selection only when no free place is left; none when every place
+// covers the toolbar or a picker.
+std::optional<QPointF> usageGuideOrigin(const QRectF& visibleFrame, const QSizeF& guide,
+                                        const UsageGuideSurroundings& around);
 
 }  // namespace vex::capture

@@ -73,6 +73,7 @@ void ModeIndicatorWindow::showText(const QString& text, double width, double hei
   // The guide's rows are left alone: the guide comes back after the toast.
   applyLayout(toastLayout(s ? QRectF(s->geometry()) : QRectF(), width, height, cornerRadius));
   textHidden_ = false;
+  guideUp_ = false;
   text_ = shown.isEmpty() ? QStringLiteral("Vexmora") : shown;
   const uint64_t shownGeneration = ++generation_;
   orderFront();
@@ -88,6 +89,7 @@ void ModeIndicatorWindow::showSelectionItems(const QStringList& items, uint64_t 
     return;
   }
   persistentDescriptions_.reset();
+  guideUp_ = false;
   persistentShortcuts_.reset();
   textHidden_ = true;
   QScreen* s = hudScreen();
@@ -105,10 +107,32 @@ void ModeIndicatorWindow::showToolbarUsageDescriptions(const QStringList& descri
   persistentShortcuts_ = shortcuts;
   textHidden_ = true;
   QScreen* s = hudScreen();
-  applyLayout(
-      usageGuideLayout(s ? QRectF(s->availableGeometry()) : QRectF(), descriptions, shortcuts, keyCapTextWidth));
+  const QRectF visible = s ? QRectF(s->availableGeometry()) : QRectF();
+  ModeIndicatorLayout layout = usageGuideLayout(visible, descriptions, shortcuts, keyCapTextWidth);
   ++generation_;
+  guideUp_ = true;
+  // The guide never hides the toolbar or a picker: with no place left it
+  // stays away until the next show.
+  const std::optional<QPointF> origin = usageGuideOrigin(visible, layout.windowFrame.size(), guideSurroundings_);
+  if (!origin) {
+    stopFade();
+    badgeOpacity_ = 0;
+    if (onScreen_) {
+      hide();
+      onScreen_ = false;
+    }
+    return;
+  }
+  layout.windowFrame.moveTopLeft(*origin);
+  applyLayout(layout);
   orderFront();
+}
+
+void ModeIndicatorWindow::setUsageGuideSurroundings(const UsageGuideSurroundings& around) {
+  guideSurroundings_ = around;
+  if (!guideUp_ || !persistentDescriptions_ || persistentDescriptions_->isEmpty() || !persistentShortcuts_) return;
+  const QStringList descriptions = *persistentDescriptions_, shortcuts = *persistentShortcuts_;
+  showToolbarUsageDescriptions(descriptions, shortcuts);
 }
 
 void ModeIndicatorWindow::fadeOut() {
@@ -141,6 +165,7 @@ void ModeIndicatorWindow::fadeOut() {
 
 void ModeIndicatorWindow::hideImmediately() {
   persistentDescriptions_.reset();
+  guideUp_ = false;
   persistentShortcuts_.reset();
   ++generation_;
   stopFade();

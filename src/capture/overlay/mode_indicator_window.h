@@ -57,6 +57,8 @@ class ModeIndicatorWindow final : public QWidget {
   void showToolbarUsageDescriptions(const QStringList& descriptions, const QStringList& shortcuts);
   void fadeOut();
   void hideImmediately();
+  // What the usage guide must not cover; a guide up is placed again at once.
+  void setUsageGuideSurroundings(const UsageGuideSurroundings& around);
 
   uint64_t generation() const { return generation_; }
   bool onScreen() const { return onScreen_; }
@@ -86,6 +88,8 @@ class ModeIndicatorWindow final : public QWidget {
   uint64_t generation_ = 0;
   std::optional<QStringList> persistentDescriptions_;
   std::optional<QStringList> persistentShortcuts_;
+  UsageGuideSurroundings guideSurroundings_;
+  bool guideUp_ = false;  // the last show was the guide's
   QVariantAnimation* fade_ = nullptr;
 };
 

@@ -115,4 +115,23 @@ TEST(CapturePanelModel, DelayDoubleClick) {
 }
 
 }  // namespace
+TEST(CapturePanelModel, ATextItemGrowsOnlyForATextLongerThanItsDesignWidth) {
+  std::vector<CapturePanelItem> items = capturePanelItems(CapturePanelMode::Gif);
+  EXPECT_EQ(capturePanelWidth(items), 212);
+  items[0].textRoom = 70;  // fits in 84
+  items[1].textRoom = 84;
+  EXPECT_EQ(capturePanelWidth(items), 212);
+  items[0].textRoom = 101;  // "Duration 10 s" in a wider font
+  EXPECT_EQ(capturePanelItemWidth(items, 0), 101);
+  EXPECT_EQ(capturePanelItemLeft(items, 1), 101);
+  EXPECT_EQ(capturePanelWidth(items), 229);
+  EXPECT_EQ(capturePanelItemAt(items, 100, 10, 229, 44), 0);
+  EXPECT_EQ(capturePanelItemAt(items, 101, 10, 229, 44), 1);
+  std::vector<CapturePanelItem> timed = capturePanelItems(CapturePanelMode::Timed);
+  timed[0].textRoom = 110;  // the delay keeps its 116
+  EXPECT_EQ(capturePanelWidth(timed), 160);
+  timed[1].textRoom = 300;  // an icon item never takes a text's room
+  EXPECT_EQ(capturePanelWidth(timed), 160);
+}
+
 }  // namespace vex::capture

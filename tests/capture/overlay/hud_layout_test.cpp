@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 using namespace vex::capture;
 using Kind = ModeIndicatorLayer::Kind;
 
@@ -69,6 +72,38 @@ TEST(ModeIndicatorLayout, GuideDrawsKeyCapsJoinedByPlusSigns) {
   EXPECT_EQ(l.layers[8].fontSize, 14);
   // Fewer shortcuts than descriptions: the rows without one have no caps.
   EXPECT_EQ(usageGuideLayout(QRectF(0, 0, 800, 600), {"a", "b"}, {}, sevenPerChar).layers.size(), 2u);
+}
+
+// A 1920 x 1080 screen, a 360 x 160 guide: where it goes around a toolbar
+// (and its picker) under selections at the bottom, middle and top.
+TEST(ModeIndicatorLayout, GuideLeavesTheToolbarAndPickersVisible) {
+  const QRectF screen(0, 0, 1920, 1080);
+  const QSizeF guide(360, 160);
+  const QPointF bottomCentre(780, 1080 - 12 - 160), topCentre(780, 12), bottomLeft(12, 908);
+  struct Row {
+    const char* name;
+    std::vector<QRectF> keepClear;
+    QRectF selection;
+    std::optional<QPointF> origin;
+  };
+  const Row rows[] = {
+      {"nothing near the bottom", {QRectF(800, 400, 500, 44)}, QRectF(700, 100, 600, 290), bottomCentre},
+      {"toolbar at the bottom centre", {QRectF(700, 1000, 500, 44)}, QRectF(600, 500, 700, 490), topCentre},
+      {"selection covering the lower half", {QRectF(700, 1000, 500, 44)}, QRectF(0, 540, 1920, 450), topCentre},
+      {"toolbar and picker at the top, selection at the bottom",
+       {QRectF(700, 60, 500, 44), QRectF(700, 104, 300, 200)}, QRectF(600, 600, 700, 480), bottomLeft},
+      {"selection everywhere: it is covered, not the toolbar",
+       {QRectF(700, 1000, 500, 44)}, screen, topCentre},
+      {"toolbar across every place: no guide",
+       {QRectF(0, 0, 1920, 200), QRectF(0, 880, 1920, 200), QRectF(0, 400, 1920, 300)}, QRectF(), std::nullopt},
+  };
+  for (const Row& r : rows) {
+    const std::optional<QPointF> origin = usageGuideOrigin(screen, guide, {r.keepClear, r.selection});
+    EXPECT_EQ(origin, r.origin) << r.name;
+    if (!origin) continue;
+    for (const QRectF& kept : r.keepClear) EXPECT_FALSE(QRectF(*origin, guide).intersects(kept)) << r.name;
+    EXPECT_TRUE(screen.contains(QRectF(*origin, guide))) << r.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// Which texts of a window its user cannot read whole: every shown label,
+// button, check box, tab, combo box and menu item whose text, measured with
+// its own font, needs more room than the control gives it. Windows drawn by
+// hand tell their own text places through reportDrawnText. A diagnostic:
+// nothing here changes what a window shows.
+
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+namespace vex::app {
+
+struct UnfitText {
+  QString where;  // the window's and the control's names
+  QString text;
+  QSize needed;
+  QSize given;
+};
+
+// The unfit texts of `root` and its shown descendants.
+std::vector<UnfitText> unfitTextsIn(QWidget* root);
+
+// Windows drawn by hand report each text they draw: the room the text needs
+// with its font and the room it was given. Kept only while collecting.
+void setDrawnTextCollection(bool on);
+void reportDrawnText(const QString& where, const QString& text, const QRectF& needed, const QRectF& given);
+std::vector<UnfitText> takeUnfitDrawnTexts();
+
+// One line of the report: "unfit <where> \"<text>\" needs WxH has WxH".
+QString unfitTextLine(const UnfitText& unfit);
+
+}  // namespace vex::app
