@@ -33,7 +33,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_ocr.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_self_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
-  LIBS vex_platform_image_decoding
+  LIBS vex_platform_image_decoding vex_platform_tesseract
     vex_pins_markdown_service
     vex_app_command_reference
     vex_app_single_instance

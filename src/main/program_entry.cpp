@@ -4,6 +4,7 @@
 #include "app/command_reference.h"
 #include "main/program_entry_subsystems.h"
 #include "automation/external_requests.h"
+#include "platform/tesseract_recognizer.h"
 #include "pins/markdown/markdown_renderer_service.h"
 #include "platform/image_decoding.h"
 
@@ -203,6 +204,9 @@ int programMain(int argc, char** argv, const char* version) {
   releaseSubsystems(delegate, subsystems);
   delegate.releaseShellParts();
   delete terminationNotifier.data();
+  // The text recognisers go while the program still runs, not among the
+  // statics at exit, where Tesseract's own caches may already be gone.
+  platform::tesseractReleaseEngines();
   return delegate.processExitCode();
 }
 

@@ -146,12 +146,7 @@ void releaseIfStillQuiet(uint64_t serial) {
   }
 }
 
-void releaseEnginesAtExit() {
-  for (auto& worker : enginePool()) {
-    EngineWorker* w = worker.get();
-    w->queue.sync([w] { w->release(); });
-  }
-}
+void releaseEnginesAtExit() { tesseractReleaseEngines(); }
 
 void noteActivity() {
   const uint64_t serial = ++activitySerial;
@@ -420,6 +415,13 @@ std::string tesseractLanguages() {
 }
 
 int tesseractEnginePoolSize() { return static_cast<int>(enginePool().size()); }
+
+void tesseractReleaseEngines() {
+  for (auto& worker : enginePool()) {
+    EngineWorker* w = worker.get();
+    w->queue.sync([w] { w->release(); });
+  }
+}
 
 void tesseractPrepareEngines() {
   noteActivity();

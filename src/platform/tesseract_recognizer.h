@@ -57,6 +57,10 @@ int tesseractEnginePoolSize();
 // to start. A recognition reads its bands with the engines ready when it
 // begins (at least one). Engines unused for the quiet period are freed.
 void tesseractPrepareEngines();
+// Frees every engine now, waiting for one still starting or reading. Called
+// before the program returns from main: Tesseract keeps shared caches in
+// statics of its own that go at exit, and an engine must be gone before them.
+void tesseractReleaseEngines();
 // The engines started and ready now.
 int tesseractReadyEngineCount();
 // The time without recognition after which the engines are freed (90 s).
