@@ -6,6 +6,7 @@
 #include "app/shell_services.h"
 #include "app/shortcut_slots.h"
 #include "app/tray_menu_model.h"
+#include "app/update_configuration.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"
 
@@ -76,8 +77,12 @@ void SelfTestRunner::runTrayMenuSelfTest() {
   bool updateIndicator = false;
   if (updateItem && hooks_.setUpdateAvailable) {
     hooks_.setUpdateAvailable(true);
-    const bool shown = keyColumnOf(*updateItem) == QStringLiteral("●") &&
-                       updateItem->statusTip().contains(QStringLiteral("有新版本"));
+    // A build without an update service names the package manager as the
+    // source of updates in place of the new-version wording.
+    const QString announced = app::updateServiceConfigured()
+                                  ? QStringLiteral("有新版本")
+                                  : QString::fromUtf8(app::kUpdatesFromPackageManagerText);
+    const bool shown = keyColumnOf(*updateItem) == QStringLiteral("●") && updateItem->statusTip().contains(announced);
     hooks_.setUpdateAvailable(false);
     updateIndicator = shown && keyColumnOf(*updateItem).isEmpty();
   }
