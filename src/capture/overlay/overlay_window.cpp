@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -349,13 +350,31 @@ void OverlayWindow::showEvent(QShowEvent* event) {
   // Re-taken after every (re)show: X drops a grab when its window unmaps.
   if (liveRegionActive_) applyLiveRegionShape();
   if (view_ && !liveRegionActive_ && (QWidget::keyboardGrabber() == view_ || QWidget::keyboardGrabber() == nullptr)) {
-    QPointer<OverlayView> view = view_;
-    QTimer::singleShot(0, view, [view] {
-      if (view && view->isVisible() && !keyboardHandedOver() &&
-          (QWidget::keyboardGrabber() == nullptr || QWidget::keyboardGrabber() == view))
-        view->grabKeyboard();
+    QPointer<OverlayWindow> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->takeKeyboardForView();
     });
   }
+  // Under a window manager the map is only a request: a grab asked for before
+  // the window is viewable fails on the server while Qt counts it as held, and
+  // keys then go to whichever window the manager left the focus on.
+  if (QWindow* handle = windowHandle()) {
+    handle->removeEventFilter(this);
+    handle->installEventFilter(this);
+  }
+}
+
+bool OverlayWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+    takeKeyboardForView();
+  return QWidget::eventFilter(watched, event);
+}
+
+void OverlayWindow::takeKeyboardForView() {
+  if (closed_ || liveRegionActive_ || !view_ || !view_->isVisible() || keyboardHandedOver()) return;
+  QWidget* grabber = QWidget::keyboardGrabber();
+  if (grabber && grabber != view_) return;
+  view_->grabKeyboard();
 }
 
 void OverlayWindow::closeEvent(QCloseEvent* event) {

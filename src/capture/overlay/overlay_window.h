@@ -118,8 +118,11 @@ class OverlayWindow final : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Takes the keyboard for the view unless a window of ours that needs it shows.
+  void takeKeyboardForView();
   OverlayWindow(QScreen* screen, const QRectF& frameInScreenPoints);
   // A closed window taken up again for a new capture on the same screen.
   void prepareForReuse(const QRectF& frameInScreenPoints);
