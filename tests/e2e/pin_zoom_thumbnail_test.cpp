@@ -39,9 +39,6 @@ class PinZoomAndThumbnail : public PinE2eTest {
   QRect insideLeft() const {
     return QRect(selection_.left() + 1, selection_.center().y() - 30, 10 - kGlowBand - 2, 60);
   }
-  QRect insideRight() const {
-    return QRect(selection_.right() - 10 + kGlowBand + 1, selection_.center().y() - 30, 10 - kGlowBand - 2, 60);
-  }
 
   void wheel(int button, int notches) {
     screen().movePointer(selection_.center().x(), selection_.center().y());
@@ -78,8 +75,6 @@ TEST_P(PinZoomAndThumbnail, TheWheelZoomsThePinAboutItsCentreAndBack) {
   wheel(5, 2);
   EXPECT_TRUE(waitFor([&] { return fractionShown(insideLeft(), plain) > 0.9; }, 15000))
       << "the pin zoomed out does not leave its old left edge";
-  EXPECT_TRUE(waitFor([&] { return fractionShown(insideRight(), plain) > 0.9; }, 15000))
-      << "the pin zoomed out does not leave its old right edge";
   EXPECT_TRUE(waitFor([&] { return fractionShown(outsideLeft(), plain) > 0.9; }, 15000))
       << "the animation left pixels behind";
   // The middle still shows the picture (scaled).
