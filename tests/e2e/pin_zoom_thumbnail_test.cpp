@@ -29,9 +29,16 @@ class PinZoomAndThumbnail : public PinE2eTest {
   }
 
   static QRect probe(QPoint centre) { return QRect(centre - QPoint(8, 8), QSize(16, 16)); }
-  // Strips just outside and just inside the content's left edge, in the middle rows.
+  // Strips just outside and just inside the content's edges, in the middle rows.
+  // Without a compositor the key pin (a new pin is key) shows its glow as a
+  // solid band kGlowBand px wide around the picture, so a strip meant to show
+  // the desktop keeps that far from where the picture's edge will be: 8 px out
+  // at rest, 10 px in once zoomed out to 1/1.05.
+  static constexpr int kGlowBand = 3;
   QRect outsideLeft() const { return QRect(selection_.left() - 8, selection_.center().y() - 30, 5, 60); }
-  QRect insideLeft() const { return QRect(selection_.left() + 3, selection_.center().y() - 30, 5, 60); }
+  QRect insideLeft() const {
+    return QRect(selection_.left() + 1, selection_.center().y() - 30, 10 - kGlowBand - 2, 60);
+  }
 
   void wheel(int button, int notches) {
     screen().movePointer(selection_.center().x(), selection_.center().y());
@@ -67,7 +74,7 @@ TEST_P(PinZoomAndThumbnail, TheWheelZoomsThePinAboutItsCentreAndBack) {
   // Two notches down: smaller than at the start, the desktop shows inside the old edge.
   wheel(5, 2);
   EXPECT_TRUE(waitFor([&] { return fractionShown(insideLeft(), plain) > 0.9; }, 15000))
-      << "the pin zoomed out does not leave its old edge";
+      << "the pin zoomed out does not leave its old left edge";
   EXPECT_TRUE(waitFor([&] { return fractionShown(outsideLeft(), plain) > 0.9; }, 15000))
       << "the animation left pixels behind";
   // The middle still shows the picture (scaled).
