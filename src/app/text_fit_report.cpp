@@ -7,14 +7,15 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vex::app {
 
@@ -59,9 +60,18 @@ void checkLabel(const QLabel* label, std::vector<UnfitText>& out) {
     const QRect bounds = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
                                                            Qt::TextWordWrap | label->alignment(), text);
     needed = QSize(std::min(bounds.width(), room.width()), bounds.height());
-    // A single word wider than the room is cut even where words wrap.
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-      needed.setWidth(std::max(needed.width(), label->fontMetrics().horizontalAdvance(word)));
+    // A word wider than the room is cut even where words wrap; lines break as
+    // the label breaks them (between CJK characters too, not only at spaces).
+    QTextLayout layout(text, label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(room.width());
+      needed.setWidth(std::max(needed.width(), int(std::ceil(line.naturalTextWidth()))));
+    }
+    layout.endLayout();
   } else {
     const QFontMetrics metrics = label->fontMetrics();
     needed = QSize(lineWidth(metrics, text), metrics.height() * int(text.count(QLatin1Char('\n')) + 1));

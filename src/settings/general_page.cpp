@@ -287,6 +287,9 @@ void SettingsController::refreshPermissionWindow() {
     const QString text = app::localizedText(QString::fromUtf8(accessibilityRowDescription(accessibility)));
     accessibilityDescriptionLabel_->setText(text);
     accessibilityDescriptionLabel_->setToolTip(text);
+    // The longer text of a switched-off bus takes the lines it needs.
+    QLabel* label = accessibilityDescriptionLabel_;
+    label->resize(label->width(), std::max(label->height(), label->heightForWidth(label->width())));
   }
 }
 

@@ -20,7 +20,7 @@ class AutomationWindows : public AutomationEndToEnd {
  protected:
   // The capture panel of a live mode (right-aligned under the selection).
   std::optional<MappedWindow> capturePanel(QSize size) {
-    return waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == size; }, 30000);
+    return waitForResidentWindow([&](const MappedWindow& w) { return isCapturePanel(w.geometry.size(), size); }, 30000);
   }
 
   void clickPanelStart(const MappedWindow& panel) {

@@ -124,9 +124,10 @@ inline std::optional<DecodedGif> decodeGifBytes(const QByteArray& bytes, bool ke
 
 class LiveCaptureE2e : public VexmoraE2eTest {
  protected:
-  // The panel of a live capture: right-aligned under the selection.
+  // The panel of a live capture: right-aligned under the selection, `size` as
+  // designed, or wider where a text item needs more room (English titles).
   std::optional<MappedWindow> panel(QSize size) {
-    return waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == size; }, 20000);
+    return waitForResidentWindow([&](const MappedWindow& w) { return isCapturePanel(w.geometry.size(), size); }, 20000);
   }
 
   // Opens the live capture of the hot key Super+Alt+`key` over the pattern,

@@ -21,6 +21,10 @@ class PinZoomAndThumbnail : public PinE2eTest {
   void pinSelection() {
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
     ASSERT_NO_FATAL_FAILURE(startResident());
+    // The desktop around the pin is read as the plain colour: the settings
+    // window of the first launch would stand under the pin's right edge and
+    // under the thumbnail's cut-out corner.
+    ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
     ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection_));
     ASSERT_TRUE(showPlainDesktop(kPlain));
     ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(probe(selection_.center())); }, 15000))

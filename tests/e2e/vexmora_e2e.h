@@ -104,6 +104,13 @@ struct Difference {
 // Pixels of `image` that differ from the picture placed at `origin`.
 Difference compareWithPattern(const QImage& image, QPoint origin);
 
+// A live capture's panel: its designed height and at least its designed width
+// (a text item widens it where its title needs more room, never by much).
+inline bool isCapturePanel(QSize shown, QSize designed) {
+  return shown.height() == designed.height() && shown.width() >= designed.width() &&
+         shown.width() <= designed.width() + 120;
+}
+
 class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
  protected:
   void SetUp() override;
