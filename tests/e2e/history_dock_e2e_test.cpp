@@ -174,6 +174,10 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
   picture_ = blocksPicture(screen().screenSize());
   ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startResident());
+  // The dock and its questions are read and typed into on their own; with the
+  // first launch's settings window open beside them the case runs in
+  // TextCopiedInAnotherClientIsRecordedAndFoundBySearch.
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
   for (int i = 0; i < 3; ++i) {
     ASSERT_NO_FATAL_FAILURE(selectBlock(i));
     ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
@@ -274,6 +278,10 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
   ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>"));
   ASSERT_NO_FATAL_FAILURE(startResident());
+  // The dock and its questions are read and typed into on their own; with the
+  // first launch's settings window open beside them the case runs in
+  // TextCopiedInAnotherClientIsRecordedAndFoundBySearch.
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
 
   // A password manager's copy: the recorder looks (it asks for the hint) and

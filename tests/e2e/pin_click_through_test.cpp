@@ -297,6 +297,9 @@ class PinClickThrough : public AutomationEndToEnd {
 TEST_P(PinClickThrough, EachWayBackMakesThePinTakeTheMouseForOneDrag) {
   ASSERT_NO_FATAL_FAILURE(startTray());
   ASSERT_NO_FATAL_FAILURE(startResident());
+  // A click let through must reach the window below the pin: the first
+  // launch's settings window would stand between them in the screen's middle.
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
   ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
   other_.openUnder(selection_.adjusted(-200, -200, 200, 200));
   for (const RestoreCase& c : kRestoreCases) {

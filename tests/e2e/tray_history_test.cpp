@@ -290,6 +290,9 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
   ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startTray());
   ASSERT_NO_FATAL_FAILURE(startResident());
+  // A click let through must reach the window below the pin: the first
+  // launch's settings window would stand between them in the screen's middle.
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
   const QRect captured(QPoint(611, 413), QSize(201, 133));
   ASSERT_NO_FATAL_FAILURE(dragSelection(captured));
   ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());

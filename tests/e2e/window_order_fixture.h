@@ -199,9 +199,11 @@ class WindowOrderE2eTest : public PinE2eTest {
   std::optional<MappedWindow> fullScreenWindow(int milliseconds = 15000) {
     return waitForResidentWindow([&](const MappedWindow& w) { return w.geometry == screenRect(); }, milliseconds);
   }
-  // The settings window: 500 pixels wide.
+  // The settings window, found by its title ("Vexmora 设置" / "Vexmora Settings").
   std::optional<MappedWindow> settingsWindow(int milliseconds = 15000) {
-    return waitForResidentWindow([](const MappedWindow& w) { return w.geometry.width() == 500; }, milliseconds);
+    std::optional<MappedWindow> found;
+    waitFor([&] { return (found = settingsWindowShown()).has_value(); }, milliseconds);
+    return found;
   }
 
   // A first launch may open the settings window by itself: it is closed, so

@@ -84,8 +84,12 @@ TEST_P(WindowOrder, TheSettingsWindowIsOrdinaryAndTheHelpWindowOpensInFrontOfIt)
       << "the settings window is kept above other windows";
 
   ASSERT_EQ(request({QStringLiteral("help")}), 0);
-  std::optional<MappedWindow> help = waitForResidentWindow(
-      [](const MappedWindow& w) { return w.geometry.width() >= 600 && w.geometry.height() >= 420; });
+  // Any large window of ours but the settings window (itself wider than 600
+  // where its English tab titles need it).
+  const uint32_t settingsId = settings->id;
+  std::optional<MappedWindow> help = waitForResidentWindow([settingsId](const MappedWindow& w) {
+    return w.id != settingsId && w.geometry.width() >= 600 && w.geometry.height() >= 420;
+  });
   ASSERT_TRUE(help) << "the help window does not open";
   const QRect overlap = settings->geometry.intersected(help->geometry);
   ASSERT_GT(overlap.width() * overlap.height(), 100 * 100) << "the two windows do not overlap";
