@@ -15,7 +15,7 @@ run: setup build
 # shows its first-launch settings window only after 20 s under a full machine;
 # a capture's Esc under openbox with that window focused; a pin in front of a
 # focused desktop tool under openbox), a failed test is run once more before it
-# counts; each one that needed it is named in the run's output.
+# counts.
 test: setup build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
