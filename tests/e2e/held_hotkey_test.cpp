@@ -55,16 +55,9 @@ TEST_P(HeldHotkey, HoldingTheCaptureKeyStartsOneCapture) {
   ASSERT_TRUE(waitFor([&] { return captureStarts() >= before + 2; }, 15000)) << residentOutput();
   EXPECT_EQ(captureStarts(), before + 2) << "a held hot key started the capture again on a repeat";
   ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 15000));
-  // Escape closes it. An Esc tapped the instant the window maps may come
-  // before the capture has taken the keyboard (under openbox the window is
-  // still being activated); a person's Esc comes later, so a lost first Esc is
-  // repeated. An Esc that never reaches the capture still fails here.
-  bool closed = false;
-  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-    tapKey(0xff1b);
-    closed = waitFor([&] { return captureWindows().empty(); }, 4000);
-  }
-  EXPECT_TRUE(closed) << residentOutput();
+  // Escape closes it, tapped the instant the window maps.
+  tapKey(0xff1b);
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000)) << residentOutput();
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 

@@ -1,6 +1,7 @@
 #include "capture/overlay/capture_triggers.h"
 
 #include "capture/overlay/overlay_window.h"
+#include "platform/early_keys.h"
 #include "platform/key_mapping.h"
 #include "platform/system_log.h"
 #include "platform/window_stacking.h"
@@ -69,6 +70,9 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
     if (w) w->closeCapture();
   overlayWindows_.clear();
   prepareApplicationWindowsForCapture();
+  // From here on a key typed is the capture's, though its window shows only
+  // once every screen is frozen.
+  platform::EarlyKeys::instance().begin();
 
   const QPoint pointer = QCursor::pos();
   const QStringList titles = hooks_.shortcutTitles ? hooks_.shortcutTitles() : QStringList();
@@ -116,6 +120,8 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
     overlayWindows_.clear();
   }
 
+  // Asked again: while the hot key was still down its own grab stood first.
+  if (!failed && !created.empty()) platform::EarlyKeys::instance().begin();
   OverlayWindow* pointerWindow = nullptr;
   for (OverlayWindow* w : created) {
     if (failed) break;
@@ -131,6 +137,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
 
   const bool opened = hasOpenCaptureWindows();
   if (!opened) {
+    platform::EarlyKeys::instance().cancel();
     if (hooks_.restorePinsAfterCapture) hooks_.restorePinsAfterCapture();
     restoreApplicationWindowsAfterCapture();
     platform::logLine("截图启动失败：没有可用的显示器快照或遮罩窗口。");

@@ -4,6 +4,7 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/grab/screen_capture.h"
+#include "platform/early_keys.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/screen_grab.h"
 #include "platform/screen_grab_buffers.h"
@@ -338,6 +339,7 @@ void OverlayWindow::orderFront(bool makeKey) {
     // The grab fails while the window is not yet viewable; showEvent and the
     // first exposure take it again.
     view_->grabKeyboard();
+    platform::EarlyKeys::instance().handOver(windowHandle());
   }
 }
 
@@ -371,10 +373,16 @@ bool OverlayWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OverlayWindow::takeKeyboardForView() {
-  if (closed_ || liveRegionActive_ || !view_ || !view_->isVisible() || keyboardHandedOver()) return;
+  if (closed_ || !view_ || !view_->isVisible()) return;
+  if (liveRegionActive_ || keyboardHandedOver()) {
+    // The keys are not the capture's now: nothing keeps them for it.
+    platform::EarlyKeys::instance().cancel();
+    return;
+  }
   QWidget* grabber = QWidget::keyboardGrabber();
   if (grabber && grabber != view_) return;
   view_->grabKeyboard();
+  platform::EarlyKeys::instance().handOver(windowHandle());
 }
 
 void OverlayWindow::closeEvent(QCloseEvent* event) {
@@ -391,6 +399,7 @@ void OverlayWindow::closeCapture() {
   c.capturePanel->closeCapturePanel(*this);
   if (modeIndicator_) modeIndicator_->hideImmediately();
   if (liveRegionActive_) clearLiveRegion();
+  platform::EarlyKeys::instance().cancel();
   if (view_) {
     if (QWidget::keyboardGrabber() == view_) view_->releaseKeyboard();
     view_->teardownResources();
