@@ -200,9 +200,9 @@ class XInputWheelGuard final : public ForwardWheelGuard {
     const uint8_t forwardButton = region_.horizontal ? uint8_t(WheelDirection::Right) : uint8_t(WheelDirection::Down);
     bool pass = true;
     bool report = false;
-    if (takePostedWheelNotch()) {
-      pass = true;  // ours: it goes where it was aimed, without a report
-    } else if (insideRegion(x, y)) {
+    // Outside the region every notch passes; one there must not use up the
+    // count of ours still on their way into it.
+    if (insideRegion(x, y) && !takePostedWheelNotch()) {
       pass = e->detail == forwardButton;
       report = pass;
     }

@@ -71,10 +71,11 @@ TEST_F(SyntheticWheelTest, GuardLetsOnlyForwardNotchesThroughInsideItsRegion) {
   rows += kRowsPerNotch;
   ASSERT_TRUE(offsetBecomes(rows)) << document_.offset();
 
-  // Outside the region both directions pass, unreported.
-  userNotch(outside, 5);
-  userNotch(outside, 5);
+  // Outside the region both directions pass, unreported (backward first: no
+  // offset on the way equals the one awaited).
   userNotch(outside, 4);
+  userNotch(outside, 5);
+  userNotch(outside, 5);
   rows += kRowsPerNotch;
   ASSERT_TRUE(offsetBecomes(rows)) << document_.offset();
 
