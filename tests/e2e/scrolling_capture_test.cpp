@@ -124,27 +124,6 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
   std::unique_ptr<ScrollingDocumentWindow> document_;
 };
 
-// Every core kept busy for as long as it lives, as other programs would.
-class EveryCoreBusy {
- public:
-  EveryCoreBusy() {
-    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i)
-      threads_.emplace_back([this] {
-        volatile uint64_t spin = 0;
-        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
-      });
-  }
-  ~EveryCoreBusy() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 // An automatic capture of the hard document (gradients that repeat, evenly
 // spaced stripes, blank stretches; several times the region's height): the
 // copied long image holds every row of it once, in order.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -166,6 +167,20 @@ void VexmoraE2eTest::SetUp() {
   resident_.setProcessChannelMode(QProcess::MergedChannels);
   ASSERT_NO_FATAL_FAILURE(turnAccessibilityBusOff());
   ASSERT_NO_FATAL_FAILURE(startWindowManager());
+}
+
+EveryCoreBusy::EveryCoreBusy() {
+  const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < n; ++i)
+    threads_.emplace_back([this] {
+      volatile uint64_t spin = 0;
+      while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+    });
+}
+
+EveryCoreBusy::~EveryCoreBusy() {
+  stop_ = true;
+  for (auto& t : threads_) t.join();
 }
 
 void VexmoraE2eTest::stopProcess(QProcess& process) {
@@ -557,9 +572,12 @@ QString VexmoraE2eTest::historyFolder() const {
 }
 
 std::optional<MappedWindow> VexmoraE2eTest::settingsWindowShown() {
+  // Titled "Vexmora 设置" or "Vexmora Settings"; 500 wide, or wider where a
+  // row of tab titles needs more. Read from the server directly: a helper
+  // program per look is slow on a busy machine.
+  static const QRegularExpression title(QStringLiteral("^Vexmora (设置|Settings)$"));
   for (const MappedWindow& w : residentWindows())
-    if (const std::optional<QRect> settings = settingsWindow();
-        settings && w.geometry.size() == settings->size() && w.geometry.height() >= 300)
+    if (w.geometry.width() >= 500 && w.geometry.height() >= 300 && title.match(screen_.windowTitle(w.id)).hasMatch())
       return w;
   return std::nullopt;
 }
@@ -607,12 +625,8 @@ bool VexmoraE2eTest::shownUndimmed(const QRect& block) {
 
 void VexmoraE2eTest::waitUntilLaunched() {
   ASSERT_TRUE(openCapture()) << "the capture hot key never answered";
-  bool closed = false;
-  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-    tapKey(0xff1b);
-    closed = waitFor([&] { return captureWindows().empty(); }, 3000);
-  }
-  ASSERT_TRUE(closed);
+  tapKey(0xff1b);
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
 }
 
 void VexmoraE2eTest::answerQuestion(const std::function<std::optional<MappedWindow>()>& findQuestion,
@@ -699,16 +713,16 @@ QString VexmoraE2eTest::run(const QString& program, const QStringList& arguments
 }
 
 std::optional<QRect> VexmoraE2eTest::windowNamed(const QString& pattern, const QString& requiredType) {
-  const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--name"), pattern})
-                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QRegularExpression title(pattern);
   // Every match: the first one may be a small helper window of the same name.
-  for (const QString& id : ids) {
-    if (!requiredType.isEmpty() &&
-        !run(QStringLiteral("xprop"), {QStringLiteral("-id"), id.trimmed(), QStringLiteral("_NET_WM_WINDOW_TYPE")})
-             .contains(requiredType))
+  for (const MappedWindow& w : residentWindows()) {
+    if (w.geometry.width() < 16 || w.geometry.height() < 16 || !title.match(screen_.windowTitle(w.id)).hasMatch())
       continue;
-    if (const std::optional<QRect> place = windowPlace(id.trimmed())) return place;
+    if (!requiredType.isEmpty() && !run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w.id),
+                                                                 QStringLiteral("_NET_WM_WINDOW_TYPE")})
+                                         .contains(requiredType))
+      continue;
+    return w.geometry;
   }
   return std::nullopt;
 }
@@ -789,15 +803,18 @@ std::optional<QRect> VexmoraE2eTest::openSettingsFromTray() {
 }
 
 std::optional<QRect> VexmoraE2eTest::settingsWindow() {
-  // Titled "Vexmora 设置" or "Vexmora Settings"; 500 wide, or wider where a
-  // row of tab titles needs more.
-  const QStringList ids =
-      run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                      QStringLiteral("^Vexmora (设置|Settings)$")})
-          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  for (const QString& id : ids)
-    if (const std::optional<QRect> place = windowPlace(id.trimmed()); place && place->width() >= 500) return place;
-  return std::nullopt;
+  // Where it stands once a window manager has placed it: the same place read
+  // twice in a row.
+  std::optional<QRect> place, previous;
+  waitFor(
+      [&] {
+        previous = place;
+        const std::optional<MappedWindow> window = settingsWindowShown();
+        place = window ? std::optional<QRect>(window->geometry) : std::nullopt;
+        return !place || place == previous;
+      },
+      5000);
+  return place;
 }
 
 void VexmoraE2eTest::click(const QRect& window, QPoint place) { screen_.click(window.topLeft() + place); }

@@ -29,7 +29,7 @@
 //   any depth in root coordinates; `waitForResidentWindow(predicate)` finds one
 //   by its geometry (`captureWindows()`, `toolbarWindow()`, `colorHudWindow()`,
 //   `trayIconWindow()`, `settingsWindowShown()` are the common ones);
-//   `windowNamed(pattern)` finds any visible window by its title;
+//   `windowNamed(pattern)` finds a visible window of the resident by its title;
 //   `screen().keyboardGrabbedByAnotherClient()` tells whether a capture holds
 //   the keyboard.
 // - input: `keys()` taps keys through XTest (`typeText` types plain ASCII),
@@ -53,11 +53,13 @@
 #include <QRect>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e/x11_test_client.h"
@@ -110,6 +112,19 @@ inline bool isCapturePanel(QSize shown, QSize designed) {
   return shown.height() == designed.height() && shown.width() >= designed.width() &&
          shown.width() <= designed.width() + 120;
 }
+
+// Every core kept busy for as long as it lives, as other programs would.
+class EveryCoreBusy {
+ public:
+  EveryCoreBusy();
+  ~EveryCoreBusy();
+  EveryCoreBusy(const EveryCoreBusy&) = delete;
+  EveryCoreBusy& operator=(const EveryCoreBusy&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
 
 class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
  protected:

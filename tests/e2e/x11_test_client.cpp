@@ -243,6 +243,26 @@ int64_t X11TestClient::windowPid(uint32_t window) {
   return -1;
 }
 
+QString X11TestClient::windowTitle(uint32_t window) {
+  if (!connected()) return {};
+  const auto atom = [&](const char* name) -> xcb_atom_t {
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+  };
+  static const char* const kNames[] = {"_NET_WM_NAME", "WM_NAME"};
+  for (const char* name : kNames) {
+    const xcb_atom_t property = atom(name);
+    if (property == XCB_ATOM_NONE) continue;
+    Reply<xcb_get_property_reply_t> value(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
+    if (value && value->format == 8 && xcb_get_property_value_length(value.value) > 0)
+      return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(value.value)),
+                               xcb_get_property_value_length(value.value));
+  }
+  return {};
+}
+
 void X11TestClient::collectViewable(uint32_t window, QPoint origin, int64_t pid, std::vector<MappedWindow>& out,
                                     int depth) {
   if (depth > 6) return;

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <cstdint>
 #include <source_location>
@@ -83,6 +84,8 @@ class X11TestClient {
   std::vector<MappedWindow> viewableWindowsOf(int64_t pid);
   // The window that owns the selection (WM_S0, _NET_SYSTEM_TRAY_S0), 0 when none.
   uint32_t selectionOwner(const char* selectionName);
+  // _NET_WM_NAME, or WM_NAME where a client sets only that.
+  QString windowTitle(uint32_t window);
 
   // Whether some other client holds the keyboard (a capture window's grab):
   // this client's own attempt to grab it is refused.
