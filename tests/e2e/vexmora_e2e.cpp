@@ -112,6 +112,8 @@ QMap<QString, QString> readKeyValues(const QString& path) {
 
 namespace {
 
+constexpr char kStoppedByTheTest[] = "stoppedByTheTest";
+
 // A second `vexmora` of a command line: one still running when it goes (the
 // test is over) did not end by itself, which fails the test.
 class CommandLineProcess final : public QProcess {
@@ -123,7 +125,7 @@ class CommandLineProcess final : public QProcess {
       terminate();
       if (!waitForFinished(10000)) kill();
       waitForFinished(2000);
-    } else if (exitStatus() == QProcess::CrashExit) {
+    } else if (exitStatus() == QProcess::CrashExit && !property(kStoppedByTheTest).toBool()) {
       ADD_FAILURE() << "the second vexmora " << arguments().join(QLatin1Char(' ')).toStdString() << " crashed";
     }
   }
@@ -317,14 +319,22 @@ bool VexmoraE2eTest::waitForResidentExit(int milliseconds) {
   return true;
 }
 
-std::unique_ptr<QProcess> VexmoraE2eTest::startCommandLine(const QStringList& arguments) {
+std::unique_ptr<QProcess> VexmoraE2eTest::startCommandLine(const QStringList& arguments,
+                                                           const std::function<void(QProcess&)>& prepare) {
   auto process = std::make_unique<CommandLineProcess>();
   process->setProcessEnvironment(env_);
   process->setWorkingDirectory(home_.path());
   process->setProcessChannelMode(QProcess::MergedChannels);
+  if (prepare) prepare(*process);
   process->start(QStringLiteral(VEXMORA_BINARY), arguments);
   EXPECT_TRUE(process->waitForStarted(10000));
   return process;
+}
+
+void VexmoraE2eTest::stopCommandLine(QProcess& process) {
+  process.setProperty(kStoppedByTheTest, true);
+  process.kill();
+  process.waitForFinished(10000);
 }
 
 int VexmoraE2eTest::commandLineExitCode(QProcess& process, int milliseconds) {
@@ -542,14 +552,22 @@ QByteArray VexmoraE2eTest::readClipboard(const QString& type) {
   return xclip.readAllStandardOutput();
 }
 
-void VexmoraE2eTest::putTextOnTheClipboard(const QByteArray& text) {
+void VexmoraE2eTest::putTextOnTheClipboard(const QByteArray& text) { putOnTheClipboard(text, QString()); }
+
+void VexmoraE2eTest::putOnTheClipboard(const QByteArray& data, const QString& type) {
+  if (textOwner_.state() != QProcess::NotRunning) {
+    textOwner_.kill();
+    textOwner_.waitForFinished(2000);
+  }
+  QStringList arguments = {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")};
+  if (!type.isEmpty()) arguments << QStringLiteral("-t") << type;
   textOwner_.setProcessEnvironment(env_);
-  textOwner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                             QStringLiteral("clipboard"), QStringLiteral("-i")});
+  textOwner_.start(QStringLiteral("xclip"), arguments << QStringLiteral("-i"));
   ASSERT_TRUE(textOwner_.waitForStarted(5000));
-  textOwner_.write(text);
+  textOwner_.write(data);
   textOwner_.closeWriteChannel();
-  ASSERT_TRUE(waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == text; }, 10000));
+  ASSERT_TRUE(waitFor([&] { return readClipboard(type.isEmpty() ? QStringLiteral("UTF8_STRING") : type) == data; }, 10000))
+      << "another client does not own the clipboard";
 }
 
 QString VexmoraE2eTest::historyFolder() const {
