@@ -237,8 +237,14 @@ TEST_P(CaptureWiring, TheChosenDeviceFrameIsDrawnAroundTheSelectionWhileItIsEdit
 }
 
 TEST_P(CaptureWiring, XStepsTheEraserButtonThroughItsThreeVariants) {
-  // Every press counts: none may be repeated by the server.
+  // Every press counts: none may be repeated by the server, while a loaded
+  // machine keeps the test from letting the key go. The server repeats again
+  // however the test ends: the next tests on this display type as people do.
   keys().setAutoRepeat(false);
+  struct RepeatAgain {
+    X11KeyDriver& keys;
+    ~RepeatAgain() { keys.setAutoRepeat(true); }
+  } repeatAgain{keys()};
   ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
   ASSERT_TRUE(clickToolbarButton("eraser"));
   // The pointer rests inside the selection, off the toolbar, while the icons are read.
@@ -278,7 +284,6 @@ TEST_P(CaptureWiring, XStepsTheEraserButtonThroughItsThreeVariants) {
   EXPECT_EQ(shown[3], shown[0]) << "three presses go round the three variants";
   EXPECT_EQ(shown[4], shown[1]);
   EXPECT_TRUE(residentRunning()) << residentOutput();
-  keys().setAutoRepeat(true);
 }
 
 TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopiedThere) {

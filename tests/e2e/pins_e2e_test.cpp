@@ -117,6 +117,10 @@ class PinsEndToEnd : public PinE2eTest {
   // which a capture with a finished selection takes as its toolbar's Pin.
   void pinSelectionWithPinShortcut() {
     ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+    // Keys reach the capture once it holds the keyboard; before, the pin hot
+    // key is the desktop's and pins the clipboard.
+    ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000))
+        << "the capture does not hold the keyboard";
     tapKey('v', {kSuper, kShift});
     ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
   }
