@@ -309,26 +309,11 @@ TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopi
     sourceShown = waitFor([&] { return near(screen().pixelAt(inSource), sourceBlue, 3); }, 15000);
   }
   ASSERT_TRUE(sourceShown) << "xmessage did not show: " << std::hex << screen().pixelAt(inSource) << " "
-                           << source.readAllStandardError().toStdString() << [&] {
-                                QProcess tree;
-                                tree.setProcessEnvironment(environment());
-                                tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-                                tree.waitForFinished(10000);
-                                return tree.readAllStandardOutput().toStdString();
-                              }();
+                           << source.readAllStandardError().toStdString()
+                           << run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                                  .toStdString();
   // Window recognition takes windows that name their process; xmessage names none.
-  auto run = [&](const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.setProcessEnvironment(environment());
-    p.start(program, arguments);
-    return p.waitForFinished(10000) && p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
-  };
-  const QByteArray ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("Xmessage")});
-  ASSERT_FALSE(ids.trimmed().isEmpty());
-  for (const QByteArray& id : ids.trimmed().split('\n'))
-    run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()), QStringLiteral("-f"),
-                                  QStringLiteral("_NET_WM_PID"), QStringLiteral("32c"), QStringLiteral("-set"),
-                                  QStringLiteral("_NET_WM_PID"), QString::number(source.processId())});
+  ASSERT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), source.processId()));
   ASSERT_NO_FATAL_FAILURE(startResident());
 
   screen().movePointer(inSource.x(), inSource.y());

@@ -820,4 +820,15 @@ std::optional<QRect> VexmoraE2eTest::settingsWindow() {
 
 void VexmoraE2eTest::click(const QRect& window, QPoint place) { screen_.click(window.topLeft() + place); }
 
+bool VexmoraE2eTest::nameWindowsProcess(const QString& windowClass, int64_t pid) {
+  const QStringList ids =
+      run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), windowClass})
+          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const QString& id : ids)
+    run(QStringLiteral("xprop"), {QStringLiteral("-id"), id.trimmed(), QStringLiteral("-f"), QStringLiteral("_NET_WM_PID"),
+                                  QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_PID"),
+                                  QString::number(pid)});
+  return !ids.isEmpty();
+}
+
 }  // namespace vex::test

@@ -249,6 +249,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // `requiredType` filters on its _NET_WM_WINDOW_TYPE.
   std::optional<QRect> windowNamed(const QString& pattern, const QString& requiredType = QString());
   std::optional<QRect> windowPlace(const QString& id);
+  // Names `pid` as the process of the visible windows of `windowClass` (a
+  // test client such as xmessage names none); false when there is none.
+  bool nameWindowsProcess(const QString& windowClass, int64_t pid);
   // The visible client windows of the resident, wherever a window manager framed them.
   std::vector<QRect> residentClientWindows();
   // A menu of ours: a tall window not in `before` (ids of our windows before it opened).
