@@ -147,7 +147,8 @@ class PinsEndToEnd : public PinE2eTest {
   const QRect selection_{QPoint(333, 217), QSize(401, 263)};
 };
 
-// A new user's first pin: the first launch's settings window stays open.
+// A new user's first pin: the first launch's settings window stays open
+// (in every case here).
 TEST_P(PinsEndToEnd, PinnedSelectionShowsInPlaceAndTheDragMovesIt) {
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_TRUE(settingsWindowShown().has_value());
@@ -174,7 +175,6 @@ TEST_P(PinsEndToEnd, PinnedSelectionShowsInPlaceAndTheDragMovesIt) {
 
 TEST_P(PinsEndToEnd, ADraggedPinComesBackAfterARestartWhenItsGroupIsShown) {
   ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
   ASSERT_NO_FATAL_FAILURE(pinSelectionWithPinShortcut());
   ASSERT_TRUE(showPlainDesktop());
   const QRect centre(selection_.center() - QPoint(40, 30), QSize(80, 60));
