@@ -5,75 +5,87 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace vex::app;
 
 namespace {
 
-TEST(ShortcutSlotTable, GlobalSlotsHaveTheirPrefixesIdsAndDefaults) {
-  struct Row {
-    int slot;
-    const char* prefix;
-    uint32_t id;
-    uint32_t keyCode;
-    uint32_t modifiers;
-    const char* title;
-  } rows[] = {
-      {0, "Hotkey", 1, 0, 0x1200, "框选截图"},
-      {1, "IrregularHotkey", 2, 16, 0x1800, "异型截图"},
-      {2, "LongHotkey", 3, 37, 0x1800, "长截图"},
-      {3, "FixedHotkey", 4, 3, 0x1800, "固定形状"},
-      {4, "ClipboardHotkey", 6, 9, 0x1200, "贴图"},
-      {5, "HistoryHotkey", 7, 4, 0x1200, "历史记录"},
-      {6, "GifHotkey", 5, 5, 0x1800, "GIF 截图"},
-      {7, "DelayHotkey", 8, 2, 0x1800, "延时截图"},
-      {8, "WhiteboardHotkey", 9, 13, 0x1800, "白板"},
-      {9, "ScaleRulerHotkey", 10, 15, 0x1800, "比例尺"},
-      {10, "CaliperHotkey", 11, 8, 0x1800, "角尺"},
-      {11, "AngleMeasureHotkey", 12, 46, 0x1800, "角度测量"},
-      {12, "PinGroupSelectHotkey", 13, 7, 0x1200, "选择贴图组"},
-      {13, "PinGroupNextHotkey", 14, 45, 0x1000, "下一贴图组"},
-      {14, "PinGroupToggleHotkey", 15, 4, 0x1000, "当前贴图组显隐"},
-  };
+// A slot's prefix, title and, with nothing stored, its default key.
+struct SlotRow {
+  int slot;
+  const char* prefix;
+  uint32_t keyCode;
+  uint32_t modifiers;
+  const char* title;
+};
+
+// The accessors of one kind of slot: the global hot keys or the in-app shortcuts.
+struct SlotAccessors {
+  const char* (*prefix)(int);
+  uint32_t (*keyCode)(const ShortcutSettingsStore&, int);
+  uint32_t (*modifiers)(const ShortcutSettingsStore&, int);
+  bool (*enabled)(const ShortcutSettingsStore&, int);
+  const char* (*title)(int);
+};
+constexpr SlotAccessors kGlobalSlots{hotkeySlotPrefix, hotkeySlotKeyCode, hotkeySlotModifiers, hotkeySlotEnabled,
+                                     hotkeySlotTitle};
+constexpr SlotAccessors kInAppSlots{inAppShortcutPrefix, inAppShortcutKeyCode, inAppShortcutModifiers,
+                                    inAppShortcutEnabled, inAppShortcutTitle};
+
+// Every row's slot reads as the row says, and the slot after the last is off.
+void expectSlotsWithNothingStored(const SlotAccessors& slots, const std::vector<SlotRow>& rows) {
   MemoryShortcutStore empty;
-  for (const Row& r : rows) {
+  for (const SlotRow& r : rows) {
     SCOPED_TRACE(r.prefix);
-    EXPECT_STREQ(hotkeySlotPrefix(r.slot), r.prefix);
-    EXPECT_EQ(hotkeyIdentifierForSlot(r.slot), r.id);
-    EXPECT_EQ(hotkeySlotForIdentifier(r.id), r.slot);
-    EXPECT_EQ(hotkeySlotKeyCode(empty, r.slot), r.keyCode);
-    EXPECT_EQ(hotkeySlotModifiers(empty, r.slot), r.modifiers);
-    EXPECT_TRUE(hotkeySlotEnabled(empty, r.slot));
-    EXPECT_STREQ(hotkeySlotTitle(r.slot), r.title);
+    EXPECT_STREQ(slots.prefix(r.slot), r.prefix);
+    EXPECT_EQ(slots.keyCode(empty, r.slot), r.keyCode);
+    EXPECT_EQ(slots.modifiers(empty, r.slot), r.modifiers);
+    EXPECT_TRUE(slots.enabled(empty, r.slot));
+    EXPECT_STREQ(slots.title(r.slot), r.title);
   }
-  EXPECT_FALSE(hotkeySlotEnabled(empty, 15));
+  EXPECT_FALSE(slots.enabled(empty, int(rows.size())));
+}
+
+TEST(ShortcutSlotTable, GlobalSlotsHaveTheirPrefixesIdsAndDefaults) {
+  const std::vector<SlotRow> rows = {
+      {0, "Hotkey", 0, 0x1200, "框选截图"},
+      {1, "IrregularHotkey", 16, 0x1800, "异型截图"},
+      {2, "LongHotkey", 37, 0x1800, "长截图"},
+      {3, "FixedHotkey", 3, 0x1800, "固定形状"},
+      {4, "ClipboardHotkey", 9, 0x1200, "贴图"},
+      {5, "HistoryHotkey", 4, 0x1200, "历史记录"},
+      {6, "GifHotkey", 5, 0x1800, "GIF 截图"},
+      {7, "DelayHotkey", 2, 0x1800, "延时截图"},
+      {8, "WhiteboardHotkey", 13, 0x1800, "白板"},
+      {9, "ScaleRulerHotkey", 15, 0x1800, "比例尺"},
+      {10, "CaliperHotkey", 8, 0x1800, "角尺"},
+      {11, "AngleMeasureHotkey", 46, 0x1800, "角度测量"},
+      {12, "PinGroupSelectHotkey", 7, 0x1200, "选择贴图组"},
+      {13, "PinGroupNextHotkey", 45, 0x1000, "下一贴图组"},
+      {14, "PinGroupToggleHotkey", 4, 0x1000, "当前贴图组显隐"},
+  };
+  expectSlotsWithNothingStored(kGlobalSlots, rows);
+  // The hot-key ids, in the order the slots register them.
+  const uint32_t ids[] = {1, 2, 3, 4, 6, 7, 5, 8, 9, 10, 11, 12, 13, 14, 15};
+  for (int slot = 0; slot < int(std::size(ids)); ++slot) {
+    EXPECT_EQ(hotkeyIdentifierForSlot(slot), ids[slot]) << slot;
+    EXPECT_EQ(hotkeySlotForIdentifier(ids[slot]), slot);
+  }
   EXPECT_FALSE(hotkeySlotForIdentifier(1001).has_value());
 }
 
 TEST(ShortcutSlotTable, InAppSlotsAndTheFortyDefaults) {
-  struct Row {
-    int slot;
-    const char* prefix;
-    uint32_t keyCode;
-    uint32_t modifiers;
-    const char* title;
-  } rows[] = {
-      {0, "AnnotationUndo", 6, 0x100, "撤销"},   {1, "AnnotationRedo", 6, 0x300, "重做"},
-      {2, "AnnotationDelete", 51, 0, "删除"},    {3, "AnnotationSave", 1, 0x100, "保存"},
-      {4, "AnnotationCopy", 8, 0x100, "复制"},
-  };
-  MemoryShortcutStore empty;
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.prefix);
-    EXPECT_STREQ(inAppShortcutPrefix(r.slot), r.prefix);
-    EXPECT_EQ(inAppShortcutKeyCode(empty, r.slot), r.keyCode);
-    EXPECT_EQ(inAppShortcutModifiers(empty, r.slot), r.modifiers);
-    EXPECT_TRUE(inAppShortcutEnabled(empty, r.slot));
-    EXPECT_STREQ(inAppShortcutTitle(r.slot), r.title);
-  }
-  EXPECT_FALSE(inAppShortcutEnabled(empty, 5));
+  expectSlotsWithNothingStored(kInAppSlots, {
+                                                {0, "AnnotationUndo", 6, 0x100, "撤销"},
+                                                {1, "AnnotationRedo", 6, 0x300, "重做"},
+                                                {2, "AnnotationDelete", 51, 0, "删除"},
+                                                {3, "AnnotationSave", 1, 0x100, "保存"},
+                                                {4, "AnnotationCopy", 8, 0x100, "复制"},
+                                            });
 
   const auto& table = shortcutDefaultTable();
   const std::array<int32_t, 40> expected = {

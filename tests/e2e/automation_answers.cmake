@@ -7,4 +7,3 @@ vex_test(e2e_automation_answers_test
   ENV display
   TIMEOUT 600
 )
-target_compile_definitions(e2e_automation_answers_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")

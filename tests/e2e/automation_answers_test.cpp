@@ -18,14 +18,13 @@ class AutomationAnswers : public AutomationEndToEnd {
   // A request whose standard error is read apart; `waitSeconds` shortens the
   // time the process waits for the answer before it takes the request back.
   std::unique_ptr<QProcess> ask(const QStringList& arguments, int waitSeconds = 0) {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = environment();
-    if (waitSeconds > 0) env.insert(QStringLiteral("VEXMORA_REQUEST_WAIT_SECONDS"), QString::number(waitSeconds));
-    process->setProcessEnvironment(env);
-    process->setWorkingDirectory(homePath());
-    process->start(QStringLiteral(VEXMORA_BINARY), arguments);
-    EXPECT_TRUE(process->waitForStarted(10000));
-    return process;
+    return startCommandLine(arguments, [&](QProcess& process) {
+      process.setProcessChannelMode(QProcess::SeparateChannels);
+      if (waitSeconds <= 0) return;
+      QProcessEnvironment env = process.processEnvironment();
+      env.insert(QStringLiteral("VEXMORA_REQUEST_WAIT_SECONDS"), QString::number(waitSeconds));
+      process.setProcessEnvironment(env);
+    });
   }
 
   bool windowGone(uint32_t id) {
@@ -120,8 +119,8 @@ TEST_P(AutomationAnswers, ARequestWhoseSenderIsStoppedIsTakenBack) {
   const auto alert = consentAlert();
   ASSERT_TRUE(alert);
   // The script is stopped (or its terminal closed) while the alert waits.
-  process->kill();
-  ASSERT_TRUE(process->waitForFinished(10000));
+  stopCommandLine(*process);
+  ASSERT_EQ(process->state(), QProcess::NotRunning);
   EXPECT_TRUE(waitFor([&] { return windowGone(alert->id); }, 20000)) << "the alert stayed open";
   EXPECT_FALSE(QFileInfo::exists(list));
   EXPECT_TRUE(residentRunning());

@@ -163,7 +163,9 @@ TEST_P(AutomationEndToEnd, LinkThroughXdgOpenAndTextRecognitionToFiles) {
   EXPECT_TRUE(written.startsWith("{\"version\":1,\"appVersion\":\"")) << written.toStdString();
   EXPECT_TRUE(written.contains("\"actionSchema\":6,\"platform\":\"Linux\",\"capabilities\":{\"capture\":true,"));
   EXPECT_TRUE(written.endsWith("\"accessibilityPermission\":true}}\n"));
-  link.waitForFinished(30000);
+  // xdg-open runs the linked vexmora to its end: the request ended by itself.
+  EXPECT_TRUE(link.waitForFinished(30000)) << "the vexmora of the link did not end";
+  EXPECT_EQ(link.exitStatus(), QProcess::NormalExit);
 
   // Text recognition of an image file, to a text file and to a JSON document.
   const QString scan = file("scan.png");

@@ -237,8 +237,14 @@ TEST_P(CaptureWiring, TheChosenDeviceFrameIsDrawnAroundTheSelectionWhileItIsEdit
 }
 
 TEST_P(CaptureWiring, XStepsTheEraserButtonThroughItsThreeVariants) {
-  // Every press counts: none may be repeated by the server.
+  // Every press counts: none may be repeated by the server, while a loaded
+  // machine keeps the test from letting the key go. The server repeats again
+  // however the test ends: the next tests on this display type as people do.
   keys().setAutoRepeat(false);
+  struct RepeatAgain {
+    X11KeyDriver& keys;
+    ~RepeatAgain() { keys.setAutoRepeat(true); }
+  } repeatAgain{keys()};
   ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
   ASSERT_TRUE(clickToolbarButton("eraser"));
   // The pointer rests inside the selection, off the toolbar, while the icons are read.
@@ -278,7 +284,6 @@ TEST_P(CaptureWiring, XStepsTheEraserButtonThroughItsThreeVariants) {
   EXPECT_EQ(shown[3], shown[0]) << "three presses go round the three variants";
   EXPECT_EQ(shown[4], shown[1]);
   EXPECT_TRUE(residentRunning()) << residentOutput();
-  keys().setAutoRepeat(true);
 }
 
 TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopiedThere) {
@@ -304,26 +309,11 @@ TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopi
     sourceShown = waitFor([&] { return near(screen().pixelAt(inSource), sourceBlue, 3); }, 15000);
   }
   ASSERT_TRUE(sourceShown) << "xmessage did not show: " << std::hex << screen().pixelAt(inSource) << " "
-                           << source.readAllStandardError().toStdString() << [&] {
-                                QProcess tree;
-                                tree.setProcessEnvironment(environment());
-                                tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-                                tree.waitForFinished(10000);
-                                return tree.readAllStandardOutput().toStdString();
-                              }();
+                           << source.readAllStandardError().toStdString()
+                           << run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                                  .toStdString();
   // Window recognition takes windows that name their process; xmessage names none.
-  auto run = [&](const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.setProcessEnvironment(environment());
-    p.start(program, arguments);
-    return p.waitForFinished(10000) && p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
-  };
-  const QByteArray ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("Xmessage")});
-  ASSERT_FALSE(ids.trimmed().isEmpty());
-  for (const QByteArray& id : ids.trimmed().split('\n'))
-    run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()), QStringLiteral("-f"),
-                                  QStringLiteral("_NET_WM_PID"), QStringLiteral("32c"), QStringLiteral("-set"),
-                                  QStringLiteral("_NET_WM_PID"), QString::number(source.processId())});
+  ASSERT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), source.processId()));
   ASSERT_NO_FATAL_FAILURE(startResident());
 
   screen().movePointer(inSource.x(), inSource.y());

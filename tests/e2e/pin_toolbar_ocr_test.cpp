@@ -6,11 +6,11 @@
 // a word on the pin and Ctrl+C copy that word.
 
 #include "e2e/pin_e2e_fixture.h"
+#include "e2e/text_picture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
 namespace vex::test {
@@ -27,14 +27,10 @@ class PinToolbarOcr : public PinE2eTest {
   // A white screen with the line in black; returns false when the picture could not be made.
   bool showTextPicture() {
     const QString file = homePath() + QStringLiteral("/text.png");
-    QProcess tool;
-    tool.start(QStringLiteral(TEXT_PICTURE_TOOL),
-               {file, QString::number(screenRect().width()), QString::number(screenRect().height()),
-                QStringLiteral("360"), QStringLiteral("300"), QStringLiteral("44"), QString::fromLatin1(kLine)});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0) return false;
-    const QStringList ink = QString::fromLatin1(tool.readAllStandardOutput()).split(QLatin1Char(' '));
-    if (ink.size() != 4) return false;
-    ink_ = QRect(ink[0].toInt(), ink[1].toInt(), ink[2].toInt(), ink[3].toInt());
+    const std::optional<QRect> ink =
+        drawTextLine(file, screenRect().size(), QPoint(360, 300), 44, QString::fromLatin1(kLine));
+    if (!ink) return false;
+    ink_ = *ink;
     return screen().setRootBackground(QImage(file));
   }
 
@@ -133,22 +129,10 @@ TEST_P(PinToolbarOcr, ThePinHotKeyPinsCopiedFilesAsAFileListCard) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("some notes\n");
   }
-  QProcess owner;
-  owner.setProcessEnvironment(environment());
-  owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                        QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                        QStringLiteral("text/uri-list"), QStringLiteral("-i")});
-  ASSERT_TRUE(owner.waitForStarted(5000));
-  owner.write(QUrl::fromLocalFile(file).toEncoded() + "\r\n");
-  owner.closeWriteChannel();
+  ASSERT_NO_FATAL_FAILURE(
+      putOnTheClipboard(QUrl::fromLocalFile(file).toEncoded() + "\r\n", QStringLiteral("text/uri-list")));
   ASSERT_NO_FATAL_FAILURE(startResident());
-  // The hot keys are registered once a capture opens by its key; Esc closes it.
-  ASSERT_TRUE(openCapture());
-  for (int attempt = 0; attempt < 5 && !captureWindows().empty(); ++attempt) {
-    tapKey(0xff1b);
-    waitFor([&] { return captureWindows().empty(); }, 3000);
-  }
-  ASSERT_TRUE(captureWindows().empty());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
   screen().movePointer(200, 200);
   tapKey('v', {0xffeb, 0xffe1});  // Super+Shift+V
   // One file: a 760 x 172 card centred on the screen, on its light background, with its title in dark ink.
@@ -162,8 +146,6 @@ TEST_P(PinToolbarOcr, ThePinHotKeyPinsCopiedFilesAsAFileListCard) {
                           [](QPoint, QRgb c) { return qGray(c) < 120; }),
             0.05)
       << "no title on the card";
-  owner.kill();
-  owner.waitForFinished(2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinToolbarOcr, kAllWindowManagers, windowManagerName);

@@ -113,6 +113,8 @@ QMap<QString, QString> readKeyValues(const QString& path) {
 
 namespace {
 
+constexpr char kStoppedByTheTest[] = "stoppedByTheTest";
+
 // A second `vexmora` of a command line: one still running when it goes (the
 // test is over) did not end by itself, which fails the test.
 class CommandLineProcess final : public QProcess {
@@ -124,7 +126,7 @@ class CommandLineProcess final : public QProcess {
       terminate();
       if (!waitForFinished(10000)) kill();
       waitForFinished(2000);
-    } else if (exitStatus() == QProcess::CrashExit) {
+    } else if (exitStatus() == QProcess::CrashExit && !property(kStoppedByTheTest).toBool()) {
       ADD_FAILURE() << "the second vexmora " << arguments().join(QLatin1Char(' ')).toStdString() << " crashed";
     }
   }
@@ -332,14 +334,22 @@ bool VexmoraE2eTest::waitForResidentExit(int milliseconds) {
   return true;
 }
 
-std::unique_ptr<QProcess> VexmoraE2eTest::startCommandLine(const QStringList& arguments) {
+std::unique_ptr<QProcess> VexmoraE2eTest::startCommandLine(const QStringList& arguments,
+                                                           const std::function<void(QProcess&)>& prepare) {
   auto process = std::make_unique<CommandLineProcess>();
   process->setProcessEnvironment(env_);
   process->setWorkingDirectory(home_.path());
   process->setProcessChannelMode(QProcess::MergedChannels);
+  if (prepare) prepare(*process);
   process->start(QStringLiteral(VEXMORA_BINARY), arguments);
   EXPECT_TRUE(process->waitForStarted(10000));
   return process;
+}
+
+void VexmoraE2eTest::stopCommandLine(QProcess& process) {
+  process.setProperty(kStoppedByTheTest, true);
+  process.kill();
+  process.waitForFinished(10000);
 }
 
 int VexmoraE2eTest::commandLineExitCode(QProcess& process, int milliseconds) {
@@ -557,14 +567,22 @@ QByteArray VexmoraE2eTest::readClipboard(const QString& type) {
   return xclip.readAllStandardOutput();
 }
 
-void VexmoraE2eTest::putTextOnTheClipboard(const QByteArray& text) {
+void VexmoraE2eTest::putTextOnTheClipboard(const QByteArray& text) { putOnTheClipboard(text, QString()); }
+
+void VexmoraE2eTest::putOnTheClipboard(const QByteArray& data, const QString& type) {
+  if (textOwner_.state() != QProcess::NotRunning) {
+    textOwner_.kill();
+    textOwner_.waitForFinished(2000);
+  }
+  QStringList arguments = {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")};
+  if (!type.isEmpty()) arguments << QStringLiteral("-t") << type;
   textOwner_.setProcessEnvironment(env_);
-  textOwner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                             QStringLiteral("clipboard"), QStringLiteral("-i")});
+  textOwner_.start(QStringLiteral("xclip"), arguments << QStringLiteral("-i"));
   ASSERT_TRUE(textOwner_.waitForStarted(5000));
-  textOwner_.write(text);
+  textOwner_.write(data);
   textOwner_.closeWriteChannel();
-  ASSERT_TRUE(waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == text; }, 10000));
+  ASSERT_TRUE(waitFor([&] { return readClipboard(type.isEmpty() ? QStringLiteral("UTF8_STRING") : type) == data; }, 10000))
+      << "another client does not own the clipboard";
 }
 
 QString VexmoraE2eTest::historyFolder() const {
@@ -818,5 +836,16 @@ std::optional<QRect> VexmoraE2eTest::settingsWindow() {
 }
 
 void VexmoraE2eTest::click(const QRect& window, QPoint place) { screen_.click(window.topLeft() + place); }
+
+bool VexmoraE2eTest::nameWindowsProcess(const QString& windowClass, int64_t pid) {
+  const QStringList ids =
+      run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), windowClass})
+          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const QString& id : ids)
+    run(QStringLiteral("xprop"), {QStringLiteral("-id"), id.trimmed(), QStringLiteral("-f"), QStringLiteral("_NET_WM_PID"),
+                                  QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_PID"),
+                                  QString::number(pid)});
+  return !ids.isEmpty();
+}
 
 }  // namespace vex::test

@@ -38,7 +38,8 @@
 //   `dragSelection(rect)` opens a capture and selects; `clickToolbarAction("copy")`
 //   clicks a toolbar button where the toolbar's own layout code puts it on screen.
 // - the clipboard as another X client reads it: `readClipboard(type)`;
-//   `putTextOnTheClipboard(text)` makes another client own it.
+//   `putTextOnTheClipboard(text)` makes another client own it (`putOnTheClipboard`
+//   with a type).
 // - the tray: `startTray()` starts an XEmbed tray (trayer) before the resident;
 //   `openSettingsFromTray()` chooses "设置..." in the icon's menu.
 // - what a test sets itself: `writeDefaults(entries)`, `enableAccessibility()`.
@@ -164,7 +165,13 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // A second `vexmora` with `arguments`, as a terminal starts it. It must end
   // by itself before it goes (before the test ends); the test checks its exit
   // code (`commandLineExitCode`).
-  std::unique_ptr<QProcess> startCommandLine(const QStringList& arguments);
+  // `prepare` may set the process up further before it starts (its own
+  // environment, standard error read apart).
+  std::unique_ptr<QProcess> startCommandLine(const QStringList& arguments,
+                                             const std::function<void(QProcess&)>& prepare = nullptr);
+  // Ends a second `vexmora` as a stopped script or a closed terminal does
+  // (SIGKILL); that end is the test's own, not a crash.
+  static void stopCommandLine(QProcess& process);
   // The exit code of a second `vexmora`; -1 when it crashed or did not end in time.
   static int commandLineExitCode(QProcess& process, int milliseconds = 60000);
 
@@ -236,6 +243,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
 
   QByteArray readClipboard(const QString& type);
   void putTextOnTheClipboard(const QByteArray& text);
+  // Another client owns the clipboard with `data` as the one MIME `type` (a
+  // picture's image/png, a file manager's text/uri-list); empty `type`: text.
+  void putOnTheClipboard(const QByteArray& data, const QString& type);
   bool textOwnerRunning() const { return textOwner_.state() == QProcess::Running; }
   QString historyFolder() const;
 
@@ -254,6 +264,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // `requiredType` filters on its _NET_WM_WINDOW_TYPE.
   std::optional<QRect> windowNamed(const QString& pattern, const QString& requiredType = QString());
   std::optional<QRect> windowPlace(const QString& id);
+  // Names `pid` as the process of the visible windows of `windowClass` (a
+  // test client such as xmessage names none); false when there is none.
+  bool nameWindowsProcess(const QString& windowClass, int64_t pid);
   // The visible client windows of the resident, wherever a window manager framed them.
   std::vector<QRect> residentClientWindows();
   // A menu of ours: a tall window not in `before` (ids of our windows before it opened).

@@ -116,18 +116,12 @@ class WhatYouSee : public VexmoraE2eTest {
     }
     if (!visible) return false;
     // The client names no process: xprop finds no _NET_WM_PID on it.
-    auto run = [&](const QString& program, const QStringList& arguments) {
-      QProcess p;
-      p.setProcessEnvironment(environment());
-      p.start(program, arguments);
-      return p.waitForFinished(10000) ? p.readAllStandardOutput() : QByteArray();
-    };
-    const QByteArray ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
-                                                           QStringLiteral("Xmessage")});
-    if (ids.trimmed().isEmpty()) return false;
-    for (const QByteArray& id : ids.trimmed().split('\n')) {
-      const QByteArray pid = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()),
-                                                           QStringLiteral("_NET_WM_PID")});
+    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
+                                                           QStringLiteral("Xmessage")})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (ids.isEmpty()) return false;
+    for (const QString& id : ids) {
+      const QString pid = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id.trimmed(), QStringLiteral("_NET_WM_PID")});
       if (!pid.contains("not found")) return false;
     }
     return true;

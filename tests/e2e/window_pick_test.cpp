@@ -33,13 +33,6 @@ class WindowPick : public VexmoraE2eTest {
     VexmoraE2eTest::TearDown();
   }
 
-  QByteArray run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.setProcessEnvironment(environment());
-    p.start(program, arguments);
-    return p.waitForFinished(10000) && p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
-  }
-
   // A plain blue window of a test client, named with its process (window
   // recognition only takes windows that say whose they are). `inside_` are
   // points of the screen that show its background.
@@ -72,13 +65,7 @@ class WindowPick : public VexmoraE2eTest {
     }
     ASSERT_TRUE(shown) << "the test client's window does not show (" << inside_.size() << " blue points)";
     for (const QPoint& p : inside_) blueArea_ = blueArea_.united(QRect(p, QSize(1, 1)));
-    const QByteArray ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
-                                                           QStringLiteral("Xmessage")});
-    ASSERT_FALSE(ids.trimmed().isEmpty());
-    for (const QByteArray& id : ids.trimmed().split('\n'))
-      run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()), QStringLiteral("-f"),
-                                    QStringLiteral("_NET_WM_PID"), QStringLiteral("32c"), QStringLiteral("-set"),
-                                    QStringLiteral("_NET_WM_PID"), QString::number(client_.processId())});
+    ASSERT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), client_.processId()));
   }
 
   // Share of the window's points that pass the test; the toolbar, the

@@ -4,7 +4,7 @@
 // The files are written byte by byte, so each shows one fault.
 
 #include "capture/live/gif_frame_reader.h"
-#include "capture/live/gif_raw_frames.h"
+#include "capture/live/gif_readers_side_by_side.h"
 
 #include <gtest/gtest.h>
 
@@ -199,40 +199,17 @@ TEST(GifHostileInput, BothDecodePathsAgreeOnNonConformingData) {
     // Each case on its own: a failed assertion ends only that case.
     [&] {
       const std::string path = writeFile(dir, "case.gif", gifFile(c.width, c.height, c.palette, c.frames));
-      GifFrameReader composed;
-      GifRawFrameReader stored;
-      ASSERT_TRUE(composed.open(path));
-      ASSERT_TRUE(stored.open(path));
-      std::vector<uint8_t> canvas, alone;
-      RawGifFrame raw;
-      int delay = 0;
-      size_t frames = 0;
-      bool composedFailed = false;
-      for (;;) {
-        const bool next = composed.next(canvas, delay);
-        const bool storedNext = stored.next(raw);
-        if (!next) {
-          composedFailed = composed.failed();
-          // A frame the stored reader still reads must then fail to decode.
-          if (storedNext && raw.standsAlone) {
-            EXPECT_FALSE(decodeStandAloneGifFrame(raw, c.width, c.height, alone));
-          }
-          break;
-        }
-        ASSERT_TRUE(storedNext) << "frame " << frames;
-        ++frames;
-        if (!raw.standsAlone) continue;
-        ASSERT_TRUE(decodeStandAloneGifFrame(raw, c.width, c.height, alone)) << "frame " << frames;
-        EXPECT_TRUE(alone == canvas) << "frame " << frames;
-      }
+      const GifReadSideBySide read = readSideBySide(path, c.width, c.height);
+      ASSERT_TRUE(read.opened);
       if (c.lastFrame.empty()) {
-        EXPECT_TRUE(composedFailed);
+        EXPECT_TRUE(read.composedFailed);
         return;
       }
-      EXPECT_FALSE(composedFailed);
-      EXPECT_EQ(frames, c.frames.size());
-      ASSERT_EQ(canvas.size(), c.lastFrame.size() * 4);
-      for (size_t i = 0; i < c.lastFrame.size(); ++i) EXPECT_EQ(pixelAt(canvas, i), c.lastFrame[i]) << "pixel " << i;
+      EXPECT_FALSE(read.composedFailed);
+      EXPECT_EQ(size_t(read.frames), c.frames.size());
+      ASSERT_EQ(read.canvas.size(), c.lastFrame.size() * 4);
+      for (size_t i = 0; i < c.lastFrame.size(); ++i)
+        EXPECT_EQ(pixelAt(read.canvas, i), c.lastFrame[i]) << "pixel " << i;
     }();
   }
 }

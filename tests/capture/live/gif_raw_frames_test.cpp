@@ -3,8 +3,7 @@
 // and from our own LZW; frames that need the one before them are told apart.
 
 #include "capture/live/gif_file_writer.h"
-#include "capture/live/gif_frame_reader.h"
-#include "capture/live/gif_raw_frames.h"
+#include "capture/live/gif_readers_side_by_side.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -56,6 +55,22 @@ struct Case {
   bool compressBeforehand;  // our LZW; else giflib's encoder
 };
 
+// A recording of `count` frames of `size` as the recorder writes it, each
+// shown a centisecond longer than the one before.
+void writeRecording(const std::string& path, const std::function<QImage(int w, int h, int seed)>& frame,
+                    bool compressBeforehand, QSize size = QSize(11, 7), int count = 3) {
+  GifFileWriter writer;
+  ASSERT_TRUE(writer.create(path));
+  for (int i = 0; i < count; ++i) {
+    const QImage image = frame(size.width(), size.height(), i);
+    auto q = quantizeGifFrame(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()));
+    ASSERT_TRUE(q);
+    if (compressBeforehand) gifCompressFrame(*q);
+    ASSERT_TRUE(writer.addFrame(*q, 4 + i));
+  }
+  ASSERT_TRUE(writer.finish());
+}
+
 TEST(GifRawFrames, FramesDecodedAloneEqualTheFramesComposedInOrder) {
   const Case cases[] = {
       {"few colours, giflib's encoder", panels, false},
@@ -68,43 +83,22 @@ TEST(GifRawFrames, FramesDecodedAloneEqualTheFramesComposedInOrder) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/f.gif").toStdString();
-    {
-      GifFileWriter writer;
-      ASSERT_TRUE(writer.create(path));
-      for (int i = 0; i < 4; ++i) {
-        const QImage image = c.frame(97, 61, i);
-        auto q = quantizeGifFrame(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()));
-        ASSERT_TRUE(q);
-        if (c.compressBeforehand) gifCompressFrame(*q);
-        ASSERT_TRUE(writer.addFrame(*q, 5 + i));
-      }
-      ASSERT_TRUE(writer.finish());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeRecording(path, c.frame, c.compressBeforehand, QSize(97, 61), 4));
     const GifFrameSurvey survey = surveyGifFrames(path);
     EXPECT_EQ(survey.frames, 4);
     EXPECT_TRUE(survey.allStandAlone);
 
-    GifFrameReader composed;
-    GifRawFrameReader stored;
-    ASSERT_TRUE(composed.open(path));
-    ASSERT_TRUE(stored.open(path));
-    std::vector<uint8_t> expected, decoded;
-    RawGifFrame raw;
-    int delay = 0, frames = 0;
-    while (composed.next(expected, delay)) {
-      ASSERT_TRUE(stored.next(raw));
-      EXPECT_EQ(raw.delayCentiseconds, delay);
-      ASSERT_TRUE(decodeStandAloneGifFrame(raw, stored.width(), stored.height(), decoded));
-      EXPECT_TRUE(decoded == expected) << "frame " << frames;
-      ++frames;
-    }
-    EXPECT_EQ(frames, 4);
-    EXPECT_FALSE(stored.next(raw));
-    EXPECT_FALSE(stored.failed());
+    GifReadSideBySide read = readSideBySide(path, 97, 61);
+    EXPECT_EQ(read.frames, 4);
+    EXPECT_EQ(read.standsAlone, std::vector<bool>(4, true));
+    EXPECT_FALSE(read.composedFailed);
+    EXPECT_FALSE(read.storedReadOn);
+    EXPECT_FALSE(read.storedFailed);
 
     // Damaged data is refused, never read past its end.
-    raw.data.resize(raw.data.size() / 2);
-    EXPECT_FALSE(decodeStandAloneGifFrame(raw, stored.width(), stored.height(), decoded));
+    std::vector<uint8_t> decoded;
+    read.last.data.resize(read.last.data.size() / 2);
+    EXPECT_FALSE(decodeStandAloneGifFrame(read.last, 97, 61, decoded));
   }
 }
 
@@ -145,36 +139,10 @@ TEST(GifRawFrames, InterlacedFramesDecodeAndFramesOverEarlierOnesAreToldApart) {
   EXPECT_EQ(survey.frames, 3);
   EXPECT_FALSE(survey.allStandAlone);
 
-  GifFrameReader composed;
-  GifRawFrameReader stored;
-  ASSERT_TRUE(composed.open(path));
-  ASSERT_TRUE(stored.open(path));
-  std::vector<uint8_t> expected, decoded;
-  RawGifFrame raw;
-  int delay = 0;
-  const bool alone[] = {true, true, false};
-  for (bool standsAlone : alone) {
-    ASSERT_TRUE(composed.next(expected, delay));
-    ASSERT_TRUE(stored.next(raw));
-    EXPECT_EQ(raw.standsAlone, standsAlone);
-    if (!standsAlone) continue;
-    ASSERT_TRUE(decodeStandAloneGifFrame(raw, W, H, decoded));
-    EXPECT_TRUE(decoded == expected);
-  }
-}
-
-void writeRecording(const std::string& path, const std::function<QImage(int w, int h, int seed)>& frame,
-                    bool compressBeforehand) {
-  GifFileWriter writer;
-  ASSERT_TRUE(writer.create(path));
-  for (int i = 0; i < 3; ++i) {
-    const QImage image = frame(11, 7, i);
-    auto q = quantizeGifFrame(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()));
-    ASSERT_TRUE(q);
-    if (compressBeforehand) gifCompressFrame(*q);
-    ASSERT_TRUE(writer.addFrame(*q, 4));
-  }
-  ASSERT_TRUE(writer.finish());
+  const GifReadSideBySide read = readSideBySide(path, W, H);
+  EXPECT_EQ(read.frames, 3);
+  EXPECT_EQ(read.standsAlone, (std::vector<bool>{true, true, false}));
+  EXPECT_FALSE(read.composedFailed);
 }
 
 // A file cut short (a full disk, a crash while recording) is damaged for
@@ -185,11 +153,13 @@ TEST(GifRawFrames, AFileCutShortIsDamagedForEveryReaderAtTheSameFrame) {
   const struct {
     const char* name;
     std::function<void(const std::string&)> write;
+    QSize size;
     int frames;
   } cases[] = {
-      {"recording, own LZW, transparent corners", [](const std::string& p) { writeRecording(p, rounded, true); }, 3},
-      {"recording, giflib's encoder", [](const std::string& p) { writeRecording(p, noise, false); }, 3},
-      {"giflib's own file, interlaced", writeGiflibFile, 3},
+      {"recording, own LZW, transparent corners",
+       [](const std::string& p) { writeRecording(p, rounded, true); }, QSize(11, 7), 3},
+      {"recording, giflib's encoder", [](const std::string& p) { writeRecording(p, noise, false); }, QSize(11, 7), 3},
+      {"giflib's own file, interlaced", writeGiflibFile, QSize(kGiflibFileWidth, kGiflibFileHeight), 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,23 +180,15 @@ TEST(GifRawFrames, AFileCutShortIsDamagedForEveryReaderAtTheSameFrame) {
       ASSERT_EQ(out.write(bytes.constData(), length), length);
       out.close();
       EXPECT_EQ(surveyGifFrames(cut).frames, -1);
-      GifFrameReader composed;
-      GifRawFrameReader stored;
-      const bool open = composed.open(cut);
-      ASSERT_EQ(stored.open(cut), open);
-      if (!open) continue;
+      const GifReadSideBySide read = readSideBySide(cut, c.size.width(), c.size.height());
+      if (!read.opened) continue;
       ++opened;
-      std::vector<uint8_t> canvas;
-      RawGifFrame raw;
-      int delay = 0, composedFrames = 0, storedFrames = 0;
-      while (composed.next(canvas, delay)) ++composedFrames;
-      while (stored.next(raw)) ++storedFrames;
-      EXPECT_TRUE(composed.failed());
-      EXPECT_TRUE(stored.failed());
-      ASSERT_EQ(storedFrames, composedFrames);
+      EXPECT_TRUE(read.composedFailed);
+      EXPECT_FALSE(read.storedReadOn);
+      EXPECT_TRUE(read.storedFailed);
       // A longer piece of the file never gives fewer frames.
-      EXPECT_GE(composedFrames, framesBefore);
-      framesBefore = composedFrames;
+      EXPECT_GE(read.frames, framesBefore);
+      framesBefore = read.frames;
     }
     EXPECT_GT(opened, 0);
     // With all but its trailer, every frame is there before the damage shows.

@@ -1,0 +1,38 @@
+#pragma once
+// A line of black text drawn into a white picture file by the text picture
+// tool (a program of its own: the test process has no GUI application to
+// render fonts with). The tests that use it define TEXT_PICTURE_TOOL.
+
+#include <QProcess>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vex::test {
+
+// Draws `text` with its baseline's start at `at` into `file` (a new white
+// picture of `size` unless one of that size is there); answers the ink's
+// rectangle, none when the tool failed.
+inline std::optional<QRect> drawTextLine(const QString& file, QSize size, QPoint at, int pixelSize,
+                                         const QString& text, const QString& family = QString()) {
+  QProcess tool;
+  QStringList arguments = {file,
+                           QString::number(size.width()),
+                           QString::number(size.height()),
+                           QString::number(at.x()),
+                           QString::number(at.y()),
+                           QString::number(pixelSize),
+                           text};
+  if (!family.isEmpty()) arguments << family;
+  tool.start(QStringLiteral(TEXT_PICTURE_TOOL), arguments);
+  if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    return std::nullopt;
+  const QStringList ink = QString::fromLatin1(tool.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+  if (ink.size() != 4) return std::nullopt;
+  return QRect(ink[0].toInt(), ink[1].toInt(), ink[2].toInt(), ink[3].toInt());
+}
+
+}  // namespace vex::test
