@@ -271,7 +271,8 @@ void VexmoraE2eTest::startTray() {
         return false;
       },
       30000))
-      << "trayer's window does not show";
+      << "trayer's window does not show; trayer " << (tray_.state() == QProcess::Running ? "runs" : "ended")
+      << ", its output: " << tray_.readAll().toStdString();
 }
 
 void VexmoraE2eTest::setPatternBackground() {
