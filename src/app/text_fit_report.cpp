@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -208,6 +210,16 @@ DrawnTexts& drawnTexts() {
   return texts;
 }
 
+// A window reaching past its screen's free area cuts the texts out there.
+void checkOnScreen(const QWidget* widget, std::vector<UnfitText>& out) {
+  const QScreen* screen = widget->screen();
+  if (!screen || !showsText(widget)) return;
+  const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+  const QRect shown = global.intersected(screen->availableGeometry());
+  if (shown != global)
+    out.push_back({nameOf(widget) + QStringLiteral(" off screen"), textOfShown(widget), global.size(), shown.size()});
+}
+
 }  // namespace
 
 std::vector<UnfitText> unfitTextsIn(QWidget* root) {
@@ -220,6 +232,7 @@ std::vector<UnfitText> unfitTextsIn(QWidget* root) {
     if (!widget->isVisibleTo(root) || widget->width() <= 0 || widget->height() <= 0) continue;
     checkOne(widget, out);
     checkOverlaps(widget, root, out);
+    checkOnScreen(widget, out);
   }
   return out;
 }
@@ -239,6 +252,11 @@ void reportDrawnText(const QString& where, const QString& text, const QRectF& ne
   for (const UnfitText& known : texts.unfit)
     if (known.where == where && known.text == text) return;
   texts.unfit.push_back({where, text, needed.size().toSize(), given.size().toSize()});
+}
+
+void reportDrawnText(const QString& where, const QFont& font, const QRectF& given, int flags, const QString& text) {
+  if (!drawnTexts().on) return;
+  reportDrawnText(where, text, QFontMetricsF(font).boundingRect(given, flags, text), given);
 }
 
 std::vector<UnfitText> takeUnfitDrawnTexts() {

@@ -93,6 +93,17 @@ void installSelfTests(AppDelegate& delegate) {
     return presentClipboardPinImage(image, content, screen, pageIndex);
   };
 
+  // A request from another program asks the user first; the history's clear
+  // asks whether to clear. Both are declined by the diagnostic.
+  hooks.alerts.emplace_back(QStringLiteral("consent-alert"), [d] {
+    const auto& handle = d->services().automation.handleExternalArguments;
+    if (handle) handle({QStringLiteral("vexmora://history/clear")});
+  });
+  hooks.alerts.emplace_back(QStringLiteral("clear-history-alert"), [d] {
+    const auto& ask = d->services().commands.requestHistoryClearWithConfirmation;
+    if (ask) ask();
+  });
+
   auto* runner = new selftest::SelfTestRunner(std::move(hooks), &delegate);
   AutomationServices& automation = delegate.services().automation;
   automation.runSelfTestIfRequested = [runner] { runner->runSelfTestIfRequested(); };

@@ -11,6 +11,9 @@
 #include <algorithm>
 
 #include "annotation/text_fonts.h"
+#include "app/text_fit_report.h"
+
+#include <QFontMetricsF>
 #include "app/localized_text.h"
 #include "toolbar/stickers/builtin_sticker_drawings.h"
 #include "toolbar/stickers/sticker_image_reading.h"
@@ -151,7 +154,12 @@ void VexmoraStickerPickerView::paintEvent(QPaintEvent*) {
   titleFont.setWeight(QFont::Medium);
   p.setFont(annotation::fontForDevice(titleFont, this));
   p.setPen(QColor::fromRgbF(0.82f, 0.82f, 0.82f));
-  p.drawText(QPointF(12, 27), app::localizedText(QStringLiteral("贴纸")));
+  const QString title = app::localizedText(QStringLiteral("贴纸"));
+  p.drawText(QPointF(12, 27), title);
+  const QFontMetricsF titleMetrics(p.font());
+  app::reportDrawnText(QStringLiteral("sticker-picker"), title,
+                       QRectF(12, 27 - titleMetrics.ascent(), titleMetrics.horizontalAdvance(title), titleMetrics.height()),
+                       QRectF(12, 0, width() - 24, kStickerGridTop));
 
   const int64_t count = assetPaths_.size();
   const int64_t rows = stickerRowCount(count);
