@@ -9,8 +9,11 @@
 #include "app/localized_text.h"
 #include "app/text_fit_report.h"
 #include "capture/live/capture_panel_window.h"
+#include "desktop_tools/caliper_view.h"
 #include "desktop_tools/desktop_tool_view.h"
 #include "desktop_tools/desktop_tools_manager.h"
+#include "desktop_tools/ruler_units.h"
+#include "desktop_tools/scale_ruler_view.h"
 #include "history/dock/history_dock.h"
 #include "history/dock/history_dock_layout.h"
 #include "ocr/panel/ocr_result_panel.h"
@@ -325,6 +328,16 @@ void SelfTestRunner::runTextFitSelfTest() {
       after(1000, [this, run, next = weak.lock(), &tools, kind] {
         if (auto* panel = tools.panel(kind)) {
           run->paint(panel->contentView() ? static_cast<QWidget*>(panel->contentView()) : panel);
+          // The measuring HUDs in every unit (the DPI chip joins the others).
+          const auto eachUnit = [&](auto* view) {
+            if (!view) return;
+            for (int unit = 0; unit < desktop_tools::kRulerUnitCount; ++unit) {
+              view->selectUnit(unit);
+              run->paint(view);
+            }
+          };
+          eachUnit(dynamic_cast<desktop_tools::VexmoraScaleRulerView*>(panel->contentView()));
+          eachUnit(dynamic_cast<desktop_tools::VexmoraCaliperView*>(panel->contentView()));
         } else {
           run->missing(QStringLiteral("desktop-tool-%1").arg(kind), QStringLiteral("no panel"));
         }
