@@ -259,6 +259,15 @@ void reportDrawnText(const QString& where, const QFont& font, const QRectF& give
   reportDrawnText(where, text, QFontMetricsF(font).boundingRect(given, flags, text), given);
 }
 
+void reportDrawnTextAt(const QString& where, const QFont& font, const QPointF& origin, const QString& text,
+                       const QRectF& given) {
+  if (!drawnTexts().on) return;
+  const QFontMetricsF metrics(font);
+  reportDrawnText(where, text,
+                  QRectF(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(text), metrics.height()),
+                  given);
+}
+
 std::vector<UnfitText> takeUnfitDrawnTexts() {
   std::vector<UnfitText> taken;
   taken.swap(drawnTexts().unfit);

@@ -34,6 +34,10 @@ void reportDrawnText(const QString& where, const QString& text, const QRectF& ne
 // The same for a text drawn with `font` into `given` with Qt's alignment
 // `flags` (as QPainter::drawText(rect, flags, text) lays it out).
 void reportDrawnText(const QString& where, const QFont& font, const QRectF& given, int flags, const QString& text);
+// A text drawn with `font` from the baseline origin `origin` (as
+// QPainter::drawText(point, text) draws it) in the room `given`.
+void reportDrawnTextAt(const QString& where, const QFont& font, const QPointF& origin, const QString& text,
+                       const QRectF& given);
 std::vector<UnfitText> takeUnfitDrawnTexts();
 
 // One line of the report: "unfit <where> \"<text>\" needs WxH has WxH".

@@ -172,8 +172,8 @@ void VexmoraHistoryDockView::paintEvent(QPaintEvent*) {
     const double x = std::floor((width() - metrics.horizontalAdvance(text)) / 2);
     const double y = std::floor((height() - metrics.height()) / 2);
     painter.drawText(QPointF(x, y + metrics.ascent()), text);
-    app::reportDrawnText(QStringLiteral("history-dock"), text,
-                         QRectF(x, y, metrics.horizontalAdvance(text), metrics.height()), QRectF(rect()).adjusted(12, 0, -12, 0));
+    app::reportDrawnTextAt(QStringLiteral("history-dock"), painter.font(), QPointF(x, y + metrics.ascent()), text,
+                           QRectF(rect()).adjusted(12, 0, -12, 0));
   }
   for (qsizetype i = 0; i < entries_.size(); ++i) paintCard(painter, i);
   if (dockActionsVisible_) paintDockButtons(painter);

@@ -11,10 +11,8 @@
 #include <algorithm>
 
 #include "annotation/text_fonts.h"
-#include "app/text_fit_report.h"
-
-#include <QFontMetricsF>
 #include "app/localized_text.h"
+#include "app/text_fit_report.h"
 #include "toolbar/stickers/builtin_sticker_drawings.h"
 #include "toolbar/stickers/sticker_image_reading.h"
 #include "toolbar/pickers/sticker_picker_layout.h"
@@ -156,10 +154,8 @@ void VexmoraStickerPickerView::paintEvent(QPaintEvent*) {
   p.setPen(QColor::fromRgbF(0.82f, 0.82f, 0.82f));
   const QString title = app::localizedText(QStringLiteral("贴纸"));
   p.drawText(QPointF(12, 27), title);
-  const QFontMetricsF titleMetrics(p.font());
-  app::reportDrawnText(QStringLiteral("sticker-picker"), title,
-                       QRectF(12, 27 - titleMetrics.ascent(), titleMetrics.horizontalAdvance(title), titleMetrics.height()),
-                       QRectF(12, 0, width() - 24, kStickerGridTop));
+  app::reportDrawnTextAt(QStringLiteral("sticker-picker"), p.font(), QPointF(12, 27), title,
+                         QRectF(12, 0, width() - 24, kStickerGridTop));
 
   const int64_t count = assetPaths_.size();
   const int64_t rows = stickerRowCount(count);
