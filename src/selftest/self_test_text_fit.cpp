@@ -16,6 +16,7 @@
 #include "desktop_tools/scale_ruler_view.h"
 #include "history/dock/history_dock.h"
 #include "history/dock/history_dock_layout.h"
+#include "ocr/panel/ocr_panel_views.h"
 #include "ocr/panel/ocr_result_panel.h"
 #include "pins/pin_cards.h"
 #include "pins/pin_content.h"
@@ -242,6 +243,17 @@ void checkOcrPanel(TextFitRun& run) {
     run.check(panel.window(), QStringLiteral("ocr-panel-%1").arg(int(translation)));
     run.paint(panel.window());
   }
+  // The language lists of both pickers.
+  for (ocr::VexmoraLanguagePopUpButton* picker : {panel.sourceLanguageButton(), panel.targetLanguageButton()}) {
+    QWidget* list = picker ? picker->popUpLanguageMenu() : nullptr;
+    if (!list) {
+      run.missing(QStringLiteral("ocr-panel"), QStringLiteral("no language list"));
+      continue;
+    }
+    run.check(list, QStringLiteral("ocr-language-list"));
+    run.paint(list);
+    list->close();
+  }
   panel.hide();
 }
 
@@ -328,12 +340,17 @@ void SelfTestRunner::runTextFitSelfTest() {
       after(1000, [this, run, next = weak.lock(), &tools, kind] {
         if (auto* panel = tools.panel(kind)) {
           run->paint(panel->contentView() ? static_cast<QWidget*>(panel->contentView()) : panel);
-          // The measuring HUDs in every unit (the DPI chip joins the others).
+          // The measuring HUDs in every unit (the DPI chip joins the others),
+          // and the menus of their chips.
           const auto eachUnit = [&](auto* view) {
             if (!view) return;
             for (int unit = 0; unit < desktop_tools::kRulerUnitCount; ++unit) {
               view->selectUnit(unit);
               run->paint(view);
+            }
+            for (QMenu* menu : {view->buildUnitMenu(), view->buildDpiMenu()}) {
+              checkMenuTree(menu, QStringLiteral("desktop-tool-%1-menu").arg(kind), *run);
+              delete menu;
             }
           };
           eachUnit(dynamic_cast<desktop_tools::VexmoraScaleRulerView*>(panel->contentView()));

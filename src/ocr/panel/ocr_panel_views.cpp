@@ -117,6 +117,9 @@ void VexmoraLanguageMenuRow::paintEvent(QPaintEvent*) {
   p.setFont(f);
   p.setPen(panel_colors::kText);
   p.drawText(QRect(8, 0, width() - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+  // The check mark takes the row's last 20 pt when shown.
+  app::reportDrawnText(QStringLiteral("ocr-language-list"), f, QRectF(8, 0, width() - 16 - (checked ? 20 : 0), height()),
+                       Qt::AlignVCenter | Qt::AlignLeft, text());
   if (checked) p.drawText(QRect(0, 0, width() - 8, height()), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("✓"));
 }
 
