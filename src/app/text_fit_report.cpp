@@ -210,14 +210,20 @@ DrawnTexts& drawnTexts() {
   return texts;
 }
 
-// A window reaching past its screen's free area cuts the texts out there.
+// A window reaching past its screen's free area cuts the texts out there
+// (a control scrolled out of its view is not shown at all).
 void checkOnScreen(const QWidget* widget, std::vector<UnfitText>& out) {
   const QScreen* screen = widget->screen();
   if (!screen || !showsText(widget)) return;
-  const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-  const QRect shown = global.intersected(screen->availableGeometry());
-  if (shown != global)
-    out.push_back({nameOf(widget) + QStringLiteral(" off screen"), textOfShown(widget), global.size(), shown.size()});
+  QRect inView(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+  for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+    inView &= QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+    if (parent->isWindow()) break;
+  }
+  if (inView.isEmpty()) return;
+  const QRect shown = inView.intersected(screen->availableGeometry());
+  if (shown != inView)
+    out.push_back({nameOf(widget) + QStringLiteral(" off screen"), textOfShown(widget), inView.size(), shown.size()});
 }
 
 }  // namespace
