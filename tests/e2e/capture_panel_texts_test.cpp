@@ -43,35 +43,51 @@ class CapturePanelTexts : public LiveCaptureE2e {
   void durationShowsWhole(const char* language) {
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language));
     ASSERT_NO_FATAL_FAILURE(openLiveCapture('g', QSize(212, 44), kSelection));
-    // 3 s, 5 s, 10 s: two clicks on the duration item; the panel keeps its
+    // The titles as shown now: the duration and the frame rate, two runs of
+    // ink left of the 44 pt start item.
+    std::vector<std::pair<int, int>> found;
+    const auto twoTitles = [&] {
+      const auto shown = panel(QSize(212, 44));
+      if (!shown) return false;
+      panel_ = shown->geometry;
+      const QImage picture = screen().grabScreen(panel_);
+      found = titles(inkColumns(picture), picture.width() - 44, 12);
+      return found.size() == 2 && found[0].second - found[0].first > 40;
+    };
+    ASSERT_TRUE(waitFor(twoTitles, 15000)) << found.size() << " titles";
+    const int threeSeconds = found[0].second - found[0].first;
+    // The item lights up under the pointer once the panel takes input (the
+    // start item at the right stays unlit).
+    const auto item = [&] { return QPoint(panel_.left() + 30, panel_.center().y()); };
+    screen().movePointer(item().x(), item().y());
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const int lit = qRed(screen().pixelAt(panel_.topLeft() + QPoint(12, 8)));
+          return lit > qRed(screen().pixelAt(QPoint(panel_.right() - 32, panel_.top() + 8))) + 15;
+        },
+        15000))
+        << "the duration item does not light up under the pointer";
+    // 3 s, 5 s, 10 s: two clicks, each awaited until the title is redrawn
+    // (the press's blue highlight comes and goes first); the panel keeps its
     // right edge and may widen for the longer title.
     for (int click = 0; click < 2; ++click) {
-      const QRect rectBefore = panel_;
-      const std::vector<bool> inkBefore = inkColumns(screen().grabScreen(panel_));
-      clickPanel(QPoint(panel_.left() + 30, panel_.center().y()));
+      const QImage before = screen().grabScreen(panel_);
+      screen().click(item());
       ASSERT_TRUE(waitFor(
           [&] {
             const auto shown = panel(QSize(212, 44));
             if (!shown) return false;
             panel_ = shown->geometry;
-            return panel_ != rectBefore || inkColumns(screen().grabScreen(panel_)) != inkBefore;
+            const QImage now = screen().grabScreen(panel_);
+            const QRgb highlight = now.pixel(12, 8);
+            const bool pressed = qBlue(highlight) > qRed(highlight) + 100;
+            return now.size() != before.size() || (now != before && !pressed);
           },
           15000))
           << "the duration did not step";
     }
-    // The duration and frame-rate titles: two runs of ink left of the 44 pt
-    // start item, the first clear of the panel's left edge.
-    std::vector<std::pair<int, int>> found;
-    ASSERT_TRUE(waitFor(
-        [&] {
-          const auto shown = panel(QSize(212, 44));
-          if (!shown) return false;
-          panel_ = shown->geometry;
-          const QImage picture = screen().grabScreen(panel_);
-          found = titles(inkColumns(picture), picture.width() - 44, 12);
-          return found.size() == 2 && found[0].second - found[0].first > 40;
-        },
-        15000))
+    // "10 s" is one digit wider than "3 s"; both titles whole and apart.
+    ASSERT_TRUE(waitFor([&] { return twoTitles() && found[0].second - found[0].first >= threeSeconds + 5; }, 15000))
         << found.size() << " titles apart (one: the duration runs into the frame rate)";
     EXPECT_GE(found[0].first, 4) << "the duration title is cut at the panel's left edge";
     EXPECT_LE(found[1].second, panel_.width() - 44 - 4) << "the frame rate runs into the start item";
