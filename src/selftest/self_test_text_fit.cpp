@@ -16,6 +16,7 @@
 #include "desktop_tools/scale_ruler_view.h"
 #include "history/dock/history_dock.h"
 #include "history/dock/history_dock_layout.h"
+#include "history/dock/history_dock_view.h"
 #include "ocr/panel/ocr_panel_views.h"
 #include "ocr/panel/ocr_result_panel.h"
 #include "pins/pin_cards.h"
@@ -34,6 +35,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -305,6 +307,21 @@ void checkHistoryDock(TextFitRun& run) {
                      Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     run.paint(view);
+  }
+  // A page of cards of every kind the history keeps (shown, not stored).
+  if (auto* view = panel->findChild<history::VexmoraHistoryDockView*>()) {
+    QList<history::VexmoraCaptureHistoryEntry> entries;
+    QList<QImage> thumbnails;
+    for (const char* label : {"图片", "文本", "文件", "目录", "颜色"}) {
+      entries.push_back({QString(32, QLatin1Char('0')), QDateTime::currentMSecsSinceEpoch() - 90'000, {},
+                         QString::fromUtf8(label)});
+      thumbnails.push_back(QImage());
+    }
+    view->setPage(entries, thumbnails, false, false);
+    view->resize(int(history::dock::dockPanelWidth(size_t(entries.size()))), view->height());
+    run.paint(view);
+  } else {
+    run.missing(QStringLiteral("history-dock"), QStringLiteral("no view"));
   }
   dock.hide();
 }
