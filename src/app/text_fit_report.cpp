@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -208,6 +210,22 @@ DrawnTexts& drawnTexts() {
   return texts;
 }
 
+// A window reaching past its screen's free area cuts the texts out there
+// (a control scrolled out of its view is not shown at all).
+void checkOnScreen(const QWidget* widget, std::vector<UnfitText>& out) {
+  const QScreen* screen = widget->screen();
+  if (!screen || !showsText(widget)) return;
+  QRect inView(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+  for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+    inView &= QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+    if (parent->isWindow()) break;
+  }
+  if (inView.isEmpty()) return;
+  const QRect shown = inView.intersected(screen->availableGeometry());
+  if (shown != inView)
+    out.push_back({nameOf(widget) + QStringLiteral(" off screen"), textOfShown(widget), inView.size(), shown.size()});
+}
+
 }  // namespace
 
 std::vector<UnfitText> unfitTextsIn(QWidget* root) {
@@ -220,6 +238,7 @@ std::vector<UnfitText> unfitTextsIn(QWidget* root) {
     if (!widget->isVisibleTo(root) || widget->width() <= 0 || widget->height() <= 0) continue;
     checkOne(widget, out);
     checkOverlaps(widget, root, out);
+    checkOnScreen(widget, out);
   }
   return out;
 }
@@ -239,6 +258,20 @@ void reportDrawnText(const QString& where, const QString& text, const QRectF& ne
   for (const UnfitText& known : texts.unfit)
     if (known.where == where && known.text == text) return;
   texts.unfit.push_back({where, text, needed.size().toSize(), given.size().toSize()});
+}
+
+void reportDrawnText(const QString& where, const QFont& font, const QRectF& given, int flags, const QString& text) {
+  if (!drawnTexts().on) return;
+  reportDrawnText(where, text, QFontMetricsF(font).boundingRect(given, flags, text), given);
+}
+
+void reportDrawnTextAt(const QString& where, const QFont& font, const QPointF& origin, const QString& text,
+                       const QRectF& given) {
+  if (!drawnTexts().on) return;
+  const QFontMetricsF metrics(font);
+  reportDrawnText(where, text,
+                  QRectF(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(text), metrics.height()),
+                  given);
 }
 
 std::vector<UnfitText> takeUnfitDrawnTexts() {

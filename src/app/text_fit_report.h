@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class QFont;
 class QWidget;
 
 namespace vex::app {
@@ -30,6 +31,13 @@ std::vector<UnfitText> unfitTextsIn(QWidget* root);
 // with its font and the room it was given. Kept only while collecting.
 void setDrawnTextCollection(bool on);
 void reportDrawnText(const QString& where, const QString& text, const QRectF& needed, const QRectF& given);
+// The same for a text drawn with `font` into `given` with Qt's alignment
+// `flags` (as QPainter::drawText(rect, flags, text) lays it out).
+void reportDrawnText(const QString& where, const QFont& font, const QRectF& given, int flags, const QString& text);
+// A text drawn with `font` from the baseline origin `origin` (as
+// QPainter::drawText(point, text) draws it) in the room `given`.
+void reportDrawnTextAt(const QString& where, const QFont& font, const QPointF& origin, const QString& text,
+                       const QRectF& given);
 std::vector<UnfitText> takeUnfitDrawnTexts();
 
 // One line of the report: "unfit <where> \"<text>\" needs WxH has WxH".

@@ -1,6 +1,7 @@
 #include "desktop_tools/angle_measure_view.h"
 
 #include "app/localized_text.h"
+#include "app/text_fit_report.h"
 #include "platform/coordinate_spaces.h"
 
 #include <QApplication>
@@ -139,6 +140,7 @@ void VexmoraAngleMeasureView::drawToolOverlay(QPainter& p) {
   p.setFont(font);
   p.setPen(QColor::fromRgbF(0.97f, 0.97f, 0.97f));
   p.drawText(panelRect, Qt::AlignCenter, hint);
+  app::reportDrawnText(QStringLiteral("angle-hint"), font, panelRect, Qt::AlignCenter, hint);
   if (!cursorInside_) return;
   const QPointF c = toWidget(cursorPoint_);
   p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.59f), 0.9));

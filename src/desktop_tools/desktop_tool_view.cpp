@@ -1,6 +1,7 @@
 #include "desktop_tools/desktop_tool_view.h"
 
 #include "app/shared_text_widgets.h"
+#include "app/text_fit_report.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -217,6 +218,7 @@ void drawHudPopupButton(QPainter& p, const QString& title, bool emphasized, cons
   p.setFont(font);
   p.setPen(QColor::fromRgbF(0.97f, 0.97f, 0.97f));
   p.drawText(r, Qt::AlignCenter, title);
+  app::reportDrawnText(QStringLiteral("hud-button"), font, r.adjusted(2, 0, -13, 0), Qt::AlignCenter, title);
   // The chevron points down on the screen.
   const double x = r.right() - 9, m = r.center().y();
   QPen pen(QColor::fromRgbF(0.9f, 0.9f, 0.9f, 0.86f), 1.2);

@@ -1,6 +1,7 @@
 #include "desktop_tools/scale_ruler_view.h"
 
 #include "app/localized_text.h"
+#include "app/text_fit_report.h"
 #include "app/text_format.h"
 #include "platform/coordinate_spaces.h"
 
@@ -144,6 +145,11 @@ void VexmoraScaleRulerView::drawHud(QPainter& p) {
   p.setPen(QColor::fromRgbF(0.9f, 0.9f, 0.9f, 0.86f));
   p.drawText(QRectF(hintAt.x(), hintAt.y() - hintSize.height(), hintSize.width() + 2, hintSize.height()),
              Qt::AlignLeft | Qt::AlignVCenter, hint);
+  // The hint's row lies under the chips: it has the HUD's inner width.
+  const QRectF hudInWidget = toWidgetRect(hud);
+  app::reportDrawnText(QStringLiteral("scale-ruler-hud"), hint,
+                       QRectF(hintAt.x(), hintAt.y() - hintSize.height(), hintSize.width(), hintSize.height()),
+                       QRectF(hintAt.x(), hudInWidget.y(), hud.width - 24, hudInWidget.height()));
   drawHudPopupButton(p, QString::fromUtf8(rulerUnitInfo(state_.unit).suffix), true,
                      toWidgetRect(ScaleRulerLayout::unitRect(state_)));
   if (state_.unit != RulerUnitPixel) {

@@ -5,12 +5,15 @@
 
 namespace vex::desktop_tools {
 
-Box whiteboardToolbarRect(double viewWidth) { return {viewWidth / 2 - 279, 18, 558, 44}; }
+Box whiteboardToolbarRect(double viewWidth, double cellWidth) {
+  const double width = cellWidth * kWhiteboardToolbarCells;
+  return {viewWidth / 2 - width / 2, 18, width, 44};
+}
 
-int whiteboardToolbarIndexAtPoint(double viewWidth, Vec2 p) {
-  const Box bar = whiteboardToolbarRect(viewWidth);
+int whiteboardToolbarIndexAtPoint(double viewWidth, Vec2 p, double cellWidth) {
+  const Box bar = whiteboardToolbarRect(viewWidth, cellWidth);
   if (!bar.contains(p)) return -1;
-  const int index = static_cast<int>(std::floor((p.x - bar.x) / 62));
+  const int index = static_cast<int>(std::floor((p.x - bar.x) / cellWidth));
   return index < kWhiteboardToolbarCells ? index : -1;
 }
 

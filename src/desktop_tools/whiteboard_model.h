@@ -25,8 +25,10 @@ struct WhiteboardState {
 };
 
 inline constexpr int kWhiteboardToolbarCells = 9;
-Box whiteboardToolbarRect(double viewWidth);
-int whiteboardToolbarIndexAtPoint(double viewWidth, Vec2 p);
+// The design's cell; a label that needs more room widens every cell.
+inline constexpr double kWhiteboardToolbarCellWidth = 62;
+Box whiteboardToolbarRect(double viewWidth, double cellWidth = kWhiteboardToolbarCellWidth);
+int whiteboardToolbarIndexAtPoint(double viewWidth, Vec2 p, double cellWidth = kWhiteboardToolbarCellWidth);
 
 // Shifts the rectangle so at least 32 pt of it stay inside the view on each axis.
 Box keepVisible(Box rect, double viewWidth, double viewHeight);

@@ -1,6 +1,7 @@
 #include "desktop_tools/whiteboard_view.h"
 
 #include "app/localized_text.h"
+#include "app/text_fit_report.h"
 #include "platform/coordinate_spaces.h"
 
 #include <QFontMetricsF>
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vex::desktop_tools {
@@ -58,17 +60,30 @@ void VexmoraWhiteboardView::drawCanvas(QPainter& p) const {
   }
 }
 
+double VexmoraWhiteboardView::toolbarCellWidth() const {
+  // Room for the widest label in the active (semibold) face, 6 pt each side.
+  const QFontMetricsF metrics(toolFont(12, true));
+  double widest = 0;
+  for (const char* label : kToolbarLabels)
+    widest = std::max(widest, metrics.horizontalAdvance(app::localizedText(QString::fromUtf8(label))));
+  return std::max(kWhiteboardToolbarCellWidth, std::ceil(widest) + 12);
+}
+
 void VexmoraWhiteboardView::drawToolbar(QPainter& p) const {
-  const Box bar = whiteboardToolbarRect(width());
+  const double cellWidth = toolbarCellWidth();
+  const Box bar = whiteboardToolbarRect(width(), cellWidth);
   const QRectF barRect = platform::viewRectToWidget(QRectF(bar.x, bar.y, bar.width, bar.height), height());
   fillRoundedRect(p, QColor::fromRgbF(0.08f, 0.08f, 0.08f, 0.9f), barRect, 8);
   for (int i = 0; i < kWhiteboardToolbarCells; ++i) {
-    const QRectF cell(barRect.x() + 62 * i, barRect.y(), 62, barRect.height());
+    const QRectF cell(barRect.x() + cellWidth * i, barRect.y(), cellWidth, barRect.height());
     const bool active = i == state_.mode;
     if (active) p.fillRect(cell.adjusted(3, 4, -3, -4), QColor::fromRgbF(0.06f, 0.45f, 0.88f));
     p.setFont(toolFont(12, active));
     p.setPen(Qt::white);
-    p.drawText(cell, Qt::AlignCenter, app::localizedText(QString::fromUtf8(kToolbarLabels[i])));
+    const QString label = app::localizedText(QString::fromUtf8(kToolbarLabels[i]));
+    p.drawText(cell, Qt::AlignCenter, label);
+    app::reportDrawnText(QStringLiteral("whiteboard-toolbar"), p.font(), cell.adjusted(3, 0, -3, 0), Qt::AlignCenter,
+                         label);
   }
 }
 
@@ -152,7 +167,7 @@ void VexmoraWhiteboardView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const Vec2 p = toView(event->position());
-  const int cell = whiteboardToolbarIndexAtPoint(width(), p);
+  const int cell = whiteboardToolbarIndexAtPoint(width(), p, toolbarCellWidth());
   if (cell >= 0) {
     performToolbarAction(cell);
     return;

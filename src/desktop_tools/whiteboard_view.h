@@ -49,6 +49,7 @@ class VexmoraWhiteboardView final : public VexmoraDesktopToolView {
  private:
   void drawCanvas(QPainter& p) const;
   void drawToolbar(QPainter& p) const;
+  double toolbarCellWidth() const;
   QPointF toWidget(Vec2 v) const;
   Vec2 toView(const QPointF& w) const;
 

@@ -81,6 +81,9 @@ struct SelfTestHooks {
   std::function<bool(const QImage& image, const std::optional<pins::VexmoraPinContentData>& content, QScreen* screen,
                      int pageIndex)>
       presentClipboardPinImage;
+  // The alerts a user meets, each run modally as the program runs it (the
+  // text-fit diagnostic answers them): a name and the step that raises it.
+  std::vector<std::pair<QString, std::function<void()>>> alerts;
 };
 
 class SelfTestRunner final : public QObject {

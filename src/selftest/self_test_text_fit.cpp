@@ -1,19 +1,48 @@
 // The text-fit diagnostic: opens the windows one by one, every tab and
-// sub-tab of the settings, every section of the help, the caliper's HUD, and
-// lists each text a control cuts. Run it once per UI language.
+// sub-tab of the settings, every section of the help, the tray menu and the
+// pin menus, the capture toolbar with its pickers and tips, the capture
+// panels, the desktop tools, the history dock, the OCR panel and the alerts,
+// and lists each text a control cuts. Run it once per UI language.
 
 #include "app/help_content.h"
 #include "app/help_window.h"
+#include "app/localized_text.h"
 #include "app/text_fit_report.h"
+#include "capture/live/capture_panel_window.h"
+#include "desktop_tools/caliper_view.h"
 #include "desktop_tools/desktop_tool_view.h"
 #include "desktop_tools/desktop_tools_manager.h"
+#include "desktop_tools/ruler_units.h"
+#include "desktop_tools/scale_ruler_view.h"
+#include "history/dock/history_dock.h"
+#include "history/dock/history_dock_layout.h"
+#include "history/dock/history_dock_view.h"
+#include "ocr/panel/ocr_panel_views.h"
+#include "ocr/panel/ocr_result_panel.h"
+#include "pins/pin_cards.h"
+#include "pins/pin_content.h"
+#include "pins/pin_window.h"
 #include "selftest/self_test_output.h"
 #include "selftest/self_test_runner.h"
 #include "settings/settings_tab_view.h"
 #include "settings/settings_window.h"
+#include "toolbar/pickers/variant_picker_table.h"
+#include "toolbar/toolbar_action_table.h"
+#include "toolbar/toolbar_tip_window.h"
+#include "toolbar/toolbar_view.h"
+#include "toolbar/toolbar_window.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
 
 #include <memory>
 
@@ -32,13 +61,19 @@ struct TextFitRun {
       unfit.push_back(std::move(found));
     }
   }
+  // A window drawn by hand reports its texts while it paints.
+  void paint(QWidget* window) {
+    ++views;
+    (void)window->grab();
+  }
+  void missing(const QString& view, const QString& what) { unfit.push_back({view, what, {}, {}}); }
 };
 
 void checkSettingsWindow(settings::SettingsController& controller, TextFitRun& run) {
   controller.showSettingsSection(0, false, false);
   settings::SettingsController::Controls c = controller.controls();
   if (!c.window || !c.tabView) {
-    run.unfit.push_back({QStringLiteral("settings"), QStringLiteral("no window"), {}, {}});
+    run.missing(QStringLiteral("settings"), QStringLiteral("no window"));
     return;
   }
   const auto select = [&](settings::SettingsTabView* view, int index) {
@@ -64,7 +99,7 @@ void checkHelpWindow(TextFitRun& run) {
   app::showHelp();
   app::HelpWindow* window = app::currentHelpWindow();
   if (!window) {
-    run.unfit.push_back({QStringLiteral("help"), QStringLiteral("no window"), {}, {}});
+    run.missing(QStringLiteral("help"), QStringLiteral("no window"));
     return;
   }
   for (int i = 0; i < int(app::kHelpSectionCount); ++i) {
@@ -72,6 +107,223 @@ void checkHelpWindow(TextFitRun& run) {
     run.check(window, QStringLiteral("help-%1").arg(i));
   }
   window->close();
+}
+
+// The menu as it pops up (dynamic items are filled when it shows), then each
+// of its submenus the same way.
+void checkMenuTree(QMenu* menu, const QString& view, TextFitRun& run) {
+  const QPoint at = QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 40);
+  menu->popup(at);
+  run.check(menu, view);
+  std::vector<std::pair<QString, QPointer<QMenu>>> submenus;
+  for (QAction* action : menu->actions())
+    if (action->menu() && action->isVisible()) submenus.emplace_back(action->text(), action->menu());
+  menu->hide();
+  for (const auto& [title, submenu] : submenus)
+    if (submenu) checkMenuTree(submenu, view + QLatin1Char('/') + title, run);
+}
+
+void checkPinMenus(TextFitRun& run) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const pins::PinRect frame{200, 200, 240, 160};
+  std::vector<QPointer<pins::PinWindow>> made;
+  if (const auto color = pins::classifyPinText(QStringLiteral("#336699")))
+    made.emplace_back(pins::PinWindow::initWithImage(pins::renderColorPinCard(*color, screen->devicePixelRatio()),
+                                                     frame, color));
+  QImage picture(240, 160, QImage::Format_ARGB32);
+  picture.fill(QColor(90, 140, 200));
+  made.emplace_back(pins::PinWindow::initWithImage(picture, frame));
+  if (made.size() != 2 || !made[0] || !made[1]) run.missing(QStringLiteral("pin-menu"), QStringLiteral("no pin"));
+  for (const QPointer<pins::PinWindow>& pin : made) {
+    if (!pin) continue;
+    std::unique_ptr<QMenu> menu(pin->contextMenu());
+    if (menu) checkMenuTree(menu.get(), QStringLiteral("pin-menu"), run);
+    pin->closePin();
+  }
+}
+
+// Every tip of the toolbar and of the variant strips, in the bubble that
+// shows it under its button.
+void checkToolbarTips(toolbar::ToolbarWindow& toolbar, TextFitRun& run) {
+  toolbar::ToolbarTipWindow tip;
+  toolbar::ToolbarView* view = toolbar.toolbarView();
+  const auto show = [&](const QString& text, const QRectF& item) {
+    tip.showTipText(text, item);
+    run.paint(&tip);
+  };
+  for (int i = 0; i < int(view->actions().size()); ++i) {
+    const QRectF item = view->itemRectAtIndex(i);
+    show(view->toolTipTextForItemIndex(i), QRectF(view->mapToGlobal(item.topLeft()), item.size()));
+  }
+  const QRectF under(view->mapToGlobal(QPointF(0, 0)), QSizeF(18, 18));
+  for (const toolbar::ToolbarAction& action : toolbar::toolbarActionTable()) {
+    const std::string id(action.id);
+    for (int64_t i = 0; i < toolbar::variantCountForAction(id, 2); ++i) {
+      const std::string tipText =
+          toolbar::variantTipText(toolbar::variantIdentifier(id, i, toolbar::variantValueForAction(id, i, 2)));
+      if (!tipText.empty()) show(app::localizedText(QString::fromStdString(tipText)), under);
+    }
+  }
+  tip.hide();
+}
+
+// The toolbar as a capture shows it, with the colour palette and its text
+// row, the variant strip, the font list and the sticker picker.
+void checkCaptureToolbar(TextFitRun& run) {
+  const QRectF available = QGuiApplication::primaryScreen()->availableGeometry();
+  toolbar::ToolbarWindow toolbar(QPointF(available.center().x() + 300, available.center().y()));
+  toolbar.orderFront();
+  run.check(&toolbar, QStringLiteral("toolbar"));
+  run.paint(&toolbar);
+  checkToolbarTips(toolbar, run);
+  const auto panels = [&](const QString& view) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!window->isVisible() || window == &toolbar || window->windowType() != Qt::Tool) continue;
+      run.check(window, view);
+      run.paint(window);
+    }
+  };
+  toolbar.setActiveAction(QStringLiteral("text"));
+  toolbar.setColorPaletteVisible(true);
+  toolbar.setFontPickerVisible(true);
+  panels(QStringLiteral("toolbar-text"));
+  toolbar.setFontPickerVisible(false);
+  toolbar.setActiveAction(QStringLiteral("frame"));
+  toolbar.setVariantPickerVisible(true);
+  panels(QStringLiteral("toolbar-frame"));
+  toolbar.setColorPaletteVisible(false);
+  toolbar.setVariantPickerVisible(false);
+  toolbar.setActiveAction(QStringLiteral("sticker"));
+  toolbar.setStickerPickerVisible(true);
+  panels(QStringLiteral("toolbar-sticker"));
+  toolbar.setStickerPickerVisible(false);
+  toolbar.close();
+}
+
+// The panel of each live capture mode (a scrolling capture in each of its
+// sub-modes) and the tip of each item.
+void checkCapturePanels(TextFitRun& run) {
+  const QPoint corner = QGuiApplication::primaryScreen()->availableGeometry().center();
+  capture::CapturePanelTipWindow tip;
+  const auto checkPanel = [&](capture::CapturePanelWindow& panel, const QString& view) {
+    panel.show();
+    run.check(&panel, view);
+    run.paint(&panel);
+    for (long i = 0; i < long(panel.items().size()); ++i) {
+      tip.showText(app::localizedText(QString::fromStdString(panel.items()[size_t(i)].tooltip)),
+                   panel.itemGlobalRect(i));
+      run.paint(&tip);
+    }
+  };
+  for (const auto mode : {capture::CapturePanelMode::Gif, capture::CapturePanelMode::Timed}) {
+    capture::CapturePanelWindow panel(corner, mode);
+    checkPanel(panel, QStringLiteral("capture-panel-%1").arg(int(mode)));
+    panel.closePanel();
+  }
+  for (const auto& [manual, horizontal, listPager] : {std::tuple{false, false, false}, std::tuple{true, true, false},
+                                                      std::tuple{true, false, true}}) {
+    capture::CapturePanelWindow panel(corner, capture::CapturePanelMode::Scrolling);
+    panel.setLongCaptureManual(manual, horizontal, listPager);
+    checkPanel(panel, QStringLiteral("capture-panel-scrolling"));
+    panel.closePanel();
+  }
+  tip.hide();
+}
+
+// The panel with a recognised text, then in translation mode with its
+// language pickers.
+void checkOcrPanel(TextFitRun& run) {
+  ocr::VexmoraOcrResultPanel panel;
+  panel.showCenteredText(QStringLiteral("Vexmora 文字识别"), QGuiApplication::primaryScreen(),
+                         ocr::PanelLevel::Managed);
+  if (!panel.window()) {
+    run.missing(QStringLiteral("ocr-panel"), QStringLiteral("no window"));
+    return;
+  }
+  for (const bool translation : {false, true}) {
+    panel.setTranslationMode(translation);
+    run.check(panel.window(), QStringLiteral("ocr-panel-%1").arg(int(translation)));
+    run.paint(panel.window());
+  }
+  // The language lists of both pickers.
+  for (ocr::VexmoraLanguagePopUpButton* picker : {panel.sourceLanguageButton(), panel.targetLanguageButton()}) {
+    QWidget* list = picker ? picker->popUpLanguageMenu() : nullptr;
+    if (!list) {
+      run.missing(QStringLiteral("ocr-panel"), QStringLiteral("no language list"));
+      continue;
+    }
+    run.check(list, QStringLiteral("ocr-language-list"));
+    run.paint(list);
+    list->close();
+  }
+  panel.hide();
+}
+
+// Answers the next alert the program shows as a person declining it would,
+// once the report has looked at it; `ask` runs the alert modally.
+void checkAlert(const QString& view, const std::function<void()>& ask, TextFitRun& run, QObject* owner) {
+  bool seen = false;
+  auto* watch = new QTimer(owner);
+  watch->setInterval(50);
+  QObject::connect(watch, &QTimer::timeout, watch, [&run, &seen, view, watch] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(window);
+      if (!box || !box->isVisible() || seen) continue;
+      seen = true;
+      watch->stop();
+      run.check(box, view);
+      QAbstractButton* decline = nullptr;
+      for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == QMessageBox::RejectRole) decline = button;
+      if (decline) decline->click();
+      else box->reject();
+      return;
+    }
+  });
+  watch->start();
+  ask();
+  watch->stop();
+  watch->deleteLater();
+  if (!seen) run.missing(view, QStringLiteral("no alert"));
+}
+
+// The history dock as a new user first sees it (no captures yet), with the
+// pointer on its clear button.
+void checkHistoryDock(TextFitRun& run) {
+  history::VexmoraHistoryDock& dock = history::VexmoraHistoryDock::sharedDock();
+  dock.show();
+  QWidget* panel = dock.dockPanel();
+  if (!panel || !panel->isVisible()) {
+    run.missing(QStringLiteral("history-dock"), QStringLiteral("no panel"));
+    return;
+  }
+  run.check(panel, QStringLiteral("history-dock"));
+  run.paint(panel);
+  for (QWidget* view : panel->findChildren<QWidget*>()) {
+    if (!view->hasMouseTracking()) continue;
+    const history::dock::DockRect bin = history::dock::dockDeleteRect(view->width(), view->height());
+    const QPointF centre(bin.x + bin.width / 2, bin.y + bin.height / 2);
+    QMouseEvent move(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    run.paint(view);
+  }
+  // A page of cards of every kind the history keeps (shown, not stored).
+  if (auto* view = panel->findChild<history::VexmoraHistoryDockView*>()) {
+    QList<history::VexmoraCaptureHistoryEntry> entries;
+    QList<QImage> thumbnails;
+    for (const char* label : {"图片", "文本", "文件", "目录", "颜色"}) {
+      entries.push_back({QString(32, QLatin1Char('0')), QDateTime::currentMSecsSinceEpoch() - 90'000, {},
+                         QString::fromUtf8(label)});
+      thumbnails.push_back(QImage());
+    }
+    view->setPage(entries, thumbnails, false, false);
+    view->resize(int(history::dock::dockPanelWidth(size_t(entries.size()))), view->height());
+    run.paint(view);
+  } else {
+    run.missing(QStringLiteral("history-dock"), QStringLiteral("no view"));
+  }
+  dock.hide();
 }
 
 }  // namespace
@@ -82,27 +334,60 @@ void SelfTestRunner::runTextFitSelfTest() {
   if (settings::SettingsController* controller = hooks_.settingsController ? hooks_.settingsController() : nullptr)
     checkSettingsWindow(*controller, *run);
   else
-    run->unfit.push_back({QStringLiteral("settings"), QStringLiteral("no controller"), {}, {}});
+    run->missing(QStringLiteral("settings"), QStringLiteral("no controller"));
   checkHelpWindow(*run);
-  // The caliper's HUD is drawn by hand: it reports its own texts when painted.
+  if (QMenu* tray = hooks_.trayMenu ? hooks_.trayMenu() : nullptr)
+    checkMenuTree(tray, QStringLiteral("tray-menu"), *run);
+  else
+    run->missing(QStringLiteral("tray-menu"), QStringLiteral("no menu"));
+  checkPinMenus(*run);
+  checkCaptureToolbar(*run);
+  checkCapturePanels(*run);
+  checkOcrPanel(*run);
+  checkHistoryDock(*run);
+  for (const auto& [name, ask] : hooks_.alerts) checkAlert(name, ask, *run, this);
+  if (hooks_.alerts.empty()) run->missing(QStringLiteral("alerts"), QStringLiteral("none"));
+
+  // Each desktop tool in turn: their HUDs and hints are drawn by hand.
   auto& tools = desktop_tools::VexmoraDesktopTools::sharedTools();
-  tools.toggleTool(2);
-  after(1000, [this, run, &tools] {
-    if (auto* panel = tools.panel(2)) {
-      ++run->views;
-      if (auto* view = panel->contentView()) view->repaint();
-      panel->repaint();
-    } else {
-      run->unfit.push_back({QStringLiteral("caliper"), QStringLiteral("no panel"), {}, {}});
+  auto next = std::make_shared<std::function<void(int)>>();
+  *next = [this, run, weak = std::weak_ptr(next), &tools](int kind) {
+    if (kind < 4) {
+      tools.toggleTool(kind);
+      after(1000, [this, run, next = weak.lock(), &tools, kind] {
+        if (auto* panel = tools.panel(kind)) {
+          run->paint(panel->contentView() ? static_cast<QWidget*>(panel->contentView()) : panel);
+          // The measuring HUDs in every unit (the DPI chip joins the others),
+          // and the menus of their chips.
+          const auto eachUnit = [&](auto* view) {
+            if (!view) return;
+            for (int unit = 0; unit < desktop_tools::kRulerUnitCount; ++unit) {
+              view->selectUnit(unit);
+              run->paint(view);
+            }
+            for (QMenu* menu : {view->buildUnitMenu(), view->buildDpiMenu()}) {
+              checkMenuTree(menu, QStringLiteral("desktop-tool-%1-menu").arg(kind), *run);
+              delete menu;
+            }
+          };
+          eachUnit(dynamic_cast<desktop_tools::VexmoraScaleRulerView*>(panel->contentView()));
+          eachUnit(dynamic_cast<desktop_tools::VexmoraCaliperView*>(panel->contentView()));
+        } else {
+          run->missing(QStringLiteral("desktop-tool-%1").arg(kind), QStringLiteral("no panel"));
+        }
+        tools.closeAllTools();
+        if (next) (*next)(kind + 1);
+      });
+      return;
     }
-    tools.closeAllTools();
     for (app::UnfitText& drawn : app::takeUnfitDrawnTexts()) run->unfit.push_back(std::move(drawn));
     for (const app::UnfitText& unfit : run->unfit)
       writeSelfTestText("[VexmoraSelfTest] text-fit=" + app::unfitTextLine(unfit).toStdString() + "\n");
     writeSelfTestText("[VexmoraSelfTest] text-fit=views:" + std::to_string(run->views) +
                       " unfit:" + std::to_string(run->unfit.size()) + "\n");
     exitSelfTestProcess(run->unfit.empty() ? 0 : 1);
-  });
+  };
+  (*next)(0);
 }
 
 }  // namespace vex::selftest

@@ -43,6 +43,9 @@ vex_library(vex_selftest
     vex_desktop_tools
     vex_settings
     vex_toolbar_stickers
+    vex_toolbar
+    vex_capture_live
+    vex_history_dock
     vex_pins_window
     vex_pins_cards
     vex_pins_markdown_service

@@ -63,12 +63,19 @@ QRectF toolbarFrameResizedKeepingTopRight(const QRectF& frame, const QSizeF& new
           newSize.width(), newSize.height()};
 }
 
-QRectF toolbarTipFrame(const QRectF& item, double width, const QRectF& visible) {
+QRectF toolbarTipFrame(const QRectF& item, double width, const QRectF& visible,
+                       const std::vector<QRectF>& openPanels) {
   double x = item.center().x() - width / 2;
   x = std::max(visible.left(), std::min(x, visible.left() + visible.width() - width));
-  double y = item.top() + item.height() + kToolbarTipGap;
-  if (y + kToolbarTipHeight > visible.top() + visible.height()) y = item.top() - kToolbarTipGap - kToolbarTipHeight;
-  return {x, y, width, kToolbarTipHeight};
+  const QRectF below(x, item.top() + item.height() + kToolbarTipGap, width, kToolbarTipHeight);
+  const QRectF above(x, item.top() - kToolbarTipGap - kToolbarTipHeight, width, kToolbarTipHeight);
+  const bool belowFits = below.bottom() <= visible.bottom();
+  const auto coversAPanel = [&](const QRectF& tip) {
+    return std::any_of(openPanels.begin(), openPanels.end(), [&](const QRectF& panel) { return panel.intersects(tip); });
+  };
+  if (belowFits && !coversAPanel(below)) return below;
+  if (above.top() >= visible.top() && !coversAPanel(above)) return above;
+  return belowFits ? below : above;
 }
 
 }  // namespace vex::toolbar

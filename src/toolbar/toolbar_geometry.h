@@ -56,7 +56,9 @@ QRectF toolbarFrameResizedKeepingTopRight(const QRectF& screenFrame, const QSize
 
 // The tip bubble of `width` for an item (Qt global, y-down): centred under
 // the item 6 pt below it, or 6 pt above when it would leave the visible
-// frame at the bottom; pushed inside the frame horizontally.
-QRectF toolbarTipFrame(const QRectF& itemGlobalRect, double width, const QRectF& visibleGlobalFrame);
+// frame at the bottom or cover one of the open panels (a picker opens under
+// its button, where the tip would go); pushed inside the frame horizontally.
+QRectF toolbarTipFrame(const QRectF& itemGlobalRect, double width, const QRectF& visibleGlobalFrame,
+                       const std::vector<QRectF>& openPanelFrames = {});
 
 }  // namespace vex::toolbar

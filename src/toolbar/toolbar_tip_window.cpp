@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "annotation/text_fonts.h"
+#include "app/text_fit_report.h"
 #include "platform/window_stacking.h"
 #include "toolbar/toolbar_geometry.h"
 
@@ -34,7 +35,7 @@ double ToolbarTipWindow::widthForText(const QString& text) {
   return std::ceil(metrics.horizontalAdvance(text)) + 18;
 }
 
-void ToolbarTipWindow::showTipText(const QString& text, const QRectF& item) {
+void ToolbarTipWindow::showTipText(const QString& text, const QRectF& item, const std::vector<QRectF>& openPanels) {
   if (text.isEmpty()) {
     hide();
     return;
@@ -43,7 +44,7 @@ void ToolbarTipWindow::showTipText(const QString& text, const QRectF& item) {
   QScreen* screen = QGuiApplication::screenAt(item.center().toPoint());
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF(item.adjusted(-1e4, -1e4, 1e4, 1e4));
-  const QRectF frame = toolbarTipFrame(item, widthForText(text), visible);
+  const QRectF frame = toolbarTipFrame(item, widthForText(text), visible, openPanels);
   setGeometry(frame.toAlignedRect());
   update();
   show();
@@ -60,6 +61,8 @@ void ToolbarTipWindow::paintEvent(QPaintEvent*) {
   p.setPen(Qt::white);
   p.setFont(tipFont(this));
   p.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text_);
+  app::reportDrawnText(QStringLiteral("toolbar-tip"), p.font(), QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine,
+                       text_);
 }
 
 }  // namespace vex::toolbar

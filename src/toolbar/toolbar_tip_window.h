@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 namespace vex::toolbar {
 
 class ToolbarTipWindow : public QWidget {
@@ -12,9 +14,9 @@ class ToolbarTipWindow : public QWidget {
   ToolbarTipWindow();
 
   QString text() const { return text_; }
-  // Shows the text under (or above) a button given in Qt global coordinates;
-  // an empty text hides the bubble.
-  void showTipText(const QString& text, const QRectF& itemGlobalRect);
+  // Shows the text under (or above) a button given in Qt global coordinates,
+  // clear of the open panels where it can be; an empty text hides the bubble.
+  void showTipText(const QString& text, const QRectF& itemGlobalRect, const std::vector<QRectF>& openPanels = {});
   // Width for a text: its width in the 12 pt system font, rounded up, + 18.
   static double widthForText(const QString& text);
 

@@ -126,7 +126,7 @@ void ToolbarView::showScheduledTip() {
   }
   if (!tipWindow_) tipWindow_ = new ToolbarTipWindow();
   const QRectF item = itemRectAtIndex(tipItemIndex_);
-  tipWindow_->showTipText(text, QRectF(mapToGlobal(item.topLeft()), item.size()));
+  tipWindow_->showTipText(text, QRectF(mapToGlobal(item.topLeft()), item.size()), parentWindow_ ? parentWindow_->openPanelFrames() : std::vector<QRectF>{});
 }
 
 void ToolbarView::hideTip() {

@@ -373,6 +373,14 @@ void ToolbarWindow::setWhiteboardControlsVisible(bool visible, uint32_t backgrou
   view_->resetInteraction();
 }
 
+std::vector<QRectF> ToolbarWindow::openPanelFrames() const {
+  std::vector<QRectF> frames;
+  for (const QWidget* panel : std::initializer_list<const QWidget*>{colorPaletteWindow_, fontPickerWindow_,
+                                                                    stickerPickerWindow_})
+    if (panel && panel->isVisible()) frames.push_back(QRectF(panel->frameGeometry()));
+  return frames;
+}
+
 void ToolbarWindow::orderOut() {
   view_->hideTip();
   hideColorPaletteWindow();

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "toolbar/toolbar_icons.h"
 
@@ -149,6 +150,9 @@ class ToolbarWindow : public QWidget {
 
   // Hides the tip and the child panels with the toolbar (a screen grab).
   void orderOut();
+
+  // The frames of the child panels shown now (Qt global coordinates).
+  std::vector<QRectF> openPanelFrames() const;
 
   // The child panels, null until first requested.
   VexmoraColorPaletteWindow* colorPaletteWindow() const { return colorPaletteWindow_; }

@@ -67,6 +67,13 @@ TEST(WhiteboardModel, ToolbarCellsBackgroundAndPinSize) {
     int index;
   } cells[] = {{{477, 30}, 0}, {{477 + 62 * 3 + 10, 30}, 3}, {{1034, 61}, 8}, {{476, 30}, -1}, {{600, 62}, -1}};
   for (const auto& c : cells) EXPECT_EQ(whiteboardToolbarIndexAtPoint(kW, c.p), c.index);
+  // Cells widened for longer labels keep the bar centred and hit where drawn.
+  EXPECT_EQ(whiteboardToolbarRect(kW, 80), (Box{396, 18, 720, 44}));
+  const struct {
+    Vec2 p;
+    int index;
+  } wide[] = {{{396, 30}, 0}, {{396 + 80 * 3 + 79, 30}, 3}, {{1115, 61}, 8}, {{395, 30}, -1}, {{1116, 30}, -1}};
+  for (const auto& c : wide) EXPECT_EQ(whiteboardToolbarIndexAtPoint(kW, c.p, 80), c.index);
   EXPECT_EQ(toggledBackground(0xFFFFFFFF), 0xFF000000u);
   EXPECT_EQ(toggledBackground(0xFF000000), 0xFFFFFFFFu);
   EXPECT_EQ(toggledBackground(0xFF123456), 0xFFFFFFFFu);

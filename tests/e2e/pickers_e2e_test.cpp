@@ -262,6 +262,44 @@ TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) 
   EXPECT_TRUE(residentRunning());
 }
 
+// A tip never lies over an open picker: with the palette open under the
+// brush button, the tips of the buttons above it (the brush's own too, once
+// the pointer has left it and come back) show above the toolbar; with the
+// sticker picker open, the sticker tip leaves the picker's title in sight.
+TEST_P(PickersEndToEnd, TipsStayClearOfTheOpenPickers) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
+  const auto tipOf = [&](int index) -> std::optional<QRect> {
+    for (const MappedWindow& w : screen_.mappedTopLevels())
+      if (w.geometry.height() == 22 && std::abs(w.geometry.center().x() - button(index).x()) <= 2) return w.geometry;
+    return std::nullopt;
+  };
+  const auto hoverForTip = [&](int index) {
+    std::optional<QRect> tip;
+    screen_.movePointer(button(index).x(), button(index).y());
+    EXPECT_TRUE(waitFor([&] { return (tip = tipOf(index)).has_value(); }, 15000)) << "no tip for button " << index;
+    return tip.value_or(QRect());
+  };
+  // With nothing open the tip shows 6 pt under its button.
+  EXPECT_EQ(hoverForTip(kBrushIndex).top(), toolbar_.bottom() + 1 + 6);
+
+  clickAt(button(kBrushIndex));
+  std::optional<QRect> palette;
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 34))).has_value(); }, 15000));
+  for (const int index : {kBrushIndex + 1, kBrushIndex}) {
+    const QRect tip = hoverForTip(index);
+    EXPECT_FALSE(tip.intersects(*palette)) << "tip of button " << index << " over the palette";
+    EXPECT_EQ(tip.bottom() + 1 + 6, toolbar_.top()) << "tip of button " << index << " above the toolbar";
+  }
+
+  clickAt(button(kStickerIndex));
+  std::optional<QRect> stickers;
+  ASSERT_TRUE(waitFor([&] { return (stickers = shownWindowOfSize(QSize(176, 136))).has_value(); }, 15000));
+  hoverForTip(kStickerIndex + 1);
+  const QRect tip = hoverForTip(kStickerIndex);
+  EXPECT_FALSE(tip.intersects(*stickers)) << "the sticker tip over the picker's title";
+  EXPECT_TRUE(residentRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PickersEndToEnd, vex::test::kAllWindowManagers,
                          vex::test::windowManagerName);
 

@@ -396,17 +396,22 @@ TEST_P(SelfTest, SettingsWindowPassesItsChecksAndLetsGoOfItsObjects) {
   }
 }
 
-// Every tab and sub-tab of the settings and every section of the help, in
-// each UI language: no text a control cuts, and every view was looked at.
+// Every window a user meets (the settings with every tab and sub-tab, the
+// help, the tray and pin menus, the capture toolbar with its pickers and
+// tips, the capture panels, the OCR panel, the history dock, the desktop
+// tools and the alerts), in each UI language and at scale 1 and 2: no text a
+// control cuts or a window draws past its room, and every window was found.
 TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
   for (const long long language : {0LL, 1LL}) {
-    SCOPED_TRACE(language);
-    ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(language));
-    const SelfTestRun run = runSelfTest(QStringLiteral("text-fit"), {}, 180000);
-    ASSERT_TRUE(run.finished);
-    EXPECT_FALSE(run.standardError.contains(QStringLiteral("text-fit=unfit"))) << run.standardError.toStdString();
-    EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:(1[5-9]|[2-9]\d) unfit:0)"));
-    EXPECT_EQ(run.exitCode, 0);
+    for (const char* scale : {"1", "2"}) {
+      SCOPED_TRACE(testing::Message() << "language " << language << " scale " << scale);
+      ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(language));
+      const SelfTestRun run = runSelfTest(QStringLiteral("text-fit"), {{QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale)}}, 180000);
+      ASSERT_TRUE(run.finished);
+      EXPECT_FALSE(run.standardError.contains(QStringLiteral("text-fit=unfit"))) << run.standardError.toStdString();
+      EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:[1-9]\d\d+ unfit:0)"));
+      EXPECT_EQ(run.exitCode, 0);
+    }
   }
 }
 

@@ -312,6 +312,22 @@ TEST_F(ToolbarWindowTest, TipFramePlacement) {
   EXPECT_EQ(toolbarTipFrame({100, 100, 36, 36}, 50, visible), QRectF(93, 142, 50, 22));
   EXPECT_EQ(toolbarTipFrame({100, 770, 36, 26}, 50, visible), QRectF(93, 742, 50, 22));  // above near the bottom
   EXPECT_EQ(toolbarTipFrame({980, 100, 20, 36}, 50, visible), QRectF(950, 142, 50, 22));  // ends at the right edge
+  // An open picker under the button (a palette, the sticker picker's title
+  // row) keeps the tip above the button; one elsewhere changes nothing.
+  struct Case {
+    std::vector<QRectF> panels;
+    QRectF tip;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{QRectF(100, 142, 228, 34)}, QRectF(93, 72, 50, 22)},
+           {{QRectF(60, 142, 176, 136)}, QRectF(93, 72, 50, 22)},
+           {{QRectF(300, 142, 228, 34)}, QRectF(93, 142, 50, 22)},
+           {{QRectF(100, 142, 228, 34), QRectF(60, 60, 100, 30)}, QRectF(93, 142, 50, 22)},  // no free side
+       }) {
+    EXPECT_EQ(toolbarTipFrame({100, 100, 36, 36}, 50, visible, c.panels), c.tip);
+  }
+  // A toolbar at the top of the screen keeps its tip below, picker or not.
+  EXPECT_EQ(toolbarTipFrame({100, 0, 36, 36}, 50, visible, {QRectF(100, 42, 228, 34)}), QRectF(93, 42, 50, 22));
 }
 
 TEST_F(ToolbarWindowTest, WheelOverDrawingToolsReportsSizeChanges) {

@@ -79,6 +79,7 @@ void CapturePanelTipWindow::paintEvent(QPaintEvent*) {
   p.setPen(Qt::white);
   p.setFont(systemFont(12));
   p.drawText(rect(), Qt::AlignCenter, text_);
+  app::reportDrawnText(QStringLiteral("capture-panel-tip"), p.font(), QRectF(rect()), Qt::AlignCenter, text_);
 }
 
 CapturePanelWindow::CapturePanelWindow(QPoint location, CapturePanelMode mode)

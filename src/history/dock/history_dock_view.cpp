@@ -1,6 +1,7 @@
 #include "history/dock/history_dock_view.h"
 
 #include "app/localized_text.h"
+#include "app/text_fit_report.h"
 #include "history/dock/history_dock.h"
 #include "history/dock/history_dock_layout.h"
 
@@ -171,6 +172,8 @@ void VexmoraHistoryDockView::paintEvent(QPaintEvent*) {
     const double x = std::floor((width() - metrics.horizontalAdvance(text)) / 2);
     const double y = std::floor((height() - metrics.height()) / 2);
     painter.drawText(QPointF(x, y + metrics.ascent()), text);
+    app::reportDrawnTextAt(QStringLiteral("history-dock"), painter.font(), QPointF(x, y + metrics.ascent()), text,
+                           QRectF(rect()).adjusted(12, 0, -12, 0));
   }
   for (qsizetype i = 0; i < entries_.size(); ++i) paintCard(painter, i);
   if (dockActionsVisible_) paintDockButtons(painter);
@@ -208,6 +211,7 @@ void VexmoraHistoryDockView::paintCard(QPainter& painter, qsizetype i) {
   painter.setFont(labelFont);
   painter.setPen(Qt::white);
   painter.drawText(pill, Qt::AlignCenter, label);
+  app::reportDrawnText(QStringLiteral("history-dock/type"), labelFont, pill.intersected(card), Qt::AlignCenter, label);
   // The time bar along the bottom.
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(entry.createdUnixMilliseconds).toLocalTime();
   const LocalTime parts{local.date().month(), local.date().day(), local.time().hour(), local.time().minute(),
@@ -268,11 +272,16 @@ void VexmoraHistoryDockView::paintDockButtons(QPainter& painter) {
   painter.drawLine(QPointF(bin.x() + 6.5, bin.y() + 7), QPointF(bin.x() + 6.5, bin.y() + 12));
   painter.drawLine(QPointF(bin.x() + 9.5, bin.y() + 7), QPointF(bin.x() + 9.5, bin.y() + 12));
   if (deleteHovered_) {
-    const QRectF tip(std::max(4.0, w - 86 - 6 - 18 - 4), h - 28, 86, 22);
-    fillPill(painter, tip, 6, white(0.05, 0.96));
+    // 86 pt, or wider where the text needs it, ending 28 pt from the right.
+    const QString tipText = app::localizedText(QStringLiteral("清空所有历史"));
     painter.setFont(dockFont(this, 10, QFont::Normal));
+    const double tipWidth = std::max(86.0, std::ceil(QFontMetricsF(painter.font()).horizontalAdvance(tipText)) + 12);
+    const QRectF tip(std::max(4.0, w - tipWidth - 6 - 18 - 4), h - 28, tipWidth, 22);
+    fillPill(painter, tip, 6, white(0.05, 0.96));
     painter.setPen(Qt::white);
-    painter.drawText(tip, Qt::AlignCenter, app::localizedText(QStringLiteral("清空所有历史")));
+    painter.drawText(tip, Qt::AlignCenter, tipText);
+    app::reportDrawnText(QStringLiteral("history-dock/clear-tip"), painter.font(), tip.adjusted(4, 0, -4, 0),
+                         Qt::AlignCenter, tipText);
   }
 }
 

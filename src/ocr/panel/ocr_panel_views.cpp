@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/localized_text.h"
+#include "app/text_fit_report.h"
 #include "ocr/panel/ocr_panel_geometry.h"
 #include "ocr/panel/ocr_result_panel.h"
 
@@ -116,6 +117,9 @@ void VexmoraLanguageMenuRow::paintEvent(QPaintEvent*) {
   p.setFont(f);
   p.setPen(panel_colors::kText);
   p.drawText(QRect(8, 0, width() - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+  // The check mark takes the row's last 20 pt when shown.
+  app::reportDrawnText(QStringLiteral("ocr-language-list"), f, QRectF(8, 0, width() - 16 - (checked ? 20 : 0), height()),
+                       Qt::AlignVCenter | Qt::AlignLeft, text());
   if (checked) p.drawText(QRect(0, 0, width() - 8, height()), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("✓"));
 }
 
@@ -327,8 +331,10 @@ void VexmoraOcrPanelContentView::paintEvent(QPaintEvent*) {
   p.setFont(f);
   p.setPen(panel_colors::kText);
   bool translation = panelController && panelController->translationMode();
-  p.drawText(QRect(12, 0, width() - 48, 32), Qt::AlignVCenter | Qt::AlignLeft,
-             app::localizedText(translation ? "文字识别与翻译" : "文字识别"));
+  const QString title = app::localizedText(translation ? "文字识别与翻译" : "文字识别");
+  p.drawText(QRect(12, 0, width() - 48, 32), Qt::AlignVCenter | Qt::AlignLeft, title);
+  app::reportDrawnText(QStringLiteral("ocr-panel"), f, QRectF(12, 0, width() - 48, 32), Qt::AlignVCenter | Qt::AlignLeft,
+                       title);
   QRectF b = closeButtonRect();
   if (closeHovered) {
     QPainterPath r;

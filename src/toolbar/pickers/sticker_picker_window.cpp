@@ -12,6 +12,7 @@
 
 #include "annotation/text_fonts.h"
 #include "app/localized_text.h"
+#include "app/text_fit_report.h"
 #include "toolbar/stickers/builtin_sticker_drawings.h"
 #include "toolbar/stickers/sticker_image_reading.h"
 #include "toolbar/pickers/sticker_picker_layout.h"
@@ -151,7 +152,10 @@ void VexmoraStickerPickerView::paintEvent(QPaintEvent*) {
   titleFont.setWeight(QFont::Medium);
   p.setFont(annotation::fontForDevice(titleFont, this));
   p.setPen(QColor::fromRgbF(0.82f, 0.82f, 0.82f));
-  p.drawText(QPointF(12, 27), app::localizedText(QStringLiteral("贴纸")));
+  const QString title = app::localizedText(QStringLiteral("贴纸"));
+  p.drawText(QPointF(12, 27), title);
+  app::reportDrawnTextAt(QStringLiteral("sticker-picker"), p.font(), QPointF(12, 27), title,
+                         QRectF(12, 0, width() - 24, kStickerGridTop));
 
   const int64_t count = assetPaths_.size();
   const int64_t rows = stickerRowCount(count);
