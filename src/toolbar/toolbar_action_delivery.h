@@ -4,7 +4,8 @@
 // on a later turn of the main loop, yet always before the next mouse, key or
 // wheel input is handled. A program that is behind with its input has the
 // click on a tool and the drag in the selection that follows it queued
-// together; the drag must find the tool chosen.
+// together; the drag must find the tool chosen. Input queued behind the click
+// for a window the action took away (a copy closes the capture) is dropped.
 
 #include <functional>
 
