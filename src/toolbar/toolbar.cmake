@@ -17,6 +17,7 @@ vex_library(vex_toolbar
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_guide_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_icons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_tip_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/toolbar_action_delivery.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pickers/picker_window_base.cpp

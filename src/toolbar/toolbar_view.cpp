@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/localized_text.h"
-#include "platform/main_queue.h"
+#include "toolbar/toolbar_action_delivery.h"
 #include "toolbar/toolbar_geometry.h"
 #include "toolbar/toolbar_icons.h"
 #include "toolbar/toolbar_tip_window.h"
@@ -214,8 +214,7 @@ void ToolbarView::mouseReleaseEvent(QMouseEvent* event) {
   if (!parentWindow_ || !parentWindow_->onAction) return;
   auto callback = parentWindow_->onAction;
   const QString id = idOf(actions_[index]);
-  // Delivered after this event is fully handled, on a later turn of the loop.
-  platform::dispatchToMain([callback, id] { callback(id); });
+  runAfterThisClick([callback, id] { callback(id); });
 }
 
 void ToolbarView::leaveEvent(QEvent*) {

@@ -1,8 +1,8 @@
 #pragma once
 // The toolbar strip: equal square buttons with highlight states and vector
 // icons, hover and press tracking, a tip bubble after the pointer rests 0.45 s
-// on a button, clicks delivered on a later turn of the main loop, and wheel
-// turns over drawing tools reported for size and opacity changes.
+// on a button, clicks delivered after the click (before any later input), and
+// wheel turns over drawing tools reported for size and opacity changes.
 
 #include <QPointer>
 #include <QTimer>

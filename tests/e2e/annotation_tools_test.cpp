@@ -87,8 +87,7 @@ class AnnotationTools : public VexmoraE2eTest {
 
   // Chooses a tool on the toolbar and takes the pointer to `next`; the tool
   // is used once its button shows it chosen (its blue highlight), as a
-  // person looks before going on: the toolbar hands its click on a moment
-  // later, after the input already queued behind it.
+  // person who looks before going on does.
   void chooseTool(std::string_view action, QPoint next) {
     ASSERT_TRUE(clickShownToolbarButton(action));
     const std::optional<QPoint> button = toolbarActionCentre(action);
@@ -154,6 +153,36 @@ TEST_P(AnnotationTools, BadgeDeletedWithDeleteComesBackWithUndo) {
   ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(beside, 2) == 0; }, 20000)) << "the badge is gone";
   tapKey('z', {0xffe3});  // Ctrl+Z
   EXPECT_TRUE(waitFor([&] { return reddishPixelsAround(beside, 2) >= 20; }, 20000)) << "undo brings it back";
+  EXPECT_TRUE(captureOpen());
+}
+
+// A person clicks a tool and drags in the selection at once, without waiting
+// for the button to show it chosen; a slow program has both queued together.
+// Frame and brush in turn, each in a fresh place: a drag handled before its
+// tool was chosen draws the other shape, or none (it moves the selection).
+TEST_P(AnnotationTools, DragRightAfterAToolButtonDrawsWithThatToolOnABusyMachine) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureWithToolbar());
+  const auto marked = [&](QPoint p) { return reddishPixelsAround(p, 3) >= 6; };
+  EveryCoreBusy load;
+  for (int round = 0; round < 6; ++round) {
+    const bool frame = round % 2 == 0;
+    SCOPED_TRACE(testing::Message() << "round " << round << (frame ? ": frame" : ": brush"));
+    const QPoint start = selection_.topLeft() + QPoint(40 + (round % 3) * 130, 50 + (round / 3) * 110);
+    const QPoint end = start + QPoint(80, 60);
+    // A frame's edges, away from its rounded corners and handles; the brush
+    // stroke's diagonal, which is inside a frame and clear of it.
+    const std::vector<QPoint> edges = {QPoint(start.x() + 40, start.y()), QPoint(start.x() + 40, end.y()),
+                                       QPoint(start.x(), start.y() + 30), QPoint(end.x(), start.y() + 30)};
+    const std::vector<QPoint> diagonal = {start + QPoint(20, 15), start + QPoint(40, 30), start + QPoint(60, 45)};
+    const std::vector<QPoint>& drawn = frame ? edges : diagonal;
+    const std::vector<QPoint>& clear = frame ? diagonal : edges;
+
+    ASSERT_TRUE(clickToolbarAction(frame ? "frame" : "brush"));
+    drag(QRect(start, QSize(80, 60)));
+    ASSERT_TRUE(waitFor([&] { return std::all_of(drawn.begin(), drawn.end(), marked); }, 30000))
+        << "the drag did not draw with the tool chosen just before it";
+    EXPECT_TRUE(std::none_of(clear.begin(), clear.end(), marked)) << "the drag drew with the tool chosen before";
+  }
   EXPECT_TRUE(captureOpen());
 }
 

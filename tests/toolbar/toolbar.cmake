@@ -9,7 +9,7 @@ vex_test(toolbar_icons_test
 )
 vex_test(toolbar_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbar_window_test.cpp
-  LIBS vex_toolbar
+  LIBS vex_toolbar Qt6::Test
   ENV offscreen
   TIMEOUT 120
 )

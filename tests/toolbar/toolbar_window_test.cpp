@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -254,6 +255,74 @@ TEST_F(ToolbarWindowTest, ClicksReachOnActionOnALaterTurnOnlyWhenReleasedOnThePr
   spin(30);
   EXPECT_EQ(received, QStringList{"arrow"});
   EXPECT_EQ(view->toolTipTextForItemIndex(9), QString("请在设置面板中开启水印功能"));
+}
+
+// Input that the window system hands over right behind a click on a button
+// (a slow program reads both at once) finds the button's action done; input
+// aimed at a window the action took away goes nowhere.
+TEST_F(ToolbarWindowTest, AClickedButtonActsBeforeTheInputQueuedBehindIt) {
+  class Selection : public QWidget {
+   public:
+    explicit Selection(QStringList& log) : log_(log) { setMouseTracking(true); }
+
+   protected:
+    void mousePressEvent(QMouseEvent*) override { log_ << "press"; }
+    void mouseMoveEvent(QMouseEvent*) override { log_ << "move"; }
+    void keyPressEvent(QKeyEvent*) override { log_ << "key"; }
+
+   private:
+    QStringList& log_;
+  };
+  enum class Next { Press, Move, Key };
+  struct Case { Next next; bool actionHidesSelection; QString seen; };
+  const Case cases[] = {
+      {Next::Press, false, "press"},
+      {Next::Move, false, "move"},
+      {Next::Key, false, "key"},
+      {Next::Press, true, "press"},
+      {Next::Key, true, "key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.seen + (c.actionHidesSelection ? " into a window the action hides" : "")).toStdString());
+    QStringList log;
+    Selection selection(log);
+    selection.setGeometry(100, 100, 300, 200);
+    selection.show();
+    ToolbarWindow w(QPointF(1000, 500));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowExposed(&selection));
+    w.onAction = [&](const QString& id) {
+      log << id;
+      if (c.actionHidesSelection) selection.hide();
+    };
+    auto* view = w.toolbarView();
+    // Window-system input handled at once, with no loop turn in between, as a
+    // program that is behind finds it queued.
+    int time = 1000000 * (1 + int(&c - cases));  // far apart: no double clicks
+    const auto input = [&](QWidget& window, QPoint at, QEvent::Type type, Qt::MouseButtons buttons) {
+      qt_handleMouseEvent(window.windowHandle(), at, window.mapToGlobal(at), buttons,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, type, {}, time += 10);
+    };
+    const QPoint button = view->mapTo(&w, centreOf(view, "arrow").toPoint());
+    input(w, button, QEvent::MouseButtonPress, Qt::LeftButton);
+    input(w, button, QEvent::MouseButtonRelease, Qt::NoButton);
+    const QPoint inside(150, 100);
+    switch (c.next) {
+      case Next::Press: input(selection, inside, QEvent::MouseButtonPress, Qt::LeftButton); break;
+      case Next::Move: input(selection, inside, QEvent::MouseMove, Qt::NoButton); break;
+      case Next::Key: qt_handleKeyEvent(selection.windowHandle(), QEvent::KeyPress, Qt::Key_A, {}, "a"); break;
+    }
+    // (Qt moves the pointer to a press's place first.)
+    EXPECT_EQ(log.value(0), "arrow");
+    if (c.actionHidesSelection)
+      EXPECT_EQ(log, QStringList{"arrow"});
+    else
+      EXPECT_TRUE(log.contains(c.seen)) << log.join(' ').toStdString();
+    if (c.next == Next::Press) input(selection, inside, QEvent::MouseButtonRelease, Qt::NoButton);
+    if (c.next == Next::Key) qt_handleKeyEvent(selection.windowHandle(), QEvent::KeyRelease, Qt::Key_A, {}, "a");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.count("arrow"), 1) << "the action runs once";
+  }
 }
 
 TEST_F(ToolbarWindowTest, TipShowsAfterTheDelayAndFollowsTheButton) {

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "toolbar/stickers/sticker_image_reading.h"
 #include "toolbar/pickers/sticker_picker_layout.h"
 #include "toolbar/stickers/sticker_store.h"
+#include "toolbar/toolbar_action_delivery.h"
 #include "toolbar/toolbar_window.h"
 
 namespace vex::toolbar {
@@ -104,7 +104,7 @@ void VexmoraStickerPickerView::pressSticker(int64_t index) {
   toolbar->setSelectedStickerImage(picture);
   if (QWidget* panel = window(); panel && panel != this) panel->hide();
   if (toolbar->onAction) {
-    QTimer::singleShot(0, toolbar, [toolbar] {
+    runAfterThisClick([toolbar] {
       if (toolbar && toolbar->onAction) toolbar->onAction(QStringLiteral("sticker-selected"));
     });
   }
