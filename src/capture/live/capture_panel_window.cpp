@@ -1,5 +1,7 @@
 #include "capture/live/capture_panel_window.h"
 
+#include "toolbar/toolbar_action_delivery.h"
+
 #include "app/localized_text.h"
 #include "app/shared_text_widgets.h"
 #include "app/text_fit_report.h"
@@ -245,8 +247,9 @@ void CapturePanelWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (down < 0 || itemAt(event->position()) != down) return;
   const QString id = QString::fromStdString(items_[size_t(down)].id);
   QPointer<CapturePanelWindow> self(this);
-  // On the next turn of the main queue, as a click's action is.
-  QTimer::singleShot(0, this, [self, id] {
+  // After this click, as a toolbar click's action is: before any input queued
+  // behind it (a slow machine's click on "start" and the next key come together).
+  toolbar::runAfterThisClick([self, id] {
     if (self && self->onAction) self->onAction(id);
   });
 }
