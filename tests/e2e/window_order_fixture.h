@@ -221,15 +221,6 @@ class WindowOrderE2eTest : public PinE2eTest {
         << "the settings window does not close";
   }
 
-  // Where a window of ours stands now (empty once it is gone). A window
-  // manager taking a window on may report it for a moment where its frame is
-  // still being placed, so a place found once is not kept.
-  QRect placeNow(uint32_t window) {
-    for (const MappedWindow& w : residentWindows())
-      if (w.id == window) return w.geometry;
-    return {};
-  }
-
   // Share of the rectangle that shows the desktop's picture as it is.
   double patternShown(const QRect& rect) {
     return fractionShown(

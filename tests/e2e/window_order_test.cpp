@@ -130,9 +130,8 @@ TEST_P(WindowOrder, ADesktopToolStaysInFrontOfTheSettingsWindowAndAPinInFrontOfT
     return w.geometry != screenRect() && server().states(w.id).contains(kPinStates);
   });
   ASSERT_TRUE(pin) << "no pin of the clipboard's text";
-  const auto card = [&] { return placeNow(pin->id).adjusted(14, 14, -14, -14); };
-  EXPECT_TRUE(waitFor([&] { return !card().isEmpty() && patternShown(card()) < 0.05; }, 10000))
-      << "the pin does not show in front of the tool";
+  const QRect card = pin->geometry.adjusted(14, 14, -14, -14);
+  EXPECT_TRUE(waitFor([&] { return patternShown(card) < 0.05; }, 10000)) << "the pin does not show in front of the tool";
   if (HasFailure()) {
     // Where each window stands, for the failure's report.
     std::fprintf(stderr, "pin 0x%x in 0x%x, tool 0x%x in 0x%x\n", pin->id, server().topLevelOf(pin->id), panel->id,
@@ -151,7 +150,7 @@ TEST_P(WindowOrder, ADesktopToolStaysInFrontOfTheSettingsWindowAndAPinInFrontOfT
   EXPECT_TRUE(waitFor([&] { return server().stacksAbove(pin->id, panel->id); }, 5000))
       << "with another window focused the desktop tool stands above the pin";
   EXPECT_GT(patternShown(page), 0.6) << "with another window focused the settings window shows over the desktop tool";
-  EXPECT_LT(patternShown(card()), 0.05) << "with another window focused the pin is behind the desktop tool";
+  EXPECT_LT(patternShown(card), 0.05) << "with another window focused the pin is behind the desktop tool";
 }
 
 TEST_P(WindowOrder, TheTrayMenuClosesBeforeTheScreenIsFrozen) {
@@ -225,8 +224,7 @@ TEST_P(WindowOrder, AQuestionOpensInFrontOfTheFirstLaunchSettingsWindowAndTakesT
   }
   ASSERT_TRUE(question) << "the tray's New Pin Group asks for no name";
   // It opens over the settings window (both in the middle of the screen).
-  ASSERT_TRUE(waitFor([&] { return settings->geometry.contains(placeNow(question->id).center()); }, 10000))
-      << "the question opens beside the settings window";
+  ASSERT_TRUE(settings->geometry.contains(question->geometry.center())) << "the question opens beside the settings window";
 
   EXPECT_TRUE(waitFor([&] { return screen().inputFocus() == question->id; }, 15000))
       << "the question has no keyboard";
@@ -234,7 +232,7 @@ TEST_P(WindowOrder, AQuestionOpensInFrontOfTheFirstLaunchSettingsWindowAndTakesT
   // and the keys reach it. (Hidden under the settings window, its letters
   // would not show.)
   const auto darkPixels = [&] {
-    const QImage shown = screen().grabScreen(placeNow(question->id));
+    const QImage shown = screen().grabScreen(question->geometry);
     int dark = 0;
     for (int y = 0; y < shown.height(); ++y)
       for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 110;
