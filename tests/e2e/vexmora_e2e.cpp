@@ -234,6 +234,10 @@ void VexmoraE2eTest::startWindowManager() {
 }
 
 void VexmoraE2eTest::startTray() {
+  // The tray of the test before may hold the tray selection until the server
+  // has let go of its connection: a tray started then stays undocked.
+  ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("_NET_SYSTEM_TRAY_S0") == 0; }, 20000))
+      << "the tray of an earlier test still holds the tray selection";
   tray_.setProcessEnvironment(env_);
   tray_.setProcessChannelMode(QProcess::MergedChannels);
   tray_.start(QStringLiteral("trayer"),
@@ -254,7 +258,7 @@ void VexmoraE2eTest::startTray() {
         return false;
       },
       30000))
-      << "trayer's window does not show";
+      << "trayer's window does not show: " << tray_.readAll().toStdString();
 }
 
 void VexmoraE2eTest::setPatternBackground() {

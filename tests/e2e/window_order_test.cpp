@@ -126,9 +126,10 @@ TEST_P(WindowOrder, ADesktopToolStaysInFrontOfTheSettingsWindowAndAPinInFrontOfT
   // A pin made now stands in front of the tool.
   ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard("Window order"));
   ASSERT_EQ(request({QStringLiteral("pin-clipboard")}), 0);
-  std::optional<MappedWindow> pin = waitForResidentWindow([&](const MappedWindow& w) {
-    return w.geometry != screenRect() && server().states(w.id).contains(kPinStates);
-  });
+  // A card is drawn before its pin shows, slowly on a busy machine.
+  std::optional<MappedWindow> pin = waitForResidentWindow(
+      [&](const MappedWindow& w) { return w.geometry != screenRect() && server().states(w.id).contains(kPinStates); },
+      30000);
   ASSERT_TRUE(pin) << "no pin of the clipboard's text";
   const QRect card = pin->geometry.adjusted(14, 14, -14, -14);
   EXPECT_TRUE(waitFor([&] { return patternShown(card) < 0.05; }, 10000)) << "the pin does not show in front of the tool";
