@@ -1,114 +1,29 @@
 #include "platform/pin_window_x11.h"
 
-#include <QGuiApplication>
 #include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <string>
-#include <vector>
+
+#include "platform/toolkit_x11.h"
+#include "platform/window_state.h"
 
 namespace vex::platform {
 
-namespace {
+using x11::internAtom;
+using x11::rootWindow;
+using x11::toolkitConnection;
 
-xcb_connection_t* qtConnection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootOf(xcb_connection_t* c) {
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-  return it.rem ? it.data->root : 0;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::string(name).size()), name), nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  const xcb_atom_t a = reply->atom;
-  std::free(reply);
-  return a;
-}
-
-xcb_window_t windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
-  if (!reply) return 0;
-  xcb_window_t value = 0;
-  if (reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
-    value = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
-  }
-  std::free(reply);
-  return value;
-}
-
-bool isMapped(xcb_connection_t* c, xcb_window_t window) {
-  xcb_get_window_attributes_reply_t* reply =
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-  if (!reply) return false;
-  const bool mapped = reply->map_state != XCB_MAP_STATE_UNMAPPED;
-  std::free(reply);
-  return mapped;
-}
-
-}  // namespace
-
-bool keepPinWindowAbove(QWindow* window) {
-  xcb_connection_t* c = qtConnection();
-  if (!c || !window) return false;
-  const auto id = static_cast<xcb_window_t>(window->winId());
-  if (id == 0) return false;
-  const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-  const std::vector<xcb_atom_t> wanted = {atom(c, "_NET_WM_STATE_ABOVE"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                          atom(c, "_NET_WM_STATE_SKIP_PAGER")};
-  if (!isMapped(c, id)) {
-    // Merge with what the toolkit set already; it reads the property back when it maps.
-    std::vector<xcb_atom_t> atoms;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr);
-    if (reply) {
-      if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
-      }
-      std::free(reply);
-    }
-    for (xcb_atom_t a : wanted) {
-      if (std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
-    }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
-                        atoms.data());
-  } else {
-    const xcb_window_t root = rootOf(c);
-    for (size_t i = 0; i < wanted.size(); i += 2) {
-      xcb_client_message_event_t event{};
-      event.response_type = XCB_CLIENT_MESSAGE;
-      event.format = 32;
-      event.window = id;
-      event.type = state;
-      event.data.data32[0] = 1;  // add
-      event.data.data32[1] = wanted[i];
-      event.data.data32[2] = i + 1 < wanted.size() ? wanted[i + 1] : 0;
-      event.data.data32[3] = 1;  // a normal application
-      xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                     reinterpret_cast<const char*>(&event));
-    }
-  }
-  xcb_flush(c);
-  return true;
-}
+bool keepPinWindowAbove(QWindow* window) { return keepWindowStates(window, keptAboveWindowStates()); }
 
 std::optional<QPoint> windowRootOrigin(QWindow* window) {
-  xcb_connection_t* c = qtConnection();
+  xcb_connection_t* c = toolkitConnection();
   if (!c || !window) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window->winId());
   xcb_translate_coordinates_reply_t* reply =
-      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, rootOf(c), 0, 0), nullptr);
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, rootWindow(c), 0, 0), nullptr);
   if (!reply) return std::nullopt;
   // Qt's global coordinates are device-independent pixels.
   const double ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1;
@@ -118,9 +33,9 @@ std::optional<QPoint> windowRootOrigin(QWindow* window) {
 }
 
 bool compositorRunning() {
-  xcb_connection_t* c = qtConnection();
+  xcb_connection_t* c = toolkitConnection();
   if (!c) return false;
-  const xcb_atom_t selection = atom(c, "_NET_WM_CM_S0");
+  const xcb_atom_t selection = internAtom(c, "_NET_WM_CM_S0");
   xcb_get_selection_owner_reply_t* reply =
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
   if (!reply) return false;
@@ -130,15 +45,12 @@ bool compositorRunning() {
 }
 
 bool windowManagerRunning() {
-  xcb_connection_t* c = qtConnection();
-  if (!c) return false;
-  const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
-  const xcb_window_t child = windowProperty(c, rootOf(c), check);
-  return child != 0 && windowProperty(c, child, check) == child;
+  xcb_connection_t* c = toolkitConnection();
+  return c && x11::windowManagerAnnounced(c);
 }
 
 bool setWindowPassesPointer(QWindow* window, bool passes) {
-  xcb_connection_t* c = qtConnection();
+  xcb_connection_t* c = toolkitConnection();
   if (!c || !window || !window->handle()) return false;
   const auto id = static_cast<xcb_window_t>(window->winId());
   if (passes) {
@@ -156,9 +68,9 @@ bool setWindowPassesPointer(QWindow* window, bool passes) {
 }
 
 bool primaryButtonHeld() {
-  xcb_connection_t* c = qtConnection();
+  xcb_connection_t* c = toolkitConnection();
   if (!c) return false;
-  xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootOf(c)), nullptr);
+  xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow(c)), nullptr);
   if (!reply) return false;
   const bool held = (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
   std::free(reply);
@@ -166,17 +78,11 @@ bool primaryButtonHeld() {
 }
 
 void cancelWindowManagerMove(QWindow* window) {
-  xcb_connection_t* c = qtConnection();
+  xcb_connection_t* c = toolkitConnection();
   if (!c || !window || !window->handle()) return;
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = static_cast<xcb_window_t>(window->winId());
-  event.type = atom(c, "_NET_WM_MOVERESIZE");
-  event.data.data32[2] = 11;  // _NET_WM_MOVERESIZE_CANCEL
-  event.data.data32[4] = 1;   // a normal application
-  xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&event));
+  // 11: _NET_WM_MOVERESIZE_CANCEL, from a normal application.
+  x11::sendToWindowManager(c, static_cast<xcb_window_t>(window->winId()), internAtom(c, "_NET_WM_MOVERESIZE"),
+                           {0, 0, 11, 0, 1});
   xcb_flush(c);
 }
 

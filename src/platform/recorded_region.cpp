@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -80,15 +79,6 @@ void RecordedRegionExclusion::restore(QWidget* w) {
   setWindowBounding(static_cast<uint64_t>(w->winId()), rects);
 }
 
-void RecordedRegionExclusion::queueEnforce() {
-  if (enforceQueued_) return;
-  enforceQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    enforceQueued_ = false;
-    enforce();
-  });
-}
-
 bool RecordedRegionExclusion::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
@@ -99,7 +89,7 @@ bool RecordedRegionExclusion::eventFilter(QObject* watched, QEvent* event) {
   // shows in the region; once more after its owner has handled the event (a
   // new size may come with a new outline).
   cut(w);
-  queueEnforce();
+  enforceLater_.request();
   return false;
 }
 

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+#include "platform/coalesced_call.h"
+
 namespace vex::platform {
 
 class RecordedRegionExclusion final : public QObject {
@@ -37,11 +39,10 @@ class RecordedRegionExclusion final : public QObject {
   static bool concerns(const QWidget* widget);
   void cut(QWidget* widget);
   void restore(QWidget* widget);
-  void queueEnforce();
 
   QRect region_;
   bool active_ = false;
-  bool enforceQueued_ = false;
+  CoalescedCall enforceLater_{this, [this] { enforce(); }};
   std::vector<QPointer<QWidget>> cut_;
 };
 

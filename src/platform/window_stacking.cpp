@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -117,7 +116,7 @@ void WindowStacking::windowShownOrRaised(QWidget* window) {
   order_.windowShown(id, it->second.level);
   restack();
   // Once more when the toolkit has finished its own part of the show.
-  queueRestack();
+  restackLater_.request();
 }
 
 void WindowStacking::restack() {
@@ -148,15 +147,6 @@ bool WindowStacking::stackAbove(QWidget* window, QWidget* sibling) {
   WindowStackingBackend* b = backend();
   if (!b) return false;
   return b->stackAbove(static_cast<uint64_t>(window->winId()), static_cast<uint64_t>(sibling->winId()));
-}
-
-void WindowStacking::queueRestack() {
-  if (restackQueued_) return;
-  restackQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    restackQueued_ = false;
-    restack();
-  });
 }
 
 std::vector<QWidget*> WindowStacking::serverBottomToTop(const std::vector<QWidget*>& windows) {
@@ -191,12 +181,12 @@ bool WindowStacking::eventFilter(QObject* watched, QEvent* event) {
         windowShownOrRaised(window);
       } else if (window->windowType() == Qt::Popup && !order_.bottomToTop().empty()) {
         restack();
-        queueRestack();
+        restackLater_.request();
       } else if (window->windowType() == Qt::Window && !(window->windowFlags() & Qt::WindowStaysOnTopHint) &&
                  hasManagedWindows()) {
         // An ordinary window of ours (settings, help) raised over the desktop
         // tool or a pin: they go back in front of it.
-        queueRestack();
+        restackLater_.request();
       }
       break;
     }
@@ -207,7 +197,7 @@ bool WindowStacking::eventFilter(QObject* watched, QEvent* event) {
       if (!handle || !handle->isExposed()) break;
       for (const auto& [object, kept] : kept_) {
         if (kept.managed && kept.widget && kept.widget->windowHandle() == handle) {
-          queueRestack();
+          restackLater_.request();
           break;
         }
       }
@@ -218,7 +208,7 @@ bool WindowStacking::eventFilter(QObject* watched, QEvent* event) {
       // A window manager moves a full-screen window between layers as it
       // gains and loses the focus: the windows in front of it are raised again.
       auto it = kept_.find(watched);
-      if (it != kept_.end() && it->second.managed && it->second.shownWindow != 0) queueRestack();
+      if (it != kept_.end() && it->second.managed && it->second.shownWindow != 0) restackLater_.request();
       break;
     }
     case QEvent::Hide: {

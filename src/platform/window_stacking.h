@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/coalesced_call.h"
 #include "platform/window_stacking_order.h"
 
 namespace vex::platform {
@@ -89,7 +90,6 @@ class WindowStacking final : public QObject {
   WindowStacking();
   WindowStackingBackend* backend();
   void windowShownOrRaised(QWidget* window);
-  void queueRestack();
   void watchApplication();
   void keep(QWidget* window, int level, bool managed);
   void raiseManagedUnderWindowManager();
@@ -105,7 +105,7 @@ class WindowStacking final : public QObject {
   WindowStackingOrder order_;
   std::unique_ptr<WindowStackingBackend> backend_;
   bool backendChosen_ = false;
-  bool restackQueued_ = false;
+  CoalescedCall restackLater_{this, [this] { restack(); }};
   bool watchingPopups_ = false;
 };
 

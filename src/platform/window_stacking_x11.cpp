@@ -9,7 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/toolkit_x11.h"
 
 namespace vex::platform {
 namespace {
@@ -45,11 +46,7 @@ class X11WindowStackingBackend final : public WindowStackingBackend {
     return stacked;
   }
 
-  bool windowManagerRunning() override {
-    const xcb_atom_t check = internAtom("_NET_SUPPORTING_WM_CHECK");
-    const xcb_window_t child = windowProperty(root_, check);
-    return child != XCB_NONE && windowProperty(child, check) == child;
-  }
+  bool windowManagerRunning() override { return x11::windowManagerAnnounced(connection_); }
 
   void raise(const std::vector<uint64_t>& bottomToTop) override {
     // A configure request with no sibling: the window manager raises the
@@ -81,26 +78,6 @@ class X11WindowStackingBackend final : public WindowStackingBackend {
   }
 
  private:
-  xcb_atom_t internAtom(const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    free(reply);
-    return atom;
-  }
-
-  xcb_window_t windowProperty(xcb_window_t window, xcb_atom_t property) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    if (!reply) return XCB_NONE;
-    xcb_window_t value = XCB_NONE;
-    if (reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-      value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-    free(reply);
-    return value;
-  }
-
   xcb_window_t rootChildOf(xcb_window_t window) {
     for (int depth = 0; depth < 16 && window != XCB_NONE; ++depth) {
       xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);

@@ -37,6 +37,10 @@ bool setStatesOnUnmappedWindow(QWindow* window, const WindowStateNames& states);
 bool requestWindowStates(QWindow* window, const WindowStateNames& states);
 // Asks the window manager to remove the states.
 bool requestWindowStatesRemoved(QWindow* window, const WindowStateNames& states);
+// Adds the states the way the window's mapping allows: into the property while
+// it is unmapped, asked of the window manager once it is mapped. False without
+// an X11 connection or a native window.
+bool keepWindowStates(QWindow* window, const WindowStateNames& states);
 
 class WindowStateKeeper final : public QObject {
  public:

@@ -2,11 +2,12 @@
 // without a window manager and under openbox, read from the X server
 // (_NET_WM_STATE, the root's stacking order) and from the screen's pixels:
 // a pin keeps its whole state through a capture; the settings window is an
-// ordinary window, so a window opened over it shows; a desktop tool stays in
-// front of the settings window, and a pin in front of the tool, whichever
-// window has the focus; the tray menu closes before our windows are hidden
-// for a frozen screen; the key pin shows its glow on a desktop without a
-// compositor.
+// ordinary window, so a window opened over it shows, and a question of ours
+// opened while a first launch's settings window is open shows in front of it
+// and takes the keys; a desktop tool stays in front of the settings window,
+// and a pin in front of the tool, whichever window has the focus; the tray
+// menu closes before our windows are hidden for a frozen screen; the key pin
+// shows its glow on a desktop without a compositor.
 
 #include "e2e/window_order_fixture.h"
 
@@ -125,19 +126,13 @@ TEST_P(WindowOrder, ADesktopToolStaysInFrontOfTheSettingsWindowAndAPinInFrontOfT
   // A pin made now stands in front of the tool.
   ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard("Window order"));
   ASSERT_EQ(request({QStringLiteral("pin-clipboard")}), 0);
-  std::optional<MappedWindow> pin = waitForResidentWindow([&](const MappedWindow& w) {
-    return w.geometry != screenRect() && server().states(w.id).contains(kPinStates);
-  });
+  // A card is drawn before its pin shows, slowly on a busy machine.
+  std::optional<MappedWindow> pin = waitForResidentWindow(
+      [&](const MappedWindow& w) { return w.geometry != screenRect() && server().states(w.id).contains(kPinStates); },
+      30000);
   ASSERT_TRUE(pin) << "no pin of the clipboard's text";
   const QRect card = pin->geometry.adjusted(14, 14, -14, -14);
-  // Under openbox a pin made over a focused full-screen tool stands above it
-  // in the server's order but is not yet seen painted there: an open fault,
-  // checked here without a window manager only until it is mended.
-  const bool pinPixelsChecked = !underWindowManager();
-  if (pinPixelsChecked) {
-    EXPECT_TRUE(waitFor([&] { return patternShown(card) < 0.05; }, 10000))
-        << "the pin does not show in front of the tool";
-  }
+  EXPECT_TRUE(waitFor([&] { return patternShown(card) < 0.05; }, 10000)) << "the pin does not show in front of the tool";
   if (HasFailure()) {
     // Where each window stands, for the failure's report.
     std::fprintf(stderr, "pin 0x%x in 0x%x, tool 0x%x in 0x%x\n", pin->id, server().topLevelOf(pin->id), panel->id,
@@ -156,9 +151,7 @@ TEST_P(WindowOrder, ADesktopToolStaysInFrontOfTheSettingsWindowAndAPinInFrontOfT
   EXPECT_TRUE(waitFor([&] { return server().stacksAbove(pin->id, panel->id); }, 5000))
       << "with another window focused the desktop tool stands above the pin";
   EXPECT_GT(patternShown(page), 0.6) << "with another window focused the settings window shows over the desktop tool";
-  if (pinPixelsChecked) {
-    EXPECT_LT(patternShown(card), 0.05) << "with another window focused the pin is behind the desktop tool";
-  }
+  EXPECT_LT(patternShown(card), 0.05) << "with another window focused the pin is behind the desktop tool";
 }
 
 TEST_P(WindowOrder, TheTrayMenuClosesBeforeTheScreenIsFrozen) {
@@ -189,6 +182,78 @@ TEST_P(WindowOrder, TheTrayMenuClosesBeforeTheScreenIsFrozen) {
   place.setTop(std::max(place.top(), 80));
   EXPECT_TRUE(waitFor([&] { return patternShown(place) > 0.9; }, 10000))
       << "the frozen screen shows the tray menu (" << patternShown(place) << " of the desktop shown)";
+}
+
+TEST_P(WindowOrder, AQuestionOpensInFrontOfTheFirstLaunchSettingsWindowAndTakesTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // The first launch's settings window stays open, as a new user leaves it.
+  std::optional<MappedWindow> settings = settingsWindow();
+  ASSERT_TRUE(settings) << "the first launch shows no settings window";
+  const auto shownIds = [&] {
+    QSet<uint32_t> ids;
+    for (const MappedWindow& w : residentWindows()) ids.insert(w.id);
+    return ids;
+  };
+  ASSERT_TRUE(waitFor([&] { return patternShown(settings->geometry.adjusted(20, 40, -20, -20)) < 0.05; }, 10000))
+      << "the settings window is not drawn";
+
+  // The tray's "New Pin Group": the pin-group submenu (third item) opens on it.
+  std::optional<MappedWindow> question;
+  for (int attempt = 0; attempt < 3 && !question; ++attempt) {
+    const QSet<uint32_t> before = shownIds();
+    const std::optional<MappedWindow> menu = openTrayMenu();
+    if (!menu) continue;
+    for (int i = 0; i < 3; ++i) tapKey(0xff54);  // Down
+    tapKey(0xff53);                              // Right
+    std::optional<MappedWindow> submenu = waitForResidentWindow(
+        [&](const MappedWindow& w) { return w.id != menu->id && !before.contains(w.id) && w.geometry.height() > 20; },
+        5000);
+    if (submenu) {
+      tapKey(0xff0d);  // Return
+      waitFor([&] { return !screen().isViewable(menu->id); }, 10000);
+      question = waitForResidentWindow(
+          [&](const MappedWindow& w) {
+            return !before.contains(w.id) && w.id != menu->id && w.id != submenu->id && w.geometry.width() >= 200 &&
+                   w.geometry.height() >= 80 && w.geometry.width() < settings->geometry.width();
+          },
+          15000);
+    }
+    if (!question)
+      for (int i = 0; i < 3; ++i) tapKey(kEscape);
+  }
+  ASSERT_TRUE(question) << "the tray's New Pin Group asks for no name";
+  // It opens over the settings window (both in the middle of the screen).
+  ASSERT_TRUE(settings->geometry.contains(question->geometry.center())) << "the question opens beside the settings window";
+
+  EXPECT_TRUE(waitFor([&] { return screen().inputFocus() == question->id; }, 15000))
+      << "the question has no keyboard";
+  // A name typed into it shows on the screen: the question stands in front
+  // and the keys reach it. (Hidden under the settings window, its letters
+  // would not show.)
+  const auto darkPixels = [&] {
+    const QImage shown = screen().grabScreen(question->geometry);
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 110;
+    return dark;
+  };
+  int before = -1, previous = -2;
+  waitFor(
+      [&] {
+        previous = before;
+        before = darkPixels();
+        return before == previous;
+      },
+      5000);
+  typeText("Qzwm");
+  int after = before;
+  EXPECT_TRUE(waitFor([&] { return (after = darkPixels()) >= before + 40; }, 10000))
+      << "the letters typed do not show in the question (" << before << " dark pixels before, " << after << " after)";
+  // Esc answers it.
+  tapKey(kEscape);
+  EXPECT_TRUE(waitFor([&] { return !screen().isViewable(question->id); }, 15000)) << "Esc does not answer the question";
 }
 
 TEST_P(WindowOrder, TheKeyPinShowsItsGlow) {

@@ -277,7 +277,13 @@ void X11TestClient::collectViewable(uint32_t window, QPoint origin, int64_t pid,
     Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
     if (!geometry) continue;
-    const QPoint at = origin + QPoint(geometry->x + geometry->border_width, geometry->y + geometry->border_width);
+    // Where the server has it now: a window manager may reparent the window
+    // between the listing of its old parent and this reply, and its geometry
+    // is then relative to the new parent.
+    Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, children[i], root_, 0, 0), nullptr));
+    const QPoint at = place ? QPoint(place->dst_x, place->dst_y)
+                            : origin + QPoint(geometry->x + geometry->border_width, geometry->y + geometry->border_width);
     const int64_t childPid = windowPid(children[i]);
     if (childPid == pid) out.push_back({children[i], QRect(at, QSize(geometry->width, geometry->height)), childPid});
     collectViewable(children[i], at, pid, out, depth + 1);
