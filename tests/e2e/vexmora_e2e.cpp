@@ -243,6 +243,44 @@ void VexmoraE2eTest::turnAccessibilityBusOff() {
   ASSERT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
 }
 
+namespace {
+
+// Whether the window manager takes new windows on yet: a probe window of our
+// own, once mapped, is reparented into its frame. It owns its selection a
+// while before that; a window mapped in between may never be shown.
+bool windowManagerTakesWindowsOn(int milliseconds) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return false;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_window_t probe = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  const auto reparented = [&] {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, probe), nullptr);
+    const bool inFrame = tree && tree->parent != root;
+    std::free(tree);
+    return inFrame;
+  };
+  // Mapped again while not taken on: a map made before the manager listens
+  // for maps is never taken on by it.
+  const bool framed = waitFor(
+      [&] {
+        xcb_unmap_window(c, probe);
+        xcb_map_window(c, probe);
+        xcb_flush(c);
+        return waitFor(reparented, 1000);
+      },
+      milliseconds);
+  xcb_destroy_window(c, probe);
+  xcb_disconnect(c);
+  return framed;
+}
+
+}  // namespace
+
 void VexmoraE2eTest::startWindowManager() {
   if (GetParam() != WindowManager::Openbox) return;
   windowManager_.setProcessEnvironment(env_);
@@ -253,6 +291,10 @@ void VexmoraE2eTest::startWindowManager() {
 }
 
 void VexmoraE2eTest::startTray() {
+  // A tray mapped before openbox takes windows on is never shown (openbox
+  // owns its selection a while before that).
+  if (GetParam() == WindowManager::Openbox)
+    ASSERT_TRUE(windowManagerTakesWindowsOn(20000)) << "openbox takes no window on";
   // The tray of the test before may hold the tray selection until the server
   // has let go of its connection: a tray started then stays undocked.
   ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("_NET_SYSTEM_TRAY_S0") == 0; }, 20000))
