@@ -292,9 +292,12 @@ void PinWindow::startMove(const QPointF& globalPosition) {
   // fold, so the program moves the pin then. A button already let go (a quick
   // flick, or a program slow to see the press) would leave the manager moving
   // the pin with no button held: the program follows the queued motion then.
+  // The manager is told where the press was, not where the pointer is now:
+  // on a busy machine the pointer has moved on before the press is seen, and
+  // the pin would stay behind it by that distance.
   const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
   if (windowManager_ && !shift && platform::primaryButtonHeld() && windowHandle() &&
-      windowHandle()->startSystemMove()) {
+      platform::startWindowManagerMove(windowHandle(), globalPosition)) {
     gesture_ = Gesture::SystemMove;
     moveSettleTimer_->start();
   } else {

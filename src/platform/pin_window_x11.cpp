@@ -5,7 +5,10 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/toolkit_x11.h"
 #include "platform/window_state.h"
@@ -75,6 +78,26 @@ bool primaryButtonHeld() {
   const bool held = (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
   std::free(reply);
   return held;
+}
+
+bool startWindowManagerMove(QWindow* window, const QPointF& pressGlobal) {
+  xcb_connection_t* c = toolkitConnection();
+  if (!c || !window || !window->handle()) return false;
+  const xcb_atom_t moveResize = internAtom(c, "_NET_WM_MOVERESIZE");
+  const std::vector<xcb_atom_t> supported = x11::atomListProperty(c, rootWindow(c), internAtom(c, "_NET_SUPPORTED"));
+  if (moveResize == XCB_ATOM_NONE || std::find(supported.begin(), supported.end(), moveResize) == supported.end())
+    return false;
+  // The press's place in root-window pixels (Qt's global coordinates are
+  // device-independent pixels).
+  const double ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1;
+  const auto x = static_cast<uint32_t>(std::max(0L, std::lround(pressGlobal.x() * ratio)));
+  const auto y = static_cast<uint32_t>(std::max(0L, std::lround(pressGlobal.y() * ratio)));
+  // The press's implicit grab would keep the pointer from the manager.
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  // 8: _NET_WM_MOVERESIZE_MOVE, by button 1, from a normal application.
+  x11::sendToWindowManager(c, static_cast<xcb_window_t>(window->winId()), moveResize, {x, y, 8, 1, 1});
+  xcb_flush(c);
+  return true;
 }
 
 void cancelWindowManagerMove(QWindow* window) {

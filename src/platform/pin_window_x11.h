@@ -6,6 +6,7 @@
 // mapped pin is simply on top.
 
 #include <QPoint>
+#include <QPointF>
 
 #include <optional>
 
@@ -34,6 +35,13 @@ bool windowManagerRunning();
 bool setWindowPassesPointer(QWindow* window, bool passes);
 // Whether the pointer's first button is held down now.
 bool primaryButtonHeld();
+// Hands the move of a window to the window manager as a press of the first
+// button at `pressGlobal` (Qt global coordinates) began it: the manager moves
+// the window by the pointer's distance from the press, so a program slow to
+// see the press does not leave the window behind the pointer. False when no
+// manager offers moves (_NET_WM_MOVERESIZE in _NET_SUPPORTED) or without a
+// native window.
+bool startWindowManagerMove(QWindow* window, const QPointF& pressGlobal);
 // Asks the window manager to end a move it runs for the window
 // (_NET_WM_MOVERESIZE_CANCEL); a manager that runs none ignores it.
 void cancelWindowManagerMove(QWindow* window);

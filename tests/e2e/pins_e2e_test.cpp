@@ -81,17 +81,15 @@ class PinsEndToEnd : public PinE2eTest {
     return frames;
   }
 
-  // Drags the pin of `selection` by `from` to `to`, as a hand does: under a
-  // window manager it holds the button until the pin has handed its move to
-  // the manager, then moves, and holds it at the end until the pin has come
-  // along (the manager follows only the motion after it took the pointer),
-  // nudging the pointer meanwhile.
+  // Drags the pin of `selection` by `from` to `to` in one go, as a hand does
+  // (the program sees the press only after the pointer has moved on), and
+  // holds the button at the end until the pin has come along, nudging the
+  // pointer meanwhile (a window manager moves a window on motion). Under a
+  // window manager the manager runs the move.
   void dragPin(const QRect& selection, QPoint from, QPoint to) {
     MoveRequestWatch watch;
     screen().movePointer(from.x(), from.y());
     screen().pressButton(1);
-    if (underWindowManager())
-      EXPECT_TRUE(waitFor([&] { return watch.moveRequested(); }, 15000)) << "the pin did not ask for a move";
     for (int step = 1; step <= 12; ++step)
       screen().movePointer(from.x() + (to.x() - from.x()) * step / 12, from.y() + (to.y() - from.y()) * step / 12);
     const QRect moved = selection.translated(to - from);
@@ -104,6 +102,9 @@ class PinsEndToEnd : public PinE2eTest {
         },
         15000))
         << "the pin does not follow the pointer";
+    if (underWindowManager()) {
+      EXPECT_TRUE(watch.moveRequested()) << "the pin did not hand its move to the manager";
+    }
     screen().releaseButton(1);
   }
 
