@@ -66,6 +66,19 @@ bool isMapped(xcb_connection_t* c, xcb_window_t window) {
   return mapped;
 }
 
+xcb_window_t rootChildOf(xcb_connection_t* c, xcb_window_t window) {
+  const xcb_window_t root = rootWindow(c);
+  for (int depth = 0; depth < 16 && window != XCB_NONE; ++depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) return XCB_NONE;
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (parent == root) return window;
+    window = parent;
+  }
+  return XCB_NONE;
+}
+
 bool windowManagerAnnounced(xcb_connection_t* c) {
   const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
   const xcb_window_t child = windowProperty(c, rootWindow(c), check);

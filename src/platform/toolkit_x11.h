@@ -24,6 +24,9 @@ std::vector<xcb_atom_t> atomListProperty(xcb_connection_t* c, xcb_window_t windo
 // A WINDOW property (XCB_NONE when unset or of another type).
 xcb_window_t windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property);
 bool isMapped(xcb_connection_t* c, xcb_window_t window);
+// The child of the root window that holds `window` (its window manager's
+// frame, or the window itself); XCB_NONE when the server does not know it.
+xcb_window_t rootChildOf(xcb_connection_t* c, xcb_window_t window);
 // A window manager announces itself through _NET_SUPPORTING_WM_CHECK.
 bool windowManagerAnnounced(xcb_connection_t* c);
 // A client message about `window` to the root window, where a window manager

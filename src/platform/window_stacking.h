@@ -49,6 +49,11 @@ std::unique_ptr<WindowStackingBackend> makeX11WindowStackingBackend();
 inline constexpr Qt::WindowFlags kOverrideRedirectWindowFlags =
     Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
 
+// Waits until none of the (just hidden) top-level windows shows on the screen
+// any more: under a window manager, until their frames have gone too. False
+// when some still shows after `milliseconds`.
+bool waitUntilWindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds);
+
 // Whether the widget is the toolkit's XEmbed tray icon (a top-level widget of
 // its own that the tray's window embeds).
 bool isSystemTrayIconWindow(const QWidget* widget);

@@ -3,7 +3,10 @@
 // root window's children (a managed window counts where its frame stands).
 #include "platform/window_stacking.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -78,23 +81,36 @@ class X11WindowStackingBackend final : public WindowStackingBackend {
   }
 
  private:
-  xcb_window_t rootChildOf(xcb_window_t window) {
-    for (int depth = 0; depth < 16 && window != XCB_NONE; ++depth) {
-      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
-      if (!tree) return XCB_NONE;
-      const xcb_window_t parent = tree->parent;
-      free(tree);
-      if (parent == root_) return window;
-      window = parent;
-    }
-    return XCB_NONE;
-  }
+  xcb_window_t rootChildOf(xcb_window_t window) { return x11::rootChildOf(connection_, window); }
 
   xcb_connection_t* connection_;
   xcb_window_t root_;
 };
 
 }  // namespace
+
+bool waitUntilWindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds) {
+  xcb_connection_t* c = x11::toolkitConnection();
+  if (!c) return true;
+  std::vector<xcb_window_t> ids;
+  for (QWidget* w : windows)
+    if (w && w->internalWinId()) ids.push_back(static_cast<xcb_window_t>(w->internalWinId()));
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    xcb_flush(c);
+    // A hidden window is unmapped at once, but under a window manager its
+    // frame stays on screen, still showing the window's last picture, until
+    // the manager has seen the unmap.
+    const bool shown = std::any_of(ids.begin(), ids.end(), [c](xcb_window_t id) {
+      const xcb_window_t top = x11::rootChildOf(c, id);
+      return top != XCB_NONE && x11::isMapped(c, top);
+    });
+    if (!shown) return true;
+    if (waited.elapsed() >= milliseconds) return false;
+    QThread::msleep(2);
+  }
+}
 
 std::unique_ptr<WindowStackingBackend> makeX11WindowStackingBackend() {
   if (!qGuiApp) return nullptr;

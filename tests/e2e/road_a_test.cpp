@@ -44,10 +44,11 @@ class RoadA : public VexmoraE2eTest {
     EXPECT_EQ(captureWindows().size(), 1u);  // one screen, one capture window
 
     drag(selection_);
-    // The selection shows the picture undimmed, the rest stays dimmed.
+    // The selection shows the picture undimmed, the rest stays dimmed (until
+    // the drag is handled, the hover highlight of the desktop under the
+    // pointer may show all of it undimmed).
     const QRect centre(selection_.center() - QPoint(16, 16), QSize(32, 32));
-    ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(centre); }, 8000));
-    EXPECT_TRUE(frozenPictureShownDimmed(dimmedProbes_));
+    ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(centre) && frozenPictureShownDimmed(dimmedProbes_); }, 8000));
     EXPECT_EQ(captureWindows().size(), 1u);
   }
 

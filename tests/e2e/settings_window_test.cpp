@@ -99,6 +99,41 @@ TEST_P(SettingsWindowE2E, TrayOpensSettingsACheckboxIsStoredAndARecordedShortcut
   EXPECT_TRUE(opened) << "Ctrl+Alt+K opened no capture";
 }
 
+// A capture leaves the open settings window out of its picture, also when the
+// window manager is slow: the frame goes on showing the window's last picture
+// until the manager has seen the window hidden.
+TEST_P(SettingsWindowE2E, ACaptureLeavesTheOpenSettingsWindowOutOfItsPicture) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const std::optional<MappedWindow> window = settingsWindowShown();
+  ASSERT_TRUE(window.has_value()) << "the first launch shows no settings window";
+  screen().movePointer(20, 20);
+  if (underWindowManager()) {
+    // A manager that takes a moment over the hidden window: stopped from
+    // before the capture starts until a while after it hid the window (or
+    // until a capture that did not wait for the frame already shows).
+    ASSERT_NO_FATAL_FAILURE(pauseWindowManager());
+    ASSERT_TRUE(tapHotKey('a', {0xffeb, 0xffe1}, [&] { return !screen().isViewable(window->id); }))
+        << "the capture did not hide the settings window";
+    waitFor([&] { return !captureWindows().empty(); }, 400);
+    resumeWindowManager();
+    ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000));
+  } else {
+    ASSERT_TRUE(openCapture());
+  }
+  // A selection over the settings window's place shows the desktop there.
+  const QRect selection = window->geometry.adjusted(-30, -40, 30, 30);
+  drag(selection);
+  const QRect inside = window->geometry.adjusted(8, 8, -8, -8);
+  EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(inside); }, 8000))
+      << "the captured picture holds the settings window";
+
+  tapKey(0xff1b);  // Esc
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  EXPECT_TRUE(waitFor([&] { return settingsWindowShown().has_value(); }, 10000))
+      << "the settings window did not come back after the capture";
+}
+
 // "启用智能粘贴" starts off; a click turns it on and starts the paste monitor
 // (or says why it cannot).
 TEST_P(SettingsWindowE2E, TheSmartPasteSwitchIsStored) {

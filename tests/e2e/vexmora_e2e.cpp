@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <signal.h>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -201,6 +202,7 @@ void VexmoraE2eTest::TearDown() {
     textOwner_.kill();
     textOwner_.waitForFinished(2000);
   }
+  resumeWindowManager();
   if (HasFailure()) {
     for (const MappedWindow& w : residentWindows()) {
       std::fprintf(stderr, "resident window 0x%x at %d,%d %dx%d\n", w.id, w.geometry.x(), w.geometry.y(),
@@ -219,6 +221,18 @@ void VexmoraE2eTest::TearDown() {
   if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", residentOutput().c_str());
   stopProcess(tray_);
   stopProcess(windowManager_);
+}
+
+void VexmoraE2eTest::pauseWindowManager() {
+  ASSERT_EQ(windowManager_.state(), QProcess::Running) << "no window manager to pause";
+  ASSERT_EQ(::kill(static_cast<pid_t>(windowManager_.processId()), SIGSTOP), 0);
+  windowManagerPaused_ = true;
+}
+
+void VexmoraE2eTest::resumeWindowManager() {
+  if (!windowManagerPaused_) return;
+  windowManagerPaused_ = false;
+  ::kill(static_cast<pid_t>(windowManager_.processId()), SIGCONT);
 }
 
 void VexmoraE2eTest::checkResidentExit(const char* how) {
@@ -661,9 +675,17 @@ void VexmoraE2eTest::dragSelection(const QRect& selection) {
   ASSERT_TRUE(openCapture());
   drag(selection);
   // The colour HUD may sit over part of the selection by the pointer: any
-  // block near a corner or at the centre shown as it is proves the selection.
+  // block near a corner or at the centre shown as it is proves the selection,
+  // once the screen's corner farthest from it is no longer shown as it is
+  // (until the drag is handled, the hover highlight of the desktop under the
+  // pointer may show the whole screen undimmed).
+  const QRect screen = screenRect();
+  const QPoint farCorner(selection.center().x() < screen.center().x() ? screen.right() - 40 : 24,
+                         selection.center().y() < screen.center().y() ? screen.bottom() - 40 : 24);
+  const QRect outside(farCorner, QSize(16, 16));
   ASSERT_TRUE(waitFor(
       [&] {
+        if (shownUndimmed(outside)) return false;
         for (const QRect& block : probeBlocks(selection))
           if (shownUndimmed(block)) return true;
         return false;

@@ -141,6 +141,10 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   void setResidentEnvironment(const QString& name, const QString& value) { env_.insert(name, value); }
 
   bool underWindowManager() const { return GetParam() == WindowManager::Openbox; }
+  // A window manager slow to answer: stopped until resumed (resumed at the
+  // latest as the test ends).
+  void pauseWindowManager();
+  void resumeWindowManager();
 
   void setPatternBackground();
   // Puts `picture` (the screen's size) on the root window; `picture()` and
@@ -296,6 +300,7 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   QProcess resident_;
   QProcess textOwner_;
   QProcess windowManager_;
+  bool windowManagerPaused_ = false;
   QProcess tray_;
   QByteArray log_;
   bool accessibilityEnabled_ = false;

@@ -25,6 +25,10 @@ namespace vex::capture {
 
 namespace {
 
+// How long a capture waits for a window manager to take our hidden windows'
+// frames off the screen before it grabs anyway.
+constexpr int kFramesLeaveScreenWithinMs = 1500;
+
 bool isCaptureWindow(QObject* object) { return qobject_cast<OverlayWindow*>(object) != nullptr; }
 
 }  // namespace
@@ -217,9 +221,18 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
     w->hide();
   }
   captureClearHiddenWindows_ = hidden;
+  if (!hidden.empty()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Off the screen before the grab: the pins hidden by their store and the
+  // windows hidden here are unmapped at once, but a window manager takes their
+  // frames down only once it has seen that (a busy one may take a moment; one
+  // that hangs is not waited for long).
+  std::vector<QWidget*> offScreen;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (!w->isVisible() && w->internalWinId() && !isCaptureWindow(w) && !platform::isSystemTrayIconWindow(w))
+      offScreen.push_back(w);
+  platform::waitUntilWindowsLeaveScreen(offScreen, kFramesLeaveScreenWithinMs);
   if (!hidden.empty()) {
-    // Let the server unmap them (and a compositor drop them from its next frame) before the grab.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // And dropped from a compositor's next frame.
     QThread::msleep(16);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
