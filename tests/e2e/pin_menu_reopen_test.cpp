@@ -55,11 +55,9 @@ TEST_P(PinMenuReopen, OneRightClickOpensTheMenuAgainAfterAKeyClosedIt) {
       {"Return on a row", {kMenuDown, kMenuReturn}},
       {"Esc again", {kEscape}},
   };
-  // The very first menu may take a repeated click while the freshly pinned
-  // window settles; every menu after it must open on one click.
-  std::optional<MappedWindow> menu;
-  for (int attempt = 0; attempt < 3 && !menu; ++attempt) menu = menuAfterOneClick(centre);
-  ASSERT_TRUE(menu.has_value()) << "the pin's menu does not open";
+  // Every menu opens on one click, the first one on the fresh pin too.
+  std::optional<MappedWindow> menu = menuAfterOneClick(centre);
+  ASSERT_TRUE(menu.has_value()) << "one right-click on the fresh pin opens no menu";
   for (const ClosingKeys& keys : cases) {
     SCOPED_TRACE(keys.name);
     for (uint32_t keysym : keys.keysyms) tapKey(keysym);

@@ -60,16 +60,13 @@ class PinReeditOutputs : public VexmoraE2eTest {
 
   void openEditorByMenu() {
     const QPoint at = selection_.topLeft() + QPoint(20, 20);
-    std::optional<MappedWindow> menu;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-      screen().click(at, 3);
-      menu = waitForResidentWindow(
-          [&](const MappedWindow& w) {
-            return (w.geometry.topLeft() - at).manhattanLength() <= 4 && !isPin(w.geometry) && w.geometry.height() > 60;
-          },
-          10000);
-    }
-    ASSERT_TRUE(menu.has_value()) << "the pin's menu does not open";
+    screen().click(at, 3);
+    const std::optional<MappedWindow> menu = waitForResidentWindow(
+        [&](const MappedWindow& w) {
+          return (w.geometry.topLeft() - at).manhattanLength() <= 4 && !isPin(w.geometry) && w.geometry.height() > 60;
+        },
+        15000);
+    ASSERT_TRUE(menu.has_value()) << "one right-click on the pin opens no menu";
     const QRect firstRow(menu->geometry.topLeft() + QPoint(30, 8), QSize(20, 6));
     ASSERT_TRUE(waitFor([&] { return fractionShown(firstRow, [](QPoint, QRgb c) { return qGray(c) > 150; }) > 0.5; },
                         10000));
