@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 
 namespace vex::test {
@@ -29,23 +31,14 @@ class MarkdownPin : public VexmoraE2eTest {
     return screen().setRootBackground(plain);
   }
 
-  // The hot keys are registered once a capture opens by its key; Esc closes it.
-  bool waitForHotKeys() {
-    if (!openCapture()) return false;
-    for (int attempt = 0; attempt < 5 && !captureWindows().empty(); ++attempt) {
-      tapKey(kEscape);
-      waitFor([&] { return captureWindows().empty(); }, 3000);
-    }
-    return captureWindows().empty();
-  }
-
   bool pageShown(const QRect& pinGeometry) {
     return fractionShown(pinGeometry.adjusted(14, 14, -14, -14), [](QPoint, QRgb c) { return isPaper(c); }) > 0.6;
   }
 
   // Presses the pin hot key until a white page of the resident shows.
   std::optional<MappedWindow> pinTheClipboard() {
-    if (!waitForHotKeys()) return std::nullopt;
+    waitUntilLaunched();
+    if (HasFatalFailure()) return std::nullopt;
     screen().movePointer(100, 100);
     tapKey('v', {kSuper, kShift});
     // A page being typeset takes a while the first time (the engine starts).
@@ -63,14 +56,29 @@ class MarkdownPin : public VexmoraE2eTest {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
-  // Drags across the word and copies with Ctrl+C until the clipboard holds it.
-  bool selectAndCopy(const QRect& across, const QByteArray& expected) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      drag(across);
-      tapKey('c', {kControl});
-      if (waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == expected; }, 8000)) return true;
+  // The word on the page shows selected (highlighted in blue).
+  bool highlighted(const QRect& word) {
+    return fractionShown(word, [](QPoint, QRgb c) { return qBlue(c) > qRed(c) + 40 && qBlue(c) > 150; }) > 0.3;
+  }
+
+  // Drags across the word of the pin; once the word shows selected and the
+  // pin has the keyboard (a window manager hands it the focus for the click,
+  // in its own time), Ctrl+C puts it on the clipboard.
+  bool selectAndCopy(uint32_t pin, const QRect& across, const QRect& word, const QByteArray& expected) {
+    drag(across);
+    const bool selected = waitFor(
+        [&] {
+          const uint32_t focus = screen().inputFocus();
+          return highlighted(word) && (focus == pin || focus == XCB_INPUT_FOCUS_POINTER_ROOT);
+        },
+        15000);
+    if (!selected) {
+      ADD_FAILURE() << "the word does not show selected in a pin that has the keyboard (focus 0x" << std::hex
+                    << screen().inputFocus() << ", pin 0x" << pin << ")";
+      return false;
     }
-    return false;
+    tapKey('c', {kControl});
+    return waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == expected; }, 15000);
   }
 
   // The first line of ink on the page (the heading): its rows and the columns
@@ -146,10 +154,10 @@ TEST_P(MarkdownPin, CopiedMarkdownIsPinnedAsAPageAndAWordOnItIsSelectedAndCopied
   // From just left of the word to the middle of the space after it.
   const int y = (word.top + word.bottom) / 2;
   const QRect across(QPoint(word.left - 2, y), QPoint(word.right + 3, y));
-  EXPECT_TRUE(selectAndCopy(across, "Markdown")) << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
-  // The drag selected text; it did not move the pin: the heading is where it was, highlighted in blue.
-  const QRect highlighted(QPoint(word.left, word.top), QPoint(word.right, word.bottom));
-  EXPECT_GT(fractionShown(highlighted, [](QPoint, QRgb c) { return qBlue(c) > qRed(c) + 40 && qBlue(c) > 150; }), 0.3);
+  // The drag selects text; it does not move the pin: the heading stays where it was, highlighted.
+  const QRect heading(QPoint(word.left, word.top), QPoint(word.right, word.bottom));
+  EXPECT_TRUE(selectAndCopy(pin->id, across, heading, "Markdown"))
+      << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
 }
 
 TEST_P(MarkdownPin, ATextPinBroughtBackAfterARestartStillSelectsAndCopiesAWord) {
@@ -165,7 +173,7 @@ TEST_P(MarkdownPin, ATextPinBroughtBackAfterARestartStillSelectsAndCopiesAWord) 
   ASSERT_TRUE(waitFor([&] { return !pageShown(pin->geometry); }, 10000)) << "the pin outlived the program";
 
   ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_TRUE(waitForHotKeys());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
   // Restored pins stay hidden until their group is shown with its hot key (Super+H).
   tapKey('h', {kSuper});
   const auto back = waitForResidentWindow(
@@ -185,7 +193,8 @@ TEST_P(MarkdownPin, ATextPinBroughtBackAfterARestartStillSelectsAndCopiesAWord) 
       15000))
       << "no heading on the restored page";
   const int y = (word.top + word.bottom) / 2;
-  EXPECT_TRUE(selectAndCopy(QRect(QPoint(word.left - 2, y), QPoint(word.right + 3, y)), "Markdown"))
+  EXPECT_TRUE(selectAndCopy(back->id, QRect(QPoint(word.left - 2, y), QPoint(word.right + 3, y)),
+                            QRect(QPoint(word.left, word.top), QPoint(word.right, word.bottom)), "Markdown"))
       << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
 }
 

@@ -67,18 +67,10 @@ class PinEditing : public PinE2eTest {
     ASSERT_TRUE(toolbarWindow().has_value()) << "no editor toolbar under the pin";
     ASSERT_TRUE(clickShownToolbarButton("brush"));
     // Stroke across the pin, away from the palette under the toolbar.
-    bool drawn = false;
-    for (int attempt = 0; attempt < 3 && !drawn; ++attempt) {
-      drag(QRect(QPoint(selection_.x() + 40, strokeY_), QPoint(selection_.x() + 340, strokeY_)));
-      drawn = waitFor([&] { return strokePixelsShown() > 200; }, 10000);
-    }
-    ASSERT_TRUE(drawn) << "the stroke does not show in the editor";
-    bool finished = false;
-    for (int attempt = 0; attempt < 3 && !finished; ++attempt) {
-      ASSERT_TRUE(clickShownToolbarButton("pin"));
-      finished = waitFor([&] { return !toolbarWindow(0).has_value(); }, 10000);
-    }
-    ASSERT_TRUE(finished) << "the editor stays open after Pin";
+    drag(QRect(QPoint(selection_.x() + 40, strokeY_), QPoint(selection_.x() + 340, strokeY_)));
+    ASSERT_TRUE(waitFor([&] { return strokePixelsShown() > 200; }, 15000)) << "the stroke does not show in the editor";
+    ASSERT_TRUE(clickShownToolbarButton("pin"));
+    ASSERT_TRUE(waitFor([&] { return !toolbarWindow(0).has_value(); }, 15000)) << "the editor stays open after Pin";
   }
 
   const QRect selection_{QPoint(300, 200), QSize(420, 240)};
@@ -102,12 +94,8 @@ TEST_P(PinEditing, AStrokeDrawnInThePinStaysInItsPixelsAndAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(startResident());
   // The hot keys are known to be grabbed once a capture opens and closes by keys.
   ASSERT_TRUE(openCapture());
-  bool closed = false;
-  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-    tapKey(kEscape);
-    closed = waitFor([&] { return captureWindows().empty(); }, 3000);
-  }
-  ASSERT_TRUE(closed);
+  tapKey(kEscape);
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "Esc does not close the capture";
   tapKey('h', {kSuper});
   EXPECT_TRUE(waitFor([&] { return strokePixelsShown() > 200; }, 15000)) << "the restored pin lost the stroke";
   EXPECT_TRUE(pinWindow().has_value());
