@@ -1,9 +1,13 @@
 #include "main/app_delegate_self_test.h"
 
 #include "app/update_controller.h"
+#include "capture/output/capture_output_gif.h"
+#include "capture/output/capture_output_panel.h"
+#include "capture/output/screenshot_file_name.h"
 #include "capture/overlay/capture_trigger_dialogs.h"
 #include "capture/overlay/overlay_window.h"
 #include "history/dock/history_dock.h"
+#include "history/dock/history_dock_view.h"
 #include "main/app_delegate.h"
 #include "main/app_delegate_history_commands.h"
 #include "main/app_delegate_pins.h"
@@ -15,6 +19,7 @@
 #include "settings/settings_window.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
@@ -135,6 +140,13 @@ void addCaptureAlerts(std::vector<AlertHook>& alerts) {
                     [] { (void)capture::runAddCustomSizePresetDialog(platform::UserDefaults::standard()); },
                     enterAndAccept({{"customWidthField", QStringLiteral("1")}})});
   alerts.push_back({QStringLiteral("discard-annotations-alert"), [] { (void)capture::runDiscardAnnotationsAlert(); }});
+  // The save panels (Qt's own dialog, in the UI language), cancelled.
+  alerts.push_back({QStringLiteral("save-panel"), [] {
+                      (void)capture::runScreenshotSavePanel(QString::fromStdString(capture::defaultScreenshotFileName()));
+                    }});
+  alerts.push_back({QStringLiteral("gif-save-panel"), [] {
+                      (void)capture::runGifSavePanel(QString::fromLatin1(capture::kProposedGifFileName));
+                    }});
 }
 
 void addHistoryAlerts(AppDelegate* d, std::vector<AlertHook>& alerts) {
@@ -145,6 +157,20 @@ void addHistoryAlerts(AppDelegate* d, std::vector<AlertHook>& alerts) {
   alerts.push_back({QStringLiteral("history-dock-clear-alert"), [] {
                       history::VexmoraHistoryDock& dock = history::VexmoraHistoryDock::sharedDock();
                       dock.clearHistory();
+                      dock.hide();
+                    }});
+  // A card of an entry the history does not hold: its deletion fails.
+  alerts.push_back({QStringLiteral("history-dock-delete-failed-alert"), [] {
+                      history::VexmoraHistoryDock& dock = history::VexmoraHistoryDock::sharedDock();
+                      dock.show();
+                      auto* view = dock.dockPanel() ? dock.dockPanel()->findChild<history::VexmoraHistoryDockView*>()
+                                                    : nullptr;
+                      if (view) {
+                        view->setPage({{QString(32, QLatin1Char('0')), QDateTime::currentMSecsSinceEpoch(), {},
+                                        QStringLiteral("图片")}},
+                                      {QImage()}, false, false);
+                        dock.deleteEntryAtIndex(0);
+                      }
                       dock.hide();
                     }});
   // A clear that fails (here without touching the history) says so.

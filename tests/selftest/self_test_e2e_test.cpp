@@ -419,12 +419,19 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
       QStringLiteral("ocr-help-alert-4:1"),       QStringLiteral("ocr-help-alert-5:1"),
       QStringLiteral("translation-error-alert:1"), QStringLiteral("legal-page-alert:1"),
       QStringLiteral("polygon-sides-dialog:3"),   QStringLiteral("custom-size-dialog:2"),
-      QStringLiteral("discard-annotations-alert:1")};
+      QStringLiteral("discard-annotations-alert:1"), QStringLiteral("save-panel:1"),
+      QStringLiteral("gif-save-panel:1"),          QStringLiteral("history-dock-delete-failed-alert:1")};
   for (const long long language : {0LL, 1LL}) {
     for (const char* scale : {"1", "2"}) {
       SCOPED_TRACE(testing::Message() << "language " << language << " scale " << scale);
       ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(language));
-      const SelfTestRun run = runSelfTest(QStringLiteral("text-fit"), {{QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale)}}, 180000);
+      // A user of each UI language has its locale, which also picks the fonts.
+      const QString locale = language == 0 ? QStringLiteral("zh_CN.UTF-8") : QStringLiteral("en_US.UTF-8");
+      const SelfTestRun run = runSelfTest(QStringLiteral("text-fit"),
+                                          {{QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale)},
+                                           {QStringLiteral("LANG"), locale},
+                                           {QStringLiteral("LC_ALL"), locale}},
+                                          180000);
       ASSERT_TRUE(run.finished);
       EXPECT_FALSE(run.standardError.contains(QStringLiteral("text-fit=unfit"))) << run.standardError.toStdString();
       EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:[1-9]\d\d+ unfit:0)"));
