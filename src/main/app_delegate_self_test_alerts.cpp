@@ -1,5 +1,6 @@
 #include "main/app_delegate_self_test.h"
 
+#include "app/tray_controller.h"
 #include "app/update_controller.h"
 #include "capture/output/capture_output_gif.h"
 #include "capture/output/capture_output_panel.h"
@@ -91,6 +92,14 @@ void addPinAlerts(std::vector<AlertHook>& alerts) {
                       if (!pin) return;
                       pin->openAllContainingFolders();
                       pin->closePin();
+                    }});
+}
+
+void addTrayAlerts(AppDelegate* d, std::vector<AlertHook>& alerts) {
+  alerts.push_back({QStringLiteral("launch-at-login-alert"), [d] {
+                      const auto& tray = d->services().shell.trayController;
+                      if (TrayController* controller = tray ? tray() : nullptr)
+                        controller->showLaunchAtLoginFailure(QString());
                     }});
 }
 
@@ -208,6 +217,7 @@ void addSelfTestAlerts(AppDelegate& delegate, std::vector<selftest::AlertHook>& 
   addAutomationAlerts(d, alerts);
   addHistoryAlerts(d, alerts);
   addPinAlerts(alerts);
+  addTrayAlerts(d, alerts);
   addUpdateAlerts(d, alerts);
   addSettingsAlerts(d, alerts);
   addCaptureAlerts(alerts);

@@ -420,7 +420,8 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
       QStringLiteral("translation-error-alert:1"), QStringLiteral("legal-page-alert:1"),
       QStringLiteral("polygon-sides-dialog:3"),   QStringLiteral("custom-size-dialog:2"),
       QStringLiteral("discard-annotations-alert:1"), QStringLiteral("save-panel:1"),
-      QStringLiteral("gif-save-panel:1"),          QStringLiteral("history-dock-delete-failed-alert:1")};
+      QStringLiteral("gif-save-panel:1"),          QStringLiteral("history-dock-delete-failed-alert:1"),
+      QStringLiteral("launch-at-login-alert:1")};
   for (const long long language : {0LL, 1LL}) {
     for (const char* scale : {"1", "2"}) {
       SCOPED_TRACE(testing::Message() << "language " << language << " scale " << scale);
