@@ -24,6 +24,7 @@
 #include "pins/pin_window.h"
 #include "selftest/self_test_output.h"
 #include "selftest/self_test_runner.h"
+#include "settings/ocr_settings_page.h"
 #include "settings/settings_tab_view.h"
 #include "settings/settings_window.h"
 #include "toolbar/pickers/variant_picker_table.h"
@@ -35,6 +36,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QDateTime>
 #include <QDialog>
 #include <QGuiApplication>
@@ -73,6 +78,55 @@ struct TextFitRun {
   void missing(const QString& view, const QString& what) { unfit.push_back({view, what, {}, {}}); }
 };
 
+// The OCR page's answer to "check configuration" for entries it refuses and
+// ones it takes, each in its status line; nothing is saved, and the page
+// shows the stored configuration again afterwards.
+void checkOcrSettingsStatuses(settings::SettingsController& controller, settings::SettingsTabView& tabs,
+                              TextFitRun& run) {
+  settings::OcrSettingsPage* page = controller.ocrPage();
+  if (!page || !page->statusLabel()) {
+    run.missing(QStringLiteral("settings-ocr"), QStringLiteral("no page"));
+    return;
+  }
+  for (int tab = 0; tab < tabs.count(); ++tab) {
+    if (!tabs.page(tab)->isAncestorOf(page->statusLabel())) continue;
+    tabs.setCurrentIndex(tab);
+    controller.resizeSettingsWindowForSelectedContent();
+  }
+  struct Entry {
+    const char* name;
+    int transport;  // 0 system, 1 HTTP, 2 program
+    const char* endpoint;
+    const char* executable;
+    const char* arguments;
+    const char* timeout;
+  };
+  for (const Entry& entry : {
+           Entry{"system", 0, "", "", "", "30"},
+           Entry{"no-endpoint", 1, "", "", "", "30"},
+           Entry{"endpoint-with-account", 1, "http://user:secret@127.0.0.1/ocr", "", "", "30"},
+           Entry{"remote-endpoint", 1, "http://192.0.2.1/ocr", "", "", "30"},
+           Entry{"timeout", 1, "http://127.0.0.1:8866/ocr", "", "", "0"},
+           Entry{"accepted", 1, "http://127.0.0.1:8866/ocr", "", "", "30"},
+           Entry{"no-executable", 2, "", "", "{input}", "30"},
+           Entry{"bad-arguments", 2, "", "/usr/local/bin/ocr", "{bogus}", "30"},
+           Entry{"no-input", 2, "", "/usr/local/bin/ocr", "--fast", "30"},
+           Entry{"no-output", 2, "", "/usr/local/bin/ocr", "{input}", "30"},
+           Entry{"missing-executable", 2, "", "/nonexistent/ocr", "{input}\n{output}", "30"},
+       }) {
+    page->transportPopUp()->setCurrentIndex(entry.transport);
+    page->settingsOcrTransportChanged(false);
+    page->endpointField()->setText(QString::fromUtf8(entry.endpoint));
+    page->allowRemoteButton()->setChecked(false);
+    page->executableField()->setText(QString::fromUtf8(entry.executable));
+    page->argumentsView()->setPlainText(QString::fromUtf8(entry.arguments));
+    page->timeoutField()->setText(QString::fromUtf8(entry.timeout));
+    page->settingsTestOcr();
+    run.check(controller.controls().window, QStringLiteral("settings-ocr-status-") + QString::fromLatin1(entry.name));
+  }
+  page->refreshSettingsOcrEditor();
+}
+
 void checkSettingsWindow(settings::SettingsController& controller, TextFitRun& run) {
   controller.showSettingsSection(0, false, false);
   settings::SettingsController::Controls c = controller.controls();
@@ -96,6 +150,7 @@ void checkSettingsWindow(settings::SettingsController& controller, TextFitRun& r
       run.check(c.window, QStringLiteral("settings-tab-%1-%2").arg(tab).arg(page));
     }
   }
+  checkOcrSettingsStatuses(controller, *c.tabView, run);
   controller.closeAndDestroySettingsWindow();
 }
 
