@@ -146,7 +146,10 @@ void checkMenu(const QMenu* menu, std::vector<UnfitText>& out) {
   const QFontMetrics metrics = menu->fontMetrics();
   for (QAction* action : menu->actions()) {
     if (action->isSeparator() || !action->isVisible()) continue;
-    const QRect item = menu->actionGeometry(action);
+    // The whole item is the text's room (its icon and check columns are not
+    // taken off), as far as the menu shows it: a menu held narrower than its
+    // items cuts them at its edge.
+    const QRect item = menu->actionGeometry(action).intersected(menu->contentsRect());
     QString text = action->text();
     const int tab = int(text.indexOf(QLatin1Char('\t')));
     if (tab >= 0) text = text.left(tab);

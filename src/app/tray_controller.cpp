@@ -267,6 +267,10 @@ void TrayController::toggleLaunchAtLogin() {
   const bool enabled = hooks_.isLaunchAtLoginEnabled && hooks_.isLaunchAtLoginEnabled();
   QString error;
   if (hooks_.setLaunchAtLogin && hooks_.setLaunchAtLogin(!enabled, &error)) return;
+  showLaunchAtLoginFailure(error);
+}
+
+void TrayController::showLaunchAtLoginFailure(const QString& error) {
   const QString message = shellLocalizedText(QStringLiteral("无法设置开机启动"));
   // This hint is shown as written, in either language.
   const QString informative =

@@ -69,6 +69,9 @@ class TrayController final : public QObject {
   void updateRestorePinMouseInputMenuItem();
   // Flips launch at login; a failure is shown in a warning alert.
   void toggleLaunchAtLogin();
+  // Says that launch at login could not be changed (`error`: the system's
+  // reason, empty when it gave none).
+  void showLaunchAtLoginFailure(const QString& error);
 
   // Region (first item, represented object 0) and pin (tag 9003) shortcuts,
   // kept equal to the registered hot keys.

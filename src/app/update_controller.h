@@ -53,6 +53,10 @@ class UpdateController : public QObject {
   // The check.
   void checkForUpdatesAutomatically(bool automatic);
   void checkForUpdatesFromMenu();
+  // The service's answer to a check (`transportOk` false: no answer at all);
+  // a check the user asked for says how it ended.
+  void handleCheckAnswer(bool automatic, const QString& installedVersion, int status, bool transportOk,
+                         const QByteArray& body, const QString& error);
   void finishUpdateCheck();
   void handleAvailableUpdate(const UpdateManifest& manifest);
   void presentUpdateMessage(const QString& title, const QString& text);
@@ -86,8 +90,6 @@ class UpdateController : public QObject {
   void updateMessagePresented(const QString& title, const QString& text);
 
  private:
-  void handleCheckAnswer(bool automatic, const QString& installedVersion, int status, bool transportOk,
-                         const QByteArray& body, const QString& error);
   void downloadFinished(const UpdateManifest& manifest, const QString& folder, bool ok, int status, bool cancelled,
                         bool tooLarge, const QString& error, const QString& file, const QString& sha256);
   void installDownloadedPackage(const UpdateManifest& manifest, const QString& folder, const QString& file);

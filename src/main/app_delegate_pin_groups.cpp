@@ -79,6 +79,8 @@ void showCandidate() {
   pinGroupIndicator()->showSelectionItems(shown, uint64_t(s.index));
 }
 
+}  // namespace
+
 bool runAddPinGroupDialog(QString* name, bool* activate) {
   QDialog dialog;
   dialog.setWindowTitle(localizedText(QStringLiteral("新增贴图组")));
@@ -103,7 +105,21 @@ bool runAddPinGroupDialog(QString* name, bool* activate) {
   return true;
 }
 
-}  // namespace
+void showPinGroupAddRefusedAlert() {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), localizedText(QStringLiteral("无法新增贴图组")));
+  box.setInformativeText(localizedText(QStringLiteral("名称不能留空、重名、换行或超过 8 个字符；最多 32 组。")));
+  box.exec();
+}
+
+bool confirmPinGroupDeletion(const QString& name) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), localizedText(QStringLiteral("删除贴图组")));
+  box.setInformativeText(localizedText(QStringLiteral("删除“%@”会永久销毁组内全部贴图，不会迁移。"))
+                             .replace(QStringLiteral("%@"), name));
+  QPushButton* confirm = box.addButton(localizedText(QStringLiteral("删除")), QMessageBox::DestructiveRole);
+  box.addButton(localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);
+  box.exec();
+  return box.clickedButton() == static_cast<QAbstractButton*>(confirm);
+}
 
 void showPinGroupHud(const QString& text) {
   if (!text.isEmpty()) pinGroupIndicator()->showCompactText(localizedText(text));
@@ -154,11 +170,7 @@ void rebuildPinGroupMenu(QMenu& menu) {
     QString name;
     bool activate = false;
     if (!runAddPinGroupDialog(&name, &activate)) return;
-    if (!pins::PinStore::shared().addPinGroupNamed(name, activate)) {
-      QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), localizedText(QStringLiteral("无法新增贴图组")));
-      box.setInformativeText(localizedText(QStringLiteral("名称不能留空、重名、换行或超过 8 个字符；最多 32 组。")));
-      box.exec();
-    }
+    if (!pins::PinStore::shared().addPinGroupNamed(name, activate)) showPinGroupAddRefusedAlert();
   });
   menu.addSeparator();
   for (const QString& name : store.pinGroupNames()) {
@@ -177,13 +189,7 @@ void rebuildPinGroupMenu(QMenu& menu) {
     pins::PinStore& store = pins::PinStore::shared();
     const QString current = store.currentPinGroupName;
     if (current == QString::fromUtf8(pins::kDefaultPinGroupName)) return;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), localizedText(QStringLiteral("删除贴图组")));
-    box.setInformativeText(localizedText(QStringLiteral("删除“%@”会永久销毁组内全部贴图，不会迁移。"))
-                               .replace(QStringLiteral("%@"), current));
-    QPushButton* confirm = box.addButton(localizedText(QStringLiteral("删除")), QMessageBox::DestructiveRole);
-    box.addButton(localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);
-    box.exec();
-    if (box.clickedButton() == static_cast<QAbstractButton*>(confirm)) store.deletePinGroupNamed(current);
+    if (confirmPinGroupDeletion(current)) store.deletePinGroupNamed(current);
   });
 }
 

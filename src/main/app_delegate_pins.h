@@ -45,6 +45,11 @@ bool presentClipboardPinImage(const QImage& image, const std::optional<pins::Vex
 // The tray's pin-group submenu, the selector and the group HUD.
 void installPinGroupCommands(AppDelegate& delegate);
 void rebuildPinGroupMenu(QMenu& menu);
+// The submenu's dialogs: a new group's name (false when cancelled), the
+// refusal of a name, and the question before a group and its pins go.
+bool runAddPinGroupDialog(QString* name, bool* activate);
+void showPinGroupAddRefusedAlert();
+bool confirmPinGroupDeletion(const QString& name);
 void showPinGroupHud(const QString& text);
 // The pin-group message the pins post ({"text": string, "compact": bool}) and
 // its one observer, subscribed at launch, which shows it on the group indicator.

@@ -8,7 +8,6 @@
 #include "main/program_entry.h"
 #include "selftest/self_test_runner.h"
 #include "main/app_delegate_pins.h"
-#include "pins/pin_store.h"
 #include "settings/settings_window.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
 
@@ -94,21 +93,8 @@ void installSelfTests(AppDelegate& delegate) {
     return presentClipboardPinImage(image, content, screen, pageIndex);
   };
 
-  // A request from another program asks the user first; the history's clear
-  // asks whether to clear; too many pinned pixels stop a pin. The diagnostic
-  // declines the questions.
-  hooks.alerts.emplace_back(QStringLiteral("consent-alert"), [d] {
-    const auto& handle = d->services().automation.handleExternalArguments;
-    if (handle) handle({QStringLiteral("vexmora://history/clear")});
-  });
-  hooks.alerts.emplace_back(QStringLiteral("clear-history-alert"), [d] {
-    const auto& ask = d->services().commands.requestHistoryClearWithConfirmation;
-    if (ask) ask();
-  });
-  hooks.alerts.emplace_back(QStringLiteral("pin-budget-alert"), [] {
-    const auto& show = pins::PinStore::shared().hooks().showPinBudgetAlert;
-    if (show) show();
-  });
+  // Every alert and small dialog a user can meet, for the text-fit diagnostic.
+  addSelfTestAlerts(delegate, hooks.alerts);
 
   auto* runner = new selftest::SelfTestRunner(std::move(hooks), &delegate);
   AutomationServices& automation = delegate.services().automation;

@@ -32,6 +32,7 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_actions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_ocr.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_self_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_self_test_alerts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h
   LIBS vex_platform_image_decoding vex_platform_tesseract
     vex_pins_markdown_service

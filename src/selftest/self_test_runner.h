@@ -25,6 +25,7 @@
 
 class QMenu;
 class QAction;
+class QDialog;
 class QWidget;
 class QScreen;
 
@@ -54,6 +55,22 @@ struct CurrentSelectionSlot {
   std::function<bool(qint64 processIdentifier, const QString& windowClass)> isFileManager;
 };
 
+// One alert of the program: the step that raises it (returning once it is
+// answered, or at once for an alert that does not block) and, where a
+// further alert stands behind it, how to answer each one the step shows (its
+// index in order); with no answer every alert is declined.
+struct AlertHook {
+  QString name;
+  std::function<void()> ask;
+  std::function<void(QDialog& shown, int index)> answer = {};
+};
+
+// Answers an alert as a person agreeing would: its accepting button (the
+// default one of a dialog), else accepting it; declining takes its cancel
+// button, else closes it.
+void acceptAlert(QDialog& dialog);
+void declineAlert(QDialog& dialog);
+
 struct SelfTestHooks {
   // Normal termination: the ordinary shutdown runs and the status is 0.
   std::function<void()> terminate;
@@ -81,9 +98,9 @@ struct SelfTestHooks {
   std::function<bool(const QImage& image, const std::optional<pins::VexmoraPinContentData>& content, QScreen* screen,
                      int pageIndex)>
       presentClipboardPinImage;
-  // The alerts a user meets, each run modally as the program runs it (the
-  // text-fit diagnostic answers them): a name and the step that raises it.
-  std::vector<std::pair<QString, std::function<void()>>> alerts;
+  // The alerts and small dialogs a user meets, each run as the program runs
+  // it (the text-fit diagnostic answers them).
+  std::vector<AlertHook> alerts;
 };
 
 class SelfTestRunner final : public QObject {

@@ -24,6 +24,7 @@
 #include "pins/pin_window.h"
 #include "selftest/self_test_output.h"
 #include "selftest/self_test_runner.h"
+#include "settings/ocr_settings_page.h"
 #include "settings/settings_tab_view.h"
 #include "settings/settings_window.h"
 #include "toolbar/pickers/variant_picker_table.h"
@@ -35,13 +36,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QDateTime>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -53,6 +61,7 @@ namespace {
 struct TextFitRun {
   std::vector<app::UnfitText> unfit;
   int views = 0;
+  QStringList alerts;  // "<name>:<how many it showed>" of each alert step
 
   void check(QWidget* window, const QString& view) {
     ++views;
@@ -68,6 +77,55 @@ struct TextFitRun {
   }
   void missing(const QString& view, const QString& what) { unfit.push_back({view, what, {}, {}}); }
 };
+
+// The OCR page's answer to "check configuration" for entries it refuses and
+// ones it takes, each in its status line; nothing is saved, and the page
+// shows the stored configuration again afterwards.
+void checkOcrSettingsStatuses(settings::SettingsController& controller, settings::SettingsTabView& tabs,
+                              TextFitRun& run) {
+  settings::OcrSettingsPage* page = controller.ocrPage();
+  if (!page || !page->statusLabel()) {
+    run.missing(QStringLiteral("settings-ocr"), QStringLiteral("no page"));
+    return;
+  }
+  for (int tab = 0; tab < tabs.count(); ++tab) {
+    if (!tabs.page(tab)->isAncestorOf(page->statusLabel())) continue;
+    tabs.setCurrentIndex(tab);
+    controller.resizeSettingsWindowForSelectedContent();
+  }
+  struct Entry {
+    const char* name;
+    int transport;  // 0 system, 1 HTTP, 2 program
+    const char* endpoint;
+    const char* executable;
+    const char* arguments;
+    const char* timeout;
+  };
+  for (const Entry& entry : {
+           Entry{"system", 0, "", "", "", "30"},
+           Entry{"no-endpoint", 1, "", "", "", "30"},
+           Entry{"endpoint-with-account", 1, "http://user:secret@127.0.0.1/ocr", "", "", "30"},
+           Entry{"remote-endpoint", 1, "http://192.0.2.1/ocr", "", "", "30"},
+           Entry{"timeout", 1, "http://127.0.0.1:8866/ocr", "", "", "0"},
+           Entry{"accepted", 1, "http://127.0.0.1:8866/ocr", "", "", "30"},
+           Entry{"no-executable", 2, "", "", "{input}", "30"},
+           Entry{"bad-arguments", 2, "", "/usr/local/bin/ocr", "{bogus}", "30"},
+           Entry{"no-input", 2, "", "/usr/local/bin/ocr", "--fast", "30"},
+           Entry{"no-output", 2, "", "/usr/local/bin/ocr", "{input}", "30"},
+           Entry{"missing-executable", 2, "", "/nonexistent/ocr", "{input}\n{output}", "30"},
+       }) {
+    page->transportPopUp()->setCurrentIndex(entry.transport);
+    page->settingsOcrTransportChanged(false);
+    page->endpointField()->setText(QString::fromUtf8(entry.endpoint));
+    page->allowRemoteButton()->setChecked(false);
+    page->executableField()->setText(QString::fromUtf8(entry.executable));
+    page->argumentsView()->setPlainText(QString::fromUtf8(entry.arguments));
+    page->timeoutField()->setText(QString::fromUtf8(entry.timeout));
+    page->settingsTestOcr();
+    run.check(controller.controls().window, QStringLiteral("settings-ocr-status-") + QString::fromLatin1(entry.name));
+  }
+  page->refreshSettingsOcrEditor();
+}
 
 void checkSettingsWindow(settings::SettingsController& controller, TextFitRun& run) {
   controller.showSettingsSection(0, false, false);
@@ -92,6 +150,7 @@ void checkSettingsWindow(settings::SettingsController& controller, TextFitRun& r
       run.check(c.window, QStringLiteral("settings-tab-%1-%2").arg(tab).arg(page));
     }
   }
+  checkOcrSettingsStatuses(controller, *c.tabView, run);
   controller.closeAndDestroySettingsWindow();
 }
 
@@ -259,32 +318,53 @@ void checkOcrPanel(TextFitRun& run) {
   panel.hide();
 }
 
-// Answers the next alert the program shows as a person declining it would,
-// once the report has looked at it; `ask` runs the alert modally.
-void checkAlert(const QString& view, const std::function<void()>& ask, TextFitRun& run, QObject* owner) {
-  bool seen = false;
+// Looks at each alert the step raises, once it shows, then answers it (the
+// answer runs queued, so that an alert it raises in turn is looked at too).
+void checkAlert(const AlertHook& alert, TextFitRun& run, QObject* owner) {
+  // An alert that keeps coming back after its answer is cut short here.
+  constexpr int kMostAlertsPerStep = 8;
+  QSet<QWidget*> before;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible()) before.insert(window);
+  int shown = 0;
+  QPointer<QDialog> answering;
+  const auto look = [&]() -> bool {
+    if (answering) return false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(window);
+      if (!dialog || !dialog->isVisible() || before.contains(window)) continue;
+      const int index = shown++;
+      run.check(dialog, index == 0 ? alert.name : alert.name + QLatin1Char('-') + QString::number(index));
+      answering = dialog;
+      QMetaObject::invokeMethod(
+          dialog,
+          [&alert, &answering, index, tooMany = index >= kMostAlertsPerStep] {
+            QPointer<QDialog> dialog = answering;
+            if (dialog && alert.answer && !tooMany) alert.answer(*dialog, index);
+            else if (dialog) declineAlert(*dialog);
+            if (dialog && dialog->isVisible()) dialog->reject();
+            answering = nullptr;
+          },
+          Qt::QueuedConnection);
+      return true;
+    }
+    return false;
+  };
   auto* watch = new QTimer(owner);
   watch->setInterval(50);
-  QObject::connect(watch, &QTimer::timeout, watch, [&run, &seen, view, watch] {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(window);
-      if (!box || !box->isVisible() || seen) continue;
-      seen = true;
-      watch->stop();
-      run.check(box, view);
-      QAbstractButton* decline = nullptr;
-      for (QAbstractButton* button : box->buttons())
-        if (box->buttonRole(button) == QMessageBox::RejectRole) decline = button;
-      if (decline) decline->click();
-      else box->reject();
-      return;
-    }
-  });
+  QObject::connect(watch, &QTimer::timeout, watch, [&look] { (void)look(); });
   watch->start();
-  ask();
+  alert.ask();
+  // An alert that does not block the step is still up once the step returns.
+  for (int round = 0; round <= kMostAlertsPerStep; ++round) {
+    QCoreApplication::processEvents();
+    if (!look()) break;
+  }
+  QCoreApplication::processEvents();
   watch->stop();
   watch->deleteLater();
-  if (!seen) run.missing(view, QStringLiteral("no alert"));
+  if (shown == 0) run.missing(alert.name, QStringLiteral("no alert"));
+  else run.alerts << alert.name + QLatin1Char(':') + QString::number(shown);
 }
 
 // The history dock as a new user first sees it (no captures yet), with the
@@ -328,6 +408,34 @@ void checkHistoryDock(TextFitRun& run) {
 
 }  // namespace
 
+void acceptAlert(QDialog& dialog) {
+  if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+    for (QAbstractButton* button : box->buttons()) {
+      const QMessageBox::ButtonRole role = box->buttonRole(button);
+      if (role != QMessageBox::AcceptRole && role != QMessageBox::YesRole) continue;
+      button->click();
+      return;
+    }
+  }
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (!button->isDefault()) continue;
+    button->click();
+    return;
+  }
+  dialog.accept();
+}
+
+void declineAlert(QDialog& dialog) {
+  if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+    for (QAbstractButton* button : box->buttons()) {
+      if (box->buttonRole(button) != QMessageBox::RejectRole) continue;
+      button->click();
+      return;
+    }
+  }
+  dialog.reject();
+}
+
 void SelfTestRunner::runTextFitSelfTest() {
   app::setDrawnTextCollection(true);
   auto run = std::make_shared<TextFitRun>();
@@ -345,8 +453,11 @@ void SelfTestRunner::runTextFitSelfTest() {
   checkCapturePanels(*run);
   checkOcrPanel(*run);
   checkHistoryDock(*run);
-  for (const auto& [name, ask] : hooks_.alerts) checkAlert(name, ask, *run, this);
+  for (const AlertHook& alert : hooks_.alerts) checkAlert(alert, *run, this);
   if (hooks_.alerts.empty()) run->missing(QStringLiteral("alerts"), QStringLiteral("none"));
+  // The settings window some of the alerts stood on.
+  if (settings::SettingsController* controller = hooks_.settingsController ? hooks_.settingsController() : nullptr)
+    controller->closeAndDestroySettingsWindow();
 
   // Each desktop tool in turn: their HUDs and hints are drawn by hand.
   auto& tools = desktop_tools::VexmoraDesktopTools::sharedTools();
@@ -383,6 +494,7 @@ void SelfTestRunner::runTextFitSelfTest() {
     for (app::UnfitText& drawn : app::takeUnfitDrawnTexts()) run->unfit.push_back(std::move(drawn));
     for (const app::UnfitText& unfit : run->unfit)
       writeSelfTestText("[VexmoraSelfTest] text-fit=" + app::unfitTextLine(unfit).toStdString() + "\n");
+    writeSelfTestText("[VexmoraSelfTest] text-fit=alerts:" + run->alerts.join(QLatin1Char(',')).toStdString() + "\n");
     writeSelfTestText("[VexmoraSelfTest] text-fit=views:" + std::to_string(run->views) +
                       " unfit:" + std::to_string(run->unfit.size()) + "\n");
     exitSelfTestProcess(run->unfit.empty() ? 0 : 1);

@@ -63,6 +63,10 @@ void SettingsController::buildAboutPage(QWidget* page) {
 void SettingsController::openLegalPage(int tag) {
   const QUrl url = legalPageUrl(tag);
   if (url.isValid() && host_.openUrl && host_.openUrl(url)) return;
+  showLegalPageUnavailableAlert();
+}
+
+void SettingsController::showLegalPageUnavailableAlert() {
   QMessageBox* alert = new QMessageBox(window_);
   alert->setIcon(QMessageBox::Warning);
   alert->setText(app::localizedText(QStringLiteral("无法打开网页")));

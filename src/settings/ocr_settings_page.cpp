@@ -1,11 +1,13 @@
 #include "settings/ocr_settings_page.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -262,12 +264,34 @@ void OcrSettingsPage::settingsClearOcrAuthorization() {
   setStatus(QStringLiteral("已清除 OCR 认证值。"), false);
 }
 
+namespace {
+
+// The box wraps its informative text at a width of its own choosing, which
+// can fall a fraction of a pixel short of a line it cannot break (a path):
+// the label grows to keep each line whole, up to a readable width, past which
+// lines wrap.
+void keepHelpLinesWhole(QMessageBox& alert) {
+  constexpr int kWidestLine = 420;
+  auto* label = alert.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  if (!label) return;
+  label->ensurePolished();
+  const QFontMetricsF metrics(label->font());
+  qreal widest = 0;
+  for (const QString& line : label->text().split(QLatin1Char('\n')))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  // One pixel over the measure: the label lays its text out in whole pixels.
+  label->setMinimumWidth(std::min(int(std::ceil(widest)) + 1, kWidestLine));
+}
+
+}  // namespace
+
 void OcrSettingsPage::settingsShowOcrHelp(int tag) {
   if (tag < 0 || tag >= kOcrHelpCount) return;
   QMessageBox alert(page_->window());
   alert.setText(app::localizedText(QStringLiteral("OCR 设置提示")));
   alert.setInformativeText(QString::fromUtf8(ocrFieldHelpText(tag)));
   alert.addButton(app::localizedText(QStringLiteral("好")), QMessageBox::AcceptRole);
+  keepHelpLinesWhole(alert);
   alert.exec();
 }
 

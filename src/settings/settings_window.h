@@ -93,6 +93,8 @@ class SettingsController : public QObject {
 
   // About page.
   void openLegalPage(int tag);
+  // Said when the desktop could not open a legal page.
+  void showLegalPageUnavailableAlert();
 
   OcrSettingsPage* ocrPage() const { return ocrPage_; }
   WatermarkSettingsPage* watermarkPage() const { return watermarkPage_; }

@@ -1,13 +1,18 @@
 // The text-fit report on small windows made for each case: what it lists as
 // cut (a label narrower than its text, a text drawn past its room, a control
-// past the screen's edge) and what it leaves alone (a text that fits, a row
-// scrolled out of its view, drawn texts while nothing collects them).
+// past the screen's edge, an alert's message or button made too narrow, a
+// menu item narrower than its title) and what it leaves alone (a text that
+// fits, a row scrolled out of its view, drawn texts while nothing collects
+// them, a menu item whose title fits the item beside its icon and shortcut).
 
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -75,6 +80,62 @@ TEST_F(TextFitReport, ARowScrolledOutOfItsViewIsNotTakenForCut) {
   // Moved half below the screen's edge, the rows in view are cut.
   window.move(screen.left() + 40, screen.bottom() - 40);
   EXPECT_FALSE(unfitTextsIn(&window).empty());
+}
+
+TEST_F(TextFitReport, AnAlertWhoseMessageOrButtonIsNarrowedIsListed) {
+  struct Case {
+    const char* name;
+    const char* narrowed;  // the object name of the control made 12 px wide; none: the box as laid out
+    QString cutText;
+  };
+  const QString button = QStringLiteral("Try Again Later");
+  for (const Case& c : {Case{"as laid out", nullptr, {}}, Case{"message", "qt_msgbox_label", kText},
+                        Case{"button", "button", button}}) {
+    SCOPED_TRACE(c.name);
+    QMessageBox box(QMessageBox::Warning, kText, kText);
+    box.setInformativeText(QStringLiteral("Check the network, then try again."));
+    box.addButton(button, QMessageBox::AcceptRole)->setObjectName(QStringLiteral("button"));
+    box.show();
+    if (c.narrowed) {
+      auto* control = box.findChild<QWidget*>(QString::fromLatin1(c.narrowed));
+      ASSERT_NE(control, nullptr);
+      control->setFixedWidth(12);
+      box.adjustSize();
+    }
+    const std::vector<UnfitText> unfit = unfitTextsIn(&box);
+    if (!c.narrowed) {
+      EXPECT_TRUE(unfit.empty()) << unfitTextLine(unfit.front()).toStdString();
+      continue;
+    }
+    ASSERT_FALSE(unfit.empty());
+    EXPECT_EQ(unfit.front().text, c.cutText);
+  }
+}
+
+TEST_F(TextFitReport, AMenuItemIsCutOnlyWhenItsTitleIsWiderThanTheItem) {
+  struct Case {
+    const char* name;
+    QString title;
+    int menuWidth;  // 0: as wide as the menu makes itself
+    size_t unfit;
+  };
+  for (const Case& c : {Case{"fits", kText, 0, 0}, Case{"with a shortcut", kText + QStringLiteral("\tCtrl+Shift+D"), 0, 0},
+                        Case{"with a mnemonic", QStringLiteral("&") + kText, 0, 0},
+                        Case{"narrowed", kText, textWidth() / 2, 1}}) {
+    SCOPED_TRACE(c.name);
+    QMenu menu;
+    QAction* item = menu.addAction(QIcon(), c.title);
+    item->setCheckable(true);
+    item->setChecked(true);
+    menu.addAction(QStringLiteral("x"));
+    if (c.menuWidth) menu.setFixedWidth(c.menuWidth);
+    menu.popup(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 40));
+    const std::vector<UnfitText> unfit = unfitTextsIn(&menu);
+    ASSERT_EQ(unfit.size(), c.unfit);
+    if (c.unfit) {
+      EXPECT_EQ(unfit.front().text, c.title);
+    }
+  }
 }
 
 TEST_F(TextFitReport, DrawnTextsAreListedWhenPastTheirRoomWhileCollecting) {

@@ -399,17 +399,46 @@ TEST_P(SelfTest, SettingsWindowPassesItsChecksAndLetsGoOfItsObjects) {
 // Every window a user meets (the settings with every tab and sub-tab, the
 // help, the tray and pin menus, the capture toolbar with its pickers and
 // tips, the capture panels, the OCR panel, the history dock, the desktop
-// tools and the alerts), in each UI language and at scale 1 and 2: no text a
-// control cuts or a window draws past its room, and every window was found.
+// tools and the alerts and small dialogs), in each UI language and at scale
+// 1 and 2: no text a control cuts or a window draws past its room, and every
+// window was found. An alert that leads to another (an entry refused, a
+// question answered) shows each of them.
 TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
+  // Each alert step and how many alerts it shows.
+  const QStringList alerts = {
+      QStringLiteral("consent-alert:1"),          QStringLiteral("consent-path-alert:1"),
+      QStringLiteral("history-delete-alert:2"),   QStringLiteral("clear-history-alert:1"),
+      QStringLiteral("history-dock-clear-alert:1"), QStringLiteral("history-clear-failed-alert:2"),
+      QStringLiteral("pin-budget-alert:1"),       QStringLiteral("pin-group-add-dialog:1"),
+      QStringLiteral("pin-group-add-refused-alert:1"), QStringLiteral("pin-group-delete-alert:1"),
+      QStringLiteral("pin-folders-alert:1"),      QStringLiteral("update-unreachable-alert:1"),
+      QStringLiteral("update-latest-alert:1"),    QStringLiteral("update-failed-alert:1"),
+      QStringLiteral("update-invalid-alert:1"),   QStringLiteral("update-unverified-alert:1"),
+      QStringLiteral("ocr-help-alert-0:1"),       QStringLiteral("ocr-help-alert-1:1"),
+      QStringLiteral("ocr-help-alert-2:1"),       QStringLiteral("ocr-help-alert-3:1"),
+      QStringLiteral("ocr-help-alert-4:1"),       QStringLiteral("ocr-help-alert-5:1"),
+      QStringLiteral("translation-error-alert:1"), QStringLiteral("legal-page-alert:1"),
+      QStringLiteral("polygon-sides-dialog:3"),   QStringLiteral("custom-size-dialog:2"),
+      QStringLiteral("discard-annotations-alert:1"), QStringLiteral("save-panel:1"),
+      QStringLiteral("gif-save-panel:1"),          QStringLiteral("history-dock-delete-failed-alert:1"),
+      QStringLiteral("launch-at-login-alert:1")};
   for (const long long language : {0LL, 1LL}) {
     for (const char* scale : {"1", "2"}) {
       SCOPED_TRACE(testing::Message() << "language " << language << " scale " << scale);
       ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(language));
-      const SelfTestRun run = runSelfTest(QStringLiteral("text-fit"), {{QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale)}}, 180000);
+      // A user of each UI language has its locale, which also picks the fonts.
+      const QString locale = language == 0 ? QStringLiteral("zh_CN.UTF-8") : QStringLiteral("en_US.UTF-8");
+      const SelfTestRun run = runSelfTest(QStringLiteral("text-fit"),
+                                          {{QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale)},
+                                           {QStringLiteral("LANG"), locale},
+                                           {QStringLiteral("LC_ALL"), locale}},
+                                          180000);
       ASSERT_TRUE(run.finished);
       EXPECT_FALSE(run.standardError.contains(QStringLiteral("text-fit=unfit"))) << run.standardError.toStdString();
       EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:[1-9]\d\d+ unfit:0)"));
+      const QRegularExpression seen(QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=alerts:(\S*))"));
+      const QStringList shown = seen.match(run.standardError).captured(1).split(QLatin1Char(','));
+      for (const QString& alert : alerts) EXPECT_TRUE(shown.contains(alert)) << alert.toStdString();
       EXPECT_EQ(run.exitCode, 0);
     }
   }

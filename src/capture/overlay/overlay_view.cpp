@@ -262,12 +262,16 @@ bool OverlayView::confirmDiscardAnnotations() {
   for (OverlayWindow* w : OverlayWindow::openWindows())
     if (w->overlayView() && !w->overlayView()->state().model.annotations.isEmpty()) any = true;
   if (!any) return true;
+  const int response = runDiscardAnnotationsAlert();
+  if (parentWindow_) parentWindow_->orderFront(true);
+  return response == 1000;
+}
+
+int runDiscardAnnotationsAlert() {
   auto alert = makeOverlayAlert(app::localizedText(QStringLiteral("丢弃标注")),
                                 app::localizedText(QStringLiteral("当前标注尚未保存，确定要丢弃吗？")),
                                 {app::localizedText(QStringLiteral("丢弃")), app::localizedText(QStringLiteral("取消"))});
-  const int response = runOverlayAlert(alert.get());
-  if (parentWindow_) parentWindow_->orderFront(true);
-  return response == 1000;
+  return runOverlayAlert(alert.get());
 }
 
 void OverlayView::resetToInitialCaptureState() {

@@ -170,6 +170,8 @@ using OverlayAlertFactory =
     std::function<std::unique_ptr<OverlayAlert>(const QString& title, const QString& text, const QStringList& buttons)>;
 void setOverlayAlertFactory(OverlayAlertFactory factory);
 std::unique_ptr<OverlayAlert> makeOverlayAlert(const QString& title, const QString& text, const QStringList& buttons);
+// Asks whether the unsaved annotations go (1000: discard).
+int runDiscardAnnotationsAlert();
 
 // A key that reaches a capture view first goes here: true when it was a global
 // hot key (handled; the view ignores it). Installed by the shell's hot-key code.
