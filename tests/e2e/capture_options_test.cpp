@@ -147,21 +147,20 @@ TEST_P(CaptureOptions, ATypedJpegNameIsSavedAsAPngAndTheHotKeyLeavesThePanelAlon
       if (QFile::exists(path)) return path;
     return {};
   };
-  // Typed once the panel has the keyboard (and again until the file is there).
-  waitFor(
+  // Typed once the panel has the keyboard.
+  ASSERT_TRUE(waitFor(
       [&] {
         const uint32_t focus = screen().inputFocus();
         for (const MappedWindow& w : residentWindows())
           if (w.id == focus && isDialog(w)) return true;
         return false;
       },
-      15000);
-  for (int attempt = 0; attempt < 3 && savedPath().isEmpty(); ++attempt) {
-    tapKey('a', {0xffe3});
-    typeText("typed-shot.jpg");
-    tapKey(kReturn);
-    waitFor([&] { return !savedPath().isEmpty(); }, 8000);
-  }
+      15000))
+      << "the save panel does not take the keyboard";
+  tapKey('a', {0xffe3});
+  typeText("typed-shot.jpg");
+  tapKey(kReturn);
+  waitFor([&] { return !savedPath().isEmpty(); }, 15000);
   const QString path = savedPath();
   ASSERT_FALSE(path.isEmpty()) << "no typed-shot.jpg.png under " << folder.toStdString();
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/typed-shot.jpg")));
@@ -217,11 +216,8 @@ TEST_P(CaptureOptions, ACaptureStartedAgainByTheHotKeyKeepsItsShortcutGuide) {
   const auto triggers = [&] { return QString::fromStdString(residentOutput()).count(QStringLiteral("触发截图")); };
   const qsizetype before = triggers();
   // The hot key again, while the capture is open: a new capture starts at once.
-  for (int attempt = 0; attempt < 3 && triggers() == before; ++attempt) {
-    tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
-    waitFor([&] { return triggers() > before; }, 5000);
-  }
-  ASSERT_GT(triggers(), before) << "the hot key did not start the capture again";
+  tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
+  ASSERT_TRUE(waitFor([&] { return triggers() > before; }, 15000)) << "the hot key did not start the capture again";
   ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000));
   EXPECT_TRUE(guideStaysShown()) << "the new capture lost its shortcut guide";
   tapKey(kEscape);

@@ -62,21 +62,34 @@ class HistoryDockEndToEnd : public VexmoraE2eTest {
   }
 
   // The dock is the resident's window 102 pixels high at the bottom of the screen.
-  std::optional<QRect> dockFrame() {
+  std::optional<MappedWindow> dockWindow() {
     for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
-      if (w.geometry.height() == 102 && w.geometry.bottom() > screen().screenSize().height() - 140) return w.geometry;
+      if (w.geometry.height() == 102 && w.geometry.bottom() > screen().screenSize().height() - 140) return w;
     }
     return std::nullopt;
+  }
+  std::optional<QRect> dockFrame() {
+    const auto dock = dockWindow();
+    return dock ? std::optional<QRect>(dock->geometry) : std::nullopt;
   }
   bool dockShownWithWidth(int width) {
     const auto frame = dockFrame();
     return frame && frame->width() == width;
   }
-  std::optional<QRect> searchFrame() {
+  // The search field's window, 36 pixels high.
+  std::optional<MappedWindow> searchWindow() {
     for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
-      if (w.geometry.height() == 36) return w.geometry;
+      if (w.geometry.height() == 36) return w;
     }
     return std::nullopt;
+  }
+  std::optional<QRect> searchFrame() {
+    const auto search = searchWindow();
+    return search ? std::optional<QRect>(search->geometry) : std::nullopt;
+  }
+  // The window shows and has the keyboard.
+  bool hasKeyboard(const std::optional<MappedWindow>& window) {
+    return window && screen().inputFocus() == window->id;
   }
 
   // The middle of card i shows `colour` (most of a 12 x 12 patch).
@@ -116,53 +129,33 @@ class HistoryDockEndToEnd : public VexmoraE2eTest {
     return shown >= 4;
   }
 
-  // Drags out block i as the selection; a capture that missed the drag (the
-  // press came before it took input) is closed with Esc and the drag repeated.
+  // Drags out block i as the selection.
   void selectBlock(int i) {
-    const QRect b = block(i);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      screen().movePointer(b.x(), b.y());
-      ASSERT_TRUE(openCapture());
-      screen().pressButton(1);
-      for (int step = 1; step <= 8; ++step) {
-        screen().movePointer(b.x() + b.width() * step / 8, b.y() + b.height() * step / 8);
-        QThread::msleep(5);
-      }
-      screen().releaseButton(1);
-      if (waitFor([&] { return blockShownUndimmed(i); }, 10000)) return;
-      for (int esc = 0; esc < 5 && !captureWindows().empty(); ++esc) {
-        keys().tap({keys().keycodeForKeysym(0xff1b)});
-        waitFor([&] { return captureWindows().empty(); }, 3000);
-      }
-    }
-    FAIL() << "block " << i << " could not be selected";
+    ASSERT_NO_FATAL_FAILURE(dragSelection(block(i)));
+    ASSERT_TRUE(waitFor([&] { return blockShownUndimmed(i); }, 10000)) << "block " << i << " is not selected";
   }
 
   void pressHistoryHotKey() {
     keys().tap({keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym(0xffe1), keys().keycodeForKeysym('h')});
   }
 
-  // Ctrl+F until the search field is there (opening it again is harmless).
+  // Ctrl+F in the dock (or its search field), once it has the keyboard: the
+  // search field shows and takes the keyboard, its text selected.
   void openSearch() {
-    bool shown = false;
-    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-      keys().tap({keys().keycodeForKeysym(0xffe3), keys().keycodeForKeysym('f')});
-      shown = waitFor([&] { return searchFrame().has_value(); }, 6000);
-    }
-    ASSERT_TRUE(shown) << "the search field did not open";
+    ASSERT_TRUE(waitFor([&] { return hasKeyboard(dockWindow()) || hasKeyboard(searchWindow()); }, 15000))
+        << "the dock does not have the keyboard";
+    keys().tap({keys().keycodeForKeysym(0xffe3), keys().keycodeForKeysym('f')});
+    ASSERT_TRUE(waitFor([&] { return hasKeyboard(searchWindow()); }, 15000))
+        << "the search field did not open with the keyboard";
   }
 
-  // Ctrl+F, then the query typed over what the field holds, until the dock
-  // has the width it should have for that query (keys typed before the field
-  // had the focus are typed again).
+  // Ctrl+F, then the query typed into the field: the dock takes the width it
+  // should have for that query.
   void searchFor(const char* query, int width) {
-    bool filtered = false;
-    for (int attempt = 0; attempt < 4 && !filtered; ++attempt) {
-      ASSERT_NO_FATAL_FAILURE(openSearch());
-      type(query);
-      filtered = waitFor([&] { return dockShownWithWidth(width); }, 6000);
-    }
-    ASSERT_TRUE(filtered) << "searching for " << query << " did not give a dock " << width << " wide";
+    ASSERT_NO_FATAL_FAILURE(openSearch());
+    type(query);
+    ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(width); }, 15000))
+        << "searching for " << query << " did not give a dock " << width << " wide";
   }
 
   void type(const char* text) {
@@ -195,12 +188,9 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
 
   // A search that matches nothing empties the dock; Esc brings every card back.
   ASSERT_NO_FATAL_FAILURE(searchFor("zqx", 180));
-  bool restored = false;
-  for (int attempt = 0; attempt < 3 && !restored; ++attempt) {
-    keys().tap({keys().keycodeForKeysym(0xff1b)});
-    restored = waitFor([&] { return dockShownWithWidth(56 + 86 * 3) && !searchFrame(); }, 6000);
-  }
-  ASSERT_TRUE(restored) << "Esc did not close the search";
+  keys().tap({keys().keycodeForKeysym(0xff1b)});
+  ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 3) && !searchFrame(); }, 15000))
+      << "Esc did not close the search";
   ASSERT_TRUE(waitFor([&] { return cardShows(1, kGreen); }, 15000));
 
   // A click on the green card pins it at the centre of the screen (the
@@ -232,14 +222,11 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
     }
     return 0;
   };
-  bool searched = false;
-  for (int attempt = 0; attempt < 5 && !searched; ++attempt) {
-    screen().click(centre);
-    if (!waitFor([&] { return pinWindow() != 0 && screen().inputFocus() == pinWindow(); }, 6000)) continue;
-    keys().tap({keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym('f')});
-    searched = waitFor([&] { return searchFrame().has_value(); }, 6000);
-  }
-  EXPECT_TRUE(searched) << "Super+F in the pin did not open the dock's search";
+  screen().click(centre);
+  ASSERT_TRUE(waitFor([&] { return pinWindow() != 0 && screen().inputFocus() == pinWindow(); }, 15000))
+      << "the clicked pin does not have the keyboard";
+  keys().tap({keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym('f')});
+  EXPECT_TRUE(waitFor([&] { return searchFrame().has_value(); }, 15000)) << "Super+F in the pin did not open the dock's search";
 }
 
 TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch) {
