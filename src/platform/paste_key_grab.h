@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 struct xcb_connection_t;
@@ -54,8 +55,10 @@ class PasteKeyGrab final : public QObject {
   bool isGrabbed() const { return grabbed_; }
   // Looks at the focus and the clipboard again now.
   void refresh();
-  // The clipboard's owner offers an image type (asked within `milliseconds`).
-  bool clipboardOffersImage(int milliseconds);
+  // The clipboard's owner offers an image type (asked within `milliseconds`);
+  // nullopt when it did not answer in time (a busy owner: the next look at
+  // the clipboard asks again).
+  std::optional<bool> clipboardOffersImage(int milliseconds);
   // One Ctrl+V to the focused window, with the grab let go meanwhile.
   void replayPaste();
   bool replayingPaste() const { return replaying_; }
@@ -81,6 +84,9 @@ class PasteKeyGrab final : public QObject {
   uint8_t inputOpcode_ = 0;  // XInput's, when its raw key events are selected
   PasteFocus focus_;
   int64_t clipboardCount_ = -2;
+  // The owner of the clipboard left the last question unanswered: the focus
+  // and the clipboard are looked at again at the next poll, changed or not.
+  bool offerUnanswered_ = false;
   std::unique_ptr<SelectionReader> reader_;
 };
 

@@ -196,9 +196,10 @@ void PasteKeyGrab::refresh() {
   if (!connection_ || replaying_) return;
   const PasteFocus focus = currentFocus();
   const int64_t count = clipboardChangeCount();
-  if (!(focus == focus_ && count == clipboardCount_)) {
+  if (!(focus == focus_ && count == clipboardCount_) || offerUnanswered_) {
     focus_ = focus;
     clipboardCount_ = count;
+    offerUnanswered_ = false;
     setGrabbed(wantsGrab && wantsGrab(focus_));
   }
   // The replies above may have brought a key press into the connection's
@@ -207,10 +208,13 @@ void PasteKeyGrab::refresh() {
   readEvents();
 }
 
-bool PasteKeyGrab::clipboardOffersImage(int milliseconds) {
+std::optional<bool> PasteKeyGrab::clipboardOffersImage(int milliseconds) {
   if (!reader_) return false;
   const auto targets = reader_->targets(std::chrono::milliseconds(milliseconds));
-  if (!targets) return false;
+  if (!targets) {
+    offerUnanswered_ = true;
+    return std::nullopt;
+  }
   bool image = false;
   for (const QByteArray& target : *targets) {
     if (target == "text/uri-list" || target == "x-special/gnome-copied-files") return false;

@@ -80,7 +80,10 @@ void VexmoraSmartPasteMonitor::stop() {
 bool VexmoraSmartPasteMonitor::clipboardOffersImage(int milliseconds) {
   const int64_t count = platform::clipboardChangeCount();
   if (count != offerChangeCount_ || count < 0) {
-    offersImage_ = grab_ && grab_->clipboardOffersImage(milliseconds);
+    const std::optional<bool> offered = grab_ ? grab_->clipboardOffersImage(milliseconds) : std::optional<bool>(false);
+    // An owner too busy to answer now is asked again next time.
+    if (!offered) return false;
+    offersImage_ = *offered;
     offerChangeCount_ = count;
   }
   return offersImage_;
