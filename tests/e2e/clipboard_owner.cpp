@@ -56,6 +56,11 @@ void ClipboardOwner::serve() {
       const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
       const QByteArray target = atomName(request->target);
       requested_ << target;
+      if (unanswered_ == Unanswered::Next) {
+        unanswered_ = Unanswered::Left;
+        std::free(event);
+        continue;
+      }
       const uint32_t property = request->property ? request->property : request->target;
       bool answered = true;
       if (target == "TARGETS") {

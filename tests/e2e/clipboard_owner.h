@@ -24,6 +24,10 @@ class ClipboardOwner {
   void serve();
   // The types asked for since the last offer, in order (TARGETS included).
   const QList<QByteArray>& requested() const { return requested_; }
+  // An owner too busy to answer at first: the next question after this call
+  // goes unanswered (the reader's wait runs out); later ones are answered.
+  void leaveNextQuestionUnanswered() { unanswered_ = Unanswered::Next; }
+  bool leftAQuestionUnanswered() const { return unanswered_ == Unanswered::Left; }
 
  private:
   uint32_t atom(const QByteArray& name);
@@ -33,6 +37,7 @@ class ClipboardOwner {
   uint32_t window_ = 0;
   QMap<QByteArray, QByteArray> data_;
   QList<QByteArray> requested_;
+  enum class Unanswered { None, Next, Left } unanswered_ = Unanswered::None;
 };
 
 }  // namespace vex::test

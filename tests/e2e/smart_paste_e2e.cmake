@@ -11,7 +11,7 @@ foreach(_test e2e_smart_paste_test e2e_selection_pin_test)
     set(_source selection_pin_e2e_test.cpp)
   endif()
   vex_test(${_test}
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_source}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_source} ${CMAKE_CURRENT_LIST_DIR}/clipboard_owner.cpp
     LIBS vex_e2e_harness vex_platform_atspi
     ENV display
     TIMEOUT 300

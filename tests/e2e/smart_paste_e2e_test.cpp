@@ -14,11 +14,11 @@
 #include <QRegularExpression>
 
 #include <sys/stat.h>
-#include <cstring>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "e2e/accessible_app.h"
+#include "e2e/clipboard_owner.h"
 #include "e2e/vexmora_e2e.h"
 
 namespace {
@@ -41,90 +41,6 @@ bool numLockOn() {
   xcb_disconnect(c);
   return on;
 }
-
-// Holds the clipboard with an image/png offer from this process, and leaves
-// the first question about it unanswered (an owner too busy to answer, as a
-// loaded machine makes one); every later question it answers.
-class BusyImageOwner {
- public:
-  BusyImageOwner() : c_(xcb_connect(nullptr, nullptr)) {}
-  ~BusyImageOwner() { xcb_disconnect(c_); }
-  BusyImageOwner(const BusyImageOwner&) = delete;
-  BusyImageOwner& operator=(const BusyImageOwner&) = delete;
-
-  bool own() {
-    if (xcb_connection_has_error(c_)) return false;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-    window_ = xcb_generate_id(c_);
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    clipboard_ = atom("CLIPBOARD");
-    targets_ = atom("TARGETS");
-    png_ = atom("image/png");
-    xcb_set_selection_owner(c_, window_, clipboard_, XCB_CURRENT_TIME);
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clipboard_), nullptr);
-    const bool owned = owner && owner->owner == window_;
-    std::free(owner);
-    return owned;
-  }
-
-  // Answers what came in; true once a question has been left unanswered.
-  bool serve() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-      if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
-        const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
-        if (!ignored_) {
-          ignored_ = true;
-        } else {
-          answer(*request);
-        }
-      }
-      std::free(event);
-    }
-    xcb_flush(c_);
-    return ignored_;
-  }
-
- private:
-  xcb_atom_t atom(const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return value;
-  }
-
-  void answer(const xcb_selection_request_event_t& request) {
-    xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
-    if (request.target == targets_) {
-      const xcb_atom_t offered[] = {targets_, png_};
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
-    } else if (request.target == png_) {
-      QByteArray bytes;
-      QBuffer buffer(&bytes);
-      buffer.open(QIODevice::WriteOnly);
-      noisePicture(QSize(40, 30)).save(&buffer, "PNG");
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, png_, 8,
-                          static_cast<uint32_t>(bytes.size()), bytes.constData());
-    } else {
-      property = XCB_ATOM_NONE;
-    }
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = property;
-    xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-  }
-
-  xcb_connection_t* c_;
-  xcb_window_t window_ = 0;
-  xcb_atom_t clipboard_ = XCB_ATOM_NONE, targets_ = XCB_ATOM_NONE, png_ = XCB_ATOM_NONE;
-  bool ignored_ = false;
-};
 
 class SmartPasteEndToEnd : public VexmoraE2eTest {
  protected:
@@ -327,9 +243,19 @@ TEST_P(SmartPasteEndToEnd, AnImageOwnerTooBusyToAnswerAtFirstIsAskedAgain) {
   const QString folder = QDir(homePath()).filePath(QStringLiteral("Pictures"));
   ASSERT_TRUE(QDir().mkpath(folder));
   ASSERT_NO_FATAL_FAILURE(showFolder(folder));
-  BusyImageOwner owner;
-  ASSERT_TRUE(owner.own()) << "the test cannot hold the clipboard";
-  ASSERT_TRUE(waitFor([&] { return owner.serve(); }, 20000)) << "nobody asked the clipboard's owner";
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && noisePicture(QSize(40, 30)).save(&buffer, "PNG"));
+  ClipboardOwner owner;
+  owner.leaveNextQuestionUnanswered();
+  ASSERT_TRUE(owner.offer({{"image/png", png}})) << "the test cannot hold the clipboard";
+  ASSERT_TRUE(waitFor(
+      [&] {
+        owner.serve();
+        return owner.leftAQuestionUnanswered();
+      },
+      20000))
+      << "nobody asked the clipboard's owner";
   EXPECT_TRUE(waitFor(
       [&] {
         owner.serve();
