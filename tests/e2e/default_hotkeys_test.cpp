@@ -24,14 +24,11 @@ class DefaultHotkeys : public vex::test::VexmoraE2eTest {
     ASSERT_NO_FATAL_FAILURE(startResident());
   }
 
-  // Presses the keys until a capture window is mapped: the resident's bus
-  // name is up a moment before its hot keys are grabbed.
+  // The keys open a capture (tapped again only while they reach the screen:
+  // the resident's bus name is up a moment before its hot keys are grabbed).
   bool captureOpensWith(const std::vector<uint8_t>& keys) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      this->keys().tap(keys);
-      if (waitFor([&] { return !captureWindows().empty(); }, 4000)) return true;
-    }
-    return false;
+    return vex::test::tapHotKeyUntil([&] { this->keys().tap(keys); }, keys.back(),
+                                     [&] { return !captureWindows().empty(); }, 15000, 1);
   }
 };
 

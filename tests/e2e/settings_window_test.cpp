@@ -91,12 +91,9 @@ TEST_P(SettingsWindowE2E, TrayOpensSettingsACheckboxIsStoredAndARecordedShortcut
   EXPECT_EQ(storedValue(QStringLiteral("Hotkey_Modifiers")).toLongLong(), 0x100 | 0x800);
 
   // The new combination opens a capture.
-  bool opened = false;
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    keys().tap({ctrl, alt, keyK});
-    opened = waitFor([&] { return !captureWindows().empty(); }, 5000);
-  }
-  EXPECT_TRUE(opened) << "Ctrl+Alt+K opened no capture";
+  EXPECT_TRUE(
+      tapHotKeyUntil([&] { keys().tap({ctrl, alt, keyK}); }, keyK, [&] { return !captureWindows().empty(); }, 15000, 1))
+      << "Ctrl+Alt+K opened no capture";
 }
 
 // A capture leaves the open settings window out of its picture, also when the
