@@ -54,6 +54,15 @@ class SmartPasteEndToEnd : public VexmoraE2eTest {
     VexmoraE2eTest::TearDown();
   }
 
+  // Smart paste needs the accessibility bus (the file manager's folder is
+  // read through it) and is switched on in the settings.
+  void startWithSmartPaste() {
+    ASSERT_NO_FATAL_FAILURE(enableAccessibility());
+    ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>SmartPasteEnabled</key><true/>"));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  }
+
   void showFolder(const QString& folder) {
     ASSERT_TRUE(manager_.start(environment(), {QStringLiteral("files"), folder}, QStringLiteral("nemo")));
     ASSERT_TRUE(manager_.waitUntilReadable()) << "the file-manager window cannot be read";
@@ -105,10 +114,7 @@ class SmartPasteEndToEnd : public VexmoraE2eTest {
 TEST_P(SmartPasteEndToEnd, CtrlVInTheFileManagerSavesTheClipboardImageIntoItsLocationBarFolder) {
   picture_ = noisePicture(screen().screenSize());
   ASSERT_TRUE(screen().setRootBackground(picture_));
-  ASSERT_NO_FATAL_FAILURE(enableAccessibility());
-  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>SmartPasteEnabled</key><true/>"));
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  ASSERT_NO_FATAL_FAILURE(startWithSmartPaste());
 
   const QImage copied = noisePicture(QSize(120, 90));
   const QString png = QDir(homePath()).filePath(QStringLiteral("copied.png"));
@@ -146,10 +152,7 @@ TEST_P(SmartPasteEndToEnd, CtrlVInTheFileManagerSavesTheClipboardImageIntoItsLoc
 }
 
 TEST_P(SmartPasteEndToEnd, TypingInTheLocationBarOrAFolderThatCannotTakeTheFileKeepsTheWindowsPaste) {
-  ASSERT_NO_FATAL_FAILURE(enableAccessibility());
-  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>SmartPasteEnabled</key><true/>"));
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  ASSERT_NO_FATAL_FAILURE(startWithSmartPaste());
   const QString png = QDir(homePath()).filePath(QStringLiteral("copied.png"));
   ASSERT_TRUE(noisePicture(QSize(40, 30)).save(png, "PNG"));
   owner_.setProcessEnvironment(environment());
@@ -191,10 +194,7 @@ TEST_P(SmartPasteEndToEnd, TypingInTheLocationBarOrAFolderThatCannotTakeTheFileK
 }
 
 TEST_P(SmartPasteEndToEnd, AHeldPasteThatReachedTheWindowKeepsRepeatingIntoItWhenAnImageIsCopied) {
-  ASSERT_NO_FATAL_FAILURE(enableAccessibility());
-  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>SmartPasteEnabled</key><true/>"));
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  ASSERT_NO_FATAL_FAILURE(startWithSmartPaste());
   const QString text = QDir(homePath()).filePath(QStringLiteral("copied.txt"));
   const QString png = QDir(homePath()).filePath(QStringLiteral("copied.png"));
   {
@@ -236,10 +236,7 @@ TEST_P(SmartPasteEndToEnd, AHeldPasteThatReachedTheWindowKeepsRepeatingIntoItWhe
 // An image owner that leaves the first question unanswered is asked again:
 // once it answers, Ctrl+V in the file manager is the smart paste's.
 TEST_P(SmartPasteEndToEnd, AnImageOwnerTooBusyToAnswerAtFirstIsAskedAgain) {
-  ASSERT_NO_FATAL_FAILURE(enableAccessibility());
-  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>SmartPasteEnabled</key><true/>"));
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  ASSERT_NO_FATAL_FAILURE(startWithSmartPaste());
   const QString folder = QDir(homePath()).filePath(QStringLiteral("Pictures"));
   ASSERT_TRUE(QDir().mkpath(folder));
   ASSERT_NO_FATAL_FAILURE(showFolder(folder));
