@@ -160,34 +160,6 @@ class LiveCaptureE2e : public VexmoraE2eTest {
   }
   void clickStart() { clickPanel(QPoint(panel_.right() - 22, panel_.center().y())); }
 
-  // Answers the save dialog the toolbar's save opened: types `name` into its
-  // name field until the file is there (in the home folder the dialog starts
-  // in, or its Pictures folder); the path written, or empty.
-  QString saveThroughDialog(const QString& name) {
-    const auto dialog = waitForResidentWindow(
-        [&](const MappedWindow& w) {
-          return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect();
-        },
-        15000);
-    if (!dialog) return {};
-    const QString folder = homePath() + QStringLiteral("/HOME");
-    const QStringList candidates{folder + QLatin1Char('/') + name, folder + QStringLiteral("/Pictures/") + name};
-    auto saved = [&]() -> QString {
-      for (const QString& c : candidates)
-        if (QFile::exists(c)) return c;
-      return {};
-    };
-    // The dialog may take the keyboard a moment after it shows: typed again
-    // until the file is there.
-    for (int attempt = 0; attempt < 3 && saved().isEmpty(); ++attempt) {
-      tapKey('a', {0xffe3});  // Control+A selects the proposed name
-      typeText(name.toStdString());
-      tapKey(0xff0d);  // Return
-      waitFor([&] { return !saved().isEmpty(); }, 8000);
-    }
-    return saved();
-  }
-
   QRect selection_;
   QRect panel_;
 };

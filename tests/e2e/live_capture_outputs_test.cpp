@@ -108,14 +108,10 @@ TEST_P(LiveCaptureOutputs, TypedDelayDecidesWhenTheTimedCaptureFreezes) {
   auto editorShown = [&] { return fractionShown(editor, [](QPoint, QRgb c) { return qGray(c) > 180; }) > 0.4; };
   const QImage before = panelItem(0, 116);
   const QPoint delayItem = panelPoint(0, 116);
-  bool opened = false;
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    screen().movePointer(delayItem.x() - 2, delayItem.y());
-    screen().click(delayItem);
-    screen().click(delayItem);
-    opened = waitFor(editorShown, 10000);
-  }
-  ASSERT_TRUE(opened) << "no delay editor after a double click";
+  screen().movePointer(delayItem.x() - 2, delayItem.y());
+  screen().click(delayItem);
+  screen().click(delayItem);
+  ASSERT_TRUE(waitFor(editorShown, 15000)) << "no delay editor after a double click";
   // The text is selected: typing replaces it; a comma reads as the decimal point.
   typeText("4,5");
   tapKey(kReturn);
@@ -146,30 +142,12 @@ TEST_P(LiveCaptureOutputs, SavedGifCarriesTheDrawnFrameInEveryFrame) {
   ASSERT_TRUE(drawFrame(kInset)) << "the frame was not drawn";
 
   ASSERT_TRUE(clickToolbarAction("save"));
-  const std::optional<MappedWindow> dialog = waitForResidentWindow(
-      [&](const MappedWindow& w) { return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect(); },
-      15000);
-  ASSERT_TRUE(dialog) << "no save dialog";
-  const QString folder = homePath() + QStringLiteral("/HOME");
-  const QStringList candidates{folder + QStringLiteral("/e2e-recording.gif"),
-                               folder + QStringLiteral("/Pictures/e2e-recording.gif")};
-  auto saved = [&]() -> QString {
-    for (const QString& c : candidates)
-      if (QFile::exists(c)) return c;
-    return {};
-  };
-  // The dialog may take the keyboard a moment after it shows: typed again
-  // until the file is there.
-  for (int attempt = 0; attempt < 3 && saved().isEmpty(); ++attempt) {
-    tapKey('a', {kControl});
-    typeText("e2e-recording.gif");
-    tapKey(kReturn);
-    waitFor([&] { return !saved().isEmpty(); }, 8000);
-  }
-  ASSERT_FALSE(saved().isEmpty()) << "nothing saved under " << folder.toStdString();
+  // The save dialog, typed into once it holds the keyboard.
+  const QString saved = saveThroughTheDialog(QStringLiteral("e2e-recording.gif"));
+  ASSERT_FALSE(saved.isEmpty()) << "no e2e-recording.gif saved through the dialog";
 
   std::optional<DecodedGif> gif;
-  ASSERT_TRUE(waitFor([&] { return (gif = decodeGifFile(saved())) && gif->frameCount == 30; }, 15000))
+  ASSERT_TRUE(waitFor([&] { return (gif = decodeGifFile(saved)) && gif->frameCount == 30; }, 15000))
       << (gif ? gif->frameCount : 0) << " frames";
   EXPECT_EQ(gif->size, selection.size());
   EXPECT_EQ(gif->loopCount, 0);

@@ -43,7 +43,7 @@ TEST_P(SavedFileMode, SavedGifAndPngFollowTheUmask) {
   // 3 s at 10 fps, then the toolbar offers the recording.
   ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000));
   ASSERT_TRUE(clickToolbarAction("save"));
-  const QString gif = saveThroughDialog(QStringLiteral("mode-recording.gif"));
+  const QString gif = saveThroughTheDialog(QStringLiteral("mode-recording.gif"));
   ASSERT_FALSE(gif.isEmpty()) << "no GIF saved";
   EXPECT_EQ(permissionsOf(gif), mode_t(0664)) << std::oct << permissionsOf(gif);
   QFile file(gif);
@@ -55,7 +55,7 @@ TEST_P(SavedFileMode, SavedGifAndPngFollowTheUmask) {
   drag(selection);
   ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 15000));
   ASSERT_TRUE(clickToolbarAction("save"));
-  const QString png = saveThroughDialog(QStringLiteral("mode-still.png"));
+  const QString png = saveThroughTheDialog(QStringLiteral("mode-still.png"));
   ASSERT_FALSE(png.isEmpty()) << "no PNG saved";
   EXPECT_EQ(permissionsOf(png), mode_t(0664)) << std::oct << permissionsOf(png);
   EXPECT_TRUE(residentRunning()) << residentOutput();

@@ -567,14 +567,11 @@ QString VexmoraE2eTest::saveThroughTheDialog(const QString& fileName,
   const QString home = env_.value(QStringLiteral("HOME"));
   const QStringList places = {home + QLatin1Char('/') + fileName, home + QStringLiteral("/Pictures/") + fileName};
   const auto written = [&] { return QFile::exists(places[0]) ? places[0] : QFile::exists(places[1]) ? places[1] : QString(); };
-  // Ctrl+A selects the proposed name, typing replaces it; a dialog that
-  // answered no key yet is typed into again.
-  for (int attempt = 0; attempt < 3 && written().isEmpty(); ++attempt) {
-    tapKey('a', {0xffe3});
-    typeText(fileName.toStdString());
-    tapKey(0xff0d);
-    waitFor([&] { return !written().isEmpty(); }, 8000);
-  }
+  // Ctrl+A selects the proposed name, typing replaces it.
+  tapKey('a', {0xffe3});
+  typeText(fileName.toStdString());
+  tapKey(0xff0d);
+  waitFor([&] { return !written().isEmpty(); }, 20000);
   return written();
 }
 
