@@ -4,6 +4,8 @@
 // closing by the middle button.
 #include "pins/pin_window.h"
 
+#include <QCursor>
+
 #include "ocr/pin/pin_text_recognition.h"
 #include "pins/layout_group_resize.h"
 #include "pins/pin_store.h"
@@ -299,7 +301,9 @@ void PinWindow::startMove(const QPointF& globalPosition) {
   if (windowManager_ && !shift && platform::primaryButtonHeld() && windowHandle() &&
       platform::startWindowManagerMove(windowHandle(), globalPosition)) {
     gesture_ = Gesture::SystemMove;
+    systemMoveDragged_ = false;
     moveSettleTimer_->start();
+    systemMoveWatch_->start();
   } else {
     gesture_ = Gesture::ProgramMove;
   }
@@ -356,6 +360,11 @@ void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PinWindow::mouseMoveEvent(QMouseEvent* event) {
+  // Motion the pin still sees is motion the window manager has not.
+  if (gesture_ == Gesture::SystemMove) {
+    if (event->buttons() & Qt::LeftButton) systemMoveDragged_ = true;
+    return;
+  }
   if (gesture_ == Gesture::TextSelect) {
     if (event->buttons() & Qt::LeftButton) {
       updateTextSelectionAtViewPoint(event->position());
@@ -488,6 +497,27 @@ void PinWindow::finishMoveTheWindowManagerMissed(const QPointF& releaseGlobal) {
   applyPinnedFrame(moveStartFrameFollowing(releaseGlobal));
   state_.targetZoomFrame = frame_;
   PinStore::shared().persistPinGroups();
+}
+
+bool PinWindow::endWindowManagerMoveOnceReleased() {
+  const QPointF pointer = QCursor::pos();
+  if (platform::primaryButtonHeld()) {
+    if (pointer != pointerStartGlobal_) systemMoveDragged_ = true;
+    return false;
+  }
+  gesture_ = Gesture::None;
+  systemMoveWatch_->stop();
+  syncFrameWithWindowSystem();
+  // The manager took the pointer only once the drag had moved on and saw no
+  // motion after that (a quick flick on a busy machine): it left the pin
+  // where it was. The pin goes where the pointer was let go. A click, with no
+  // motion, and a move the manager ran leave it alone.
+  if (systemMoveDragged_ && frame_ == moveStartFrame_) {
+    applyPinnedFrame(moveStartFrameFollowing(pointer));
+    state_.targetZoomFrame = frame_;
+    PinStore::shared().persistPinGroups();
+  }
+  return true;
 }
 
 PinRect PinWindow::moveStartFrameFollowing(const QPointF& global) const {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -20,6 +21,8 @@ namespace vex::platform {
 
 namespace {
 
+// How long a held key's release waits for the press that would pair it.
+constexpr int kRepeatPairWaitMs = 30;
 
 constexpr uint16_t kAllKeyModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_CONTROL |
                                       XCB_MOD_MASK_1 | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 |
@@ -87,6 +90,10 @@ X11GlobalHotkeys::X11GlobalHotkeys(xcb_connection_t* connection, uint32_t root,
   readModifierMasks();
   notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { processPendingEvents(); });
+  repeatPairWait_ = new QTimer(this);
+  repeatPairWait_->setSingleShot(true);
+  repeatPairWait_->setInterval(kRepeatPairWaitMs);
+  connect(repeatPairWait_, &QTimer::timeout, this, [this] { processPendingEvents(); });
   xcb_flush(connection_);
 }
 
@@ -95,6 +102,7 @@ X11GlobalHotkeys::~X11GlobalHotkeys() {
     if (reg.grabbed) ungrab(reg.xKeycode, reg.xModifiers);
   }
   if (keySymbols_) xcb_key_symbols_free(keySymbols_);
+  free(heldBackRelease_);
   xcb_flush(connection_);
   xcb_disconnect(connection_);
 }
@@ -291,29 +299,52 @@ void X11GlobalHotkeys::processPendingEvents() {
   }
   // Read the whole batch first: a repeat without detectable auto-repeat is a
   // release and a press sent together, and only the pair tells it apart.
+  std::vector<xcb_generic_event_t*> fresh;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) fresh.push_back(event);
+  processEvents(std::move(fresh));
+  xcb_flush(connection_);
+}
+
+void X11GlobalHotkeys::processEvents(std::vector<xcb_generic_event_t*> fresh) {
   std::vector<xcb_generic_event_t*> batch;
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) batch.push_back(event);
+  xcb_generic_event_t* waitedFor = heldBackRelease_;
+  if (heldBackRelease_) batch.push_back(heldBackRelease_);
+  heldBackRelease_ = nullptr;
+  repeatPairWait_->stop();
+  batch.insert(batch.end(), fresh.begin(), fresh.end());
   for (size_t i = 0; i < batch.size(); ++i) {
     if (i + 1 < batch.size() && isRepeatPair(batch[i], batch[i + 1])) {
       ++i;  // the key stays held: neither half reaches the handler
       ++ignoredRepeatCount_;
       continue;
     }
+    if (i + 1 == batch.size() && batch[i] != waitedFor && mayBeFirstHalfOfRepeat(batch[i])) {
+      heldBackRelease_ = batch[i];
+      batch[i] = nullptr;
+      repeatPairWait_->start();
+      continue;
+    }
     handleEvent(batch[i]);
   }
   for (xcb_generic_event_t* event : batch) free(event);
-  xcb_flush(connection_);
+}
+
+bool X11GlobalHotkeys::mayBeFirstHalfOfRepeat(const void* event) const {
+  if (detectableAutoRepeat_) return false;
+  const auto* release = static_cast<const xcb_key_release_event_t*>(event);
+  return (release->response_type & 0x7f) == XCB_KEY_RELEASE && heldKeys_.count(release->detail) != 0;
 }
 
 bool X11GlobalHotkeys::isRepeatPair(const void* first, const void* second) const {
   // With detectable auto-repeat a real release and a new press may share a
   // millisecond; only the server's synthetic pairs need this test.
-  if (detectableAutoRepeat_) return false;
+  if (!mayBeFirstHalfOfRepeat(first)) return false;
   const auto* release = static_cast<const xcb_key_release_event_t*>(first);
   const auto* press = static_cast<const xcb_key_press_event_t*>(second);
-  return (release->response_type & 0x7f) == XCB_KEY_RELEASE &&
-         (press->response_type & 0x7f) == XCB_KEY_PRESS && release->detail == press->detail &&
-         release->time == press->time && heldKeys_.count(release->detail) != 0;
+  // The server stamps the two halves one after the other: a busy server
+  // can put a millisecond between them, never a person's release and press.
+  return (press->response_type & 0x7f) == XCB_KEY_PRESS && release->detail == press->detail &&
+         uint32_t(press->time - release->time) <= 1;
 }
 
 void X11GlobalHotkeys::handleEvent(const void* rawEvent) {

@@ -11,9 +11,11 @@
 #include <optional>
 #include <vector>
 
-struct xcb_connection_t;
+#include <xcb/xcb.h>
+
 struct _XCBKeySymbols;  // xcb_key_symbols_t
 class QSocketNotifier;
+class QTimer;
 
 namespace vex::platform {
 
@@ -40,6 +42,9 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
   int ignoredRepeatCount() const { return ignoredRepeatCount_; }
   // Handles whatever events the connection has already received.
   void processPendingEvents();
+  // Handles events as if just read (malloc'd; taken over): a test's way to
+  // send halves of a pair in separate reads.
+  void processEvents(std::vector<xcb_generic_event_t*> fresh);
 
  private:
   struct Registration {
@@ -66,6 +71,7 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
   void keyboardMappingChanged();
   void handleEvent(const void* event);
   bool isRepeatPair(const void* first, const void* second) const;
+  bool mayBeFirstHalfOfRepeat(const void* event) const;
   void scheduleDrain();
 
   xcb_connection_t* connection_ = nullptr;
@@ -85,6 +91,11 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
   std::map<uint8_t, GlobalHotkeyId> heldKeys_;
   EventHandler handler_;
   QSocketNotifier* notifier_ = nullptr;
+  // Without detectable auto-repeat, a held key's release that ends a batch
+  // waits a moment for the press that would make it a repeat: on a busy
+  // machine the two halves can arrive in separate reads.
+  xcb_generic_event_t* heldBackRelease_ = nullptr;
+  QTimer* repeatPairWait_ = nullptr;
 };
 
 }  // namespace vex::platform

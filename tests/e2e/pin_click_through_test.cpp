@@ -260,8 +260,12 @@ class PinClickThrough : public AutomationEndToEnd {
         tapKey('p');
         break;
       case Restore::KeyInAnotherApplication:
+        ASSERT_TRUE(waitFor([&] { return keyGlowShown(pin); }, 15000)) << "the pin with the keyboard shows no key glow";
         other_.takeKeyboard();
         ASSERT_TRUE(waitFor([&] { return other_.focus() == other_.window(); }, 15000));
+        // P once the pin shows it has lost the keyboard (its blue key glow
+        // gone), as a person sees the click into the other window take effect.
+        ASSERT_TRUE(waitFor([&] { return !keyGlowShown(pin); }, 15000)) << "the pin still shows the key glow";
         tapKey('p');
         break;
       case Restore::TrayItem:
@@ -274,6 +278,13 @@ class PinClickThrough : public AutomationEndToEnd {
         break;
       }
     }
+  }
+
+  // The key pin's glow, drawn as a solid blue band around its picture where
+  // no compositor blends it.
+  bool keyGlowShown(const MappedWindow& pin) {
+    const QRgb c = screen().pixelAt(QPoint(pin.geometry.left() + 9, pin.geometry.center().y()));
+    return qRed(c) < 60 && qGreen(c) > 90 && qGreen(c) < 140 && qBlue(c) > 230;
   }
 
   // One drag, as a hand makes it: press, move in steps, release.

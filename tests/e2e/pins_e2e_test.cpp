@@ -63,6 +63,37 @@ class MoveRequestWatch {
   bool requested_ = false;
 };
 
+// The pointer taken from a window by another client's grab (a window
+// manager starting a move): the LeaveNotify of mode Grab the window gets, as
+// a client watching it sees it. Asking the server by grabbing the pointer
+// would itself keep the manager from taking it.
+class PointerTakenWatch {
+ public:
+  explicit PointerTakenWatch(uint32_t window) : connection_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(connection_)) return;
+    const uint32_t mask = XCB_EVENT_MASK_LEAVE_WINDOW;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
+  ~PointerTakenWatch() { xcb_disconnect(connection_); }
+  PointerTakenWatch(const PointerTakenWatch&) = delete;
+  PointerTakenWatch& operator=(const PointerTakenWatch&) = delete;
+
+  bool taken() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      if ((event->response_type & 0x7f) == XCB_LEAVE_NOTIFY &&
+          reinterpret_cast<xcb_leave_notify_event_t*>(event)->mode == XCB_NOTIFY_MODE_GRAB)
+        taken_ = true;
+      std::free(event);
+    }
+    return taken_;
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  bool taken_ = false;
+};
+
 class PinsEndToEnd : public PinE2eTest {
  protected:
   // The pin frames the pin-group manifest holds.
@@ -172,6 +203,35 @@ TEST_P(PinsEndToEnd, PinnedSelectionShowsInPlaceAndTheDragMovesIt) {
   const QRect uncovered(selection_.topLeft() + QPoint(12, 12), QSize(40, 40));
   EXPECT_TRUE(waitFor([&] { return !screenShowsPicture(uncovered, uncovered.topLeft()); }, 5000));
   EXPECT_TRUE(residentRunning());
+}
+
+// A quick flick: all its motion comes before a busy window manager takes the
+// pointer for the move the pin handed to it, so the manager sees none, and
+// the button is let go after that. The pin still lands where it was let go.
+TEST_P(PinsEndToEnd, AFlickThatOutrunsTheWindowManagerStillMovesThePin) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(pinSelectionWithPinShortcut());
+  ASSERT_TRUE(showPlainDesktop());
+  const QRect centre(selection_.center() - QPoint(40, 30), QSize(80, 60));
+  ASSERT_TRUE(waitFor([&] { return screenShowsPicture(centre, centre.topLeft()); }, 8000));
+  const QPoint from = selection_.center(), offset(-120, 70);
+  const std::optional<MappedWindow> pin = pinWindowOf(selection_);
+  ASSERT_TRUE(pin);
+  MoveRequestWatch watch;
+  PointerTakenWatch taken(pin->id);
+  screen().movePointer(from.x(), from.y());
+  screen().pressButton(1);
+  for (int step = 1; step <= 12; ++step)
+    screen().movePointer(from.x() + offset.x() * step / 12, from.y() + offset.y() * step / 12);
+  if (underWindowManager()) {
+    ASSERT_TRUE(waitFor([&] { return watch.moveRequested(); }, 15000)) << "the pin did not hand its move to the manager";
+    ASSERT_TRUE(waitFor([&] { return taken.taken(); }, 15000)) << "the manager never took the pointer";
+  }
+  screen().releaseButton(1);
+  screen().sync();
+  EXPECT_TRUE(waitFor([&] { return screenShowsPicture(centre.translated(offset), centre.topLeft()); }, 8000))
+      << "the pin did not land where the pointer was let go";
+  EXPECT_TRUE(pinWindowOf(selection_.translated(offset), 8000).has_value());
 }
 
 TEST_P(PinsEndToEnd, ADraggedPinComesBackAfterARestartWhenItsGroupIsShown) {

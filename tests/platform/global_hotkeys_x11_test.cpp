@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -194,6 +195,37 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldKeyCase{"PairsXTestPresses", false, false},
                       HeldKeyCase{"PairsServerRepeat", false, true}),
     [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return std::string(info.param.name); });
+
+// Without detectable auto-repeat the two halves of a repeat can reach us in
+// separate reads on a busy machine, and the server may stamp them a
+// millisecond apart: still one press, and the real release still arrives.
+TEST_F(X11GlobalHotkeysTest, RepeatHalvesReadApartStayOneHeldPress) {
+  hotkeys = X11GlobalHotkeys::open(nullptr, false);
+  ASSERT_NE(hotkeys, nullptr);
+  ASSERT_FALSE(hotkeys->detectableAutoRepeat());
+  hotkeys->setEventHandler([this](GlobalHotkeyId id, GlobalHotkeyEventKind kind) { events.push_back({id, kind}); });
+  GlobalHotkeyRef ref = 0;
+  ASSERT_EQ(hotkeys->registerHotkey(37, 0x800, {kSigVXMR, 3}, &ref), kHotkeyStatusOk);
+  const auto read = [&](uint8_t type, uint32_t time) {
+    auto* key = static_cast<xcb_key_press_event_t*>(std::calloc(1, 64));
+    key->response_type = type;
+    key->detail = keyL();
+    key->time = time;
+    key->state = XCB_MOD_MASK_1;
+    hotkeys->processEvents({reinterpret_cast<xcb_generic_event_t*>(key)});
+  };
+  read(XCB_KEY_PRESS, 1000);
+  ASSERT_EQ(events.size(), 1u);
+  const int repeatsBefore = hotkeys->ignoredRepeatCount();
+  read(XCB_KEY_RELEASE, 1040);
+  read(XCB_KEY_PRESS, 1041);
+  spinEventLoop(100);
+  EXPECT_EQ(events.size(), 1u) << "a repeat read in two halves fired again";
+  EXPECT_EQ(hotkeys->ignoredRepeatCount(), repeatsBefore + 1);
+  read(XCB_KEY_RELEASE, 1500);
+  ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }, 5000)) << "the real release never arrived";
+  EXPECT_EQ(events[1].kind, GlobalHotkeyEventKind::Released);
+}
 
 TEST_F(X11GlobalHotkeysTest, DetectableAutoRepeatIsOn) { EXPECT_TRUE(hotkeys->detectableAutoRepeat()); }
 
