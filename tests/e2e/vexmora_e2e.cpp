@@ -315,11 +315,13 @@ void VexmoraE2eTest::startWindowManager() {
   ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("WM_S0") != 0; }, 20000)) << "openbox did not start";
 }
 
-void VexmoraE2eTest::startTray() {
-  // A tray mapped before openbox takes windows on is never shown (openbox
-  // owns its selection a while before that).
+void VexmoraE2eTest::waitUntilWindowsAreTakenOn() {
   if (GetParam() == WindowManager::Openbox)
     ASSERT_TRUE(windowManagerTakesWindowsOn(20000)) << "openbox takes no window on";
+}
+
+void VexmoraE2eTest::startTray() {
+  ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
   // The tray of the test before may hold the tray selection until the server
   // has let go of its connection: a tray started then stays undocked.
   ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("_NET_SYSTEM_TRAY_S0") == 0; }, 20000))

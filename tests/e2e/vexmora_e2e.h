@@ -153,6 +153,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // latest as the test ends).
   void pauseWindowManager();
   void resumeWindowManager();
+  // Under a window manager, waits until it takes new windows on: it owns its
+  // selection a while before that, and a window mapped in between is never shown.
+  void waitUntilWindowsAreTakenOn();
 
   void setPatternBackground();
   // Puts `picture` (the screen's size) on the root window; `picture()` and
