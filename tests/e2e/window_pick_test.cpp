@@ -114,7 +114,8 @@ TEST_P(WindowPick, AWindowPickedByItsHighlightIsNotPickedAgainByALaterClickOutsi
   // A click takes the highlighted window as the selection: the toolbar comes.
   screen().click(onWindow);
   ASSERT_TRUE(toolbarWindow().has_value()) << "the click took no selection";
-  ASSERT_TRUE(windowShownUndimmed());
+  // The toolbar may map before the selection is painted.
+  ASSERT_TRUE(waitFor([&] { return windowShownUndimmed(); }, 15000)) << "the picked window is not shown undimmed";
   const QRect bar = toolbarWindow()->geometry;
   EXPECT_GE(bar.top(), blueArea_.bottom()) << "the toolbar is not under the picked window";
 
