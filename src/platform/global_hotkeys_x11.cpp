@@ -263,13 +263,22 @@ int32_t X11GlobalHotkeys::unregisterHotkey(GlobalHotkeyRef ref) {
 void X11GlobalHotkeys::setEventHandler(EventHandler handler) { handler_ = std::move(handler); }
 
 void X11GlobalHotkeys::keyboardMappingChanged() {
-  // The modifier bits of Alt, Super and NumLock may have moved: drop every
-  // grab made under the old mapping, then grab again under the new one.
+  // Grabs name key positions, which no mapping moves; only the modifier bits
+  // of Alt, Super and NumLock may have. A notice that left them in place (the
+  // first key of another keyboard, XTest's among them, is one) keeps every
+  // grab: dropping them even for a moment lets a hot key pressed right then
+  // go to the focused window instead.
+  const ModifierMasks before = masks_;
+  readModifierMasks();
+  if (masks_.alt == before.alt && masks_.numLock == before.numLock && masks_.super == before.super) return;
+  // Moved: drop every grab made under the old bits, then grab again under the new ones.
+  const ModifierMasks after = masks_;
+  masks_ = before;
   for (auto& [ref, reg] : registrations_) {
     if (reg.grabbed) ungrab(reg.xKeycode, reg.xModifiers);
     reg.grabbed = false;
   }
-  readModifierMasks();
+  masks_ = after;
   for (auto& [ref, reg] : registrations_) {
     reg.xModifiers = xModifiersFor(reg.carbonModifiers);
     reg.grabbed = grab(reg.xKeycode, reg.xModifiers) == kHotkeyStatusOk;

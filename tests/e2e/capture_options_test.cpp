@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QSet>
 
 #include <algorithm>
 
@@ -22,28 +21,6 @@ constexpr uint32_t kDown = 0xff54, kRight = 0xff53, kReturn = 0xff0d, kEscape = 
 
 class CaptureOptions : public VexmoraE2eTest {
  protected:
-  QSet<uint32_t> shownIds() {
-    QSet<uint32_t> ids;
-    for (const MappedWindow& w : residentWindows()) ids.insert(w.id);
-    return ids;
-  }
-  std::optional<MappedWindow> newPopup(const QSet<uint32_t>& before) {
-    for (const MappedWindow& w : residentWindows())
-      if (!before.contains(w.id) && w.geometry.width() > 40 && w.geometry.height() > 40 && w.geometry != screenRect())
-        return w;
-    return std::nullopt;
-  }
-  // Closes the resident's popups with Esc until none is left.
-  void closeMenus(const QSet<uint32_t>& before) {
-    waitFor(
-        [&] {
-          if (!newPopup(before)) return true;
-          tapKey(kEscape);
-          return false;
-        },
-        10000);
-  }
-
   QImage copiedImage() {
     QByteArray png;
     if (!waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
@@ -78,28 +55,19 @@ TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
       << "the icon never settled in the tray";
   screen().movePointer(700, 400);
 
-  const QSet<uint32_t> before = shownIds();
-  bool started = false;
-  // A menu may open a moment before it holds the keyboard, and the icon may
-  // still move in the tray: a walk that starts no capture is made again.
-  for (int attempt = 0; attempt < 6 && !started; ++attempt) {
-    if (const auto now = trayIconWindow()) icon = now;
-    screen().click(icon->geometry.center(), 3);
-    std::optional<MappedWindow> menu;
-    if (!waitFor([&] { return (menu = newPopup(before)).has_value(); }, 8000)) continue;
-    // "自定义" is the ninth item; in it "Logo 尺寸" follows "新增尺寸..." and
-    // "比例截图"; "512 x 256" is its fourth size.
-    for (int i = 0; i < 9; ++i) tapKey(kDown);
-    tapKey(kRight);
-    tapKey(kDown);
-    tapKey(kDown);
-    tapKey(kRight);
-    for (int i = 0; i < 3; ++i) tapKey(kDown);
-    tapKey(kReturn);
-    started = waitFor([&] { return !captureWindows().empty(); }, 8000);
-    if (!started) closeMenus(before);
-  }
-  ASSERT_TRUE(started) << "the tray's 512 x 256 item started no capture";
+  // The keys walk the menu once it is drawn and holds the keyboard.
+  ASSERT_TRUE(openTrayMenu().has_value()) << "the tray icon's menu does not open";
+  // "自定义" is the ninth item; in it "Logo 尺寸" follows "新增尺寸..." and
+  // "比例截图"; "512 x 256" is its fourth size.
+  for (int i = 0; i < 9; ++i) tapKey(kDown);
+  tapKey(kRight);
+  tapKey(kDown);
+  tapKey(kDown);
+  tapKey(kRight);
+  for (int i = 0; i < 3; ++i) tapKey(kDown);
+  tapKey(kReturn);
+  ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 15000))
+      << "the tray's 512 x 256 item started no capture";
   // The selection is made already: the toolbar shows, and the copy key copies it.
   ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar: the size did not reach the capture";
   tapKey('c', {0xffe3});

@@ -288,27 +288,18 @@ TEST_P(CaptureWiring, XStepsTheEraserButtonThroughItsThreeVariants) {
 
 TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopiedThere) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  // A window to turn into the whiteboard's source. A window manager started a
-  // moment ago on a busy machine now and then never maps the first client
-  // (the window stays unmapped, no frame): a new client is started then,
-  // which is harmless.
+  // A window to turn into the whiteboard's source, started once the window
+  // manager (if any) takes windows on.
   QProcess source;
   source.setProcessEnvironment(environment());
   const QRgb sourceBlue = 0xFF3366AA;
   const QPoint inSource(420, 330);
-  bool sourceShown = false;
-  for (int attempt = 0; attempt < 3 && !sourceShown; ++attempt) {
-    if (source.state() != QProcess::NotRunning) {
-      source.kill();
-      source.waitForFinished(5000);
-    }
-    source.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("240x160+300+250"),
-                                              QStringLiteral("-bg"), QStringLiteral("#3366aa"),
-                                              QStringLiteral("whiteboard source")});
-    ASSERT_TRUE(source.waitForStarted(5000));
-    sourceShown = waitFor([&] { return near(screen().pixelAt(inSource), sourceBlue, 3); }, 15000);
-  }
-  ASSERT_TRUE(sourceShown) << "xmessage did not show: " << std::hex << screen().pixelAt(inSource) << " "
+  ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
+  source.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("240x160+300+250"),
+                                            QStringLiteral("-bg"), QStringLiteral("#3366aa"),
+                                            QStringLiteral("whiteboard source")});
+  ASSERT_TRUE(source.waitForStarted(5000));
+  ASSERT_TRUE(waitFor([&] { return near(screen().pixelAt(inSource), sourceBlue, 3); }, 15000)) << "xmessage did not show: " << std::hex << screen().pixelAt(inSource) << " "
                            << source.readAllStandardError().toStdString()
                            << run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
                                   .toStdString();
@@ -326,16 +317,10 @@ TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopi
     const QRgb c = screen().pixelAt(p);
     return near(c, 0xFFFFFFFF, 2) || near(c, 0xFF000000, 2);
   };
-  bool configured = false;
-  // A click before the loaded resident has looked up the window under the
-  // pointer only beeps; the next try finds it.
-  for (int attempt = 0; attempt < 10 && !configured; ++attempt) {
-    for (int step = 0; step < 4; ++step) screen().movePointer(inSource.x() + 4 - 2 * (step % 2), inSource.y() + step);
-    screen().movePointer(inSource.x(), inSource.y());
-    screen().click(inSource);
-    configured = waitFor([&] { return background(corner); }, 4000);
-  }
-  ASSERT_TRUE(configured) << std::hex << screen().pixelAt(corner) << " at the corner, " << screen().pixelAt(inSource)
+  for (int step = 0; step < 4; ++step) screen().movePointer(inSource.x() + 4 - 2 * (step % 2), inSource.y() + step);
+  screen().movePointer(inSource.x(), inSource.y());
+  screen().click(inSource);
+  ASSERT_TRUE(waitFor([&] { return background(corner); }, 15000)) << std::hex << screen().pixelAt(corner) << " at the corner, " << screen().pixelAt(inSource)
                           << " in the source\n"
                           << residentOutput();
   ASSERT_TRUE(near(screen().pixelAt(inSource), sourceBlue, 3)) << "the source stays where it was";

@@ -24,11 +24,9 @@ class DefaultHotkeys : public vex::test::VexmoraE2eTest {
     ASSERT_NO_FATAL_FAILURE(startResident());
   }
 
-  // The keys open a capture (tapped again only while they reach the screen:
-  // the resident's bus name is up a moment before its hot keys are grabbed).
+  // The keys, tapped once the resident holds them, open a capture.
   bool captureOpensWith(const std::vector<uint8_t>& keys) {
-    return vex::test::tapHotKeyUntil([&] { this->keys().tap(keys); }, keys.back(),
-                                     [&] { return !captureWindows().empty(); }, 15000, 1);
+    return vex::test::tapHeldHotKey(screen(), this->keys(), keys, [&] { return !captureWindows().empty(); });
   }
 };
 

@@ -87,14 +87,10 @@ class DesktopToolsHotkeys : public vex::test::VexmoraE2eTest {
     return false;
   }
 
-  // Presses the hot key until a panel maps (the resident's bus name is up a
-  // moment before its hot keys are grabbed), then waits for the tool's pixels.
+  // Taps the hot key once the resident holds it; the panel maps and draws the tool.
   bool toolOpensWith(const std::vector<uint8_t>& keys, QPoint probe) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      keys_.tap(keys);
-      if (waitFor([&] { return panelMapped(); }, 15000)) return waitFor([&] { return toolDrawnAt(probe); }, 30000);
-    }
-    return false;
+    return vex::test::tapHeldHotKey(screen_, keys_, keys, [&] { return panelMapped(); }) &&
+           waitFor([&] { return toolDrawnAt(probe); }, 30000);
   }
 
   vex::test::X11TestClient& screen_ = screen();

@@ -25,16 +25,9 @@ TEST_P(HeldHotkey, HoldingTheCaptureKeyStartsOneCapture) {
                 keyA = keys().keycodeForKeysym('a');
   ASSERT_TRUE(super && shift && keyA);
 
-  // The resident's bus name is up a moment before its hot keys are grabbed:
-  // hold the key only once a tap has shown the grab is in place. A tap is
-  // repeated only after a long wait, so no late start of an earlier tap is
-  // counted below.
-  bool grabbed = false;
-  for (int attempt = 0; attempt < 4 && !grabbed; ++attempt) {
-    keys().tap({super, shift, keyA});
-    grabbed = waitFor([&] { return captureStarts() > 0; }, 20000);
-  }
-  ASSERT_TRUE(grabbed) << residentOutput();
+  // A first tap, once the resident holds the key, starts one capture.
+  ASSERT_TRUE(vex::test::tapHeldHotKey(screen(), keys(), {super, shift, keyA}, [&] { return captureStarts() > 0; }))
+      << residentOutput();
   ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 15000));
   const qsizetype before = captureStarts();
 

@@ -50,12 +50,9 @@ TEST_P(LongCapturePanel, PanelClosesWithTheManualCaptureAndItsPlaceIsInert) {
   const QPoint modeItem = panelPoint(0, 44), finishItem = panelPoint(88, 44);
   const QRect modeGlyph(panel_.left() + 8, panel_.top() + 8, 28, 28);
   const QImage automatic = screen().grabScreen(modeGlyph);
-  bool manual = false;
-  for (int attempt = 0; attempt < 3 && !manual; ++attempt) {
-    clickPanel(modeItem);
-    manual = waitFor([&] { return screen().grabScreen(modeGlyph) != automatic; }, 10000);
-  }
-  ASSERT_TRUE(manual) << "the mode item did not switch";
+  clickPanel(modeItem);
+  ASSERT_TRUE(waitFor([&] { return screen().grabScreen(modeGlyph) != automatic; }, 15000))
+      << "the mode item did not switch";
 
   // The user's forward notches over the region start the capture and scroll
   // to the end. (The notch that starts it is at times not passed on to the

@@ -140,16 +140,12 @@ TEST_P(PinFilesHelper, APictureHandedOverByTheHelperIsPinnedAndRefusalsAreSaid) 
   EXPECT_EQ(manyCode, 1);
   EXPECT_TRUE(manyText.contains(QStringLiteral("256"))) << manyText.toStdString();
 
-  // A relative path, as a file manager may pass it, resolved in the helper's folder.
+  // A relative path, as a file manager may pass it, resolved in the helper's
+  // folder. The launch is over (its settings window shows), so the resident
+  // takes the hand-over at once.
   screen().movePointer(200, 200);
-  bool taken = false;
-  for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
-    const auto [code, text] = runHelper({QStringLiteral("picture.png")});
-    // Right after start the resident may still be coming up; it says so and the hand-over is repeated.
-    taken = code == 0;
-    if (!taken) ASSERT_TRUE(text.contains(QStringLiteral("starting"))) << text.toStdString();
-  }
-  ASSERT_TRUE(taken);
+  const auto [code, text] = runHelper({QStringLiteral("picture.png")});
+  ASSERT_EQ(code, 0) << text.toStdString();
   const QSize size = screenRect().size();
   const QRect expected(QPoint((size.width() - 240) / 2, (size.height() - 160) / 2), QSize(240, 160));
   const QRect probe(expected.center() - QPoint(30, 20), QSize(60, 40));

@@ -103,12 +103,8 @@ class PinReeditOutputs : public VexmoraE2eTest {
     // is taken would move the selection. It is taken once its colour palette shows.
     ASSERT_TRUE(waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(228, 34); }, 15000))
         << "the brush button was not taken";
-    bool drawn = false;
-    for (int attempt = 0; attempt < 3 && !drawn; ++attempt) {
-      drag(QRect(QPoint(selection_.x() + 40, strokeY_), QPoint(selection_.x() + 340, strokeY_)));
-      drawn = waitFor([&] { return strokePixels() > 200; }, 10000);
-    }
-    ASSERT_TRUE(drawn) << "the stroke does not show in the editor";
+    drag(QRect(QPoint(selection_.x() + 40, strokeY_), QPoint(selection_.x() + 340, strokeY_)));
+    ASSERT_TRUE(waitFor([&] { return strokePixels() > 200; }, 15000)) << "the stroke does not show in the editor";
   }
 
   // The output is the pinned part of the picture with the stroke: the stroke

@@ -111,12 +111,14 @@ TEST_P(PinToolbarOcr, WithAutomaticRecognitionADragOnThePinCopiesAWord) {
   const int y = ink_.center().y();
   const QRect across(QPoint(ink_.left() + 6, y), QPoint(ink_.left() + ink_.width() * 4 / 13, y));
   drag(across);
-  bool copied = false;
-  for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
-    tapKey('c', {kControl});
-    copied = waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == "Hello"; }, 5000);
-  }
-  EXPECT_TRUE(copied) << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
+  // Ctrl+C once the word shows selected (tinted blue on the white screen).
+  const QRect word(QPoint(ink_.left() + 6, ink_.top()), QPoint(ink_.left() + ink_.width() * 4 / 13, ink_.bottom()));
+  ASSERT_TRUE(waitFor(
+      [&] { return fractionShown(word, [](QPoint, QRgb c) { return qBlue(c) - qRed(c) > 50; }) > 0.3; }, 15000))
+      << "the drag selected no text";
+  tapKey('c', {kControl});
+  EXPECT_TRUE(waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == "Hello"; }, 15000))
+      << "clipboard: " << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
   // The drag selected text; it did not move the pin.
   EXPECT_TRUE(darkInk(ink_));
 }

@@ -91,12 +91,9 @@ TEST_P(PinZoomAndThumbnail, AShiftDoubleClickFoldsThePinIntoAThumbnailUnderThePo
   const QPoint at = selection_.center() + QPoint(37, -21);
   const QRect farCorner(selection_.topLeft() + QPoint(16, 16), QSize(24, 24));
   ASSERT_TRUE(pictureShownUndimmed(farCorner));
-  bool folded = false;
-  for (int attempt = 0; attempt < 3 && !folded; ++attempt) {
-    shiftDoubleClick(at);
-    folded = waitFor([&] { return fractionShown(farCorner, plain) > 0.9; }, 8000);
-  }
-  ASSERT_TRUE(folded) << "the pin does not fold into a thumbnail";
+  shiftDoubleClick(at);
+  ASSERT_TRUE(waitFor([&] { return fractionShown(farCorner, plain) > 0.9; }, 15000))
+      << "the pin does not fold into a thumbnail";
   // The thumbnail is a 96 pt wide window whose 52 x 52 crop shows the
   // picture one pixel per pixel, the clicked pixel still under the pointer.
   EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(probe(at)); }, 8000))
@@ -108,13 +105,11 @@ TEST_P(PinZoomAndThumbnail, AShiftDoubleClickFoldsThePinIntoAThumbnailUnderThePo
   EXPECT_GT(fractionShown(QRect(at.x() - 40, at.y() - 5, 6, 10), plain), 0.9);
 
   // Shift double-click again: the full pin is back where it was.
-  bool unfolded = false;
-  for (int attempt = 0; attempt < 3 && !unfolded; ++attempt) {
-    shiftDoubleClick(at);
-    unfolded = waitFor([&] { return pictureShownUndimmed(farCorner); }, 8000);
-  }
-  EXPECT_TRUE(unfolded) << "the thumbnail does not unfold into the pin";
-  EXPECT_TRUE(pictureShownUndimmed(probe(selection_.center())));
+  shiftDoubleClick(at);
+  EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(farCorner); }, 15000))
+      << "the thumbnail does not unfold into the pin";
+  // The grown window is painted part by part under a window manager.
+  EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(probe(selection_.center())); }, 15000));
   EXPECT_TRUE(residentRunning());
 }
 

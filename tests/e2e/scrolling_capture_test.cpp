@@ -36,12 +36,7 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
   }
 
   bool openScrollingCapture() {
-    // The resident's bus name is up a moment before its hot keys are grabbed.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      tapKey('l', {kSuperL, kAltL});
-      if (waitFor([&] { return !captureWindows().empty(); }, 5000)) return true;
-    }
-    return false;
+    return tapHotKey('l', {kSuperL, kAltL}, [&] { return !captureWindows().empty(); });
   }
 
   // The resident started over the pattern, the test's document window shown at
@@ -104,13 +99,10 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
     const QRect glyph(panel.left() + 44 + 8, panel.top() + 8, 28, 28);
     for (int step = 0; step < 2; ++step) {
       const QImage before = screen().grabScreen(glyph);
-      bool changed = false;
-      for (int attempt = 0; attempt < 3 && !changed; ++attempt) {
-        screen().movePointer(item.x() - 2, item.y());
-        screen().click(item);
-        changed = waitFor([&] { return screen().grabScreen(glyph) != before; }, 10000);
-      }
-      ASSERT_TRUE(changed) << "the direction item did not change (step " << step << ")";
+      screen().movePointer(item.x() - 2, item.y());
+      screen().click(item);
+      ASSERT_TRUE(waitFor([&] { return screen().grabScreen(glyph) != before; }, 15000))
+          << "the direction item did not change (step " << step << ")";
     }
   }
 
@@ -206,13 +198,10 @@ TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasS
   const QPoint modeItem(bar.left() + 22, bar.center().y());
   const QRect modeGlyph(bar.left() + 8, bar.top() + 8, 28, 28);
   const QImage automatic = screen().grabScreen(modeGlyph);
-  bool manual = false;
-  for (int attempt = 0; attempt < 3 && !manual; ++attempt) {
-    screen().movePointer(modeItem.x() - 2, modeItem.y());
-    screen().click(modeItem);
-    manual = waitFor([&] { return screen().grabScreen(modeGlyph) != automatic; }, 10000);
-  }
-  ASSERT_TRUE(manual) << "the mode item did not switch";
+  screen().movePointer(modeItem.x() - 2, modeItem.y());
+  screen().click(modeItem);
+  ASSERT_TRUE(waitFor([&] { return screen().grabScreen(modeGlyph) != automatic; }, 15000))
+      << "the mode item did not switch";
 
   // The user's first forward notch over the region starts the capture and scrolls.
   const QPoint inside = region.center();

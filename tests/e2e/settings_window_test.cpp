@@ -92,7 +92,7 @@ TEST_P(SettingsWindowE2E, TrayOpensSettingsACheckboxIsStoredAndARecordedShortcut
 
   // The new combination opens a capture.
   EXPECT_TRUE(
-      tapHotKeyUntil([&] { keys().tap({ctrl, alt, keyK}); }, keyK, [&] { return !captureWindows().empty(); }, 15000, 1))
+      tapHeldHotKey(screen(), keys(), {ctrl, alt, keyK}, [&] { return !captureWindows().empty(); }))
       << "Ctrl+Alt+K opened no capture";
 }
 

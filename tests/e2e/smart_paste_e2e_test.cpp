@@ -80,31 +80,23 @@ class SmartPasteEndToEnd : public VexmoraE2eTest {
     ASSERT_TRUE(owner.waitForStarted(5000));
   }
 
-  // Whether Ctrl+V is grabbed by someone else (the resident): this client's
-  // own grab of it is refused. The CapsLock variant is asked about, which the
-  // resident grabs along with the plain one: a Ctrl+V held meanwhile cannot
-  // land in this client's grab.
+  // Whether Ctrl+V is grabbed by someone else (the resident). The CapsLock
+  // variant is asked about, which the resident grabs along with the plain
+  // one: a Ctrl+V held meanwhile cannot land in the question's grab.
   bool pasteKeyTakenElsewhere() {
-    const uint8_t v = keys().keycodeForKeysym('v');
-    const uint16_t capsLockVariant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_LOCK;
-    if (keys().grabKey(v, capsLockVariant) == 0) {
-      keys().ungrabKey(v, capsLockVariant);
-      return false;
-    }
-    return true;
+    return screen().hotKeyHeldByAnotherClient(
+        {keys().keycodeForKeysym(0xffe5), keys().keycodeForKeysym(0xffe3), keys().keycodeForKeysym('v')});
   }
 
   void pressPaste() { keys().tap({keys().keycodeForKeysym(0xffe3), keys().keycodeForKeysym('v')}); }
 
-  // Presses Ctrl+V until the folder holds `count` pictures: the key is taken
-  // over once the focus and the clipboard have been seen, a press before that
-  // reaches the window, and pressing again is harmless.
-  bool pasteUntilSaved(const QString& folder, int count) {
-    for (int attempt = 0; attempt < 6; ++attempt) {
-      pressPaste();
-      if (waitFor([&] { return savedPictures(folder).size() >= count; }, 5000)) return true;
-    }
-    return false;
+  // Presses Ctrl+V once the resident has taken the key over (it does once the
+  // focus and the clipboard have been seen; a press before that reaches the
+  // window) and waits until the folder holds `count` pictures.
+  bool pasteOnceTakenOver(const QString& folder, int count) {
+    if (!waitFor([&] { return pasteKeyTakenElsewhere(); }, 20000)) return false;
+    pressPaste();
+    return waitFor([&] { return savedPictures(folder).size() >= count; }, 15000);
   }
 
   AccessibleApp manager_;
@@ -127,7 +119,7 @@ TEST_P(SmartPasteEndToEnd, CtrlVInTheFileManagerSavesTheClipboardImageIntoItsLoc
   const QString folder = QDir(homePath()).filePath(QStringLiteral("Pictures"));
   ASSERT_TRUE(QDir().mkpath(folder));
   ASSERT_NO_FATAL_FAILURE(showFolder(folder));
-  ASSERT_TRUE(pasteUntilSaved(folder, 1)) << "no PNG was written into the folder";
+  ASSERT_TRUE(pasteOnceTakenOver(folder, 1)) << "no PNG was written into the folder";
   const QStringList pictures = savedPictures(folder);
   ASSERT_EQ(pictures.size(), 1);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^Vexmora_Screenshot_[0-9]{14}_[0-9]{3}\\.png$"))
@@ -144,7 +136,7 @@ TEST_P(SmartPasteEndToEnd, CtrlVInTheFileManagerSavesTheClipboardImageIntoItsLoc
   // NumLock on: the same key with one more modifier is still ours.
   keys().tap({keys().keycodeForKeysym(kNumLockKeysym)});
   ASSERT_TRUE(waitFor(numLockOn, 5000)) << "NumLock did not come on";
-  EXPECT_TRUE(pasteUntilSaved(folder, 3)) << "Ctrl+V with NumLock on was not taken over";
+  EXPECT_TRUE(pasteOnceTakenOver(folder, 3)) << "Ctrl+V with NumLock on was not taken over";
   EXPECT_EQ(manager_.count("paste"), pastesBefore);
   keys().tap({keys().keycodeForKeysym(kNumLockKeysym)});
   ASSERT_TRUE(waitFor([] { return !numLockOn(); }, 5000));
@@ -228,7 +220,10 @@ TEST_P(SmartPasteEndToEnd, AHeldPasteThatReachedTheWindowKeepsRepeatingIntoItWhe
   EXPECT_TRUE(savedPictures(folder).isEmpty());
 
   // A new press is the smart paste's.
-  EXPECT_TRUE(pasteUntilSaved(folder, 1)) << "a new Ctrl+V was not taken over";
+  const int pastesBeforeTheNewPress = manager_.count("paste");
+  EXPECT_TRUE(pasteOnceTakenOver(folder, 1))
+      << "a new Ctrl+V was not taken over; the window got " << manager_.count("paste") - pastesBeforeTheNewPress
+      << " more pastes";
   imageOwner.kill();
   imageOwner.waitForFinished(3000);
 }

@@ -56,6 +56,13 @@ std::vector<toolbar::ToolbarAction> defaultToolbarItems() {
 
 }  // namespace
 
+bool tapHeldHotKey(X11TestClient& screen, X11KeyDriver& keys, const std::vector<uint8_t>& keycodes,
+                   const std::function<bool()>& done, int milliseconds) {
+  if (!waitFor([&] { return screen.hotKeyHeldByAnotherClient(keycodes); }, 30000)) return false;
+  keys.tap(keycodes);
+  return waitFor(done, milliseconds);
+}
+
 std::string windowManagerName(const ::testing::TestParamInfo<WindowManager>& info) {
   return info.param == WindowManager::Openbox ? "UnderOpenbox" : "WithoutWindowManager";
 }
@@ -170,6 +177,10 @@ void VexmoraE2eTest::SetUp() {
   for (const char* name : {"no_proxy", "NO_PROXY"})
     env_.insert(QLatin1String(name), QStringLiteral("localhost,127.0.0.1,::1"));
   resident_.setProcessChannelMode(QProcess::MergedChannels);
+  // The keyboard has been used before, as at any login: the first key of the
+  // XTest keyboard tells every client of a new keyboard, and a hot key tapped
+  // while that notice travels may go astray in the server.
+  keys_.tap({keys_.keycodeForKeysym(0xffe1)});
   ASSERT_NO_FATAL_FAILURE(turnAccessibilityBusOff());
   ASSERT_NO_FATAL_FAILURE(startWindowManager());
 }
@@ -304,11 +315,13 @@ void VexmoraE2eTest::startWindowManager() {
   ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("WM_S0") != 0; }, 20000)) << "openbox did not start";
 }
 
-void VexmoraE2eTest::startTray() {
-  // A tray mapped before openbox takes windows on is never shown (openbox
-  // owns its selection a while before that).
+void VexmoraE2eTest::waitUntilWindowsAreTakenOn() {
   if (GetParam() == WindowManager::Openbox)
     ASSERT_TRUE(windowManagerTakesWindowsOn(20000)) << "openbox takes no window on";
+}
+
+void VexmoraE2eTest::startTray() {
+  ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
   // The tray of the test before may hold the tray selection until the server
   // has let go of its connection: a tray started then stays undocked.
   ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("_NET_SYSTEM_TRAY_S0") == 0; }, 20000))
@@ -477,13 +490,12 @@ std::optional<MappedWindow> VexmoraE2eTest::trayIconWindow() {
 }
 
 bool VexmoraE2eTest::openCapture() {
-  // The resident's bus name is up a moment before its hot keys are grabbed.
   return tapHotKey('a', {0xffeb, 0xffe1}, [&] { return !captureWindows().empty(); });  // Super+Shift+A
 }
 
 bool VexmoraE2eTest::tapHotKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms,
                                const std::function<bool()>& shown) {
-  return tapHotKeyUntil([&] { tapKey(keysym, modifierKeysyms); }, keys_.keycodeForKeysym(keysym), shown);
+  return tapHeldHotKey(screen_, keys_, keycodesFor(keysym, modifierKeysyms), shown);
 }
 
 void VexmoraE2eTest::drag(const QRect& from) {
@@ -575,11 +587,15 @@ QString VexmoraE2eTest::saveThroughTheDialog(const QString& fileName,
   return written();
 }
 
-void VexmoraE2eTest::tapKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms) {
+std::vector<uint8_t> VexmoraE2eTest::keycodesFor(uint32_t keysym, const std::vector<uint32_t>& modifierKeysyms) {
   std::vector<uint8_t> codes;
   for (uint32_t m : modifierKeysyms) codes.push_back(keys_.keycodeForKeysym(m));
   codes.push_back(keys_.keycodeForKeysym(keysym));
-  keys_.tap(codes);
+  return codes;
+}
+
+void VexmoraE2eTest::tapKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms) {
+  keys_.tap(keycodesFor(keysym, modifierKeysyms));
 }
 
 void VexmoraE2eTest::typeText(std::string_view ascii) {

@@ -34,7 +34,8 @@
 //   the keyboard.
 // - input: `keys()` taps keys through XTest (`typeText` types plain ASCII),
 //   `screen().click(point)`, `drag(rect)`; `openCapture()` presses the capture
-//   hot key until a capture window shows (`tapHotKey` for any hot key);
+//   hot key once the resident holds it and waits for a capture window
+//   (`tapHotKey` for any hot key, `tapHeldHotKey` for raw keycodes);
 //   `dragSelection(rect)` opens a capture and selects; `clickToolbarAction("copy")`
 //   clicks a toolbar button where the toolbar's own layout code puts it on screen.
 // - the clipboard as another X client reads it: `readClipboard(type)`;
@@ -127,6 +128,13 @@ class EveryCoreBusy {
   std::vector<std::thread> threads_;
 };
 
+// Taps a global hot key once, as a person does once the program runs: waits
+// up to 30 s until another client holds the combination (modifier keys, then
+// the key), taps it, and waits up to `milliseconds` for done(). A tap made
+// before the grab would reach whatever window has the keyboard.
+bool tapHeldHotKey(X11TestClient& screen, X11KeyDriver& keys, const std::vector<uint8_t>& keycodes,
+                   const std::function<bool()>& done, int milliseconds = 15000);
+
 class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
  protected:
   void SetUp() override;
@@ -145,6 +153,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // latest as the test ends).
   void pauseWindowManager();
   void resumeWindowManager();
+  // Under a window manager, waits until it takes new windows on: it owns its
+  // selection a while before that, and a window mapped in between is never shown.
+  void waitUntilWindowsAreTakenOn();
 
   void setPatternBackground();
   // Puts `picture` (the screen's size) on the root window; `picture()` and
@@ -196,7 +207,7 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   void closeSettingsWindow();
 
   bool openCapture();
-  // Taps a global hot key until shown() (see tapHotKeyUntil).
+  // Taps a global hot key once the resident holds it (see tapHeldHotKey).
   bool tapHotKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms, const std::function<bool()>& shown);
   void drag(const QRect& from);
   // Where the toolbar's layout puts the button of `action` on the screen.
@@ -204,6 +215,8 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   bool clickToolbarAction(std::string_view action);
   void typeText(std::string_view ascii);
   void tapKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms = {});
+  // The keycodes of the modifier keys, then of the key.
+  std::vector<uint8_t> keycodesFor(uint32_t keysym, const std::vector<uint32_t>& modifierKeysyms = {});
 
   // Opens a capture with the pointer at the selection's corner, drags out the
   // selection and waits until it shows the picture undimmed.

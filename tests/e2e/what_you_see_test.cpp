@@ -98,23 +98,15 @@ class WhatYouSee : public VexmoraE2eTest {
 
   // A window with a plain colour that sets no _NET_WM_PID, shown.
   bool showWindowWithoutProcess(QProcess& client, const QRect& where, const char* colour, QRgb shown) {
-    bool visible = false;
-    // A window manager started a moment ago on a busy machine now and then
-    // never maps its first client: a new one is started then.
-    for (int attempt = 0; attempt < 3 && !visible; ++attempt) {
-      if (client.state() != QProcess::NotRunning) {
-        client.kill();
-        client.waitForFinished(5000);
-      }
-      client.setProcessEnvironment(environment());
-      client.start(QStringLiteral("xmessage"),
-                   {QStringLiteral("-geometry"),
-                    QStringLiteral("%1x%2+%3+%4").arg(where.width()).arg(where.height()).arg(where.x()).arg(where.y()),
-                    QStringLiteral("-bg"), QLatin1String(colour), QStringLiteral("no process named")});
-      if (!client.waitForStarted(5000)) return false;
-      visible = waitFor([&] { return near(screen().pixelAt(where.center()), shown, 3); }, 15000);
-    }
-    if (!visible) return false;
+    waitUntilWindowsAreTakenOn();
+    if (HasFatalFailure()) return false;
+    client.setProcessEnvironment(environment());
+    client.start(QStringLiteral("xmessage"),
+                 {QStringLiteral("-geometry"),
+                  QStringLiteral("%1x%2+%3+%4").arg(where.width()).arg(where.height()).arg(where.x()).arg(where.y()),
+                  QStringLiteral("-bg"), QLatin1String(colour), QStringLiteral("no process named")});
+    if (!client.waitForStarted(5000)) return false;
+    if (!waitFor([&] { return near(screen().pixelAt(where.center()), shown, 3); }, 15000)) return false;
     // The client names no process: xprop finds no _NET_WM_PID on it.
     const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
                                                            QStringLiteral("Xmessage")})
@@ -208,16 +200,10 @@ TEST_P(WhatYouSee, TheWhiteboardTakesAWindowThatNamesNoProcessAndSaysWhenThereIs
     const QRgb c = screen().pixelAt(p);
     return near(c, 0xFFFFFFFF, 2) || near(c, 0xFF000000, 2);
   };
-  bool configured = false;
-  // A click before the resident has looked up the window under the pointer
-  // only beeps; the next try finds it.
-  for (int attempt = 0; attempt < 10 && !configured; ++attempt) {
-    for (int step = 0; step < 4; ++step) screen().movePointer(inSource.x() + 4 - 2 * (step % 2), inSource.y() + step);
-    screen().movePointer(inSource.x(), inSource.y());
-    screen().click(inSource);
-    configured = waitFor([&] { return background(corner); }, 4000);
-  }
-  EXPECT_TRUE(configured) << std::hex << screen().pixelAt(corner) << " at the corner\n" << residentOutput();
+  for (int step = 0; step < 4; ++step) screen().movePointer(inSource.x() + 4 - 2 * (step % 2), inSource.y() + step);
+  screen().movePointer(inSource.x(), inSource.y());
+  screen().click(inSource);
+  EXPECT_TRUE(waitFor([&] { return background(corner); }, 15000)) << std::hex << screen().pixelAt(corner) << " at the corner\n" << residentOutput();
   EXPECT_TRUE(near(screen().pixelAt(inSource), sourceBlue, 3)) << "the source stays where it was";
   source.kill();
   source.waitForFinished(2000);

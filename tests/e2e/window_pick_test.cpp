@@ -38,31 +38,23 @@ class WindowPick : public VexmoraE2eTest {
   // points of the screen that show its background.
   void showClientWindow() {
     const QRect expected(440, 260, 360, 240);
-    bool shown = false;
-    // A window manager started a moment ago on a busy machine now and then
-    // never maps the first client: another one is started then.
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-      if (client_.state() != QProcess::NotRunning) {
-        client_.kill();
-        client_.waitForFinished(5000);
-      }
-      client_.setProcessEnvironment(environment());
-      client_.start(QStringLiteral("xmessage"),
-                    {QStringLiteral("-geometry"), QStringLiteral("360x240+440+260"), QStringLiteral("-bg"),
-                     QStringLiteral("#3366aa"), QStringLiteral("window to pick")});
-      ASSERT_TRUE(client_.waitForStarted(5000));
-      shown = waitFor(
-          [&] {
-            inside_.clear();
-            const QImage grab = screen().grabScreen(screenRect());
-            if (grab.isNull()) return false;
-            for (int y = expected.top() - 40; y <= expected.bottom() + 40; y += 16)
-              for (int x = expected.left() - 40; x <= expected.right() + 40; x += 16)
-                if (screenRect().contains(QPoint(x, y)) && grab.pixel(x, y) == kClientBlue) inside_.push_back({x, y});
-            return inside_.size() >= 150;
-          },
-          15000);
-    }
+    ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
+    client_.setProcessEnvironment(environment());
+    client_.start(QStringLiteral("xmessage"),
+                  {QStringLiteral("-geometry"), QStringLiteral("360x240+440+260"), QStringLiteral("-bg"),
+                   QStringLiteral("#3366aa"), QStringLiteral("window to pick")});
+    ASSERT_TRUE(client_.waitForStarted(5000));
+    const bool shown = waitFor(
+        [&] {
+          inside_.clear();
+          const QImage grab = screen().grabScreen(screenRect());
+          if (grab.isNull()) return false;
+          for (int y = expected.top() - 40; y <= expected.bottom() + 40; y += 16)
+            for (int x = expected.left() - 40; x <= expected.right() + 40; x += 16)
+              if (screenRect().contains(QPoint(x, y)) && grab.pixel(x, y) == kClientBlue) inside_.push_back({x, y});
+          return inside_.size() >= 150;
+        },
+        15000);
     ASSERT_TRUE(shown) << "the test client's window does not show (" << inside_.size() << " blue points)";
     for (const QPoint& p : inside_) blueArea_ = blueArea_.united(QRect(p, QSize(1, 1)));
     ASSERT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), client_.processId()));
@@ -113,20 +105,17 @@ TEST_P(WindowPick, AWindowPickedByItsHighlightIsNotPickedAgainByALaterClickOutsi
   const QPoint far(screenRect().width() - 40, screenRect().height() - 40);
   ASSERT_TRUE(waitFor([&] { return shownDimmed(screen().pixelAt(far), patternColor(far.x(), far.y())); }, 15000));
 
-  // The pointer moving on the window, as a hand moves it, until the capture
-  // highlights the window: it shows undimmed while the rest stays dimmed.
-  bool highlighted = false;
-  for (int attempt = 0; attempt < 10 && !highlighted; ++attempt) {
-    for (int step = 0; step < 4; ++step) screen().movePointer(onWindow.x() + 4 - 2 * (step % 2), onWindow.y() + step);
-    highlighted = waitFor([&] { return windowShownUndimmed(); }, 3000);
-  }
-  ASSERT_TRUE(highlighted) << "the window under the pointer is not highlighted";
+  // The pointer moving on the window, as a hand moves it, and coming to rest:
+  // the capture highlights the window, undimmed while the rest stays dimmed.
+  for (int step = 0; step < 4; ++step) screen().movePointer(onWindow.x() + 4 - 2 * (step % 2), onWindow.y() + step);
+  ASSERT_TRUE(waitFor([&] { return windowShownUndimmed(); }, 15000)) << "the window under the pointer is not highlighted";
   EXPECT_TRUE(shownDimmed(screen().pixelAt(outside()), patternColor(outside().x(), outside().y())));
 
   // A click takes the highlighted window as the selection: the toolbar comes.
   screen().click(onWindow);
   ASSERT_TRUE(toolbarWindow().has_value()) << "the click took no selection";
-  ASSERT_TRUE(windowShownUndimmed());
+  // The toolbar may map before the selection is painted.
+  ASSERT_TRUE(waitFor([&] { return windowShownUndimmed(); }, 15000)) << "the picked window is not shown undimmed";
   const QRect bar = toolbarWindow()->geometry;
   EXPECT_GE(bar.top(), blueArea_.bottom()) << "the toolbar is not under the picked window";
 
@@ -137,12 +126,8 @@ TEST_P(WindowPick, AWindowPickedByItsHighlightIsNotPickedAgainByALaterClickOutsi
   ASSERT_TRUE(waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(228, 34); }, 15000))
       << "the brush button was not taken";
   const int firstY = blueArea_.top() + 40;
-  bool drawn = false;
-  for (int attempt = 0; attempt < 3 && !drawn; ++attempt) {
-    stroke(firstY);
-    drawn = waitFor([&] { return strokeShown(firstY); }, 10000);
-  }
-  ASSERT_TRUE(drawn) << "the stroke does not show " << blueArea_.x() << "," << blueArea_.y() << " " << blueArea_.width() << "x" << blueArea_.height();
+  stroke(firstY);
+  ASSERT_TRUE(waitFor([&] { return strokeShown(firstY); }, 15000)) << "the stroke does not show " << blueArea_.x() << "," << blueArea_.y() << " " << blueArea_.width() << "x" << blueArea_.height();
 
   // A click outside with the brush in hand, then a second stroke: once the
   // second stroke shows, the click has been handled. Nothing else changed.

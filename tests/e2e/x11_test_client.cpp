@@ -77,56 +77,6 @@ struct Reply {
 
 }  // namespace
 
-RootKeyWatch::RootKeyWatch() {
-  int screenNumber = 0;
-  connection_ = xcb_connect(nullptr, &screenNumber);
-  if (xcb_connection_has_error(connection_)) return;
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-  const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
-  xcb_change_window_attributes(connection_, it.data->root, XCB_CW_EVENT_MASK, &mask);
-  // A window manager puts the focus on a window of its own: an ungrabbed key
-  // is reported there and does not reach the root.
-  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
-  if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != it.data->root)
-    xcb_change_window_attributes(connection_, focus->focus, XCB_CW_EVENT_MASK, &mask);
-  free(focus);
-  free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-}
-
-RootKeyWatch::~RootKeyWatch() { xcb_disconnect(connection_); }
-
-bool RootKeyWatch::pressed(uint8_t keycode) {
-  if (xcb_connection_has_error(connection_)) return false;
-  bool seen = false;
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-    if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
-        reinterpret_cast<xcb_key_press_event_t*>(event)->detail == keycode)
-      seen = true;
-    free(event);
-  }
-  return seen;
-}
-
-bool tapHotKeyUntil(const std::function<void()>& tap, uint8_t keycode, const std::function<bool()>& done,
-                    int milliseconds, int taken) {
-  RootKeyWatch watch;
-  QElapsedTimer sinceFirstTap;
-  sinceFirstTap.start();
-  for (int tapsTaken = 0; tapsTaken < taken && sinceFirstTap.elapsed() < 30000;) {
-    tap();
-    bool lost = false;
-    if (waitFor([&] { return done() || (lost = watch.pressed(keycode)); }, milliseconds) && !lost) return true;
-    if (!lost) {
-      ++tapsTaken;
-      continue;
-    }
-    // Not grabbed yet: the program's launch gets a moment before the next tap.
-    if (waitFor(done, 100)) return true;
-  }
-  return done();
-}
-
 X11TestClient::X11TestClient() {
   int screenNumber = 0;
   connection_ = xcb_connect(nullptr, &screenNumber);
@@ -315,6 +265,36 @@ bool X11TestClient::keyboardGrabbedByAnotherClient() {
   if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
   sync();
   return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
+uint16_t X11TestClient::modifierMaskOf(const std::vector<uint8_t>& modifierKeycodes) {
+  Reply<xcb_get_modifier_mapping_reply_t> map(
+      xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
+  if (!map) return 0;
+  const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.value);
+  const int perModifier = map->keycodes_per_modifier;
+  uint16_t mask = 0;
+  for (uint8_t key : modifierKeycodes)
+    for (int modifier = 0; modifier < 8; ++modifier)
+      for (int i = 0; i < perModifier; ++i)
+        if (codes[modifier * perModifier + i] == key) mask |= static_cast<uint16_t>(1u << modifier);
+  return mask;
+}
+
+bool X11TestClient::hotKeyHeldByAnotherClient(const std::vector<uint8_t>& keycodes) {
+  if (!connected() || keycodes.empty()) return false;
+  const uint16_t modifiers = modifierMaskOf(std::vector<uint8_t>(keycodes.begin(), keycodes.end() - 1));
+  xcb_grab_server(connection_);
+  xcb_generic_error_t* error = xcb_request_check(
+      connection_, xcb_grab_key_checked(connection_, 0, root_, modifiers, keycodes.back(), XCB_GRAB_MODE_ASYNC,
+                                        XCB_GRAB_MODE_ASYNC));
+  if (!error) xcb_ungrab_key(connection_, keycodes.back(), root_, modifiers);
+  xcb_ungrab_server(connection_);
+  sync();
+  constexpr uint8_t kBadAccess = 10;
+  const bool held = error && error->error_code == kBadAccess;
+  free(error);
+  return held;
 }
 
 QRgb X11TestClient::pixelAt(QPoint point) {

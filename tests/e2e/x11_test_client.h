@@ -33,32 +33,6 @@ struct MappedWindow {
   int64_t pid = -1;  // _NET_WM_PID, -1 when unset
 };
 
-// Key presses that reach the root window while it is watched. A key that a
-// client holds with a passive grab (a global hot key) reaches only that
-// client: a press seen here was grabbed by nobody, so a hot key tapped before
-// the program has grabbed it shows here at once instead of after a deadline.
-class RootKeyWatch {
- public:
-  RootKeyWatch();
-  ~RootKeyWatch();
-  RootKeyWatch(const RootKeyWatch&) = delete;
-  RootKeyWatch& operator=(const RootKeyWatch&) = delete;
-
-  // Whether a press of the key arrived since the last call (events are consumed).
-  bool pressed(uint8_t keycode);
-
- private:
-  xcb_connection_t* connection_ = nullptr;
-};
-
-// Taps a global hot key (tap() presses it, `keycode` is its non-modifier
-// key) until done(). A tap the program took gets `milliseconds` to show its
-// effect, at most `taken` times; a tap that reached the screen instead (the
-// hot key is not grabbed yet, as for a moment after the program starts) is
-// repeated at once, within 30 s in all.
-bool tapHotKeyUntil(const std::function<void()>& tap, uint8_t keycode, const std::function<bool()>& done,
-                    int milliseconds = 5000, int taken = 4);
-
 class X11TestClient {
  public:
   X11TestClient();
@@ -91,6 +65,12 @@ class X11TestClient {
   // this client's own attempt to grab it is refused.
   bool keyboardGrabbedByAnotherClient();
 
+  // Whether another client holds the combination (modifier keys, then the
+  // key) with a passive grab on the root window, as a program holds its
+  // global hot keys. Asked with the server held, so that the question never
+  // takes the combination from a program grabbing it at that moment.
+  bool hotKeyHeldByAnotherClient(const std::vector<uint8_t>& keycodes);
+
   // One pixel of the screen as it shows now; 0 when it cannot be read.
   QRgb pixelAt(QPoint point);
 
@@ -112,6 +92,7 @@ class X11TestClient {
   uint32_t root_ = 0;
   uint8_t rootDepth_ = 0;
   uint32_t pidAtom_ = 0;
+  uint16_t modifierMaskOf(const std::vector<uint8_t>& modifierKeycodes);
   void collectViewable(uint32_t window, QPoint origin, int64_t pid, std::vector<MappedWindow>& out, int depth);
   int64_t windowPid(uint32_t window);
   QSize screenSize_;

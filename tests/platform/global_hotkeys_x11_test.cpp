@@ -5,9 +5,13 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vex::platform;
@@ -240,6 +244,83 @@ TEST_F(X11GlobalHotkeysTest, ModifierMapChangeRegrabsUnderTheNewBits) {
   const bool fired = waitUntil([&] { return countPresses(1) == 1; });
   ASSERT_TRUE(driver.moveModifier(5, 6));
   EXPECT_TRUE(fired);
+}
+
+// Another client that tries to take a key combination for itself, over and
+// over, from its own thread and connection, as long as it lives; every grab
+// the server gives it is let go at once and counted.
+class CombinationTaker {
+ public:
+  CombinationTaker(uint8_t keycode, uint16_t modifiers) {
+    connection_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection_)) return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    thread_ = std::thread([this, root, keycode, modifiers] {
+      while (!stop_) {
+        xcb_generic_error_t* error = xcb_request_check(
+            connection_, xcb_grab_key_checked(connection_, 0, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
+                                              XCB_GRAB_MODE_ASYNC));
+        if (!error) {
+          ++taken_;
+          xcb_ungrab_key(connection_, keycode, root, modifiers);
+        }
+        free(error);
+        ++attempts_;
+      }
+    });
+  }
+  ~CombinationTaker() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    xcb_disconnect(connection_);
+  }
+  int attempts() const { return attempts_; }
+  int taken() const { return taken_; }
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> attempts_{0};
+  std::atomic<int> taken_{0};
+};
+
+// Sets the modifier map the server has again: every client is told the
+// mapping changed, though no modifier moved.
+bool setTheSameModifierMap() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  bool ok = false;
+  if (xcb_get_modifier_mapping_reply_t* map =
+          xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr)) {
+    xcb_set_modifier_mapping_reply_t* set = xcb_set_modifier_mapping_reply(
+        c, xcb_set_modifier_mapping(c, map->keycodes_per_modifier, xcb_get_modifier_mapping_keycodes(map)), nullptr);
+    ok = set && set->status == XCB_MAPPING_STATUS_SUCCESS;
+    free(set);
+    free(map);
+  }
+  xcb_disconnect(c);
+  return ok;
+}
+
+// The first key of another keyboard (XTest's too) tells every client of a
+// new keyboard: a hot key pressed while that notice is handled must still be
+// ours, so the grab is never let go, and no other client can take the
+// combination meanwhile.
+TEST_F(X11GlobalHotkeysTest, AMappingNoticeThatLeavesTheModifiersInPlaceKeepsTheGrab) {
+  GlobalHotkeyRef ref = 0;
+  ASSERT_EQ(hotkeys->registerHotkey(0, 0x1200, {kSigVXMR, 1}, &ref), kHotkeyStatusOk);  // Super+Shift+A
+  const uint16_t superShift = 0x40 | kShiftMask;
+  {
+    CombinationTaker other(keyA(), superShift);
+    ASSERT_TRUE(waitUntil([&] { return other.attempts() > 0; }, 10000)) << "the other client does not run";
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(setTheSameModifierMap());
+    // The press comes after the notices: once it is reported, every notice was handled.
+    driver.tap({superL, shiftL, keyA()});
+    EXPECT_TRUE(waitUntil([&] { return countPresses(1) == 1; }, 20000)) << "the hot key did not fire";
+    EXPECT_EQ(other.taken(), 0) << "the grab was let go while a notice was handled";
+  }
+  EXPECT_EQ(driver.grabKey(keyA(), superShift), 10) << "the hot key is no longer grabbed";  // BadAccess
+  driver.ungrabKey(keyA(), superShift);
 }
 
 }  // namespace
