@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 
 #include "e2e/automation_e2e_fixture.h"
 
@@ -234,16 +233,7 @@ class PinClickThrough : public AutomationEndToEnd {
   }
 
   void chooseTrayItem(int downs) {
-    const std::optional<MappedWindow> icon = trayIconWindow();
-    ASSERT_TRUE(icon) << "no tray icon";
-    std::set<uint32_t> before;
-    for (const MappedWindow& w : residentWindows()) before.insert(w.id);
-    std::optional<MappedWindow> menu;
-    for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
-      screen().click(icon->geometry.center(), 3);
-      menu = waitForResidentWindow(
-          [&](const MappedWindow& w) { return !before.count(w.id) && w.geometry.height() > 200; }, 5000);
-    }
+    const std::optional<MappedWindow> menu = openTrayMenu();
     ASSERT_TRUE(menu) << "no tray menu";
     // Drawn once it covers the desktop (the keys go to a menu that shows).
     ASSERT_TRUE(waitFor([&] { return !pictureShownUndimmed(menu->geometry.adjusted(4, 4, -4, -4)); }, 15000));

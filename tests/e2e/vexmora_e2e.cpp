@@ -878,8 +878,13 @@ std::optional<MappedWindow> VexmoraE2eTest::openTrayMenu() {
       },
       30000))
       << "the tray icon draws nothing";
+  // Two clicks on one spot within the toolkit's double-click time (400 ms)
+  // make one double click, not two clicks: a person's next click on the icon
+  // (the menu of the last one chosen from meanwhile) comes later than that.
+  if (sinceTrayIconClick_.isValid()) waitFor([&] { return sinceTrayIconClick_.elapsed() > 500; }, 2000);
   const std::vector<uint32_t> before = residentWindowIds();
   screen_.click(icon->geometry.center(), 3);
+  sinceTrayIconClick_.start();
   std::optional<MappedWindow> menu;
   const bool opened = waitFor([&] { return (menu = residentPopup(before)).has_value(); }, 15000);
   EXPECT_TRUE(opened) << "a right click on the tray icon opens no menu";

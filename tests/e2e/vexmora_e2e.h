@@ -47,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
@@ -309,6 +310,7 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   bool accessibilityEnabled_ = false;
   bool residentStarted_ = false;
   bool residentExitChecked_ = false;
+  QElapsedTimer sinceTrayIconClick_;
   X11TestClient screen_;
   X11KeyDriver keys_;
 };
