@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QScreen>
+#include <QCursor>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -209,8 +210,16 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
   moveSettleTimer_->setInterval(350);
   // A window-manager move counts as ended once its configure events settle.
   connect(moveSettleTimer_, &QTimer::timeout, this, [this] {
-    if (gesture_ == Gesture::SystemMove) gesture_ = Gesture::None;
     syncFrameWithWindowSystem();
+    // The button went up before the window manager took the pointer, and the
+    // release ended outside the pin, where the pin never saw it: the manager
+    // has not moved the pin and waits for a release that came already. Its
+    // move is called off and the pin goes where the drag ended.
+    if (gesture_ == Gesture::SystemMove && frame_ == moveStartFrame_ && !platform::primaryButtonHeld()) {
+      finishMoveTheWindowManagerMissed(QCursor::pos());
+      return;
+    }
+    if (gesture_ == Gesture::SystemMove) gesture_ = Gesture::None;
     PinStore::shared().persistPinGroups();
   });
   // Screens added, removed or changed (resolution, work area) all count as new screen parameters.

@@ -104,8 +104,19 @@ class TrayHistoryItems : public VexmoraE2eTest {
     // Thirteen items above it, separators skipped: capture modes, custom size, desktop tools.
     for (int i = 0; i < 14; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
     keys().tap({keys().keycodeForKeysym(0xff53)});                                 // Right
+    // The submenu opens beside the menu (a message panel of ours that shows
+    // meanwhile in the screen's middle is no submenu).
+    const auto beside = [&](const QRect& w) {
+      return std::abs(w.left() - menu->geometry.right()) < 16 || std::abs(w.right() - menu->geometry.left()) < 16;
+    };
     std::optional<MappedWindow> submenu;
-    EXPECT_TRUE(waitFor([&] { return (submenu = newWindow(withMenu)).has_value(); }, 15000))
+    EXPECT_TRUE(waitFor(
+        [&] {
+          for (const MappedWindow& w : residentWindows())
+            if (!withMenu.contains(w.id) && w.geometry.height() > 20 && beside(w.geometry)) submenu = w;
+          return submenu.has_value();
+        },
+        15000))
         << "the history item opens no submenu";
     if (!submenu) return std::nullopt;
     return OpenMenus{*menu, *submenu};
