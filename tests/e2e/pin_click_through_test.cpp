@@ -186,17 +186,11 @@ class PinClickThrough : public AutomationEndToEnd {
         << "the pin does not show the captured picture";
   }
 
-  // Clicks the pin until it has the keyboard (a window manager may take a
-  // moment to give it); a click on the pin leaves it in place.
+  // One click on the pin gives it the keyboard (a window manager may take a
+  // moment to hand it over); a click on the pin leaves it in place.
   void giveThePinTheKeyboard(const MappedWindow& pin) {
-    ASSERT_TRUE(waitFor(
-        [&] {
-          if (keyboardFocusIn(pin.id)) return true;
-          screen().click(pin.geometry.center());
-          return waitFor([&] { return keyboardFocusIn(pin.id); }, 3000);
-        },
-        30000))
-        << "the pin never took the keyboard";
+    if (!keyboardFocusIn(pin.id)) screen().click(pin.geometry.center());
+    ASSERT_TRUE(waitFor([&] { return keyboardFocusIn(pin.id); }, 30000)) << "a click does not give the pin the keyboard";
   }
 
   // P on the pin: the very next click in its middle reaches the window below.
@@ -223,12 +217,11 @@ class PinClickThrough : public AutomationEndToEnd {
   // keys are known to be registered (a capture opened and closed by keys).
   void showThePinGroup() {
     ASSERT_TRUE(openCapture());
-    ASSERT_TRUE(waitFor(
-        [&] {
-          tapKey(0xff1b);
-          return waitFor([&] { return captureWindows().empty(); }, 3000);
-        },
-        20000));
+    // Esc ends the capture once it holds the keyboard.
+    ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 20000))
+        << "the capture does not hold the keyboard";
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 20000)) << "Esc does not end the capture";
     tapKey('h', {kSuper});
   }
 

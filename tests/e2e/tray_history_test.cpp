@@ -321,14 +321,9 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
 
   // P on the pin once it has the keyboard lets the mouse through: one click
   // in its middle reaches the window below.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        if (screen().inputFocus() == pin->id) return true;
-        screen().click(middle);
-        return waitFor([&] { return screen().inputFocus() == pin->id; }, 3000);
-      },
-      30000))
-      << "the pin never took the keyboard";
+  if (screen().inputFocus() != pin->id) screen().click(middle);
+  ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == pin->id; }, 30000))
+      << "a click does not give the pin the keyboard";
   ASSERT_TRUE(waitFor([&] { return below.windowAt(middle) == pin->id; }, 15000)) << "the pin does not take the mouse";
   keys().tap({keys().keycodeForKeysym('p')});
   ASSERT_TRUE(waitFor([&] { return below.windowAt(middle) == below.window(); }, 20000))

@@ -44,13 +44,10 @@ TEST_P(WindowOrder, APinComesBackFromACaptureWithItsWholeStateAndStaysInFront) {
   ASSERT_TRUE(openCapture());
   ASSERT_TRUE(waitFor([&] { return !screen().isViewable(pin->id); }, 10000)) << "the pin stays during the capture";
   // Esc ends it once the capture holds the keyboard.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        if (screen().keyboardGrabbedByAnotherClient()) tapKey(kEscape);
-        return waitFor([&] { return captureWindows().empty(); }, 2000);
-      },
-      20000))
-      << "Esc does not end the capture";
+  ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 20000))
+      << "the capture does not hold the keyboard";
+  tapKey(kEscape);
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 20000)) << "Esc does not end the capture";
   pin = pinWindowOf(selection, 15000);
   ASSERT_TRUE(pin) << "the pin does not come back after the capture";
   EXPECT_TRUE(waitFor([&] { return server().states(pin->id).contains(kPinStates); }, 10000))
