@@ -13,6 +13,9 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
+
+#include <utility>
 
 namespace vex::app {
 
@@ -24,6 +27,18 @@ QString actionText(const TrayMenuItem& item) {
   return shortcut.isEmpty() ? item.title : item.title + QLatin1Char('\t') + shortcut;
 }
 
+// The toolkit still names a window that has gone (a capture that ended, a
+// window closed while it had the keyboard) as the one holding the keyboard: it
+// learns that the keyboard has left the program a moment later, and then
+// closes every open menu, so a menu opened meanwhile vanishes at once.
+bool keyboardStillLeaving() {
+  const QWindow* focus = QGuiApplication::focusWindow();
+  return focus && !focus->isVisible();
+}
+
+// Longer than the toolkit takes to learn that the keyboard has left.
+constexpr int kKeyboardLeaveDeadlineMs = 1000;
+
 }  // namespace
 
 FrontmostApplication currentFrontmostApplication() {
@@ -33,7 +48,16 @@ FrontmostApplication currentFrontmostApplication() {
 }
 
 TrayController::TrayController(const ShortcutSettingsStore& store, TrayHooks hooks, QObject* parent)
-    : QObject(parent), store_(store), hooks_(std::move(hooks)) {}
+    : QObject(parent), store_(store), hooks_(std::move(hooks)) {
+  pendingMenuDeadline_.setSingleShot(true);
+  pendingMenuDeadline_.setInterval(kKeyboardLeaveDeadlineMs);
+  connect(&pendingMenuDeadline_, &QTimer::timeout, this, &TrayController::openPendingMenu);
+  // Once the toolkit has caught up (the keyboard went elsewhere, or back to a
+  // window of ours), in a later turn: the same change closes open menus first.
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
+    if (pendingMenuPosition_ && !keyboardStillLeaving()) QTimer::singleShot(0, this, &TrayController::openPendingMenu);
+  });
+}
 
 TrayController::~TrayController() = default;
 
@@ -128,10 +152,24 @@ QAction* TrayController::firstAction() const {
 void TrayController::showTrayMenu() {
   if (!statusItem_ || !trayMenu_) return;
   // A tray host cannot be asked to open a menu: pop it up at the pointer.
-  trayMenu_->popup(QCursor::pos());
+  pendingMenuPosition_ = QCursor::pos();
+  if (keyboardStillLeaving()) {
+    pendingMenuDeadline_.start();
+    return;
+  }
+  openPendingMenu();
+}
+
+void TrayController::openPendingMenu() {
+  pendingMenuDeadline_.stop();
+  const std::optional<QPoint> position = std::exchange(pendingMenuPosition_, std::nullopt);
+  if (!position || !trayMenu_) return;
+  trayMenu_->popup(*position);
 }
 
 bool TrayController::closeTrayMenu() {
+  pendingMenuDeadline_.stop();
+  pendingMenuPosition_.reset();
   if (!trayMenu_ || !trayMenu_->isVisible()) return false;
   // Open submenus are popups above the menu: the innermost closes first.
   for (int guard = 0; guard < 16; ++guard) {

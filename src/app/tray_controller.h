@@ -8,11 +8,14 @@
 #include "app/tray_menu_model.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 
 class QAction;
@@ -94,6 +97,7 @@ class TrayController final : public QObject {
   void menuDidClose();
 
  private:
+  void openPendingMenu();
   void populate(QMenu& menu, const std::vector<TrayMenuItem>& items);
   void refreshAction(const TrayMenuItem& item);
   void setShortcut(TrayMenuItem* item, const QString& key, uint32_t modifiers);
@@ -104,6 +108,9 @@ class TrayController final : public QObject {
   std::unique_ptr<QMenu> trayMenu_;
   TrayMenuModel model_;
   std::map<const TrayMenuItem*, QPointer<QAction>> actions_;
+  // Where a menu asked for while the keyboard was leaving us opens, once it has left.
+  std::optional<QPoint> pendingMenuPosition_;
+  QTimer pendingMenuDeadline_;
   quint64 trayMenuGeneration_ = 0;
   qint64 traySelectionSourcePID_ = 0;
   QString traySelectionSourceBundleIdentifier_;

@@ -209,12 +209,15 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
   moveSettleTimer_->setInterval(350);
   // A window-manager move counts as ended once its configure events settle.
   connect(moveSettleTimer_, &QTimer::timeout, this, [this] {
-    // Held still: the manager's move goes on with the next motion.
-    if (gesture_ == Gesture::SystemMove && !endWindowManagerMoveOnceReleased()) {
-      moveSettleTimer_->start();
-      return;
+    if (gesture_ == Gesture::SystemMove) {
+      // Held still: the manager's move goes on with the next motion.
+      if (!endWindowManagerMoveOnceReleased()) {
+        moveSettleTimer_->start();
+        return;
+      }
+    } else {
+      syncFrameWithWindowSystem();
     }
-    syncFrameWithWindowSystem();
     PinStore::shared().persistPinGroups();
   });
   systemMoveWatch_ = new QTimer(this);

@@ -508,14 +508,17 @@ bool PinWindow::endWindowManagerMoveOnceReleased() {
   gesture_ = Gesture::None;
   systemMoveWatch_->stop();
   syncFrameWithWindowSystem();
-  // The manager took the pointer only once the drag had moved on and saw no
-  // motion after that (a quick flick on a busy machine): it left the pin
-  // where it was. The pin goes where the pointer was let go. A click, with no
-  // motion, and a move the manager ran leave it alone.
-  if (systemMoveDragged_ && frame_ == moveStartFrame_) {
-    applyPinnedFrame(moveStartFrameFollowing(pointer));
-    state_.targetZoomFrame = frame_;
-    PinStore::shared().persistPinGroups();
+  if (!(frame_ == moveStartFrame_)) return true;
+  // The manager has not moved the pin and the button is up. Either it took
+  // the pointer only once a quick drag had moved on and saw no motion after
+  // that (a flick on a busy machine), or the button went up before it took
+  // the pointer, outside the pin, and it waits for a release that came
+  // already. Its move is called off; after a drag the pin goes where the
+  // pointer was let go, after a click it stays.
+  if (systemMoveDragged_) {
+    finishMoveTheWindowManagerMissed(pointer);
+  } else {
+    platform::cancelWindowManagerMove(windowHandle());
   }
   return true;
 }

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 
 #include "e2e/automation_e2e_fixture.h"
 
@@ -187,17 +186,11 @@ class PinClickThrough : public AutomationEndToEnd {
         << "the pin does not show the captured picture";
   }
 
-  // Clicks the pin until it has the keyboard (a window manager may take a
-  // moment to give it); a click on the pin leaves it in place.
+  // One click on the pin gives it the keyboard (a window manager may take a
+  // moment to hand it over); a click on the pin leaves it in place.
   void giveThePinTheKeyboard(const MappedWindow& pin) {
-    ASSERT_TRUE(waitFor(
-        [&] {
-          if (keyboardFocusIn(pin.id)) return true;
-          screen().click(pin.geometry.center());
-          return waitFor([&] { return keyboardFocusIn(pin.id); }, 3000);
-        },
-        30000))
-        << "the pin never took the keyboard";
+    if (!keyboardFocusIn(pin.id)) screen().click(pin.geometry.center());
+    ASSERT_TRUE(waitFor([&] { return keyboardFocusIn(pin.id); }, 30000)) << "a click does not give the pin the keyboard";
   }
 
   // P on the pin: the very next click in its middle reaches the window below.
@@ -224,26 +217,16 @@ class PinClickThrough : public AutomationEndToEnd {
   // keys are known to be registered (a capture opened and closed by keys).
   void showThePinGroup() {
     ASSERT_TRUE(openCapture());
-    ASSERT_TRUE(waitFor(
-        [&] {
-          tapKey(0xff1b);
-          return waitFor([&] { return captureWindows().empty(); }, 3000);
-        },
-        20000));
+    // Esc ends the capture once it holds the keyboard.
+    ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 20000))
+        << "the capture does not hold the keyboard";
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 20000)) << "Esc does not end the capture";
     tapKey('h', {kSuper});
   }
 
   void chooseTrayItem(int downs) {
-    const std::optional<MappedWindow> icon = trayIconWindow();
-    ASSERT_TRUE(icon) << "no tray icon";
-    std::set<uint32_t> before;
-    for (const MappedWindow& w : residentWindows()) before.insert(w.id);
-    std::optional<MappedWindow> menu;
-    for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
-      screen().click(icon->geometry.center(), 3);
-      menu = waitForResidentWindow(
-          [&](const MappedWindow& w) { return !before.count(w.id) && w.geometry.height() > 200; }, 5000);
-    }
+    const std::optional<MappedWindow> menu = openTrayMenu();
     ASSERT_TRUE(menu) << "no tray menu";
     // Drawn once it covers the desktop (the keys go to a menu that shows).
     ASSERT_TRUE(waitFor([&] { return !pictureShownUndimmed(menu->geometry.adjusted(4, 4, -4, -4)); }, 15000));

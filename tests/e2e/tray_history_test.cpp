@@ -49,25 +49,31 @@ class TrayHistoryItems : public VexmoraE2eTest {
     return result;
   }
 
-  // A resident window that was not on screen before.
+  // A resident window that was not on screen before; never the settings
+  // window, which a capture that just ended may show again only now.
   std::optional<MappedWindow> newWindow(const QSet<uint32_t>& before) {
+    const std::optional<MappedWindow> settings = settingsWindowShown();
     for (const MappedWindow& w : residentWindows()) {
-      if (!before.contains(w.id) && w.geometry.width() > 20 && w.geometry.height() > 20) return w;
+      if (before.contains(w.id) || (settings && w.id == settings->id)) continue;
+      if (w.geometry.width() > 20 && w.geometry.height() > 20) return w;
     }
     return std::nullopt;
+  }
+
+  // The history's entries: a picture beside its meta file (the picture's name
+  // is given last, once the rest is written).
+  qsizetype historyEntries() {
+    const QDir folder(historyFolder());
+    qsizetype count = 0;
+    for (const QString& meta : folder.entryList({QStringLiteral("*.meta")}, QDir::Files))
+      if (folder.exists(meta.chopped(5) + QStringLiteral(".png"))) ++count;
+    return count;
   }
 
   QSet<uint32_t> shownIds() {
     QSet<uint32_t> ids;
     for (const MappedWindow& w : residentWindows()) ids.insert(w.id);
     return ids;
-  }
-
-  // Where a click reaches the icon docked in the tray.
-  std::optional<QPoint> trayIconCentre() {
-    const std::optional<MappedWindow> icon = trayIconWindow();
-    if (!icon) return std::nullopt;
-    return icon->geometry.center();
   }
 
   // What a window shows once its pixels stop changing.
@@ -83,80 +89,69 @@ class TrayHistoryItems : public VexmoraE2eTest {
     return shown;
   }
 
-  // Closes the menus with Esc until none of the resident's popups is left.
-  bool closeMenus(const QSet<uint32_t>& before) {
-    return waitFor(
-        [&] {
-          if (!newWindow(before)) return true;
-          keys().tap({keys().keycodeForKeysym(0xff1b)});
-          return false;
-        },
-        10000);
-  }
+  struct OpenMenus {
+    MappedWindow menu;
+    MappedWindow submenu;
+  };
 
   // Right-clicks the icon in the tray, walks down to "本地历史" with the
-  // keyboard and opens it; answers the submenu's window (the menus stay open).
-  std::optional<MappedWindow> openHistorySubmenu(const QSet<uint32_t>& before) {
-    const std::optional<QPoint> icon = trayIconCentre();
-    EXPECT_TRUE(icon.has_value()) << "no icon in the tray";
-    if (!icon) return std::nullopt;
-    // The icon docks a moment after start, and a menu may open before it
-    // holds the keyboard: a walk that opens no submenu starts again.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      std::optional<MappedWindow> menu;
-      screen().click(*icon, 3);
-      if (!waitFor([&] { return (menu = newWindow(before)).has_value(); }, 3000)) continue;
-      settled(*menu);
-      QSet<uint32_t> withMenu = before;
-      withMenu.insert(menu->id);
-      // Thirteen items above it, separators skipped: capture modes, custom size, desktop tools.
-      for (int i = 0; i < 14; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
-      keys().tap({keys().keycodeForKeysym(0xff53)});                                 // Right
-      std::optional<MappedWindow> submenu;
-      if (waitFor([&] { return (submenu = newWindow(withMenu)).has_value(); }, 5000)) return submenu;
-      EXPECT_TRUE(closeMenus(before)) << "the menu stays open";
-    }
-    ADD_FAILURE() << "no tray menu with the history submenu";
-    return std::nullopt;
+  // keyboard and opens it; the menus stay open.
+  std::optional<OpenMenus> openHistorySubmenu() {
+    const std::optional<MappedWindow> menu = openTrayMenu();
+    if (!menu) return std::nullopt;
+    QSet<uint32_t> withMenu = shownIds();
+    withMenu.insert(menu->id);
+    // Thirteen items above it, separators skipped: capture modes, custom size, desktop tools.
+    for (int i = 0; i < 14; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
+    keys().tap({keys().keycodeForKeysym(0xff53)});                                 // Right
+    // The submenu opens beside the menu (a message panel of ours that shows
+    // meanwhile in the screen's middle is no submenu).
+    const auto beside = [&](const QRect& w) {
+      return std::abs(w.left() - menu->geometry.right()) < 16 || std::abs(w.right() - menu->geometry.left()) < 16;
+    };
+    std::optional<MappedWindow> submenu;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          for (const MappedWindow& w : residentWindows())
+            if (!withMenu.contains(w.id) && w.geometry.height() > 20 && beside(w.geometry)) submenu = w;
+          return submenu.has_value();
+        },
+        15000))
+        << "the history item opens no submenu";
+    if (!submenu) return std::nullopt;
+    return OpenMenus{*menu, *submenu};
   }
 
   // Chooses the tray menu's item reached with `downs` presses of Down.
   void chooseMenuItem(int downs) {
-    const QSet<uint32_t> before = shownIds();
-    const std::optional<QPoint> icon = trayIconCentre();
-    ASSERT_TRUE(icon.has_value()) << "no icon in the tray";
-    std::optional<MappedWindow> menu;
-    for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
-      screen().click(*icon, 3);
-      waitFor([&] { return (menu = newWindow(before)).has_value(); }, 3000);
-    }
+    const std::optional<MappedWindow> menu = openTrayMenu();
     ASSERT_TRUE(menu.has_value()) << "no tray menu";
-    settled(*menu);
     for (int i = 0; i < downs; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
     keys().tap({keys().keycodeForKeysym(0xff0d)});                                   // Return
     ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "the menu stays open";
   }
 
-  // The history submenu as shown on the screen.
+  // The history submenu as shown on the screen; Esc closes it, a second Esc the menu.
   QImage historySubmenu() {
-    const QSet<uint32_t> before = shownIds();
-    const auto submenu = openHistorySubmenu(before);
-    if (!submenu) return {};
-    const QImage shown = settled(*submenu);
-    EXPECT_TRUE(closeMenus(before)) << "the menus stay open";
+    const std::optional<OpenMenus> menus = openHistorySubmenu();
+    if (!menus) return {};
+    const QImage shown = settled(menus->submenu);
+    keys().tap({keys().keycodeForKeysym(0xff1b)});
+    EXPECT_TRUE(waitFor([&] { return !screen().isViewable(menus->submenu.id); }, 10000)) << "Esc leaves the submenu open";
+    keys().tap({keys().keycodeForKeysym(0xff1b)});
+    EXPECT_TRUE(waitFor([&] { return !screen().isViewable(menus->menu.id); }, 10000)) << "Esc leaves the menu open";
     return shown;
   }
 
   // Chooses the history submenu's item `row` with the keyboard (the submenu
   // opens with its first item selected).
   void chooseHistoryItem(int row) {
-    const QSet<uint32_t> before = shownIds();
-    const auto submenu = openHistorySubmenu(before);
-    ASSERT_TRUE(submenu.has_value());
-    settled(*submenu);
+    const std::optional<OpenMenus> menus = openHistorySubmenu();
+    ASSERT_TRUE(menus.has_value());
+    settled(menus->submenu);
     for (int i = 0; i < row; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
     keys().tap({keys().keycodeForKeysym(0xff0d)});                                 // Return
-    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(submenu->id); }, 10000)) << "the menu stays open";
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menus->submenu.id); }, 10000)) << "the menu stays open";
   }
 };
 
@@ -176,8 +171,7 @@ TEST_P(TrayHistoryItems, EnabledOnceTheHistoryHoldsAnEntry) {
 
   ASSERT_NO_FATAL_FAILURE(dragSelection(QRect(QPoint(611, 413), QSize(201, 133))));
   ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
-  const QDir folder(historyFolder());
-  ASSERT_TRUE(waitFor([&] { return !folder.entryList({QStringLiteral("*.meta")}, QDir::Files).isEmpty(); }, 20000));
+  ASSERT_TRUE(waitFor([&] { return historyEntries() > 0; }, 20000));
 
   const QImage filled = historySubmenu();
   ASSERT_FALSE(filled.isNull());
@@ -194,8 +188,7 @@ TEST_P(TrayHistoryItems, PinLatestShowsTheNewestCaptureAndClearAsksFirst) {
   const QRect captured(QPoint(611, 413), QSize(201, 133));
   ASSERT_NO_FATAL_FAILURE(dragSelection(captured));
   ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
-  const QDir folder(historyFolder());
-  const auto entries = [&] { return folder.entryList({QStringLiteral("*.meta")}, QDir::Files).size(); };
+  const auto entries = [&] { return historyEntries(); };
   ASSERT_TRUE(waitFor([&] { return entries() == 1; }, 20000));
 
   // Pins and questions are managed windows: under a window manager they sit
@@ -205,9 +198,12 @@ TEST_P(TrayHistoryItems, PinLatestShowsTheNewestCaptureAndClearAsksFirst) {
     for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) ids.insert(w.id);
     return ids;
   };
+  // Never the settings window, which the capture may show again only now.
   const auto newWindowOf = [&](const QSet<uint32_t>& before) -> std::optional<MappedWindow> {
+    const std::optional<MappedWindow> settings = settingsWindowShown();
     for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
-      if (!before.contains(w.id) && w.geometry.width() > 20 && w.geometry.height() > 20) return w;
+      if (before.contains(w.id) || (settings && w.id == settings->id)) continue;
+      if (w.geometry.width() > 20 && w.geometry.height() > 20) return w;
     }
     return std::nullopt;
   };
@@ -296,8 +292,7 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
   const QRect captured(QPoint(611, 413), QSize(201, 133));
   ASSERT_NO_FATAL_FAILURE(dragSelection(captured));
   ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
-  const QDir folder(historyFolder());
-  ASSERT_TRUE(waitFor([&] { return !folder.entryList({QStringLiteral("*.meta")}, QDir::Files).isEmpty(); }, 20000));
+  ASSERT_TRUE(waitFor([&] { return historyEntries() > 0; }, 20000));
 
   QSet<uint32_t> before;
   for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) before.insert(w.id);
@@ -326,14 +321,9 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
 
   // P on the pin once it has the keyboard lets the mouse through: one click
   // in its middle reaches the window below.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        if (screen().inputFocus() == pin->id) return true;
-        screen().click(middle);
-        return waitFor([&] { return screen().inputFocus() == pin->id; }, 3000);
-      },
-      30000))
-      << "the pin never took the keyboard";
+  if (screen().inputFocus() != pin->id) screen().click(middle);
+  ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == pin->id; }, 30000))
+      << "a click does not give the pin the keyboard";
   ASSERT_TRUE(waitFor([&] { return below.windowAt(middle) == pin->id; }, 15000)) << "the pin does not take the mouse";
   keys().tap({keys().keycodeForKeysym('p')});
   ASSERT_TRUE(waitFor([&] { return below.windowAt(middle) == below.window(); }, 20000))

@@ -6,34 +6,13 @@
 #include <QElapsedTimer>
 #include <QImage>
 
-#include <set>
-
 #include "e2e/vexmora_e2e.h"
 
 namespace {
 
 using namespace vex::test;
 
-class TrayIcon : public VexmoraE2eTest {
- protected:
-  std::set<uint32_t> residentIds() {
-    std::set<uint32_t> ids;
-    for (const MappedWindow& w : residentWindows()) ids.insert(w.id);
-    return ids;
-  }
-
-  // The tray menu: a window of ours that the right click opened, taller than a
-  // button (any other window of ours, such as the permission page a slow
-  // launch may show, was there before the click).
-  std::optional<MappedWindow> trayMenu(const std::set<uint32_t>& before, int waitMilliseconds) {
-    return waitForResidentWindow(
-        [&](const MappedWindow& w) {
-          return !before.count(w.id) && w.geometry != screenRect() && w.geometry.height() >= 80 &&
-                 w.geometry.width() >= 80;
-        },
-        waitMilliseconds);
-  }
-};
+class TrayIcon : public VexmoraE2eTest {};
 
 TEST_P(TrayIcon, ClickStartsACaptureAndRightClickOpensTheMenuAfterEveryCapture) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
@@ -81,22 +60,14 @@ TEST_P(TrayIcon, ClickStartsACaptureAndRightClickOpensTheMenuAfterEveryCapture) 
     EXPECT_TRUE(waitFor([&] { return screen().grabScreen(icon->geometry) == shown; }, 30000))
         << "the icon's pixels are gone from the tray";
 
-    const std::set<uint32_t> before = residentIds();
-    // Under openbox a right click on the icon now and then opens nothing (the
-    // resident is idle and never sees it); another one is harmless then.
-    std::optional<MappedWindow> menu;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-      screen().click(centre, 3);
-      menu = trayMenu(before, 15000);
-    }
+    // One right click opens the menu (a capture that just ended took the
+    // keyboard with it a moment ago).
+    const std::optional<MappedWindow> menu = openTrayMenu();
     ASSERT_TRUE(menu) << "a right click opens no menu";
     // The menu is on the screen: its pixels, not the picture behind it.
     EXPECT_TRUE(waitFor([&] { return !pictureShownUndimmed(menu->geometry.adjusted(4, 4, -4, -4)); }, 30000));
-    // Esc reaches the menu once it holds the keyboard (the first launch's
-    // settings window may have it until then).
-    EXPECT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000)) << "the menu has no keyboard";
     tapKey(0xff1b);
-    ASSERT_TRUE(waitFor([&] { return !residentIds().count(menu->id); }, 30000)) << "Esc leaves the menu open";
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 30000)) << "Esc leaves the menu open";
   }
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }

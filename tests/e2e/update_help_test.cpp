@@ -7,6 +7,8 @@
 // The whole program runs inside a private user and network namespace, where
 // an HTTPS server of the test answers for "localhost" on port 443.
 
+#include <QColor>
+
 #include <cstdio>
 #include <optional>
 
@@ -23,17 +25,67 @@ const std::string kSeed(32, '\x29');
 
 class TrayWalk : public VexmoraE2eTest {
  protected:
-  // Opens the tray menu, presses Up `ups` times and Return.
+  // Opens the tray menu, presses Up `ups` times and Return; that very menu
+  // closes (a window the chosen item opens meanwhile is no menu).
   bool chooseFromTheBottom(int ups) {
     const std::optional<MappedWindow> menu = openTrayMenu();
     if (!menu) return false;
     for (int i = 0; i < ups; ++i) tapKey(0xff52);  // Up
     tapKey(0xff0d);                                 // Return
-    // That very menu closes; a window the chosen item opens meanwhile is no menu.
-    if (waitFor([&] { return !screen().isViewable(menu->id); }, 15000)) return true;
-    tapKey(0xff1b);  // Esc: the walk missed
-    tapKey(0xff1b);
-    return false;
+    return waitFor([&] { return !screen().isViewable(menu->id); }, 15000);
+  }
+
+  // Opens the tray menu and chooses the version item once it can be chosen:
+  // while the launch's check runs it is greyed out, and the keyboard passes
+  // over it. The first Up marks "退出", the last row, which shows where the
+  // rows are; the version row is two rows above it.
+  bool chooseTheVersionItem() {
+    const std::optional<MappedWindow> menu = openTrayMenu();
+    if (!menu) return false;
+    tapKey(0xff52);  // Up
+    const auto marked = [](const QImage& shown, int y) {
+      int saturated = 0;
+      for (int x = 0; x < shown.width(); ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        saturated += c.hsvSaturation() > 120 && c.value() > 80;
+      }
+      return saturated > shown.width() / 2;
+    };
+    int top = -1, bottom = -1;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const QImage shown = screen().grabScreen(menu->geometry);
+          top = bottom = -1;
+          for (int y = shown.height() - 1; y >= 0; --y) {
+            if (marked(shown, y)) {
+              if (bottom < 0) bottom = y;
+              top = y;
+            } else if (bottom >= 0) {
+              break;
+            }
+          }
+          return bottom >= 0 && bottom > shown.height() - 12;
+        },
+        15000))
+        << "Up marks no row at the bottom of the tray menu";
+    if (bottom < 0) return false;
+    const int row = bottom - top + 1;
+    const QRect version(menu->geometry.left() + 4, menu->geometry.top() + top - 2 * row + 2, menu->geometry.width() - 8,
+                        row - 4);
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const QImage shown = screen().grabScreen(version);
+          for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+              if (qGray(shown.pixel(x, y)) < 80) return true;
+          return false;
+        },
+        30000))
+        << "the version item stays greyed out";
+    tapKey(0xff52);  // Up
+    tapKey(0xff52);  // Up
+    tapKey(0xff0d);  // Return
+    return waitFor([&] { return !screen().isViewable(menu->id); }, 15000);
   }
 };
 
@@ -47,11 +99,9 @@ TEST_P(HelpOnScreen, OpensFromTheTrayShowsSectionsAndCloses) {
   // Its title, in either language (the settings window of the first launch
   // also begins with the program's name).
   const QString title = QStringLiteral("^Vexmora (完整使用帮助|User Guide)");
+  ASSERT_TRUE(chooseFromTheBottom(2)) << "the tray menu stays open";
   std::optional<QRect> help;
-  for (int attempt = 0; attempt < 5 && !help; ++attempt) {
-    if (chooseFromTheBottom(2)) waitFor([&] { return (help = windowNamed(title)).has_value(); }, 8000);
-  }
-  ASSERT_TRUE(help) << "no help window";
+  ASSERT_TRUE(waitFor([&] { return (help = windowNamed(title)).has_value(); }, 15000)) << "no help window";
   EXPECT_GE(help->width(), 600);
   EXPECT_GE(help->height(), 420);
 
@@ -161,15 +211,11 @@ class UpdateOnScreen : public TrayWalk {
 
   void startInstalledResident() { startResidentProgram(tree_ + "/bin/vexmora"); }
 
-  // Chooses the version item until the package is asked for.
-  bool chooseVersionItemUntilDownload() {
+  // Chooses the version item once; the package is asked for.
+  bool chooseVersionItemForTheDownload() {
     const QString download = "/dl/Vexmora-1.0.1.tar.xz";
-    for (int attempt = 0; attempt < 6; ++attempt) {
-      if (server_.requestedPaths().contains(download)) return true;
-      chooseFromTheBottom(3);
-      if (waitFor([&] { return server_.requestedPaths().contains(download); }, 8000)) return true;
-    }
-    return false;
+    EXPECT_TRUE(chooseTheVersionItem()) << "the tray menu stays open";
+    return waitFor([&] { return server_.requestedPaths().contains(download); }, 30000);
   }
 
   HttpsTestServer server_;
@@ -184,7 +230,7 @@ TEST_P(UpdateOnScreen, InstallsTheSignedPackageAndStartsTheNewVersion) {
   ASSERT_NO_FATAL_FAILURE(startInstalledResident());
   // The check runs by itself about 3 s after launch.
   ASSERT_TRUE(waitFor([&] { return server_.requestedPaths().contains(checkPath_); }, 30000)) << "no launch check";
-  ASSERT_TRUE(chooseVersionItemUntilDownload());
+  ASSERT_TRUE(chooseVersionItemForTheDownload()) << "the version item asks for no package";
   // The old program quits; the new tree's program starts once it has ended.
   EXPECT_TRUE(waitForResidentExit(60000)) << "the old program stays";
   ASSERT_TRUE(waitFor([&] { return QFile::exists(tree_ + "/started"); }, 60000)) << "the new version did not start";
@@ -206,7 +252,7 @@ TEST_P(UpdateOnScreen, ATamperedDigestLeavesTheInstalledProgramRunning) {
   ASSERT_NO_FATAL_FAILURE(pointUpdatesAtTheTestServer());
   ASSERT_NO_FATAL_FAILURE(startInstalledResident());
   ASSERT_TRUE(waitFor([&] { return server_.requestedPaths().contains(checkPath_); }, 30000)) << "no launch check";
-  ASSERT_TRUE(chooseVersionItemUntilDownload());
+  ASSERT_TRUE(chooseVersionItemForTheDownload()) << "the version item asks for no package";
   // The refusal is an alert (a dialog, unlike the download's progress panel of
   // the same title) of the running program; the tree stays as it was.
   EXPECT_TRUE(waitFor([&] { return windowNamed("^Vexmora", "_NET_WM_WINDOW_TYPE_DIALOG").has_value(); }, 30000))

@@ -665,13 +665,21 @@ QString VexmoraE2eTest::historyFolder() const {
   return env_.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/History");
 }
 
+namespace {
+
+// The settings window's title, "Vexmora 设置" or "Vexmora Settings".
+bool isSettingsTitle(const QString& title) {
+  static const QRegularExpression pattern(QStringLiteral("^Vexmora (设置|Settings)$"));
+  return pattern.match(title).hasMatch();
+}
+
+}  // namespace
+
 std::optional<MappedWindow> VexmoraE2eTest::settingsWindowShown() {
-  // Titled "Vexmora 设置" or "Vexmora Settings"; 500 wide, or wider where a
-  // row of tab titles needs more. Read from the server directly: a helper
-  // program per look is slow on a busy machine.
-  static const QRegularExpression title(QStringLiteral("^Vexmora (设置|Settings)$"));
+  // 500 wide, or wider where a row of tab titles needs more. Read from the
+  // server directly: a helper program per look is slow on a busy machine.
   for (const MappedWindow& w : residentWindows())
-    if (w.geometry.width() >= 500 && w.geometry.height() >= 300 && title.match(screen_.windowTitle(w.id)).hasMatch())
+    if (w.geometry.width() >= 500 && w.geometry.height() >= 300 && isSettingsTitle(screen_.windowTitle(w.id)))
       return w;
   return std::nullopt;
 }
@@ -859,24 +867,48 @@ std::vector<uint32_t> VexmoraE2eTest::residentWindowIds() {
 }
 
 std::optional<MappedWindow> VexmoraE2eTest::residentPopup(const std::vector<uint32_t>& before) {
+  // A menu stands on the root window itself, never in a window manager's
+  // frame; without one the settings window does too (a capture that ended
+  // may show it again just now), whatever its width.
   for (const MappedWindow& w : screen_.mappedTopLevels()) {
     if (w.pid != residentPid() || std::find(before.begin(), before.end(), w.id) != before.end()) continue;
-    // The settings window of the first launch is no menu.
-    if (w.geometry.width() == 500) continue;
-    if (w.geometry.width() > 60 && w.geometry.height() > 100) return w;
+    if (w.geometry.width() <= 60 || w.geometry.height() <= 100 || isSettingsTitle(screen_.windowTitle(w.id))) continue;
+    return w;
   }
   return std::nullopt;
 }
 
 std::optional<MappedWindow> VexmoraE2eTest::openTrayMenu() {
   const std::optional<MappedWindow> icon = trayIconWindow();
+  EXPECT_TRUE(icon.has_value()) << "no icon in the tray";
   if (!icon) return std::nullopt;
+  // A person clicks the icon once it shows in the tray: drawn, not a plain
+  // patch of the tray's background.
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const QImage shown = screen_.grabScreen(icon->geometry);
+        for (int y = 0; y < shown.height(); ++y)
+          for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != shown.pixel(0, 0)) return true;
+        return false;
+      },
+      30000))
+      << "the tray icon draws nothing";
+  // Two clicks on one spot within the toolkit's double-click time (400 ms)
+  // make one double click, not two clicks: a person's next click on the icon
+  // (the menu of the last one chosen from meanwhile) comes later than that.
+  if (sinceTrayIconClick_.isValid()) waitFor([&] { return sinceTrayIconClick_.elapsed() > 500; }, 2000);
   const std::vector<uint32_t> before = residentWindowIds();
   screen_.click(icon->geometry.center(), 3);
+  sinceTrayIconClick_.start();
   std::optional<MappedWindow> menu;
-  if (!waitFor([&] { return (menu = residentPopup(before)).has_value(); }, 15000)) return std::nullopt;
-  // Keys go to the menu once it is drawn and holds the keyboard.
-  waitFor([&] { return screen_.keyboardGrabbedByAnotherClient(); }, 5000);
+  const bool opened = waitFor([&] { return (menu = residentPopup(before)).has_value(); }, 15000);
+  EXPECT_TRUE(opened) << "a right click on the tray icon opens no menu";
+  if (!opened) return std::nullopt;
+  // Keys go to the menu once it holds the keyboard and is drawn.
+  const bool keyboard = waitFor([&] { return screen_.keyboardGrabbedByAnotherClient(); }, 15000);
+  EXPECT_TRUE(keyboard) << "the tray menu does not hold the keyboard";
+  if (!keyboard) return std::nullopt;
   QImage shown, previous;
   waitFor(
       [&] {
@@ -889,18 +921,15 @@ std::optional<MappedWindow> VexmoraE2eTest::openTrayMenu() {
 }
 
 std::optional<QRect> VexmoraE2eTest::openSettingsFromTray() {
+  const std::optional<MappedWindow> menu = openTrayMenu();
+  if (!menu) return std::nullopt;
+  // Fifteen Downs from the top, separators skipped: capture modes, custom
+  // size, tools, history, then "设置...".
+  for (int i = 0; i < 15; ++i) tapKey(0xff54);
+  tapKey(0xff0d);
   std::optional<QRect> settings;
-  for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
-    const std::optional<MappedWindow> menu = openTrayMenu();
-    if (!menu) continue;
-    // Fifteen Downs from the top, separators skipped: capture modes, custom
-    // size, tools, history, then "设置...".
-    for (int i = 0; i < 15; ++i) tapKey(0xff54);
-    tapKey(0xff0d);
-    if (waitFor([&] { return (settings = settingsWindow()).has_value(); }, 10000)) break;
-    if (screen_.isViewable(menu->id))
-      for (int i = 0; i < 3; ++i) tapKey(0xff1b);
-  }
+  EXPECT_TRUE(waitFor([&] { return (settings = settingsWindow()).has_value(); }, 15000))
+      << "the tray menu's settings item opens no settings window";
   return settings;
 }
 

@@ -48,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
@@ -286,10 +287,13 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   bool nameWindowsProcess(const QString& windowClass, int64_t pid);
   // The visible client windows of the resident, wherever a window manager framed them.
   std::vector<QRect> residentClientWindows();
-  // A menu of ours: a tall window not in `before` (ids of our windows before it opened).
+  // A menu of ours: a tall window on the root window itself (no window manager
+  // frames a menu), neither in `before` (ids of our windows before it opened)
+  // nor the settings window.
   std::optional<MappedWindow> residentPopup(const std::vector<uint32_t>& before = {});
   std::vector<uint32_t> residentWindowIds();
-  // Right-clicks the tray icon and waits for its menu, drawn and holding the keyboard.
+  // Right-clicks the tray icon once, when it is drawn in the tray, and waits for
+  // its menu, drawn and holding the keyboard; fails the test when none opens.
   std::optional<MappedWindow> openTrayMenu();
   // Opens the tray menu and chooses "设置..." with the keyboard.
   std::optional<QRect> openSettingsFromTray();
@@ -319,6 +323,7 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   bool accessibilityEnabled_ = false;
   bool residentStarted_ = false;
   bool residentExitChecked_ = false;
+  QElapsedTimer sinceTrayIconClick_;
   X11TestClient screen_;
   X11KeyDriver keys_;
 };

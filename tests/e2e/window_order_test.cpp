@@ -44,13 +44,10 @@ TEST_P(WindowOrder, APinComesBackFromACaptureWithItsWholeStateAndStaysInFront) {
   ASSERT_TRUE(openCapture());
   ASSERT_TRUE(waitFor([&] { return !screen().isViewable(pin->id); }, 10000)) << "the pin stays during the capture";
   // Esc ends it once the capture holds the keyboard.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        if (screen().keyboardGrabbedByAnotherClient()) tapKey(kEscape);
-        return waitFor([&] { return captureWindows().empty(); }, 2000);
-      },
-      20000))
-      << "Esc does not end the capture";
+  ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 20000))
+      << "the capture does not hold the keyboard";
+  tapKey(kEscape);
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 20000)) << "Esc does not end the capture";
   pin = pinWindowOf(selection, 15000);
   ASSERT_TRUE(pin) << "the pin does not come back after the capture";
   EXPECT_TRUE(waitFor([&] { return server().states(pin->id).contains(kPinStates); }, 10000))
@@ -161,17 +158,10 @@ TEST_P(WindowOrder, TheTrayMenuClosesBeforeTheScreenIsFrozen) {
   ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
   std::optional<MappedWindow> icon = trayIconWindow();
   ASSERT_TRUE(icon) << "the tray icon does not dock";
-  std::optional<MappedWindow> menu;
-  for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
-    screen().click(icon->geometry.center(), 3);
-    // Tall, and hanging from the tray at the top of the screen.
-    menu = waitForResidentWindow(
-        [](const MappedWindow& w) {
-          return w.geometry.height() > 200 && w.geometry.width() > 100 && w.geometry.top() < 80;
-        },
-        6000);
-  }
+  const std::optional<MappedWindow> menu = openTrayMenu();
   ASSERT_TRUE(menu) << "the tray menu does not open";
+  // Tall, and hanging from the tray at the top of the screen.
+  ASSERT_TRUE(menu->geometry.height() > 200 && menu->geometry.top() < 80) << "the tray menu opens elsewhere";
 
   // The angle measure works on a frozen image of the screen: taken with the menu closed.
   ASSERT_EQ(request({QStringLiteral("tool"), QStringLiteral("angle")}), 0);
@@ -200,29 +190,23 @@ TEST_P(WindowOrder, AQuestionOpensInFrontOfTheFirstLaunchSettingsWindowAndTakesT
       << "the settings window is not drawn";
 
   // The tray's "New Pin Group": the pin-group submenu (third item) opens on it.
-  std::optional<MappedWindow> question;
-  for (int attempt = 0; attempt < 3 && !question; ++attempt) {
-    const QSet<uint32_t> before = shownIds();
-    const std::optional<MappedWindow> menu = openTrayMenu();
-    if (!menu) continue;
-    for (int i = 0; i < 3; ++i) tapKey(0xff54);  // Down
-    tapKey(0xff53);                              // Right
-    std::optional<MappedWindow> submenu = waitForResidentWindow(
-        [&](const MappedWindow& w) { return w.id != menu->id && !before.contains(w.id) && w.geometry.height() > 20; },
-        5000);
-    if (submenu) {
-      tapKey(0xff0d);  // Return
-      waitFor([&] { return !screen().isViewable(menu->id); }, 10000);
-      question = waitForResidentWindow(
-          [&](const MappedWindow& w) {
-            return !before.contains(w.id) && w.id != menu->id && w.id != submenu->id && w.geometry.width() >= 200 &&
-                   w.geometry.height() >= 80 && w.geometry.width() < settings->geometry.width();
-          },
-          15000);
-    }
-    if (!question)
-      for (int i = 0; i < 3; ++i) tapKey(kEscape);
-  }
+  const QSet<uint32_t> shownBefore = shownIds();
+  const std::optional<MappedWindow> menu = openTrayMenu();
+  ASSERT_TRUE(menu) << "the tray menu does not open";
+  for (int i = 0; i < 3; ++i) tapKey(0xff54);  // Down
+  tapKey(0xff53);                              // Right
+  const std::optional<MappedWindow> submenu = waitForResidentWindow(
+      [&](const MappedWindow& w) { return w.id != menu->id && !shownBefore.contains(w.id) && w.geometry.height() > 20; },
+      15000);
+  ASSERT_TRUE(submenu) << "the pin-group item opens no submenu";
+  tapKey(0xff0d);  // Return
+  ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "the tray menu stays open";
+  const std::optional<MappedWindow> question = waitForResidentWindow(
+      [&](const MappedWindow& w) {
+        return !shownBefore.contains(w.id) && w.id != menu->id && w.id != submenu->id && w.geometry.width() >= 200 &&
+               w.geometry.height() >= 80 && w.geometry.width() < settings->geometry.width();
+      },
+      15000);
   ASSERT_TRUE(question) << "the tray's New Pin Group asks for no name";
   // It opens over the settings window (both in the middle of the screen).
   ASSERT_TRUE(settings->geometry.contains(question->geometry.center())) << "the question opens beside the settings window";

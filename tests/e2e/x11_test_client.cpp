@@ -259,11 +259,15 @@ uint32_t X11TestClient::selectionOwner(const char* selectionName) {
 
 bool X11TestClient::keyboardGrabbedByAnotherClient() {
   if (!connected()) return false;
-  Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
-      connection_, xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-      nullptr));
-  if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
-  sync();
+  // The grab and its release go out together and run one after the other: a
+  // probe that held the keyboard until its answer came back would take it
+  // from a program grabbing it meanwhile (a menu just shown), which then
+  // never gets it. Releasing a grab this client does not hold does nothing.
+  const xcb_grab_keyboard_cookie_t grab =
+      xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+  xcb_flush(connection_);
+  Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(connection_, grab, nullptr));
   return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 

@@ -189,6 +189,9 @@ void VexmoraHistoryDock::reloadPage(bool listNow) {
   dockPanel_->setGeometry(x, y, width, height);
   positionSearchPanel();
   hidePreview();
+  // The pointer may rest on a card of the new page: it shows its preview as
+  // after a move there.
+  dockView_->hoverUnderPointer();
 }
 
 void VexmoraHistoryDock::thumbnailArrived(const QString& identifier) {

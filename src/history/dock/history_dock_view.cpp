@@ -5,6 +5,7 @@
 #include "history/dock/history_dock.h"
 #include "history/dock/history_dock_layout.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -92,8 +93,15 @@ void VexmoraHistoryDockView::setPageHover(bool up, bool down) {
   update();
 }
 
-void VexmoraHistoryDockView::mouseMoveEvent(QMouseEvent* event) {
-  const QPointF p = event->position();
+void VexmoraHistoryDockView::mouseMoveEvent(QMouseEvent* event) { hoverAt(event->position()); }
+
+void VexmoraHistoryDockView::hoverUnderPointer() {
+  if (!isVisible()) return;
+  const QPoint p = mapFromGlobal(QCursor::pos());
+  if (rect().contains(p)) hoverAt(QPointF(p));
+}
+
+void VexmoraHistoryDockView::hoverAt(QPointF p) {
   const double w = width(), h = height();
   std::optional<std::size_t> index = indexAtPoint(p.x(), p.y(), std::size_t(entries_.size()));
   if (!index && hovered_ && cardCloseRectAtIndex(*hovered_).contains(p.x(), p.y())) index = hovered_;

@@ -28,6 +28,9 @@ class VexmoraHistoryDockView final : public QWidget {
   void setHoveredIndex(std::optional<std::size_t> index);
   void clearHover();
   void setPageHover(bool up, bool down);
+  // Hovers what lies under the pointer when it rests on the dock, as a move
+  // there would (after a new page replaced the hovered card).
+  void hoverUnderPointer();
   bool dockActionsVisible() const { return dockActionsVisible_; }
 
  protected:
@@ -38,6 +41,7 @@ class VexmoraHistoryDockView final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void hoverAt(QPointF p);
   void paintCard(class QPainter& painter, qsizetype index);
   void paintDockButtons(class QPainter& painter);
 
