@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "e2e/pin_e2e_fixture.h"
 #include "platform/property_list.h"
@@ -25,74 +26,58 @@ namespace {
 // Keysyms.
 constexpr uint32_t kSuper = 0xffeb, kShift = 0xffe1, kControl = 0xffe3;
 
+// Events another client sees on a window, from the watch's start: whether
+// one of them matched.
+class EventWatch {
+ public:
+  // `window` 0 is the root window.
+  EventWatch(uint32_t window, uint32_t eventMask, std::function<bool(xcb_connection_t*, const xcb_generic_event_t*)> matches)
+      : connection_(xcb_connect(nullptr, nullptr)), matches_(std::move(matches)) {
+    if (xcb_connection_has_error(connection_)) return;
+    if (window == 0) window = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &eventMask);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
+  ~EventWatch() { xcb_disconnect(connection_); }
+  EventWatch(const EventWatch&) = delete;
+  EventWatch& operator=(const EventWatch&) = delete;
+
+  bool seen() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      seen_ = seen_ || matches_(connection_, event);
+      std::free(event);
+    }
+    return seen_;
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  std::function<bool(xcb_connection_t*, const xcb_generic_event_t*)> matches_;
+  bool seen_ = false;
+};
+
 // A window handing its move to the window manager: the _NET_WM_MOVERESIZE
-// request it sends to the root window, as a client watching the root sees it.
-class MoveRequestWatch {
- public:
-  MoveRequestWatch() : connection_(xcb_connect(nullptr, nullptr)) {
-    if (xcb_connection_has_error(connection_)) return;
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+// request it sends to the root window.
+EventWatch moveRequestWatch() {
+  return EventWatch(0, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, [](xcb_connection_t* c, const xcb_generic_event_t* event) {
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
     const char name[] = "_NET_WM_MOVERESIZE";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
-    if (atom) request_ = atom->atom;
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
+    const bool move = atom && reinterpret_cast<const xcb_client_message_event_t*>(event)->type == atom->atom;
     std::free(atom);
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-  }
-  ~MoveRequestWatch() { xcb_disconnect(connection_); }
-  MoveRequestWatch(const MoveRequestWatch&) = delete;
-  MoveRequestWatch& operator=(const MoveRequestWatch&) = delete;
+    return move;
+  });
+}
 
-  // Whether a move request came since the watch began (events are consumed).
-  bool moveRequested() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-      if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
-          reinterpret_cast<xcb_client_message_event_t*>(event)->type == request_)
-        requested_ = true;
-      std::free(event);
-    }
-    return requested_;
-  }
-
- private:
-  xcb_connection_t* connection_;
-  xcb_window_t root_ = 0;
-  xcb_atom_t request_ = 0;
-  bool requested_ = false;
-};
-
-// The pointer taken from a window by another client's grab (a window
-// manager starting a move): the LeaveNotify of mode Grab the window gets, as
-// a client watching it sees it. Asking the server by grabbing the pointer
-// would itself keep the manager from taking it.
-class PointerTakenWatch {
- public:
-  explicit PointerTakenWatch(uint32_t window) : connection_(xcb_connect(nullptr, nullptr)) {
-    if (xcb_connection_has_error(connection_)) return;
-    const uint32_t mask = XCB_EVENT_MASK_LEAVE_WINDOW;
-    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-  }
-  ~PointerTakenWatch() { xcb_disconnect(connection_); }
-  PointerTakenWatch(const PointerTakenWatch&) = delete;
-  PointerTakenWatch& operator=(const PointerTakenWatch&) = delete;
-
-  bool taken() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-      if ((event->response_type & 0x7f) == XCB_LEAVE_NOTIFY &&
-          reinterpret_cast<xcb_leave_notify_event_t*>(event)->mode == XCB_NOTIFY_MODE_GRAB)
-        taken_ = true;
-      std::free(event);
-    }
-    return taken_;
-  }
-
- private:
-  xcb_connection_t* connection_;
-  bool taken_ = false;
-};
+// The pointer taken from a window by another client's grab (a window manager
+// starting a move): the window's LeaveNotify of mode Grab. Asking the server
+// by grabbing the pointer would itself keep the manager from taking it.
+EventWatch pointerTakenWatch(uint32_t window) {
+  return EventWatch(window, XCB_EVENT_MASK_LEAVE_WINDOW, [](xcb_connection_t*, const xcb_generic_event_t* event) {
+    return (event->response_type & 0x7f) == XCB_LEAVE_NOTIFY &&
+           reinterpret_cast<const xcb_leave_notify_event_t*>(event)->mode == XCB_NOTIFY_MODE_GRAB;
+  });
+}
 
 class PinsEndToEnd : public PinE2eTest {
  protected:
@@ -118,7 +103,7 @@ class PinsEndToEnd : public PinE2eTest {
   // pointer meanwhile (a window manager moves a window on motion). Under a
   // window manager the manager runs the move.
   void dragPin(const QRect& selection, QPoint from, QPoint to) {
-    MoveRequestWatch watch;
+    EventWatch watch = moveRequestWatch();
     screen().movePointer(from.x(), from.y());
     screen().pressButton(1);
     for (int step = 1; step <= 12; ++step)
@@ -134,7 +119,7 @@ class PinsEndToEnd : public PinE2eTest {
         15000))
         << "the pin does not follow the pointer";
     if (underWindowManager()) {
-      EXPECT_TRUE(watch.moveRequested()) << "the pin did not hand its move to the manager";
+      EXPECT_TRUE(watch.seen()) << "the pin did not hand its move to the manager";
     }
     screen().releaseButton(1);
   }
@@ -167,6 +152,17 @@ class PinsEndToEnd : public PinE2eTest {
   // Where a pin of `size` made from the clipboard shows: centred on the screen.
   QRect centredOnTheScreen(QSize size) {
     return QRect(QPoint((screenRect().width() - size.width()) / 2, (screenRect().height() - size.height()) / 2), size);
+  }
+
+  // The middle of the selection's pin, where the picture stands out.
+  QRect pinCentre() const { return QRect(selection_.center() - QPoint(40, 30), QSize(80, 60)); }
+
+  // The selection pinned over a plain desktop, the pin's middle on the screen.
+  void pinOnAPlainDesktop() {
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(pinSelectionWithPinShortcut());
+    ASSERT_TRUE(showPlainDesktop());
+    ASSERT_TRUE(waitFor([&] { return screenShowsPicture(pinCentre(), pinCentre().topLeft()); }, 8000));
   }
 
   void SetUp() override {
@@ -209,23 +205,20 @@ TEST_P(PinsEndToEnd, PinnedSelectionShowsInPlaceAndTheDragMovesIt) {
 // pointer for the move the pin handed to it, so the manager sees none, and
 // the button is let go after that. The pin still lands where it was let go.
 TEST_P(PinsEndToEnd, AFlickThatOutrunsTheWindowManagerStillMovesThePin) {
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(pinSelectionWithPinShortcut());
-  ASSERT_TRUE(showPlainDesktop());
-  const QRect centre(selection_.center() - QPoint(40, 30), QSize(80, 60));
-  ASSERT_TRUE(waitFor([&] { return screenShowsPicture(centre, centre.topLeft()); }, 8000));
+  ASSERT_NO_FATAL_FAILURE(pinOnAPlainDesktop());
+  const QRect centre = pinCentre();
   const QPoint from = selection_.center(), offset(-120, 70);
   const std::optional<MappedWindow> pin = pinWindowOf(selection_);
   ASSERT_TRUE(pin);
-  MoveRequestWatch watch;
-  PointerTakenWatch taken(pin->id);
+  EventWatch watch = moveRequestWatch();
+  EventWatch taken = pointerTakenWatch(pin->id);
   screen().movePointer(from.x(), from.y());
   screen().pressButton(1);
   for (int step = 1; step <= 12; ++step)
     screen().movePointer(from.x() + offset.x() * step / 12, from.y() + offset.y() * step / 12);
   if (underWindowManager()) {
-    ASSERT_TRUE(waitFor([&] { return watch.moveRequested(); }, 15000)) << "the pin did not hand its move to the manager";
-    ASSERT_TRUE(waitFor([&] { return taken.taken(); }, 15000)) << "the manager never took the pointer";
+    ASSERT_TRUE(waitFor([&] { return watch.seen(); }, 15000)) << "the pin did not hand its move to the manager";
+    ASSERT_TRUE(waitFor([&] { return taken.seen(); }, 15000)) << "the manager never took the pointer";
   }
   screen().releaseButton(1);
   screen().sync();
@@ -235,11 +228,8 @@ TEST_P(PinsEndToEnd, AFlickThatOutrunsTheWindowManagerStillMovesThePin) {
 }
 
 TEST_P(PinsEndToEnd, ADraggedPinComesBackAfterARestartWhenItsGroupIsShown) {
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(pinSelectionWithPinShortcut());
-  ASSERT_TRUE(showPlainDesktop());
-  const QRect centre(selection_.center() - QPoint(40, 30), QSize(80, 60));
-  ASSERT_TRUE(waitFor([&] { return screenShowsPicture(centre, centre.topLeft()); }, 8000));
+  ASSERT_NO_FATAL_FAILURE(pinOnAPlainDesktop());
+  const QRect centre = pinCentre();
   const QPoint offset(-150, 90);
   dragPin(selection_, selection_.center(), selection_.center() + offset);
   const QRect moved = centre.translated(offset);
