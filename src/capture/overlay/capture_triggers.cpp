@@ -332,6 +332,8 @@ std::function<bool(const QKeyEvent&, bool)> makeCaptureHotkeyForwarder(const app
     }
     const auto slot = hotkeySlotForKey(store, *mac, platform::carbonModifiersForQt(event.modifiers()));
     if (!slot) return false;
+    // A held key repeats its press: the hot key fires once per real press.
+    if (event.isAutoRepeat()) return true;
     *heldKey = std::make_pair(*mac, *slot);
     deliver(app::kHotkeySignature, app::hotkeyIdentifierForSlot(*slot), true);
     return true;

@@ -3,9 +3,12 @@
 // resizing and the corner-radius wheel, the pin shortcut's busy rule and the
 // custom side-count and size inputs.
 #include "capture/overlay/capture_triggers.h"
+#include "app/shortcut_slots.h"
+#include "support/memory_shortcut_store.h"
 #include "capture/overlay/overlay_view_input_geometry.h"
 #include "capture/overlay/overlay_view_state.h"
 
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -271,6 +274,24 @@ TEST(CaptureTriggerInput, PolygonSidesAndCustomSizes) {
   EXPECT_FALSE(parseCustomSize(QStringLiteral("1"), QStringLiteral("512")));
   EXPECT_FALSE(parseCustomSize(QStringLiteral("20001"), QStringLiteral("512")));
   EXPECT_TRUE(parseCustomSize(QStringLiteral("2"), QStringLiteral("20000")));
+}
+
+// Keys a capture window holds go to the hot-key handler: a held capture key
+// starts one capture, however often it repeats, and hands over its release.
+TEST(CaptureTriggerInput, HeldHotKeyInTheCaptureWindowFiresOnce) {
+  app::MemoryShortcutStore store;
+  std::vector<std::pair<uint32_t, bool>> delivered;
+  const auto forward = makeCaptureHotkeyForwarder(
+      store, [&](uint32_t, uint32_t id, bool pressed) { delivered.emplace_back(id, pressed); });
+  const auto key = [](QEvent::Type type, bool repeat) {
+    // Super+Shift+A, the region capture's default; A is X keycode 38.
+    return QKeyEvent(type, Qt::Key_A, Qt::MetaModifier | Qt::ShiftModifier, 38, 'a', 0, QStringLiteral("A"), repeat);
+  };
+  EXPECT_TRUE(forward(key(QEvent::KeyPress, false), true));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(forward(key(QEvent::KeyPress, true), true)) << "a repeat went elsewhere";
+  EXPECT_TRUE(forward(key(QEvent::KeyRelease, false), false));
+  const uint32_t capture = app::hotkeyIdentifierForSlot(0);
+  EXPECT_EQ(delivered, (std::vector<std::pair<uint32_t, bool>>{{capture, true}, {capture, false}}));
 }
 
 }  // namespace
