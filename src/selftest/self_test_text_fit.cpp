@@ -38,19 +38,22 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -323,16 +326,25 @@ void checkOcrPanel(TextFitRun& run) {
 void checkAlert(const AlertHook& alert, TextFitRun& run, QObject* owner) {
   // An alert that keeps coming back after its answer is cut short here.
   constexpr int kMostAlertsPerStep = 8;
+  constexpr qint64 kAlertShowsWithinMs = 10000;
   QSet<QWidget*> before;
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window->isVisible()) before.insert(window);
   int shown = 0;
   QPointer<QDialog> answering;
+  // Looked at once it is on the screen: a window manager may still place
+  // and size a dialog that already counts as visible.
+  const auto newDialog = [&](QWidget* window) {
+    auto* dialog = qobject_cast<QDialog*>(window);
+    return dialog && dialog->isVisible() && !before.contains(window) ? dialog : nullptr;
+  };
+  const auto onScreen = [](QDialog* dialog) { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); };
   const auto look = [&]() -> bool {
     if (answering) return false;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(window);
-      if (!dialog || !dialog->isVisible() || before.contains(window)) continue;
+      QDialog* dialog = newDialog(window);
+      if (!dialog || !onScreen(dialog)) continue;
+      QCoreApplication::sendPostedEvents(dialog, QEvent::LayoutRequest);
       const int index = shown++;
       run.check(dialog, index == 0 ? alert.name : alert.name + QLatin1Char('-') + QString::number(index));
       answering = dialog;
@@ -355,10 +367,26 @@ void checkAlert(const AlertHook& alert, TextFitRun& run, QObject* owner) {
   QObject::connect(watch, &QTimer::timeout, watch, [&look] { (void)look(); });
   watch->start();
   alert.ask();
-  // An alert that does not block the step is still up once the step returns.
-  for (int round = 0; round <= kMostAlertsPerStep; ++round) {
+  // An alert that does not block the step is still up once the step returns
+  // (and may not be on the screen yet).
+  const auto waitingToShow = [&] {
+    if (answering) return true;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (QDialog* dialog = newDialog(window); dialog && !onScreen(dialog)) return true;
+    return false;
+  };
+  QElapsedTimer waited;
+  waited.start();
+  for (int round = 0; round <= kMostAlertsPerStep;) {
     QCoreApplication::processEvents();
-    if (!look()) break;
+    if (look()) {
+      ++round;
+      continue;
+    }
+    if (!waitingToShow() || waited.elapsed() > kAlertShowsWithinMs) break;
+    QEventLoop pause;
+    QTimer::singleShot(20, &pause, &QEventLoop::quit);
+    pause.exec();
   }
   QCoreApplication::processEvents();
   watch->stop();
