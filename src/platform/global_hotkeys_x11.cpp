@@ -270,7 +270,7 @@ void X11GlobalHotkeys::keyboardMappingChanged() {
   // go to the focused window instead.
   const ModifierMasks before = masks_;
   readModifierMasks();
-  if (masks_.alt == before.alt && masks_.numLock == before.numLock && masks_.super == before.super) return;
+  if (masks_ == before) return;
   // Moved: drop every grab made under the old bits, then grab again under the new ones.
   const ModifierMasks after = masks_;
   masks_ = before;

@@ -59,6 +59,7 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
     uint16_t alt = 0x08;      // Mod1
     uint16_t numLock = 0x10;  // Mod2
     uint16_t super = 0x40;    // Mod4
+    bool operator==(const ModifierMasks&) const = default;
   };
 
   X11GlobalHotkeys(xcb_connection_t* connection, uint32_t root, bool detectableAutoRepeat);
