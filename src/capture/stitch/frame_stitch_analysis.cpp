@@ -218,6 +218,54 @@ SideColumns detectSideColumns(const FrameView& previous, const FrameView& curren
   return columns;
 }
 
+namespace {
+
+// Columns [c0, c1) of the current frame against the previous frame's pixels
+// `shift` rows lower (what the content shows once it moved up by `shift`), over
+// every 4th row and every 2nd column, with the thresholds of a static band.
+bool columnsMatchScrolled(const FrameView& previous, const FrameView& current, int32_t top,
+                          int32_t bodyEnd, int32_t c0, int32_t c1, int32_t shift) {
+  ColumnBandStats s;
+  for (int32_t y = top; y + shift < bodyEnd; y += 4) {
+    for (int32_t x = c0; x < c1; x += 2) {
+      ++s.samples;
+      const bool match = pixelsNear(previous.at(x, y + shift), current.at(x, y));
+      if (match) ++s.inPlaceMatches;
+      if (texturedAt(previous, x, y + shift) || texturedAt(current, x, y)) {
+        ++s.texturedSamples;
+        if (match) ++s.texturedMatches;
+      }
+    }
+  }
+  return s.samples > 0 && s.inPlaceMatches * 100 >= 96 * s.samples &&
+         (s.texturedSamples <= 3 || s.texturedMatches * 100 >= 95 * s.texturedSamples);
+}
+
+// The band's width once the columns at its inner edge that read as scrolled
+// content are given back, 4 at a time.
+int32_t staticPartOfBand(const FrameView& previous, const FrameView& current, int32_t top,
+                         int32_t bodyEnd, int32_t band, bool fromLeft, int32_t shift) {
+  const int32_t width = previous.width;
+  while (band > 0) {
+    const int32_t columns = band % 4 ? band % 4 : 4;
+    const int32_t c0 = fromLeft ? band - columns : width - band;
+    if (!columnsMatchScrolled(previous, current, top, bodyEnd, c0, c0 + columns, shift)) break;
+    band -= columns;
+  }
+  return band > 11 ? band : 0;
+}
+
+}  // namespace
+
+SideColumns keepOnlyStaticSideColumns(const FrameView& previous, const FrameView& current,
+                                      int32_t top, int32_t bodyEnd, SideColumns columns,
+                                      int32_t shift) {
+  if (shift < 1) return columns;
+  columns.left = staticPartOfBand(previous, current, top, bodyEnd, columns.left, true, shift);
+  columns.right = staticPartOfBand(previous, current, top, bodyEnd, columns.right, false, shift);
+  return columns;
+}
+
 std::vector<uint8_t> buildSideTemplate(const FrameView& image, int32_t top, int32_t bodyEnd,
                                        int32_t left, int32_t right) {
   std::vector<uint8_t> row(size_t(image.rowBytes), 0);

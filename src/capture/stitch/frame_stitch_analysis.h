@@ -80,6 +80,16 @@ struct SideColumns {
 SideColumns detectSideColumns(const FrameView& previous, const FrameView& current, int32_t top,
                               int32_t bodyEnd);
 
+// Side columns that stayed in place may also have scrolled: a list whose rows
+// start and end alike, moved by whole rows, shows the same edge columns before
+// and after. Where the columns match the content moved up by `shift` as well as
+// they match in place, they are content and scroll with it. Columns are given
+// back from the inner edge of each band until what is left is static beyond
+// doubt; a band left at 11 columns or fewer is none.
+SideColumns keepOnlyStaticSideColumns(const FrameView& previous, const FrameView& current,
+                                      int32_t top, int32_t bodyEnd, SideColumns columns,
+                                      int32_t shift);
+
 // The search area of the overlap search: rows [top, end), columns [left, right).
 struct SearchArea {
   int32_t top = 0, end = 0, left = 0, right = 0;

@@ -196,6 +196,15 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
   const int32_t shift = *found;
   const int32_t bodyEnd = frameRows - st.bottom;
 
+  if (!st.bandsSet && (st.left > 0 || st.right > 0)) {
+    // A side band is static only when it cannot be the scrolled content too.
+    const SideColumns kept = keepOnlyStaticSideColumns(previous, current, st.top, bodyEnd,
+                                                       {st.left, st.right}, shift);
+    st.left = kept.left;
+    st.right = kept.right;
+    area.left = st.left;
+    area.right = width - st.right;
+  }
   if (st.vertical) {
     const int32_t strip = detectScrollbar(previous, current, area, shift);
     if (strip > 3) {
