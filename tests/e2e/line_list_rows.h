@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vex::test {
 
@@ -28,6 +29,11 @@ struct LineListDocument {
 
   int width = 0;  // columns of the view the list fills
   int lines = 0;  // entries in the list
+  std::vector<std::string> texts;  // leftText of each entry, made once: a redraw is as quick as a list box's
+
+  LineListDocument(int viewWidth, int entries) : width(viewWidth), lines(entries) {
+    for (int line = 0; line < entries; ++line) texts.push_back(leftText(line));
+  }
 
   int rows() const { return lines * kRowHeight; }
 
@@ -45,7 +51,7 @@ struct LineListDocument {
   uint32_t pixel(int x, int row) const {
     const int line = row / kRowHeight, inRow = row % kRowHeight - kGlyphTop;
     if (line < 0 || line >= lines || inRow < 0 || inRow >= 7 * kScale) return kBackground;
-    const std::string right = kRightText;
+    static const std::string right = kRightText;
     const int rightStart = width - kRightMargin - int(right.size()) * kAdvance;
     char c = ' ';
     int cellX = 0;
@@ -53,7 +59,7 @@ struct LineListDocument {
       c = right[size_t((x - rightStart) / kAdvance)];
       cellX = (x - rightStart) % kAdvance;
     } else if (x >= kLeftMargin) {
-      const std::string left = leftText(line);
+      const std::string& left = texts[size_t(line)];
       const int index = (x - kLeftMargin) / kAdvance;
       if (index < int(left.size()) && kLeftMargin + (index + 1) * kAdvance <= rightStart) c = left[size_t(index)];
       cellX = (x - kLeftMargin) % kAdvance;

@@ -1,7 +1,8 @@
 # A scrolling capture starts from the capture panel's start item: the end-to-end
 # test is registered once the panel is part of the build. The hard document runs
 # on a 1920x1080 screen here and on a 3840x2160 one below, each size with one
-# busy and one idle run, small and large steps, over and clear of the guide.
+# busy and one idle run, small and large steps, over and clear of the guide;
+# the list of rows that start and end alike runs at both sizes.
 file(GLOB _vex_capture_panel_sources ${CMAKE_SOURCE_DIR}/src/capture/live/capture_panel*.cpp)
 if(_vex_capture_panel_sources)
   vex_test(e2e_scrolling_capture_test
@@ -16,5 +17,5 @@ if(_vex_capture_panel_sources)
   add_test(NAME e2e_scrolling_capture_uhd_test
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:e2e_scrolling_capture_test>)
   set_tests_properties(e2e_scrolling_capture_uhd_test PROPERTIES TIMEOUT 600 LABELS "display"
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEX_XVFB_ARGS=-screen 0 3840x2160x24;GTEST_FILTER=*LargeStepsOverTheGuideOnABusyMachine*:*HardDocumentCaptureE2e.SmallStepsClearOfTheGuide/*")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEX_XVFB_ARGS=-screen 0 3840x2160x24;GTEST_FILTER=*LargeStepsOverTheGuideOnABusyMachine*:*HardDocumentCaptureE2e.SmallStepsClearOfTheGuide/*:*LineListCaptureE2e*")
 endif()

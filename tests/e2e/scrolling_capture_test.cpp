@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/line_list_rows.h"
 #include "e2e/scrolling_document_window.h"
 #include "e2e/vexmora_e2e.h"
 
@@ -44,7 +45,10 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
   void showDocument(const QRect& windowRect, int rows, int rowsPerNotch) {
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
     ASSERT_NO_FATAL_FAILURE(startResident());
-    document_ = std::make_unique<ScrollingDocumentWindow>(windowRect, rows, rowsPerNotch);
+    ASSERT_NO_FATAL_FAILURE(showWindow(std::make_unique<ScrollingDocumentWindow>(windowRect, rows, rowsPerNotch)));
+  }
+  void showWindow(std::unique_ptr<ScrollingDocumentWindow> document) {
+    document_ = std::move(document);
     ASSERT_TRUE(waitFor([&] { return document_->shown(); }, 15000));
   }
 
@@ -165,6 +169,44 @@ TEST_P(HardDocumentCaptureE2e, LargeStepsOverTheGuide) { capture({90, true, fals
 TEST_P(HardDocumentCaptureE2e, LargeStepsOverTheGuideOnABusyMachine) { capture({90, true, true}); }
 TEST_P(HardDocumentCaptureE2e, SmallStepsClearOfTheGuide) { capture({20, false, false}); }
 
+// An automatic capture of a list whose rows start and end alike ("Line 101
+// item ... of the long list"), each notch scrolling whole rows: the edge
+// columns look the same before and after every scroll, yet every row of the
+// copied long image is the list's own row, "Line" and "of the long list"
+// included.
+struct LineListCapture {
+  int rowsPerNotch;
+  bool busy;
+};
+
+class LineListCaptureE2e : public ScrollingCaptureE2e {
+ protected:
+  void capture(const LineListCapture& c) {
+    const QRect screenArea = screenRect();
+    const QSize regionSize = screenArea.height() > 1500 ? QSize(900, 560) : QSize(600, 300);
+    const QRect region(QPoint((screenArea.width() - regionSize.width()) / 2, 120), regionSize);
+    const QRect windowRect = region.adjusted(-12, -12, 12, 12);
+    const LineListDocument list{windowRect.width(), 200};
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(showWindow(std::make_unique<ScrollingDocumentWindow>(
+        windowRect, [list](int x, int row) { return list.pixel(x, row); }, list.rows(), c.rowsPerNotch)));
+    QRect panel;
+    ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
+    std::unique_ptr<EveryCoreBusy> load;
+    if (c.busy) load = std::make_unique<EveryCoreBusy>();
+    screen().click(QPoint(panel.right() - 22, panel.center().y()));
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow(0).has_value(); }, 120000))
+        << "no long-image editor; the list is at row " << document_->offset();
+    load.reset();
+    EXPECT_EQ(document_->offset(), document_->maximumOffset()) << "the capture ended early";
+    expectCopiedImageIsTheDocument(region);
+  }
+};
+
+TEST_P(LineListCaptureE2e, OneRowANotch) { capture({LineListDocument::kRowHeight, false}); }
+TEST_P(LineListCaptureE2e, ThreeRowsANotchOnABusyMachine) { capture({3 * LineListDocument::kRowHeight, true}); }
+
 TEST_P(ScrollingCaptureE2e, AutomaticCaptureStitchesTheWholeDocumentAndCopiesIt) {
   const QRect windowRect(180, 140, 360, 240);
   ASSERT_NO_FATAL_FAILURE(showDocument(windowRect, 1100, 20));
@@ -274,5 +316,6 @@ TEST_P(ScrollingCaptureE2e, ListPagerStartsWithTheFirstForwardNotchAndAppendsThe
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ScrollingCaptureE2e, kAllWindowManagers, windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HardDocumentCaptureE2e, kAllWindowManagers, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LineListCaptureE2e, kAllWindowManagers, windowManagerName);
 
 }  // namespace

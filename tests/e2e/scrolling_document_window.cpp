@@ -6,12 +6,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace vex::test {
 
 ScrollingDocumentWindow::ScrollingDocumentWindow(QRect geometry, int documentRows, int rowsPerNotch)
-    : geometry_(geometry), document_{documentRows}, rowsPerNotch_(rowsPerNotch) {
+    : ScrollingDocumentWindow(
+          geometry, [document = HardDocument{documentRows}](int x, int row) { return document.pixel(x, row); },
+          documentRows, rowsPerNotch) {}
+
+ScrollingDocumentWindow::ScrollingDocumentWindow(QRect geometry, DocumentPixels pixels, int documentRows,
+                                                 int rowsPerNotch)
+    : geometry_(geometry), pixels_(std::move(pixels)), documentRows_(documentRows), rowsPerNotch_(rowsPerNotch) {
   c_ = xcb_connect(nullptr, nullptr);
   if (!c_ || xcb_connection_has_error(c_)) return;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
@@ -46,7 +53,7 @@ void ScrollingDocumentWindow::draw() {
     const int rows = std::min(stripRows, h - y0);
     pixels.resize(size_t(w * rows));
     for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < w; ++x) pixels[size_t(y * w + x)] = document_.pixel(x, top + y0 + y);
+      for (int x = 0; x < w; ++x) pixels[size_t(y * w + x)] = pixels_(x, top + y0 + y);
     xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, uint16_t(w), uint16_t(rows), 0, int16_t(y0), 0, depth_,
                   uint32_t(pixels.size() * 4), reinterpret_cast<const uint8_t*>(pixels.data()));
   }
@@ -58,24 +65,30 @@ void ScrollingDocumentWindow::draw() {
 void ScrollingDocumentWindow::run() {
   pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
   while (!stop_) {
+    // Every notch that has arrived moves the view before it is drawn again,
+    // as a toolkit gathers the input of a turn of its loop into one repaint.
+    bool redraw = false;
     while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
       switch (e->response_type & 0x7f) {
         case XCB_EXPOSE:
-          draw();
-          shown_ = true;
+          redraw = true;
           break;
         case XCB_BUTTON_PRESS: {
           const auto* b = reinterpret_cast<xcb_button_press_event_t*>(e);
           const int step = b->detail == 5 ? rowsPerNotch_ : b->detail == 4 ? -rowsPerNotch_ : 0;
           if (step) {
             offset_ = std::clamp(offset_.load() + step, 0, maximumOffset());
-            draw();
+            redraw = true;
           }
           break;
         }
         default: break;
       }
       std::free(e);
+    }
+    if (redraw) {
+      draw();
+      shown_ = true;
     }
     if (xcb_connection_has_error(c_)) return;
     // Wakes for events, and now and then to see whether the test is done.

@@ -2,8 +2,8 @@
 // A window of the test that shows one part of a long document and scrolls it
 // when the wheel turns over it (buttons 4 and 5, a fixed number of rows a
 // notch), like any list or text view. The document's rows are known
-// (`HardDocument`), so a stitched image can be compared row by row with
-// `documentPixel`. Each view is drawn off screen and copied in one request, as
+// (`HardDocument` unless another document is given), so a stitched image can
+// be compared row by row with `documentPixel`. Each view is drawn off screen and copied in one request, as
 // a double-buffered toolkit does, so no grab sees half of a scroll. It runs on
 // its own X connection and thread and stays above other normal windows as an
 // override-redirect window at a fixed place.
@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -25,21 +26,25 @@ namespace vex::test {
 class ScrollingDocumentWindow {
  public:
   ScrollingDocumentWindow(QRect geometry, int documentRows, int rowsPerNotch);
+  // 0xRRGGBB of the pixel at column x (of the window) of document row `row`.
+  using DocumentPixels = std::function<uint32_t(int x, int row)>;
+  ScrollingDocumentWindow(QRect geometry, DocumentPixels pixels, int documentRows, int rowsPerNotch);
   ~ScrollingDocumentWindow();
   bool shown() const { return shown_.load(); }
   // The document row at the window's top edge.
   int offset() const { return offset_.load(); }
-  int maximumOffset() const { return document_.rows - geometry_.height(); }
+  int maximumOffset() const { return documentRows_ - geometry_.height(); }
   QRect geometry() const { return geometry_; }
   uint32_t windowId() const { return window_; }
-  QRgb documentPixel(int x, int row) const { return 0xff000000u | document_.pixel(x, row); }
+  QRgb documentPixel(int x, int row) const { return 0xff000000u | pixels_(x, row); }
 
  private:
   void run();
   void draw();
 
   QRect geometry_;
-  HardDocument document_;
+  DocumentPixels pixels_;
+  int documentRows_;
   int rowsPerNotch_;
   xcb_connection_t* c_ = nullptr;
   uint32_t window_ = 0, gc_ = 0, pixmap_ = 0;
