@@ -115,19 +115,18 @@ TEST_P(DesktopToolsHotkeys, HotKeysOpenEachToolOnScreenAndEscClosesIt) {
       // Two anchors clicked 96 px apart: the segment's label box shows 17 px above the line.
       const QPoint label(548, 400 - 17);
       ASSERT_TRUE(backgroundAt(label));
-      // A window manager placing the fresh panel may swallow the first clicks:
-      // the pair is clicked again (either order gives the same label) until it shows.
-      bool labelled = false;
-      for (int attempt = 0; attempt < 3 && !labelled; ++attempt) {
-        for (const QPoint at : {QPoint(500, 400), QPoint(596, 400)}) {
-          screen_.movePointer(at.x() + 1, at.y());
-          screen_.movePointer(at.x(), at.y());
-          screen_.pressButton(1);
-          screen_.releaseButton(1);
-          screen_.sync();
-        }
-        labelled = waitFor([&] { return toolDrawnAt(label); }, 12000);
+      // Each click once the one before shows its anchor, as a person clicks:
+      // the first click of the fresh panel also focuses and raises it, and
+      // the pointer events of that restack reach it a moment later.
+      for (const QPoint at : {QPoint(500, 400), QPoint(596, 400)}) {
+        screen_.movePointer(at.x() + 1, at.y());
+        screen_.movePointer(at.x(), at.y());
+        screen_.pressButton(1);
+        screen_.releaseButton(1);
+        screen_.sync();
+        ASSERT_TRUE(waitFor([&] { return toolDrawnAt(at); }, 12000)) << "no anchor where the ruler was clicked";
       }
+      const bool labelled = waitFor([&] { return toolDrawnAt(label); }, 12000);
       EXPECT_TRUE(labelled) << "no length label after two clicks";
       screen_.movePointer(size.width() - 200, size.height() / 2);
     }

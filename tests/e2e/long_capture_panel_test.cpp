@@ -54,23 +54,23 @@ TEST_P(LongCapturePanel, PanelClosesWithTheManualCaptureAndItsPlaceIsInert) {
   ASSERT_TRUE(waitFor([&] { return screen().grabScreen(modeGlyph) != automatic; }, 15000))
       << "the mode item did not switch";
 
+  // The wheel turns once the pointer is over the region, as a person's does:
+  // the mode item under the pointer loses its highlight when the pointer has
+  // left the panel for the capture window.
+  const QRect modeItemRect(panel_.left(), panel_.top(), 44, panel_.height());
+  const QImage hovered = screen().grabScreen(modeItemRect);
+  screen().movePointer(region.center().x(), region.center().y());
+  ASSERT_TRUE(waitFor([&] { return screen().grabScreen(modeItemRect) != hovered; }, 15000))
+      << "the mode item stays highlighted after the pointer left the panel";
+
   // The user's forward notches over the region start the capture and scroll
-  // to the end. (The notch that starts it is at times not passed on to the
-  // window below: another notch then scrolls.)
-  const auto notch = [&] {
-    screen().movePointer(region.center().x(), region.center().y());
+  // to the end, each once the window has moved by the one before.
+  while (document_->offset() < document_->maximumOffset()) {
+    const int before = document_->offset();
     screen().pressButton(5);
     screen().releaseButton(5);
     screen().sync();
-  };
-  while (document_->offset() < document_->maximumOffset()) {
-    const int before = document_->offset();
-    bool moved = false;
-    for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
-      notch();
-      moved = waitFor([&] { return document_->offset() > before; }, attempt == 2 ? 20000 : 5000);
-    }
-    ASSERT_TRUE(moved) << "stuck at row " << before;
+    ASSERT_TRUE(waitFor([&] { return document_->offset() > before; }, 20000)) << "stuck at row " << before;
   }
   // The finish item's tip shows after the frame of the last scroll was taken.
   screen().movePointer(finishItem.x() - 3, finishItem.y());
