@@ -1,6 +1,7 @@
 #include "platform/global_hotkeys_x11.h"
 
 #include "platform/key_mapping.h"
+#include "platform/raw_key_connection_x11.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -9,6 +10,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 // xkb.h names a field "explicit", a C++ keyword.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -88,6 +90,8 @@ X11GlobalHotkeys::X11GlobalHotkeys(xcb_connection_t* connection, uint32_t root,
   keySymbols_ = xcb_key_symbols_alloc(connection_);
   enableXkb(detectableAutoRepeat);
   readModifierMasks();
+  xinputOpcode_ = selectRawKeyEvents(
+      connection_, root_, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
   notifier_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { processPendingEvents(); });
   repeatPairWait_ = new QTimer(this);
@@ -356,16 +360,48 @@ bool X11GlobalHotkeys::isRepeatPair(const void* first, const void* second) const
          uint32_t(press->time - release->time) <= 1;
 }
 
+void X11GlobalHotkeys::noteRawKeyEvent(const void* event) {
+  const auto* raw = static_cast<const xcb_input_raw_key_press_event_t*>(event);
+  if (raw->detail > 255) return;
+  const auto keycode = static_cast<uint8_t>(raw->detail);
+  if (raw->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+    rawPressTimes_.erase(keycode);
+  } else if (!(raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT)) {
+    // A press of a key already down repeats it: the first press keeps its time.
+    rawPressTimes_.emplace(keycode, raw->time);
+  }
+}
+
+bool X11GlobalHotkeys::repeatsAPressSeenElsewhere(uint8_t keycode, uint32_t time) const {
+  if (!xinputOpcode_) return false;
+  const auto pressed = rawPressTimes_.find(keycode);
+  // The raw event of a press comes just before the grab's event for it, with
+  // the same time; a key without a raw press is one this connection never saw
+  // go down, left as it was.
+  return pressed != rawPressTimes_.end() && pressed->second != time;
+}
+
 void X11GlobalHotkeys::handleEvent(const void* rawEvent) {
   const auto* event = static_cast<const xcb_generic_event_t*>(rawEvent);
   const uint8_t type = event->response_type & 0x7f;
+
+  if (type == XCB_GE_GENERIC && xinputOpcode_) {
+    const auto* ge = static_cast<const xcb_ge_generic_event_t*>(rawEvent);
+    if (ge->extension == xinputOpcode_ &&
+        (ge->event_type == XCB_INPUT_RAW_KEY_PRESS || ge->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
+      noteRawKeyEvent(rawEvent);
+    }
+    return;
+  }
 
   if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     std::optional<GlobalHotkeyId> id;
     if (type == XCB_KEY_PRESS) {
       // A held key repeats its press: the hot key fires once per real press.
-      if (heldKeys_.count(key->detail)) {
+      // That press may have gone to a window that had the keyboard then (a
+      // capture window that has closed since): its repeats are no new press.
+      if (heldKeys_.count(key->detail) || repeatsAPressSeenElsewhere(key->detail, key->time)) {
         ++ignoredRepeatCount_;
         return;
       }
@@ -376,6 +412,9 @@ void X11GlobalHotkeys::handleEvent(const void* rawEvent) {
       }
       if (id) heldKeys_[key->detail] = *id;
     } else {
+      // While the grab holds the keyboard the server sends the key's raw
+      // release to no one: the release the grab reports ends the press too.
+      rawPressTimes_.erase(key->detail);
       auto held = heldKeys_.find(key->detail);
       if (held != heldKeys_.end()) {
         id = held->second;

@@ -73,6 +73,8 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
   void handleEvent(const void* event);
   bool isRepeatPair(const void* first, const void* second) const;
   bool mayBeFirstHalfOfRepeat(const void* event) const;
+  void noteRawKeyEvent(const void* event);
+  bool repeatsAPressSeenElsewhere(uint8_t keycode, uint32_t time) const;
   void scheduleDrain();
 
   xcb_connection_t* connection_ = nullptr;
@@ -90,6 +92,12 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
   // Key held since its press: its release belongs to the same registration
   // even when the modifiers were let go first.
   std::map<uint8_t, GlobalHotkeyId> heldKeys_;
+  // XInput 2 raw key events on this connection, in order with the grab's
+  // events, whoever has the keyboard: the time of each key's press from up
+  // to down. A press the grab reports is new only when it has that time;
+  // otherwise it repeats a press another window was given. 0: no raw events.
+  uint8_t xinputOpcode_ = 0;
+  std::map<uint8_t, uint32_t> rawPressTimes_;
   EventHandler handler_;
   QSocketNotifier* notifier_ = nullptr;
   // Without detectable auto-repeat, a held key's release that ends a batch

@@ -17,4 +17,8 @@ struct RawKeyConnection {
 // without a display or XInput 2.
 RawKeyConnection openRawKeyConnection(uint32_t eventMask);
 
+// The same raw key events on a connection that already exists, in order with
+// its other events; XInput's major opcode, or 0 without XInput 2.2.
+uint8_t selectRawKeyEvents(xcb_connection_t* connection, xcb_window_t root, uint32_t eventMask);
+
 }  // namespace vex::platform

@@ -231,6 +231,43 @@ TEST_F(X11GlobalHotkeysTest, RepeatHalvesReadApartStayOneHeldPress) {
   EXPECT_EQ(events[1].kind, GlobalHotkeyEventKind::Released);
 }
 
+// The hot key pressed while another window holds the keyboard (a capture
+// window that turns it into a new capture itself) goes there; when that
+// window lets go with the key still held, its next repeat reaches the grab:
+// a repeat, not a new press. The next real press fires as before.
+TEST_F(X11GlobalHotkeysTest, RepeatOfAPressTakenByAnotherWindowIsNoNewPress) {
+  GlobalHotkeyRef ref = 0;
+  ASSERT_EQ(hotkeys->registerHotkey(0, 0x1200, {kSigVXMR, 1}, &ref), kHotkeyStatusOk);
+  driver.setAutoRepeat(true);
+  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(other));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  xcb_grab_keyboard_reply_t* grabbed = xcb_grab_keyboard_reply(
+      other, xcb_grab_keyboard(other, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+  ASSERT_TRUE(grabbed && grabbed->status == XCB_GRAB_STATUS_SUCCESS);
+  std::free(grabbed);
+
+  driver.press(superL);
+  driver.press(shiftL);
+  driver.press(keyA());
+  xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  const int repeatsBefore = hotkeys->ignoredRepeatCount();
+  driver.press(keyA());  // the held key repeats
+  const bool seen = waitUntil([&] { return hotkeys->ignoredRepeatCount() > repeatsBefore || !events.empty(); }, 20000);
+  driver.release(keyA());
+  driver.release(shiftL);
+  driver.release(superL);
+  xcb_disconnect(other);
+  ASSERT_TRUE(seen) << "the repeat never reached the grab";
+  spinEventLoop(100);
+  EXPECT_EQ(countPresses(1), 0u) << "a repeat of a press another window had was taken as a new press";
+
+  driver.tap({superL, shiftL, keyA()});
+  ASSERT_TRUE(waitUntil([&] { return countPresses(1) == 1; }, 20000)) << "the next real press did not fire";
+  driver.setAutoRepeat(false);
+}
+
 TEST_F(X11GlobalHotkeysTest, DetectableAutoRepeatIsOn) { EXPECT_TRUE(hotkeys->detectableAutoRepeat()); }
 
 TEST_F(X11GlobalHotkeysTest, ModifierMapChangeRegrabsUnderTheNewBits) {
