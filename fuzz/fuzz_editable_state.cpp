@@ -1,72 +1,66 @@
 // Fuzzes the reader of editable states (a capture's annotations, selection
-// shape and watermarks kept for editing again). A state that restores and
-// is written again restores again: a capture stays editable after its next
-// save, whatever schema it was read from.
+// shape and watermarks kept for editing again). A state that restores and is
+// written again restores again with the same items, and those items go out as
+// they came in: unchanged for schemas 3 and 4 (keys this build does not know
+// and keys of an unexpected type included), renumbered and unlinked for
+// schema 2. The window is placed where the state was written, so nothing moves.
 
 #include <cstddef>
 #include <cstdint>
 
 #include <QByteArray>
-#include <QList>
-#include <QPointF>
-#include <QRectF>
-#include <QVariantList>
+#include <QImage>
 
-#include "annotation/annotation_host.h"
-#include "annotation/annotation_model.h"
-#include "annotation/editable_state.h"
+#include "../tests/annotation/editable_state_round_trip.h"
 #include "fuzz_require.h"
 
 namespace {
 
-// The capture window as far as the state goes: it keeps what it is given.
-class RecordingHost : public vex::annotation::AnnotationHost {
- public:
-  QRectF selectedRect() const override { return {40, 30, 320, 200}; }
-  int irregularMode() const override { return mode_; }
-  void setIrregularMode(int mode) override { mode_ = mode; }
-  QList<QPointF> irregularAnchorPoints() const override { return anchors_; }
-  void setIrregularAnchorPoints(const QList<QPointF>& anchors) override { anchors_ = anchors; }
-  std::optional<vex::annotation::VectorPath> irregularPath() const override { return path_; }
-  void setIrregularPath(std::optional<vex::annotation::VectorPath> path) override { path_ = std::move(path); }
-  bool irregularPathClosed() const override { return closed_; }
-  void setIrregularPathClosed(bool closed) override { closed_ = closed; }
-  qint64 fixedPolygonSides() const override { return sides_; }
-  void setFixedPolygonSides(qint64 sides) override { sides_ = sides; }
-  QVariantList cornerRadii() const override { return radii_; }
-  void setCornerRadii(const QVariantList& radii) override { radii_ = radii; }
-  QPointF longEditingScrollOffset() const override { return scroll_; }
-  void setLongEditingScrollOffset(QPointF offset) override { scroll_ = offset; }
-  QSizeF longEditingDocumentSize() const override { return {320, 900}; }
+namespace rt = vex::annotation::round_trip;
 
- private:
-  int mode_ = 0;
-  QList<QPointF> anchors_;
-  std::optional<vex::annotation::VectorPath> path_;
-  bool closed_ = false;
-  qint64 sides_ = 4;
-  QVariantList radii_;
-  QPointF scroll_;
-};
+// A sticker's image goes out re-encoded as TIFF; what must survive is the
+// picture, not the bytes of whatever format it came in.
+bool sameSticker(const QVariant& in, const QVariant& out) {
+  const auto a = vex::annotation::decodeEmbeddedImage(in.toByteArray());
+  const auto b = vex::annotation::decodeEmbeddedImage(out.toByteArray());
+  return a && b && a->convertToFormat(QImage::Format_ARGB32_Premultiplied) == b->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vex::annotation;
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  RecordingHost host;
-  AnnotationModel model;
-  WatermarkSettingsState watermark;
-  if (!restoreEditableState(bytes, model, watermark, host)) return 0;
+  const rt::Pass pass = rt::readWriteRead(bytes);
   // Some states read but cannot be written (a text with NUL, which a
   // property-list string cannot hold); the ones written must read again.
-  const auto written = serializeEditableState(model.annotations, watermark, host);
-  if (!written) return 0;
-  RecordingHost again;
-  AnnotationModel reread;
-  WatermarkSettingsState rereadWatermark;
-  vex::fuzz::require(restoreEditableState(*written, reread, rereadWatermark, again),
-                     "a state written after restoring does not restore");
-  vex::fuzz::require(reread.annotations.size() == model.annotations.size(), "a rewritten state lost items");
+  if (!pass.read || !pass.written || bytes.isEmpty()) return 0;
+  vex::fuzz::require(pass.reread, "a state written after restoring does not restore");
+  vex::fuzz::require(pass.rereadItems.size() == pass.items.size(), "a rewritten state lost items");
+  for (qsizetype i = 0; i < pass.items.size(); ++i) {
+    vex::fuzz::require(rt::sameValue(QVariant(pass.items[i]), QVariant(pass.rereadItems[i])),
+                       "an item read, written and read again changed");
+  }
+  const QVariantMap input = vex::platform::readPropertyList(bytes)->toMap();
+  const QVariantList expected = rt::expectedWrittenItems(input);
+  const QVariantList written = pass.writtenRoot.value(QStringLiteral("annotations")).toList();
+  vex::fuzz::require(written.size() == expected.size(), "the written state has another number of items");
+  for (qsizetype i = 0; i < expected.size(); ++i) {
+    QVariantMap in = expected[i].toMap();
+    QVariantMap out = written[i].toMap();
+    const QString sticker = QStringLiteral("stickerImageData");
+    if (in.value(sticker).metaType().id() == QMetaType::QByteArray) {
+      vex::fuzz::require(sameSticker(in.take(sticker), out.take(sticker)), "a sticker's picture changed");
+    }
+    // Schemas before 4 never looked at the caption flag: one that is not a
+    // number is dropped on reading so that the schema-4 state written next
+    // still reads.
+    const QString flag = QStringLiteral("captionManuallyPositioned");
+    if (integerValue(input.value(QStringLiteral("schema"))).value_or(0) < 4 && in.contains(flag) &&
+        !isNumber(in.value(flag))) {
+      in.remove(flag);
+    }
+    vex::fuzz::require(!rt::firstChangedKey(in, out), "an item nobody touched was written differently");
+  }
   return 0;
 }

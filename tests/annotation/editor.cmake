@@ -27,3 +27,9 @@ vex_test(annotation_inline_text_editor_widget_test
   LIBS vex_annotation_text_editor_widget Qt6::Test
   ENV offscreen
 )
+
+vex_test(annotation_editable_state_corpus_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/editable_state_corpus_test.cpp ${CMAKE_SOURCE_DIR}/tests/support/gui_test_environment.cpp
+  LIBS vex_annotation_editor
+  ENV offscreen
+)

@@ -18,3 +18,8 @@ vex_test(capture_annotation_bridge_toolbar_test
   LIBS vex_capture_annotation_bridge vex_toolbar_capture
   ENV offscreen
 )
+vex_test(capture_edit_state_resets_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/edit_state_resets_test.cpp
+  LIBS vex_capture_annotation_bridge vex_toolbar_capture
+  ENV offscreen
+)
