@@ -63,6 +63,20 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
     panel = shown->geometry;
   }
 
+  // Starts the automatic capture from the panel (with every core busy when
+  // asked); it ends by itself at the end of the document, the long image
+  // opens in the editor, and its copy is the document row by row.
+  void captureAutomaticallyToTheEnd(const QRect& panel, const QRect& region, bool busy) {
+    std::unique_ptr<EveryCoreBusy> load;
+    if (busy) load = std::make_unique<EveryCoreBusy>();
+    screen().click(QPoint(panel.right() - 22, panel.center().y()));
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow(0).has_value(); }, 120000))
+        << "no long-image editor; the document is at row " << document_->offset();
+    load.reset();
+    EXPECT_EQ(document_->offset(), document_->maximumOffset()) << "the capture ended early";
+    expectCopiedImageIsTheDocument(region);
+  }
+
   // Copies the long image from the editor's toolbar; another client reads it
   // from the clipboard and every row must be the document's row.
   void expectCopiedImageIsTheDocument(const QRect& region) {
@@ -151,16 +165,7 @@ class HardDocumentCaptureE2e : public ScrollingCaptureE2e {
           [&](const MappedWindow& w) { return w.geometry.width() == 360 && w.geometry.intersects(region); }, 15000);
       ASSERT_TRUE(guide.has_value()) << "no usage guide over the region";
     }
-    std::unique_ptr<EveryCoreBusy> load;
-    if (c.busy) load = std::make_unique<EveryCoreBusy>();
-    screen().click(QPoint(panel.right() - 22, panel.center().y()));
-    // It ends by itself (at the end, or early when it cannot go on); the long
-    // image opens in the editor.
-    ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow(0).has_value(); }, 120000))
-        << "no long-image editor; the document is at row " << document_->offset();
-    load.reset();
-    EXPECT_EQ(document_->offset(), document_->maximumOffset()) << "the capture ended early";
-    expectCopiedImageIsTheDocument(region);
+    ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, c.busy));
   }
 };
 
@@ -193,14 +198,7 @@ class LineListCaptureE2e : public ScrollingCaptureE2e {
         windowRect, [list](int x, int row) { return list.pixel(x, row); }, list.rows(), c.rowsPerNotch)));
     QRect panel;
     ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
-    std::unique_ptr<EveryCoreBusy> load;
-    if (c.busy) load = std::make_unique<EveryCoreBusy>();
-    screen().click(QPoint(panel.right() - 22, panel.center().y()));
-    ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow(0).has_value(); }, 120000))
-        << "no long-image editor; the list is at row " << document_->offset();
-    load.reset();
-    EXPECT_EQ(document_->offset(), document_->maximumOffset()) << "the capture ended early";
-    expectCopiedImageIsTheDocument(region);
+    ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, c.busy));
   }
 };
 

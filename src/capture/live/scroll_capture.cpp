@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +133,18 @@ class LongCaptureSession final : public QObject {
   int heldNotches = 0;
   // The capture ended because a frame could not be matched for sure.
   bool endedUnsure = false;
+  // The rows the last scroll should give, for as long as they have not all come.
+  StitchShiftBounds scrollShift;
+
+  // After a frame was joined: whether the content moved less than the last
+  // scroll should have moved it; the next frame is then held to the rest.
+  bool shortStepWaits(int64_t stitchedRows) {
+    const int64_t moved = stitchedRows - rowsBeforeScroll;
+    if (lastNotches < 1 || scrollShift.low <= 1 || moved >= scrollShift.low) return false;
+    expectedShift = {int32_t(std::max<int64_t>(1, scrollShift.low - moved)),
+                     int32_t(std::max<int64_t>(1, scrollShift.high - moved))};
+    return true;
+  }
 
   OverlayView* view() const { return view_; }
 
@@ -238,6 +251,7 @@ bool postAutomaticScroll(OverlayView& view, LongCaptureSession& session) {
     return false;
   session.lastNotches = notches;
   session.expectedShift = session.planner.expectedShift(notches);
+  session.scrollShift = session.expectedShift;
   return true;
 }
 
@@ -366,6 +380,7 @@ void startLongCapture(OverlayView& view) {
   session.grabInFlight = false;
   session.lastFrame = QImage();
   session.expectedShift = {};
+  session.scrollShift = {};
   session.heldNotches = 0;
   session.endedUnsure = false;
   session.planner = WheelNotchPlanner(live.longScrollHorizontal ? pixels->width : pixels->height);
@@ -488,6 +503,14 @@ void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefor
     if (outcome == LongFrameOutcome::Appended) session->expectedShift = {};
   }
   LongFrameDecision decision = decideAfterLongFrame(session->loop, mode, outcome);
+  // A step that stopped short of its scroll is the end of the content, or a
+  // window still repainting notch by notch: one more frame without a scroll
+  // tells which, so no notch is added to those still on their way.
+  if (decision.action == LongFrameAction::PostScroll && outcome == LongFrameOutcome::Appended &&
+      session->shortStepWaits(stitcherRowCount(*view.resources().stitcher))) {
+    session->loop.pendingComparison = true;
+    decision = {};
+  }
   if (decision.action == LongFrameAction::PostScroll) {
     if (postAutomaticScroll(view, *session)) {
       session->loop.pendingComparison = true;
