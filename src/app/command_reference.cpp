@@ -1,8 +1,11 @@
 #include "app/command_reference.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace vex::app {
 namespace {
@@ -183,19 +186,42 @@ void appendJsonString(std::string* buffer, const char* text) {
   buffer->push_back('"');
 }
 
+namespace {
+
+// The options that answer without starting anything, for both documents.
+struct DocumentationOption {
+  const char* option;
+  const char* alias;   // a shorter spelling, or nullptr
+  const char* format;  // what the option prints
+  const char* description;
+};
+constexpr DocumentationOption kDocumentationOptions[] = {
+    {"--help", "-h", "text", "Print this document as UTF-8 text and exit."},
+    {"--help-json", nullptr, "json", "Print machine-readable UTF-8 JSON and exit."},
+    {"--version", nullptr, "version", "Print the version and exit."},
+};
+
+// The program's name as a user types it.
+constexpr char kProgramName[] = "vexmora";
+
+}  // namespace
+
 std::string buildCliHelpText() {
   std::string out;
   out.reserve(8 * 1024);
   appendLine(&out, "Vexmora command-line automation");
   appendLine(&out, "");
   appendLine(&out, "Usage:");
-  appendLine(&out, "  Vexmora <command> [options]");
-  appendLine(&out, "  Vexmora --help");
-  appendLine(&out, "  Vexmora --help-json");
+  appendLine(&out, std::string("  ") + kProgramName + " <command> [options]");
+  for (const DocumentationOption& option : kDocumentationOptions)
+    appendLine(&out, std::string("  ") + kProgramName + " " + option.option);
   appendLine(&out, "");
   appendLine(&out, "Documentation options:");
-  appendLine(&out, "  --help       Print this document as UTF-8 text and exit.");
-  appendLine(&out, "  --help-json  Print machine-readable UTF-8 JSON and exit.");
+  for (const DocumentationOption& option : kDocumentationOptions) {
+    std::string spelled = option.alias ? std::string(option.alias) + ", " + option.option : option.option;
+    spelled.resize(std::max<std::size_t>(spelled.size() + 1, 13), ' ');
+    appendLine(&out, "  " + spelled + option.description);
+  }
   std::string_view previousCategory;
   bool first = true;
   for (const CliCommand& row : cliCommandTable()) {
@@ -260,18 +286,22 @@ std::string buildCliHelpJson() {
   out.append(": 1,\n  ");
   appendJsonString(&out, "actionSchema");
   out.append(": 6,\n  ");
-  appendMember(&out, "usage", "Vexmora <command> [options]");
+  appendMember(&out, "usage", (std::string(kProgramName) + " <command> [options]").c_str());
   out.append(",\n");
 
   openArray(&out, "documentationOptions");
-  const char* options[][2] = {{"--help", "text"}, {"--help-json", "json"}};
-  for (std::size_t i = 0; i < std::size(options); ++i) {
+  std::vector<std::pair<const char*, const char*>> options;
+  for (const DocumentationOption& option : kDocumentationOptions) {
+    options.emplace_back(option.option, option.format);
+    if (option.alias) options.emplace_back(option.alias, option.format);
+  }
+  for (std::size_t i = 0; i < options.size(); ++i) {
     out.append("    {");
-    appendMember(&out, "option", options[i][0]);
+    appendMember(&out, "option", options[i].first);
     out.append(", ");
-    appendMember(&out, "format", options[i][1]);
+    appendMember(&out, "format", options[i].second);
     out.push_back('}');
-    endElement(&out, i + 1 == std::size(options));
+    endElement(&out, i + 1 == options.size());
   }
   closeArray(&out, false);
 

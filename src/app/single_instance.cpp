@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <cstdio>
@@ -77,6 +78,20 @@ int exitCodeForForwardedResult(const QVariant& result) {
 }
 
 QString singleInstanceLockFolder() { return platform::userCacheFolder(); }
+
+QString responseNameFor(const QString& prefix) {
+  // The process id alone names the process, not the request: a process id
+  // comes round again, and an answer meant for an earlier request (one taken
+  // back at its wait limit and answered late) must never be taken for this one.
+  QRandomGenerator* random = QRandomGenerator::system();
+  const quint64 high = random->generate64();
+  const quint64 low = random->generate64();
+  return QStringLiteral("%1.%2.%3%4")
+      .arg(prefix)
+      .arg(::getpid())
+      .arg(high, 16, 16, QLatin1Char('0'))
+      .arg(low, 16, 16, QLatin1Char('0'));
+}
 SingleInstanceGuard::SingleInstanceGuard(QString singleInstanceNamespace, Options options)
     : namespace_(std::move(singleInstanceNamespace)), options_(std::move(options)) {}
 
@@ -243,7 +258,7 @@ void SingleInstanceGuard::forward(const QStringList& arguments, Finish finish) {
     return;
   }
   if (!arguments.isEmpty()) {
-    responseName_ = QStringLiteral("%1.action-response.%2").arg(namespace_).arg(::getpid());
+    responseName_ = responseNameFor(namespace_ + QStringLiteral(".action-response"));
     bus_->setHandler([this](const QString& sender, const QString& name, const QVariantMap& info) {
       // Only the process this instance woke may answer it.
       if (!secondary_ || responseName_.isEmpty() || name != responseName_ || sender != residentOwner_) return;

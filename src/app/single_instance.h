@@ -24,6 +24,9 @@ QString singleInstanceNamespaceFor(const QString& selfTestMode, const QString& t
 bool bypassesSingleInstanceCheck(const QString& selfTestMode);
 // Exit code of a second instance for the "result" of a reply.
 int exitCodeForForwardedResult(const QVariant& result);
+// The name a reply is sent under, one per request: the prefix, this
+// process's id and a random 128-bit token.
+QString responseNameFor(const QString& prefix);
 // $XDG_CACHE_HOME/com.vexmora.Vexmora (default ~/.cache/...).
 QString singleInstanceLockFolder();
 

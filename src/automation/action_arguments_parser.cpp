@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "automation/action_url_parser.h"
 #include "automation/action_validation.h"
 
 namespace vex::automation {
@@ -364,7 +365,9 @@ Filled parseCommand(const Args& args, ActionRequest& r) {
 
 }  // namespace
 
-ActionOutcome parseActionArguments(const std::vector<std::string>& arguments) {
+namespace {
+
+ActionOutcome parseArguments(const std::vector<std::string>& arguments, bool nameTheProblem) {
   if (arguments.empty()) return ActionOutcome{};
   if (arguments.size() > kMaximumActionArguments) return makeActionError("too many arguments");
 
@@ -379,9 +382,20 @@ ActionOutcome parseActionArguments(const std::vector<std::string>& arguments) {
   ActionOutcome outcome;
   const Filled filled = parseCommand(arguments, outcome.request);
   if (!filled.ok()) return makeActionError(filled.error);
-  if (!validateActionRequest(outcome.request)) return makeActionError("invalid action values");
+  if (const std::string problem = actionRequestProblem(outcome.request); !problem.empty())
+    return makeActionError(nameTheProblem ? problem : "invalid action values");
   outcome.kind = OutcomeKind::Action;
   return outcome;
+}
+
+}  // namespace
+
+ActionOutcome parseActionArguments(const std::vector<std::string>& arguments) { return parseArguments(arguments, false); }
+
+ActionOutcome parseRequestArguments(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1 && arguments[0].find("://") != std::string::npos) return parseActionURL(arguments[0]);
+  if (arguments.size() == 2 && arguments[0] == "--url") return parseActionURL(arguments[1]);
+  return parseArguments(arguments, true);
 }
 
 }  // namespace vex::automation

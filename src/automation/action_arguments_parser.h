@@ -17,4 +17,12 @@ inline constexpr size_t kMaximumActionArguments = 272;
 // error outcome with one message.
 ActionOutcome parseActionArguments(const std::vector<std::string>& arguments);
 
+// An argument list as a command line or a second instance gives it: exactly
+// one argument containing "://", or "--url" and a URL, is a vexmora:// URL
+// (parsed by parseActionURL, whose messages stay as they are); anything else
+// is a command line, whose values that fail validation are named with the
+// reason ("Output paths must be absolute: a.png") instead of the general
+// "invalid action values".
+ActionOutcome parseRequestArguments(const std::vector<std::string>& arguments);
+
 }  // namespace vex::automation

@@ -1,11 +1,6 @@
 #include "automation/action_consent.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <memory>
+#include "automation/request_path_check.h"
 
 namespace vex::automation {
 
@@ -16,12 +11,6 @@ using A = AutomationAction;
 bool isAction(const ActionRequest& r, A action) { return r.action == static_cast<uint8_t>(action); }
 
 bool isSlash(char c) { return c == '/' || c == '\\'; }
-
-// realpath(3) of an existing path; empty with errno set when it fails.
-std::string resolved(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> out(::realpath(path.c_str(), nullptr), &std::free);
-  return out ? std::string(out.get()) : std::string();
-}
 
 bool takesInputPaths(const ActionRequest& r) {
   return isAction(r, A::PinPaths) ||
@@ -79,57 +68,28 @@ PreparedPaths preparePaths(const ActionRequest& request) {
   PreparedPaths out;
   out.request = request;
   ActionRequest& r = out.request;
-  if (isDeviceOrNetworkPath(r.targetPath)) {
-    out.result = 5;
+  auto refuse = [&out](const PathCheck& check) {
+    out.result = check.result;
+    out.reason = check.reason;
     return out;
-  }
-  for (const std::string& path : r.paths) {
-    if (isDeviceOrNetworkPath(path)) {
-      out.result = 5;
-      return out;
-    }
-  }
+  };
+  // Raw device and network forms first, before anything touches the file system.
+  if (isDeviceOrNetworkPath(r.targetPath)) return refuse(checkRequestOutputPath(r.targetPath));
+  for (const std::string& path : r.paths)
+    if (isDeviceOrNetworkPath(path)) return refuse(checkRequestInputPath(path, false));
   const bool inputs = takesInputPaths(r);
   const bool folderAllowed = isAction(r, A::PinPaths);
   for (std::string& path : r.paths) {
     if (!inputs) continue;
-    const std::string canonical = resolved(path);
-    if (canonical.empty()) {
-      // Not there (or not reachable): the action reports it after consent.
-      out.missingInput = true;
-      out.shownPaths.push_back(path);
-      continue;
-    }
-    if (isSystemFolderPath(canonical)) {
-      out.result = 5;
-      return out;
-    }
-    struct stat info {};
-    if (::stat(canonical.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !(folderAllowed && S_ISDIR(info.st_mode))) {
-      out.result = 5;
-      return out;
-    }
-    path = canonical;
-    out.shownPaths.push_back(canonical);
+    const PathCheck check = checkRequestInputPath(path, folderAllowed);
+    if (check.result != 0) return refuse(check);
+    path = check.canonical;
+    out.shownPaths.push_back(path);
   }
   if (!r.targetPath.empty()) {
-    const std::string& target = r.targetPath;
-    const size_t slash = target.find_last_of('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (slash == std::string::npos || name.empty() || name == "." || name == "..") {
-      out.result = 2;
-      return out;
-    }
-    const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
-    const std::string canonicalFolder = resolved(folder);
-    if (!canonicalFolder.empty()) {
-      if (isSystemFolderPath(canonicalFolder)) {
-        out.result = 5;
-        return out;
-      }
-      r.targetPath = canonicalFolder == "/" ? "/" + name : canonicalFolder + "/" + name;
-    }
-    // A folder that cannot be resolved keeps the raw path: writing there fails.
+    const PathCheck check = checkRequestOutputPath(r.targetPath);
+    if (check.result != 0) return refuse(check);
+    r.targetPath = check.canonical;
     out.shownPaths.push_back(r.targetPath);
   }
   if (!inputs) {

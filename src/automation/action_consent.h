@@ -30,16 +30,15 @@ bool isDeviceOrNetworkPath(std::string_view path);
 // A canonical path inside /dev, /proc or /sys.
 bool isSystemFolderPath(std::string_view canonicalPath);
 
-// The paths of a request made canonical: inputs with their links resolved;
-// the target's folder resolved and its name kept (the file does not exist
-// yet). `result` is 0 when the request may go on; 5 for a device, network
-// or system path or an input that is neither a regular file nor an allowed
-// folder; 2 for a target without a usable file name. A missing input is
-// not an error here (the action answers 4 for it, after consent).
+// The paths of a request made canonical and judged, before anyone is asked:
+// inputs through checkRequestInputPath (a regular file, or a folder for
+// pin-paths), the target through checkRequestOutputPath. `result` is 0 when
+// the request may go on; otherwise the refusal's result code and `reason`
+// its English reason.
 struct PreparedPaths {
   int result = 0;
+  std::string reason;
   ActionRequest request;  // paths and targetPath replaced by their canonical forms
-  bool missingInput = false;
   std::vector<std::string> shownPaths;  // what the user is asked about
 };
 PreparedPaths preparePaths(const ActionRequest& request);

@@ -4,6 +4,7 @@
 // the record; it runs when a parser finishes and again before a request is
 // performed, so a request built any other way is held to the same rules.
 
+#include <string>
 #include <string_view>
 
 #include "automation/action_request.h"
@@ -11,6 +12,10 @@
 namespace vex::automation {
 
 bool validateActionRequest(const ActionRequest& request);
+// What makes a request invalid, in English with the value at fault ("Output
+// paths must be absolute: a.png", "not a pin identifier: 123 ..."); empty for
+// a valid request, exactly when validateActionRequest holds.
+std::string actionRequestProblem(const ActionRequest& request);
 bool captureParametersInRange(const CaptureParameters& capture);
 
 // On Linux a path is absolute only when it begins with "/". Drive-letter and

@@ -9,6 +9,7 @@ vex_library(vex_automation
     ${CMAKE_CURRENT_LIST_DIR}/action_url_parser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/input_path_forwarding.cpp
     ${CMAKE_CURRENT_LIST_DIR}/action_consent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/request_path_check.cpp
     ${CMAKE_CURRENT_LIST_DIR}/automation_json.cpp
 )
 

@@ -13,7 +13,6 @@
 
 #include "automation/action_arguments_parser.h"
 #include "automation/action_consent.h"
-#include "automation/action_url_parser.h"
 #include "automation/action_validation.h"
 #include "automation/input_path_forwarding.h"
 
@@ -70,14 +69,7 @@ int externalRequestDepth() { return gExternalRequestDepth; }
 int handleExternalArguments(const QStringList& arguments, const AutomationHost& host) {
   if (arguments.isEmpty()) return static_cast<int>(AutomationResult::InvalidArguments);
   // Arguments arrive as text (a wake carrying anything else never reaches here).
-  ActionOutcome outcome;
-  if (arguments.size() == 1 && arguments[0].contains(QLatin1String("://"))) {
-    outcome = parseActionURL(arguments[0].toStdString());
-  } else if (arguments.size() == 2 && arguments[0] == QLatin1String("--url")) {
-    outcome = parseActionURL(arguments[1].toStdString());
-  } else {
-    outcome = parseActionArguments(toUtf8(arguments));
-  }
+  const ActionOutcome outcome = parseRequestArguments(toUtf8(arguments));
   ExternalRequestScope external;
   return handleActionOutcome(outcome, host);
 }
@@ -91,8 +83,10 @@ int handleActionOutcome(const ActionOutcome& outcome, const AutomationHost& host
   switch (outcome.kind) {
     case OutcomeKind::Action:
     case OutcomeKind::Help: {
-      const int result = executeAction(outcome.request, host);
-      const std::string_view message = automationResultMessage(result);
+      std::string refusal;
+      const int result = executeAction(outcome.request, host, &refusal);
+      // A refusal that knows its cause says it; other results their own message.
+      const std::string_view message = refusal.empty() ? automationResultMessage(result) : refusal;
       if (!message.empty()) show(host, QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
       return result;
     }
@@ -107,11 +101,15 @@ int handleActionOutcome(const ActionOutcome& outcome, const AutomationHost& host
   }
 }
 
-int executeAction(const ActionRequest& request, const AutomationHost& host) {
+int executeAction(const ActionRequest& request, const AutomationHost& host, std::string* refusal) {
   if (!validateActionRequest(request)) return static_cast<int>(AutomationResult::InvalidArguments);
   const bool external = request.source == kSourceUrlScheme || gExternalRequestDepth > 0;
+  // Whatever the paths alone decide is refused at once, before anyone is asked.
   PreparedPaths prepared = preparePaths(request);
-  if (prepared.result != 0) return prepared.result;
+  if (prepared.result != 0) {
+    if (refusal) *refusal = prepared.reason;
+    return prepared.result;
+  }
   if (external) {
     const ConsentState::Decision decision = consentState().decide(prepared.request);
     if (decision == ConsentState::Decision::AskKind || decision == ConsentState::Decision::AskPath) {
@@ -128,7 +126,6 @@ int executeAction(const ActionRequest& request, const AutomationHost& host) {
       if (decision == ConsentState::Decision::AskKind) consentState().grant(prepared.request);
     }
   }
-  if (prepared.missingInput) return static_cast<int>(AutomationResult::NotFound);
   if (!host.perform) return static_cast<int>(AutomationResult::Unsupported);
   return host.perform(prepared.request, request);
 }

@@ -10,6 +10,7 @@
 class QScreen;
 
 #include <functional>
+#include <string>
 
 #include "automation/action_request.h"
 
@@ -56,8 +57,10 @@ int handleActionOutcome(const ActionOutcome& outcome, const AutomationHost& host
 // Performs one request. Validation runs again first (a request built any other
 // way is held to the same rules). An outside request (a URL, or any request
 // while a command line runs) has its paths checked and made canonical and,
-// where its kind needs it, asks the user first.
-int executeAction(const ActionRequest& request, const AutomationHost& host);
+// where its kind needs it, asks the user first. What can be judged from the
+// paths alone (a missing input, a target that exists) is refused before the
+// question, with its reason in *refusal.
+int executeAction(const ActionRequest& request, const AutomationHost& host, std::string* refusal = nullptr);
 
 // The kinds allowed in this run are forgotten (tests start afresh).
 void forgetConsentGrants();

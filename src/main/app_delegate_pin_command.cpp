@@ -7,6 +7,7 @@
 #include "main/app_delegate_pins.h"
 
 #include "app/localized_text.h"
+#include "automation/request_path_check.h"
 #include "capture/overlay/overlay_window.h"
 #include "history/pasteboard_readers.h"
 #include "main/app_delegate.h"
@@ -19,6 +20,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -197,10 +199,17 @@ QString pinSelectedFiles(AppDelegate& delegate, const QStringList& paths) {
   constexpr int kMaximumFiles = 256;
   if (paths.size() > kMaximumFiles)
     return QStringLiteral("文件过多，单次最多支持 %1 个文件或文件夹。").arg(kMaximumFiles);
-  // Only absolute local paths: the helper resolves the file manager's paths in its own folder.
+  // Whatever the helper checked, the paths are judged again here, by the
+  // same rules as every automation route: anyone on the bus can send them.
   QList<QUrl> urls;
-  for (const QString& path : paths)
-    if (!path.isEmpty() && QDir::isAbsolutePath(path) && !path.contains(QChar(0))) urls << QUrl::fromLocalFile(path);
+  for (const QString& path : paths) {
+    const QByteArray local = QFile::encodeName(path);
+    if (path.contains(QChar(0)) || !QDir::isAbsolutePath(path))
+      return QStringLiteral("not an absolute path: ") + QString::fromStdString(automation::pathForMessage(local.toStdString()));
+    const automation::PathCheck check = automation::checkRequestInputPath(local.toStdString(), true);
+    if (check.result != 0) return QString::fromStdString(check.reason);
+    urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(check.canonical)));
+  }
   const std::optional<pins::VexmoraPinContentData> content =
       urls.size() == paths.size() ? pins::makeFilePinContent(urls) : std::nullopt;
   if (!content) return QStringLiteral("Finder 没有提供可贴图的文件或文件夹。");

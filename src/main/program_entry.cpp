@@ -3,6 +3,7 @@
 #include "main/app_delegate.h"
 #include "app/command_reference.h"
 #include "main/program_entry_subsystems.h"
+#include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
 #include "platform/tesseract_recognizer.h"
 #include "pins/markdown/markdown_renderer_service.h"
@@ -17,12 +18,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace vex::app {
@@ -86,7 +89,7 @@ double processLaunchTime() { return launchTime; }
 
 int helpFormatForArguments(int argc, const char* const* argv) {
   if (argc != 2 || !argv || !argv[1]) return 0;
-  if (std::strcmp(argv[1], "--help") == 0) return kCliHelpFormatText;
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return kCliHelpFormatText;
   if (std::strcmp(argv[1], "--help-json") == 0) return kCliHelpFormatJson;
   return 0;
 }
@@ -151,6 +154,24 @@ StartupArguments decodeStartupArguments(int argc, const char* const* argv) {
   return result;
 }
 
+bool isVersionRequest(int argc, const char* const* argv) {
+  return argc == 2 && argv && argv[1] && std::strcmp(argv[1], "--version") == 0;
+}
+
+std::optional<std::string> commandLineRefusal(int argc, const char* const* argv, const QStringList& arguments) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] && !isValidUtf8(argv[i]))
+      return "argument " + std::to_string(i) + " is not valid UTF-8; nothing was done";
+  }
+  if (arguments.isEmpty()) return std::nullopt;
+  std::vector<std::string> utf8;
+  utf8.reserve(static_cast<size_t>(arguments.size()));
+  for (const QString& argument : arguments) utf8.push_back(argument.toStdString());
+  const automation::ActionOutcome outcome = automation::parseRequestArguments(utf8);
+  if (outcome.kind != automation::OutcomeKind::Error) return std::nullopt;
+  return outcome.errorText.empty() ? std::string("invalid arguments") : outcome.errorText;
+}
+
 int programMain(int argc, char** argv, const char* version) {
   launchTime = nowSeconds();
   // A closed pipe must turn into a failed write, never into a killed process.
@@ -160,12 +181,24 @@ int programMain(int argc, char** argv, const char* version) {
     return writeHelpDocument(STDOUT_FILENO, cliHelpDocument(format)) ? 0 : 1;
   }
 
+  if (isVersionRequest(argc, argv)) {
+    const std::string line = std::string("vexmora ") + (version ? version : "") + "\n";
+    return writeHelpDocument(STDOUT_FILENO, line) ? 0 : 1;
+  }
+
   const StartupArguments startup = decodeStartupArguments(argc, argv);
-  AppDelegate delegate;
-  delegate.setApplicationVersion(QString::fromUtf8(version ? version : ""));
   // Relative input paths mean what the user typed only against this
   // process's working folder, which the resident instance does not share.
-  delegate.setStartupActionArguments(automation::absolutizeInputPaths(startup.arguments));
+  const QStringList startupArguments = automation::absolutizeInputPaths(startup.arguments);
+  // A command line that cannot be a request starts nothing and wakes nobody:
+  // neither a resident left behind by a typo nor a request changed on the way.
+  if (const auto refusal = commandLineRefusal(argc, argv, startupArguments)) {
+    std::fprintf(stderr, "vexmora: %s\n", refusal->c_str());
+    return static_cast<int>(automation::AutomationResult::InvalidArguments);
+  }
+  AppDelegate delegate;
+  delegate.setApplicationVersion(QString::fromUtf8(version ? version : ""));
+  delegate.setStartupActionArguments(startupArguments);
   delegate.setStartupArgumentsInvalid(startup.hasInvalidArgument);
   // The role is decided before anything needs a display, so a second
   // instance works from a terminal without DISPLAY.

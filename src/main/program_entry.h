@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <optional>
 #include <string>
 
 namespace vex::app {
@@ -10,7 +11,7 @@ namespace vex::app {
 double processLaunchTime();
 
 // kCliHelpFormatText / kCliHelpFormatJson when the arguments are exactly one
-// "--help" / "--help-json" (byte comparison), else 0.
+// "--help" or "-h" / "--help-json" (byte comparison), else 0.
 int helpFormatForArguments(int argc, const char* const* argv);
 
 // Writes the document to the descriptor. True only when every byte was
@@ -26,6 +27,14 @@ struct StartupArguments {
   bool hasInvalidArgument = false;
 };
 StartupArguments decodeStartupArguments(int argc, const char* const* argv);
+
+// The arguments are exactly one "--version".
+bool isVersionRequest(int argc, const char* const* argv);
+
+// Why the command line can start nothing: an argument that is not UTF-8, or
+// `arguments` (the decoded ones, as they would be run) that do not parse as
+// a request. None for a request, and for no arguments at all.
+std::optional<std::string> commandLineRefusal(int argc, const char* const* argv, const QStringList& arguments);
 
 // The process entry behind main(); version is the program's version text.
 int programMain(int argc, char** argv, const char* version);

@@ -21,6 +21,13 @@ std::optional<QStringList> pinFilesPaths(const QStringList& arguments, const QSt
       return std::nullopt;
     }
     if (path.isEmpty()) return std::nullopt;
+    // A network form ("//host/share") is kept as given, for the path check
+    // to refuse: cleaning would make it a local path.
+    const auto isSlash = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    if (path.size() >= 2 && isSlash(path[0]) && isSlash(path[1])) {
+      paths << path;
+      continue;
+    }
     paths << QDir::cleanPath(QDir(workingFolder).absoluteFilePath(path));
   }
   return paths;

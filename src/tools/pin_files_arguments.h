@@ -1,6 +1,7 @@
 #pragma once
 // The arguments of vexmora-pin-files, as a file manager passes them (%F:
-// local paths; some pass file: URLs): each becomes an absolute, clean path.
+// local paths; some pass file: URLs): each becomes an absolute, clean path,
+// except a network form ("//host/share"), kept as given for the path check.
 
 #include <QString>
 #include <QStringList>

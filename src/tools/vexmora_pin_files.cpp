@@ -2,12 +2,15 @@
 // the chosen files (Exec=vexmora-pin-files %F). It hands their paths to the
 // running Vexmora of the same user over the session bus and exits with 0 when
 // Vexmora took them; otherwise it says why on stderr and exits with 1.
+#include "app/single_instance.h"
+#include "automation/request_path_check.h"
 #include "platform/instance_bus.h"
 #include "platform/user_folders.h"
 #include "tools/pin_files_arguments.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <unistd.h>
@@ -27,6 +30,14 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const auto paths = vex::tools::pinFilesPaths(app.arguments().mid(1), QDir::currentPath());
   if (!paths || paths->isEmpty()) return fail(QStringLiteral("no files to pin"));
+  // The same check the resident and every automation route make: refused
+  // here at once, with the reason, before anything is sent.
+  QStringList canonical;
+  for (const QString& path : *paths) {
+    const auto check = vex::automation::checkRequestInputPath(QFile::encodeName(path).toStdString(), true);
+    if (check.result != 0) return fail(QString::fromStdString(check.reason));
+    canonical << QFile::decodeName(QByteArray::fromStdString(check.canonical));
+  }
 
   vex::platform::InstanceBus bus;
   QString error;
@@ -38,7 +49,7 @@ int main(int argc, char** argv) {
   const auto uid = bus.peerUid(*owner);
   if (!uid || *uid != ::getuid()) return fail(QStringLiteral("the running Vexmora belongs to another user"));
 
-  const QString responseName = space + QStringLiteral(".pin-files-response.%1").arg(::getpid());
+  const QString responseName = vex::app::responseNameFor(space + QStringLiteral(".pin-files-response"));
   int exitCode = 1;
   bus.setHandler([&](const QString& sender, const QString& name, const QVariantMap& info) {
     if (sender != *owner || name != responseName) return;
@@ -48,7 +59,7 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(&app, [&app, &exitCode] { app.exit(exitCode); }, Qt::QueuedConnection);
   });
   QVariantMap request;
-  request.insert(QStringLiteral("paths"), *paths);
+  request.insert(QStringLiteral("paths"), canonical);
   request.insert(QStringLiteral("responseName"), responseName);
   if (!bus.post(*owner, space + QStringLiteral(".pin-selected-files"), request))
     return fail(QStringLiteral("the request could not be sent"));

@@ -118,22 +118,27 @@ TEST_F(PreparedPathsTest, InputsAndTargetsAreMadeCanonicalBeforeTheyAreJudged) {
     std::string input;
     std::string target;
     int result;
-    std::string canonical;  // input or target after preparation
-    bool missing;
+    std::string canonical;  // input or target after preparation; the reason's start when refused
   } cases[] = {
-      {ocr, root_ + "/folder/../link.png", "", 0, root_ + "/image.png", false},
-      {ocr, root_ + "/devices/zero", "", 5, "", false},
-      {ocr, root_ + "/me/environ", "", 5, "", false},
-      {ocr, root_ + "/fifo", "", 5, "", false},
-      {ocr, root_ + "/folder", "", 5, "", false},
-      {pinPaths, root_ + "/folder/.", "", 0, root_ + "/folder", false},
-      {ocr, root_ + "/missing.png", "", 0, root_ + "/missing.png", true},
-      {ocr, "/dev/zero", "", 5, "", false},
-      {status, "", root_ + "/folder/../new.json", 0, root_ + "/new.json", false},
-      {status, "", root_ + "/devices/new.json", 5, "", false},
-      {status, "", root_ + "/folder/..", 2, "", false},
-      {status, "", "//server/x.json", 5, "", false},
-      {status, "", root_ + "/nowhere/x.json", 0, root_ + "/nowhere/x.json", false},
+      {ocr, root_ + "/folder/../link.png", "", 0, root_ + "/image.png"},
+      {ocr, root_ + "/devices/zero", "", 5, "system paths are refused"},
+      {ocr, root_ + "/me/environ", "", 5, "system paths are refused"},
+      {ocr, root_ + "/fifo", "", 5, "not a regular file"},
+      {ocr, root_ + "/folder", "", 5, "not a regular file"},
+      {pinPaths, root_ + "/folder/.", "", 0, root_ + "/folder"},
+      {pinPaths, root_ + "/fifo", "", 5, "not a regular file or folder"},
+      // What the paths alone decide is decided here, before anyone is asked.
+      {ocr, root_ + "/missing.png", "", 4, "not found"},
+      {pinPaths, root_ + "/missing/../image.png", "", 4, "not found"},
+      {ocr, "/dev/zero", "", 5, "device and network paths are refused"},
+      {status, "", root_ + "/folder/../new.json", 0, root_ + "/new.json"},
+      {status, "", root_ + "/devices/new.json", 5, "system paths are refused"},
+      {status, "", root_ + "/folder/..", 2, "Output paths must name a file"},
+      {status, "", "//server/x.json", 5, "device and network paths are refused"},
+      {status, "", root_ + "/nowhere/x.json", 8, "output folder not found"},
+      {status, "", root_ + "/image.png", 8, "output target already exists"},
+      {status, "", root_ + "/link.png", 8, "output target already exists"},
+      {status, "", root_ + "/fifo", 8, "output target already exists"},
   };
   for (const auto& c : cases) {
     ActionRequest r = c.base;
@@ -141,8 +146,11 @@ TEST_F(PreparedPathsTest, InputsAndTargetsAreMadeCanonicalBeforeTheyAreJudged) {
     r.targetPath = c.target;
     const PreparedPaths prepared = preparePaths(r);
     EXPECT_EQ(prepared.result, c.result) << c.input << c.target;
-    if (c.result != 0) continue;
-    EXPECT_EQ(prepared.missingInput, c.missing) << c.input;
+    if (c.result != 0) {
+      // The reason names the path as the request gave it.
+      EXPECT_EQ(prepared.reason, c.canonical + ": " + (c.input.empty() ? c.target : c.input));
+      continue;
+    }
     EXPECT_EQ(c.input.empty() ? prepared.request.targetPath : prepared.request.paths[0], c.canonical);
     ASSERT_EQ(prepared.shownPaths.size(), 1u);
     EXPECT_EQ(prepared.shownPaths[0], c.canonical);

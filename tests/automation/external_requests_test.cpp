@@ -50,7 +50,9 @@ TEST(ExternalRequests, RoutingResultsAndMessages) {
       {{"--URL", "vexmora://status"}, 2, "unknown command"},
       {{"--url", "vexmora://status", "x"}, 2, "unknown command"},
       // A path asks; without anyone to ask the request is refused.
-      {{"pin-paths", "vexmora://x"}, 5, QString::fromUtf8(kDenied)},
+      {{"pin-paths", "/"}, 5, QString::fromUtf8(kDenied)},
+      // A path that is not there is refused at once, saying so.
+      {{"pin-paths", "vexmora://x"}, 4, "not found: vexmora://x"},
       {{"http://example.com/status"}, 2, "invalid vexmora URL"},
       {{"vexmora://status#x"}, 2, "invalid vexmora URL"},
       {{"vexmora://smart-paste/on"}, 2, "setting URL requires enabled"},
@@ -58,7 +60,11 @@ TEST(ExternalRequests, RoutingResultsAndMessages) {
       {{"vexmora://st%0Atus"}, 2, "invalid URL route encoding"},
       {{"bogus"}, 2, "unknown command"},
       {{"capture", "--mode", "gif", "--output", "clipboard"}, 2, "capture mode only supports interactive output"},
-      {{"history", "settings", "--days", "0", "--max-entries", "5"}, 2, "invalid action values"},
+      // The command line names the value at fault; a URL keeps the general words.
+      {{"history", "settings", "--days", "0", "--max-entries", "5"}, 2, "history retention days must be 1 to 365, not 0"},
+      {{"pins", "close", "123"}, 2, "not a pin identifier: 123 (IDs are 32 lowercase hexadecimal characters, or all)"},
+      {{"capture", "--output", "save", "--to", "relative.png"}, 2, "Output paths must be absolute: relative.png"},
+      {{"vexmora://history/settings?days=0&maxEntries=5"}, 2, "invalid action values"},
       {tooMany, 2, "too many arguments"},
   };
   for (const Case& c : cases) {
@@ -168,11 +174,11 @@ TEST(ExternalRequests, ConsentOncePerKindAndEveryTimeForAPath) {
       EXPECT_EQ(QString::fromStdString(recorder.performed[0].targetPath), canonicalTarget);
     }
   }
-  // A missing input is reported after consent, as not found.
+  // A missing input is refused at once, as not found: nobody is asked.
   recorder.allow = true;
   recorder.asked.clear();
   EXPECT_EQ(handleExternalArguments({"ocr", "path", folder.path() + "/none.png"}, recorder.host()), 4);
-  EXPECT_EQ(recorder.asked.size(), 1u);
+  EXPECT_EQ(recorder.asked.size(), 0u);
   forgetConsentGrants();
 }
 

@@ -63,11 +63,11 @@ TEST_P(AutomationAnswers, ARefusalIsPrintedOnStandardErrorWithItsExitCode) {
   } cases[] = {
       // Refused by the parser: its English message, in either UI language.
       {{"capture", "--mode", "nowhere"}, 2, "unsupported capture mode", "unsupported capture mode"},
-      // A device as input is refused without asking.
+      // A device as input is refused without asking, saying why.
       {{"ocr", "path", "/dev/zero", "--output", "text", "--to", file("zero.txt")},
        5,
-       "没有权限执行该操作，或请求已被拒绝",
-       "Permission denied or the request was declined"},
+       "device and network paths are refused: /dev/zero",
+       "device and network paths are refused: /dev/zero"},
       {{"history", "pin", "0123456789abcdef0123456789abcdef"},
        4,
        "没有找到请求的文件或项目",

@@ -71,11 +71,12 @@ TEST_P(AutomationEndToEnd, CaptureSavePinsListRefusalsAndQuit) {
   ASSERT_NO_FATAL_FAILURE(answerConsent(true));
   EXPECT_EQ(exitStatus(*saveCopy), 0);
   EXPECT_EQ(readAll(copy), readAll(entryPng));
-  // An existing target is never replaced: the save fails (8 exits as 1).
+  // An existing target is never replaced: refused at once, before anyone is
+  // asked, saying why (8 exits as 1).
   const QByteArray shotBytes = readAll(shot);
   auto saveOver = request({"history", "save", identifier, "--to", shot});
-  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
   EXPECT_EQ(exitStatus(*saveOver), 1);
+  EXPECT_EQ(saveOver->readAll(), "vexmora: output target already exists: " + shot.toUtf8() + "\n");
   EXPECT_EQ(readAll(shot), shotBytes);
 
   // Deleting an entry asks for consent and then confirms the deletion itself.
@@ -106,10 +107,10 @@ TEST_P(AutomationEndToEnd, CaptureSavePinsListRefusalsAndQuit) {
   EXPECT_EQ(document.count("\"id\":"), 1) << document.toStdString();
   EXPECT_TRUE(document.endsWith("\"mirrored\":false,\"mousePassthrough\":false}]}\n")) << document.toStdString();
 
-  // An existing target is never replaced: the write fails (8 exits as 1).
+  // An existing target is never replaced: refused at once (8 exits as 1).
   auto again = request({"pins", "list", "--to", list});
-  ASSERT_NO_FATAL_FAILURE(answerConsent(true));
   EXPECT_EQ(exitStatus(*again), 1);
+  EXPECT_EQ(again->readAll(), "vexmora: output target already exists: " + list.toUtf8() + "\n");
   EXPECT_EQ(readAll(list), document);
 
   // A declined request answers 5 and does nothing.

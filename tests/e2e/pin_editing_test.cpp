@@ -10,6 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace vex::test {
 namespace {
@@ -117,25 +123,52 @@ class PinFilesHelper : public PinE2eTest {
     if (!helper.waitForFinished(40000)) return {-1, QStringLiteral("did not finish")};
     return {helper.exitCode(), QString::fromLocal8Bit(helper.readAllStandardError())};
   }
+
+  // A piece of the pattern saved as picture.png in the home folder.
+  QRect savePicture() {
+    const QRect part(QPoint(480, 96), QSize(240, 160));
+    QImage picture(part.size(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, patternColor(part.x() + x, part.y() + y));
+    EXPECT_TRUE(picture.save(homePath() + QStringLiteral("/picture.png"), "PNG"));
+    return part;
+  }
+
+  // Waits until the picture of `part` shows pinned at the centre of the screen.
+  bool pictureShownPinned(const QRect& part) {
+    const QSize size = screenRect().size();
+    const QRect expected(QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part.size());
+    const QRect probe(expected.center() - QPoint(30, 20), QSize(60, 40));
+    const auto pinned = [&](QPoint p, QRgb c) {
+      const QPoint source = part.topLeft() + (p - expected.topLeft());
+      return (c & 0xFFFFFF) == (patternColor(source.x(), source.y()) & 0xFFFFFF);
+    };
+    return waitFor([&] { return fractionShown(probe, pinned) > 0.95; }, 15000);
+  }
+
+  // The history entries' own pictures (<milliseconds>_<identifier>.png).
+  QStringList historyPictures() {
+    static const QRegularExpression stem(QStringLiteral("^[1-9][0-9]{0,17}_[0-9a-f]{32}\\.png$"));
+    QStringList pictures;
+    for (const QString& name : QDir(historyFolder()).entryList({QStringLiteral("*.png")}, QDir::Files))
+      if (stem.match(name).hasMatch()) pictures << name;
+    return pictures;
+  }
 };
 
 TEST_P(PinFilesHelper, APictureHandedOverByTheHelperIsPinnedAndRefusalsAreSaid) {
   ASSERT_TRUE(showPlainDesktop());
+  const QRect part = savePicture();
   // Without a resident the helper says so.
-  const auto [earlyCode, earlyText] = runHelper({QStringLiteral("x.png")});
+  const auto [earlyCode, earlyText] = runHelper({QStringLiteral("picture.png")});
   EXPECT_EQ(earlyCode, 1);
   EXPECT_TRUE(earlyText.contains(QStringLiteral("not running"))) << earlyText.toStdString();
 
   ASSERT_NO_FATAL_FAILURE(startResident());
-  const QRect part(QPoint(480, 96), QSize(240, 160));
-  QImage picture(part.size(), QImage::Format_RGB32);
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, patternColor(part.x() + x, part.y() + y));
-  ASSERT_TRUE(picture.save(homePath() + QStringLiteral("/picture.png"), "PNG"));
 
   // More than 256 paths: refused with the reason, nothing pinned.
   QStringList many;
-  for (int i = 0; i < 257; ++i) many << QStringLiteral("f%1.png").arg(i);
+  for (int i = 0; i < 257; ++i) many << QStringLiteral("picture.png");
   const auto [manyCode, manyText] = runHelper(many);
   EXPECT_EQ(manyCode, 1);
   EXPECT_TRUE(manyText.contains(QStringLiteral("256"))) << manyText.toStdString();
@@ -146,15 +179,53 @@ TEST_P(PinFilesHelper, APictureHandedOverByTheHelperIsPinnedAndRefusalsAreSaid) 
   screen().movePointer(200, 200);
   const auto [code, text] = runHelper({QStringLiteral("picture.png")});
   ASSERT_EQ(code, 0) << text.toStdString();
-  const QSize size = screenRect().size();
-  const QRect expected(QPoint((size.width() - 240) / 2, (size.height() - 160) / 2), QSize(240, 160));
-  const QRect probe(expected.center() - QPoint(30, 20), QSize(60, 40));
-  const auto pinned = [&](QPoint p, QRgb c) {
-    const QPoint source = part.topLeft() + (p - expected.topLeft());
-    return (c & 0xFFFFFF) == (patternColor(source.x(), source.y()) & 0xFFFFFF);
+  EXPECT_TRUE(pictureShownPinned(part)) << "the picture handed over is not pinned at the centre of the screen";
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+TEST_P(PinFilesHelper, HostilePathsAreRefusedByTheHelperAndAgainByTheResident) {
+  ASSERT_TRUE(showPlainDesktop());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect part = savePicture();
+  const QString fifo = homePath() + QStringLiteral("/fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct Case {
+    QString path;
+    const char* reason;
   };
-  EXPECT_TRUE(waitFor([&] { return fractionShown(probe, pinned) > 0.95; }, 15000))
-      << "the picture handed over is not pinned at the centre of the screen";
+  std::vector<Case> cases = {
+      {QStringLiteral("/proc/self/mem"), "system paths are refused"},
+      {QStringLiteral("/dev/zero"), "device and network paths are refused"},
+      {QStringLiteral("/tmp/") + QString(100 * 1024, QLatin1Char('m')), "not found"},
+      {fifo, "not a regular file or folder"},
+  };
+  if (::geteuid() != 0) cases.push_back({QStringLiteral("/etc/shadow"), "not readable"});
+  for (const Case& c : cases) {
+    const auto [code, text] = runHelper({c.path});
+    EXPECT_EQ(code, 1) << c.path.left(40).toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("vexmora-pin-files: ") + QLatin1String(c.reason)))
+        << text.left(200).toStdString();
+  }
+  // A sender that skips the helper: the resident judges the paths itself and
+  // pins nothing of a request that names one it refuses.
+  QProcess gdbus;
+  gdbus.setProcessEnvironment(environment());
+  gdbus.start(QStringLiteral("gdbus"),
+              {"call", "--session", "--dest", "com.vexmora.Vexmora", "--object-path",
+               "/com/vexmora/Vexmora/SingleInstance", "--method", "com.vexmora.Vexmora.SingleInstance.Notify",
+               "com.vexmora.Vexmora.pin-selected-files",
+               QStringLiteral("{'paths': <['%1', '/proc/self/mem', '/dev/zero']>, 'responseName': <'r'>}")
+                   .arg(homePath() + QStringLiteral("/picture.png"))});
+  ASSERT_TRUE(gdbus.waitForFinished(10000));
+  EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
+
+  // Handed over by the helper after it, the picture alone is pinned and recorded.
+  screen().movePointer(200, 200);
+  const auto [code, text] = runHelper({QStringLiteral("picture.png")});
+  ASSERT_EQ(code, 0) << text.toStdString();
+  EXPECT_TRUE(pictureShownPinned(part));
+  ASSERT_TRUE(waitFor([&] { return !historyPictures().isEmpty(); }, 15000)) << "the pin was not recorded";
+  EXPECT_EQ(historyPictures().size(), 1) << historyPictures().join(' ').toStdString();
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QFile>
 #include <QProcess>
 
@@ -75,13 +77,46 @@ TEST(ProgramEntry, OnlyTheExactSingleArgumentIsAHelpRequest) {
       {{"vexmora", "--help", "status"}, 0},
       {{"vexmora", "--HELP"}, 0},
       {{"vexmora", "--hel"}, 0},
-      {{"vexmora", "-h"}, 0},
+      {{"vexmora", "-h"}, kCliHelpFormatText},
+      {{"vexmora", "-H"}, 0},
+      {{"vexmora", "-h", "status"}, 0},
+      {{"vexmora", "--version"}, 0},
       {{"vexmora", "help"}, 0},
       {{"vexmora"}, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(helpFormatForArguments(static_cast<int>(c.argv.size()), c.argv.data()), c.format)
         << c.argv.size() << " " << c.argv.back();
+  }
+}
+
+TEST(ProgramEntry, OnlyAnInvalidCommandLineIsRefusedAndItsCauseIsNamed) {
+  struct Case {
+    std::vector<const char*> argv;
+    std::optional<std::string> refusal;  // none: the program starts
+  } cases[] = {
+      {{"vexmora"}, std::nullopt},
+      {{"vexmora", "status"}, std::nullopt},
+      {{"vexmora", "vexmora://capture?mode=rect&output=clipboard"}, std::nullopt},
+      {{"vexmora", "--version", "x"}, "unknown command"},
+      {{"vexmora", "frobnicate"}, "unknown command"},
+      {{"vexmora", "--help", "status"}, "unknown command"},
+      {{"vexmora", "capture", "--output", "save", "--to", "relative.png"},
+       "Output paths must be absolute: relative.png"},
+      {{"vexmora", "pins", "close", "123"},
+       "not a pin identifier: 123 (IDs are 32 lowercase hexadecimal characters, or all)"},
+      {{"vexmora", "pins", "opacity", "all", "101"}, "pin opacity must be 10 to 100, not 101"},
+      {{"vexmora", "history", "settings", "--days", "0", "--max-entries", "5"},
+       "history retention days must be 1 to 365, not 0"},
+      // A URL keeps the words its parser has: openers of links rely on them.
+      {{"vexmora", "vexmora://pins/close/123"}, "invalid action values"},
+      {{"vexmora", "status", "\xff"}, "argument 2 is not valid UTF-8; nothing was done"},
+      {{"vexmora", "\xC0\xAF"}, "argument 1 is not valid UTF-8; nothing was done"},
+  };
+  for (const Case& c : cases) {
+    const int argc = static_cast<int>(c.argv.size());
+    const QStringList arguments = decodeStartupArguments(argc, c.argv.data()).arguments;
+    EXPECT_EQ(commandLineRefusal(argc, c.argv.data(), arguments), c.refusal) << c.argv.back();
   }
 }
 
@@ -172,6 +207,8 @@ int runShell(const QString& script, QByteArray* out = nullptr) {
 TEST(ProgramEntry, HelpProcessPrintsTheDocumentAndReportsWriteFailures) {
   QByteArray out;
   EXPECT_EQ(runShell(QStringLiteral("\"$VEXMORA\" --help"), &out), 0);
+  EXPECT_EQ(out.toStdString(), readFile("help.txt"));
+  EXPECT_EQ(runShell(QStringLiteral("\"$VEXMORA\" -h"), &out), 0);
   EXPECT_EQ(out.toStdString(), readFile("help.txt"));
   EXPECT_EQ(runShell(QStringLiteral("\"$VEXMORA\" --help-json"), &out), 0);
   EXPECT_EQ(out.toStdString(), readFile("help.json"));

@@ -167,7 +167,8 @@ TEST_F(GuardTest, SecondInstanceTakesTheReplyOnlyFromTheProcessItWoke) {
   });
   ASSERT_TRUE(processEventsUntil([&] { return received.has_value(); }, 5000));
   EXPECT_EQ(*received, (QStringList{"pins", "list"}));
-  EXPECT_EQ(responseName, QStringLiteral("%1.action-response.%2").arg(ns).arg(::getpid()));
+  EXPECT_TRUE(responseName.startsWith(QStringLiteral("%1.action-response.%2.").arg(ns).arg(::getpid())))
+      << responseName.toStdString();
   EXPECT_EQ(requester, second.busUniqueName());
 
   // Another process on the bus cannot answer in the resident's place.
@@ -221,6 +222,45 @@ TEST_F(GuardTest, AnUnansweredRequestIsTakenBackAndTheResidentsAnswerToThatIsThe
     EXPECT_EQ(*exitCode, c.exitCode) << c.name;
     EXPECT_EQ(message.contains(QStringLiteral("withdrawn")), !c.answer) << c.name << " " << message.toStdString();
   }
+}
+
+TEST_F(GuardTest, ALateAnswerToAWithdrawnRequestIsNeverTakenByTheNextRequest) {
+  // Two requests from one process id in turn (a process id comes round
+  // again): the first is taken back at its wait limit, and the answer the
+  // resident gives it late must not end the second.
+  const QString ns = QStringLiteral("com.vexmora.Vexmora.guard-test.late");
+  SingleInstanceGuard resident(ns, options(QStringLiteral("late-resident")));
+  ASSERT_TRUE(resident.acquireLock());
+  std::vector<std::pair<QString, QString>> wakes;  // (response name, requester)
+  resident.startListening([&](const std::optional<QStringList>&, const QString& name, const QString& from) {
+    wakes.emplace_back(name, from);
+  });
+  resident.setWithdrawHandler([](const QString&, const QString&) {});  // busy: confirms nothing
+
+  SingleInstanceGuard first(ns, options(QStringLiteral("late-first")));
+  ASSERT_FALSE(first.acquireLock());
+  std::optional<int> firstExit;
+  first.forward({QStringLiteral("capture"), QStringLiteral("--output"), QStringLiteral("clipboard")},
+                [&](int code, const QString&) { firstExit = code; });
+  ASSERT_TRUE(processEventsUntil([&] { return firstExit.has_value(); }, 10000));
+  EXPECT_EQ(*firstExit, 1);
+
+  SingleInstanceGuard next(ns, options(QStringLiteral("late-next")));
+  ASSERT_FALSE(next.acquireLock());
+  std::optional<int> nextExit;
+  next.forward({QStringLiteral("capture"), QStringLiteral("--output"), QStringLiteral("clipboard")},
+               [&](int code, const QString&) { nextExit = code; });
+  ASSERT_TRUE(processEventsUntil([&] { return wakes.size() == 2; }, 5000));
+  EXPECT_NE(wakes[0].first, wakes[1].first);
+
+  // The late answer of the first request, even delivered to the next one's
+  // connection, is not the next one's answer.
+  resident.postReply(wakes[1].second, wakes[0].first, 5, QStringLiteral("withdrawn"));
+  processEventsUntil([] { return false; }, 500);
+  EXPECT_FALSE(nextExit.has_value());
+  resident.postReply(wakes[1].second, wakes[1].first, 0);
+  ASSERT_TRUE(processEventsUntil([&] { return nextExit.has_value(); }, 5000));
+  EXPECT_EQ(*nextExit, 0);
 }
 
 // A real resident process and second instances started as a user would.
@@ -292,14 +332,14 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
     int exitCode;
   } cases[] = {
       {{"status"}, 0},                      // valid, answered without asking
-      {{"--help", "extra"}, 2},             // not a help request: forwarded, an unknown command
-      {{"-platform", "offscreen"}, 2},      // Qt never sees these; the resident refuses them
+      {{"--help", "extra"}, 2},             // not a help request: an unknown command
+      {{"-platform", "offscreen"}, 2},      // Qt never sees these; they are no request
       {{QString::fromUtf8("截图")}, 2},
   };
   for (const Case& c : cases) {
     const Run run = runSecond(c.arguments, noDisplay);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << run.standardError.toStdString();
-    // A refusal's message, shown by the resident as a toast, is printed too.
+    // A refusal's message is printed.
     EXPECT_EQ(run.standardError.contains("vexmora: "), c.exitCode != 0) << run.standardError.toStdString();
   }
   EXPECT_EQ(resident_.state(), QProcess::Running);
@@ -355,6 +395,7 @@ TEST_F(ProcessTest, UndecodableArgumentIsRefusedWithoutForwarding) {
                                           QStringLiteral(VEXMORA_BINARY)});
   ASSERT_TRUE(shell.waitForFinished(10000));
   EXPECT_EQ(shell.exitCode(), 2);
+  EXPECT_EQ(shell.readAllStandardError(), QByteArray("vexmora: argument 2 is not valid UTF-8; nothing was done\n"));
 }
 
 TEST_F(ProcessTest, LockHeldButNoSessionBusFailsAtOnce) {

@@ -15,6 +15,8 @@ TEST(PinFilesArguments, LocalPathsAndFileUrlsBecomeAbsoluteCleanPaths) {
       {"absolute", {"/home/u/a.png", "/tmp/b c.txt"}, QStringList{"/home/u/a.png", "/tmp/b c.txt"}},
       {"relative", {"pics/a.png", "../b.png"}, QStringList{"/work/here/pics/a.png", "/work/b.png"}},
       {"dots cleaned", {"/a/./b/../c"}, QStringList{"/a/c"}},
+      // Left for the path check to refuse, never turned into a local path.
+      {"network form", {"//server/share/a.png"}, QStringList{"//server/share/a.png"}},
       {"file url", {"file:///tmp/a%20b.png"}, QStringList{"/tmp/a b.png"}},
       {"file url of this host", {"file://localhost/tmp/x"}, QStringList{"/tmp/x"}},
       {"file url of another host", {"file://elsewhere/tmp/x"}, std::nullopt},
