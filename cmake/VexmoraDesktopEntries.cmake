@@ -1,6 +1,6 @@
 # Runs at install time (from install(CODE)): writes the desktop entries with
 # Exec naming the executables under the install prefix, then installs them.
-# In: VEX_TEMPLATES, VEX_STAGING, VEX_BINDIR, VEX_APPLICATIONS_DIR.
+# In: VEX_TEMPLATES, VEX_STAGING, VEX_BINDIR, VEX_HELPER_DIR, VEX_APPLICATIONS_DIR.
 # (Modern policies: "@NAME@" below is text, not a variable reference.)
 cmake_policy(VERSION 3.25)
 
@@ -27,13 +27,15 @@ function(vex_desktop_exec_quoted path out)
   set(${out} "${quoted}" PARENT_SCOPE)
 endfunction()
 
-if(IS_ABSOLUTE "${VEX_BINDIR}")
-  set(_bin "${VEX_BINDIR}")
-else()
-  set(_bin "${CMAKE_INSTALL_PREFIX}/${VEX_BINDIR}")
-endif()
-vex_desktop_exec_quoted("${_bin}/vexmora" EXEC)
-vex_desktop_exec_quoted("${_bin}/vexmora-pin-files" PIN_FILES_EXEC)
+foreach(_dir BINDIR HELPER_DIR)
+  if(IS_ABSOLUTE "${VEX_${_dir}}")
+    set(_${_dir} "${VEX_${_dir}}")
+  else()
+    set(_${_dir} "${CMAKE_INSTALL_PREFIX}/${VEX_${_dir}}")
+  endif()
+endforeach()
+vex_desktop_exec_quoted("${_BINDIR}/vexmora" EXEC)
+vex_desktop_exec_quoted("${_HELPER_DIR}/vexmora-pin-files" PIN_FILES_EXEC)
 
 # One staging folder per destination: installs into different prefixes may run at once.
 string(MD5 _destination "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")

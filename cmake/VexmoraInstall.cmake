@@ -1,12 +1,34 @@
 # What `cmake --install build --prefix P` puts under P, and the Debian package
 # CPack makes of the same files. The program finds everything it needs from
-# its own executable (P/bin/vexmora): P/share/vexmora/VERSION, the helper
-# P/bin/vexmora-pin-files and P/libexec/vexmora; help, stickers and the
-# Markdown page are built in, the page's scripts and fonts come from the
-# system packages the Debian package depends on.
+# its own executable (P/bin/vexmora): P/share/vexmora/VERSION and
+# P/libexec/vexmora; help, stickers and the Markdown page are built in, the
+# page's scripts and fonts come from the system packages the Debian package
+# depends on. The file manager's helper P/lib/vexmora/vexmora-pin-files is
+# internal: only its desktop entry runs it.
 include(GNUInstallDirs)
 
-install(TARGETS vexmora vexmora-pin-files RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(VEX_INSTALL_HELPER_DIR lib/vexmora)
+install(TARGETS vexmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vexmora-pin-files RUNTIME DESTINATION ${VEX_INSTALL_HELPER_DIR})
+# A stripped install (the package) also drops the sections only the build
+# needed: the compilers' .comment and the bare .note; the build id and the
+# other notes stay.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(_vex_binary \"${CMAKE_INSTALL_BINDIR}/vexmora\" \"${VEX_INSTALL_HELPER_DIR}/vexmora-pin-files\")
+      if(IS_ABSOLUTE \"\${_vex_binary}\")
+        set(_vex_file \"\$ENV{DESTDIR}\${_vex_binary}\")
+      else()
+        set(_vex_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${_vex_binary}\")
+      endif()
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note \"\${_vex_file}\"
+                      RESULT_VARIABLE _vex_result)
+      if(NOT _vex_result EQUAL 0)
+        message(FATAL_ERROR \"objcopy failed on \${_vex_file}\")
+      endif()
+    endforeach()
+  endif()
+")
 
 # The version an update compares against and a dedicated install tree is
 # recognised by.
@@ -28,10 +50,30 @@ add_custom_command(OUTPUT ${_vex_icon_outputs}
 add_custom_target(vexmora_icon_files ALL DEPENDS ${_vex_icon_outputs})
 install(DIRECTORY ${_vex_icon_dir} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
-configure_file(${CMAKE_SOURCE_DIR}/packaging/com.vexmora.Vexmora.metainfo.xml
-               ${CMAKE_BINARY_DIR}/share/metainfo/com.vexmora.Vexmora.metainfo.xml @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/share/metainfo/com.vexmora.Vexmora.metainfo.xml
+configure_file(${CMAKE_SOURCE_DIR}/packaging/com.vexmora.vexmora.metainfo.xml
+               ${CMAKE_BINARY_DIR}/share/metainfo/com.vexmora.vexmora.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/share/metainfo/com.vexmora.vexmora.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The manual page, written by the build from the program's own tables and
+# dated by the release in the AppStream file.
+file(READ ${CMAKE_SOURCE_DIR}/packaging/com.vexmora.vexmora.metainfo.xml _vex_metainfo)
+string(REGEX MATCH "<release version=\"@PROJECT_VERSION@\" date=\"([0-9-]+)\"" _vex_release "${_vex_metainfo}")
+set(VEX_RELEASE_DATE "${CMAKE_MATCH_1}")
+set(_vex_manual_page ${CMAKE_BINARY_DIR}/share/man/man1/vexmora.1)
+add_custom_command(OUTPUT ${_vex_manual_page}.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/man/man1
+  COMMAND vexmora-manual-page ${PROJECT_VERSION} ${VEX_RELEASE_DATE} ${_vex_manual_page}
+  COMMAND gzip -9nf ${_vex_manual_page}
+  DEPENDS vexmora-manual-page
+  COMMENT "Writing the manual page vexmora(1)")
+add_custom_target(vexmora_manual_page ALL DEPENDS ${_vex_manual_page}.gz)
+install(FILES ${_vex_manual_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The helper's desktop entry names image types: an empty mailcap package file
+# keeps update-mime from making it the mailcap handler of those types (it
+# stays an "Open With" choice).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/mime/vexmora-pin-files DESTINATION lib/mime/packages)
 # The copyright notice and the (compressed, reproducible) change log every
 # Debian package carries.
 set(_vex_changelog ${CMAKE_BINARY_DIR}/share/doc/vexmora/changelog.gz)
@@ -48,6 +90,7 @@ install(CODE "
   set(VEX_TEMPLATES \"${CMAKE_SOURCE_DIR}/scripts\")
   set(VEX_STAGING \"${CMAKE_BINARY_DIR}/install-desktop-entries\")
   set(VEX_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(VEX_HELPER_DIR \"${VEX_INSTALL_HELPER_DIR}\")
   set(VEX_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
   include(\"${CMAKE_SOURCE_DIR}/cmake/VexmoraDesktopEntries.cmake\")
 ")

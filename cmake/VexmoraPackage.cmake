@@ -10,7 +10,7 @@ set(CPACK_GENERATOR DEB)
 set(CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY ON)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_INSTALL_COMMANDS
-  "${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target vexmora vexmora-pin-files vexmora_icon_files vexmora_changelog")
+  "${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target vexmora vexmora-pin-files vexmora_icon_files vexmora_changelog vexmora_manual_page")
 set(CPACK_PACKAGE_NAME vexmora)
 set(CPACK_PACKAGE_VENDOR Vexmora)
 set(CPACK_PACKAGE_CONTACT "Vexmora <packages@vexmora.com>")
@@ -32,13 +32,24 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://vexmora.com/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Text recognition data, the CJK fonts, the Markdown page's scripts and
 # fonts, Qt's translations, its X11 platform plugin and its image plugins.
+# The page's scripts need at least the versions it is written against:
+# Debian 12's markdown-it package (markdown-it 10 as CommonJS modules with
+# its own modules beside it), KaTeX with the trust and output options,
+# highlight.js 9.18's highlight(language, code, ignoreIllegals) and its
+# packaged file names, and DOMPurify with the fix for "shadowNode is not
+# defined" (Debian bug 1155077), which Debian 12 ships as a security update:
+# without it every Markdown pin fails.
 set(VEX_RUNTIME_DATA_PACKAGES
   tesseract-ocr-chi-sim tesseract-ocr-eng fonts-noto-cjk
-  libjs-katex fonts-katex libjs-highlight.js node-markdown-it node-dompurify
+  "libjs-katex (>= 0.11)" fonts-katex "libjs-highlight.js (>= 9.18.5)" "node-markdown-it (>= 22.2.3+dfsg)"
+  "node-dompurify (>= 2.4.1+dfsg+~2.4.0-2+deb12u2)"
   qt6-translations-l10n qt6-qpa-plugins qt6-image-formats-plugins
   xdg-utils)
 list(JOIN VEX_RUNTIME_DATA_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, at-spi2-core")
+# The accessibility bus serves element capture. A Secret Service provider
+# keeps translation credentials only, so any one of them is merely suggested.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-keyring | keepassxc")
 # Root-owned files with the usual modes.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -146,6 +146,8 @@ std::optional<AutostartEntry> parseAutostartEntry(const QByteArray& contents) {
     QString value = text.mid(equals + 1).trimmed();
     if (key == QLatin1String("Exec")) {
       entry.exec = value;
+    } else if (key == QLatin1String("TryExec")) {
+      entry.tryExec = unescapeString(value);
     } else if (key == QLatin1String("Hidden")) {
       entry.hidden = isTrue(value);
     } else if (key == QLatin1String("X-GNOME-Autostart-enabled")) {
@@ -162,10 +164,11 @@ QByteArray autostartEntryForProgram(const QString& absolutePath) {
                      "Type=Application\n"
                      "Version=1.0\n"
                      "Name=Vexmora\n"
-                     "Exec=%1\n"
+                     "TryExec=%1\n"
+                     "Exec=%2\n"
                      "Terminal=false\n"
                      "X-GNOME-Autostart-enabled=true\n")
-                     .arg(desktopExecValueForProgram(absolutePath));
+                     .arg(escapeString(absolutePath), desktopExecValueForProgram(absolutePath));
   return text.toUtf8();
 }
 

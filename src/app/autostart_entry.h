@@ -22,6 +22,7 @@ std::optional<QStringList> parseDesktopExecValue(const QString& value);
 
 struct AutostartEntry {
   QString exec;               // raw Exec value, empty when missing
+  QString tryExec;            // TryExec with its string escapes undone
   bool hidden = false;        // Hidden=true: the entry counts as deleted
   bool gnomeDisabled = false; // X-GNOME-Autostart-enabled=false
   // Whether a desktop session would start it at all.
@@ -31,7 +32,8 @@ struct AutostartEntry {
 // Reads the [Desktop Entry] group; nullopt when the file has none.
 std::optional<AutostartEntry> parseAutostartEntry(const QByteArray& contents);
 
-// The file that starts the program at login.
+// The file that starts the program at login. Its TryExec names the program
+// too, so that once the program is removed the session skips the entry.
 QByteArray autostartEntryForProgram(const QString& absolutePath);
 // The file that switches off an entry of the same name in a system folder.
 QByteArray hiddenAutostartEntry();

@@ -181,6 +181,7 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"JSON 文件", "JSON File"},
     {"JSON 文件输出必须包含 {output} 或 {output_dir}。", "JSON file output must include {output} or {output_dir}."},
     {"Markdown 或 LaTeX 排版失败", "Markdown or LaTeX layout failed"},
+    {"Markdown 或 LaTeX 排版失败：%@", "Markdown or LaTeX layout failed: %@"},
     {"Markdown 渲染超时", "Markdown rendering timed out"},
     {"Markdown 渲染队列已满，请稍后重试", "Markdown render queue is full. Please try again later"},
     {"Markdown 贴图渲染失败", "Markdown pin rendering failed"},

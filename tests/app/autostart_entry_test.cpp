@@ -28,7 +28,12 @@ TEST(AutostartEntry, ExecValueQuotesThePathSoItRunsExactlyThatProgram) {
     auto arguments = parseDesktopExecValue(exec);
     ASSERT_TRUE(arguments.has_value()) << c.path;
     EXPECT_EQ(*arguments, QStringList{path}) << c.path;
+    // TryExec names the same file, so a session skips the entry once it is gone.
+    auto entry = parseAutostartEntry(autostartEntryForProgram(path));
+    ASSERT_TRUE(entry.has_value()) << c.path;
+    EXPECT_EQ(entry->tryExec, path) << c.path;
   }
+  EXPECT_TRUE(autostartEntryForProgram(QStringLiteral("/usr/bin/vexmora")).contains("\nTryExec=/usr/bin/vexmora\n"));
   // A path full of shell syntax stays one argument through the whole file.
   QString hostile = QStringLiteral("/tmp/x\"; rm -rf ~; echo \"%f $(id) 'q'");
   auto entry = parseAutostartEntry(autostartEntryForProgram(hostile));

@@ -2,21 +2,29 @@
 # The installed tree as a desktop and a user meet it: install_tree_check.sh <prefix>
 # (installed by the install_tree_setup test). Every file is where the
 # freedesktop specifications look for it, the desktop entries and the
-# AppStream file validate, the entries run the installed executables, the
-# icons have their sizes, and the installed program answers --help.
+# AppStream file validate without a remark, the entries run the installed
+# executables and claim no other program's file types, the icons have their
+# sizes, the manual page lists every command, and the installed program
+# answers --help.
 set -euo pipefail
 prefix="$1"
 fail=0
 check() { if ! "$@"; then echo "FAILED: $*" >&2; fail=1; fi; }
 has_file() { [ -f "$prefix/$1" ] || { echo "missing: $prefix/$1" >&2; return 1; }; }
 
-for f in bin/vexmora bin/vexmora-pin-files share/applications/vexmora.desktop \
+metainfo="$prefix/share/metainfo/com.vexmora.vexmora.metainfo.xml"
+for f in bin/vexmora lib/vexmora/vexmora-pin-files share/applications/vexmora.desktop \
          share/applications/vexmora-pin-files.desktop share/icons/hicolor/scalable/apps/vexmora.svg \
-         share/metainfo/com.vexmora.Vexmora.metainfo.xml share/vexmora/VERSION share/doc/vexmora/copyright; do
+         share/metainfo/com.vexmora.vexmora.metainfo.xml share/vexmora/VERSION share/doc/vexmora/copyright \
+         share/man/man1/vexmora.1.gz lib/mime/packages/vexmora-pin-files; do
   check has_file "$f"
 done
 check test -x "$prefix/bin/vexmora"
-check test -x "$prefix/bin/vexmora-pin-files"
+# The file manager's helper is internal: not on PATH.
+check test -x "$prefix/lib/vexmora/vexmora-pin-files"
+check test ! -e "$prefix/bin/vexmora-pin-files"
+# An empty mailcap entry list: update-mime makes no mailcap entry of the helper.
+check test ! -s "$prefix/lib/mime/packages/vexmora-pin-files"
 
 # The PNG icons: a PNG's width and height are the big-endian words at bytes 16 and 20.
 for size in 16 22 24 32 48 64 128 256; do
@@ -28,10 +36,20 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 check grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/vexmora.svg"
 
+# Validation passes with nothing to remark, not even a hint.
+quiet() { local out; out="$("$@" 2>&1)" || { printf '%s\n' "$out" >&2; return 1; }; [ -z "$out" ] || { printf '%s\n' "$out" >&2; return 1; }; }
 for entry in "$prefix"/share/applications/*.desktop; do
-  check desktop-file-validate "$entry"
+  check quiet desktop-file-validate "$entry"
+  check grep -q '^Categories=Graphics;$' "$entry"
+  check grep -q '^Keywords=.' "$entry"
 done
-check appstreamcli validate --no-net "$prefix/share/metainfo/com.vexmora.Vexmora.metainfo.xml"
+pedantic="$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1)" || { echo "FAILED: appstreamcli validate" >&2; fail=1; }
+if grep -E '^[EWIP]: ' <<<"$pedantic" >&2; then echo "FAILED: appstreamcli --pedantic has remarks" >&2; fail=1; fi
+check grep -q '<id>com.vexmora.vexmora</id>' "$metainfo"
+check grep -q '<id>com.vexmora.Vexmora</id>' "$metainfo"
+check grep -q '<keyword>screenshot</keyword>' "$metainfo"
+# The release notes name the distribution the package is built for.
+check grep -q 'Debian 12 (bookworm)' "$metainfo"
 
 # The entries start the installed executables: Exec's first argument, with
 # the desktop-entry quoting undone, is the file under the prefix.
@@ -50,16 +68,44 @@ exec_program() {
   printf '%s' "$value"
 }
 check test "$(exec_program "$prefix/share/applications/vexmora.desktop")" = "$prefix/bin/vexmora"
-check test "$(exec_program "$prefix/share/applications/vexmora-pin-files.desktop")" = "$prefix/bin/vexmora-pin-files"
+check test "$(exec_program "$prefix/share/applications/vexmora-pin-files.desktop")" = "$prefix/lib/vexmora/vexmora-pin-files"
 check grep -qx 'MimeType=x-scheme-handler/vexmora;' "$prefix/share/applications/vexmora.desktop"
 check grep -q '^Exec=.* %u$' "$prefix/share/applications/vexmora.desktop"
 check grep -qx 'Name=Use Vexmora Pin' "$prefix/share/applications/vexmora-pin-files.desktop"
 check grep -qx 'Icon=vexmora' "$prefix/share/applications/vexmora.desktop"
-check grep -q '<launchable type="desktop-id">vexmora.desktop</launchable>' \
-  "$prefix/share/metainfo/com.vexmora.Vexmora.metainfo.xml"
+# No desktop action: the helper's own entry serves "Open With".
+check test -z "$(grep '^Actions=\|^\[Desktop Action' "$prefix/share/applications/vexmora.desktop")"
+# The helper is an "Open With" choice for images only.
+check grep -qx 'MimeType=image/png;image/jpeg;image/gif;image/webp;image/tiff;image/bmp;' \
+  "$prefix/share/applications/vexmora-pin-files.desktop"
+check grep -q '<launchable type="desktop-id">vexmora.desktop</launchable>' "$metainfo"
 
 version="$(cat "$prefix/share/vexmora/VERSION")"
-check grep -q "<release version=\"$version\"" "$prefix/share/metainfo/com.vexmora.Vexmora.metainfo.xml"
+check grep -q "<release version=\"$version\"" "$metainfo"
+
+# The defaults of folders, text and PDF files stay another program's: with
+# only this prefix's entries, xdg-mime names no default for them, and the
+# helper stays among the applications for a PNG.
+mime_home="$(mktemp -d)"
+trap 'rm -rf "$mime_home"' EXIT
+cp -r "$prefix/share/applications" "$mime_home/applications"
+update-desktop-database "$mime_home/applications"
+for type in inode/directory text/plain application/pdf application/octet-stream; do
+  answer="$(env XDG_DATA_HOME="$mime_home/none" XDG_DATA_DIRS="$mime_home" XDG_CONFIG_HOME="$mime_home/none" \
+            XDG_CONFIG_DIRS="$mime_home/none" XDG_CURRENT_DESKTOP= xdg-mime query default "$type")"
+  check test -z "$answer"
+done
+check grep -q '^image/png=.*vexmora-pin-files.desktop' "$mime_home/applications/mimeinfo.cache"
+
+# The manual page lists every command of the reference, as man(7) text.
+manual="$(gzip -dc "$prefix/share/man/man1/vexmora.1.gz")"
+check grep -q '^\.TH VEXMORA 1 ' <<<"$manual"
+usages="$(env -u DISPLAY QT_QPA_PLATFORM=offscreen "$prefix/bin/vexmora" --help-json |
+          sed -n 's/^    {"category": "[^"]*", "name": "[^"]*", "usage": "\([^"]*\)".*/\1/p')"
+check test "$(wc -l <<<"$usages")" -ge 36
+while IFS= read -r usage; do
+  check grep -qF ".B $(sed -e 's/\\/\\e/g' -e 's/-/\\-/g' <<<"$usage")" <<<"$manual"
+done <<<"$usages"
 
 # The installed program answers --help and --help-json without a display.
 help="$(env -u DISPLAY QT_QPA_PLATFORM=offscreen "$prefix/bin/vexmora" --help)" || { echo "FAILED: vexmora --help" >&2; fail=1; }

@@ -5,6 +5,11 @@ vex_library(vex_pins_markdown_protocol
           ${CMAKE_CURRENT_LIST_DIR}/markdown_render_queue.cpp
           ${CMAKE_CURRENT_LIST_DIR}/markdown_page.cpp
 )
+# The feedback text of a failed job, in the UI language.
+vex_library(vex_pins_markdown_failure_text
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_failure_text.cpp
+  LIBS vex_app_text Qt6::Core
+)
 # What the program's code calls; the entry installs the renderer behind it.
 vex_library(vex_pins_markdown_service
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_renderer_service.cpp
@@ -16,5 +21,5 @@ vex_library(vex_pins_markdown
           ${CMAKE_CURRENT_LIST_DIR}/webengine_page_host.cpp
           ${CMAKE_CURRENT_LIST_DIR}/webengine_page_host.h
           ${CMAKE_CURRENT_LIST_DIR}/markdown_pin_renderer.cpp
-  LIBS vex_pins_markdown_protocol vex_pins_markdown_service vex_pins_content vex_platform_base Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Widgets
+  LIBS vex_pins_markdown_protocol vex_pins_markdown_failure_text vex_pins_markdown_service vex_pins_content vex_platform_base Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Widgets
 )

@@ -1,5 +1,6 @@
 #include "pins/markdown/markdown_pin_renderer.h"
 
+#include "pins/markdown/markdown_failure_text.h"
 #include "pins/markdown/markdown_page_scheme.h"
 #include "pins/markdown/webengine_page_host.h"
 #include "platform/system_log.h"
@@ -55,7 +56,7 @@ bool VexmoraMarkdownPinRenderer::renderSource(const QString& text, int renderMod
     QImage picture;
     if (const auto* image = std::any_cast<QImage>(&outcome.picture)) picture = *image;
     completion(picture, outcome.pageIndex, outcome.pageCount, toPinTextLayout(outcome.layout),
-               QString::fromUtf8(outcome.error.data(), qsizetype(outcome.error.size())));
+               outcome.error.empty() ? QString() : markdown::renderFailureText(outcome.error, outcome.detail));
   };
   return host_->queue().renderSource(utf8 ? std::string(utf8->constData(), size_t(utf8->size())) : std::string(),
                                      utf8.has_value() || text.isEmpty(), renderMode, scale, std::move(done));

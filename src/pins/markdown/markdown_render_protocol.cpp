@@ -106,10 +106,14 @@ std::optional<PageLayout> parseLayoutFields(std::u16string_view base64Text, std:
   return layout;
 }
 
+std::optional<std::string> decodedPageErrorText(std::u16string_view base64Text) {
+  auto bytes = base64Decode(base64Text);
+  if (bytes && !bytes->empty() && utf8ToUtf16(*bytes)) return bytes;
+  return std::nullopt;
+}
+
 std::string pageErrorText(std::u16string_view base64Text) {
-  const auto bytes = base64Decode(base64Text);
-  if (bytes && !bytes->empty() && utf8ToUtf16(*bytes)) return *bytes;
-  return "未知错误";
+  return decodedPageErrorText(base64Text).value_or("未知错误");
 }
 
 PageSizeCheck checkPageSize(int64_t width, int64_t height, double scale) {

@@ -46,6 +46,8 @@ std::optional<PageMessage> parsePageMessage(std::u16string_view body, uint64_t t
 std::optional<PageLayout> parseLayoutFields(std::u16string_view base64Text, std::u16string_view records);
 // The "error" message's text, or "未知错误" when it is empty or undecodable.
 std::string pageErrorText(std::u16string_view base64Text);
+// The same text, or nothing when it is empty or undecodable.
+std::optional<std::string> decodedPageErrorText(std::u16string_view base64Text);
 // An integer field of a message (surrounding white space allowed).
 std::optional<int64_t> parseIntegerField(std::u16string_view field);
 

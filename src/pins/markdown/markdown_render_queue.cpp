@@ -63,7 +63,7 @@ void MarkdownRenderQueue::pageMessageReceived(std::u16string_view body) {
   }
   if (message->kind == u"error") {
     host_.logLine("[Vexmora] Markdown 页面脚本失败: " + pageErrorText(message->a));
-    failCurrent(failure::kLayoutFailed);
+    failCurrent(failure::kLayoutFailed, decodedPageErrorText(message->a).value_or(""));
     return;
   }
   if (message->kind == u"ready") {
@@ -145,11 +145,12 @@ void MarkdownRenderQueue::pageProcessEnded() {
   if (current_) failCurrent(failure::kProcessExited);
 }
 
-void MarkdownRenderQueue::failCurrent(const std::string& message) {
+void MarkdownRenderQueue::failCurrent(const std::string& message, const std::string& detail) {
   if (!current_) return;
   host_.jobFailed();
   RenderOutcome outcome;
   outcome.error = message;
+  outcome.detail = detail;
   const uint64_t token = token_;
   const RenderCompletion completion = current_->completion;
   completion(outcome);

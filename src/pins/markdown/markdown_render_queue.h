@@ -22,6 +22,7 @@ struct RenderOutcome {
   int64_t pageCount = 0;
   std::shared_ptr<const PageLayout> layout;
   std::string error;     // empty on success
+  std::string detail;    // what the page said when its script failed, else empty
 };
 using RenderCompletion = std::function<void(const RenderOutcome&)>;
 
@@ -87,7 +88,7 @@ class MarkdownRenderQueue {
   void startNextIfPossible();
   void preparePageCapture();
   void captureCurrentPage();
-  void failCurrent(const std::string& message);
+  void failCurrent(const std::string& message, const std::string& detail = {});
   void completeCurrent();
   void finishCurrent();
   void scheduleIdleRelease();

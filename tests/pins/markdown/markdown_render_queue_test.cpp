@@ -246,8 +246,12 @@ TEST_F(QueueTest, EveryFailureEndsTheJobOnceWithItsTextAndTheNextStarts) {
     const char* name;
     std::function<void(QueueTest&)> act;
     const char* error;
+    const char* detail = "";
   } cases[] = {
-      {"page error", [](QueueTest& t) { t.say("error", t.queue.token(), base64Encode("bad $"), "0"); }, failure::kLayoutFailed},
+      {"page error", [](QueueTest& t) { t.say("error", t.queue.token(), base64Encode("bad $"), "0"); },
+       failure::kLayoutFailed, "bad $"},
+      {"page error without a text", [](QueueTest& t) { t.say("error", t.queue.token(), "", "0"); },
+       failure::kLayoutFailed},
       {"time-out", [](QueueTest& t) { t.host.fire(MarkdownRenderQueue::kTimeoutMilliseconds); }, failure::kTimedOut},
       {"scrolled elsewhere, then time-out",
        [](QueueTest& t) {
@@ -283,6 +287,7 @@ TEST_F(QueueTest, EveryFailureEndsTheJobOnceWithItsTextAndTheNextStarts) {
     c.act(*this);
     EXPECT_EQ(first.calls, 1) << c.name;
     EXPECT_EQ(first.last.error, c.error) << c.name;
+    EXPECT_EQ(first.last.detail, c.detail) << c.name;
     EXPECT_FALSE(first.last.picture.has_value());
     EXPECT_EQ(queue.token(), token + 1) << c.name;
     // A late message of the failed job changes nothing for the next.

@@ -1,0 +1,41 @@
+# The hardening a Debian package build gets: the flags dpkg-buildflags gives
+# with every hardening feature on (fortified C library calls, stack
+# protector, control-flow protection, read-only relocations bound at start),
+# applied to every target, since the static libraries end up in the installed
+# executables too. Optimisation and debug levels stay the project's own; the
+# file-prefix map is left out so that ccache can share objects between
+# checkouts. A machine without dpkg-buildflags, or -DVEX_HARDENING=OFF,
+# builds without them (the package checks then report the missing hardening).
+option(VEX_HARDENING "Build with the hardening flags of dpkg-buildflags" ON)
+find_program(VEX_DPKG_BUILDFLAGS dpkg-buildflags)
+if(VEX_HARDENING AND VEX_DPKG_BUILDFLAGS)
+  function(vex_dpkg_buildflags kind out)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${VEX_DPKG_BUILDFLAGS} --get ${kind}
+      OUTPUT_VARIABLE _flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _result)
+    if(NOT _result EQUAL 0)
+      set(_flags "")
+    endif()
+    separate_arguments(_flags UNIX_COMMAND "${_flags}")
+    set(${out} ${_flags} PARENT_SCOPE)
+  endfunction()
+  vex_dpkg_buildflags(CPPFLAGS _vex_cppflags)
+  vex_dpkg_buildflags(CXXFLAGS _vex_cxxflags)
+  vex_dpkg_buildflags(LDFLAGS _vex_ldflags)
+  set(VEX_HARDENING_COMPILE_OPTIONS "")
+  foreach(_flag IN LISTS _vex_cppflags _vex_cxxflags)
+    if(_flag MATCHES "^(-D_FORTIFY_SOURCE=|-fstack-protector|-fstack-clash-protection|-fcf-protection|-Wformat|-Werror=format-security)")
+      list(APPEND VEX_HARDENING_COMPILE_OPTIONS ${_flag})
+    endif()
+  endforeach()
+  set(VEX_HARDENING_LINK_OPTIONS "")
+  foreach(_flag IN LISTS _vex_ldflags)
+    if(_flag MATCHES "^-Wl,-z,")
+      list(APPEND VEX_HARDENING_LINK_OPTIONS ${_flag})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES VEX_HARDENING_COMPILE_OPTIONS)
+  add_compile_options(${VEX_HARDENING_COMPILE_OPTIONS})
+  add_link_options(${VEX_HARDENING_LINK_OPTIONS})
+  message(STATUS "Hardening: ${VEX_HARDENING_COMPILE_OPTIONS} ${VEX_HARDENING_LINK_OPTIONS}")
+endif()
