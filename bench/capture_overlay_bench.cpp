@@ -4,9 +4,17 @@
 // and connection of its own; the desktop is made white so the dimmed capture
 // differs from it). Run it on a large screen:
 //   VEX_XVFB_ARGS="-screen 0 3840x2160x24" scripts/with-display build/capture_overlay_bench
-// Prints the medians, minimum and maximum of the rounds in milliseconds, once
-// for captures in quick succession (warm) and once after the memory relief
-// freed everything a closed capture keeps (cold).
+// Prints the medians, 90th percentiles, minimum and maximum of the rounds in
+// milliseconds, once for captures in quick succession (warm) and once after
+// the memory relief freed everything a closed capture keeps (cold).
+//
+// Options:
+//   N                 rounds per phase (30)
+//   --busy            one busy loop per core beside the benchmark, as a build does
+//   --resident=PATH   drive the real program instead of the capture code inside
+//                     this process: PATH starts as a new user's resident (fresh
+//                     home), and only the first pixel on the screen is timed; a
+//                     cold round waits until its kept windows have expired
 #include "app/shortcut_slots.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_view.h"
@@ -14,8 +22,11 @@
 #include "platform/global_hotkeys.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -29,10 +40,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
-#include <map>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -59,14 +70,188 @@ bool everyWindowShowsItsSnapshot() {
   return true;
 }
 
-}  // namespace
+// One spinning thread per core, as a parallel build keeps every core busy.
+class EveryCoreBusy {
+ public:
+  EveryCoreBusy() {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+      threads_.emplace_back([this] {
+        volatile uint64_t spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+  }
+  ~EveryCoreBusy() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication app(argc, argv);
-  int rounds = 30;
-  if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
 
+double loadAverage() {
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  return load[0];
+}
+
+struct Times {
+  std::vector<double> painted, onScreen;
+  double loadBefore = 0, loadAfter = 0;
+};
+
+double percentile(const std::vector<double>& sorted, double p) {
+  if (sorted.empty()) return -1;
+  const size_t i = std::min(sorted.size() - 1, size_t(p * double(sorted.size() - 1) + 0.5));
+  return sorted[i];
+}
+
+// The X side of the benchmark: the key taps and the screen probe.
+class BenchDisplay {
+ public:
+  bool open() {
+    c_ = xcb_connect(nullptr, nullptr);
+    probe_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_) || xcb_connection_has_error(probe_)) return false;
+    symbols_ = xcb_key_symbols_alloc(c_);
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    hotKey_ = {keycode(0xffeb), keycode(0xffe1), uint8_t(30 + 8)};  // Super+Shift+A
+    escape_ = keycode(0xff1b);
+    // A white desktop: the capture's dimming shows as a darker pixel.
+    const uint32_t white = 0xffffff;
+    xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &white);
+    xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));  // a round trip: applied
+    return true;
+  }
+  ~BenchDisplay() {
+    if (symbols_) xcb_key_symbols_free(symbols_);
+    if (probe_) xcb_disconnect(probe_);
+    if (c_) xcb_disconnect(c_);
+  }
+
+  // A tap, as a person presses a hot key: a key held down repeats after the
+  // server's repeat delay, and each repeat would start the capture again.
+  void tap(const std::vector<uint8_t>& keys) {
+    for (uint8_t k : keys) xcb_test_fake_input(c_, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+      xcb_test_fake_input(c_, XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c_);
+  }
+  void tapHotKey() { tap(hotKey_); }
+  void tapEscape() { tap({escape_}); }
+
+  // Another client holds Super+Shift+A: a grab of our own is refused.
+  bool hotKeyGrabbedElsewhere() {
+    const uint16_t mods = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
+    xcb_generic_error_t* error =
+        xcb_request_check(c_, xcb_grab_key_checked(c_, 1, root_, mods, hotKey_[2], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    if (!error) {
+      xcb_ungrab_key(c_, hotKey_[2], root_, mods);
+      xcb_flush(c_);
+      return false;
+    }
+    free(error);
+    return true;
+  }
+
+  // A corner no HUD of the capture covers.
+  bool probeIsWhite() {
+    auto cookie = xcb_get_image(probe_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 7, 7, 1, 1, ~0u);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(probe_, cookie, nullptr);
+    bool isWhite = true;
+    if (reply && xcb_get_image_data_length(reply) >= 4) {
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+      isWhite = (pixel & 0xffffff) == 0xffffff;
+    }
+    free(reply);
+    return isWhite;
+  }
+
+ private:
+  uint8_t keycode(uint32_t keysym) {
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
+    const uint8_t code = codes ? codes[0] : 0;
+    free(codes);
+    return code;
+  }
+
+  xcb_connection_t* c_ = nullptr;
+  xcb_connection_t* probe_ = nullptr;
+  xcb_key_symbols_t* symbols_ = nullptr;
+  xcb_window_t root_ = 0;
+  std::vector<uint8_t> hotKey_;
+  uint8_t escape_ = 0;
+};
+
+// Runs one capture: taps the hot key and returns the time until the probe
+// turns dark (beside the event loop, which the capture blocks while it
+// starts), or -1. `painted` is polled on this thread while it waits.
+double timeOneCapture(BenchDisplay& display, const std::function<void()>& turn, const std::function<bool()>& painted,
+                      double* paintedAt) {
+  QElapsedTimer timer;
+  timer.start();
+  std::atomic<double> visible{-1};
+  std::atomic<bool> stop{false};
+  std::thread watcher([&] {
+    while (!stop && timer.elapsed() < 10000) {
+      if (!display.probeIsWhite()) {
+        visible = timer.nsecsElapsed() / 1e6;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  display.tapHotKey();
+  double paintedTime = painted ? -1 : 0;
+  while (timer.elapsed() < 10000 && (paintedTime < 0 || visible < 0)) {
+    turn();
+    if (paintedTime < 0 && painted()) paintedTime = timer.nsecsElapsed() / 1e6;
+  }
+  stop = true;
+  watcher.join();
+  if (paintedAt) *paintedAt = paintedTime;
+  return paintedTime < 0 ? -1 : visible.load();
+}
+
+void waitMilliseconds(const std::function<void()>& turn, int milliseconds) {
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < milliseconds) turn();
+}
+
+bool waitUntil(const std::function<void()>& turn, const std::function<bool()>& done, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    turn();
+  }
+  return true;
+}
+
+void print(const char* label, const Times& t, QSize screen, int rounds, bool busy, bool resident) {
+  const auto& s = t.onScreen;
+  if (resident) {
+    std::printf("capture_overlay (the resident program) hot key to first pixel on screen, %s (%dx%d px, %zu screen(s), %d rounds, %s, load average %.1f-%.1f): "
+                "median %.1f ms, p90 %.1f ms, min %.1f ms, max %.1f ms\n",
+                label, screen.width(), screen.height(), QGuiApplication::screens().size(), rounds,
+                busy ? "every core busy" : "no busy loops", t.loadBefore, t.loadAfter, percentile(s, 0.5),
+                percentile(s, 0.9), s.front(), s.back());
+    return;
+  }
+  const auto& p = t.painted;
+  std::printf("capture_overlay hot key to frozen windows painted / first pixel on screen, %s (%dx%d px, %zu screen(s), %d rounds, %s, load average %.1f-%.1f): "
+              "median %.2f / %.2f ms, p90 %.2f / %.2f ms, min %.2f / %.2f ms, max %.2f / %.2f ms (goal warm < 60 ms, cold < 120 ms)\n",
+              label, screen.width(), screen.height(), QGuiApplication::screens().size(), rounds,
+              busy ? "every core busy" : "no busy loops", t.loadBefore, t.loadAfter, percentile(p, 0.5),
+              percentile(s, 0.5), percentile(p, 0.9), percentile(s, 0.9), p.front(), s.front(), p.back(), s.back());
+}
+
+// The capture code of this process, started by its own hot-key registration.
+int runInProcess(QApplication& app, BenchDisplay& display, int rounds, bool busy) {
   vex::capture::setMemoryReliefScheduler([] {});
   vex::capture::CaptureTriggerHooks hooks;
   hooks.captureClearEnabled = [] { return false; };
@@ -83,121 +268,157 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "capture_overlay_bench: the capture hot key could not be registered\n");
     return 1;
   }
-
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(c)) return 1;
-  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
-  auto keycode = [&](uint32_t keysym) {
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-    const uint8_t code = codes ? codes[0] : 0;
-    free(codes);
-    return code;
-  };
-  const uint8_t keys[] = {keycode(0xffeb), keycode(0xffe1), 30 + 8};  // Super+Shift+A
-  // A tap, as a person presses a hot key: a key held down repeats after the
-  // server's repeat delay, and each repeat would start the capture again.
-  auto tap = [&] {
-    for (uint8_t k : keys) xcb_test_fake_input(c, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (int i = 2; i >= 0; --i) xcb_test_fake_input(c, XCB_KEY_RELEASE, keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(c);
-  };
-
-  // A white desktop: the capture's dimming shows as a darker pixel.
-  xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  const uint32_t white = 0xffffff;
-  xcb_change_window_attributes(c, root->root, XCB_CW_BACK_PIXEL, &white);
-  xcb_clear_area(c, 0, root->root, 0, 0, 0, 0);
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // a round trip: applied
-  xcb_connection_t* probeConnection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(probeConnection)) return 1;
-  const QPoint probe(7, 7);  // a corner no HUD of the capture covers
-  auto probeIsWhite = [&] {
-    xcb_connection_t* p = probeConnection;
-    auto cookie = xcb_get_image(p, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, int16_t(probe.x()), int16_t(probe.y()), 1, 1, ~0u);
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(p, cookie, nullptr);
-    bool isWhite = true;
-    if (reply && xcb_get_image_data_length(reply) >= 4) {
-      uint32_t pixel = 0;
-      std::memcpy(&pixel, xcb_get_image_data(reply), 4);
-      isWhite = (pixel & 0xffffff) == 0xffffff;
-    }
-    free(reply);
-    return isWhite;
-  };
-
-  const QSize screen = QGuiApplication::primaryScreen()->geometry().size() * QGuiApplication::primaryScreen()->devicePixelRatio();
+  const auto turn = [&] { app.processEvents(QEventLoop::AllEvents, 1); };
   // Warm: captures one after another, as when the hot key is pressed again
   // soon after a capture closed (the closed windows and grab buffers are
   // reused). Cold: the memory relief has run since the last capture, so every
   // window, backing store and buffer is new.
-  auto measure = [&](bool cold, std::vector<double>& times, std::vector<double>& onScreen) {
+  auto measure = [&](bool cold, Times& t) {
+    t.loadBefore = loadAverage();
     for (int round = 0; round < rounds + 2; ++round) {
       if (cold) {
         vex::capture::closeAllOverlayWindows();  // a late repeat of the hot key may have opened one
         vex::capture::releaseSpareCaptureWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         malloc_trim(0);
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 60) app.processEvents(QEventLoop::AllEvents, 5);
+        waitMilliseconds(turn, 60);
       }
-      if (!probeIsWhite()) {
+      if (!display.probeIsWhite()) {
         std::fprintf(stderr, "capture_overlay_bench: the desktop is not white before round %d\n", round);
         return false;
       }
-      QElapsedTimer timer;
-      timer.start();
-      // The screen is watched beside the event loop, which the capture blocks while it starts.
-      std::atomic<double> visible{-1};
-      std::atomic<bool> stop{false};
-      std::thread watcher([&] {
-        while (!stop && timer.elapsed() < 10000) {
-          if (!probeIsWhite()) {
-            visible = timer.nsecsElapsed() / 1e6;
-            return;
-          }
-          std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-      });
-      tap();
       double painted = -1;
-      while (timer.elapsed() < 10000 && (painted < 0 || visible < 0)) {
-        app.processEvents(QEventLoop::AllEvents, 1);
-        if (painted < 0 && everyWindowShowsItsSnapshot()) painted = timer.nsecsElapsed() / 1e6;
-      }
-      stop = true;
-      watcher.join();
+      const double visible = timeOneCapture(display, turn, everyWindowShowsItsSnapshot, &painted);
       if (painted < 0 || visible < 0) {
         std::fprintf(stderr, "capture_overlay_bench: round %d timed out\n", round);
         return false;
       }
       if (round >= 2) {  // the first rounds warm caches and the grab segment
-        times.push_back(painted);
-        onScreen.push_back(visible);
+        t.painted.push_back(painted);
+        t.onScreen.push_back(visible);
       }
       vex::capture::closeAllOverlayWindows();
-      QElapsedTimer settle;
-      settle.start();
-      while (settle.elapsed() < 60) app.processEvents(QEventLoop::AllEvents, 5);
+      waitMilliseconds(turn, 60);
     }
-    std::sort(times.begin(), times.end());
-    std::sort(onScreen.begin(), onScreen.end());
+    std::sort(t.painted.begin(), t.painted.end());
+    std::sort(t.onScreen.begin(), t.onScreen.end());
+    t.loadAfter = loadAverage();
     return true;
   };
-  std::vector<double> warm, cold, warmOnScreen, coldOnScreen;
-  if (!measure(false, warm, warmOnScreen) || !measure(true, cold, coldOnScreen)) return 1;
-  double load[3] = {0, 0, 0};
-  getloadavg(load, 3);
-  for (const auto& [label, times, onScreen] : {std::tuple{"warm", &warm, &warmOnScreen}, std::tuple{"cold", &cold, &coldOnScreen}}) {
-    std::printf("capture_overlay hot key to frozen windows painted / first pixel on screen, %s (%dx%d px, %zu screen(s), %d rounds, load average %.1f): "
-                "median %.2f / %.2f ms, min %.2f / %.2f ms, max %.2f / %.2f ms (goal warm < 60 ms, cold < 120 ms)\n",
-                label, screen.width(), screen.height(), QGuiApplication::screens().size(), rounds, load[0],
-                (*times)[times->size() / 2], (*onScreen)[onScreen->size() / 2], times->front(), onScreen->front(),
-                times->back(), onScreen->back());
-  }
-  xcb_disconnect(probeConnection);
+  std::unique_ptr<EveryCoreBusy> spinning;
+  if (busy) spinning = std::make_unique<EveryCoreBusy>();
+  Times warm, cold;
+  if (!measure(false, warm) || !measure(true, cold)) return 1;
+  spinning.reset();
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size() * QGuiApplication::primaryScreen()->devicePixelRatio();
+  print("warm", warm, screen, rounds, busy, false);
+  print("cold", cold, screen, rounds, busy, false);
   hotkeys->unregisterHotkey(ref);
-  xcb_key_symbols_free(symbols);
-  xcb_disconnect(c);
   return 0;
+}
+
+// The real program as a new user starts it; the capture is closed with Esc.
+int runResident(QApplication& app, BenchDisplay& display, const QString& program, int rounds, bool busy) {
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
+    const QString path = home.path() + QLatin1Char('/') + QLatin1String(name);
+    QDir().mkpath(path);
+    env.insert(QLatin1String(name), path);
+  }
+  env.remove(QStringLiteral("VEXMORA_SELF_TEST"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    env.insert(QLatin1String(name), QStringLiteral("http://127.0.0.1:9"));
+  // The first launch's window would stand on the white desktop: seen already.
+  const QString defaults = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+  QDir().mkpath(defaults);
+  QFile file(defaults + QStringLiteral("/defaults.plist"));
+  if (!file.open(QIODevice::WriteOnly)) return 1;
+  file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+             "<key>PermissionPageShownAtLaunch</key><true/></dict></plist>\n");
+  file.close();
+
+  QProcess resident;
+  resident.setProcessEnvironment(env);
+  resident.setWorkingDirectory(home.path());
+  resident.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  resident.start(program, {});
+  if (!resident.waitForStarted(5000)) {
+    std::fprintf(stderr, "capture_overlay_bench: %s did not start\n", qPrintable(program));
+    return 1;
+  }
+  const auto turn = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+  if (!waitUntil(turn, [&] { return display.hotKeyGrabbedElsewhere(); }, 30000)) {
+    std::fprintf(stderr, "capture_overlay_bench: the resident never grabbed the capture hot key\n");
+    return 1;
+  }
+  // The kept windows of a closed capture expire 6 s after it closed; the
+  // memory relief follows their deletion.
+  constexpr int kColdPauseMs = 8000;
+  auto measure = [&](bool cold, Times& t) {
+    t.loadBefore = loadAverage();
+    for (int round = 0; round < rounds + 2; ++round) {
+      if (!waitUntil(turn, [&] { return display.probeIsWhite(); }, 10000)) {
+        std::fprintf(stderr, "capture_overlay_bench: the desktop is not white before round %d\n", round);
+        return false;
+      }
+      waitMilliseconds(turn, cold ? kColdPauseMs : 100);
+      const double visible = timeOneCapture(display, turn, nullptr, nullptr);
+      if (visible < 0) {
+        std::fprintf(stderr, "capture_overlay_bench: round %d timed out\n", round);
+        return false;
+      }
+      if (round >= 2) t.onScreen.push_back(visible);
+      // Esc goes to the capture once it holds the keyboard.
+      QElapsedTimer closing;
+      closing.start();
+      while (!display.probeIsWhite() && closing.elapsed() < 10000) {
+        display.tapEscape();
+        waitMilliseconds(turn, 50);
+      }
+    }
+    std::sort(t.onScreen.begin(), t.onScreen.end());
+    t.loadAfter = loadAverage();
+    return true;
+  };
+  std::unique_ptr<EveryCoreBusy> spinning;
+  if (busy) spinning = std::make_unique<EveryCoreBusy>();
+  Times warm, cold;
+  const bool measured = measure(false, warm) && measure(true, cold);
+  spinning.reset();
+  resident.terminate();
+  if (!resident.waitForFinished(10000)) resident.kill();
+  if (!measured) return 1;
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size() * QGuiApplication::primaryScreen()->devicePixelRatio();
+  print("warm", warm, screen, rounds, busy, true);
+  print("cold", cold, screen, rounds, busy, true);
+  (void)app;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);
+  int rounds = 30;
+  bool busy = false;
+  QString resident;
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == QLatin1String("--busy")) {
+      busy = true;
+    } else if (arg.startsWith(QLatin1String("--resident="))) {
+      resident = arg.mid(11);
+    } else if (arg.toInt() > 0) {
+      rounds = arg.toInt();
+    } else {
+      std::fprintf(stderr, "usage: capture_overlay_bench [ROUNDS] [--busy] [--resident=PROGRAM]\n");
+      return 2;
+    }
+  }
+  BenchDisplay display;
+  if (!display.open()) return 1;
+  return resident.isEmpty() ? runInProcess(app, display, rounds, busy) : runResident(app, display, resident, rounds, busy);
 }

@@ -10,5 +10,5 @@ vex_library(vex_platform_screen_grab
     ${CMAKE_CURRENT_LIST_DIR}/screen_grab_buffers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screen_grab_pixels.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screen_grab_geometry.cpp
-  LIBS Qt6::Gui PkgConfig::VEX_SCREEN_GRAB_XCB vex_platform_base
+  LIBS Qt6::Gui PkgConfig::VEX_SCREEN_GRAB_XCB vex_platform_base vex_platform_server_side_blend
 )

@@ -8,6 +8,7 @@
 // The X11 implementation lives in screen_grab_x11.cpp; the null one answers
 // every grab with an error, for processes without an X display.
 
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -46,6 +47,12 @@ struct ScreenGrabError {
 
 enum class ScreenGrabMethod { None, SharedMemory, GetImage };
 
+// While alive, the screen stays frozen (below).
+class FrozenScreen {
+ public:
+  virtual ~FrozenScreen() = default;
+};
+
 // While alive, the window is cut out of the screen (an empty bounding shape),
 // so a grab sees what lies below it; the destructor puts its shape back.
 class ConcealedWindow {
@@ -69,6 +76,14 @@ class ScreenGrabber {
   // Hides a window (X window id) from the screen without unmapping it;
   // nullptr when that is not possible.
   virtual std::unique_ptr<ConcealedWindow> concealWindow(uint64_t windowId) = 0;
+  // Keeps the whole root as it is now in the display server's memory and
+  // covers the screen with it, the colour (with its alpha) blended over it,
+  // above every window mapped so far: a frozen, dimmed screen the moment the
+  // server has read the request, before any pixel reaches this process.
+  // Grabs made while the handle lives read the kept picture, never the cover
+  // or what is mapped over it. Dropping the handle takes the cover away.
+  // nullptr when the server cannot do it; nothing changes then.
+  virtual std::unique_ptr<FrozenScreen> freezeScreen(const QColor& /*cover*/) { return nullptr; }
   // Gives back anything screen-sized kept between grabs to make the next one
   // fast; the next grab maps it again. Small buffers may stay.
   virtual void releaseIdleMemory() {}

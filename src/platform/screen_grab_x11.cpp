@@ -3,6 +3,7 @@
 #include "platform/screen_grab_buffers.h"
 #include "platform/process_memory.h"
 #include "platform/screen_grab_pixels.h"
+#include "platform/server_side_blend.h"
 
 #include <QColorSpace>
 
@@ -106,6 +107,20 @@ class X11ConcealedWindow final : public ConcealedWindow {
   uint8_t ordering_;
 };
 
+class X11ScreenGrabber;
+
+class X11FrozenScreen final : public FrozenScreen {
+ public:
+  X11FrozenScreen(X11ScreenGrabber& grabber, xcb_pixmap_t picture, xcb_window_t cover)
+      : grabber_(grabber), picture_(picture), cover_(cover) {}
+  ~X11FrozenScreen() override;
+
+ private:
+  X11ScreenGrabber& grabber_;
+  xcb_pixmap_t picture_;
+  xcb_window_t cover_;
+};
+
 class X11ScreenGrabber final : public ScreenGrabber {
  public:
   X11ScreenGrabber(xcb_connection_t* c, int screenNumber, X11ScreenGrabberOptions options)
@@ -201,6 +216,54 @@ class X11ScreenGrabber final : public ScreenGrabber {
     return std::nullopt;
   }
 
+  std::unique_ptr<FrozenScreen> freezeScreen(const QColor& coverColor) override {
+    std::lock_guard lock(mutex_);
+    if (xcb_connection_has_error(c_) || frozen_ || rootSize_.isEmpty()) return nullptr;
+    if (!coverFormat_) coverFormat_ = renderFormatForVisual(c_, screen_->root_visual);
+    if (!coverFormat_) return nullptr;
+    const auto w = uint16_t(std::min(rootSize_.width(), 65535)), h = uint16_t(std::min(rootSize_.height(), 65535));
+    // The picture: a copy of the root with every window on it, in the server.
+    const xcb_pixmap_t picture = xcb_generate_id(c_);
+    const auto made = xcb_create_pixmap_checked(c_, layout_.depth, picture, root_, w, h);
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    const uint32_t inferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+    xcb_create_gc(c_, gc, picture, XCB_GC_SUBWINDOW_MODE, &inferiors);
+    xcb_copy_area(c_, root_, picture, gc, 0, 0, 0, 0, w, h);
+    xcb_free_gc(c_, gc);
+    // The cover: a window without a background over everything, so that,
+    // mapped, it goes on showing the screen as it is, and the blend dims that.
+    // No window manager takes it on, and it takes no input of its own.
+    const xcb_window_t cover = xcb_generate_id(c_);
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover, root_, 0, 0, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen_->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c_, cover);
+    // Dimmed only once the server has mapped it: a blend sent right behind
+    // the map may be painted over when the map's exposures are handled.
+    xcb_generic_error_t* error = xcb_request_check(c_, made);
+    if (!error) {
+      blendColorOverX11Window(c_, cover, coverFormat_, QSize(w, h), coverColor);
+      std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    if (error) {
+      std::free(error);
+      xcb_destroy_window(c_, cover);
+      xcb_free_pixmap(c_, picture);
+      xcb_flush(c_);
+      return nullptr;
+    }
+    frozen_ = picture;
+    return std::make_unique<X11FrozenScreen>(*this, picture, cover);
+  }
+
+  void thaw(xcb_pixmap_t picture, xcb_window_t cover) {
+    std::lock_guard lock(mutex_);
+    if (frozen_ == picture) frozen_ = 0;
+    xcb_destroy_window(c_, cover);
+    xcb_free_pixmap(c_, picture);
+    xcb_flush(c_);
+  }
+
   // The strip segment is small and is what keeps the first grab after a pause
   // fast: it stays. Nothing screen-sized is kept here.
   void releaseIdleMemory() override {}
@@ -247,6 +310,9 @@ class X11ScreenGrabber final : public ScreenGrabber {
 
  private:
   enum class Outcome { Done, Failed, TryGetImage };
+
+  // Where grabs read: the frozen picture while there is one, else the screen.
+  xcb_drawable_t source() const { return frozen_ ? frozen_ : root_; }
 
   long strideFor(int width) const {
     const long bits = long(width) * layout_.bitsPerPixel;
@@ -346,7 +412,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
       const int top = strip * rowsPerStrip;
       const int rows = std::min(rowsPerStrip, h - top);
       const uint32_t offset = uint32_t(size_t(strip % kStripSlots) * kStripSlotBytes);
-      sequences[size_t(strip)] = xcb_shm_get_image(c_, root_, int16_t(x), int16_t(y + top), uint16_t(w),
+      sequences[size_t(strip)] = xcb_shm_get_image(c_, source(), int16_t(x), int16_t(y + top), uint16_t(w),
                                                    uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, offset)
                                      .sequence;
     };
@@ -397,7 +463,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
   bool grabGetImage(int x, int y, int w, int h, QImage& image, uint8_t* target, Clock::time_point deadline,
                     ScreenGrabError* error) {
     const long targetStride = image.bytesPerLine();
-    auto cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(x), int16_t(y), uint16_t(w),
+    auto cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, source(), int16_t(x), int16_t(y), uint16_t(w),
                                 uint16_t(h), ~0u);
     xcb_flush(c_);
     touchPages(image);
@@ -436,6 +502,8 @@ class X11ScreenGrabber final : public ScreenGrabber {
   X11ScreenGrabberOptions options_;
   xcb_screen_t* screen_ = nullptr;
   xcb_window_t root_ = 0;
+  xcb_pixmap_t frozen_ = 0;
+  uint32_t coverFormat_ = 0;  // the RENDER picture format of the root's visual
   QSize rootSize_;
   ZPixmapLayout layout_;
   int scanlinePad_ = 32;
@@ -448,6 +516,8 @@ class X11ScreenGrabber final : public ScreenGrabber {
   ScreenGrabMethod lastMethod_ = ScreenGrabMethod::None;
   mutable std::mutex mutex_;
 };
+
+X11FrozenScreen::~X11FrozenScreen() { grabber_.thaw(picture_, cover_); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
+#include <cstring>
 #include <vector>
 
 namespace vex::test {
@@ -62,6 +63,16 @@ class XPictureWindows {
   void destroy(xcb_window_t window) {
     xcb_destroy_window(c_, window);
     sync();
+  }
+
+  // What the screen shows at (x, y), as 0x00RRGGBB.
+  uint32_t rootPixel(int x, int y) {
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, int16_t(x), int16_t(y), 1, 1, ~0u), nullptr);
+    uint32_t pixel = 0;
+    if (reply && xcb_get_image_data_length(reply) >= 4) std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+    std::free(reply);
+    return pixel & 0xffffff;
   }
 
   void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }

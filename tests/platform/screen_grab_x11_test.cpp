@@ -192,6 +192,35 @@ TEST_P(X11ScreenGrabTest, ConcealedWindowShowsWhatLiesBelowUntilReleased) {
   windows.destroy(cover);
 }
 
+// A frozen screen is on the screen, dimmed, the moment the freeze returns;
+// grabs read the screen as it was frozen (not the cover, not a window mapped
+// since), and releasing it gives back the live screen.
+TEST_P(X11ScreenGrabTest, FrozenScreenShowsDimmedAndGrabsReadItUntilReleased) {
+  const RootPixelRect r{kPictureX + 30, kPictureY + 30, 20, 20};
+  const QRgb original = patternColor(30 + 5, 30 + 5);
+  ASSERT_EQ(windows.rootPixel(r.x + 5, r.y + 5), original);
+  xcb_window_t later = 0;
+  {
+    auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
+    ASSERT_NE(frozen, nullptr);
+    const QRgb dimmed = windows.rootPixel(r.x + 5, r.y + 5);
+    for (auto [got, was] : {std::pair{qRed(dimmed), qRed(original)}, std::pair{qGreen(dimmed), qGreen(original)},
+                            std::pair{qBlue(dimmed), qBlue(original)}})
+      EXPECT_NEAR(got, was / 2, 1) << "shown " << std::hex << dimmed << " for " << original;
+    later = windows.showSolid(kPictureX + 20, kPictureY + 20, 60, 50, 0x00ff00ff);
+    auto kept = grabber->grabRootRect(r);
+    ASSERT_TRUE(kept);
+    expectPattern(*kept, r.x, r.y);
+    EXPECT_EQ(grabber->freezeScreen(QColor(Qt::black)), nullptr) << "one freeze at a time";
+  }
+  windows.sync();
+  EXPECT_EQ(windows.rootPixel(r.x + 5, r.y + 5), 0x00ff00ffu);
+  auto live = grabber->grabRootRect(r);
+  ASSERT_TRUE(live);
+  EXPECT_EQ(live->pixel(5, 5), 0xffff00ffu);
+  windows.destroy(later);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, X11ScreenGrabTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "SharedMemory" : "GetImageFallback"; });
 

@@ -149,6 +149,10 @@ QImage captureScreenRect(const QRectF& screenRect) {
   return *image;
 }
 
+std::unique_ptr<vex::platform::FrozenScreen> freezeScreenUnderCover(const QColor& cover) {
+  return grabber().freezeScreen(cover);
+}
+
 QImage captureLiveRegionFrame(const QRectF& screenRect) {
   if (!usableRect(screenRect)) return {};
   auto content = shareableContentWithCache();

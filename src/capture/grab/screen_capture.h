@@ -64,6 +64,10 @@ std::optional<vex::platform::RootPixelRect> rootPixelRectForScreenRect(const Sha
 // top row first, root pixels), or a null image. An empty rectangle or one below
 // 1 x 1 point is refused without touching the display.
 QImage captureScreenRect(const QRectF& screenRect);
+// Freezes the whole screen in the display server and covers it with that
+// picture, `cover` blended over it; while the handle lives, captureScreenRect
+// reads the frozen picture. nullptr when the server cannot.
+std::unique_ptr<vex::platform::FrozenScreen> freezeScreenUnderCover(const QColor& cover);
 
 // The same rectangle as an HDR working image: half-float RGBA in linear sRGB.
 // X11 has no HDR screen content, so the pixels are the SDR grab and the

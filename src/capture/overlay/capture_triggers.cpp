@@ -1,8 +1,12 @@
 #include "capture/overlay/capture_triggers.h"
 
+#include "capture/grab/screen_capture.h"
+#include "capture/overlay/overlay_view_state.h"
 #include "capture/overlay/overlay_window.h"
+#include "capture/selection/selection_chrome.h"
 #include "platform/early_keys.h"
 #include "platform/key_mapping.h"
+#include "platform/server_side_blend.h"
 #include "platform/system_log.h"
 #include "platform/window_stacking.h"
 #include "platform/window_state.h"
@@ -82,6 +86,13 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   const QStringList titles = hooks_.shortcutTitles ? hooks_.shortcutTitles() : QStringList();
   const QStringList keys = hooks_.shortcutKeys ? hooks_.shortcutKeys() : QStringList();
 
+  // A capture that opens on a whole dimmed screen shows it at once: the
+  // display server freezes the screen and dims it before a pixel has been
+  // copied out to us, and the capture windows come up over that picture.
+  std::unique_ptr<platform::FrozenScreen> frozen;
+  if (modeNeedsFrozenSnapshot(mode) && mode != kModeWhiteboard && !pending_.hasInitialSelectionSize)
+    frozen = freezeScreenUnderCover(QColor::fromRgbF(0, 0, 0, kSelectionDimAlpha));
+
   // Every screen is frozen before any capture window shows, so no window of
   // ours is in another screen's snapshot.
   bool failed = false;
@@ -116,6 +127,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
       s.selectionRatioWidth = 0;
       s.selectionRatioHeight = 0;
     }
+    if (frozen) window->showOverFrozenCover();
     created.push_back(window);
     overlayWindows_.push_back(window);
   }
@@ -137,6 +149,11 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
     // Keys go to the capture view under the pointer.
     pointerWindow->orderFront(true);
     pointerWindow->showInitialShortcutHud();
+  }
+  if (frozen) {
+    // The cover goes once the capture windows stand over it on the server.
+    platform::finishToolkitRequests();
+    frozen.reset();
   }
 
   const bool opened = hasOpenCaptureWindows();

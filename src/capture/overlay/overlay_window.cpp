@@ -329,9 +329,10 @@ void OverlayWindow::orderFront(bool makeKey) {
     // froze. Dimming that in the display server shows the capture at once;
     // the first paint into a new screen-sized backing store (the slow part of
     // a capture after a pause) then replaces it with the same picture.
-    if (const auto dim = view_ ? view_->wholeScreenDimBeforeFirstPaint() : std::nullopt)
-      platform::blendColorOverWindowOnServer(windowHandle(), *dim);
+    const auto dim = view_ ? view_->wholeScreenDimBeforeFirstPaint() : std::nullopt;
+    if (dim && !overFrozenCover_) platform::blendColorOverWindowOnServer(windowHandle(), *dim);
   }
+  overFrozenCover_ = false;
   raise();
   if (makeKey && view_ && !liveRegionActive_) {
     activateWindow();

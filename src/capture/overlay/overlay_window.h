@@ -88,6 +88,10 @@ class OverlayWindow final : public QWidget {
 
   // Shows the window above everything; as the key window it takes the keyboard grab.
   void orderFront(bool makeKey);
+  // The next show maps the window over a frozen, already dimmed cover of the
+  // screen (freezeScreenUnderCover), which it goes on showing until its first
+  // paint: no dimming of its own then.
+  void showOverFrozenCover() { overFrozenCover_ = true; }
   bool isKeyCaptureWindow() const;
   // Ends the window: toolbar, panel, indicator, the view's resources, the
   // snapshot and the path; harmless when repeated.
@@ -139,6 +143,7 @@ class OverlayWindow final : public QWidget {
   QPointer<OverlayView> attachedEditingView_;
   bool closed_ = false;
   bool liveRegionActive_ = false;
+  bool overFrozenCover_ = false;
   QRectF liveRegion_;
 };
 

@@ -1,0 +1,181 @@
+// Time from starting the program as a new user (fresh home, first launch)
+// until its capture hot key is grabbed on the X server (the tray icon is made
+// just before, in the same step of the launch) and until the first-launch
+// settings window is on the screen. Run it on a display of its own, with no
+// other program's windows:
+//   scripts/with-display build/launch_bench [ROUNDS] [--busy] [--program=PATH]
+// --busy runs one busy loop per core beside it, as a parallel build does.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class EveryCoreBusy {
+ public:
+  EveryCoreBusy() {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+      threads_.emplace_back([this] {
+        volatile uint64_t spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+  }
+  ~EveryCoreBusy() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+class Screen {
+ public:
+  Screen() {
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 'a');
+    key_ = codes ? codes[0] : 0;
+    free(codes);
+    xcb_key_symbols_free(symbols);
+  }
+  ~Screen() { xcb_disconnect(c_); }
+  bool connected() const { return !xcb_connection_has_error(c_) && key_; }
+
+  // Another client holds the capture hot key (Super+Shift+A): our grab is refused.
+  bool hotKeyGrabbed() {
+    const uint16_t mods = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
+    xcb_generic_error_t* error =
+        xcb_request_check(c_, xcb_grab_key_checked(c_, 1, root_, mods, key_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    if (!error) {
+      xcb_ungrab_key(c_, key_, root_, mods);
+      xcb_flush(c_);
+      return false;
+    }
+    free(error);
+    return true;
+  }
+
+  // A viewable top-level window of settings-window size.
+  bool largeWindowShown() {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+    if (!tree) return false;
+    bool found = false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+      xcb_get_window_attributes_reply_t* a =
+          xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr);
+      const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+      free(a);
+      if (!viewable) continue;
+      xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, children[i]), nullptr);
+      found = g && g->width >= 400 && g->height >= 300 && g->width < 1900;
+      free(g);
+    }
+    free(tree);
+    return found;
+  }
+
+ private:
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t root_ = 0;
+  xcb_keycode_t key_ = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  int rounds = 5;
+  bool busy = false;
+  QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/vexmora");
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == QLatin1String("--busy")) {
+      busy = true;
+    } else if (arg.startsWith(QLatin1String("--program="))) {
+      program = QDir(arg.mid(10)).absolutePath();
+    } else if (arg.toInt() > 0) {
+      rounds = arg.toInt();
+    } else {
+      std::fprintf(stderr, "usage: launch_bench [ROUNDS] [--busy] [--program=PATH]\n");
+      return 2;
+    }
+  }
+  Screen screen;
+  if (!screen.connected()) return 1;
+  std::unique_ptr<EveryCoreBusy> spinning;
+  if (busy) spinning = std::make_unique<EveryCoreBusy>();
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  const double loadBefore = load[0];
+  std::vector<double> hotKeys, settings;
+  for (int round = 0; round < rounds; ++round) {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
+      const QString path = home.path() + QLatin1Char('/') + QLatin1String(name);
+      QDir().mkpath(path);
+      env.insert(QLatin1String(name), path);
+    }
+    env.remove(QStringLiteral("VEXMORA_SELF_TEST"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
+      env.insert(QLatin1String(name), QStringLiteral("http://127.0.0.1:9"));
+    QProcess resident;
+    resident.setProcessEnvironment(env);
+    resident.setWorkingDirectory(home.path());
+    resident.setStandardOutputFile(QProcess::nullDevice());
+    resident.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    resident.start(program, {});
+    if (!resident.waitForStarted(10000)) {
+      std::fprintf(stderr, "launch_bench: %s did not start\n", qPrintable(program));
+      return 1;
+    }
+    double grabbed = -1, shown = -1;
+    while (timer.elapsed() < 60000 && (grabbed < 0 || shown < 0)) {
+      if (grabbed < 0 && screen.hotKeyGrabbed()) grabbed = timer.nsecsElapsed() / 1e6;
+      if (shown < 0 && screen.largeWindowShown()) shown = timer.nsecsElapsed() / 1e6;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    resident.terminate();
+    if (!resident.waitForFinished(10000)) resident.kill();
+    if (grabbed < 0 || shown < 0) {
+      std::fprintf(stderr, "launch_bench: round %d: hot key %.0f ms, settings window %.0f ms (-1: never)\n", round,
+                   grabbed, shown);
+      return 1;
+    }
+    hotKeys.push_back(grabbed);
+    settings.push_back(shown);
+  }
+  getloadavg(load, 3);
+  std::printf("launch (first launch, new user) until the tray and hot keys / the first-launch settings window (%d rounds, %s, load average %.1f-%.1f): "
+              "median %.0f / %.0f ms, max %.0f / %.0f ms (goal %s)\n",
+              rounds, busy ? "every core busy" : "no busy loops", loadBefore, load[0], percentile(hotKeys, 0.5),
+              percentile(settings, 0.5), *std::max_element(hotKeys.begin(), hotKeys.end()),
+              *std::max_element(settings.begin(), settings.end()), busy ? "3 s / 5 s" : "1 s / 3 s");
+  return 0;
+}
