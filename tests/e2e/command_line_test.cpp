@@ -50,7 +50,7 @@ class CommandLine : public VexmoraE2eTest {
   // Processes of the built program running for this test's user folder.
   int programsRunning() {
     const QString program = QFileInfo(QStringLiteral(VEXMORA_BINARY)).canonicalFilePath();
-    const QByteArray home = "HOME=" + homePath().toUtf8();
+    const QByteArray home = "HOME=" + environment().value(QStringLiteral("HOME")).toUtf8();
     int count = 0;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
       bool numeric = false;
