@@ -3,10 +3,13 @@
 // kept as entry file sets in one folder, newest first, within the retention
 // limits. One store per process (sharedHistory). Entries are written by one
 // serial queue; every read works directly on the folder from the caller's
-// thread. Failures inside the queue are logged, never shown.
+// thread. Failures inside the queue are logged; an entry whose folder cannot
+// take it (full, read-only) is kept and tried again, and the user is told once.
 
 #include "capture/output/capture_artifact.h"
 #include "history/history_entry_format.h"
+#include "history/history_write_budget.h"
+#include "history/history_write_jobs.h"
 #include "pins/pin_content.h"
 
 #include <QHash>
@@ -16,7 +19,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,7 +92,10 @@ class VexmoraCaptureHistory {
   bool openHistoryFolder();
 
   // Submission (any thread). The artifact's pixels and editable document are
-  // taken at submission, so a pin may drop its pixels right afterwards.
+  // taken at submission, so a pin may drop its pixels right afterwards. The
+  // caller never waits for earlier writes: pictures beyond the memory budget
+  // wait in the spool. A write the folder refuses (full, read-only) is kept
+  // and tried again, unless a completion takes its result.
   bool submitArtifact(const ArtifactPointer& artifact);
   bool submitArtifact(const ArtifactPointer& artifact, const QString& typeLabel);
   bool submitArtifact(const ArtifactPointer& artifact, const QString& typeLabel,
@@ -95,6 +103,10 @@ class VexmoraCaptureHistory {
                       std::function<void(bool)> completion);
   bool submitClipboardArtifact(const ArtifactPointer& artifact, const QString& typeLabel,
                                const std::optional<Content>& content);
+  // A submission whose entry is written only once `prerequisite` is ready
+  // (a new pin: its own files are on disk before its history entry).
+  bool submitArtifactAfter(std::shared_future<void> prerequisite, const ArtifactPointer& artifact,
+                           const QString& typeLabel, const std::optional<Content>& content);
   // The write itself; on the history queue only.
   bool persistArtifact(const ArtifactPointer& artifact, const QString& typeLabel,
                        const std::optional<Content>& content, uint64_t generation);
@@ -137,34 +149,60 @@ class VexmoraCaptureHistory {
   // keeps a listing in memory knows when to list again. Any thread.
   uint64_t changeStamp() const { return changeStamp_.load(std::memory_order_acquire); }
 
+  // Entries whose write failed and that wait for another try.
+  size_t keptEntryCount() const;
+  // Tries the kept entries again now (the retry timer does it by itself).
+  void retryKeptEntries();
+  // Told on the main thread, once until the history is written again, when
+  // entries wait for a writable folder or one could not be recorded at all.
+  // One handler for every store; setting it does not create the shared store.
+  static void setNoticeHandler(std::function<void(HistoryNotice)> handler);
+
   // The generation a queued write must still match (tests read it).
   uint64_t currentGeneration() const;
   // Runs at the start of every entry write on the history queue (tests use it
   // to hold the queue or to make a write fail).
   void setWriteProbeForTesting(std::function<void()> probe);
+  // Replaces the memory and retry bounds (before anything is submitted).
+  void setWriteBudgetForTesting(const HistoryWriteBudget& budget);
+  uint64_t heldBytesForTesting() const;
 
  private:
-  struct WriteJob;
-
   bool submit(const ArtifactPointer& artifact, const QString& typeLabel,
               const std::optional<Content>& content, std::function<void(bool)> completion,
-              bool clipboard);
-  bool persist(const WriteJob& job);
-  static WriteJob snapshot(const ArtifactPointer& artifact, const QString& typeLabel,
-                           const std::optional<Content>& content, uint64_t generation);
+              bool clipboard, std::shared_future<void> prerequisite = {});
+  static HistoryWriteJob snapshot(const ArtifactPointer& artifact, const QString& typeLabel,
+                                  const std::optional<Content>& content, uint64_t generation);
+  bool spool(HistoryWriteJob& job);
+  // The writer: checks and encodes the job (into *encoded, for a kept retry),
+  // then commits the encoded files to the folder.
+  HistoryWriteOutcome persist(HistoryWriteJob& job, std::optional<EncodedHistoryEntry>* encoded);
+  HistoryWriteOutcome commit(const EncodedHistoryEntry& entry);
+  void runQueuedJob(HistoryWriteJob& job, bool& written);
+  void keepFailedEntry(EncodedHistoryEntry entry, const HistoryWriteOutcome& outcome);
+  void retryKeptOnQueue();
+  void scheduleRetry();
+  void tell(HistoryNotice notice);
+  void noteWrittenWithNothingKept();
   bool runMarkerCheckLocked(const HistoryFolder& folder);
   bool writeSearchTextFromQueue(const HistoryFolder& folder, const std::string& stem,
                                 const QString& text);
   bool writeSearchTextOnQueue(const QString& text, const QUrl& imageURL);
   void writeParkedSearchText(const QString& identifier);
-  void runQueuedWrite(WriteJob& job, bool& written);
   QString takePendingSearchText(const QString& identifier);
   QList<Entry> listEntries(uint64_t limit, const QString& onlyIdentifier) const;
   ArtifactPointer loadArtifactForEntry(const Entry& entry) const;
 
   std::unique_ptr<vex::platform::SerialQueue> workerQueue_;
   mutable std::mutex lock_;
-  uint64_t pendingWrites_ = 0;
+  HistoryWriteBudget budget_;
+  bool toldKept_ = false;  // told that entries wait for the folder
+  bool toldLost_ = false;  // told that an entry could not be recorded
+  bool retryScheduled_ = false;
+  // History queue only: entries waiting for another try, oldest first.
+  std::deque<EncodedHistoryEntry> kept_;
+  int failedTries_ = 0;
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
   uint64_t generation_ = 1;
   bool editableSchemaReady_ = false;
   QHash<QString, QString> pendingSearchText_;

@@ -1,39 +1,28 @@
-// Submission and the entry writer: an entry's files are written on the
-// history queue, each through its fixed temporary name, and the PNG is moved
-// into place last; its presence is what makes the set an entry.
+// The entry writer: a job's files are encoded first, then committed to the
+// folder, each through its fixed temporary name, with the PNG moved into place
+// last; its presence is what makes the set an entry. The encoded files are
+// what a failed commit keeps for its next try.
 
 #include "history/capture_history.h"
 
 #include "history/history_folder_io.h"
-#include "platform/main_queue.h"
 #include "platform/property_list.h"
-#include "platform/serial_queue.h"
 #include "platform/system_log.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QVariantMap>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace vex::history {
 
-struct VexmoraCaptureHistory::WriteJob {
-  ArtifactPointer artifact;  // kept alive until the entry is on disk
-  vex::capture::ArtifactMetadata metadata;
-  QImage image;
-  bool hasEditableDocument = false;
-  QImage editableSource;
-  QByteArray editableState;
-  QSizeF viewport;
-  int8_t editableMode = 0;
-  bool horizontal = false;
-  QString typeLabel;
-  std::optional<Content> content;
-  uint64_t generation = 0;
-};
-
 namespace {
-
-bool selfTestRunning() { return qEnvironmentVariableIsSet("VEXMORA_SELF_TEST"); }
 
 // PNG in memory. zlib level 1: a 4K capture encodes several times faster
 // than at the default level for files only somewhat larger.
@@ -48,119 +37,42 @@ std::optional<QByteArray> encodePng(const QImage& image) {
   return bytes;
 }
 
+// Why a folder that could not be prepared takes no entry: a read-only file
+// system, one with no room left, or no write permission on the nearest
+// existing folder of the path.
+int unwritableFolderErrno(const QString& path) {
+  QString existing = path;
+  while (!existing.isEmpty() && !QFileInfo(existing).isDir()) {
+    const QString parent = QFileInfo(existing).path();
+    if (parent == existing) break;
+    existing = parent;
+  }
+  const QByteArray native = QFile::encodeName(existing);
+  struct statvfs vfs {};
+  if (::statvfs(native.constData(), &vfs) == 0) {
+    if (vfs.f_flag & ST_RDONLY) return EROFS;
+    if (vfs.f_bavail == 0) return ENOSPC;
+  }
+  if (::access(native.constData(), W_OK) != 0) return errno;
+  return EIO;
+}
+
+HistoryWriteOutcome outcome(HistoryWriteOutcome::Kind kind, int errnoValue = 0, QString error = {}) {
+  return HistoryWriteOutcome{kind, errnoValue, std::move(error)};
+}
+
+QImage pictureOf(const QImage& inMemory, const std::optional<SpooledImage>& spooled) {
+  return spooled ? spooled->read() : inMemory;
+}
+
 }  // namespace
-
-VexmoraCaptureHistory::WriteJob VexmoraCaptureHistory::snapshot(
-    const ArtifactPointer& artifact, const QString& typeLabel,
-    const std::optional<Content>& content, uint64_t generation) {
-  WriteJob job;
-  job.artifact = artifact;
-  job.metadata = artifact->captureMetadata();
-  job.image = artifact->image();
-  job.hasEditableDocument = artifact->hasEditableDocument();
-  if (job.hasEditableDocument) {
-    job.editableSource = artifact->editableSourceImage();
-    job.editableState = artifact->editableState().value_or(QByteArray());
-    job.viewport = artifact->editorViewportSize();
-    job.editableMode = artifact->editableCaptureMode();
-    job.horizontal = artifact->horizontalLongCapture();
-  }
-  job.typeLabel = typeLabel;
-  job.content = content;
-  job.generation = generation;
-  return job;
-}
-
-bool VexmoraCaptureHistory::submitArtifact(const ArtifactPointer& artifact) {
-  return submitArtifact(artifact, QStringLiteral("图片"));
-}
-
-bool VexmoraCaptureHistory::submitArtifact(const ArtifactPointer& artifact, const QString& typeLabel) {
-  return submit(artifact, typeLabel, std::nullopt, nullptr, false);
-}
-
-bool VexmoraCaptureHistory::submitArtifact(const ArtifactPointer& artifact, const QString& typeLabel,
-                                           const std::optional<Content>& content,
-                                           std::function<void(bool)> completion) {
-  return submit(artifact, typeLabel, content, std::move(completion), false);
-}
-
-bool VexmoraCaptureHistory::submitClipboardArtifact(const ArtifactPointer& artifact,
-                                                    const QString& typeLabel,
-                                                    const std::optional<Content>& content) {
-  return submit(artifact, typeLabel, content, nullptr, true);
-}
-
-bool VexmoraCaptureHistory::submit(const ArtifactPointer& artifact, const QString& typeLabel,
-                                   const std::optional<Content>& content,
-                                   std::function<void(bool)> completion, bool clipboard) {
-  if (!artifact || selfTestRunning()) return false;
-  const bool recording = clipboard ? isClipboardHistoryEnabled() : isEnabled();
-  if (!recording || isPaused()) return false;
-  if (artifact->captureMetadata().source == vex::capture::kArtifactSourceReloaded) return false;
-  if (typeLabel.isEmpty() || typeLabel.size() > 16) return false;
-  uint64_t generation;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (shutDown_) return false;
-    // Each waiting write holds its full images: two at most bound the memory.
-    if (pendingWrites_ >= 2) return false;
-    ++pendingWrites_;
-    generation = generation_;
-  }
-  auto releaseSlot = [this] {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (pendingWrites_ > 0) --pendingWrites_;
-  };
-  std::shared_ptr<WriteJob> job;
-  try {
-    job = std::make_shared<WriteJob>(snapshot(artifact, typeLabel, content, generation));
-  } catch (...) {
-    releaseSlot();
-    return false;
-  }
-  const bool queued = workerQueue_->async([this, job, releaseSlot, completion = std::move(completion)]() mutable {
-    bool written = false;
-    runQueuedWrite(*job, written);
-    releaseSlot();
-    job.reset();  // the images go now, not when the completion has run
-    if (completion) {
-      vex::platform::dispatchToMain([completion = std::move(completion), written] { completion(written); });
-    }
-  });
-  if (!queued) releaseSlot();  // the queue has ended: the store is shut down
-  return queued;
-}
-
-// A write or clean-up that throws (an allocation that fails, say) is reported
-// like any failed write; the slot it held is freed by the caller either way,
-// so later submissions are still accepted.
-void VexmoraCaptureHistory::runQueuedWrite(WriteJob& job, bool& written) {
-  try {
-    written = persist(job);
-  } catch (const std::exception& error) {
-    written = false;
-    vex::platform::logLine(QStringLiteral("写入截图历史失败: %1").arg(QString::fromUtf8(error.what())).toStdString());
-  } catch (...) {
-    written = false;
-    vex::platform::logLine(QStringLiteral("写入截图历史失败: unknown error").toStdString());
-  }
-  try {
-    // Also removes what an interrupted write left behind.
-    cleanupHistory();
-  } catch (const std::exception& error) {
-    vex::platform::logLine(
-        QStringLiteral("清理无效历史文件失败: %1").arg(QString::fromUtf8(error.what())).toStdString());
-  } catch (...) {
-    vex::platform::logLine(QStringLiteral("清理无效历史文件失败: unknown error").toStdString());
-  }  noteChanged();
-}
 
 bool VexmoraCaptureHistory::persistArtifact(const ArtifactPointer& artifact, const QString& typeLabel,
                                             const std::optional<Content>& content,
                                             uint64_t generation) {
   if (!artifact) return false;
-  return persist(snapshot(artifact, typeLabel, content, generation));
+  HistoryWriteJob job = snapshot(artifact, typeLabel, content, generation);
+  return persist(job, nullptr).kind == HistoryWriteOutcome::Written;
 }
 
 QString VexmoraCaptureHistory::takePendingSearchText(const QString& identifier) {
@@ -168,43 +80,37 @@ QString VexmoraCaptureHistory::takePendingSearchText(const QString& identifier) 
   return pendingSearchText_.take(identifier);
 }
 
-bool VexmoraCaptureHistory::persist(const WriteJob& job) {
+HistoryWriteOutcome VexmoraCaptureHistory::persist(HistoryWriteJob& job,
+                                                   std::optional<EncodedHistoryEntry>* encoded) {
   if (writeProbe_) writeProbe_();
-  if (job.generation != currentGeneration()) return false;
-  const QString folderPath = historyDirectoryCreatingIfNeeded(true);
-  if (folderPath.isEmpty()) return false;
-  auto folder = HistoryFolder::open(folderPath);
-  if (!folder) return false;
-  if (!vex::capture::artifactMetadataIsValid(job.metadata)) return false;
+  if (job.generation != currentGeneration()) return outcome(HistoryWriteOutcome::Refused);
+  if (!vex::capture::artifactMetadataIsValid(job.metadata)) return outcome(HistoryWriteOutcome::Refused);
   auto label = vex::pins::losslessUtf8(job.typeLabel, false);
   if (!label || !isValidTypeLabel(std::string_view(label->constData(), size_t(label->size())))) {
-    return false;
+    return outcome(HistoryWriteOutcome::Refused);
   }
-  const std::string stem = makeHistoryStem(job.metadata.createdUnixMilliseconds, job.metadata.identifier);
-  if (stem.empty()) return false;
-  const QString identifier = QString::fromStdString(job.metadata.identifier);
+  EncodedHistoryEntry entry;
+  entry.stem = makeHistoryStem(job.metadata.createdUnixMilliseconds, job.metadata.identifier);
+  if (entry.stem.empty()) return outcome(HistoryWriteOutcome::Refused);
+  entry.identifier = QString::fromStdString(job.metadata.identifier);
+  entry.generation = job.generation;
+  entry.hasEditableDocument = job.hasEditableDocument;
+  if (job.content) entry.contentSourceText = job.content->sourceText;
 
-  auto writeSearch = [&] {
-    QString text = takePendingSearchText(identifier);
-    if (text.isEmpty() && job.content) text = job.content->sourceText;
-    if (!text.isEmpty()) writeSearchTextFromQueue(*folder, stem, text);
-  };
-
-  const std::string png = stem + ".png";
-  if (folder->exists(png)) {
-    writeSearch();
-    return true;
+  // Written before (the same artifact twice): nothing is encoded again.
+  const QString folderPath = historyDirectoryCreatingIfNeeded(true);
+  if (!folderPath.isEmpty()) {
+    if (auto folder = HistoryFolder::open(folderPath); folder && folder->exists(entry.stem + ".png")) {
+      return commit(entry);
+    }
   }
 
-  std::optional<QByteArray> contentBytes;
   if (job.content && job.content->kind != vex::pins::kPinContentImage) {
-    contentBytes = vex::pins::encodePinContent(&*job.content);
-    if (!contentBytes) return false;
+    entry.content = vex::pins::encodePinContent(&*job.content);
+    if (!entry.content) return outcome(HistoryWriteOutcome::Refused);
   }
-
-  std::optional<QByteArray> editBytes;
   if (job.hasEditableDocument) {
-    if (job.editableState.size() > qsizetype(kHistoryEditLimit)) return false;
+    if (job.editableState.size() > qsizetype(kHistoryEditLimit)) return outcome(HistoryWriteOutcome::Refused);
     QVariantMap edit{
         {QStringLiteral("schema"), qint64(1)},
         {QStringLiteral("viewportWidth"), job.viewport.width()},
@@ -213,45 +119,93 @@ bool VexmoraCaptureHistory::persist(const WriteJob& job) {
         {QStringLiteral("horizontalLongCapture"), job.horizontal},
         {QStringLiteral("state"), job.editableState},
     };
-    editBytes = vex::platform::writeBinaryPropertyList(edit);
-    if (!editBytes) return false;
+    entry.edit = vex::platform::writeBinaryPropertyList(edit);
+    if (!entry.edit) return outcome(HistoryWriteOutcome::Refused);
+  }
+  entry.meta = QByteArray::fromStdString(
+      formatHistoryMeta(job.metadata, std::string_view(label->constData(), size_t(label->size()))));
+
+  auto png = encodePng(pictureOf(job.image, job.spooledImage));
+  job.image = QImage();  // the pixels go as soon as they are encoded
+  job.spooledImage.reset();
+  if (!png) return outcome(HistoryWriteOutcome::Lost, 0, QStringLiteral("the picture could not be encoded"));
+  entry.png = std::move(*png);
+  if (job.hasEditableDocument) {
+    auto source = encodePng(pictureOf(job.editableSource, job.spooledSource));
+    job.editableSource = QImage();
+    job.spooledSource.reset();
+    if (!source) {
+      vex::platform::logLine(QStringLiteral("写入截图历史失败: %1.source.png").arg(entry.identifier).toStdString());
+      return outcome(HistoryWriteOutcome::Lost, 0, QStringLiteral("the editable picture could not be encoded"));
+    }
+    entry.sourcePng = std::move(*source);
+  }
+  if (encoded) *encoded = entry;
+  return commit(entry);
+}
+
+HistoryWriteOutcome VexmoraCaptureHistory::commit(const EncodedHistoryEntry& entry) {
+  if (entry.generation != currentGeneration()) return outcome(HistoryWriteOutcome::Refused);
+  const QString folderPath = historyDirectoryCreatingIfNeeded(true);
+  int folderErrno = 0;
+  std::optional<HistoryFolder> folder;
+  if (!folderPath.isEmpty()) folder = HistoryFolder::open(folderPath, &folderErrno);
+  if (!folder) {
+    const QString path = folderPath.isEmpty() ? historyDirectoryPath() : folderPath;
+    if (folderPath.isEmpty()) folderErrno = unwritableFolderErrno(path);
+    const QString error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(folderErrno)));
+    vex::platform::logLine(QStringLiteral("写入截图历史失败: %1").arg(error).toStdString());
+    return outcome(HistoryWriteOutcome::Failed, folderErrno, error);
+  }
+  const std::string& stem = entry.stem;
+
+  auto writeSearch = [&] {
+    QString text = takePendingSearchText(entry.identifier);
+    if (text.isEmpty()) text = entry.contentSourceText;
+    if (!text.isEmpty()) writeSearchTextFromQueue(*folder, stem, text);
+  };
+
+  const std::string png = stem + ".png";
+  if (folder->exists(png)) {
+    writeSearch();
+    return outcome(HistoryWriteOutcome::Written);
   }
 
   const std::string pngTemp = stem + ".png.tmp";
   const std::string sourceTemp = stem + ".source.png.tmp";
   QString lastError;
+  int lastErrno = 0;
+  auto noteErrno = [&] {
+    if (folder->lastErrno() != 0) lastErrno = folder->lastErrno();
+  };
   folder->removeIfPresent(pngTemp, nullptr);
-  auto pngBytes = encodePng(job.image);
-  if (!pngBytes) return false;  // nothing could be encoded: nothing was written
-  if (!folder->writeNew(pngTemp, *pngBytes, &lastError)) {
-    folder->removeIfPresent(pngTemp, nullptr);
-    return false;
-  }
-  pngBytes.reset();
-
+  bool complete = folder->writeNew(pngTemp, entry.png, &lastError);
+  noteErrno();
   bool sourceWritten = false;
-  if (job.hasEditableDocument) {
+  if (complete && entry.hasEditableDocument) {
     folder->removeIfPresent(sourceTemp, nullptr);
-    auto sourceBytes = encodePng(job.editableSource);
-    sourceWritten = sourceBytes && folder->writeNew(sourceTemp, *sourceBytes, &lastError);
+    sourceWritten = folder->writeNew(sourceTemp, entry.sourcePng, &lastError);
+    noteErrno();
   }
-
-  const QByteArray meta = QByteArray::fromStdString(
-      formatHistoryMeta(job.metadata, std::string_view(label->constData(), size_t(label->size()))));
-  bool complete = folder->writeAtomically(stem + ".meta", stem + ".meta.tmp", meta, &lastError);
-  if (contentBytes) {
-    complete = folder->writeAtomically(stem + ".content", stem + ".content.tmp", *contentBytes,
-                                       &lastError) && complete;
+  if (complete) {
+    complete = folder->writeAtomically(stem + ".meta", stem + ".meta.tmp", entry.meta, &lastError);
+    if (entry.content) {
+      complete = folder->writeAtomically(stem + ".content", stem + ".content.tmp", *entry.content, &lastError) &&
+                 complete;
+    }
+    if (entry.edit) {
+      complete = folder->writeAtomically(stem + ".edit", stem + ".edit.tmp", *entry.edit, &lastError) && complete;
+    }
+    if (entry.hasEditableDocument) {
+      complete = sourceWritten && folder->rename(sourceTemp, stem + ".source.png", &lastError) && complete;
+    }
+    noteErrno();
+    // The commit: only now does the set become an entry.
+    if (complete) {
+      complete = folder->rename(pngTemp, png, &lastError);
+      noteErrno();
+    }
   }
-  if (editBytes) {
-    complete = folder->writeAtomically(stem + ".edit", stem + ".edit.tmp", *editBytes, &lastError) &&
-               complete;
-  }
-  if (job.hasEditableDocument) {
-    complete = sourceWritten && folder->rename(sourceTemp, stem + ".source.png", &lastError) && complete;
-  }
-  // The commit: only now does the set become an entry.
-  if (complete) complete = folder->rename(pngTemp, png, &lastError);
 
   if (!complete) {
     for (const char* extension : {".png.tmp", ".png", ".meta", ".content", ".source.png.tmp",
@@ -259,10 +213,10 @@ bool VexmoraCaptureHistory::persist(const WriteJob& job) {
       folder->removeIfPresent(stem + extension, nullptr);
     }
     vex::platform::logLine(QStringLiteral("写入截图历史失败: %1").arg(lastError).toStdString());
-    return false;
+    return outcome(HistoryWriteOutcome::Failed, lastErrno, lastError);
   }
   writeSearch();
-  return true;
+  return outcome(HistoryWriteOutcome::Written);
 }
 
 }  // namespace vex::history

@@ -61,6 +61,7 @@ QString HistoryFolder::pathOf(const std::string& name) const {
 }
 
 QString HistoryFolder::describe(const std::string& name, int errnoValue) const {
+  lastErrno_ = errnoValue;
   return QStringLiteral("%1: %2").arg(pathOf(name), QString::fromLocal8Bit(std::strerror(errnoValue)));
 }
 

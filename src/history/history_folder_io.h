@@ -66,10 +66,15 @@ class HistoryFolder {
   bool rename(const std::string& from, const std::string& to, QString* error) const;
   // True when the file is gone afterwards (a missing file counts as removed).
   bool removeIfPresent(const std::string& name, QString* error, int* errnoValue = nullptr) const;
+  // The errno of the last failure a call above reported through its error
+  // text (0 when none has failed yet).
+  int lastErrno() const { return lastErrno_; }
 
  private:
+  // Also remembers errnoValue as lastErrno().
   QString describe(const std::string& name, int errnoValue) const;
   int fd_ = -1;
+  mutable int lastErrno_ = 0;
   QString path_;
 };
 

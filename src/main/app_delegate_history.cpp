@@ -13,6 +13,11 @@ void installCaptureHistory(AppDelegate& delegate) {
   // Blocks until queued writes and clean-ups are done, then ends the history
   // thread before the process tears down the user defaults it reads.
   history.shutdownCaptureHistory = [] { history::VexmoraCaptureHistory::sharedHistory().shutdown(); };
+  // Entries that wait for a full or read-only folder, or that could not be
+  // recorded at all, are told once through the feedback message.
+  history::VexmoraCaptureHistory::setNoticeHandler([&delegate](history::HistoryNotice notice) {
+    delegate.showClipboardFeedback(QString::fromUtf8(history::historyNoticeText(notice)), nullptr);
+  });
   installHistoryCommands(delegate);
   installCurrentSelection(delegate);
 }

@@ -81,9 +81,13 @@ void installPins(AppDelegate& delegate) {
   AppServices& s = delegate.services();
   pins::PinStore& store = pins::PinStore::shared();
   pins::PinStoreHooks& hooks = store.hooks();
+  // A new pin's history entry is written only after the pin's own files
+  // (queued just before): whatever an interruption leaves, an entry never
+  // stands for a pin that is not on disk.
   hooks.submitToHistory = [](const capture::ArtifactPointer& artifact, const QString& label,
                              const std::optional<pins::VexmoraPinContentData>& content) {
-    history::VexmoraCaptureHistory::sharedHistory().submitArtifact(artifact, label, content, {});
+    history::VexmoraCaptureHistory::sharedHistory().submitArtifactAfter(
+        pins::PinGroupPersistence::shared().writtenSoFar(), artifact, label, content);
   };
   hooks.scheduleMemoryRelief = [&s] {
     if (s.shell.scheduleMemoryRelief) {

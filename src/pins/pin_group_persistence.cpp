@@ -133,6 +133,13 @@ QString PinGroupPersistence::pinGroupDirectory() const {
 
 void PinGroupPersistence::waitForPendingWrites() { writer_->waitUntilEmpty(); }
 
+std::shared_future<void> PinGroupPersistence::writtenSoFar() {
+  auto done = std::make_shared<std::promise<void>>();
+  std::shared_future<void> future = done->get_future().share();
+  if (!writer_->async([done] { done->set_value(); })) done->set_value();  // the writer has ended
+  return future;
+}
+
 void PinGroupPersistence::persistPinGroups() {
   PinStore& store = PinStore::shared();
   if (store.restoringPinGroups || store.pinGroupsShutDown || diskUntouched()) return;

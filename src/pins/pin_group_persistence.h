@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -43,6 +44,9 @@ class PinGroupPersistence {
   bool releasePresentationResources(PinWindow* pin);
   bool restorePresentationResources(PinWindow* pin);
   void waitForPendingWrites();
+  // Ready once every write queued so far (pin files, then their manifest) has
+  // run; never waits itself.
+  std::shared_future<void> writtenSoFar();
   // Makes every write of a pin file whose name `refused` accepts fail as on a
   // full disk (after its temporary file was created); empty restores writing.
   void refuseWritesForTesting(std::function<bool(const QString& name)> refused);

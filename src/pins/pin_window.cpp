@@ -172,10 +172,11 @@ PinWindow* PinWindow::initWithCaptureArtifact(const ArtifactPointer& artifact, c
   if (!restoring) {
     store.visiblePinGroupNames.insert(s.pinGroupName);
     store.currentPinGroupHidden = false;
+    // The pin's files are queued first, its history entry after them.
+    store.persistPinGroups();
     if (store.hooks().submitToHistory) {
       store.hooks().submitToHistory(artifact, historyTypeLabelForPinContent(content), content);
     }
-    store.persistPinGroups();
     if (!cardWithoutEditing && store.hooks().autoPinOcrEnabled && store.hooks().autoPinOcrEnabled()) {
       QPointer<PinWindow> weak(pin);
       QMetaObject::invokeMethod(

@@ -8,56 +8,18 @@
 #include "e2e/pin_e2e_fixture.h"
 
 #include "platform/property_list.h"
+#include "support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace vex::test {
 namespace {
 
 constexpr int kMirrorRow = 7;  // rows of a pinned capture's menu, counted from 1
 constexpr uint32_t kSuper = 0xffeb, kEscape = 0xff1b;
-
-// A small tmpfs mounted for one test and detached when the test ends.
-class SmallDisk {
- public:
-  explicit SmallDisk(const QString& folder) : folder_(QFile::encodeName(folder)) {
-    mounted_ = QDir().mkpath(folder) &&
-               ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m,mode=0700") == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
-  // Fills the disk with one file until nothing more fits.
-  bool fill(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const QByteArray block(4096, 'x');
-    while (::write(fd, block.constData(), block.size()) > 0) {
-    }
-    while (::write(fd, block.constData(), 1) == 1) {
-    }
-    const bool full = errno == ENOSPC;
-    ::close(fd);
-    return full;
-  }
-
- private:
-  QByteArray folder_;
-  bool mounted_ = false;
-  std::string error_;
-};
 
 class PinOnAFullDisk : public PinE2eTest {
  protected:

@@ -403,6 +403,16 @@ void VexmoraE2eTest::stopResident() {
   log_ += resident_.readAll();
 }
 
+void VexmoraE2eTest::killResident() {
+  log_ += resident_.readAll();
+  if (resident_.state() != QProcess::NotRunning) {
+    resident_.kill();
+    EXPECT_TRUE(resident_.waitForFinished(10000)) << "vexmora still runs after SIGKILL";
+  }
+  residentExitChecked_ = true;
+  log_ += resident_.readAll();
+}
+
 bool VexmoraE2eTest::waitForResidentExit(int milliseconds) {
   if (!waitFor([&] { return resident_.state() == QProcess::NotRunning; }, milliseconds)) return false;
   log_ += resident_.readAll();

@@ -171,6 +171,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // Ends the resident as a logout does (SIGTERM; its state is written first)
   // and fails the test unless it exits 0 within its time.
   void stopResident();
+  // Ends the resident as a crash or `kill -9` does (SIGKILL): nothing of its
+  // own runs any more; that end is the test's own, not a crash.
+  void killResident();
   std::string residentOutput();
   int64_t residentPid() const { return resident_.processId(); }
   bool residentRunning() const { return resident_.state() == QProcess::Running; }

@@ -171,17 +171,21 @@ TEST_F(HistoryStore, SubmissionGates) {
   EXPECT_EQ(store_->entriesWithLimit(100).size(), 2);
 }
 
-TEST_F(HistoryStore, ThirdSubmissionWhileTwoPendingIsRefused) {
+TEST_F(HistoryStore, AThirdSubmissionWhileTwoArePendingIsTakenAndWritten) {
   // Noise does not compress: each write takes long enough for the third
   // submission to arrive while the first two are still pending.
   const QImage big = noiseImage(1600, 1200);
-  std::atomic<int> done{0};
-  auto count = [&](bool) { ++done; };
-  EXPECT_TRUE(store_->submitArtifact(artifactAt(0, big), "图片", std::nullopt, count));
-  EXPECT_TRUE(store_->submitArtifact(artifactAt(0, big), "图片", std::nullopt, count));
-  EXPECT_FALSE(store_->submitArtifact(artifactAt(0, big), "图片", std::nullopt, count));
-  ASSERT_TRUE(spinUntil([&] { return done == 2; }, 30000));
-  EXPECT_TRUE(store_->submitArtifact(artifactAt(0, flatImage(4, 4))));
+  std::atomic<int> done{0}, written{0};
+  auto count = [&](bool ok) {
+    ++done;
+    written += ok;
+  };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(store_->submitArtifact(artifactAt(0, big), "图片", std::nullopt, count)) << "submission " << i;
+  }
+  ASSERT_TRUE(spinUntil([&] { return done == 3; }, 30000));
+  EXPECT_EQ(written, 3);
+  EXPECT_EQ(store_->entriesWithLimit(10).size(), 3);
 }
 
 TEST_F(HistoryStore, ClearDropsWritesNotYetStarted) {
@@ -449,6 +453,9 @@ TEST_F(HistoryStore, FolderSwitch) {
   EXPECT_TRUE(store_->usesCustomHistoryDirectory());
   EXPECT_EQ(store_->historyDirectoryPath(), custom);
   EXPECT_TRUE(store_->entriesWithLimit(10).isEmpty());  // nothing moved over
+  // The switch queued a clean-up, which removes temporary files: the writer
+  // runs on the history queue, so the direct write below waits for it.
+  store_->waitUntilIdle();
   auto b = artifactAt(0, flatImage(4, 4));
   ASSERT_TRUE(persist(b));
   EXPECT_TRUE(QFile::exists(custom + "/.editable-schema-2"));

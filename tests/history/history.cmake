@@ -12,3 +12,17 @@ vex_test(history_crash_test
   LIBS vex_history vex_platform_defaults
   TIMEOUT 180
 )
+vex_test(history_write_budget_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_write_budget_test.cpp
+  LIBS vex_history
+)
+vex_test(history_write_faults_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_write_faults_test.cpp
+  LIBS vex_history vex_platform_defaults
+  TIMEOUT 180
+)
+vex_test(history_notice_text_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_notice_text_test.cpp
+  LIBS vex_history vex_app_shell
+  ENV offscreen
+)

@@ -23,6 +23,9 @@ ArtifactPointer makeArtifact(const CaptureOutputHooks& hooks) {
   return hooks.createFinalArtifact ? hooks.createFinalArtifact() : nullptr;
 }
 
+// While recording is on the history takes every copy, save and pin, however
+// many writes wait; what it truly cannot record it logs and tells the user
+// itself, so a copy or save that succeeded stays a success here.
 bool submit(const CaptureOutputHooks& hooks, const ArtifactPointer& artifact, std::function<void(bool)> completion) {
   if (!hooks.submitToHistory) return false;
   return hooks.submitToHistory(artifact, QString::fromUtf8(kImageTypeLabel), std::move(completion));

@@ -1,0 +1,73 @@
+#pragma once
+// What the history queue works on: a submission as taken from its artifact
+// (pictures in memory or parked in the spool), and an entry encoded into the
+// bytes of its files, which is what a failed write keeps for its next try.
+
+#include "capture/output/capture_artifact_metadata.h"
+#include "history/history_spool.h"
+#include "pins/pin_content.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+
+namespace vex::history {
+
+struct HistoryWriteJob {
+  vex::capture::ArtifactMetadata metadata;
+  QImage image;
+  std::optional<SpooledImage> spooledImage;
+  bool hasEditableDocument = false;
+  QImage editableSource;
+  std::optional<SpooledImage> spooledSource;
+  QByteArray editableState;
+  QSizeF viewport;
+  int8_t editableMode = 0;
+  bool horizontal = false;
+  QString typeLabel;
+  std::optional<vex::pins::VexmoraPinContentData> content;
+  uint64_t generation = 0;
+  // Bytes of pictures this job holds in memory (counted by the store's budget).
+  uint64_t heldBytes = 0;
+  // The submitter waits for the result (a completion): a failed write is
+  // reported to it and not kept for another try.
+  bool reportsResult = false;
+  // Written only after this is ready (a pin's own files go first).
+  std::shared_future<void> prerequisite;
+};
+
+struct EncodedHistoryEntry {
+  std::string stem;
+  QString identifier;
+  uint64_t generation = 0;
+  QByteArray png;
+  bool hasEditableDocument = false;
+  QByteArray sourcePng;
+  QByteArray meta;
+  std::optional<QByteArray> content;
+  std::optional<QByteArray> edit;
+  QString contentSourceText;
+
+  uint64_t bytes() const {
+    return uint64_t(png.size()) + uint64_t(sourcePng.size()) + uint64_t(meta.size()) +
+           uint64_t(content ? content->size() : 0) + uint64_t(edit ? edit->size() : 0);
+  }
+};
+
+// How one write ended: on disk; refused as designed (invalid, or the history
+// was cleared meanwhile); lost (its pictures could not be read back or
+// encoded); or failed in the folder and worth another try.
+struct HistoryWriteOutcome {
+  enum Kind { Written, Refused, Lost, Failed } kind = Refused;
+  int errnoValue = 0;
+  QString error;
+};
+
+}  // namespace vex::history

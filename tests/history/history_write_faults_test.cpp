@@ -1,0 +1,248 @@
+// The history under load and on a folder that refuses its writes: every
+// submission is taken while the pictures waiting in memory stay within their
+// bound (the rest wait in the spool and come back exact); entries a full or
+// read-only folder turns down are kept within their bound, the user is told
+// once, and they are written as soon as the folder takes them again.
+
+#include "history/capture_history.h"
+#include "history/history_spool.h"
+
+#include "history_test_support.h"
+#include "platform/main_queue.h"
+#include "platform/system_log.h"
+#include "support/small_disk.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+using namespace vex::history;
+using namespace vex::history::testing;
+using vex::capture::VexmoraCaptureArtifact;
+
+namespace {
+
+class HistoryWriteFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApplication();
+    vex::platform::setLogSink([this](std::string_view line) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      logs_.push_back(std::string(line));
+    });
+    store_ = std::make_unique<VexmoraCaptureHistory>();
+    VexmoraCaptureHistory::setNoticeHandler([this](HistoryNotice notice) { notices_.push_back(notice); });
+  }
+  void TearDown() override {
+    store_->shutdown();
+    store_.reset();
+    VexmoraCaptureHistory::setNoticeHandler({});
+    disk_.reset();
+    vex::platform::setLogSink({});
+  }
+
+  // A 1 MiB disk over the history folder; false (and the test skips) when it cannot be mounted.
+  bool mountSmallDisk() {
+    disk_ = std::make_unique<vex::test::SmallDisk>(home_.historyFolder(), "1m");
+    return disk_->mounted();
+  }
+  enum class Fault { FullDisk, ReadOnlyFolder };
+  bool setFault(Fault fault, bool on) {
+    if (fault == Fault::ReadOnlyFolder) return disk_->setReadOnly(on);
+    const QString filler = home_.historyFolder() + "/filler.bin";
+    return on ? disk_->fill(filler) : QFile::remove(filler);
+  }
+
+  QStringList entryPngs() const {
+    QStringList names;
+    for (const auto& entry : store_->entriesWithLimit(100)) names << entry.imageURL.fileName();
+    return names;
+  }
+  int logCount(const std::string& part) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    int count = 0;
+    for (const auto& line : logs_) count += line.find(part) != std::string::npos;
+    return count;
+  }
+  // Runs the main loop until everything posted to it so far has run.
+  static void deliverPostedWork() {
+    std::atomic<bool> reached{false};
+    vex::platform::dispatchToMain([&] { reached = true; });
+    ASSERT_TRUE(spinUntil([&] { return reached.load(); }));
+  }
+  // Holds the history queue at its next write until release() is called.
+  void holdTheQueue() {
+    store_->setWriteProbeForTesting([this] {
+      held_ = true;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!released_ && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  void release() { released_ = true; }
+
+  TemporaryHome home_;
+  std::unique_ptr<vex::test::SmallDisk> disk_;
+  std::unique_ptr<VexmoraCaptureHistory> store_;
+  std::vector<HistoryNotice> notices_;  // main thread
+  std::atomic<bool> held_{false}, released_{false};
+  std::mutex mutex_;
+  std::vector<std::string> logs_;
+};
+
+TEST_F(HistoryWriteFaults, EverySubmissionOfABurstIsWrittenWhileMemoryStaysWithinItsBound) {
+  constexpr int kBurst = 8;
+  const qsizetype pictureBytes = noiseImage(320, 240).sizeInBytes();
+  const uint64_t bound = uint64_t(pictureBytes) * 5 / 2;  // two pictures fit, the third does not
+  store_->setWriteBudgetForTesting(HistoryWriteBudget(bound));
+  holdTheQueue();
+  std::vector<VexmoraCaptureArtifact::Pointer> artifacts;
+  for (int i = 0; i < kBurst; ++i) {
+    artifacts.push_back(artifactAt(0, noiseImage(320, 240, unsigned(i + 1))));
+    EXPECT_TRUE(store_->submitArtifact(artifacts.back())) << "submission " << i << " was turned away";
+    EXPECT_LE(store_->heldBytesForTesting(), bound) << "after submission " << i;
+    if (i == 0) {
+      ASSERT_TRUE(spinUntil([&] { return held_.load(); }));
+    }
+  }
+  release();
+  store_->waitUntilIdle();
+  EXPECT_EQ(store_->heldBytesForTesting(), 0u);
+  ASSERT_EQ(store_->entriesWithLimit(100).size(), kBurst);
+  for (int i = 0; i < kBurst; ++i) {
+    const auto entry = store_->entryForIdentifier(artifacts[size_t(i)]->identifier());
+    ASSERT_TRUE(entry) << "entry " << i;
+    const QImage written(entry->imagePath());
+    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32_Premultiplied), artifacts[size_t(i)]->image())
+        << "entry " << i << " does not hold its own picture";
+  }
+  // Nothing of the spool is left behind.
+  EXPECT_TRUE(QDir(historySpoolFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(HistoryWriteFaults, EntriesAFolderTurnsDownAreKeptToldOnceAndWrittenWhenItTakesThemAgain) {
+  if (!mountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk_->error();
+  struct Case {
+    Fault fault;
+    HistoryNotice notice;
+    const char* name;
+  };
+  for (const Case& c : {Case{Fault::FullDisk, HistoryNotice::WaitingForRoom, "full disk"},
+                        Case{Fault::ReadOnlyFolder, HistoryNotice::FolderReadOnly, "read-only folder"}}) {
+    SCOPED_TRACE(c.name);
+    const int before = int(store_->entriesWithLimit(100).size());
+    notices_.clear();
+    ASSERT_TRUE(setFault(c.fault, true));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(store_->submitArtifact(artifactAt(0, noiseImage(64, 48, unsigned(i)))));
+    ASSERT_TRUE(spinUntil([&] { return store_->keptEntryCount() == 3; })) << store_->keptEntryCount();
+    deliverPostedWork();
+    EXPECT_EQ(notices_, std::vector<HistoryNotice>{c.notice});
+    EXPECT_EQ(int(store_->entriesWithLimit(100).size()), before);
+
+    ASSERT_TRUE(setFault(c.fault, false));
+    // The retry timer writes them, oldest first; nobody has to submit again.
+    EXPECT_TRUE(spinUntil([&] { return int(store_->entriesWithLimit(100).size()) == before + 3; }, 20000))
+        << entryPngs().join(' ').toStdString();
+    EXPECT_EQ(store_->keptEntryCount(), 0u);
+  }
+  EXPECT_GE(logCount("[Vexmora] 写入截图历史失败: "), 2);
+  EXPECT_EQ(logCount("磁盘已满，截图历史暂未写入"), 1);
+  EXPECT_EQ(logCount("历史目录不可写，截图历史暂未写入"), 1);
+}
+
+TEST_F(HistoryWriteFaults, BeyondItsBoundAFailedEntryIsLostLoggedAndToldOnce) {
+  if (!mountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk_->error();
+  store_->setWriteBudgetForTesting(HistoryWriteBudget(kHistoryHeldBytesLimit, kHistoryKeptBytesLimit, 2));
+  ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, true));
+  std::vector<VexmoraCaptureArtifact::Pointer> artifacts;
+  for (int i = 0; i < 4; ++i) {
+    artifacts.push_back(artifactAt(0, flatImage(16, 16)));
+    EXPECT_TRUE(store_->submitArtifact(artifacts.back()));
+  }
+  store_->waitUntilIdle();
+  deliverPostedWork();
+  EXPECT_EQ(store_->keptEntryCount(), 2u);
+  EXPECT_EQ(notices_, (std::vector<HistoryNotice>{HistoryNotice::FolderReadOnly, HistoryNotice::EntryLost}));
+  EXPECT_EQ(logCount("[Vexmora] 截图历史未能记录: "), 2);
+
+  ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, false));
+  store_->retryKeptEntries();
+  store_->waitUntilIdle();
+  // The kept two are the first two; the others were the ones lost.
+  EXPECT_TRUE(store_->entryForIdentifier(artifacts[0]->identifier()));
+  EXPECT_TRUE(store_->entryForIdentifier(artifacts[1]->identifier()));
+  EXPECT_EQ(store_->entriesWithLimit(100).size(), 2);
+}
+
+TEST_F(HistoryWriteFaults, AWriteWhoseResultIsAwaitedReportsTheFailureAndIsNotKept) {
+  if (!mountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk_->error();
+  ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, true));
+  std::atomic<int> result{-1};
+  ASSERT_TRUE(store_->submitArtifact(artifactAt(0, flatImage(8, 8)), "图片", std::nullopt,
+                                     [&](bool written) { result = written; }));
+  ASSERT_TRUE(spinUntil([&] { return result != -1; }));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(store_->keptEntryCount(), 0u);
+}
+
+TEST_F(HistoryWriteFaults, AtShutdownKeptEntriesGetALastTryAndWhatStillFailsIsLogged) {
+  if (!mountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk_->error();
+  ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, true));
+  auto a = artifactAt(0, flatImage(8, 8));
+  ASSERT_TRUE(store_->submitArtifact(a));
+  ASSERT_TRUE(spinUntil([&] { return store_->keptEntryCount() == 1; }));
+  ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, false));
+  store_->shutdown();
+  EXPECT_TRUE(store_->entryForIdentifier(a->identifier()));
+
+  // A second store whose folder stays read-only names what it could not write.
+  store_ = std::make_unique<VexmoraCaptureHistory>();
+  ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, true));
+  ASSERT_TRUE(store_->submitArtifact(artifactAt(0, flatImage(8, 8))));
+  ASSERT_TRUE(spinUntil([&] { return store_->keptEntryCount() == 1; }));
+  store_->shutdown();
+  EXPECT_EQ(logCount("退出时仍无法写入"), 1);
+  ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, false));
+}
+
+TEST(HistorySpool, PicturesComeBackExactly) {
+  TemporaryHome home;
+  struct Case {
+    QImage::Format format;
+    QSize size;
+  };
+  for (const Case& c : {Case{QImage::Format_ARGB32_Premultiplied, {37, 23}}, Case{QImage::Format_RGB888, {3, 5}},
+                        Case{QImage::Format_Grayscale8, {5, 7}}, Case{QImage::Format_RGBA64, {9, 2}}}) {
+    SCOPED_TRACE(int(c.format));
+    QImage image = noiseImage(c.size.width(), c.size.height()).convertToFormat(c.format);
+    image.setColorSpace(QColorSpace::DisplayP3);
+    image.setDevicePixelRatio(2);
+    QString error;
+    int errnoValue = 0;
+    auto spooled = SpooledImage::write(image, historySpoolFolder(), &error, &errnoValue);
+    ASSERT_TRUE(spooled) << error.toStdString();
+    // The file has no name: nothing is left in the folder, even after a crash.
+    EXPECT_TRUE(QDir(historySpoolFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    const QImage back = spooled->read();
+    EXPECT_EQ(back, image);
+    EXPECT_EQ(back.colorSpace(), image.colorSpace());
+    EXPECT_EQ(back.devicePixelRatio(), 2);
+  }
+  QString error;
+  int errnoValue = 0;
+  EXPECT_FALSE(SpooledImage::write(QImage(), historySpoolFolder(), &error, &errnoValue));
+  // A spool folder that cannot be made: the reason comes back.
+  QFile blocker(home.path() + "/blocker");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  EXPECT_FALSE(SpooledImage::write(flatImage(2, 2), blocker.fileName() + "/spool", &error, &errnoValue));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
