@@ -145,13 +145,13 @@ class BenchDisplay {
   // Another client holds Super+Shift+A: a grab of our own is refused.
   bool hotKeyGrabbedElsewhere() {
     const uint16_t mods = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
-    xcb_generic_error_t* error =
-        xcb_request_check(c_, xcb_grab_key_checked(c_, 1, root_, mods, hotKey_[2], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    if (!error) {
-      xcb_ungrab_key(c_, hotKey_[2], root_, mods);
-      xcb_flush(c_);
-      return false;
-    }
+    // The grab and its release go out together and run one after the other:
+    // a probe that held the key until its answer came back would refuse the
+    // program's own grab made meanwhile.
+    const auto grab = xcb_grab_key_checked(c_, 1, root_, mods, hotKey_[2], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_ungrab_key(c_, hotKey_[2], root_, mods);
+    xcb_generic_error_t* error = xcb_request_check(c_, grab);
+    if (!error) return false;
     free(error);
     return true;
   }
