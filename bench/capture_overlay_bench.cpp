@@ -15,6 +15,7 @@
 //                     this process: PATH starts as a new user's resident (fresh
 //                     home), and only the first pixel on the screen is timed; a
 //                     cold round waits until its kept windows have expired
+#include "bench_support.h"
 #include "app/shortcut_slots.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_view.h"
@@ -70,25 +71,6 @@ bool everyWindowShowsItsSnapshot() {
   return true;
 }
 
-// One spinning thread per core, as a parallel build keeps every core busy.
-class EveryCoreBusy {
- public:
-  EveryCoreBusy() {
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-      threads_.emplace_back([this] {
-        volatile uint64_t spin = 0;
-        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
-      });
-  }
-  ~EveryCoreBusy() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
 
 double loadAverage() {
   double load[3] = {0, 0, 0};
@@ -144,16 +126,7 @@ class BenchDisplay {
 
   // Another client holds Super+Shift+A: a grab of our own is refused.
   bool hotKeyGrabbedElsewhere() {
-    const uint16_t mods = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
-    xcb_generic_error_t* error =
-        xcb_request_check(c_, xcb_grab_key_checked(c_, 1, root_, mods, hotKey_[2], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    if (!error) {
-      xcb_ungrab_key(c_, hotKey_[2], root_, mods);
-      xcb_flush(c_);
-      return false;
-    }
-    free(error);
-    return true;
+    return vex::bench::keyGrabbedByAnotherClient(c_, root_, hotKey_[2], XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT);
   }
 
   // A corner no HUD of the capture covers.
@@ -305,8 +278,8 @@ int runInProcess(QApplication& app, BenchDisplay& display, int rounds, bool busy
     t.loadAfter = loadAverage();
     return true;
   };
-  std::unique_ptr<EveryCoreBusy> spinning;
-  if (busy) spinning = std::make_unique<EveryCoreBusy>();
+  std::unique_ptr<vex::bench::EveryCoreBusy> spinning;
+  if (busy) spinning = std::make_unique<vex::bench::EveryCoreBusy>();
   Times warm, cold;
   if (!measure(false, warm) || !measure(true, cold)) return 1;
   spinning.reset();
@@ -320,16 +293,7 @@ int runInProcess(QApplication& app, BenchDisplay& display, int rounds, bool busy
 // The real program as a new user starts it; the capture is closed with Esc.
 int runResident(QApplication& app, BenchDisplay& display, const QString& program, int rounds, bool busy) {
   QTemporaryDir home;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
-    const QString path = home.path() + QLatin1Char('/') + QLatin1String(name);
-    QDir().mkpath(path);
-    env.insert(QLatin1String(name), path);
-  }
-  env.remove(QStringLiteral("VEXMORA_SELF_TEST"));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-    env.insert(QLatin1String(name), QStringLiteral("http://127.0.0.1:9"));
+  const QProcessEnvironment env = vex::bench::newUserEnvironment(home.path());
   // The first launch's window would stand on the white desktop: seen already.
   const QString defaults = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
   QDir().mkpath(defaults);
@@ -382,8 +346,8 @@ int runResident(QApplication& app, BenchDisplay& display, const QString& program
     t.loadAfter = loadAverage();
     return true;
   };
-  std::unique_ptr<EveryCoreBusy> spinning;
-  if (busy) spinning = std::make_unique<EveryCoreBusy>();
+  std::unique_ptr<vex::bench::EveryCoreBusy> spinning;
+  if (busy) spinning = std::make_unique<vex::bench::EveryCoreBusy>();
   Times warm, cold;
   const bool measured = measure(false, warm) && measure(true, cold);
   spinning.reset();

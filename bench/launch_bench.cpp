@@ -5,6 +5,8 @@
 // other program's windows:
 //   scripts/with-display build/launch_bench [ROUNDS] [--busy] [--program=PATH]
 // --busy runs one busy loop per core beside it, as a parallel build does.
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,24 +26,6 @@
 
 namespace {
 
-class EveryCoreBusy {
- public:
-  EveryCoreBusy() {
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-      threads_.emplace_back([this] {
-        volatile uint64_t spin = 0;
-        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
-      });
-  }
-  ~EveryCoreBusy() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
 
 class Screen {
  public:
@@ -60,16 +44,7 @@ class Screen {
 
   // Another client holds the capture hot key (Super+Shift+A): our grab is refused.
   bool hotKeyGrabbed() {
-    const uint16_t mods = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
-    xcb_generic_error_t* error =
-        xcb_request_check(c_, xcb_grab_key_checked(c_, 1, root_, mods, key_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    if (!error) {
-      xcb_ungrab_key(c_, key_, root_, mods);
-      xcb_flush(c_);
-      return false;
-    }
-    free(error);
-    return true;
+    return vex::bench::keyGrabbedByAnotherClient(c_, root_, key_, XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT);
   }
 
   // A viewable top-level window of settings-window size.
@@ -125,24 +100,15 @@ int main(int argc, char** argv) {
   }
   Screen screen;
   if (!screen.connected()) return 1;
-  std::unique_ptr<EveryCoreBusy> spinning;
-  if (busy) spinning = std::make_unique<EveryCoreBusy>();
+  std::unique_ptr<vex::bench::EveryCoreBusy> spinning;
+  if (busy) spinning = std::make_unique<vex::bench::EveryCoreBusy>();
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
   const double loadBefore = load[0];
   std::vector<double> hotKeys, settings;
   for (int round = 0; round < rounds; ++round) {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
-      const QString path = home.path() + QLatin1Char('/') + QLatin1String(name);
-      QDir().mkpath(path);
-      env.insert(QLatin1String(name), path);
-    }
-    env.remove(QStringLiteral("VEXMORA_SELF_TEST"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
-      env.insert(QLatin1String(name), QStringLiteral("http://127.0.0.1:9"));
+    const QProcessEnvironment env = vex::bench::newUserEnvironment(home.path());
     QProcess resident;
     resident.setProcessEnvironment(env);
     resident.setWorkingDirectory(home.path());

@@ -87,6 +87,10 @@ void prepareMarkdownRendererBeforeApplication() {
     if (!flags.contains("--disable-gpu")) {
       qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? QByteArray() : flags + ' ') + "--disable-gpu");
     }
+    // Drawing in software, the engine has no use for a context shared with
+    // ours; making one at the start costs a software OpenGL set-up of a
+    // second or more on a busy machine before the tray and hot keys exist.
+    return;
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
