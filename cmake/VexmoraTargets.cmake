@@ -8,6 +8,58 @@ set(VEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 option(VEX_UNITY_BUILD "Compile each library in batches of source files" ON)
 set(VEX_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of a library per unity batch")
 
+# vex_automoc_only_where_needed(): Qt's meta-object compiler runs only for the
+# targets whose sources (or the headers beside them, which it would scan too)
+# declare meta-objects. Every other target skips the scan, the compiler run for
+# its predefined macros and the compile of an empty mocs_compilation.cpp: for
+# most tests these were two build steps besides the test's own compile and
+# link, and on a busy machine each short step waits as long as a long one.
+# Called once, after every target of the project is defined. The sources are
+# read when CMake configures: a file that gains its first Q_OBJECT in a target
+# that had none needs a fresh configure (`cmake build`) before it links.
+function(vex_automoc_only_where_needed)
+  get_property(_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_target IN LISTS _targets)
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_automoc ${_target} AUTOMOC)
+    if(_type STREQUAL "INTERFACE_LIBRARY" OR _type STREQUAL "UTILITY" OR NOT _automoc)
+      continue()
+    endif()
+    get_target_property(_sources ${_target} SOURCES)
+    _vex_declares_meta_objects(_meta ${_sources})
+    if(NOT _meta)
+      set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+endfunction()
+
+# _vex_declares_meta_objects(<out> sources...): TRUE when a source, or a header
+# beside it with its name, declares meta-objects or includes moc output, or
+# when a source is generated at build time and cannot be read yet.
+function(_vex_declares_meta_objects out)
+  set(${out} TRUE PARENT_SCOPE)
+  foreach(_source IN LISTS ARGN)
+    if(_source MATCHES "^\\$<")
+      continue()  # another target's objects
+    endif()
+    get_filename_component(_absolute "${_source}" ABSOLUTE)
+    if(NOT EXISTS "${_absolute}")
+      return()
+    endif()
+    get_filename_component(_dir "${_absolute}" DIRECTORY)
+    get_filename_component(_base "${_absolute}" NAME_WLE)
+    foreach(_candidate IN ITEMS "${_absolute}" "${_dir}/${_base}.h" "${_dir}/${_base}_p.h" "${_dir}/${_base}.hpp")
+      if(EXISTS "${_candidate}")
+        file(STRINGS "${_candidate}" _meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include[ \t]+[\"<][^\">]*(\\.moc|moc_)" LIMIT_COUNT 1)
+        if(_meta)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 # vex_library(<name> SOURCES ... [LIBS ...]): one static library per subsystem.
 function(vex_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
