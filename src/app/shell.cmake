@@ -14,6 +14,7 @@ vex_library(vex_app_program_icon
 # Tray, hot-key registration, feedback message and the shared text widgets.
 vex_library(vex_app_shell
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/alert_titles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_services.cpp
     ${CMAKE_CURRENT_LIST_DIR}/feedback_message.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shared_text_widgets.cpp

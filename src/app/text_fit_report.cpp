@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -159,7 +160,24 @@ void checkMenu(const QMenu* menu, std::vector<UnfitText>& out) {
   }
 }
 
+// The grey hint of an empty field: cut at the field's edge like any text.
+void checkPlaceholder(const QLineEdit* field, std::vector<UnfitText>& out) {
+  const QString hint = field->placeholderText();
+  if (hint.isEmpty() || !field->text().isEmpty()) return;
+  QStyleOptionFrame option;
+  option.initFrom(field);
+  option.rect = field->contentsRect();
+  option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+  const QRect room = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field)
+                         .marginsRemoved(field->textMargins());
+  // The field's own inner margin of 2 on each side (QLineEdit's horizontalMargin).
+  const QSize needed(lineWidth(field->fontMetrics(), hint) + 4, field->fontMetrics().height());
+  if (needed.width() > room.width())
+    out.push_back({nameOf(field) + QStringLiteral("(placeholder)"), hint, needed, room.size()});
+}
+
 void checkOne(QWidget* widget, std::vector<UnfitText>& out) {
+  if (auto* field = qobject_cast<QLineEdit*>(widget)) checkPlaceholder(field, out);
   if (auto* label = qobject_cast<QLabel*>(widget)) checkLabel(label, out);
   else if (auto* button = qobject_cast<QAbstractButton*>(widget)) checkButton(button, out);
   else if (auto* bar = qobject_cast<QTabBar*>(widget)) checkTabBar(bar, out);

@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vex::desktop_tools {
 
@@ -99,6 +101,9 @@ void VexmoraAngleMeasureView::drawRound(QPainter& p, const AngleRound& round, bo
   }
   const QFont font = toolFont(12);
   const QFontMetricsF metrics(font);
+  // Labels of narrow angles crowd at the vertex: each one moves out along its
+  // bisector until it covers none drawn before it.
+  std::vector<QRectF> placed;
   for (const AngleArc& arc : angleArcs(v, rays)) {
     const QColor color = colorFromRgba(arc.color);
     const QPointF centre = toWidget(v);
@@ -112,7 +117,18 @@ void VexmoraAngleMeasureView::drawRound(QPainter& p, const AngleRound& round, bo
     p.drawPath(path);
     const QString text = QString::fromStdString(arc.label);
     const double tw = metrics.horizontalAdvance(text), th = metrics.height();
-    const Box label = angleLabelBox(arc.labelCentre, tw, th, width(), height());
+    Vec2 labelCentre = arc.labelCentre;
+    const Vec2 out = arc.labelCentre - v;
+    const double outLength = std::hypot(out.x, out.y);
+    const Vec2 step = outLength > 0 ? out * ((th + 4) / outLength) : Vec2{0, th + 4};
+    Box label = angleLabelBox(labelCentre, tw, th, width(), height());
+    for (int tries = 0; tries < 12; ++tries) {
+      const QRectF box(label.x, label.y, label.width, label.height);
+      if (std::none_of(placed.begin(), placed.end(), [&](const QRectF& other) { return other.intersects(box); })) break;
+      labelCentre = labelCentre + step;
+      label = angleLabelBox(labelCentre, tw, th, width(), height());
+    }
+    placed.emplace_back(label.x, label.y, label.width, label.height);
     const QRectF widgetBox = platform::viewRectToWidget(QRectF(label.x, label.y, label.width, label.height), height());
     fillRoundedRect(p, QColor::fromRgbF(0.094f, 0.094f, 0.094f, 0.88f), widgetBox,
                     std::min(label.height / 2 - 1, 6.0));
@@ -134,7 +150,14 @@ void VexmoraAngleMeasureView::drawToolOverlay(QPainter& p) {
       QStringLiteral("左键设置顶点和任意数量射线 · 右键结束本轮 · ⌘Z 撤销 · Esc 退出"));
   const QFont font = toolFont(12);
   const QSizeF size = toolTextSize(hint, font);
-  const Box panel{(width() - size.width() - 26) / 2, height() - 96.0, size.width() + 26, 30};
+  Box panel{(width() - size.width() - 26) / 2, height() - 96.0, size.width() + 26, 30};
+  // The loupe by the pointer never covers the hint: near the top, the hint
+  // goes to the bottom of the screen.
+  if (cursorInside_) {
+    const Box m = angleMagnifierRect(cursorPoint_, width(), height());
+    if (QRectF(m.x, m.y, m.width, m.height).intersects(QRectF(panel.x, panel.y, panel.width, panel.height)))
+      panel.y = 66;
+  }
   const QRectF panelRect = platform::viewRectToWidget(QRectF(panel.x, panel.y, panel.width, panel.height), height());
   fillRoundedRect(p, QColor::fromRgbF(0.098f, 0.098f, 0.098f, 0.86f), panelRect, 8);
   p.setFont(font);

@@ -5,13 +5,16 @@
 #include "app/text_format.h"
 #include "platform/coordinate_spaces.h"
 
+#include <QTransform>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vex::desktop_tools {
 
@@ -61,6 +64,15 @@ QRectF VexmoraScaleRulerView::toWidgetRect(const Box& b) const {
   return platform::viewRectToWidget(QRectF(b.x, b.y, b.width, b.height), height());
 }
 
+QRectF VexmoraScaleRulerView::lengthLabelBounds(const QString& text, Vec2 centre, double angle) const {
+  const QSizeF size = toolTextSize(text, toolFont(13));
+  const double w = std::max(size.width() + 14, 58.0);
+  QTransform turn;
+  turn.translate(toWidget(centre).x(), toWidget(centre).y());
+  turn.rotate(-uprightLabelAngle(angle) * 180 / M_PI);
+  return turn.mapRect(QRectF(-w / 2, -11, w, 22));
+}
+
 void VexmoraScaleRulerView::drawRotatedLengthLabel(QPainter& p, const QString& text, Vec2 centre, double angle) {
   const QFont font = toolFont(13);
   const QSizeF size = toolTextSize(text, font);
@@ -95,8 +107,10 @@ void VexmoraScaleRulerView::drawToolOverlay(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
   }
+  std::vector<QRectF> segmentLabels;
   for (const RulerLabel& label : labels.segments) {
     drawRotatedLengthLabel(p, QString::fromStdString(label.text), label.centre, label.angle);
+    segmentLabels.push_back(lengthLabelBounds(QString::fromStdString(label.text), label.centre, label.angle));
   }
   for (size_t i = 0; i < state_.anchors.size(); ++i) {
     const bool big = static_cast<int>(i) == state_.hoveredAnchor || static_cast<int>(i) == state_.draggedAnchor;
@@ -108,7 +122,19 @@ void VexmoraScaleRulerView::drawToolOverlay(QPainter& p) {
   if (labels.total) {
     const QString text = app::formatText(app::localizedText(QStringLiteral("总长 %@")),
                                          {QString::fromStdString(labels.total->text)});
-    drawRotatedLengthLabel(p, text, labels.total->centre, labels.total->angle);
+    // The total never lies over a segment's length: it moves away from the
+    // line, across it, until it is clear.
+    Vec2 centre = labels.total->centre;
+    const double angle = labels.total->angle;
+    const Vec2 away{-std::sin(angle) * 26, std::cos(angle) * 26};
+    for (int tries = 0; tries < 8; ++tries) {
+      const QRectF box = lengthLabelBounds(text, centre, angle);
+      if (std::none_of(segmentLabels.begin(), segmentLabels.end(),
+                       [&](const QRectF& other) { return other.intersects(box); }))
+        break;
+      centre = centre + away;
+    }
+    drawRotatedLengthLabel(p, text, centre, angle);
   }
   drawHud(p);
 }

@@ -1,5 +1,6 @@
 #include "main/program_entry.h"
 
+#include "app/alert_titles.h"
 #include "main/app_delegate.h"
 #include "app/command_reference.h"
 #include "main/program_entry_subsystems.h"
@@ -221,6 +222,7 @@ int programMain(int argc, char** argv, const char* version) {
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
   QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);
+  keepAlertsWideEnoughForTheirTitles(app);
   QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate);
   delegate.installShellParts();
   InstalledSubsystems subsystems = installSubsystems(delegate);

@@ -154,11 +154,10 @@ QImage renderFileListPinCard(const VexmoraPinContentData& content, double scale)
         auto rect = [h](double x, double y, double rw, double rh) { return QRectF(x, h - y - rh, rw, rh); };
         p.fillRect(QRectF(0, 0, w, h), QColor::fromRgbF(0.968f, 0.973f, 0.984f));
         const QColor ink = QColor::fromRgbF(0.1f, 0.1f, 0.1f), soft = QColor::fromRgbF(0.38f, 0.38f, 0.38f);
-        // Shown as formatted in every language.
         p.setFont(cardFont(22, true));
         p.setPen(ink);
         p.drawText(rect(28, h - 56, 704, 30), Qt::AlignLeft | Qt::AlignBottom,
-                   QString::fromUtf8("%1 个文件").arg(n));
+                   app::localizedFormattedText(QStringLiteral("%lu 个文件"), {qulonglong(n)}));
         QFont nameFont = cardFont(14, false);
         nameFont.setWeight(QFont::DemiBold);
         const QFont detailFont = cardFont(12, false);

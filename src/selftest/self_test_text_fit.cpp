@@ -4,11 +4,16 @@
 // panels, the desktop tools, the history dock, the OCR panel and the alerts,
 // and lists each text a control cuts. Run it once per UI language.
 
+#include "app/alert_titles.h"
 #include "app/help_content.h"
 #include "app/help_window.h"
 #include "app/localized_text.h"
 #include "app/text_fit_report.h"
 #include "capture/live/capture_panel_window.h"
+#include "capture/overlay/mode_indicator_window.h"
+#include "capture/recognition/color_picker_hud_window.h"
+#include "platform/coordinate_spaces.h"
+#include "toolbar/toolbar_guide_text.h"
 #include "desktop_tools/caliper_view.h"
 #include "desktop_tools/desktop_tool_view.h"
 #include "desktop_tools/desktop_tools_manager.h"
@@ -292,6 +297,98 @@ void checkCapturePanels(TextFitRun& run) {
   tip.hide();
 }
 
+// Our windows of a capture are placed knowing each other: none covers
+// another, each lies inside its screen. A window the size of its screen (a
+// capture window) is left out.
+void checkCaptureWindowsApart(TextFitRun& run, const QString& view) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  ++run.views;
+  std::vector<QWidget*> shown;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || !(window->windowFlags() & Qt::X11BypassWindowManagerHint)) continue;
+    QScreen* screen = window->screen();
+    if (screen && window->frameGeometry() == screen->geometry()) continue;
+    shown.push_back(window);
+  }
+  const auto name = [](const QWidget* w) {
+    const QRect g = w->frameGeometry();
+    return QStringLiteral("%1 %2x%3+%4+%5")
+        .arg(QString::fromLatin1(w->metaObject()->className()))
+        .arg(g.width())
+        .arg(g.height())
+        .arg(g.x())
+        .arg(g.y());
+  };
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const QRect frame = shown[i]->frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen || !screen->geometry().contains(frame)) run.missing(view, QStringLiteral("outside its screen: ") + name(shown[i]));
+    for (size_t j = i + 1; j < shown.size(); ++j)
+      if (frame.intersects(shown[j]->frameGeometry()))
+        run.missing(view, QStringLiteral("covers: ") + name(shown[i]) + QStringLiteral(" / ") + name(shown[j]));
+  }
+}
+
+// The windows of a capture in the states where they meet: the toolbar under a
+// selection in the middle with the usage guide and the colour HUD by the
+// pointer, the GIF panel under a selection low in the middle with the guide,
+// and the scrolling panel of a selection ending just above the screen's edge.
+void checkCaptureWindowPlaces(TextFitRun& run) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRectF available = screen->availableGeometry();
+  const auto guideRows = [](const char* action, QStringList& descriptions, QStringList& shortcuts) {
+    for (const auto& entry : toolbar::toolbarUsageGuide(action)) {
+      descriptions << toolbar::toolbarGuideEntryText(entry.text);
+      shortcuts << toolbar::toolbarGuideKeyText(entry.key);
+    }
+  };
+  QStringList descriptions, shortcuts;
+  guideRows("arrow", descriptions, shortcuts);
+  const QRectF middle(available.x() + available.width() / 5, available.y() + available.height() * 0.3,
+                      available.width() / 3, available.height() / 4);
+  {
+    capture::ModeIndicatorWindow guide(screen);
+    guide.showToolbarUsageDescriptions(descriptions, shortcuts);
+    toolbar::ToolbarWindow toolbar(QPointF(middle.right(), middle.bottom()));
+    toolbar.placeBelowSelection(platform::qtGlobalToScreenRect(middle), platform::qtGlobalToScreenRect(available));
+    toolbar.orderFront();
+    checkCaptureWindowsApart(run, QStringLiteral("capture-toolbar-guide"));
+    capture::ColorPickerHudWindow hud(screen);
+    QImage grey(64, 64, QImage::Format_ARGB32_Premultiplied);
+    grey.fill(QColor(128, 128, 128));
+    for (const QPointF at : {middle.bottomRight() - QPointF(8, 8), middle.bottomLeft() + QPointF(8, -8)}) {
+      hud.showForSnapshot(grey, platform::qtGlobalToScreenPoint(at), screen);
+      checkCaptureWindowsApart(run, QStringLiteral("capture-colour-hud"));
+    }
+    hud.hideImmediately();
+    toolbar.close();
+    guide.hideImmediately();
+  }
+  {
+    capture::ModeIndicatorWindow guide(screen);
+    guide.showToolbarUsageDescriptions(descriptions, shortcuts);
+    const QRect low(int(available.x() + available.width() * 0.3), int(available.y() + available.height() / 2),
+                    int(available.width() / 4), int(available.height() / 4));
+    capture::CapturePanelWindow panel(QPoint(low.right() + 1, low.bottom() + 1), capture::CapturePanelMode::Gif);
+    panel.placeBySelection(low, available.toRect());
+    panel.show();
+    checkCaptureWindowsApart(run, QStringLiteral("capture-gif-panel-guide"));
+    panel.closePanel();
+    guide.hideImmediately();
+  }
+  {
+    const QRect nearEdge(int(available.x() + 200), int(available.y() + 100), 600,
+                         int(available.height() - 130));
+    capture::CapturePanelWindow panel(QPoint(nearEdge.right() + 1, nearEdge.bottom() + 1),
+                                      capture::CapturePanelMode::Scrolling);
+    panel.placeBySelection(nearEdge, available.toRect());
+    panel.show();
+    checkCaptureWindowsApart(run, QStringLiteral("capture-scrolling-panel"));
+    panel.closePanel();
+  }
+}
+
 // The panel with a recognised text, then in translation mode with its
 // language pickers.
 void checkOcrPanel(TextFitRun& run) {
@@ -346,7 +443,11 @@ void checkAlert(const AlertHook& alert, TextFitRun& run, QObject* owner) {
       if (!dialog || !onScreen(dialog)) continue;
       QCoreApplication::sendPostedEvents(dialog, QEvent::LayoutRequest);
       const int index = shown++;
-      run.check(dialog, index == 0 ? alert.name : alert.name + QLatin1Char('-') + QString::number(index));
+      const QString view = index == 0 ? alert.name : alert.name + QLatin1Char('-') + QString::number(index);
+      run.check(dialog, view);
+      // A window manager cuts a title wider than its window.
+      if (auto* box = qobject_cast<QMessageBox*>(dialog); box && box->width() < app::alertWidthForTitle(*box))
+        run.missing(view, QStringLiteral("title cut: ") + box->windowTitle());
       answering = dialog;
       QMetaObject::invokeMethod(
           dialog,
@@ -479,6 +580,7 @@ void SelfTestRunner::runTextFitSelfTest() {
   checkPinMenus(*run);
   checkCaptureToolbar(*run);
   checkCapturePanels(*run);
+  checkCaptureWindowPlaces(*run);
   checkOcrPanel(*run);
   checkHistoryDock(*run);
   for (const AlertHook& alert : hooks_.alerts) checkAlert(alert, *run, this);

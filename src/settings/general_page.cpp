@@ -176,7 +176,7 @@ void SettingsController::buildHistoryBlock(QWidget* page) {
   chooser->setAccessibleDescription(chooser->toolTip());
   chooser->setGeometry(width - 18 - 24, 382, 24, 22);
   connect(chooser, &QToolButton::clicked, this, [this] {
-    const QString folder = QFileDialog::getExistingDirectory(window_, QStringLiteral("选择"), historyDirectoryField_->text());
+    const QString folder = QFileDialog::getExistingDirectory(window_, app::localizedText(QStringLiteral("选择")), historyDirectoryField_->text());
     if (!folder.isEmpty()) applyHistoryDirectory(QUrl::fromLocalFile(folder));
   });
 

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+
+#include <algorithm>
+#include <vector>
 #include <QTextEdit>
 
 #include "app/localized_text.h"
@@ -192,10 +195,7 @@ void SettingsController::showSettingsSection(int section, bool beginHotkeyCaptur
   const int tab = settingsTabForSection(section, settingsTabView_->currentIndex());
   settingsTabView_->setCurrentIndex(tab);
   resizeSettingsWindowForSelectedContent();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
-  }
+  placeSettingsWindowOnAScreenThatHoldsIt();
   window_->show();
   window_->raise();
   window_->activateWindow();
@@ -208,6 +208,29 @@ bool SettingsController::bringVisibleSettingsWindowToFront() {
   window_->raise();
   window_->activateWindow();
   return true;
+}
+
+namespace {
+
+SettingsArea areaOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The screens' visible areas, the primary screen's first.
+std::vector<SettingsArea> screenAreas() {
+  std::vector<SettingsArea> areas;
+  if (QScreen* primary = QGuiApplication::primaryScreen()) areas.push_back(areaOf(primary->availableGeometry()));
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) areas.push_back(areaOf(screen->availableGeometry()));
+  return areas;
+}
+
+}  // namespace
+
+void SettingsController::placeSettingsWindowOnAScreenThatHoldsIt() {
+  const SettingsArea place = settingsWindowOpening(windowWidth_, window_->height(), screenAreas());
+  window_->resize(place.width, place.height);
+  // The frame's top-left: the title bar goes above the content.
+  window_->move(place.x, place.y - kSettingsTitleBarRoom);
+  applyAnchoring();
 }
 
 void SettingsController::resizeSettingsWindowForSelectedContent() {

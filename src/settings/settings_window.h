@@ -64,6 +64,8 @@ class SettingsController : public QObject {
   void buildSettingsWindowIfNeeded();
   void refreshSettingsValues();
   void resizeSettingsWindowForSelectedContent();
+  // Opens whole on a screen that holds it, else sized to the largest.
+  void placeSettingsWindowOnAScreenThatHoldsIt();
   void closeAndDestroySettingsWindow();
   void releaseSettingsObjectReferences();
   bool bringVisibleSettingsWindowToFront();

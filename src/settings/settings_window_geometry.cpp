@@ -1,6 +1,7 @@
 #include "settings/settings_window_geometry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vex::settings {
 
@@ -48,6 +49,22 @@ int settingsWindowWidthForTabRows(std::initializer_list<int> requiredRowWidths) 
 
 int settingsTabForSection(int section, int currentTab) {
   return section >= 0 && section < kSettingsTabCount ? section : currentTab;
+}
+
+SettingsArea settingsWindowOpening(int width, int height, const std::vector<SettingsArea>& areas) {
+  if (areas.empty()) return {0, kSettingsTitleBarRoom, width, height};
+  const auto holds = [&](const SettingsArea& a) { return a.width >= width && a.height >= height + kSettingsTitleBarRoom; };
+  const auto found = std::find_if(areas.begin(), areas.end(), holds);
+  if (found == areas.end()) {
+    // Pages do not scroll: with no area tall enough the window keeps its size,
+    // centred on the primary screen as before.
+    const SettingsArea& a = areas.front();
+    return {a.x + (a.width - width) / 2, a.y + (a.height - height) / 2 + kSettingsTitleBarRoom, width, height};
+  }
+  const SettingsArea& a = *found;
+  // Centred with its title bar: the frame's top never above the area's.
+  const int y = std::max(a.y + kSettingsTitleBarRoom, a.y + (a.height - height + kSettingsTitleBarRoom) / 2);
+  return {a.x + (a.width - width) / 2, y, width, height};
 }
 
 }  // namespace vex::settings

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <vector>
 
 namespace vex::settings {
 
@@ -37,6 +38,19 @@ int settingsContentHeightForTab(int mainTab, int shortcutsSubTab, int personaliz
 // the design's width wherever every row fits in it, else as wide as the widest
 // row needs.
 int settingsWindowWidthForTabRows(std::initializer_list<int> requiredRowWidths);
+
+// A screen's visible area, or the window's place on one (y down).
+struct SettingsArea {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const SettingsArea&, const SettingsArea&) = default;
+};
+// Room kept above the window's content for a window manager's title bar.
+inline constexpr int kSettingsTitleBarRoom = 40;
+
+// Where a window of that content size opens, given the screens' visible
+// areas (the primary screen's first): centred on the first area that holds
+// it whole with its title bar; where none does, centred on the primary one.
+SettingsArea settingsWindowOpening(int width, int height, const std::vector<SettingsArea>& areas);
 
 // Section of a request to show the settings: a valid tab index is chosen,
 // anything else keeps the current tab.

@@ -76,7 +76,7 @@ TranslationSettingsPage::TranslationSettingsPage(QWidget* page, TranslationPageS
   connect(provider_, &QComboBox::activated, this, [this] { settingsTranslationProviderChanged(); });
   target_ = popUp(116, {}, false);
   for (const TargetLanguageItem& item : settingsTargetLanguageItems())
-    target_->addItem(QString::fromUtf8(item.title), QString::fromUtf8(item.code));
+    target_->addItem(app::localizedText(QString::fromUtf8(item.title)), QString::fromUtf8(item.code));
 
   const char* credentialTitles[] = {"API Key", "Secret", "Token（可选）", "Region"};
   for (int i = 0; i < 4; ++i) {

@@ -266,6 +266,14 @@ void CaptureToolbarController::setColorPaletteVisible(OverlayView& view, bool vi
   keepUsageGuideClear(view);
 }
 
+bool CaptureToolbarController::closeOpenList(OverlayView& view) {
+  ToolbarWindow* toolbar = toolbarOf(view);
+  if (!toolbar || !toolbar->isFontPickerVisible()) return false;
+  toolbar->setFontPickerVisible(false);
+  keepUsageGuideClear(view);
+  return true;
+}
+
 void CaptureToolbarController::setWhiteboardBackgroundColor(OverlayView& view, uint32_t argb) {
   if (ToolbarWindow* toolbar = toolbarOf(view)) {
     toolbar->setWhiteboardBackgroundColor(argb);

@@ -84,6 +84,7 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   QString activeAction(const capture::OverlayView& view) const override;
   void deactivateActiveTool(capture::OverlayView& view) override;
   void setColorPaletteVisible(capture::OverlayView& view, bool visible) override;
+  bool closeOpenList(capture::OverlayView& view) override;
   void closeToolbar(capture::OverlayWindow& window) override;
   bool hasToolbarWindow(const capture::OverlayView& view) const override { return toolbarOf(view) != nullptr; }
   QWidget* toolbarWidget(const capture::OverlayWindow& window) const override;

@@ -7,6 +7,7 @@
 // bottom of the primary screen); the window converts at setGeometry.
 
 #include <QPointF>
+#include "capture/overlay/capture_window_levels.h"
 #include <QRectF>
 #include <QSizeF>
 
@@ -22,9 +23,9 @@ inline constexpr double kToolbarButtonSize = 36;
 inline constexpr double kToolbarGapBelowSelection = 10;
 inline constexpr double kToolbarTipHeight = 22;
 inline constexpr double kToolbarTipGap = 6;
-// The toolbar stands one above the capture windows, its tip bubble one above
-// the toolbar.
-inline constexpr int kToolbarWindowLevel = platform::kScreenSaverWindowLevel + 1;
+// The toolbar is a control one above the capture windows; its tip bubble is
+// a passive hint under it.
+inline constexpr int kToolbarWindowLevel = capture::captureControlLevel(1);
 
 // n buttons of 36 pt: 36n x 36, or 36 x 36n stacked.
 QSizeF toolbarSizeForItemCount(int itemCount, bool vertical);

@@ -10,6 +10,7 @@
 
 #include "annotation/text_fonts.h"
 #include "app/text_fit_report.h"
+#include "capture/overlay/capture_window_roles.h"
 #include "platform/window_stacking.h"
 #include "toolbar/toolbar_geometry.h"
 
@@ -23,11 +24,15 @@ ToolbarTipWindow::ToolbarTipWindow()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
                            Qt::X11BypassWindowManagerHint) {
-  platform::WindowStacking::instance().keepAtLevel(this, kToolbarWindowLevel + 1);
+  platform::WindowStacking::instance().keepAtLevel(this, capture::kCaptureHintLevel);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   resize(10, 22);
+  // A tip that would cover a control (a picker opened over its place) hides.
+  capture::CaptureWindows::instance().addHint(this, capture::CaptureWindows::HintRank::Tip, [this] {
+    if (isVisible() && capture::CaptureWindows::instance().covers(this, QRectF(geometry()))) hide();
+  });
 }
 
 double ToolbarTipWindow::widthForText(const QString& text) {
@@ -46,6 +51,10 @@ void ToolbarTipWindow::showTipText(const QString& text, const QRectF& item, cons
   const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF(item.adjusted(-1e4, -1e4, 1e4, 1e4));
   const QRectF frame = toolbarTipFrame(item, widthForText(text), visible, openPanels);
   setGeometry(frame.toAlignedRect());
+  if (capture::CaptureWindows::instance().covers(this, QRectF(geometry()))) {
+    hide();
+    return;
+  }
   update();
   show();
   raise();

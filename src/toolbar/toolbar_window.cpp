@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "capture/overlay/capture_window_roles.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/window_stacking.h"
 #include "toolbar/pickers/color_palette_window.h"
@@ -28,6 +29,7 @@ ToolbarWindow::ToolbarWindow(const QPointF& screenPoint, bool vertical)
                            Qt::NoDropShadowWindowHint),
       verticalLayout_(vertical) {
   platform::WindowStacking::instance().keepAtLevel(this, kToolbarWindowLevel);
+  capture::CaptureWindows::instance().addControl(this);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);

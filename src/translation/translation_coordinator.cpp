@@ -244,12 +244,17 @@ void VexmoraTranslationCoordinator::runOnline(const Request& request) {
     else if (!endpoints.official.empty() && !credentials.authorization.empty())
       http = officialRequest(request.text, request.source, request.target, endpoints.official, clientId(*store),
                              credentials);
-    platform::dispatchToMain([self, selfMutex, request, http] {
+    const bool credentialsMissing = provider == kProviderTencent || provider == kProviderYoudao
+                                        ? credentials.key.empty() || credentials.secret.empty()
+                                        : credentials.authorization.empty();
+    platform::dispatchToMain([self, selfMutex, request, http, credentialsMissing] {
       VexmoraTranslationCoordinator* coordinator = *self;
       if (!coordinator || !coordinator->isCurrentGeneration(request.generation)) return;
       if (!http) {
-        coordinator->finishGeneration(request.generation, makeTranslationFailure(kTranslationCredentialsFailure),
-                                      request.completion);
+        // No request could be made, most often because no credentials were entered.
+        VexmoraTranslationResult failure = makeTranslationFailure(kTranslationCredentialsFailure);
+        failure.credentialsMissing = credentialsMissing;
+        coordinator->finishGeneration(request.generation, failure, request.completion);
         return;
       }
       coordinator->startTransfer(request, *http);

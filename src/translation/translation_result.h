@@ -20,6 +20,8 @@ struct VexmoraTranslationResult {
   std::string translatedText;
   std::string sourceLanguage;
   std::string targetLanguage;
+  // With status 4: no credentials were entered at all (none were rejected).
+  bool credentialsMissing = false;
 };
 
 inline VexmoraTranslationResult makeTranslationFailure(int status) {
@@ -33,6 +35,13 @@ inline const char* translationFailureMessage(int status) {
   if (status == kTranslationCredentialsFailure) return "翻译凭据无效，请在设置中检查 API 凭据。";
   if (status == kTranslationRateLimited) return "翻译请求过于频繁，请稍后重试。";
   return "暂时无法翻译，请稍后重试。";
+}
+
+// The same, telling missing credentials from rejected ones.
+inline const char* translationFailureMessage(const VexmoraTranslationResult& result) {
+  if (result.status == kTranslationCredentialsFailure && result.credentialsMissing)
+    return "尚未填写翻译凭据，请在设置中填写 API 凭据。";
+  return translationFailureMessage(result.status);
 }
 
 }  // namespace vex::translation

@@ -229,6 +229,44 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
   EXPECT_TRUE(waitFor([&] { return searchFrame().has_value(); }, 15000)) << "Super+F in the pin did not open the dock's search";
 }
 
+// The open dock lists the history as it is: a capture copied while it shows
+// "no history" appears as a card without closing it. A card's preview shows
+// only while its card is hovered: a capture started with the pointer resting
+// on the card does not bring the preview back after it.
+TEST_P(HistoryDockEndToEnd, TheOpenDockListsNewCapturesAndAPreviewShowsOnlyOverItsCard) {
+  picture_ = blocksPicture(screen().screenSize());
+  ASSERT_TRUE(screen().setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  screen().movePointer(screen().screenSize().width() / 2, 40);
+  pressHistoryHotKey();
+  ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(180); }, 20000)) << "the dock did not open empty";
+
+  ASSERT_NO_FATAL_FAILURE(selectBlock(0));
+  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  ASSERT_TRUE(waitFor([&] { return entryImages().size() == 1; }, 20000)) << "the capture was not recorded";
+  EXPECT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86) && cardShows(0, kRed); }, 20000))
+      << "the open dock does not list the capture made while it is open";
+
+  // Hovering the card shows its preview (the capture's size plus 6 pt around).
+  const QSize previewSize = block(0).size() + QSize(12, 12);
+  const auto preview = [&] {
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid()))
+      if (w.geometry.size() == previewSize) return true;
+    return false;
+  };
+  const QPoint card = dockFrame()->topLeft() + QPoint(32 + 39, 12 + 39);
+  screen().movePointer(card.x() - 2, card.y());
+  screen().movePointer(card.x(), card.y());
+  ASSERT_TRUE(waitFor(preview, 15000)) << "hovering the card shows no preview";
+  // A capture from the hot key with the pointer resting on the card, left with Esc.
+  ASSERT_TRUE(openCapture());
+  tapKey(0xff1b);
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && dockFrame().has_value(); }, 15000));
+  screen().movePointer(40, screen().screenSize().height() / 2);
+  EXPECT_TRUE(waitFor([&] { return !preview(); }, 15000)) << "the preview stays without its card hovered";
+}
+
 TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch) {
   picture_ = noisePicture(screen().screenSize());
   ASSERT_TRUE(screen().setRootBackground(picture_));

@@ -262,6 +262,25 @@ TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) 
   EXPECT_TRUE(residentRunning());
 }
 
+// One Esc closes one thing: with the font list open, Esc closes the list
+// only; the palette, the toolbar and the capture stay. The next Esc goes on
+// as before.
+TEST_P(PickersEndToEnd, EscInTheOpenFontListClosesTheListOnly) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
+  clickWhenShown(button(kTextIndex));
+  std::optional<QRect> palette;
+  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
+  clickWhenShown(palette->topLeft() + QPoint(75, 43));  // the font field
+  ASSERT_TRUE(waitFor([&] { return shownWindowOfSize(QSize(150, 140)).has_value(); }, 15000));
+  tapKey(0xff1b);  // Esc
+  ASSERT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(150, 140)).has_value(); }, 15000))
+      << "Esc left the font list open";
+  EXPECT_TRUE(captureShown()) << "Esc in the font list ended the capture";
+  EXPECT_TRUE(shownWindowOfSize(QSize(228, 72)).has_value()) << "Esc in the font list closed the palette";
+  EXPECT_TRUE(shownWindowOfSize(toolbar_.size()).has_value()) << "Esc in the font list closed the toolbar";
+  EXPECT_TRUE(residentRunning());
+}
+
 // A tip never lies over an open picker: with the palette open under the
 // brush button, the tips of the buttons above it (the brush's own too, once
 // the pointer has left it and come back) show above the toolbar; with the

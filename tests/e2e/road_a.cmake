@@ -1,10 +1,11 @@
 # The end-to-end harness (tests/e2e/vexmora_e2e.h) and the tests on it: the
 # vexmora binary as a separate process on a private Xvfb and D-Bus session,
 # without a window manager and under openbox, driven by XTest.
-pkg_check_modules(VEX_E2E_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms)
+pkg_check_modules(VEX_E2E_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-randr)
 add_library(vex_e2e_harness STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vexmora_e2e.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_monitors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
 )
 target_include_directories(vex_e2e_harness PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
@@ -29,6 +30,13 @@ vex_test(e2e_tray_test
 
 vex_test(e2e_usage_guide_placement_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/usage_guide_placement_test.cpp
+  LIBS vex_e2e_harness
+  ENV display
+  TIMEOUT 600
+)
+
+vex_test(e2e_capture_window_placement_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_window_placement_test.cpp
   LIBS vex_e2e_harness
   ENV display
   TIMEOUT 600

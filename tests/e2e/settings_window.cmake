@@ -6,3 +6,13 @@ vex_test(e2e_settings_window_test
   ENV display
   TIMEOUT 300
 )
+
+# The first-launch window on a desk of one and of two monitors of different
+# sizes (RandR monitors on one wide Xvfb screen).
+vex_test(e2e_settings_window_placement_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_window_placement_test.cpp
+  LIBS vex_e2e_harness
+  ENV display
+  TIMEOUT 600
+)
+set_property(TEST e2e_settings_window_placement_test APPEND PROPERTY ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 5760x2160x24")

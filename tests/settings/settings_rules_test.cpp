@@ -50,6 +50,30 @@ TEST(SettingsWindowGeometry, WindowWidensOnlyForATabRowThatDoesNotFit) {
   for (const Row& c : cases) EXPECT_EQ(settingsWindowWidthForTabRows(c.rows), c.width);
 }
 
+// At scale 2 a 1080p monitor is 960 x 540 points beside a 4K one of 1920 x
+// 1080: the window opens whole on a screen that holds it with its title bar,
+// else centred on the primary screen.
+TEST(SettingsWindowGeometry, OpensWholeOnAScreenThatHoldsIt) {
+  const SettingsArea small{0, 0, 960, 540}, large{960, 0, 1920, 1080}, full{0, 0, 1920, 1080};
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<SettingsArea> areas;
+    SettingsArea opened;
+  } cases[] = {
+      {"centred on the primary screen that holds it", 500, 614, {full}, {710, 253, 500, 614}},
+      {"on the screen beside that holds it", 521, 614, {small, large}, {1659, 253, 521, 614}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingsArea opened = settingsWindowOpening(c.width, c.height, c.areas);
+    EXPECT_EQ(opened, c.opened) << opened.x << "," << opened.y << " " << opened.width << "x" << opened.height;
+    EXPECT_GE(opened.y - kSettingsTitleBarRoom, 0) << "the title bar above the screen";
+  }
+  // No screen tall enough: centred on the primary one, as before.
+  EXPECT_EQ(settingsWindowOpening(707, 614, {small, {960, 0, 1280, 600}}), (SettingsArea{126, 3, 707, 614}));
+}
+
 TEST(SettingsWindowGeometry, SectionChoosesAValidTabOnly) {
   EXPECT_EQ(settingsTabForSection(0, 3), 0);
   EXPECT_EQ(settingsTabForSection(5, 0), 5);

@@ -120,4 +120,19 @@ bool isDelayDoubleClick(int clickCount, double lastPressTime, double now, double
   return since >= 0 && since <= interval && std::hypot(dx, dy) <= 4;
 }
 
+PanelRect capturePanelFrame(const PanelRect& selection, PanelSize size, const PanelRect& visibleFrame) {
+  constexpr double kGap = 10;
+  const PanelRect& v = visibleFrame;
+  const double bottom = v.y + v.height;
+  double y = selection.y + selection.height + kGap;
+  if (y + size.height > bottom) {
+    const double above = selection.y - kGap - size.height;
+    y = above >= v.y ? above : selection.y + selection.height - kGap - size.height;
+  }
+  y = std::max(v.y, std::min(y, bottom - size.height));
+  double x = selection.x + selection.width - size.width;
+  x = std::max(v.x, std::min(x, v.x + v.width - size.width));
+  return {x, y, size.width, size.height};
+}
+
 }  // namespace vex::capture

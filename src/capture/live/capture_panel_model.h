@@ -56,6 +56,11 @@ struct PanelRect {
   double x = 0, y = 0, width = 0, height = 0;  // y down
   friend bool operator==(const PanelRect&, const PanelRect&) = default;
 };
+// The panel's frame for a selection (screen, y down): right-aligned with it,
+// 10 below it; above it where the visible frame has no room below; inside its
+// lower right corner where neither has room. x is kept inside the visible frame.
+PanelRect capturePanelFrame(const PanelRect& selection, PanelSize size, const PanelRect& visibleFrame);
+
 // The tip window's frame for an item rect (screen, y down): centred under the
 // item, 6 pt below, or above it when it would leave the visible frame's
 // bottom; x kept inside the visible frame (its left edge wins).

@@ -1,4 +1,5 @@
 #include "capture/live/capture_panel_window.h"
+#include "capture/overlay/capture_window_roles.h"
 
 #include "toolbar/toolbar_action_delivery.h"
 
@@ -24,7 +25,7 @@ namespace vex::capture {
 
 namespace {
 
-constexpr int kPanelLevel = platform::kScreenSaverWindowLevel + 1;
+constexpr int kPanelLevel = captureControlLevel(1);
 constexpr int kTipDelayMs = 450;
 
 QFont systemFont(double pixelSize, bool bold = false) {
@@ -51,7 +52,10 @@ CapturePanelTipWindow::CapturePanelTipWindow()
   setAttribute(Qt::WA_TranslucentBackground);
   setFocusPolicy(Qt::NoFocus);
   resize(10, 28);
-  platform::WindowStacking::instance().keepAtLevel(this, kPanelLevel + 1);
+  platform::WindowStacking::instance().keepAtLevel(this, kCaptureHintLevel);
+  CaptureWindows::instance().addHint(this, CaptureWindows::HintRank::Tip, [this] {
+    if (isVisible() && CaptureWindows::instance().covers(this, QRectF(geometry()))) hide();
+  });
 }
 
 QString CapturePanelTipWindow::text() const { return text_; }
@@ -68,6 +72,10 @@ void CapturePanelTipWindow::showText(const QString& text, const QRect& itemRect)
                                                textWidth, {double(visible.x()), double(visible.y()),
                                                            double(visible.width()), double(visible.height())});
   setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toRect());
+  if (CaptureWindows::instance().covers(this, QRectF(geometry()))) {
+    hide();
+    return;
+  }
   update();
   show();
   raise();
@@ -98,7 +106,15 @@ CapturePanelWindow::CapturePanelWindow(QPoint location, CapturePanelMode mode)
   setGeometry(QRect(location.x() - int(size.width), location.y() + 10, int(size.width), int(size.height)));
   fitItemsToTheirTexts();
   platform::WindowStacking::instance().keepAtLevel(this, kPanelLevel);
+  CaptureWindows::instance().addControl(this);
   tip_ = new CapturePanelTipWindow();
+}
+
+void CapturePanelWindow::placeBySelection(const QRect& selection, const QRect& visibleFrame) {
+  const auto rect = [](const QRect& r) { return PanelRect{double(r.x()), double(r.y()), double(r.width()), double(r.height())}; };
+  const PanelRect frame =
+      capturePanelFrame(rect(selection), {double(width()), double(height())}, rect(visibleFrame));
+  setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toRect());
 }
 
 CapturePanelWindow::~CapturePanelWindow() {

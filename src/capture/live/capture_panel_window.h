@@ -48,6 +48,9 @@ class CapturePanelWindow final : public QWidget {
   void setDelaySeconds(double seconds);
   double delaySeconds() const { return currentDelaySeconds_; }
   void setText(const QString& text, const QString& action);
+  // Under the selection (Qt global), or above or inside it where the visible
+  // frame of its screen has no room below.
+  void placeBySelection(const QRect& selection, const QRect& visibleFrame);
   // The item's rectangle in global Qt coordinates (tests and the tip).
   QRect itemGlobalRect(long index) const;
 

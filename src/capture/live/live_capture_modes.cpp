@@ -8,6 +8,7 @@
 #include "capture/overlay/overlay_window.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <unordered_map>
 
@@ -135,6 +136,12 @@ void showCapturePanel(OverlayWindow& window) {
     if (guard) overlayCollaborators().toolbar->handleToolbarAction(*guard, action);
   };
   updateCapturePanelTexts(*view);
+  // Kept whole on the selection's screen: with no room below the selection
+  // the panel goes above it, or inside it.
+  const QRect selectionOnScreen(view->mapToGlobal(widgetRect.topLeft().toPoint()), widgetRect.size().toSize());
+  QScreen* screen = QGuiApplication::screenAt(selectionOnScreen.center());
+  if (!screen) screen = window.screen();
+  if (screen) panel->placeBySelection(selectionOnScreen, screen->availableGeometry());
   c.toolbar->repositionToolbar(*view);
   panel->show();
   panel->raise();

@@ -1,5 +1,10 @@
 #include "capture/output/capture_output_files.h"
 
+#include "app/localized_text.h"
+
+#include <clocale>
+#include <locale.h>
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -19,8 +24,23 @@ bool fail(CaptureOutputError* error, int code, const QString& message) {
   return false;
 }
 
+// A message of the table in the UI language, the path filled in.
+QString pathText(const char* chinese, const QString& path) {
+  return app::localizedFormattedText(QString::fromUtf8(chinese), {path});
+}
+
+// The system's reason in the UI language: the locale's own text for the
+// Chinese UI, the C library's English for the English one.
 QString errnoText(const QString& what, int savedErrno) {
-  return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(savedErrno));
+  QString reason;
+  if (app::uiLanguageIsEnglish()) {
+    if (locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr))) {
+      reason = QString::fromLocal8Bit(strerror_l(savedErrno, c));
+      freelocale(c);
+    }
+  }
+  if (reason.isEmpty()) reason = QString::fromLocal8Bit(std::strerror(savedErrno));
+  return app::localizedFormattedText(QStringLiteral("%@：%@"), {what, reason});
 }
 
 CaptureFileCalls& calls() {
@@ -74,7 +94,7 @@ bool writeAndClose(int fd, const QByteArray& name, const QString& path, const QB
   if (::close(fd) != 0) written = false;
   if (written) return true;
   ::unlink(name.constData());
-  return fail(error, 3, errnoText(QStringLiteral("cannot write ") + path, writeErrno));
+  return fail(error, 3, errnoText(pathText("无法写入 %@", path), writeErrno));
 }
 
 // File systems without hard links (FAT, exFAT, many network and FUSE mounts)
@@ -89,8 +109,8 @@ bool createExclusively(const QString& path, const QByteArray& bytes, CaptureOutp
   const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
   const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    if (errno == EEXIST) return fail(error, 4, QStringLiteral("a file already exists at ") + path);
-    return fail(error, 5, errnoText(QStringLiteral("cannot create ") + path, errno));
+    if (errno == EEXIST) return fail(error, 4, pathText("%@ 处已有文件", path));
+    return fail(error, 5, errnoText(pathText("无法创建 %@", path), errno));
   }
   return writeAndClose(fd, target, path, bytes, error);
 }
@@ -118,7 +138,7 @@ QByteArray encodePng(const QImage& image, int zlibLevel) {
 }
 
 bool writeFileReplacingAtomically(const QString& path, const QByteArray& bytes, CaptureOutputError* error) {
-  if (path.isEmpty()) return fail(error, 1, QStringLiteral("no destination"));
+  if (path.isEmpty()) return fail(error, 1, app::localizedText(QStringLiteral("没有保存位置")));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return fail(error, 2, file.errorString());
   if (file.write(bytes) != bytes.size()) {
@@ -131,13 +151,13 @@ bool writeFileReplacingAtomically(const QString& path, const QByteArray& bytes, 
 }
 
 bool writeFileWithoutOverwriting(const QString& path, const QByteArray& bytes, CaptureOutputError* error) {
-  if (path.isEmpty()) return fail(error, 1, QStringLiteral("no destination"));
+  if (path.isEmpty()) return fail(error, 1, app::localizedText(QStringLiteral("没有保存位置")));
   const QFileInfo target(path);
   // The temporary file lives in the target's folder so that link(2) stays on one file system.
   QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                                            QStringLiteral(".vexmora-XXXXXX"));
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return fail(error, 2, errnoText(QStringLiteral("cannot create a file in ") + target.absolutePath(), errno));
+  if (fd < 0) return fail(error, 2, errnoText(pathText("无法在 %@ 中创建文件", target.absolutePath()), errno));
   // The temporary name is private while it is written; the file the user
   // gets has the mode every other new file of theirs gets.
   if (!writeAndClose(fd, temporary, path, bytes, error, userFileMode())) return false;
@@ -146,9 +166,9 @@ bool writeFileWithoutOverwriting(const QString& path, const QByteArray& bytes, C
   const int linkErrno = errno;
   ::unlink(temporary.constData());
   if (linked != 0) {
-    if (linkErrno == EEXIST) return fail(error, 4, QStringLiteral("a file already exists at ") + path);
+    if (linkErrno == EEXIST) return fail(error, 4, pathText("%@ 处已有文件", path));
     if (linksRefused(linkErrno)) return createExclusively(path, bytes, error);
-    return fail(error, 5, errnoText(QStringLiteral("cannot create ") + path, linkErrno));
+    return fail(error, 5, errnoText(pathText("无法创建 %@", path), linkErrno));
   }
   return true;
 }

@@ -12,6 +12,7 @@ constexpr double kGuideWidth = 360;
 constexpr double kGuideRowHeight = 28;
 constexpr double kGuideMargin = 10;
 constexpr double kGuideLeft = 18;
+constexpr double kGuideExtraLine = 17;  // each further line of a wrapped description
 
 ModeIndicatorLayer textLayer(const QRectF& frame, const QString& text, double size, QColor color,
                              ModeIndicatorLayer::Alignment alignment) {
@@ -68,17 +69,52 @@ ModeIndicatorLayout selectionListLayout(const QRectF& visible, const QStringList
   return out;
 }
 
+namespace {
+
+// Where a row's description starts: after its key caps, their "+" signs and
+// a gap of 10, or at the left margin without a shortcut.
+double descriptionLeft(const QString& shortcut, const KeyCapTextMeasure& measure) {
+  double x = kGuideLeft;
+  if (shortcut.isEmpty()) return x;
+  const QStringList parts = shortcut.split(QLatin1Char('+'));
+  for (int p = 0; p < parts.size(); ++p)
+    x += std::max(20.0, std::ceil(measure ? measure(parts[p]) : 0.0) + 12) + (p + 1 < parts.size() ? 14 : 0);
+  return x + 10;
+}
+
+}  // namespace
+
+double usageGuideRowHeight(const QString& description, double room, const KeyCapTextMeasure& measureDescription) {
+  const double width = measureDescription ? measureDescription(description) : 0;
+  if (width <= room || room <= 0) return kGuideRowHeight;
+  const int lines = int(std::min(3.0, std::ceil(width / room)));
+  return kGuideRowHeight + kGuideExtraLine * (lines - 1);
+}
+
 ModeIndicatorLayout usageGuideLayout(const QRectF& visible, const QStringList& descriptions,
-                                     const QStringList& shortcuts, const KeyCapTextMeasure& measure) {
+                                     const QStringList& shortcuts, const KeyCapTextMeasure& measure,
+                                     const KeyCapTextMeasure& measureDescription) {
   ModeIndicatorLayout out;
   const int n = int(descriptions.size());
   if (n == 0) return out;
-  const double H = kGuideRowHeight * n + 2 * kGuideMargin;
+  // A description too long for its row wraps onto more lines of the row.
+  std::vector<double> heights;
+  double H = 2 * kGuideMargin;
+  for (int i = 0; i < n; ++i) {
+    const QString shortcut = i < shortcuts.size() ? shortcuts[i] : QString();
+    const double room = kGuideWidth - descriptionLeft(shortcut, measure) - 18;
+    heights.push_back(usageGuideRowHeight(descriptions[i], room, measureDescription));
+    H += heights.back();
+  }
   // 12 above the bottom of the visible frame (Qt's y grows downwards).
   out.windowFrame = QRectF(visible.center().x() - kGuideWidth / 2, visible.bottom() - 12 - H, kGuideWidth, H);
   out.cornerRadius = 12;
+  double rowTop = H - kGuideMargin;
   for (int i = 0; i < n; ++i) {
-    const double y = (H - kGuideMargin) - kGuideRowHeight * (i + 1);
+    const double rowHeight = heights[size_t(i)];
+    rowTop -= rowHeight;
+    // The key caps stand in the row's first line.
+    const double y = rowTop + rowHeight - kGuideRowHeight;
     const QString shortcut = i < shortcuts.size() ? shortcuts[i] : QString();
     double x = kGuideLeft;
     if (!shortcut.isEmpty()) {
@@ -104,8 +140,10 @@ ModeIndicatorLayout usageGuideLayout(const QRectF& visible, const QStringList& d
       }
       x += 10;
     }
-    out.layers.push_back(textLayer(QRectF(x, y, kGuideWidth - x - 18, kGuideRowHeight), descriptions[i], 14,
-                                   Qt::white, ModeIndicatorLayer::Alignment::Left));
+    ModeIndicatorLayer description = textLayer(QRectF(x, rowTop, kGuideWidth - x - 18, rowHeight), descriptions[i],
+                                               14, Qt::white, ModeIndicatorLayer::Alignment::Left);
+    description.wrap = rowHeight > kGuideRowHeight;
+    out.layers.push_back(description);
   }
   return out;
 }

@@ -26,6 +26,7 @@ struct ModeIndicatorLayer {
   double fontSize = 15;     // Text
   bool bold = false;        // Text
   bool elide = false;       // Text: cut at the end when too wide
+  bool wrap = false;        // Text: broken into lines at word boundaries
   Alignment alignment = Alignment::Left;
 };
 
@@ -50,9 +51,14 @@ double selectionListRowHeight(double visibleHeight, int itemCount);
 // and an index inside it.
 ModeIndicatorLayout selectionListLayout(const QRectF& visibleFrame, const QStringList& items, int selectedIndex);
 
-// The toolbar usage guide, 12 above the bottom of the visible frame.
+// The toolbar usage guide, 12 above the bottom of the visible frame. A
+// description wider than its room (measured by `measureDescription`, the 14
+// pt system font) wraps: its row grows by 17 for each further line, up to three.
 ModeIndicatorLayout usageGuideLayout(const QRectF& visibleFrame, const QStringList& descriptions,
-                                     const QStringList& shortcuts, const KeyCapTextMeasure& measure);
+                                     const QStringList& shortcuts, const KeyCapTextMeasure& measure,
+                                     const KeyCapTextMeasure& measureDescription = {});
+// The height of a guide row whose description has `room` points.
+double usageGuideRowHeight(const QString& description, double room, const KeyCapTextMeasure& measureDescription);
 
 // What the usage guide must leave visible: the toolbar and its open pickers
 // (never covered) and the selection (covered only where no other place is

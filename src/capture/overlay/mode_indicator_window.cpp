@@ -1,7 +1,9 @@
 #include "capture/overlay/mode_indicator_window.h"
 
 #include "app/localized_text.h"
+#include "capture/overlay/capture_window_roles.h"
 #include "app/shared_text_widgets.h"
+#include "app/text_fit_report.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/window_stacking.h"
 
@@ -36,6 +38,12 @@ double keyCapTextWidth(const QString& text) {
   return QFontMetricsF(font).horizontalAdvance(text);
 }
 
+double descriptionTextWidth(const QString& text) {
+  QFont font = systemFont(false);
+  font.setPixelSize(14);
+  return QFontMetricsF(font).horizontalAdvance(text);
+}
+
 }  // namespace
 
 void configureCaptureHudWidget(QWidget& hud) {
@@ -50,6 +58,8 @@ ModeIndicatorWindow::ModeIndicatorWindow(QScreen* screen)
       targetScreen_(screen) {
   configureCaptureHudWidget(*this);
   platform::WindowStacking::instance().keepAtLevel(this, kCaptureHudWindowLevel);
+  // The guide moves off a control that shows, moves or grows under it.
+  CaptureWindows::instance().addHint(this, CaptureWindows::HintRank::Guide, [this] { placeGuideAgain(); });
   QScreen* s = hudScreen();
   if (s) setScreen(s);
   applyLayout(toastLayout(s ? QRectF(s->geometry()) : QRectF(), kToastWidth, kToastHeight, kToastRadius));
@@ -108,12 +118,14 @@ void ModeIndicatorWindow::showToolbarUsageDescriptions(const QStringList& descri
   textHidden_ = true;
   QScreen* s = hudScreen();
   const QRectF visible = s ? QRectF(s->availableGeometry()) : QRectF();
-  ModeIndicatorLayout layout = usageGuideLayout(visible, descriptions, shortcuts, keyCapTextWidth);
+  ModeIndicatorLayout layout = usageGuideLayout(visible, descriptions, shortcuts, keyCapTextWidth, descriptionTextWidth);
   ++generation_;
   guideUp_ = true;
   // The guide never hides the toolbar or a picker: with no place left it
   // stays away until the next show.
-  const std::optional<QPointF> origin = usageGuideOrigin(visible, layout.windowFrame.size(), guideSurroundings_);
+  UsageGuideSurroundings around = guideSurroundings_;
+  for (const QRectF& control : CaptureWindows::instance().takenBefore(this)) around.keepClear.push_back(control);
+  const std::optional<QPointF> origin = usageGuideOrigin(visible, layout.windowFrame.size(), around);
   if (!origin) {
     stopFade();
     badgeOpacity_ = 0;
@@ -130,6 +142,10 @@ void ModeIndicatorWindow::showToolbarUsageDescriptions(const QStringList& descri
 
 void ModeIndicatorWindow::setUsageGuideSurroundings(const UsageGuideSurroundings& around) {
   guideSurroundings_ = around;
+  placeGuideAgain();
+}
+
+void ModeIndicatorWindow::placeGuideAgain() {
   if (!guideUp_ || !persistentDescriptions_ || persistentDescriptions_->isEmpty() || !persistentShortcuts_) return;
   const QStringList descriptions = *persistentDescriptions_, shortcuts = *persistentShortcuts_;
   showToolbarUsageDescriptions(descriptions, shortcuts);
@@ -229,6 +245,18 @@ void ModeIndicatorWindow::paintEvent(QPaintEvent*) {
     if (layer.kind != ModeIndicatorLayer::Kind::Text) {
       painter.setBrush(layer.color);
       painter.drawRoundedRect(r, layer.cornerRadius, layer.cornerRadius);
+      continue;
+    }
+    if (layer.wrap) {
+      // A long description wraps in its row at the font of its neighbours.
+      QFont font = systemFont(layer.bold);
+      font.setPixelSize(int(layer.fontSize));
+      painter.setFont(font);
+      painter.setPen(layer.color);
+      const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+      painter.drawText(r, flags, layer.text);
+      vex::app::reportDrawnText(QStringLiteral("usage-guide"), font, r, flags, layer.text);
+      painter.setPen(Qt::NoPen);
       continue;
     }
     QString text = layer.text;

@@ -12,6 +12,7 @@
 // show and hideImmediately moves it on, which cancels them. No timer is kept.
 
 #include "capture/overlay/mode_indicator_layout.h"
+#include "capture/overlay/capture_window_levels.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -32,9 +33,9 @@ namespace vex::capture {
 inline constexpr Qt::WindowFlags kCaptureHudWindowFlags =
     Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
     Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint;
-// The HUDs over a capture (mode indicator, colour HUD) stand two above the
-// capture windows.
-inline constexpr int kCaptureHudWindowLevel = platform::kScreenSaverWindowLevel + 2;
+// The HUDs over a capture (mode indicator, colour HUD) are passive hints: in
+// front of the capture windows, behind every control.
+inline constexpr int kCaptureHudWindowLevel = kCaptureHintLevel;
 // The widget attributes that go with them (shown without activation, see-through).
 void configureCaptureHudWidget(QWidget& hud);
 
@@ -74,6 +75,8 @@ class ModeIndicatorWindow final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The guide up is laid out again where it covers none of our controls.
+  void placeGuideAgain();
   QScreen* hudScreen() const;
   void applyLayout(const ModeIndicatorLayout& layout);
   void orderFront();

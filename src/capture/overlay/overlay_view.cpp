@@ -247,6 +247,7 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
 void OverlayView::stopCaptureTimer() { overlayCollaborators().capturePanel->stopLiveModes(*this); }
 
 bool OverlayView::dismissCaptureOverlayForEscape() {
+  if (overlayCollaborators().toolbar->closeOpenList(*this)) return true;
   if (state_.annotationColorPicking) {
     state_.annotationColorPicking = false;
     overlayCollaborators().colorPicker->hideColorPickerHud(*this);

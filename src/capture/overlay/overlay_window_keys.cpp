@@ -169,6 +169,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
 
   // 1, 2: Esc.
   if (keyCode == kKeyEscape) {
+    if (c.toolbar->closeOpenList(*view)) return true;
     if (vs.annotationColorPicking) {
       vs.annotationColorPicking = false;
       c.colorPicker->hideColorPickerHud(*view);

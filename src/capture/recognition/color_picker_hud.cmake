@@ -8,5 +8,5 @@ vex_library(vex_capture_color_hud
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/color_picker_hud_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/color_picker_hud_window.cpp
-  LIBS vex_capture_color_hud_logic vex_capture_hud vex_platform_coordinates vex_platform_defaults vex_platform_window_stacking Qt6::Widgets
+  LIBS vex_capture_color_hud_logic vex_capture_hud vex_capture_window_roles vex_platform_coordinates vex_platform_defaults vex_platform_window_stacking Qt6::Widgets
 )

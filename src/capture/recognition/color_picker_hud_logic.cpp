@@ -3,19 +3,41 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace vex::capture {
 
-HudPoint colorHudOriginForAnchor(HudPoint anchor, HudRect screen) {
-  constexpr double kGap = 10, kMargin = 8;
-  double x = anchor.x + kGap;
-  double y = anchor.y - kGap - kColorHudHeight;
-  if (anchor.x + kGap + kColorHudWidth > screen.x + screen.width - kMargin) x = anchor.x - kGap - kColorHudWidth;
-  if (anchor.y - kGap - kColorHudHeight < screen.y + kMargin) y = anchor.y + kGap;
+namespace {
+
+constexpr double kHudGap = 10, kHudMargin = 8;
+
+HudPoint keptInside(double x, double y, HudRect screen) {
   // The upper bound first, so a screen smaller than the HUD keeps its lower-left margin.
-  x = std::max(std::min(x, screen.x + screen.width - kMargin - kColorHudWidth), screen.x + kMargin);
-  y = std::max(std::min(y, screen.y + screen.height - kMargin - kColorHudHeight), screen.y + kMargin);
+  x = std::max(std::min(x, screen.x + screen.width - kHudMargin - kColorHudWidth), screen.x + kHudMargin);
+  y = std::max(std::min(y, screen.y + screen.height - kHudMargin - kColorHudHeight), screen.y + kHudMargin);
   return {std::floor(x), std::floor(y)};
+}
+
+}  // namespace
+
+HudPoint colorHudOriginForAnchor(HudPoint anchor, HudRect screen) {
+  double x = anchor.x + kHudGap;
+  double y = anchor.y - kHudGap - kColorHudHeight;
+  if (anchor.x + kHudGap + kColorHudWidth > screen.x + screen.width - kHudMargin)
+    x = anchor.x - kHudGap - kColorHudWidth;
+  if (anchor.y - kHudGap - kColorHudHeight < screen.y + kHudMargin) y = anchor.y + kHudGap;
+  return keptInside(x, y, screen);
+}
+
+std::vector<HudPoint> colorHudOriginsForAnchor(HudPoint anchor, HudRect screen) {
+  const double right = anchor.x + kHudGap, left = anchor.x - kHudGap - kColorHudWidth;
+  const double below = anchor.y - kHudGap - kColorHudHeight, above = anchor.y + kHudGap;
+  std::vector<HudPoint> origins{colorHudOriginForAnchor(anchor, screen)};
+  for (const auto& [x, y] : {std::pair{right, below}, {left, below}, {right, above}, {left, above}}) {
+    const HudPoint o = keptInside(x, y, screen);
+    if (o.x != origins.front().x || o.y != origins.front().y) origins.push_back(o);
+  }
+  return origins;
 }
 
 double effectiveBackingScale(double scale) { return (std::isfinite(scale) && scale > 0) ? scale : 1.0; }

@@ -7,6 +7,7 @@
 // Geometry here is in global screen points (y up from the primary screen's
 // bottom); pixel rows are counted from the screen's top.
 
+#include <vector>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ struct HudRgb {
 // right of and below it, flipped left / above near the screen's edges, and
 // kept 8 points inside the screen.
 HudPoint colorHudOriginForAnchor(HudPoint anchor, HudRect screenFrame);
+// Every place beside the anchor, best first: the usual one above, then the
+// other three corners around the pointer, each kept inside the screen as the
+// usual one is. The HUD takes the first that covers none of our other windows.
+std::vector<HudPoint> colorHudOriginsForAnchor(HudPoint anchor, HudRect screenFrame);
 
 // The backing scale used for pixel maths: the scale when positive and finite, else 1.
 double effectiveBackingScale(double scale);

@@ -1,5 +1,7 @@
 #include "capture/recognition/color_picker_hud_window.h"
 
+#include "capture/overlay/capture_window_roles.h"
+
 #include "capture/recognition/color_picker_hud_view.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "platform/coordinate_spaces.h"
@@ -75,6 +77,10 @@ ColorPickerHudWindow::ColorPickerHudWindow(QScreen* screen)
       targetScreen_(screen) {
   configureCaptureHudWidget(*this);
   platform::WindowStacking::instance().keepAtLevel(this, kCaptureHudWindowLevel);
+  // Beside the pointer where it covers neither a control nor the usage guide.
+  CaptureWindows::instance().addHint(this, CaptureWindows::HintRank::Pointer, [this] {
+    if (onScreen_) updatePositionForAnchor(anchor_, targetScreen_);
+  });
   setFixedSize(int(kColorHudWidth), int(kColorHudHeight));
   view_ = new VexmoraColorPickerView(this);
   view_->move(0, 0);
@@ -141,12 +147,8 @@ bool ColorPickerHudWindow::showWithSampleImage(const QImage& sampleImage, QPoint
     targetScreen_ = s;
     setScreen(s);
   }
+  onScreen_ = true;
   updatePositionForAnchor(anchor, s);
-  if (!onScreen_) {
-    show();
-    raise();
-    onScreen_ = true;
-  }
   return true;
 }
 
@@ -163,10 +165,22 @@ bool ColorPickerHudWindow::showForSnapshot(const QImage& snapshot, QPointF ancho
 void ColorPickerHudWindow::updatePositionForAnchor(QPointF anchor, QScreen* screen) {
   QScreen* s = hudScreen(screen);
   if (!s) return;
-  const HudPoint origin = colorHudOriginForAnchor({anchor.x(), anchor.y()}, hudRect(screenFrameInScreenPoints(s)));
-  const QRectF qtRect =
-      vex::platform::screenRectToQtGlobal(QRectF(origin.x, origin.y, kColorHudWidth, kColorHudHeight));
-  move(qRound(qtRect.left()), qRound(qtRect.top()));
+  anchor_ = anchor;
+  std::vector<QRectF> places;
+  for (const HudPoint& origin : colorHudOriginsForAnchor({anchor.x(), anchor.y()}, hudRect(screenFrameInScreenPoints(s))))
+    places.push_back(vex::platform::screenRectToQtGlobal(QRectF(origin.x, origin.y, kColorHudWidth, kColorHudHeight)));
+  // Where every place beside the pointer covers another window of ours, the
+  // HUD stays away until the pointer moves on.
+  const std::optional<QRectF> place =
+      firstFreePlace(places, QRectF(s->geometry()), CaptureWindows::instance().takenBefore(this));
+  if (place) move(qRound(place->left()), qRound(place->top()));
+  const bool shows = onScreen_ && place;
+  if (shows && !isVisible()) {
+    show();
+    raise();
+  } else if (!shows && isVisible()) {
+    hide();
+  }
 }
 
 uint64_t ColorPickerHudWindow::uptimeMilliseconds() {
@@ -232,10 +246,8 @@ void ColorPickerHudWindow::hideImmediately() {
   tone_.accumulator = 0;
   hasColor_ = false;
   view_->clearSample();
-  if (onScreen_) {
-    hide();
-    onScreen_ = false;
-  }
+  onScreen_ = false;
+  if (isVisible()) hide();
 }
 
 int64_t ColorPickerHudWindow::feedback() const { return view_->feedback(); }

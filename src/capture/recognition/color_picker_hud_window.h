@@ -100,6 +100,7 @@ class ColorPickerHudWindow final : public QWidget {
   QScreen* hudScreen(QScreen* preferred) const;
 
   QPointer<QScreen> targetScreen_;
+  QPointF anchor_;  // where the pointer was at the last placement
   VexmoraColorPickerView* view_ = nullptr;
   uint64_t lastCopyKeyTick_ = 0;
   uint64_t feedbackGeneration_ = 0;

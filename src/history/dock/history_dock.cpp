@@ -53,6 +53,13 @@ VexmoraHistoryDock::VexmoraHistoryDock(VexmoraCaptureHistory& store)
   index_->setSearchTextsArrived([this] {
     if (!searchQuery_.isEmpty() && isVisible()) reloadPage();
   });
+  // The dock lists the history as it is: captures and pins saved while it is
+  // open change the store's stamp, and the page is listed again.
+  storeWatch_ = new QTimer(this);
+  storeWatch_->setInterval(kStoreWatchMilliseconds);
+  connect(storeWatch_, &QTimer::timeout, this, [this] {
+    if (!shutDown_ && isVisible() && index_->isStale()) reloadPage();
+  });
 }
 
 VexmoraHistoryDock::~VexmoraHistoryDock() { shutdown(); }
@@ -82,7 +89,11 @@ void VexmoraHistoryDock::ensurePanels() {
     dockView_ = new VexmoraHistoryDockView(this, dockPanel_);
     layout->addWidget(dockView_);
   }
-  if (!previewPanel_) previewPanel_ = new PreviewPanel();
+  if (!previewPanel_) {
+    previewPanel_ = new PreviewPanel();
+    previewPanel_->installEventFilter(this);
+    dockPanel_->installEventFilter(this);
+  }
 }
 
 void VexmoraHistoryDock::show() {
@@ -91,6 +102,7 @@ void VexmoraHistoryDock::show() {
   page_ = 0;
   reloadPage();
   dockPanel_->show();
+  storeWatch_->start();
   activateDock();
   if (!monitoringKeys_) {
     qApp->installEventFilter(this);
@@ -131,6 +143,7 @@ void VexmoraHistoryDock::closePanel() {
     monitoringKeys_ = false;
   }
   if (dockPanel_) dockPanel_->hide();
+  storeWatch_->stop();
   hidePreview();
   if (dockView_) {
     dockView_->clearHover();
@@ -381,6 +394,13 @@ void VexmoraHistoryDock::hideSearch() {
 }
 
 bool VexmoraHistoryDock::eventFilter(QObject* watched, QEvent* event) {
+  // The preview shows only while its card is hovered: it goes with the dock
+  // (a capture hides both), and a window shown again after a capture finds
+  // no card hovered and hides.
+  if (watched == dockPanel_ && event->type() == QEvent::Hide) hidePreview();
+  if (watched == previewPanel_ && event->type() == QEvent::Show && !previewArtifact_)
+    QMetaObject::invokeMethod(this, [this] { if (!previewArtifact_ && previewPanel_) previewPanel_->hide(); },
+                              Qt::QueuedConnection);
   if (event->type() != QEvent::KeyPress || !isVisible() || !watched->isWidgetType()) {
     return QObject::eventFilter(watched, event);
   }

@@ -18,6 +18,7 @@
 
 class QLineEdit;
 class QScreen;
+class QTimer;
 class QWidget;
 
 namespace vex::platform {
@@ -113,6 +114,8 @@ class VexmoraHistoryDock final : public QObject {
   unsigned capacity_ = 0;
   uint64_t previewGeneration_ = 0;
   VexmoraCaptureHistory::ArtifactPointer previewArtifact_;
+  static constexpr int kStoreWatchMilliseconds = 250;
+  QTimer* storeWatch_ = nullptr;
   bool monitoringKeys_ = false;
   bool shutDown_ = false;
 };

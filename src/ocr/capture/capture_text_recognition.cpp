@@ -244,7 +244,7 @@ void CaptureTextRecognitionTools::beginTranslation(OverlayView& view, const QStr
         if (!s || !s->panel) return;
         auto& ocr = weakView->state().ocr;
         if (result.status != translation::kTranslationComplete) {
-          s->panel->updateTranslationText(app::localizedText(translation::translationFailureMessage(result.status)));
+          s->panel->updateTranslationText(app::localizedText(translation::translationFailureMessage(result)));
           return;
         }
         if (ocr.translationInputText.isEmpty() && !result.sourceText.empty()) {

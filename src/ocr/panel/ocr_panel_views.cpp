@@ -1,5 +1,9 @@
 #include "ocr/panel/ocr_panel_views.h"
 
+#include <algorithm>
+
+#include <QStyle>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -152,7 +156,16 @@ VexmoraLanguagePopUpButton::~VexmoraLanguagePopUpButton() {
 void VexmoraLanguagePopUpButton::setItems(std::vector<std::pair<QString, QString>> items) {
   items_ = std::move(items);
   selected_ = items_.empty() ? -1 : 0;
+  fitWidthToTitles();
   update();
+}
+
+void VexmoraLanguagePopUpButton::fitWidthToTitles() {
+  // 112 wide, or as wide as the longest title needs beside the arrow: a
+  // title is never cut.
+  int widest = 0;
+  for (const auto& item : items_) widest = std::max(widest, fontMetrics().horizontalAdvance(item.second));
+  setFixedSize(std::max(112, widest + 26 + 4), 24);
 }
 
 QString VexmoraLanguagePopUpButton::selectedCode() const {
@@ -170,6 +183,7 @@ void VexmoraLanguagePopUpButton::selectCode(const QString& code) {
 
 void VexmoraLanguagePopUpButton::setItemTitle(int index, const QString& title) {
   if (index >= 0 && index < static_cast<int>(items_.size())) items_[index].second = title;
+  fitWidthToTitles();
   update();
 }
 
@@ -187,7 +201,14 @@ QWidget* VexmoraLanguagePopUpButton::popUpLanguageMenu() {
   scroll->setPalette(pal);
   const int visibleRows = static_cast<int>(std::min(n, kLanguageMenuVisibleRows));
   const int rowHeight = static_cast<int>(kLanguageRowHeight);
-  scroll->setFixedSize(static_cast<int>(kLanguageMenuWidth), visibleRows * rowHeight);
+  // As wide as the longest title needs beside the check mark.
+  QFont rowFont = font();
+  rowFont.setPixelSize(13);
+  int widest = 0;
+  for (const auto& item : items_) widest = std::max(widest, QFontMetrics(rowFont).horizontalAdvance(item.second));
+  const int scrollBar = n > kLanguageMenuVisibleRows ? scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  scroll->setFixedSize(std::max(static_cast<int>(kLanguageMenuWidth), widest + 16 + 20 + 2 + scrollBar),
+                       visibleRows * rowHeight);
   auto* document = new QWidget;
   document->setAutoFillBackground(true);
   document->setPalette(pal);

@@ -95,6 +95,7 @@ class VexmoraLanguagePopUpButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void fitWidthToTitles();
   std::vector<std::pair<QString, QString>> items_;
   int selected_ = -1;
 };

@@ -1,4 +1,6 @@
 #include "ocr/panel/ocr_result_panel.h"
+#include "app/localized_text.h"
+#include "capture/overlay/capture_window_roles.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -22,21 +24,22 @@
 namespace vex::ocr {
 namespace {
 
-// Built once per process, in table order.
-const std::vector<std::pair<QString, QString>>& languageItems() {
-  static const std::vector<std::pair<QString, QString>> items = [] {
+// In table order, in the UI language of the moment.
+std::vector<std::pair<QString, QString>> languageItems() {
+  const std::vector<std::pair<QString, QString>> items = [] {
     std::vector<std::pair<QString, QString>> list;
     for (const auto& l : translation::TranslationLanguageTable)
       if (!l.code.empty() && !l.name.empty())
         list.emplace_back(QString::fromUtf8(l.code.data(), static_cast<qsizetype>(l.code.size())),
-                          QString::fromUtf8(l.name.data(), static_cast<qsizetype>(l.name.size())));
+                          // Languages by their own names; "自动检测" is ours and is translated.
+                          app::localizedText(QString::fromUtf8(l.name.data(), static_cast<qsizetype>(l.name.size()))));
     return list;
   }();
   return items;
 }
 
-// A capture window's level plus two.
-constexpr int kPanelAboveCaptureLevel = platform::kScreenSaverWindowLevel + 2;
+// A control two above a capture window, in front of the capture's hints.
+constexpr int kPanelAboveCaptureLevel = capture::captureControlLevel(2);
 
 PanelRect toPanelRect(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -78,9 +81,9 @@ VexmoraOcrResultPanel::VexmoraOcrResultPanel() {
       if (languageMenuClosedHandler) languageMenuClosedHandler();
     });
   }
-  // The target's "auto" means Chinese to English and back; its own title is not translated.
+  // The target's "auto" means Chinese to English and back.
   if (!targetLanguageButton_->items().empty() && targetLanguageButton_->items()[0].first == "auto")
-    targetLanguageButton_->setItemTitle(0, QStringLiteral("自动（中英互译）"));
+    targetLanguageButton_->setItemTitle(0, app::localizedText(QStringLiteral("自动（中英互译）")));
 
   sourcePane_ = new QWidget;
   auto* sourceLayout = new QVBoxLayout(sourcePane_);
@@ -147,8 +150,10 @@ void VexmoraOcrResultPanel::orderPanelFront(PanelLevel level, QWidget* ownerWind
   // During a capture the stacking service restacks the capture's windows
   // after every show or raise of any of them (a tip, a HUD): the panel is
   // kept by it too, above the capture windows, or it would end up under them.
-  if (level == PanelLevel::AboveCapture)
+  if (level == PanelLevel::AboveCapture) {
     platform::WindowStacking::instance().keepAtLevel(contentView_, kPanelAboveCaptureLevel);
+    capture::CaptureWindows::instance().addControl(contentView_);
+  }
   if (!contentView_->isVisible()) contentView_->show();
   if (level == PanelLevel::Managed && ownerWindow && ownerWindow->windowHandle() && contentView_->windowHandle())
     contentView_->windowHandle()->setTransientParent(ownerWindow->windowHandle());

@@ -147,7 +147,7 @@ void PinTextRecognition::beginPinTranslation(const QString& source, const QStrin
         auto a = alive.lock();
         if (!a || !*a || g != translationGeneration_ || !panel_) return;
         if (result.status != translation::kTranslationComplete) {
-          panel_->updateTranslationText(app::localizedText(translation::translationFailureMessage(result.status)));
+          panel_->updateTranslationText(app::localizedText(translation::translationFailureMessage(result)));
           return;
         }
         panel_->updateTranslationText(QString::fromStdString(result.translatedText));

@@ -1,5 +1,7 @@
 #include "toolbar/pickers/color_palette_window.h"
 
+#include "app/localized_text.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -173,8 +175,7 @@ void VexmoraColorPaletteView::paintEvent(QPaintEvent*) {
     const QRectF field = paletteTextButtonRect(kPaletteFontField);
     fillRounded(p, field, 5, QColor::fromRgbF(0.22f, 0.22f, 0.22f));
     const QString family = toolbar_->textFontFamily();
-    // The system-default label is shown as written in every language.
-    const QString label = family.isEmpty() ? QStringLiteral("系统默认") : family;
+    const QString label = family.isEmpty() ? app::localizedText(QStringLiteral("系统默认")) : family;
     const QFont font = annotation::fontForDevice(annotation::systemFont(12, false), this);
     p.setFont(font);
     p.setPen(Qt::white);

@@ -1,6 +1,9 @@
 #include "toolbar/pickers/font_picker_window.h"
 
+#include "app/localized_text.h"
+
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +15,24 @@
 #include "toolbar/toolbar_window.h"
 
 namespace vex::toolbar {
+
+namespace {
+
+// Whether the face draws the letters of its name as letters: it has a glyph
+// for each, and a face that only writes symbols (whose letters map to
+// pictures) does not count for Latin names.
+bool faceWritesItsName(const QFont& face, const QString& name) {
+  const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(face.family());
+  const QFontMetrics metrics(face);
+  for (const QChar c : name) {
+    if (c.isSpace() || c.isPunct()) continue;
+    if (!metrics.inFont(c)) return false;
+    if (c.unicode() < 0x250 && c.isLetterOrNumber() && !systems.contains(QFontDatabase::Latin)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 VexmoraFontPickerView::VexmoraFontPickerView(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::PointingHandCursor);
@@ -79,14 +100,17 @@ void VexmoraFontPickerView::paintEvent(QPaintEvent*) {
     QFont font = annotation::systemFont(13, false);
     if (!family.empty()) {
       const QString name = QString::fromStdString(family);
-      // A family the system cannot give shows in the system font.
-      if (QFontDatabase::hasFamily(name)) font = annotation::fontForTextAnnotation(name, false, false, 13);
+      // A family the system cannot give, or whose face cannot write its own
+      // name (a symbol font), shows its name in the system font.
+      if (QFontDatabase::hasFamily(name)) {
+        const QFont face = annotation::fontForTextAnnotation(name, false, false, 13);
+        if (faceWritesItsName(face, name)) font = face;
+      }
     }
     font = annotation::fontForDevice(font, this);
     p.setFont(font);
     p.setPen(Qt::white);
-    // The system-default label is shown as written in every language.
-    const QString label = family.empty() ? QStringLiteral("系统默认") : QString::fromStdString(family);
+    const QString label = family.empty() ? app::localizedText(QStringLiteral("系统默认")) : QString::fromStdString(family);
     const QRectF box(10, bottom - 26, 130, 20);
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(label, Qt::ElideRight, box.width()));
   }

@@ -1,4 +1,5 @@
 #include "toolbar/pickers/picker_window_base.h"
+#include "capture/overlay/capture_window_roles.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,7 +14,8 @@ PickerWindow::PickerWindow(int levelAboveCapture)
                            Qt::NoDropShadowWindowHint),
       level_(levelAboveCapture) {
   // Pickers stand above the capture window by their level, in show order.
-  platform::WindowStacking::instance().keepAtLevel(this, platform::kScreenSaverWindowLevel + level_);
+  platform::WindowStacking::instance().keepAtLevel(this, capture::captureControlLevel(level_));
+  capture::CaptureWindows::instance().addControl(this);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);

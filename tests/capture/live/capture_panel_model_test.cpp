@@ -105,6 +105,30 @@ TEST(CapturePanelModel, TipStaysInsideTheVisibleFrame) {
   }
 }
 
+// The panel stays whole on its screen: under the selection, above it when
+// there is no room below, inside it when there is none above either.
+TEST(CapturePanelModel, ThePanelFlipsAboveOrInsideTheSelectionWithoutRoomBelow) {
+  const PanelRect visible{0, 0, 1920, 1080};
+  const PanelSize size{132, 44};
+  struct Case {
+    const char* name;
+    PanelRect selection;
+    PanelRect panel;
+  } cases[] = {
+      {"room below", {400, 300, 600, 400}, {868, 710, 132, 44}},
+      {"30 above the bottom edge", {400, 300, 600, 750}, {868, 246, 132, 44}},
+      {"whole height", {400, 0, 600, 1080}, {868, 1026, 132, 44}},
+      {"at the left edge, narrower than the panel", {0, 100, 60, 990}, {0, 46, 132, 44}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(capturePanelFrame(c.selection, size, visible), c.panel);
+  }
+  // On a second monitor right of the first and below its top.
+  EXPECT_EQ(capturePanelFrame({2000, 900, 800, 1230}, size, {1920, 0, 3840, 2160}),
+            (PanelRect{2668, 846, 132, 44}));
+}
+
 TEST(CapturePanelModel, DelayDoubleClick) {
   EXPECT_TRUE(isDelayDoubleClick(2, 0, 10, 0.5, 100, 100));
   EXPECT_TRUE(isDelayDoubleClick(1, 9.8, 10, 0.5, 3, 0));

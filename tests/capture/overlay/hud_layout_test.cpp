@@ -1,4 +1,5 @@
 #include "capture/overlay/mode_indicator_layout.h"
+#include "capture/overlay/capture_window_roles.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,54 @@ TEST(ModeIndicatorLayout, GuideLeavesTheToolbarAndPickersVisible) {
     if (!origin) continue;
     for (const QRectF& kept : r.keepClear) EXPECT_FALSE(QRectF(*origin, guide).intersects(kept)) << r.name;
     EXPECT_TRUE(screen.contains(QRectF(*origin, guide))) << r.name;
+  }
+}
+
+// A description longer than its row wraps in the row, which grows by a line,
+// instead of shrinking its font; short rows keep their height of 28.
+TEST(ModeIndicatorLayout, ALongGuideDescriptionWrapsInATallerRow) {
+  const QRectF visible(0, 0, 1920, 1080);
+  const auto measure = [](const QString& text) { return 8.0 * text.size(); };
+  const QStringList descriptions{QStringLiteral("Short"), QStringLiteral("Adjust annotation opacity (min 30%) now")};
+  const ModeIndicatorLayout layout =
+      usageGuideLayout(visible, descriptions, {QStringLiteral("A"), QStringLiteral("Ctrl+Wheel")}, measure, measure);
+  EXPECT_EQ(layout.windowFrame.height(), 28 + 45 + 20);
+  std::vector<ModeIndicatorLayer> texts;
+  for (const ModeIndicatorLayer& layer : layout.layers)
+    if (layer.kind == Kind::Text && layer.text.size() > 1 && layer.text != QStringLiteral("Ctrl") &&
+        layer.text != QStringLiteral("Wheel"))
+      texts.push_back(layer);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_FALSE(texts[0].wrap);
+  EXPECT_EQ(texts[0].frame.height(), 28);
+  EXPECT_TRUE(texts[1].wrap);
+  EXPECT_EQ(texts[1].frame.height(), 45);
+  EXPECT_EQ(texts[1].fontSize, 14) << "the font of its neighbours";
+  // Without a description measure the rows keep the design's 28.
+  EXPECT_EQ(usageGuideLayout(visible, descriptions, {}, measure).windowFrame.height(), 2 * 28 + 20);
+}
+
+// A passive hint takes the first of its places that lies inside its monitor
+// and covers none of our other windows, or none at all.
+TEST(CaptureWindowRoles, AHintTakesTheFirstFreePlaceInsideItsMonitor) {
+  const QRectF monitor(0, 0, 1920, 1080);
+  const QRectF bottom(780, 628, 360, 440), top(780, 12, 360, 440), outside(1700, 12, 360, 440);
+  const QRectF toolbar(316, 610, 684, 36);
+  struct Case {
+    const char* name;
+    std::vector<QRectF> places;
+    std::vector<QRectF> taken;
+    std::optional<QRectF> chosen;
+  } cases[] = {
+      {"the usual place when free", {bottom, top}, {}, bottom},
+      {"the next one off the toolbar", {bottom, top}, {toolbar}, top},
+      {"never past the monitor's edge", {outside, bottom}, {}, bottom},
+      {"none when every place covers a control", {bottom}, {toolbar}, std::nullopt},
+      {"empty frames of hidden windows count for nothing", {bottom}, {QRectF()}, bottom},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(firstFreePlace(c.places, monitor, c.taken), c.chosen);
   }
 }
 

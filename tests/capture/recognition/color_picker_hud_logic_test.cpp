@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace vex::capture;
 
@@ -45,6 +47,22 @@ TEST(ColorHudPlacement, FollowsThePointerAndFlipsAtTheEdges) {
     EXPECT_EQ(o.x, c.origin.x) << "anchor " << c.anchor.x << "," << c.anchor.y;
     EXPECT_EQ(o.y, c.origin.y) << "anchor " << c.anchor.x << "," << c.anchor.y;
   }
+}
+
+// The other corners around the pointer, for when the usual place covers
+// another window of ours: the usual place first, none twice.
+TEST(ColorHudPlacement, OffersTheOtherCornersAroundThePointerAfterTheUsualOne) {
+  const auto xy = [](const std::vector<HudPoint>& points) {
+    std::vector<std::pair<double, double>> out;
+    for (const HudPoint& p : points) out.emplace_back(p.x, p.y);
+    return out;
+  };
+  using Points = std::vector<std::pair<double, double>>;
+  EXPECT_EQ(xy(colorHudOriginsForAnchor({500, 500}, kScreen)), (Points{{510, 272}, {355, 272}, {510, 510}, {355, 510}}));
+  // Near the right edge the usual place is the left one; the right ones are
+  // kept inside the screen.
+  EXPECT_EQ(xy(colorHudOriginsForAnchor({1435, 500}, kScreen)),
+            (Points{{1290, 272}, {1297, 272}, {1297, 510}, {1290, 510}}));
 }
 
 TEST(ColorHudSampling, SampleRectCentresThePixelUnderThePointer) {

@@ -42,6 +42,12 @@ TEST(CaptureTextRecognition, TranslationFailuresByStatus) {
                {3, "暂时无法翻译，请稍后重试。"},
                {6, "暂时无法翻译，请稍后重试。"}};
   for (const Case& c : cases) EXPECT_STREQ(vex::translation::translationFailureMessage(c.status), c.message) << c.status;
+  // Credentials never entered have a text of their own; rejected ones keep theirs.
+  vex::translation::VexmoraTranslationResult missing = vex::translation::makeTranslationFailure(4);
+  missing.credentialsMissing = true;
+  EXPECT_STREQ(vex::translation::translationFailureMessage(missing), "尚未填写翻译凭据，请在设置中填写 API 凭据。");
+  EXPECT_STREQ(vex::translation::translationFailureMessage(vex::translation::makeTranslationFailure(4)),
+               "翻译凭据无效，请在设置中检查 API 凭据。");
 }
 
 }  // namespace

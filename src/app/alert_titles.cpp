@@ -1,0 +1,59 @@
+#include "app/alert_titles.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QSpacerItem>
+
+#include <cmath>
+
+namespace vex::app {
+
+namespace {
+
+// Room a title bar takes besides the title: the window menu and the three
+// buttons of the usual themes, and the margins around them.
+constexpr int kTitleBarRoom = 150;
+
+class AlertTitleWidth final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Before the box's own show handling, which sizes it from its layout.
+    if (event->type() == QEvent::Show) {
+      if (auto* alert = qobject_cast<QMessageBox*>(watched)) widen(*alert);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static void widen(QMessageBox& alert) {
+    auto* grid = qobject_cast<QGridLayout*>(alert.layout());
+    if (!grid || alert.property("vexTitleRoom").toBool()) return;
+    alert.setProperty("vexTitleRoom", true);
+    const int margins = grid->contentsMargins().left() + grid->contentsMargins().right();
+    const int width = alertWidthForTitle(alert) - margins;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
+};
+
+}  // namespace
+
+int alertWidthForTitle(QMessageBox& alert) {
+  const QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  QFont bold = titleFont;
+  bold.setBold(true);
+  return int(std::ceil(QFontMetrics(bold).horizontalAdvance(alert.windowTitle()))) + kTitleBarRoom;
+}
+
+void keepAlertsWideEnoughForTheirTitles(QApplication& application) {
+  application.installEventFilter(new AlertTitleWidth(&application));
+}
+
+}  // namespace vex::app

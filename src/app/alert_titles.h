@@ -1,0 +1,17 @@
+#pragma once
+// Alerts (message boxes) wide enough for their titles: a window manager cuts
+// a title that is wider than its window, and a message box sizes itself for
+// its text alone.
+
+class QApplication;
+class QMessageBox;
+
+namespace vex::app {
+
+// The least width of an alert whose title bar shows the whole title.
+int alertWidthForTitle(QMessageBox& alert);
+
+// From now on every alert the program shows is at least that wide.
+void keepAlertsWideEnoughForTheirTitles(QApplication& application);
+
+}  // namespace vex::app

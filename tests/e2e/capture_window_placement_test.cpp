@@ -1,0 +1,167 @@
+// The windows of a capture as a person meets them, read from the X server:
+// with the usage guide on, the toolbar under a selection in the middle of the
+// screen, the colour HUD beside the pointer and the GIF capture panel under a
+// selection low in the middle. No two of our windows cover each other, each
+// lies inside the screen, and the controls (toolbar, capture panel) stand in
+// front of every other window of ours. In both UI languages, at scale 1 and 2.
+
+#include "e2e/vexmora_e2e.h"
+#include "platform/user_defaults.h"
+#include "toolbar/toolbar_geometry.h"
+#include "toolbar/toolbar_action_table.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+using namespace vex::test;
+
+struct Look {
+  const char* language;  // LANGUAGE of the resident: the UI language of a first launch
+  int scale;             // QT_SCALE_FACTOR
+};
+constexpr Look kLooks[] = {{"zh_CN", 1}, {"en_US", 1}, {"zh_CN", 2}, {"en_US", 2}};
+
+std::string describe(const std::vector<MappedWindow>& windows) {
+  std::ostringstream out;
+  for (const MappedWindow& w : windows)
+    out << " 0x" << std::hex << w.id << std::dec << " " << w.geometry.width() << "x" << w.geometry.height() << "+"
+        << w.geometry.x() << "+" << w.geometry.y();
+  return out.str();
+}
+
+class CaptureWindowPlacement : public VexmoraE2eTest {
+ protected:
+  // A fresh resident in that look with the usage guide on (a setting a new
+  // user turns on first), its first-launch settings window closed.
+  void startIn(const Look& look) {
+    if (residentRunning()) stopResident();
+    look_ = look;
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(look.scale));
+    vex::platform::UserDefaults defaults(environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
+                                         QStringLiteral("/com.vexmora.Vexmora/defaults.plist"));
+    ASSERT_TRUE(defaults.setBool(QStringLiteral("ToolbarUsageGuideEnabled"), true));
+    // Each launch takes its language from the locale, as a first one does.
+    defaults.removeObject(QStringLiteral("VexmoraUiLanguage"));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    if (settingsWindowShown()) {
+      ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+    }
+  }
+
+  // Our windows besides the capture windows, bottom to top as the server stacks them.
+  std::vector<MappedWindow> shownBesideCapture() {
+    std::vector<MappedWindow> out;
+    for (const MappedWindow& w : residentWindows())
+      if (w.geometry != screenRect()) out.push_back(w);
+    return out;
+  }
+
+  QSize toolbarSize() const {
+    return (vex::toolbar::toolbarSizeForItemCount(int(defaultItems().size()), false) * look_.scale).toSize();
+  }
+  static std::vector<vex::toolbar::ToolbarAction> defaultItems() {
+    return vex::toolbar::visibleToolbarItemsForMask(vex::toolbar::normalizedToolbarVisibleMask(std::nullopt), false);
+  }
+
+  // Waits until no two of our windows overlap, each lies inside the screen
+  // and `isControl` windows stand above every other one; fails with what the
+  // server shows last.
+  void expectPlacedApart(const char* state, const std::function<bool(const MappedWindow&)>& isControl) {
+    SCOPED_TRACE(state);
+    std::vector<MappedWindow> shown;
+    std::string fault;
+    const bool apart = waitFor(
+        [&] {
+          shown = shownBesideCapture();
+          fault.clear();
+          for (size_t i = 0; i < shown.size(); ++i) {
+            if (!screenRect().contains(shown[i].geometry)) fault = "a window outside the screen";
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+              if (shown[i].geometry.intersects(shown[j].geometry)) fault = "two windows overlap";
+              if (isControl(shown[i]) && !isControl(shown[j])) fault = "a control stands under a hint";
+            }
+          }
+          return fault.empty();
+        },
+        10000);
+    EXPECT_TRUE(apart) << fault << " (" << look_.language << ", scale " << look_.scale << "):" << describe(shown);
+  }
+
+  // Taps Esc that many times and waits until the capture has closed.
+  void leaveCapture(int escapes) {
+    for (int i = 0; i < escapes; ++i) tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "the capture stays after Esc";
+  }
+
+  Look look_{};
+};
+
+TEST_P(CaptureWindowPlacement, TheGuideAndTheColourHudKeepClearOfTheToolbar) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  const QSize size = screenRect().size();
+  // A selection in the middle: the toolbar under it falls where the guide
+  // stands by default, 12 above the bottom of the screen.
+  const QRect selection(size.width() / 5, size.height() * 3 / 10, size.width() / 3, size.height() / 4);
+  for (const Look& look : kLooks) {
+    ASSERT_NO_FATAL_FAILURE(startIn(look));
+    screen().movePointer(selection.x(), selection.y());
+    ASSERT_TRUE(openCapture());
+    drag(selection);
+    const std::optional<MappedWindow> bar =
+        waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == toolbarSize(); });
+    ASSERT_TRUE(bar) << "no toolbar (" << look.language << ", scale " << look.scale << ")";
+    const auto isToolbar = [&](const MappedWindow& w) { return w.id == bar->id; };
+    if (look.scale == 1) {
+      // Room is left above the selection: the guide shows there.
+      EXPECT_TRUE(waitForResidentWindow([&](const MappedWindow& w) {
+        return w.geometry.width() == 360 && !w.geometry.intersects(bar->geometry);
+      })) << "no usage guide";
+    }
+    expectPlacedApart("after the selection", isToolbar);
+    // The colour HUD beside the pointer, at places in the selection near the
+    // toolbar and near the guide's usual place.
+    for (const QPoint at : {selection.bottomRight() - QPoint(8, 8), selection.bottomLeft() + QPoint(8, -8),
+                            QPoint(size.width() / 2, selection.bottom() - 4)}) {
+      screen().movePointer(at.x() - 1, at.y());
+      screen().movePointer(at.x(), at.y());
+      expectPlacedApart("the colour HUD by the pointer", isToolbar);
+    }
+    // A tool chosen: the guide shows its rows, still clear of the toolbar.
+    const QRectF button =
+        vex::toolbar::toolbarActionRect("arrow", defaultItems(), QSizeF(bar->geometry.size()) / look.scale, false);
+    const QPoint centre = bar->geometry.topLeft() + (button.center() * look.scale).toPoint();
+    screen().movePointer(centre.x() - 3, centre.y());
+    screen().click(centre);
+    expectPlacedApart("a tool chosen", isToolbar);
+    // Esc leaves the tool, the next one the capture.
+    ASSERT_NO_FATAL_FAILURE(leaveCapture(2));
+  }
+}
+
+TEST_P(CaptureWindowPlacement, TheGifPanelStandsClearOfTheGuide) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  const QSize size = screenRect().size();
+  // Low in the middle: the panel under the selection lands where the guide
+  // stands by default.
+  const QRect selection(size.width() * 3 / 10, size.height() / 2, size.width() / 4, size.height() / 4);
+  for (const Look& look : kLooks) {
+    ASSERT_NO_FATAL_FAILURE(startIn(look));
+    screen().movePointer(selection.x(), selection.y());
+    // Super+Alt+G: a GIF recording; its panel is the one way to start it.
+    ASSERT_TRUE(tapHotKey('g', {0xffeb, 0xffe9}, [&] { return !captureWindows().empty(); }));
+    drag(selection);
+    const QSize designed = QSize(212, 44) * look.scale;
+    const std::optional<MappedWindow> panel =
+        waitForResidentWindow([&](const MappedWindow& w) { return isCapturePanel(w.geometry.size(), designed); });
+    ASSERT_TRUE(panel) << "no capture panel (" << look.language << ", scale " << look.scale << ")";
+    expectPlacedApart("the GIF panel up", [&](const MappedWindow& w) { return w.id == panel->id; });
+    ASSERT_NO_FATAL_FAILURE(leaveCapture(1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureWindowPlacement, kAllWindowManagers, windowManagerName);
+
+}  // namespace
