@@ -7,7 +7,7 @@
 
 #include "capture/output/capture_artifact.h"
 #include "history/history_entry_format.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include <QHash>
 #include <QList>
@@ -53,7 +53,7 @@ class VexmoraCaptureHistory {
  public:
   using ArtifactPointer = vex::capture::VexmoraCaptureArtifact::Pointer;
   using Entry = VexmoraCaptureHistoryEntry;
-  using Content = vex::pins::VexmoraPinContentData;
+  using Content = vex::history::VexmoraPinContentData;
 
   // The one store of the process, created on first use.
   static VexmoraCaptureHistory& sharedHistory();

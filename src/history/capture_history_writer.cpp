@@ -176,7 +176,7 @@ bool VexmoraCaptureHistory::persist(const WriteJob& job) {
   auto folder = HistoryFolder::open(folderPath);
   if (!folder) return false;
   if (!vex::capture::artifactMetadataIsValid(job.metadata)) return false;
-  auto label = vex::pins::losslessUtf8(job.typeLabel, false);
+  auto label = vex::history::losslessUtf8(job.typeLabel, false);
   if (!label || !isValidTypeLabel(std::string_view(label->constData(), size_t(label->size())))) {
     return false;
   }
@@ -197,8 +197,8 @@ bool VexmoraCaptureHistory::persist(const WriteJob& job) {
   }
 
   std::optional<QByteArray> contentBytes;
-  if (job.content && job.content->kind != vex::pins::kPinContentImage) {
-    contentBytes = vex::pins::encodePinContent(&*job.content);
+  if (job.content && job.content->kind != vex::history::kPinContentImage) {
+    contentBytes = vex::history::encodePinContent(&*job.content);
     if (!contentBytes) return false;
   }
 

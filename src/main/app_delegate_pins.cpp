@@ -82,7 +82,7 @@ void installPins(AppDelegate& delegate) {
   pins::PinStore& store = pins::PinStore::shared();
   pins::PinStoreHooks& hooks = store.hooks();
   hooks.submitToHistory = [](const capture::ArtifactPointer& artifact, const QString& label,
-                             const std::optional<pins::VexmoraPinContentData>& content) {
+                             const std::optional<history::VexmoraPinContentData>& content) {
     history::VexmoraCaptureHistory::sharedHistory().submitArtifact(artifact, label, content, {});
   };
   hooks.scheduleMemoryRelief = [&s] {
