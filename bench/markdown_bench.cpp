@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace vex::pins;
+using namespace vex::history;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "annotation/vector_path.h"
-#include "toolbar/watermark_preset.h"
+#include "annotation/watermark_preset.h"
 
 namespace vex::annotation {
 
@@ -95,7 +95,7 @@ class AnnotationHost {
   virtual QPointF whiteboardDocumentPointForViewPoint(QPointF point) const { return point; }
 
   // Watermark image cache of the image presets.
-  virtual QImage cachedImageForWatermarkPreset(const vex::toolbar::VexmoraWatermarkPreset& preset) {
+  virtual QImage cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset& preset) {
     (void)preset;
     return {};
   }

@@ -11,8 +11,6 @@
 
 namespace vex::annotation {
 
-using vex::toolbar::VexmoraWatermarkPreset;
-
 namespace {
 
 const QString kAnnotationId = QStringLiteral("annotationId");
@@ -138,7 +136,7 @@ std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& an
                       {QStringLiteral("opacity"), preset.opacity},
                       {QStringLiteral("text"), preset.text.isNull() ? QString(QLatin1String("")) : preset.text},
                       {QStringLiteral("imagePath"), preset.imagePath.isNull() ? QString(QLatin1String("")) : preset.imagePath}};
-    if (preset.kind == vex::toolbar::kWatermarkKindImage) {
+    if (preset.kind == vex::annotation::kWatermarkKindImage) {
       QByteArray data = preset.editableImageData;
       if (data.isEmpty()) {
         const QImage image = host.cachedImageForWatermarkPreset(preset);
@@ -307,7 +305,7 @@ std::optional<ParsedState> parseState(const QVariantMap& root, const AnnotationH
       preset.imagePath = stringValue(map.value(QStringLiteral("imagePath"))).value_or(QString());
       const QVariant data = map.value(QStringLiteral("imageData"));
       if (data.metaType().id() == QMetaType::QByteArray) preset.editableImageData = data.toByteArray();
-      if (preset.kind == vex::toolbar::kWatermarkKindImage &&
+      if (preset.kind == vex::annotation::kWatermarkKindImage &&
           (preset.editableImageData.isEmpty() || preset.editableImageData.size() > kMaxEditableWatermarkImageBytes)) {
         return std::nullopt;
       }

@@ -11,7 +11,7 @@
 #include "annotation/annotation_host.h"
 #include "annotation/annotation_model.h"
 #include "annotation/tool_state.h"
-#include "toolbar/watermark_preset.h"
+#include "annotation/watermark_preset.h"
 
 namespace vex::annotation {
 
@@ -23,7 +23,7 @@ struct WatermarkSettingsState {
   bool enabled = false;
   double scale = 1.0;
   qint64 presetIndex = 0;
-  QList<vex::toolbar::VexmoraWatermarkPreset> presets;
+  QList<vex::annotation::VexmoraWatermarkPreset> presets;
 };
 
 void appendPathElementToList(QVariantList& list, const PathElement& element);

@@ -18,13 +18,13 @@
 #include "annotation/render_mapping.h"
 #include "annotation/smart_removal_results.h"
 #include "annotation/tool_state.h"
-#include "toolbar/watermark_preset.h"
+#include "annotation/watermark_preset.h"
 
 namespace vex::annotation {
 
 struct WatermarkRenderState {
   bool enabled = false;
-  QList<vex::toolbar::VexmoraWatermarkPreset> presets;
+  QList<vex::annotation::VexmoraWatermarkPreset> presets;
   qint64 activeIndex = 0;
   double scale = 1.0;
   QRectF area;                      // the selection in view points

@@ -12,8 +12,6 @@
 
 namespace vex::annotation {
 
-using vex::toolbar::VexmoraWatermarkPreset;
-
 uint32_t effectiveWatermarkPositions(uint64_t positions) {
   const uint32_t low = static_cast<uint32_t>(positions & 0xFFFF);
   return (low >= 1 && low <= 511) ? low : 256;
@@ -57,7 +55,7 @@ void drawActiveWatermark(QPainter& p, const RenderMapping& m, const WatermarkRen
   const uint32_t positions = effectiveWatermarkPositions(preset.positions);
   p.save();
   p.setOpacity(p.opacity() * ((preset.opacity >= 0 && preset.opacity <= 1) ? preset.opacity : 0.35));
-  if (preset.kind == vex::toolbar::kWatermarkKindImage) {
+  if (preset.kind == vex::annotation::kWatermarkKindImage) {
     const QImage image = wm.images.value(preset.identifier);
     if (!image.isNull() && image.width() > 0 && image.height() > 0) {
       const double d = std::max(std::min(64 * k * wm.scale, 0.42 * std::min(W, H)), 1.0);

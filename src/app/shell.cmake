@@ -24,3 +24,9 @@ vex_library(vex_app_shell
     ${CMAKE_CURRENT_LIST_DIR}/tray_controller.cpp
   LIBS vex_app_program_icon vex_app_shortcut_slots vex_app_text vex_platform_hotkeys vex_platform_active_window vex_platform_defaults vex_platform_keys vex_platform_base vex_platform_window_stacking Qt6::Widgets
 )
+
+# When a click's action runs: before any input queued behind the click.
+vex_library(vex_app_click_delivery
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/click_action_delivery.cpp
+  LIBS vex_platform_base Qt6::Widgets
+)

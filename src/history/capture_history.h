@@ -10,7 +10,7 @@
 #include "history/history_entry_format.h"
 #include "history/history_write_budget.h"
 #include "history/history_write_jobs.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include <QHash>
 #include <QList>
@@ -58,7 +58,7 @@ class VexmoraCaptureHistory {
  public:
   using ArtifactPointer = vex::capture::VexmoraCaptureArtifact::Pointer;
   using Entry = VexmoraCaptureHistoryEntry;
-  using Content = vex::pins::VexmoraPinContentData;
+  using Content = vex::history::VexmoraPinContentData;
 
   // The one store of the process, created on first use.
   static VexmoraCaptureHistory& sharedHistory();

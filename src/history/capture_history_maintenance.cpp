@@ -64,7 +64,7 @@ std::string_view withoutSource(std::string_view stem) {
 bool splitEntryURL(const QUrl& url, QString* folder, std::string* name) {
   if (!url.isLocalFile()) return false;
   const QFileInfo info(url.toLocalFile());
-  auto bytes = vex::pins::losslessUtf8(info.fileName(), true);
+  auto bytes = vex::history::losslessUtf8(info.fileName(), true);
   if (!bytes || bytes->isEmpty()) return false;
   *folder = info.path();
   *name = bytes->toStdString();
@@ -79,7 +79,7 @@ void keepFirstError(HistoryError* error, const QString& message, int code) {
 
 bool writeSearchFile(const HistoryFolder& folder, const std::string& stem, const QString& text,
                      const std::string& temporaryName) {
-  auto utf8 = vex::pins::losslessUtf8(text, false);
+  auto utf8 = vex::history::losslessUtf8(text, false);
   if (!utf8 || utf8->isEmpty()) return false;
   std::string_view bytes = truncateUtf8Prefix(std::string_view(utf8->constData(), size_t(utf8->size())),
                                               kHistorySearchLimit);

@@ -47,7 +47,7 @@ bool splitImageURL(const QUrl& url, QString* folder, std::string* name) {
   const QString path = url.toLocalFile();
   const qsizetype slash = path.lastIndexOf(u'/');
   if (slash < 0 || slash + 1 >= path.size()) return false;
-  auto nameBytes = vex::pins::losslessUtf8(path.mid(slash + 1), true);
+  auto nameBytes = vex::history::losslessUtf8(path.mid(slash + 1), true);
   if (!nameBytes) return false;
   *folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
   *name = nameBytes->toStdString();
@@ -258,7 +258,7 @@ std::optional<QString> VexmoraCaptureHistory::searchTextForIdentifier(const QStr
   return searchTextForEntry(*entry);
 }
 
-std::optional<vex::pins::VexmoraPinContentData> VexmoraCaptureHistory::loadPinContentWithIdentifier(
+std::optional<vex::history::VexmoraPinContentData> VexmoraCaptureHistory::loadPinContentWithIdentifier(
     const QString& identifier) const {
   auto entry = entryForIdentifier(identifier);
   if (!entry) return std::nullopt;
@@ -266,7 +266,7 @@ std::optional<vex::pins::VexmoraPinContentData> VexmoraCaptureHistory::loadPinCo
   if (!folder) return std::nullopt;
   auto bytes = folder->readBounded(stemOf(*entry) + ".content", kHistoryContentLimit);
   if (!bytes) return std::nullopt;
-  return vex::pins::decodePinContent(*bytes);
+  return vex::history::decodePinContent(*bytes);
 }
 
 VexmoraCaptureHistory::ArtifactPointer VexmoraCaptureHistory::loadArtifactWithIdentifier(

@@ -85,7 +85,7 @@ HistoryWriteOutcome VexmoraCaptureHistory::persist(HistoryWriteJob& job,
   if (writeProbe_) writeProbe_();
   if (job.generation != currentGeneration()) return outcome(HistoryWriteOutcome::Refused);
   if (!vex::capture::artifactMetadataIsValid(job.metadata)) return outcome(HistoryWriteOutcome::Refused);
-  auto label = vex::pins::losslessUtf8(job.typeLabel, false);
+  auto label = vex::history::losslessUtf8(job.typeLabel, false);
   if (!label || !isValidTypeLabel(std::string_view(label->constData(), size_t(label->size())))) {
     return outcome(HistoryWriteOutcome::Refused);
   }
@@ -105,8 +105,8 @@ HistoryWriteOutcome VexmoraCaptureHistory::persist(HistoryWriteJob& job,
     }
   }
 
-  if (job.content && job.content->kind != vex::pins::kPinContentImage) {
-    entry.content = vex::pins::encodePinContent(&*job.content);
+  if (job.content && job.content->kind != vex::history::kPinContentImage) {
+    entry.content = vex::history::encodePinContent(&*job.content);
     if (!entry.content) return outcome(HistoryWriteOutcome::Refused);
   }
   if (job.hasEditableDocument) {

@@ -67,7 +67,7 @@ ClipboardRecording readClipboardForRecording(const QString& lastFingerprint) {
   if (card.isNull()) return {};
   result.artifact = clipboardArtifact(card, capture::kArtifactSourceCard);
   result.typeLabel = QStringLiteral("文本");
-  result.content = pins::classifyPinText(text);
+  result.content = history::classifyPinText(text);
   return result;
 }
 

@@ -8,6 +8,6 @@ vex_library(vex_history
           ${CMAKE_CURRENT_LIST_DIR}/history_write_budget.cpp
           ${CMAKE_CURRENT_LIST_DIR}/capture_history_reader.cpp
           ${CMAKE_CURRENT_LIST_DIR}/capture_history_maintenance.cpp
-  LIBS vex_platform_image_decoding vex_capture_artifact vex_pins_content vex_platform_base vex_platform_defaults
+  LIBS vex_platform_image_decoding vex_capture_artifact vex_history_content vex_platform_base vex_platform_defaults
        vex_platform_plist Qt6::Gui
 )

@@ -1,6 +1,6 @@
 #include "history/history_folder_io.h"
 
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@ namespace vex::history {
 
 std::optional<QByteArray> folderPathBytes(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
-  return vex::pins::losslessUtf8(path, true);
+  return vex::history::losslessUtf8(path, true);
 }
 
 HistoryFolder::~HistoryFolder() {

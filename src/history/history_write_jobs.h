@@ -5,7 +5,7 @@
 
 #include "capture/output/capture_artifact_metadata.h"
 #include "history/history_spool.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -32,7 +32,7 @@ struct HistoryWriteJob {
   int8_t editableMode = 0;
   bool horizontal = false;
   QString typeLabel;
-  std::optional<vex::pins::VexmoraPinContentData> content;
+  std::optional<vex::history::VexmoraPinContentData> content;
   uint64_t generation = 0;
   // Bytes of pictures this job holds in memory (counted by the store's budget).
   uint64_t heldBytes = 0;

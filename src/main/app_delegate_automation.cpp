@@ -15,7 +15,7 @@
 #include "main/app_delegate.h"
 #include "main/app_delegate_pins.h"
 #include "main/app_delegate_settings.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 #include "platform/user_defaults.h"
 
 namespace vex::app {
@@ -68,7 +68,7 @@ int performPinPaths(AppDelegate& delegate, const ActionRequest& r) {
     }
     urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
   }
-  const auto content = pins::makeFilePinContent(urls);
+  const auto content = history::makeFilePinContent(urls);
   if (!content) return resultCode(AutomationResult::ResourceLimitExceeded);
   presentFilePinContent(delegate, *content, targetScreenForPin());
   return resultCode(AutomationResult::Accepted);

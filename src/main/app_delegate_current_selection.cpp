@@ -7,7 +7,7 @@
 #include "app/localized_text.h"
 #include "history/selection/current_selection_reader.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 #include "platform/active_window.h"
 
 #include <QCoreApplication>
@@ -28,16 +28,16 @@ std::unique_ptr<history::VexmoraCurrentSelectionReader>& selectionReader() {
 
 void answerSelection(AppDelegate& delegate, QScreen* screen, bool answered, const QString& text, bool textTooLong) {
   if (answered && textTooLong) {
-    delegate.showClipboardFeedback(pinReadErrorMessage(pins::kPinContentRejectTextTooLong, {}), screen);
+    delegate.showClipboardFeedback(pinReadErrorMessage(history::kPinContentRejectTextTooLong, {}), screen);
     return;
   }
   if (answered) {
-    pins::PinContentRejectReason reason = pins::kPinContentRejectNone;
-    if (const auto content = pins::classifyPinText(text, &reason)) {
+    history::PinContentRejectReason reason = history::kPinContentRejectNone;
+    if (const auto content = history::classifyPinText(text, &reason)) {
       presentPinContent(delegate, *content, screen);
       return;
     }
-    if (reason == pins::kPinContentRejectTextTooLong) {
+    if (reason == history::kPinContentRejectTextTooLong) {
       delegate.showClipboardFeedback(pinReadErrorMessage(reason, {}), screen);
       return;
     }

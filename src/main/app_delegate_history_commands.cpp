@@ -45,7 +45,7 @@ pins::PinRect visibleFrameInScreenPoints(QScreen* screen) {
 }
 
 bool pinHistoryArtifact(const history::VexmoraCaptureHistory::ArtifactPointer& artifact,
-                        const std::optional<pins::VexmoraPinContentData>& content, QScreen* screen) {
+                        const std::optional<history::VexmoraPinContentData>& content, QScreen* screen) {
   if (!artifact || !screen) return false;
   pins::PinWindow* pin = pins::PinWindow::initWithCaptureArtifact(artifact, visibleFrameInScreenPoints(screen), content);
   if (!pin) return false;

@@ -30,16 +30,16 @@
 
 namespace vex::app {
 
-QString pinReadErrorMessage(pins::PinContentRejectReason reason, const QString& emptyMessage) {
-  if (reason == pins::kPinContentRejectTextTooLong) {
+QString pinReadErrorMessage(history::PinContentRejectReason reason, const QString& emptyMessage) {
+  if (reason == history::kPinContentRejectTextTooLong) {
     return localizedText(QStringLiteral("文本过长，最多支持 %zu 个字符，请缩短后再贴图"))
-        .replace(QStringLiteral("%zu"), QString::number(pins::kPinTextMaximumCodePoints));
+        .replace(QStringLiteral("%zu"), QString::number(history::kPinTextMaximumCodePoints));
   }
-  if (reason == pins::kPinContentRejectTooManyFiles) {
+  if (reason == history::kPinContentRejectTooManyFiles) {
     return localizedText(QStringLiteral("文件过多，单次最多支持 %lu 个文件或文件夹"))
-        .replace(QStringLiteral("%lu"), QString::number(pins::kPinFileListMaximumCount));
+        .replace(QStringLiteral("%lu"), QString::number(history::kPinFileListMaximumCount));
   }
-  if (reason == pins::kPinContentRejectNulCharacter) {
+  if (reason == history::kPinContentRejectNulCharacter) {
     return localizedText(QStringLiteral("内容含有空字符（NUL），无法贴图"));
   }
   return localizedText(emptyMessage.isEmpty() ? QStringLiteral("没有可贴图的内容") : emptyMessage);
@@ -53,7 +53,7 @@ QScreen* targetScreenForPin() {
   return QGuiApplication::primaryScreen();
 }
 
-bool presentClipboardPinImage(const QImage& image, const std::optional<pins::VexmoraPinContentData>& content,
+bool presentClipboardPinImage(const QImage& image, const std::optional<history::VexmoraPinContentData>& content,
                               QScreen* screen, int pageIndex) {
   if (image.isNull() || !screen) return false;
   const double scale = std::max(screen->devicePixelRatio(), 1.0);
@@ -69,10 +69,10 @@ bool presentClipboardPinImage(const QImage& image, const std::optional<pins::Vex
   return true;
 }
 
-void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen) {
+void presentPinContent(AppDelegate& delegate, const history::VexmoraPinContentData& content, QScreen* screen) {
   if (!screen) return;
   switch (content.kind) {
-    case pins::kPinContentImage: {
+    case history::kPinContentImage: {
       const int64_t count = content.clipboardChangeCount;
       QImage image;
       if (history::pasteboardChangeCount() == count) image = history::readPasteboardImage();
@@ -85,17 +85,17 @@ void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData&
       }
       return;
     }
-    case pins::kPinContentColor: {
+    case history::kPinContentColor: {
       const QImage card = pins::renderColorPinCard(content, std::max(screen->devicePixelRatio(), 1.0));
       if (card.isNull() || !presentClipboardPinImage(card, content, screen, 0)) {
         delegate.showClipboardFeedback(localizedText(QStringLiteral("颜色贴图渲染失败")), screen);
       }
       return;
     }
-    case pins::kPinContentText:
+    case history::kPinContentText:
       presentTextPinContent(delegate, content, screen);
       return;
-    case pins::kPinContentFileList:
+    case history::kPinContentFileList:
       presentFilePinContent(delegate, content, screen);
       return;
     default:
@@ -104,7 +104,7 @@ void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData&
   }
 }
 
-void presentTextPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen) {
+void presentTextPinContent(AppDelegate& delegate, const history::VexmoraPinContentData& content, QScreen* screen) {
   const QString text = content.renderText.isEmpty() ? content.sourceText : content.renderText;
   QPointer<AppDelegate> weak(&delegate);
   QPointer<QScreen> weakScreen(screen);
@@ -112,9 +112,9 @@ void presentTextPinContent(AppDelegate& delegate, const pins::VexmoraPinContentD
   const bool accepted = renderSource && renderSource(
       text, content.textRenderMode, screen,
       [weak, weakScreen, given = content](const QImage& picture, qint64 pageIndex, qint64,
-                                         std::shared_ptr<pins::VexmoraPinTextLayout> layout, const QString& error) {
+                                         std::shared_ptr<history::VexmoraPinTextLayout> layout, const QString& error) {
         if (!weak) return;
-        pins::VexmoraPinContentData content = given;
+        history::VexmoraPinContentData content = given;
         content.textLayout = std::move(layout);
         if (!picture.isNull() && error.isEmpty() && weakScreen &&
             presentClipboardPinImage(picture, content, weakScreen, int(pageIndex))) {
@@ -128,8 +128,8 @@ void presentTextPinContent(AppDelegate& delegate, const pins::VexmoraPinContentD
   }
 }
 
-void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen) {
-  if (content.kind != pins::kPinContentFileList || !screen) {
+void presentFilePinContent(AppDelegate& delegate, const history::VexmoraPinContentData& content, QScreen* screen) {
+  if (content.kind != history::kPinContentFileList || !screen) {
     delegate.showClipboardFeedback(localizedText(QStringLiteral("没有可贴图的文件或文件夹")), screen);
     return;
   }
@@ -137,7 +137,7 @@ void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentD
   QPointer<AppDelegate> weak(&delegate);
   QPointer<QScreen> weakScreen(screen);
   QThreadPool::globalInstance()->start([weak, weakScreen, given = content] {
-    pins::VexmoraPinContentData content = given;
+    history::VexmoraPinContentData content = given;
     pins::fillFilePinDetails(content);
     const std::vector<pins::VexmoraFileImagePreview> previews = pins::extractImageFilePreviews(content);
     QMetaObject::invokeMethod(qApp, [weak, weakScreen, content, previews]() mutable {
@@ -168,7 +168,7 @@ void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentD
 }
 
 void triggerClipboardPinFromPasteboardOnScreen(AppDelegate& delegate, QScreen* screen) {
-  pins::PinContentRejectReason reason = pins::kPinContentRejectNone;
+  history::PinContentRejectReason reason = history::kPinContentRejectNone;
   const auto content = pins::readClipboardPinContent(&reason);
   if (!content) {
     delegate.showClipboardFeedback(pinReadErrorMessage(reason, QStringLiteral("暂无贴图信息")), screen);
@@ -210,8 +210,8 @@ QString pinSelectedFiles(AppDelegate& delegate, const QStringList& paths) {
     if (check.result != 0) return QString::fromStdString(check.reason);
     urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(check.canonical)));
   }
-  const std::optional<pins::VexmoraPinContentData> content =
-      urls.size() == paths.size() ? pins::makeFilePinContent(urls) : std::nullopt;
+  const std::optional<history::VexmoraPinContentData> content =
+      urls.size() == paths.size() ? history::makeFilePinContent(urls) : std::nullopt;
   if (!content) return QStringLiteral("Finder 没有提供可贴图的文件或文件夹。");
   QPointer<AppDelegate> weak(&delegate);
   QMetaObject::invokeMethod(

@@ -85,7 +85,7 @@ void installPins(AppDelegate& delegate) {
   // (queued just before): whatever an interruption leaves, an entry never
   // stands for a pin that is not on disk.
   hooks.submitToHistory = [](const capture::ArtifactPointer& artifact, const QString& label,
-                             const std::optional<pins::VexmoraPinContentData>& content) {
+                             const std::optional<history::VexmoraPinContentData>& content) {
     history::VexmoraCaptureHistory::sharedHistory().submitArtifactAfter(
         pins::PinGroupPersistence::shared().writtenSoFar(), artifact, label, content);
   };

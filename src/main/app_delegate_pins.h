@@ -5,7 +5,7 @@
 
 #include "capture/output/capture_output.h"
 
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include <QImage>
 #include <QVariantMap>
@@ -30,17 +30,17 @@ std::shared_ptr<capture::PinHandOff> makePinHandOff();
 // The pin command and its steps.
 void triggerClipboardPin(AppDelegate& delegate);
 void triggerClipboardPinFromPasteboardOnScreen(AppDelegate& delegate, QScreen* screen);
-void presentPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
+void presentPinContent(AppDelegate& delegate, const history::VexmoraPinContentData& content, QScreen* screen);
 // The file manager's "Use Vexmora Pin": the files' paths, at most 256; the
 // answer is an error text (in Chinese, as the entry shows it), empty when the
 // files are taken (they are pinned on the next turn of the event loop).
 QString pinSelectedFiles(AppDelegate& delegate, const QStringList& paths);
 // A text typeset by the Markdown renderer and pinned with its laid-out text.
-void presentTextPinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
+void presentTextPinContent(AppDelegate& delegate, const history::VexmoraPinContentData& content, QScreen* screen);
 // Copied picture files pinned as images, each of its own.
-void presentFilePinContent(AppDelegate& delegate, const pins::VexmoraPinContentData& content, QScreen* screen);
+void presentFilePinContent(AppDelegate& delegate, const history::VexmoraPinContentData& content, QScreen* screen);
 // One pin of an image centred on the screen, moved by the page index in a 4 x 4 fan.
-bool presentClipboardPinImage(const QImage& image, const std::optional<pins::VexmoraPinContentData>& content,
+bool presentClipboardPinImage(const QImage& image, const std::optional<history::VexmoraPinContentData>& content,
                               QScreen* screen, int pageIndex);
 // The tray's pin-group submenu, the selector and the group HUD.
 void installPinGroupCommands(AppDelegate& delegate);
@@ -64,7 +64,7 @@ bool pinGroupSelectorIsOpen();
 // The screen under the pointer, else the primary screen.
 QScreen* targetScreenForPin();
 // The message of a failed pin read, or `emptyMessage` ("没有可贴图的内容" when empty).
-QString pinReadErrorMessage(pins::PinContentRejectReason reason, const QString& emptyMessage);
+QString pinReadErrorMessage(history::PinContentRejectReason reason, const QString& emptyMessage);
 // The current-selection reader's slots of the delegate's services.
 void installCurrentSelection(AppDelegate& delegate);
 // Asks for the selected text of the application in front and pins it, else

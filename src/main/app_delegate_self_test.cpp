@@ -88,7 +88,7 @@ void installSelfTests(AppDelegate& delegate) {
     return history::isFileManagerWindow(focus);
   };
   hooks.settingsController = [d] { return d->findChild<settings::SettingsController*>(); };
-  hooks.presentClipboardPinImage = [](const QImage& image, const std::optional<pins::VexmoraPinContentData>& content,
+  hooks.presentClipboardPinImage = [](const QImage& image, const std::optional<history::VexmoraPinContentData>& content,
                                        QScreen* screen, int pageIndex) {
     return presentClipboardPinImage(image, content, screen, pageIndex);
   };

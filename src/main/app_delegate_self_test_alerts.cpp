@@ -81,8 +81,8 @@ void addPinAlerts(std::vector<AlertHook>& alerts) {
                     }});
   // A file pin whose files lie in more folders than it opens at once.
   alerts.push_back({QStringLiteral("pin-folders-alert"), [] {
-                      pins::VexmoraPinContentData content;
-                      content.kind = pins::kPinContentFileList;
+                      history::VexmoraPinContentData content;
+                      content.kind = history::kPinContentFileList;
                       for (int i = 0; i < 17; ++i)
                         content.fileURLs << QUrl::fromLocalFile(QDir::tempPath() +
                                                                 QStringLiteral("/folder-%1/file").arg(i));

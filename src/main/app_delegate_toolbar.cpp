@@ -10,6 +10,7 @@
 #include "app/shell_services.h"
 #include "capture/live/scroll_capture.h"
 #include "capture/overlay/overlay_window.h"
+#include "history/capture_history.h"
 #include "ocr/capture/capture_text_recognition.h"
 #include "toolbar/capture_toolbar_controller.h"
 
@@ -19,6 +20,17 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
   toolbar::CaptureToolbarServices services;
   services.showCopiedFeedback = [&delegate](const QString& text, QScreen* screen) {
     delegate.showClipboardFeedback(text, screen);
+  };
+  // The history sink: finished captures and their recognised text go to the
+  // process's capture history.
+  services.submitToHistory = [](const capture::ArtifactPointer& artifact, const QString& typeLabel,
+                                std::function<void(bool)> completion) {
+    auto& history = history::VexmoraCaptureHistory::sharedHistory();
+    if (completion) return history.submitArtifact(artifact, typeLabel, std::nullopt, std::move(completion));
+    return history.submitArtifact(artifact, typeLabel);
+  };
+  services.attachSearchText = [](const QString& text, const QString& identifier) {
+    history::VexmoraCaptureHistory::sharedHistory().attachSearchText(text, identifier);
   };
   services.pins = makePinHandOff();
   // The whiteboard tool pins through the same hand-off as a capture.

@@ -8,6 +8,16 @@
 
 namespace vex::pins {
 
+using history::PinContentRejectReason;
+using history::VexmoraPinContentData;
+using history::classifyPinText;
+using history::kPinContentImage;
+using history::kPinContentRejectNone;
+using history::kPinContentRejectNulCharacter;
+using history::kPinContentRejectTooManyFiles;
+using history::kPinFileListMaximumCount;
+using history::makeFilePinContent;
+
 std::optional<VexmoraPinContentData> readClipboardPinContent(PinContentRejectReason* reason) {
   if (reason) *reason = kPinContentRejectNone;
   QClipboard* clipboard = QGuiApplication::clipboard();

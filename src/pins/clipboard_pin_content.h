@@ -3,11 +3,14 @@
 // files, then an image, then text classified as a colour or a text) and
 // refused when the clipboard changed while it was read.
 
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include <optional>
 
 namespace vex::pins {
+
+using history::PinContentRejectReason;
+using history::VexmoraPinContentData;
 
 std::optional<VexmoraPinContentData> readClipboardPinContent(PinContentRejectReason* reason = nullptr);
 

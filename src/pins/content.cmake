@@ -1,10 +1,3 @@
-vex_library(vex_pins_content
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_classification_color.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/text_classification_mode.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/pin_content.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/pin_content_file.cpp
-  LIBS Qt6::Gui vex_platform_plist
-)
 # The numbers and names of pin windows, Qt-free.
 vex_library(vex_pins_geometry
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_geometry.cpp

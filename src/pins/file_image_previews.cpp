@@ -9,6 +9,11 @@
 
 namespace vex::pins {
 
+using history::VexmoraPinContentData;
+using history::kPinContentFileList;
+using history::kPinFileSizeFolder;
+using history::kPinFileSizeUnknown;
+
 namespace {
 
 std::optional<struct stat> statOf(const QUrl& url) {

@@ -4,13 +4,15 @@
 // pixels a side; 128 MiB of pixels in all) are decoded and taken out of the
 // list. Runs off the main thread; touches no window.
 
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include <QImage>
 
 #include <vector>
 
 namespace vex::pins {
+
+using history::VexmoraPinContentData;
 
 struct VexmoraFileImagePreview {
   QImage image;

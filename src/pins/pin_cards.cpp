@@ -1,7 +1,7 @@
 #include "pins/pin_cards.h"
 
 #include "app/localized_text.h"
-#include "pins/text_classification.h"
+#include "history/content/text_classification.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -14,6 +14,13 @@
 #include <cmath>
 
 namespace vex::pins {
+
+using history::VexmoraPinContentData;
+using history::kPinContentColor;
+using history::kPinContentFileList;
+using history::kPinFileSizeFolder;
+using history::kPinFileSizeUnknown;
+using history::parseColorText;
 
 namespace {
 

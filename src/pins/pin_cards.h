@@ -3,7 +3,7 @@
 // and the colour in nine notations. Card sizes are in points and are drawn
 // at a scale (pixels per point) capped so that no bitmap grows too large.
 
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include <QImage>
 #include <QRectF>
@@ -13,6 +13,8 @@
 class QPainter;
 
 namespace vex::pins {
+
+using history::VexmoraPinContentData;
 
 // The bitmap scale for a card of w x h points: at most 3 and within the
 // bitmap caps, at least 1; none when the card cannot be drawn at all.

@@ -24,6 +24,10 @@
 
 namespace vex::pins {
 
+using history::VexmoraPinContentData;
+using history::decodePinContent;
+using history::encodePinContent;
+
 namespace {
 
 QString environment(const char* name) { return qEnvironmentVariable(name); }

@@ -5,7 +5,7 @@
 // of the rest of the program (history, memory relief, alerts, the group HUD,
 // persistence) arrives as hooks, so the store runs in tests without them.
 
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 #include "pins/pin_geometry.h"
 #include "pins/pin_manifest.h"
 #include "capture/output/capture_artifact.h"
@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace vex::pins {
+
+using history::VexmoraPinContentData;
 
 class PinWindow;
 

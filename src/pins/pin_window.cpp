@@ -29,6 +29,13 @@
 
 namespace vex::pins {
 
+using history::VexmoraPinContentData;
+using history::kPinContentColor;
+using history::kPinContentFileList;
+using history::kPinContentImage;
+using history::kPinContentText;
+using history::kPinFileSizeFolder;
+
 namespace {
 
 QRectF toQRect(const PinRect& r) { return QRectF(r.x, r.y, r.width, r.height); }

@@ -11,7 +11,7 @@
 // geometry follows through the platform's coordinate helpers.
 
 #include "capture/output/capture_artifact.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 #include "pins/pin_geometry.h"
 
 #include <QElapsedTimer>
@@ -41,6 +41,8 @@ class PinTextRecognition;
 }
 
 namespace vex::pins {
+
+using history::VexmoraPinContentData;
 
 class PinWindowOcr;
 

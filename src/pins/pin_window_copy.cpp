@@ -11,6 +11,10 @@
 
 namespace vex::pins {
 
+using history::kPinContentColor;
+using history::kPinContentFileList;
+using history::kPinContentText;
+
 bool PinWindow::copyOriginalImage() {
   const PinStoreHooks& hooks = PinStore::shared().hooks();
   auto writeText = [&hooks](const QString& text) {

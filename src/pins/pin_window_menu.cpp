@@ -31,6 +31,12 @@
 
 namespace vex::pins {
 
+using history::VexmoraPinContentData;
+using history::kPinContentColor;
+using history::kPinContentFileList;
+using history::kPinContentText;
+using history::kPinFileSizeFolder;
+
 namespace {
 
 // Menu titles are shown literally: a '&' in a text is no mnemonic.

@@ -11,6 +11,10 @@
 
 namespace vex::pins {
 
+using history::VexmoraPinContentData;
+using history::VexmoraPinTextLayout;
+using history::kPinContentText;
+
 namespace {
 
 CardRect toCardRect(const QRectF& r) { return CardRect{r.x(), r.y(), r.width(), r.height()}; }

@@ -8,7 +8,7 @@
 #include "pins/file_image_previews.h"
 #include "pins/markdown/markdown_renderer_service.h"
 #include "pins/pin_cards.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/coordinate_spaces.h"
@@ -52,10 +52,10 @@ void SelfTestRunner::runMarkdownSelfTest() {
   const pins::PinRect frame = markdownPinFrame(screen);
   auto made = std::make_shared<MarkdownPins>();
 
-  const auto color = pins::classifyPinText(QStringLiteral("#336699cc"));
+  const auto color = history::classifyPinText(QStringLiteral("#336699cc"));
   if (color) made->color = pins::PinWindow::initWithImage(pins::renderColorPinCard(*color, scale), frame, color);
 
-  auto file = pins::makeFilePinContent({QUrl::fromLocalFile(QStringLiteral("/tmp"))});
+  auto file = history::makeFilePinContent({QUrl::fromLocalFile(QStringLiteral("/tmp"))});
   bool presented = false;
   if (file) {
     pins::fillFilePinDetails(*file);
@@ -69,10 +69,10 @@ void SelfTestRunner::runMarkdownSelfTest() {
       }
   }
 
-  auto text = pins::classifyPinText(kMarkdownSource);
-  const bool nativePins = color && color->kind == pins::kPinContentColor && made->color && file &&
-                          file->kind == pins::kPinContentFileList && presented && made->file &&
-                          made->file->isVisible() && text && text->kind == pins::kPinContentText;
+  auto text = history::classifyPinText(kMarkdownSource);
+  const bool nativePins = color && color->kind == history::kPinContentColor && made->color && file &&
+                          file->kind == history::kPinContentFileList && presented && made->file &&
+                          made->file->isVisible() && text && text->kind == history::kPinContentText;
 
   const auto& render = pins::markdownRendererService().renderSource;
   auto done = std::make_shared<bool>(false);
@@ -81,7 +81,7 @@ void SelfTestRunner::runMarkdownSelfTest() {
       render(text->renderText.isEmpty() ? text->sourceText : text->renderText, text->textRenderMode, screen,
              [this, done, made, nativePins, frame, content = *text](
                  const QImage& picture, qint64 pageIndex, qint64 pageCount,
-                 std::shared_ptr<pins::VexmoraPinTextLayout> layout, const QString& error) mutable {
+                 std::shared_ptr<history::VexmoraPinTextLayout> layout, const QString& error) mutable {
                if (*done) return;
                *done = true;
                content.textLayout = layout;

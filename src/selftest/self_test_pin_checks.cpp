@@ -60,15 +60,15 @@ bool debugVerifyContextMenuForSelfTest(pins::PinWindow& pin) {
   facts.contentKind = content ? content->kind : 0;
   facts.hasSelectedText = !pin.selectedText().isEmpty();
   facts.editableStaticImage = pin.isEditableStaticImagePin();
-  if (content && content->kind == pins::kPinContentColor) {
+  if (content && content->kind == history::kPinContentColor) {
     // The colour values sit in the second item's submenu, one per row.
     const QList<QAction*> items = menu->actions();
     if (items.size() < 2 || !items[1]->menu() || items[1]->menu()->actions().size() != content->colorRows.size())
       return false;
   }
-  if (content && content->kind == pins::kPinContentFileList) {
+  if (content && content->kind == history::kPinContentFileList) {
     facts.fileCount = int(content->fileURLs.size());
-    facts.singleFileIsFolder = content->fileSizes.size() == 1 && content->fileSizes.first() == pins::kPinFileSizeFolder;
+    facts.singleFileIsFolder = content->fileSizes.size() == 1 && content->fileSizes.first() == history::kPinFileSizeFolder;
     facts.menuHasOpenWith = itemTitled(*menu, shownMenuTitle("打开方式...")) != nullptr;
   }
   return pinMenuTitlesPass(shownMenuTitles(expectedPinMenuTitles(facts)), menuTitles(*menu));
@@ -77,7 +77,7 @@ bool debugVerifyContextMenuForSelfTest(pins::PinWindow& pin) {
 bool debugVerifyTextSelectionForSelfTest(pins::PinWindow& pin) {
   if (!pin.textLayoutIsValid()) return false;
   pin.layoutPinLayers();
-  const pins::VexmoraPinTextLayout& layout = *pin.pinContent()->textLayout;
+  const history::VexmoraPinTextLayout& layout = *pin.pinContent()->textLayout;
   const auto records = pins::glyphRecordsFromData(
       std::string_view(layout.glyphData.constData(), std::size_t(layout.glyphData.size())));
   const QRectF picture = pin.imageRectInWidget();

@@ -14,7 +14,7 @@
 #include <QStringList>
 
 #include "app/tray_menu_model.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 #include "selftest/self_test_element_search.h"
 
 #include <cstdint>
@@ -95,7 +95,7 @@ struct SelfTestHooks {
   // The settings window's controller.
   std::function<settings::SettingsController*()> settingsController;
   // Shows a card image as a clipboard pin centred on the screen (page 0 in the middle).
-  std::function<bool(const QImage& image, const std::optional<pins::VexmoraPinContentData>& content, QScreen* screen,
+  std::function<bool(const QImage& image, const std::optional<history::VexmoraPinContentData>& content, QScreen* screen,
                      int pageIndex)>
       presentClipboardPinImage;
   // The alerts and small dialogs a user meets, each run as the program runs

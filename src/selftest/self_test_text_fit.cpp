@@ -25,7 +25,7 @@
 #include "ocr/panel/ocr_panel_views.h"
 #include "ocr/panel/ocr_result_panel.h"
 #include "pins/pin_cards.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 #include "pins/pin_window.h"
 #include "selftest/self_test_output.h"
 #include "selftest/self_test_runner.h"
@@ -194,7 +194,7 @@ void checkPinMenus(TextFitRun& run) {
   QScreen* screen = QGuiApplication::primaryScreen();
   const pins::PinRect frame{200, 200, 240, 160};
   std::vector<QPointer<pins::PinWindow>> made;
-  if (const auto color = pins::classifyPinText(QStringLiteral("#336699")))
+  if (const auto color = history::classifyPinText(QStringLiteral("#336699")))
     made.emplace_back(pins::PinWindow::initWithImage(pins::renderColorPinCard(*color, screen->devicePixelRatio()),
                                                      frame, color));
   QImage picture(240, 160, QImage::Format_ARGB32);

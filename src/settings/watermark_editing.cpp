@@ -6,7 +6,7 @@
 
 namespace vex::settings {
 
-using toolbar::VexmoraWatermarkPreset;
+using annotation::VexmoraWatermarkPreset;
 
 const std::array<WatermarkPositionChoice, 10>& watermarkPositionChoices() {
   static const std::array<WatermarkPositionChoice, 10> choices = {{{"平铺", 0x1FF},
@@ -60,12 +60,12 @@ void WatermarkEditingCopy::clampSelection() {
 std::optional<WatermarkEditorError> WatermarkEditingCopy::commit(const WatermarkEditorFields& f) {
   if (!hasSelection()) return std::nullopt;
   VexmoraWatermarkPreset& preset = presets_[selected_];
-  preset.kind = f.kind == 1 ? toolbar::kWatermarkKindImage : toolbar::kWatermarkKindText;
+  preset.kind = f.kind == 1 ? annotation::kWatermarkKindImage : annotation::kWatermarkKindText;
   const auto& choices = watermarkPositionChoices();
   preset.positions = f.positionIndex >= 0 && f.positionIndex < int(choices.size()) ? choices[f.positionIndex].mask
                                                                                      : choices[9].mask;
   preset.opacity = watermarkOpacityForSliderValue(f.sliderValue);
-  if (preset.kind == toolbar::kWatermarkKindImage) {
+  if (preset.kind == annotation::kWatermarkKindImage) {
     if (!preset.imagePath.isEmpty()) return std::nullopt;
     return WatermarkEditorError{2, QStringLiteral("请先选择图片水印")};
   }
@@ -112,7 +112,7 @@ void WatermarkEditingCopy::useImage(const QString& managedPath) {
   if (!hasSelection()) return;
   VexmoraWatermarkPreset& preset = presets_[selected_];
   if (!preset.imagePath.isEmpty()) pending_.insert(preset.imagePath);
-  preset.kind = toolbar::kWatermarkKindImage;
+  preset.kind = annotation::kWatermarkKindImage;
   preset.imagePath = managedPath;
   pending_.insert(managedPath);
 }

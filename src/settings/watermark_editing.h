@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-#include "toolbar/watermark_preset.h"
+#include "annotation/watermark_preset.h"
 
 namespace vex::settings {
 
@@ -44,9 +44,9 @@ struct WatermarkEditorFields {
 
 class WatermarkEditingCopy {
  public:
-  explicit WatermarkEditingCopy(QList<toolbar::VexmoraWatermarkPreset> presets) : presets_(std::move(presets)) {}
+  explicit WatermarkEditingCopy(QList<annotation::VexmoraWatermarkPreset> presets) : presets_(std::move(presets)) {}
 
-  QList<toolbar::VexmoraWatermarkPreset>& presets() { return presets_; }
+  QList<annotation::VexmoraWatermarkPreset>& presets() { return presets_; }
   int selectedIndex() const { return selected_; }
   bool hasSelection() const { return selected_ >= 0 && selected_ < presets_.size(); }
   void clampSelection();
@@ -63,13 +63,13 @@ class WatermarkEditingCopy {
   void useImage(const QString& managedPath);
 
  private:
-  QList<toolbar::VexmoraWatermarkPreset> presets_;
+  QList<annotation::VexmoraWatermarkPreset> presets_;
   int selected_ = 0;
   QSet<QString> pending_;
 };
 
 // Texts of a list row: the label and the tool tip.
-QString watermarkRowLabel(const toolbar::VexmoraWatermarkPreset& preset);
-QString watermarkRowToolTip(const toolbar::VexmoraWatermarkPreset& preset);
+QString watermarkRowLabel(const annotation::VexmoraWatermarkPreset& preset);
+QString watermarkRowToolTip(const annotation::VexmoraWatermarkPreset& preset);
 
 }  // namespace vex::settings

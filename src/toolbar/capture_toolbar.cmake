@@ -18,7 +18,6 @@ vex_library(vex_toolbar_capture
     vex_capture_gif_export
     vex_capture_device_shell
     vex_annotation_state
-    vex_history
     vex_app_text
     vex_platform_defaults
     vex_platform_coordinates

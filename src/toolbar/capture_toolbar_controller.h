@@ -14,7 +14,7 @@
 #include "capture/output/capture_output.h"
 #include "capture/overlay/overlay_seams.h"
 #include "toolbar/capture_toolbar_seams.h"
-#include "toolbar/watermark_preset.h"
+#include "annotation/watermark_preset.h"
 
 #include <QHash>
 #include <QImage>
@@ -32,14 +32,25 @@ class QScreen;
 
 namespace vex::toolbar {
 
+// The toolbar edits the presets that annotation draws.
+using annotation::VexmoraWatermarkPreset;
+using annotation::kWatermarkKindImage;
+using annotation::kWatermarkKindText;
+using annotation::kWatermarkPositionsDefault;
+using annotation::kWatermarkPositionsTiled;
+
 class ToolbarWindow;
 
 // What the application lends the toolbar and the outputs. Every member has a
-// working default (see each), except pins, whose absence makes a pin fail.
+// working default (see each), except pins, whose absence makes a pin fail,
+// and the history sink, whose absence keeps finished captures out of the
+// history.
 struct CaptureToolbarServices {
   // The "copied" message on a screen. Default: a process-wide mode indicator.
   std::function<void(const QString& text, QScreen* screen)> showCopiedFeedback;
-  // Default: the shared capture history.
+  // The history sink: where a finished capture's artifact, and later the text
+  // recognised in it, are handed to be kept (the program gives the capture
+  // history).
   std::function<bool(const capture::ArtifactPointer&, const QString& typeLabel, std::function<void(bool)> completion)>
       submitToHistory;
   std::function<void(const QString& text, const QString& identifier)> attachSearchText;

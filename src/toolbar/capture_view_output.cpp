@@ -12,7 +12,6 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"
-#include "history/capture_history.h"
 #include "toolbar/toolbar_window.h"
 
 #include <QGuiApplication>
@@ -193,12 +192,8 @@ capture::CaptureOutputHooks CaptureToolbarController::outputHooks(OverlayView& v
       showCopiedMessageOnScreen(text, screen);
     }
   };
-  hooks.submitToHistory = services_.submitToHistory ? services_.submitToHistory : capture::submitToSharedHistory;
-  hooks.attachSearchText = services_.attachSearchText ? services_.attachSearchText
-                                                      : [](const QString& text, const QString& identifier) {
-                                                          history::VexmoraCaptureHistory::sharedHistory()
-                                                              .attachSearchText(text, identifier);
-                                                        };
+  hooks.submitToHistory = services_.submitToHistory;
+  hooks.attachSearchText = services_.attachSearchText;
   hooks.noteOwnClipboardWrite = services_.noteOwnClipboardWrite;
   const auto choose = services_.chooseSavePath;
   hooks.chooseSavePath = [this, choose](const QString& proposed) -> std::optional<QString> {

@@ -11,12 +11,6 @@ vex_library(vex_toolbar_layout
   LIBS vex_toolbar_actions Qt6::Core
 )
 
-# When a click's action runs: before any input queued behind the click.
-vex_library(vex_toolbar_action_delivery
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbar_action_delivery.cpp
-  LIBS Qt6::Widgets
-)
-
 vex_library(vex_toolbar
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_visible_items.cpp
@@ -30,5 +24,5 @@ vex_library(vex_toolbar
     ${CMAKE_CURRENT_LIST_DIR}/pickers/variant_picker_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pickers/font_picker_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pickers/sticker_picker_window.cpp
-  LIBS vex_toolbar_action_delivery vex_toolbar_layout vex_toolbar_actions vex_toolbar_picker_logic vex_toolbar_stickers vex_platform_defaults vex_app_text vex_annotation_render vex_platform_base vex_platform_coordinates vex_platform_window_stacking vex_capture_window_roles vex_app_text_fit Qt6::Widgets
+  LIBS vex_app_click_delivery vex_toolbar_layout vex_toolbar_actions vex_toolbar_picker_logic vex_toolbar_stickers vex_platform_defaults vex_app_text vex_annotation_render vex_platform_base vex_platform_coordinates vex_platform_window_stacking vex_capture_window_roles vex_app_text_fit Qt6::Widgets
 )

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/localized_text.h"
-#include "toolbar/toolbar_action_delivery.h"
+#include "app/click_action_delivery.h"
 #include "toolbar/toolbar_geometry.h"
 #include "toolbar/toolbar_icons.h"
 #include "toolbar/toolbar_tip_window.h"
@@ -214,7 +214,7 @@ void ToolbarView::mouseReleaseEvent(QMouseEvent* event) {
   if (!parentWindow_ || !parentWindow_->onAction) return;
   auto callback = parentWindow_->onAction;
   const QString id = idOf(actions_[index]);
-  runAfterThisClick([callback, id] { callback(id); });
+  app::runAfterThisClick([callback, id] { callback(id); });
 }
 
 void ToolbarView::leaveEvent(QEvent*) {

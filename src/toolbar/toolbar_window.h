@@ -38,7 +38,7 @@ class ToolbarWindow : public QWidget {
   static QSizeF preferredSizeForVertical(bool vertical);
 
   // Callbacks to the capture. A button's onAction runs after the click has
-  // been handled, before any later input (toolbar_action_delivery.h).
+  // been handled, before any later input (app/click_action_delivery.h).
   std::function<void(const QString& action)> onAction;
   std::function<void()> onPointerEntered;
   // action, precise deltas, scroll phase (began 1, changed 4, ended 8,

@@ -21,13 +21,20 @@
 #include <functional>
 #include <optional>
 
-#include "toolbar/watermark_preset.h"
+#include "annotation/watermark_preset.h"
 
 namespace vex::platform {
 class UserDefaults;
 }
 
 namespace vex::toolbar {
+
+// The toolbar edits the presets that annotation draws.
+using annotation::VexmoraWatermarkPreset;
+using annotation::kWatermarkKindImage;
+using annotation::kWatermarkKindText;
+using annotation::kWatermarkPositionsDefault;
+using annotation::kWatermarkPositionsTiled;
 
 inline constexpr char kWatermarkEnabledKey[] = "WatermarkEnabled";
 inline constexpr char kWatermarkPresetsKey[] = "WatermarkPresets";

@@ -83,7 +83,7 @@ QByteArray stateMadeByTheEditor() {
   type(QStringLiteral("badge caption"));
   editor.tools.activeTool = kToolSticker;
   editor.addStickerAtPoint({340, 270});
-  vex::toolbar::VexmoraWatermarkPreset preset;
+  vex::annotation::VexmoraWatermarkPreset preset;
   preset.identifier = QStringLiteral("preset-1");
   preset.text = QStringLiteral("Vexmora");
   preset.positions = 0x10;

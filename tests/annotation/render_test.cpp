@@ -285,7 +285,7 @@ TEST(RendererWatermark, TextPlacementAndOpacity) {
   QImage image(200, 100, QImage::Format_RGBA8888_Premultiplied);
   image.fill(Qt::black);
   RenderSnapshot snapshot = snapshotOf({}, QRectF(0, 0, 200, 100));
-  vex::toolbar::VexmoraWatermarkPreset preset;
+  vex::annotation::VexmoraWatermarkPreset preset;
   preset.opacity = 1.5;  // out of range: 0.35
   snapshot.watermark = {true, {preset}, 0, 1.0, QRectF(0, 0, 200, 100), {}};
   renderAnnotationsIntoImage(image, snapshot, {0, 0}, 1, 1);
@@ -317,7 +317,7 @@ TEST(RendererWatermark, LayoutOfCellsTilesAndImageSize) {
   image.fill(Qt::black);
   QImage logo(8, 8, QImage::Format_ARGB32_Premultiplied);
   logo.fill(Qt::white);
-  vex::toolbar::VexmoraWatermarkPreset preset;
+  vex::annotation::VexmoraWatermarkPreset preset;
   preset.kind = 1;
   preset.opacity = 1.0;
   preset.positions = 64;  // bottom left
@@ -447,7 +447,7 @@ TEST(RendererOutput, WorkerThreadRendersTheSameFromItsOwnSnapshot) {
   RenderSnapshot snapshot = snapshotOf({frame({10, 10}, {60, 40}, 3),
                                         {{"tool", "text"}, {"text", "GIF"}, {"center", pointDictionary({50, 70})},
                                          {"width", 60.0}, {"height", 30.0}, {"fontSize", 14.0}}});
-  vex::toolbar::VexmoraWatermarkPreset preset;
+  vex::annotation::VexmoraWatermarkPreset preset;
   snapshot.watermark = {true, {preset}, 0, 1.5, QRectF(0, 0, 100, 100), {}};
   QImage on_main = whiteImage(100, 100);
   renderAnnotationsIntoImage(on_main, snapshot, {0, 0}, 1, 1);

@@ -178,7 +178,7 @@ class FakeHost : public AnnotationHost {
   QPointF longEditingScrollOffset() const override { return scroll; }
   void setLongEditingScrollOffset(QPointF o) override { scroll = o; }
   QSizeF longEditingDocumentSize() const override { return document; }
-  QImage cachedImageForWatermarkPreset(const vex::toolbar::VexmoraWatermarkPreset&) override { return watermarkImage; }
+  QImage cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset&) override { return watermarkImage; }
 };
 
 QVariantMap baseState(int schema, const QVariantList& annotations) {
@@ -211,11 +211,11 @@ TEST(EditableStateTest, RoundTripMovesItemsWithTheSelection) {
   model.appendAnnotationsAndRecord({{{"tool", "arrow"}, {"start", pointDictionary({110, 110})}, {"end", pointDictionary({150, 120})}},
                                     {{"tool", "sticker"}, {"stickerImage", sticker}, {"center", pointDictionary({120, 130})}},
                                     {{"tool", "futureKind"}, {"whatever", "kept"}}});
-  vex::toolbar::VexmoraWatermarkPreset image_preset;
+  vex::annotation::VexmoraWatermarkPreset image_preset;
   image_preset.kind = 1;
   host.watermarkImage = QImage(4, 4, QImage::Format_ARGB32);
   host.watermarkImage.fill(Qt::red);
-  WatermarkSettingsState watermark{true, 2.0, 1, {vex::toolbar::VexmoraWatermarkPreset{}, image_preset}};
+  WatermarkSettingsState watermark{true, 2.0, 1, {vex::annotation::VexmoraWatermarkPreset{}, image_preset}};
   const auto data = serializeEditableState(model.annotations, watermark, host);
   ASSERT_TRUE(data);
 
@@ -393,7 +393,7 @@ TEST(EditableStateTest, ScrollIndexScaleAndPenPathRules) {
 
 TEST(EditableStateTest, WritingRefusesOversizedImagePresets) {
   FakeHost host;
-  vex::toolbar::VexmoraWatermarkPreset preset;
+  vex::annotation::VexmoraWatermarkPreset preset;
   preset.kind = 1;
   preset.editableImageData = QByteArray(5242881, 'x');
   EXPECT_FALSE(serializeEditableState({}, WatermarkSettingsState{true, 1, 0, {preset}}, host));

@@ -49,7 +49,7 @@ class HistoryStore : public ::testing::Test {
                                                   a->captureMetadata().identifier));
   }
   bool persist(const VexmoraCaptureArtifact::Pointer& a, const QString& label = "图片",
-               const std::optional<vex::pins::VexmoraPinContentData>& content = std::nullopt) {
+               const std::optional<vex::history::VexmoraPinContentData>& content = std::nullopt) {
     return store_->persistArtifact(a, label, content, store_->currentGeneration());
   }
   QStringList files() const {
@@ -94,7 +94,7 @@ TEST_F(HistoryStore, SubmitWritesCompleteEntryAndLoadsItBack) {
   ASSERT_TRUE(a);
   QByteArray state("editable-state-bytes");
   ASSERT_TRUE(a->configureEditableSourceImage(flatImage(30, 20), state, QSizeF(32, 24), 4, true));
-  auto content = vex::pins::classifyPinText("hello **there**");
+  auto content = vex::history::classifyPinText("hello **there**");
   std::atomic<int> result{-1};
   ASSERT_TRUE(store_->submitArtifact(a, "文本", content, [&](bool ok) { result = ok; }));
   ASSERT_TRUE(spinUntil([&] { return result != -1; }));
@@ -223,7 +223,7 @@ TEST_F(HistoryStore, SearchTextAttachedBeforeAndAfterTheWrite) {
   auto a = artifactAt(0, flatImage(4, 4));
   // Attached while the entry does not exist yet: kept for its write.
   EXPECT_TRUE(store_->attachSearchText("识别的文字", a->identifier()));
-  auto content = vex::pins::classifyPinText("source text");
+  auto content = vex::history::classifyPinText("source text");
   ASSERT_TRUE(persist(a, "文本", content));
   EXPECT_EQ(store_->searchTextForIdentifier(a->identifier()), QString("识别的文字"));
   // Attached afterwards: replaces the file on the history queue.
@@ -252,7 +252,7 @@ TEST_F(HistoryStore, SameArtifactTwiceOnlyRewritesSearchText) {
   store_->attachSearchText("second time", a->identifier());  // entry exists: written by the queue
   store_->waitUntilIdle();
   EXPECT_EQ(readFile(file(stemOf(a) + ".search")), QByteArray("second time"));
-  ASSERT_TRUE(persist(a, "文本", vex::pins::classifyPinText("other")));
+  ASSERT_TRUE(persist(a, "文本", vex::history::classifyPinText("other")));
   EXPECT_EQ(readFile(meta), before);  // still "type=图片"
   EXPECT_FALSE(QFile::exists(file(stemOf(a) + ".content")));
   EXPECT_EQ(readFile(file(stemOf(a) + ".search")), QByteArray("other"));
@@ -272,11 +272,11 @@ TEST_F(HistoryStore, WriterRefusals) {
   auto a = artifactAt(0, flatImage(4, 4));
   EXPECT_FALSE(store_->persistArtifact(a, "图片", std::nullopt, store_->currentGeneration() + 1));
   EXPECT_FALSE(persist(a, "a\nb"));
-  vex::pins::VexmoraPinContentData broken;
-  broken.kind = vex::pins::kPinContentText;
+  vex::history::VexmoraPinContentData broken;
+  broken.kind = vex::history::kPinContentText;
   broken.sourceText = "#fff";  // would classify as a colour: cannot be stored as text
   EXPECT_FALSE(persist(a, "文本", broken));
-  vex::pins::VexmoraPinContentData image;  // kind 0: no content file, still written
+  vex::history::VexmoraPinContentData image;  // kind 0: no content file, still written
   EXPECT_TRUE(persist(a, "图片", image));
   EXPECT_FALSE(QFile::exists(file(stemOf(a) + ".content")));
   EXPECT_EQ(files().size(), 3);  // marker, meta, png
@@ -488,7 +488,7 @@ TEST_F(HistoryStore, MarkerCheckKeepsEntriesOfAnUnmarkedFolder) {
 TEST_F(HistoryStore, DeleteByIdentifier) {
   auto a = artifactAt(0, flatImage(4, 4));
   a->configureEditableSourceImage(flatImage(2, 2), std::nullopt, QSizeF(4, 4), 0, false);
-  ASSERT_TRUE(persist(a, "文本", vex::pins::classifyPinText("words")));
+  ASSERT_TRUE(persist(a, "文本", vex::history::classifyPinText("words")));
   auto other = artifactAt(0, flatImage(4, 4));
   ASSERT_TRUE(persist(other));
   EXPECT_FALSE(store_->deleteArtifactWithIdentifier(a->identifier().toUpper()));
@@ -504,15 +504,15 @@ TEST_F(HistoryStore, DeleteByIdentifier) {
 TEST_F(HistoryStore, ContentFileReadRules) {
   auto withContent = [&](const QByteArray* replacement) {
     auto a = artifactAt(0, flatImage(4, 4));
-    EXPECT_TRUE(persist(a, "颜色", vex::pins::classifyPinText("#ff8800")));
+    EXPECT_TRUE(persist(a, "颜色", vex::history::classifyPinText("#ff8800")));
     if (replacement) writeFile(file(stemOf(a) + ".content"), *replacement);
     return store_->loadPinContentWithIdentifier(a->identifier());
   };
   auto colour = withContent(nullptr);
   ASSERT_TRUE(colour);
-  EXPECT_EQ(colour->kind, vex::pins::kPinContentColor);
+  EXPECT_EQ(colour->kind, vex::history::kPinContentColor);
   EXPECT_EQ(colour->colorRows.size(), 9);
-  const QByteArray good = *vex::pins::encodePinContent(&*colour);
+  const QByteArray good = *vex::history::encodePinContent(&*colour);
   const QByteArray truncated = good.left(good.size() / 2);
   const QByteArray otherSchema = *vex::platform::writeBinaryPropertyList(
       QVariantMap{{"schema", 2}, {"kind", 1}, {"sourceText", "#ff8800"}});

@@ -37,13 +37,13 @@ TEST(HistoryCrash, WriterChild) {
   std::function<void()> submitNext = [&] {
     ++seed;
     auto artifact = artifactAt(0, noiseImage(700, 500, seed));
-    std::optional<vex::pins::VexmoraPinContentData> content;
+    std::optional<vex::history::VexmoraPinContentData> content;
     QString label = QStringLiteral("图片");
     if (seed % 3 == 1) {
       artifact->configureEditableSourceImage(noiseImage(300, 200, seed + 1000), QByteArray(4096, 's'),
                                              QSizeF(700, 500), 0, false);
     } else if (seed % 3 == 2) {
-      content = vex::pins::classifyPinText(QStringLiteral("text %1").arg(seed));
+      content = vex::history::classifyPinText(QStringLiteral("text %1").arg(seed));
       label = QStringLiteral("文本");
     }
     const QByteArray line = "done " + artifact->identifier().toLatin1() + "\n";

@@ -1,11 +1,3 @@
-vex_test(pins_text_classification_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_classification_test.cpp
-  LIBS vex_pins_content
-)
-vex_test(pins_content_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_content_test.cpp
-  LIBS vex_pins_content vex_platform_plist
-)
 vex_test(pins_geometry_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_geometry_test.cpp
   LIBS vex_pins_geometry

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace vex::pins;
+using namespace vex::history;
 
 namespace {
 

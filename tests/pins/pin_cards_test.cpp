@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace vex::pins;
+using namespace vex::history;
 
 namespace {
 

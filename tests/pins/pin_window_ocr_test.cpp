@@ -20,6 +20,7 @@
 #include <functional>
 
 using namespace vex::pins;
+using namespace vex::history;
 using namespace vex::pins::fixture;
 
 namespace {

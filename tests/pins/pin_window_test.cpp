@@ -21,6 +21,7 @@
 #include <functional>
 
 using namespace vex::pins;
+using namespace vex::history;
 using namespace vex::pins::fixture;
 
 namespace {

@@ -1,7 +1,7 @@
 #include "capture/live/capture_panel_window.h"
 #include "capture/overlay/capture_window_roles.h"
 
-#include "toolbar/toolbar_action_delivery.h"
+#include "app/click_action_delivery.h"
 
 #include "app/localized_text.h"
 #include "app/shared_text_widgets.h"
@@ -265,7 +265,7 @@ void CapturePanelWindow::mouseReleaseEvent(QMouseEvent* event) {
   QPointer<CapturePanelWindow> self(this);
   // After this click, as a toolbar click's action is: before any input queued
   // behind it (a slow machine's click on "start" and the next key come together).
-  toolbar::runAfterThisClick([self, id] {
+  app::runAfterThisClick([self, id] {
     if (self && self->onAction) self->onAction(id);
   });
 }

@@ -50,7 +50,7 @@ vex_library(vex_capture_live
     vex_app_text_fit
     vex_platform_window_stacking
     vex_platform_base
-    vex_toolbar_action_delivery
+    vex_app_click_delivery
     Qt6::Widgets
 )
 

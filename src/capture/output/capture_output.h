@@ -106,8 +106,4 @@ void saveFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& 
 // Shows "已复制到剪贴板" through the feedback hook.
 void showCopiedToast(const CaptureOutputHooks& hooks);
 
-// Submits to the process's capture history (the default submitToHistory hook).
-bool submitToSharedHistory(const ArtifactPointer& artifact, const QString& typeLabel,
-                           std::function<void(bool)> completion);
-
 }  // namespace vex::capture

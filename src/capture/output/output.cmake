@@ -10,14 +10,12 @@ vex_library(vex_capture_output
     ${CMAKE_CURRENT_LIST_DIR}/capture_output_clipboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output_gif.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/capture_output_history.cpp
   LIBS
     vex_capture_selection
     vex_capture_artifact
     vex_capture_hdr
     vex_capture_device_shell
     vex_annotation_render
-    vex_history
     vex_app_text
     vex_platform_base
     ZLIB::ZLIB

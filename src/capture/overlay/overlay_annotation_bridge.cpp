@@ -263,7 +263,7 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   void setToolbarMosaicPattern(int pattern, uint32_t colorMask) override {
     if (view_) overlayCollaborators().toolbar->setMosaicPattern(*view_, pattern, colorMask);
   }
-  QImage cachedImageForWatermarkPreset(const vex::toolbar::VexmoraWatermarkPreset& preset) override {
+  QImage cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset& preset) override {
     return view_ ? overlayCollaborators().toolbar->cachedImageForWatermarkPreset(*view_, preset) : QImage();
   }
   void showInitialShortcutGuide() override {
@@ -754,7 +754,7 @@ void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, an
   const auto& wm = view.state().watermark;
   if (wm.enabled && wm.presetIndex >= 0 && wm.presetIndex < wm.presets.size()) {
     const auto& preset = wm.presets.at(wm.presetIndex);
-    if (preset.kind == vex::toolbar::kWatermarkKindImage && !snapshot.watermark.images.contains(preset.identifier)) {
+    if (preset.kind == vex::annotation::kWatermarkKindImage && !snapshot.watermark.images.contains(preset.identifier)) {
       const QImage image = overlayCollaborators().toolbar->cachedImageForWatermarkPreset(view, preset);
       if (!image.isNull()) snapshot.watermark.images.insert(preset.identifier, image);
     }

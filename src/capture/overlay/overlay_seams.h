@@ -19,7 +19,7 @@
 #include <memory>
 #include <utility>
 
-#include "toolbar/watermark_preset.h"
+#include "annotation/watermark_preset.h"
 
 class QKeyEvent;
 class QPainter;
@@ -79,10 +79,10 @@ class CaptureToolbar {
   virtual void setStickerPickerVisible(OverlayView&, bool visible) { (void)visible; }
   // The personal watermark a new capture starts with: whether it is on and a
   // copy of the presets of the shared watermark settings.
-  virtual std::pair<bool, QList<toolbar::VexmoraWatermarkPreset>> watermarkAtCaptureStart() const { return {}; }
+  virtual std::pair<bool, QList<annotation::VexmoraWatermarkPreset>> watermarkAtCaptureStart() const { return {}; }
   // The decoded picture of an image preset, decoded once per capture; null
   // for text presets and pictures that do not decode.
-  virtual QImage cachedImageForWatermarkPreset(const OverlayView&, const toolbar::VexmoraWatermarkPreset&) { return {}; }
+  virtual QImage cachedImageForWatermarkPreset(const OverlayView&, const annotation::VexmoraWatermarkPreset&) { return {}; }
   // The eraser button's variant (0 plain eraser, 1 smart-removal brush, 2
   // smart-removal box) and the mosaic button's mode and fill pattern.
   virtual int eraserMode(const OverlayView&) const { return 0; }

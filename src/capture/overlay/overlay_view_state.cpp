@@ -127,7 +127,7 @@ void applyToolbarPreferences(OverlayViewState& view, const annotation::ToolbarPr
 
 OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::ToolbarPreferencesRecord>& preferences,
                                              bool watermarkEnabled,
-                                             const QList<toolbar::VexmoraWatermarkPreset>& watermarkPresets,
+                                             const QList<annotation::VexmoraWatermarkPreset>& watermarkPresets,
                                              bool darkAppearance) {
   OverlayViewState view;
   view.watermark.enabled = watermarkEnabled;

@@ -16,7 +16,7 @@
 #include "annotation/tool_state.h"
 #include "annotation/vector_path.h"
 #include "capture/output/shell_style_count.h"
-#include "toolbar/watermark_preset.h"
+#include "annotation/watermark_preset.h"
 
 #include <QList>
 #include <QPointF>
@@ -140,7 +140,7 @@ struct WheelAccumulators {
 
 struct WatermarkState {
   bool enabled = false;
-  QList<toolbar::VexmoraWatermarkPreset> presets;
+  QList<annotation::VexmoraWatermarkPreset> presets;
   int64_t presetIndex = 0;
   double scale = 1;
   QString cachedImagePath;
@@ -299,7 +299,7 @@ struct OverlayViewState {
 // the persisted styles from the toolbar-preferences record (none: defaults).
 OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::ToolbarPreferencesRecord>& preferences,
                                              bool watermarkEnabled,
-                                             const QList<toolbar::VexmoraWatermarkPreset>& watermarkPresets,
+                                             const QList<annotation::VexmoraWatermarkPreset>& watermarkPresets,
                                              bool darkAppearance);
 // Applies the twelve persisted styles: shell style 18 or more becomes 0, the
 // preset index is lowered into the preset list (0 without presets).

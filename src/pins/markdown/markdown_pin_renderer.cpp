@@ -15,6 +15,9 @@
 
 namespace vex::pins {
 
+using history::VexmoraPinTextLayout;
+using history::losslessUtf8;
+
 namespace {
 
 std::shared_ptr<VexmoraPinTextLayout> toPinTextLayout(const std::shared_ptr<const markdown::PageLayout>& layout) {

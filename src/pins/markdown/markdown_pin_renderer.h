@@ -6,7 +6,7 @@
 // made on the first job and released one second after the queue drains.
 
 #include "pins/markdown/markdown_renderer_service.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include <QImage>
 #include <QString>

@@ -4,7 +4,7 @@
 // rest of the program do not load the web engine. Without an installed
 // renderer every job is refused.
 
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include <QImage>
 #include <QString>
@@ -15,6 +15,8 @@
 class QScreen;
 
 namespace vex::pins {
+
+using history::VexmoraPinTextLayout;
 
 // The picture (null on failure), page index (-1 on failure), page count (0 on
 // failure), the laid-out text (may be null) and the failure text (empty on

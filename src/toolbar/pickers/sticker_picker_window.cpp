@@ -16,7 +16,7 @@
 #include "toolbar/stickers/sticker_image_reading.h"
 #include "toolbar/pickers/sticker_picker_layout.h"
 #include "toolbar/stickers/sticker_store.h"
-#include "toolbar/toolbar_action_delivery.h"
+#include "app/click_action_delivery.h"
 #include "toolbar/toolbar_window.h"
 
 namespace vex::toolbar {
@@ -104,7 +104,7 @@ void VexmoraStickerPickerView::pressSticker(int64_t index) {
   toolbar->setSelectedStickerImage(picture);
   if (QWidget* panel = window(); panel && panel != this) panel->hide();
   if (toolbar->onAction) {
-    runAfterThisClick([toolbar] {
+    app::runAfterThisClick([toolbar] {
       if (toolbar && toolbar->onAction) toolbar->onAction(QStringLiteral("sticker-selected"));
     });
   }

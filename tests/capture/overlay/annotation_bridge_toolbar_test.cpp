@@ -150,16 +150,16 @@ TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce)
   QTemporaryDir home;
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  toolbar::VexmoraWatermarkPreset preset;
+  annotation::VexmoraWatermarkPreset preset;
   preset.identifier = QStringLiteral("green");
-  preset.kind = toolbar::kWatermarkKindImage;
-  preset.positions = toolbar::kWatermarkPositionsTiled;
+  preset.kind = annotation::kWatermarkKindImage;
+  preset.positions = annotation::kWatermarkPositionsTiled;
   preset.opacity = 1.0;
   preset.imagePath = home.filePath(QStringLiteral("green.png"));
   int decodes = 0;
   toolbar::CaptureToolbarServices services;
-  services.watermarkAtCaptureStart = [&] { return std::pair{true, QList<toolbar::VexmoraWatermarkPreset>{preset}}; };
-  services.newImageForPreset = [&](const toolbar::VexmoraWatermarkPreset&) {
+  services.watermarkAtCaptureStart = [&] { return std::pair{true, QList<annotation::VexmoraWatermarkPreset>{preset}}; };
+  services.newImageForPreset = [&](const annotation::VexmoraWatermarkPreset&) {
     ++decodes;
     QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0, 255, 0));

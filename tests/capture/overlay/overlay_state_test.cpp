@@ -63,7 +63,7 @@ TEST(OverlayViewState, PreferencesClampShellStyleAndWatermarkIndex) {
     record.shellStyle = c.shell;
     record.watermarkPresetIndex = c.watermarkIndex;
     record.annotationColor = static_cast<int32_t>(0xFF00FF00u);
-    QList<toolbar::VexmoraWatermarkPreset> presets(c.presets);
+    QList<annotation::VexmoraWatermarkPreset> presets(c.presets);
     const OverlayViewState v = makeInitialOverlayViewState(record, true, presets, false);
     EXPECT_EQ(v.tools.shellStyle, c.expectedShell) << c.shell;
     EXPECT_EQ(v.watermark.presetIndex, c.expectedIndex) << c.watermarkIndex << " of " << c.presets;

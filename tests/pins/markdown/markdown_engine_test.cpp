@@ -3,7 +3,7 @@
 // stays text, and one job after another never hands back an earlier page.
 #include "pins/markdown/markdown_page_scheme.h"
 #include "pins/markdown/markdown_pin_renderer.h"
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 #include "pins/text_card_selection.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,10 @@
 #include <optional>
 
 namespace vex::pins {
+
+using history::VexmoraPinTextLayout;
+using history::classifyPinText;
+using history::kPinContentText;
 namespace {
 
 const QString kSelfTestSource = QString::fromUtf8(

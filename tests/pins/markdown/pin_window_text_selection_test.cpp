@@ -14,6 +14,9 @@
 #include <functional>
 
 namespace vex::pins {
+
+using history::VexmoraPinTextLayout;
+using history::classifyPinText;
 namespace {
 
 using fixture::waitFor;

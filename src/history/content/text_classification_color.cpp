@@ -1,10 +1,10 @@
-#include "pins/text_classification.h"
+#include "history/content/text_classification.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-namespace vex::pins {
+namespace vex::history {
 
 namespace {
 
@@ -387,4 +387,4 @@ std::array<ColorValueRow, 9> formatColorRows(const PinColor& color) {
   return rows;
 }
 
-}  // namespace vex::pins
+}  // namespace vex::history

@@ -1,10 +1,10 @@
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
-#include "pins/text_classification.h"
+#include "history/content/text_classification.h"
 
 #include <QVariantMap>
 
-namespace vex::pins {
+namespace vex::history {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::optional<VexmoraPinContentData> makeFilePinContent(const QList<QUrl>& urls)
   return content;
 }
 
-}  // namespace vex::pins
+}  // namespace vex::history

@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-namespace vex::pins {
+namespace vex::history {
 
 enum PinContentKind : int {
   kPinContentImage = 0,     // a pasteboard image; never stored as a content file
@@ -84,4 +84,4 @@ QVariantList colorRowDictionaries(double red, double green, double blue, double 
 // a non-UTF-8 file name leaves behind, so both are refused where asked.
 std::optional<QByteArray> losslessUtf8(const QString& text, bool refuseReplacementCharacter);
 
-}  // namespace vex::pins
+}  // namespace vex::history

@@ -1,4 +1,4 @@
-#include "toolbar/toolbar_action_delivery.h"
+#include "app/click_action_delivery.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -10,7 +10,7 @@
 
 #include "platform/main_queue.h"
 
-namespace vex::toolbar {
+namespace vex::app {
 
 namespace {
 
@@ -101,4 +101,4 @@ void runAfterThisClick(std::function<void()> action) {
   pending->add(std::move(action));
 }
 
-}  // namespace vex::toolbar
+}  // namespace vex::app

@@ -1,4 +1,4 @@
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include "platform/property_list.h"
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace vex::pins {
+namespace vex::history {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::optional<VexmoraPinContentData> decodePinContent(const QByteArray& data) {
   return std::nullopt;
 }
 
-}  // namespace vex::pins
+}  // namespace vex::history

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vex::pins {
+namespace vex::history {
 
 // Components 0..1 in sRGB as written; alpha 1 unless the text gives one.
 struct PinColor {
@@ -84,4 +84,4 @@ bool looksLikeBareLatex(std::string_view text);
 bool looksLikeBase64(std::string_view text);
 bool hasMarkdownMarkers(std::string_view text);
 
-}  // namespace vex::pins
+}  // namespace vex::history

@@ -1,11 +1,11 @@
-#include "pins/text_classification.h"
+#include "history/content/text_classification.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 
-using namespace vex::pins;
+using namespace vex::history;
 
 namespace {
 

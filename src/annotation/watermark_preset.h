@@ -8,7 +8,7 @@
 #include <QUuid>
 #include <cstdint>
 
-namespace vex::toolbar {
+namespace vex::annotation {
 
 // WatermarkKind
 inline constexpr int64_t kWatermarkKindText = 0;
@@ -29,4 +29,4 @@ struct VexmoraWatermarkPreset {
   friend bool operator==(const VexmoraWatermarkPreset&, const VexmoraWatermarkPreset&) = default;
 };
 
-}  // namespace vex::toolbar
+}  // namespace vex::annotation

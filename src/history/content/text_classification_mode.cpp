@@ -1,8 +1,8 @@
-#include "pins/text_classification.h"
+#include "history/content/text_classification.h"
 
 #include <algorithm>
 
-namespace vex::pins {
+namespace vex::history {
 
 namespace {
 
@@ -187,4 +187,4 @@ TextRenderChoice detectTextRenderMode(std::string_view text) {
   return {kTextRenderDisplayMath, std::string(trimWhiteSpace(text))};
 }
 
-}  // namespace vex::pins
+}  // namespace vex::history

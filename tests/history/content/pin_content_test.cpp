@@ -1,4 +1,4 @@
-#include "pins/pin_content.h"
+#include "history/content/pin_content.h"
 
 #include "platform/property_list.h"
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-using namespace vex::pins;
+using namespace vex::history;
 
 namespace {
 
