@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -125,6 +126,27 @@ TEST_F(HistoryWriteFaults, EverySubmissionOfABurstIsWrittenWhileMemoryStaysWithi
   }
   // Nothing of the spool is left behind.
   EXPECT_TRUE(QDir(historySpoolFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(HistoryWriteFaults, AnEntryThatFollowsAPinIsWrittenOnlyOnceThePinsFilesAre) {
+  // The pin's writer stands in as a deferred task: the history queue runs it
+  // when it waits, so the test sees the queue reach the wait and holds it there.
+  std::atomic<bool> waiting{false}, pinFilesWritten{false}, entryBeforePin{false};
+  std::shared_future<void> pinFiles = std::async(std::launch::deferred, [&] {
+                                        waiting = true;
+                                        spinUntil([&] { return pinFilesWritten.load(); }, 60000);
+                                      }).share();
+  store_->setWriteProbeForTesting([&] {
+    if (!pinFilesWritten) entryBeforePin = true;
+  });
+  const auto artifact = artifactAt(0, flatImage(8, 8));
+  ASSERT_TRUE(store_->submitArtifactAfter(pinFiles, artifact, QStringLiteral("截图"), std::nullopt));
+  ASSERT_TRUE(spinUntil([&] { return waiting.load(); })) << "the entry did not wait for the pin's files";
+  EXPECT_TRUE(entryPngs().isEmpty());
+  pinFilesWritten = true;
+  store_->waitUntilIdle();
+  EXPECT_FALSE(entryBeforePin);
+  EXPECT_TRUE(store_->entryForIdentifier(artifact->identifier()));
 }
 
 TEST_F(HistoryWriteFaults, EntriesAFolderTurnsDownAreKeptToldOnceAndWrittenWhenItTakesThemAgain) {
