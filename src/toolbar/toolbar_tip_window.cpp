@@ -1,5 +1,7 @@
 #include "toolbar/toolbar_tip_window.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -31,8 +33,15 @@ ToolbarTipWindow::ToolbarTipWindow()
   resize(10, 22);
   // A tip that would cover a control (a picker opened over its place) hides.
   capture::CaptureWindows::instance().addHint(this, capture::CaptureWindows::HintRank::Tip, [this] {
-    if (isVisible() && capture::CaptureWindows::instance().covers(this, QRectF(geometry()))) hide();
+    if (isVisible() && coversAnotherControl(QRectF(geometry()))) hide();
   });
+}
+
+bool ToolbarTipWindow::coversAnotherControl(const QRectF& frame) const {
+  const QPointF itemCentre = item_.center();
+  const std::vector<QRectF> taken = capture::CaptureWindows::instance().takenBefore(this);
+  return std::any_of(taken.begin(), taken.end(),
+                     [&](const QRectF& other) { return !other.contains(itemCentre) && other.intersects(frame); });
 }
 
 double ToolbarTipWindow::widthForText(const QString& text) {
@@ -46,12 +55,13 @@ void ToolbarTipWindow::showTipText(const QString& text, const QRectF& item, cons
     return;
   }
   text_ = text;
+  item_ = item;
   QScreen* screen = QGuiApplication::screenAt(item.center().toPoint());
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF(item.adjusted(-1e4, -1e4, 1e4, 1e4));
   const QRectF frame = toolbarTipFrame(item, widthForText(text), visible, openPanels);
   setGeometry(frame.toAlignedRect());
-  if (capture::CaptureWindows::instance().covers(this, QRectF(geometry()))) {
+  if (coversAnotherControl(QRectF(geometry()))) {
     hide();
     return;
   }

@@ -151,8 +151,9 @@ class BusMonitor {
   std::optional<int> replyResult(qsizetype from) {
     read();
     static const QRegularExpression reply(
-        // The reply's "result" may follow its "message" (the keys go in order).
-        QStringLiteral("action-response\\.\\d+\"\\s*array \\[[^\\]]*?dict entry\\(\\s*string \"result\"\\s*variant\\s+uint32 (\\d+)"));
+        // The reply's "result" may follow its "message" (the keys go in order);
+        // the reply name ends in the sender's process id and its request token.
+        QStringLiteral("action-response\\.\\d+(?:\\.[0-9a-f]+)?\"\\s*array \\[[^\\]]*?dict entry\\(\\s*string \"result\"\\s*variant\\s+uint32 (\\d+)"));
     const auto match = reply.match(QString::fromUtf8(output_.mid(from)));
     if (!match.hasMatch()) return std::nullopt;
     return match.captured(1).toInt();
@@ -202,6 +203,9 @@ TEST_F(SecondInstance, XdgOpenReachesTheResidentInstance) {
     ASSERT_TRUE(opener.waitForFinished(30000)) << c.url;
     // xdg-open reports only success or failure of the program it started.
     EXPECT_EQ(opener.exitCode(), c.result == 0 ? 0 : 4) << c.url << opener.readAll().toStdString();
+    // A link that cannot be valid is refused by the program xdg-open started,
+    // before it wakes the resident: there is no answer on the bus to read.
+    if (c.result == 2) continue;
     std::optional<int> result;
     processEventsUntil([&] { return (result = monitor.replyResult(mark)).has_value(); }, 10000);
     ASSERT_TRUE(result.has_value()) << c.url << monitor.output().mid(mark).toStdString();

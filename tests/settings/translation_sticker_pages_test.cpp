@@ -223,7 +223,9 @@ TEST_F(SettingsPagesTest, TargetLanguagesAreShownAsStoredInEveryUiLanguage) {
   ASSERT_NE(page, nullptr);
   QComboBox* target = page->targetPopUp();
   ASSERT_EQ(target->count(), 20);
-  EXPECT_EQ(target->itemText(0), QStringLiteral("自动（中英互译）"));
+  // The stored code stays "auto"; its title follows the UI language like every other text.
+  EXPECT_EQ(target->itemText(0), QStringLiteral("Auto (Chinese–English)"));
+  EXPECT_EQ(target->itemData(0).toString(), QStringLiteral("auto"));
   EXPECT_EQ(target->itemData(19).toString(), QStringLiteral("nl"));
   EXPECT_EQ(page->providerPopUp()->itemText(1), QStringLiteral("Tencent Cloud"));
   controller->settingsChangeUiLanguage(0);
