@@ -89,9 +89,8 @@ bool runConfirmationAlert(AppDelegate& delegate, const QString& message, const Q
   // A capture steps aside (and lets go of the keyboard) while the alert shows.
   const bool hideCapture = captureOpen(delegate);
   if (hideCapture) capture::hideOverlayWindows();
-  // The question is the alert's text; the title names the program, as the
-  // title bar of every alert of ours does, and is never cut.
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), localizedText(message), QMessageBox::NoButton);
+  // Alerts are kept wide enough for their titles, so the question is never cut.
+  QMessageBox box(QMessageBox::Warning, localizedText(message), localizedText(message), QMessageBox::NoButton);
   box.setInformativeText(informativeText);
   QList<QPushButton*> added;
   for (int i = 0; i < buttons.size(); ++i) {

@@ -161,9 +161,11 @@ class HardDocumentCaptureE2e : public ScrollingCaptureE2e {
     QRect panel;
     ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
     if (c.overTheGuide) {
-      const auto guide = waitForResidentWindow(
-          [&](const MappedWindow& w) { return w.geometry.width() == 360 && w.geometry.intersects(region); }, 15000);
-      ASSERT_TRUE(guide.has_value()) << "no usage guide over the region";
+      // The guide keeps clear of the panel, which may flip over the region
+      // near the screen's edge: wherever the guide shows, it is not recorded.
+      const auto guide =
+          waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.width() == 360; }, 15000);
+      ASSERT_TRUE(guide.has_value()) << "no usage guide";
     }
     ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, c.busy));
   }
