@@ -1,7 +1,5 @@
 #include "toolbar/toolbar_tip_window.h"
 
-#include <algorithm>
-
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -31,17 +29,11 @@ ToolbarTipWindow::ToolbarTipWindow()
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   resize(10, 22);
-  // A tip that would cover a control (a picker opened over its place) hides.
+  // A tip that would cover another control (a picker opened over its place)
+  // hides; it may lie over the control whose item it describes.
   capture::CaptureWindows::instance().addHint(this, capture::CaptureWindows::HintRank::Tip, [this] {
-    if (isVisible() && coversAnotherControl(QRectF(geometry()))) hide();
+    if (isVisible() && capture::CaptureWindows::instance().covers(this, QRectF(geometry()), item_.center())) hide();
   });
-}
-
-bool ToolbarTipWindow::coversAnotherControl(const QRectF& frame) const {
-  const QPointF itemCentre = item_.center();
-  const std::vector<QRectF> taken = capture::CaptureWindows::instance().takenBefore(this);
-  return std::any_of(taken.begin(), taken.end(),
-                     [&](const QRectF& other) { return !other.contains(itemCentre) && other.intersects(frame); });
 }
 
 double ToolbarTipWindow::widthForText(const QString& text) {
@@ -61,7 +53,7 @@ void ToolbarTipWindow::showTipText(const QString& text, const QRectF& item, cons
   const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF(item.adjusted(-1e4, -1e4, 1e4, 1e4));
   const QRectF frame = toolbarTipFrame(item, widthForText(text), visible, openPanels);
   setGeometry(frame.toAlignedRect());
-  if (coversAnotherControl(QRectF(geometry()))) {
+  if (capture::CaptureWindows::instance().covers(this, QRectF(geometry()), item_.center())) {
     hide();
     return;
   }

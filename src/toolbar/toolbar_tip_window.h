@@ -24,10 +24,6 @@ class ToolbarTipWindow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // Whether the bubble at `frame` would cover a control other than the one
-  // whose item it describes (a strip's tip may lie over its own picker).
-  bool coversAnotherControl(const QRectF& frame) const;
-
   QString text_;
   QRectF item_;
 };

@@ -54,7 +54,7 @@ CapturePanelTipWindow::CapturePanelTipWindow()
   resize(10, 28);
   platform::WindowStacking::instance().keepAtLevel(this, kCaptureHintLevel);
   CaptureWindows::instance().addHint(this, CaptureWindows::HintRank::Tip, [this] {
-    if (isVisible() && CaptureWindows::instance().covers(this, QRectF(geometry()))) hide();
+    if (isVisible() && CaptureWindows::instance().covers(this, QRectF(geometry()), itemCentre_)) hide();
   });
 }
 
@@ -63,6 +63,7 @@ QString CapturePanelTipWindow::text() const { return text_; }
 void CapturePanelTipWindow::showText(const QString& text, const QRect& itemRect) {
   if (text.isEmpty()) return;
   text_ = text;
+  itemCentre_ = QRectF(itemRect).center();
   const double textWidth = QFontMetricsF(systemFont(12)).horizontalAdvance(text);
   QScreen* screen = QGuiApplication::screenAt(itemRect.center());
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -72,7 +73,7 @@ void CapturePanelTipWindow::showText(const QString& text, const QRect& itemRect)
                                                textWidth, {double(visible.x()), double(visible.y()),
                                                            double(visible.width()), double(visible.height())});
   setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toRect());
-  if (CaptureWindows::instance().covers(this, QRectF(geometry()))) {
+  if (CaptureWindows::instance().covers(this, QRectF(geometry()), itemCentre_)) {
     hide();
     return;
   }

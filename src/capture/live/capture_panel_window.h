@@ -29,6 +29,7 @@ class CapturePanelTipWindow final : public QWidget {
 
  private:
   QString text_;
+  QPointF itemCentre_;
 };
 
 class CapturePanelWindow final : public QWidget {

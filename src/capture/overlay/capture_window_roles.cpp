@@ -61,9 +61,11 @@ std::vector<QRectF> CaptureWindows::takenBefore(const QWidget* hint) const {
   return frames;
 }
 
-bool CaptureWindows::covers(const QWidget* hint, const QRectF& frame) const {
+bool CaptureWindows::covers(const QWidget* hint, const QRectF& frame, std::optional<QPointF> describedItem) const {
   const std::vector<QRectF> taken = takenBefore(hint);
-  return std::any_of(taken.begin(), taken.end(), [&](const QRectF& other) { return other.intersects(frame); });
+  return std::any_of(taken.begin(), taken.end(), [&](const QRectF& other) {
+    return !(describedItem && other.contains(*describedItem)) && other.intersects(frame);
+  });
 }
 
 bool CaptureWindows::eventFilter(QObject* watched, QEvent* event) {

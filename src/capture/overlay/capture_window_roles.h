@@ -45,8 +45,9 @@ class CaptureWindows final : public QObject {
   // Frames of the controls and of the hints of lower ranks than `hint`, shown
   // now: what `hint` must keep clear of.
   std::vector<QRectF> takenBefore(const QWidget* hint) const;
-  // Whether the frame (Qt global) meets one of them.
-  bool covers(const QWidget* hint, const QRectF& frame) const;
+  // Whether the frame (Qt global) meets one of them. A tip names the item it
+  // describes (Qt global): it may lie over the control that holds that item.
+  bool covers(const QWidget* hint, const QRectF& frame, std::optional<QPointF> describedItem = std::nullopt) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
