@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 
 namespace vex::platform {
 namespace {
@@ -71,13 +72,17 @@ TEST_F(SyntheticWheelTest, GuardLetsOnlyForwardNotchesThroughInsideItsRegion) {
   rows += kRowsPerNotch;
   ASSERT_TRUE(offsetBecomes(rows)) << document_.offset();
 
-  // Outside the region both directions pass, unreported (backward first: no
-  // offset on the way equals the one awaited).
-  userNotch(outside, 4);
-  userNotch(outside, 5);
-  userNotch(outside, 5);
-  rows += kRowsPerNotch;
-  ASSERT_TRUE(offsetBecomes(rows)) << document_.offset();
+  // Outside the region both directions pass, unreported. Each notch is awaited
+  // before the next of the same button: while the guard holds a press frozen,
+  // the X server queues the pointer's release for the master device but lets
+  // the next press reach the XTest device at once; the master then keeps the
+  // button down (a slave still holds it) and drops that next press. Two quick
+  // notches of one button can so arrive as one under load, guard or test alike.
+  for (const auto& [button, step] : {std::pair{4, -1}, std::pair{5, 1}, std::pair{5, 1}}) {
+    userNotch(outside, button);
+    rows += step * kRowsPerNotch;
+    ASSERT_TRUE(offsetBecomes(rows)) << "button " << button << ": " << document_.offset();
+  }
 
   // Our own notches pass even backwards inside, unreported.
   auto wheel = createSyntheticWheel();
