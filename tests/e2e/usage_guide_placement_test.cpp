@@ -6,6 +6,9 @@
 #include "e2e/vexmora_e2e.h"
 #include "platform/user_defaults.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using namespace vex::test;
@@ -53,14 +56,20 @@ TEST_P(UsageGuidePlacement, TheGuideNeverCoversTheToolbarWhereverTheSelectionIs)
         },
         8000))
         << "the guide is not on the screen";
-    // Esc leaves the tool, then the capture.
+    // Esc leaves the tool (its guide goes), then the capture: one key each,
+    // awaited, so that no Esc meant for this capture is still on its way when
+    // the next one opens.
+    tapKey(0xff1b);
     ASSERT_TRUE(waitFor(
         [&] {
-          if (captureWindows().empty()) return true;
-          tapKey(0xff1b);
-          return false;
+          const std::vector<MappedWindow> shown = residentWindows();
+          return std::none_of(shown.begin(), shown.end(),
+                              [&](const MappedWindow& w) { return w.geometry == guide->geometry; });
         },
-        15000));
+        15000))
+        << "the guide stays after Esc";
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "the capture stays after Esc";
   }
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
