@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/localized_text.h"
-#include "app/text_format.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_format.h"
 #include "automation/external_requests.h"
 #include "automation/result_files.h"
 #include "capture/overlay/overlay_window.h"

@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "app/localized_text.h"
-#include "app/permissions.h"
+#include "app/text/localized_text.h"
+#include "app/system/permissions.h"
 #include "automation/action_request.h"
 #include "automation/automation_json.h"
 #include "automation/result_files.h"

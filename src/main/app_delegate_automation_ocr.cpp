@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/localized_text.h"
-#include "app/text_format.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_format.h"
 #include "automation/automation_ocr_request.h"
 #include "history/capture_history.h"
 #include "main/app_delegate.h"

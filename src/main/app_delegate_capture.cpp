@@ -7,7 +7,7 @@
 #include "main/app_delegate_desktop_tools.h"
 #include "main/capture_start_options.h"
 #include "app/custom_size_menu.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "app/shell_services.h"
 #include "app/shortcut_slots.h"
 #include "app/tray_controller.h"

@@ -4,7 +4,7 @@
 #include "main/app_delegate.h"
 #include "main/app_delegate_pins.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "history/selection/current_selection_reader.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
 #include "history/content/pin_content.h"

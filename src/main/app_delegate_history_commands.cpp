@@ -3,7 +3,7 @@
 // the tray's custom-size submenu.
 #include "main/app_delegate_history_commands.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "history/capture_history.h"
 #include "history/clipboard_history_recorder.h"
 #include "history/dock/history_dock.h"

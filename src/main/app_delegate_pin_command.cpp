@@ -6,7 +6,7 @@
 // typeset by the Markdown renderer.
 #include "main/app_delegate_pins.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "automation/request_path_check.h"
 #include "capture/overlay/overlay_window.h"
 #include "history/pasteboard_readers.h"

@@ -6,7 +6,7 @@
 
 #include "app/tray_icons.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "app/shortcut_slots.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "main/app_delegate.h"

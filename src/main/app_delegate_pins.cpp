@@ -4,9 +4,9 @@
 // the history, the clipboard and the shell's memory relief.
 #include "main/app_delegate_pins.h"
 
-#include "app/localized_text.h"
-#include "app/memory_relief.h"
-#include "app/single_instance.h"
+#include "app/text/localized_text.h"
+#include "app/system/memory_relief.h"
+#include "app/system/single_instance.h"
 #include "capture/output/capture_output_clipboard.h"
 #include "capture/overlay/overlay_window.h"
 #include "history/capture_history.h"

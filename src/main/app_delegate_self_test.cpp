@@ -1,7 +1,7 @@
 #include "main/app_delegate_self_test.h"
 
 #include "app/tray_controller.h"
-#include "app/update_controller.h"
+#include "app/update/update_controller.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_window.h"
 #include "main/app_delegate.h"

@@ -8,9 +8,9 @@
 
 #include "app/feedback_message.h"
 #include "app/hotkey_registrar.h"
-#include "app/launch_at_login.h"
-#include "app/memory_relief.h"
-#include "app/permissions.h"
+#include "app/system/launch_at_login.h"
+#include "app/system/memory_relief.h"
+#include "app/system/permissions.h"
 #include "app/shell_services.h"
 #include "app/tray_controller.h"
 #include "platform/accessibility_status.h"

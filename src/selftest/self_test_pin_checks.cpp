@@ -1,6 +1,6 @@
 #include "selftest/self_test_pin_checks.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "ocr/external_ocr_settings.h"
 #include "ocr/panel/ocr_panel_views.h"
 #include "ocr/panel/ocr_result_panel.h"

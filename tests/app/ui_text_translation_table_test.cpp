@@ -1,6 +1,6 @@
-#include "app/localized_text.h"
-#include "app/text_format.h"
-#include "app/ui_text_translation_table.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_format.h"
+#include "app/text/ui_text_translation_table.h"
 
 #include "support/qstring_printer.h"
 

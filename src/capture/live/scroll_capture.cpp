@@ -1,6 +1,6 @@
 #include "capture/live/scroll_capture.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/grab/screen_capture.h"
 #include "capture/live/scroll_capture_rules.h"
 #include "capture/live/scroll_capture_target.h"

@@ -13,7 +13,7 @@ namespace vex::app {
 
 // The process-wide UI language flag: true exactly when the stored
 // `VexmoraUiLanguage` is 1. Set during launch (applyUiLanguageAtLaunch in
-// app/ui_language.h) and by the settings window's language choice
+// app/text/ui_language.h) and by the settings window's language choice
 // (storeUiLanguageChoice).
 bool uiLanguageIsEnglish();
 void setUiLanguageIsEnglish(bool english);
@@ -21,7 +21,7 @@ void setUiLanguageIsEnglish(bool english);
 // The English text of a Chinese text while the UI language is English; the
 // given string itself otherwise (also for a null or empty string, or a text
 // that has no row). Keys match byte for byte, placeholders included, so
-// format after the lookup (app/text_format.h).
+// format after the lookup (app/text/text_format.h).
 QString localizedText(const QString& chinese);
 
 // The same lookup on UTF-8 C strings. A null pointer gives "". The result is

@@ -1,4 +1,4 @@
-#include "app/help_content.h"
+#include "app/help/help_content.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/update_installation.h"
+#include "app/update/update_installation.h"
 
 #include "platform/user_folders.h"
 

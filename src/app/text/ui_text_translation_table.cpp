@@ -9,7 +9,7 @@
 // Keep one row per key. tests/app/ui_text_translation_table_test.cpp checks
 // uniqueness and the placeholders of every row.
 
-#include "app/ui_text_translation_table.h"
+#include "app/text/ui_text_translation_table.h"
 
 #include <iterator>
 

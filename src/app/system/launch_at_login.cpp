@@ -1,7 +1,7 @@
-#include "app/launch_at_login.h"
+#include "app/system/launch_at_login.h"
 
-#include "app/autostart_entry.h"
-#include "app/localized_text.h"
+#include "app/system/autostart_entry.h"
+#include "app/text/localized_text.h"
 #include "platform/system_log.h"
 #include "platform/user_folders.h"
 

@@ -4,8 +4,8 @@
 // checks of the package and the installation into the program's install tree.
 // Everything here runs on the main thread.
 
-#include "app/update_configuration.h"
-#include "app/update_manifest.h"
+#include "app/update/update_configuration.h"
+#include "app/update/update_manifest.h"
 
 #include <QObject>
 #include <QPointer>

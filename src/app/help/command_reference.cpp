@@ -1,4 +1,4 @@
-#include "app/command_reference.h"
+#include "app/help/command_reference.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "app/help_formatting.h"
+#include "app/help/help_formatting.h"
 
 #include <array>
 

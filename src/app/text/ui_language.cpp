@@ -1,8 +1,8 @@
-#include "app/ui_language.h"
+#include "app/text/ui_language.h"
 
-#include "app/localized_text.h"
-#include "app/qt_translations.h"
-#include "app/ui_language_store.h"
+#include "app/text/localized_text.h"
+#include "app/text/qt_translations.h"
+#include "app/text/ui_language_store.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/program_files.h"
+#include "app/help/program_files.h"
 
 namespace vex::app {
 namespace {

@@ -1,7 +1,7 @@
-#include "app/update_controller.h"
+#include "app/update/update_controller.h"
 
-#include "app/localized_text.h"
-#include "app/text_format.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_format.h"
 #include "platform/desktop_notifications.h"
 #include "platform/update_http.h"
 #include "platform/user_folders.h"

@@ -1,4 +1,4 @@
-#include "app/text_fit_report.h"
+#include "app/text/text_fit_report.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/single_instance.h"
+#include "app/system/single_instance.h"
 
 #include "platform/instance_bus.h"
 #include "platform/lock_file.h"

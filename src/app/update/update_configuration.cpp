@@ -1,4 +1,4 @@
-#include "app/update_configuration.h"
+#include "app/update/update_configuration.h"
 
 #include "platform/update_crypto.h"
 

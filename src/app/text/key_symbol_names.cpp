@@ -1,4 +1,4 @@
-#include "app/key_symbol_names.h"
+#include "app/text/key_symbol_names.h"
 
 namespace vex::app {
 

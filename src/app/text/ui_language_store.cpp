@@ -1,6 +1,6 @@
-#include "app/ui_language_store.h"
+#include "app/text/ui_language_store.h"
 
-#include "app/ui_language.h"
+#include "app/text/ui_language.h"
 #include "platform/user_defaults.h"
 
 namespace vex::app {

@@ -7,7 +7,7 @@
 // Tests point the check at a local server through the process environment
 // (kUpdateTestEnvironment below) only.
 
-#include "app/update_manifest.h"
+#include "app/update/update_manifest.h"
 
 #include <QString>
 

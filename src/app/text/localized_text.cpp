@@ -1,8 +1,8 @@
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
-#include "app/key_symbol_names.h"
-#include "app/text_format.h"
-#include "app/ui_text_translation_table.h"
+#include "app/text/key_symbol_names.h"
+#include "app/text/text_format.h"
+#include "app/text/ui_text_translation_table.h"
 
 #include <atomic>
 #include <cstring>
