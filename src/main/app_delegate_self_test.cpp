@@ -7,7 +7,7 @@
 #include "main/app_delegate.h"
 #include "main/program_entry.h"
 #include "selftest/self_test_runner.h"
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 #include "settings/settings_window.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
 

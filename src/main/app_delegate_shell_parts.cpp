@@ -3,8 +3,8 @@
 // plugs them into the delegate's services.
 #include "main/app_delegate.h"
 
-#include "main/app_delegate_capture.h"
-#include "main/app_delegate_scroll_capture.h"
+#include "main/capture/app_delegate_capture.h"
+#include "main/capture/app_delegate_scroll_capture.h"
 
 #include "app/feedback_message.h"
 #include "app/hotkey_registrar.h"

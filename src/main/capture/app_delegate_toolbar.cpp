@@ -1,12 +1,12 @@
 // The capture's toolbar and outputs as the application lends them its
 // services: the "copied" message is the delegate's clipboard feedback, and
 // the capture windows read the in-app shortcut slots from the user defaults.
-#include "main/app_delegate_capture.h"
+#include "main/capture/app_delegate_capture.h"
 
 #include "main/app_delegate.h"
 #include "main/app_delegate_desktop_tools.h"
-#include "main/app_delegate_pins.h"
-#include "main/app_delegate_scroll_capture.h"
+#include "main/pins/app_delegate_pins.h"
+#include "main/capture/app_delegate_scroll_capture.h"
 #include "app/shell_services.h"
 #include "capture/live/scroll_capture.h"
 #include "capture/overlay/overlay_window.h"

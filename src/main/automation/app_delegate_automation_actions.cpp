@@ -1,5 +1,5 @@
 // The automation actions of the history, the pins and the status documents.
-#include "main/app_delegate_automation.h"
+#include "main/automation/app_delegate_automation.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,7 +14,7 @@
 #include "capture/output/capture_output_clipboard.h"
 #include "history/capture_history.h"
 #include "main/app_delegate.h"
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/coordinate_spaces.h"

@@ -1,4 +1,4 @@
-#include "main/capture_start_options.h"
+#include "main/capture/capture_start_options.h"
 
 namespace vex::app {
 

@@ -1,4 +1,4 @@
-#include "main/app_delegate_automation.h"
+#include "main/automation/app_delegate_automation.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,7 +13,7 @@
 #include "capture/overlay/overlay_window.h"
 #include "history/capture_history.h"
 #include "main/app_delegate.h"
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 #include "main/app_delegate_settings.h"
 #include "history/content/pin_content.h"
 #include "platform/user_defaults.h"

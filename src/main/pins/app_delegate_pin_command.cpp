@@ -4,7 +4,7 @@
 // under the pointer. Images become image pins, local picture files image
 // pins of their own; colours and other files become cards, texts pages
 // typeset by the Markdown renderer.
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 
 #include "app/text/localized_text.h"
 #include "automation/request_path_check.h"

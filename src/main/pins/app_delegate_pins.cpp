@@ -2,7 +2,7 @@
 // selection, captures hide and bring back the pins, quitting ends
 // click-through, the Markdown renderer shuts down, and the pin store reaches
 // the history, the clipboard and the shell's memory relief.
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 
 #include "app/text/localized_text.h"
 #include "app/system/memory_relief.h"

@@ -1,7 +1,7 @@
 // Scrolling capture as the application wires it: the capture panel's start and
 // finish items reach the capture loop, and the loop's Esc hot key goes through
 // the shell's global hot keys (its press comes back through the hot-key handler).
-#include "main/app_delegate_scroll_capture.h"
+#include "main/capture/app_delegate_scroll_capture.h"
 
 #include "app/shortcut_slots.h"
 #include "capture/live/scroll_capture.h"

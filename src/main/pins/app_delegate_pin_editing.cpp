@@ -6,7 +6,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/coordinate_spaces.h"

@@ -1,7 +1,7 @@
 // The history's commands as the delegate offers them: the history dock (hot
 // key, automation), the tray's pin-latest, open-folder and clear commands, and
 // the tray's custom-size submenu.
-#include "main/app_delegate_history_commands.h"
+#include "main/history/app_delegate_history_commands.h"
 
 #include "app/text/localized_text.h"
 #include "history/capture_history.h"
@@ -9,7 +9,7 @@
 #include "history/dock/history_dock.h"
 #include "history/smart_paste/smart_paste_monitor.h"
 #include "main/app_delegate.h"
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/coordinate_spaces.h"

@@ -2,7 +2,7 @@
 // by the pin command for the selected text of the application in front, and
 // cancelled at termination.
 #include "main/app_delegate.h"
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 
 #include "app/text/localized_text.h"
 #include "history/selection/current_selection_reader.h"

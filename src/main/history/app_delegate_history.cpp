@@ -1,9 +1,9 @@
-#include "main/app_delegate_history.h"
+#include "main/history/app_delegate_history.h"
 
 #include "history/capture_history.h"
 #include "main/app_delegate.h"
-#include "main/app_delegate_history_commands.h"
-#include "main/app_delegate_pins.h"
+#include "main/history/app_delegate_history_commands.h"
+#include "main/pins/app_delegate_pins.h"
 
 namespace vex::app {
 

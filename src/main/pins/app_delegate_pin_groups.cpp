@@ -2,7 +2,7 @@
 // select and delete commands, the group HUD, and the selector that the
 // pin-group select hot key drives (each press highlights the next group,
 // letting go of the combination switches to it).
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 
 #include "app/tray_icons.h"
 

@@ -1,6 +1,6 @@
 // The live captures as the toolbar dispatch reaches them: the capture panel's
 // start items and settings go to the timed capture and the GIF recording.
-#include "main/app_delegate_capture.h"
+#include "main/capture/app_delegate_capture.h"
 
 #include "capture/live/capture_panel_window.h"
 #include "capture/live/live_capture_modes.h"

@@ -1,11 +1,11 @@
 // Plugs the capture overlay's triggers into the delegate: the capture commands
 // of the tray, the hot keys and automation start here, and hot keys pressed
 // while a capture window holds the keyboard reach the same handler.
-#include "main/app_delegate_capture.h"
+#include "main/capture/app_delegate_capture.h"
 
 #include "main/app_delegate.h"
 #include "main/app_delegate_desktop_tools.h"
-#include "main/capture_start_options.h"
+#include "main/capture/capture_start_options.h"
 #include "app/custom_size_menu.h"
 #include "app/text/localized_text.h"
 #include "app/shell_services.h"

@@ -1,6 +1,6 @@
 // The ocr action in the running program: the system or the external
 // recogniser, the automation result panel and the feedback messages.
-#include "main/app_delegate_automation.h"
+#include "main/automation/app_delegate_automation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +13,7 @@
 #include "automation/automation_ocr_request.h"
 #include "history/capture_history.h"
 #include "main/app_delegate.h"
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 #include "ocr/external_ocr_settings.h"
 #include "ocr/panel/ocr_result_panel.h"
 #include "ocr/text_recognition.h"
