@@ -4,7 +4,7 @@
 #include "pins/pin_store.h"
 
 #include "app/text/localized_text.h"
-#include "pins/layout_group_model.h"
+#include "pins/model/layout_group_model.h"
 #include "pins/pin_window.h"
 #include "platform/property_list.h"
 

@@ -7,7 +7,7 @@
 #include "ocr/pin/pin_text_recognition.h"
 #include "pins/markdown/markdown_render_protocol.h"
 #include "pins/pin_window.h"
-#include "pins/text_card_selection.h"
+#include "pins/model/text_card_selection.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"
 #include "selftest/self_test_pin_menu.h"

@@ -1,4 +1,4 @@
-#include "pins/layout_group_model.h"
+#include "pins/model/layout_group_model.h"
 
 #include <algorithm>
 #include <set>

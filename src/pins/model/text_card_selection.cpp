@@ -1,4 +1,4 @@
-#include "pins/text_card_selection.h"
+#include "pins/model/text_card_selection.h"
 
 #include <algorithm>
 #include <cstring>

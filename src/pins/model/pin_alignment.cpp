@@ -1,4 +1,4 @@
-#include "pins/pin_alignment.h"
+#include "pins/model/pin_alignment.h"
 
 #include <algorithm>
 #include <cmath>

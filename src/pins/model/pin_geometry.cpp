@@ -1,4 +1,4 @@
-#include "pins/pin_geometry.h"
+#include "pins/model/pin_geometry.h"
 
 #include <algorithm>
 #include <cmath>

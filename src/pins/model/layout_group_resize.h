@@ -5,7 +5,7 @@
 // alone), so the group keeps its arrangement. Plain values in global screen
 // points (y up), no Qt.
 
-#include "pins/pin_geometry.h"
+#include "pins/model/pin_geometry.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "pins/pin_manifest.h"
+#include "pins/model/pin_manifest.h"
 
 #include "platform/property_list.h"
 

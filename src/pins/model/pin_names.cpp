@@ -1,4 +1,4 @@
-#include "pins/pin_names.h"
+#include "pins/model/pin_names.h"
 
 #include <algorithm>
 #include <cctype>

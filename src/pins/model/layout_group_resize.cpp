@@ -1,4 +1,4 @@
-#include "pins/layout_group_resize.h"
+#include "pins/model/layout_group_resize.h"
 
 #include <algorithm>
 #include <cmath>
