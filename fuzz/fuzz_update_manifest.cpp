@@ -12,7 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/update_manifest.h"
+#include "app/update/update_manifest.h"
 #include "platform/update_crypto.h"
 #include "fuzz_require.h"
 

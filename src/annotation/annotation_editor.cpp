@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "annotation/toolbar_preferences_file.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 namespace vex::annotation {
 

@@ -4,7 +4,7 @@
 
 #include "annotation/annotation_editor.h"
 #include "annotation/annotation_editor_helpers.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 namespace vex::annotation {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "annotation/annotation_editor.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 namespace vex::annotation {
 

@@ -1,6 +1,6 @@
 #include "app/custom_size_menu.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "app/tray_icons.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "app/shell_services.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "platform/key_mapping.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"

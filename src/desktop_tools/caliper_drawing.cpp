@@ -4,7 +4,7 @@
 // own frame (x along the arm from the corner, the outer edge at y = 0).
 #include "desktop_tools/caliper_view.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

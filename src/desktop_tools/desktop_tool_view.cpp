@@ -1,7 +1,7 @@
 #include "desktop_tools/desktop_tool_view.h"
 
 #include "app/shared_text_widgets.h"
-#include "app/text_fit_report.h"
+#include "app/text/text_fit_report.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include "desktop_tools/desktop_tools_manager.h"
 
-#include "app/memory_relief.h"
+#include "app/system/memory_relief.h"
 #include "desktop_tools/angle_measure_view.h"
 #include "desktop_tools/caliper_view.h"
 #include "desktop_tools/desktop_tool_view.h"

@@ -1,6 +1,6 @@
 #include "main/app_delegate.h"
 
-#include "app/single_instance.h"
+#include "app/system/single_instance.h"
 #include "automation/external_requests.h"
 
 namespace vex::app {

@@ -3,7 +3,7 @@
 #include "main/app_delegate.h"
 #include "app/shell_services.h"
 #include "app/shortcut_slots.h"
-#include "app/ui_language.h"
+#include "app/text/ui_language.h"
 
 #include "platform/user_defaults.h"
 

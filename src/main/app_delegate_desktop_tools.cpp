@@ -1,7 +1,7 @@
 #include "main/app_delegate_desktop_tools.h"
 
 #include "main/app_delegate.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/output/capture_artifact.h"
 #include "capture/output/capture_output.h"
 #include "capture/output/capture_output_clipboard.h"

@@ -1,6 +1,6 @@
 #include "main/app_delegate_help.h"
 
-#include "app/help_window.h"
+#include "app/help/help_window.h"
 #include "main/app_delegate.h"
 
 namespace vex::app {

@@ -1,7 +1,7 @@
 #include "main/app_delegate.h"
 
-#include "app/update_configuration.h"
-#include "app/single_instance.h"
+#include "app/update/update_configuration.h"
+#include "app/system/single_instance.h"
 #include "platform/main_queue.h"
 #include "platform/system_log.h"
 

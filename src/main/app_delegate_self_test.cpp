@@ -1,13 +1,13 @@
 #include "main/app_delegate_self_test.h"
 
 #include "app/tray_controller.h"
-#include "app/update_controller.h"
+#include "app/update/update_controller.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_window.h"
 #include "main/app_delegate.h"
 #include "main/program_entry.h"
 #include "selftest/self_test_runner.h"
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 #include "settings/settings_window.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
 

@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QPointer>
 
-#include "app/permissions.h"
+#include "app/system/permissions.h"
 #include "app/shell_services.h"
 #include "main/app_delegate.h"
 #include "platform/accessibility_switch.h"

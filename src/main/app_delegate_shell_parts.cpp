@@ -3,14 +3,14 @@
 // plugs them into the delegate's services.
 #include "main/app_delegate.h"
 
-#include "main/app_delegate_capture.h"
-#include "main/app_delegate_scroll_capture.h"
+#include "main/capture/app_delegate_capture.h"
+#include "main/capture/app_delegate_scroll_capture.h"
 
 #include "app/feedback_message.h"
 #include "app/hotkey_registrar.h"
-#include "app/launch_at_login.h"
-#include "app/memory_relief.h"
-#include "app/permissions.h"
+#include "app/system/launch_at_login.h"
+#include "app/system/memory_relief.h"
+#include "app/system/permissions.h"
 #include "app/shell_services.h"
 #include "app/tray_controller.h"
 #include "platform/accessibility_status.h"

@@ -1,7 +1,7 @@
 #include "main/app_delegate.h"
 
-#include "app/localized_text.h"
-#include "app/single_instance.h"
+#include "app/text/localized_text.h"
+#include "app/system/single_instance.h"
 #include "automation/external_requests.h"
 #include "platform/system_log.h"
 

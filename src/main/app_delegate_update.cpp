@@ -1,6 +1,6 @@
 #include "main/app_delegate_update.h"
 
-#include "app/update_controller.h"
+#include "app/update/update_controller.h"
 #include "main/app_delegate.h"
 
 #include <QAction>

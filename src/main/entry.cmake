@@ -1,5 +1,7 @@
 # vex_main is what the vexmora executable links: the program entry and the
-# application delegate that wires every subsystem together.
+# application delegate that wires every subsystem together. The delegate's
+# launch, shell and shutdown stay here; its work for the capture, the pins,
+# the history and the automation sits in a sub-folder named after each.
 vex_library(vex_main
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/program_entry.cpp
@@ -11,26 +13,26 @@ vex_library(vex_main
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shell_parts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_shutdown.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_single_instance.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_smart_paste.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_capture.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/capture_start_options.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_toolbar.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_scroll_capture.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_live_captures.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_history.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_history_commands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/history/app_delegate_smart_paste.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture/app_delegate_capture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture/capture_start_options.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture/app_delegate_toolbar.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture/app_delegate_scroll_capture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/capture/app_delegate_live_captures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/history/app_delegate_history.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/history/app_delegate_history_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_desktop_tools.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_update.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_help.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pins.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_editing.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_command.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_current_selection.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_pin_groups.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_actions.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate_automation_ocr.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pins/app_delegate_pins.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pins/app_delegate_pin_editing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pins/app_delegate_pin_command.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pins/app_delegate_current_selection.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pins/app_delegate_pin_groups.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/automation/app_delegate_automation.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/automation/app_delegate_automation_actions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/automation/app_delegate_automation_ocr.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_self_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_self_test_alerts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h

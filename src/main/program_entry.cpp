@@ -2,7 +2,7 @@
 
 #include "app/alert_titles.h"
 #include "main/app_delegate.h"
-#include "app/command_reference.h"
+#include "app/help/command_reference.h"
 #include "main/program_entry_subsystems.h"
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"

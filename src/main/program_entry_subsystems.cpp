@@ -1,14 +1,14 @@
 #include "main/program_entry_subsystems.h"
 
 #include "main/app_delegate.h"
-#include "main/app_delegate_capture.h"
-#include "main/app_delegate_history.h"
+#include "main/capture/app_delegate_capture.h"
+#include "main/history/app_delegate_history.h"
 #include "main/app_delegate_desktop_tools.h"
 #include "main/app_delegate_settings.h"
 #include "main/app_delegate_help.h"
 #include "main/app_delegate_update.h"
-#include "main/app_delegate_pins.h"
-#include "main/app_delegate_automation.h"
+#include "main/pins/app_delegate_pins.h"
+#include "main/automation/app_delegate_automation.h"
 #include "main/app_delegate_self_test.h"
 
 namespace vex::app {

@@ -1,6 +1,6 @@
 #include "pins/pin_cards.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "history/content/text_classification.h"
 
 #include <QFileIconProvider>

@@ -1,6 +1,6 @@
 #include "pins/pin_group_persistence.h"
 
-#include "pins/pin_manifest.h"
+#include "pins/model/pin_manifest.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/image_decoding.h"

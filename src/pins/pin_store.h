@@ -6,8 +6,8 @@
 // persistence) arrives as hooks, so the store runs in tests without them.
 
 #include "history/content/pin_content.h"
-#include "pins/pin_geometry.h"
-#include "pins/pin_manifest.h"
+#include "pins/model/pin_geometry.h"
+#include "pins/model/pin_manifest.h"
 #include "capture/output/capture_artifact.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 // is worked out first; nothing moves unless all of them are valid.
 #include "pins/pin_store.h"
 
-#include "pins/pin_alignment.h"
+#include "pins/model/pin_alignment.h"
 #include "pins/pin_window.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // the current group; a hidden group's pins leave the screen and memory.
 #include "pins/pin_store.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "pins/pin_window.h"
 
 namespace vex::pins {

@@ -3,8 +3,8 @@
 // Command-click, double-click and Command-G work on.
 #include "pins/pin_store.h"
 
-#include "app/localized_text.h"
-#include "pins/layout_group_model.h"
+#include "app/text/localized_text.h"
+#include "pins/model/layout_group_model.h"
 #include "pins/pin_window.h"
 #include "platform/property_list.h"
 

@@ -2,7 +2,7 @@
 // history), frame application, showing and hiding, and closing.
 #include "pins/pin_window.h"
 
-#include "pins/pin_names.h"
+#include "pins/model/pin_names.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window_ocr.h"
 #include "platform/coordinate_spaces.h"

@@ -12,7 +12,7 @@
 
 #include "capture/output/capture_artifact.h"
 #include "history/content/pin_content.h"
-#include "pins/pin_geometry.h"
+#include "pins/model/pin_geometry.h"
 
 #include <QElapsedTimer>
 #include <QImage>

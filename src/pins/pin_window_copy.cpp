@@ -1,7 +1,7 @@
 // Copying a pin's content and the small badge that reports it.
 #include "pins/pin_window.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "pins/pin_store.h"
 
 #include <QClipboard>

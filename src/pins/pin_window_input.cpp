@@ -7,7 +7,7 @@
 #include <QCursor>
 
 #include "ocr/pin/pin_text_recognition.h"
-#include "pins/layout_group_resize.h"
+#include "pins/model/layout_group_resize.h"
 #include "pins/pin_store.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/pin_window_x11.h"

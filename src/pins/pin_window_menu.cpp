@@ -5,7 +5,7 @@
 // the group's sizes and discarding the pin.
 #include "pins/pin_window.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/grab/hdr_image.h"
 #include "capture/output/screenshot_file_name.h"
 #include "ocr/pin/pin_text_recognition.h"

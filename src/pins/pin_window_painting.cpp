@@ -4,7 +4,7 @@
 // scale badge and the copy badge.
 #include "pins/pin_window.h"
 
-#include "pins/pin_names.h"
+#include "pins/model/pin_names.h"
 #include "pins/pin_store.h"
 #include "platform/global_queues.h"
 #include "platform/main_queue.h"

@@ -3,7 +3,7 @@
 // reported, and the selection is highlighted piece by piece and copied.
 #include "pins/pin_window.h"
 
-#include "pins/text_card_selection.h"
+#include "pins/model/text_card_selection.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 // and the name panel.
 #include "pins/pin_window.h"
 
-#include "pins/pin_names.h"
+#include "pins/model/pin_names.h"
 #include "pins/pin_store.h"
 #include "platform/coordinate_spaces.h"
 

@@ -1,9 +1,9 @@
 #include "selftest/self_test_runner.h"
 
-#include "app/help_content.h"
-#include "app/help_window.h"
-#include "app/localized_text.h"
-#include "app/permissions.h"
+#include "app/help/help_content.h"
+#include "app/help/help_window.h"
+#include "app/text/localized_text.h"
+#include "app/system/permissions.h"
 #include "capture/grab/hdr_image.h"
 #include "capture/grab/screen_capture.h"
 #include "platform/system_log.h"

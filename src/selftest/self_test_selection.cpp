@@ -5,7 +5,7 @@
 
 #include "selftest/self_test_runner.h"
 
-#include "app/permissions.h"
+#include "app/system/permissions.h"
 #include "app/tray_controller.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"

@@ -5,10 +5,10 @@
 // and lists each text a control cuts. Run it once per UI language.
 
 #include "app/alert_titles.h"
-#include "app/help_content.h"
-#include "app/help_window.h"
-#include "app/localized_text.h"
-#include "app/text_fit_report.h"
+#include "app/help/help_content.h"
+#include "app/help/help_window.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_fit_report.h"
 #include "capture/live/capture_panel_window.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "capture/recognition/color_picker_hud_window.h"

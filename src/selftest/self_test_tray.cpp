@@ -6,7 +6,7 @@
 #include "app/shell_services.h"
 #include "app/shortcut_slots.h"
 #include "app/tray_menu_model.h"
-#include "app/update_configuration.h"
+#include "app/update/update_configuration.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"
 

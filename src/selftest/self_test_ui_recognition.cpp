@@ -5,7 +5,7 @@
 
 #include "selftest/self_test_runner.h"
 
-#include "app/permissions.h"
+#include "app/system/permissions.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/recognition/hover_recognition_collaborator.h"

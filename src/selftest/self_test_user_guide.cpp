@@ -1,6 +1,6 @@
 #include "selftest/self_test_user_guide.h"
 
-#include "app/command_reference.h"
+#include "app/help/command_reference.h"
 
 namespace vex::selftest {
 

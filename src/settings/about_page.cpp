@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_window.h"
 

@@ -12,9 +12,9 @@
 #include <QSlider>
 #include <QToolButton>
 
-#include "app/localized_text.h"
-#include "app/ui_language.h"
-#include "app/update_configuration.h"
+#include "app/text/localized_text.h"
+#include "app/text/ui_language.h"
+#include "app/update/update_configuration.h"
 #include "history/capture_history.h"
 #include "platform/system_log.h"
 #include "platform/user_defaults.h"

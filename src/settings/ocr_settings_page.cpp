@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "ocr/external_ocr_settings.h"
 #include "settings/ocr_settings_rules.h"
 #include "settings/settings_controls.h"

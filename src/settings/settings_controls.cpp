@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 namespace vex::settings {
 

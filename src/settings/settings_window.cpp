@@ -10,9 +10,9 @@
 #include <vector>
 #include <QTextEdit>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "app/shortcut_slots.h"
-#include "app/ui_language.h"
+#include "app/text/ui_language.h"
 #include "platform/key_mapping.h"
 #include "settings/ocr_settings_page.h"
 #include "settings/settings_tab_view.h"

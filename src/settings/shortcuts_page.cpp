@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "app/shell_services.h"
 #include "app/shortcut_slots.h"
 #include "settings/settings_controls.h"

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "settings/settings_controls.h"
 #include "toolbar/stickers/sticker_image_reading.h"
 #include "toolbar/stickers/sticker_store.h"

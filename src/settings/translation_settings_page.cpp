@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "settings/settings_controls.h"
 
 namespace vex::settings {

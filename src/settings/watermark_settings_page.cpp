@@ -16,7 +16,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "settings/settings_controls.h"
 #include "toolbar/watermark_settings.h"
 

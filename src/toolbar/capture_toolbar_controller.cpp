@@ -1,7 +1,7 @@
 // The toolbar window of each capture window, and switching tools on and off.
 #include "toolbar/capture_toolbar_controller.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"

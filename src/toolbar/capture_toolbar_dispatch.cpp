@@ -2,7 +2,7 @@
 // the capture panel and the few keys and clicks that reuse an action.
 #include "toolbar/capture_toolbar_controller.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"

@@ -3,7 +3,7 @@
 #include "toolbar/capture_toolbar_controller.h"
 
 #include "annotation/annotation_editor.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/live/gif_export.h"
 #include "capture/output/capture_output_panel.h"
 #include "capture/output/final_image.h"

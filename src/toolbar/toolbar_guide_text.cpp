@@ -1,6 +1,6 @@
 #include "toolbar/toolbar_guide_text.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 namespace vex::toolbar {
 

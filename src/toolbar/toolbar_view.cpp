@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "app/click_action_delivery.h"
 #include "toolbar/toolbar_geometry.h"
 #include "toolbar/toolbar_icons.h"

@@ -1,8 +1,8 @@
 #include "tools/manual_page.h"
 
-#include "app/command_reference.h"
-#include "app/localized_text.h"
-#include "app/program_files.h"
+#include "app/help/command_reference.h"
+#include "app/text/localized_text.h"
+#include "app/help/program_files.h"
 #include "app/shortcut_slots.h"
 #include "platform/key_mapping.h"
 

@@ -2,7 +2,7 @@
 // the chosen files (Exec=vexmora-pin-files %F). It hands their paths to the
 // running Vexmora of the same user over the session bus and exits with 0 when
 // Vexmora took them; otherwise it says why on stderr and exits with 1.
-#include "app/single_instance.h"
+#include "app/system/single_instance.h"
 #include "automation/request_path_check.h"
 #include "platform/instance_bus.h"
 #include "platform/user_folders.h"

@@ -7,7 +7,7 @@
 #include "annotation/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
 #include "annotation/toolbar_preferences_file.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 using namespace vex::annotation;
 

@@ -1,8 +1,8 @@
-#include "app/help_content.h"
-#include "app/help_formatting.h"
-#include "app/help_window.h"
-#include "app/text_fit_report.h"
-#include "app/localized_text.h"
+#include "app/help/help_content.h"
+#include "app/help/help_formatting.h"
+#include "app/help/help_window.h"
+#include "app/text/text_fit_report.h"
+#include "app/text/localized_text.h"
 
 #include <gtest/gtest.h>
 

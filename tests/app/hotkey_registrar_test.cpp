@@ -1,6 +1,6 @@
 #include "app/hotkey_registrar.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "support/fake_global_hotkeys.h"
 #include "support/memory_shortcut_store.h"
 

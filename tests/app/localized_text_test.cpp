@@ -1,5 +1,5 @@
-#include "app/key_symbol_names.h"
-#include "app/localized_text.h"
+#include "app/text/key_symbol_names.h"
+#include "app/text/localized_text.h"
 
 #include "support/qstring_printer.h"
 

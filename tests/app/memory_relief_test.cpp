@@ -1,4 +1,4 @@
-#include "app/memory_relief.h"
+#include "app/system/memory_relief.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/permissions.h"
+#include "app/system/permissions.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 #include <gtest/gtest.h>
 

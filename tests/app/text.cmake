@@ -3,7 +3,12 @@ vex_test(app_ui_text_translation_table_test
   LIBS vex_app_text
 )
 target_compile_definitions(app_ui_text_translation_table_test PRIVATE
-  VEX_APP_TEST_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/data")
+  VEX_APP_TEST_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/data"
+  VEX_UI_TEXTS_FILE="${CMAKE_SOURCE_DIR}/src/app/text/ui_text_translations.tsv")
+vex_test(app_ui_text_translation_file_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_text_translation_file_test.cpp
+  LIBS vex_app_text
+)
 vex_test(app_localized_text_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/localized_text_test.cpp
   LIBS vex_app_text

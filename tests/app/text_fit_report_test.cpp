@@ -20,7 +20,7 @@
 
 #include <memory>
 
-#include "app/text_fit_report.h"
+#include "app/text/text_fit_report.h"
 #include "support/qt_app_fixture.h"
 
 namespace vex::app {

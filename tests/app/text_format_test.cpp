@@ -1,4 +1,4 @@
-#include "app/text_format.h"
+#include "app/text/text_format.h"
 
 #include "support/qstring_printer.h"
 

@@ -2,7 +2,7 @@
 #include "app/tray_icons.h"
 #include "app/tray_menu_model.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "support/memory_shortcut_store.h"
 #include "support/qt_app_fixture.h"
 

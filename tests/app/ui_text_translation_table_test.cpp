@@ -1,6 +1,8 @@
-#include "app/localized_text.h"
-#include "app/text_format.h"
-#include "app/ui_text_translation_table.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_format.h"
+#include "app/text/ui_text_translation_data.h"
+#include "app/text/ui_text_translation_file.h"
+#include "app/text/ui_text_translation_table.h"
 
 #include "support/qstring_printer.h"
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -120,10 +123,26 @@ TEST(UiTextTranslationTable, FixedRowsReadExactly) {
         {"保存失败，请重试", "Save failed. Please try again"},
         {"远程 HTTP 地址不能发送认证值，请改用 HTTPS。",
          "An authorization value cannot be sent to a remote HTTP address. Use HTTPS."},
+        {"# Markdown 自检\n\n- [x] GFM\n\n$$E=mc^2$$\n\n", "# Markdown Self-Test\n\n- [x] GFM\n\n$$E=mc^2$$\n\n"},
+        {"无法替换安装目录。", "Unable to replace the install folder."},
     };
     setUiLanguageIsEnglish(true);
     for (const Row& row : rows) EXPECT_STREQ(englishTextForChinese(row.chinese), row.english) << shown(row.chinese);
     setUiLanguageIsEnglish(false);
+}
+
+// The compiled-in bytes are the data file as the source tree has it, and they
+// read whole: a refused file would leave every text in Chinese.
+TEST(UiTextTranslationTable, IsTheDataFileReadWhole) {
+    std::ifstream file(VEX_UI_TEXTS_FILE, std::ios::binary);
+    ASSERT_TRUE(file) << VEX_UI_TEXTS_FILE;
+    const std::string onDisk{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(uiTextTranslationData(), onDisk);
+
+    UiTextTranslationFileError error;
+    const auto rows = readUiTextTranslations(uiTextTranslationData(), &error);
+    ASSERT_TRUE(rows.has_value()) << "line " << error.line << ": " << error.message;
+    EXPECT_EQ(rows->size(), uiTextTranslationTable().size());
 }
 
 // A text whose row was written with an escaped escape ("\\t") never matches

@@ -41,7 +41,7 @@ add_custom_command(OUTPUT ${_vex_release_key_dir}/update_release_anchors.h ${_ve
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/update_release_key.sh ${CMAKE_SOURCE_DIR} ${_vex_release_key_dir}
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/update_release_key.sh ${CMAKE_SOURCE_DIR}/scripts/sign-update-manifest)
 add_library(vex_app_update_anchors_release_build STATIC
-  ${CMAKE_SOURCE_DIR}/src/app/update_configuration.cpp ${_vex_release_key_dir}/update_release_anchors.h)
+  ${CMAKE_SOURCE_DIR}/src/app/update/update_configuration.cpp ${_vex_release_key_dir}/update_release_anchors.h)
 target_include_directories(vex_app_update_anchors_release_build PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(vex_app_update_anchors_release_build PRIVATE
   -include ${_vex_release_key_dir}/update_release_anchors.h)

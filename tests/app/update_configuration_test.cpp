@@ -1,6 +1,6 @@
 // Where the update check goes: the build's anchors, a test's environment as
 // one complete set, and never the user's defaults.
-#include "app/update_configuration.h"
+#include "app/update/update_configuration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The update against a local HTTPS server for "localhost" (port 443 inside a
 // private network namespace): the check, the signed manifest, the download,
 // the digest and version checks and the swap of a test install tree.
-#include "app/update_configuration.h"
-#include "app/update_controller.h"
+#include "app/update/update_configuration.h"
+#include "app/update/update_controller.h"
 #include "platform/update_crypto.h"
 #include "platform/user_defaults.h"
 #include "support/https_test_server.h"

@@ -1,4 +1,4 @@
-#include "app/update_manifest.h"
+#include "app/update/update_manifest.h"
 #include "platform/update_crypto.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // A release maker's round trip: a manifest signed by scripts/sign-update-manifest
 // with the private key of a fresh pair is accepted by a build given its public
 // key, and no longer once any signed value changes.
-#include "app/update_configuration.h"
-#include "app/update_manifest.h"
+#include "app/update/update_configuration.h"
+#include "app/update/update_manifest.h"
 
 #include <gtest/gtest.h>
 

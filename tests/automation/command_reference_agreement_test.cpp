@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_reference.h"
+#include "app/help/command_reference.h"
 #include "automation/action_arguments_parser.h"
 #include "automation/action_request.h"
 

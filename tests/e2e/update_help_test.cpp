@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/update_manifest.h"
+#include "app/update/update_manifest.h"
 #include "e2e/vexmora_e2e.h"
 #include "platform/update_crypto.h"
 #include "support/https_test_server.h"

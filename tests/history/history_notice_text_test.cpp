@@ -2,7 +2,7 @@
 // feedback message, in Chinese and in English.
 
 #include "app/feedback_message.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "history/history_write_budget.h"
 
 #include "support/qt_app_fixture.h"

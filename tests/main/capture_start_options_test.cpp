@@ -1,6 +1,6 @@
 // The pending capture options on their way to a capture: the tray's size and
 // ratio triggers, the hand-over of every option, and what one capture uses up.
-#include "main/capture_start_options.h"
+#include "main/capture/capture_start_options.h"
 
 #include "support/qstring_printer.h"
 

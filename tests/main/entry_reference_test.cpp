@@ -1,6 +1,6 @@
 // The command reference documents, the help path of the program entry and the
 // decoding of startup arguments.
-#include "app/command_reference.h"
+#include "app/help/command_reference.h"
 #include "main/program_entry.h"
 
 #include <gtest/gtest.h>

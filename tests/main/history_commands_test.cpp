@@ -3,7 +3,7 @@
 // or, without a description, the fixed fallback text. Return alone never
 // clears: the question's default button keeps the history.
 
-#include "main/app_delegate_history_commands.h"
+#include "main/history/app_delegate_history_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "automation/external_requests.h"
 #include "automation/input_path_forwarding.h"
 #include "main/app_delegate.h"
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // offered only for a group other than the default, and the selector walks
 // the groups and switches on commit.
 #include "main/app_delegate.h"
-#include "main/app_delegate_pins.h"
+#include "main/pins/app_delegate_pins.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 

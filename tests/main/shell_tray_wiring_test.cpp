@@ -2,7 +2,7 @@
 // its items showing the hot keys actually registered, its commands reaching
 // the delegate's services.
 #include "main/app_delegate.h"
-#include "main/app_delegate_history.h"
+#include "main/history/app_delegate_history.h"
 #include "capture/output/capture_artifact.h"
 #include "history/capture_history.h"
 #include "platform/user_defaults.h"

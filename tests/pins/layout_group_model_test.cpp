@@ -1,6 +1,6 @@
 // The layout-group model: normalisation, composing (new, extended, merged),
 // dissolving, default names and colours.
-#include "pins/layout_group_model.h"
+#include "pins/model/layout_group_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A layout group resized by one edge: the members scale about the opposite
 // edge of their bounds, and a movement that would shrink any member below the
 // minimum is refused whole.
-#include "pins/layout_group_resize.h"
+#include "pins/model/layout_group_resize.h"
 
 #include <gtest/gtest.h>
 

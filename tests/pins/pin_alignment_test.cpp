@@ -1,6 +1,6 @@
 // Alignment and distribution of blocks by table, and the mapping of a
 // block's members.
-#include "pins/pin_alignment.h"
+#include "pins/model/pin_alignment.h"
 
 #include <gtest/gtest.h>
 

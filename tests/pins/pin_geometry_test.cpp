@@ -1,8 +1,8 @@
 // The numbers of pin windows: fitting, clamping, pixel alignment, wheel zoom,
 // the animation's approach, resize bands and drags, thumbnails, the badge,
 // the budget and the names.
-#include "pins/pin_geometry.h"
-#include "pins/pin_names.h"
+#include "pins/model/pin_geometry.h"
+#include "pins/model/pin_names.h"
 
 #include <gtest/gtest.h>
 

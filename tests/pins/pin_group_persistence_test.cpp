@@ -3,7 +3,7 @@
 // own unreferenced files, the restore of hidden dormant pins, showing a group
 // again, and the group commands.
 #include "pins/pin_group_persistence.h"
-#include "pins/pin_manifest.h"
+#include "pins/model/pin_manifest.h"
 #include "pins/pin_window_fixture.h"
 
 #include "platform/image_decoding.h"

@@ -1,6 +1,6 @@
 // The pin-group manifest: group normalisation, file names the store may
 // delete, and the round trip of the property list.
-#include "pins/pin_manifest.h"
+#include "pins/model/pin_manifest.h"
 
 #include "platform/property_list.h"
 

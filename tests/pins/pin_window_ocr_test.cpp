@@ -2,7 +2,7 @@
 // and its history search text, a drag over the words selects them (also on
 // a pin turned upside down), Ctrl+C copies the selection before the image,
 // and the context menu offers exactly the rows that fit the pin.
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "ocr/pin/pin_text_recognition.h"
 #include "pins/pin_window_fixture.h"
 #include "platform/user_defaults.h"

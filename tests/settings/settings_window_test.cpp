@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/update_configuration.h"
-#include "app/localized_text.h"
+#include "app/update/update_configuration.h"
+#include "app/text/localized_text.h"
 #include "app/shortcut_slots.h"
-#include "app/text_fit_report.h"
+#include "app/text/text_fit_report.h"
 #include "history/capture_history.h"
 #include "platform/user_defaults.h"
 #include "settings/settings_tab_view.h"

@@ -5,7 +5,7 @@
 
 #include "platform/temporary_home.h"
 #include "platform/user_defaults.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_guide_text.h"
 #include "toolbar/toolbar_visible_items.h"

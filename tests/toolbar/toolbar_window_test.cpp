@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/temporary_home.h"
 #include "platform/user_defaults.h"

@@ -3,8 +3,8 @@
 // has shows in it, and every environment variable the code reads is listed.
 #include "tools/manual_page.h"
 
-#include "app/command_reference.h"
-#include "app/program_files.h"
+#include "app/help/command_reference.h"
+#include "app/help/program_files.h"
 #include "app/shortcut_slots.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/grab/hdr_image.h"
 
 #include <ImfFloatAttribute.h>

@@ -3,9 +3,9 @@
 
 #include "app/click_action_delivery.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "app/shared_text_widgets.h"
-#include "app/text_fit_report.h"
+#include "app/text/text_fit_report.h"
 #include "capture/live/live_capture_rules.h"
 #include "platform/window_stacking.h"
 

@@ -3,7 +3,7 @@
 // responsive, and it reports back on the main thread. Esc cancels the export
 // alone; the capture stays open and may export again at once, while the
 // cancelled worker winds down beside it.
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/live/gif_export.h"
 #include "capture/live/gif_recording_files.h"
 #include "capture/live/live_capture_state.h"

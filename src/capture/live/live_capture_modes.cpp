@@ -1,6 +1,6 @@
 #include "capture/live/live_capture_modes.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/live/live_capture_rules.h"
 #include "capture/live/live_capture_state.h"
 #include "capture/overlay/overlay_seams.h"

@@ -6,6 +6,8 @@ vex_library(vex_capture_scroll_rules
 vex_library(vex_capture_scroll
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/scroll_capture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/scroll_capture_session.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/scroll_capture_frames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/scroll_capture_target.cpp
   LIBS
     vex_capture_scroll_rules

@@ -1,7 +1,7 @@
 #include "capture/output/capture_output.h"
 #include "capture/output/capture_output_gif.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/output/capture_output_clipboard.h"
 #include "capture/output/capture_output_files.h"
 #include "capture/grab/hdr_image.h"

@@ -1,6 +1,6 @@
 #include "capture/output/capture_output_files.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 #include <clocale>
 #include <locale.h>

@@ -1,6 +1,6 @@
 #include "capture/output/capture_output_gif.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/output/capture_output_files.h"
 #include "platform/system_log.h"
 #include "platform/user_folders.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

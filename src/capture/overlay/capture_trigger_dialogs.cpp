@@ -1,7 +1,7 @@
 #include "capture/overlay/capture_trigger_dialogs.h"
 
-#include "app/localized_text.h"
-#include "app/text_format.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_format.h"
 #include "capture/overlay/capture_triggers.h"
 #include "platform/user_defaults.h"
 

@@ -1,9 +1,9 @@
 #include "capture/overlay/mode_indicator_window.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/overlay/capture_window_roles.h"
 #include "app/shared_text_widgets.h"
-#include "app/text_fit_report.h"
+#include "app/text/text_fit_report.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/window_stacking.h"
 

@@ -3,7 +3,7 @@
 #include "annotation/annotation_renderer.h"
 #include "annotation/render_mapping.h"
 #include "annotation/toolbar_preferences_file.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_window.h"

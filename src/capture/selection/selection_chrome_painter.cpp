@@ -7,7 +7,7 @@
 
 #include "annotation/text_fonts.h"
 #include "annotation/vector_path_painter.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 namespace vex::capture {
 

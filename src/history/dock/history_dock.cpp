@@ -1,6 +1,6 @@
 #include "history/dock/history_dock.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "history/dock/history_dock_index.h"
 #include "history/dock/history_dock_layout.h"
 #include "history/dock/history_dock_panels.h"

@@ -1,6 +1,6 @@
 #include "history/dock/history_dock_panels.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "platform/window_stacking.h"
 #include "platform/window_state.h"
 

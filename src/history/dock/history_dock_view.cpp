@@ -1,7 +1,7 @@
 #include "history/dock/history_dock_view.h"
 
-#include "app/localized_text.h"
-#include "app/text_fit_report.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_fit_report.h"
 #include "history/dock/history_dock.h"
 #include "history/dock/history_dock_layout.h"
 

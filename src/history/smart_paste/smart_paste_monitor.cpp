@@ -1,6 +1,6 @@
 #include "history/smart_paste/smart_paste_monitor.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "history/pasteboard_readers.h"
 #include "history/smart_paste/smart_paste_save.h"
 #include "history/smart_paste/smart_paste_target_folder.h"

@@ -8,8 +8,8 @@
 #include <QPainter>
 
 #include "annotation/tool_state.h"
-#include "app/localized_text.h"
-#include "app/text_format.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_format.h"
 #include "capture/output/final_image.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"

@@ -19,8 +19,8 @@
 
 #include <cmath>
 
-#include "app/localized_text.h"
-#include "app/text_fit_report.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_fit_report.h"
 #include "ocr/panel/ocr_panel_geometry.h"
 #include "ocr/panel/ocr_result_panel.h"
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "app/localized_text.h"
-#include "app/text_format.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_format.h"
 #include "ocr/external_ocr_settings.h"
 #include "ocr/panel/ocr_result_panel.h"
 #include "platform/coordinate_spaces.h"

@@ -1,6 +1,6 @@
 #include "pins/markdown/markdown_failure_text.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "pins/markdown/markdown_render_protocol.h"
 
 namespace vex::pins::markdown {

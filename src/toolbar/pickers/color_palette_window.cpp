@@ -1,6 +1,6 @@
 #include "toolbar/pickers/color_palette_window.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "toolbar/pickers/font_picker_window.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "annotation/text_fonts.h"
-#include "app/localized_text.h"
-#include "app/text_fit_report.h"
+#include "app/text/localized_text.h"
+#include "app/text/text_fit_report.h"
 #include "toolbar/stickers/builtin_sticker_drawings.h"
 #include "toolbar/stickers/sticker_image_reading.h"
 #include "toolbar/pickers/sticker_picker_layout.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "annotation/text_fonts.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "toolbar/toolbar_icons.h"
 #include "toolbar/toolbar_tip_window.h"
 #include "toolbar/toolbar_window.h"

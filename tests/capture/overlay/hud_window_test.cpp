@@ -1,6 +1,6 @@
 #include "capture/overlay/mode_indicator_window.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/grab/grab_wait.h"
 #include "support/qt_app_fixture.h"
 

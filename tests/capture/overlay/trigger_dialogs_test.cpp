@@ -13,7 +13,7 @@
 #include <deque>
 #include <functional>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "capture/overlay/capture_trigger_dialogs.h"
 #include "platform/temporary_home.h"
 #include "platform/user_defaults.h"

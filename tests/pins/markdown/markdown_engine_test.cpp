@@ -4,7 +4,7 @@
 #include "pins/markdown/markdown_page_scheme.h"
 #include "pins/markdown/markdown_pin_renderer.h"
 #include "history/content/pin_content.h"
-#include "pins/text_card_selection.h"
+#include "pins/model/text_card_selection.h"
 
 #include <gtest/gtest.h>
 

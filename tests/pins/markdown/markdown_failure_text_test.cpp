@@ -3,7 +3,7 @@
 // own text.
 #include "pins/markdown/markdown_failure_text.h"
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "pins/markdown/markdown_render_protocol.h"
 
 #include <gtest/gtest.h>

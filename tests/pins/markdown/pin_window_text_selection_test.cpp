@@ -1,7 +1,7 @@
 // Caret text selection on a text pin under Xvfb: a drag over the laid-out
 // pieces selects their text, the highlight covers them, Ctrl+C and the menu
 // copy the selection, and pins without a usable layout select nothing.
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "pins/markdown/markdown_render_protocol.h"
 #include "pins/pin_window_fixture.h"
 

@@ -1,5 +1,5 @@
 // Caret positions and highlights on a rendered text card.
-#include "pins/text_card_selection.h"
+#include "pins/model/text_card_selection.h"
 
 #include <gtest/gtest.h>
 

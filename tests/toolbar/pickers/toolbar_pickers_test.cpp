@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/temporary_home.h"
 #include "platform/user_defaults.h"

@@ -1,0 +1,57 @@
+#include "app/help/program_files.h"
+
+namespace vex::app {
+namespace {
+
+constexpr ProgramFile kProgramFiles[] = {
+    {"$XDG_CONFIG_HOME/com.vexmora.Vexmora/defaults.plist",
+     "The settings, shortcuts included, as a binary property list."},
+    {"$XDG_CONFIG_HOME/autostart/vexmora.desktop",
+     "The launch-at-login entry, written while launch at login is on."},
+    {"$XDG_DATA_HOME/Vexmora/History/",
+     "The local capture history, unless another history folder is chosen in the settings."},
+    {"$XDG_DATA_HOME/Vexmora/PinGroups/", "The pins and pin groups shown again after a restart."},
+    {"$XDG_DATA_HOME/Vexmora/Stickers/", "The stickers the user imported."},
+    {"$XDG_DATA_HOME/Vexmora/Watermarks/", "The images of the watermark presets."},
+    {"$XDG_CACHE_HOME/com.vexmora.Vexmora/com.vexmora.Vexmora.lock",
+     "The lock that keeps one resident Vexmora per user."},
+    {"$XDG_CACHE_HOME/com.vexmora.Vexmora/toolbar-preferences.bin",
+     "The capture toolbar's last tool settings."},
+    {"$XDG_RUNTIME_DIR/com.vexmora.Vexmora/",
+     "Temporary files, in a folder only the user can enter (a new vexmora-XXXXXX folder under $TMPDIR when "
+     "there is no usable runtime folder)."},
+};
+
+constexpr ProgramEnvironmentVariable kProgramEnvironment[] = {
+    {"DISPLAY", "The X display Vexmora captures and shows its windows on; Vexmora needs an X11 session."},
+    {"HOME", "The home folder the XDG folders default to."},
+    {"XDG_CONFIG_HOME", "Where the settings and the launch-at-login entry are written (default ~/.config)."},
+    {"XDG_CONFIG_DIRS", "The system folders searched for a launch-at-login entry (default /etc/xdg)."},
+    {"XDG_DATA_HOME", "Where history, pins, stickers and watermarks are kept (default ~/.local/share)."},
+    {"XDG_CACHE_HOME", "Where the instance lock and the toolbar settings are kept (default ~/.cache)."},
+    {"XDG_RUNTIME_DIR", "The private folder temporary files go to."},
+    {"TMPDIR", "Where temporary files go when XDG_RUNTIME_DIR is not usable (default /tmp)."},
+    {"LANGUAGE", "With LC_ALL, LC_MESSAGES and LANG, picks Chinese or English at the first launch."},
+    {"LC_ALL", "See LANGUAGE."},
+    {"LC_MESSAGES", "See LANGUAGE."},
+    {"LANG", "See LANGUAGE."},
+    {"VEXMORA_LOG_STDERR", "When 1, log lines are copied to standard error as well as the system log."},
+    {"VEXMORA_REQUEST_WAIT_SECONDS",
+     "How long a second vexmora waits for the resident's answer to a forwarded command, in seconds."},
+    {"VEXMORA_PIN_GROUP_DIRECTORY", "A folder that replaces $XDG_DATA_HOME/Vexmora/PinGroups."},
+    {"VEXMORA_SELF_TEST", "Runs the named diagnostic self-test instead of a normal launch."},
+    {"VEXMORA_SELF_TEST_*", "Options of the diagnostic self-tests."},
+    {"VEXMORA_SINGLE_INSTANCE_TEST_ID", "Gives the single-instance self-test a namespace of its own."},
+    {"VEXMORA_STICKER_STORE_DIRECTORY", "With VEXMORA_SELF_TEST only: the sticker folder the self-test uses."},
+    {"VEXMORA_TEST_*", "Point the update and translation services at the program's own test servers."},
+    {"QTWEBENGINE_CHROMIUM_FLAGS",
+     "Passed to the engine that typesets Markdown pins; Vexmora adds --disable-gpu where no GPU is usable."},
+    {"QTWEBENGINE_DISABLE_SANDBOX", "Set by Vexmora when it runs as root, where the engine's sandbox cannot start."},
+};
+
+}  // namespace
+
+std::span<const ProgramFile> programFilesTable() { return kProgramFiles; }
+std::span<const ProgramEnvironmentVariable> programEnvironmentTable() { return kProgramEnvironment; }
+
+}  // namespace vex::app

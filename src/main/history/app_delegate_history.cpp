@@ -1,0 +1,25 @@
+#include "main/history/app_delegate_history.h"
+
+#include "history/capture_history.h"
+#include "main/app_delegate.h"
+#include "main/history/app_delegate_history_commands.h"
+#include "main/pins/app_delegate_pins.h"
+
+namespace vex::app {
+
+void installCaptureHistory(AppDelegate& delegate) {
+  HistoryServices& history = delegate.services().history;
+  history.hasAnyHistoryEntry = [] { return history::VexmoraCaptureHistory::sharedHistory().hasAnyEntry(); };
+  // Blocks until queued writes and clean-ups are done, then ends the history
+  // thread before the process tears down the user defaults it reads.
+  history.shutdownCaptureHistory = [] { history::VexmoraCaptureHistory::sharedHistory().shutdown(); };
+  // Entries that wait for a full or read-only folder, or that could not be
+  // recorded at all, are told once through the feedback message.
+  history::VexmoraCaptureHistory::setNoticeHandler([&delegate](history::HistoryNotice notice) {
+    delegate.showClipboardFeedback(QString::fromUtf8(history::historyNoticeText(notice)), nullptr);
+  });
+  installHistoryCommands(delegate);
+  installCurrentSelection(delegate);
+}
+
+}  // namespace vex::app
