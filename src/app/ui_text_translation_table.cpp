@@ -434,6 +434,7 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"无法创建 %@", "Cannot create %@"},
     {"没有保存位置", "No destination"},
     {"无法在 %@ 中创建文件", "Cannot create a file in %@"},
+    {"无法读取 %@", "Cannot read %@"},
     {"自动检测", "Auto Detect"},
     {"自动滚动", "Auto Scroll"},
     {"自动（中英互译）", "Auto (Chinese–English)"},
