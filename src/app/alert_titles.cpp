@@ -1,5 +1,7 @@
 #include "app/alert_titles.h"
 
+#include "app/text/path_line_breaks.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -26,12 +28,23 @@ class AlertTitleWidth final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     // Before the box's own show handling, which sizes it from its layout.
     if (event->type() == QEvent::Show) {
-      if (auto* alert = qobject_cast<QMessageBox*>(watched)) widen(*alert);
+      if (auto* alert = qobject_cast<QMessageBox*>(watched)) {
+        widen(*alert);
+        breakPathsBetweenParts(*alert);
+      }
     }
     return QObject::eventFilter(watched, event);
   }
 
  private:
+  // A path in the text or the detail wraps after a '/', never inside a name.
+  static void breakPathsBetweenParts(QMessageBox& alert) {
+    const QString text = pathsBreakingOnlyBetweenParts(alert.text());
+    if (text != alert.text()) alert.setText(text);
+    const QString detail = pathsBreakingOnlyBetweenParts(alert.informativeText());
+    if (detail != alert.informativeText()) alert.setInformativeText(detail);
+  }
+
   static void widen(QMessageBox& alert) {
     auto* grid = qobject_cast<QGridLayout*>(alert.layout());
     if (!grid || alert.property("vexTitleRoom").toBool()) return;

@@ -1,7 +1,7 @@
 #pragma once
 // Alerts (message boxes) wide enough for their titles: a window manager cuts
 // a title that is wider than its window, and a message box sizes itself for
-// its text alone.
+// its text alone. Paths in their texts wrap between the path's parts.
 
 class QApplication;
 class QMessageBox;
@@ -11,7 +11,8 @@ namespace vex::app {
 // The least width of an alert whose title bar shows the whole title.
 int alertWidthForTitle(QMessageBox& alert);
 
-// From now on every alert the program shows is at least that wide.
+// From now on every alert the program shows is at least that wide, and its
+// paths wrap only after a '/'.
 void keepAlertsWideEnoughForTheirTitles(QApplication& application);
 
 }  // namespace vex::app

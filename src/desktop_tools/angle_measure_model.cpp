@@ -106,6 +106,38 @@ Box angleLabelBox(Vec2 centre, double tw, double th, double viewWidth, double vi
   return box;
 }
 
+namespace {
+bool overlap(const Box& a, const Box& b) {
+  return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+}
+}  // namespace
+
+std::vector<Box> angleLabelBoxes(Vec2 vertex, const std::vector<AngleArc>& arcs, const std::vector<Vec2>& textSizes,
+                                 double viewWidth, double viewHeight) {
+  std::vector<Box> placed;
+  for (size_t i = 0; i < arcs.size() && i < textSizes.size(); ++i) {
+    const double tw = textSizes[i].x, th = textSizes[i].y;
+    Vec2 centre = arcs[i].labelCentre;
+    const Vec2 out = centre - vertex;
+    const double outLength = length(out);
+    const Vec2 step = outLength > 0 ? out * ((th + 4) / outLength) : Vec2{0, th + 4};
+    Box label = angleLabelBox(centre, tw, th, viewWidth, viewHeight);
+    for (int tries = 0; tries < 12; ++tries) {
+      if (std::none_of(placed.begin(), placed.end(), [&](const Box& other) { return overlap(other, label); })) break;
+      centre = centre + step;
+      label = angleLabelBox(centre, tw, th, viewWidth, viewHeight);
+    }
+    placed.push_back(label);
+  }
+  return placed;
+}
+
+Box angleHintPanel(double textWidth, const std::optional<Vec2>& cursor, double viewWidth, double viewHeight) {
+  Box panel{(viewWidth - textWidth - 26) / 2, viewHeight - 96.0, textWidth + 26, 30};
+  if (cursor && overlap(angleMagnifierRect(*cursor, viewWidth, viewHeight), panel)) panel.y = 66;
+  return panel;
+}
+
 Box angleMagnifierRect(Vec2 cursor, double viewWidth, double viewHeight) {
   double x = cursor.x + 24;
   if (cursor.x + 24 + 150 > viewWidth) x = cursor.x - 174;

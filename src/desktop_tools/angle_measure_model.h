@@ -44,8 +44,17 @@ std::string angleLabelText(int index, double radians);
 // The label box kept 6 pt inside the view.
 Box angleLabelBox(Vec2 centre, double textWidth, double textHeight, double viewWidth, double viewHeight);
 
+// The label boxes of a round's arcs (`textSizes` as width, height in the
+// arcs' order): labels of narrow angles crowd at the vertex, so each one moves
+// out along its bisector until it covers none placed before it.
+std::vector<Box> angleLabelBoxes(Vec2 vertex, const std::vector<AngleArc>& arcs, const std::vector<Vec2>& textSizes,
+                                 double viewWidth, double viewHeight);
+
 // The magnifier circle's bounding square (150 x 150) for the pointer.
 Box angleMagnifierRect(Vec2 cursor, double viewWidth, double viewHeight);
+// The hint's panel for a text that wide: centred near the top of the view;
+// at the bottom where the magnifier by the pointer (when inside) would cover it.
+Box angleHintPanel(double textWidth, const std::optional<Vec2>& cursor, double viewWidth, double viewHeight);
 // The source pixels under the pointer (image rows top-down), clipped to the image.
 struct PixelRect { int x = 0, y = 0, width = 0, height = 0; };
 std::optional<PixelRect> angleMagnifierSource(Vec2 cursor, double viewHeight, double pixelsPerPoint, int imageWidth,

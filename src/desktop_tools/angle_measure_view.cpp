@@ -101,10 +101,13 @@ void VexmoraAngleMeasureView::drawRound(QPainter& p, const AngleRound& round, bo
   }
   const QFont font = toolFont(12);
   const QFontMetricsF metrics(font);
-  // Labels of narrow angles crowd at the vertex: each one moves out along its
-  // bisector until it covers none drawn before it.
-  std::vector<QRectF> placed;
-  for (const AngleArc& arc : angleArcs(v, rays)) {
+  const std::vector<AngleArc> arcs = angleArcs(v, rays);
+  std::vector<Vec2> textSizes;
+  for (const AngleArc& arc : arcs)
+    textSizes.push_back({metrics.horizontalAdvance(QString::fromStdString(arc.label)), metrics.height()});
+  const std::vector<Box> labels = angleLabelBoxes(v, arcs, textSizes, width(), height());
+  for (size_t i = 0; i < arcs.size(); ++i) {
+    const AngleArc& arc = arcs[i];
     const QColor color = colorFromRgba(arc.color);
     const QPointF centre = toWidget(v);
     const QRectF box(centre.x() - arc.radius, centre.y() - arc.radius, 2 * arc.radius, 2 * arc.radius);
@@ -115,26 +118,13 @@ void VexmoraAngleMeasureView::drawRound(QPainter& p, const AngleRound& round, bo
     p.setPen(QPen(color, 2));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
-    const QString text = QString::fromStdString(arc.label);
-    const double tw = metrics.horizontalAdvance(text), th = metrics.height();
-    Vec2 labelCentre = arc.labelCentre;
-    const Vec2 out = arc.labelCentre - v;
-    const double outLength = std::hypot(out.x, out.y);
-    const Vec2 step = outLength > 0 ? out * ((th + 4) / outLength) : Vec2{0, th + 4};
-    Box label = angleLabelBox(labelCentre, tw, th, width(), height());
-    for (int tries = 0; tries < 12; ++tries) {
-      const QRectF box(label.x, label.y, label.width, label.height);
-      if (std::none_of(placed.begin(), placed.end(), [&](const QRectF& other) { return other.intersects(box); })) break;
-      labelCentre = labelCentre + step;
-      label = angleLabelBox(labelCentre, tw, th, width(), height());
-    }
-    placed.emplace_back(label.x, label.y, label.width, label.height);
+    const Box& label = labels[i];
     const QRectF widgetBox = platform::viewRectToWidget(QRectF(label.x, label.y, label.width, label.height), height());
     fillRoundedRect(p, QColor::fromRgbF(0.094f, 0.094f, 0.094f, 0.88f), widgetBox,
                     std::min(label.height / 2 - 1, 6.0));
     p.setFont(font);
     p.setPen(color);
-    p.drawText(widgetBox, Qt::AlignCenter, text);
+    p.drawText(widgetBox, Qt::AlignCenter, QString::fromStdString(arc.label));
   }
   p.setPen(QPen(Qt::black, 2));
   p.setBrush(Qt::white);
@@ -150,14 +140,9 @@ void VexmoraAngleMeasureView::drawToolOverlay(QPainter& p) {
       QStringLiteral("左键设置顶点和任意数量射线 · 右键结束本轮 · ⌘Z 撤销 · Esc 退出"));
   const QFont font = toolFont(12);
   const QSizeF size = toolTextSize(hint, font);
-  Box panel{(width() - size.width() - 26) / 2, height() - 96.0, size.width() + 26, 30};
-  // The loupe by the pointer never covers the hint: near the top, the hint
-  // goes to the bottom of the screen.
-  if (cursorInside_) {
-    const Box m = angleMagnifierRect(cursorPoint_, width(), height());
-    if (QRectF(m.x, m.y, m.width, m.height).intersects(QRectF(panel.x, panel.y, panel.width, panel.height)))
-      panel.y = 66;
-  }
+  // The loupe by the pointer never covers the hint.
+  const Box panel = angleHintPanel(size.width(), cursorInside_ ? std::optional<Vec2>(cursorPoint_) : std::nullopt,
+                                   width(), height());
   const QRectF panelRect = platform::viewRectToWidget(QRectF(panel.x, panel.y, panel.width, panel.height), height());
   fillRoundedRect(p, QColor::fromRgbF(0.098f, 0.098f, 0.098f, 0.86f), panelRect, 8);
   p.setFont(font);

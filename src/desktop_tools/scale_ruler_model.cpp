@@ -143,4 +143,25 @@ void rulerMouseUp(ScaleRulerState& s, Vec2 p) {
   s.dragMoved = false;
 }
 
+Box lengthLabelBounds(Vec2 centre, double width, double angle) {
+  const double a = uprightLabelAngle(angle);
+  const double halfWidth = std::abs(width / 2 * std::cos(a)) + std::abs(11 * std::sin(a));
+  const double halfHeight = std::abs(width / 2 * std::sin(a)) + std::abs(11 * std::cos(a));
+  return {centre.x - halfWidth, centre.y - halfHeight, 2 * halfWidth, 2 * halfHeight};
+}
+
+Vec2 totalLabelCentre(Vec2 centre, double angle, double width, const std::vector<Box>& segmentLabels) {
+  const Vec2 away{-std::sin(angle) * 26, std::cos(angle) * 26};
+  const auto covers = [](const Box& a, const Box& b) {
+    return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+  };
+  for (int tries = 0; tries < 8; ++tries) {
+    const Box box = lengthLabelBounds(centre, width, angle);
+    if (std::none_of(segmentLabels.begin(), segmentLabels.end(), [&](const Box& other) { return covers(other, box); }))
+      break;
+    centre = centre + away;
+  }
+  return centre;
+}
+
 }  // namespace vex::desktop_tools

@@ -54,6 +54,13 @@ struct RulerOverlayLabels {
 };
 RulerOverlayLabels rulerLabels(const ScaleRulerState& s, double viewWidth, double viewHeight);
 
+// The upright bounds of a length label's pill (`width` x 22, turned along
+// `angle` folded upright) centred at `centre`.
+Box lengthLabelBounds(Vec2 centre, double width, double angle);
+// Where the total's label goes: its own place, or away from the line across
+// it (26 pt a step, at most 8) until it covers none of the segments' labels.
+Vec2 totalLabelCentre(Vec2 centre, double angle, double width, const std::vector<Box>& segmentLabels);
+
 struct ScaleBar {
   double step = 1;          // in the unit
   double drawnLength = 0;   // points, 1..180

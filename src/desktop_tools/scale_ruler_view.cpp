@@ -5,7 +5,6 @@
 #include "app/text/text_format.h"
 #include "platform/coordinate_spaces.h"
 
-#include <QTransform>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,13 +63,8 @@ QRectF VexmoraScaleRulerView::toWidgetRect(const Box& b) const {
   return platform::viewRectToWidget(QRectF(b.x, b.y, b.width, b.height), height());
 }
 
-QRectF VexmoraScaleRulerView::lengthLabelBounds(const QString& text, Vec2 centre, double angle) const {
-  const QSizeF size = toolTextSize(text, toolFont(13));
-  const double w = std::max(size.width() + 14, 58.0);
-  QTransform turn;
-  turn.translate(toWidget(centre).x(), toWidget(centre).y());
-  turn.rotate(-uprightLabelAngle(angle) * 180 / M_PI);
-  return turn.mapRect(QRectF(-w / 2, -11, w, 22));
+double VexmoraScaleRulerView::lengthLabelWidth(const QString& text) const {
+  return std::max(toolTextSize(text, toolFont(13)).width() + 14, 58.0);
 }
 
 void VexmoraScaleRulerView::drawRotatedLengthLabel(QPainter& p, const QString& text, Vec2 centre, double angle) {
@@ -80,7 +74,7 @@ void VexmoraScaleRulerView::drawRotatedLengthLabel(QPainter& p, const QString& t
   p.translate(toWidget(centre));
   // y is down on the widget: a view angle turns the other way.
   p.rotate(-uprightLabelAngle(angle) * 180 / M_PI);
-  const double w = std::max(size.width() + 14, 58.0);
+  const double w = lengthLabelWidth(text);
   fillRoundedRect(p, QColor::fromRgbF(0.094f, 0.094f, 0.094f, 0.88f), QRectF(-w / 2, -11, w, 22), 5);
   p.setFont(font);
   p.setPen(Qt::white);
@@ -107,10 +101,11 @@ void VexmoraScaleRulerView::drawToolOverlay(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
   }
-  std::vector<QRectF> segmentLabels;
+  std::vector<Box> segmentLabels;
   for (const RulerLabel& label : labels.segments) {
-    drawRotatedLengthLabel(p, QString::fromStdString(label.text), label.centre, label.angle);
-    segmentLabels.push_back(lengthLabelBounds(QString::fromStdString(label.text), label.centre, label.angle));
+    const QString text = QString::fromStdString(label.text);
+    drawRotatedLengthLabel(p, text, label.centre, label.angle);
+    segmentLabels.push_back(lengthLabelBounds(label.centre, lengthLabelWidth(text), label.angle));
   }
   for (size_t i = 0; i < state_.anchors.size(); ++i) {
     const bool big = static_cast<int>(i) == state_.hoveredAnchor || static_cast<int>(i) == state_.draggedAnchor;
@@ -122,18 +117,9 @@ void VexmoraScaleRulerView::drawToolOverlay(QPainter& p) {
   if (labels.total) {
     const QString text = app::formatText(app::localizedText(QStringLiteral("总长 %@")),
                                          {QString::fromStdString(labels.total->text)});
-    // The total never lies over a segment's length: it moves away from the
-    // line, across it, until it is clear.
-    Vec2 centre = labels.total->centre;
+    // The total never lies over a segment's length.
     const double angle = labels.total->angle;
-    const Vec2 away{-std::sin(angle) * 26, std::cos(angle) * 26};
-    for (int tries = 0; tries < 8; ++tries) {
-      const QRectF box = lengthLabelBounds(text, centre, angle);
-      if (std::none_of(segmentLabels.begin(), segmentLabels.end(),
-                       [&](const QRectF& other) { return other.intersects(box); }))
-        break;
-      centre = centre + away;
-    }
+    const Vec2 centre = totalLabelCentre(labels.total->centre, angle, lengthLabelWidth(text), segmentLabels);
     drawRotatedLengthLabel(p, text, centre, angle);
   }
   drawHud(p);

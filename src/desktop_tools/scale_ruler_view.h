@@ -42,7 +42,7 @@ class VexmoraScaleRulerView final : public VexmoraDesktopToolView {
  private:
   void drawHud(QPainter& p);
   void drawPalette(QPainter& p);
-  QRectF lengthLabelBounds(const QString& text, Vec2 centre, double angle) const;
+  double lengthLabelWidth(const QString& text) const;
   void drawRotatedLengthLabel(QPainter& p, const QString& text, Vec2 centre, double angle);
   void updateCursorAtPoint(Vec2 p);
   void popUpMenu(QMenu* menu, const Box& chip);

@@ -387,6 +387,9 @@ void PinWindow::updateWindowMask() {
   path.addRoundedRect(image.adjusted(-band, -band, band, band), radius + band, radius + band);
   QRegion region(path.toFillPolygon().toPolygon());
   if (region.isEmpty()) region = QRegion(image.toAlignedRect());
+  // A polygon or free-form picture keeps only its outline.
+  const PinPictureLayout layout{size(), image, state_.currentRotation, state_.isMirrored, int(band)};
+  if (const std::optional<QRegion> outline = outline_.regionFor(image_, layout)) region &= *outline;
   if (state_.thumbnailActive) {
     region += QRegion(image.adjusted(-2, -2, 2, 2).toAlignedRect());
     const QRect box = frameRectInWidget().toAlignedRect();

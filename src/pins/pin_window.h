@@ -13,6 +13,7 @@
 #include "capture/output/capture_artifact.h"
 #include "history/content/pin_content.h"
 #include "pins/model/pin_geometry.h"
+#include "pins/pin_outline.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -319,6 +320,7 @@ class PinWindow final : public QWidget {
   // size (device pixels), scaled on a worker; until it arrives the image is
   // drawn with the fast transform. Keyed by the image it was made from.
   QImage scaledImage_;
+  PinOutline outline_;
   qint64 scaledImageSourceKey_ = 0;
   QSize scaledImageRequested_;
   qint64 scaledImageRequestedKey_ = 0;

@@ -21,3 +21,9 @@ vex_test(app_ui_language_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_language_test.cpp
   LIBS vex_app_text
 )
+# Paths in alert texts wrap between their parts (laid out with the UI font).
+vex_test(app_path_line_breaks_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_line_breaks_test.cpp
+  LIBS vex_app_text Qt6::Gui
+  ENV display
+)

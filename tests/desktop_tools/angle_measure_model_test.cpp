@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "desktop_tools/angle_measure_model.h"
 
@@ -104,6 +106,73 @@ TEST(AngleMeasureModel, MagnifierAndLabelsStayInside) {
   EXPECT_EQ(corner->x, 0);
   EXPECT_EQ(corner->width, 9);
   EXPECT_FALSE(angleMagnifierSource({-50, 1000}, 1080, 1, 1920, 1080));
+}
+
+bool overlaps(const Box& a, const Box& b) {
+  return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+}
+
+// Narrow angles put their labels' bisector points close together: every label
+// stays readable, none over another, all inside the view.
+TEST(AngleMeasureModel, LabelsOfNarrowAnglesDoNotCoverEachOther) {
+  const double w = 1920, h = 1080;
+  const struct {
+    const char* name;
+    Vec2 vertex;
+    std::vector<double> rayDegrees;
+    Vec2 textSize;
+  } cases[] = {
+      {"a fan of 4-degree angles", {900, 500}, {0, 4, 8, 12, 16, 20}, {64, 17}},
+      {"two 1-degree angles", {900, 500}, {90, 91, 92}, {64, 17}},
+      {"larger text (scale 2 fonts)", {600, 400}, {30, 33, 36, 39}, {96, 26}},
+      {"pointing left", {1400, 500}, {180, 183, 186, 189}, {64, 17}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Vec2> rays;
+    for (double degrees : c.rayDegrees) rays.push_back(polar(c.vertex, degrees, 300));
+    const std::vector<AngleArc> arcs = angleArcs(c.vertex, rays);
+    ASSERT_GE(arcs.size(), rays.size() - 1);
+    const std::vector<Box> boxes = angleLabelBoxes(c.vertex, arcs, std::vector<Vec2>(arcs.size(), c.textSize), w, h);
+    ASSERT_EQ(boxes.size(), arcs.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_GE(boxes[i].x, 6);
+      EXPECT_LE(boxes[i].maxX(), w - 6);
+      for (size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(overlaps(boxes[i], boxes[j])) << "labels " << i + 1 << " and " << j + 1 << " overlap";
+    }
+  }
+  // A single wide angle keeps its label on its bisector point.
+  const Vec2 v{900, 500};
+  const std::vector<AngleArc> wide = angleArcs(v, {polar(v, 0, 300), polar(v, 60, 300)});
+  const std::vector<Box> one = angleLabelBoxes(v, wide, {{64, 17}}, w, h);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], angleLabelBox(wide[0].labelCentre, 64, 17, w, h));
+}
+
+// The hint is never under the loupe that follows the pointer (view y up: the
+// hint's usual place is near the top).
+TEST(AngleMeasureModel, TheHintKeepsClearOfTheLoupe) {
+  const double w = 1920, h = 1080, textWidth = 520;
+  const struct {
+    const char* name;
+    std::optional<Vec2> cursor;
+  } cases[] = {
+      {"pointer outside", std::nullopt},
+      {"middle", Vec2{960, 540}},
+      {"near the top, in the middle", Vec2{960, h - 60}},
+      {"near the top, left of the hint", Vec2{600, h - 120}},
+      {"at the top edge", Vec2{900, h - 2}},
+      {"near the bottom", Vec2{960, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Box panel = angleHintPanel(textWidth, c.cursor, w, h);
+    EXPECT_EQ(panel.width, textWidth + 26);
+    EXPECT_GE(panel.y, 0);
+    EXPECT_LE(panel.maxY(), h);
+    if (c.cursor) EXPECT_FALSE(overlaps(panel, angleMagnifierRect(*c.cursor, w, h)));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "desktop_tools/scale_ruler_model.h"
 
@@ -22,6 +23,49 @@ TEST(ScaleRulerModel, LabelsSegmentsAndTotal) {
   EXPECT_NEAR(labels.segments[0].centre.x, 148, 1e-9);
   EXPECT_NEAR(labels.segments[0].centre.y, 517, 1e-9);
   EXPECT_NEAR(labels.total->centre.y, 528, 1e-9);
+}
+
+// The total's label ("Total length ...") never lies over a segment's length,
+// on a level, a sloped and a bent ruler.
+TEST(ScaleRulerModel, TheTotalKeepsClearOfTheSegmentLabels) {
+  const auto covers = [](const Box& a, const Box& b) {
+    return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+  };
+  const struct {
+    const char* name;
+    std::vector<Vec2> anchors;
+  } rulers[] = {
+      {"level", {{100, 500}, {196, 500}}},
+      {"sloped", {{300, 300}, {420, 380}}},
+      {"bent", {{300, 300}, {500, 300}, {520, 420}}},
+      {"steep, right to left", {{700, 300}, {650, 500}}},
+  };
+  for (const auto& ruler : rulers) {
+    SCOPED_TRACE(ruler.name);
+    ScaleRulerState s;
+    s.anchors = ruler.anchors;
+    const RulerOverlayLabels labels = rulerLabels(s, 1920, 1080);
+    ASSERT_TRUE(labels.total);
+    std::vector<Box> segments;
+    for (const RulerLabel& label : labels.segments) segments.push_back(lengthLabelBounds(label.centre, 64, label.angle));
+    const double totalWidth = 120;
+    const Vec2 centre = totalLabelCentre(labels.total->centre, labels.total->angle, totalWidth, segments);
+    const Box total = lengthLabelBounds(centre, totalWidth, labels.total->angle);
+    for (const Box& segment : segments) EXPECT_FALSE(covers(segment, total));
+  }
+  // Where nothing is in the way the total stays where the labels put it.
+  EXPECT_EQ(totalLabelCentre({500, 500}, 0.4, 120, {}), (Vec2{500, 500}));
+}
+
+// A label's upright bounds: level, and a quarter turn.
+TEST(ScaleRulerModel, LengthLabelBoundsTurnWithTheLine) {
+  const Box level = lengthLabelBounds({100, 100}, 60, 0);
+  EXPECT_NEAR(level.width, 60, 1e-9);
+  EXPECT_NEAR(level.height, 22, 1e-9);
+  const Box upright = lengthLabelBounds({100, 100}, 60, M_PI / 2);
+  EXPECT_NEAR(upright.width, 22, 1e-9);
+  EXPECT_NEAR(upright.height, 60, 1e-9);
+  EXPECT_NEAR(upright.x, 89, 1e-9);
 }
 
 TEST(ScaleRulerModel, TurnsRightToLeftLabelsUprightAndBelowTheLine) {

@@ -70,6 +70,9 @@ TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
       << "the tray's 512 x 256 item started no capture";
   // The selection is made already: the toolbar shows, and the copy key copies it.
   ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar: the size did not reach the capture";
+  // Keys once the capture holds the keyboard: it shows a moment before it
+  // takes it, longer on a busy machine, and a key before would go elsewhere.
+  ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000));
   tapKey('c', {0xffe3});
   const QImage copied = copiedImage();
   ASSERT_FALSE(copied.isNull()) << "nothing copied";
@@ -213,6 +216,7 @@ TEST_P(CaptureOptions, TheCopiedToastHiddenByTheNextCaptureDoesNotComeBack) {
   // The next capture at once, closed again at once.
   tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
   ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000));
+  ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000));
   tapKey(kEscape);
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
   // For three seconds after the capture the middle of the screen shows the picture, never the toast.

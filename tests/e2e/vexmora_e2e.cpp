@@ -780,6 +780,12 @@ QVariant VexmoraE2eTest::storedValue(const QString& key) {
   return defaults.hasStoredObject(key) ? defaults.objectForKey(key) : QVariant();
 }
 
+void VexmoraE2eTest::forgetFirstLaunch() {
+  platform::UserDefaults defaults(defaultsPath(env_));
+  defaults.removeObject(QStringLiteral("PermissionPageShownAtLaunch"));
+  defaults.removeObject(QStringLiteral("VexmoraUiLanguage"));
+}
+
 void VexmoraE2eTest::enableAccessibility() {
   // The bus launcher puts its socket under XDG_RUNTIME_DIR, else in the shared
   // ~/.cache, where the launchers of parallel tests would replace each

@@ -275,6 +275,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   void writeDefaults(const QByteArray& entries);
   // A stored user default (invalid when none is stored).
   QVariant storedValue(const QString& key);
+  // The next start is a first launch again (after a resident of the test
+  // ended): the settings window opens by itself, the UI language follows the locale.
+  void forgetFirstLaunch();
   // Switches the desktop's accessibility bus on and waits for its registry.
   void enableAccessibility();
 

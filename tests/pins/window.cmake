@@ -29,3 +29,8 @@ vex_test(pins_window_edit_test
   LIBS vex_pins_window vex_platform_coordinates Qt6::Widgets
   ENV display
 )
+# The outline a shaped pin's window keeps without a compositor.
+vex_test(pins_outline_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_outline_test.cpp
+  LIBS vex_pins_outline
+)

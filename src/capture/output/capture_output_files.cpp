@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -139,14 +138,24 @@ QByteArray encodePng(const QImage& image, int zlibLevel) {
 
 bool writeFileReplacingAtomically(const QString& path, const QByteArray& bytes, CaptureOutputError* error) {
   if (path.isEmpty()) return fail(error, 1, app::localizedText(QStringLiteral("没有保存位置")));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return fail(error, 2, file.errorString());
-  if (file.write(bytes) != bytes.size()) {
-    const QString message = file.errorString();
-    file.cancelWriting();
-    return fail(error, 3, message);
+  // A link the user chose is followed: the file it points at is replaced.
+  QFileInfo target(path);
+  if (target.isSymLink()) target = QFileInfo(target.symLinkTarget());
+  const QByteArray name = QFile::encodeName(target.absoluteFilePath());
+  QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                           QStringLiteral(".vexmora-XXXXXX"));
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return fail(error, 2, errnoText(pathText("无法在 %@ 中创建文件", target.absolutePath()), errno));
+  // The replaced file keeps the mode the user gave it; a new one gets the
+  // mode every other new file of theirs gets.
+  struct stat existing {};
+  const mode_t mode = ::stat(name.constData(), &existing) == 0 ? mode_t(existing.st_mode & 07777) : userFileMode();
+  if (!writeAndClose(fd, temporary, path, bytes, error, mode)) return false;
+  if (::rename(temporary.constData(), name.constData()) != 0) {
+    const int renameErrno = errno;
+    ::unlink(temporary.constData());
+    return fail(error, 3, errnoText(pathText("无法写入 %@", path), renameErrno));
   }
-  if (!file.commit()) return fail(error, 3, file.errorString());
   return true;
 }
 

@@ -155,7 +155,7 @@ bool saveRenderedGif(const QString& recording, const std::optional<QString>& ren
   CaptureOutputError failure;
   bool ok = false;
   if (bytes.isEmpty()) {
-    failure.message = QStringLiteral("cannot read %1").arg(*rendered);
+    failure.message = app::localizedFormattedText(QStringLiteral("无法读取 %@"), {*rendered});
   } else if (QFileInfo::exists(destination)) {
     ok = writeFileReplacingAtomically(destination, bytes, &failure);
   } else {

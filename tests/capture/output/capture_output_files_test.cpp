@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "app/text/localized_text.h"
 #include "capture/output/capture_output_files.h"
 
 #include <sys/stat.h>
@@ -94,6 +95,37 @@ TEST(CaptureOutputFiles, UnwritableFoldersFailWithoutLeftovers) {
   }
   EXPECT_EQ(entries(folder.path()), QStringList{"plain-file"});
   EXPECT_FALSE(writeFileWithoutOverwriting(QString(), "png"));
+}
+
+// A failed save says where, in the UI language, whichever way the file was
+// to be written (a replaced file as much as a new one).
+TEST(CaptureOutputFiles, FailuresSayWhereInTheUiLanguage) {
+  QTemporaryDir folder;
+  writeText(folder.filePath("plain-file"), "x");
+  using Write = bool (*)(const QString&, const QByteArray&, CaptureOutputError*);
+  const struct {
+    const char* name;
+    Write write;
+  } writes[] = {{"replacing", &writeFileReplacingAtomically}, {"without overwriting", &writeFileWithoutOverwriting}};
+  const struct {
+    bool english;
+    const char* prefix;
+    const char* afterFolder;
+  } languages[] = {{false, "无法在 ", " 中创建文件："}, {true, "Cannot create a file in ", ": "}};
+  for (const auto& language : languages) {
+    vex::app::setUiLanguageIsEnglish(language.english);
+    for (const auto& write : writes) {
+      for (const QString& inside : {folder.filePath("missing"), folder.filePath("plain-file"), QStringLiteral("/proc")}) {
+        SCOPED_TRACE(std::string(write.name) + " in " + inside.toStdString() + (language.english ? " (en)" : " (zh)"));
+        CaptureOutputError error;
+        EXPECT_FALSE(write.write(inside + QStringLiteral("/shot.png"), "png", &error));
+        EXPECT_TRUE(error.message.startsWith(QString::fromUtf8(language.prefix) + inside +
+                                             QString::fromUtf8(language.afterFolder)))
+            << error.message.toStdString();
+      }
+    }
+  }
+  vex::app::setUiLanguageIsEnglish(false);
 }
 
 namespace {
