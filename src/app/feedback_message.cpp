@@ -3,7 +3,7 @@
 #include <QHideEvent>
 
 #include "app/shell_services.h"
-#include "platform/window_stacking.h"
+#include "platform/windows/window_stacking.h"
 
 #include <QGuiApplication>
 #include <QPainter>

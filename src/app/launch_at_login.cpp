@@ -2,8 +2,8 @@
 
 #include "app/autostart_entry.h"
 #include "app/localized_text.h"
-#include "platform/system_log.h"
-#include "platform/user_folders.h"
+#include "platform/base/system_log.h"
+#include "platform/base/user_folders.h"
 
 #include <QDir>
 #include <QFile>

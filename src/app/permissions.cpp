@@ -1,7 +1,7 @@
 #include "app/permissions.h"
 
 #include "app/localized_text.h"
-#include "platform/accessibility_status.h"
+#include "platform/desktop/accessibility_status.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/ui_language_store.h"
 
 #include "app/ui_language.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 namespace vex::app {
 

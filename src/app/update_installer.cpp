@@ -3,7 +3,7 @@
 #include "app/localized_text.h"
 #include "app/text_format.h"
 #include "app/update_installation.h"
-#include "platform/update_http.h"
+#include "platform/desktop/update_http.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "app/localized_text.h"
 #include "app/text_fit_report.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

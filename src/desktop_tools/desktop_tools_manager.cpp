@@ -6,13 +6,13 @@
 #include "desktop_tools/desktop_tool_view.h"
 #include "desktop_tools/scale_ruler_view.h"
 #include "desktop_tools/whiteboard_view.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/desktop_tool_window.h"
-#include "platform/screen_grab.h"
-#include "platform/screen_grab_geometry.h"
-#include "platform/system_log.h"
-#include "platform/window_stacking.h"
-#include "platform/window_state.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/desktop_tool_window.h"
+#include "platform/screen/screen_grab.h"
+#include "platform/screen/screen_grab_geometry.h"
+#include "platform/base/system_log.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_state.h"
 
 #include <QCloseEvent>
 #include <QCursor>

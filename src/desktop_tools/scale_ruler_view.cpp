@@ -3,7 +3,7 @@
 #include "app/localized_text.h"
 #include "app/text_fit_report.h"
 #include "app/text_format.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <QTransform>
 #include <QMenu>

@@ -2,8 +2,8 @@
 
 #include "app/update_configuration.h"
 #include "app/single_instance.h"
-#include "platform/main_queue.h"
-#include "platform/system_log.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/system_log.h"
 
 #include <QPointer>
 

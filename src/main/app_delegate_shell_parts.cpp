@@ -13,8 +13,8 @@
 #include "app/permissions.h"
 #include "app/shell_services.h"
 #include "app/tray_controller.h"
-#include "platform/accessibility_status.h"
-#include "platform/global_hotkeys.h"
+#include "platform/desktop/accessibility_status.h"
+#include "platform/input/global_hotkeys.h"
 
 #include <memory>
 

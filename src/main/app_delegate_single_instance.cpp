@@ -3,7 +3,7 @@
 #include "app/localized_text.h"
 #include "app/single_instance.h"
 #include "automation/external_requests.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -6,9 +6,9 @@
 #include "main/program_entry_subsystems.h"
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
-#include "platform/tesseract_recognizer.h"
+#include "platform/text_recognition/tesseract_recognizer.h"
 #include "pins/markdown/markdown_renderer_service.h"
-#include "platform/image_decoding.h"
+#include "platform/data/image_decoding.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -5,11 +5,11 @@
 #include "pins/pin_names.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window_ocr.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/pin_window_x11.h"
-#include "platform/system_log.h"
-#include "platform/window_stacking.h"
-#include "platform/window_state.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/x11/pin_window_x11.h"
+#include "platform/base/system_log.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_state.h"
 
 #include <QCloseEvent>
 #include <QPainterPath>

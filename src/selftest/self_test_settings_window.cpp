@@ -11,7 +11,7 @@
 
 #include "app/update_configuration.h"
 #include "app/localized_text.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"
 #include "settings/ocr_settings_page.h"

@@ -12,7 +12,7 @@
 #include "capture/live/capture_panel_window.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "capture/recognition/color_picker_hud_window.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 #include "toolbar/toolbar_guide_text.h"
 #include "desktop_tools/caliper_view.h"
 #include "desktop_tools/desktop_tool_view.h"

@@ -13,7 +13,7 @@
 #include "app/localized_text.h"
 #include "app/shortcut_slots.h"
 #include "app/ui_language.h"
-#include "platform/key_mapping.h"
+#include "platform/input/key_mapping.h"
 #include "settings/ocr_settings_page.h"
 #include "settings/settings_tab_view.h"
 #include "settings/settings_window_geometry.h"

@@ -11,7 +11,7 @@
 #include "annotation/text_fonts.h"
 #include "app/text_fit_report.h"
 #include "capture/overlay/capture_window_roles.h"
-#include "platform/window_stacking.h"
+#include "platform/windows/window_stacking.h"
 #include "toolbar/toolbar_geometry.h"
 
 namespace vex::toolbar {

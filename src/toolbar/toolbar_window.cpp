@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "capture/overlay/capture_window_roles.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/window_stacking.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/window_stacking.h"
 #include "toolbar/pickers/color_palette_window.h"
 #include "toolbar/pickers/font_picker_window.h"
 #include "toolbar/pickers/sticker_picker_window.h"

@@ -4,7 +4,7 @@
 #include "app/localized_text.h"
 #include "app/program_files.h"
 #include "app/shortcut_slots.h"
-#include "platform/key_mapping.h"
+#include "platform/input/key_mapping.h"
 
 #include <algorithm>
 #include <sstream>

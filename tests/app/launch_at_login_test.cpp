@@ -1,7 +1,7 @@
 #include "app/launch_at_login.h"
 
 #include "app/autostart_entry.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 #include "platform/temporary_home.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/localized_text.h"
 #include "app/ui_language.h"
 #include "app/ui_language_store.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 #include "support/qstring_printer.h"
 

@@ -1,5 +1,5 @@
 #include "app/update_manifest.h"
-#include "platform/update_crypto.h"
+#include "platform/data/update_crypto.h"
 
 #include <gtest/gtest.h>
 

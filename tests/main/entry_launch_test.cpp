@@ -4,8 +4,8 @@
 #include "main/app_delegate.h"
 #include "app/localized_text.h"
 #include "app/update_configuration.h"
-#include "platform/instance_bus.h"
-#include "platform/user_defaults.h"
+#include "platform/desktop/instance_bus.h"
+#include "platform/data/user_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/live_region.h"
+#include "platform/screen/live_region.h"
 
 #include <gtest/gtest.h>
 

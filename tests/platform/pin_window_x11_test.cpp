@@ -1,7 +1,7 @@
 // A pin's window hints for real under Xvfb: the state atoms that keep it
 // above and off the taskbar and pager, read back by another X client, and
 // the compositor and window-manager checks without and with openbox.
-#include "platform/pin_window_x11.h"
+#include "platform/x11/pin_window_x11.h"
 
 #include "support/qt_app_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/temporary_home.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "app/localized_text.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_guide_text.h"

@@ -7,7 +7,7 @@
 #include "app/shared_text_widgets.h"
 #include "app/text_fit_report.h"
 #include "capture/live/live_capture_rules.h"
-#include "platform/window_stacking.h"
+#include "platform/windows/window_stacking.h"
 
 #include <cmath>
 

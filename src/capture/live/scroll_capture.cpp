@@ -9,10 +9,10 @@
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/overlay/mode_indicator_window.h"
-#include "platform/key_watch.h"
-#include "platform/recorded_region.h"
-#include "platform/synthetic_wheel.h"
-#include "platform/system_log.h"
+#include "platform/input/key_watch.h"
+#include "platform/screen/recorded_region.h"
+#include "platform/input/synthetic_wheel.h"
+#include "platform/base/system_log.h"
 
 #include <QApplication>
 #include <QKeyEvent>

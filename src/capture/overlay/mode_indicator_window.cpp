@@ -4,8 +4,8 @@
 #include "capture/overlay/capture_window_roles.h"
 #include "app/shared_text_widgets.h"
 #include "app/text_fit_report.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/window_stacking.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/window_stacking.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

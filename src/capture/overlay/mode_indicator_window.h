@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "platform/window_stacking_order.h"
+#include "platform/windows/window_stacking_order.h"
 #include <optional>
 
 class QScreen;

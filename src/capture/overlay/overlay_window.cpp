@@ -4,13 +4,13 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/grab/screen_capture.h"
-#include "platform/early_keys.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/screen_grab.h"
-#include "platform/screen_grab_buffers.h"
-#include "platform/server_side_blend.h"
-#include "platform/system_log.h"
-#include "platform/window_stacking.h"
+#include "platform/input/early_keys.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/screen/screen_grab.h"
+#include "platform/screen/screen_grab_buffers.h"
+#include "platform/screen/server_side_blend.h"
+#include "platform/base/system_log.h"
+#include "platform/windows/window_stacking.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

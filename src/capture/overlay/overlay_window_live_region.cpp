@@ -1,10 +1,10 @@
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/live_region.h"
-#include "platform/recorded_region.h"
-#include "platform/system_log.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/screen/live_region.h"
+#include "platform/screen/recorded_region.h"
+#include "platform/base/system_log.h"
 
 #include <cmath>
 

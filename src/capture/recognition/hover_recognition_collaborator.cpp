@@ -8,10 +8,10 @@
 #include "capture/selection/pen_path_selection.h"
 #include "capture/selection/selection_shape.h"
 #include "capture/overlay/whiteboard_pick_cursor.h"
-#include "platform/accessibility_atspi.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/user_defaults.h"
-#include "platform/window_list.h"
+#include "platform/desktop/accessibility_atspi.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/data/user_defaults.h"
+#include "platform/screen/window_list.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,8 +1,8 @@
 #include "history/dock/history_dock_panels.h"
 
 #include "app/localized_text.h"
-#include "platform/window_stacking.h"
-#include "platform/window_state.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_state.h"
 
 #include <QLineEdit>
 #include <QPainter>

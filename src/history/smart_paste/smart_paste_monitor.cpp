@@ -4,10 +4,10 @@
 #include "history/pasteboard_readers.h"
 #include "history/smart_paste/smart_paste_save.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
-#include "platform/accessibility_atspi.h"
-#include "platform/accessibility_status.h"
-#include "platform/clipboard_change_count.h"
-#include "platform/serial_queue.h"
+#include "platform/desktop/accessibility_atspi.h"
+#include "platform/desktop/accessibility_status.h"
+#include "platform/input/clipboard_change_count.h"
+#include "platform/base/serial_queue.h"
 
 #include <QCoreApplication>
 #include <QPointer>

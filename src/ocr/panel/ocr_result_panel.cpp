@@ -17,8 +17,8 @@
 
 #include "ocr/panel/ocr_panel_geometry.h"
 #include "ocr/panel/ocr_panel_views.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/window_stacking.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/window_stacking.h"
 #include "translation/translation_languages.h"
 
 namespace vex::ocr {

@@ -2,7 +2,7 @@
 
 #include "pins/markdown/markdown_page.h"
 #include "pins/markdown/markdown_page_scheme.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <QTimer>
 #include <QUrl>
