@@ -701,6 +701,7 @@ const UiTextTranslationRow UiTextTranslationTable[] = {
     {"共 %zu 个用户贴纸", "%zu user stickers in total"},
     {"关于 Vexmora", "About Vexmora"},
     {"写入失败", "Write failed"},
+    {"Wayland 会话中，Vexmora 只能截取 X11 窗口", "In a Wayland session, Vexmora captures only X11 windows"},
     {"创建 Markdown 贴图失败", "Failed to create the Markdown pin"},
     {"创建文件贴图失败，请重试", "Failed to create the file pin. Please try again"},
     {"创建贴图失败，请重试", "Failed to create the pin. Please try again"},

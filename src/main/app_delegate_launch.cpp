@@ -39,6 +39,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   registerLaunchDefaults();
   settleUiLanguage();
+  if (services_.shell.announceDisplaySession) services_.shell.announceDisplaySession();
   cleanUpInAppShortcuts();
   resetPendingCaptureOptions();
 

@@ -6,6 +6,7 @@
 #include "main/app_delegate_capture.h"
 #include "main/app_delegate_scroll_capture.h"
 
+#include "app/display_session_notice.h"
 #include "app/feedback_message.h"
 #include "app/hotkey_registrar.h"
 #include "app/launch_at_login.h"
@@ -193,6 +194,7 @@ void AppDelegate::installShellParts() {
   services_.shell.showClipboardFeedback = [p](const QString& text, QScreen* screen) {
     p->feedback.showClipboardFeedback(text, screen);
   };
+  services_.shell.announceDisplaySession = [p] { announceDisplaySession(p->feedback); };
 
   p->tray = std::make_unique<TrayController>(standardShortcutStore(), trayHooksFor(this, p, applicationVersion_));
   services_.shell.setupTray = [p] { p->tray->setupTray(); };

@@ -1,5 +1,7 @@
 #include "main/program_entry.h"
 
+#include "platform/backend/display_backend.h"
+
 #include "app/alert_titles.h"
 #include "main/app_delegate.h"
 #include "app/command_reference.h"
@@ -219,6 +221,8 @@ int programMain(int argc, char** argv, const char* version) {
 
   // Once, before any decode: each decode checks its own budget against this.
   platform::installImageAllocationLimit();
+  // The display backend before the application object: it settles the toolkit's plugin.
+  platform::chooseDisplayBackend();
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
   QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);

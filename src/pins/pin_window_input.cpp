@@ -10,7 +10,7 @@
 #include "pins/layout_group_resize.h"
 #include "pins/pin_store.h"
 #include "platform/screen/coordinate_spaces.h"
-#include "platform/x11/pin_window_x11.h"
+#include "platform/windows/pin_window.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // never; the P watch reports a plain P, not a P with Shift nor other keys,
 // and leaves the key to a focused window of ours that takes keys.
 #include "platform/input/key_watch.h"
-#include "platform/x11/pin_window_x11.h"
+#include "platform/windows/pin_window.h"
 
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"

@@ -6,6 +6,7 @@
 #include "app/text_fit_report.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -47,6 +48,7 @@ double descriptionTextWidth(const QString& text) {
 }  // namespace
 
 void configureCaptureHudWidget(QWidget& hud) {
+  platform::setWindowRole(&hud, platform::WindowRole::Hint);
   hud.setAttribute(Qt::WA_ShowWithoutActivating);
   hud.setAttribute(Qt::WA_TransparentForMouseEvents);
   hud.setAttribute(Qt::WA_TranslucentBackground);

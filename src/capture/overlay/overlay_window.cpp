@@ -11,6 +11,7 @@
 #include "platform/screen/server_side_blend.h"
 #include "platform/base/system_log.h"
 #include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -134,10 +135,10 @@ OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage
 }
 
 OverlayWindow::OverlayWindow(QScreen* screen, const QRectF& frameInScreenPoints)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Window | Qt::NoDropShadowWindowHint),
       screen_(screen),
       frameInScreenPoints_(frameInScreenPoints) {
+  platform::setWindowRole(this, platform::WindowRole::CaptureSurface);
   setAttribute(Qt::WA_DeleteOnClose, false);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);

@@ -2,7 +2,7 @@
 
 #include "app/localized_text.h"
 #include "platform/windows/window_stacking.h"
-#include "platform/windows/window_state.h"
+#include "platform/windows/window_role.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -17,8 +17,7 @@ QWidget* makeDockPanel() {
   panel->setAttribute(Qt::WA_TranslucentBackground);
   panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
   panel->winId();
-  platform::WindowStateKeeper::instance().keepStates(panel, platform::keptAboveWindowStates());
-  platform::WindowStacking::instance().keepManagedAtLevel(panel, platform::kFrontManagedWindowLevel);
+  platform::setWindowRole(panel, platform::WindowRole::Dock);
   return panel;
 }
 

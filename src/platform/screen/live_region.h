@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class QWindow;
+
 namespace vex::platform {
 
 // A rectangle in a window's own pixels (origin top-left, y down).
@@ -26,9 +28,9 @@ std::vector<WindowPixelRect> rectanglesAroundHole(int windowWidth, int windowHei
 
 // Cuts the hole out of the window's bounding and input shapes (X window id).
 // False when there is no display or no shape extension.
-bool cutLiveRegionOutOfWindow(uint64_t windowId, int windowWidth, int windowHeight, WindowPixelRect hole);
+bool cutLiveRegionOutOfWindow(QWindow* window, int windowWidth, int windowHeight, WindowPixelRect hole);
 // Gives the window back its plain rectangular shapes.
-bool restoreWindowShapes(uint64_t windowId);
+bool restoreWindowShapes(QWindow* window);
 
 // Takes the hole out of the window's bounding shape as it stands (the input
 // shape is clipped by it too); doing it again changes nothing.

@@ -4,7 +4,7 @@
 // panel in front with the keyboard. Until one stacking service serves every
 // window, the panel's show and raise go through presentDesktopToolWindow.
 
-#include <cstdint>
+class QWindow;
 
 namespace vex::platform {
 
@@ -16,6 +16,6 @@ bool desktopToolWindowManagerRunning();
 // Brings the (already mapped, full-screen) window to the front and gives it
 // the keyboard: asked of the window manager when one runs, else done here
 // (raised on top of its siblings and given the input focus).
-void presentDesktopToolWindow(uint64_t windowId);
+void presentDesktopToolWindow(QWindow* window);
 
 }  // namespace vex::platform

@@ -45,10 +45,6 @@ class WindowStackingBackend {
 // the server after the toolkit's map of the same window; nullptr off X11.
 std::unique_ptr<WindowStackingBackend> makeX11WindowStackingBackend();
 
-// The window flags every window shown during a capture carries besides its own.
-inline constexpr Qt::WindowFlags kOverrideRedirectWindowFlags =
-    Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
-
 // Waits until none of the (just hidden) top-level windows shows on the screen
 // any more: under a window manager, until their frames have gone too. False
 // when some still shows after `milliseconds`.

@@ -11,15 +11,15 @@ namespace vex::platform {
 
 namespace {
 
-void addMissing(WindowStateNames& into, const WindowStateNames& more) {
-  for (const QByteArray& name : more)
+void addMissing(WindowStates& into, const WindowStates& more) {
+  for (const WindowState name : more)
     if (std::find(into.begin(), into.end(), name) == into.end()) into.push_back(name);
 }
 
 }  // namespace
 
-WindowStateNames keptAboveWindowStates() {
-  return {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+WindowStates keptAboveWindowStates() {
+  return {WindowState::Above, WindowState::SkipTaskbar, WindowState::SkipPager};
 }
 
 WindowStateKeeper& WindowStateKeeper::instance() {
@@ -35,7 +35,7 @@ void WindowStateKeeper::watch(QWidget* window) {
   connect(window, &QObject::destroyed, this, [this](QObject* gone) { entries_.erase(gone); });
 }
 
-void WindowStateKeeper::keepStates(QWidget* window, WindowStateNames states) {
+void WindowStateKeeper::keepStates(QWidget* window, WindowStates states) {
   if (!window || !window->isWindow()) return;
   watch(window);
   addMissing(entries_[window].kept, states);
@@ -49,15 +49,15 @@ void WindowStateKeeper::keepStates(QWidget* window, WindowStateNames states) {
 
 void WindowStateKeeper::restoreStatesOnNextShow(QWidget* window) {
   if (!window || !window->isWindow() || !window->windowHandle()) return;
-  const WindowStateNames now = windowStates(window->windowHandle());
+  const WindowStates now = windowStates(window->windowHandle());
   watch(window);
   entries_[window].once = now;
 }
 
-WindowStateNames WindowStateKeeper::statesForNextShow(QWidget* window) const {
+WindowStates WindowStateKeeper::statesForNextShow(QWidget* window) const {
   const auto it = entries_.find(window);
   if (it == entries_.end()) return {};
-  WindowStateNames states = it->second.kept;
+  WindowStates states = it->second.kept;
   addMissing(states, it->second.once);
   return states;
 }
@@ -65,7 +65,7 @@ WindowStateNames WindowStateKeeper::statesForNextShow(QWidget* window) const {
 void WindowStateKeeper::windowAboutToMap(QWidget* window) {
   auto it = entries_.find(window);
   if (it == entries_.end()) return;
-  const WindowStateNames states = statesForNextShow(window);
+  const WindowStates states = statesForNextShow(window);
   it->second.once.clear();
   if (states.empty() || !window->windowHandle()) return;
   // The toolkit merges the property into what it writes as it maps the window.

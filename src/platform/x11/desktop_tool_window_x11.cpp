@@ -2,6 +2,8 @@
 
 #include "platform/x11/own_xcb_connection.h"
 
+#include <QWindow>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -51,7 +53,8 @@ bool desktopToolCompositorRunning() { return selectionOwned("_NET_WM_CM_S"); }
 
 bool desktopToolWindowManagerRunning() { return selectionOwned("WM_S"); }
 
-void presentDesktopToolWindow(uint64_t windowId) {
+void presentDesktopToolWindow(QWindow* shown) {
+  const uint64_t windowId = shown ? uint64_t(shown->winId()) : 0;
   const bool managed = desktopToolWindowManagerRunning();
   std::lock_guard<std::mutex> lock(connectionMutex);
   OwnXcbConnection* own = ensureOwnXcbConnection(sharedConnection);

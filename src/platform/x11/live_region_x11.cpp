@@ -2,6 +2,8 @@
 // order with the toolkit's map and configure requests of the same window.
 #include "platform/screen/live_region.h"
 
+#include <QWindow>
+
 #include <QGuiApplication>
 
 #include <xcb/shape.h>
@@ -48,10 +50,10 @@ std::vector<WindowPixelRect> readRectangles(xcb_connection_t* c, xcb_window_t w,
 
 }  // namespace
 
-bool cutLiveRegionOutOfWindow(uint64_t windowId, int windowWidth, int windowHeight, WindowPixelRect hole) {
+bool cutLiveRegionOutOfWindow(QWindow* shaped, int windowWidth, int windowHeight, WindowPixelRect hole) {
   xcb_connection_t* c = toolkitConnection();
-  if (!c || !windowId) return false;
-  const auto window = static_cast<xcb_window_t>(windowId);
+  if (!c || !shaped) return false;
+  const auto window = static_cast<xcb_window_t>(shaped->winId());
   const auto rects = toXcb(rectanglesAroundHole(windowWidth, windowHeight, hole));
   for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT})
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
@@ -60,10 +62,10 @@ bool cutLiveRegionOutOfWindow(uint64_t windowId, int windowWidth, int windowHeig
   return true;
 }
 
-bool restoreWindowShapes(uint64_t windowId) {
+bool restoreWindowShapes(QWindow* shaped) {
   xcb_connection_t* c = toolkitConnection();
-  if (!c || !windowId) return false;
-  const auto window = static_cast<xcb_window_t>(windowId);
+  if (!c || !shaped) return false;
+  const auto window = static_cast<xcb_window_t>(shaped->winId());
   for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT})
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, window, 0, 0, XCB_NONE);
   syncWith(c);

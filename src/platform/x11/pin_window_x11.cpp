@@ -1,4 +1,4 @@
-#include "platform/x11/pin_window_x11.h"
+#include "platform/windows/pin_window.h"
 
 #include <QWindow>
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/backend/display_backend.h"
+
 namespace vex::platform {
 
 bool isSystemTrayIconWindow(const QWidget* widget) {
@@ -39,9 +41,9 @@ WindowStackingBackend* WindowStacking::backend() {
 
 void WindowStacking::keepAtLevel(QWidget* window, int level) {
   if (!window || !window->isWindow()) return;
-  if (!window->testAttribute(Qt::WA_WState_Created) &&
-      (window->windowFlags() & kOverrideRedirectWindowFlags) != kOverrideRedirectWindowFlags)
-    window->setWindowFlags(window->windowFlags() | kOverrideRedirectWindowFlags);
+  const Qt::WindowFlags unmanaged = displayBackend().unmanagedWindowFlags();
+  if (!window->testAttribute(Qt::WA_WState_Created) && (window->windowFlags() & unmanaged) != unmanaged)
+    window->setWindowFlags(window->windowFlags() | unmanaged);
   keep(window, level, false);
 }
 

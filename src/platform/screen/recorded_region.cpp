@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/screen/live_region.h"
+#include "platform/windows/window_role.h"
 #include "platform/windows/window_stacking.h"
 
 namespace vex::platform {
@@ -36,7 +37,7 @@ bool RecordedRegionExclusion::concerns(const QWidget* w) {
   if (!w || !w->isWindow() || !w->testAttribute(Qt::WA_WState_Created) || isSystemTrayIconWindow(w)) return false;
   // Pins, the dock and dialogs are managed windows the user placed; the
   // transient chrome of a capture is override-redirect.
-  return (w->windowFlags() & Qt::X11BypassWindowManagerHint) || w->windowType() == Qt::Popup ||
+  return isUnmanagedWindow(w) || w->windowType() == Qt::Popup ||
          w->windowType() == Qt::ToolTip;
 }
 
