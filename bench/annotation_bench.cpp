@@ -11,7 +11,7 @@
 #include "annotation/mosaic_drawing.h"
 #include "annotation/smart_removal_engine.h"
 #include "annotation/vector_path.h"
-#include "platform/key_mapping.h"
+#include "platform/input/key_mapping.h"
 
 using namespace vex::annotation;
 

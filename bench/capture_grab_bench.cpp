@@ -10,8 +10,8 @@
 // the GetImage fallback for reference.
 
 #include "capture/grab/screen_capture.h"
-#include "platform/screen_grab_x11.h"
-#include "platform/system_log.h"
+#include "platform/x11/screen_grab_x11.h"
+#include "platform/base/system_log.h"
 
 #include <QGuiApplication>
 #include <QScreen>

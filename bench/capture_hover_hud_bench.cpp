@@ -12,8 +12,8 @@
 #include "capture/recognition/color_picker_hud_window.h"
 #include "capture/recognition/hover_recognition.h"
 #include "capture/recognition/hover_recognition_collaborator.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/window_list.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/screen/window_list.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -20,7 +20,7 @@
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
-#include "platform/global_hotkeys.h"
+#include "platform/input/global_hotkeys.h"
 
 #include <QApplication>
 #include <QDir>

@@ -14,8 +14,8 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "e2e/scrolling_document_window.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/synthetic_wheel.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/input/synthetic_wheel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

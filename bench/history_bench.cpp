@@ -7,7 +7,7 @@
 
 #include "history/capture_history.h"
 #include "history/history_entry_format.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "history/clipboard_recording.h"
 #include "history/dock/history_dock.h"
 #include "history/history_entry_format.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 #include <QApplication>
 #include <QDir>

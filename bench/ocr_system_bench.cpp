@@ -20,7 +20,7 @@
 
 #include <sys/resource.h>
 
-#include "platform/tesseract_recognizer.h"
+#include "platform/text_recognition/tesseract_recognizer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 #include "fuzz_require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

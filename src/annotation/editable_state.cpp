@@ -6,8 +6,8 @@
 #include <QSet>
 #include <cmath>
 
-#include "platform/property_list.h"
-#include "platform/system_log.h"
+#include "platform/data/property_list.h"
+#include "platform/base/system_log.h"
 
 namespace vex::annotation {
 

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "platform/system_log.h"
-#include "platform/user_folders.h"
+#include "platform/base/system_log.h"
+#include "platform/base/user_folders.h"
 
 namespace vex::annotation {
 

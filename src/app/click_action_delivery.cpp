@@ -8,7 +8,7 @@
 
 #include <deque>
 
-#include "platform/main_queue.h"
+#include "platform/base/main_queue.h"
 
 namespace vex::app {
 

@@ -3,7 +3,8 @@
 #include <QHideEvent>
 
 #include "app/shell_services.h"
-#include "platform/window_stacking.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -56,7 +57,8 @@ QStringList FeedbackMessageWindow::layoutLines(const QString& text, const QFont&
 }
 
 FeedbackMessageWindow::FeedbackMessageWindow(const QString& text)
-    : QWidget(nullptr, Qt::Tool | platform::kOverrideRedirectWindowFlags | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus) {
+  platform::setWindowRole(this, platform::WindowRole::Hint);
   platform::WindowStacking::instance().keepAtLevel(this, platform::kFloatingWindowLevel);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -90,7 +92,7 @@ void FeedbackMessageWindow::hideEvent(QHideEvent* event) {
   close();
 }
 
-void FeedbackMessage::showClipboardFeedback(const QString& text, QScreen* screen) {
+void FeedbackMessage::showClipboardFeedback(const QString& text, QScreen* screen, int milliseconds) {
   if (window_) window_->close();
   window_ = nullptr;
 
@@ -109,7 +111,7 @@ void FeedbackMessage::showClipboardFeedback(const QString& text, QScreen* screen
 
   QPointer<FeedbackMessageWindow> shownWindow = window;
   QPointer<FeedbackMessage> self = this;
-  QTimer::singleShot(kDisplayMilliseconds, this, [self, shownWindow] {
+  QTimer::singleShot(milliseconds, this, [self, shownWindow] {
     // A newer message has replaced this one: it keeps its own time.
     if (!self || !shownWindow || self->window_ != shownWindow) return;
     shownWindow->close();

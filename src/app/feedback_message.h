@@ -41,7 +41,7 @@ class FeedbackMessage final : public QObject {
   static constexpr int kDisplayMilliseconds = 1500;
 
   // text may be null ("贴图失败" is shown then); screen may be null (the primary screen).
-  void showClipboardFeedback(const QString& text, QScreen* screen);
+  void showClipboardFeedback(const QString& text, QScreen* screen, int milliseconds = kDisplayMilliseconds);
   // The message on screen, if any.
   QWidget* clipboardFeedbackWindow() const { return window_; }
 

@@ -6,7 +6,7 @@
 
 #include "app/hotkey_dispatch.h"
 #include "app/shortcut_slots.h"
-#include "platform/global_hotkeys.h"
+#include "platform/input/global_hotkeys.h"
 
 #include <QString>
 

@@ -1,9 +1,10 @@
 #include "app/shell_services.h"
 
+#include "app/localized_text.h"
 #include "app/text/localized_text.h"
-#include "platform/key_mapping.h"
-#include "platform/system_log.h"
-#include "platform/user_defaults.h"
+#include "platform/base/system_log.h"
+#include "platform/data/user_defaults.h"
+#include "platform/input/key_mapping.h"
 
 #include <QVariant>
 

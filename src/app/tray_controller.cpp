@@ -2,7 +2,7 @@
 
 #include "app/shell_services.h"
 #include "app/tray_icons.h"
-#include "platform/active_window.h"
+#include "platform/input/active_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "automation/result_files.h"
-#include "platform/global_queues.h"
-#include "platform/image_decoding.h"
-#include "platform/main_queue.h"
+#include "platform/base/global_queues.h"
+#include "platform/data/image_decoding.h"
+#include "platform/base/main_queue.h"
 
 namespace vex::automation {
 

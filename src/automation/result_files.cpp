@@ -1,6 +1,6 @@
 #include "automation/result_files.h"
 
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,13 +6,13 @@
 #include "desktop_tools/desktop_tool_view.h"
 #include "desktop_tools/scale_ruler_view.h"
 #include "desktop_tools/whiteboard_view.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/desktop_tool_window.h"
-#include "platform/screen_grab.h"
-#include "platform/screen_grab_geometry.h"
-#include "platform/system_log.h"
-#include "platform/window_stacking.h"
-#include "platform/window_state.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/desktop_tool_window.h"
+#include "platform/screen/screen_grab.h"
+#include "platform/screen/screen_grab_geometry.h"
+#include "platform/base/system_log.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -33,10 +33,7 @@ VexmoraDesktopPanel::VexmoraDesktopPanel(VexmoraDesktopTools* delegate, const QR
   }
   setWindowTitle(QStringLiteral("Vexmora"));
   setGeometry(screenGeometry);
-  // In front of ordinary windows (the settings window too) also when another
-  // window has the focus; pins and the dock stay in front of it.
-  platform::WindowStateKeeper::instance().keepStates(this, {"_NET_WM_STATE_ABOVE"});
-  platform::WindowStacking::instance().keepManagedAtLevel(this, platform::kDesktopToolPanelLevel);
+  platform::setWindowRole(this, platform::WindowRole::ToolPanel);
 }
 
 void VexmoraDesktopPanel::setContentView(VexmoraDesktopToolView* view) {
@@ -57,7 +54,7 @@ bool VexmoraDesktopPanel::event(QEvent* event) {
   // Once the server shows the window it can be raised and take the keyboard.
   if (event->type() == QEvent::Expose && !presented_ && windowHandle() && windowHandle()->isExposed()) {
     presented_ = true;
-    platform::presentDesktopToolWindow(winId());
+    platform::presentDesktopToolWindow(windowHandle());
     // Raised on top to take the keyboard: the windows in front of it go back above it.
     platform::WindowStacking::instance().restack();
     activateWindow();

@@ -3,8 +3,8 @@
 #include "history/capture_history.h"
 
 #include "history/history_folder_io.h"
-#include "platform/serial_queue.h"
-#include "platform/system_log.h"
+#include "platform/base/serial_queue.h"
+#include "platform/base/system_log.h"
 
 #include <QFileInfo>
 

@@ -5,9 +5,9 @@
 
 #include "history/capture_history.h"
 
-#include "platform/main_queue.h"
-#include "platform/serial_queue.h"
-#include "platform/system_log.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/serial_queue.h"
+#include "platform/base/system_log.h"
 
 #include <algorithm>
 

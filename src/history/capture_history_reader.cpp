@@ -5,9 +5,9 @@
 #include "history/capture_history.h"
 
 #include "history/history_folder_io.h"
-#include "platform/image_decoding.h"
-#include "platform/property_list.h"
-#include "platform/serial_queue.h"
+#include "platform/data/image_decoding.h"
+#include "platform/data/property_list.h"
+#include "platform/base/serial_queue.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 #include "history/capture_history.h"
 
 #include "history/history_folder_io.h"
-#include "platform/serial_queue.h"
-#include "platform/system_log.h"
-#include "platform/user_defaults.h"
-#include "platform/user_folders.h"
+#include "platform/base/serial_queue.h"
+#include "platform/base/system_log.h"
+#include "platform/data/user_defaults.h"
+#include "platform/base/user_folders.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "history/capture_history.h"
 
 #include "history/history_folder_io.h"
-#include "platform/property_list.h"
-#include "platform/system_log.h"
+#include "platform/data/property_list.h"
+#include "platform/base/system_log.h"
 
 #include <QBuffer>
 #include <QFile>

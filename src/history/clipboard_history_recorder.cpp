@@ -3,9 +3,9 @@
 #include "history/clipboard_recording.h"
 #include "history/pasteboard_image_limits.h"
 #include "history/pasteboard_readers.h"
-#include "platform/clipboard_change_count.h"
-#include "platform/selection_reader.h"
-#include "platform/serial_queue.h"
+#include "platform/input/clipboard_change_count.h"
+#include "platform/input/selection_reader.h"
+#include "platform/base/serial_queue.h"
 
 #include <QCoreApplication>
 #include <QMimeData>

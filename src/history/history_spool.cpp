@@ -1,6 +1,6 @@
 #include "history/history_spool.h"
 
-#include "platform/user_folders.h"
+#include "platform/base/user_folders.h"
 
 #include <QFile>
 

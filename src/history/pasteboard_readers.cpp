@@ -1,8 +1,8 @@
 #include "history/pasteboard_readers.h"
 
 #include "history/pasteboard_image_limits.h"
-#include "platform/clipboard_change_count.h"
-#include "platform/image_decoding.h"
+#include "platform/input/clipboard_change_count.h"
+#include "platform/data/image_decoding.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -5,7 +5,7 @@
 #include "app/shortcut_slots.h"
 #include "app/text/ui_language.h"
 
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 namespace vex::app {
 

@@ -9,7 +9,7 @@
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_window.h"
 #include "desktop_tools/desktop_tools_manager.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,9 +1,11 @@
 #include "main/app_delegate.h"
 
-#include "app/update/update_configuration.h"
+#include "app/single_instance.h"
 #include "app/system/single_instance.h"
-#include "platform/main_queue.h"
-#include "platform/system_log.h"
+#include "app/update/update_configuration.h"
+#include "app/update_configuration.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/system_log.h"
 
 #include <QPointer>
 
@@ -39,6 +41,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   registerLaunchDefaults();
   settleUiLanguage();
+  if (services_.shell.announceDisplaySession) services_.shell.announceDisplaySession();
   cleanUpInAppShortcuts();
   resetPendingCaptureOptions();
 

@@ -14,7 +14,7 @@
 #include "main/pins/app_delegate_pins.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "selftest/self_test_runner.h"
 #include "settings/ocr_settings_rules.h"
 #include "settings/settings_window.h"

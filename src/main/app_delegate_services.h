@@ -117,6 +117,7 @@ struct ShellParts {
   std::function<void()> unregisterGlobalHotkeys;  // capture, pin, history and validation refs
   std::function<void()> unregisterModeHotkeys;
   std::function<void(const QString& text, QScreen* screen)> showClipboardFeedback;
+  std::function<void()> announceDisplaySession;  // the Wayland session's notice
   std::function<bool()> hasAccessibilityPermission;
   std::function<void()> scheduleMemoryRelief;
   std::function<bool()> isLaunchAtLoginEnabled;

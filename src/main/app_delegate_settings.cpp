@@ -6,8 +6,8 @@
 #include "app/system/permissions.h"
 #include "app/shell_services.h"
 #include "main/app_delegate.h"
-#include "platform/accessibility_switch.h"
-#include "platform/user_defaults.h"
+#include "platform/desktop/accessibility_switch.h"
+#include "platform/data/user_defaults.h"
 #include "settings/settings_window.h"
 
 namespace vex::app {

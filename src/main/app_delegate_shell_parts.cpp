@@ -6,6 +6,7 @@
 #include "main/capture/app_delegate_capture.h"
 #include "main/capture/app_delegate_scroll_capture.h"
 
+#include "app/display_session_notice.h"
 #include "app/feedback_message.h"
 #include "app/hotkey_registrar.h"
 #include "app/system/launch_at_login.h"
@@ -13,8 +14,8 @@
 #include "app/system/permissions.h"
 #include "app/shell_services.h"
 #include "app/tray_controller.h"
-#include "platform/accessibility_status.h"
-#include "platform/global_hotkeys.h"
+#include "platform/desktop/accessibility_status.h"
+#include "platform/input/global_hotkeys.h"
 
 #include <memory>
 
@@ -193,6 +194,7 @@ void AppDelegate::installShellParts() {
   services_.shell.showClipboardFeedback = [p](const QString& text, QScreen* screen) {
     p->feedback.showClipboardFeedback(text, screen);
   };
+  services_.shell.announceDisplaySession = [p] { announceDisplaySession(p->feedback); };
 
   p->tray = std::make_unique<TrayController>(standardShortcutStore(), trayHooksFor(this, p, applicationVersion_));
   services_.shell.setupTray = [p] { p->tray->setupTray(); };

@@ -3,7 +3,7 @@
 #include "app/text/localized_text.h"
 #include "app/system/single_instance.h"
 #include "automation/external_requests.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <QCoreApplication>
 #include <QDialog>

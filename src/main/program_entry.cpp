@@ -1,14 +1,16 @@
 #include "main/program_entry.h"
 
+#include "platform/backend/display_backend.h"
+
 #include "app/alert_titles.h"
 #include "main/app_delegate.h"
 #include "app/help/command_reference.h"
 #include "main/program_entry_subsystems.h"
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
-#include "platform/tesseract_recognizer.h"
+#include "platform/text_recognition/tesseract_recognizer.h"
 #include "pins/markdown/markdown_renderer_service.h"
-#include "platform/image_decoding.h"
+#include "platform/data/image_decoding.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -219,6 +221,8 @@ int programMain(int argc, char** argv, const char* version) {
 
   // Once, before any decode: each decode checks its own budget against this.
   platform::installImageAllocationLimit();
+  // The display backend before the application object: it settles the toolkit's plugin.
+  platform::chooseDisplayBackend();
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
   QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);

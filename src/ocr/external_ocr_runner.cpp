@@ -20,8 +20,8 @@
 #include <array>
 
 #include "ocr/external_ocr_answer_reader.h"
-#include "platform/process_runner.h"
-#include "platform/user_folders.h"
+#include "platform/base/process_runner.h"
+#include "platform/base/user_folders.h"
 
 namespace vex::ocr {
 

@@ -2,10 +2,10 @@
 
 #include <QStringList>
 
-#include "platform/c_locale_number.h"
-#include "platform/keyring.h"
-#include "platform/property_list.h"
-#include "platform/user_defaults.h"
+#include "platform/base/c_locale_number.h"
+#include "platform/data/keyring.h"
+#include "platform/data/property_list.h"
+#include "platform/data/user_defaults.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "ocr/ocr_text_items.h"
 
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>

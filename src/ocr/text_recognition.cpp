@@ -4,8 +4,8 @@
 
 #include "ocr/external_ocr_runner.h"
 #include "ocr/external_ocr_settings.h"
-#include "platform/main_queue.h"
-#include "platform/tesseract_recognizer.h"
+#include "platform/base/main_queue.h"
+#include "platform/text_recognition/tesseract_recognizer.h"
 
 namespace vex::ocr {
 

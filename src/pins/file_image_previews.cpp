@@ -1,6 +1,6 @@
 #include "pins/file_image_previews.h"
 
-#include "platform/image_decoding.h"
+#include "platform/data/image_decoding.h"
 
 #include <QFile>
 #include <QImageReader>

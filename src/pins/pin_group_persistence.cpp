@@ -3,11 +3,11 @@
 #include "pins/model/pin_manifest.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
-#include "platform/image_decoding.h"
-#include "platform/property_list.h"
-#include "platform/serial_queue.h"
-#include "platform/system_log.h"
-#include "platform/user_folders.h"
+#include "platform/data/image_decoding.h"
+#include "platform/data/property_list.h"
+#include "platform/base/serial_queue.h"
+#include "platform/base/system_log.h"
+#include "platform/base/user_folders.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "app/text/localized_text.h"
 #include "pins/model/layout_group_model.h"
 #include "pins/pin_window.h"
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 #include <QDateTime>
 

@@ -5,11 +5,11 @@
 #include "pins/model/pin_names.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window_ocr.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/pin_window_x11.h"
-#include "platform/system_log.h"
-#include "platform/window_stacking.h"
-#include "platform/window_state.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/pin_window.h"
+#include "platform/base/system_log.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 
 #include <QCloseEvent>
 #include <QPainterPath>
@@ -206,9 +206,7 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
   compositor_ = platform::compositorRunning();
   windowManager_ = platform::windowManagerRunning();
   winId();
-  // In front of ordinary windows and on no taskbar, also after every hide.
-  platform::WindowStateKeeper::instance().keepStates(this, platform::keptAboveWindowStates());
-  platform::WindowStacking::instance().keepManagedAtLevel(this, platform::kFrontManagedWindowLevel);
+  platform::setWindowRole(this, platform::WindowRole::Pin);
   zoomTimer_ = new QTimer(this);
   zoomTimer_->setTimerType(Qt::PreciseTimer);
   connect(zoomTimer_, &QTimer::timeout, this, &PinWindow::stepZoomAnimation);

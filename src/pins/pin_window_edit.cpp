@@ -8,8 +8,8 @@
 // gets its geometry back afterwards.
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/window_stacking.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/window_stacking.h"
 
 #include <QKeyEvent>
 #include <QScrollArea>

@@ -9,8 +9,8 @@
 #include "ocr/pin/pin_text_recognition.h"
 #include "pins/model/layout_group_resize.h"
 #include "pins/pin_store.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/pin_window_x11.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/pin_window.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

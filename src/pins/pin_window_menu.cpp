@@ -10,8 +10,8 @@
 #include "capture/output/screenshot_file_name.h"
 #include "ocr/pin/pin_text_recognition.h"
 #include "pins/pin_store.h"
-#include "platform/file_manager.h"
-#include "platform/system_log.h"
+#include "platform/desktop/file_manager.h"
+#include "platform/base/system_log.h"
 
 #include <QBuffer>
 #include <QClipboard>

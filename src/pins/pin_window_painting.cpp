@@ -6,8 +6,8 @@
 
 #include "pins/model/pin_names.h"
 #include "pins/pin_store.h"
-#include "platform/global_queues.h"
-#include "platform/main_queue.h"
+#include "platform/base/global_queues.h"
+#include "platform/base/main_queue.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -5,7 +5,7 @@
 
 #include "pins/model/pin_names.h"
 #include "pins/pin_store.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <QDateTime>
 #include <QKeyEvent>

@@ -6,7 +6,7 @@
 
 #include "desktop_tools/desktop_tool_view.h"
 #include "desktop_tools/desktop_tools_manager.h"
-#include "platform/process_memory.h"
+#include "platform/base/process_memory.h"
 #include "selftest/self_test_files.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"

@@ -5,7 +5,7 @@
 // with one visit budget for the whole search. Plain logic over the service's
 // interface.
 
-#include "platform/accessibility_elements.h"
+#include "platform/desktop/accessibility_elements.h"
 
 #include <optional>
 #include <string_view>

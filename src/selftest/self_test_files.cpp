@@ -1,6 +1,6 @@
 #include "selftest/self_test_files.h"
 
-#include "platform/user_folders.h"
+#include "platform/base/user_folders.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -11,7 +11,7 @@
 #include "history/content/pin_content.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"
 #include "selftest/self_test_pin_checks.h"

@@ -7,7 +7,7 @@
 #include "capture/grab/screen_capture.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
-#include "platform/process_memory.h"
+#include "platform/base/process_memory.h"
 #include "selftest/self_test_files.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"

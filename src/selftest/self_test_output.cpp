@@ -1,6 +1,6 @@
 #include "selftest/self_test_output.h"
 
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <cstdio>
 #include <cstdlib>

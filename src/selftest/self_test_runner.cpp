@@ -6,7 +6,7 @@
 #include "app/system/permissions.h"
 #include "capture/grab/hdr_image.h"
 #include "capture/grab/screen_capture.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 #include "selftest/self_test_catalog.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"

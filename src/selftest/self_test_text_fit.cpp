@@ -12,7 +12,8 @@
 #include "capture/live/capture_panel_window.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "capture/recognition/color_picker_hud_window.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/window_role.h"
 #include "toolbar/toolbar_guide_text.h"
 #include "desktop_tools/caliper_view.h"
 #include "desktop_tools/desktop_tool_view.h"
@@ -306,7 +307,7 @@ void checkCaptureWindowsApart(TextFitRun& run, const QString& view) {
   ++run.views;
   std::vector<QWidget*> shown;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (!window->isVisible() || !(window->windowFlags() & Qt::X11BypassWindowManagerHint)) continue;
+    if (!window->isVisible() || !platform::isUnmanagedWindow(window)) continue;
     QScreen* screen = window->screen();
     if (screen && window->frameGeometry() == screen->geometry()) continue;
     shown.push_back(window);

@@ -13,7 +13,7 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 #include <cmath>
 

@@ -3,8 +3,9 @@
 #include <QCheckBox>
 #include <QVariant>
 
+#include "app/localized_text.h"
 #include "app/text/localized_text.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_window.h"
 #include "settings/toolbar_items_rules.h"

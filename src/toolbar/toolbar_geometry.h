@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/window_stacking_order.h"
+#include "platform/windows/window_stacking_order.h"
 #include "toolbar/toolbar_action_table.h"
 
 namespace vex::toolbar {

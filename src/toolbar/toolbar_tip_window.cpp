@@ -11,7 +11,8 @@
 #include "annotation/text_fonts.h"
 #include "app/text/text_fit_report.h"
 #include "capture/overlay/capture_window_roles.h"
-#include "platform/window_stacking.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 #include "toolbar/toolbar_geometry.h"
 
 namespace vex::toolbar {
@@ -21,9 +22,8 @@ QFont tipFont(const QPaintDevice* device) { return annotation::fontForDevice(ann
 }  // namespace
 
 ToolbarTipWindow::ToolbarTipWindow()
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
-                           Qt::X11BypassWindowManagerHint) {
+    : QWidget(nullptr, Qt::ToolTip | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+  platform::setWindowRole(this, platform::WindowRole::Hint);
   platform::WindowStacking::instance().keepAtLevel(this, capture::kCaptureHintLevel);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);

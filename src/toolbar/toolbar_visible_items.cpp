@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 namespace vex::toolbar {
 

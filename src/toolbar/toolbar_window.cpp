@@ -7,8 +7,9 @@
 #include <algorithm>
 
 #include "capture/overlay/capture_window_roles.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/window_stacking.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 #include "toolbar/pickers/color_palette_window.h"
 #include "toolbar/pickers/font_picker_window.h"
 #include "toolbar/pickers/sticker_picker_window.h"
@@ -25,9 +26,9 @@ int64_t inRangeOrZero(int64_t v, int64_t max) { return v >= 0 && v <= max ? v : 
 }  // namespace
 
 ToolbarWindow::ToolbarWindow(const QPointF& screenPoint, bool vertical)
-    : QWidget(nullptr, Qt::Tool | platform::kOverrideRedirectWindowFlags | Qt::WindowDoesNotAcceptFocus |
-                           Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       verticalLayout_(vertical) {
+  platform::setWindowRole(this, platform::WindowRole::CaptureControl);
   platform::WindowStacking::instance().keepAtLevel(this, kToolbarWindowLevel);
   capture::CaptureWindows::instance().addControl(this);
   setAttribute(Qt::WA_TranslucentBackground);

@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-#include "platform/system_log.h"
-#include "platform/user_defaults.h"
-#include "platform/user_folders.h"
+#include "platform/base/system_log.h"
+#include "platform/data/user_defaults.h"
+#include "platform/base/user_folders.h"
 #include "toolbar/watermark_builtin_images.h"
 
 namespace vex::toolbar {

@@ -4,7 +4,7 @@
 #include "app/text/localized_text.h"
 #include "app/help/program_files.h"
 #include "app/shortcut_slots.h"
-#include "platform/key_mapping.h"
+#include "platform/input/key_mapping.h"
 
 #include <algorithm>
 #include <sstream>

@@ -4,8 +4,8 @@
 // Vexmora took them; otherwise it says why on stderr and exits with 1.
 #include "app/system/single_instance.h"
 #include "automation/request_path_check.h"
-#include "platform/instance_bus.h"
-#include "platform/user_folders.h"
+#include "platform/desktop/instance_bus.h"
+#include "platform/base/user_folders.h"
 #include "tools/pin_files_arguments.h"
 
 #include <QCoreApplication>

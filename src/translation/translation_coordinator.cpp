@@ -12,9 +12,9 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/global_queues.h"
-#include "platform/main_queue.h"
-#include "platform/user_defaults.h"
+#include "platform/base/global_queues.h"
+#include "platform/base/main_queue.h"
+#include "platform/data/user_defaults.h"
 #include "translation/translation_languages.h"
 #include "translation/translation_transfer.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/crypto_digest.h"
+#include "platform/data/crypto_digest.h"
 #include "translation/translation_languages.h"
 #include "translation/translation_settings.h"
 

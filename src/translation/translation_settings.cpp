@@ -2,8 +2,8 @@
 
 #include <QLocale>
 
-#include "platform/keyring.h"
-#include "platform/user_defaults.h"
+#include "platform/data/keyring.h"
+#include "platform/data/user_defaults.h"
 #include "translation/translation_languages.h"
 
 #ifndef VEXMORA_TRANSLATION_SERVICE_URL

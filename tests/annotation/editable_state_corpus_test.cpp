@@ -18,7 +18,7 @@
 #include "annotation/annotation_editor.h"
 #include "annotation/editable_state_round_trip.h"
 #include "annotation/fake_annotation_host.h"
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 using namespace vex::annotation;
 namespace rt = vex::annotation::round_trip;

@@ -17,7 +17,7 @@
 #include "annotation/annotation_host.h"
 #include "annotation/annotation_model.h"
 #include "annotation/editable_state.h"
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 namespace vex::annotation::round_trip {
 

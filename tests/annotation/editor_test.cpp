@@ -8,7 +8,7 @@
 #include "annotation/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
 #include "annotation/mosaic_pixels.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 using namespace vex::annotation;
 

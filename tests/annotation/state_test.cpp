@@ -9,8 +9,8 @@
 
 #include "annotation/editable_state.h"
 #include "annotation/toolbar_preferences_file.h"
-#include "platform/property_list.h"
-#include "platform/system_log.h"
+#include "platform/data/property_list.h"
+#include "platform/base/system_log.h"
 
 using namespace vex::annotation;
 

@@ -4,7 +4,7 @@
 #include "support/fake_global_hotkeys.h"
 #include "support/memory_shortcut_store.h"
 
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <QCoreApplication>
 #include "support/qstring_printer.h"

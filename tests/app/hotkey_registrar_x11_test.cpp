@@ -6,8 +6,8 @@
 #include "support/memory_shortcut_store.h"
 #include "support/x11_key_driver.h"
 
-#include "platform/global_hotkeys_x11.h"
-#include "platform/system_log.h"
+#include "platform/x11/global_hotkeys_x11.h"
+#include "platform/base/system_log.h"
 
 #include <QCoreApplication>
 #include "support/qstring_printer.h"

@@ -1,7 +1,8 @@
 #include "app/system/launch_at_login.h"
 
+#include "app/autostart_entry.h"
 #include "app/system/autostart_entry.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 #include "platform/temporary_home.h"
 
 #include <gtest/gtest.h>

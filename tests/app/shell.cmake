@@ -15,6 +15,12 @@ vex_test(app_feedback_message_test
   ENV offscreen
 )
 
+vex_test(app_display_session_notice_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/display_session_notice_test.cpp
+  LIBS vex_app_shell
+  ENV offscreen
+)
+
 vex_test(app_shared_text_widgets_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shared_text_widgets_test.cpp
   LIBS vex_app_shell Qt6::Test

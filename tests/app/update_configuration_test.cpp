@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 namespace vex::app {
 namespace {

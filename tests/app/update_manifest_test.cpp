@@ -1,5 +1,6 @@
 #include "app/update/update_manifest.h"
-#include "platform/update_crypto.h"
+#include "app/update_manifest.h"
+#include "platform/data/update_crypto.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "platform/instance_bus.h"
+#include "platform/desktop/instance_bus.h"
 
 namespace {
 

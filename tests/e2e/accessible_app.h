@@ -9,8 +9,8 @@
 #include <QString>
 
 #include "e2e/x11_test_client.h"
-#include "platform/accessibility_atspi.h"
-#include "platform/accessibility_elements.h"
+#include "platform/desktop/accessibility_atspi.h"
+#include "platform/desktop/accessibility_elements.h"
 
 namespace vex::test {
 

@@ -9,7 +9,7 @@
 
 #include "e2e/automation_e2e_fixture.h"
 #include "e2e/scrolling_document_window.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 namespace vex::test {
 namespace {

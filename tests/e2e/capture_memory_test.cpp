@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "e2e/vexmora_e2e.h"
-#include "platform/process_memory.h"
-#include "platform/x_resource_usage.h"
+#include "platform/base/process_memory.h"
+#include "platform/x11/x_resource_usage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // front of every other window of ours. In both UI languages, at scale 1 and 2.
 
 #include "e2e/vexmora_e2e.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "toolbar/toolbar_geometry.h"
 #include "toolbar/toolbar_action_table.h"
 

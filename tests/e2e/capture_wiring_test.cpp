@@ -18,7 +18,7 @@
 #include "annotation/toolbar_preferences_codec.h"
 #include "capture/output/device_shell.h"
 #include "e2e/vexmora_e2e.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_geometry.h"
 

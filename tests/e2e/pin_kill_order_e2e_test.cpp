@@ -5,7 +5,7 @@
 
 #include "e2e/history_e2e_fixture.h"
 
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 #include <QFile>
 #include <QSet>

@@ -9,7 +9,7 @@
 
 #include "e2e/pin_e2e_fixture.h"
 
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 #include <QBuffer>
 #include <QDir>

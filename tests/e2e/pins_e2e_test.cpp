@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "e2e/pin_e2e_fixture.h"
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 namespace vex::test {
 namespace {

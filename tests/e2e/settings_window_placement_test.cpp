@@ -7,6 +7,7 @@
 
 #include "e2e/vexmora_e2e.h"
 #include "e2e/x11_monitors.h"
+#include "platform/data/user_defaults.h"
 
 #include <algorithm>
 #include <string>

@@ -14,7 +14,7 @@
 
 #include "app/update/update_manifest.h"
 #include "e2e/vexmora_e2e.h"
-#include "platform/update_crypto.h"
+#include "platform/data/update_crypto.h"
 #include "support/https_test_server.h"
 
 namespace {

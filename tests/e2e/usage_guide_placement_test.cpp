@@ -4,7 +4,7 @@
 // selection. Read from the X server (the windows' places) and the screen.
 
 #include "e2e/vexmora_e2e.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 #include <algorithm>
 #include <vector>

@@ -25,7 +25,7 @@
 
 #include <xcb/xcb.h>
 
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_geometry.h"
 

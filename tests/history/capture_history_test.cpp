@@ -1,9 +1,9 @@
 #include "history/capture_history.h"
 
 #include "history_test_support.h"
-#include "platform/property_list.h"
-#include "platform/system_log.h"
-#include "platform/user_defaults.h"
+#include "platform/data/property_list.h"
+#include "platform/base/system_log.h"
+#include "platform/data/user_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // selection reader and of smart paste's folder: elements with a role,
 // states, text and a selection; the service finds the focused element.
 
-#include "platform/accessibility_elements.h"
+#include "platform/desktop/accessibility_elements.h"
 
 #include <condition_variable>
 #include <memory>

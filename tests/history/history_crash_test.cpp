@@ -8,7 +8,7 @@
 #include "history/capture_history.h"
 
 #include "history_test_support.h"
-#include "platform/main_queue.h"
+#include "platform/base/main_queue.h"
 
 #include <gtest/gtest.h>
 

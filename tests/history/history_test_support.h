@@ -3,7 +3,7 @@
 // tests, plus small artifact builders.
 
 #include "capture/output/capture_artifact.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

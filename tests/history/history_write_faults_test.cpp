@@ -8,8 +8,8 @@
 #include "history/history_spool.h"
 
 #include "history_test_support.h"
-#include "platform/main_queue.h"
-#include "platform/system_log.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/system_log.h"
 #include "support/small_disk.h"
 
 #include <gtest/gtest.h>

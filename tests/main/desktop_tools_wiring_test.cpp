@@ -14,7 +14,7 @@
 #include "capture/overlay/capture_triggers.h"
 #include "main/app_delegate_desktop_tools.h"
 #include "main/app_delegate_services.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 namespace vex::app {
 namespace {

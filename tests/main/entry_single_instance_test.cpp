@@ -1,7 +1,8 @@
 // The single-instance protocol: a real resident `vexmora` process and second
 // instances on a private session bus, and the guard's checks in-process.
+#include "app/single_instance.h"
 #include "app/system/single_instance.h"
-#include "platform/instance_bus.h"
+#include "platform/desktop/instance_bus.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "main/history/app_delegate_history.h"
 #include "capture/output/capture_artifact.h"
 #include "history/capture_history.h"
-#include "platform/user_defaults.h"
-#include "platform/system_log.h"
+#include "platform/data/user_defaults.h"
+#include "platform/base/system_log.h"
 #include "support/qstring_printer.h"
 #include "support/x11_key_driver.h"
 

@@ -6,7 +6,7 @@
 
 #include <QTemporaryDir>
 
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "support/private_keyring.h"
 
 using namespace vex::ocr;

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "ocr/text_recognition.h"
-#include "platform/tesseract_recognizer.h"
+#include "platform/text_recognition/tesseract_recognizer.h"
 
 using namespace vex::ocr;
 

@@ -6,8 +6,8 @@
 #include "pins/model/pin_manifest.h"
 #include "pins/pin_window_fixture.h"
 
-#include "platform/image_decoding.h"
-#include "platform/property_list.h"
+#include "platform/data/image_decoding.h"
+#include "platform/data/property_list.h"
 
 #include <QDir>
 #include <QFileInfo>

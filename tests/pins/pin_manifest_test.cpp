@@ -2,7 +2,7 @@
 // delete, and the round trip of the property list.
 #include "pins/model/pin_manifest.h"
 
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // editing ends.
 #include "pins/pin_window_fixture.h"
 
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "app/text/localized_text.h"
 #include "ocr/pin/pin_text_recognition.h"
 #include "pins/pin_window_fixture.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 #include <QAction>
 #include <QClipboard>

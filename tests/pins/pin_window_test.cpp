@@ -3,7 +3,7 @@
 // hiding around captures and closing.
 #include "pins/pin_window_fixture.h"
 
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/accessibility_status.h"
+#include "platform/desktop/accessibility_status.h"
 
 #include <gtest/gtest.h>
 

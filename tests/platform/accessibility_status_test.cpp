@@ -1,6 +1,6 @@
 // Runs inside a private D-Bus session: a stand-in accessibility bus answers
 // the status query the way the AT-SPI bus launcher does.
-#include "platform/accessibility_status.h"
+#include "platform/desktop/accessibility_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/active_window.h"
+#include "platform/input/active_window.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>

@@ -1,4 +1,4 @@
-#include "platform/c_locale_number.h"
+#include "platform/base/c_locale_number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Decodes bounded by each caller's budget, read from the picture's header
 // before any pixel is decoded, whatever Qt's process-wide limit was before.
-#include "platform/image_decoding.h"
+#include "platform/data/image_decoding.h"
 
 #include <gtest/gtest.h>
 

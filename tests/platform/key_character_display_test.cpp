@@ -1,6 +1,6 @@
 // Runs on a private X server: the character of a key follows the layout the
 // display has, including a switch to another layout while running.
-#include "platform/key_mapping.h"
+#include "platform/input/key_mapping.h"
 
 #include <gtest/gtest.h>
 

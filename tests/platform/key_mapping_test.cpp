@@ -1,4 +1,4 @@
-#include "platform/key_mapping.h"
+#include "platform/input/key_mapping.h"
 
 #include <gtest/gtest.h>
 

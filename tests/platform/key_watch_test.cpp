@@ -2,8 +2,8 @@
 // through XTest. The Esc watch reports each Esc press once and other keys
 // never; the P watch reports a plain P, not a P with Shift nor other keys,
 // and leaves the key to a focused window of ours that takes keys.
-#include "platform/key_watch.h"
-#include "platform/pin_window_x11.h"
+#include "platform/input/key_watch.h"
+#include "platform/windows/pin_window.h"
 
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"

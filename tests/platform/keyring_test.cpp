@@ -1,4 +1,4 @@
-#include "platform/keyring.h"
+#include "platform/data/keyring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/live_region.h"
+#include "platform/screen/live_region.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST(LiveRegionOnScreen, HoleShowsAndTakesThePointerForTheWindowBelow) {
   };
   ASSERT_TRUE(shows({150, 150}, red));
 
-  ASSERT_TRUE(cutLiveRegionOutOfWindow(capture.winId(), 400, 400, {100, 100, 100, 100}));
+  ASSERT_TRUE(cutLiveRegionOutOfWindow(capture.windowHandle(), 400, 400, {100, 100, 100, 100}));
   EXPECT_TRUE(shows({150, 150}, green));
   EXPECT_TRUE(shows({50, 50}, red));
   EXPECT_TRUE(shows({250, 150}, red));
@@ -84,7 +84,7 @@ TEST(LiveRegionOnScreen, HoleShowsAndTakesThePointerForTheWindowBelow) {
   EXPECT_TRUE(test::waitFor([&] { return capture.presses == 1; }, 15000));
   EXPECT_EQ(desktop.presses, 1);
 
-  ASSERT_TRUE(restoreWindowShapes(capture.winId()));
+  ASSERT_TRUE(restoreWindowShapes(capture.windowHandle()));
   EXPECT_TRUE(shows({150, 150}, red));
   client.click({150, 150});
   EXPECT_TRUE(test::waitFor([&] { return capture.presses == 2; }, 15000));

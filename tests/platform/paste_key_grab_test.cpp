@@ -5,7 +5,7 @@
 // A held Ctrl+V repeats the way its first press went: a window of the test
 // with the keyboard focus counts the presses that reach it.
 
-#include "platform/paste_key_grab.h"
+#include "platform/input/paste_key_grab.h"
 
 #include "support/x11_key_driver.h"
 

@@ -4,7 +4,7 @@
 // share one time stamp. Only a press the user made is asked about; a repeat
 // follows the hold it belongs to.
 
-#include "platform/paste_key_presses.h"
+#include "platform/input/paste_key_presses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/process_runner.h"
+#include "platform/base/process_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/main_queue.h"
-#include "platform/serial_queue.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/serial_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ TEST(MainQueue, RunsWorkOnTheMainThreadInOrderAndAfterTheDelay) {
   EXPECT_LT(delayedAt, 850);
 }
 
-#include "platform/global_queues.h"
+#include "platform/base/global_queues.h"
 
 #include <QThreadPool>
 

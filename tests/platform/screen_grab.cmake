@@ -22,3 +22,9 @@ vex_test(platform_server_side_blend_test
   ENV display
   TIMEOUT 60
 )
+vex_test(platform_global_pixel_grab_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/global_pixel_grab_test.cpp
+  LIBS vex_platform_screen_grab Qt6::Widgets
+  ENV display
+  TIMEOUT 60
+)

@@ -2,7 +2,7 @@
 // pool only when the last copy of its image is gone, is handed to the next
 // image of the same size, never to another size, and the pool keeps no more
 // idle buffers than its limit.
-#include "platform/screen_grab_buffers.h"
+#include "platform/screen/screen_grab_buffers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/screen_grab_geometry.h"
+#include "platform/screen/screen_grab_geometry.h"
 
 #include <gtest/gtest.h>
 

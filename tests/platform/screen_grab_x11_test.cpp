@@ -1,4 +1,4 @@
-#include "platform/screen_grab_x11.h"
+#include "platform/x11/screen_grab_x11.h"
 
 #include "platform/screen_grab_test_picture.h"
 

@@ -1,9 +1,9 @@
 // The server-side blend over a window that has been mapped but never painted:
 // the window still shows the screen below it, and the blend darkens exactly
 // that, while the toolkit has drawn nothing.
-#include "platform/server_side_blend.h"
+#include "platform/screen/server_side_blend.h"
 #include "platform/screen_grab_test_picture.h"
-#include "platform/screen_grab_x11.h"
+#include "platform/x11/screen_grab_x11.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // user's forward notch through inside its region (and reports it), swallows
 // backward ones there, leaves notches outside alone and never stops our own.
 // The window is a document view of the test that scrolls 10 rows a notch.
-#include "platform/synthetic_wheel.h"
+#include "platform/input/synthetic_wheel.h"
 
 #include "e2e/scrolling_document_window.h"
 #include "e2e/x11_test_client.h"

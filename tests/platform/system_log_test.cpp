@@ -1,4 +1,4 @@
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <gtest/gtest.h>
 

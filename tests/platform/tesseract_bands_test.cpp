@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/tesseract_bands.h"
+#include "platform/text_recognition/tesseract_bands.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
-#include "platform/property_list.h"
-#include "platform/system_log.h"
+#include "platform/data/property_list.h"
+#include "platform/base/system_log.h"
 #include "platform/temporary_home.h"
 
 #include <gtest/gtest.h>

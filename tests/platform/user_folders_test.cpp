@@ -1,4 +1,4 @@
-#include "platform/user_folders.h"
+#include "platform/base/user_folders.h"
 
 #include "platform/temporary_home.h"
 

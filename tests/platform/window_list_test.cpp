@@ -1,4 +1,4 @@
-#include "platform/window_list.h"
+#include "platform/screen/window_list.h"
 
 #include <xcb/xcb.h>
 

@@ -1,4 +1,4 @@
-#include "platform/window_stacking.h"
+#include "platform/windows/window_stacking.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The X server's pixmap count of a process, read for real on Xvfb: a pixmap
 // made by this process shows, and is gone once freed.
-#include "platform/x_resource_usage.h"
+#include "platform/x11/x_resource_usage.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,8 @@
 
 #include "e2e/accessible_app.h"
 #include "e2e/vexmora_e2e.h"
-#include "platform/accessibility_switch.h"
-#include "platform/user_defaults.h"
+#include "platform/desktop/accessibility_switch.h"
+#include "platform/data/user_defaults.h"
 
 namespace {
 

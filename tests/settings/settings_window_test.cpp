@@ -26,7 +26,7 @@
 #include "app/shortcut_slots.h"
 #include "app/text/text_fit_report.h"
 #include "history/capture_history.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "settings/settings_tab_view.h"
 #include "settings/settings_window.h"
 #include "support/memory_shortcut_store.h"

@@ -21,8 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "app/localized_text.h"
 #include "app/text/localized_text.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_window.h"
 #include "settings/sticker_settings_page.h"

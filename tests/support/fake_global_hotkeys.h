@@ -2,7 +2,7 @@
 // Test double of the system hot-key service: records registrations, refuses
 // the combinations a test marks as taken, and can fire events.
 
-#include "platform/global_hotkeys.h"
+#include "platform/input/global_hotkeys.h"
 
 #include <map>
 #include <set>

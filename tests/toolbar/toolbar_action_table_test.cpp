@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "platform/temporary_home.h"
-#include "platform/user_defaults.h"
+#include "app/localized_text.h"
 #include "app/text/localized_text.h"
+#include "platform/data/user_defaults.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_guide_text.h"
 #include "toolbar/toolbar_visible_items.h"

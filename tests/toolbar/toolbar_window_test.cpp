@@ -8,10 +8,11 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include "app/localized_text.h"
 #include "app/text/localized_text.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 #include "platform/temporary_home.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "support/qt_app_fixture.h"
 #include "toolbar/pickers/color_palette_window.h"
 #include "toolbar/toolbar_geometry.h"

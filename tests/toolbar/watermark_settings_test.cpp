@@ -9,9 +9,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 #include "platform/temporary_home.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "toolbar/watermark_builtin_images.h"
 #include "toolbar/watermark_settings.h"
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "support/private_keyring.h"
 #include "support/qt_app_fixture.h"
 #include "translation/loopback_tls_server.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/keyring.h"
-#include "platform/user_defaults.h"
+#include "platform/data/keyring.h"
+#include "platform/data/user_defaults.h"
 #include "support/private_keyring.h"
 
 using namespace vex::translation;

@@ -1,9 +1,11 @@
 #include "app/system/launch_at_login.h"
 
+#include "app/autostart_entry.h"
+#include "app/localized_text.h"
 #include "app/system/autostart_entry.h"
 #include "app/text/localized_text.h"
-#include "platform/system_log.h"
-#include "platform/user_folders.h"
+#include "platform/base/system_log.h"
+#include "platform/base/user_folders.h"
 
 #include <QDir>
 #include <QFile>

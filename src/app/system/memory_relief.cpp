@@ -1,8 +1,8 @@
 #include "app/system/memory_relief.h"
 
-#include "platform/global_queues.h"
-#include "platform/main_queue.h"
-#include "platform/process_memory.h"
+#include "platform/base/global_queues.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/process_memory.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,8 @@
 #include "app/system/permissions.h"
 
+#include "app/localized_text.h"
 #include "app/text/localized_text.h"
-#include "platform/accessibility_status.h"
+#include "platform/desktop/accessibility_status.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

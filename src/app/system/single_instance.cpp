@@ -1,8 +1,8 @@
 #include "app/system/single_instance.h"
 
-#include "platform/instance_bus.h"
-#include "platform/lock_file.h"
-#include "platform/user_folders.h"
+#include "platform/desktop/instance_bus.h"
+#include "platform/desktop/lock_file.h"
+#include "platform/base/user_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

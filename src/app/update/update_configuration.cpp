@@ -1,6 +1,6 @@
 #include "app/update/update_configuration.h"
 
-#include "platform/update_crypto.h"
+#include "platform/data/update_crypto.h"
 
 #include <QUrl>
 

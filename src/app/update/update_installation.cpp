@@ -1,6 +1,6 @@
 #include "app/update/update_installation.h"
 
-#include "platform/user_folders.h"
+#include "platform/base/user_folders.h"
 
 #include <QDir>
 #include <QFile>

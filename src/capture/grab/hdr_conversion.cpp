@@ -1,7 +1,7 @@
 #include "capture/grab/hdr_image.h"
 
-#include "platform/c_locale_number.h"
-#include "platform/system_log.h"
+#include "platform/base/c_locale_number.h"
+#include "platform/base/system_log.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>

@@ -1,10 +1,10 @@
 #include "capture/grab/screen_capture.h"
 
-#include "platform/c_locale_number.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/screen_grab_buffers.h"
-#include "platform/screen_grab_geometry.h"
-#include "platform/system_log.h"
+#include "platform/base/c_locale_number.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/screen/screen_grab_buffers.h"
+#include "platform/screen/screen_grab_geometry.h"
+#include "platform/base/system_log.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -13,7 +13,7 @@
 // bounded by 2 s.
 
 #include "capture/grab/hdr_image.h"
-#include "platform/screen_grab.h"
+#include "platform/screen/screen_grab.h"
 
 #include <QImage>
 #include <QRectF>

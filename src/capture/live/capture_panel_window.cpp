@@ -7,7 +7,8 @@
 #include "app/shared_text_widgets.h"
 #include "app/text/text_fit_report.h"
 #include "capture/live/live_capture_rules.h"
-#include "platform/window_stacking.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 
 #include <cmath>
 
@@ -44,9 +45,8 @@ double nowSeconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 }  // namespace
 
 CapturePanelTipWindow::CapturePanelTipWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
-                           Qt::X11BypassWindowManagerHint) {
+    : QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+  platform::setWindowRole(this, platform::WindowRole::Hint);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -94,10 +94,10 @@ void CapturePanelTipWindow::paintEvent(QPaintEvent*) {
 }
 
 CapturePanelWindow::CapturePanelWindow(QPoint location, CapturePanelMode mode)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Tool | Qt::NoDropShadowWindowHint),
       mode_(mode),
       items_(capturePanelItems(mode)) {
+  platform::setWindowRole(this, platform::WindowRole::CaptureControl);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);

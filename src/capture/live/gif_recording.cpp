@@ -9,8 +9,8 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
-#include "platform/main_queue.h"
-#include "platform/system_log.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/system_log.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "capture/live/gif_recording_files.h"
 
-#include "platform/user_folders.h"
+#include "platform/base/user_folders.h"
 
 #include <QDateTime>
 #include <QFileInfo>

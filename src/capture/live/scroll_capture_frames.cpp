@@ -8,7 +8,7 @@
 #include "capture/live/scroll_capture_session.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
-#include "platform/recorded_region.h"
+#include "platform/screen/recorded_region.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 
 #include "capture/live/scroll_capture.h"
 #include "capture/overlay/overlay_view.h"
-#include "platform/key_watch.h"
-#include "platform/system_log.h"
+#include "platform/input/key_watch.h"
+#include "platform/base/system_log.h"
 
 #include <QApplication>
 #include <QKeyEvent>

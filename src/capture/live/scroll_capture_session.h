@@ -6,7 +6,7 @@
 
 #include "capture/live/scroll_capture_rules.h"
 #include "capture/stitch/long_image_stitcher.h"
-#include "platform/synthetic_wheel.h"
+#include "platform/input/synthetic_wheel.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "capture/live/scroll_capture_target.h"
 
 #include "capture/grab/screen_capture.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // root pixel, the region in root pixels, and the process whose window lies
 // under the centre (never ours).
 
-#include "platform/window_list.h"
+#include "platform/screen/window_list.h"
 
 #include <QPoint>
 #include <QPointF>

@@ -6,7 +6,7 @@
 #include "capture/output/capture_output_files.h"
 #include "capture/grab/hdr_image.h"
 #include "capture/output/screenshot_file_name.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 namespace vex::capture {
 namespace {

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "capture/output/png_strip_encoder.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 namespace vex::capture {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "app/text/localized_text.h"
 #include "capture/output/capture_output_files.h"
-#include "platform/system_log.h"
-#include "platform/user_folders.h"
+#include "platform/base/system_log.h"
+#include "platform/base/user_folders.h"
 
 #include <QClipboard>
 #include <QDateTime>

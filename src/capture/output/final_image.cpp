@@ -13,7 +13,7 @@
 #include "capture/output/device_shell.h"
 #include "capture/grab/hdr_image.h"
 #include "capture/selection/selection_geometry.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 namespace vex::capture {
 namespace {

@@ -3,7 +3,7 @@
 #include "app/text/localized_text.h"
 #include "app/text/text_format.h"
 #include "capture/overlay/capture_triggers.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,12 +4,12 @@
 #include "capture/overlay/overlay_view_state.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome.h"
-#include "platform/early_keys.h"
-#include "platform/key_mapping.h"
-#include "platform/server_side_blend.h"
-#include "platform/system_log.h"
-#include "platform/window_stacking.h"
-#include "platform/window_state.h"
+#include "platform/input/early_keys.h"
+#include "platform/input/key_mapping.h"
+#include "platform/screen/server_side_blend.h"
+#include "platform/base/system_log.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_state.h"
 
 #include <QApplication>
 #include <QCursor>

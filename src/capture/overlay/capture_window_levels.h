@@ -4,7 +4,7 @@
 // controls (toolbar, pickers, capture panel) by their own levels above the
 // capture. A control therefore always stands in front of every hint.
 
-#include "platform/window_stacking_order.h"
+#include "platform/windows/window_stacking_order.h"
 
 namespace vex::capture {
 

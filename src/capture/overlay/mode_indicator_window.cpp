@@ -4,8 +4,10 @@
 #include "capture/overlay/capture_window_roles.h"
 #include "app/shared_text_widgets.h"
 #include "app/text/text_fit_report.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/window_stacking.h"
+#include "app/text_fit_report.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/window_role.h"
+#include "platform/windows/window_stacking.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -47,6 +49,7 @@ double descriptionTextWidth(const QString& text) {
 }  // namespace
 
 void configureCaptureHudWidget(QWidget& hud) {
+  platform::setWindowRole(&hud, platform::WindowRole::Hint);
   hud.setAttribute(Qt::WA_ShowWithoutActivating);
   hud.setAttribute(Qt::WA_TransparentForMouseEvents);
   hud.setAttribute(Qt::WA_TranslucentBackground);

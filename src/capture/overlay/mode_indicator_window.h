@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "platform/window_stacking_order.h"
+#include "platform/windows/window_stacking_order.h"
 #include <optional>
 
 class QScreen;
@@ -31,8 +31,7 @@ namespace vex::capture {
 // Window flags of the HUD windows over a capture: above everything, outside
 // the window manager, never focused, never taking the pointer.
 inline constexpr Qt::WindowFlags kCaptureHudWindowFlags =
-    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-    Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint;
+    Qt::Tool | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
 // The HUDs over a capture (mode indicator, colour HUD) are passive hints: in
 // front of the capture windows, behind every control.
 inline constexpr int kCaptureHudWindowLevel = kCaptureHintLevel;

@@ -19,7 +19,7 @@
 #include "capture/selection/pen_path_selection.h"
 #include "capture/selection/selection_shape.h"
 
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <QObject>
 #include <QPainter>

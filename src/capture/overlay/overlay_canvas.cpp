@@ -1,7 +1,7 @@
 #include "capture/overlay/overlay_canvas.h"
 
 #include "capture/overlay/overlay_view.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>

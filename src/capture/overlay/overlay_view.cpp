@@ -8,8 +8,8 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome_painter.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/process_memory.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/base/process_memory.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "capture/overlay/overlay_window.h"
 
 #include "capture/grab/screen_capture.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <QApplication>
 #include <QEventLoop>

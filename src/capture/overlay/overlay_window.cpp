@@ -4,13 +4,14 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/grab/screen_capture.h"
-#include "platform/early_keys.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/screen_grab.h"
-#include "platform/screen_grab_buffers.h"
-#include "platform/server_side_blend.h"
-#include "platform/system_log.h"
-#include "platform/window_stacking.h"
+#include "platform/input/early_keys.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/screen/screen_grab.h"
+#include "platform/screen/screen_grab_buffers.h"
+#include "platform/screen/server_side_blend.h"
+#include "platform/base/system_log.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -134,10 +135,10 @@ OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage
 }
 
 OverlayWindow::OverlayWindow(QScreen* screen, const QRectF& frameInScreenPoints)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Window | Qt::NoDropShadowWindowHint),
       screen_(screen),
       frameInScreenPoints_(frameInScreenPoints) {
+  platform::setWindowRole(this, platform::WindowRole::CaptureSurface);
   setAttribute(Qt::WA_DeleteOnClose, false);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);

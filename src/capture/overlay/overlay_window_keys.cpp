@@ -14,8 +14,8 @@
 #include "capture/overlay/overlay_view_input_geometry.h"
 #include "capture/selection/pen_path_selection.h"
 #include "capture/selection/selection_chrome.h"
-#include "platform/key_mapping.h"
-#include "platform/system_log.h"
+#include "platform/input/key_mapping.h"
+#include "platform/base/system_log.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

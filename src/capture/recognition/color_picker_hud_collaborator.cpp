@@ -6,8 +6,8 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome.h"
-#include "platform/window_stacking.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <QApplication>
 #include <QCursor>

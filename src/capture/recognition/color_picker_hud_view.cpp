@@ -1,6 +1,6 @@
 #include "capture/recognition/color_picker_hud_view.h"
 
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <QFontDatabase>
 #include <QPainter>

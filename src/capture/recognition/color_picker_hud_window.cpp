@@ -4,9 +4,9 @@
 
 #include "capture/recognition/color_picker_hud_view.h"
 #include "capture/overlay/mode_indicator_window.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/user_defaults.h"
-#include "platform/window_stacking.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/data/user_defaults.h"
+#include "platform/windows/window_stacking.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "capture/recognition/element_recognizer.h"
 
-#include "platform/main_queue.h"
-#include "platform/serial_queue.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/serial_queue.h"
 
 #include <chrono>
 #include <cmath>

@@ -7,7 +7,7 @@
 // for 0.8 s per target window.
 
 #include "capture/recognition/element_recognizer_rules.h"
-#include "platform/accessibility_elements.h"
+#include "platform/desktop/accessibility_elements.h"
 
 #include <functional>
 #include <memory>

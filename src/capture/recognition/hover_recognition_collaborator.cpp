@@ -8,10 +8,11 @@
 #include "capture/selection/pen_path_selection.h"
 #include "capture/selection/selection_shape.h"
 #include "capture/overlay/whiteboard_pick_cursor.h"
-#include "platform/accessibility_atspi.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/user_defaults.h"
-#include "platform/window_list.h"
+#include "platform/backend/display_backend.h"
+#include "platform/desktop/accessibility_atspi.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/data/user_defaults.h"
+#include "platform/screen/window_list.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -342,6 +343,8 @@ platform::AtspiServiceOptions atspiServiceOptions() {
 }
 
 std::optional<std::vector<WindowListItem>> currentWindowListItems() {
+  // Where the display server lists no windows, the hover recognises elements only.
+  if (!platform::displayBackend().capabilities().windowHoverRecognition) return std::nullopt;
   const auto entries = platform::onScreenWindows();
   if (!entries) return std::nullopt;
   // Each screen keeps its own pixel ratio (two screens may differ).

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/accessibility_atspi.h"
+#include "platform/desktop/accessibility_atspi.h"
 
 namespace vex::platform {
 class AccessibilityService;

@@ -1,6 +1,6 @@
 #include "capture/recognition/hover_recognition_rules.h"
 
-#include "platform/c_locale_number.h"
+#include "platform/base/c_locale_number.h"
 
 #include <array>
 #include <cmath>

@@ -11,6 +11,7 @@ vex_library(vex_capture_overlay_hover_hud
     vex_capture_color_hud
     vex_capture_selection
     vex_platform_atspi
+    vex_platform_backend
     vex_platform_window_list
     vex_platform_coordinates
     vex_platform_defaults

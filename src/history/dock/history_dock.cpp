@@ -6,8 +6,8 @@
 #include "history/dock/history_dock_panels.h"
 #include "history/dock/history_dock_thumbnails.h"
 #include "history/dock/history_dock_view.h"
-#include "platform/serial_queue.h"
-#include "platform/system_log.h"
+#include "platform/base/serial_queue.h"
+#include "platform/base/system_log.h"
 
 #include <QApplication>
 #include <QCursor>

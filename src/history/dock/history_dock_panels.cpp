@@ -1,8 +1,10 @@
 #include "history/dock/history_dock_panels.h"
 
+#include "app/localized_text.h"
 #include "app/text/localized_text.h"
-#include "platform/window_stacking.h"
-#include "platform/window_state.h"
+#include "platform/windows/window_role.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_state.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -17,8 +19,7 @@ QWidget* makeDockPanel() {
   panel->setAttribute(Qt::WA_TranslucentBackground);
   panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
   panel->winId();
-  platform::WindowStateKeeper::instance().keepStates(panel, platform::keptAboveWindowStates());
-  platform::WindowStacking::instance().keepManagedAtLevel(panel, platform::kFrontManagedWindowLevel);
+  platform::setWindowRole(panel, platform::WindowRole::Dock);
   return panel;
 }
 

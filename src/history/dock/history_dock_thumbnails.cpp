@@ -1,7 +1,7 @@
 #include "history/dock/history_dock_thumbnails.h"
 
 #include "history/history_entry_format.h"
-#include "platform/image_decoding.h"
+#include "platform/data/image_decoding.h"
 
 #include <QCoreApplication>
 #include <QImageReader>

@@ -1,9 +1,9 @@
 #include "history/selection/current_selection_reader.h"
 
-#include "platform/accessibility_atspi.h"
-#include "platform/accessibility_elements.h"
-#include "platform/global_queues.h"
-#include "platform/main_queue.h"
+#include "platform/desktop/accessibility_atspi.h"
+#include "platform/desktop/accessibility_elements.h"
+#include "platform/base/global_queues.h"
+#include "platform/base/main_queue.h"
 
 #include <atomic>
 

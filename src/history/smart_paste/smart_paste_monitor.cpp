@@ -4,10 +4,11 @@
 #include "history/pasteboard_readers.h"
 #include "history/smart_paste/smart_paste_save.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
-#include "platform/accessibility_atspi.h"
-#include "platform/accessibility_status.h"
-#include "platform/clipboard_change_count.h"
-#include "platform/serial_queue.h"
+#include "platform/backend/display_backend.h"
+#include "platform/desktop/accessibility_atspi.h"
+#include "platform/desktop/accessibility_status.h"
+#include "platform/input/clipboard_change_count.h"
+#include "platform/base/serial_queue.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -64,6 +65,8 @@ bool VexmoraSmartPasteMonitor::start() {
     accessibility_ = platform::createAtspiAccessibilityService({kKeyHeldCallMilliseconds, 1.0});
     accessibilityChosen_ = true;
   }
+  // A display server that lets no program take the paste key leaves the paste to the target.
+  if (!platform::displayBackend().capabilities().pasteKeyGrab) return false;
   if (!grab_) {
     grab_ = std::make_unique<platform::PasteKeyGrab>();
     grab_->wantsGrab = [this](const platform::PasteFocus& focus) { return wantsGrab(focus); };

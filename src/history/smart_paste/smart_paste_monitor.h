@@ -5,7 +5,7 @@
 // over only when the folder is known and writable and the clipboard offers an
 // image; a save that fails afterwards gives the window one Ctrl+V after all.
 
-#include "platform/paste_key_grab.h"
+#include "platform/input/paste_key_grab.h"
 
 #include <QObject>
 #include <QString>

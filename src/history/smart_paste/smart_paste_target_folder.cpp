@@ -1,7 +1,7 @@
 #include "history/smart_paste/smart_paste_target_folder.h"
 
 #include "history/smart_paste/smart_paste_save.h"
-#include "platform/accessibility_elements.h"
+#include "platform/desktop/accessibility_elements.h"
 
 #include <QDir>
 #include <QFileInfo>

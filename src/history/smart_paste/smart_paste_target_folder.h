@@ -8,7 +8,7 @@
 // title that is the folder's path). Every doubt gives no folder, and the key
 // then goes to the window as a normal paste.
 
-#include "platform/paste_key_grab.h"
+#include "platform/input/paste_key_grab.h"
 
 #include <QString>
 

@@ -16,7 +16,7 @@
 #include "main/pins/app_delegate_pins.h"
 #include "main/app_delegate_settings.h"
 #include "history/content/pin_content.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 
 namespace vex::app {
 

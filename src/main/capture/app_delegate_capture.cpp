@@ -16,8 +16,8 @@
 #include "capture/recognition/hover_recognition_collaborator.h"
 #include "capture/overlay/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_window.h"
-#include "platform/system_log.h"
-#include "platform/user_defaults.h"
+#include "platform/base/system_log.h"
+#include "platform/data/user_defaults.h"
 
 #include <QApplication>
 #include <QPointer>

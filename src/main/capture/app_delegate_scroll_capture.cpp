@@ -5,7 +5,7 @@
 
 #include "app/shortcut_slots.h"
 #include "capture/live/scroll_capture.h"
-#include "platform/global_hotkeys.h"
+#include "platform/input/global_hotkeys.h"
 
 namespace vex::app {
 

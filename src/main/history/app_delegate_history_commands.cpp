@@ -12,9 +12,9 @@
 #include "main/pins/app_delegate_pins.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/system_log.h"
-#include "platform/user_defaults.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/base/system_log.h"
+#include "platform/data/user_defaults.h"
 
 #include <QMessageBox>
 #include <QPushButton>

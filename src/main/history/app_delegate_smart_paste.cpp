@@ -1,7 +1,7 @@
 #include "main/app_delegate.h"
 
-#include "platform/main_queue.h"
-#include "platform/user_defaults.h"
+#include "platform/base/main_queue.h"
+#include "platform/data/user_defaults.h"
 
 #include <QPointer>
 

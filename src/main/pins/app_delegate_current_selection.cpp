@@ -8,7 +8,7 @@
 #include "history/selection/current_selection_reader.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
 #include "history/content/pin_content.h"
-#include "platform/active_window.h"
+#include "platform/input/active_window.h"
 
 #include <QCoreApplication>
 #include <QPointer>

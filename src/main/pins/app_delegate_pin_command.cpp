@@ -16,7 +16,7 @@
 #include "pins/markdown/markdown_renderer_service.h"
 #include "pins/pin_cards.h"
 #include "pins/pin_window.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 
 #include <QCursor>
 #include <QDir>

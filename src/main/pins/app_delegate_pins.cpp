@@ -18,9 +18,9 @@
 #include "pins/pin_group_persistence.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
-#include "platform/key_watch.h"
-#include "platform/system_log.h"
-#include "platform/user_defaults.h"
+#include "platform/input/key_watch.h"
+#include "platform/base/system_log.h"
+#include "platform/data/user_defaults.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -17,8 +17,9 @@
 
 #include "ocr/panel/ocr_panel_geometry.h"
 #include "ocr/panel/ocr_panel_views.h"
-#include "platform/coordinate_spaces.h"
-#include "platform/window_stacking.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 #include "translation/translation_languages.h"
 
 namespace vex::ocr {
@@ -139,7 +140,9 @@ QRect VexmoraOcrResultPanel::closeButtonRect() const { return contentView_->clos
 void VexmoraOcrResultPanel::orderPanelFront(PanelLevel level, QWidget* ownerWindow) {
   // One place decides how the panel is stacked, so a stacking service can take it over.
   const Qt::WindowFlags base = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-  const Qt::WindowFlags wanted = level == PanelLevel::AboveCapture ? base | Qt::X11BypassWindowManagerHint : base;
+  const Qt::WindowFlags wanted =
+      base | platform::windowFlagsForRole(level == PanelLevel::AboveCapture ? platform::WindowRole::CaptureControl
+                                                                             : platform::WindowRole::Ordinary);
   if (contentView_->windowFlags() != wanted) {
     bool wasVisible = contentView_->isVisible();
     QRect geometry = contentView_->geometry();

@@ -11,7 +11,7 @@
 #include "app/text/text_format.h"
 #include "ocr/external_ocr_settings.h"
 #include "ocr/panel/ocr_result_panel.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 #include "translation/translation_coordinator.h"
 #include "translation/translation_settings.h"
 

@@ -21,5 +21,5 @@ vex_library(vex_pins_markdown
           ${CMAKE_CURRENT_LIST_DIR}/webengine_page_host.cpp
           ${CMAKE_CURRENT_LIST_DIR}/webengine_page_host.h
           ${CMAKE_CURRENT_LIST_DIR}/markdown_pin_renderer.cpp
-  LIBS vex_pins_markdown_protocol vex_pins_markdown_failure_text vex_pins_markdown_service vex_history_content vex_platform_base Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Widgets
+  LIBS vex_pins_markdown_protocol vex_pins_markdown_failure_text vex_pins_markdown_service vex_history_content vex_platform_base vex_platform_window_stacking Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Widgets
 )

@@ -3,7 +3,7 @@
 #include "pins/markdown/markdown_failure_text.h"
 #include "pins/markdown/markdown_page_scheme.h"
 #include "pins/markdown/webengine_page_host.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,8 @@
 
 #include "pins/markdown/markdown_page.h"
 #include "pins/markdown/markdown_page_scheme.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
+#include "platform/windows/window_role.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -81,8 +82,9 @@ bool WebEnginePageHost::preparePage() {
 
   view_ = new QWebEngineView();
   view_->setPage(page_);
-  view_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                        Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+  view_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                        Qt::WindowDoesNotAcceptFocus);
+  platform::setWindowRole(view_, platform::WindowRole::HiddenHelper);
   view_->setAttribute(Qt::WA_ShowWithoutActivating);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   view_->resize(760, 600);

@@ -1,6 +1,6 @@
 #include "pins/model/pin_manifest.h"
 
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 #include <QRegularExpression>
 #include <QSet>

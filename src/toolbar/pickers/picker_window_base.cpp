@@ -4,15 +4,16 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/coordinate_spaces.h"
-#include "platform/window_stacking.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/window_stacking.h"
+#include "platform/windows/window_role.h"
 
 namespace vex::toolbar {
 
 PickerWindow::PickerWindow(int levelAboveCapture)
-    : QWidget(nullptr, Qt::Tool | platform::kOverrideRedirectWindowFlags | Qt::WindowDoesNotAcceptFocus |
-                           Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       level_(levelAboveCapture) {
+  platform::setWindowRole(this, platform::WindowRole::CaptureControl);
   // Pickers stand above the capture window by their level, in show order.
   platform::WindowStacking::instance().keepAtLevel(this, capture::captureControlLevel(level_));
   capture::CaptureWindows::instance().addControl(this);

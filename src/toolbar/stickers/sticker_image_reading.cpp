@@ -1,6 +1,6 @@
 #include "toolbar/stickers/sticker_image_reading.h"
 
-#include "platform/image_decoding.h"
+#include "platform/data/image_decoding.h"
 
 #include <QImageIOHandler>
 #include <QImageReader>

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/user_folders.h"
+#include "platform/base/user_folders.h"
 #include "toolbar/stickers/sticker_image_reading.h"
 
 namespace vex::toolbar {

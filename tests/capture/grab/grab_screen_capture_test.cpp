@@ -2,8 +2,8 @@
 
 #include "capture/grab/grab_wait.h"
 #include "platform/screen_grab_test_picture.h"
-#include "platform/screen_grab_x11.h"
-#include "platform/system_log.h"
+#include "platform/x11/screen_grab_x11.h"
+#include "platform/base/system_log.h"
 
 #include <QGuiApplication>
 #include <QRasterWindow>

@@ -21,7 +21,7 @@
 
 #include "capture/output/capture_output.h"
 #include "capture/output/capture_output_clipboard.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 #include "platform/temporary_home.h"
 
 using namespace vex::capture;

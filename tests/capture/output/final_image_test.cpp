@@ -7,7 +7,7 @@
 #include "capture/output/capture_artifact_metadata.h"
 #include "capture/output/device_shell.h"
 #include "capture/output/final_image.h"
-#include "platform/system_log.h"
+#include "platform/base/system_log.h"
 
 using namespace vex::capture;
 using vex::annotation::AnnotationItem;

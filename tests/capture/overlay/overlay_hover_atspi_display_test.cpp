@@ -7,8 +7,8 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
-#include "platform/accessibility_atspi.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/desktop/accessibility_atspi.h"
+#include "platform/screen/coordinate_spaces.h"
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"
 

@@ -9,8 +9,8 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/grab/screen_capture.h"
-#include "platform/screen_grab.h"
-#include "platform/screen_grab_buffers.h"
+#include "platform/screen/screen_grab.h"
+#include "platform/screen/screen_grab_buffers.h"
 #include "support/two_screen_application.h"
 
 #include <QApplication>

@@ -16,7 +16,7 @@
 #include "app/text/localized_text.h"
 #include "capture/overlay/capture_trigger_dialogs.h"
 #include "platform/temporary_home.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "support/qt_app_fixture.h"
 
 using namespace vex::capture;

@@ -3,7 +3,7 @@
 #include "capture/grab/grab_wait.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "platform/temporary_home.h"
-#include "platform/user_defaults.h"
+#include "platform/data/user_defaults.h"
 #include "support/qt_app_fixture.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // Recognises the buttons of a small Qt window in another process through the
 // real accessibility bus of a private D-Bus session on a private X display.
 #include "capture/recognition/element_recognizer.h"
-#include "platform/accessibility_atspi.h"
+#include "platform/desktop/accessibility_atspi.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

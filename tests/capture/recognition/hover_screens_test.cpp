@@ -5,7 +5,7 @@
 // configuration file, which lays screens out as the xcb platform does).
 #include "capture/recognition/hover_recognition.h"
 #include "capture/recognition/hover_recognition_collaborator.h"
-#include "platform/window_list.h"
+#include "platform/screen/window_list.h"
 #include "support/two_screen_application.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "capture/recognition/hover_recognition.h"
 
-#include "platform/window_list.h"
+#include "platform/screen/window_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "history/content/pin_content.h"
 
-#include "platform/property_list.h"
+#include "platform/data/property_list.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "ocr/panel/ocr_panel_views.h"
-#include "platform/coordinate_spaces.h"
+#include "platform/screen/coordinate_spaces.h"
 #include "support/qt_app_fixture.h"
 
 using namespace vex::ocr;

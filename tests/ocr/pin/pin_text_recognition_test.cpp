@@ -12,8 +12,8 @@
 
 #include "ocr/panel/ocr_panel_views.h"
 #include "ocr/panel/ocr_result_panel.h"
-#include "platform/tesseract_recognizer.h"
-#include "platform/user_defaults.h"
+#include "platform/text_recognition/tesseract_recognizer.h"
+#include "platform/data/user_defaults.h"
 #include "support/qt_app_fixture.h"
 #include "translation/translation_settings.h"
 

@@ -1,0 +1,9 @@
+# The display backend chosen at launch, its capabilities, and the kind of
+# session that started us.
+vex_library(vex_platform_backend
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/display_session.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display_backend.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../x11/x11_display_backend.cpp
+  LIBS Qt6::Core
+)

@@ -1,0 +1,10 @@
+vex_library(vex_platform_base
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/user_folders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/system_log.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/serial_queue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_queue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/global_queues.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/process_memory.cpp
+  LIBS Qt6::Core Threads::Threads
+)

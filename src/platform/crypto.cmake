@@ -1,7 +1,0 @@
-if(NOT TARGET PkgConfig::VEX_LIBCRYPTO)
-  pkg_check_modules(VEX_LIBCRYPTO REQUIRED IMPORTED_TARGET GLOBAL libcrypto)
-endif()
-vex_library(vex_platform_crypto
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/crypto_digest.cpp
-  LIBS PkgConfig::VEX_LIBCRYPTO
-)

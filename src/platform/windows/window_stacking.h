@@ -1,0 +1,113 @@
+#pragma once
+// One service owns the stacking order of our windows shown during a capture.
+// X has no window levels and a window manager restacks managed windows as it
+// likes, so every such window is override-redirect (no manager moves it) and
+// this service restacks all of them explicitly, by level and show order,
+// after each show and each raise of any of them: making a capture window key
+// or raising it never buries its toolbar, tips or HUDs.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/coalesced_call.h"
+#include "platform/windows/window_stacking_order.h"
+
+namespace vex::platform {
+
+// The system side: native window identifiers, bottom to top.
+class WindowStackingBackend {
+ public:
+  virtual ~WindowStackingBackend() = default;
+  virtual void apply(const std::vector<StackRequest>& requests) = 0;
+  // The given windows in the server's current stacking order, bottom to top
+  // (a managed window counts where its frame is); unknown windows are left out.
+  virtual std::vector<uint64_t> serverOrder(const std::vector<uint64_t>& windows) = 0;
+  // Stacks the window directly above the sibling (a managed sibling counts
+  // where its frame is). False when either is unknown to the server.
+  virtual bool stackAbove(uint64_t window, uint64_t sibling) {
+    (void)window;
+    (void)sibling;
+    return false;
+  }
+  // Whether a window manager runs now (it then stacks the managed windows).
+  virtual bool windowManagerRunning() { return false; }
+  // Asks for each managed window, bottom to top, to be raised (a window
+  // manager raises it within its layer).
+  virtual void raise(const std::vector<uint64_t>& bottomToTop) { (void)bottomToTop; }
+};
+
+// Restacks through the toolkit's own X connection, so that the requests reach
+// the server after the toolkit's map of the same window; nullptr off X11.
+std::unique_ptr<WindowStackingBackend> makeX11WindowStackingBackend();
+
+// Waits until none of the (just hidden) top-level windows shows on the screen
+// any more: under a window manager, until their frames have gone too. False
+// when some still shows after `milliseconds`.
+bool waitUntilWindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds);
+
+// Whether the widget is the toolkit's XEmbed tray icon (a top-level widget of
+// its own that the tray's window embeds).
+bool isSystemTrayIconWindow(const QWidget* widget);
+
+class WindowStacking final : public QObject {
+ public:
+  static WindowStacking& instance();
+  // Replaces the system side (tests); nullptr leaves the order unapplied.
+  void setBackend(std::unique_ptr<WindowStackingBackend> backend);
+
+  // From now on the top-level `window` is kept at `level`: each show or raise
+  // puts it in front of the windows of its level and restacks all of them.
+  // A window not yet created is made override-redirect.
+  void keepAtLevel(QWidget* window, int level);
+  // The same for a window the window manager frames (pins, the dock, the
+  // desktop tools' panel): it is never made override-redirect. Without a
+  // window manager it is restacked with the rest; under one, each show, raise
+  // or focus change of such a window raises the managed windows of higher
+  // levels above those of lower ones again (the window manager keeps them in
+  // front of ordinary windows through their states). An ordinary window of
+  // ours that shows or is raised goes back under them.
+  void keepManagedAtLevel(QWidget* window, int level);
+  // Puts one of our override-redirect windows directly above another top-level
+  // window of ours, which may be a managed one (its frame window is the
+  // sibling under a window manager). False when it could not be done.
+  bool stackAbove(QWidget* window, QWidget* sibling);
+  // Restacks the windows now on screen (no-op without a backend).
+  void restack();
+  // The given windows in their current order on the server, bottom to top
+  // (to show windows hidden for a grab again the way they stood).
+  std::vector<QWidget*> serverBottomToTop(const std::vector<QWidget*>& windows);
+  // The native windows now kept, bottom to top (tests, diagnostics).
+  std::vector<uint64_t> keptBottomToTop() const { return order_.bottomToTop(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  WindowStacking();
+  WindowStackingBackend* backend();
+  void windowShownOrRaised(QWidget* window);
+  void watchApplication();
+  void keep(QWidget* window, int level, bool managed);
+  void raiseManagedUnderWindowManager();
+  bool hasManagedWindows() const;
+
+  struct Kept {
+    QPointer<QWidget> widget;
+    int level = 0;
+    uint64_t shownWindow = 0;  // the native window while shown
+    bool managed = false;
+  };
+  std::unordered_map<QObject*, Kept> kept_;
+  WindowStackingOrder order_;
+  std::unique_ptr<WindowStackingBackend> backend_;
+  bool backendChosen_ = false;
+  CoalescedCall restackLater_{this, [this] { restack(); }};
+  bool watchingPopups_ = false;
+};
+
+}  // namespace vex::platform

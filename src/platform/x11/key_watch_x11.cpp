@@ -1,0 +1,137 @@
+#include "platform/input/key_watch.h"
+
+#include "platform/input/key_mapping.h"
+#include "platform/x11/raw_key_connection_x11.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace vex::platform {
+
+namespace {
+constexpr uint16_t kEscapeMacKeyCode = 53;
+
+// Asks the server where the keyboard is: the toolkit's own idea of the
+// focused window trails a click into another application by a moment, and a
+// P pressed then would reach neither the pin nor the watch.
+bool ownWindowHasKeyboard() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return false;
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (!reply) return false;
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
+  const QWindowList windows = QGuiApplication::allWindows();
+  return std::any_of(windows.begin(), windows.end(),
+                     [focus](QWindow* w) { return w->handle() && static_cast<xcb_window_t>(w->winId()) == focus; });
+}
+}  // namespace
+
+struct KeyWatch::State {
+  xcb_connection_t* connection = nullptr;
+  uint8_t opcode = 0;
+  std::set<uint32_t> modifierKeycodes;  // Shift, Control, Mod1 (Alt), Mod4 (Super)
+  std::set<uint32_t> heldModifiers;
+  std::unique_ptr<QSocketNotifier> notifier;
+  PressTest counts;
+  std::function<void()> onPress;
+};
+
+KeyWatch::KeyWatch() : state_(std::make_unique<State>()) {}
+
+KeyWatch::~KeyWatch() { stop(); }
+
+bool KeyWatch::running() const { return state_->connection != nullptr; }
+
+bool KeyWatch::start(PressTest counts, std::function<void()> onPress) {
+  stop();
+  const RawKeyConnection raw =
+      openRawKeyConnection(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
+  if (!raw.connection) return false;
+  xcb_connection_t* c = raw.connection;
+  state_->opcode = raw.opcode;
+  // The modifier keys, from the server's modifier map.
+  xcb_get_modifier_mapping_reply_t* map = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+  state_->modifierKeycodes.clear();
+  if (map) {
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map);
+    const int per = map->keycodes_per_modifier;
+    for (int modifier : {0, 2, 3, 6}) {  // Shift, Control, Mod1, Mod4
+      for (int k = 0; k < per; ++k) {
+        if (codes[modifier * per + k] != 0) state_->modifierKeycodes.insert(codes[modifier * per + k]);
+      }
+    }
+    std::free(map);
+  }
+  state_->connection = c;
+  state_->counts = std::move(counts);
+  state_->onPress = std::move(onPress);
+  state_->heldModifiers.clear();
+  state_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+  connect(state_->notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
+  return true;
+}
+
+void KeyWatch::stop() {
+  state_->notifier.reset();
+  if (state_->connection) xcb_disconnect(state_->connection);
+  state_->connection = nullptr;
+  state_->heldModifiers.clear();
+}
+
+void KeyWatch::readEvents() {
+  xcb_connection_t* c = state_->connection;
+  if (!c) return;
+  int presses = 0;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+    if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
+      auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+      if (ge->extension == state_->opcode &&
+          (ge->event_type == XCB_INPUT_RAW_KEY_PRESS || ge->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
+        auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
+        const uint32_t keycode = raw->detail;
+        const bool down = ge->event_type == XCB_INPUT_RAW_KEY_PRESS;
+        if (state_->modifierKeycodes.count(keycode)) {
+          if (down) {
+            state_->heldModifiers.insert(keycode);
+          } else {
+            state_->heldModifiers.erase(keycode);
+          }
+        } else if (down && !(raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT)) {
+          const auto mac = macKeyCodeForXKeycode(keycode);
+          if (mac && state_->counts && state_->counts({*mac, !state_->heldModifiers.empty()})) ++presses;
+        }
+      }
+    }
+    std::free(event);
+  }
+  if (xcb_connection_has_error(c)) {
+    stop();
+    return;
+  }
+  // The callback may stop or restart this watch: keep a copy.
+  const auto onPress = state_->onPress;
+  for (int i = 0; i < presses && onPress; ++i) onPress();
+}
+
+bool isEscapePress(const WatchedKeyPress& press) { return press.macKeyCode == kEscapeMacKeyCode; }
+
+bool isPlainPPressOutsideOurKeyWindows(const WatchedKeyPress& press) {
+  if (press.modifiersHeld || keyCharacterForMacKeyCode(press.macKeyCode).toLower() != QLatin1String("p")) {
+    return false;
+  }
+  // A window of ours with the keyboard handles its own keys.
+  return !ownWindowHasKeyboard();
+}
+
+}  // namespace vex::platform
