@@ -13,7 +13,6 @@
 #include <QJsonObject>
 
 #include "app/update/update_manifest.h"
-#include "app/update_manifest.h"
 #include "platform/data/update_crypto.h"
 #include "fuzz_require.h"
 

@@ -6,7 +6,6 @@
 #include "annotation/annotation_editor.h"
 #include "annotation/mosaic_drawing.h"
 #include "annotation/mosaic_pixels.h"
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "platform/base/system_log.h"
 

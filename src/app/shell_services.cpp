@@ -1,6 +1,5 @@
 #include "app/shell_services.h"
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "platform/base/system_log.h"
 #include "platform/data/user_defaults.h"

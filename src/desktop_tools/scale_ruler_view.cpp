@@ -1,11 +1,8 @@
 #include "desktop_tools/scale_ruler_view.h"
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_fit_report.h"
 #include "app/text/text_format.h"
-#include "app/text_fit_report.h"
-#include "app/text_format.h"
 #include "platform/screen/coordinate_spaces.h"
 
 #include <QMenu>

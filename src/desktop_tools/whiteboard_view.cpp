@@ -1,9 +1,7 @@
 #include "desktop_tools/whiteboard_view.h"
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_fit_report.h"
-#include "app/text_fit_report.h"
 #include "platform/screen/coordinate_spaces.h"
 
 #include <QFontMetricsF>

@@ -1,9 +1,7 @@
 #include "main/app_delegate.h"
 
-#include "app/single_instance.h"
 #include "app/system/single_instance.h"
 #include "app/update/update_configuration.h"
-#include "app/update_configuration.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/system_log.h"
 

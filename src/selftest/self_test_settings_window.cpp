@@ -9,10 +9,8 @@
 
 #include "selftest/self_test_runner.h"
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "app/update/update_configuration.h"
-#include "app/update_configuration.h"
 #include "platform/data/user_defaults.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"

@@ -13,7 +13,6 @@
 #include "app/text/localized_text.h"
 #include "app/shortcut_slots.h"
 #include "app/text/ui_language.h"
-#include "app/ui_language.h"
 #include "platform/input/key_mapping.h"
 #include "settings/ocr_settings_page.h"
 #include "settings/settings_tab_view.h"

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QVariant>
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "platform/data/user_defaults.h"
 #include "settings/settings_controls.h"

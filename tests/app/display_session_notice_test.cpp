@@ -4,7 +4,7 @@
 #include "app/display_session_notice.h"
 
 #include "app/feedback_message.h"
-#include "app/localized_text.h"
+#include "app/text/localized_text.h"
 #include "support/qstring_printer.h"
 #include "support/qt_app_fixture.h"
 

@@ -1,6 +1,5 @@
 #include "app/system/launch_at_login.h"
 
-#include "app/autostart_entry.h"
 #include "app/system/autostart_entry.h"
 #include "platform/base/system_log.h"
 #include "platform/temporary_home.h"

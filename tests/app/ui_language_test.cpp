@@ -1,9 +1,6 @@
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "app/text/ui_language.h"
 #include "app/text/ui_language_store.h"
-#include "app/ui_language.h"
-#include "app/ui_language_store.h"
 #include "platform/data/user_defaults.h"
 
 #include "support/qstring_printer.h"

@@ -3,8 +3,6 @@
 // the digest and version checks and the swap of a test install tree.
 #include "app/update/update_configuration.h"
 #include "app/update/update_controller.h"
-#include "app/update_configuration.h"
-#include "app/update_controller.h"
 #include "platform/data/update_crypto.h"
 #include "platform/data/user_defaults.h"
 #include "support/https_test_server.h"

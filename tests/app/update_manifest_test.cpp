@@ -1,5 +1,4 @@
 #include "app/update/update_manifest.h"
-#include "app/update_manifest.h"
 #include "platform/data/update_crypto.h"
 
 #include <gtest/gtest.h>

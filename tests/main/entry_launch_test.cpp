@@ -2,10 +2,8 @@
 // of the other subsystems replaced by a recorder, and the launch steps that
 // work on the user defaults.
 #include "main/app_delegate.h"
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "app/update/update_configuration.h"
-#include "app/update_configuration.h"
 #include "platform/data/user_defaults.h"
 #include "platform/desktop/instance_bus.h"
 

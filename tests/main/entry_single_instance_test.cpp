@@ -1,6 +1,5 @@
 // The single-instance protocol: a real resident `vexmora` process and second
 // instances on a private session bus, and the guard's checks in-process.
-#include "app/single_instance.h"
 #include "app/system/single_instance.h"
 #include "platform/desktop/instance_bus.h"
 

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "platform/data/user_defaults.h"
 #include "settings/settings_controls.h"

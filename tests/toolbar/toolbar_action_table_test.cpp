@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/temporary_home.h"
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "platform/data/user_defaults.h"
 #include "toolbar/toolbar_action_table.h"

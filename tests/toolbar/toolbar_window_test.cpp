@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/temporary_home.h"

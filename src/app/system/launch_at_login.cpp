@@ -1,7 +1,5 @@
 #include "app/system/launch_at_login.h"
 
-#include "app/autostart_entry.h"
-#include "app/localized_text.h"
 #include "app/system/autostart_entry.h"
 #include "app/text/localized_text.h"
 #include "platform/base/system_log.h"

@@ -1,6 +1,5 @@
 #include "app/system/permissions.h"
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "platform/desktop/accessibility_status.h"
 

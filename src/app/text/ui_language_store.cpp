@@ -1,7 +1,6 @@
 #include "app/text/ui_language_store.h"
 
 #include "app/text/ui_language.h"
-#include "app/ui_language.h"
 #include "platform/data/user_defaults.h"
 
 namespace vex::app {

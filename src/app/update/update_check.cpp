@@ -1,9 +1,7 @@
 #include "app/update/update_controller.h"
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_format.h"
-#include "app/text_format.h"
 #include "platform/base/user_folders.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/update_http.h"

@@ -1,11 +1,8 @@
 #include "app/update/update_controller.h"
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_format.h"
-#include "app/text_format.h"
 #include "app/update/update_installation.h"
-#include "app/update_installation.h"
 #include "platform/desktop/update_http.h"
 
 #include <QDesktopServices>

@@ -4,7 +4,6 @@
 #include "capture/overlay/capture_window_roles.h"
 #include "app/shared_text_widgets.h"
 #include "app/text/text_fit_report.h"
-#include "app/text_fit_report.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/windows/window_role.h"
 #include "platform/windows/window_stacking.h"

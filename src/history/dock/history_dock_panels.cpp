@@ -1,6 +1,5 @@
 #include "history/dock/history_dock_panels.h"
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "platform/windows/window_role.h"
 #include "platform/windows/window_stacking.h"

@@ -14,7 +14,6 @@
 #include <functional>
 #include <vector>
 
-#include "app/localized_text.h"
 #include "app/text/localized_text.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/temporary_home.h"
