@@ -6,6 +6,7 @@
 #include "main/program_entry_subsystems.h"
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
+#include "platform/qt_accessibility_bridge.h"
 #include "platform/tesseract_recognizer.h"
 #include "pins/markdown/markdown_renderer_service.h"
 #include "platform/image_decoding.h"
@@ -220,7 +221,11 @@ int programMain(int argc, char** argv, const char* version) {
   // Once, before any decode: each decode checks its own budget against this.
   platform::installImageAllocationLimit();
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
+  platform::prepareQtAccessibilityBridge();
   QApplication app(qtArgc, qtArgv);
+  // Before any window shows: the toolkit's accessibility never asks the bus
+  // launcher on this thread.
+  platform::driveQtAccessibilityBridge();
   QApplication::setQuitOnLastWindowClosed(false);
   keepAlertsWideEnoughForTheirTitles(app);
   QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate);
