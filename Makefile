@@ -3,6 +3,9 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(abspath ..)
 export CCACHE_NOHASHDIR := 1
+# The test programs share a precompiled header: ccache may serve their
+# compiles only when it overlooks the header's build time and definitions.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: run test setup build
 

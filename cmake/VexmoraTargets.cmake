@@ -82,7 +82,95 @@ set(VEX_SHARED_TEST_SOURCES
 
 # The tests' own code (test macros, fixtures) is mostly compiled, not run:
 # -O1 halves its compile time; the code under test keeps its own flags.
-set(VEX_TEST_COMPILE_OPTIONS ${VEX_WARNINGS} -O1)
+# -pthread everywhere (the test framework needs it anyway), so that every test
+# means the same by the precompiled headers below.
+set(VEX_TEST_COMPILE_OPTIONS ${VEX_WARNINGS} -O1 -pthread)
+
+# Precompiled headers for the test programs made by vex_test: the test
+# framework, the standard library and the Qt headers that nearly every test
+# parses were most of each test's compile. Two carriers compile them once,
+# with the tests' own flags: vex_test_pch (tests/support/precompiled_qt_test_headers.h)
+# for the tests that link Qt, vex_test_pch_plain (precompiled_test_headers.h)
+# for the others; every test reuses one of them. The header is only ever a
+# shortcut: each test still includes what it uses, and
+# -DVEX_PRECOMPILED_HEADERS=OFF checks that. The tests that link Qt also see
+# the include folders and definitions of the Qt modules in the header (compile only, nothing
+# more is linked). With ccache, CCACHE_SLOPPINESS must allow precompiled
+# headers (the Makefile exports it).
+option(VEX_PRECOMPILED_HEADERS "Compile the headers shared by the test programs once" ON)
+set_property(GLOBAL PROPERTY VEX_TEST_TARGETS "")
+
+# _vex_links_qt(<out> <target>): TRUE when a Qt module is among the target's
+# link libraries, directly or through other targets.
+function(_vex_links_qt out target)
+  set(_work ${target})
+  set(_seen)
+  while(_work)
+    list(POP_FRONT _work _t)
+    if(_t IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    if(_t MATCHES "^Qt6::")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${_t})
+      continue()
+    endif()
+    get_target_property(_type ${_t} TYPE)
+    set(_libs)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(_own ${_t} LINK_LIBRARIES)
+      if(_own)
+        list(APPEND _libs ${_own})
+      endif()
+    endif()
+    get_target_property(_interface ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_interface)
+      list(APPEND _libs ${_interface})
+    endif()
+    foreach(_lib IN LISTS _libs)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _lib "${_lib}")
+      if(NOT _lib MATCHES "^\\$<")
+        list(APPEND _work ${_lib})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# _vex_test_pch_carrier(<name> <header> libs...): an executable that only
+# compiles the header, with the flags of a test linking the same libraries.
+function(_vex_test_pch_carrier name header)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/support/precompiled_test_headers.cpp)
+  target_compile_options(${name} PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/${header})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# vex_precompile_test_headers(): called once, after every target is defined.
+function(vex_precompile_test_headers)
+  if(NOT VEX_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  _vex_test_pch_carrier(vex_test_pch precompiled_qt_test_headers.h Qt6::Widgets)
+  _vex_test_pch_carrier(vex_test_pch_plain precompiled_test_headers.h)
+  get_property(_tests GLOBAL PROPERTY VEX_TEST_TARGETS)
+  foreach(_test IN LISTS _tests)
+    _vex_links_qt(_qt ${_test})
+    if(_qt)
+      foreach(_module IN ITEMS Qt6::Widgets Qt6::Gui Qt6::Core)
+        target_include_directories(${_test} SYSTEM PRIVATE $<TARGET_PROPERTY:${_module},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${_test} PRIVATE $<TARGET_PROPERTY:${_module},INTERFACE_COMPILE_DEFINITIONS>)
+      endforeach()
+      target_precompile_headers(${_test} REUSE_FROM vex_test_pch)
+    else()
+      target_precompile_headers(${_test} REUSE_FROM vex_test_pch_plain)
+    endif()
+  endforeach()
+endfunction()
 
 # _vex_test_sources(<own-var> <shared-targets-var> sources...): splits a test's
 # sources into its own files and the object libraries of shared helpers.
@@ -128,6 +216,7 @@ function(vex_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${_shared_objects} ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS ${name})
   if(A_ENV STREQUAL "display")
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:${name}>)
   else()

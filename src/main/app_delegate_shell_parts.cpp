@@ -180,8 +180,9 @@ void AppDelegate::installShellParts() {
   // The accessibility status is read now, on a worker, so the first capture
   // finds it kept; a change announced later refreshes the permission rows.
   connect(&platform::AccessibilityStatusMonitor::shared(), &platform::AccessibilityStatusMonitor::enabledChanged, parts,
-          [this] {
+          [this](bool enabled) {
             if (services_.settings.refreshPermissionWindow) services_.settings.refreshPermissionWindow();
+            if (enabled) startSmartPasteIfNeeded();
           });
   services_.shell.scheduleMemoryRelief = [] { scheduleMemoryRelief(); };
   services_.shell.isLaunchAtLoginEnabled = [] { return isLaunchAtLoginEnabled(); };

@@ -370,14 +370,18 @@ bool VexmoraE2eTest::firstLaunchWindowExpected() {
 
 void VexmoraE2eTest::startResident() { startResidentProgram(QStringLiteral(VEXMORA_BINARY)); }
 
-void VexmoraE2eTest::startResidentProgram(const QString& program) {
-  const bool settingsWindowExpected = firstLaunchWindowExpected();
+void VexmoraE2eTest::launchResident(const QString& program) {
   resident_.setProcessEnvironment(env_);
   resident_.setWorkingDirectory(home_.path());
-  resident_.start(program, {});
+  resident_.start(program.isEmpty() ? QStringLiteral(VEXMORA_BINARY) : program, {});
   ASSERT_TRUE(resident_.waitForStarted(5000));
   residentStarted_ = true;
   residentExitChecked_ = false;
+}
+
+void VexmoraE2eTest::startResidentProgram(const QString& program) {
+  const bool settingsWindowExpected = firstLaunchWindowExpected();
+  ASSERT_NO_FATAL_FAILURE(launchResident(program));
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
   ASSERT_NE(bus, nullptr);
   ASSERT_TRUE(

@@ -168,6 +168,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // bus off, until its settings window shows.
   void startResident();
   void startResidentProgram(const QString& program);
+  // Starts the resident (the built program unless `program` is given) and
+  // returns at once, waiting for nothing of it.
+  void launchResident(const QString& program = QString());
   // Ends the resident as a logout does (SIGTERM; its state is written first)
   // and fails the test unless it exits 0 within its time.
   void stopResident();

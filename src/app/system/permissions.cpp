@@ -3,9 +3,11 @@
 #include "app/text/localized_text.h"
 #include "platform/desktop/accessibility_status.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPalette>
+#include <QThread>
 
 #include <cmath>
 
@@ -15,7 +17,14 @@ bool hasScreenCapturePermission() { return true; }
 
 // Kept by the status monitor and updated when the bus announces a change:
 // asked at every capture and tray opening, it never waits for the bus there.
-bool hasAccessibilityPermission() { return vex::platform::AccessibilityStatusMonitor::shared().isEnabled(); }
+// The main thread never waits for the first read either (false until it
+// answers; the monitor's enabledChanged follows); other threads may.
+bool hasAccessibilityPermission() {
+  auto& monitor = vex::platform::AccessibilityStatusMonitor::shared();
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) return monitor.isEnabledNow();
+  return monitor.isEnabled();
+}
 
 QLabel* permissionDescriptionLabelWithText(const QString& chineseText, const QRect& frame, QWidget* parent) {
   auto* label = new QLabel(localizedText(chineseText), parent);

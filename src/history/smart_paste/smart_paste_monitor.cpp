@@ -48,7 +48,8 @@ bool VexmoraSmartPasteMonitor::start() {
   Q_ASSERT_X(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(),
              "VexmoraSmartPasteMonitor", "VexmoraSmartPasteMonitor must start on the main thread");
   wantsRunning_ = true;
-  if (!platform::isAccessibilityBusEnabled()) {
+  // The kept status: the main thread never waits on the bus launcher.
+  if (!platform::AccessibilityStatusMonitor::shared().isEnabledNow()) {
     grab_.reset();
     return false;
   }

@@ -25,12 +25,10 @@ void AppDelegate::ensureSmartPasteMonitor() {
 void AppDelegate::configureSmartPasteMonitor() {
   if (!smartPasteEnabledSetting()) return;
   QPointer<AppDelegate> self(this);
+  // Started here if the accessibility status is known by then, else once it
+  // is read (installShellParts follows the status).
   platform::dispatchToMainAfter(750, [self] {
-    if (!self || !smartPasteEnabledSetting()) return;
-    const auto& trusted = self->services_.shell.hasAccessibilityPermission;
-    if (!trusted || !trusted()) return;
-    self->ensureSmartPasteMonitor();
-    if (self->smartPasteMonitor_) self->smartPasteMonitor_->start();
+    if (self) self->startSmartPasteIfNeeded();
   });
 }
 

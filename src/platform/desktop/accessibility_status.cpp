@@ -1,6 +1,7 @@
 #include "platform/desktop/accessibility_status.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -29,6 +30,24 @@ bool isAccessibilityBusEnabled(int timeoutMilliseconds) {
   if (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
   if (value.metaType().id() != QMetaType::Bool) return false;
   return value.toBool();
+}
+
+AccessibilityBusStatus readAccessibilityBusStatus(int timeoutMilliseconds) {
+  AccessibilityBusStatus status;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return status;
+  QDBusMessage call = QDBusMessage::createMethodCall(kBusName, kBusPath, kPropertiesInterface, QStringLiteral("GetAll"));
+  call << kStatusInterface;
+  const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMilliseconds);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return status;
+  const QVariantMap values = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+  const auto flag = [&](const QString& name) {
+    const QVariant value = values.value(name);
+    return value.metaType().id() == QMetaType::Bool && value.toBool();
+  };
+  status.enabled = flag(QStringLiteral("IsEnabled"));
+  status.screenReaderEnabled = flag(QStringLiteral("ScreenReaderEnabled"));
+  return status;
 }
 
 AccessibilityStatusMonitor& AccessibilityStatusMonitor::shared() {
@@ -91,35 +110,48 @@ void AccessibilityStatusMonitor::refresh() {
   QPointer<AccessibilityStatusMonitor> self(this);
   const int timeout = timeout_;
   QThreadPool::globalInstance()->start([self, promise, generation, timeout] {
-    const bool enabled = isAccessibilityBusEnabled(timeout);
-    promise->set_value(enabled);
+    const AccessibilityBusStatus status = readAccessibilityBusStatus(timeout);
+    promise->set_value(status.enabled);
     if (!self) return;
     QMetaObject::invokeMethod(
         self.data(),
-        [self, enabled, generation] {
-          if (self) self->store(enabled, generation);
+        [self, status, generation] {
+          if (self) self->store(status, generation);
         },
         Qt::QueuedConnection);
   });
 }
 
-void AccessibilityStatusMonitor::store(bool enabled, unsigned generation) {
+void AccessibilityStatusMonitor::store(AccessibilityBusStatus status, unsigned generation) {
   // An older read that answers late never replaces a newer one.
   if (generation != generation_.load()) return;
-  const int before = value_.exchange(enabled ? 1 : 0);
-  if (before != (enabled ? 1 : 0)) emit enabledChanged(enabled);
+  screenReader_ = status.screenReaderEnabled;
+  const int before = value_.exchange(status.enabled ? 1 : 0);
+  if (before != (status.enabled ? 1 : 0)) emit enabledChanged(status.enabled);
+  keepAssistiveTechnologies(status.assistiveTechnologiesOn());
+}
+
+void AccessibilityStatusMonitor::keepAssistiveTechnologies(bool on) {
+  const int before = assistive_.exchange(on ? 1 : 0);
+  if (before != (on ? 1 : 0)) emit assistiveTechnologiesChanged(on);
 }
 
 void AccessibilityStatusMonitor::propertiesChanged(const QString& interfaceName, const QVariantMap& changed,
                                                    const QStringList& invalidated) {
   if (interfaceName != kStatusInterface) return;
-  const auto it = changed.find(QStringLiteral("IsEnabled"));
-  if (it != changed.end() && it->metaType().id() == QMetaType::Bool) {
-    ++generation_;
-    store(it->toBool(), generation_.load());
+  if (invalidated.contains(QStringLiteral("IsEnabled")) || invalidated.contains(QStringLiteral("ScreenReaderEnabled"))) {
+    refresh();
     return;
   }
-  if (invalidated.contains(QStringLiteral("IsEnabled"))) refresh();
+  const auto announced = [&](const QString& name, bool kept) {
+    const auto it = changed.find(name);
+    return it != changed.end() && it->metaType().id() == QMetaType::Bool ? it->toBool() : kept;
+  };
+  if (!changed.contains(QStringLiteral("IsEnabled")) && !changed.contains(QStringLiteral("ScreenReaderEnabled"))) return;
+  ++generation_;
+  store({announced(QStringLiteral("IsEnabled"), value_.load() == 1),
+         announced(QStringLiteral("ScreenReaderEnabled"), screenReader_)},
+        generation_.load());
 }
 
 void AccessibilityStatusMonitor::busOwnerChanged(const QString& name, const QString&, const QString&) {
