@@ -8,7 +8,7 @@
 #include "main/program_entry_subsystems.h"
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
-#include "platform/qt_accessibility_bridge.h"
+#include "platform/desktop/qt_accessibility_bridge.h"
 #include "platform/text_recognition/tesseract_recognizer.h"
 #include "pins/markdown/markdown_renderer_service.h"
 #include "platform/data/image_decoding.h"

@@ -1,4 +1,4 @@
-#include "platform/qt_accessibility_bridge.h"
+#include "platform/desktop/qt_accessibility_bridge.h"
 
 #include "platform/desktop/accessibility_status.h"
 
