@@ -166,7 +166,9 @@ double hudTextOverflow(const CaliperState& s) { return std::max(0.0, 12 + s.hudT
 }  // namespace
 
 Box CaliperLayout::hudRect(const CaliperState& s) {
-  return {16, s.viewHeight - s.workAreaBottomInset - 12 - 58, (isPx(s) ? 324.0 : 400.0) + hudTextOverflow(s), 58};
+  return clearOfWindowsInFront(
+      {16, s.viewHeight - s.workAreaBottomInset - 12 - 58, (isPx(s) ? 324.0 : 400.0) + hudTextOverflow(s), 58},
+      s.windowsInFront, false);
 }
 Box CaliperLayout::dpiRect(const CaliperState& s) {
   if (isPx(s)) return {};

@@ -47,6 +47,9 @@ struct CaliperState {
   uint32_t rulerColor = kDefaultCaliperColor;
   bool paletteVisible = false;
   double workAreaBottomInset = 0;
+  // Our windows that stand in front of the caliper (the history dock), in
+  // the view's points (y down): the HUD rises 12 above each one it would meet.
+  std::vector<Box> windowsInFront;
   int hoverArm = CaliperArmNone;
   int hoverGrip = CaliperGripNone;
   double hoverValuePixels = 0;

@@ -47,6 +47,12 @@ void VexmoraCaliperView::setWorkAreaBottomInset(double inset) {
   setNeedsDisplay();
 }
 
+void VexmoraCaliperView::setWindowsInFront(const std::vector<QRectF>& widgetRects) {
+  state_.windowsInFront.clear();
+  for (const QRectF& r : widgetRects) state_.windowsInFront.push_back({r.x(), r.y(), r.width(), r.height()});
+  setNeedsDisplay();
+}
+
 void VexmoraCaliperView::noteSnap(bool snapped) {
   if (!snapped) return;
   state_.guideVisible = true;

@@ -17,6 +17,7 @@ class VexmoraCaliperView final : public VexmoraDesktopToolView {
   CaliperState& state() { return state_; }
   const CaliperState& state() const { return state_; }
   void setWorkAreaBottomInset(double inset);
+  void setWindowsInFront(const std::vector<QRectF>& widgetRects) override;
   QMenu* buildUnitMenu();
   QMenu* buildDpiMenu();
   void selectUnit(int unit);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "app/shared_text_widgets.h"
 #include "desktop_tools/ruler_units.h"
@@ -38,6 +39,9 @@ class VexmoraDesktopToolView : public QWidget {
 
   void setNeedsDisplay();
   virtual void teardownResources();
+  // Our windows standing in front of the tool (widget coordinates): a tool
+  // whose own controls would lie under one of them moves them clear.
+  virtual void setWindowsInFront(const std::vector<QRectF>& widgetRects) { (void)widgetRects; }
   bool tornDown() const { return tornDown_; }
 
   // The inline DPI editor on a chip (widget coordinates).

@@ -190,12 +190,28 @@ void VexmoraDesktopTools::toggleTool(int kind) {
     if (weakTools && weakPanel) weakTools->closePanel(weakPanel.data());
   };
   panel->setContentView(view);
+  showWindowsInFront(*panel);
   windows_[kind] = panel;
   panel->setScreen(screen);
   panel->showFullScreen();
   panel->raise();
   panel->activateWindow();
   view->setFocus();
+}
+
+void VexmoraDesktopTools::setWindowsInFront(std::vector<QRect> globalFrames) {
+  windowsInFront_ = std::move(globalFrames);
+  for (auto& [kind, panel] : windows_)
+    if (panel) showWindowsInFront(*panel);
+}
+
+void VexmoraDesktopTools::showWindowsInFront(VexmoraDesktopPanel& panel) const {
+  VexmoraDesktopToolView* view = panel.contentView();
+  if (!view) return;
+  std::vector<QRectF> local;
+  for (const QRect& frame : windowsInFront_)
+    if (frame.intersects(panel.geometry())) local.emplace_back(frame.translated(-panel.geometry().topLeft()));
+  view->setWindowsInFront(local);
 }
 
 void VexmoraDesktopTools::forgetPanel(VexmoraDesktopPanel* panel) {

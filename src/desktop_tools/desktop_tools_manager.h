@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "desktop_tools/whiteboard_view.h"
 
@@ -73,6 +74,10 @@ class VexmoraDesktopTools final : public QObject {
   VexmoraDesktopPanel* panel(int kind) const;
   size_t openCount() const { return windows_.size(); }
 
+  // Our windows that stand in front of the tools (the history dock), Qt
+  // global; the open tool and every tool opened later keep their controls clear.
+  void setWindowsInFront(std::vector<QRect> globalFrames);
+
   // The screen under the pointer (else the primary, else the first); none without screens.
   static QScreen* screenForPointer();
   // Dots per inch of a screen from its size in points over its physical size.
@@ -88,9 +93,11 @@ class VexmoraDesktopTools final : public QObject {
   // Drops the panel from the open tools and lets its view go; the panel
   // itself is the caller's to close.
   void forgetPanel(VexmoraDesktopPanel* panel);
+  void showWindowsInFront(VexmoraDesktopPanel& panel) const;
 
   std::map<int, QPointer<VexmoraDesktopPanel>> windows_;
   DesktopToolsHooks hooks_;
+  std::vector<QRect> windowsInFront_;
 };
 
 }  // namespace vex::desktop_tools

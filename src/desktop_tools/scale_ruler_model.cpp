@@ -10,7 +10,8 @@ bool isPx(const ScaleRulerState& s) { return s.unit == RulerUnitPixel; }
 }  // namespace
 
 Box ScaleRulerLayout::hudRect(const ScaleRulerState& s) {
-  return {16, s.workAreaBottomInset + 12, isPx(s) ? 290.0 : 366.0, 58};
+  return clearOfWindowsInFront({16, s.workAreaBottomInset + 12, isPx(s) ? 290.0 : 366.0, 58}, s.windowsInFront,
+                               true);
 }
 Box ScaleRulerLayout::dpiRect(const ScaleRulerState& s) {
   if (isPx(s)) return {};

@@ -23,6 +23,9 @@ struct ScaleRulerState {
   uint32_t measurementColor = kDefaultMeasurementColor;
   bool paletteVisible = false;
   double workAreaBottomInset = 0;
+  // Our windows that stand in front of the ruler (the history dock), in view
+  // points: the HUD rises 12 above each one it would meet.
+  std::vector<Box> windowsInFront;
 };
 
 struct ScaleRulerLayout {

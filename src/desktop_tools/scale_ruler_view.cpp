@@ -52,6 +52,15 @@ void VexmoraScaleRulerView::setWorkAreaBottomInset(double inset) {
   setNeedsDisplay();
 }
 
+void VexmoraScaleRulerView::setWindowsInFront(const std::vector<QRectF>& widgetRects) {
+  state_.windowsInFront.clear();
+  for (const QRectF& r : widgetRects) {
+    const QRectF v = platform::widgetRectToView(r, height());
+    state_.windowsInFront.push_back({v.x(), v.y(), v.width(), v.height()});
+  }
+  setNeedsDisplay();
+}
+
 QPointF VexmoraScaleRulerView::toWidget(Vec2 v) const {
   return platform::viewPointToWidget(QPointF(v.x, v.y), height());
 }

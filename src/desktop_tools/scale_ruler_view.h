@@ -19,6 +19,7 @@ class VexmoraScaleRulerView final : public VexmoraDesktopToolView {
   ScaleRulerState& state() { return state_; }
   const ScaleRulerState& state() const { return state_; }
   void setWorkAreaBottomInset(double inset);
+  void setWindowsInFront(const std::vector<QRectF>& widgetRects) override;
 
   // View points (y up) <-> widget points.
   QPointF toWidget(Vec2 viewPoint) const;

@@ -2,6 +2,7 @@
 // Small plain geometry shared by the desktop tools (no Qt).
 
 #include <cmath>
+#include <vector>
 
 namespace vex::desktop_tools {
 
@@ -24,6 +25,24 @@ struct Box {
   bool contains(Vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
   friend bool operator==(const Box&, const Box&) = default;
 };
+
+// The box moved away from the bottom of the screen past each of `inFront`
+// (our windows in front of the tool) that it meets, `gap` beyond it. `yUp`:
+// y grows upwards (view points), else downwards (widget points). Every step
+// only moves it further up, so each window moves it at most once.
+inline Box clearOfWindowsInFront(Box box, const std::vector<Box>& inFront, bool yUp, double gap = 12) {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const Box& front : inFront) {
+      const bool meets = !front.isEmpty() && front.x < box.maxX() && box.x < front.maxX() && front.y < box.maxY() &&
+                         box.y < front.maxY();
+      if (!meets) continue;
+      box.y = yUp ? front.maxY() + gap : front.y - gap - box.height;
+      moved = true;
+    }
+  }
+  return box;
+}
 
 inline double clampValue(double v, double lo, double hi) { return std::fmax(lo, std::fmin(hi, v)); }
 

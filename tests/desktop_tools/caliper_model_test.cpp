@@ -143,6 +143,27 @@ TEST(CaliperModel, PaletteColoursAndHits) {
   EXPECT_TRUE(caliperForegroundIsBlack(kDefaultCaliperColor));
 }
 
+TEST(CaliperModel, HudRisesAboveTheWindowsInFrontThatItWouldMeet) {
+  // y down on a 1080 high view: the dock 102 high, 12 above the bottom.
+  const struct {
+    const char* name;
+    std::vector<Box> inFront;
+    double hudY;
+  } cases[] = {
+      {"none", {}, 1010},
+      {"a narrow dock in the middle", {{803, 966, 314, 102}}, 1010},
+      {"a wide dock", {{200, 966, 1520, 102}}, 966 - 12 - 58},
+      {"the dock and its search field above it", {{200, 966, 1520, 102}, {300, 922, 320, 36}}, 922 - 12 - 58},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaliperState s = makeCaliperState(1920, 1080, 96, 1080);
+    s.windowsInFront = c.inFront;
+    EXPECT_EQ(CaliperLayout::hudRect(s), (Box{16, c.hudY, 324, 58}));
+    EXPECT_EQ(CaliperLayout::unitRect(s).y, c.hudY + 14);
+  }
+}
+
 TEST(CaliperModel, HudWidensForPhysicalUnits) {
   CaliperState s = makeCaliperState(1920, 1080, 96, 1080);
   s.workAreaBottomInset = 30;

@@ -124,6 +124,33 @@ TEST(ScaleRulerModel, HudLayoutFollowsTheUnit) {
   EXPECT_EQ(ScaleRulerLayout::unitRect(s).x, 216);
 }
 
+TEST(ScaleRulerModel, HudRisesAboveTheWindowsInFrontThatItWouldMeet) {
+  // The dock along the bottom: 102 high, 12 above the bottom, centred.
+  const Box dock{237, 12, 486, 102};
+  const struct {
+    const char* name;
+    std::vector<Box> inFront;
+    double hudY;
+  } cases[] = {
+      {"none", {}, 12},
+      {"a one-card dock in the middle", {{409, 12, 142, 102}}, 12},
+      {"a wide dock", {dock}, 126},
+      {"the dock's search field above it, in the HUD's way after the first rise", {dock, {300, 122, 200, 36}}, 170},
+      {"an empty frame", {{0, 0, 0, 0}}, 12},
+      {"a window above the HUD", {{16, 300, 400, 100}}, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScaleRulerState s;
+    s.windowsInFront = c.inFront;
+    const Box hud = ScaleRulerLayout::hudRect(s);
+    EXPECT_EQ(hud, (Box{16, c.hudY, 366, 58}));
+    // The chips and the palette go with it.
+    EXPECT_EQ(ScaleRulerLayout::unitRect(s).y, c.hudY + 14);
+    EXPECT_EQ(ScaleRulerLayout::paletteRect(s).y, c.hudY + 58 + 8);
+  }
+}
+
 TEST(ScaleRulerModel, ScaleBarUsesNiceSteps) {
   const struct {
     int unit;

@@ -162,6 +162,112 @@ TEST_P(CaptureWindowPlacement, TheGifPanelStandsClearOfTheGuide) {
   }
 }
 
+TEST_P(CaptureWindowPlacement, TheGuideKeepsClearOfTheWhiteboardToolbarBeforeAndAfterAToolIsChosen) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  // A window to turn into the whiteboard, started once the window manager
+  // (if any) takes windows on; window recognition takes it once it names its process.
+  ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
+  QProcess source;
+  source.setProcessEnvironment(environment());
+  const QRect where(300, 250, 240, 160);
+  source.start(QStringLiteral("xmessage"),
+               {QStringLiteral("-geometry"),
+                QStringLiteral("%1x%2+%3+%4").arg(where.width()).arg(where.height()).arg(where.x()).arg(where.y()),
+                QStringLiteral("-bg"), QStringLiteral("#3366aa"), QStringLiteral("whiteboard source")});
+  ASSERT_TRUE(source.waitForStarted(5000));
+  const QPoint inSource = where.center();
+  ASSERT_TRUE(waitFor([&] { return screen().pixelAt(inSource) == 0xFF3366AA; }, 15000)) << "xmessage did not show";
+  ASSERT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), source.processId()));
+  const auto items =
+      vex::toolbar::visibleToolbarItemsForMask(vex::toolbar::normalizedToolbarVisibleMask(std::nullopt), true);
+  for (const Look& look : kLooks) {
+    ASSERT_NO_FATAL_FAILURE(startIn(look));
+    screen().movePointer(inSource.x(), inSource.y());
+    // Super+Alt+W: the whiteboard. A click on the hovered window makes it the
+    // board, and the board's toolbar shows centred at the bottom.
+    ASSERT_TRUE(tapHotKey('w', {0xffeb, 0xffe9}, [&] { return !captureWindows().empty(); }));
+    screen().movePointer(inSource.x() + 3, inSource.y());
+    screen().movePointer(inSource.x(), inSource.y());
+    screen().click(inSource);
+    const QSize barSize = (vex::toolbar::toolbarSizeForItemCount(int(items.size()), false) * look.scale).toSize();
+    const std::optional<MappedWindow> bar =
+        waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == barSize; }, 15000);
+    ASSERT_TRUE(bar) << "no whiteboard toolbar (" << look.language << ", scale " << look.scale << ")";
+    const auto isToolbar = [&](const MappedWindow& w) { return w.id == bar->id; };
+    if (look.scale == 1) {
+      // The shortcut guide of a board without a tool shows, clear of the toolbar.
+      EXPECT_TRUE(waitForResidentWindow([&](const MappedWindow& w) {
+        return w.geometry.width() == 360 && !w.geometry.intersects(bar->geometry);
+      })) << "no usage guide on the whiteboard";
+    }
+    expectPlacedApart("the whiteboard opened", isToolbar);
+    // The brush: its guide rows replace the shortcuts, still clear of the toolbar.
+    const QRectF button = vex::toolbar::toolbarActionRect("brush", items, QSizeF(bar->geometry.size()) / look.scale,
+                                                          false);
+    const QPoint centre = bar->geometry.topLeft() + (button.center() * look.scale).toPoint();
+    screen().movePointer(centre.x() - 3, centre.y());
+    screen().click(centre);
+    // Taken once the colour palette opens beside the toolbar.
+    const QSize paletteSize = QSize(228, 34) * look.scale;
+    const auto isPalette = [&](const MappedWindow& w) { return w.geometry.size() == paletteSize; };
+    ASSERT_TRUE(waitForResidentWindow(isPalette, 15000)) << "the brush was not taken";
+    // The palette is a control too.
+    expectPlacedApart("the brush chosen", [&](const MappedWindow& w) { return isToolbar(w) || isPalette(w); });
+    // Esc leaves the brush (its palette goes), awaited before the next one leaves the board.
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const std::vector<MappedWindow> shown = residentWindows();
+          return std::none_of(shown.begin(), shown.end(), isPalette);
+        },
+        15000))
+        << "the brush stays after Esc";
+    ASSERT_NO_FATAL_FAILURE(leaveCapture(1));
+  }
+  source.kill();
+  source.waitForFinished(2000);
+}
+
+TEST_P(CaptureWindowPlacement, AfterAGifRecordingNothingOfOursCoversTheToolbar) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  const QSize size = screenRect().size();
+  const struct {
+    const char* name;
+    QRect selection;
+  } cases[] = {
+      // Low in the middle: the panel, then the toolbar, lands where the guide stands by default.
+      {"low in the middle", QRect(size.width() * 3 / 10, size.height() / 2, size.width() / 4, size.height() / 4)},
+      // Low at the left edge: the toolbar is pushed into the screen's bottom-left corner.
+      {"low at the left edge", QRect(8, size.height() / 2, size.width() / 8, size.height() / 3)},
+  };
+  for (const Look& look : {kLooks[0], kLooks[1]}) {
+    ASSERT_NO_FATAL_FAILURE(startIn(look));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      screen().movePointer(c.selection.x(), c.selection.y());
+      // Super+Alt+G: a GIF recording of the selection, started on its panel.
+      ASSERT_TRUE(tapHotKey('g', {0xffeb, 0xffe9}, [&] { return !captureWindows().empty(); }));
+      drag(c.selection);
+      const std::optional<MappedWindow> panel = waitForResidentWindow(
+          [&](const MappedWindow& w) { return isCapturePanel(w.geometry.size(), QSize(212, 44)); }, 15000);
+      ASSERT_TRUE(panel) << "no capture panel (" << look.language << ")";
+      const QPoint start(panel->geometry.right() - 22, panel->geometry.center().y());
+      screen().movePointer(start.x() - 2, start.y());
+      screen().click(start);
+      // 3 s at 10 fps, then the toolbar offers the recording.
+      const std::optional<MappedWindow> bar = waitForResidentWindow(
+          [&](const MappedWindow& w) { return w.geometry.size() == toolbarSize(); }, 30000);
+      ASSERT_TRUE(bar) << "the recording did not end (" << look.language << ")";
+      // The shortcut guide of the recording's editor shows, clear of the toolbar.
+      EXPECT_TRUE(waitForResidentWindow([&](const MappedWindow& w) {
+        return w.geometry.width() == 360 && !w.geometry.intersects(bar->geometry);
+      })) << "no usage guide after the recording";
+      expectPlacedApart("the recording stopped", [&](const MappedWindow& w) { return w.id == bar->id; });
+      ASSERT_NO_FATAL_FAILURE(leaveCapture(1));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureWindowPlacement, kAllWindowManagers, windowManagerName);
 
 }  // namespace

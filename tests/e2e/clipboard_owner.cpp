@@ -2,6 +2,9 @@
 
 #include <xcb/xcb.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <cstdlib>
 #include <vector>
 
@@ -33,6 +36,14 @@ QByteArray ClipboardOwner::atomName(uint32_t value) {
   if (reply) name = QByteArray(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
   std::free(reply);
   return name;
+}
+
+bool ClipboardOwner::offerFilledPicture(QSize size, QRgb colour) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray png;
+  QBuffer buffer(&png);
+  return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") && offer({{"image/png", png}});
 }
 
 bool ClipboardOwner::offer(const QMap<QByteArray, QByteArray>& data) {

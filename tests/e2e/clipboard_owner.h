@@ -4,6 +4,8 @@
 // which types were asked for, so a test knows that a reader has looked.
 
 #include <QByteArray>
+#include <QColor>
+#include <QSize>
 #include <QMap>
 #include <QStringList>
 
@@ -20,6 +22,9 @@ class ClipboardOwner {
 
   // Takes the clipboard, offering `data` (type name -> bytes).
   bool offer(const QMap<QByteArray, QByteArray>& data);
+  // Takes the clipboard with a filled picture of that size as image/png, as
+  // an image viewer's copy offers it.
+  bool offerFilledPicture(QSize size, QRgb colour);
   // Answers the requests that have arrived; call it while waiting.
   void serve();
   // The types asked for since the last offer, in order (TARGETS included).

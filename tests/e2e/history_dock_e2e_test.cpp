@@ -9,7 +9,6 @@
 // preview, its close button deletes it, and the dock's bin clears the history
 // after asking (Return keeps it); a copied password is never recorded.
 
-#include <QBuffer>
 #include <QDir>
 #include <QRegularExpression>
 #include <QThread>
@@ -323,12 +322,7 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
 
   const QRgb colours[] = {kRed, kGreen, kBlue};
   for (int i = 0; i < 3; ++i) {
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(colours[i]);
-    QByteArray png;
-    QBuffer buffer(&png);
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
-    ASSERT_TRUE(owner.offer({{"image/png", png}}));
+    ASSERT_TRUE(owner.offerFilledPicture(QSize(160, 120), colours[i]));
     ASSERT_TRUE(waitFor(
         [&] {
           owner.serve();

@@ -102,6 +102,7 @@ void VexmoraHistoryDock::show() {
   page_ = 0;
   reloadPage();
   dockPanel_->show();
+  reportFrames();
   storeWatch_->start();
   activateDock();
   if (!monitoringKeys_) {
@@ -143,6 +144,7 @@ void VexmoraHistoryDock::closePanel() {
     monitoringKeys_ = false;
   }
   if (dockPanel_) dockPanel_->hide();
+  reportFrames();
   storeWatch_->stop();
   hidePreview();
   if (dockView_) {
@@ -201,6 +203,7 @@ void VexmoraHistoryDock::reloadPage(bool listNow) {
   const int y = visible.y() + visible.height() - int(kDockBottomMargin) - height;
   dockPanel_->setGeometry(x, y, width, height);
   positionSearchPanel();
+  reportFrames();
   hidePreview();
   // The pointer may rest on a card of the new page: it shows its preview as
   // after a move there.
@@ -361,11 +364,20 @@ void VexmoraHistoryDock::showSearch() {
   positionSearchPanel();
   searchPanel_->show();
   positionSearchPanel();
+  reportFrames();
   activatePanel(searchPanel_);
   if (searchField_) {
     searchField_->setFocus(Qt::OtherFocusReason);
     searchField_->selectAll();
   }
+}
+
+void VexmoraHistoryDock::reportFrames() {
+  if (!hooks_.framesChanged) return;
+  std::vector<QRect> frames;
+  for (const QWidget* panel : {static_cast<QWidget*>(dockPanel_.data()), static_cast<QWidget*>(searchPanel_.data())})
+    if (panel && panel->isVisible()) frames.push_back(panel->frameGeometry());
+  hooks_.framesChanged(std::move(frames));
 }
 
 void VexmoraHistoryDock::positionSearchPanel() {
@@ -386,6 +398,7 @@ void VexmoraHistoryDock::searchTextDidChange(const QString& text) {
 void VexmoraHistoryDock::hideSearch() {
   const bool hadQuery = !searchQuery_.isEmpty();
   if (searchPanel_) searchPanel_->hide();
+  reportFrames();
   searchQuery_.clear();
   if (searchField_) searchField_->clear();
   if (!isVisible()) return;

@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLineEdit;
 class QScreen;
@@ -42,6 +44,9 @@ struct HistoryDockHooks {
                      const std::optional<VexmoraCaptureHistory::Content>& content, QScreen* screen)>
       pinArtifact;
   std::function<void()> scheduleMemoryRelief;
+  // The dock's windows on the screen (Qt global) whenever they show, move or
+  // go (none then): the desktop tools keep their controls clear of them.
+  std::function<void(std::vector<QRect> frames)> framesChanged;
 };
 
 class VexmoraHistoryDock final : public QObject {
@@ -95,6 +100,8 @@ class VexmoraHistoryDock final : public QObject {
   // soon as a listing on a worker has finished.
   void reloadPage(bool listNow = false);
   void positionSearchPanel();
+  // Tells the hook where the dock and its search field show now.
+  void reportFrames();
   void showPreviewImage(const QImage& image);
   void hidePreview();
   void activateDock();

@@ -4,6 +4,7 @@
 #include "main/history/app_delegate_history_commands.h"
 
 #include "app/text/localized_text.h"
+#include "desktop_tools/desktop_tools_manager.h"
 #include "history/capture_history.h"
 #include "history/clipboard_history_recorder.h"
 #include "history/dock/history_dock.h"
@@ -99,6 +100,10 @@ void installHistoryCommands(AppDelegate& delegate) {
     return pins::PinStore::shared().activateExistingIdentifier(identifier);
   };
   hooks.pinArtifact = pinHistoryArtifact;
+  // The ruler's and the caliper's controls keep clear of the dock in front of them.
+  hooks.framesChanged = [](std::vector<QRect> frames) {
+    desktop_tools::VexmoraDesktopTools::sharedTools().setWindowsInFront(std::move(frames));
+  };
   hooks.scheduleMemoryRelief = [&s] {
     if (s.shell.scheduleMemoryRelief) s.shell.scheduleMemoryRelief();
   };
