@@ -10,12 +10,16 @@ namespace vex::annotation {
 
 AnnotationEditor::AnnotationEditor(AnnotationHost& host)
     : ownModel_(std::make_unique<AnnotationModel>()), ownTools_(std::make_unique<ToolState>()),
-      model(*ownModel_), tools(*ownTools_), host_(host) {
+      ownSession_(std::make_unique<EditSession>()), model(*ownModel_), tools(*ownTools_), session(*ownSession_),
+      interaction(session.interaction), live(session.live), watermark(session.watermark),
+      cornerReadout(session.cornerReadout), host_(host) {
   configureTimers();
 }
 
-AnnotationEditor::AnnotationEditor(AnnotationHost& host, AnnotationModel& sharedModel, ToolState& sharedTools)
-    : model(sharedModel), tools(sharedTools), host_(host) {
+AnnotationEditor::AnnotationEditor(AnnotationHost& host, AnnotationModel& sharedModel, ToolState& sharedTools,
+                                   EditSession& sharedSession)
+    : model(sharedModel), tools(sharedTools), session(sharedSession), interaction(session.interaction),
+      live(session.live), watermark(session.watermark), cornerReadout(session.cornerReadout), host_(host) {
   configureTimers();
 }
 

@@ -11,6 +11,7 @@
 
 #include "annotation/annotation_host.h"
 #include "annotation/annotation_model.h"
+#include "annotation/edit_session.h"
 #include "annotation/editable_state.h"
 #include "annotation/render_snapshot.h"
 #include "annotation/text_fonts.h"
@@ -24,14 +25,6 @@ inline constexpr int kScrollPhaseBegan = 1;
 inline constexpr int kScrollPhaseEnded = 8;
 inline constexpr int kScrollPhaseCancelled = 16;
 
-// Fractional wheel steps left over between the events of a precise gesture,
-// one per sized action, and one for opacity.
-struct WheelAccumulators {
-  double badge = 0, arrow = 0, line = 0, brush = 0, mosaic = 0, frame = 0, eraser = 0, text = 0, sticker = 0,
-         watermark = 0;
-  double opacity = 0;
-};
-
 // Whole wheel steps of one event (algorithm shared by the size and opacity
 // adjusters): ended or cancelled phases clear the accumulator; a notch is one
 // step (and clears the accumulator when `clearOnNotch`); precise deltas add a
@@ -44,87 +37,32 @@ int annotationWheelSteps(double& accumulator, double delta, bool precise, int ph
 // and end (maximum corner).
 std::pair<QPointF, QPointF> resizedFrameBox(QPointF start, QPointF end, int corner, QPointF point);
 
-struct InteractionState {
-  qint64 selectedTextIndex = kNoIndex;
-  qint64 selectedArrowIndex = kNoIndex;
-  qint64 hoveredArrowIndex = kNoIndex;
-  qint64 selectedLineIndex = kNoIndex;
-  qint64 selectedFrameIndex = kNoIndex;
-  qint64 lineContinuationIndex = kNoIndex;
-  int activeFrameCorner = -1;
-  int activeArrowHandle = 0;
-  int activeTextHandle = 0;
-  int hoveredTextHandle = 0;
-  int hoveredFrameRotateCorner = -1;
-  bool frameMoving = false;
-  bool lineDrawing = false;
-  std::optional<AnnotationItem> frameInteractionBefore;
-  std::optional<AnnotationItem> textInteractionBefore;
-  std::optional<AnnotationItem> arrowInteractionBefore;
-  std::optional<AnnotationItem> lineInteractionBefore;
-  qint64 activeLineAnchorIndex = kNoIndex;
-  QPointF lineInteractionStartPoint;
-  bool lineAnchorMoved = false;
-  bool frameDragActive = false;
-  QPointF frameInteractionStartPoint;
-  WheelAccumulators wheel;
-  std::optional<AnnotationItem> lineContinuationBefore;
-  QPointF textInteractionStartPoint;
-  double textRotationPointerOffset = 0;
-  // Inline text editor (opened and closed by the text-editing code).
-  bool textEditorOpen = false;
-  qint64 editingTextIndex = kNoIndex;
-  std::optional<AnnotationItem> editingTextAnnotation;
-  std::optional<AnnotationItem> editingTextBefore;
-  // Rotation and wheel editing of frames and polylines.
-  bool frameRotating = false;
-  int activeFrameRotateCorner = -1;
-  double frameRotationPointerOffset = 0;
-  double frameCanvasScrollAccumulator = 0;
-  qint64 frameCanvasScrollTarget = -1;
-  double lineCanvasScrollAccumulator = 0;
-  qint64 lineCanvasScrollTarget = kNoIndex;
-  // Brush rings.
-  bool mosaicPointerInsideSelection = false;
-  bool eraserPointerInsideSelection = false;
-  std::optional<QPointF> lastMosaicPoint;
-  std::optional<QPointF> lastEraserPoint;
-  quint64 mosaicIndicatorGeneration = 0;
-  bool annotationColorPicking = false;
-};
-
-struct CornerReadoutState {
-  bool visible = false;
-  QString label;
-  double radiusPx = 0;
-  qint64 corner = -1;
-  QPointF origin;
-};
-
 class AnnotationEditor {
   // The items and tools of an editor that keeps its own (declared first so
   // the references below can bind to them); empty when they are shared.
   std::unique_ptr<AnnotationModel> ownModel_;
   std::unique_ptr<ToolState> ownTools_;
+  std::unique_ptr<EditSession> ownSession_;
 
  public:
   explicit AnnotationEditor(AnnotationHost& host);
-  // An editor working on items and tools that live elsewhere: a capture view
-  // keeps them in its state, where its drawing, its output and the toolbar
-  // read them, so there is one list and one active tool. Both must outlive
-  // the editor.
-  AnnotationEditor(AnnotationHost& host, AnnotationModel& sharedModel, ToolState& sharedTools);
+  // An editor working on the items, tools and edit session of a capture
+  // view, which keeps them in its state where its drawing, its output and the
+  // toolbar read them: there is one copy of each. All must outlive the editor.
+  AnnotationEditor(AnnotationHost& host, AnnotationModel& sharedModel, ToolState& sharedTools,
+                   EditSession& sharedSession);
   AnnotationEditor(const AnnotationEditor&) = delete;
   AnnotationEditor& operator=(const AnnotationEditor&) = delete;
 
   AnnotationModel& model;
   ToolState& tools;
-  InteractionState interaction;
-  LivePreview live;
+  EditSession& session;
+  InteractionState& interaction;
+  LivePreview& live;
+  WatermarkSettingsState& watermark;
+  CornerReadoutState& cornerReadout;
   PreviewImages previews;
-  WatermarkSettingsState watermark;
   QHash<QString, QImage> watermarkImages;  // main-thread cache of image presets, by identifier
-  CornerReadoutState cornerReadout;
   std::shared_ptr<PatternMosaicCache> patternMosaicCache = std::make_shared<PatternMosaicCache>();
   // Kept across preview rebuilds (undo, redo, new items) for the capture's life.
   std::shared_ptr<SmartRemovalResults> smartRemovalResults = std::make_shared<SmartRemovalResults>();

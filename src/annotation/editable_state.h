@@ -10,6 +10,7 @@
 
 #include "annotation/annotation_host.h"
 #include "annotation/annotation_model.h"
+#include "annotation/edit_session.h"
 #include "annotation/tool_state.h"
 #include "annotation/watermark_preset.h"
 
@@ -19,12 +20,6 @@ inline constexpr qint64 kMaxEditableStateBytes = 268435456;
 inline constexpr qint64 kMaxEditableWatermarkImageBytes = 5242880;
 inline constexpr int kMaxSerializedPathElements = 100000;
 
-struct WatermarkSettingsState {
-  bool enabled = false;
-  double scale = 1.0;
-  qint64 presetIndex = 0;
-  QList<vex::annotation::VexmoraWatermarkPreset> presets;
-};
 
 void appendPathElementToList(QVariantList& list, const PathElement& element);
 QVariantList serializedPathElements(const VectorPath& path);

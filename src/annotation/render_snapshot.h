@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "annotation/annotation_item.h"
+#include "annotation/edit_session.h"
 #include "annotation/render_mapping.h"
 #include "annotation/smart_removal_results.h"
 #include "annotation/tool_state.h"
@@ -48,17 +49,6 @@ struct RenderChrome {
   std::optional<AnnotationItem> editingTextAnnotation;
   bool lineDrawing = false;
   qint64 lineContinuationIndex = kNoIndex;
-};
-
-// The item being drawn right now.
-struct LivePreview {
-  bool isAnnotating = false;
-  QPointF annotationStartPoint;
-  QPointF annotationCurrentPoint;
-  std::vector<QPointF> currentLinePoints;
-  std::vector<double> currentLineCornerRadii;
-  std::vector<QPointF> currentBrushPoints;
-  std::vector<QPointF> currentMosaicPoints;
 };
 
 struct PreviewImages {

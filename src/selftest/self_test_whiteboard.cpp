@@ -67,7 +67,7 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
     call.editor().beginTextAnnotationAtPoint(d);
   }
   {
-    const auto& items = view->state().items;
+    const auto& items = view->state().edit.interaction;
     const QWidget* canvas = view->annotationCanvas();
     if (capture::inlineTextEditorWidget(*view) && items.editingTextAnnotation && canvas && canvas->width() >= 2 &&
         canvas->height() >= 2) {

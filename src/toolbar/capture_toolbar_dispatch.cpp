@@ -236,14 +236,14 @@ bool CaptureToolbarController::dispatch(OverlayView& view, const QString& action
   if (is(action, "whiteboard-clear")) {
     s.model.clearAnnotationHistory();
     s.model.annotations.clear();
-    s.items.selectedTextIndex = ann::kNoIndex;
-    s.items.selectedArrowIndex = ann::kNoIndex;
-    s.items.hoveredArrowIndex = ann::kNoIndex;
-    s.items.selectedLineIndex = ann::kNoIndex;
-    s.items.selectedFrameIndex = ann::kNoIndex;
-    s.isAnnotating = false;
-    s.currentBrushPoints.reset();
-    s.currentMosaicPoints.reset();
+    s.edit.interaction.selectedTextIndex = ann::kNoIndex;
+    s.edit.interaction.selectedArrowIndex = ann::kNoIndex;
+    s.edit.interaction.hoveredArrowIndex = ann::kNoIndex;
+    s.edit.interaction.selectedLineIndex = ann::kNoIndex;
+    s.edit.interaction.selectedFrameIndex = ann::kNoIndex;
+    s.edit.live.isAnnotating = false;
+    s.edit.live.currentBrushPoints.clear();
+    s.edit.live.currentMosaicPoints.clear();
     editor.invalidateMosaicPreview(view);
     redrawCanvas(view);
     makeCaptureWindowKey(view);
@@ -275,7 +275,7 @@ bool CaptureToolbarController::dispatch(OverlayView& view, const QString& action
     return false;
   }
   if (is(action, "annotation-color-eyedropper")) {
-    s.annotationColorPicking = true;
+    s.edit.interaction.annotationColorPicking = true;
     if (toolbar) toolbar->setColorPaletteVisible(false);
     overlayCollaborators().colorPicker->updateColorPickerHud(view);
     return false;

@@ -36,16 +36,16 @@ annotation::RenderSnapshot outputRenderSnapshot(OverlayView& view, CaptureToolba
   a.tools = s.tools;
   a.captureMode = int(ws.currentMode);
   a.backingScale = scale;
-  a.watermark.enabled = s.watermark.enabled;
-  a.watermark.presets = s.watermark.presets;
-  a.watermark.activeIndex = s.watermark.presetIndex;
-  a.watermark.scale = s.watermark.scale;
+  a.watermark.enabled = s.edit.watermark.enabled;
+  a.watermark.presets = s.edit.watermark.presets;
+  a.watermark.activeIndex = s.edit.watermark.presetIndex;
+  a.watermark.scale = s.edit.watermark.scale;
   a.watermark.area = ws.selectedRect;
   {
     capture::AnnotationEditorCall call(view);
     a.smartRemovalResults = call.editor().smartRemovalResults;
   }
-  for (const auto& preset : s.watermark.presets) {
+  for (const auto& preset : s.edit.watermark.presets) {
     if (preset.kind == kWatermarkKindText) continue;
     const QImage image = toolbar.cachedImageForWatermarkPreset(view, preset);
     if (!image.isNull()) a.watermark.images.insert(preset.identifier, image);

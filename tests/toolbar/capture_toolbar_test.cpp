@@ -413,7 +413,7 @@ TEST_F(CaptureToolbarTest, DeviceFramesAndWatermarkPresets) {
   controller_->handleToolbarAction(*view_, QStringLiteral("shell-no-such-frame"));
   EXPECT_EQ(view_->state().tools.shellStyle, 6);
 
-  auto& wm = view_->state().watermark;
+  auto& wm = view_->state().edit.watermark;
   wm.enabled = true;
   wm.presets = {VexmoraWatermarkPreset{}, VexmoraWatermarkPreset{}, VexmoraWatermarkPreset{}};
   wm.presetIndex = 0;

@@ -1,9 +1,7 @@
 // The capture view's annotation interaction: one AnnotationEditor per view,
-// working on the view's own model and tools, with an AnnotationHost over the
-// view and its window. Around every call the gesture and item-selection state
-// goes from the view to the editor and back, and the repaints the editor asks
-// for during the call are made once, after the view holds the new state (the
-// selection chrome sizes the annotation canvas from it).
+// working in place on the view's items, tools and edit session, with an
+// AnnotationHost over the view and its window. The repaints the editor asks
+// for during a call are made once, when the call ends.
 #include "capture/overlay/overlay_annotation_bridge.h"
 
 #include "annotation/annotation_editor.h"
@@ -61,22 +59,6 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
 
   // While set, repaint requests are collected instead of made.
   PendingRepaints* pending = nullptr;
-  // The editor's corner-radius readout, which the view shows a copy of (the
-  // copy key reads it there).
-  const annotation::CornerReadoutState* readout = nullptr;
-
-  // The editor changes its readout on its own too (its hold timer), outside
-  // any call: the view's copy follows at every repaint the editor asks for.
-  void mirrorReadout() {
-    if (!view_ || !readout) return;
-    auto& items = view_->state().items;
-    items.cornerReadoutVisible = readout->visible;
-    items.cornerReadoutLabel = readout->label;
-    items.cornerReadoutRadiusPx = readout->radiusPx;
-    items.cornerReadoutCorner = readout->corner;
-    items.cornerReadoutOrigin = readout->origin;
-  }
-
   void makeRepaints(const PendingRepaints& r) {
     if (!view_) return;
     if (r.chrome) view_->refreshSelectionOverlay();
@@ -157,7 +139,6 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
       pending->wholeCanvas = true;
       return;
     }
-    mirrorReadout();
     makeRepaints({false, true, {}});
   }
   void annotationCanvasNeedsDisplayInRect(const QRectF& viewRect) override {
@@ -238,8 +219,8 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
     return view_ ? vex::capture::inlineTextEditorText(*view_) : std::nullopt;
   }
   void setEditorTextColor(uint32_t) override {
-    if (view_ && view_->state().items.editingTextAnnotation)
-      layoutInlineTextEditor(*view_->state().items.editingTextAnnotation);
+    if (view_ && view_->state().edit.interaction.editingTextAnnotation)
+      layoutInlineTextEditor(*view_->state().edit.interaction.editingTextAnnotation);
   }
   QString toolbarActiveAction() const override {
     return view_ ? overlayCollaborators().toolbar->activeAction(*view_) : QString();
@@ -386,9 +367,8 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
 }  // namespace
 
 struct AnnotationEditorSession {
-  explicit AnnotationEditorSession(OverlayView& v) : view(&v), host(v), editor(host, v.state().model, v.state().tools) {
-    host.readout = &editor.cornerReadout;
-  }
+  explicit AnnotationEditorSession(OverlayView& v)
+      : view(&v), host(v), editor(host, v.state().model, v.state().tools, v.state().edit) {}
   QPointer<OverlayView> view;
   OverlayAnnotationHost host;
   AnnotationEditor editor;
@@ -403,122 +383,6 @@ namespace {
 std::unordered_map<const QObject*, std::unique_ptr<AnnotationEditorSession>>& sessions() {
   static std::unordered_map<const QObject*, std::unique_ptr<AnnotationEditorSession>> map;
   return map;
-}
-
-enum class Direction { ToEditor, ToView };
-
-template <class ViewField, class EditorField>
-void exchange(ViewField& view, EditorField& editor, Direction d) {
-  if (d == Direction::ToEditor)
-    editor = view;
-  else
-    view = editor;
-}
-
-// The view keeps point lists as "none or a list"; the editor as a list that is
-// empty when unused. The list is handed over rather than copied (a long brush
-// stroke crosses over at every pointer move); only one side holds it at a time.
-template <class T>
-void exchange(std::optional<std::vector<T>>& view, std::vector<T>& editor, Direction d) {
-  if (d == Direction::ToEditor) {
-    editor = view ? std::move(*view) : std::vector<T>{};
-    view.reset();
-  } else {
-    if (editor.empty())
-      view.reset();
-    else
-      view = std::move(editor);
-    editor.clear();
-  }
-}
-
-void exchange(bool& viewHas, QPointF& viewPoint, std::optional<QPointF>& editor, Direction d) {
-  if (d == Direction::ToEditor) {
-    editor = viewHas ? std::optional<QPointF>(viewPoint) : std::nullopt;
-  } else {
-    viewHas = editor.has_value();
-    if (editor) viewPoint = *editor;
-  }
-}
-
-// The one list of the state both sides keep: what is drawn right now, which
-// item is picked and how, the wheel over items, the brush rings and the watermark.
-void exchangeState(OverlayViewState& s, AnnotationEditor& e, Direction d) {
-  auto& live = e.live;
-  exchange(s.isAnnotating, live.isAnnotating, d);
-  exchange(s.annotationStartPoint, live.annotationStartPoint, d);
-  exchange(s.annotationCurrentPoint, live.annotationCurrentPoint, d);
-  exchange(s.currentBrushPoints, live.currentBrushPoints, d);
-  exchange(s.currentMosaicPoints, live.currentMosaicPoints, d);
-  exchange(s.items.currentLinePoints, live.currentLinePoints, d);
-  exchange(s.items.currentLineCornerRadii, live.currentLineCornerRadii, d);
-  exchange(s.annotationColorPicking, e.interaction.annotationColorPicking, d);
-
-  auto& it = s.items;
-  auto& in = e.interaction;
-  exchange(it.selectedTextIndex, in.selectedTextIndex, d);
-  exchange(it.selectedArrowIndex, in.selectedArrowIndex, d);
-  exchange(it.hoveredArrowIndex, in.hoveredArrowIndex, d);
-  exchange(it.selectedLineIndex, in.selectedLineIndex, d);
-  exchange(it.selectedFrameIndex, in.selectedFrameIndex, d);
-  exchange(it.lineContinuationIndex, in.lineContinuationIndex, d);
-  exchange(it.activeFrameCorner, in.activeFrameCorner, d);
-  exchange(it.activeArrowHandle, in.activeArrowHandle, d);
-  exchange(it.activeTextHandle, in.activeTextHandle, d);
-  exchange(it.hoveredTextHandle, in.hoveredTextHandle, d);
-  exchange(it.hoveredFrameRotateCorner, in.hoveredFrameRotateCorner, d);
-  exchange(it.frameMoving, in.frameMoving, d);
-  exchange(it.lineDrawing, in.lineDrawing, d);
-  exchange(it.frameInteractionBefore, in.frameInteractionBefore, d);
-  exchange(it.textInteractionBefore, in.textInteractionBefore, d);
-  exchange(it.lineContinuationBefore, in.lineContinuationBefore, d);
-  exchange(it.textInteractionStartPoint, in.textInteractionStartPoint, d);
-  exchange(it.textRotationPointerOffset, in.textRotationPointerOffset, d);
-  exchange(it.textEditorOpen, in.textEditorOpen, d);
-  exchange(it.editingTextIndex, in.editingTextIndex, d);
-  exchange(it.editingTextAnnotation, in.editingTextAnnotation, d);
-  exchange(it.frameRotating, in.frameRotating, d);
-  exchange(it.activeFrameRotateCorner, in.activeFrameRotateCorner, d);
-  exchange(it.frameRotationPointerOffset, in.frameRotationPointerOffset, d);
-  exchange(it.arrowInteractionBefore, in.arrowInteractionBefore, d);
-  exchange(it.activeLineAnchorIndex, in.activeLineAnchorIndex, d);
-  exchange(it.lineInteractionBefore, in.lineInteractionBefore, d);
-  exchange(it.lineInteractionStartPoint, in.lineInteractionStartPoint, d);
-  exchange(it.lineAnchorMoved, in.lineAnchorMoved, d);
-  exchange(it.frameDragActive, in.frameDragActive, d);
-  exchange(it.frameInteractionStartPoint, in.frameInteractionStartPoint, d);
-  exchange(it.editingTextBefore, in.editingTextBefore, d);
-
-  auto& w = s.wheel;
-  auto& ew = in.wheel;
-  exchange(w.badge, ew.badge, d);
-  exchange(w.arrow, ew.arrow, d);
-  exchange(w.line, ew.line, d);
-  exchange(w.brush, ew.brush, d);
-  exchange(w.mosaic, ew.mosaic, d);
-  exchange(w.frame, ew.frame, d);
-  exchange(w.eraser, ew.eraser, d);
-  exchange(w.text, ew.text, d);
-  exchange(w.sticker, ew.sticker, d);
-  exchange(w.watermark, ew.watermark, d);
-  exchange(w.annotationOpacity, ew.opacity, d);
-
-  exchange(s.wheel.frameCanvas, in.frameCanvasScrollAccumulator, d);
-  exchange(s.wheel.frameCanvasTarget, in.frameCanvasScrollTarget, d);
-  exchange(s.wheel.lineCanvas, in.lineCanvasScrollAccumulator, d);
-  exchange(s.wheel.lineCanvasTarget, in.lineCanvasScrollTarget, d);
-
-  auto& m = s.mosaic;
-  exchange(m.mosaicPointerInsideSelection, in.mosaicPointerInsideSelection, d);
-  exchange(m.eraserPointerInsideSelection, in.eraserPointerInsideSelection, d);
-  exchange(m.hasLastMosaicPoint, m.lastMosaicPoint, in.lastMosaicPoint, d);
-  exchange(m.hasLastEraserPoint, m.lastEraserPoint, in.lastEraserPoint, d);
-  exchange(m.mosaicIndicatorGeneration, in.mosaicIndicatorGeneration, d);
-
-  exchange(s.watermark.enabled, e.watermark.enabled, d);
-  exchange(s.watermark.presets, e.watermark.presets, d);
-  exchange(s.watermark.presetIndex, e.watermark.presetIndex, d);
-  exchange(s.watermark.scale, e.watermark.scale, d);
 }
 
 AnnotationEditorSession& sessionFor(OverlayView& view) {
@@ -553,18 +417,13 @@ AnnotationEditorCall::AnnotationEditorCall(OverlayView& view) : session_(&sessio
   if (s.depth++ > 0) return;
   s.repaints = {};
   s.host.pending = &s.repaints;
-  exchangeState(view.state(), s.editor, Direction::ToEditor);
 }
 
 AnnotationEditorCall::~AnnotationEditorCall() {
   AnnotationEditorSession& s = *session_;
   if (--s.depth > 0) return;
   s.host.pending = nullptr;
-  if (s.view) {
-    exchangeState(s.view->state(), s.editor, Direction::ToView);
-    s.host.mirrorReadout();
-    s.host.makeRepaints(s.repaints);
-  }
+  if (s.view) s.host.makeRepaints(s.repaints);
   if (s.released) {
     for (auto it = sessions().begin(); it != sessions().end(); ++it) {
       if (it->second.get() == session_) {
@@ -629,7 +488,7 @@ bool OverlayAnnotationBridge::handleItemMouseDown(OverlayView& view, QPointF p) 
 }
 
 bool OverlayAnnotationBridge::continueItemDrag(OverlayView& view, QPointF p) {
-  const auto& items = view.state().items;
+  const auto& items = view.state().edit.interaction;
   const bool arrow = items.activeArrowHandle >= 1 && items.activeArrowHandle <= 3;
   const bool line = items.activeLineAnchorIndex != annotation::kNoIndex;
   const bool frame = items.activeFrameCorner != -1 || items.frameMoving;
@@ -673,20 +532,20 @@ bool OverlayAnnotationBridge::pickAnnotationColorAtPoint(OverlayView& view, QPoi
 }
 
 void OverlayAnnotationBridge::finishLineDrawing(OverlayView& view) {
-  if (!view.state().items.lineDrawing) return;
+  if (!view.state().edit.interaction.lineDrawing) return;
   AnnotationEditorCall call(view);
   call.editor().finishLineDrawing();
 }
 
 void OverlayAnnotationBridge::updateAnnotation(OverlayView& view, QPointF p) {
-  if (!view.state().isAnnotating || view.state().items.lineDrawing) return;
+  if (!view.state().edit.live.isAnnotating || view.state().edit.interaction.lineDrawing) return;
   AnnotationEditorCall call(view);
   call.editor().updateAnnotationAtPoint(p);
 }
 
 bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
   const OverlayViewState& s = view.state();
-  const auto& items = s.items;
+  const auto& items = s.edit.interaction;
   bool frameEnded = false;
   {
     AnnotationEditorCall call(view);
@@ -709,7 +568,7 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
       frameEnded = true;
     } else if (items.lineDrawing) {
       // A polyline in progress goes on with the next click.
-    } else if (s.isAnnotating) {
+    } else if (s.edit.live.isAnnotating) {
       editor.finishAnnotationAtPoint(p);
     } else {
       return false;
@@ -727,7 +586,7 @@ bool OverlayAnnotationBridge::shouldCopyOnDoubleClick(OverlayView& view, QPointF
 
 void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
   OverlayViewState& s = view.state();
-  if (s.items.lineDrawing && s.tools.activeTool == annotation::kToolLine) {
+  if (s.edit.interaction.lineDrawing && s.tools.activeTool == annotation::kToolLine) {
     // The segment to come follows the pointer.
     AnnotationEditorCall call(view);
     call.editor().updateLineDrawingPointer(p);
@@ -737,10 +596,10 @@ void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
     AnnotationEditorCall call(view);
     call.editor().updateArrowHoverAtPoint(p);
   }
-  const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.items.editingTextAnnotation,
-                                                        s.items.selectedTextIndex, annotation::toPlanePoint(p));
-  if (handle == s.items.hoveredTextHandle) return;
-  s.items.hoveredTextHandle = handle;
+  const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.edit.interaction.editingTextAnnotation,
+                                                        s.edit.interaction.selectedTextIndex, annotation::toPlanePoint(p));
+  if (handle == s.edit.interaction.hoveredTextHandle) return;
+  s.edit.interaction.hoveredTextHandle = handle;
   if (auto* canvas = view.annotationCanvas()) canvas->setNeedsDisplay(true);
 }
 
@@ -751,7 +610,7 @@ bool OverlayAnnotationBridge::moveCompletedSelection(OverlayView& view, QPointF 
 
 void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) {
   // The active image preset's picture comes from the capture's cache, decoded once.
-  const auto& wm = view.state().watermark;
+  const auto& wm = view.state().edit.watermark;
   if (wm.enabled && wm.presetIndex >= 0 && wm.presetIndex < wm.presets.size()) {
     const auto& preset = wm.presets.at(wm.presetIndex);
     if (preset.kind == vex::annotation::kWatermarkKindImage && !snapshot.watermark.images.contains(preset.identifier)) {

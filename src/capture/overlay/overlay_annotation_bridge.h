@@ -1,13 +1,10 @@
 #pragma once
 // The annotation editor plugged into the capture view. Each capture view gets
 // one AnnotationEditor, made at its first use and freed at the view's teardown
-// (or when the view is destroyed without one). The editor works directly on the
-// view's state().model and state().tools, so the view's drawing, the final
-// image and the toolbar (which activates a tool by setting
-// state().tools.activeTool) all see the same items and the same tool. The
-// editor's gesture and item-selection state is kept in step with the view's
-// state around every call, so whatever the view or the toolbar reset between
-// two events (a new selection, Esc, the right button) is what the editor sees.
+// (or when the view is destroyed without one). The editor works in place on
+// the view's state().model, state().tools and state().edit, the one copy of the
+// items, the tool state and the edit in progress, so the view's drawing, the
+// final image and the toolbar all see what the editor changed.
 //
 // For the toolbar and the keyboard:
 //   undoLastAnnotation(view) / redoLastAnnotation(view)  -- the undo and redo commands
@@ -103,9 +100,9 @@ void installOverlayAnnotationBridge();
 // gesture state belong inside an AnnotationEditorCall.
 annotation::AnnotationEditor& annotationEditorForView(OverlayView& view);
 
-// One call into a view's editor: the view's gesture and selection state is
-// handed to the editor when it starts, and the editor's state is written back
-// to the view, with the repaints the editor asked for, when it ends.
+// One call into a view's editor: the repaints the editor asks for while it
+// runs are made once when it ends, and a view torn down meanwhile frees its
+// editor only then.
 class AnnotationEditorCall {
  public:
   explicit AnnotationEditorCall(OverlayView& view);

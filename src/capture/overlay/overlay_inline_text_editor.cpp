@@ -96,7 +96,7 @@ std::optional<QString> inlineTextEditorText(const OverlayView& view) {
   return widget->text();
 }
 
-bool OverlayInlineTextEditor::isOpen(const OverlayView& view) const { return view.state().items.textEditorOpen; }
+bool OverlayInlineTextEditor::isOpen(const OverlayView& view) const { return view.state().edit.interaction.textEditorOpen; }
 
 void OverlayInlineTextEditor::cancelTextEditor(OverlayView& view) {
   AnnotationEditorCall call(view);
@@ -104,13 +104,13 @@ void OverlayInlineTextEditor::cancelTextEditor(OverlayView& view) {
 }
 
 void OverlayInlineTextEditor::commitTextEditor(OverlayView& view) {
-  if (!view.state().items.textEditorOpen) return;
+  if (!view.state().edit.interaction.textEditorOpen) return;
   AnnotationEditorCall call(view);
   call.editor().commitTextEditor();
 }
 
 void OverlayInlineTextEditor::updateTextEditorHeight(OverlayView& view) {
-  if (!view.state().items.textEditorOpen) return;
+  if (!view.state().edit.interaction.textEditorOpen) return;
   AnnotationEditorCall call(view);
   call.editor().updateTextEditorHeight();
 }
@@ -126,7 +126,7 @@ namespace vex::capture {
 
 bool OverlayInlineTextEditor::forwardKeyEvent(OverlayView& view, QKeyEvent* event) {
   InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
-  if (!widget || !view.state().items.textEditorOpen) return false;
+  if (!widget || !view.state().edit.interaction.textEditorOpen) return false;
   QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
                  event->nativeModifiers(), event->text(), event->isAutoRepeat(), event->count());
   QApplication::sendEvent(widget, &copy);

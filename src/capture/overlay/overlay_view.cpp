@@ -190,33 +190,33 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   snapshot.captureMode = static_cast<int>(parentWindow_->state().currentMode);
   snapshot.backingScale = devicePixelRatioF();
   auto& chrome = snapshot.chrome;
-  chrome.selectedArrowIndex = state_.items.selectedArrowIndex;
-  chrome.hoveredArrowIndex = state_.items.hoveredArrowIndex;
-  chrome.activeArrowHandle = state_.items.activeArrowHandle;
-  chrome.selectedLineIndex = state_.items.selectedLineIndex;
-  chrome.selectedFrameIndex = state_.items.selectedFrameIndex;
-  chrome.selectedTextIndex = state_.items.selectedTextIndex;
-  chrome.activeTextHandle = state_.items.activeTextHandle;
-  chrome.hoveredTextHandle = state_.items.hoveredTextHandle;
-  chrome.activeFrameRotateCorner = state_.items.activeFrameRotateCorner;
-  chrome.hoveredFrameRotateCorner = state_.items.hoveredFrameRotateCorner;
-  chrome.textEditorOpen = state_.items.textEditorOpen;
-  chrome.editingTextIndex = state_.items.editingTextIndex;
-  chrome.editingTextAnnotation = state_.items.editingTextAnnotation;
-  chrome.lineDrawing = state_.items.lineDrawing;
-  chrome.lineContinuationIndex = state_.items.lineContinuationIndex;
+  chrome.selectedArrowIndex = state_.edit.interaction.selectedArrowIndex;
+  chrome.hoveredArrowIndex = state_.edit.interaction.hoveredArrowIndex;
+  chrome.activeArrowHandle = state_.edit.interaction.activeArrowHandle;
+  chrome.selectedLineIndex = state_.edit.interaction.selectedLineIndex;
+  chrome.selectedFrameIndex = state_.edit.interaction.selectedFrameIndex;
+  chrome.selectedTextIndex = state_.edit.interaction.selectedTextIndex;
+  chrome.activeTextHandle = state_.edit.interaction.activeTextHandle;
+  chrome.hoveredTextHandle = state_.edit.interaction.hoveredTextHandle;
+  chrome.activeFrameRotateCorner = state_.edit.interaction.activeFrameRotateCorner;
+  chrome.hoveredFrameRotateCorner = state_.edit.interaction.hoveredFrameRotateCorner;
+  chrome.textEditorOpen = state_.edit.interaction.textEditorOpen;
+  chrome.editingTextIndex = state_.edit.interaction.editingTextIndex;
+  chrome.editingTextAnnotation = state_.edit.interaction.editingTextAnnotation;
+  chrome.lineDrawing = state_.edit.interaction.lineDrawing;
+  chrome.lineContinuationIndex = state_.edit.interaction.lineContinuationIndex;
   auto& live = snapshot.live;
-  live.isAnnotating = state_.isAnnotating;
-  live.annotationStartPoint = state_.annotationStartPoint;
-  live.annotationCurrentPoint = state_.annotationCurrentPoint;
-  if (state_.items.currentLinePoints) live.currentLinePoints = *state_.items.currentLinePoints;
-  if (state_.items.currentLineCornerRadii) live.currentLineCornerRadii = *state_.items.currentLineCornerRadii;
-  if (state_.currentBrushPoints) live.currentBrushPoints = *state_.currentBrushPoints;
-  if (state_.currentMosaicPoints) live.currentMosaicPoints = *state_.currentMosaicPoints;
-  snapshot.watermark.enabled = state_.watermark.enabled;
-  snapshot.watermark.presets = state_.watermark.presets;
-  snapshot.watermark.activeIndex = state_.watermark.presetIndex;
-  snapshot.watermark.scale = state_.watermark.scale;
+  live.isAnnotating = state_.edit.live.isAnnotating;
+  live.annotationStartPoint = state_.edit.live.annotationStartPoint;
+  live.annotationCurrentPoint = state_.edit.live.annotationCurrentPoint;
+  live.currentLinePoints = state_.edit.live.currentLinePoints;
+  live.currentLineCornerRadii = state_.edit.live.currentLineCornerRadii;
+  live.currentBrushPoints = state_.edit.live.currentBrushPoints;
+  live.currentMosaicPoints = state_.edit.live.currentMosaicPoints;
+  snapshot.watermark.enabled = state_.edit.watermark.enabled;
+  snapshot.watermark.presets = state_.edit.watermark.presets;
+  snapshot.watermark.activeIndex = state_.edit.watermark.presetIndex;
+  snapshot.watermark.scale = state_.edit.watermark.scale;
   snapshot.watermark.area = snapshot.selectedRect;
   overlayCollaborators().annotations->completeRenderSnapshot(*this, snapshot);
 
@@ -248,8 +248,8 @@ void OverlayView::stopCaptureTimer() { overlayCollaborators().capturePanel->stop
 
 bool OverlayView::dismissCaptureOverlayForEscape() {
   if (overlayCollaborators().toolbar->closeOpenList(*this)) return true;
-  if (state_.annotationColorPicking) {
-    state_.annotationColorPicking = false;
+  if (state_.edit.interaction.annotationColorPicking) {
+    state_.edit.interaction.annotationColorPicking = false;
     overlayCollaborators().colorPicker->hideColorPickerHud(*this);
     overlayCollaborators().toolbar->setColorPaletteVisible(*this, true);
   } else {
@@ -329,12 +329,12 @@ void OverlayView::resetToInitialCaptureState() {
   state_.ocr.translationToolRequested = false;
   state_.ocr.translationImageBase64.clear();
   state_.ocr.ocrTextSelecting = false;
-  state_.annotationColorPicking = false;
-  state_.isAnnotating = false;
-  state_.items.lineDrawing = false;
-  state_.items.lineContinuationIndex = annotation::kNoIndex;
-  state_.items.currentLinePoints.reset();
-  state_.items.currentLineCornerRadii.reset();
+  state_.edit.interaction.annotationColorPicking = false;
+  state_.edit.live.isAnnotating = false;
+  state_.edit.interaction.lineDrawing = false;
+  state_.edit.interaction.lineContinuationIndex = annotation::kNoIndex;
+  state_.edit.live.currentLinePoints.clear();
+  state_.edit.live.currentLineCornerRadii.clear();
   c.colorPicker->hideColorPickerHud(*this);
   refreshSelectionOverlay();
   c.colorPicker->updateColorPickerHud(*this);
@@ -362,8 +362,8 @@ void OverlayView::teardownResources() {
   state_.model.annotations.clear();
   state_.model.clearAnnotationHistory();
   c.annotations->releaseAnnotationEditor(*this);
-  state_.currentBrushPoints.reset();
-  state_.currentMosaicPoints.reset();
+  state_.edit.live.currentBrushPoints.clear();
+  state_.edit.live.currentMosaicPoints.clear();
   c.colorPicker->hideColorPickerHud(*this);
   // The snapshot's pixels belong to the window; the view only drops its reference.
   snapshot_ = QImage();

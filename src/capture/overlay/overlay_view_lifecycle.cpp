@@ -41,7 +41,7 @@ bool focusIsTextObject() {
 }
 
 void endColorPicking(OverlayView& view) {
-  view.state().annotationColorPicking = false;
+  view.state().edit.interaction.annotationColorPicking = false;
   auto& c = overlayCollaborators();
   c.colorPicker->hideColorPickerHud(view);
   c.toolbar->setColorPaletteVisible(view, true);
@@ -64,7 +64,7 @@ class CaptureEscapeKeyMonitor final : public QObject {
     OverlayView* view = activeOverlayView();
     if (!view) {
       closeAllOverlayWindows();
-    } else if (view->state().annotationColorPicking) {
+    } else if (view->state().edit.interaction.annotationColorPicking) {
       endColorPicking(*view);
     } else if (overlayCollaborators().textEditor->isOpen(*view)) {
       overlayCollaborators().textEditor->cancelTextEditor(*view);

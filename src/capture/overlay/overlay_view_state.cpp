@@ -114,14 +114,14 @@ void applyToolbarPreferences(OverlayViewState& view, const annotation::ToolbarPr
   t.annotationColor = static_cast<uint32_t>(record.annotationColor);
   t.preferredStickerIndex = record.stickerIndex;
   t.shellStyle = (record.shellStyle >= 0 && record.shellStyle < kShellStyleCount) ? record.shellStyle : 0;
-  const int64_t presetCount = view.watermark.presets.size();
+  const int64_t presetCount = view.edit.watermark.presets.size();
   int64_t index = record.watermarkPresetIndex;
   if (presetCount == 0) {
     index = 0;
   } else if (index >= presetCount) {
     index = presetCount - 1;
   }
-  view.watermark.presetIndex = index;
+  view.edit.watermark.presetIndex = index;
   t.watermarkPresetIndex = index;
 }
 
@@ -130,10 +130,10 @@ OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::Too
                                              const QList<annotation::VexmoraWatermarkPreset>& watermarkPresets,
                                              bool darkAppearance) {
   OverlayViewState view;
-  view.watermark.enabled = watermarkEnabled;
-  view.watermark.presets = watermarkPresets;  // value records: a deep copy
-  view.watermark.presetIndex = 0;
-  view.watermark.scale = 1;
+  view.edit.watermark.enabled = watermarkEnabled;
+  view.edit.watermark.presets = watermarkPresets;  // value records: a deep copy
+  view.edit.watermark.presetIndex = 0;
+  view.edit.watermark.scale = 1;
   applyToolbarPreferences(view, preferences.value_or(annotation::ToolbarPreferencesRecord{}));
   view.whiteboard.backgroundColor = darkAppearance ? 0xFF000000u : 0xFFFFFFFFu;
   return view;
@@ -142,7 +142,7 @@ OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::Too
 void clearAnnotationsForNewSelection(OverlayViewState& view) {
   view.model.annotations.clear();
   view.model.clearAnnotationHistory();
-  auto& items = view.items;
+  auto& items = view.edit.interaction;
   items.textEditorOpen = false;
   items.editingTextIndex = annotation::kNoIndex;
   items.editingTextAnnotation.reset();
@@ -156,19 +156,19 @@ void clearAnnotationsForNewSelection(OverlayViewState& view) {
   items.frameMoving = false;
   items.frameInteractionBefore.reset();
   view.tools.activeTool = annotation::kToolNone;
-  view.currentBrushPoints.reset();
-  view.currentMosaicPoints.reset();
-  view.mosaic.hasLastMosaicPoint = false;
-  view.mosaic.hasLastEraserPoint = false;
-  view.mosaic.mosaicPointerInsideSelection = false;
-  view.mosaic.eraserPointerInsideSelection = false;
+  view.edit.live.currentBrushPoints.clear();
+  view.edit.live.currentMosaicPoints.clear();
+  view.edit.interaction.lastMosaicPoint.reset();
+  view.edit.interaction.lastEraserPoint.reset();
+  view.edit.interaction.mosaicPointerInsideSelection = false;
+  view.edit.interaction.eraserPointerInsideSelection = false;
 }
 
 bool captureBusyForPinShortcut(const OverlayWindowState& window, const OverlayViewState& view) {
   return !selectionIsUsable(window.selectedRect) ||
          (window.currentMode == kModeIrregular && !window.irregularPathClosed) || view.selection.isDragging ||
-         view.selection.isAdjustingSelection || view.selection.isDraggingPenAnchor || view.isAnnotating ||
-         view.items.activeTextHandle != 0 || view.ocr.ocrTextSelecting || view.live.longCaptureActive ||
+         view.selection.isAdjustingSelection || view.selection.isDraggingPenAnchor || view.edit.live.isAnnotating ||
+         view.edit.interaction.activeTextHandle != 0 || view.ocr.ocrTextSelecting || view.live.longCaptureActive ||
          view.live.gifCaptureActive;
 }
 

@@ -12,6 +12,7 @@
 
 #include "annotation/annotation_item.h"
 #include "annotation/annotation_model.h"
+#include "annotation/edit_session.h"
 #include "annotation/toolbar_preferences_codec.h"
 #include "annotation/tool_state.h"
 #include "annotation/vector_path.h"
@@ -129,71 +130,7 @@ struct SelectionEditingState {
   int64_t cornerScrollDirection = 0;
 };
 
-struct WheelAccumulators {
-  double arrow = 0, line = 0, brush = 0, mosaic = 0, frame = 0, eraser = 0, text = 0;
-  double annotationOpacity = 0, sticker = 0, badge = 0, watermark = 0;
-  double lineCanvas = 0;
-  int64_t lineCanvasTarget = annotation::kNoIndex;
-  double frameCanvas = 0;
-  int64_t frameCanvasTarget = -1;
-};
-
-struct WatermarkState {
-  bool enabled = false;
-  QList<annotation::VexmoraWatermarkPreset> presets;
-  int64_t presetIndex = 0;
-  double scale = 1;
-  QString cachedImagePath;
-};
-
-struct ItemInteractionState {
-  // Arrows.
-  int64_t selectedArrowIndex = annotation::kNoIndex;
-  int64_t hoveredArrowIndex = annotation::kNoIndex;
-  int32_t activeArrowHandle = 0;
-  std::optional<annotation::AnnotationItem> arrowInteractionBefore;
-  // Lines.
-  int64_t selectedLineIndex = annotation::kNoIndex;
-  int64_t activeLineAnchorIndex = annotation::kNoIndex;
-  int64_t lineContinuationIndex = annotation::kNoIndex;
-  std::optional<annotation::AnnotationItem> lineInteractionBefore, lineContinuationBefore;
-  QPointF lineInteractionStartPoint;
-  bool lineAnchorMoved = false;
-  bool lineDrawing = false;
-  std::optional<std::vector<QPointF>> currentLinePoints;
-  std::optional<std::vector<double>> currentLineCornerRadii;
-  // Frames.
-  int64_t selectedFrameIndex = annotation::kNoIndex;
-  int32_t activeFrameCorner = -1, hoveredFrameRotateCorner = -1, activeFrameRotateCorner = -1;
-  bool frameMoving = false, frameDragActive = false, frameRotating = false;
-  double frameRotationPointerOffset = 0;
-  QPointF frameInteractionStartPoint;
-  std::optional<annotation::AnnotationItem> frameInteractionBefore;
-  // Corner-radius read-out.
-  bool cornerReadoutVisible = false, cornerReadoutHovered = false;
-  int64_t cornerReadoutCorner = 0;
-  double cornerReadoutRadiusPx = 0;
-  QPointF cornerReadoutOrigin;
-  QRectF cornerReadoutHitRect;
-  QString cornerReadoutLabel;
-  // Text-like items.
-  int64_t selectedTextIndex = annotation::kNoIndex;
-  int64_t editingTextIndex = annotation::kNoIndex;
-  bool textEditorOpen = false;  // the inline editor widget is the view's
-  std::optional<annotation::AnnotationItem> editingTextAnnotation, editingTextBefore, textInteractionBefore;
-  int32_t activeTextHandle = 0, hoveredTextHandle = 0;
-  QPointF textInteractionStartPoint;
-  double textRotationPointerOffset = 0;
-};
-
 struct MosaicEraserState {
-  std::optional<annotation::AnnotationItem> mosaicApplyOnlyItem, smartRemovalApplyOnlyItem;
-  QRectF mosaicPreviewSelectionRect;
-  QPointF mosaicPreviewContentOffset, smartRemovalPreviewContentOffset;
-  QPointF lastMosaicPoint, lastEraserPoint;
-  bool hasLastMosaicPoint = false, hasLastEraserPoint = false;
-  bool mosaicPointerInsideSelection = false, eraserPointerInsideSelection = false;
-  uint64_t mosaicIndicatorGeneration = 0;
   // The ring of the mosaic brush or the eraser: the circle's bounds in view
   // points (y up); none hides it.
   std::optional<QRectF> brushIndicatorCircle;
@@ -279,13 +216,7 @@ struct OverlayViewState {
   SelectionEditingState selection;
   annotation::AnnotationModel model;  // annotations, undo and redo records, identifiers
   annotation::ToolState tools;        // active tool and the styles of new items
-  bool annotationColorPicking = false;
-  bool isAnnotating = false;
-  QPointF annotationStartPoint, annotationCurrentPoint;
-  std::optional<std::vector<QPointF>> currentBrushPoints, currentMosaicPoints;
-  WheelAccumulators wheel;
-  WatermarkState watermark;
-  ItemInteractionState items;
+  annotation::EditSession edit;       // the item being drawn, picked items, wheel, rings, watermark, readout
   MosaicEraserState mosaic;
   LiveCaptureState live;
   HoverRecognitionState recognition;

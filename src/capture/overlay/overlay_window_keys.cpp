@@ -88,15 +88,17 @@ void switchIrregularSubMode(OverlayWindow& window, OverlayView& view) {
   window.resetCornerRadiiForCurrentMode();
   auto& sel = vs.selection;
   sel.isDragging = sel.isAdjustingSelection = sel.selectionSelected = sel.isDraggingPenAnchor = false;
-  vs.isAnnotating = false;
+  vs.edit.live.isAnnotating = false;
   sel.activeHandle = sel.selectedEdge = sel.selectedCorner = sel.activePenAnchorIndex = -1;
   vs.tools.activeTool = annotation::kToolNone;
   vs.model.annotations.clear();
   vs.model.clearAnnotationHistory();
-  vs.currentBrushPoints.reset();
-  vs.currentMosaicPoints.reset();
-  vs.mosaic.hasLastMosaicPoint = vs.mosaic.hasLastEraserPoint = vs.mosaic.eraserPointerInsideSelection = false;
-  vs.mosaic.mosaicIndicatorGeneration += 1;
+  vs.edit.live.currentBrushPoints.clear();
+  vs.edit.live.currentMosaicPoints.clear();
+  vs.edit.interaction.lastMosaicPoint.reset();
+  vs.edit.interaction.lastEraserPoint.reset();
+  vs.edit.interaction.eraserPointerInsideSelection = false;
+  vs.edit.interaction.mosaicIndicatorGeneration += 1;
   c.annotations->invalidateMosaicPreview(view);
   window.refreshSelectionDisplay();
   window.showIrregularModeIndicator();
@@ -139,12 +141,12 @@ bool handleCopyKey(OverlayWindow& self) {
   for (OverlayWindow* w : OverlayWindow::openWindows()) {
     OverlayView* v = w->overlayView();
     if (!v) continue;
-    const auto& items = v->state().items;
-    if (items.cornerReadoutVisible && !items.cornerReadoutLabel.isEmpty()) {
+    const auto& readout = v->state().edit.cornerReadout;
+    if (readout.visible && !readout.label.isEmpty()) {
       QClipboard* clipboard = QGuiApplication::clipboard();
       clipboard->clear();
-      clipboard->setText(items.cornerReadoutLabel);
-      self.modeIndicator()->showText(items.cornerReadoutLabel + QStringLiteral(" ✓"));
+      clipboard->setText(readout.label);
+      self.modeIndicator()->showText(readout.label + QStringLiteral(" ✓"));
       overlayCollaborators().annotations->restartCornerReadoutTimer(*v);
       return true;
     }
@@ -170,8 +172,8 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   // 1, 2: Esc.
   if (keyCode == kKeyEscape) {
     if (c.toolbar->closeOpenList(*view)) return true;
-    if (vs.annotationColorPicking) {
-      vs.annotationColorPicking = false;
+    if (vs.edit.interaction.annotationColorPicking) {
+      vs.edit.interaction.annotationColorPicking = false;
       c.colorPicker->hideColorPickerHud(*view);
       c.toolbar->setColorPaletteVisible(*view, true);
     } else {
@@ -189,7 +191,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
       return true;
     }
     if (slot == 0) {
-      if (vs.isAnnotating || !vs.model.undoHistory.isEmpty() || vs.tools.activeTool != annotation::kToolNone) {
+      if (vs.edit.live.isAnnotating || !vs.model.undoHistory.isEmpty() || vs.tools.activeTool != annotation::kToolNone) {
         c.toolbar->handleToolbarAction(*view, QStringLiteral("undo"));
         return true;
       }

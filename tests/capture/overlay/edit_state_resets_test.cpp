@@ -30,19 +30,19 @@ std::string point(QPointF p) {
 
 // The edit state a reset may leave behind.
 std::string editState(const OverlayViewState& s) {
-  const auto& i = s.items;
-  const auto& m = s.mosaic;
+  const auto& i = s.edit.interaction;
+  const auto& m = s.edit.interaction;
   std::ostringstream o;
   o << "items=" << s.model.annotations.size() << " undo=" << s.model.undoHistory.size()
-    << " redo=" << s.model.redoHistory.size() << " tool=" << s.tools.activeTool << " annotating=" << s.isAnnotating
-    << " brush=" << s.currentBrushPoints.has_value() << " mosaic=" << s.currentMosaicPoints.has_value()
+    << " redo=" << s.model.redoHistory.size() << " tool=" << s.tools.activeTool << " annotating=" << s.edit.live.isAnnotating
+    << " brush=" << !s.edit.live.currentBrushPoints.empty() << " mosaic=" << !s.edit.live.currentMosaicPoints.empty()
     << " | text=" << index(i.selectedTextIndex) << " arrow=" << index(i.selectedArrowIndex)
     << " hoveredArrow=" << index(i.hoveredArrowIndex) << " line=" << index(i.selectedLineIndex)
     << " frame=" << index(i.selectedFrameIndex) << " frameCorner=" << i.activeFrameCorner
     << " frameMoving=" << i.frameMoving << " frameBefore=" << i.frameInteractionBefore.has_value()
     << " | editor=" << i.textEditorOpen << " editing=" << index(i.editingTextIndex)
     << " editingItem=" << i.editingTextAnnotation.has_value() << " editingBefore=" << i.editingTextBefore.has_value()
-    << " | lastMosaic=" << m.hasLastMosaicPoint << " lastEraser=" << m.hasLastEraserPoint
+    << " | lastMosaic=" << i.lastMosaicPoint.has_value() << " lastEraser=" << i.lastEraserPoint.has_value()
     << " mosaicInside=" << m.mosaicPointerInsideSelection << " eraserInside=" << m.eraserPointerInsideSelection;
   return o.str();
 }
@@ -70,12 +70,12 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     drag({150, 150}, {250, 220});
     ASSERT_EQ(items().size(), 1);
     auto& s = view_->state();
-    auto& i = s.items;
+    auto& i = s.edit.interaction;
     s.tools.activeTool = activeTool;
-    s.isAnnotating = true;
-    s.annotationStartPoint = s.annotationCurrentPoint = {300, 300};
-    s.currentBrushPoints = std::vector<QPointF>{{300, 300}, {310, 305}};
-    s.currentMosaicPoints = std::vector<QPointF>{{320, 320}};
+    s.edit.live.isAnnotating = true;
+    s.edit.live.annotationStartPoint = s.edit.live.annotationCurrentPoint = {300, 300};
+    s.edit.live.currentBrushPoints = std::vector<QPointF>{{300, 300}, {310, 305}};
+    s.edit.live.currentMosaicPoints = std::vector<QPointF>{{320, 320}};
     i.selectedTextIndex = i.selectedArrowIndex = i.hoveredArrowIndex = i.selectedLineIndex = 0;
     i.selectedFrameIndex = 0;
     i.activeFrameCorner = 2;
@@ -84,8 +84,8 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     i.textEditorOpen = true;
     i.editingTextIndex = 0;
     i.editingTextAnnotation = i.editingTextBefore = items()[0];
-    s.mosaic.hasLastMosaicPoint = s.mosaic.hasLastEraserPoint = true;
-    s.mosaic.mosaicPointerInsideSelection = s.mosaic.eraserPointerInsideSelection = true;
+    s.edit.interaction.lastMosaicPoint = s.edit.interaction.lastEraserPoint = QPointF(330, 330);
+    s.edit.interaction.mosaicPointerInsideSelection = s.edit.interaction.eraserPointerInsideSelection = true;
   }
 
   bool keyDown(int qtKey, const QString& text = {}) {
@@ -102,8 +102,8 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     o << "selection=" << point(window_->state().selectedRect.topLeft())
       << " frame=" << point(annotation::itemPoint(items()[0], "start").value_or(QPointF()))
       << " undoFrame=" << point(annotation::itemPoint(added, "start").value_or(QPointF()))
-      << " brush=" << point(s.currentBrushPoints ? s.currentBrushPoints->front() : QPointF())
-      << " start=" << point(s.annotationStartPoint);
+      << " brush=" << point(s.edit.live.currentBrushPoints.empty() ? QPointF() : s.edit.live.currentBrushPoints.front())
+      << " start=" << point(s.edit.live.annotationStartPoint);
     return o.str();
   }
 
@@ -193,8 +193,8 @@ TEST_F(EditStateResetsTest, WhatAKeyboardAndAPointerMoveOfTheSelectionCarry) {
     ASSERT_EQ(items().size(), 1);
     auto& s = view_->state();
     s.tools.activeTool = annotation::kToolNone;
-    s.annotationStartPoint = s.annotationCurrentPoint = {300, 300};
-    s.currentBrushPoints = std::vector<QPointF>{{300, 300}};
+    s.edit.live.annotationStartPoint = s.edit.live.annotationCurrentPoint = {300, 300};
+    s.edit.live.currentBrushPoints = std::vector<QPointF>{{300, 300}};
     row.run();
     EXPECT_EQ(moved(), row.after);
   }
