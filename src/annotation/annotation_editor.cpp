@@ -290,38 +290,4 @@ bool AnnotationEditor::restoreEditableState(const QByteArray& data) {
   return true;
 }
 
-RenderSnapshot AnnotationEditor::screenSnapshot() const {
-  RenderSnapshot s;
-  s.items = annotationsForRender();
-  s.selectedRect = host_.selectedRect();
-  s.workingRect = host_.annotationWorkingRect();
-  s.tools = tools;
-  s.chrome.selectedArrowIndex = interaction.selectedArrowIndex;
-  s.chrome.hoveredArrowIndex = interaction.hoveredArrowIndex;
-  s.chrome.activeArrowHandle = interaction.activeArrowHandle;
-  s.chrome.selectedLineIndex = interaction.selectedLineIndex;
-  s.chrome.selectedFrameIndex = interaction.selectedFrameIndex;
-  s.chrome.selectedTextIndex = interaction.selectedTextIndex;
-  s.chrome.activeTextHandle = interaction.activeTextHandle;
-  s.chrome.hoveredTextHandle = interaction.hoveredTextHandle;
-  s.chrome.activeFrameRotateCorner = interaction.activeFrameRotateCorner;
-  s.chrome.hoveredFrameRotateCorner = interaction.hoveredFrameRotateCorner;
-  s.chrome.textEditorOpen = interaction.textEditorOpen;
-  s.chrome.editingTextIndex = interaction.editingTextIndex;
-  s.chrome.editingTextAnnotation = interaction.editingTextAnnotation;
-  s.chrome.lineDrawing = interaction.lineDrawing;
-  s.chrome.lineContinuationIndex = interaction.lineContinuationIndex;
-  s.live = live;
-  s.previews = previews;
-  s.watermark = WatermarkRenderState{watermark.enabled, watermark.presets, tools.watermarkPresetIndex,
-                                     tools.watermarkScale, host_.selectedRect(), watermarkImages};
-  s.cornerReadout = CornerReadout{cornerReadout.visible, cornerReadout.label, cornerReadout.origin};
-  s.captureMode = host_.currentMode();
-  s.backingScale = host_.backingScaleFactor();
-  s.patternCache = patternMosaicCache;
-  s.smartRemovalResults = smartRemovalResults;
-  s.spotlightBorderLayer = spotlightBorderLayer;
-  return s;
-}
-
 }  // namespace vex::annotation

@@ -186,8 +186,6 @@ class AnnotationEditor {
   std::optional<QByteArray> serializeEditableState();
   bool restoreEditableState(const QByteArray& data);
 
-  // The immutable snapshot the screen is drawn from.
-  RenderSnapshot screenSnapshot() const;
 
  private:
   void configureTimers();

@@ -8,5 +8,6 @@ vex_library(vex_annotation_render
     ${CMAKE_CURRENT_LIST_DIR}/watermark_spotlight_drawing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mosaic_drawing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/annotation_renderer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/edit_session_snapshot.cpp
   LIBS vex_annotation_model vex_annotation_geometry Qt6::Gui
 )

@@ -234,16 +234,7 @@ bool CaptureToolbarController::dispatch(OverlayView& view, const QString& action
   ToolbarWindow* toolbar = toolbarOf(view);
 
   if (is(action, "whiteboard-clear")) {
-    s.model.clearAnnotationHistory();
-    s.model.annotations.clear();
-    s.edit.interaction.selectedTextIndex = ann::kNoIndex;
-    s.edit.interaction.selectedArrowIndex = ann::kNoIndex;
-    s.edit.interaction.hoveredArrowIndex = ann::kNoIndex;
-    s.edit.interaction.selectedLineIndex = ann::kNoIndex;
-    s.edit.interaction.selectedFrameIndex = ann::kNoIndex;
-    s.edit.live.isAnnotating = false;
-    s.edit.live.currentBrushPoints.clear();
-    s.edit.live.currentMosaicPoints.clear();
+    capture::clearAnnotationsForNewSelection(s, capture::ActiveToolOnClear::Keep);
     editor.invalidateMosaicPreview(view);
     redrawCanvas(view);
     makeCaptureWindowKey(view);

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace vex::capture {
 
@@ -366,72 +365,46 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
 
 }  // namespace
 
-struct AnnotationEditorSession {
+struct AnnotationEditorSession final : AnnotationEditSession {
   explicit AnnotationEditorSession(OverlayView& v)
-      : view(&v), host(v), editor(host, v.state().model, v.state().tools, v.state().edit) {}
+      : view(&v), host(v), editor(host, v.state().model, v.state().tools, v.state().edit) {
+    ++liveSessions;
+  }
+  ~AnnotationEditorSession() override { --liveSessions; }
   QPointer<OverlayView> view;
   OverlayAnnotationHost host;
   AnnotationEditor editor;
-  int depth = 0;             // nested AnnotationEditorCall
-  bool released = false;     // freed once the outermost call ends
   PendingRepaints repaints;
+  static inline size_t liveSessions = 0;  // main thread only
 };
 
 namespace {
 
-// Main thread only: the editors of the open capture views.
-std::unordered_map<const QObject*, std::unique_ptr<AnnotationEditorSession>>& sessions() {
-  static std::unordered_map<const QObject*, std::unique_ptr<AnnotationEditorSession>> map;
-  return map;
-}
-
+// The view's session, made here for a view that came before the bridge.
 AnnotationEditorSession& sessionFor(OverlayView& view) {
-  auto& map = sessions();
-  auto found = map.find(&view);
-  if (found != map.end()) return *found->second;
-  auto session = std::make_unique<AnnotationEditorSession>(view);
-  AnnotationEditorSession& ref = *session;
-  map.emplace(&view, std::move(session));
-  // A view destroyed without a teardown still frees its editor. The session
-  // never touches the view once it is gone (it only holds guarded pointers).
-  QObject::connect(&view, &QObject::destroyed, [](QObject* gone) {
-    auto found = sessions().find(gone);
-    if (found == sessions().end()) return;
-    if (found->second->depth > 0)
-      found->second->released = true;  // freed when the call in progress ends
-    else
-      sessions().erase(found);
-  });
-  return ref;
+  if (!view.editSession()) view.setEditSession(std::make_unique<AnnotationEditorSession>(view));
+  return static_cast<AnnotationEditorSession&>(*view.editSession());
 }
 
 AnnotationEditorSession* existingSessionFor(const OverlayView& view) {
-  auto found = sessions().find(&view);
-  return found == sessions().end() ? nullptr : found->second.get();
+  return static_cast<AnnotationEditorSession*>(view.editSession());
 }
 
 }  // namespace
 
 AnnotationEditorCall::AnnotationEditorCall(OverlayView& view) : session_(&sessionFor(view)) {
   AnnotationEditorSession& s = *session_;
-  if (s.depth++ > 0) return;
+  if (s.callDepth++ > 0) return;
   s.repaints = {};
   s.host.pending = &s.repaints;
 }
 
 AnnotationEditorCall::~AnnotationEditorCall() {
   AnnotationEditorSession& s = *session_;
-  if (--s.depth > 0) return;
+  if (--s.callDepth > 0) return;
   s.host.pending = nullptr;
   if (s.view) s.host.makeRepaints(s.repaints);
-  if (s.released) {
-    for (auto it = sessions().begin(); it != sessions().end(); ++it) {
-      if (it->second.get() == session_) {
-        sessions().erase(it);
-        break;
-      }
-    }
-  }
+  if (s.released) delete session_;  // the view let it go while this call ran
 }
 
 AnnotationEditor& AnnotationEditorCall::editor() { return session_->editor; }
@@ -474,7 +447,7 @@ bool OverlayAnnotationBridge::adjustSelectedItemCornerRadiusAtPoint(OverlayView&
          call.editor().adjustSelectedFrameCornerRadiusAtPoint(p, delta, precise, phase);
 }
 
-size_t liveAnnotationEditorCount() { return sessions().size(); }
+size_t liveAnnotationEditorCount() { return AnnotationEditorSession::liveSessions; }
 
 // --- the pointer routing ---
 
@@ -630,19 +603,12 @@ void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, an
   snapshot.previews = e.previews;
   for (auto it = e.watermarkImages.cbegin(); it != e.watermarkImages.cend(); ++it)
     snapshot.watermark.images.insert(it.key(), it.value());
-  snapshot.cornerReadout = annotation::CornerReadout{e.cornerReadout.visible, e.cornerReadout.label, e.cornerReadout.origin};
   snapshot.patternCache = e.patternMosaicCache;
   snapshot.spotlightBorderLayer = e.spotlightBorderLayer;
 }
 
-void OverlayAnnotationBridge::releaseAnnotationEditor(OverlayView& view) {
-  auto found = sessions().find(&view);
-  if (found == sessions().end()) return;
-  if (found->second->depth > 0) {
-    found->second->released = true;  // freed when the call in progress ends
-    return;
-  }
-  sessions().erase(found);
+std::unique_ptr<AnnotationEditSession> OverlayAnnotationBridge::openEditSession(OverlayView& view) {
+  return std::make_unique<AnnotationEditorSession>(view);
 }
 
 // --- the keyboard map ---

@@ -1,7 +1,6 @@
 #pragma once
-// The annotation editor plugged into the capture view. Each capture view gets
-// one AnnotationEditor, made at its first use and freed at the view's teardown
-// (or when the view is destroyed without one). The editor works in place on
+// The annotation editor plugged into the capture view. Each capture view owns
+// one AnnotationEditor, made with the view and freed at its teardown. The editor works in place on
 // the view's state().model, state().tools and state().edit, the one copy of the
 // items, the tool state and the edit in progress, so the view's drawing, the
 // final image and the toolbar all see what the editor changed.
@@ -54,7 +53,7 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
   void pointerMoved(OverlayView& view, QPointF documentPoint) override;
   bool moveCompletedSelection(OverlayView& view, QPointF delta) override;
   void completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) override;
-  void releaseAnnotationEditor(OverlayView& view) override;
+  std::unique_ptr<AnnotationEditSession> openEditSession(OverlayView& view) override;
   bool restoreEditableState(OverlayView& view, const QByteArray& data) override;
 
   bool adjustSelectedItemCornerRadiusAtPoint(OverlayView& view, QPointF documentPoint, double delta, bool precise,

@@ -1,6 +1,7 @@
 #include "capture/overlay/overlay_view.h"
 
 #include "annotation/annotation_renderer.h"
+#include "annotation/edit_session_snapshot.h"
 #include "annotation/render_mapping.h"
 #include "annotation/toolbar_preferences_file.h"
 #include "app/localized_text.h"
@@ -38,6 +39,7 @@ OverlayView::OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const
   const auto [watermarkEnabled, watermarkPresets] = overlayCollaborators().toolbar->watermarkAtCaptureStart();
   state_ = makeInitialOverlayViewState(annotation::readToolbarPreferencesFile(), watermarkEnabled, watermarkPresets,
                                        darkAppearance());
+  editSession_ = overlayCollaborators().annotations->openEditSession(*this);
   setGeometry(frame.toAlignedRect());
   setAttribute(Qt::WA_OpaquePaintEvent, !snapshot_.isNull());
   setMouseTracking(true);
@@ -54,6 +56,15 @@ OverlayView::OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const
 }
 
 OverlayView::~OverlayView() { teardownResources(); }
+
+void OverlayView::setEditSession(std::unique_ptr<AnnotationEditSession> session) {
+  if (editSession_ && editSession_->callDepth > 0) {
+    // A call into the old editor is still on the stack: it frees it on its way out.
+    editSession_->released = true;
+    editSession_.release();
+  }
+  editSession_ = std::move(session);
+}
 
 OverlayWindow* OverlayView::parentWindow() const { return parentWindow_.data(); }
 
@@ -182,41 +193,12 @@ void OverlayView::paintSelectionChrome(QPainter& p) {
 
 void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   if (!parentWindow_) return;
-  annotation::RenderSnapshot snapshot;
-  snapshot.items = state_.model.annotations;
+  annotation::RenderSnapshot snapshot =
+      annotation::editSessionSnapshot(state_.model.annotations, state_.tools, state_.edit);
   snapshot.selectedRect = parentWindow_->state().selectedRect;
   snapshot.workingRect = snapshot.selectedRect;
-  snapshot.tools = state_.tools;
   snapshot.captureMode = static_cast<int>(parentWindow_->state().currentMode);
   snapshot.backingScale = devicePixelRatioF();
-  auto& chrome = snapshot.chrome;
-  chrome.selectedArrowIndex = state_.edit.interaction.selectedArrowIndex;
-  chrome.hoveredArrowIndex = state_.edit.interaction.hoveredArrowIndex;
-  chrome.activeArrowHandle = state_.edit.interaction.activeArrowHandle;
-  chrome.selectedLineIndex = state_.edit.interaction.selectedLineIndex;
-  chrome.selectedFrameIndex = state_.edit.interaction.selectedFrameIndex;
-  chrome.selectedTextIndex = state_.edit.interaction.selectedTextIndex;
-  chrome.activeTextHandle = state_.edit.interaction.activeTextHandle;
-  chrome.hoveredTextHandle = state_.edit.interaction.hoveredTextHandle;
-  chrome.activeFrameRotateCorner = state_.edit.interaction.activeFrameRotateCorner;
-  chrome.hoveredFrameRotateCorner = state_.edit.interaction.hoveredFrameRotateCorner;
-  chrome.textEditorOpen = state_.edit.interaction.textEditorOpen;
-  chrome.editingTextIndex = state_.edit.interaction.editingTextIndex;
-  chrome.editingTextAnnotation = state_.edit.interaction.editingTextAnnotation;
-  chrome.lineDrawing = state_.edit.interaction.lineDrawing;
-  chrome.lineContinuationIndex = state_.edit.interaction.lineContinuationIndex;
-  auto& live = snapshot.live;
-  live.isAnnotating = state_.edit.live.isAnnotating;
-  live.annotationStartPoint = state_.edit.live.annotationStartPoint;
-  live.annotationCurrentPoint = state_.edit.live.annotationCurrentPoint;
-  live.currentLinePoints = state_.edit.live.currentLinePoints;
-  live.currentLineCornerRadii = state_.edit.live.currentLineCornerRadii;
-  live.currentBrushPoints = state_.edit.live.currentBrushPoints;
-  live.currentMosaicPoints = state_.edit.live.currentMosaicPoints;
-  snapshot.watermark.enabled = state_.edit.watermark.enabled;
-  snapshot.watermark.presets = state_.edit.watermark.presets;
-  snapshot.watermark.activeIndex = state_.edit.watermark.presetIndex;
-  snapshot.watermark.scale = state_.edit.watermark.scale;
   snapshot.watermark.area = snapshot.selectedRect;
   overlayCollaborators().annotations->completeRenderSnapshot(*this, snapshot);
 
@@ -361,7 +343,7 @@ void OverlayView::teardownResources() {
   releaseWhiteboardSource(*this);
   state_.model.annotations.clear();
   state_.model.clearAnnotationHistory();
-  c.annotations->releaseAnnotationEditor(*this);
+  setEditSession(nullptr);
   state_.edit.live.currentBrushPoints.clear();
   state_.edit.live.currentMosaicPoints.clear();
   c.colorPicker->hideColorPickerHud(*this);

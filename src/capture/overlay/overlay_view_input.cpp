@@ -272,11 +272,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     if (sel.activeHandle == kMoveSelectionHandle) {
       const QPointF origin = moveRectWithinBounds(sel.adjustStartRect, delta.x(), delta.y(), viewBounds());
       const QPointF moveBy = origin - window.selectedRect.topLeft();
-      // The annotations (and an irregular shape) travel with the selection.
-      if (!c.annotations->moveCompletedSelection(*this, moveBy)) {
-        window.selectedRect.moveTopLeft(origin);
-        if (!annotation::AnnotationModel::isNegligibleDelta(moveBy)) state_.model.offsetAnnotationsByDelta(moveBy);
-      }
+      moveCompletedSelectionBy(moveBy);
     } else {
       QRectF r = resizeRectByHandle(sel.activeHandle, sel.adjustStartRect, delta.x(), delta.y());
       r = r.intersected(viewBounds());

@@ -139,29 +139,18 @@ OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::Too
   return view;
 }
 
-void clearAnnotationsForNewSelection(OverlayViewState& view) {
+void clearAnnotationsForNewSelection(OverlayViewState& view, ActiveToolOnClear tool) {
   view.model.annotations.clear();
   view.model.clearAnnotationHistory();
-  auto& items = view.edit.interaction;
-  items.textEditorOpen = false;
-  items.editingTextIndex = annotation::kNoIndex;
-  items.editingTextAnnotation.reset();
-  items.editingTextBefore.reset();
-  items.selectedTextIndex = annotation::kNoIndex;
-  items.selectedArrowIndex = annotation::kNoIndex;
-  items.hoveredArrowIndex = annotation::kNoIndex;
-  items.selectedLineIndex = annotation::kNoIndex;
-  items.selectedFrameIndex = annotation::kNoIndex;
-  items.activeFrameCorner = -1;
-  items.frameMoving = false;
-  items.frameInteractionBefore.reset();
-  view.tools.activeTool = annotation::kToolNone;
-  view.edit.live.currentBrushPoints.clear();
-  view.edit.live.currentMosaicPoints.clear();
-  view.edit.interaction.lastMosaicPoint.reset();
-  view.edit.interaction.lastEraserPoint.reset();
-  view.edit.interaction.mosaicPointerInsideSelection = false;
-  view.edit.interaction.eraserPointerInsideSelection = false;
+  annotation::InteractionState& in = view.edit.interaction;
+  const bool colorPicking = in.annotationColorPicking;
+  // A timed hide of a brush ring still pending must not match a later ring.
+  const uint64_t ringGeneration = in.mosaicIndicatorGeneration + 1;
+  in = annotation::InteractionState{};
+  in.annotationColorPicking = colorPicking;
+  in.mosaicIndicatorGeneration = ringGeneration;
+  view.edit.live = annotation::LivePreview{};
+  if (tool == ActiveToolOnClear::Drop) view.tools.activeTool = annotation::kToolNone;
 }
 
 bool captureBusyForPinShortcut(const OverlayWindowState& window, const OverlayViewState& view) {

@@ -236,9 +236,14 @@ OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::Too
 // preset index is lowered into the preset list (0 without presets).
 void applyToolbarPreferences(OverlayViewState& view, const annotation::ToolbarPreferencesRecord& record);
 
-// What a new selection clears: the annotations, their histories and every item
-// selection, the tool and the strokes in progress.
-void clearAnnotationsForNewSelection(OverlayViewState& view);
+// What a new selection clears: the annotations, their histories and
+// everything of the edit session that refers to them (picked items, the text
+// being edited, the gesture and the stroke in progress, the wheel's leftovers,
+// the brush rings' last points). The active tool goes too unless kept (the
+// whiteboard's clear button keeps it); the watermark settings and the
+// readout stay.
+enum class ActiveToolOnClear { Drop, Keep };
+void clearAnnotationsForNewSelection(OverlayViewState& view, ActiveToolOnClear tool = ActiveToolOnClear::Drop);
 
 // ---------------------------------------------------------------------------
 // Rules over both.

@@ -66,15 +66,6 @@ bool slotMatches(int slot, uint16_t keyCode, uint32_t mask) {
          app::inAppShortcutModifiers(store, slot) == mask;
 }
 
-// The selection, its path, pen anchors and annotations move together.
-void moveCompletedSelectionByDelta(OverlayView& view, OverlayWindowState& window, QPointF delta) {
-  window.selectedRect.translate(delta);
-  // The path is kept in the view's top-left coordinates (y down).
-  if (window.irregularPath) window.irregularPath->translate(delta.x(), -delta.y());
-  for (QPointF& anchor : window.irregularAnchorPoints) anchor += delta;
-  if (!annotation::AnnotationModel::isNegligibleDelta(delta)) view.state().model.offsetAnnotationsByDelta(delta);
-}
-
 void switchIrregularSubMode(OverlayWindow& window, OverlayView& view) {
   auto& ws = window.state();
   auto& vs = view.state();
@@ -88,17 +79,9 @@ void switchIrregularSubMode(OverlayWindow& window, OverlayView& view) {
   window.resetCornerRadiiForCurrentMode();
   auto& sel = vs.selection;
   sel.isDragging = sel.isAdjustingSelection = sel.selectionSelected = sel.isDraggingPenAnchor = false;
-  vs.edit.live.isAnnotating = false;
   sel.activeHandle = sel.selectedEdge = sel.selectedCorner = sel.activePenAnchorIndex = -1;
-  vs.tools.activeTool = annotation::kToolNone;
-  vs.model.annotations.clear();
-  vs.model.clearAnnotationHistory();
-  vs.edit.live.currentBrushPoints.clear();
-  vs.edit.live.currentMosaicPoints.clear();
-  vs.edit.interaction.lastMosaicPoint.reset();
-  vs.edit.interaction.lastEraserPoint.reset();
-  vs.edit.interaction.eraserPointerInsideSelection = false;
-  vs.edit.interaction.mosaicIndicatorGeneration += 1;
+  c.textEditor->cancelTextEditor(view);
+  clearAnnotationsForNewSelection(vs);
   c.annotations->invalidateMosaicPreview(view);
   window.refreshSelectionDisplay();
   window.showIrregularModeIndicator();
@@ -276,7 +259,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
     if (handleDrag) sel.adjustStartRect = next;
   } else {
     const QPointF origin = moveRectWithinBounds(rect, dx, dy, bounds);
-    moveCompletedSelectionByDelta(*view, state_, origin - rect.topLeft());
+    view->moveCompletedSelectionBy(origin - rect.topLeft());
   }
 
   // 4h.

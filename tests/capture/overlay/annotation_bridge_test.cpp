@@ -447,23 +447,26 @@ TEST_F(AnnotationBridgeTest, HoveringAPickedTextShowsTheHandleUnderThePointer) {
   for (const Case& c : cases) EXPECT_EQ(hoverAt(c.point), c.handle) << c.point.x() << "," << c.point.y();
 }
 
-TEST_F(AnnotationBridgeTest, ClosingTheCaptureFreesItsEditor) {
-  const size_t before = liveAnnotationEditorCount();
+TEST_F(AnnotationBridgeTest, TheCaptureOwnsItsEditorFromMakingToClosing) {
+  // The fixture's capture holds its editor from the start, not from its first use.
+  ASSERT_NE(view_->editSession(), nullptr);
+  const size_t withCapture = liveAnnotationEditorCount();
+  ASSERT_GE(withCapture, 1u);
   view_->state().tools.activeTool = annotation::kToolFrame;
   drag({150, 150}, {300, 300});
-  EXPECT_EQ(liveAnnotationEditorCount(), before + 1);
+  EXPECT_EQ(liveAnnotationEditorCount(), withCapture);
   window_->closeCapture();
-  EXPECT_EQ(liveAnnotationEditorCount(), before);
+  EXPECT_EQ(view_->editSession(), nullptr);
+  EXPECT_EQ(liveAnnotationEditorCount(), withCapture - 1);
   // A window deleted without being closed frees it too.
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::white);
   OverlayWindow* other = OverlayWindow::create(screen, kModeRect, picture);
   ASSERT_NE(other, nullptr);
-  annotationEditorForView(*other->overlayView());
-  EXPECT_EQ(liveAnnotationEditorCount(), before + 1);
+  EXPECT_EQ(liveAnnotationEditorCount(), withCapture);
   delete other;
-  EXPECT_EQ(liveAnnotationEditorCount(), before);
+  EXPECT_EQ(liveAnnotationEditorCount(), withCapture - 1);
 }
 
 }  // namespace

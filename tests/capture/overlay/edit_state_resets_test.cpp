@@ -1,9 +1,9 @@
 // What each reset of a capture's edit state clears, and what a keyboard and a
 // pointer move of the selection carry along, recorded field by field on a
 // real capture window (offscreen) with the real editor and toolbar. The three
-// resets do not clear the same fields, and the two moves do not move the same
-// things: each row says what the program does today, so that a change of any
-// of them is made on purpose, in this table.
+// resets clear the same fields (the whiteboard's keeps the tool) and the two
+// moves carry the same things: each row says what the program does, so that a
+// change of any of them is made on purpose, in this table.
 #include "annotation/annotation_item.h"
 #include "capture/overlay/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
@@ -122,33 +122,34 @@ TEST_F(EditStateResetsTest, WhatEachResetClears) {
     std::string after;
   };
   const Row rows[] = {
-      // A new selection clears everything but leaves a stroke's "annotating" flag.
+      // Every reset clears the items and whatever of the edit refers to them:
+      // picked items, the text being edited, the gesture and the stroke in
+      // progress, the brush rings' last points.
       {"new selection", annotation::kToolFrame,
        [this] { clearAnnotationsForNewSelection(view_->state()); },
-       "items=0 undo=0 redo=0 tool=0 annotating=1 brush=0 mosaic=0 | text=- arrow=- hoveredArrow=- line=- frame=- "
+       "items=0 undo=0 redo=0 tool=0 annotating=0 brush=0 mosaic=0 | text=- arrow=- hoveredArrow=- line=- frame=- "
        "frameCorner=-1 frameMoving=0 frameBefore=0 | editor=0 editing=- editingItem=0 editingBefore=0 | lastMosaic=0 "
        "lastEraser=0 mosaicInside=0 eraserInside=0"},
-      // X in an irregular capture without a tool: the items go, no item
-      // selection, no text editor and no frame gesture is cleared.
+      // X in an irregular capture without a tool: the new shape starts empty.
       {"irregular sub-mode (X)", annotation::kToolNone,
        [this] {
          window_->setCurrentMode(kModeIrregular);
          keyDown(Qt::Key_X, QStringLiteral("x"));
        },
-       "items=0 undo=0 redo=0 tool=0 annotating=0 brush=0 mosaic=0 | text=0 arrow=0 hoveredArrow=0 line=0 frame=0 "
-       "frameCorner=2 frameMoving=1 frameBefore=1 | editor=1 editing=0 editingItem=1 editingBefore=1 | lastMosaic=0 "
-       "lastEraser=0 mosaicInside=1 eraserInside=0"},
-      // The whiteboard's clear button keeps the tool, the frame gesture and the
-      // mosaic and eraser pointer flags; the open text is committed and closed
-      // by the toolbar click itself, before the action runs.
+       "items=0 undo=0 redo=0 tool=0 annotating=0 brush=0 mosaic=0 | text=- arrow=- hoveredArrow=- line=- frame=- "
+       "frameCorner=-1 frameMoving=0 frameBefore=0 | editor=0 editing=- editingItem=0 editingBefore=0 | lastMosaic=0 "
+       "lastEraser=0 mosaicInside=0 eraserInside=0"},
+      // The whiteboard's clear button is the same reset but keeps the tool; the
+      // open text is committed and closed by the toolbar click itself, before
+      // the action runs.
       {"whiteboard-clear", annotation::kToolFrame,
        [this] {
          controller_->handleToolbarAction(*view_, QStringLiteral("whiteboard-clear"));
          QCoreApplication::processEvents();
        },
        "items=0 undo=0 redo=0 tool=5 annotating=0 brush=0 mosaic=0 | text=- arrow=- hoveredArrow=- line=- frame=- "
-       "frameCorner=2 frameMoving=1 frameBefore=1 | editor=0 editing=- editingItem=0 editingBefore=0 | lastMosaic=1 "
-       "lastEraser=1 mosaicInside=1 eraserInside=1"},
+       "frameCorner=-1 frameMoving=0 frameBefore=0 | editor=0 editing=- editingItem=0 editingBefore=0 | lastMosaic=0 "
+       "lastEraser=0 mosaicInside=0 eraserInside=0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.reset);
@@ -169,13 +170,14 @@ TEST_F(EditStateResetsTest, WhatAKeyboardAndAPointerMoveOfTheSelectionCarry) {
     std::string after;
   };
   const Row rows[] = {
-      // The arrow key moves the items and their records, not the stroke in progress.
+      // The arrow key moves what a drag moves: the items, their records and
+      // the stroke in progress.
       {"right arrow key",
        [this] {
          view_->state().selection.selectionSelected = true;
          keyDown(Qt::Key_Right);
        },
-       "selection=101,100 frame=151,150 undoFrame=151,150 brush=300,300 start=300,300"},
+       "selection=101,100 frame=151,150 undoFrame=151,150 brush=301,300 start=301,300"},
       // A drag inside the selection moves the stroke in progress along too.
       {"pointer drag",
        [this] {
