@@ -3,7 +3,7 @@
 #include "toolbar/capture_toolbar_controller.h"
 
 #include "app/localized_text.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "toolbar/toolbar_window.h"

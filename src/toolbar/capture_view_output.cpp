@@ -2,13 +2,13 @@
 // its window hold, and the hooks that copy, save, pin and record it.
 #include "toolbar/capture_toolbar_controller.h"
 
-#include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
 #include "app/localized_text.h"
 #include "capture/live/gif_export.h"
 #include "capture/output/capture_output_panel.h"
 #include "capture/output/final_image.h"
-#include "capture/overlay/mode_indicator_window.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"

@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "annotation/text_fonts.h"
+#include "annotation/render/text_fonts.h"
 #include "app/text_fit_report.h"
-#include "capture/overlay/capture_window_roles.h"
+#include "capture/overlay/hud/capture_window_roles.h"
 #include "platform/window_stacking.h"
 #include "toolbar/toolbar_geometry.h"
 

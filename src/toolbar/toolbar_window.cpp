@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "capture/overlay/capture_window_roles.h"
+#include "capture/overlay/hud/capture_window_roles.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/window_stacking.h"
 #include "toolbar/pickers/color_palette_window.h"

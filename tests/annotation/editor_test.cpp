@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
-#include "annotation/mosaic_pixels.h"
+#include "annotation/geometry/mosaic_pixels.h"
 #include "platform/system_log.h"
 
 using namespace vex::annotation;

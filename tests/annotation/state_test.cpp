@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "annotation/editable_state.h"
-#include "annotation/toolbar_preferences_file.h"
+#include "annotation/model/editable_state.h"
+#include "annotation/model/toolbar_preferences_file.h"
 #include "platform/property_list.h"
 #include "platform/system_log.h"
 

@@ -5,7 +5,7 @@
 // and leave the clipboard and files alone. Tool activation, the usage guide,
 // device frames and watermark presets change the view's and the toolbar's
 // state together.
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "support/qt_app_fixture.h"

@@ -8,7 +8,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "platform/key_watch.h"
 #include "platform/recorded_region.h"
 #include "platform/synthetic_wheel.h"

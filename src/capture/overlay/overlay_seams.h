@@ -19,7 +19,7 @@
 #include <memory>
 #include <utility>
 
-#include "annotation/watermark_preset.h"
+#include "annotation/model/watermark_preset.h"
 
 class QKeyEvent;
 class QPainter;

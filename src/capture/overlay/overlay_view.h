@@ -5,11 +5,11 @@
 // (OverlayViewState and its window's OverlayWindowState). View space is y up;
 // Qt's y-down widget space is converted at the event and paint boundary only.
 
-#include "annotation/annotation_hit_testing.h"
+#include "annotation/hit_testing/annotation_hit_testing.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_view_shell_preview.h"
-#include "capture/overlay/overlay_view_state.h"
+#include "capture/overlay/state/overlay_view_state.h"
 #include "capture/selection/selection_chrome.h"
 #include "capture/selection/selection_shape.h"
 

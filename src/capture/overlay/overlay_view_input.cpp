@@ -4,8 +4,8 @@
 // radii, and the release hands a finished selection to the next step.
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
-#include "capture/overlay/overlay_view_input_geometry.h"
-#include "capture/overlay/overlay_wheel_rules.h"
+#include "capture/overlay/state/overlay_view_input_geometry.h"
+#include "capture/overlay/state/overlay_wheel_rules.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/pen_path_selection.h"
 #include "capture/selection/selection_release.h"

@@ -1,7 +1,7 @@
 // Capture-wide lifecycle: closing and re-showing every capture window, modal
 // alerts over the capture, the application-wide Esc monitor, the hot keys that
 // arrive while a capture window holds the keyboard, and memory relief.
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"

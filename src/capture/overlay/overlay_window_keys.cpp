@@ -6,12 +6,12 @@
 // selection with the arrow keys and W A S D, and Delete.
 #include "capture/overlay/overlay_window.h"
 
-#include "annotation/whiteboard_viewport.h"
+#include "annotation/hit_testing/whiteboard_viewport.h"
 #include "app/shortcut_slots.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
-#include "capture/overlay/overlay_view_input_geometry.h"
+#include "capture/overlay/state/overlay_view_input_geometry.h"
 #include "capture/selection/pen_path_selection.h"
 #include "capture/selection/selection_chrome.h"
 #include "platform/key_mapping.h"

@@ -1,9 +1,9 @@
 #include "capture/recognition/color_picker_hud_window.h"
 
-#include "capture/overlay/capture_window_roles.h"
+#include "capture/overlay/hud/capture_window_roles.h"
 
 #include "capture/recognition/color_picker_hud_view.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/user_defaults.h"
 #include "platform/window_stacking.h"

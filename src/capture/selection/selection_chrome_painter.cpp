@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "annotation/text_fonts.h"
-#include "annotation/vector_path_painter.h"
+#include "annotation/render/text_fonts.h"
+#include "annotation/render/vector_path_painter.h"
 #include "app/localized_text.h"
 
 namespace vex::capture {

@@ -7,11 +7,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "annotation/tool_state.h"
+#include "annotation/model/tool_state.h"
 #include "app/localized_text.h"
 #include "app/text_format.h"
 #include "capture/output/final_image.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "ocr/external_ocr_settings.h"

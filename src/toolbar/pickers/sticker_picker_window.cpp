@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "annotation/text_fonts.h"
+#include "annotation/render/text_fonts.h"
 #include "app/localized_text.h"
 #include "app/text_fit_report.h"
 #include "toolbar/stickers/builtin_sticker_drawings.h"

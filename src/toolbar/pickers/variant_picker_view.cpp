@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "annotation/text_fonts.h"
+#include "annotation/render/text_fonts.h"
 #include "app/localized_text.h"
 #include "toolbar/toolbar_icons.h"
 #include "toolbar/toolbar_tip_window.h"

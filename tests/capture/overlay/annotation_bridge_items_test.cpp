@@ -2,10 +2,10 @@
 // the capture view that gets the view's keys while it is open, Delete and
 // undo reach the picked item, the wheel sizes the tool in use with notches
 // and with precise deltas, and an open text on the whiteboard follows a zoom.
-#include "annotation/annotation_item.h"
-#include "annotation/inline_text_editor_widget.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
-#include "capture/overlay/overlay_inline_text_editor.h"
+#include "annotation/model/annotation_item.h"
+#include "annotation/editor/inline_text_editor_widget.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
+#include "capture/overlay/annotation_bridge/overlay_inline_text_editor.h"
 #include "capture/overlay/capture_window_fixture.h"
 
 #include <QCoreApplication>

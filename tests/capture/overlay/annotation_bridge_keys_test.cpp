@@ -3,9 +3,9 @@
 // tools; the ring the editor places is stored on the view and drawn over the
 // snapshot, and goes away when cleared; a copied corner-radius readout stays
 // for the hold after the copy key and then hides, on the view as well.
-#include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
 #include "capture/recognition/hover_recognition_collaborator.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
 
 #include <QClipboard>

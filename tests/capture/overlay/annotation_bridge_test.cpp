@@ -3,10 +3,10 @@
 // view's own list, with the live preview shown while dragging; undo and redo
 // go through the same editor; presses outside the selection draw nothing; the
 // final image carries the drawn stroke; a closed capture frees its editor.
-#include "annotation/annotation_editor.h"
-#include "annotation/annotation_item.h"
+#include "annotation/editor/annotation_editor.h"
+#include "annotation/model/annotation_item.h"
 #include "capture/output/final_image.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/capture_window_fixture.h"

@@ -3,8 +3,8 @@
 // picker opens while none is set), the wheel over a toolbar button sizes its
 // tool, a variant chosen in the toolbar applies to the picked item, and the
 // toolbar shows the style of a picked item.
-#include "annotation/annotation_item.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "annotation/model/annotation_item.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
 #include "toolbar/capture_toolbar_controller.h"
 #include "toolbar/toolbar_window.h"

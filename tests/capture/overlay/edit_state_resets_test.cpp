@@ -4,8 +4,8 @@
 // resets clear the same fields (the whiteboard's keeps the tool) and the two
 // moves carry the same things: each row says what the program does, so that a
 // change of any of them is made on purpose, in this table.
-#include "annotation/annotation_item.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "annotation/model/annotation_item.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
 #include "toolbar/capture_toolbar_controller.h"
 

@@ -13,7 +13,7 @@
 #include "platform/accessibility_elements.h"
 #include "platform/coordinate_spaces.h"
 #include "platform/user_defaults.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"
 

@@ -5,8 +5,8 @@
 #include "capture/overlay/capture_triggers.h"
 #include "app/shortcut_slots.h"
 #include "support/memory_shortcut_store.h"
-#include "capture/overlay/overlay_view_input_geometry.h"
-#include "capture/overlay/overlay_view_state.h"
+#include "capture/overlay/state/overlay_view_input_geometry.h"
+#include "capture/overlay/state/overlay_view_state.h"
 
 #include <QKeyEvent>
 #include <gtest/gtest.h>

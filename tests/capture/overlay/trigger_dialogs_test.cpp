@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "app/localized_text.h"
-#include "capture/overlay/capture_trigger_dialogs.h"
+#include "capture/overlay/trigger_dialogs/capture_trigger_dialogs.h"
 #include "platform/temporary_home.h"
 #include "platform/user_defaults.h"
 #include "support/qt_app_fixture.h"
