@@ -3,6 +3,7 @@
 vex_library(vex_capture_annotation_bridge
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/overlay_annotation_bridge.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_annotation_host.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_annotation_pointer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_annotation_keys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_inline_text_editor.cpp
