@@ -6,7 +6,7 @@
 // Run it on a 4K screen so both sizes fit:
 //   VEX_XVFB_ARGS="-screen 0 3840x2160x24" scripts/with-display build/capture_copy_bench [rounds]
 // Prints the median, minimum and maximum of each case in milliseconds.
-#include "annotation/annotation_item.h"
+#include "annotation/model/annotation_item.h"
 #include "capture/output/capture_output_clipboard.h"
 #include "capture/output/capture_output_files.h"
 #include "capture/overlay/capture_triggers.h"

@@ -11,7 +11,7 @@
 //     thread, on 1, 2 and all threads (alone with --export; --threads=N for
 //     one count).
 
-#include "annotation/annotation_item.h"
+#include "annotation/model/annotation_item.h"
 #include "capture/grab/screen_capture.h"
 #include "capture/live/gif_encoding_queue.h"
 #include "capture/live/gif_export.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "annotation/toolbar_preferences_codec.h"
+#include "annotation/model/toolbar_preferences_codec.h"
 #include "fuzz_require.h"
 
 using namespace vex::annotation;

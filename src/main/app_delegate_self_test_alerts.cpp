@@ -5,7 +5,7 @@
 #include "capture/output/capture_output_gif.h"
 #include "capture/output/capture_output_panel.h"
 #include "capture/output/screenshot_file_name.h"
-#include "capture/overlay/capture_trigger_dialogs.h"
+#include "capture/overlay/trigger_dialogs/capture_trigger_dialogs.h"
 #include "capture/overlay/overlay_window.h"
 #include "history/dock/history_dock.h"
 #include "history/dock/history_dock_view.h"

@@ -10,7 +10,7 @@
 #include "app/text/localized_text.h"
 #include "app/text/text_fit_report.h"
 #include "capture/live/capture_panel_window.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/recognition/color_picker_hud_window.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/windows/window_role.h"

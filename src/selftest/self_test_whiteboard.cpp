@@ -5,11 +5,11 @@
 
 #include "selftest/self_test_whiteboard.h"
 
-#include "annotation/annotation_editor.h"
-#include "annotation/annotation_item.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "annotation/editor/annotation_editor.h"
+#include "annotation/model/annotation_item.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_canvas.h"
-#include "capture/overlay/overlay_inline_text_editor.h"
+#include "capture/overlay/annotation_bridge/overlay_inline_text_editor.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -67,7 +67,7 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
     call.editor().beginTextAnnotationAtPoint(d);
   }
   {
-    const auto& items = view->state().items;
+    const auto& items = view->state().edit.interaction;
     const QWidget* canvas = view->annotationCanvas();
     if (capture::inlineTextEditorWidget(*view) && items.editingTextAnnotation && canvas && canvas->width() >= 2 &&
         canvas->height() >= 2) {

@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-#include "annotation/watermark_preset.h"
+#include "annotation/model/watermark_preset.h"
 
 namespace vex::settings {
 

@@ -2,6 +2,7 @@
 #include "toolbar/capture_toolbar_controller.h"
 
 #include "app/text/localized_text.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
@@ -185,7 +186,7 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   toolbar->setMosaicPattern(tools.mosaicPattern);
   toolbar->setMosaicColorMask(tools.mosaicColorMask);
   toolbar->setEraserMode(tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
-  const auto& watermark = view.state().watermark;
+  const auto& watermark = view.state().edit.watermark;
   toolbar->setWatermarkVariantCount(watermark.presets.size(), watermark.presetIndex);
   toolbar->setActionEnabled(QStringLiteral("watermark"), watermark.enabled);
   toolbar->setAnnotationColor(tools.annotationColor);
@@ -329,7 +330,7 @@ QString CaptureToolbarController::activeAction(const OverlayView& view) const {
 
 bool CaptureToolbarController::hasActiveToolbarTool(const OverlayView& view) const {
   const auto& s = view.state();
-  return s.tools.activeTool != ann::kToolNone || s.ocr.ocrToolActive || s.annotationColorPicking ||
+  return s.tools.activeTool != ann::kToolNone || s.ocr.ocrToolActive || s.edit.interaction.annotationColorPicking ||
          !activeAction(view).isEmpty();
 }
 
@@ -348,7 +349,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
   s.ocr.ocrToolActive = false;
   s.tools.activeTool = tool;
 
-  auto& items = s.items;
+  auto& items = s.edit.interaction;
   if (tool != ann::kToolArrow) {
     items.selectedArrowIndex = ann::kNoIndex;
     items.activeArrowHandle = 0;
@@ -361,8 +362,8 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
     items.lineDrawing = false;
     items.lineContinuationIndex = ann::kNoIndex;
     items.lineContinuationBefore.reset();
-    items.currentLinePoints.reset();
-    items.currentLineCornerRadii.reset();
+    s.edit.live.currentLinePoints.clear();
+    s.edit.live.currentLineCornerRadii.clear();
   }
   bool keepFrame = false;
   if (isFrameFamilyTool(tool) && items.selectedFrameIndex >= 0 && items.selectedFrameIndex < s.model.annotations.size())
@@ -373,10 +374,10 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
     items.frameMoving = false;
     items.frameInteractionBefore.reset();
   }
-  if (tool != ann::kToolEraser) s.mosaic.eraserPointerInsideSelection = false;
+  if (tool != ann::kToolEraser) s.edit.interaction.eraserPointerInsideSelection = false;
   if (tool != ann::kToolMosaic) {
-    s.mosaic.mosaicPointerInsideSelection = false;
-    s.mosaic.mosaicIndicatorGeneration += 1;  // clears the brush ring
+    s.edit.interaction.mosaicPointerInsideSelection = false;
+    s.edit.interaction.mosaicIndicatorGeneration += 1;  // clears the brush ring
     if (!services_.editor->hasMosaicAnnotations(view)) services_.editor->invalidateMosaicPreview(view);
   }
 
@@ -474,10 +475,10 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   s.ocr.ocrTextSelecting = false;
   services_.recognition->closeOcrResultPanel(view);
   s.tools.activeTool = ann::kToolNone;
-  s.isAnnotating = false;
-  s.annotationColorPicking = false;
+  s.edit.live.isAnnotating = false;
+  s.edit.interaction.annotationColorPicking = false;
 
-  auto& items = s.items;
+  auto& items = s.edit.interaction;
   items.selectedTextIndex = ann::kNoIndex;
   items.selectedArrowIndex = ann::kNoIndex;
   items.selectedLineIndex = ann::kNoIndex;
@@ -492,15 +493,15 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   items.lineDrawing = false;
   items.lineContinuationIndex = ann::kNoIndex;
   items.lineContinuationBefore.reset();
-  items.currentLinePoints.reset();
-  items.currentLineCornerRadii.reset();
+  s.edit.live.currentLinePoints.clear();
+  s.edit.live.currentLineCornerRadii.clear();
   items.activeTextHandle = 0;
   items.hoveredTextHandle = 0;
 
   services_.editor->resetAnnotationScrollAccumulators(view);
-  s.mosaic.mosaicPointerInsideSelection = false;
-  s.mosaic.eraserPointerInsideSelection = false;
-  s.mosaic.mosaicIndicatorGeneration += 1;
+  s.edit.interaction.mosaicPointerInsideSelection = false;
+  s.edit.interaction.eraserPointerInsideSelection = false;
+  s.edit.interaction.mosaicIndicatorGeneration += 1;
 
   if (ToolbarWindow* toolbar = toolbarOf(view)) {
     toolbar->setActiveAction(QString());
@@ -538,16 +539,16 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
 
 void CaptureToolbarController::cycleActiveWatermark(OverlayView& view) {
   if (activeAction(view) != QStringLiteral("watermark")) return;
-  const int64_t count = view.state().watermark.presets.size();
+  const int64_t count = view.state().edit.watermark.presets.size();
   if (count < 1) return;
-  const int64_t i = std::max<int64_t>(0, view.state().watermark.presetIndex);
+  const int64_t i = std::max<int64_t>(0, view.state().edit.watermark.presetIndex);
   int64_t next = i < count ? i + 1 : 1;
   if (next == count) next = 0;
   selectWatermarkPreset(view, next);
 }
 
 void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t index) {
-  auto& wm = view.state().watermark;
+  auto& wm = view.state().edit.watermark;
   const int64_t count = wm.presets.size();
   if (activeAction(view) != QStringLiteral("watermark")) return;
   if (index < 0 || index >= count || index == wm.presetIndex) return;

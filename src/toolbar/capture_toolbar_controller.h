@@ -14,7 +14,7 @@
 #include "capture/output/capture_output.h"
 #include "capture/overlay/overlay_seams.h"
 #include "toolbar/capture_toolbar_seams.h"
-#include "annotation/watermark_preset.h"
+#include "annotation/model/watermark_preset.h"
 
 #include <QHash>
 #include <QImage>

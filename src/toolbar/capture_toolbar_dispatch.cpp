@@ -3,6 +3,7 @@
 #include "toolbar/capture_toolbar_controller.h"
 
 #include "app/text/localized_text.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -234,16 +235,7 @@ bool CaptureToolbarController::dispatch(OverlayView& view, const QString& action
   ToolbarWindow* toolbar = toolbarOf(view);
 
   if (is(action, "whiteboard-clear")) {
-    s.model.clearAnnotationHistory();
-    s.model.annotations.clear();
-    s.items.selectedTextIndex = ann::kNoIndex;
-    s.items.selectedArrowIndex = ann::kNoIndex;
-    s.items.hoveredArrowIndex = ann::kNoIndex;
-    s.items.selectedLineIndex = ann::kNoIndex;
-    s.items.selectedFrameIndex = ann::kNoIndex;
-    s.isAnnotating = false;
-    s.currentBrushPoints.reset();
-    s.currentMosaicPoints.reset();
+    capture::clearAnnotationsForNewSelection(s, capture::ActiveToolOnClear::Keep);
     editor.invalidateMosaicPreview(view);
     redrawCanvas(view);
     makeCaptureWindowKey(view);
@@ -275,7 +267,7 @@ bool CaptureToolbarController::dispatch(OverlayView& view, const QString& action
     return false;
   }
   if (is(action, "annotation-color-eyedropper")) {
-    s.annotationColorPicking = true;
+    s.edit.interaction.annotationColorPicking = true;
     if (toolbar) toolbar->setColorPaletteVisible(false);
     overlayCollaborators().colorPicker->updateColorPickerHud(view);
     return false;

@@ -4,8 +4,8 @@
 // it would tell the toolbar window is set here, since the toolbar is ours.
 #include "toolbar/capture_toolbar_editor.h"
 
-#include "annotation/annotation_editor.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "annotation/editor/annotation_editor.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_view.h"
 #include "toolbar/capture_toolbar_controller.h"
 #include "toolbar/toolbar_window.h"

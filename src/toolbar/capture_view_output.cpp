@@ -3,12 +3,13 @@
 #include "toolbar/capture_toolbar_controller.h"
 
 #include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
 #include "app/text/localized_text.h"
 #include "capture/live/gif_export.h"
 #include "capture/output/capture_output_panel.h"
 #include "capture/output/final_image.h"
-#include "capture/overlay/mode_indicator_window.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"
@@ -36,16 +37,16 @@ annotation::RenderSnapshot outputRenderSnapshot(OverlayView& view, CaptureToolba
   a.tools = s.tools;
   a.captureMode = int(ws.currentMode);
   a.backingScale = scale;
-  a.watermark.enabled = s.watermark.enabled;
-  a.watermark.presets = s.watermark.presets;
-  a.watermark.activeIndex = s.watermark.presetIndex;
-  a.watermark.scale = s.watermark.scale;
+  a.watermark.enabled = s.edit.watermark.enabled;
+  a.watermark.presets = s.edit.watermark.presets;
+  a.watermark.activeIndex = s.edit.watermark.presetIndex;
+  a.watermark.scale = s.edit.watermark.scale;
   a.watermark.area = ws.selectedRect;
   {
     capture::AnnotationEditorCall call(view);
     a.smartRemovalResults = call.editor().smartRemovalResults;
   }
-  for (const auto& preset : s.watermark.presets) {
+  for (const auto& preset : s.edit.watermark.presets) {
     if (preset.kind == kWatermarkKindText) continue;
     const QImage image = toolbar.cachedImageForWatermarkPreset(view, preset);
     if (!image.isNull()) a.watermark.images.insert(preset.identifier, image);

@@ -7,7 +7,7 @@
 // bottom of the primary screen); the window converts at setGeometry.
 
 #include <QPointF>
-#include "capture/overlay/capture_window_levels.h"
+#include "capture/overlay/hud/capture_window_levels.h"
 #include <QRectF>
 #include <QSizeF>
 

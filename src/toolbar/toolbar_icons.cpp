@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "annotation/text_fonts.h"
+#include "annotation/render/text_fonts.h"
 
 namespace vex::toolbar {
 

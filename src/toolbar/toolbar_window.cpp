@@ -7,9 +7,10 @@
 #include <algorithm>
 
 #include "capture/overlay/capture_window_roles.h"
+#include "capture/overlay/hud/capture_window_roles.h"
 #include "platform/screen/coordinate_spaces.h"
-#include "platform/windows/window_stacking.h"
 #include "platform/windows/window_role.h"
+#include "platform/windows/window_stacking.h"
 #include "toolbar/pickers/color_palette_window.h"
 #include "toolbar/pickers/font_picker_window.h"
 #include "toolbar/pickers/sticker_picker_window.h"

@@ -21,7 +21,7 @@
 #include <functional>
 #include <optional>
 
-#include "annotation/watermark_preset.h"
+#include "annotation/model/watermark_preset.h"
 
 namespace vex::platform {
 class UserDefaults;

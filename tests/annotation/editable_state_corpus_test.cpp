@@ -15,7 +15,7 @@
 #include <map>
 #include <set>
 
-#include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
 #include "annotation/editable_state_round_trip.h"
 #include "annotation/fake_annotation_host.h"
 #include "platform/data/property_list.h"

@@ -17,6 +17,9 @@
 #include "annotation/annotation_host.h"
 #include "annotation/annotation_model.h"
 #include "annotation/editable_state.h"
+#include "annotation/editor/annotation_host.h"
+#include "annotation/model/annotation_model.h"
+#include "annotation/model/editable_state.h"
 #include "platform/data/property_list.h"
 
 namespace vex::annotation::round_trip {

@@ -5,8 +5,9 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
+#include "annotation/geometry/mosaic_pixels.h"
 #include "annotation/mosaic_pixels.h"
 #include "platform/base/system_log.h"
 

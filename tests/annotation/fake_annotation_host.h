@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
 
 namespace vex::annotation {
 

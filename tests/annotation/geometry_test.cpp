@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "annotation/mosaic_pixels.h"
-#include "annotation/polyline_geometry.h"
-#include "annotation/smart_removal_engine.h"
-#include "annotation/smart_removal_results.h"
-#include "annotation/vector_path.h"
+#include "annotation/geometry/mosaic_pixels.h"
+#include "annotation/geometry/polyline_geometry.h"
+#include "annotation/geometry/smart_removal_engine.h"
+#include "annotation/geometry/smart_removal_results.h"
+#include "annotation/geometry/vector_path.h"
 
 using namespace vex::annotation;
 

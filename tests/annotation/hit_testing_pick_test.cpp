@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "annotation/annotation_hit_testing_pick.h"
+#include "annotation/hit_testing/annotation_hit_testing_pick.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <numbers>
 
-#include "annotation/annotation_hit_testing.h"
+#include "annotation/hit_testing/annotation_hit_testing.h"
 
 namespace vex::annotation {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "annotation/whiteboard_viewport.h"
+#include "annotation/hit_testing/whiteboard_viewport.h"
 
 namespace vex::annotation {
 namespace {

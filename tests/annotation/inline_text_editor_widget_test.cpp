@@ -12,8 +12,8 @@
 #include <QTest>
 #include <numbers>
 
-#include "annotation/inline_text_editor_widget.h"
-#include "annotation/text_fonts.h"
+#include "annotation/editor/inline_text_editor_widget.h"
+#include "annotation/render/text_fonts.h"
 
 using namespace vex::annotation;
 

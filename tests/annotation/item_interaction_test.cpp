@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
 
 using namespace vex::annotation;

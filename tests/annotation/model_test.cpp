@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "annotation/annotation_model.h"
+#include "annotation/model/annotation_model.h"
 
 using namespace vex::annotation;
 

@@ -6,12 +6,12 @@
 #include <QPainter>
 #include <thread>
 
-#include "annotation/annotation_renderer.h"
-#include "annotation/mosaic_drawing.h"
-#include "annotation/shape_primitives.h"
-#include "annotation/text_fonts.h"
-#include "annotation/text_item_drawing.h"
-#include "annotation/watermark_spotlight_drawing.h"
+#include "annotation/render/annotation_renderer.h"
+#include "annotation/render/mosaic_drawing.h"
+#include "annotation/render/shape_primitives.h"
+#include "annotation/render/text_fonts.h"
+#include "annotation/render/text_item_drawing.h"
+#include "annotation/render/watermark_spotlight_drawing.h"
 
 using namespace vex::annotation;
 

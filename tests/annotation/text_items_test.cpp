@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
-#include "annotation/text_editing_rules.h"
+#include "annotation/editor/text_editing_rules.h"
 
 using namespace vex::annotation;
 

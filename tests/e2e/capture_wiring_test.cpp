@@ -15,7 +15,7 @@
 
 #include <cstdio>
 
-#include "annotation/toolbar_preferences_codec.h"
+#include "annotation/model/toolbar_preferences_codec.h"
 #include "capture/output/device_shell.h"
 #include "e2e/vexmora_e2e.h"
 #include "platform/data/user_defaults.h"

@@ -5,7 +5,7 @@
 // and leave the clipboard and files alone. Tool activation, the usage guide,
 // device frames and watermark presets change the view's and the toolbar's
 // state together.
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "support/qt_app_fixture.h"
@@ -413,7 +413,7 @@ TEST_F(CaptureToolbarTest, DeviceFramesAndWatermarkPresets) {
   controller_->handleToolbarAction(*view_, QStringLiteral("shell-no-such-frame"));
   EXPECT_EQ(view_->state().tools.shellStyle, 6);
 
-  auto& wm = view_->state().watermark;
+  auto& wm = view_->state().edit.watermark;
   wm.enabled = true;
   wm.presets = {VexmoraWatermarkPreset{}, VexmoraWatermarkPreset{}, VexmoraWatermarkPreset{}};
   wm.presetIndex = 0;

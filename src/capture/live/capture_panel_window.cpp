@@ -1,5 +1,5 @@
 #include "capture/live/capture_panel_window.h"
-#include "capture/overlay/capture_window_roles.h"
+#include "capture/overlay/hud/capture_window_roles.h"
 
 #include "app/click_action_delivery.h"
 

@@ -1,7 +1,7 @@
 #include "capture/live/gif_export.h"
 
-#include "annotation/annotation_renderer.h"
-#include "annotation/vector_path_painter.h"
+#include "annotation/render/annotation_renderer.h"
+#include "annotation/render/vector_path_painter.h"
 #include "capture/live/gif_file_writer.h"
 #include "capture/live/gif_frame_reader.h"
 #include "capture/live/gif_raw_frames.h"

@@ -5,7 +5,7 @@
 // frames are rendered and quantised on worker threads (several at once) and
 // written in order while the capture window stays responsive.
 
-#include "annotation/render_snapshot.h"
+#include "annotation/render/render_snapshot.h"
 #include "capture/selection/selection_shape.h"
 
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "capture/live/gif_export.h"
 #include "capture/live/gif_recording_files.h"
 #include "capture/live/live_capture_state.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_window.h"
 
 #include <QApplication>

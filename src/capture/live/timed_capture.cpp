@@ -5,7 +5,7 @@
 #include "capture/live/live_capture_modes.h"
 #include "capture/live/live_capture_rules.h"
 #include "capture/live/live_capture_state.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"

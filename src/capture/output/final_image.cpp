@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "annotation/annotation_renderer.h"
-#include "annotation/vector_path_painter.h"
+#include "annotation/render/annotation_renderer.h"
+#include "annotation/render/vector_path_painter.h"
 #include "capture/output/capture_artifact_metadata.h"
 #include "capture/output/device_shell.h"
 #include "capture/grab/hdr_image.h"

@@ -15,8 +15,8 @@
 #include <functional>
 #include <optional>
 
-#include "annotation/render_snapshot.h"
-#include "annotation/whiteboard_viewport.h"
+#include "annotation/render/render_snapshot.h"
+#include "annotation/hit_testing/whiteboard_viewport.h"
 #include "capture/output/capture_artifact.h"
 #include "capture/selection/selection_shape.h"
 

@@ -1,7 +1,7 @@
 #include "capture/overlay/capture_triggers.h"
 
 #include "capture/grab/screen_capture.h"
-#include "capture/overlay/overlay_view_state.h"
+#include "capture/overlay/state/overlay_view_state.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome.h"
 #include "platform/input/early_keys.h"

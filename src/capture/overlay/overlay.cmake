@@ -1,15 +1,6 @@
 # The capture overlay core: the capture window of each screen with its frozen
-# snapshot and keyboard grab, the overlay view's state, lifecycle, input and
+# snapshot and keyboard grab, the overlay view's lifecycle, input and
 # annotation canvas, and the capture triggers that open the windows.
-vex_library(vex_capture_overlay_state
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_state.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input_geometry.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/overlay_wheel_rules.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/long_editing_viewport.cpp
-  LIBS vex_annotation_model vex_annotation_geometry Qt6::Core
-)
-
 vex_library(vex_capture_overlay
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/overlay_window.cpp

@@ -19,7 +19,7 @@
 #include <memory>
 #include <utility>
 
-#include "annotation/watermark_preset.h"
+#include "annotation/model/watermark_preset.h"
 
 class QKeyEvent;
 class QPainter;
@@ -180,6 +180,17 @@ class InlineTextEditor {
 };
 
 // The pointer work of the annotation editor inside the selection.
+// What the annotation interaction keeps for one capture view: its editor over
+// the view's items, tools and edit session. The view owns it from its making
+// to its teardown; a call into the editor still running then frees it when it
+// ends (callDepth and released are the interaction's to keep).
+class AnnotationEditSession {
+ public:
+  virtual ~AnnotationEditSession() = default;
+  int callDepth = 0;
+  bool released = false;
+};
+
 class AnnotationInteraction {
  public:
   virtual ~AnnotationInteraction() = default;
@@ -228,8 +239,8 @@ class AnnotationInteraction {
   // Moves a finished selection with its shape, its annotations and their
   // history; false when nothing took the move (the view moves the rectangle).
   virtual bool moveCompletedSelection(OverlayView&, QPointF delta) { (void)delta; return false; }
-  // The view's teardown: whatever the editor keeps for this view is freed.
-  virtual void releaseAnnotationEditor(OverlayView&) {}
+  // The edit session of a new view (none: the view has no editor).
+  virtual std::unique_ptr<AnnotationEditSession> openEditSession(OverlayView&) { return nullptr; }
   // Keys of the capture window's keyboard map that act on the annotations.
   virtual void deleteSelectedAnnotation(OverlayView&) {}
   // The X key: the next variant of the active tool's style (direction 1).

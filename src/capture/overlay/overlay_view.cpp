@@ -1,6 +1,10 @@
 #include "capture/overlay/overlay_view.h"
 
 #include "annotation/annotation_renderer.h"
+#include "annotation/model/toolbar_preferences_file.h"
+#include "annotation/render/annotation_renderer.h"
+#include "annotation/render/edit_session_snapshot.h"
+#include "annotation/render/render_mapping.h"
 #include "annotation/render_mapping.h"
 #include "annotation/toolbar_preferences_file.h"
 #include "app/text/localized_text.h"
@@ -38,6 +42,7 @@ OverlayView::OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const
   const auto [watermarkEnabled, watermarkPresets] = overlayCollaborators().toolbar->watermarkAtCaptureStart();
   state_ = makeInitialOverlayViewState(annotation::readToolbarPreferencesFile(), watermarkEnabled, watermarkPresets,
                                        darkAppearance());
+  editSession_ = overlayCollaborators().annotations->openEditSession(*this);
   setGeometry(frame.toAlignedRect());
   setAttribute(Qt::WA_OpaquePaintEvent, !snapshot_.isNull());
   setMouseTracking(true);
@@ -54,6 +59,15 @@ OverlayView::OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const
 }
 
 OverlayView::~OverlayView() { teardownResources(); }
+
+void OverlayView::setEditSession(std::unique_ptr<AnnotationEditSession> session) {
+  if (editSession_ && editSession_->callDepth > 0) {
+    // A call into the old editor is still on the stack: it frees it on its way out.
+    editSession_->released = true;
+    editSession_.release();
+  }
+  editSession_ = std::move(session);
+}
 
 OverlayWindow* OverlayView::parentWindow() const { return parentWindow_.data(); }
 
@@ -182,41 +196,12 @@ void OverlayView::paintSelectionChrome(QPainter& p) {
 
 void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   if (!parentWindow_) return;
-  annotation::RenderSnapshot snapshot;
-  snapshot.items = state_.model.annotations;
+  annotation::RenderSnapshot snapshot =
+      annotation::editSessionSnapshot(state_.model.annotations, state_.tools, state_.edit);
   snapshot.selectedRect = parentWindow_->state().selectedRect;
   snapshot.workingRect = snapshot.selectedRect;
-  snapshot.tools = state_.tools;
   snapshot.captureMode = static_cast<int>(parentWindow_->state().currentMode);
   snapshot.backingScale = devicePixelRatioF();
-  auto& chrome = snapshot.chrome;
-  chrome.selectedArrowIndex = state_.items.selectedArrowIndex;
-  chrome.hoveredArrowIndex = state_.items.hoveredArrowIndex;
-  chrome.activeArrowHandle = state_.items.activeArrowHandle;
-  chrome.selectedLineIndex = state_.items.selectedLineIndex;
-  chrome.selectedFrameIndex = state_.items.selectedFrameIndex;
-  chrome.selectedTextIndex = state_.items.selectedTextIndex;
-  chrome.activeTextHandle = state_.items.activeTextHandle;
-  chrome.hoveredTextHandle = state_.items.hoveredTextHandle;
-  chrome.activeFrameRotateCorner = state_.items.activeFrameRotateCorner;
-  chrome.hoveredFrameRotateCorner = state_.items.hoveredFrameRotateCorner;
-  chrome.textEditorOpen = state_.items.textEditorOpen;
-  chrome.editingTextIndex = state_.items.editingTextIndex;
-  chrome.editingTextAnnotation = state_.items.editingTextAnnotation;
-  chrome.lineDrawing = state_.items.lineDrawing;
-  chrome.lineContinuationIndex = state_.items.lineContinuationIndex;
-  auto& live = snapshot.live;
-  live.isAnnotating = state_.isAnnotating;
-  live.annotationStartPoint = state_.annotationStartPoint;
-  live.annotationCurrentPoint = state_.annotationCurrentPoint;
-  if (state_.items.currentLinePoints) live.currentLinePoints = *state_.items.currentLinePoints;
-  if (state_.items.currentLineCornerRadii) live.currentLineCornerRadii = *state_.items.currentLineCornerRadii;
-  if (state_.currentBrushPoints) live.currentBrushPoints = *state_.currentBrushPoints;
-  if (state_.currentMosaicPoints) live.currentMosaicPoints = *state_.currentMosaicPoints;
-  snapshot.watermark.enabled = state_.watermark.enabled;
-  snapshot.watermark.presets = state_.watermark.presets;
-  snapshot.watermark.activeIndex = state_.watermark.presetIndex;
-  snapshot.watermark.scale = state_.watermark.scale;
   snapshot.watermark.area = snapshot.selectedRect;
   overlayCollaborators().annotations->completeRenderSnapshot(*this, snapshot);
 
@@ -248,8 +233,8 @@ void OverlayView::stopCaptureTimer() { overlayCollaborators().capturePanel->stop
 
 bool OverlayView::dismissCaptureOverlayForEscape() {
   if (overlayCollaborators().toolbar->closeOpenList(*this)) return true;
-  if (state_.annotationColorPicking) {
-    state_.annotationColorPicking = false;
+  if (state_.edit.interaction.annotationColorPicking) {
+    state_.edit.interaction.annotationColorPicking = false;
     overlayCollaborators().colorPicker->hideColorPickerHud(*this);
     overlayCollaborators().toolbar->setColorPaletteVisible(*this, true);
   } else {
@@ -329,12 +314,12 @@ void OverlayView::resetToInitialCaptureState() {
   state_.ocr.translationToolRequested = false;
   state_.ocr.translationImageBase64.clear();
   state_.ocr.ocrTextSelecting = false;
-  state_.annotationColorPicking = false;
-  state_.isAnnotating = false;
-  state_.items.lineDrawing = false;
-  state_.items.lineContinuationIndex = annotation::kNoIndex;
-  state_.items.currentLinePoints.reset();
-  state_.items.currentLineCornerRadii.reset();
+  state_.edit.interaction.annotationColorPicking = false;
+  state_.edit.live.isAnnotating = false;
+  state_.edit.interaction.lineDrawing = false;
+  state_.edit.interaction.lineContinuationIndex = annotation::kNoIndex;
+  state_.edit.live.currentLinePoints.clear();
+  state_.edit.live.currentLineCornerRadii.clear();
   c.colorPicker->hideColorPickerHud(*this);
   refreshSelectionOverlay();
   c.colorPicker->updateColorPickerHud(*this);
@@ -361,9 +346,9 @@ void OverlayView::teardownResources() {
   releaseWhiteboardSource(*this);
   state_.model.annotations.clear();
   state_.model.clearAnnotationHistory();
-  c.annotations->releaseAnnotationEditor(*this);
-  state_.currentBrushPoints.reset();
-  state_.currentMosaicPoints.reset();
+  setEditSession(nullptr);
+  state_.edit.live.currentBrushPoints.clear();
+  state_.edit.live.currentMosaicPoints.clear();
   c.colorPicker->hideColorPickerHud(*this);
   // The snapshot's pixels belong to the window; the view only drops its reference.
   snapshot_ = QImage();

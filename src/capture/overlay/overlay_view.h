@@ -5,10 +5,11 @@
 // (OverlayViewState and its window's OverlayWindowState). View space is y up;
 // Qt's y-down widget space is converted at the event and paint boundary only.
 
-#include "annotation/annotation_hit_testing.h"
+#include "annotation/hit_testing/annotation_hit_testing.h"
+#include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_view_shell_preview.h"
-#include "capture/overlay/overlay_view_state.h"
+#include "capture/overlay/state/overlay_view_state.h"
 #include "capture/selection/selection_chrome.h"
 #include "capture/selection/selection_shape.h"
 
@@ -50,6 +51,9 @@ class OverlayView final : public QWidget {
   VexmoraAnnotationCanvasView* annotationCanvas() const { return annotationCanvas_; }
   VexmoraWhiteboardContentView* whiteboardContentView() const { return whiteboardContentView_; }
   OverlayViewResources& resources() { return resources_; }
+  // The capture's edit session, made with the view; none once torn down.
+  AnnotationEditSession* editSession() const { return editSession_.get(); }
+  void setEditSession(std::unique_ptr<AnnotationEditSession> session);
 
   // The view's size in points; bounds are (0, 0, width, height), y up.
   QRectF viewBounds() const;
@@ -64,6 +68,10 @@ class OverlayView final : public QWidget {
   // The selection as the shape functions read it, and writing their result back.
   SelectionShapeState shapeState() const;
   void applyShapeState(const SelectionShapeState& shape);
+  // Moves a finished selection by a delta in view points with everything on
+  // it: its shape, the items and their records, the stroke in progress. The
+  // one move of the pointer and of the arrow keys.
+  void moveCompletedSelectionBy(QPointF delta);
   SelectionChromeInput chromeInput() const;
   // Recomputes the selection chrome; its last step refreshes the device
   // frame's preview layer.
@@ -178,6 +186,7 @@ class OverlayView final : public QWidget {
   VexmoraAnnotationCanvasView* annotationCanvas_ = nullptr;
   VexmoraLayerHostView* chromeHostView_ = nullptr;
   std::unique_ptr<ShellPreviewLayer> shellPreviewLayer_;
+  std::unique_ptr<AnnotationEditSession> editSession_;
   int teardownCount_ = 0;
   bool escapeReferenceReturned_ = false;
   uint64_t snapshotPaints_ = 0;

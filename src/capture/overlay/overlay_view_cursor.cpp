@@ -20,36 +20,36 @@ void OverlayView::updateSelectionCursorAtDocumentPoint(QPointF documentPoint) {
   in.draggingWhiteboardSource = state_.whiteboard.draggingSource;
   in.ocrToolActive = state_.ocr.ocrToolActive;
   in.hasOcrRegions = state_.ocr.hasOcrRegions;
-  in.editingTextAnnotation = state_.items.editingTextAnnotation;
-  in.selectedTextIndex = state_.items.selectedTextIndex;
-  in.hoveredArrowIndex = state_.items.hoveredArrowIndex;
-  in.frameMoving = state_.items.frameMoving;
-  in.frameRotating = state_.items.frameRotating;
-  in.selectedFrameIndex = state_.items.selectedFrameIndex;
-  in.hoveredFrameRotateCorner = state_.items.hoveredFrameRotateCorner;
+  in.editingTextAnnotation = state_.edit.interaction.editingTextAnnotation;
+  in.selectedTextIndex = state_.edit.interaction.selectedTextIndex;
+  in.hoveredArrowIndex = state_.edit.interaction.hoveredArrowIndex;
+  in.frameMoving = state_.edit.interaction.frameMoving;
+  in.frameRotating = state_.edit.interaction.frameRotating;
+  in.selectedFrameIndex = state_.edit.interaction.selectedFrameIndex;
+  in.hoveredFrameRotateCorner = state_.edit.interaction.hoveredFrameRotateCorner;
   in.activeTool = state_.tools.activeTool;
   in.mosaicMode = state_.tools.mosaicMode;
   in.resizeHandlesShown = shouldShowResizeHandles();
   const SelectionCursorDecision decision = selectionCursorAtDocumentPoint(in);
 
   if (decision.hoveredFrameRotateCorner) {
-    state_.items.hoveredFrameRotateCorner = *decision.hoveredFrameRotateCorner;
+    state_.edit.interaction.hoveredFrameRotateCorner = *decision.hoveredFrameRotateCorner;
     refreshSelectionOverlay();
   }
   auto& annotations = *overlayCollaborators().annotations;
   switch (decision.indicator) {
     case BrushIndicator::ShowMosaic:
-      state_.mosaic.mosaicPointerInsideSelection = true;
+      state_.edit.interaction.mosaicPointerInsideSelection = true;
       annotations.showBrushIndicator(*this, documentPoint, false);
       break;
     case BrushIndicator::ShowEraser:
-      state_.mosaic.eraserPointerInsideSelection = true;
+      state_.edit.interaction.eraserPointerInsideSelection = true;
       annotations.showBrushIndicator(*this, documentPoint, true);
       break;
     case BrushIndicator::Clear:
-      if (state_.mosaic.mosaicPointerInsideSelection || state_.mosaic.eraserPointerInsideSelection) {
-        state_.mosaic.mosaicPointerInsideSelection = false;
-        state_.mosaic.eraserPointerInsideSelection = false;
+      if (state_.edit.interaction.mosaicPointerInsideSelection || state_.edit.interaction.eraserPointerInsideSelection) {
+        state_.edit.interaction.mosaicPointerInsideSelection = false;
+        state_.edit.interaction.eraserPointerInsideSelection = false;
         annotations.clearBrushIndicator(*this);
       }
       break;

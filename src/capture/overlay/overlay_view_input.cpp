@@ -4,8 +4,8 @@
 // radii, and the release hands a finished selection to the next step.
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
-#include "capture/overlay/overlay_view_input_geometry.h"
-#include "capture/overlay/overlay_wheel_rules.h"
+#include "capture/overlay/state/overlay_view_input_geometry.h"
+#include "capture/overlay/state/overlay_wheel_rules.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/pen_path_selection.h"
 #include "capture/selection/selection_release.h"
@@ -167,10 +167,10 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     c.textRecognition->updateOcrTextHighlight(*this);
     return;
   }
-  if (state_.annotationColorPicking) {
+  if (state_.edit.interaction.annotationColorPicking) {
     // The eyedropper: a picked colour ends the picking and brings the palette back.
     if (c.annotations->pickAnnotationColorAtPoint(*this, v)) {
-      state_.annotationColorPicking = false;
+      state_.edit.interaction.annotationColorPicking = false;
       c.colorPicker->hideColorPickerHud(*this);
       c.toolbar->setColorPaletteVisible(*this, true);
     }
@@ -259,7 +259,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     if (window.irregularPathClosed) c.toolbar->repositionToolbar(*this);
     return;
   }
-  if (state_.isAnnotating) {
+  if (state_.edit.live.isAnnotating) {
     c.annotations->updateAnnotation(*this, p);
     return;
   }
@@ -272,11 +272,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     if (sel.activeHandle == kMoveSelectionHandle) {
       const QPointF origin = moveRectWithinBounds(sel.adjustStartRect, delta.x(), delta.y(), viewBounds());
       const QPointF moveBy = origin - window.selectedRect.topLeft();
-      // The annotations (and an irregular shape) travel with the selection.
-      if (!c.annotations->moveCompletedSelection(*this, moveBy)) {
-        window.selectedRect.moveTopLeft(origin);
-        if (!annotation::AnnotationModel::isNegligibleDelta(moveBy)) state_.model.offsetAnnotationsByDelta(moveBy);
-      }
+      moveCompletedSelectionBy(moveBy);
     } else {
       QRectF r = resizeRectByHandle(sel.activeHandle, sel.adjustStartRect, delta.x(), delta.y());
       r = r.intersected(viewBounds());
@@ -315,15 +311,15 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   release.delayCaptureActive = state_.live.delayCaptureActive;
   release.isAdjustingSelection = sel.isAdjustingSelection;
   release.ocrTextSelecting = state_.ocr.ocrTextSelecting;
-  release.activeTextHandle = state_.items.activeTextHandle;
-  release.activeArrowHandle = state_.items.activeArrowHandle;
-  release.activeLineAnchorIndex = state_.items.activeLineAnchorIndex;
-  release.frameRotating = state_.items.frameRotating;
-  release.activeFrameCorner = state_.items.activeFrameCorner;
-  release.frameMoving = state_.items.frameMoving;
+  release.activeTextHandle = state_.edit.interaction.activeTextHandle;
+  release.activeArrowHandle = state_.edit.interaction.activeArrowHandle;
+  release.activeLineAnchorIndex = state_.edit.interaction.activeLineAnchorIndex;
+  release.frameRotating = state_.edit.interaction.frameRotating;
+  release.activeFrameCorner = state_.edit.interaction.activeFrameCorner;
+  release.frameMoving = state_.edit.interaction.frameMoving;
   release.isDraggingPenAnchor = sel.isDraggingPenAnchor;
-  release.lineDrawing = state_.items.lineDrawing;
-  release.isAnnotating = state_.isAnnotating;
+  release.lineDrawing = state_.edit.interaction.lineDrawing;
+  release.isAnnotating = state_.edit.live.isAnnotating;
   release.draggingWhiteboardSource = state_.whiteboard.draggingSource;
   release.isDragging = sel.isDragging;
   // The release ends the one interaction the press started.
@@ -503,13 +499,13 @@ void OverlayView::leaveEvent(QEvent* event) {
     state_.selection.hoveredCornerIndex = -1;
     refreshSelectionOverlay();
   }
-  state_.items.hoveredTextHandle = 0;
-  state_.items.hoveredArrowIndex = annotation::kNoIndex;
+  state_.edit.interaction.hoveredTextHandle = 0;
+  state_.edit.interaction.hoveredArrowIndex = annotation::kNoIndex;
   // A brush ring left behind at the window's edge would look like a live brush.
   if (state_.mosaic.brushIndicatorCircle) overlayCollaborators().annotations->clearBrushIndicator(*this);
-  state_.mosaic.mosaicPointerInsideSelection = false;
-  state_.mosaic.eraserPointerInsideSelection = false;
-  state_.mosaic.mosaicIndicatorGeneration += 1;
+  state_.edit.interaction.mosaicPointerInsideSelection = false;
+  state_.edit.interaction.eraserPointerInsideSelection = false;
+  state_.edit.interaction.mosaicIndicatorGeneration += 1;
   unsetCursor();
   QWidget::leaveEvent(event);
 }
@@ -582,7 +578,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
       return;
     }
   }
-  if (m == kModeWhiteboard && state_.whiteboard.configured && !c.textEditor->isOpen(*this) && !state_.isAnnotating &&
+  if (m == kModeWhiteboard && state_.whiteboard.configured && !c.textEditor->isOpen(*this) && !state_.edit.live.isAnnotating &&
       zoomWhiteboardAtPoint(v, whiteboardZoomDelta(d, precise))) {
     resetCornerScrollState();
     return;

@@ -1,7 +1,7 @@
 // Capture-wide lifecycle: closing and re-showing every capture window, modal
 // alerts over the capture, the application-wide Esc monitor, the hot keys that
 // arrive while a capture window holds the keyboard, and memory relief.
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -41,7 +41,7 @@ bool focusIsTextObject() {
 }
 
 void endColorPicking(OverlayView& view) {
-  view.state().annotationColorPicking = false;
+  view.state().edit.interaction.annotationColorPicking = false;
   auto& c = overlayCollaborators();
   c.colorPicker->hideColorPickerHud(view);
   c.toolbar->setColorPaletteVisible(view, true);
@@ -64,7 +64,7 @@ class CaptureEscapeKeyMonitor final : public QObject {
     OverlayView* view = activeOverlayView();
     if (!view) {
       closeAllOverlayWindows();
-    } else if (view->state().annotationColorPicking) {
+    } else if (view->state().edit.interaction.annotationColorPicking) {
       endColorPicking(*view);
     } else if (overlayCollaborators().textEditor->isOpen(*view)) {
       overlayCollaborators().textEditor->cancelTextEditor(*view);

@@ -1,7 +1,7 @@
 // Long-image editing on the capture view: the capture window shrinks to the
 // captured region and shows one window's worth of the long image, which the
 // wheel scrolls; annotations live on the visible part and move with it.
-#include "capture/overlay/long_editing_viewport.h"
+#include "capture/overlay/state/long_editing_viewport.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"

@@ -3,6 +3,7 @@
 // input they derive the border, handles, dimming and canvas frame from.
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
+#include "capture/overlay/overlay_seams.h"
 
 #include <QCursor>
 
@@ -27,6 +28,14 @@ SelectionShapeState OverlayView::shapeState() const {
   for (const QPointF& a : w.irregularAnchorPoints) shape.irregularAnchorPoints.push_back(toPlanePoint(a));
   shape.irregularPathClosed = w.irregularPathClosed;
   return shape;
+}
+
+void OverlayView::moveCompletedSelectionBy(QPointF delta) {
+  // The editor moves the shape, the items, their records and the stroke in
+  // progress; without one the rectangle and the items move.
+  if (overlayCollaborators().annotations->moveCompletedSelection(*this, delta) || !parentWindow_) return;
+  parentWindow_->state().selectedRect.translate(delta);
+  if (!annotation::AnnotationModel::isNegligibleDelta(delta)) state_.model.offsetAnnotationsByDelta(delta);
 }
 
 void OverlayView::applyShapeState(const SelectionShapeState& shape) {
@@ -70,8 +79,8 @@ SelectionChromeInput OverlayView::chromeInput() const {
   input.longEditingActive = state_.live.longEditingActive;
   input.editingPinnedArtifact = state_.pinned.editingPinnedArtifact;
   input.selectionSizeLocked = parentWindow_ && parentWindow_->state().selectionSizeLocked;
-  input.hasCanvasContent = !state_.model.annotations.isEmpty() || state_.isAnnotating || state_.items.textEditorOpen ||
-                           state_.items.lineDrawing || (state_.watermark.enabled && !state_.watermark.presets.isEmpty());
+  input.hasCanvasContent = !state_.model.annotations.isEmpty() || state_.edit.live.isAnnotating || state_.edit.interaction.textEditorOpen ||
+                           state_.edit.interaction.lineDrawing || (state_.edit.watermark.enabled && !state_.edit.watermark.presets.isEmpty());
   input.backingScale = devicePixelRatioF();
   return input;
 }

@@ -4,7 +4,7 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
-#include "capture/overlay/overlay_wheel_rules.h"
+#include "capture/overlay/state/overlay_wheel_rules.h"
 #include "capture/overlay/overlay_window.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The whiteboard's viewport on the capture view: the wheel zoom about the
 // pointer and the transform of the content view that shows it.
-#include "annotation/whiteboard_viewport.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "annotation/hit_testing/whiteboard_viewport.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 

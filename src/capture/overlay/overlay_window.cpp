@@ -1,6 +1,6 @@
 #include "capture/overlay/overlay_window.h"
 
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/grab/screen_capture.h"

@@ -9,7 +9,7 @@
 // forwarder.
 
 #include "capture/output/capture_artifact.h"
-#include "capture/overlay/overlay_view_state.h"
+#include "capture/overlay/state/overlay_view_state.h"
 
 #include <QImage>
 #include <QPointer>

@@ -6,12 +6,12 @@
 // selection with the arrow keys and W A S D, and Delete.
 #include "capture/overlay/overlay_window.h"
 
-#include "annotation/whiteboard_viewport.h"
+#include "annotation/hit_testing/whiteboard_viewport.h"
 #include "app/shortcut_slots.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
-#include "capture/overlay/overlay_view_input_geometry.h"
+#include "capture/overlay/state/overlay_view_input_geometry.h"
 #include "capture/selection/pen_path_selection.h"
 #include "capture/selection/selection_chrome.h"
 #include "platform/input/key_mapping.h"
@@ -66,15 +66,6 @@ bool slotMatches(int slot, uint16_t keyCode, uint32_t mask) {
          app::inAppShortcutModifiers(store, slot) == mask;
 }
 
-// The selection, its path, pen anchors and annotations move together.
-void moveCompletedSelectionByDelta(OverlayView& view, OverlayWindowState& window, QPointF delta) {
-  window.selectedRect.translate(delta);
-  // The path is kept in the view's top-left coordinates (y down).
-  if (window.irregularPath) window.irregularPath->translate(delta.x(), -delta.y());
-  for (QPointF& anchor : window.irregularAnchorPoints) anchor += delta;
-  if (!annotation::AnnotationModel::isNegligibleDelta(delta)) view.state().model.offsetAnnotationsByDelta(delta);
-}
-
 void switchIrregularSubMode(OverlayWindow& window, OverlayView& view) {
   auto& ws = window.state();
   auto& vs = view.state();
@@ -88,15 +79,9 @@ void switchIrregularSubMode(OverlayWindow& window, OverlayView& view) {
   window.resetCornerRadiiForCurrentMode();
   auto& sel = vs.selection;
   sel.isDragging = sel.isAdjustingSelection = sel.selectionSelected = sel.isDraggingPenAnchor = false;
-  vs.isAnnotating = false;
   sel.activeHandle = sel.selectedEdge = sel.selectedCorner = sel.activePenAnchorIndex = -1;
-  vs.tools.activeTool = annotation::kToolNone;
-  vs.model.annotations.clear();
-  vs.model.clearAnnotationHistory();
-  vs.currentBrushPoints.reset();
-  vs.currentMosaicPoints.reset();
-  vs.mosaic.hasLastMosaicPoint = vs.mosaic.hasLastEraserPoint = vs.mosaic.eraserPointerInsideSelection = false;
-  vs.mosaic.mosaicIndicatorGeneration += 1;
+  c.textEditor->cancelTextEditor(view);
+  clearAnnotationsForNewSelection(vs);
   c.annotations->invalidateMosaicPreview(view);
   window.refreshSelectionDisplay();
   window.showIrregularModeIndicator();
@@ -139,12 +124,12 @@ bool handleCopyKey(OverlayWindow& self) {
   for (OverlayWindow* w : OverlayWindow::openWindows()) {
     OverlayView* v = w->overlayView();
     if (!v) continue;
-    const auto& items = v->state().items;
-    if (items.cornerReadoutVisible && !items.cornerReadoutLabel.isEmpty()) {
+    const auto& readout = v->state().edit.cornerReadout;
+    if (readout.visible && !readout.label.isEmpty()) {
       QClipboard* clipboard = QGuiApplication::clipboard();
       clipboard->clear();
-      clipboard->setText(items.cornerReadoutLabel);
-      self.modeIndicator()->showText(items.cornerReadoutLabel + QStringLiteral(" ✓"));
+      clipboard->setText(readout.label);
+      self.modeIndicator()->showText(readout.label + QStringLiteral(" ✓"));
       overlayCollaborators().annotations->restartCornerReadoutTimer(*v);
       return true;
     }
@@ -170,8 +155,8 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   // 1, 2: Esc.
   if (keyCode == kKeyEscape) {
     if (c.toolbar->closeOpenList(*view)) return true;
-    if (vs.annotationColorPicking) {
-      vs.annotationColorPicking = false;
+    if (vs.edit.interaction.annotationColorPicking) {
+      vs.edit.interaction.annotationColorPicking = false;
       c.colorPicker->hideColorPickerHud(*view);
       c.toolbar->setColorPaletteVisible(*view, true);
     } else {
@@ -189,7 +174,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
       return true;
     }
     if (slot == 0) {
-      if (vs.isAnnotating || !vs.model.undoHistory.isEmpty() || vs.tools.activeTool != annotation::kToolNone) {
+      if (vs.edit.live.isAnnotating || !vs.model.undoHistory.isEmpty() || vs.tools.activeTool != annotation::kToolNone) {
         c.toolbar->handleToolbarAction(*view, QStringLiteral("undo"));
         return true;
       }
@@ -274,7 +259,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
     if (handleDrag) sel.adjustStartRect = next;
   } else {
     const QPointF origin = moveRectWithinBounds(rect, dx, dy, bounds);
-    moveCompletedSelectionByDelta(*view, state_, origin - rect.topLeft());
+    view->moveCompletedSelectionBy(origin - rect.topLeft());
   }
 
   // 4h.

@@ -1,7 +1,7 @@
 // The capture window's entries that edit a given image rather than a fresh
 // capture: a desktop image handed over by the whiteboard tool, a pinned
 // capture edited again inside its pin, and the long-image editing they share.
-#include "capture/overlay/long_editing_viewport.h"
+#include "capture/overlay/state/long_editing_viewport.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"

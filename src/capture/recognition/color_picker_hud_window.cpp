@@ -1,11 +1,12 @@
 #include "capture/recognition/color_picker_hud_window.h"
 
-#include "capture/overlay/capture_window_roles.h"
+#include "capture/overlay/hud/capture_window_roles.h"
 
 #include "capture/recognition/color_picker_hud_view.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/mode_indicator_window.h"
-#include "platform/screen/coordinate_spaces.h"
 #include "platform/data/user_defaults.h"
+#include "platform/screen/coordinate_spaces.h"
 #include "platform/windows/window_stacking.h"
 
 #include <QClipboard>

@@ -185,11 +185,11 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
   if (window->state().currentMode == kModeWhiteboard && !vs.whiteboard.configured) view.setCursor(whiteboardPickCursor());
   // A polyline being drawn: its open end follows the pointer inside the
   // annotations' area, and nothing else happens.
-  if (vs.items.lineDrawing && vs.tools.activeTool == annotation::kToolLine) {
+  if (vs.edit.interaction.lineDrawing && vs.tools.activeTool == annotation::kToolLine) {
     const SelectionChromeInput chrome = view.chromeInput();
     const PlaneRect working = annotationWorkingRect(chrome.shape, chrome.whiteboard ? &*chrome.whiteboard : nullptr,
                                                     selectionViewBounds(chrome.shape));
-    vs.annotationCurrentPoint = toQPointF(clampPointToRect(toPlanePoint(documentPoint), working));
+    vs.edit.live.annotationCurrentPoint = toQPointF(clampPointToRect(toPlanePoint(documentPoint), working));
     if (view.annotationCanvas()) view.annotationCanvas()->update();
     view.updateSelectionCursorAtDocumentPoint(documentPoint);
     return;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "annotation/whiteboard_viewport.h"
+#include "annotation/hit_testing/whiteboard_viewport.h"
 #include "capture/selection/selection_shape.h"
 
 namespace vex::capture {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "annotation/render/text_fonts.h"
+#include "annotation/render/vector_path_painter.h"
 #include "annotation/text_fonts.h"
 #include "annotation/vector_path_painter.h"
 #include "app/text/localized_text.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "annotation/annotation_hit_testing.h"
+#include "annotation/hit_testing/annotation_hit_testing.h"
 #include "capture/selection/selection_shape.h"
 
 namespace vex::capture {

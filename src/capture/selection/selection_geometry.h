@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "annotation/annotation_hit_testing_plane.h"
-#include "annotation/vector_path.h"
+#include "annotation/hit_testing/annotation_hit_testing_plane.h"
+#include "annotation/geometry/vector_path.h"
 
 namespace vex::capture {
 

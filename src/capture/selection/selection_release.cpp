@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "annotation/whiteboard_viewport.h"
+#include "annotation/hit_testing/whiteboard_viewport.h"
 #include "capture/selection/selection_chrome.h"
 
 namespace vex::capture {

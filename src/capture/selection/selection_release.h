@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "annotation/annotation_item.h"
+#include "annotation/model/annotation_item.h"
 #include "capture/selection/selection_shape.h"
 
 namespace vex::capture {

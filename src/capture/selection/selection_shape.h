@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "annotation/whiteboard_viewport.h"
+#include "annotation/hit_testing/whiteboard_viewport.h"
 #include "automation/automation_types.h"
 #include "capture/selection/selection_geometry.h"
 

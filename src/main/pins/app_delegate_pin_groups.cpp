@@ -8,7 +8,7 @@
 
 #include "app/text/localized_text.h"
 #include "app/shortcut_slots.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "main/app_delegate.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"

@@ -13,7 +13,7 @@
 #include "history/dock/history_dock.h"
 #include "history/pasteboard_readers.h"
 #include "main/app_delegate.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "pins/markdown/markdown_renderer_service.h"
 #include "pins/pin_group_persistence.h"
 #include "pins/pin_store.h"

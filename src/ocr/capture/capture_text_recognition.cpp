@@ -7,11 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "annotation/model/tool_state.h"
 #include "annotation/tool_state.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_format.h"
 #include "capture/output/final_image.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "ocr/external_ocr_settings.h"

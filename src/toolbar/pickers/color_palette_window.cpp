@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "annotation/text_fonts.h"
+#include "annotation/render/text_fonts.h"
 #include "toolbar/toolbar_view.h"
 #include "toolbar/toolbar_window.h"
 #include "toolbar/pickers/variant_picker_table.h"

@@ -10,7 +10,7 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 
-#include "annotation/text_fonts.h"
+#include "annotation/render/text_fonts.h"
 #include "toolbar/pickers/sticker_picker_layout.h"
 #include "toolbar/toolbar_window.h"
 

@@ -1,5 +1,5 @@
 #include "toolbar/pickers/picker_window_base.h"
-#include "capture/overlay/capture_window_roles.h"
+#include "capture/overlay/hud/capture_window_roles.h"
 
 #include <QGuiApplication>
 #include <QScreen>

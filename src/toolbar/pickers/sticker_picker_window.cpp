@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "annotation/render/text_fonts.h"
 #include "annotation/text_fonts.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_fit_report.h"

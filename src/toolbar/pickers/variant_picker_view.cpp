@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "annotation/render/text_fonts.h"
 #include "annotation/text_fonts.h"
 #include "app/text/localized_text.h"
 #include "toolbar/toolbar_icons.h"

@@ -1,7 +1,7 @@
 // The export as the capture runs it: no loop of its own, Esc cancels it and
 // the capture may export again at once, while the cancelled worker stops.
 
-#include "annotation/annotation_item.h"
+#include "annotation/model/annotation_item.h"
 #include "capture/live/gif_export.h"
 #include "capture/live/gif_file_writer.h"
 

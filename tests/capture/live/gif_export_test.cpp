@@ -1,7 +1,7 @@
-#include "annotation/annotation_item.h"
+#include "annotation/model/annotation_item.h"
 #include "capture/live/gif_export.h"
 #include "capture/live/gif_file_writer.h"
-#include "annotation/vector_path_painter.h"
+#include "annotation/render/vector_path_painter.h"
 #include "capture/output/capture_output_gif.h"
 #include "capture/selection/selection_shape.h"
 

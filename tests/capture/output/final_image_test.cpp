@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "annotation/shape_primitives.h"
+#include "annotation/render/shape_primitives.h"
 #include "capture/output/capture_artifact_metadata.h"
 #include "capture/output/device_shell.h"
 #include "capture/output/final_image.h"

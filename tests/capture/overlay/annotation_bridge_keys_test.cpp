@@ -3,9 +3,9 @@
 // tools; the ring the editor places is stored on the view and drawn over the
 // snapshot, and goes away when cleared; a copied corner-radius readout stays
 // for the hold after the copy key and then hides, on the view as well.
-#include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
 #include "capture/recognition/hover_recognition_collaborator.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
 
 #include <QClipboard>
@@ -175,7 +175,7 @@ TEST_F(AnnotationBridgeKeysTest, PointerMovesWithTheEraserShowTheRingInsideTheSe
 
   moveTo({50, 50});  // outside the selection
   EXPECT_FALSE(view_->state().mosaic.brushIndicatorCircle.has_value());
-  EXPECT_FALSE(view_->state().mosaic.eraserPointerInsideSelection);
+  EXPECT_FALSE(view_->state().edit.interaction.eraserPointerInsideSelection);
   EXPECT_FALSE(whiteNear(view_->grab().toImage(), QPoint(qRound(260 + r), view_->height() - 220)));
 
   // Leaving the window straight from inside the selection takes the ring along.
@@ -192,8 +192,8 @@ TEST_F(AnnotationBridgeKeysTest, TheCopiedCornerReadoutHidesAfterItsHold) {
     call.editor().showCornerRadiusReadoutAtCorner(0, 12.4, QPointF(150, 150), QPointF(300, 300));
   }
   // The view shows the editor's readout, which the copy key reads.
-  ASSERT_TRUE(view_->state().items.cornerReadoutVisible);
-  EXPECT_EQ(view_->state().items.cornerReadoutLabel, QStringLiteral("12px"));
+  ASSERT_TRUE(view_->state().edit.cornerReadout.visible);
+  EXPECT_EQ(view_->state().edit.cornerReadout.label, QStringLiteral("12px"));
 
   // Left alone, the readout's own hold is far longer than this wait.
   QTest::qWait(int(kHold.count()) * 4);
@@ -203,7 +203,7 @@ TEST_F(AnnotationBridgeKeysTest, TheCopiedCornerReadoutHidesAfterItsHold) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12px"));
   EXPECT_TRUE(annotationEditorForView(*view_).cornerReadoutTimerActive());
   QTRY_VERIFY_WITH_TIMEOUT(!annotationEditorForView(*view_).cornerReadout.visible, 2000);
-  EXPECT_FALSE(view_->state().items.cornerReadoutVisible);
+  EXPECT_FALSE(view_->state().edit.cornerReadout.visible);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // view's own list, with the live preview shown while dragging; undo and redo
 // go through the same editor; presses outside the selection draw nothing; the
 // final image carries the drawn stroke; a closed capture frees its editor.
-#include "annotation/annotation_editor.h"
-#include "annotation/annotation_item.h"
+#include "annotation/editor/annotation_editor.h"
+#include "annotation/model/annotation_item.h"
 #include "capture/output/final_image.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/capture_window_fixture.h"
@@ -71,7 +71,7 @@ TEST_F(AnnotationBridgeTest, ADragWithTheActiveToolAddsOneItemWithTheDraggedGeom
     ASSERT_FALSE(items().isEmpty());
     const annotation::AnnotationItem& item = items().first();
     EXPECT_EQ(itemKind(item), QString::fromLatin1(c.kind));
-    EXPECT_FALSE(view_->state().isAnnotating);
+    EXPECT_FALSE(view_->state().edit.live.isAnnotating);
     EXPECT_EQ(view_->state().model.undoHistory.size(), 1);
     if (c.start) {
       EXPECT_EQ(itemPoint(item, "start"), c.start);
@@ -86,7 +86,7 @@ TEST_F(AnnotationBridgeTest, ADragWithTheActiveToolAddsOneItemWithTheDraggedGeom
       // The arrow comes with its (still empty) linked caption, picked as the new arrow.
       ASSERT_EQ(items().size(), 2);
       EXPECT_EQ(itemKind(items()[1]), QStringLiteral("text"));
-      EXPECT_EQ(view_->state().items.selectedArrowIndex, 0);
+      EXPECT_EQ(view_->state().edit.interaction.selectedArrowIndex, 0);
     } else {
       EXPECT_EQ(items().size(), 1);
     }
@@ -99,15 +99,15 @@ TEST_F(AnnotationBridgeTest, TheItemBeingDrawnIsShownWhileDragging) {
   press({150, 150});
   dragTo({250, 220});
   const OverlayViewState& s = view_->state();
-  EXPECT_TRUE(s.isAnnotating);
-  EXPECT_EQ(s.annotationStartPoint, QPointF(150, 150));
-  EXPECT_EQ(s.annotationCurrentPoint, QPointF(250, 220));
+  EXPECT_TRUE(s.edit.live.isAnnotating);
+  EXPECT_EQ(s.edit.live.annotationStartPoint, QPointF(150, 150));
+  EXPECT_EQ(s.edit.live.annotationCurrentPoint, QPointF(250, 220));
   // The canvas covers the selection as soon as there is a stroke in progress.
   EXPECT_TRUE(view_->annotationCanvas()->viewFrame().contains(kSelection));
   EXPECT_TRUE(items().isEmpty());
   release({260, 230});
   EXPECT_EQ(items().size(), 1);
-  EXPECT_EQ(s.items.selectedFrameIndex, 0);
+  EXPECT_EQ(s.edit.interaction.selectedFrameIndex, 0);
 }
 
 TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
@@ -120,7 +120,7 @@ TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
   undoLastAnnotation(*view_);  // the arrow and its caption were one step
   ASSERT_EQ(items().size(), 1);
   EXPECT_EQ(itemKind(items()[0]), QStringLiteral("frame"));
-  EXPECT_EQ(view_->state().items.selectedArrowIndex, annotation::kNoIndex);
+  EXPECT_EQ(view_->state().edit.interaction.selectedArrowIndex, annotation::kNoIndex);
   undoLastAnnotation(*view_);
   EXPECT_TRUE(items().isEmpty());
   EXPECT_EQ(view_->state().tools.activeTool, annotation::kToolArrow);  // the tool stays while there was something to undo
@@ -145,14 +145,14 @@ TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
 TEST_F(AnnotationBridgeTest, TheRingOutsideAPickedFrameCornerRotatesItInsteadOfDrawing) {
   view_->state().tools.activeTool = annotation::kToolFrame;
   drag({150, 150}, {300, 300});
-  ASSERT_EQ(view_->state().items.selectedFrameIndex, 0);
+  ASSERT_EQ(view_->state().edit.interaction.selectedFrameIndex, 0);
   // 20 pt right of the corner (300, 150): on the ring, 18 to 22 pt out.
   press({320, 150});
-  EXPECT_TRUE(view_->state().items.frameRotating);
-  EXPECT_FALSE(view_->state().isAnnotating);
+  EXPECT_TRUE(view_->state().edit.interaction.frameRotating);
+  EXPECT_FALSE(view_->state().edit.live.isAnnotating);
   dragTo({300, 120});
   release({300, 120});
-  EXPECT_FALSE(view_->state().items.frameRotating);
+  EXPECT_FALSE(view_->state().edit.interaction.frameRotating);
   ASSERT_EQ(items().size(), 1);  // no second frame was drawn
   EXPECT_NE(annotation::itemNumberOr(items()[0], QStringLiteral("rotationRadians"), 0.0), 0.0);
   EXPECT_EQ(view_->state().model.undoHistory.size(), 2);
@@ -164,10 +164,10 @@ TEST_F(AnnotationBridgeTest, UndoDuringADragDropsTheStrokeInProgress) {
   view_->state().tools.activeTool = annotation::kToolBrush;
   press({150, 150});
   dragTo({200, 200});
-  ASSERT_TRUE(view_->state().currentBrushPoints.has_value());
+  ASSERT_FALSE(view_->state().edit.live.currentBrushPoints.empty());
   undoLastAnnotation(*view_);
-  EXPECT_FALSE(view_->state().isAnnotating);
-  EXPECT_FALSE(view_->state().currentBrushPoints.has_value());
+  EXPECT_FALSE(view_->state().edit.live.isAnnotating);
+  EXPECT_TRUE(view_->state().edit.live.currentBrushPoints.empty());
   release({250, 250});
   EXPECT_TRUE(items().isEmpty());
 }
@@ -190,7 +190,7 @@ TEST_F(AnnotationBridgeTest, PressesOutsideTheSelectionDrawNothing) {
     drag(c.from, c.to);
     EXPECT_TRUE(items().isEmpty());
     EXPECT_TRUE(view_->state().model.undoHistory.isEmpty());
-    EXPECT_FALSE(view_->state().isAnnotating);
+    EXPECT_FALSE(view_->state().edit.live.isAnnotating);
     if (c.tool != annotation::kToolNone) {
       EXPECT_EQ(window_->state().selectedRect, kSelection);
     }
@@ -436,10 +436,10 @@ TEST_F(AnnotationBridgeTest, HoveringAPickedTextShowsTheHandleUnderThePointer) {
                                                   {"fontSize", 18.0}});
   auto hoverAt = [&](QPointF p) {
     mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
-    return view_->state().items.hoveredTextHandle;
+    return view_->state().edit.interaction.hoveredTextHandle;
   };
   EXPECT_EQ(hoverAt({352, 228}), 0);  // not picked: no handles
-  view_->state().items.selectedTextIndex = 0;
+  view_->state().edit.interaction.selectedTextIndex = 0;
   struct Case {
     QPointF point;
     int handle;
@@ -447,23 +447,26 @@ TEST_F(AnnotationBridgeTest, HoveringAPickedTextShowsTheHandleUnderThePointer) {
   for (const Case& c : cases) EXPECT_EQ(hoverAt(c.point), c.handle) << c.point.x() << "," << c.point.y();
 }
 
-TEST_F(AnnotationBridgeTest, ClosingTheCaptureFreesItsEditor) {
-  const size_t before = liveAnnotationEditorCount();
+TEST_F(AnnotationBridgeTest, TheCaptureOwnsItsEditorFromMakingToClosing) {
+  // The fixture's capture holds its editor from the start, not from its first use.
+  ASSERT_NE(view_->editSession(), nullptr);
+  const size_t withCapture = liveAnnotationEditorCount();
+  ASSERT_GE(withCapture, 1u);
   view_->state().tools.activeTool = annotation::kToolFrame;
   drag({150, 150}, {300, 300});
-  EXPECT_EQ(liveAnnotationEditorCount(), before + 1);
+  EXPECT_EQ(liveAnnotationEditorCount(), withCapture);
   window_->closeCapture();
-  EXPECT_EQ(liveAnnotationEditorCount(), before);
+  EXPECT_EQ(view_->editSession(), nullptr);
+  EXPECT_EQ(liveAnnotationEditorCount(), withCapture - 1);
   // A window deleted without being closed frees it too.
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::white);
   OverlayWindow* other = OverlayWindow::create(screen, kModeRect, picture);
   ASSERT_NE(other, nullptr);
-  annotationEditorForView(*other->overlayView());
-  EXPECT_EQ(liveAnnotationEditorCount(), before + 1);
+  EXPECT_EQ(liveAnnotationEditorCount(), withCapture);
   delete other;
-  EXPECT_EQ(liveAnnotationEditorCount(), before);
+  EXPECT_EQ(liveAnnotationEditorCount(), withCapture - 1);
 }
 
 }  // namespace
@@ -476,7 +479,7 @@ TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelec
   view_->state().tools.activeTool = annotation::kToolFrame;
   drag({200, 150}, {350, 300});
   ASSERT_EQ(items().size(), 1);
-  view_->state().items.selectedFrameIndex = 0;
+  view_->state().edit.interaction.selectedFrameIndex = 0;
   const std::vector<double> selectionRadii = window_->state().cornerRadii;
 
   // Two notches up with the pointer inside the frame: every corner grows by 2 pt a notch.

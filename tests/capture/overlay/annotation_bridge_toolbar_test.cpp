@@ -3,8 +3,8 @@
 // picker opens while none is set), the wheel over a toolbar button sizes its
 // tool, a variant chosen in the toolbar applies to the picked item, and the
 // toolbar shows the style of a picked item.
-#include "annotation/annotation_item.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+#include "annotation/model/annotation_item.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
 #include "toolbar/capture_toolbar_controller.h"
 #include "toolbar/toolbar_window.h"
@@ -74,7 +74,7 @@ TEST_F(AnnotationBridgeToolbarTest, ToolbarWheelVariantsAndStylesOfAPickedItem) 
   click({300, 250});
   click({300, 250});
   ASSERT_EQ(items().size(), 2);
-  ASSERT_EQ(view_->state().items.selectedTextIndex, 0);
+  ASSERT_EQ(view_->state().edit.interaction.selectedTextIndex, 0);
   controller_->services().editor->selectStepBadgeShape(*view_, 1);
   EXPECT_EQ(annotation::itemInteger(items()[0], "badgeShape"), 1);
   EXPECT_EQ(toolbar()->badgeShape(), 1) << "the toolbar mirrors the new shape";
@@ -105,10 +105,10 @@ TEST_F(AnnotationBridgeToolbarTest, XStepsTheEraserButtonThroughItsThreeVariants
 
 TEST_F(AnnotationBridgeToolbarTest, TheEyedropperTakesTheColourUnderTheClickAndEndsPicking) {
   controller_->handleToolbarAction(*view_, QStringLiteral("annotation-color-eyedropper"));
-  ASSERT_TRUE(view_->state().annotationColorPicking);
+  ASSERT_TRUE(view_->state().edit.interaction.annotationColorPicking);
   click({250, 200});
   EXPECT_EQ(view_->state().tools.annotationColor, 0xFF5A5A5Au) << std::hex << view_->state().tools.annotationColor;
-  EXPECT_FALSE(view_->state().annotationColorPicking);
+  EXPECT_FALSE(view_->state().edit.interaction.annotationColorPicking);
   EXPECT_TRUE(items().isEmpty()) << "the pick draws nothing";
 }
 
@@ -174,8 +174,8 @@ TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce)
   ASSERT_NE(window, nullptr);
   window->orderFront(true);
   OverlayView* view = window->overlayView();
-  EXPECT_TRUE(view->state().watermark.enabled);
-  ASSERT_EQ(view->state().watermark.presets.size(), 1);
+  EXPECT_TRUE(view->state().edit.watermark.enabled);
+  ASSERT_EQ(view->state().edit.watermark.presets.size(), 1);
   window->state().selectedRect = fixture::CaptureWindowTest::kSelection;
   view->refreshSelectionOverlay();
   controller->showToolbar(*view);

@@ -3,7 +3,7 @@
 // HOME and the XDG folders in a private folder, a capture of a solid screen
 // with its selection made, and mouse, wheel and key events sent to the
 // capture view at view points (y up, as the view's state keeps them).
-#include "annotation/annotation_item.h"
+#include "annotation/model/annotation_item.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "support/qt_app_fixture.h"

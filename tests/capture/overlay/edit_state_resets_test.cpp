@@ -1,11 +1,11 @@
 // What each reset of a capture's edit state clears, and what a keyboard and a
 // pointer move of the selection carry along, recorded field by field on a
 // real capture window (offscreen) with the real editor and toolbar. The three
-// resets do not clear the same fields, and the two moves do not move the same
-// things: each row says what the program does today, so that a change of any
-// of them is made on purpose, in this table.
-#include "annotation/annotation_item.h"
-#include "capture/overlay/overlay_annotation_bridge.h"
+// resets clear the same fields (the whiteboard's keeps the tool) and the two
+// moves carry the same things: each row says what the program does, so that a
+// change of any of them is made on purpose, in this table.
+#include "annotation/model/annotation_item.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
 #include "toolbar/capture_toolbar_controller.h"
 
@@ -30,19 +30,19 @@ std::string point(QPointF p) {
 
 // The edit state a reset may leave behind.
 std::string editState(const OverlayViewState& s) {
-  const auto& i = s.items;
-  const auto& m = s.mosaic;
+  const auto& i = s.edit.interaction;
+  const auto& m = s.edit.interaction;
   std::ostringstream o;
   o << "items=" << s.model.annotations.size() << " undo=" << s.model.undoHistory.size()
-    << " redo=" << s.model.redoHistory.size() << " tool=" << s.tools.activeTool << " annotating=" << s.isAnnotating
-    << " brush=" << s.currentBrushPoints.has_value() << " mosaic=" << s.currentMosaicPoints.has_value()
+    << " redo=" << s.model.redoHistory.size() << " tool=" << s.tools.activeTool << " annotating=" << s.edit.live.isAnnotating
+    << " brush=" << !s.edit.live.currentBrushPoints.empty() << " mosaic=" << !s.edit.live.currentMosaicPoints.empty()
     << " | text=" << index(i.selectedTextIndex) << " arrow=" << index(i.selectedArrowIndex)
     << " hoveredArrow=" << index(i.hoveredArrowIndex) << " line=" << index(i.selectedLineIndex)
     << " frame=" << index(i.selectedFrameIndex) << " frameCorner=" << i.activeFrameCorner
     << " frameMoving=" << i.frameMoving << " frameBefore=" << i.frameInteractionBefore.has_value()
     << " | editor=" << i.textEditorOpen << " editing=" << index(i.editingTextIndex)
     << " editingItem=" << i.editingTextAnnotation.has_value() << " editingBefore=" << i.editingTextBefore.has_value()
-    << " | lastMosaic=" << m.hasLastMosaicPoint << " lastEraser=" << m.hasLastEraserPoint
+    << " | lastMosaic=" << i.lastMosaicPoint.has_value() << " lastEraser=" << i.lastEraserPoint.has_value()
     << " mosaicInside=" << m.mosaicPointerInsideSelection << " eraserInside=" << m.eraserPointerInsideSelection;
   return o.str();
 }
@@ -70,12 +70,12 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     drag({150, 150}, {250, 220});
     ASSERT_EQ(items().size(), 1);
     auto& s = view_->state();
-    auto& i = s.items;
+    auto& i = s.edit.interaction;
     s.tools.activeTool = activeTool;
-    s.isAnnotating = true;
-    s.annotationStartPoint = s.annotationCurrentPoint = {300, 300};
-    s.currentBrushPoints = std::vector<QPointF>{{300, 300}, {310, 305}};
-    s.currentMosaicPoints = std::vector<QPointF>{{320, 320}};
+    s.edit.live.isAnnotating = true;
+    s.edit.live.annotationStartPoint = s.edit.live.annotationCurrentPoint = {300, 300};
+    s.edit.live.currentBrushPoints = std::vector<QPointF>{{300, 300}, {310, 305}};
+    s.edit.live.currentMosaicPoints = std::vector<QPointF>{{320, 320}};
     i.selectedTextIndex = i.selectedArrowIndex = i.hoveredArrowIndex = i.selectedLineIndex = 0;
     i.selectedFrameIndex = 0;
     i.activeFrameCorner = 2;
@@ -84,8 +84,8 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     i.textEditorOpen = true;
     i.editingTextIndex = 0;
     i.editingTextAnnotation = i.editingTextBefore = items()[0];
-    s.mosaic.hasLastMosaicPoint = s.mosaic.hasLastEraserPoint = true;
-    s.mosaic.mosaicPointerInsideSelection = s.mosaic.eraserPointerInsideSelection = true;
+    s.edit.interaction.lastMosaicPoint = s.edit.interaction.lastEraserPoint = QPointF(330, 330);
+    s.edit.interaction.mosaicPointerInsideSelection = s.edit.interaction.eraserPointerInsideSelection = true;
   }
 
   bool keyDown(int qtKey, const QString& text = {}) {
@@ -102,8 +102,8 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     o << "selection=" << point(window_->state().selectedRect.topLeft())
       << " frame=" << point(annotation::itemPoint(items()[0], "start").value_or(QPointF()))
       << " undoFrame=" << point(annotation::itemPoint(added, "start").value_or(QPointF()))
-      << " brush=" << point(s.currentBrushPoints ? s.currentBrushPoints->front() : QPointF())
-      << " start=" << point(s.annotationStartPoint);
+      << " brush=" << point(s.edit.live.currentBrushPoints.empty() ? QPointF() : s.edit.live.currentBrushPoints.front())
+      << " start=" << point(s.edit.live.annotationStartPoint);
     return o.str();
   }
 
@@ -122,33 +122,34 @@ TEST_F(EditStateResetsTest, WhatEachResetClears) {
     std::string after;
   };
   const Row rows[] = {
-      // A new selection clears everything but leaves a stroke's "annotating" flag.
+      // Every reset clears the items and whatever of the edit refers to them:
+      // picked items, the text being edited, the gesture and the stroke in
+      // progress, the brush rings' last points.
       {"new selection", annotation::kToolFrame,
        [this] { clearAnnotationsForNewSelection(view_->state()); },
-       "items=0 undo=0 redo=0 tool=0 annotating=1 brush=0 mosaic=0 | text=- arrow=- hoveredArrow=- line=- frame=- "
+       "items=0 undo=0 redo=0 tool=0 annotating=0 brush=0 mosaic=0 | text=- arrow=- hoveredArrow=- line=- frame=- "
        "frameCorner=-1 frameMoving=0 frameBefore=0 | editor=0 editing=- editingItem=0 editingBefore=0 | lastMosaic=0 "
        "lastEraser=0 mosaicInside=0 eraserInside=0"},
-      // X in an irregular capture without a tool: the items go, no item
-      // selection, no text editor and no frame gesture is cleared.
+      // X in an irregular capture without a tool: the new shape starts empty.
       {"irregular sub-mode (X)", annotation::kToolNone,
        [this] {
          window_->setCurrentMode(kModeIrregular);
          keyDown(Qt::Key_X, QStringLiteral("x"));
        },
-       "items=0 undo=0 redo=0 tool=0 annotating=0 brush=0 mosaic=0 | text=0 arrow=0 hoveredArrow=0 line=0 frame=0 "
-       "frameCorner=2 frameMoving=1 frameBefore=1 | editor=1 editing=0 editingItem=1 editingBefore=1 | lastMosaic=0 "
-       "lastEraser=0 mosaicInside=1 eraserInside=0"},
-      // The whiteboard's clear button keeps the tool, the frame gesture and the
-      // mosaic and eraser pointer flags; the open text is committed and closed
-      // by the toolbar click itself, before the action runs.
+       "items=0 undo=0 redo=0 tool=0 annotating=0 brush=0 mosaic=0 | text=- arrow=- hoveredArrow=- line=- frame=- "
+       "frameCorner=-1 frameMoving=0 frameBefore=0 | editor=0 editing=- editingItem=0 editingBefore=0 | lastMosaic=0 "
+       "lastEraser=0 mosaicInside=0 eraserInside=0"},
+      // The whiteboard's clear button is the same reset but keeps the tool; the
+      // open text is committed and closed by the toolbar click itself, before
+      // the action runs.
       {"whiteboard-clear", annotation::kToolFrame,
        [this] {
          controller_->handleToolbarAction(*view_, QStringLiteral("whiteboard-clear"));
          QCoreApplication::processEvents();
        },
        "items=0 undo=0 redo=0 tool=5 annotating=0 brush=0 mosaic=0 | text=- arrow=- hoveredArrow=- line=- frame=- "
-       "frameCorner=2 frameMoving=1 frameBefore=1 | editor=0 editing=- editingItem=0 editingBefore=0 | lastMosaic=1 "
-       "lastEraser=1 mosaicInside=1 eraserInside=1"},
+       "frameCorner=-1 frameMoving=0 frameBefore=0 | editor=0 editing=- editingItem=0 editingBefore=0 | lastMosaic=0 "
+       "lastEraser=0 mosaicInside=0 eraserInside=0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.reset);
@@ -169,13 +170,14 @@ TEST_F(EditStateResetsTest, WhatAKeyboardAndAPointerMoveOfTheSelectionCarry) {
     std::string after;
   };
   const Row rows[] = {
-      // The arrow key moves the items and their records, not the stroke in progress.
+      // The arrow key moves what a drag moves: the items, their records and
+      // the stroke in progress.
       {"right arrow key",
        [this] {
          view_->state().selection.selectionSelected = true;
          keyDown(Qt::Key_Right);
        },
-       "selection=101,100 frame=151,150 undoFrame=151,150 brush=300,300 start=300,300"},
+       "selection=101,100 frame=151,150 undoFrame=151,150 brush=301,300 start=301,300"},
       // A drag inside the selection moves the stroke in progress along too.
       {"pointer drag",
        [this] {
@@ -193,8 +195,8 @@ TEST_F(EditStateResetsTest, WhatAKeyboardAndAPointerMoveOfTheSelectionCarry) {
     ASSERT_EQ(items().size(), 1);
     auto& s = view_->state();
     s.tools.activeTool = annotation::kToolNone;
-    s.annotationStartPoint = s.annotationCurrentPoint = {300, 300};
-    s.currentBrushPoints = std::vector<QPointF>{{300, 300}};
+    s.edit.live.annotationStartPoint = s.edit.live.annotationCurrentPoint = {300, 300};
+    s.edit.live.currentBrushPoints = std::vector<QPointF>{{300, 300}};
     row.run();
     EXPECT_EQ(moved(), row.after);
   }

@@ -1,7 +1,7 @@
 // The mode indicator on a real X server without a compositor: the rounded
 // corners must show what lies below (shape mask), not black squares.
 
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 
 #include "capture/grab/grab_wait.h"
 #include "capture/grab/screen_capture.h"

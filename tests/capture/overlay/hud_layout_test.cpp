@@ -1,5 +1,5 @@
-#include "capture/overlay/mode_indicator_layout.h"
-#include "capture/overlay/capture_window_roles.h"
+#include "capture/overlay/hud/mode_indicator_layout.h"
+#include "capture/overlay/hud/capture_window_roles.h"
 
 #include <gtest/gtest.h>
 

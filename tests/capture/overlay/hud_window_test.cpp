@@ -1,4 +1,4 @@
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 
 #include "app/text/localized_text.h"
 #include "capture/grab/grab_wait.h"

@@ -1,6 +1,6 @@
 // The viewport maths of long-image editing and the screen an editing window
 // opens on.
-#include "capture/overlay/long_editing_viewport.h"
+#include "capture/overlay/state/long_editing_viewport.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,11 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
+#include "capture/overlay/mode_indicator_window.h"
+#include "platform/data/user_defaults.h"
 #include "platform/desktop/accessibility_elements.h"
 #include "platform/screen/coordinate_spaces.h"
-#include "platform/data/user_defaults.h"
-#include "capture/overlay/mode_indicator_window.h"
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"
 
@@ -406,12 +407,12 @@ TEST_F(HoverHudDisplayTest, PolylineEndFollowsThePointerInsideTheSelection) {
   OverlayView& view = *window->overlayView();
   window->state().selectedRect = QRectF(100, 100, 300, 200);
   view.state().tools.activeTool = annotation::kToolLine;
-  view.state().items.lineDrawing = true;
+  view.state().edit.interaction.lineDrawing = true;
   const QRectF highlightBefore = view.state().selection.highlightedRect;
   hover_->mouseMoved(view, QPointF(250, 150));
-  EXPECT_EQ(view.state().annotationCurrentPoint, QPointF(250, 150));
+  EXPECT_EQ(view.state().edit.live.annotationCurrentPoint, QPointF(250, 150));
   hover_->mouseMoved(view, QPointF(900, 20));
-  EXPECT_EQ(view.state().annotationCurrentPoint, QPointF(400, 100));
+  EXPECT_EQ(view.state().edit.live.annotationCurrentPoint, QPointF(400, 100));
   EXPECT_EQ(view.state().selection.highlightedRect, highlightBefore);
 }
 

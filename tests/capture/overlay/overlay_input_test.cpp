@@ -285,7 +285,7 @@ TEST_F(WhiteboardWheelTest, NoZoomWithoutAWhiteboardImageOrWhileDrawing) {
   wheel({400, 300}, {0, 120});
   EXPECT_DOUBLE_EQ(view_->state().whiteboard.scale, 1.0);
   configure();
-  view_->state().isAnnotating = true;
+  view_->state().edit.live.isAnnotating = true;
   wheel({400, 300}, {0, 120});
   EXPECT_DOUBLE_EQ(view_->state().whiteboard.scale, 1.0);
 }

@@ -5,8 +5,8 @@
 #include "capture/overlay/capture_triggers.h"
 #include "app/shortcut_slots.h"
 #include "support/memory_shortcut_store.h"
-#include "capture/overlay/overlay_view_input_geometry.h"
-#include "capture/overlay/overlay_view_state.h"
+#include "capture/overlay/state/overlay_view_input_geometry.h"
+#include "capture/overlay/state/overlay_view_state.h"
 
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -34,12 +34,12 @@ TEST(OverlayViewState, NewCaptureStartsEmptyWithDefaultStyles) {
   EXPECT_EQ(v.selection.activePenAnchorIndex, -1);
   EXPECT_EQ(v.selection.hoveredCornerIndex, -1);
   EXPECT_EQ(v.selection.cornerScrollTarget, -1);
-  for (qint64 index : {v.items.selectedArrowIndex, v.items.hoveredArrowIndex, v.items.selectedLineIndex,
-                       v.items.activeLineAnchorIndex, v.items.lineContinuationIndex, v.items.selectedFrameIndex,
-                       v.items.selectedTextIndex, v.items.editingTextIndex, v.wheel.lineCanvasTarget})
+  for (qint64 index : {v.edit.interaction.selectedArrowIndex, v.edit.interaction.hoveredArrowIndex, v.edit.interaction.selectedLineIndex,
+                       v.edit.interaction.activeLineAnchorIndex, v.edit.interaction.lineContinuationIndex, v.edit.interaction.selectedFrameIndex,
+                       v.edit.interaction.selectedTextIndex, v.edit.interaction.editingTextIndex, v.edit.interaction.lineCanvasScrollTarget})
     EXPECT_EQ(index, kNotFound);
-  EXPECT_EQ(v.items.activeFrameCorner, -1);
-  EXPECT_EQ(v.wheel.frameCanvasTarget, -1);
+  EXPECT_EQ(v.edit.interaction.activeFrameCorner, -1);
+  EXPECT_EQ(v.edit.interaction.frameCanvasScrollTarget, -1);
   EXPECT_DOUBLE_EQ(v.tools.spotlightOpacity, 0.7);
   EXPECT_DOUBLE_EQ(v.live.delaySeconds, 2);
   EXPECT_EQ(v.live.gifDurationSeconds, 3);
@@ -66,10 +66,10 @@ TEST(OverlayViewState, PreferencesClampShellStyleAndWatermarkIndex) {
     QList<annotation::VexmoraWatermarkPreset> presets(c.presets);
     const OverlayViewState v = makeInitialOverlayViewState(record, true, presets, false);
     EXPECT_EQ(v.tools.shellStyle, c.expectedShell) << c.shell;
-    EXPECT_EQ(v.watermark.presetIndex, c.expectedIndex) << c.watermarkIndex << " of " << c.presets;
+    EXPECT_EQ(v.edit.watermark.presetIndex, c.expectedIndex) << c.watermarkIndex << " of " << c.presets;
     EXPECT_EQ(v.tools.annotationColor, 0xFF00FF00u);
-    EXPECT_TRUE(v.watermark.enabled);
-    EXPECT_EQ(v.watermark.presets.size(), c.presets);
+    EXPECT_TRUE(v.edit.watermark.enabled);
+    EXPECT_EQ(v.edit.watermark.presets.size(), c.presets);
   }
 }
 
@@ -164,9 +164,9 @@ TEST(OverlayViewRules, PinShortcutIsRefusedWhileBusy) {
   EXPECT_TRUE(captureBusyForPinShortcut(w, v));  // an open pen path
   w.irregularPathClosed = true;
   EXPECT_FALSE(captureBusyForPinShortcut(w, v));
-  v.isAnnotating = true;
+  v.edit.live.isAnnotating = true;
   EXPECT_TRUE(captureBusyForPinShortcut(w, v));
-  v.isAnnotating = false;
+  v.edit.live.isAnnotating = false;
   v.live.gifCaptureActive = true;
   EXPECT_TRUE(captureBusyForPinShortcut(w, v));
   v.live.gifCaptureActive = false;

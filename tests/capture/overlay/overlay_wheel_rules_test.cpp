@@ -1,6 +1,6 @@
 // The plain rules of the capture view's wheel and modifier input and of the
 // GIF file a closing capture removes.
-#include "capture/overlay/overlay_wheel_rules.h"
+#include "capture/overlay/state/overlay_wheel_rules.h"
 
 #include <gtest/gtest.h>
 

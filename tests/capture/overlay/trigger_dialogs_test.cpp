@@ -15,6 +15,7 @@
 
 #include "app/text/localized_text.h"
 #include "capture/overlay/capture_trigger_dialogs.h"
+#include "capture/overlay/trigger_dialogs/capture_trigger_dialogs.h"
 #include "platform/temporary_home.h"
 #include "platform/data/user_defaults.h"
 #include "support/qt_app_fixture.h"

@@ -1,7 +1,7 @@
 #include "capture/recognition/color_picker_hud_view.h"
 #include "capture/recognition/color_picker_hud_window.h"
 #include "capture/grab/grab_wait.h"
-#include "capture/overlay/mode_indicator_window.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "platform/temporary_home.h"
 #include "platform/data/user_defaults.h"
 #include "support/qt_app_fixture.h"

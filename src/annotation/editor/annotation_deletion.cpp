@@ -1,0 +1,83 @@
+// Deleting annotations as one undo record: a text, badge or sticker (a badge
+// with its caption), or whatever item is selected (an arrow with its caption).
+#include <algorithm>
+
+#include "annotation/editor/annotation_editor.h"
+
+namespace vex::annotation {
+
+void AnnotationEditor::removeIndicesAndRecord(QList<qint64> indices, qint64 replacedIndex,
+                                              const std::optional<AnnotationItem>& replacement) {
+  std::sort(indices.begin(), indices.end(), [](qint64 a, qint64 b) { return b < a; });
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  QVariantList removed;
+  for (qint64 k : indices) {
+    if (k < 0 || k >= model.annotations.size()) continue;
+    const AnnotationItem item = (replacement && k == replacedIndex) ? *replacement : model.annotations[k];
+    model.annotations.removeAt(k);
+    removed.append(QVariantMap{{QStringLiteral("index"), k}, {QStringLiteral("annotation"), item}});
+  }
+  if (removed.isEmpty()) return;
+  model.recordTransaction({{QStringLiteral("kind"), QStringLiteral("delete")}, {QStringLiteral("removed"), removed}});
+}
+
+void AnnotationEditor::deleteTextAnnotationAtIndex(qint64 index, const std::optional<AnnotationItem>& replacement) {
+  if (index < 0 || index >= model.annotations.size() || !isTextLikeKind(itemKind(model.annotations[index]))) return;
+  QList<qint64> indices{index};
+  if (itemKind(model.annotations[index]) == kind::kBadge) {
+    const qint64 caption = model.linkedCaptionIndexForOwner(model.annotations[index]);
+    if (caption != kNoIndex) indices.append(caption);
+  }
+  removeIndicesAndRecord(indices, index, replacement);
+  interaction.selectedTextIndex = kNoIndex;
+  interaction.activeTextHandle = 0;
+  interaction.hoveredTextHandle = 0;
+  host_.annotationCanvasNeedsDisplay();
+}
+
+bool AnnotationEditor::deleteSelectedAnnotation() {
+  if (live.isAnnotating || interaction.lineDrawing || interaction.textEditorOpen) return false;
+  const qint64 text = interaction.selectedTextIndex;
+  if (text >= 0 && text < model.annotations.size() && isTextLikeKind(itemKind(model.annotations[text]))) {
+    deleteTextAnnotationAtIndex(text, std::nullopt);
+    interaction.selectedArrowIndex = kNoIndex;
+    interaction.selectedLineIndex = kNoIndex;
+    interaction.selectedFrameIndex = kNoIndex;
+    return true;
+  }
+  qint64 target = kNoIndex;
+  if (validIndexOfKind(interaction.selectedArrowIndex, kind::kArrow)) {
+    target = interaction.selectedArrowIndex;
+  } else if (validIndexOfKind(interaction.selectedLineIndex, kind::kLine)) {
+    target = interaction.selectedLineIndex;
+  } else {
+    const qint64 frame = interaction.selectedFrameIndex;
+    if (frame >= 0 && frame < model.annotations.size() && isFrameFamilyKind(itemKind(model.annotations[frame])))
+      target = frame;
+  }
+  if (target == kNoIndex) return false;
+  QList<qint64> indices{target};
+  if (itemKind(model.annotations[target]) == kind::kArrow) {
+    const qint64 caption = model.linkedCaptionIndexForOwner(model.annotations[target]);
+    if (caption != kNoIndex) indices.append(caption);
+  }
+  removeIndicesAndRecord(indices, kNoIndex, std::nullopt);
+  interaction.selectedTextIndex = kNoIndex;
+  interaction.selectedArrowIndex = kNoIndex;
+  interaction.selectedLineIndex = kNoIndex;
+  interaction.selectedFrameIndex = kNoIndex;
+  interaction.activeLineAnchorIndex = kNoIndex;
+  interaction.activeTextHandle = 0;
+  interaction.hoveredTextHandle = 0;
+  interaction.activeArrowHandle = 0;
+  interaction.activeFrameCorner = -1;
+  interaction.frameMoving = false;
+  interaction.frameInteractionBefore.reset();
+  invalidateMosaicPreview();
+  ensureMosaicPreviewIfNeeded();
+  host_.selectionChromeNeedsDisplay();
+  host_.annotationCanvasNeedsDisplay();
+  return true;
+}
+
+}  // namespace vex::annotation

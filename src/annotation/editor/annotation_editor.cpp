@@ -1,0 +1,294 @@
+#include "annotation/editor/annotation_editor.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "annotation/model/toolbar_preferences_file.h"
+#include "annotation/toolbar_preferences_file.h"
+#include "app/text/localized_text.h"
+
+namespace vex::annotation {
+
+AnnotationEditor::AnnotationEditor(AnnotationHost& host)
+    : ownModel_(std::make_unique<AnnotationModel>()), ownTools_(std::make_unique<ToolState>()),
+      ownSession_(std::make_unique<EditSession>()), model(*ownModel_), tools(*ownTools_), session(*ownSession_),
+      interaction(session.interaction), live(session.live), watermark(session.watermark),
+      cornerReadout(session.cornerReadout), host_(host) {
+  configureTimers();
+}
+
+AnnotationEditor::AnnotationEditor(AnnotationHost& host, AnnotationModel& sharedModel, ToolState& sharedTools,
+                                   EditSession& sharedSession)
+    : model(sharedModel), tools(sharedTools), session(sharedSession), interaction(session.interaction),
+      live(session.live), watermark(session.watermark), cornerReadout(session.cornerReadout), host_(host) {
+  configureTimers();
+}
+
+void AnnotationEditor::configureTimers() {
+  cornerReadoutTimer_.setSingleShot(true);
+  cornerReadoutTimer_.callOnTimeout([this] {
+    if (cornerReadout.visible) hideCornerRadiusReadout();
+  });
+  debounceTimer_.setSingleShot(true);
+  debounceTimer_.callOnTimeout([this] {
+    if (!host_.windowVisible()) return;
+    ensureMosaicPreviewIfNeeded();
+    host_.annotationCanvasNeedsDisplay();
+  });
+  transientRingTimer_.setSingleShot(true);
+  transientRingTimer_.callOnTimeout([this] {
+    if (interaction.mosaicIndicatorGeneration == transientRingGeneration_ && !interaction.mosaicPointerInsideSelection) {
+      host_.setBrushIndicatorCircle(std::nullopt);
+    }
+  });
+}
+
+const QList<AnnotationItem>& AnnotationEditor::annotationsForRender() const {
+  if (gifExportActive && gifExportAnnotations) return *gifExportAnnotations;
+  return model.annotations;
+}
+
+void AnnotationEditor::showMessage(const QString& chinese) { host_.showModeIndicatorMessage(vex::app::localizedText(chinese)); }
+
+void AnnotationEditor::recordModify(qint64 index, const AnnotationItem& before, const AnnotationItem& after) {
+  model.annotations[index] = after;
+  model.recordTransaction(AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index, before, after)}));
+}
+
+void AnnotationEditor::clearSelections() {
+  interaction.selectedTextIndex = kNoIndex;
+  interaction.selectedArrowIndex = kNoIndex;
+  interaction.selectedLineIndex = kNoIndex;
+  interaction.selectedFrameIndex = kNoIndex;
+  interaction.activeFrameCorner = -1;
+  interaction.frameMoving = false;
+  interaction.frameInteractionBefore.reset();
+  interaction.hoveredTextHandle = 0;
+}
+
+void AnnotationEditor::undoLastAnnotation() {
+  if (live.isAnnotating) {
+    if (tools.activeTool == kToolEraser) model.restoreCurrentEraserTransaction();
+    live.isAnnotating = false;
+    interaction.lineDrawing = false;
+    interaction.lineContinuationIndex = kNoIndex;
+    interaction.lineContinuationBefore.reset();
+    live.currentLinePoints.clear();
+    live.currentLineCornerRadii.clear();
+    live.currentBrushPoints.clear();
+    live.currentMosaicPoints.clear();
+  } else if (model.undoHistory.isEmpty()) {
+    tools.activeTool = kToolNone;
+    host_.setToolbarActiveAction(QString());
+    host_.setBrushIndicatorCircle(std::nullopt);
+    invalidateMosaicPreview();
+    host_.showInitialShortcutGuide();
+  } else {
+    model.undoLastTransaction();
+  }
+  if (!hasMosaicAnnotations() && tools.activeTool != kToolMosaic) invalidateMosaicPreview();
+  clearSelections();
+  invalidateMosaicPreview();
+  ensureMosaicPreviewIfNeeded();
+  host_.selectionChromeNeedsDisplay();
+  host_.annotationCanvasNeedsDisplay();
+}
+
+void AnnotationEditor::redoLastAnnotation() {
+  if (live.isAnnotating || model.redoHistory.isEmpty()) return;
+  model.redoLastTransaction();
+  if (!hasMosaicAnnotations() && tools.activeTool != kToolMosaic) invalidateMosaicPreview();
+  clearSelections();
+  invalidateMosaicPreview();
+  ensureMosaicPreviewIfNeeded();
+  host_.selectionChromeNeedsDisplay();
+  host_.annotationCanvasNeedsDisplay();
+}
+
+// --- styles and preferences ---
+
+ToolbarPreferencesRecord AnnotationEditor::toolbarPreferencesRecord() const {
+  ToolbarPreferencesRecord r;
+  r.badgeShape = tools.stepBadgeShape;
+  r.arrowStyle = tools.arrowStyle;
+  r.lineStyle = tools.lineStyle;
+  r.frameStyle = tools.frameStyle;
+  r.ellipseStyle = tools.ellipseStyle;
+  r.mosaicMode = tools.mosaicMode;
+  r.mosaicPattern = tools.mosaicPattern;
+  r.mosaicColorMask = static_cast<int32_t>(tools.mosaicColorMask);
+  r.annotationColor = static_cast<int32_t>(tools.annotationColor);
+  r.stickerIndex = static_cast<int32_t>(std::clamp<qint64>(tools.preferredStickerIndex, 0, INT32_MAX));
+  r.watermarkPresetIndex = static_cast<int32_t>(std::clamp<qint64>(tools.watermarkPresetIndex, 0, INT32_MAX));
+  r.shellStyle = tools.shellStyle;
+  return r;
+}
+
+void AnnotationEditor::applyToolbarPreferences(const std::optional<ToolbarPreferencesRecord>& record) {
+  if (!record) return;
+  tools.stepBadgeShape = record->badgeShape;
+  tools.arrowStyle = record->arrowStyle;
+  tools.lineStyle = record->lineStyle;
+  tools.frameStyle = record->frameStyle;
+  tools.ellipseStyle = record->ellipseStyle;
+  tools.mosaicMode = record->mosaicMode;
+  tools.mosaicPattern = record->mosaicPattern;
+  tools.mosaicColorMask = static_cast<uint32_t>(record->mosaicColorMask);
+  tools.annotationColor = static_cast<uint32_t>(record->annotationColor);
+  tools.preferredStickerIndex = record->stickerIndex;
+  tools.shellStyle = record->shellStyle < 18 ? record->shellStyle : 0;
+  const qint64 last = watermark.presets.isEmpty() ? 0 : watermark.presets.size() - 1;
+  tools.watermarkPresetIndex = std::min<qint64>(record->watermarkPresetIndex, last);
+  watermark.presetIndex = tools.watermarkPresetIndex;
+}
+
+void AnnotationEditor::persistToolbarPreferences() { writeToolbarPreferencesFile(toolbarPreferencesRecord()); }
+
+void AnnotationEditor::applyAnnotationColor(uint32_t c) {
+  tools.annotationColor = c;
+  host_.setToolbarAnnotationColor(c);
+  persistToolbarPreferences();
+  if (interaction.editingTextAnnotation) {
+    interaction.editingTextAnnotation->insert(QStringLiteral("color"), static_cast<quint64>(c));
+    host_.setEditorTextColor(c);
+    host_.annotationCanvasNeedsDisplay();
+    return;
+  }
+  auto kind_at = [this](qint64 index) {
+    return (index >= 0 && index < model.annotations.size()) ? itemKind(model.annotations[index]) : QString();
+  };
+  qint64 target = kNoIndex;
+  if (kind_at(interaction.selectedArrowIndex) == kind::kArrow) {
+    target = interaction.selectedArrowIndex;
+  } else if (!interaction.lineDrawing && kind_at(interaction.selectedLineIndex) == kind::kLine) {
+    target = interaction.selectedLineIndex;
+  } else if (isFrameFamilyKind(kind_at(interaction.selectedFrameIndex))) {
+    target = interaction.selectedFrameIndex;
+  } else if (const QString k = kind_at(interaction.selectedTextIndex); k == kind::kText || k == kind::kBadge) {
+    target = interaction.selectedTextIndex;
+  }
+  if (target != kNoIndex && annotationColorValue(model.annotations[target]) != c) {
+    const AnnotationItem before = model.annotations[target];
+    AnnotationItem after = before;
+    after.insert(QStringLiteral("color"), static_cast<quint64>(c));
+    recordModify(target, before, after);
+  }
+  host_.annotationCanvasNeedsDisplay();
+}
+
+void AnnotationEditor::applyTextFontFamily(const QString& familyOrNull, bool bold, bool italic) {
+  const QString family = familyOrNull.isNull() ? QString(QLatin1String("")) : familyOrNull;
+  if (family == tools.textFontFamily && bold == tools.textBold && italic == tools.textItalic) return;
+  tools.textFontFamily = family;
+  tools.textBold = bold;
+  tools.textItalic = italic;
+  if (interaction.editingTextAnnotation) {
+    AnnotationItem& edited = *interaction.editingTextAnnotation;
+    edited.insert(QStringLiteral("fontFamily"), family);
+    edited.insert(QStringLiteral("bold"), bold);
+    edited.insert(QStringLiteral("italic"), italic);
+    host_.updateTextEditorFont();
+    updateTextEditorHeight();  // the box fits the text in its new font
+    return;
+  }
+  const qint64 index = interaction.selectedTextIndex;
+  if (index < 0 || index >= model.annotations.size() || itemKind(model.annotations[index]) != kind::kText) return;
+  const AnnotationItem before = model.annotations[index];
+  AnnotationItem after = before;
+  after.insert(QStringLiteral("fontFamily"), family);
+  after.insert(QStringLiteral("bold"), bold);
+  after.insert(QStringLiteral("italic"), italic);
+  TextBox box = textBoxGeometry(after);
+  const QSizeF measured = measureTextBlock(itemString(after, QStringLiteral("text")), family, bold, italic, box.fontSize);
+  const double W = std::max(measured.width(), 48.0), H = std::max(measured.height(), 28.0);
+  const double dx = (W - box.width) / 2, dy = (H - box.height) / 2;
+  box.centerX += dx * std::cos(box.rotation) - dy * std::sin(box.rotation);
+  box.centerY += dx * std::sin(box.rotation) + dy * std::cos(box.rotation);
+  box.width = W;
+  box.height = H;
+  storeTextBoxGeometry(box, after);
+  const qint64 owner = model.annotationIndexForID(itemIdentifier(after, QStringLiteral("captionOwnerId")));
+  if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(after, model.annotations[owner]);
+  recordModify(index, before, after);
+  host_.annotationCanvasNeedsDisplay();
+}
+
+bool AnnotationEditor::pickAnnotationColorAtPoint(QPointF point) {
+  const double s = std::max(host_.backingScaleFactor(), 1.0);
+  const double side = 1.0 / s;
+  const QImage image = host_.copyImageForViewRect(QRectF(point.x() - side / 2, point.y() - side / 2, side, side));
+  if (image.isNull()) return false;
+  QImage sample(1, 1, QImage::Format_RGBA8888_Premultiplied);
+  if (sample.isNull()) return false;
+  sample.fill(Qt::transparent);
+  {
+    QPainter p(&sample);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QRectF(0, 0, 1, 1), image);
+  }
+  const uchar* px = sample.constBits();
+  const int a = px[3];
+  // Premultiplied samples are divided back out; a fully transparent sample gives opaque black.
+  auto channel = [a](int v) { return a == 0 ? 0 : std::min(255, (v * 255 + a / 2) / a); };
+  const uint32_t color = 0xFF000000u | static_cast<uint32_t>(channel(px[0])) << 16 |
+                         static_cast<uint32_t>(channel(px[1])) << 8 | static_cast<uint32_t>(channel(px[2]));
+  applyAnnotationColor(color);
+  return true;
+}
+
+// --- moving with the selection ---
+
+void AnnotationEditor::offsetAnnotationsByDelta(QPointF delta) {
+  if (AnnotationModel::isNegligibleDelta(delta)) return;
+  model.offsetAnnotationsByDelta(delta);
+  live.annotationStartPoint += delta;
+  live.annotationCurrentPoint += delta;
+  for (auto* points : {&live.currentBrushPoints, &live.currentLinePoints, &live.currentMosaicPoints}) {
+    for (QPointF& p : *points) p += delta;
+  }
+  host_.annotationCanvasNeedsDisplay();
+  invalidateMosaicPreview();
+}
+
+void AnnotationEditor::moveCompletedSelectionByDelta(QPointF delta) {
+  const QRectF rect = host_.selectedRect();
+  if (rect.width() < 2 || rect.height() < 2) return;
+  if (AnnotationModel::isNegligibleDelta(delta)) return;
+  if (host_.currentMode() == 1) {
+    if (host_.isPenPathMode()) {
+      QList<QPointF> anchors = host_.irregularAnchorPoints();
+      for (QPointF& anchor : anchors) anchor += delta;
+      host_.setIrregularAnchorPoints(anchors);
+      host_.rebuildPenIrregularPath();
+    } else if (auto path = host_.irregularPath()) {
+      host_.setIrregularPath(path->translated(delta.x(), -delta.y()));
+    }
+  }
+  host_.setSelectedRect(rect.translated(delta));
+  offsetAnnotationsByDelta(delta);
+}
+
+// --- editable state ---
+
+std::optional<QByteArray> AnnotationEditor::serializeEditableState() {
+  WatermarkSettingsState state = watermark;
+  state.scale = tools.watermarkScale;
+  state.presetIndex = tools.watermarkPresetIndex;
+  return vex::annotation::serializeEditableState(model.annotations, state, host_);
+}
+
+bool AnnotationEditor::restoreEditableState(const QByteArray& data) {
+  WatermarkSettingsState state = watermark;
+  state.scale = tools.watermarkScale;
+  state.presetIndex = tools.watermarkPresetIndex;
+  if (!vex::annotation::restoreEditableState(data, model, state, host_)) return false;
+  watermark = state;
+  tools.watermarkScale = state.scale;
+  tools.watermarkPresetIndex = state.presetIndex;
+  clearSelections();
+  invalidateMosaicPreview();
+  ensureMosaicPreviewIfNeeded();
+  return true;
+}
+
+}  // namespace vex::annotation

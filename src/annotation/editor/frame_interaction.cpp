@@ -1,0 +1,161 @@
+// Frames, ellipses and spotlights: picked by their outline or a corner handle
+// (as drawn, rotation included), moved inside the selection and resized by a
+// corner. A rotated item is resized in its own axes with the opposite corner
+// staying where it is on the screen.
+#include <algorithm>
+#include <cmath>
+
+#include "annotation/editor/annotation_editor.h"
+#include "annotation/editor/annotation_editor_helpers.h"
+#include "annotation/hit_testing/annotation_hit_testing_pick.h"
+
+namespace vex::annotation {
+
+namespace {
+
+QPointF rotated(QPointF v, double theta) {
+  const double c = std::cos(theta), s = std::sin(theta);
+  return {v.x() * c - v.y() * s, v.x() * s + v.y() * c};
+}
+
+int toolForFrameKind(const QString& k) {
+  if (k == kind::kEllipse) return kToolEllipse;
+  if (k == kind::kSpotlightRect) return kToolSpotlightRect;
+  if (k == kind::kSpotlightEllipse) return kToolSpotlightEllipse;
+  return kToolFrame;
+}
+
+}  // namespace
+
+// The new start and end of a box whose corner follows a point (in the box's
+// own, unrotated frame), keeping at least 2 pt on each axis.
+std::pair<QPointF, QPointF> resizedFrameBox(QPointF start, QPointF end, int corner, QPointF p) {
+  const double minX = std::min(start.x(), end.x()), maxX = std::max(start.x(), end.x());
+  const double minY = std::min(start.y(), end.y()), maxY = std::max(start.y(), end.y());
+  switch (corner) {
+    case 0: return {{std::min(p.x(), maxX - 2), std::min(p.y(), maxY - 2)}, {maxX, maxY}};
+    case 1: return {{minX, std::min(p.y(), maxY - 2)}, {std::max(p.x(), minX + 2), maxY}};
+    case 2: return {{minX, minY}, {std::max(p.x(), minX + 2), std::max(p.y(), minY + 2)}};
+    case 3: return {{std::min(p.x(), maxX - 2), minY}, {maxX, std::max(p.y(), minY + 2)}};
+    default: return {start, end};
+  }
+}
+
+bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
+  if (beginFrameRotateAtPoint(p)) {
+    host_.annotationCanvasNeedsDisplay();
+    return true;
+  }
+  const AnnotationPick pick = pickFrameAtPoint(model.annotations, interaction.selectedFrameIndex, toPlanePoint(p));
+  if (!pick) {
+    if (interaction.selectedFrameIndex != kNoIndex) {
+      interaction.selectedFrameIndex = kNoIndex;
+      interaction.activeFrameCorner = -1;
+      interaction.frameMoving = false;
+      interaction.frameInteractionBefore.reset();
+      host_.annotationCanvasNeedsDisplay();
+    }
+    return false;
+  }
+  const AnnotationItem item = model.annotations[pick.index];
+  const QString k = itemKind(item);
+  interaction.selectedFrameIndex = pick.index;
+  interaction.selectedArrowIndex = kNoIndex;
+  interaction.selectedLineIndex = kNoIndex;
+  interaction.activeLineAnchorIndex = kNoIndex;
+  interaction.selectedTextIndex = kNoIndex;
+  interaction.activeArrowHandle = 0;
+  interaction.arrowInteractionBefore.reset();
+  interaction.lineInteractionBefore.reset();
+  tools.activeTool = toolForFrameKind(k);
+  const bool rectShape = k == kind::kFrame || k == kind::kSpotlightRect;
+  const int style = static_cast<int>(itemInteger(item, QStringLiteral("frameStyle")).value_or(0));
+  if (rectShape) {
+    tools.frameStyle = style;
+    tools.frameCornerRadius = normalizedCornerRadii(item)[0];
+  } else {
+    tools.ellipseStyle = style;
+  }
+  tools.frameStrokeWidth = itemNumberOr(item, QStringLiteral("strokeWidth"), 3);
+  if (isSpotlightKind(k)) tools.spotlightOpacity = itemNumberOr(item, QStringLiteral("opacity"), 0.7);
+  tools.annotationColor = annotationColorValue(item);
+  host_.mirrorToolStylesOnToolbar();
+  host_.setToolbarActiveAction(QStringLiteral("frame"));
+  host_.setColorPaletteVisible(true);
+  resetAnnotationScrollAccumulators();
+  interaction.activeFrameCorner = pick.part >= kFramePartCornerMinMin ? pick.part - kFramePartCornerMinMin : -1;
+  interaction.frameMoving = pick.part == kFramePartOutline;
+  interaction.frameDragActive = false;
+  interaction.frameInteractionStartPoint = p;
+  interaction.frameInteractionBefore = item;
+  if (interaction.frameMoving) host_.setClosedHandCursor();
+  host_.annotationCanvasNeedsDisplay();
+  return true;
+}
+
+void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
+  const qint64 index = interaction.selectedFrameIndex;
+  if (index < 0 || index >= model.annotations.size() || !interaction.frameInteractionBefore) return;
+  if (interaction.activeFrameCorner < 0 && !interaction.frameMoving) return;
+  if (!isFrameFamilyKind(itemKind(model.annotations[index]))) return;
+  if (!interaction.frameDragActive) {
+    const QPointF d = point - interaction.frameInteractionStartPoint;
+    if (d.x() * d.x() + d.y() * d.y() < 16) return;
+    interaction.frameDragActive = true;
+  }
+  const AnnotationItem& before = *interaction.frameInteractionBefore;
+  const QPointF s0 = itemPoint(before, QStringLiteral("start")).value_or(QPointF());
+  const QPointF e0 = itemPoint(before, QStringLiteral("end")).value_or(QPointF());
+  AnnotationItem item = before;
+  if (interaction.activeFrameCorner >= 0) {
+    if (interaction.activeFrameCorner > 3) return;
+    const QPointF p = clampInto(point, host_.annotationWorkingRect());
+    const double theta = itemNumberOr(before, QStringLiteral("rotationRadians"), 0);
+    const QPointF c0 = rectFromPoints(s0, e0).center();
+    // The corner follows the pointer in the item's own axes; the box is then
+    // shifted so that its rotation about the new centre leaves the opposite
+    // corner where it was on the screen.
+    const QPointF local = c0 + rotated(p - c0, -theta);
+    auto [start, end] = resizedFrameBox(s0, e0, interaction.activeFrameCorner, local);
+    const QPointF c1 = rectFromPoints(start, end).center();
+    const QPointF shift = rotated(c1 - c0, theta) - (c1 - c0);
+    start += shift;
+    end += shift;
+    item.insert(QStringLiteral("start"), pointDictionary(start));
+    item.insert(QStringLiteral("end"), pointDictionary(end));
+    if (itemKind(before) == kind::kFrame) {
+      const double limit = std::min({64.0, std::abs(end.x() - start.x()) / 2, std::abs(end.y() - start.y()) / 2});
+      QVariantList radii;
+      for (double r : normalizedCornerRadii(before)) radii.append(r < 0 ? 0.0 : std::min(r, limit));
+      item.insert(QStringLiteral("cornerRadii"), radii);
+      item.insert(QStringLiteral("cornerRadius"), radii.first());
+    }
+  } else {
+    const QPointF d = point - interaction.frameInteractionStartPoint;
+    const QRectF box = rectFromPoints(s0, e0);
+    const QRectF s = host_.selectedRect();
+    const double dx = std::max(s.left() - box.left(), std::min(d.x(), s.right() - box.right()));
+    const double dy = std::max(s.top() - box.top(), std::min(d.y(), s.bottom() - box.bottom()));
+    item.insert(QStringLiteral("start"), pointDictionary(s0 + QPointF(dx, dy)));
+    item.insert(QStringLiteral("end"), pointDictionary(e0 + QPointF(dx, dy)));
+    host_.setClosedHandCursor();
+  }
+  model.annotations[index] = item;
+  host_.annotationCanvasNeedsDisplay();
+}
+
+void AnnotationEditor::finishFrameInteraction() {
+  const qint64 index = interaction.selectedFrameIndex;
+  if (index >= 0 && index < model.annotations.size() && interaction.frameInteractionBefore &&
+      model.annotations[index] != *interaction.frameInteractionBefore) {
+    model.recordTransaction(AnnotationModel::modifyRecord(
+        {AnnotationModel::changeEntry(index, *interaction.frameInteractionBefore, model.annotations[index])}));
+  }
+  interaction.activeFrameCorner = -1;
+  interaction.frameMoving = false;
+  interaction.frameDragActive = false;
+  interaction.frameInteractionBefore.reset();
+  host_.annotationCanvasNeedsDisplay();
+}
+
+}  // namespace vex::annotation

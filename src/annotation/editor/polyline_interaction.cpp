@@ -1,0 +1,182 @@
+// The polyline tool: lines drawn click by click and ended by a right-click,
+// picked by a vertex or a segment, vertices dragged, and drawing resumed from
+// the last vertex.
+#include <algorithm>
+
+#include "annotation/editor/annotation_editor.h"
+#include "annotation/editor/annotation_editor_helpers.h"
+#include "annotation/hit_testing/annotation_hit_testing_pick.h"
+
+namespace vex::annotation {
+
+namespace {
+
+constexpr int kModeWhiteboard = 6;
+
+QVariantList numberList(const std::vector<double>& values) {
+  QVariantList list;
+  for (double v : values) list.append(v);
+  return list;
+}
+
+}  // namespace
+
+bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
+  if (interaction.lineDrawing && tools.activeTool == kToolLine) {
+    beginOrAppendLineAtPoint(p);
+    return true;
+  }
+  const AnnotationPick pick = pickLineAtPoint(model.annotations, interaction.selectedLineIndex, toPlanePoint(p));
+  if (!pick) {
+    if (interaction.selectedLineIndex != kNoIndex) {
+      interaction.selectedLineIndex = kNoIndex;
+      host_.annotationCanvasNeedsDisplay();
+    }
+    return false;
+  }
+  const AnnotationItem& line = model.annotations[pick.index];
+  interaction.selectedLineIndex = pick.index;
+  interaction.selectedArrowIndex = kNoIndex;
+  interaction.selectedFrameIndex = kNoIndex;
+  interaction.selectedTextIndex = kNoIndex;
+  interaction.activeArrowHandle = 0;
+  interaction.activeFrameCorner = -1;
+  interaction.frameMoving = false;
+  interaction.frameInteractionBefore.reset();
+  tools.activeTool = kToolLine;
+  tools.lineStyle = static_cast<int>(itemInteger(line, QStringLiteral("lineStyle")).value_or(0));
+  tools.lineStrokeWidth = itemNumberOr(line, QStringLiteral("strokeWidth"), 3);
+  tools.annotationColor = annotationColorValue(line);
+  host_.mirrorToolStylesOnToolbar();
+  host_.setToolbarActiveAction(QStringLiteral("line"));
+  host_.setColorPaletteVisible(true);
+  resetAnnotationScrollAccumulators();
+  if (pick.part == kPolylinePartVertex) {
+    interaction.activeLineAnchorIndex = pick.vertex;
+    interaction.lineInteractionBefore = line;
+    interaction.lineInteractionStartPoint = p;
+    interaction.lineAnchorMoved = false;
+  } else {
+    interaction.activeLineAnchorIndex = kNoIndex;
+    interaction.lineInteractionBefore.reset();
+  }
+  host_.annotationCanvasNeedsDisplay();
+  return true;
+}
+
+void AnnotationEditor::beginOrAppendLineAtPoint(QPointF point) {
+  const QPointF p = clampInto(point, host_.annotationWorkingRect());
+  if (interaction.lineDrawing) {
+    if (live.currentLinePoints.empty() || live.currentLinePoints.back() != p) {
+      live.currentLinePoints.push_back(p);
+      live.currentLineCornerRadii.push_back(0);
+    }
+  } else {
+    interaction.lineDrawing = true;
+    live.isAnnotating = true;
+    interaction.lineContinuationIndex = kNoIndex;
+    interaction.lineContinuationBefore.reset();
+    live.currentLinePoints = {p};
+    live.currentLineCornerRadii = {0};
+    live.annotationStartPoint = p;
+  }
+  live.annotationCurrentPoint = p;
+  host_.selectionChromeNeedsDisplay();
+  host_.annotationCanvasNeedsDisplay();
+}
+
+void AnnotationEditor::updateLineDrawingPointer(QPointF point) {
+  if (!interaction.lineDrawing) return;
+  live.annotationCurrentPoint = clampInto(point, host_.annotationWorkingRect());
+  host_.annotationCanvasNeedsDisplay();
+}
+
+void AnnotationEditor::finishLineDrawing() {
+  if (!interaction.lineDrawing) return;
+  if (live.currentLinePoints.size() > 1) {
+    const QVariantList points = pointList(live.currentLinePoints);
+    const QVariantList radii = numberList(live.currentLineCornerRadii);
+    const qint64 continued = interaction.lineContinuationIndex;
+    if (validIndexOfKind(continued, kind::kLine) && interaction.lineContinuationBefore) {
+      AnnotationItem line = *interaction.lineContinuationBefore;
+      line.insert(QStringLiteral("points"), points);
+      line.insert(QStringLiteral("cornerRadii"), radii);
+      line.insert(QStringLiteral("strokeWidth"), tools.lineStrokeWidth);
+      line.insert(QStringLiteral("lineStyle"), tools.lineStyle);
+      line.insert(QStringLiteral("color"), static_cast<quint64>(tools.annotationColor));
+      model.annotations[continued] = line;
+      if (line != *interaction.lineContinuationBefore) {
+        model.recordTransaction(AnnotationModel::modifyRecord(
+            {AnnotationModel::changeEntry(continued, *interaction.lineContinuationBefore, line)}));
+      }
+      interaction.selectedLineIndex = continued;
+    } else {
+      model.appendAnnotationAndRecord({{QStringLiteral("tool"), kind::kLine},
+                                       {QStringLiteral("points"), points},
+                                       {QStringLiteral("cornerRadii"), radii},
+                                       {QStringLiteral("strokeWidth"), tools.lineStrokeWidth},
+                                       {QStringLiteral("lineStyle"), tools.lineStyle},
+                                       {QStringLiteral("opacity"), tools.annotationOpacity},
+                                       {QStringLiteral("color"), static_cast<quint64>(tools.annotationColor)}});
+      interaction.selectedLineIndex = model.annotations.size() - 1;
+    }
+  }
+  interaction.lineDrawing = false;
+  live.isAnnotating = false;
+  interaction.lineContinuationIndex = kNoIndex;
+  interaction.lineContinuationBefore.reset();
+  live.currentLinePoints.clear();
+  live.currentLineCornerRadii.clear();
+  host_.selectionChromeNeedsDisplay();
+  host_.annotationCanvasNeedsDisplay();
+}
+
+void AnnotationEditor::updateLineInteractionAtPoint(QPointF point) {
+  if (interaction.lineDrawing) return;
+  const qint64 index = interaction.selectedLineIndex;
+  const qint64 vertex = interaction.activeLineAnchorIndex;
+  if (!validIndexOfKind(index, kind::kLine) || vertex == kNoIndex || !interaction.lineInteractionBefore) return;
+  const QPointF p = clampInto(point, host_.annotationWorkingRect());
+  AnnotationItem line = *interaction.lineInteractionBefore;
+  std::vector<QPointF> points = itemPoints(line);
+  if (vertex >= 0 && vertex < static_cast<qint64>(points.size())) points[vertex] = p;
+  line.insert(QStringLiteral("points"), pointList(points));
+  model.annotations[index] = line;
+  const QPointF d = p - interaction.lineInteractionStartPoint;
+  if (d.x() * d.x() + d.y() * d.y() > 9) interaction.lineAnchorMoved = true;
+  host_.annotationCanvasNeedsDisplay();
+}
+
+void AnnotationEditor::finishLineInteractionAtPoint(QPointF point) {
+  updateLineInteractionAtPoint(point);
+  const qint64 index = interaction.selectedLineIndex;
+  if (!validIndexOfKind(index, kind::kLine) || !interaction.lineInteractionBefore) {
+    interaction.activeLineAnchorIndex = kNoIndex;
+    return;
+  }
+  const AnnotationItem line = model.annotations[index];
+  const std::vector<QPointF> points = itemPoints(line);
+  const bool lastVertex = !points.empty() && interaction.activeLineAnchorIndex == static_cast<qint64>(points.size()) - 1;
+  if (host_.currentMode() != kModeWhiteboard && !interaction.lineAnchorMoved && lastVertex) {
+    // A click on the last vertex goes on drawing from there.
+    interaction.lineDrawing = true;
+    live.isAnnotating = true;
+    interaction.lineContinuationIndex = index;
+    interaction.lineContinuationBefore = line;
+    live.currentLinePoints = points;
+    std::vector<double> radii;
+    for (const QVariant& r : line.value(QStringLiteral("cornerRadii")).toList()) radii.push_back(numberValue(r).value_or(0));
+    radii.resize(points.size(), 0.0);
+    live.currentLineCornerRadii = radii;
+    live.annotationCurrentPoint = points.back();
+  } else if (line != *interaction.lineInteractionBefore) {
+    model.recordTransaction(
+        AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index, *interaction.lineInteractionBefore, line)}));
+  }
+  interaction.activeLineAnchorIndex = kNoIndex;
+  interaction.lineInteractionBefore.reset();
+  interaction.lineAnchorMoved = false;
+  host_.annotationCanvasNeedsDisplay();
+}
+
+}  // namespace vex::annotation

@@ -1,0 +1,43 @@
+#include "annotation/editor/text_editing_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vex::annotation {
+
+bool textEditWouldExceedCap(qsizetype currentLength, qsizetype replacedLength, qsizetype replacementLength,
+                            qsizetype cap) {
+  return currentLength - replacedLength + replacementLength > cap;
+}
+
+QString capTextLength(const QString& text, qsizetype cap) {
+  if (text.size() <= cap) return text;
+  qsizetype n = std::max<qsizetype>(cap, 0);
+  if (n > 0 && text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate()) --n;
+  return text.left(n);
+}
+
+InlineEditorLayout inlineEditorLayout(const TextBox& box, QPointF viewCentre, double scale) {
+  const double s = std::max(scale, 0.000001);
+  InlineEditorLayout layout;
+  // The frame is the box inset by 5 pt left and right and 4 pt top and bottom, at the zoom.
+  layout.centre = viewCentre;
+  layout.frameSize = QSizeF(std::max(s * (box.width - 10), 1.0), std::max(s * (box.height - 8), 1.0));
+  layout.fontSize = box.fontSize * s;
+  layout.containerInset = s;
+  layout.rotationRadians = -box.rotation;
+  return layout;
+}
+
+TextBox resizeTextBoxKeepingTopLeft(const TextBox& box, double width, double height) {
+  TextBox out = box;
+  const double dx = (width - box.width) / 2, dy = (height - box.height) / 2;
+  const double c = std::cos(box.rotation), s = std::sin(box.rotation);
+  out.centerX += dx * c - dy * s;
+  out.centerY += dx * s + dy * c;
+  out.width = width;
+  out.height = height;
+  return out;
+}
+
+}  // namespace vex::annotation

@@ -1,0 +1,43 @@
+#pragma once
+// Plain rules of the inline text editor: the length cap of a text and where
+// the editor widget goes over an item's box (on a zoomed whiteboard too).
+
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include "annotation/render/text_fonts.h"
+
+namespace vex::annotation {
+
+// The longest text an item holds, in UTF-16 units.
+inline constexpr qsizetype kTextLengthCap = 524288;
+
+// True when replacing `replacedLength` units of a text of `currentLength` by
+// `replacementLength` units would pass the cap.
+bool textEditWouldExceedCap(qsizetype currentLength, qsizetype replacedLength, qsizetype replacementLength,
+                            qsizetype cap = kTextLengthCap);
+// The text cut to the cap; a cut never splits a surrogate pair (the cut moves
+// back to the start of the pair).
+QString capTextLength(const QString& text, qsizetype cap = kTextLengthCap);
+
+// The editor widget over a text box: a frame (view points, y up, its origin
+// at the bottom-left) before rotation, the font size it draws at, the inset of
+// its text container and the rotation about the frame's centre (radians,
+// counter-clockwise as the item's "rotationRadians").
+struct InlineEditorLayout {
+  QPointF centre;       // view point
+  QSizeF frameSize;     // view points
+  double fontSize = 0;  // view points
+  double containerInset = 1;
+  double rotationRadians = 0;
+};
+// `viewCentre` is the box centre in view points (the whiteboard maps it);
+// `scale` is 1 outside the whiteboard, the whiteboard's zoom on it.
+InlineEditorLayout inlineEditorLayout(const TextBox& box, QPointF viewCentre, double scale);
+
+// The box keeps its top-left corner (in its own rotated frame) when it takes
+// a new width and height.
+TextBox resizeTextBoxKeepingTopLeft(const TextBox& box, double width, double height);
+
+}  // namespace vex::annotation

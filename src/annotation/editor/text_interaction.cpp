@@ -1,0 +1,108 @@
+// Dragging text, badge and sticker items: move, rotate and resize by handle.
+#include <cmath>
+
+#include "annotation/editor/annotation_editor.h"
+
+namespace vex::annotation {
+
+namespace {
+QPointF rotate(double theta, double a, double b) {
+  return {a * std::cos(theta) - b * std::sin(theta), a * std::sin(theta) + b * std::cos(theta)};
+}
+}  // namespace
+
+void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
+  const qint64 index = interaction.selectedTextIndex;
+  if (index < 0 || index >= model.annotations.size() || !interaction.textInteractionBefore) return;
+  const AnnotationItem& before = *interaction.textInteractionBefore;
+  const QString k = itemKind(before);
+  TextBox g = textBoxGeometry(before);
+  const double x = point.x(), y = point.y();
+  const int handle = interaction.activeTextHandle;
+  if (handle == 2 || handle == 3) {
+    g.centerX += x - interaction.textInteractionStartPoint.x();
+    g.centerY -= y - interaction.textInteractionStartPoint.y();
+  } else if (handle == 1) {
+    g.rotation = std::atan2(-y - g.centerY, x - g.centerX) - interaction.textRotationPointerOffset;
+  } else if (handle == 6) {
+    const double theta = g.rotation;
+    double w = g.width, h = g.height, f = g.fontSize;
+    const QPointF corner = QPointF(g.centerX, g.centerY) + rotate(theta, -w / 2, -h / 2);
+    const QPointF v = QPointF(x, -y) - corner;
+    const double u = (v.x() * std::cos(theta) + v.y() * std::sin(theta)) / std::max(w, 1.0);
+    const double t = (v.y() * std::cos(theta) - v.x() * std::sin(theta)) / std::max(h, 1.0);
+    double s = std::max(u, t);
+    if (k == kind::kSticker) {
+      s = std::max({s, 1 / std::max(w, 1.0), 1 / std::max(h, 1.0)});
+      w *= s;
+      h *= s;
+    } else {
+      const double lo = k == kind::kBadge
+                            ? std::max({16 / std::max(w, 1.0), 16 / std::max(h, 1.0), 8 / std::max(f, 1.0)})
+                            : std::max({48 / std::max(w, 1.0), 28 / std::max(h, 1.0), 8 / std::max(f, 1.0)});
+      const double hi = f < 8 ? 12 : 96 / f;
+      s = std::max(lo, std::min(s, hi));
+      w *= s;
+      h *= s;
+      f = std::clamp(f * s, 8.0, 96.0);
+    }
+    QPointF centre = corner + rotate(theta, w / 2, h / 2);
+    if (k == kind::kText) {
+      tools.textFontSize = f;
+      const QSizeF measured = measureTextBlock(itemString(before, QStringLiteral("text")), annotationFontFamily(before),
+                                               itemBool(before, QStringLiteral("bold")),
+                                               itemBool(before, QStringLiteral("italic")), f);
+      const double W = std::max(measured.width(), 48.0), H = std::max(measured.height(), 28.0);
+      centre += rotate(theta, (W - w) / 2, (H - h) / 2);
+      w = W;
+      h = H;
+    }
+    g.centerX = centre.x();
+    g.centerY = centre.y();
+    g.width = w;
+    g.height = h;
+    g.fontSize = f;
+  }
+  AnnotationItem updated = before;
+  storeTextBoxGeometry(g, updated);
+  if (itemIdentifier(updated, QStringLiteral("captionOwnerId")) != 0 && (handle == 2 || handle == 3)) {
+    updated.insert(QStringLiteral("captionManuallyPositioned"), true);
+  }
+  const qint64 owner = model.annotationIndexForID(itemIdentifier(updated, QStringLiteral("captionOwnerId")));
+  if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(updated, model.annotations[owner]);
+  model.annotations[index] = updated;
+  if (k == kind::kBadge) model.updateLinkedCaptionPositionForOwner(updated, nullptr);
+  host_.annotationCanvasNeedsDisplay();
+}
+
+void AnnotationEditor::finishTextInteraction() {
+  const qint64 index = interaction.selectedTextIndex;
+  if (index >= 0 && index < model.annotations.size() && interaction.textInteractionBefore) {
+    const AnnotationItem& before = *interaction.textInteractionBefore;
+    const AnnotationItem item = model.annotations[index];
+    if (itemKind(item) == kind::kBadge) {
+      const qint64 shape = itemInteger(item, QStringLiteral("badgeShape")).value_or(0);
+      const double height = itemNumberOr(item, QStringLiteral("height"), 0);
+      tools.stepBadgeSize = ((shape == 3 || shape == 7) && height > 0) ? height : itemNumberOr(item, QStringLiteral("width"), 0);
+    }
+    if (item != before) {
+      QVariantList changes{AnnotationModel::changeEntry(index, before, item)};
+      if (itemKind(item) == kind::kBadge) {
+        const qint64 caption_index = model.linkedCaptionIndexForOwner(item);
+        if (caption_index != kNoIndex) {
+          AnnotationItem placed_before = model.annotations[caption_index];
+          AnnotationModel::positionLinkedCaption(placed_before, before);
+          if (placed_before != model.annotations[caption_index]) {
+            changes.append(AnnotationModel::changeEntry(caption_index, placed_before, model.annotations[caption_index]));
+          }
+        }
+      }
+      model.recordTransaction(AnnotationModel::modifyRecord(changes));
+    }
+  }
+  interaction.activeTextHandle = 0;
+  interaction.textInteractionBefore.reset();
+  host_.annotationCanvasNeedsDisplay();
+}
+
+}  // namespace vex::annotation

@@ -1,0 +1,190 @@
+// The press on texts, badges and stickers: the handles of the picked item
+// (rotate, move, delete, duplicate, resize), picking an item by its body, and
+// placing a new one with the active tool where nothing is hit.
+#include <cmath>
+
+#include "annotation/editor/annotation_editor.h"
+#include "annotation/editor/annotation_editor_helpers.h"
+#include "annotation/hit_testing/annotation_hit_testing.h"
+
+namespace vex::annotation {
+
+bool AnnotationEditor::validIndexOfKind(qint64 index, const QString& k) const {
+  return index >= 0 && index < model.annotations.size() && itemKind(model.annotations[index]) == k;
+}
+
+void AnnotationEditor::clearOtherSelectionsForText() {
+  interaction.selectedArrowIndex = kNoIndex;
+  interaction.activeArrowHandle = 0;
+  interaction.arrowInteractionBefore.reset();
+  interaction.selectedLineIndex = kNoIndex;
+  interaction.activeLineAnchorIndex = kNoIndex;
+  interaction.lineInteractionBefore.reset();
+  interaction.selectedFrameIndex = kNoIndex;
+  interaction.activeFrameCorner = -1;
+  interaction.frameMoving = false;
+  interaction.frameInteractionBefore.reset();
+}
+
+void AnnotationEditor::takeOverBadgeToolState(const AnnotationItem& badge) {
+  const qint64 shape = itemInteger(badge, QStringLiteral("badgeShape")).value_or(0);
+  tools.stepBadgeShape = static_cast<int>(shape);
+  const double height = itemNumberOr(badge, QStringLiteral("height"), 0);
+  tools.stepBadgeSize = (isLabelShape(shape) && height > 0) ? height : itemNumberOr(badge, QStringLiteral("width"), 0);
+  host_.mirrorToolStylesOnToolbar();
+}
+
+void AnnotationEditor::takeOverColor(const AnnotationItem& item) {
+  tools.annotationColor = annotationColorValue(item);
+  host_.setToolbarAnnotationColor(tools.annotationColor);
+  host_.setColorPaletteVisible(true);
+}
+
+bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
+  const PlanePoint point = toPlanePoint(p);
+  // 1: the open editor's own handles; a press anywhere else commits it.
+  if (interaction.textEditorOpen && interaction.editingTextAnnotation) {
+    const int handle = textHandleAtPoint(textBoxGeometry(*interaction.editingTextAnnotation), point);
+    if (handle == kTextHandleDelete) {
+      const AnnotationItem typed = *interaction.editingTextAnnotation;
+      const bool existing = interaction.editingTextBefore.has_value();
+      qint64 index = existing ? model.annotationIndexForID(itemIdentifier(typed)) : kNoIndex;
+      if (existing && index == kNoIndex) index = interaction.editingTextIndex;
+      closeInlineEditorWidget();
+      if (!existing) {
+        interaction.selectedTextIndex = kNoIndex;
+        interaction.hoveredTextHandle = 0;
+        host_.annotationCanvasNeedsDisplay();
+      } else {
+        // The record keeps the text as typed, so undo brings that back.
+        deleteTextAnnotationAtIndex(index, typed);
+      }
+      return true;
+    }
+    commitTextEditor();
+  }
+  // 2: the ends and bend of a selected arrow win over a text box beneath them.
+  if (validIndexOfKind(interaction.selectedArrowIndex, kind::kArrow)) {
+    const AnnotationItem& arrow = model.annotations[interaction.selectedArrowIndex];
+    const PlanePoint s = toPlanePoint(itemPoint(arrow, QStringLiteral("start")).value_or(QPointF()));
+    const PlanePoint e = toPlanePoint(itemPoint(arrow, QStringLiteral("end")).value_or(QPointF()));
+    const PlanePoint c = toPlanePoint(arrowControlPoint(arrow));
+    if (squaredDistance(point, s) <= 36 || squaredDistance(point, e) <= 36 || squaredDistance(point, c) <= 49)
+      return false;
+  }
+  // 3: the selected text-like item.
+  const qint64 selected = interaction.selectedTextIndex;
+  if (selected >= 0 && selected < model.annotations.size() && isTextLikeKind(itemKind(model.annotations[selected]))) {
+    const AnnotationItem item = model.annotations[selected];
+    const QString k = itemKind(item);
+    if (k == kind::kBadge) takeOverBadgeToolState(item);
+    if (k == kind::kSticker) tools.stickerOpacity = itemNumberOr(item, QStringLiteral("opacity"), 1.0);
+    if (k == kind::kText || k == kind::kBadge) takeOverColor(item);
+    const TextBox box = textBoxGeometry(item);
+    const int handle = textHandleAtPoint(box, point);
+    if (handle == kTextHandleDuplicate) {
+      duplicateTextLikeItem(selected);
+      return true;
+    }
+    if (handle == kTextHandleDelete) {
+      deleteTextAnnotationAtIndex(selected, std::nullopt);
+      return true;
+    }
+    if (handle != 0) {
+      interaction.activeTextHandle = handle;
+      interaction.textInteractionBefore = item;
+      interaction.textInteractionStartPoint = p;
+      if (handle == kTextHandleRotate) {
+        const QPointF centre = itemPoint(item, QStringLiteral("center")).value_or(QPointF());
+        interaction.textRotationPointerOffset = itemNumberOr(item, QStringLiteral("rotationRadians"), 0) -
+                                                std::atan2(p.y() - centre.y(), p.x() - centre.x());
+      }
+      return true;
+    }
+    if (k != kind::kText && textBoxContainsPoint(box, point)) {
+      interaction.activeTextHandle = kTextHandleMoveTop;
+      interaction.textInteractionBefore = item;
+      interaction.textInteractionStartPoint = p;
+      return true;
+    }
+  }
+  // 4: an item by its body, topmost first.
+  qint64 found = kNoIndex;
+  for (qint64 i = model.annotations.size() - 1; i >= 0; --i) {
+    const AnnotationItem& item = model.annotations[i];
+    if (isTextLikeKind(itemKind(item)) && textBoxContainsPoint(textBoxGeometry(item), point)) {
+      found = i;
+      break;
+    }
+  }
+  if (found == kNoIndex) {
+    if (host_.selectionContainsPoint(p)) {
+      switch (tools.activeTool) {
+        case kToolText: beginTextAnnotationAtPoint(p); return true;
+        case kToolBadge: addStepBadgeAtPoint(p); return true;
+        case kToolSticker: addStickerAtPoint(p); return true;
+        default: break;
+      }
+    }
+    if (interaction.selectedTextIndex != kNoIndex) {
+      interaction.selectedTextIndex = kNoIndex;
+      interaction.hoveredTextHandle = 0;
+      host_.annotationCanvasNeedsDisplay();
+    }
+    return false;
+  }
+  clearOtherSelectionsForText();
+  const AnnotationItem item = model.annotations[found];
+  const QString k = itemKind(item);
+  if (k == kind::kText) {
+    tools.activeTool = kToolText;
+    host_.setToolbarActiveAction(QStringLiteral("text"));
+    resetAnnotationScrollAccumulators();
+    openTextEditorForAnnotation(item, found);
+    return true;
+  }
+  if (k == kind::kSticker) {
+    tools.activeTool = kToolSticker;
+    tools.stickerOpacity = itemNumberOr(item, QStringLiteral("opacity"), 1.0);
+  } else {
+    tools.activeTool = kToolBadge;
+    takeOverColor(item);
+    takeOverBadgeToolState(item);
+  }
+  host_.setToolbarActiveAction(k == kind::kSticker ? QStringLiteral("sticker") : QStringLiteral("badge"));
+  interaction.selectedTextIndex = found;
+  resetAnnotationScrollAccumulators();
+  interaction.activeTextHandle = kTextHandleMoveTop;
+  interaction.textInteractionBefore = item;
+  interaction.textInteractionStartPoint = p;
+  host_.annotationCanvasNeedsDisplay();
+  return true;
+}
+
+void AnnotationEditor::duplicateTextLikeItem(qint64 index) {
+  const AnnotationItem original = model.annotations[index];
+  AnnotationItem copy = original;
+  TextBox box = textBoxGeometry(copy);
+  // 16 pt right and 16 pt down on the screen.
+  box.centerX += 16;
+  box.centerY += 16;
+  storeTextBoxGeometry(box, copy);
+  copy.insert(QStringLiteral("annotationId"), model.allocateAnnotationID());
+  copy.remove(QStringLiteral("captionOwnerId"));
+  if (itemKind(copy) == kind::kBadge) {
+    const qint64 captionIndex = model.linkedCaptionIndexForOwner(original);
+    AnnotationItem caption = captionIndex != kNoIndex ? model.annotations[captionIndex]
+                                                      : model.createLinkedCaptionForOwner(copy, tools);
+    caption.insert(QStringLiteral("annotationId"), model.allocateAnnotationID());
+    caption.insert(QStringLiteral("captionOwnerId"), itemIdentifier(copy));
+    AnnotationModel::positionLinkedCaption(caption, copy);
+    model.appendAnnotationsAndRecord({copy, caption});
+    interaction.selectedTextIndex = model.annotations.size() - 2;
+  } else {
+    model.appendAnnotationAndRecord(copy);
+    interaction.selectedTextIndex = model.annotations.size() - 1;
+  }
+  host_.annotationCanvasNeedsDisplay();
+}
+
+}  // namespace vex::annotation

@@ -1,0 +1,287 @@
+// The wheel over a capture: the size of the tool in use (or of the picked
+// item of its kind) and, with Alt, its opacity, each change of an item one
+// undo record, with the new value in the mode indicator.
+#include <algorithm>
+#include <cmath>
+
+#include "annotation/annotation_editor.h"
+#include "annotation/editor/annotation_editor.h"
+#include "app/text/localized_text.h"
+
+namespace vex::annotation {
+
+int annotationWheelSteps(double& accumulator, double delta, bool precise, int phase, bool clearOnNotch) {
+  if (phase & (kScrollPhaseEnded | kScrollPhaseCancelled)) {
+    accumulator = 0;
+    return 0;
+  }
+  if (std::abs(delta) < 0.0001) return 0;
+  if (!precise) {
+    if (clearOnNotch) accumulator = 0;
+    return delta > 0 ? 1 : -1;
+  }
+  if ((phase & kScrollPhaseBegan) || (delta < 0 && accumulator > 0) || (delta > 0 && accumulator < 0)) accumulator = 0;
+  accumulator += delta * 0.25;
+  const int steps = static_cast<int>(std::trunc(accumulator));
+  accumulator -= steps;
+  return steps;
+}
+
+namespace {
+
+QString formatted(const QString& chineseFormat, double value) {
+  return QString::asprintf(vex::app::localizedText(chineseFormat).toUtf8().constData(), value);
+}
+
+}  // namespace
+
+QString AnnotationEditor::activeAnnotationWheelAction() const {
+  auto kindAt = [this](qint64 i) {
+    return (i >= 0 && i < model.annotations.size()) ? itemKind(model.annotations[i]) : QString();
+  };
+  const QString frame = kindAt(interaction.selectedFrameIndex);
+  if (isFrameFamilyKind(frame)) return frame == kind::kEllipse ? QStringLiteral("ellipse") : QStringLiteral("frame");
+  if (kindAt(interaction.selectedArrowIndex) == kind::kArrow) return QStringLiteral("arrow");
+  if (kindAt(interaction.selectedLineIndex) == kind::kLine) return QStringLiteral("line");
+  if (const QString text = kindAt(interaction.selectedTextIndex); isTextLikeKind(text)) return text;
+  switch (tools.activeTool) {
+    case kToolArrow: return QStringLiteral("arrow");
+    case kToolLine: return QStringLiteral("line");
+    case kToolBrush: return QStringLiteral("brush");
+    case kToolMosaic: return QStringLiteral("mosaic");
+    case kToolFrame: return QStringLiteral("frame");
+    case kToolEllipse: return QStringLiteral("ellipse");
+    case kToolEraser: return QStringLiteral("eraser");
+    case kToolText: return QStringLiteral("text");
+    case kToolSticker: return QStringLiteral("sticker");
+    case kToolBadge: return QStringLiteral("badge");
+    case kToolSpotlightRect:
+    case kToolSpotlightEllipse: return QStringLiteral("frame");
+    default: return {};
+  }
+}
+
+void AnnotationEditor::resetAnnotationScrollAccumulators() {
+  const double opacity = interaction.wheel.opacity;
+  interaction.wheel = WheelAccumulators{};
+  interaction.wheel.opacity = opacity;
+}
+
+void AnnotationEditor::resizeTextItemToFontSize(qint64 index, double fontSize) {
+  const AnnotationItem before = model.annotations[index];
+  AnnotationItem after = before;
+  TextBox box = textBoxGeometry(after);
+  const QSizeF measured = measureTextBlock(itemString(after, QStringLiteral("text")), annotationFontFamily(after),
+                                           itemBool(after, QStringLiteral("bold")), itemBool(after, QStringLiteral("italic")),
+                                           fontSize);
+  // The corner where the text starts stays put.
+  const double a = (measured.width() - box.width) / 2, b = (measured.height() - box.height) / 2;
+  const double c = std::cos(box.rotation), s = std::sin(box.rotation);
+  box.centerX += a * c - b * s;
+  box.centerY += a * s + b * c;
+  box.width = measured.width();
+  box.height = measured.height();
+  box.fontSize = fontSize;
+  storeTextBoxGeometry(box, after);
+  const qint64 owner = model.annotationIndexForID(itemIdentifier(after, QStringLiteral("captionOwnerId")));
+  if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(after, model.annotations[owner]);
+  if (after != before) recordModify(index, before, after);
+}
+
+void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, double delta, bool precise, int phase) {
+  QString action = requested;
+  WheelAccumulators& acc = interaction.wheel;
+  if (action == QLatin1String("watermark") && host_.toolbarActiveAction() != QLatin1String("watermark")) {
+    acc.watermark = 0;
+    return;
+  }
+  const qint64 frameIndex = interaction.selectedFrameIndex;
+  const QString frameKind = (frameIndex >= 0 && frameIndex < model.annotations.size() &&
+                             isFrameFamilyKind(itemKind(model.annotations[frameIndex])))
+                                ? itemKind(model.annotations[frameIndex])
+                                : QString();
+  double frameMinimum = 1;
+  if (action == QLatin1String("frame")) {
+    if (frameKind == kind::kEllipse || (frameKind.isEmpty() && tools.activeTool == kToolEllipse))
+      action = QStringLiteral("ellipse");
+  }
+  if (isSpotlightKind(frameKind) ||
+      (frameKind.isEmpty() && (tools.activeTool == kToolSpotlightRect || tools.activeTool == kToolSpotlightEllipse)))
+    frameMinimum = 0;
+  if (action == QLatin1String("badge")) {
+    const int steps = annotationWheelSteps(acc.badge, delta, precise, phase, false);
+    if (steps != 0) adjustStepBadgeSizeBySteps(steps);
+    return;
+  }
+  struct Row {
+    const char* action;
+    double* value;
+    double minimum, maximum, step;
+    double* accumulator;
+    const char* format;
+    double shownScale;
+  };
+  const Row rows[] = {
+      {"arrow", &tools.arrowStrokeWidth, 1, 24, 1, &acc.arrow, "笔触大小 %.0f pt", 1},
+      {"line", &tools.lineStrokeWidth, 1, 24, 1, &acc.line, "笔触大小 %.0f pt", 1},
+      {"brush", &tools.brushStrokeWidth, 1, 24, 1, &acc.brush, "笔触大小 %.0f pt", 1},
+      {"frame", &tools.frameStrokeWidth, frameMinimum, 24, 1, &acc.frame, "笔触大小 %.0f pt", 1},
+      {"ellipse", &tools.frameStrokeWidth, frameMinimum, 24, 1, &acc.frame, "笔触大小 %.0f pt", 1},
+      {"mosaic", &tools.mosaicBrushDiameter, 12, 80, 4, &acc.mosaic, "笔触大小 %.0f pt", 1},
+      {"eraser", &tools.eraserDiameter, 8, 80, 4, &acc.eraser, "笔触大小 %.0f pt", 1},
+      {"text", &tools.textFontSize, 8, 96, 1, &acc.text, "字号 %.0f pt", 1},
+      {"sticker", &tools.stickerOpacity, 0.3, 1, 0.1, &acc.sticker, "贴纸透明度 %.0f%%", 100},
+      {"watermark", &tools.watermarkScale, 1, 4, 0.1, &acc.watermark, "水印大小 %.0f%%", 100},
+  };
+  const Row* row = nullptr;
+  for (const Row& r : rows) {
+    if (action == QLatin1String(r.action)) row = &r;
+  }
+  if (!row) return;
+  const int steps = annotationWheelSteps(*row->accumulator, delta, precise, phase, true);
+  if (steps == 0) return;
+  const double value = std::clamp(*row->value + steps * row->step, row->minimum, row->maximum);
+  *row->value = value;
+  auto kindAt = [this](qint64 i) {
+    return (i >= 0 && i < model.annotations.size()) ? itemKind(model.annotations[i]) : QString();
+  };
+  // A value already at its clamp leaves an item as it is, and an unchanged
+  // item is not recorded (the redo history stays).
+  auto setKey = [this](qint64 index, const QString& key, double v) {
+    const AnnotationItem before = model.annotations[index];
+    AnnotationItem after = before;
+    after.insert(key, v);
+    if (after != before) recordModify(index, before, after);
+  };
+  const QString a = action;
+  if (a == QLatin1String("arrow")) {
+    if (kindAt(interaction.selectedArrowIndex) == kind::kArrow)
+      setKey(interaction.selectedArrowIndex, QStringLiteral("strokeWidth"), value);
+  } else if (a == QLatin1String("line")) {
+    if (!interaction.lineDrawing && kindAt(interaction.selectedLineIndex) == kind::kLine)
+      setKey(interaction.selectedLineIndex, QStringLiteral("strokeWidth"), value);
+  } else if (a == QLatin1String("frame") || a == QLatin1String("ellipse")) {
+    if (!frameKind.isEmpty() && (frameKind == a || (a == QLatin1String("frame") && isSpotlightKind(frameKind))))
+      setKey(frameIndex, QStringLiteral("strokeWidth"), value);
+  } else if (a == QLatin1String("mosaic")) {
+    const QPointF ringAt = (interaction.lastMosaicPoint && host_.selectionContainsPoint(*interaction.lastMosaicPoint))
+                               ? *interaction.lastMosaicPoint
+                               : host_.whiteboardDocumentPointForViewPoint(host_.selectedRect().center());
+    showMosaicBrushIndicatorAtDocumentPoint(ringAt, true);
+    interaction.mosaicPointerInsideSelection = false;
+  } else if (a == QLatin1String("eraser")) {
+    const QPointF ringAt = (interaction.lastEraserPoint && host_.selectionContainsPoint(*interaction.lastEraserPoint))
+                               ? *interaction.lastEraserPoint
+                               : host_.whiteboardDocumentPointForViewPoint(host_.selectedRect().center());
+    showEraserIndicatorAtPoint(ringAt);
+  } else if (a == QLatin1String("text")) {
+    if (interaction.textEditorOpen && interaction.editingTextAnnotation) {
+      interaction.editingTextAnnotation->insert(QStringLiteral("fontSize"), value);
+      host_.updateTextEditorFont();
+      updateTextEditorHeight();
+    } else if (kindAt(interaction.selectedTextIndex) == kind::kText) {
+      resizeTextItemToFontSize(interaction.selectedTextIndex, value);
+    }
+  } else if (a == QLatin1String("sticker")) {
+    if (kindAt(interaction.selectedTextIndex) == kind::kSticker)
+      setKey(interaction.selectedTextIndex, QStringLiteral("opacity"), value);
+  } else if (a == QLatin1String("watermark")) {
+    host_.selectionChromeNeedsDisplay();
+  }
+  host_.annotationCanvasNeedsDisplay();
+  host_.showModeIndicatorMessage(formatted(QString::fromUtf8(row->format), value * row->shownScale));
+}
+
+void AnnotationEditor::adjustOpacityForAction(const QString& requested, double delta, bool precise, int phase) {
+  QString action = requested;
+  auto kindAt = [this](qint64 i) {
+    return (i >= 0 && i < model.annotations.size()) ? itemKind(model.annotations[i]) : QString();
+  };
+  const QString frameKind = isFrameFamilyKind(kindAt(interaction.selectedFrameIndex))
+                                ? kindAt(interaction.selectedFrameIndex)
+                                : QString();
+  if (action == QLatin1String("frame")) {
+    if (frameKind == kind::kEllipse || (frameKind.isEmpty() && tools.activeTool == kToolEllipse))
+      action = QStringLiteral("ellipse");
+    else if (isSpotlightKind(frameKind) ||
+             (frameKind.isEmpty() && (tools.activeTool == kToolSpotlightRect || tools.activeTool == kToolSpotlightEllipse)))
+      action = QStringLiteral("spotlight");
+  }
+  static const QStringList adjusted{"badge", "arrow", "line", "brush", "frame", "ellipse",
+                                    "spotlight", "text", "sticker", "watermark"};
+  if (!adjusted.contains(action)) return;
+  const int steps = annotationWheelSteps(interaction.wheel.opacity, delta, precise, phase, false);
+  if (steps == 0) return;
+  if (action == QLatin1String("watermark")) {
+    const qint64 i = tools.watermarkPresetIndex;
+    if (i < 0 || i >= watermark.presets.size()) return;
+    auto& preset = watermark.presets[i];
+    preset.opacity = std::clamp(preset.opacity + steps * 0.1, 0.3, 1.0);
+    host_.showModeIndicatorMessage(formatted(QStringLiteral("水印透明度 %.0f%%"), preset.opacity * 100));
+    host_.selectionChromeNeedsDisplay();
+    host_.annotationCanvasNeedsDisplay();
+    return;
+  }
+  qint64 selected = kNoIndex;
+  if (action == QLatin1String("arrow") && kindAt(interaction.selectedArrowIndex) == kind::kArrow) {
+    selected = interaction.selectedArrowIndex;
+  } else if (action == QLatin1String("line") && kindAt(interaction.selectedLineIndex) == kind::kLine) {
+    selected = interaction.selectedLineIndex;
+  } else if ((action == QLatin1String("frame") || action == QLatin1String("ellipse")) && frameKind == action) {
+    selected = interaction.selectedFrameIndex;
+  } else if (action == QLatin1String("spotlight") && isSpotlightKind(frameKind)) {
+    selected = interaction.selectedFrameIndex;
+  } else if ((action == QLatin1String("text") || action == QLatin1String("sticker") ||
+              action == QLatin1String("badge")) &&
+             kindAt(interaction.selectedTextIndex) == action) {
+    selected = interaction.selectedTextIndex;
+  }
+  const bool editingText = action == QLatin1String("text") && interaction.textEditorOpen &&
+                           interaction.editingTextAnnotation.has_value();
+  double base = tools.annotationOpacity;
+  if (action == QLatin1String("spotlight"))
+    base = tools.spotlightOpacity;
+  else if (editingText)
+    base = itemNumberOr(*interaction.editingTextAnnotation, QStringLiteral("opacity"), 1);
+  else if (selected != kNoIndex)
+    base = itemNumberOr(model.annotations[selected], QStringLiteral("opacity"), 1);
+  const bool spotlight = action == QLatin1String("spotlight");
+  // Spotlight opacity stays on whole tenths (rounded half away from zero).
+  const double value = spotlight ? std::round(std::clamp(base + steps * 0.1, 0.1, 0.9) * 10) / 10
+                                 : std::clamp(base + steps * 0.1, 0.3, 1.0);
+  if (spotlight) {
+    tools.spotlightOpacity = value;
+  } else {
+    tools.annotationOpacity = value;
+    if (action == QLatin1String("sticker")) tools.stickerOpacity = value;
+  }
+  QVariantList changes;
+  auto change = [&](qint64 index) {
+    const AnnotationItem before = model.annotations[index];
+    AnnotationItem after = before;
+    after.insert(QStringLiteral("opacity"), value);
+    if (after == before) return;
+    model.annotations[index] = after;
+    changes.append(AnnotationModel::changeEntry(index, before, after));
+  };
+  if (spotlight) {
+    for (qint64 i = 0; i < model.annotations.size(); ++i) {
+      if (isSpotlightKind(itemKind(model.annotations[i]))) change(i);
+    }
+  } else if (editingText) {
+    interaction.editingTextAnnotation->insert(QStringLiteral("opacity"), value);
+    updateTextEditorHeight();  // the editor shows the text at its new opacity
+  } else if (selected != kNoIndex) {
+    change(selected);
+    if (action == QLatin1String("arrow") || action == QLatin1String("badge")) {
+      const qint64 caption = model.linkedCaptionIndexForOwner(model.annotations[selected]);
+      if (caption != kNoIndex) change(caption);
+    }
+  }
+  if (!changes.isEmpty()) model.recordTransaction(AnnotationModel::modifyRecord(changes));
+  host_.showModeIndicatorMessage(formatted(spotlight ? QStringLiteral("遮罩透明度 %.0f%%") : QStringLiteral("标注透明度 %.0f%%"),
+                                           value * 100));
+  host_.annotationCanvasNeedsDisplay();
+}
+
+}  // namespace vex::annotation

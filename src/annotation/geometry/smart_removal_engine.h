@@ -1,0 +1,61 @@
+#pragma once
+// Smart removal: fills a hole in an image from its surroundings. A plain
+// engine on byte buffers (four 8-bit channels per pixel, top row first): a
+// flat-background fast path, else a ring-by-ring patch search from the
+// outside in, then a few smoothing passes over the filled pixels.
+
+#include <cstdint>
+#include <vector>
+
+#include "annotation/geometry/vector_path.h"
+
+namespace vex::annotation {
+
+struct SmartRemovalParameters {
+  int searchRadius = 96;
+  int patchRadius = 1;
+  int smoothingPasses = 3;
+  int ringWidth = 16;
+  int flatTolerance = 18;
+  int dominancePercent = 70;
+  int64_t maxWorkPixels = 16777216;
+  int64_t maxMaskPixels = 262144;
+};
+
+enum SmartRemovalResult : int {
+  kSmartRemovalFilled = 0,
+  kSmartRemovalInvalidInput = 1,
+  kSmartRemovalEmptyHole = 2,
+  kSmartRemovalNoSurroundings = 3,
+  kSmartRemovalTooLarge = 4,
+};
+
+// A box of the image (pixels) and one byte per box pixel, 1 inside the hole.
+struct RemovalMask {
+  int x0 = 0, y0 = 0, width = 0, height = 0;
+  std::vector<uint8_t> bytes;
+  bool isEmpty() const { return width <= 0 || height <= 0; }
+};
+
+// Round brush of radius r (pixels) along the points (bitmap pixels, top row 0).
+RemovalMask rasterizeRemovalMask(int imageWidth, int imageHeight, const std::vector<PathPoint>& points, double radius);
+void rasterizeCapsule(RemovalMask& mask, PathPoint a, PathPoint b, double radiusSquared);
+
+// The part of the image a removal reads: the hole's box grown by the search
+// margin, cut to the image. Nothing outside it changes the fill.
+struct RemovalWorkingArea {
+  int x0 = 0, y0 = 0, width = 0, height = 0;
+};
+RemovalWorkingArea removalWorkingArea(int imageWidth, int imageHeight, const RemovalMask& mask,
+                                      const SmartRemovalParameters& parameters);
+
+// `swapRedBlue` reads pixels stored B, G, R, A: the working copy is put in R, G, B, A
+// order, so comparisons and histogram ties are those of an RGBA image.
+int inpaintMaskedRegion(uint8_t* pixels, int width, int height, int bytesPerRow, const RemovalMask& mask,
+                        const SmartRemovalParameters& parameters, bool swapRedBlue = false);
+int inpaintByPatchSearch(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
+                         const SmartRemovalParameters& parameters);
+bool fillFlatBackground(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
+                        const SmartRemovalParameters& parameters);
+
+}  // namespace vex::annotation

@@ -1,0 +1,111 @@
+#pragma once
+// The capture's edit session: the one copy of what an edit in progress holds
+// besides the items (AnnotationModel) and the tool state (ToolState): the item
+// being drawn, which item is picked and how it is being changed, the wheel's
+// leftovers, the brush rings, the watermark settings and the corner-radius
+// readout. The capture view keeps one beside its items and tools; the editor
+// works on it in place and the view draws from it.
+
+#include <QPointF>
+#include <QString>
+#include <optional>
+
+#include "annotation/model/annotation_item.h"
+#include "annotation/model/watermark_preset.h"
+
+#include <QList>
+#include <vector>
+
+namespace vex::annotation {
+
+// The item being drawn right now.
+struct LivePreview {
+  bool isAnnotating = false;
+  QPointF annotationStartPoint;
+  QPointF annotationCurrentPoint;
+  std::vector<QPointF> currentLinePoints;
+  std::vector<double> currentLineCornerRadii;
+  std::vector<QPointF> currentBrushPoints;
+  std::vector<QPointF> currentMosaicPoints;
+};
+
+struct WatermarkSettingsState {
+  bool enabled = false;
+  double scale = 1.0;
+  qint64 presetIndex = 0;
+  QList<vex::annotation::VexmoraWatermarkPreset> presets;
+};
+
+// Fractional wheel steps left over between the events of a precise gesture,
+// one per sized action, and one for opacity.
+struct WheelAccumulators {
+  double badge = 0, arrow = 0, line = 0, brush = 0, mosaic = 0, frame = 0, eraser = 0, text = 0, sticker = 0,
+         watermark = 0;
+  double opacity = 0;
+};
+
+struct InteractionState {
+  qint64 selectedTextIndex = kNoIndex;
+  qint64 selectedArrowIndex = kNoIndex;
+  qint64 hoveredArrowIndex = kNoIndex;
+  qint64 selectedLineIndex = kNoIndex;
+  qint64 selectedFrameIndex = kNoIndex;
+  qint64 lineContinuationIndex = kNoIndex;
+  int activeFrameCorner = -1;
+  int activeArrowHandle = 0;
+  int activeTextHandle = 0;
+  int hoveredTextHandle = 0;
+  int hoveredFrameRotateCorner = -1;
+  bool frameMoving = false;
+  bool lineDrawing = false;
+  std::optional<AnnotationItem> frameInteractionBefore;
+  std::optional<AnnotationItem> textInteractionBefore;
+  std::optional<AnnotationItem> arrowInteractionBefore;
+  std::optional<AnnotationItem> lineInteractionBefore;
+  qint64 activeLineAnchorIndex = kNoIndex;
+  QPointF lineInteractionStartPoint;
+  bool lineAnchorMoved = false;
+  bool frameDragActive = false;
+  QPointF frameInteractionStartPoint;
+  WheelAccumulators wheel;
+  std::optional<AnnotationItem> lineContinuationBefore;
+  QPointF textInteractionStartPoint;
+  double textRotationPointerOffset = 0;
+  // Inline text editor (opened and closed by the text-editing code).
+  bool textEditorOpen = false;
+  qint64 editingTextIndex = kNoIndex;
+  std::optional<AnnotationItem> editingTextAnnotation;
+  std::optional<AnnotationItem> editingTextBefore;
+  // Rotation and wheel editing of frames and polylines.
+  bool frameRotating = false;
+  int activeFrameRotateCorner = -1;
+  double frameRotationPointerOffset = 0;
+  double frameCanvasScrollAccumulator = 0;
+  qint64 frameCanvasScrollTarget = -1;
+  double lineCanvasScrollAccumulator = 0;
+  qint64 lineCanvasScrollTarget = kNoIndex;
+  // Brush rings.
+  bool mosaicPointerInsideSelection = false;
+  bool eraserPointerInsideSelection = false;
+  std::optional<QPointF> lastMosaicPoint;
+  std::optional<QPointF> lastEraserPoint;
+  quint64 mosaicIndicatorGeneration = 0;
+  bool annotationColorPicking = false;
+};
+
+struct CornerReadoutState {
+  bool visible = false;
+  QString label;
+  double radiusPx = 0;
+  qint64 corner = -1;
+  QPointF origin;
+};
+
+struct EditSession {
+  LivePreview live;               // the item being drawn
+  InteractionState interaction;   // picked items, gestures, wheel, brush rings
+  WatermarkSettingsState watermark;
+  CornerReadoutState cornerReadout;
+};
+
+}  // namespace vex::annotation

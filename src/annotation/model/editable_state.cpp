@@ -1,0 +1,376 @@
+#include "annotation/model/editable_state.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSet>
+#include <cmath>
+
+#include "platform/data/property_list.h"
+#include "platform/base/system_log.h"
+
+namespace vex::annotation {
+
+namespace {
+
+const QString kAnnotationId = QStringLiteral("annotationId");
+const QString kCaptionOwnerId = QStringLiteral("captionOwnerId");
+constexpr quint64 kAllOnes = ~quint64{0};
+
+QByteArray encodeImage(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(image)) return {};
+  return bytes;
+}
+
+double numberOr(const QVariantMap& map, const QString& key, double fallback) {
+  return numberValue(map.value(key)).value_or(fallback);
+}
+
+}  // namespace
+
+std::optional<QImage> decodeEmbeddedImage(const QByteArray& data) {
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > 4096 || size.height() > 4096) return std::nullopt;
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) return std::nullopt;
+  return image;
+}
+
+void appendPathElementToList(QVariantList& list, const PathElement& element) {
+  QVariantList points;
+  for (int i = 0; i < element.pointCount(); ++i) {
+    points.append(pointDictionary({element.points[i].x, element.points[i].y}));
+  }
+  list.append(QVariantMap{{QStringLiteral("type"), static_cast<qint64>(element.type)}, {QStringLiteral("points"), points}});
+}
+
+QVariantList serializedPathElements(const VectorPath& path) {
+  QVariantList list;
+  for (const PathElement& element : path.elements()) appendPathElementToList(list, element);
+  return list;
+}
+
+std::optional<VectorPath> pathFromSerializedElements(const QVariant& elements) {
+  if (elements.metaType().id() != QMetaType::QVariantList) return std::nullopt;
+  const QVariantList list = elements.toList();
+  if (list.size() > kMaxSerializedPathElements) return std::nullopt;
+  VectorPath path;
+  for (const QVariant& entry : list) {
+    if (entry.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+    const QVariantMap element = entry.toMap();
+    const QVariant points_value = element.value(QStringLiteral("points"));
+    if (points_value.metaType().id() != QMetaType::QVariantList) return std::nullopt;
+    const QVariantList points = points_value.toList();
+    if (points.size() > 3) return std::nullopt;
+    const auto type = integerValue(element.value(QStringLiteral("type")));
+    if (!type || *type < 0 || *type > 4) return std::nullopt;
+    std::vector<PathPoint> read;
+    for (const QVariant& p : points) {
+      if (p.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+      const QPointF point = pointFromDictionary(p);
+      read.push_back({point.x(), point.y()});
+    }
+    if (!path.append(static_cast<PathElementType>(*type), read)) return std::nullopt;
+  }
+  return path;
+}
+
+AnnotationItem annotationForEditableSerialization(const AnnotationItem& item, const AnnotationHost& host) {
+  if (!host.whiteboardConfigured()) return item;
+  const double scale = host.whiteboardScale();
+  AnnotationItem copy = item;
+  auto convert = [&host](const QVariant& p) { return QVariant(pointDictionary(host.whiteboardViewPointForDocumentPoint(pointFromDictionary(p)))); };
+  auto convert_list = [&](const QVariant& list) {
+    QVariantList out;
+    for (const QVariant& p : list.toList()) out.append(convert(p));
+    return out;
+  };
+  for (const QString& key : {QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("curveAnchor"), QStringLiteral("center")}) {
+    if (copy.contains(key)) copy.insert(key, convert(copy.value(key)));
+  }
+  if (copy.contains(QStringLiteral("points"))) copy.insert(QStringLiteral("points"), convert_list(copy.value(QStringLiteral("points"))));
+  if (copy.contains(QStringLiteral("segments"))) {
+    QVariantList segments;
+    for (const QVariant& s : copy.value(QStringLiteral("segments")).toList()) segments.append(QVariant(convert_list(s)));
+    copy.insert(QStringLiteral("segments"), segments);
+  }
+  for (const QString& key : {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("strokeWidth"),
+                             QStringLiteral("brushDiameter"), QStringLiteral("cornerRadius"), QStringLiteral("fontSize")}) {
+    if (const auto v = itemNumber(copy, key)) copy.insert(key, *v * scale);
+  }
+  if (copy.contains(QStringLiteral("cornerRadii"))) {
+    QVariantList radii;
+    for (const QVariant& r : copy.value(QStringLiteral("cornerRadii")).toList()) radii.append(numberValue(r).value_or(0) * scale);
+    copy.insert(QStringLiteral("cornerRadii"), radii);
+  }
+  return copy;
+}
+
+std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& annotations,
+                                                 const WatermarkSettingsState& watermark, AnnotationHost& host) {
+  QVariantList items;
+  for (const AnnotationItem& original : annotations) {
+    AnnotationItem item = annotationForEditableSerialization(original, host);
+    const QVariant sticker = item.value(QStringLiteral("stickerImage"));
+    if (sticker.metaType().id() == QMetaType::QImage) {
+      const QByteArray tiff = encodeImage(sticker.value<QImage>(), "tiff");
+      if (tiff.isEmpty()) return std::nullopt;
+      item.insert(QStringLiteral("stickerImageData"), tiff);
+      item.remove(QStringLiteral("stickerImage"));
+    }
+    items.append(item);
+  }
+  QVariantList watermarks;
+  for (const VexmoraWatermarkPreset& preset : watermark.presets) {
+    QVariantMap entry{{QStringLiteral("identifier"), preset.identifier.isNull() ? QString(QLatin1String("")) : preset.identifier},
+                      {QStringLiteral("kind"), static_cast<qint64>(preset.kind)},
+                      {QStringLiteral("positions"), static_cast<quint64>(preset.positions)},
+                      {QStringLiteral("opacity"), preset.opacity},
+                      {QStringLiteral("text"), preset.text.isNull() ? QString(QLatin1String("")) : preset.text},
+                      {QStringLiteral("imagePath"), preset.imagePath.isNull() ? QString(QLatin1String("")) : preset.imagePath}};
+    if (preset.kind == vex::annotation::kWatermarkKindImage) {
+      QByteArray data = preset.editableImageData;
+      if (data.isEmpty()) {
+        const QImage image = host.cachedImageForWatermarkPreset(preset);
+        if (!image.isNull()) data = encodeImage(image, "png");
+      }
+      if (data.isEmpty() || data.size() > kMaxEditableWatermarkImageBytes) return std::nullopt;
+      entry.insert(QStringLiteral("imageData"), data);
+    }
+    watermarks.append(entry);
+  }
+  const QRectF selection = host.selectedRect();
+  const QPointF scroll = host.longEditingScrollOffset();
+  QVariantList anchors;
+  for (const QPointF& anchor : host.irregularAnchorPoints()) anchors.append(pointDictionary(anchor));
+  const auto path = host.irregularPath();
+  const QVariantMap root{
+      {QStringLiteral("schema"), qint64{4}},
+      {QStringLiteral("selectionX"), selection.x()},
+      {QStringLiteral("selectionY"), selection.y()},
+      {QStringLiteral("longScrollX"), scroll.x()},
+      {QStringLiteral("longScrollY"), scroll.y()},
+      {QStringLiteral("annotations"), items},
+      {QStringLiteral("irregularMode"), static_cast<qint64>(host.irregularMode())},
+      {QStringLiteral("irregularAnchors"), anchors},
+      {QStringLiteral("irregularPath"), path ? serializedPathElements(*path) : QVariantList{}},
+      {QStringLiteral("irregularClosed"), host.irregularPathClosed()},
+      {QStringLiteral("fixedPolygonSides"), host.fixedPolygonSides()},
+      {QStringLiteral("cornerRadii"), host.cornerRadii()},
+      {QStringLiteral("watermarkEnabled"), watermark.enabled},
+      {QStringLiteral("watermarkScale"), watermark.scale},
+      {QStringLiteral("watermarkPresetIndex"), watermark.presetIndex},
+      {QStringLiteral("watermarks"), watermarks},
+  };
+  QString error;
+  const auto data = vex::platform::writeBinaryPropertyList(root, &error);
+  if (!data || data->size() > kMaxEditableStateBytes) {
+    vex::platform::logLine(QStringLiteral("可编辑标注状态序列化失败: %1").arg(data ? QString() : error).toStdString());
+    return std::nullopt;
+  }
+  return data;
+}
+
+namespace {
+
+// Everything a state says, checked, before any of it is applied.
+struct ParsedState {
+  QList<AnnotationItem> items;
+  quint64 nextIdentifier = 1;
+  QPointF savedSelectionOrigin;
+  QPointF longScroll;
+  std::optional<qint64> irregularMode;
+  QList<QPointF> anchors;
+  QVariant pathElements;
+  bool irregularClosed = false;
+  qint64 fixedPolygonSides = 0;
+  QVariantList cornerRadii;
+  bool watermarkEnabled = false;
+  double watermarkScale = 0.1;
+  QList<VexmoraWatermarkPreset> presets;
+  qint64 presetIndex = 0;
+};
+
+bool isNumberOrAbsent(const AnnotationItem& item, const QString& key) {
+  return !item.contains(key) || isNumber(item.value(key));
+}
+
+std::optional<ParsedState> parseState(const QVariantMap& root, const AnnotationHost& host) {
+  const qint64 schema = integerValue(root.value(QStringLiteral("schema"))).value_or(0);
+  if (schema < 2 || schema > 4) return std::nullopt;
+  const QVariant annotations_value = root.value(QStringLiteral("annotations"));
+  if (annotations_value.metaType().id() != QMetaType::QVariantList) return std::nullopt;
+  ParsedState state;
+  for (const QVariant& entry : annotations_value.toList()) {
+    if (entry.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+    AnnotationItem item = entry.toMap();
+    const QString k = itemKind(item);
+    if (schema >= 3) {
+      if (!isNumberOrAbsent(item, kAnnotationId) || !isNumberOrAbsent(item, kCaptionOwnerId)) return std::nullopt;
+      if (schema == 4 && !isNumberOrAbsent(item, QStringLiteral("captionManuallyPositioned"))) return std::nullopt;
+    }
+    // Older schemas never looked at this flag; one that is not a number is
+    // dropped (not positioned by hand), or the next save would write a
+    // schema-4 state that no longer reads.
+    if (schema < 4 && !isNumberOrAbsent(item, QStringLiteral("captionManuallyPositioned"))) {
+      item.remove(QStringLiteral("captionManuallyPositioned"));
+    }
+    if (k == kind::kMosaic || k == kind::kSmartRemoval) {
+      const auto pattern = integerValue(item.value(QStringLiteral("mosaicPattern")));
+      const auto mask = integerValue(item.value(QStringLiteral("mosaicColorMask")));
+      if (!pattern || !mask || !isNumber(item.value(QStringLiteral("mosaicSeed")))) return std::nullopt;
+      if (*pattern < 0 || *pattern > 5 || *mask < 1 || *mask > 511) return std::nullopt;
+    }
+    const QVariant sticker_data = item.value(QStringLiteral("stickerImageData"));
+    if (sticker_data.metaType().id() == QMetaType::QByteArray) {
+      const auto image = decodeEmbeddedImage(sticker_data.toByteArray());
+      if (!image) return std::nullopt;
+      item.insert(QStringLiteral("stickerImage"), *image);
+      item.remove(QStringLiteral("stickerImageData"));
+    }
+    state.items.append(item);
+  }
+  if (schema == 2) {
+    quint64 next = 1;
+    for (AnnotationItem& item : state.items) {
+      item.insert(kAnnotationId, next++);
+      item.remove(kCaptionOwnerId);
+    }
+  } else {
+    QSet<quint64> seen;
+    QHash<quint64, QString> kinds;
+    for (const AnnotationItem& item : state.items) {
+      const auto id = unsignedValue(item.value(kAnnotationId));
+      if (!id || *id == 0 || *id == kAllOnes || seen.contains(*id)) return std::nullopt;
+      seen.insert(*id);
+      kinds.insert(*id, itemKind(item));
+    }
+    for (const AnnotationItem& item : state.items) {
+      if (!item.contains(kCaptionOwnerId)) continue;
+      if (itemKind(item) != kind::kText) return std::nullopt;
+      const quint64 owner = itemIdentifier(item, kCaptionOwnerId);
+      if (!kinds.contains(owner)) return std::nullopt;
+      const QString owner_kind = kinds.value(owner);
+      if (owner_kind != kind::kArrow && owner_kind != kind::kBadge) return std::nullopt;
+    }
+  }
+  quint64 largest = 0;
+  for (const AnnotationItem& item : state.items) largest = std::max(largest, itemIdentifier(item));
+  state.nextIdentifier = largest + 1;
+
+  state.savedSelectionOrigin = {numberOr(root, QStringLiteral("selectionX"), 0), numberOr(root, QStringLiteral("selectionY"), 0)};
+  state.longScroll = {numberOr(root, QStringLiteral("longScrollX"), 0), numberOr(root, QStringLiteral("longScrollY"), 0)};
+  if (const auto mode = integerValue(root.value(QStringLiteral("irregularMode"))); mode && (*mode == 0 || *mode == 1)) {
+    state.irregularMode = *mode;
+  }
+  const QVariant anchors = root.value(QStringLiteral("irregularAnchors"));
+  if (anchors.metaType().id() == QMetaType::QVariantList) {
+    for (const QVariant& anchor : anchors.toList()) {
+      if (anchor.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+      state.anchors.append(pointFromDictionary(anchor));
+    }
+  }
+  state.irregularClosed = boolValue(root.value(QStringLiteral("irregularClosed"))).value_or(false);
+  state.fixedPolygonSides = integerValue(root.value(QStringLiteral("fixedPolygonSides"))).value_or(0);
+  const QVariant radii = root.value(QStringLiteral("cornerRadii"));
+  if (radii.metaType().id() == QMetaType::QVariantList) state.cornerRadii = radii.toList();
+  // The selection path matters only in freehand mode, or in pen mode without anchors to rebuild from.
+  const int mode_after = static_cast<int>(state.irregularMode.value_or(host.irregularMode()));
+  state.pathElements = root.value(QStringLiteral("irregularPath"));
+  if (mode_after == 0) {
+    if (state.pathElements.metaType().id() != QMetaType::QVariantList) return std::nullopt;
+    if (!state.pathElements.toList().isEmpty() && !pathFromSerializedElements(state.pathElements)) return std::nullopt;
+  }
+  state.watermarkEnabled = boolValue(root.value(QStringLiteral("watermarkEnabled"))).value_or(false);
+  state.watermarkScale = std::max(numberOr(root, QStringLiteral("watermarkScale"), 0), 0.1);
+  const QVariant watermarks = root.value(QStringLiteral("watermarks"));
+  if (watermarks.metaType().id() == QMetaType::QVariantList) {
+    for (const QVariant& entry : watermarks.toList()) {
+      if (entry.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+      const QVariantMap map = entry.toMap();
+      VexmoraWatermarkPreset preset;
+      preset.identifier = stringValue(map.value(QStringLiteral("identifier"))).value_or(QString(QLatin1String("")));
+      preset.kind = integerValue(map.value(QStringLiteral("kind"))).value_or(0);
+      preset.positions = unsignedValue(map.value(QStringLiteral("positions"))).value_or(0);
+      preset.opacity = numberOr(map, QStringLiteral("opacity"), 0);
+      preset.text = stringValue(map.value(QStringLiteral("text"))).value_or(QString(QLatin1String("")));
+      preset.imagePath = stringValue(map.value(QStringLiteral("imagePath"))).value_or(QString());
+      const QVariant data = map.value(QStringLiteral("imageData"));
+      if (data.metaType().id() == QMetaType::QByteArray) preset.editableImageData = data.toByteArray();
+      if (preset.kind == vex::annotation::kWatermarkKindImage &&
+          (preset.editableImageData.isEmpty() || preset.editableImageData.size() > kMaxEditableWatermarkImageBytes)) {
+        return std::nullopt;
+      }
+      state.presets.append(preset);
+    }
+  }
+  const qint64 index = integerValue(root.value(QStringLiteral("watermarkPresetIndex"))).value_or(0);
+  state.presetIndex = (state.presets.isEmpty() || index < 0) ? 0 : std::min<qint64>(index, state.presets.size() - 1);
+  return state;
+}
+
+}  // namespace
+
+bool restoreEditableState(const QByteArray& data, AnnotationModel& model, WatermarkSettingsState& watermark,
+                          AnnotationHost& host) {
+  if (data.isEmpty()) {
+    model.annotations.clear();
+    model.clearAnnotationHistory();
+    return true;
+  }
+  if (data.size() > kMaxEditableStateBytes) return false;
+  const auto root = vex::platform::readPropertyList(data);
+  if (!root || root->metaType().id() != QMetaType::QVariantMap) return false;
+  const auto parsed = parseState(root->toMap(), host);
+  if (!parsed) return false;
+  const ParsedState& state = *parsed;
+
+  model.annotations = state.items;
+  model.clearAnnotationHistory();
+  model.nextAnnotationID = 1;
+  model.nextAnnotationID = std::max<quint64>(model.nextAnnotationID, state.nextIdentifier);
+  const QRectF selection = host.selectedRect();
+  const QPointF d = selection.topLeft() - state.savedSelectionOrigin;
+  model.offsetAnnotationsByDelta(d);
+
+  const QSizeF document = host.longEditingDocumentSize();
+  auto limit = [](double value, double documentExtent, double selectionExtent) {
+    if (value > 0 && documentExtent > 0 && selectionExtent > 0) return std::min(value, std::max(documentExtent - selectionExtent, 0.0));
+    return 0.0;
+  };
+  host.setLongEditingScrollOffset({limit(state.longScroll.x(), document.width(), selection.width()),
+                                   limit(state.longScroll.y(), document.height(), selection.height())});
+  if (state.irregularMode) host.setIrregularMode(static_cast<int>(*state.irregularMode));
+  QList<QPointF> anchors;
+  for (const QPointF& anchor : state.anchors) anchors.append(anchor + d);
+  host.setIrregularAnchorPoints(anchors);
+  host.setIrregularPathClosed(state.irregularClosed);
+  host.setFixedPolygonSides(state.fixedPolygonSides);
+  host.setCornerRadii(state.cornerRadii);
+  if (host.irregularMode() == 1) {
+    if (!anchors.isEmpty()) host.rebuildPenIrregularPath();
+  } else if (host.irregularMode() == 0) {
+    std::optional<VectorPath> path;
+    if (!state.pathElements.toList().isEmpty()) path = pathFromSerializedElements(state.pathElements);
+    if (path && (std::abs(d.x()) >= 0.0001 || std::abs(d.y()) >= 0.0001)) path->translate(d.x(), -d.y());
+    host.setIrregularPath(path);
+  }
+  watermark.enabled = state.watermarkEnabled;
+  watermark.scale = state.watermarkScale;
+  watermark.presets = state.presets;
+  watermark.presetIndex = state.presetIndex;
+  model.clearAnnotationHistory();
+  host.updateLongEditingViewport();
+  host.selectionChromeNeedsDisplay();
+  return true;
+}
+
+}  // namespace vex::annotation

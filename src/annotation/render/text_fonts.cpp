@@ -1,0 +1,134 @@
+#include "annotation/render/text_fonts.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <cmath>
+
+namespace vex::annotation {
+
+namespace {
+constexpr double kReferenceDpi = 96.0;
+
+void setDesignSize(QFont& font, double size) { font.setPointSizeF(std::max(size, 0.5) * 72.0 / kReferenceDpi); }
+}  // namespace
+
+const QPaintDevice* referenceTextDevice() {
+  static const QImage device = [] {
+    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(3780);  // 96.012 dpi, which Qt reports as 96
+    image.setDotsPerMeterY(3780);
+    return image;
+  }();
+  return &device;
+}
+
+QFont systemFont(double size, bool bold) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  setDesignSize(font, size);
+  font.setBold(bold);
+  return font;
+}
+
+QFont emphasizedSystemFont(double size) { return systemFont(size, true); }
+
+bool familyHasItalicFace(const QString& family) {
+  if (family.isEmpty()) return false;
+  for (const QString& style : QFontDatabase::styles(family)) {
+    if (QFontDatabase::italic(family, style) || style.contains(QLatin1String("italic"), Qt::CaseInsensitive) ||
+        style.contains(QLatin1String("oblique"), Qt::CaseInsensitive)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TextAnnotationFont resolveTextAnnotationFont(const QString& family, bool bold, bool italic, double size) {
+  TextAnnotationFont resolved;
+  QFont& font = resolved.font;
+  const bool known = !family.isEmpty() && QFontDatabase::hasFamily(family);
+  if (known) {
+    font = QFont(family);
+    setDesignSize(font, size);
+  } else {
+    font = systemFont(size, false);
+  }
+  font.setBold(bold);
+  if (italic) {
+    // The font engine would slant a family without an italic face by its own
+    // angle; such a text gets the fixed shear instead, applied when drawn.
+    if (familyHasItalicFace(known ? family : QFontInfo(font).family())) {
+      font.setItalic(true);
+    } else {
+      resolved.shear = kSyntheticItalicShear;
+    }
+  }
+  return resolved;
+}
+
+QFont fontForTextAnnotation(const QString& family, bool bold, bool italic, double size) {
+  return resolveTextAnnotationFont(family, bold, italic, size).font;
+}
+
+QFont fontForDevice(const QFont& font, const QPaintDevice* device) {
+  if (!device) return font;
+  const int dpi = device->logicalDpiY();
+  if (dpi <= 0 || dpi == static_cast<int>(kReferenceDpi)) return font;
+  QFont adjusted = font;
+  adjusted.setPointSizeF(font.pointSizeF() * kReferenceDpi / dpi);
+  return adjusted;
+}
+
+bool fontHasTraits(const QFont* font, int traitMask) {
+  if (!font) return false;
+  const QFontInfo info(*font);
+  const int traits = (info.italic() ? 1 : 0) | (info.bold() ? 2 : 0);
+  return (traits & traitMask) != 0;
+}
+
+QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, bool italic, double size) {
+  const QFont font = fontForTextAnnotation(family, bold, italic, size);
+  const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(referenceTextDevice()));
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  double widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+  const double n = std::max<qsizetype>(lines.size(), 1);
+  return {std::max(std::ceil(widest) + 12, 48.0), std::max(std::ceil(metrics.lineSpacing() * n + 8), 28.0)};
+}
+
+TextBox textBoxGeometry(const AnnotationItem& item) {
+  const QPointF centre = itemPoint(item, QStringLiteral("center")).value_or(QPointF());
+  return {centre.x(),
+          -centre.y(),
+          itemNumberOr(item, QStringLiteral("width"), 0),
+          itemNumberOr(item, QStringLiteral("height"), 0),
+          -itemNumberOr(item, QStringLiteral("rotationRadians"), 0),
+          itemNumberOr(item, QStringLiteral("fontSize"), 0)};
+}
+
+void storeTextBoxGeometry(const TextBox& box, AnnotationItem& item) {
+  item.insert(QStringLiteral("center"), pointDictionary({box.centerX, -box.centerY}));
+  item.insert(QStringLiteral("width"), box.width);
+  item.insert(QStringLiteral("height"), box.height);
+  item.insert(QStringLiteral("rotationRadians"), -box.rotation);
+  item.insert(QStringLiteral("fontSize"), box.fontSize);
+}
+
+QPointF textHandleOffset(const TextBox& box, int handle) {
+  double dx = 0, dy = 0;
+  const double w = box.width / 2, h = box.height / 2;
+  switch (handle) {
+    case 1: dx = -w; dy = -h; break;
+    case 2: dx = 0; dy = -h; break;
+    case 3: dx = 0; dy = h; break;
+    case 4: dx = w; dy = -h; break;
+    case 5: dx = -w; dy = h; break;
+    case 6: dx = w; dy = h; break;
+    default: return {box.centerX, box.centerY};
+  }
+  const double c = std::cos(box.rotation), s = std::sin(box.rotation);
+  return {box.centerX + dx * c - dy * s, box.centerY + dx * s + dy * c};
+}
+
+}  // namespace vex::annotation

@@ -1,0 +1,51 @@
+#pragma once
+// Fonts and measured boxes of text items, shared by the inline editor, the
+// renderer, text creation and the wheel so they agree on a text's box.
+// Sizes are design sizes in device-independent pixels: fonts are built for a
+// 96-dpi reference device and re-sized for the device they paint on.
+
+#include <QFont>
+#include <QPaintDevice>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include "annotation/model/annotation_item.h"
+
+namespace vex::annotation {
+
+QFont fontForTextAnnotation(const QString& family, bool bold, bool italic, double size);
+// The horizontal shear that slants a text whose family has no italic face
+// (x' = x + shear * height above the baseline): the font itself stays upright
+// and whoever draws the text applies the shear about each line's baseline.
+inline constexpr double kSyntheticItalicShear = 0.23;
+struct TextAnnotationFont {
+  QFont font;
+  double shear = 0;  // kSyntheticItalicShear or 0
+};
+TextAnnotationFont resolveTextAnnotationFont(const QString& family, bool bold, bool italic, double size);
+// True when the installed family has an italic or oblique face of its own.
+bool familyHasItalicFace(const QString& family);
+// The system font, bold, at a design size (badge numbers, watermark text, read-outs).
+QFont emphasizedSystemFont(double size);
+QFont systemFont(double size, bool bold);
+// The same font re-sized so that its design size holds on `device`.
+QFont fontForDevice(const QFont& font, const QPaintDevice* device);
+// The device fonts are built for (96 dpi), for measuring.
+const QPaintDevice* referenceTextDevice();
+
+// Trait mask bits: italic 1, bold 2. True when the resolved font shares a bit with the mask.
+bool fontHasTraits(const QFont* font, int traitMask);
+
+QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, bool italic, double size);
+
+// A text-like item's box in the y-down working frame (centre y and angle negated).
+struct TextBox {
+  double centerX = 0, centerY = 0, width = 0, height = 0, rotation = 0, fontSize = 0;
+};
+TextBox textBoxGeometry(const AnnotationItem& item);
+void storeTextBoxGeometry(const TextBox& box, AnnotationItem& item);
+// Handle 1..6 of a box in the hit-test convention; the centre for any other number.
+QPointF textHandleOffset(const TextBox& box, int handle);
+
+}  // namespace vex::annotation

@@ -1,0 +1,120 @@
+#pragma once
+// The annotation editor's host over a capture view and its window: the
+// selection, the window's state and the toolbar as the editor sees them, and
+// the repaints it asks for, collected while a call runs and made once after.
+// Main thread only.
+
+#include "annotation/editor/annotation_host.h"
+
+#include <QPointer>
+#include <QRectF>
+
+namespace vex::capture {
+
+class OverlayView;
+class OverlayWindow;
+class VexmoraLayerHostView;
+
+// Repaints asked for while a call runs; made when it ends.
+struct PendingRepaints {
+  bool chrome = false;
+  bool wholeCanvas = false;
+  QRectF canvasArea;  // view points
+};
+
+class OverlayAnnotationHost final : public annotation::AnnotationHost {
+ public:
+  explicit OverlayAnnotationHost(OverlayView& view);
+
+  // While set, repaint requests are collected instead of made.
+  PendingRepaints* pending = nullptr;
+  void makeRepaints(const PendingRepaints& r);
+
+  // --- selection and window ---
+  QRectF selectedRect() const override;
+  QRectF annotationWorkingRect() const override;
+  bool selectionContainsPoint(QPointF point) const override;
+  std::optional<annotation::VectorPath> selectionPathInViewCoordinates() const override;
+  int currentMode() const override;
+  bool windowVisible() const override;
+  double backingScaleFactor() const override;
+
+  void showModeIndicatorMessage(const QString& text) override;
+  QImage captureCurrentSelectionImage() override;
+  QImage copyImageForViewRect(const QRectF& viewRect) override;
+
+  // --- repaints ---
+  void annotationCanvasNeedsDisplay() override;
+  void annotationCanvasNeedsDisplayInRect(const QRectF& viewRect) override;
+  void selectionChromeNeedsDisplay() override;
+
+  // --- the brush ring ---
+  void setBrushIndicatorCircle(std::optional<QRectF> circle) override;
+
+  // --- toolbar ---
+  void setToolbarActiveAction(const QString& action) override;
+  void setToolbarAnnotationColor(uint32_t) override;
+  void mirrorToolStylesOnToolbar() override;
+  QImage selectedStickerImage() const override;
+  void setStickerPickerVisible(bool visible) override;
+  void activateAnnotationTool(int tool) override;
+  void setClosedHandCursor() override;
+
+  // --- the inline text editor widget ---
+  void presentInlineTextEditor(const QVariantMap& workingCopy) override;
+  void layoutInlineTextEditor(const QVariantMap& workingCopy) override;
+  void dismissInlineTextEditor() override;
+  std::optional<QString> inlineTextEditorText() const override;
+  void setEditorTextColor(uint32_t) override;
+  QString toolbarActiveAction() const override;
+  void setColorPaletteVisible(bool visible) override;
+  void showWhiteboardControls() override;
+  void deactivateActiveTool() override;
+  int toolbarEraserMode() const override;
+  void setToolbarEraserMode(int mode) override;
+  void setToolbarMosaicMode(int mode) override;
+  void setToolbarMosaicPattern(int pattern, uint32_t colorMask) override;
+  QImage cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset& preset) override;
+  void showInitialShortcutGuide() override;
+
+  bool captureBusyForDoubleClick() const override;
+  void setSelectedRect(const QRectF& rect) override;
+  void bringCaptureWindowForward() override;
+
+  // --- whiteboard ---
+  bool whiteboardConfigured() const override;
+  double whiteboardScale() const override;
+  QPointF whiteboardViewPointForDocumentPoint(QPointF point) const override;
+
+  QPointF whiteboardDocumentPointForViewPoint(QPointF point) const override;
+
+  // --- the selection's shape ---
+  int irregularMode() const override;
+  void setIrregularMode(int mode) override;
+  QList<QPointF> irregularAnchorPoints() const override;
+  void setIrregularAnchorPoints(const QList<QPointF>& anchors) override;
+  std::optional<annotation::VectorPath> irregularPath() const override;
+  void setIrregularPath(std::optional<annotation::VectorPath> path) override;
+  void rebuildPenIrregularPath() override;
+  bool irregularPathClosed() const override;
+  void setIrregularPathClosed(bool closed) override;
+  qint64 fixedPolygonSides() const override;
+  void setFixedPolygonSides(qint64 sides) override;
+  QVariantList cornerRadii() const override;
+  void setCornerRadii(const QVariantList& radii) override;
+  QPointF longEditingScrollOffset() const override;
+  void setLongEditingScrollOffset(QPointF offset) override;
+  QSizeF longEditingDocumentSize() const override;
+
+ private:
+  OverlayWindow* window() const;
+
+  // The ring's own layer over the whole view, above the selection chrome;
+  // made when a ring is first shown.
+  VexmoraLayerHostView* ringLayer();
+
+  QPointer<OverlayView> view_;
+  QPointer<VexmoraLayerHostView> ringLayer_;
+};
+
+}  // namespace vex::capture

@@ -1,0 +1,100 @@
+// The capture window's keyboard map and wheel handed to the annotation
+// editor: styles by direction, deletion, mosaic modes and previews, the brush
+// ring, the corner-radius readout and the wheel's size and opacity.
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
+
+#include "annotation/editor/annotation_editor.h"
+#include "capture/overlay/overlay_view.h"
+
+namespace vex::capture {
+
+void OverlayAnnotationBridge::toggleMosaicMode(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().toggleMosaicMode();
+}
+
+void OverlayAnnotationBridge::scheduleDebouncedMosaicPreview(OverlayView& view) {
+  // The preview is built when the timer fires, outside this call; the editor
+  // reads the selection through its host then.
+  AnnotationEditorCall call(view);
+  call.editor().scheduleDebouncedMosaicPreview();
+}
+
+void OverlayAnnotationBridge::invalidateMosaicPreview(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().invalidateMosaicPreview();
+}
+
+void OverlayAnnotationBridge::updateWhiteboardSnapshot(OverlayView& view) {
+  const WhiteboardState& w = view.state().whiteboard;
+  if (!w.configured || view.resources().whiteboardSourceImage.isNull() || w.sourceRect.width() < 2 ||
+      w.sourceRect.height() < 2)
+    return;
+  // The view paints the whiteboard's background colour from its state: a
+  // changed colour needs the whole view again, with the chrome and the
+  // content placed for the current zoom.
+  view.update();
+  view.refreshSelectionOverlay();
+  view.applyWhiteboardViewportTransform();
+  // The pixels under the mosaic items changed with the background.
+  AnnotationEditorCall call(view);
+  call.editor().invalidateMosaicPreview();
+  call.editor().scheduleDebouncedMosaicPreview();
+}
+
+void OverlayAnnotationBridge::restartCornerReadoutTimer(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().restartCornerReadoutTimer(static_cast<int>(cornerReadoutHold_.count()));
+}
+
+void OverlayAnnotationBridge::showBrushIndicator(OverlayView& view, QPointF documentPoint, bool eraser) {
+  AnnotationEditorCall call(view);
+  if (eraser)
+    call.editor().showEraserIndicatorAtPoint(documentPoint);
+  else
+    call.editor().showMosaicBrushIndicatorAtDocumentPoint(documentPoint, false);
+}
+
+void OverlayAnnotationBridge::deleteSelectedAnnotation(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().deleteSelectedAnnotation();
+}
+
+void OverlayAnnotationBridge::adjustStepBadgeShapeForDirection(OverlayView& view, int direction) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustStepBadgeShapeForDirection(direction);
+}
+
+void OverlayAnnotationBridge::adjustArrowStyleForDirection(OverlayView& view, int direction) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustArrowStyleForDirection(direction);
+}
+
+void OverlayAnnotationBridge::adjustLineStyleForDirection(OverlayView& view, int direction) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustLineStyleForDirection(direction);
+}
+
+void OverlayAnnotationBridge::adjustFrameStyleForDirection(OverlayView& view, int direction) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustFrameStyleForDirection(direction);
+}
+
+QString OverlayAnnotationBridge::activeAnnotationWheelAction(const OverlayView& view) const {
+  AnnotationEditorCall call(const_cast<OverlayView&>(view));
+  return call.editor().activeAnnotationWheelAction();
+}
+
+void OverlayAnnotationBridge::adjustStrokeSizeForAction(OverlayView& view, const QString& action, double delta,
+                                                        bool precise, int phase) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustStrokeSizeForAction(action, delta, precise, phase);
+}
+
+void OverlayAnnotationBridge::adjustOpacityForAction(OverlayView& view, const QString& action, double delta,
+                                                     bool precise, int phase) {
+  AnnotationEditorCall call(view);
+  call.editor().adjustOpacityForAction(action, delta, precise, phase);
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,137 @@
+#include "capture/overlay/annotation_bridge/overlay_inline_text_editor.h"
+
+#include "annotation/editor/annotation_editor.h"
+#include "annotation/editor/inline_text_editor_widget.h"
+#include "annotation/render/text_fonts.h"
+#include "annotation/render/render_mapping.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
+#include "capture/overlay/overlay_view.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace vex::capture {
+
+namespace {
+
+using annotation::InlineTextEditorWidget;
+
+const QString kEditorName = QStringLiteral("inlineTextEditor");
+
+// The editor's font and the slant the renderer gives a face-less italic.
+annotation::TextAnnotationFont editorFont(const annotation::AnnotationItem& item, double scale,
+                                          const QPaintDevice* device) {
+  annotation::TextAnnotationFont resolved = annotation::resolveTextAnnotationFont(
+      annotation::annotationFontFamily(item), annotation::itemBool(item, QStringLiteral("bold")),
+      annotation::itemBool(item, QStringLiteral("italic")),
+      annotation::itemNumberOr(item, QStringLiteral("fontSize"), 18) * scale);
+  resolved.font = annotation::fontForDevice(resolved.font, device);
+  return resolved;
+}
+
+}  // namespace
+
+InlineTextEditorWidget* inlineTextEditorWidget(const OverlayView& view) {
+  auto* widget = view.findChild<InlineTextEditorWidget*>(kEditorName, Qt::FindDirectChildrenOnly);
+  return widget && !widget->property("vexDismissed").toBool() ? widget : nullptr;
+}
+
+void presentInlineTextEditor(OverlayView& view, const annotation::AnnotationItem& workingCopy) {
+  dismissInlineTextEditor(view);
+  auto* widget = new InlineTextEditorWidget(&view);
+  widget->setText(annotation::itemString(workingCopy, QStringLiteral("text")));
+  widget->setTextColor(annotation::colorFromARGB(annotation::annotationColorValue(workingCopy)));
+  QPointer<OverlayView> guarded(&view);
+  widget->onTextEdited = [guarded](const QString& text) {
+    if (!guarded) return;
+    QString kept;
+    {
+      AnnotationEditorCall call(*guarded);
+      kept = call.editor().textDidChange(text);
+    }
+    if (kept != text) {
+      if (InlineTextEditorWidget* w = inlineTextEditorWidget(*guarded)) w->setText(kept);
+    }
+  };
+  widget->onCancel = [guarded] {
+    if (!guarded) return;
+    AnnotationEditorCall call(*guarded);
+    call.editor().cancelTextEditor();
+  };
+  widget->show();
+  widget->focusAtEnd();
+}
+
+void layoutInlineTextEditor(OverlayView& view, const annotation::AnnotationItem& workingCopy,
+                            const annotation::InlineEditorLayout& layout, double scale) {
+  InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
+  if (!widget) return;
+  const annotation::TextAnnotationFont font = editorFont(workingCopy, scale, widget);
+  widget->setTextFont(font.font);
+  widget->setTextShear(font.shear);
+  QColor color = annotation::colorFromARGB(annotation::annotationColorValue(workingCopy));
+  color.setAlphaF(color.alphaF() * annotation::renderOpacityForItem(workingCopy));
+  widget->setTextColor(color);
+  widget->applyLayout(layout, view.height(), scale);
+}
+
+void dismissInlineTextEditor(OverlayView& view) {
+  InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
+  if (!widget) return;
+  // The widget may be the one handling the event that ends the edit (Esc):
+  // it goes off screen now and is freed once that event is over.
+  widget->setProperty("vexDismissed", true);
+  widget->onTextEdited = nullptr;
+  widget->onCancel = nullptr;
+  const bool hadFocus = widget->hasFocus();
+  widget->hide();
+  widget->deleteLater();
+  if (hadFocus || !view.focusWidget() || view.focusWidget() == widget) view.setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QString> inlineTextEditorText(const OverlayView& view) {
+  const InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
+  if (!widget) return std::nullopt;
+  return widget->text();
+}
+
+bool OverlayInlineTextEditor::isOpen(const OverlayView& view) const { return view.state().edit.interaction.textEditorOpen; }
+
+void OverlayInlineTextEditor::cancelTextEditor(OverlayView& view) {
+  AnnotationEditorCall call(view);
+  call.editor().cancelTextEditor();
+}
+
+void OverlayInlineTextEditor::commitTextEditor(OverlayView& view) {
+  if (!view.state().edit.interaction.textEditorOpen) return;
+  AnnotationEditorCall call(view);
+  call.editor().commitTextEditor();
+}
+
+void OverlayInlineTextEditor::updateTextEditorHeight(OverlayView& view) {
+  if (!view.state().edit.interaction.textEditorOpen) return;
+  AnnotationEditorCall call(view);
+  call.editor().updateTextEditorHeight();
+}
+
+bool OverlayInlineTextEditor::isComposing(const OverlayView& view) const {
+  const InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
+  return widget && widget->isComposing();
+}
+
+}  // namespace vex::capture
+
+namespace vex::capture {
+
+bool OverlayInlineTextEditor::forwardKeyEvent(OverlayView& view, QKeyEvent* event) {
+  InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
+  if (!widget || !view.state().edit.interaction.textEditorOpen) return false;
+  QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
+                 event->nativeModifiers(), event->text(), event->isAutoRepeat(), event->count());
+  QApplication::sendEvent(widget, &copy);
+  event->accept();
+  return true;
+}
+
+}  // namespace vex::capture

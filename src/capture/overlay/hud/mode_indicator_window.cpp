@@ -1,0 +1,284 @@
+#include "capture/overlay/hud/mode_indicator_window.h"
+
+#include "app/text/localized_text.h"
+#include "capture/overlay/capture_window_roles.h"
+#include "capture/overlay/hud/capture_window_roles.h"
+#include "app/shared_text_widgets.h"
+#include "app/text/text_fit_report.h"
+#include "platform/screen/coordinate_spaces.h"
+#include "platform/windows/window_role.h"
+#include "platform/windows/window_stacking.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace vex::capture {
+namespace {
+
+constexpr double kToastWidth = 196, kToastHeight = 36, kToastRadius = 14;
+constexpr double kCompactWidth = 184, kCompactRadius = 10;
+constexpr double kBadgeAlpha = 0.82;
+
+QFont systemFont(bool bold) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setBold(bold);
+  return font;
+}
+
+double keyCapTextWidth(const QString& text) {
+  QFont font = systemFont(true);
+  font.setPixelSize(13);  // a design point is a device-independent pixel
+  return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+double descriptionTextWidth(const QString& text) {
+  QFont font = systemFont(false);
+  font.setPixelSize(14);
+  return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+}  // namespace
+
+void configureCaptureHudWidget(QWidget& hud) {
+  platform::setWindowRole(&hud, platform::WindowRole::Hint);
+  hud.setAttribute(Qt::WA_ShowWithoutActivating);
+  hud.setAttribute(Qt::WA_TransparentForMouseEvents);
+  hud.setAttribute(Qt::WA_TranslucentBackground);
+  hud.setFocusPolicy(Qt::NoFocus);
+}
+
+ModeIndicatorWindow::ModeIndicatorWindow(QScreen* screen)
+    : QWidget(nullptr, kCaptureHudWindowFlags),
+      targetScreen_(screen) {
+  configureCaptureHudWidget(*this);
+  platform::WindowStacking::instance().keepAtLevel(this, kCaptureHudWindowLevel);
+  // The guide moves off a control that shows, moves or grows under it.
+  CaptureWindows::instance().addHint(this, CaptureWindows::HintRank::Guide, [this] { placeGuideAgain(); });
+  QScreen* s = hudScreen();
+  if (s) setScreen(s);
+  applyLayout(toastLayout(s ? QRectF(s->geometry()) : QRectF(), kToastWidth, kToastHeight, kToastRadius));
+}
+
+ModeIndicatorWindow::~ModeIndicatorWindow() { stopFade(); }
+
+QScreen* ModeIndicatorWindow::hudScreen() const {
+  return targetScreen_ ? targetScreen_.data() : QGuiApplication::primaryScreen();
+}
+
+void ModeIndicatorWindow::showText(const QString& text) { showText(text, kToastWidth, kToastHeight, kToastRadius); }
+
+void ModeIndicatorWindow::showCompactText(const QString& text) {
+  showText(text, kCompactWidth, kToastHeight, kCompactRadius);
+}
+
+void ModeIndicatorWindow::showText(const QString& text, double width, double height, double cornerRadius) {
+  const QString shown = vex::app::localizedText(text);
+  QScreen* s = hudScreen();
+  // The guide's rows are left alone: the guide comes back after the toast.
+  applyLayout(toastLayout(s ? QRectF(s->geometry()) : QRectF(), width, height, cornerRadius));
+  textHidden_ = false;
+  guideUp_ = false;
+  text_ = shown.isEmpty() ? QStringLiteral("Vexmora") : shown;
+  const uint64_t shownGeneration = ++generation_;
+  orderFront();
+  QPointer<ModeIndicatorWindow> self = this;
+  QTimer::singleShot(kToastMilliseconds, this, [self, shownGeneration] {
+    if (self && self->generation_ == shownGeneration) self->fadeOut();
+  });
+}
+
+void ModeIndicatorWindow::showSelectionItems(const QStringList& items, uint64_t selectedIndex) {
+  if (items.isEmpty() || selectedIndex >= uint64_t(items.size())) {
+    hideImmediately();
+    return;
+  }
+  persistentDescriptions_.reset();
+  guideUp_ = false;
+  persistentShortcuts_.reset();
+  textHidden_ = true;
+  QScreen* s = hudScreen();
+  applyLayout(selectionListLayout(s ? QRectF(s->availableGeometry()) : QRectF(), items, int(selectedIndex)));
+  ++generation_;
+  orderFront();
+}
+
+void ModeIndicatorWindow::showToolbarUsageDescriptions(const QStringList& descriptions, const QStringList& shortcuts) {
+  if (descriptions.isEmpty()) {
+    hideImmediately();
+    return;
+  }
+  persistentDescriptions_ = descriptions;
+  persistentShortcuts_ = shortcuts;
+  textHidden_ = true;
+  QScreen* s = hudScreen();
+  const QRectF visible = s ? QRectF(s->availableGeometry()) : QRectF();
+  ModeIndicatorLayout layout = usageGuideLayout(visible, descriptions, shortcuts, keyCapTextWidth, descriptionTextWidth);
+  ++generation_;
+  guideUp_ = true;
+  // The guide never hides the toolbar or a picker: with no place left it
+  // stays away until the next show.
+  UsageGuideSurroundings around = guideSurroundings_;
+  for (const QRectF& control : CaptureWindows::instance().takenBefore(this)) around.keepClear.push_back(control);
+  const std::optional<QPointF> origin = usageGuideOrigin(visible, layout.windowFrame.size(), around);
+  if (!origin) {
+    stopFade();
+    badgeOpacity_ = 0;
+    if (onScreen_) {
+      hide();
+      onScreen_ = false;
+    }
+    return;
+  }
+  layout.windowFrame.moveTopLeft(*origin);
+  applyLayout(layout);
+  orderFront();
+}
+
+void ModeIndicatorWindow::setUsageGuideSurroundings(const UsageGuideSurroundings& around) {
+  guideSurroundings_ = around;
+  placeGuideAgain();
+}
+
+void ModeIndicatorWindow::placeGuideAgain() {
+  if (!guideUp_ || !persistentDescriptions_ || persistentDescriptions_->isEmpty() || !persistentShortcuts_) return;
+  const QStringList descriptions = *persistentDescriptions_, shortcuts = *persistentShortcuts_;
+  showToolbarUsageDescriptions(descriptions, shortcuts);
+}
+
+void ModeIndicatorWindow::fadeOut() {
+  const uint64_t fadingGeneration = generation_;
+  stopFade();
+  fade_ = new QVariantAnimation(this);
+  fade_->setStartValue(badgeOpacity_);
+  fade_->setEndValue(0.0);
+  fade_->setDuration(kFadeMilliseconds);
+  connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    badgeOpacity_ = v.toDouble();
+    update();
+  });
+  QPointer<ModeIndicatorWindow> self = this;
+  connect(fade_, &QVariantAnimation::finished, this, [self, fadingGeneration] {
+    if (!self || self->generation_ != fadingGeneration) return;
+    self->badgeOpacity_ = 0;
+    const auto& d = self->persistentDescriptions_;
+    const auto& k = self->persistentShortcuts_;
+    if (d && !d->isEmpty() && k && d->size() == k->size()) {
+      const QStringList descriptions = *d, shortcuts = *k;
+      self->showToolbarUsageDescriptions(descriptions, shortcuts);
+    } else if (self->onScreen_) {
+      self->hide();
+      self->onScreen_ = false;
+    }
+  });
+  fade_->start();
+}
+
+void ModeIndicatorWindow::hideImmediately() {
+  persistentDescriptions_.reset();
+  guideUp_ = false;
+  persistentShortcuts_.reset();
+  ++generation_;
+  stopFade();
+  badgeOpacity_ = 0;
+  if (onScreen_) {
+    hide();
+    onScreen_ = false;
+  }
+}
+
+void ModeIndicatorWindow::stopFade() {
+  if (!fade_) return;
+  fade_->disconnect();
+  fade_->stop();
+  fade_->deleteLater();
+  fade_ = nullptr;
+}
+
+void ModeIndicatorWindow::applyLayout(const ModeIndicatorLayout& layout) {
+  layout_ = layout;
+  const QRect frame = layout.windowFrame.toAlignedRect();
+  setGeometry(frame);
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(0, 0, frame.width(), frame.height()), layout.cornerRadius, layout.cornerRadius);
+  setMask(QRegion(outline.toFillPolygon().toPolygon()));
+  update();
+}
+
+void ModeIndicatorWindow::orderFront() {
+  // A show stops a running fade and makes the badge opaque again.
+  stopFade();
+  badgeOpacity_ = 1;
+  if (!isVisible()) show();
+  raise();
+  onScreen_ = true;
+  update();
+}
+
+void ModeIndicatorWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(rect(), Qt::transparent);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.setOpacity(badgeOpacity_);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor::fromRgbF(0, 0, 0, kBadgeAlpha));
+  painter.drawRoundedRect(QRectF(rect()), layout_.cornerRadius, layout_.cornerRadius);
+
+  const double height = this->height();
+  if (!textHidden_) {
+    vex::app::VexmoraCenteredTextLayer toast;
+    toast.setBounds(QRectF(rect()));
+    toast.setFont(systemFont(false));
+    toast.setFontSize(15);
+    toast.setString(text_);
+    toast.drawInContext(painter);
+  }
+  for (const ModeIndicatorLayer& layer : layout_.layers) {
+    const QRectF r = vex::platform::viewRectToWidget(layer.frame, height);
+    if (layer.kind != ModeIndicatorLayer::Kind::Text) {
+      painter.setBrush(layer.color);
+      painter.drawRoundedRect(r, layer.cornerRadius, layer.cornerRadius);
+      continue;
+    }
+    if (layer.wrap) {
+      // A long description wraps in its row at the font of its neighbours.
+      QFont font = systemFont(layer.bold);
+      font.setPixelSize(int(layer.fontSize));
+      painter.setFont(font);
+      painter.setPen(layer.color);
+      const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+      painter.drawText(r, flags, layer.text);
+      vex::app::reportDrawnText(QStringLiteral("usage-guide"), font, r, flags, layer.text);
+      painter.setPen(Qt::NoPen);
+      continue;
+    }
+    QString text = layer.text;
+    if (layer.elide) {
+      QFont font = systemFont(layer.bold);
+      font.setPixelSize(int(layer.fontSize));
+      text = QFontMetricsF(font).elidedText(text, Qt::ElideRight, r.width() - 4);
+    }
+    vex::app::VexmoraCenteredTextLayer label;
+    label.setBounds(r);
+    label.setFont(systemFont(layer.bold));
+    label.setFontSize(layer.fontSize);
+    label.setForegroundColor(layer.color);
+    label.setAlignmentMode(layer.alignment == ModeIndicatorLayer::Alignment::Left
+                               ? vex::app::TextAlignmentMode::Left
+                               : vex::app::TextAlignmentMode::Center);
+    label.setString(text);
+    label.drawInContext(painter);
+  }
+}
+
+}  // namespace vex::capture

@@ -1,0 +1,182 @@
+#include "capture/overlay/state/overlay_view_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vex::capture {
+
+namespace {
+
+bool finite(double v) { return std::isfinite(v); }
+bool finiteRect(const QRectF& r) {
+  return finite(r.x()) && finite(r.y()) && finite(r.width()) && finite(r.height());
+}
+
+}  // namespace
+
+bool selectionIsUsable(const QRectF& rect) {
+  return finiteRect(rect) && rect.width() >= kMinimumSelectionPoints && rect.height() >= kMinimumSelectionPoints;
+}
+
+bool modeNeedsFrozenSnapshot(int64_t mode) {
+  return mode == kModeRect || mode == kModeIrregular || mode == kModeFixed || mode == kModeWhiteboard;
+}
+
+size_t cornerCountForShape(const OverlayWindowState& window) {
+  switch (window.currentMode) {
+    case kModeRect:
+    case kModeGif:
+    case kModeDelay:
+      return 4;
+    case kModeFixed:
+      return window.fixedPolygonSides >= 1 ? static_cast<size_t>(window.fixedPolygonSides) : 0;
+    case kModeIrregular:
+      return window.irregularMode == kIrregularPen ? window.irregularAnchorPoints.size() : 0;
+    default:
+      return 0;
+  }
+}
+
+void resetCornerRadiiForCurrentMode(OverlayWindowState& window) {
+  window.cornerRadii.assign(cornerCountForShape(window), 0.0);
+}
+
+void setCurrentMode(OverlayWindowState& window, int64_t mode) {
+  window.currentMode = mode;
+  resetCornerRadiiForCurrentMode(window);
+}
+
+void setIrregularMode(OverlayWindowState& window, int64_t mode) {
+  window.irregularMode = mode;
+  resetCornerRadiiForCurrentMode(window);
+}
+
+void setFixedPolygonSides(OverlayWindowState& window, int64_t sides) {
+  window.fixedPolygonSides = (sides >= 3 && sides <= 64) ? sides : 4;
+  resetCornerRadiiForCurrentMode(window);
+}
+
+void transitionDelayedCaptureToFrozenRectMode(OverlayWindowState& window) {
+  window.currentMode = kModeRect;
+  if (window.cornerRadii.size() != 4) window.cornerRadii.assign(4, 0.0);
+}
+
+std::optional<PixelSpan> frozenPixelSpanForScreenRect(const QRectF& r, const QRectF& frame, QSize imageSize) {
+  if (!finiteRect(r) || !finiteRect(frame)) return std::nullopt;
+  if (r.width() < 2 || r.height() < 2) return std::nullopt;
+  if (frame.width() <= 0 || frame.height() <= 0 || imageSize.width() <= 0 || imageSize.height() <= 0)
+    return std::nullopt;
+  const QRectF i = r.intersected(frame);
+  if (i.isEmpty() || i.width() < 2 || i.height() < 2) return std::nullopt;
+  const double sx = imageSize.width() / frame.width();
+  const double sy = imageSize.height() / frame.height();
+  if (!finite(sx) || !finite(sy)) return std::nullopt;
+  auto clampTo = [](double v, int hi) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(hi))); };
+  PixelSpan span;
+  span.x0 = clampTo(std::floor((i.left() - frame.left()) * sx), imageSize.width());
+  span.x1 = clampTo(std::ceil((i.right() - frame.left()) * sx), imageSize.width());
+  // Rows count from the top while the rectangles are y-up.
+  span.y0 = clampTo(std::floor((frame.height() - (i.bottom() - frame.top())) * sy), imageSize.height());
+  span.y1 = clampTo(std::ceil((frame.height() - (i.top() - frame.top())) * sy), imageSize.height());
+  if (span.x0 >= span.x1 || span.y0 >= span.y1) return std::nullopt;
+  return span;
+}
+
+std::optional<QRectF> initialSelectionRect(const OverlayWindowState& window, QSizeF windowSize) {
+  if (!window.hasInitialSelectionSize) return std::nullopt;
+  double w = window.initialSelectionSize.width();
+  double h = window.initialSelectionSize.height();
+  if (!(w >= 2 && h >= 2) || !finite(w) || !finite(h)) return std::nullopt;
+  if (window.selectionRatioWidth > 0 && window.selectionRatioHeight > 0) {
+    const double k = static_cast<double>(window.selectionRatioWidth) / static_cast<double>(window.selectionRatioHeight);
+    w = 0.6 * windowSize.width();
+    h = w / k;
+    if (h > 0.6 * windowSize.height()) {
+      h = 0.6 * windowSize.height();
+      w = k * h;
+    }
+  }
+  w = std::min(w, windowSize.width());
+  h = std::min(h, windowSize.height());
+  return QRectF((windowSize.width() - w) / 2, (windowSize.height() - h) / 2, w, h);
+}
+
+void applyToolbarPreferences(OverlayViewState& view, const annotation::ToolbarPreferencesRecord& record) {
+  auto& t = view.tools;
+  t.stepBadgeShape = record.badgeShape;
+  t.arrowStyle = record.arrowStyle;
+  t.lineStyle = record.lineStyle;
+  t.frameStyle = record.frameStyle;
+  t.ellipseStyle = record.ellipseStyle;
+  t.mosaicMode = record.mosaicMode;
+  t.mosaicPattern = record.mosaicPattern;
+  t.mosaicColorMask = static_cast<uint32_t>(record.mosaicColorMask);
+  t.annotationColor = static_cast<uint32_t>(record.annotationColor);
+  t.preferredStickerIndex = record.stickerIndex;
+  t.shellStyle = (record.shellStyle >= 0 && record.shellStyle < kShellStyleCount) ? record.shellStyle : 0;
+  const int64_t presetCount = view.edit.watermark.presets.size();
+  int64_t index = record.watermarkPresetIndex;
+  if (presetCount == 0) {
+    index = 0;
+  } else if (index >= presetCount) {
+    index = presetCount - 1;
+  }
+  view.edit.watermark.presetIndex = index;
+  t.watermarkPresetIndex = index;
+}
+
+OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::ToolbarPreferencesRecord>& preferences,
+                                             bool watermarkEnabled,
+                                             const QList<annotation::VexmoraWatermarkPreset>& watermarkPresets,
+                                             bool darkAppearance) {
+  OverlayViewState view;
+  view.edit.watermark.enabled = watermarkEnabled;
+  view.edit.watermark.presets = watermarkPresets;  // value records: a deep copy
+  view.edit.watermark.presetIndex = 0;
+  view.edit.watermark.scale = 1;
+  applyToolbarPreferences(view, preferences.value_or(annotation::ToolbarPreferencesRecord{}));
+  view.whiteboard.backgroundColor = darkAppearance ? 0xFF000000u : 0xFFFFFFFFu;
+  return view;
+}
+
+void clearAnnotationsForNewSelection(OverlayViewState& view, ActiveToolOnClear tool) {
+  view.model.annotations.clear();
+  view.model.clearAnnotationHistory();
+  annotation::InteractionState& in = view.edit.interaction;
+  const bool colorPicking = in.annotationColorPicking;
+  // A timed hide of a brush ring still pending must not match a later ring.
+  const uint64_t ringGeneration = in.mosaicIndicatorGeneration + 1;
+  in = annotation::InteractionState{};
+  in.annotationColorPicking = colorPicking;
+  in.mosaicIndicatorGeneration = ringGeneration;
+  view.edit.live = annotation::LivePreview{};
+  if (tool == ActiveToolOnClear::Drop) view.tools.activeTool = annotation::kToolNone;
+}
+
+bool captureBusyForPinShortcut(const OverlayWindowState& window, const OverlayViewState& view) {
+  return !selectionIsUsable(window.selectedRect) ||
+         (window.currentMode == kModeIrregular && !window.irregularPathClosed) || view.selection.isDragging ||
+         view.selection.isAdjustingSelection || view.selection.isDraggingPenAnchor || view.edit.live.isAnnotating ||
+         view.edit.interaction.activeTextHandle != 0 || view.ocr.ocrTextSelecting || view.live.longCaptureActive ||
+         view.live.gifCaptureActive;
+}
+
+QPointF flipPointToTopLeft(QPointF viewPoint, double viewHeight) { return {viewPoint.x(), viewHeight - viewPoint.y()}; }
+
+std::optional<QRectF> screenRectToViewRect(const QRectF& r, const QRectF& f, const QRectF& d) {
+  if (!finiteRect(r) || !finiteRect(f) || !finiteRect(d)) return std::nullopt;
+  if (r.width() <= 0 || r.height() <= 0 || f.width() <= 0 || f.height() <= 0 || d.width() <= 0 || d.height() <= 0)
+    return std::nullopt;
+  const double kx = d.width() / f.width();
+  const double ky = d.height() / f.height();
+  if (!(kx > 0) || !(ky > 0)) return std::nullopt;
+  const double width = r.width() / kx;
+  const double height = r.height() / ky;
+  const double x = (r.x() - d.x()) / kx;
+  const double y = f.height() - (r.y() - d.y()) / ky - height;
+  const QRectF out(x, y, width, height);
+  if (!finiteRect(out) || width <= 0 || height <= 0) return std::nullopt;
+  return out;
+}
+
+}  // namespace vex::capture

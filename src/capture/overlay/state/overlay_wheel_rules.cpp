@@ -1,0 +1,59 @@
+#include "capture/overlay/state/overlay_wheel_rules.h"
+
+#include "annotation/hit_testing/whiteboard_viewport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+
+namespace vex::capture {
+
+bool isOpacityWheelAction(const QString& action) {
+  static const std::array<QString, 10> actions = {
+      QStringLiteral("badge"), QStringLiteral("arrow"), QStringLiteral("line"),    QStringLiteral("brush"),
+      QStringLiteral("frame"), QStringLiteral("ellipse"), QStringLiteral("spotlight"), QStringLiteral("text"),
+      QStringLiteral("sticker"), QStringLiteral("watermark")};
+  for (const QString& a : actions)
+    if (a == action) return true;
+  return false;
+}
+
+bool opacityWheelApplies(bool altHeld, bool pointerInsideSelection, const QString& activeAction) {
+  return altHeld && pointerInsideSelection && isOpacityWheelAction(activeAction);
+}
+
+int wheelPhaseBits(int qtScrollPhase) {
+  switch (qtScrollPhase) {
+    case 1: return kWheelPhaseBegan;      // Qt::ScrollBegin
+    case 2: return kWheelPhaseChanged;    // Qt::ScrollUpdate
+    case 3: return kWheelPhaseEnded;      // Qt::ScrollEnd
+    case 4: return kWheelPhaseCancelled;  // Qt::ScrollMomentum
+    default: return 0;                    // Qt::NoScrollPhase: a wheel notch
+  }
+}
+
+double whiteboardZoomDelta(double delta, bool precise) {
+  return precise ? delta / annotation::kWhiteboardPreciseDeltaDivisor : delta;
+}
+
+std::optional<bool> pinnedColorPickerFlagsChanged(ColorPickerState& state, bool editingPinnedArtifact,
+                                                  bool optionDown) {
+  if (!editingPinnedArtifact) return std::nullopt;
+  const bool wasDown = state.pinnedColorPickerOptionDown;
+  state.pinnedColorPickerOptionDown = optionDown;
+  if (!optionDown || wasDown) return std::nullopt;
+  state.pinnedColorPickerEnabled = !state.pinnedColorPickerEnabled;
+  return state.pinnedColorPickerEnabled;
+}
+
+PendingGifCleanup pendingGifCleanup(const QString& pendingPath, const QString& recordedPath) {
+  if (pendingPath.isEmpty()) return {};
+  if (recordedPath.isEmpty()) return {true, false};
+  // The same file may be named by two spellings of its path.
+  const auto canonical = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
+  const bool same = canonical(pendingPath) == canonical(recordedPath);
+  return same ? PendingGifCleanup{true, true} : PendingGifCleanup{};
+}
+
+}  // namespace vex::capture
