@@ -3,7 +3,6 @@
 
 #include "app/text/localized_text.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
-#include "capture/overlay/mode_indicator_window.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"

@@ -4,7 +4,6 @@
 
 #include "app/text/localized_text.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
-#include "capture/overlay/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "toolbar/toolbar_window.h"

@@ -2,7 +2,6 @@
 // its window hold, and the hooks that copy, save, pin and record it.
 #include "toolbar/capture_toolbar_controller.h"
 
-#include "annotation/annotation_editor.h"
 #include "annotation/editor/annotation_editor.h"
 #include "app/text/localized_text.h"
 #include "capture/live/gif_export.h"

@@ -9,9 +9,7 @@
 #include <cmath>
 
 #include "annotation/render/text_fonts.h"
-#include "annotation/text_fonts.h"
 #include "app/text/text_fit_report.h"
-#include "capture/overlay/capture_window_roles.h"
 #include "capture/overlay/hud/capture_window_roles.h"
 #include "platform/windows/window_role.h"
 #include "platform/windows/window_stacking.h"

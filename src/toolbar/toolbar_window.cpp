@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "capture/overlay/capture_window_roles.h"
 #include "capture/overlay/hud/capture_window_roles.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/windows/window_role.h"

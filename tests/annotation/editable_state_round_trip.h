@@ -14,9 +14,6 @@
 #include <cmath>
 #include <optional>
 
-#include "annotation/annotation_host.h"
-#include "annotation/annotation_model.h"
-#include "annotation/editable_state.h"
 #include "annotation/editor/annotation_host.h"
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/editable_state.h"

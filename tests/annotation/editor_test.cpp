@@ -8,7 +8,6 @@
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
 #include "annotation/geometry/mosaic_pixels.h"
-#include "annotation/mosaic_pixels.h"
 #include "platform/base/system_log.h"
 
 using namespace vex::annotation;

@@ -7,10 +7,8 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "annotation/editable_state.h"
 #include "annotation/model/editable_state.h"
 #include "annotation/model/toolbar_preferences_file.h"
-#include "annotation/toolbar_preferences_file.h"
 #include "platform/base/system_log.h"
 #include "platform/data/property_list.h"
 

@@ -7,7 +7,6 @@
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
 #include "annotation/model/toolbar_preferences_file.h"
-#include "annotation/toolbar_preferences_file.h"
 #include "app/text/localized_text.h"
 
 using namespace vex::annotation;

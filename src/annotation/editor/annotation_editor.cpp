@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "annotation/model/toolbar_preferences_file.h"
-#include "annotation/toolbar_preferences_file.h"
 #include "app/text/localized_text.h"
 
 namespace vex::annotation {

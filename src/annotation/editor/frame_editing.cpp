@@ -2,8 +2,6 @@
 // of frames and polyline vertices, with the corner-radius read-out.
 #include <cmath>
 
-#include "annotation/annotation_editor.h"
-#include "annotation/annotation_editor_helpers.h"
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/annotation_editor_helpers.h"
 #include "app/text/localized_text.h"

@@ -3,11 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "annotation/annotation_editor.h"
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/geometry/mosaic_pixels.h"
-#include "annotation/mosaic_drawing.h"
-#include "annotation/mosaic_pixels.h"
 #include "annotation/render/mosaic_drawing.h"
 #include "app/text/localized_text.h"
 #include "platform/base/system_log.h"

@@ -6,8 +6,6 @@
 #include <array>
 #include <cmath>
 
-#include "annotation/annotation_editor.h"
-#include "annotation/annotation_editor_helpers.h"
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/annotation_editor_helpers.h"
 #include "app/text/localized_text.h"

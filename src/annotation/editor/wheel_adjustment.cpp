@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "annotation/annotation_editor.h"
 #include "annotation/editor/annotation_editor.h"
 #include "app/text/localized_text.h"
 

@@ -9,7 +9,6 @@
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
-#include "capture/overlay/mode_indicator_window.h"
 #include "platform/base/system_log.h"
 #include "platform/input/key_watch.h"
 #include "platform/input/synthetic_wheel.h"

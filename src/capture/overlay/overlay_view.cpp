@@ -1,12 +1,9 @@
 #include "capture/overlay/overlay_view.h"
 
-#include "annotation/annotation_renderer.h"
-#include "annotation/model/toolbar_preferences_file.h"
 #include "annotation/render/annotation_renderer.h"
+#include "annotation/model/toolbar_preferences_file.h"
 #include "annotation/render/edit_session_snapshot.h"
 #include "annotation/render/render_mapping.h"
-#include "annotation/render_mapping.h"
-#include "annotation/toolbar_preferences_file.h"
 #include "app/text/localized_text.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_seams.h"

@@ -4,7 +4,6 @@
 
 #include "capture/recognition/color_picker_hud_view.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
-#include "capture/overlay/mode_indicator_window.h"
 #include "platform/data/user_defaults.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/windows/window_stacking.h"

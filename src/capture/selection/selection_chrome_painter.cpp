@@ -7,8 +7,6 @@
 
 #include "annotation/render/text_fonts.h"
 #include "annotation/render/vector_path_painter.h"
-#include "annotation/text_fonts.h"
-#include "annotation/vector_path_painter.h"
 #include "app/text/localized_text.h"
 
 namespace vex::capture {

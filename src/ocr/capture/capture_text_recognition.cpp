@@ -8,7 +8,6 @@
 #include <QPainter>
 
 #include "annotation/model/tool_state.h"
-#include "annotation/tool_state.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_format.h"
 #include "capture/output/final_image.h"

@@ -1,6 +1,5 @@
 #include "ocr/panel/ocr_result_panel.h"
 #include "app/text/localized_text.h"
-#include "capture/overlay/capture_window_roles.h"
 #include "capture/overlay/hud/capture_window_roles.h"
 
 #include <QApplication>

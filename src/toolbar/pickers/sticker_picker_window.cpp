@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "annotation/render/text_fonts.h"
-#include "annotation/text_fonts.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_fit_report.h"
 #include "toolbar/stickers/builtin_sticker_drawings.h"

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "annotation/render/text_fonts.h"
-#include "annotation/text_fonts.h"
 #include "app/text/localized_text.h"
 #include "toolbar/toolbar_icons.h"
 #include "toolbar/toolbar_tip_window.h"

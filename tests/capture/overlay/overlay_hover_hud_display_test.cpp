@@ -11,7 +11,6 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
-#include "capture/overlay/mode_indicator_window.h"
 #include "platform/data/user_defaults.h"
 #include "platform/desktop/accessibility_elements.h"
 #include "platform/screen/coordinate_spaces.h"

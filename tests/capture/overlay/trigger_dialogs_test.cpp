@@ -14,7 +14,6 @@
 #include <functional>
 
 #include "app/text/localized_text.h"
-#include "capture/overlay/capture_trigger_dialogs.h"
 #include "capture/overlay/trigger_dialogs/capture_trigger_dialogs.h"
 #include "platform/temporary_home.h"
 #include "platform/data/user_defaults.h"

@@ -1,7 +1,6 @@
 #include "capture/overlay/hud/mode_indicator_window.h"
 
 #include "app/text/localized_text.h"
-#include "capture/overlay/capture_window_roles.h"
 #include "capture/overlay/hud/capture_window_roles.h"
 #include "app/shared_text_widgets.h"
 #include "app/text/text_fit_report.h"
