@@ -6,16 +6,15 @@
 #include <QPainter>
 #include <cmath>
 
-#include "annotation/annotation_editor.h"
-#include "annotation/annotation_renderer.h"
 #include "annotation/editor/annotation_editor.h"
+#include "annotation/render/annotation_renderer.h"
 #include "annotation/geometry/smart_removal_engine.h"
 #include "annotation/geometry/vector_path.h"
-#include "annotation/mosaic_drawing.h"
+#include "annotation/render/mosaic_drawing.h"
 #include "annotation/render/annotation_renderer.h"
 #include "annotation/render/mosaic_drawing.h"
-#include "annotation/smart_removal_engine.h"
-#include "annotation/vector_path.h"
+#include "annotation/geometry/smart_removal_engine.h"
+#include "annotation/geometry/vector_path.h"
 #include "platform/input/key_mapping.h"
 
 using namespace vex::annotation;
