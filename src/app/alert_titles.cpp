@@ -29,8 +29,10 @@ class AlertTitleWidth final : public QObject {
     // Before the box's own show handling, which sizes it from its layout.
     if (event->type() == QEvent::Show) {
       if (auto* alert = qobject_cast<QMessageBox*>(watched)) {
-        widen(*alert);
+        // The texts first: setting a detail can lay the box out anew,
+        // which would drop the title's room.
         breakPathsBetweenParts(*alert);
+        widen(*alert);
       }
     }
     return QObject::eventFilter(watched, event);

@@ -226,26 +226,19 @@ std::vector<SettingsArea> screenAreas() {
 }  // namespace
 
 void SettingsController::placeSettingsWindowOnAScreenThatHoldsIt() {
-  const SettingsArea place = settingsWindowOpening(windowWidth_, selectedContentHeight(), screenAreas());
+  const SettingsArea place = settingsWindowOpening(windowWidth_, window_->height(), screenAreas());
   window_->resize(place.width, place.height);
   // The frame's top-left: the title bar goes above the content.
   window_->move(place.x, place.y - kSettingsTitleBarRoom);
   applyAnchoring();
 }
 
-int SettingsController::selectedContentHeight() const {
-  return settingsContentHeightForTab(
+void SettingsController::resizeSettingsWindowForSelectedContent() {
+  if (!window_ || !settingsTabView_) return;
+  const int height = settingsContentHeightForTab(
       settingsTabView_->currentIndex(), settingsHotkeyTabView_ ? settingsHotkeyTabView_->currentIndex() : -1,
       settingsPersonalizationTabView_ ? settingsPersonalizationTabView_->currentIndex() : -1,
       app::kHotkeySlotCount, app::kInAppShortcutSlotCount);
-}
-
-void SettingsController::resizeSettingsWindowForSelectedContent() {
-  if (!window_ || !settingsTabView_) return;
-  int height = selectedContentHeight();
-  // The bottom stays on the screen the window is on.
-  if (QScreen* screen = window_->screen())
-    height = settingsHeightWithin(height, window_->geometry().y(), areaOf(screen->availableGeometry()));
   // The top edge stays where it is.
   const QPoint topLeft = window_->pos();
   window_->resize(windowWidth_, height);

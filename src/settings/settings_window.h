@@ -63,7 +63,6 @@ class SettingsController : public QObject {
   void showSettingsSection(int section, bool beginHotkeyCapture, bool clipboard);
   void buildSettingsWindowIfNeeded();
   void refreshSettingsValues();
-  int selectedContentHeight() const;
   void resizeSettingsWindowForSelectedContent();
   // Opens whole on a screen that holds it, else sized to the largest.
   void placeSettingsWindowOnAScreenThatHoldsIt();

@@ -56,24 +56,15 @@ SettingsArea settingsWindowOpening(int width, int height, const std::vector<Sett
   const auto holds = [&](const SettingsArea& a) { return a.width >= width && a.height >= height + kSettingsTitleBarRoom; };
   const auto found = std::find_if(areas.begin(), areas.end(), holds);
   if (found == areas.end()) {
-    // No screen holds it: the largest one takes it, cut to its size, the
-    // title bar at its top where a person can reach it.
-    const auto size = [](const SettingsArea& a) { return int64_t(a.width) * a.height; };
-    const SettingsArea& a =
-        *std::max_element(areas.begin(), areas.end(), [&](const auto& l, const auto& r) { return size(l) < size(r); });
-    const int fittedWidth = std::min(width, a.width);
-    const int fittedHeight = settingsHeightWithin(height, a.y + kSettingsTitleBarRoom, a);
-    return {a.x + (a.width - fittedWidth) / 2, a.y + kSettingsTitleBarRoom, fittedWidth, fittedHeight};
+    // Pages do not scroll: with no area tall enough the window keeps its size,
+    // centred on the primary screen as before.
+    const SettingsArea& a = areas.front();
+    return {a.x + (a.width - width) / 2, a.y + (a.height - height) / 2 + kSettingsTitleBarRoom, width, height};
   }
   const SettingsArea& a = *found;
   // Centred with its title bar: the frame's top never above the area's.
   const int y = std::max(a.y + kSettingsTitleBarRoom, a.y + (a.height - height + kSettingsTitleBarRoom) / 2);
   return {a.x + (a.width - width) / 2, y, width, height};
-}
-
-int settingsHeightWithin(int height, int contentTop, const SettingsArea& area) {
-  const int room = area.y + area.height - std::max(contentTop, area.y + kSettingsTitleBarRoom);
-  return std::max(std::min(height, room), std::min(height, kSettingsMinimumHeight));
 }
 
 }  // namespace vex::settings

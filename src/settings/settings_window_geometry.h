@@ -49,14 +49,8 @@ inline constexpr int kSettingsTitleBarRoom = 40;
 
 // Where a window of that content size opens, given the screens' visible
 // areas (the primary screen's first): centred on the first area that holds
-// it whole with its title bar; where none does, on the largest area at the
-// top, cut to that area's size.
+// it whole with its title bar; where none does, centred on the primary one.
 SettingsArea settingsWindowOpening(int width, int height, const std::vector<SettingsArea>& areas);
-
-// The content height a window whose content starts at `contentTop` may take
-// on `area` (its bottom inside the area), never below the window's least
-// height.
-int settingsHeightWithin(int height, int contentTop, const SettingsArea& area);
 
 // Section of a request to show the settings: a valid tab index is chosen,
 // anything else keeps the current tab.

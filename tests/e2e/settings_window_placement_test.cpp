@@ -2,8 +2,7 @@
 // 1920x1080 monitor, and of that monitor with a 3840x2160 one beside it: whole
 // on a monitor, its title bar on the screen, in both UI languages at scale 1
 // and 2. At scale 2 the window does not fit the 1080p monitor (540 points
-// high) and opens on the 4K one; with the 1080p monitor alone it is cut to
-// that monitor's height.
+// high) and opens on the 4K one.
 
 #include "e2e/vexmora_e2e.h"
 #include "e2e/x11_monitors.h"
@@ -29,8 +28,6 @@ TEST_P(SettingsWindowPlacement, TheFirstLaunchWindowOpensWholeOnAMonitorThatHold
   } const desks[] = {
       {"zh_CN", 1, {kSmall}},         {"en_US", 1, {kSmall}},         {"zh_CN", 2, {kSmall, kLarge}},
       {"en_US", 2, {kSmall, kLarge}}, {"zh_CN", 1, {kSmall, kLarge}},
-      // No monitor holds it: cut to the one there is, its title bar on it.
-      {"zh_CN", 2, {kSmall}},         {"en_US", 2, {kSmall}},
   };
   for (const Desk& desk : desks) {
     SCOPED_TRACE(std::string(desk.language) + " scale " + std::to_string(desk.scale) + ", " +

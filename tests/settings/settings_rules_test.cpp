@@ -53,55 +53,25 @@ TEST(SettingsWindowGeometry, WindowWidensOnlyForATabRowThatDoesNotFit) {
 // At scale 2 a 1080p monitor is 960 x 540 points beside a 4K one of 1920 x
 // 1080: the window opens whole on a screen that holds it with its title bar,
 // else centred on the primary screen.
-struct OpeningCase {
-  const char* name;
-  int width, height;
-  std::vector<SettingsArea> areas;
-  SettingsArea opened;
-};
-
-void expectOpening(const OpeningCase& c) {
-  SCOPED_TRACE(c.name);
-  const SettingsArea opened = settingsWindowOpening(c.width, c.height, c.areas);
-  EXPECT_EQ(opened, c.opened) << opened.x << "," << opened.y << " " << opened.width << "x" << opened.height;
-  EXPECT_GE(opened.y - kSettingsTitleBarRoom, c.areas.front().y) << "the title bar above the screen";
-}
-
 TEST(SettingsWindowGeometry, OpensWholeOnAScreenThatHoldsIt) {
   const SettingsArea small{0, 0, 960, 540}, large{960, 0, 1920, 1080}, full{0, 0, 1920, 1080};
-  const OpeningCase cases[] = {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<SettingsArea> areas;
+    SettingsArea opened;
+  } cases[] = {
       {"centred on the primary screen that holds it", 500, 614, {full}, {710, 253, 500, 614}},
       {"on the screen beside that holds it", 521, 614, {small, large}, {1659, 253, 521, 614}},
   };
-  for (const OpeningCase& c : cases) expectOpening(c);
-}
-
-// Where no screen holds the window, the largest one takes it, cut to its
-// size, with the title bar at the screen's top (never above it).
-TEST(SettingsWindowGeometry, WithoutAScreenThatHoldsItTheLargestTakesItCutToItsSize) {
-  const SettingsArea small{0, 0, 960, 540}, wide{960, 0, 1280, 600}, narrow{0, 0, 400, 1000};
-  const OpeningCase cases[] = {
-      {"one short screen", 521, 614, {small}, {219, 40, 521, 500}},
-      {"the larger of two short screens, not the primary", 707, 614, {small, wide}, {1246, 40, 707, 560}},
-      {"a screen narrower than the window", 500, 614, {narrow}, {0, 40, 400, 614}},
-      {"a screen not at the origin", 521, 614, {{100, 50, 960, 540}}, {319, 90, 521, 500}},
-  };
-  for (const OpeningCase& c : cases) expectOpening(c);
-}
-
-// A tab asking for more height than the screen has below the window's top
-// gets what there is, never less than the window's least height.
-TEST(SettingsWindowGeometry, ATallerTabKeepsTheWindowOnItsScreen) {
-  const SettingsArea screen{0, 0, 960, 540};
-  struct Case {
-    int height, contentTop, fitted;
-  } const cases[] = {
-      {410, 40, 410}, {614, 40, 500}, {614, 100, 440}, {614, 0, 500}, {614, 400, kSettingsMinimumHeight},
-  };
   for (const Case& c : cases) {
-    EXPECT_EQ(settingsHeightWithin(c.height, c.contentTop, screen), c.fitted)
-        << c.height << " from " << c.contentTop;
+    SCOPED_TRACE(c.name);
+    const SettingsArea opened = settingsWindowOpening(c.width, c.height, c.areas);
+    EXPECT_EQ(opened, c.opened) << opened.x << "," << opened.y << " " << opened.width << "x" << opened.height;
+    EXPECT_GE(opened.y - kSettingsTitleBarRoom, 0) << "the title bar above the screen";
   }
+  // No screen tall enough: centred on the primary one, as before.
+  EXPECT_EQ(settingsWindowOpening(707, 614, {small, {960, 0, 1280, 600}}), (SettingsArea{126, 3, 707, 614}));
 }
 
 TEST(SettingsWindowGeometry, SectionChoosesAValidTabOnly) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/text/localized_text.h"
+#include "platform/backend/display_backend.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/temporary_home.h"
 #include "platform/data/user_defaults.h"
@@ -85,7 +86,9 @@ TEST_F(ToolbarPickersTest, PaletteClicksStoreTheColourThenSendOneIdentifier) {
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->size(), QSize(228, 34));
-  EXPECT_TRUE(window->windowFlags() & Qt::X11BypassWindowManagerHint);
+  // Kept out of the window manager's hands, as the display backend does it.
+  const Qt::WindowFlags unmanaged = platform::displayBackend().unmanagedWindowFlags();
+  EXPECT_EQ(window->windowFlags() & unmanaged, unmanaged);
   EXPECT_TRUE(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
 
   click(palette(), {6 + 24 * 3 + 12, 17});
