@@ -184,14 +184,15 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   toolbar->setMosaicMode(tools.mosaicMode % 2);
   toolbar->setMosaicPattern(tools.mosaicPattern);
   toolbar->setMosaicColorMask(tools.mosaicColorMask);
-  toolbar->setEraserMode(tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
+  // The eraser button starts on the smart-removal mode kept from last time.
+  setEraserMode(view, tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
   const auto& watermark = view.state().edit.watermark;
   toolbar->setWatermarkVariantCount(watermark.presets.size(), watermark.presetIndex);
   toolbar->setActionEnabled(QStringLiteral("watermark"), watermark.enabled);
   toolbar->setAnnotationColor(tools.annotationColor);
   toolbar->setSelectedStickerIndex(tools.preferredStickerIndex);
   toolbar->setPinCommitMode(view.state().pinned.editingPinnedArtifact);
-  toolbar->setActiveAction(QString());
+  setActiveAction(view, QString());
 
   QPointer<OverlayView> weakView(&view);
   toolbar->onPointerEntered = [weakView] {
@@ -309,6 +310,7 @@ void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
 }
 
 void CaptureToolbarController::setActiveAction(OverlayView& view, const QString& action) {
+  view.state().tools.activeAction = action;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setActiveAction(action);
 }
 
@@ -323,8 +325,7 @@ void CaptureToolbarController::setStickerPickerVisible(OverlayView& view, bool v
 }
 
 QString CaptureToolbarController::activeAction(const OverlayView& view) const {
-  const ToolbarWindow* toolbar = toolbarOf(view);
-  return toolbar ? toolbar->activeAction() : QString();
+  return view.state().tools.activeAction;
 }
 
 bool CaptureToolbarController::hasActiveToolbarTool(const OverlayView& view) const {
@@ -382,8 +383,8 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
 
   ToolbarWindow* toolbar = toolbarOf(view);
   bool colourSection = false;
-  auto setAction = [toolbar](const char* action) {
-    if (toolbar) toolbar->setActiveAction(QString::fromLatin1(action));
+  auto setAction = [this, &view](const char* action) {
+    setActiveAction(view, QString::fromLatin1(action));
   };
   switch (tool) {
     case ann::kToolArrow:
@@ -502,8 +503,8 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   s.edit.interaction.eraserPointerInsideSelection = false;
   s.edit.interaction.mosaicIndicatorGeneration += 1;
 
+  setActiveAction(view, QString());
   if (ToolbarWindow* toolbar = toolbarOf(view)) {
-    toolbar->setActiveAction(QString());
     toolbar->setColorPaletteVisible(false);
   }
   overlayCollaborators().colorPicker->showInitialShortcutHud(view);
@@ -519,7 +520,7 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
   auto& s = view.state();
   overlayCollaborators().colorPicker->hideColorPickerHud(view);
   ToolbarWindow* toolbar = toolbarOf(view);
-  if (toolbar && toolbar->activeAction() == QStringLiteral("watermark")) {
+  if (activeAction(view) == QStringLiteral("watermark")) {
     deactivateActiveTool(view);
     return;
   }
@@ -527,10 +528,8 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
   services_.editor->commitTextEditor(view);
   s.tools.activeTool = ann::kToolNone;
   s.ocr.ocrToolActive = false;
-  if (toolbar) {
-    toolbar->setActiveAction(QStringLiteral("watermark"));
-    toolbar->setColorPaletteVisible(false);
-  }
+  setActiveAction(view, QStringLiteral("watermark"));
+  if (toolbar) toolbar->setColorPaletteVisible(false);
   view.refreshSelectionOverlay();
   redrawCanvas(view);
   makeCaptureWindowKey(view);
@@ -594,11 +593,11 @@ std::pair<bool, QList<VexmoraWatermarkPreset>> CaptureToolbarController::waterma
 }
 
 int CaptureToolbarController::eraserMode(const OverlayView& view) const {
-  const ToolbarWindow* toolbar = toolbarOf(view);
-  return toolbar ? static_cast<int>(toolbar->eraserMode()) : 0;
+  return view.state().tools.eraserMode;
 }
 
 void CaptureToolbarController::setEraserMode(OverlayView& view, int mode) {
+  view.state().tools.eraserMode = mode;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setEraserMode(mode);
 }
 

@@ -196,13 +196,13 @@ void CaptureToolbarController::dispatchShell(OverlayView& view, const QString& a
   OverlayWindow* window = view.parentWindow();
   auto& hud = *overlayCollaborators().colorPicker;
   if (is(action, "shell")) {
-    const bool wasActive = toolbar && toolbar->activeAction() == QStringLiteral("shell");
+    const bool wasActive = activeAction(view) == QStringLiteral("shell");
     deactivateActiveTool(view);
     if (window) window->modeIndicator()->hideImmediately();
     hud.hideColorPickerHud(view);
     if (wasActive) return;
+    setActiveAction(view, QStringLiteral("shell"));
     if (toolbar) {
-      toolbar->setActiveAction(QStringLiteral("shell"));
       toolbar->setVariantPickerVisible(true);
       toolbar->setColorPaletteVisible(false);
     }
@@ -220,10 +220,8 @@ void CaptureToolbarController::dispatchShell(OverlayView& view, const QString& a
     if (window) window->modeIndicator()->showText(app::localizedText(shellStyleDisplayName(index)));
   }
   hud.hideColorPickerHud(view);
-  if (toolbar) {
-    toolbar->setActiveAction(QStringLiteral("shell"));
-    toolbar->setVariantPickerVisible(true);
-  }
+  setActiveAction(view, QStringLiteral("shell"));
+  if (toolbar) toolbar->setVariantPickerVisible(true);
 }
 
 // Answers true when the entry ends the dispatch (no usage-guide refresh).
@@ -291,7 +289,7 @@ bool CaptureToolbarController::dispatch(OverlayView& view, const QString& action
     return false;
   }
   if (is(action, "mosaic")) {
-    if (s.tools.activeTool == ann::kToolMosaic && toolbar && toolbar->activeAction() == QStringLiteral("eraser"))
+    if (s.tools.activeTool == ann::kToolMosaic && s.tools.activeAction == QStringLiteral("eraser"))
       deactivateActiveTool(view);
     if (s.tools.mosaicMode >= 2) {
       s.tools.mosaicMode %= 2;
@@ -313,10 +311,10 @@ bool CaptureToolbarController::dispatch(OverlayView& view, const QString& action
     return false;
   }
   if (is(action, "eraser")) {
-    if (toolbar && toolbar->activeAction() == QStringLiteral("eraser")) {
+    if (s.tools.activeAction == QStringLiteral("eraser")) {
       deactivateActiveTool(view);
     } else {
-      editor.selectEraserMode(view, toolbar ? toolbar->eraserMode() : 0);
+      editor.selectEraserMode(view, s.tools.eraserMode);
       showVariantStrip(view);
     }
     return false;

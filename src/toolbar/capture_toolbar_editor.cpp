@@ -47,9 +47,9 @@ void AnnotationEditorOperations::selectEraserMode(OverlayView& view, int64_t mod
   if (mode < 0 || mode > 2) return;
   auto& tools = view.state().tools;
   ToolbarWindow* toolbar = toolbarOf(view);
-  if (toolbar) toolbar->setEraserMode(mode);
+  toolbar_.setEraserMode(view, static_cast<int>(mode));
   if (mode == 0) {
-    if (tools.activeTool == ann::kToolEraser && toolbar && toolbar->activeAction() == QStringLiteral("eraser"))
+    if (tools.activeTool == ann::kToolEraser && tools.activeAction == QStringLiteral("eraser"))
       return;
     if (tools.activeTool == ann::kToolEraser) toolbar_.deactivateActiveTool(view);
     toolbar_.activateAnnotationTool(view, ann::kToolEraser);
@@ -60,14 +60,12 @@ void AnnotationEditorOperations::selectEraserMode(OverlayView& view, int64_t mod
     tools.mosaicMode = wanted;
     persistToolbarPreferences(view);
   }
-  if (tools.activeTool == ann::kToolMosaic && toolbar && toolbar->activeAction() != QStringLiteral("eraser"))
+  if (tools.activeTool == ann::kToolMosaic && tools.activeAction != QStringLiteral("eraser"))
     toolbar_.deactivateActiveTool(view);
   if (tools.activeTool != ann::kToolMosaic) toolbar_.activateAnnotationTool(view, ann::kToolMosaic);
-  if (toolbar) {
-    toolbar->setActiveAction(QStringLiteral("eraser"));
-    toolbar->setEraserMode(mode);
-    toolbar->setColorPaletteVisible(false);
-  }
+  toolbar_.setActiveAction(view, QStringLiteral("eraser"));
+  toolbar_.setEraserMode(view, static_cast<int>(mode));
+  if (toolbar) toolbar->setColorPaletteVisible(false);
 }
 
 void AnnotationEditorOperations::applyAnnotationColor(OverlayView& view, uint32_t argb) {

@@ -402,7 +402,7 @@ TEST_F(EditorTest, UndoAndRedoRebuildTheSmartRemovalPreviewFromKeptFills) {
 
 TEST_F(EditorTest, MosaicAndEraserModeSwitches) {
   editor.tools.activeTool = kToolMosaic;
-  host.activeAction = "mosaic";
+  editor.tools.activeAction = "mosaic";
   editor.selectMosaicMode(2);
   EXPECT_EQ(editor.tools.mosaicMode, 0);
   editor.toggleMosaicMode();

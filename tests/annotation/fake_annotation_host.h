@@ -47,9 +47,7 @@ class FakeHost : public AnnotationHost {
   void setStickerPickerVisible(bool visible) override { stickerPicker = visible; }
   void mirrorToolStylesOnToolbar() override { ++styleMirrors; }
   void setToolbarAnnotationColor(uint32_t c) override { toolbarColor = c; }
-  QString toolbarActiveAction() const override { return activeAction; }
   void setToolbarActiveAction(const QString& a) override { activeAction = a; }
-  int toolbarEraserMode() const override { return eraserMode; }
   void setToolbarEraserMode(int m) override { eraserMode = m; }
   void activateAnnotationTool(int tool) override { activated.append(tool); activeAction = tool == 7 ? "eraser" : "mosaic"; }
   void setBrushIndicatorCircle(std::optional<QRectF> c) override { ring = c; }

@@ -105,7 +105,7 @@ TEST_F(WheelTest, WatermarkSizeOnlyWhileItsActionIsActive) {
   editor.adjustStrokeSizeForAction("watermark", 3, true, 0);
   EXPECT_DOUBLE_EQ(editor.tools.watermarkScale, 1);
   EXPECT_DOUBLE_EQ(editor.interaction.wheel.watermark, 0);
-  host.activeAction = "watermark";
+  editor.tools.activeAction = "watermark";
   notch("watermark");
   EXPECT_NEAR(editor.tools.watermarkScale, 1.1, 1e-9);
   EXPECT_EQ(host.messages.value(0), "水印大小 110%");

@@ -73,9 +73,7 @@ class AnnotationHost {
   virtual void bringCaptureWindowForward() {}
 
   // Toolbar state the mosaic and eraser modes live in.
-  virtual int toolbarEraserMode() const { return 0; }
   virtual void setToolbarEraserMode(int mode) { (void)mode; }
-  virtual QString toolbarActiveAction() const { return {}; }
   virtual void setToolbarMosaicMode(int mode) { (void)mode; }
   virtual void setToolbarMosaicPattern(int pattern, uint32_t colorMask) { (void)pattern; (void)colorMask; }
   virtual void setColorPaletteVisible(bool visible) { (void)visible; }

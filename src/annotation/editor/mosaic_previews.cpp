@@ -165,9 +165,10 @@ void AnnotationEditor::selectMosaicPattern(int pattern) {
 
 void AnnotationEditor::selectEraserMode(int mode) {
   if (mode < 0 || mode > 2) return;
+  tools.eraserMode = mode;
   host_.setToolbarEraserMode(mode);
   if (mode == 0) {
-    if (tools.activeTool == kToolEraser && host_.toolbarActiveAction() == QLatin1String("eraser")) return;
+    if (tools.activeTool == kToolEraser && tools.activeAction == QLatin1String("eraser")) return;
     if (tools.activeTool == kToolEraser) {
       host_.deactivateActiveTool();
       tools.activeTool = kToolNone;
@@ -181,14 +182,15 @@ void AnnotationEditor::selectEraserMode(int mode) {
     tools.mosaicMode = wanted;
     persistToolbarPreferences();
   }
-  if (tools.activeTool == kToolMosaic && host_.toolbarActiveAction() != QLatin1String("eraser")) {
+  if (tools.activeTool == kToolMosaic && tools.activeAction != QLatin1String("eraser")) {
     host_.deactivateActiveTool();
     host_.activateAnnotationTool(kToolMosaic);
   } else if (tools.activeTool != kToolMosaic) {
     host_.activateAnnotationTool(kToolMosaic);
   }
   tools.activeTool = kToolMosaic;
-  host_.setToolbarActiveAction(QStringLiteral("eraser"));
+  tools.activeAction = QStringLiteral("eraser");
+  host_.setToolbarActiveAction(tools.activeAction);
   host_.setToolbarEraserMode(mode);
   host_.setColorPaletteVisible(false);
   showMessage(mode == 1 ? QStringLiteral("智能擦除（涂抹）") : QStringLiteral("智能擦除（框选）"));
@@ -197,8 +199,8 @@ void AnnotationEditor::selectEraserMode(int mode) {
 
 void AnnotationEditor::toggleMosaicMode() {
   if (tools.activeTool != kToolMosaic && tools.activeTool != kToolEraser) return;
-  if (host_.toolbarActiveAction() == QLatin1String("eraser")) {
-    selectEraserMode((host_.toolbarEraserMode() + 1) % 3);
+  if (tools.activeAction == QLatin1String("eraser")) {
+    selectEraserMode((tools.eraserMode + 1) % 3);
   } else {
     selectMosaicMode((tools.mosaicMode + 1) % 2);
   }

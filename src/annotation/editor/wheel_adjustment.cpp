@@ -90,7 +90,7 @@ void AnnotationEditor::resizeTextItemToFontSize(qint64 index, double fontSize) {
 void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, double delta, bool precise, int phase) {
   QString action = requested;
   WheelAccumulators& acc = interaction.wheel;
-  if (action == QLatin1String("watermark") && host_.toolbarActiveAction() != QLatin1String("watermark")) {
+  if (action == QLatin1String("watermark") && tools.activeAction != QLatin1String("watermark")) {
     acc.watermark = 0;
     return;
   }

@@ -41,6 +41,12 @@ struct ToolState {
   bool textItalic = false;
   qint64 preferredStickerIndex = 0;
   int shellStyle = 0;
+  // The toolbar's highlighted action ("eraser", "watermark", "shell", a tool's
+  // name, ...; empty for none) and the eraser button's mode (0 the plain
+  // eraser, 1 smart removal by smear, 2 by box). The toolbar draws both from
+  // here.
+  QString activeAction;
+  int eraserMode = 0;
 };
 
 }  // namespace vex::annotation

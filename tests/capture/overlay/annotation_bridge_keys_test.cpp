@@ -89,7 +89,8 @@ TEST_F(AnnotationBridgeKeysTest, XCyclesTheModeOfTheMosaicAndEraserTools) {
     SCOPED_TRACE(c.name);
     view_->state().tools.activeTool = c.tool;
     view_->state().tools.mosaicMode = c.mosaicMode;
-    toolbar_->action = QString::fromLatin1(c.toolbarAction);
+    view_->state().tools.activeAction = QString::fromLatin1(c.toolbarAction);
+    toolbar_->action = view_->state().tools.activeAction;
     pressKey(Qt::Key_X, QStringLiteral("x"));
     EXPECT_EQ(view_->state().tools.activeTool, c.wantTool);
     EXPECT_EQ(view_->state().tools.mosaicMode, c.wantMosaicMode);

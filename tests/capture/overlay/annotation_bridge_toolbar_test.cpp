@@ -96,10 +96,41 @@ TEST_F(AnnotationBridgeToolbarTest, XStepsTheEraserButtonThroughItsThreeVariants
     SCOPED_TRACE(step.eraserMode);
     QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QCoreApplication::sendEvent(view_, &x);
+    EXPECT_EQ(view_->state().tools.eraserMode, step.eraserMode);
+    EXPECT_EQ(view_->state().tools.activeAction, QStringLiteral("eraser"));
     EXPECT_EQ(toolbar()->eraserMode(), step.eraserMode) << "the button's icon follows";
     EXPECT_EQ(toolbar()->activeAction(), QStringLiteral("eraser"));
     EXPECT_EQ(view_->state().tools.activeTool, step.tool);
     if (step.mosaicMode >= 0) EXPECT_EQ(view_->state().tools.mosaicMode, step.mosaicMode);
+  }
+}
+
+TEST_F(AnnotationBridgeToolbarTest, XFollowsTheCapturesToolStateNotWhatTheButtonShows) {
+  // The toolbar only draws the tool state: whatever its button shows, X takes
+  // the next step from the capture's own eraser mode and draws it again.
+  struct Case {
+    const char* what;
+    void (*showOther)(toolbar::ToolbarWindow&);
+  };
+  const Case cases[] = {
+      {"the button shows another mode", [](toolbar::ToolbarWindow& t) { t.setEraserMode(2); }},
+      {"the button shows no action", [](toolbar::ToolbarWindow& t) { t.setActiveAction(QString()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    controller_->deactivateActiveTool(*view_);
+    controller_->setEraserMode(*view_, 0);
+    controller_->handleToolbarAction(*view_, QStringLiteral("eraser"));
+    ASSERT_EQ(view_->state().tools.activeTool, annotation::kToolEraser);
+    ASSERT_EQ(view_->state().tools.eraserMode, 0);
+    c.showOther(*toolbar());
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(view_, &x);
+    EXPECT_EQ(view_->state().tools.activeTool, annotation::kToolMosaic);
+    EXPECT_EQ(view_->state().tools.mosaicMode, 2) << "smart removal by smear";
+    EXPECT_EQ(view_->state().tools.eraserMode, 1);
+    EXPECT_EQ(toolbar()->eraserMode(), 1) << "the button is drawn from the state again";
+    EXPECT_EQ(toolbar()->activeAction(), QStringLiteral("eraser"));
   }
 }
 

@@ -227,10 +227,6 @@ void OverlayAnnotationHost::setEditorTextColor(uint32_t) {
     layoutInlineTextEditor(*view_->state().edit.interaction.editingTextAnnotation);
 }
 
-QString OverlayAnnotationHost::toolbarActiveAction() const {
-  return view_ ? overlayCollaborators().toolbar->activeAction(*view_) : QString();
-}
-
 void OverlayAnnotationHost::setColorPaletteVisible(bool visible) {
   if (view_) overlayCollaborators().toolbar->setColorPaletteVisible(*view_, visible);
 }
@@ -241,10 +237,6 @@ void OverlayAnnotationHost::showWhiteboardControls() {
 
 void OverlayAnnotationHost::deactivateActiveTool() {
   if (view_) overlayCollaborators().toolbar->deactivateActiveTool(*view_);
-}
-
-int OverlayAnnotationHost::toolbarEraserMode() const {
-  return view_ ? overlayCollaborators().toolbar->eraserMode(*view_) : 0;
 }
 
 void OverlayAnnotationHost::setToolbarEraserMode(int mode) {

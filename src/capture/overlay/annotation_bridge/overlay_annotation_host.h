@@ -66,11 +66,9 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   void dismissInlineTextEditor() override;
   std::optional<QString> inlineTextEditorText() const override;
   void setEditorTextColor(uint32_t) override;
-  QString toolbarActiveAction() const override;
   void setColorPaletteVisible(bool visible) override;
   void showWhiteboardControls() override;
   void deactivateActiveTool() override;
-  int toolbarEraserMode() const override;
   void setToolbarEraserMode(int mode) override;
   void setToolbarMosaicMode(int mode) override;
   void setToolbarMosaicPattern(int pattern, uint32_t colorMask) override;
