@@ -3,6 +3,7 @@
 // reader as the tray's pin-selection command reads it. It runs at launch
 // instead of the hot-key set-up.
 
+#include "platform/desktop/accessibility_status.h"
 #include "selftest/self_test_runner.h"
 
 #include "app/system/permissions.h"
@@ -15,7 +16,8 @@
 namespace vex::selftest {
 
 void SelfTestRunner::runCurrentSelectionSelfTest() {
-  if (!app::hasAccessibilityPermission()) {
+  // A diagnostic run at launch waits for the bus's answer the resident never waits for.
+  if (!platform::AccessibilityStatusMonitor::shared().isEnabled()) {
     writeSelfTestText(failedReasonLine("selection", "accessibility"));
     exitSelfTestProcess(1);
   }

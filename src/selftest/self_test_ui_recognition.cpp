@@ -3,6 +3,7 @@
 // window's element recogniser must find that element's window and an element
 // inside it at the element's centre, within half a second.
 
+#include "platform/desktop/accessibility_status.h"
 #include "selftest/self_test_runner.h"
 
 #include "app/system/permissions.h"
@@ -51,7 +52,8 @@ std::optional<QRectF> expectedWindowAt(int32_t processIdentifier, const QPointF&
 }  // namespace
 
 void SelfTestRunner::runUIElementRecognitionSelfTest() {
-  if (!app::hasAccessibilityPermission()) failWith("accessibility");
+  // A diagnostic run at launch waits for the bus's answer the resident never waits for.
+  if (!platform::AccessibilityStatusMonitor::shared().isEnabled()) failWith("accessibility");
   bool numeric = false;
   const qint64 pid = qEnvironmentVariable("VEXMORA_SELF_TEST_UI_PID").toLongLong(&numeric);
   if (!numeric || pid < 1) failWith("pid");
