@@ -38,8 +38,12 @@ std::unordered_set<QObject*>* seen = nullptr;
 ObjectHook previousAdd = nullptr;
 ObjectHook previousRemove = nullptr;
 
+// Only the thread that makes the bridge gathers: an object another thread
+// makes meanwhile (a bus read on a worker) may be gone before it is looked at.
+thread_local bool gathering = false;
+
 void objectAdded(QObject* object) {
-  {
+  if (gathering) {
     std::lock_guard<std::mutex> lock(seenMutex);
     if (seen) seen->insert(object);
   }
@@ -68,7 +72,9 @@ std::unordered_set<QObject*> makeBridge() {
     qtHookData[kAddObjectHook] = reinterpret_cast<quintptr>(&objectAdded);
     qtHookData[kRemoveObjectHook] = reinterpret_cast<quintptr>(&objectRemoved);
   }
+  gathering = true;
   QAccessible::isActive();
+  gathering = false;
   std::lock_guard<std::mutex> lock(seenMutex);
   qtHookData[kAddObjectHook] = reinterpret_cast<quintptr>(previousAdd);
   qtHookData[kRemoveObjectHook] = reinterpret_cast<quintptr>(previousRemove);
