@@ -8,7 +8,6 @@
 #include "main/program_entry_subsystems.h"
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
-#include "platform/desktop/qt_accessibility_bridge.h"
 #include "platform/text_recognition/tesseract_recognizer.h"
 #include "pins/markdown/markdown_renderer_service.h"
 #include "platform/data/image_decoding.h"
@@ -225,11 +224,7 @@ int programMain(int argc, char** argv, const char* version) {
   // The display backend before the application object: it settles the toolkit's plugin.
   platform::chooseDisplayBackend();
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
-  platform::prepareQtAccessibilityBridge();
   QApplication app(qtArgc, qtArgv);
-  // Before any window shows: the toolkit's accessibility never asks the bus
-  // launcher on this thread.
-  platform::driveQtAccessibilityBridge();
   QApplication::setQuitOnLastWindowClosed(false);
   keepAlertsWideEnoughForTheirTitles(app);
   QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate);
