@@ -128,12 +128,6 @@ void AccessibilityStatusMonitor::store(AccessibilityBusStatus status, unsigned g
   screenReader_ = status.screenReaderEnabled;
   const int before = value_.exchange(status.enabled ? 1 : 0);
   if (before != (status.enabled ? 1 : 0)) emit enabledChanged(status.enabled);
-  keepAssistiveTechnologies(status.assistiveTechnologiesOn());
-}
-
-void AccessibilityStatusMonitor::keepAssistiveTechnologies(bool on) {
-  const int before = assistive_.exchange(on ? 1 : 0);
-  if (before != (on ? 1 : 0)) emit assistiveTechnologiesChanged(on);
 }
 
 void AccessibilityStatusMonitor::propertiesChanged(const QString& interfaceName, const QVariantMap& changed,

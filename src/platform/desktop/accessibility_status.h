@@ -47,15 +47,12 @@ class AccessibilityStatusMonitor final : public QObject {
   bool isEnabled();
   // The kept values, never waiting: false until the first read answered.
   bool isEnabledNow() const { return value_.load() == 1; }
-  bool assistiveTechnologiesOnNow() const { return assistive_.load() == 1; }
   // Starts a read on a worker; enabledChanged follows when the value changed.
   void refresh();
 
  signals:
   // On the monitor's thread, once the kept value changed.
   void enabledChanged(bool enabled);
-  // IsEnabled or ScreenReaderEnabled, once either changed the answer.
-  void assistiveTechnologiesChanged(bool on);
 
  private slots:
   void propertiesChanged(const QString& interfaceName, const QVariantMap& changed, const QStringList& invalidated);
@@ -63,13 +60,11 @@ class AccessibilityStatusMonitor final : public QObject {
 
  private:
   void store(AccessibilityBusStatus status, unsigned generation);
-  void keepAssistiveTechnologies(bool on);
 
   const int timeout_;
   std::mutex mutex_;
   std::shared_future<bool> first_;
   std::atomic<int> value_{-1};  // -1 not read yet, else 0 or 1
-  std::atomic<int> assistive_{-1};
   bool screenReader_ = false;  // on the monitor's thread
   std::atomic<unsigned> generation_{0};
 };
