@@ -8,3 +8,8 @@ vex_test(annotation_state_test
   LIBS vex_annotation_state
   ENV offscreen
 )
+
+vex_test(annotation_codec_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/codec_test.cpp
+  LIBS vex_annotation_model
+)

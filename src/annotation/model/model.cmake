@@ -1,9 +1,11 @@
-# Annotation items (dictionaries behind typed accessors), transactions and tool state.
+# Annotation items (dictionaries, their typed values and the codec between them), transactions and tool state.
 vex_library(vex_annotation_model
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/annotation_item.cpp
     ${CMAKE_CURRENT_LIST_DIR}/annotation_model.cpp
-  LIBS vex_annotation_geometry Qt6::Core
+    ${CMAKE_CURRENT_LIST_DIR}/annotation_value.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/annotation_codec.cpp
+  LIBS vex_annotation_geometry Qt6::Core Qt6::Gui
 )
 
 # The toolbar-preferences file and the editable state (files and property lists).
