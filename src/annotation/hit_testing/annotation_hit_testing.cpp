@@ -1,5 +1,7 @@
 #include "annotation/hit_testing/annotation_hit_testing.h"
 
+#include "annotation/model/annotation_codec.h"
+
 #include <cmath>
 
 namespace vex::annotation {
@@ -63,7 +65,7 @@ std::optional<AnnotationItem> textHoverItem(const QList<AnnotationItem>& annotat
                                             qint64 selectedTextIndex) {
   if (editingTextAnnotation) return editingTextAnnotation;
   auto item = annotationAtIndex(annotations, selectedTextIndex);
-  if (item && isTextLikeKind(itemKind(*item))) return item;
+  if (item && isTextLikeKind(annotationKindOf(*item))) return item;
   return std::nullopt;
 }
 
@@ -76,15 +78,15 @@ int textHoverHandleAtPoint(const QList<AnnotationItem>& annotations,
 }
 
 bool arrowHandleHitAtPoint(const AnnotationItem& arrow, PlanePoint documentPoint) {
-  if (auto start = itemPoint(arrow, QStringLiteral("start"));
-      start && withinRadius(documentPoint, toPlanePoint(*start), kArrowEndpointHitRadius)) {
-    return true;
-  }
-  if (auto end = itemPoint(arrow, QStringLiteral("end"));
-      end && withinRadius(documentPoint, toPlanePoint(*end), kArrowEndpointHitRadius)) {
-    return true;
-  }
-  return withinRadius(documentPoint, toPlanePoint(arrowControlPoint(arrow)), kArrowControlHitRadius);
+  return arrowHandleHitAtPoint(decodeAnnotation(arrow), documentPoint);
+}
+
+bool arrowHandleHitAtPoint(const AnnotationValue& item, PlanePoint documentPoint) {
+  const ArrowBody* arrow = item.arrow();
+  if (!arrow) return false;
+  if (arrow->start && withinRadius(documentPoint, toPlanePoint(*arrow->start), kArrowEndpointHitRadius)) return true;
+  if (arrow->end && withinRadius(documentPoint, toPlanePoint(*arrow->end), kArrowEndpointHitRadius)) return true;
+  return withinRadius(documentPoint, toPlanePoint(arrowControlPoint(*arrow)), kArrowControlHitRadius);
 }
 
 int frameRotateCornerAtPoint(PlanePoint point, PlanePoint start, PlanePoint end, double handleRadius,
@@ -134,9 +136,15 @@ int rectFrameHitPart(PlanePoint point, PlanePoint start, PlanePoint end, double 
 }
 
 PlanePoint pointInUnrotatedFrame(const AnnotationItem& item, PlanePoint documentPoint) {
-  const PlanePoint start = toPlanePoint(itemPoint(item, QStringLiteral("start")).value_or(QPointF()));
-  const PlanePoint end = toPlanePoint(itemPoint(item, QStringLiteral("end")).value_or(QPointF()));
-  const double angle = itemNumberOr(item, QStringLiteral("rotationRadians"), 0.0);
+  return pointInUnrotatedFrame(decodeAnnotation(item), documentPoint);
+}
+
+PlanePoint pointInUnrotatedFrame(const AnnotationValue& item, PlanePoint documentPoint) {
+  const FrameBody* frame = item.frame();
+  if (!frame) return documentPoint;
+  const PlanePoint start = toPlanePoint(frame->start.value_or(QPointF()));
+  const PlanePoint end = toPlanePoint(frame->end.value_or(QPointF()));
+  const double angle = rotationOf(item);
   if (!std::isfinite(angle) || angle == 0.0) return documentPoint;
   const PlanePoint centre{(start.x + end.x) / 2.0, (start.y + end.y) / 2.0};
   const double c = std::cos(-angle), s = std::sin(-angle);
@@ -145,16 +153,21 @@ PlanePoint pointInUnrotatedFrame(const AnnotationItem& item, PlanePoint document
 }
 
 FrameHover frameHoverAtPoint(const AnnotationItem& item, PlanePoint documentPoint) {
+  return frameHoverAtPoint(decodeAnnotation(item), documentPoint);
+}
+
+FrameHover frameHoverAtPoint(const AnnotationValue& item, PlanePoint documentPoint) {
   FrameHover hover;
-  const auto start = itemPoint(item, QStringLiteral("start"));
-  const auto end = itemPoint(item, QStringLiteral("end"));
+  const FrameBody* frame = item.frame();
+  if (!frame) return hover;
+  const auto& start = frame->start;
+  const auto& end = frame->end;
   if (!start || !end) return hover;
   const PlanePoint local = pointInUnrotatedFrame(item, documentPoint);
   hover.rotateCorner = frameRotateCornerAtPoint(local, toPlanePoint(*start), toPlanePoint(*end), kFrameHandleRadius,
                                                 kFrameRotateRingInnerOffset, kFrameRotateRingOuterOffset);
   if (hover.rotateCorner >= 0) return hover;
-  const QString kind = itemKind(item);
-  if (kind == kind::kEllipse || kind == kind::kSpotlightEllipse) {
+  if (item.kind == AnnotationKind::Ellipse || item.kind == AnnotationKind::SpotlightEllipse) {
     hover.hitPart = ellipseFrameHitPart(local, toPlanePoint(*start), toPlanePoint(*end), kFrameHitTolerance);
   } else {
     hover.hitPart = rectFrameHitPart(local, toPlanePoint(*start), toPlanePoint(*end), kFrameHitTolerance);

@@ -2,13 +2,14 @@
 // Hit tests of annotation items shared by the pointer handlers, the hover and
 // the cursor: the six handles and the box of text-like items, the handles of
 // an arrow, and the parts of frame-family items with the rotation ring of
-// their corners. Points are document points (y up); items are read through
-// the typed accessors, so a damaged item is simply not hit.
+// their corners. Points are document points (y up); items are read as typed
+// values (annotation_codec.h), so a damaged item is simply not hit.
 
 #include <QList>
 
 #include "annotation/hit_testing/annotation_hit_testing_plane.h"
 #include "annotation/model/annotation_item.h"
+#include "annotation/model/annotation_value.h"
 #include "annotation/render/text_fonts.h"
 
 namespace vex::annotation {
@@ -63,8 +64,9 @@ int textHoverHandleAtPoint(const QList<AnnotationItem>& annotations,
                            const std::optional<AnnotationItem>& editingTextAnnotation, qint64 selectedTextIndex,
                            PlanePoint documentPoint);
 
-// An arrow's grabbable points for the hover cursor: within 6 pt of "start" or
-// "end", or within 7 pt of its control point.
+// An arrow's grabbable points for the hover cursor: within 6 pt of its start or
+// end, or within 7 pt of its control point.
+bool arrowHandleHitAtPoint(const AnnotationValue& arrow, PlanePoint documentPoint);
 bool arrowHandleHitAtPoint(const AnnotationItem& arrow, PlanePoint documentPoint);
 
 // Rotation ring of a corner of the rect spanned by start and end: the first
@@ -76,8 +78,9 @@ int frameRotateCornerAtPoint(PlanePoint point, PlanePoint start, PlanePoint end,
 int ellipseFrameHitPart(PlanePoint point, PlanePoint start, PlanePoint end, double tolerance);
 int rectFrameHitPart(PlanePoint point, PlanePoint start, PlanePoint end, double tolerance);
 
-// The point turned into the item's unrotated frame: its "rotationRadians"
-// about the centre of "start" and "end" undone.
+// The point turned into the item's unrotated frame: its rotation
+// about the centre of its start and end undone.
+PlanePoint pointInUnrotatedFrame(const AnnotationValue& item, PlanePoint documentPoint);
 PlanePoint pointInUnrotatedFrame(const AnnotationItem& item, PlanePoint documentPoint);
 
 // Hover of a selected frame or ellipse item with the cursor's constants.
@@ -85,6 +88,7 @@ struct FrameHover {
   int rotateCorner = -1;  // ring hit, -1 none
   int hitPart = kFramePartNone;
 };
+FrameHover frameHoverAtPoint(const AnnotationValue& item, PlanePoint documentPoint);
 FrameHover frameHoverAtPoint(const AnnotationItem& item, PlanePoint documentPoint);
 
 // The item at an index when the index is valid, else none.

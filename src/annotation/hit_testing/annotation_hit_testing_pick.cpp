@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "annotation/geometry/polyline_geometry.h"
+#include "annotation/model/annotation_codec.h"
 
 namespace vex::annotation {
 
@@ -18,28 +19,29 @@ double chordDistance(PlanePoint p, PlanePoint a, PlanePoint b) {
   return distance(p, {a.x + t * dx, a.y + t * dy});
 }
 
-bool isKind(const AnnotationItem& item, const QString& kind) { return itemKind(item) == kind; }
-
-// The selected item of a kind first, then the list from the top down.
-template <typename Test>
-AnnotationPick pickWithSelectedFirst(const QList<AnnotationItem>& items, qint64 selectedIndex, Test test) {
+// The selected item of the kinds `wanted` accepts first, then the list from
+// the top down; only items of those kinds are read into typed values.
+template <typename Wanted, typename Test>
+AnnotationPick pickWithSelectedFirst(const QList<AnnotationItem>& items, qint64 selectedIndex, Wanted wanted,
+                                     Test test) {
+  auto tryItem = [&](qint64 i, bool selected) {
+    const AnnotationItem& item = items.at(i);
+    if (!wanted(annotationKindOf(item))) return AnnotationPick{};
+    return test(decodeAnnotation(item), i, selected);
+  };
   if (selectedIndex >= 0 && selectedIndex < items.size()) {
-    AnnotationPick pick = test(items.at(selectedIndex), selectedIndex, true);
+    AnnotationPick pick = tryItem(selectedIndex, true);
     if (pick.part != 0) return pick;
   }
   for (qint64 i = items.size() - 1; i >= 0; --i) {
-    AnnotationPick pick = test(items.at(i), i, false);
+    AnnotationPick pick = tryItem(i, false);
     if (pick.part != 0) return pick;
   }
   return {};
 }
 
-std::vector<double> numberList(const QVariant& value) {
-  std::vector<double> out;
-  if (value.typeId() != QMetaType::QVariantList) return out;
-  for (const QVariant& v : value.toList()) out.push_back(numberValue(v).value_or(0.0));
-  return out;
-}
+bool isArrow(AnnotationKind kind) { return kind == AnnotationKind::Arrow; }
+bool isLine(AnnotationKind kind) { return kind == AnnotationKind::Line; }
 
 }  // namespace
 
@@ -59,11 +61,14 @@ double arrowShaftDistance(PlanePoint point, PlanePoint start, PlanePoint end, Pl
 }
 
 int arrowHitPart(const AnnotationItem& arrow, PlanePoint point, bool controlPointCounts) {
-  const auto start = itemPoint(arrow, QStringLiteral("start"));
-  const auto end = itemPoint(arrow, QStringLiteral("end"));
-  if (!start || !end || !isFinitePoint(point)) return kArrowPartNone;
-  const PlanePoint s = toPlanePoint(*start), e = toPlanePoint(*end);
-  const PlanePoint c = toPlanePoint(arrowControlPoint(arrow));
+  return arrowHitPart(decodeAnnotation(arrow), point, controlPointCounts);
+}
+
+int arrowHitPart(const AnnotationValue& item, PlanePoint point, bool controlPointCounts) {
+  const ArrowBody* arrow = item.arrow();
+  if (!arrow || !arrow->start || !arrow->end || !isFinitePoint(point)) return kArrowPartNone;
+  const PlanePoint s = toPlanePoint(*arrow->start), e = toPlanePoint(*arrow->end);
+  const PlanePoint c = toPlanePoint(arrowControlPoint(*arrow));
   if (distance(point, s) <= kArrowEndpointHitRadius) return kArrowPartStart;
   if (distance(point, e) <= kArrowEndpointHitRadius) return kArrowPartEnd;
   if (controlPointCounts && distance(point, c) <= kArrowControlHitRadius) return kArrowPartControl;
@@ -73,8 +78,8 @@ int arrowHitPart(const AnnotationItem& arrow, PlanePoint point, bool controlPoin
 
 AnnotationPick pickArrowAtPoint(const QList<AnnotationItem>& annotations, qint64 selectedArrowIndex,
                                 qint64 hoveredArrowIndex, PlanePoint point) {
-  return pickWithSelectedFirst(annotations, selectedArrowIndex, [&](const AnnotationItem& item, qint64 i, bool selected) {
-    if (!isKind(item, kind::kArrow)) return AnnotationPick{};
+  return pickWithSelectedFirst(annotations, selectedArrowIndex, isArrow, [&](const AnnotationValue& item, qint64 i,
+                                                                             bool selected) {
     const int part = arrowHitPart(item, point, selected || i == hoveredArrowIndex);
     return part ? AnnotationPick{i, part} : AnnotationPick{};
   });
@@ -83,17 +88,24 @@ AnnotationPick pickArrowAtPoint(const QList<AnnotationItem>& annotations, qint64
 qint64 hoveredArrowIndexAtPoint(const QList<AnnotationItem>& annotations, PlanePoint point) {
   for (qint64 i = annotations.size() - 1; i >= 0; --i) {
     const AnnotationItem& item = annotations.at(i);
-    if (isKind(item, kind::kArrow) && arrowHitPart(item, point, true) != kArrowPartNone) return i;
+    if (isArrow(annotationKindOf(item)) && arrowHitPart(decodeAnnotation(item), point, true) != kArrowPartNone) return i;
   }
   return kNoIndex;
 }
 
 int polylineHitPart(const AnnotationItem& line, PlanePoint point, qint64* vertexIndex) {
+  return polylineHitPart(decodeAnnotation(line), point, vertexIndex);
+}
+
+int polylineHitPart(const AnnotationValue& item, PlanePoint point, qint64* vertexIndex) {
   if (vertexIndex) *vertexIndex = kNoIndex;
-  if (!isFinitePoint(point)) return kPolylinePartNone;
+  const LineBody* line = item.line();
+  if (!line || !isFinitePoint(point)) return kPolylinePartNone;
   std::vector<PathPoint> points;
-  for (const QPointF& p : itemPoints(line)) points.push_back(toPlanePoint(p));
-  std::vector<double> radii = numberList(line.value(QStringLiteral("cornerRadii")));
+  if (line->points) {
+    for (const QPointF& p : *line->points) points.push_back(toPlanePoint(p));
+  }
+  std::vector<double> radii = line->cornerRadii.value_or(std::vector<double>{});
   radii.resize(points.size(), 0.0);
   for (size_t i = points.size(); i-- > 0;) {
     if (distance(point, points[i]) <= kPolylineHitDistance) {
@@ -108,8 +120,7 @@ int polylineHitPart(const AnnotationItem& line, PlanePoint point, qint64* vertex
 }
 
 AnnotationPick pickLineAtPoint(const QList<AnnotationItem>& annotations, qint64 selectedLineIndex, PlanePoint point) {
-  return pickWithSelectedFirst(annotations, selectedLineIndex, [&](const AnnotationItem& item, qint64 i, bool) {
-    if (!isKind(item, kind::kLine)) return AnnotationPick{};
+  return pickWithSelectedFirst(annotations, selectedLineIndex, isLine, [&](const AnnotationValue& item, qint64 i, bool) {
     qint64 vertex = kNoIndex;
     const int part = polylineHitPart(item, point, &vertex);
     return part ? AnnotationPick{i, part, vertex} : AnnotationPick{};
@@ -117,14 +128,18 @@ AnnotationPick pickLineAtPoint(const QList<AnnotationItem>& annotations, qint64 
 }
 
 int frameFamilyHitPart(const AnnotationItem& item, PlanePoint point) {
-  const QString kind = itemKind(item);
-  if (!isFrameFamilyKind(kind)) return kFramePartNone;
-  const auto start = itemPoint(item, QStringLiteral("start"));
-  const auto end = itemPoint(item, QStringLiteral("end"));
+  return frameFamilyHitPart(decodeAnnotation(item), point);
+}
+
+int frameFamilyHitPart(const AnnotationValue& item, PlanePoint point) {
+  const FrameBody* frame = item.frame();
+  if (!frame) return kFramePartNone;
+  const auto& start = frame->start;
+  const auto& end = frame->end;
   if (!start || !end) return kFramePartNone;
   // A rotated item is hit where it is drawn: the point goes into its own frame.
   point = pointInUnrotatedFrame(item, point);
-  if (kind == kind::kEllipse || kind == kind::kSpotlightEllipse) {
+  if (item.kind == AnnotationKind::Ellipse || item.kind == AnnotationKind::SpotlightEllipse) {
     return ellipseFrameHitPart(point, toPlanePoint(*start), toPlanePoint(*end), kFrameHitTolerance);
   }
   return rectFrameHitPart(point, toPlanePoint(*start), toPlanePoint(*end), kFrameHitTolerance);
@@ -132,7 +147,9 @@ int frameFamilyHitPart(const AnnotationItem& item, PlanePoint point) {
 
 AnnotationPick pickFrameAtPoint(const QList<AnnotationItem>& annotations, qint64 selectedFrameIndex,
                                 PlanePoint point) {
-  return pickWithSelectedFirst(annotations, selectedFrameIndex, [&](const AnnotationItem& item, qint64 i, bool) {
+  const auto isFrameFamily = [](AnnotationKind kind) { return isFrameFamilyKind(kind); };
+  return pickWithSelectedFirst(annotations, selectedFrameIndex, isFrameFamily, [&](const AnnotationValue& item, qint64 i,
+                                                                                   bool) {
     const int part = frameFamilyHitPart(item, point);
     return part ? AnnotationPick{i, part} : AnnotationPick{};
   });

@@ -4,6 +4,7 @@
 #include <QSysInfo>
 #include <cmath>
 
+#include "annotation/model/annotation_codec.h"
 #include "annotation/render/mosaic_drawing.h"
 #include "annotation/render/shape_primitives.h"
 #include "annotation/render/text_fonts.h"
@@ -17,19 +18,17 @@ namespace {
 
 const QColor kChromeBlue = QColor::fromRgbF(0.18, 0.55, 1.0);
 
-std::vector<double> numberList(const QVariant& value) {
-  std::vector<double> result;
-  for (const QVariant& v : value.toList()) result.push_back(numberValue(v).value_or(0.0));
-  return result;
-}
+const std::vector<double> kNoRadii;
+const PointList kNoPoints;
 
-std::array<QPointF, 4> unrotatedCorners(const AnnotationItem& item) {
-  const QPointF s = itemPoint(item, QStringLiteral("start")).value_or(QPointF());
-  const QPointF e = itemPoint(item, QStringLiteral("end")).value_or(QPointF());
+std::array<QPointF, 4> unrotatedCorners(const AnnotationValue& item) {
+  const FrameBody* frame = item.frame();
+  const QPointF s = frame ? frame->start.value_or(QPointF()) : QPointF();
+  const QPointF e = frame ? frame->end.value_or(QPointF()) : QPointF();
   return {QPointF(s.x(), s.y()), QPointF(e.x(), s.y()), QPointF(e.x(), e.y()), QPointF(s.x(), e.y())};
 }
 
-void drawFrameChrome(QPainter& p, const RenderMapping& m, const AnnotationItem& item, const RenderChrome& chrome) {
+void drawFrameChrome(QPainter& p, const RenderMapping& m, const AnnotationValue& item, const RenderChrome& chrome) {
   for (const QPointF& corner : unrotatedCorners(item)) drawSelectionHandle(p, m.renderPoint(corner), m.s());
   const int corner = chrome.activeFrameRotateCorner >= 0 && chrome.activeFrameRotateCorner <= 3
                          ? chrome.activeFrameRotateCorner
@@ -64,12 +63,12 @@ void drawCurveHandleDiamond(QPainter& p, QPointF at, double s) {
   p.restore();
 }
 
-void drawFrameRotateAffordance(QPainter& p, const RenderMapping& m, const AnnotationItem& item, int corner) {
+void drawFrameRotateAffordance(QPainter& p, const RenderMapping& m, const AnnotationValue& item, int corner) {
   if (corner < 0 || corner > 3) return;
   const auto corners = unrotatedCorners(item);
   const QRectF rect = rectFromPoints(corners[0], corners[2]);
   const QPointF c = rect.center();
-  const double theta = itemNumberOr(item, QStringLiteral("rotationRadians"), 0.0);
+  const double theta = rotationOf(item);
   const QPointF rel = corners[corner] - c;
   const QPointF turned = c + QPointF(rel.x() * std::cos(theta) - rel.y() * std::sin(theta),
                                      rel.x() * std::sin(theta) + rel.y() * std::cos(theta));
@@ -137,121 +136,136 @@ QColor mosaicBoxOutlineColor(int captureMode) {
   }
 }
 
-void drawAnnotations(const RenderTarget& target, const RenderSnapshot& snapshot, bool inOutput, RenderReport* report) {
+namespace {
+
+void drawItems(const RenderTarget& target, const RenderSnapshot& snapshot, const std::vector<AnnotationValue>& items,
+               bool inOutput, RenderReport* report) {
   QPainter& p = *target.painter;
   const RenderMapping& m = target.mapping;
   const RenderChrome& chrome = snapshot.chrome;
   const double s = m.s();
   qint64 badge_count = 0;
   bool spotlights_drawn = false;
-  const QList<AnnotationItem>& items = snapshot.items;
-  for (qsizetype i = 0; i < items.size(); ++i) {
+  for (size_t index = 0; index < items.size(); ++index) {
+    const qint64 i = static_cast<qint64>(index);
     if (!inOutput) {
       if (chrome.textEditorOpen && i == chrome.editingTextIndex) continue;
       if (chrome.lineDrawing && i == chrome.lineContinuationIndex) continue;
     }
-    const AnnotationItem& item = items[i];
-    const QString k = itemKind(item);
-    const double opacity = renderOpacityForItem(item);
-    const QColor color = colorFromARGB(annotationColorValue(item));
-    const double stroke = itemNumberOr(item, QStringLiteral("strokeWidth"), 3.0);
+    const AnnotationValue& item = items[index];
+    const AnnotationKind k = item.kind;
+    const double opacity = renderOpacity(item);
+    const QColor color = colorFromARGB(colorValue(item));
+    const double stroke = strokeWidthOr(item, 3.0);
     const TextControls controls{!inOutput && i == chrome.selectedTextIndex, chrome.hoveredTextHandle,
                                 chrome.activeTextHandle};
-    if (k == kind::kMosaic) {
-      if (itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0) >= 1) {
+    if (k == AnnotationKind::Mosaic) {
+      if (item.mosaic()->mosaicPattern.value_or(0) >= 1) {
         drawPatternMosaicItem(p, m, item, snapshot.patternCache.get());
       } else if (!inOutput) {
         drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
       } else if (target.bitmap) {
         applyMosaicAnnotations(*target.bitmap, m, items, &item, target.captured);
       }
-    } else if (k == kind::kSmartRemoval) {
+    } else if (k == AnnotationKind::SmartRemoval) {
       if (!inOutput) {
         drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
       } else if (target.bitmap) {
         applySmartRemovalAnnotations(*target.bitmap, m, items, &item, report, snapshot.smartRemovalResults.get(),
                                      target.removals);
       }
-    } else if (k == kind::kArrow) {
+    } else if (k == AnnotationKind::Arrow) {
+      const ArrowBody& arrow = *item.arrow();
+      const QPointF start = arrow.start.value_or(QPointF());
+      const QPointF end = arrow.end.value_or(QPointF());
+      const QPointF control = arrowControlPoint(arrow);
       p.save();
       p.setOpacity(opacity);
-      drawArrow(p, m, itemPoint(item, QStringLiteral("start")).value_or(QPointF()),
-                itemPoint(item, QStringLiteral("end")).value_or(QPointF()), arrowControlPoint(item), stroke,
-                static_cast<int>(itemInteger(item, QStringLiteral("arrowStyle")).value_or(0)), color);
+      drawArrow(p, m, start, end, control, stroke, static_cast<int>(arrow.arrowStyle.value_or(0)), color);
       p.restore();
       if (!inOutput) {
         if (i == chrome.selectedArrowIndex) {
-          drawSelectionHandle(p, m.renderPoint(itemPoint(item, QStringLiteral("start")).value_or(QPointF())), s);
-          drawSelectionHandle(p, m.renderPoint(itemPoint(item, QStringLiteral("end")).value_or(QPointF())), s);
+          drawSelectionHandle(p, m.renderPoint(start), s);
+          drawSelectionHandle(p, m.renderPoint(end), s);
         }
         if (i == chrome.hoveredArrowIndex || (i == chrome.selectedArrowIndex && chrome.activeArrowHandle == 3)) {
-          drawCurveHandleDiamond(p, m.renderPoint(arrowControlPoint(item)), s);
+          drawCurveHandleDiamond(p, m.renderPoint(control), s);
         }
       }
-    } else if (k == kind::kLine) {
+    } else if (k == AnnotationKind::Line) {
+      const LineBody& line = *item.line();
+      const PointList& points = line.points ? *line.points : kNoPoints;
       p.save();
       p.setOpacity(opacity);
-      const std::vector<QPointF> points = itemPoints(item);
-      drawLinePoints(p, m, points, numberList(item.value(QStringLiteral("cornerRadii"))), stroke,
-                     static_cast<int>(itemInteger(item, QStringLiteral("lineStyle")).value_or(0)), color);
+      drawLinePoints(p, m, points, line.cornerRadii ? *line.cornerRadii : kNoRadii, stroke,
+                     static_cast<int>(line.lineStyle.value_or(0)), color);
       p.restore();
       if (!inOutput && i == chrome.selectedLineIndex) {
         for (const QPointF& pt : points) drawSelectionHandle(p, m.renderPoint(pt), s);
       }
-    } else if (k == kind::kBrush) {
+    } else if (k == AnnotationKind::Brush) {
+      const BrushBody& brush = *item.brush();
       p.save();
       p.setOpacity(opacity);
-      if (const auto segments = itemSegments(item)) {
-        for (const auto& segment : *segments) drawBrushPoints(p, m, segment, stroke, color);
+      if (brush.segments) {
+        for (const auto& segment : *brush.segments) drawBrushPoints(p, m, segment, stroke, color);
       } else {
-        drawBrushPoints(p, m, itemPoints(item), stroke, color);
+        drawBrushPoints(p, m, brush.points ? *brush.points : kNoPoints, stroke, color);
       }
       p.restore();
     } else if (isSpotlightKind(k)) {
       if (!spotlights_drawn) {
-        drawSpotlightMask(p, m, snapshot, opacity, !inOutput);
-        drawSpotlightOuterBorder(p, m, snapshot, !inOutput);
+        drawSpotlightMask(p, m, snapshot, items, opacity, !inOutput);
+        drawSpotlightOuterBorder(p, m, snapshot, items, !inOutput);
         spotlights_drawn = true;
       }
       if (!inOutput && i == chrome.selectedFrameIndex) drawFrameChrome(p, m, item, chrome);
-    } else if (k == kind::kFrame || k == kind::kEllipse) {
-      const QPointF start = itemPoint(item, QStringLiteral("start")).value_or(QPointF());
-      const QPointF end = itemPoint(item, QStringLiteral("end")).value_or(QPointF());
-      const int style = static_cast<int>(itemInteger(item, QStringLiteral("frameStyle")).value_or(0));
+    } else if (k == AnnotationKind::Frame || k == AnnotationKind::Ellipse) {
+      const FrameBody& frame = *item.frame();
+      const QPointF start = frame.start.value_or(QPointF());
+      const QPointF end = frame.end.value_or(QPointF());
+      const int style = static_cast<int>(frame.frameStyle.value_or(0));
       p.save();
       p.setOpacity(opacity);
-      const double rotation = itemNumberOr(item, QStringLiteral("rotationRadians"), 0.0);
+      const double rotation = rotationOf(item);
       if (std::abs(rotation) > 0.0001) {
         const QPointF pivot = m.renderPoint((start + end) / 2);
         p.translate(pivot);
         p.rotate(rotation * 180 / M_PI);
         p.translate(-pivot);
       }
-      if (k == kind::kEllipse) {
+      if (k == AnnotationKind::Ellipse) {
         drawEllipse(p, m, start, end, stroke, style, color);
       } else {
-        drawFrame(p, m, start, end, normalizedCornerRadii(item), stroke, style, color);
+        drawFrame(p, m, start, end, normalizedCornerRadii(frame), stroke, style, color);
       }
       p.restore();
       if (!inOutput && i == chrome.selectedFrameIndex) drawFrameChrome(p, m, item, chrome);
-    } else if (k == kind::kText) {
+    } else if (k == AnnotationKind::Text) {
       drawTextAnnotation(p, m, item, controls);
-    } else if (k == kind::kSticker) {
+    } else if (k == AnnotationKind::Sticker) {
       drawStickerAnnotation(p, m, item, controls);
-    } else if (k == kind::kBadge) {
+    } else if (k == AnnotationKind::Badge) {
       drawStepBadgeAnnotation(p, m, item, badge_count + 1, controls);
       ++badge_count;
     }
   }
   if (!inOutput && chrome.editingTextAnnotation) {
-    drawTextAnnotation(p, m, *chrome.editingTextAnnotation,
+    drawTextAnnotation(p, m, decodeAnnotation(*chrome.editingTextAnnotation),
                        TextControls{true, chrome.hoveredTextHandle, chrome.activeTextHandle}, true);
   }
 }
 
+}  // namespace
+
+void drawAnnotations(const RenderTarget& target, const RenderSnapshot& snapshot, bool inOutput, RenderReport* report) {
+  drawItems(target, snapshot, decodeAnnotations(snapshot.items), inOutput, report);
+}
+
 namespace {
 
-void drawLivePreview(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot) {
+void drawLivePreview(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot,
+                     const std::vector<AnnotationValue>& items) {
   const ToolState& t = snapshot.tools;
   const LivePreview& live = snapshot.live;
   const QColor color = colorFromARGB(t.annotationColor);
@@ -281,10 +295,10 @@ void drawLivePreview(QPainter& p, const RenderMapping& m, const RenderSnapshot& 
     case kToolSpotlightRect:
     case kToolSpotlightEllipse: {
       bool listed = false;
-      for (const AnnotationItem& item : snapshot.items) listed = listed || isSpotlightKind(itemKind(item));
+      for (const AnnotationValue& item : items) listed = listed || isSpotlightKind(item.kind);
       if (!listed) {
-        drawSpotlightMask(p, m, snapshot, t.spotlightOpacity, true);
-        drawSpotlightOuterBorder(p, m, snapshot, true);
+        drawSpotlightMask(p, m, snapshot, items, t.spotlightOpacity, true);
+        drawSpotlightOuterBorder(p, m, snapshot, items, true);
       }
       break;
     }
@@ -302,18 +316,21 @@ void drawLivePreview(QPainter& p, const RenderMapping& m, const RenderSnapshot& 
       break;
     case kToolMosaic: {
       const bool box = t.mosaicMode == 1 || t.mosaicMode == 3;
-      AnnotationItem item{{QStringLiteral("tool"), kind::kMosaic},
-                          {QStringLiteral("mosaicPattern"), t.mosaicPattern},
-                          {QStringLiteral("mosaicColorMask"), static_cast<quint64>(t.mosaicColorMask)},
-                          {QStringLiteral("mosaicSeed"), static_cast<quint64>(t.currentMosaicSeed)},
-                          {QStringLiteral("brushDiameter"), t.mosaicBrushDiameter}};
+      AnnotationValue item;
+      item.kind = AnnotationKind::Mosaic;
+      MosaicBody body;
+      body.mosaicPattern = t.mosaicPattern;
+      body.mosaicColorMask = static_cast<quint64>(t.mosaicColorMask);
+      body.mosaicSeed = static_cast<quint64>(t.currentMosaicSeed);
+      body.brushDiameter = t.mosaicBrushDiameter;
       if (box) {
-        item.insert(QStringLiteral("mode"), QStringLiteral("rect"));
-        item.insert(QStringLiteral("points"), pointList({live.annotationStartPoint, live.annotationCurrentPoint}));
+        body.mode = QStringLiteral("rect");
+        body.points = PointList{live.annotationStartPoint, live.annotationCurrentPoint};
       } else {
-        item.insert(QStringLiteral("mode"), QStringLiteral("smear"));
-        item.insert(QStringLiteral("points"), pointList(live.currentMosaicPoints));
+        body.mode = QStringLiteral("smear");
+        body.points = PointList(live.currentMosaicPoints.begin(), live.currentMosaicPoints.end());
       }
+      item.body = std::move(body);
       if (t.mosaicMode <= 1) {
         if (t.mosaicPattern < 1) {
           drawMosaicItem(p, m, item, snapshot.previews, snapshot.selectedRect);
@@ -351,8 +368,9 @@ void drawAnnotationPreview(QPainter& p, QPointF offset, const RenderSnapshot& sn
   const RenderMapping m{offset, 1.0, 1.0};
   p.save();
   p.setClipPath(toPainterPath(clipPath->translated(-offset.x(), -offset.y()), Qt::OddEvenFill), Qt::IntersectClip);
-  drawAnnotations(RenderTarget{&p, nullptr, m}, snapshot, false, nullptr);
-  if (snapshot.live.isAnnotating) drawLivePreview(p, m, snapshot);
+  const std::vector<AnnotationValue> items = decodeAnnotations(snapshot.items);
+  drawItems(RenderTarget{&p, nullptr, m}, snapshot, items, false, nullptr);
+  if (snapshot.live.isAnnotating) drawLivePreview(p, m, snapshot, items);
   drawActiveWatermark(p, m, snapshot.watermark);
   p.restore();
   drawCornerRadiusReadout(p, offset, snapshot.cornerReadout);
@@ -371,12 +389,11 @@ RenderReport renderAnnotationsIntoImage(QImage& bitmap, const RenderSnapshot& sn
   // Mosaics and smart removals show the captured pixels (pixelated, or with
   // holes filled from them), as the screen's previews do, whatever was drawn
   // before them: kept aside before anything is drawn.
+  const std::vector<AnnotationValue> items = decodeAnnotations(snapshot.items);
   bool pixelMosaic = false, smartRemoval = false;
-  for (const AnnotationItem& item : snapshot.items) {
-    const QString k = itemKind(item);
-    pixelMosaic = pixelMosaic ||
-                  (k == kind::kMosaic && itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0) < 1);
-    smartRemoval = smartRemoval || k == kind::kSmartRemoval;
+  for (const AnnotationValue& item : items) {
+    pixelMosaic = pixelMosaic || (item.kind == AnnotationKind::Mosaic && item.mosaic()->mosaicPattern.value_or(0) < 1);
+    smartRemoval = smartRemoval || item.kind == AnnotationKind::SmartRemoval;
   }
   const QImage captured = pixelMosaic ? bitmap.copy() : QImage();
   QImage removals = smartRemoval ? bitmap.copy() : QImage();
@@ -385,7 +402,7 @@ RenderReport renderAnnotationsIntoImage(QImage& bitmap, const RenderSnapshot& sn
     beginYUpPainting(p, bitmap.height());
     const RenderTarget target{&p, &bitmap, RenderMapping{offset, scaleX, scaleY}, pixelMosaic ? &captured : nullptr,
                               smartRemoval ? &removals : nullptr};
-    drawAnnotations(target, snapshot, true, &report);
+    drawItems(target, snapshot, items, true, &report);
     drawActiveWatermark(p, target.mapping, snapshot.watermark);
   }
   bitmap.convertTo(QImage::Format_RGBA8888_Premultiplied);

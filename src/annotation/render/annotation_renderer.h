@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <optional>
 
+#include "annotation/model/annotation_value.h"
 #include "annotation/render/render_snapshot.h"
 #include "annotation/geometry/vector_path.h"
 
@@ -29,7 +30,7 @@ RenderReport renderAnnotationsIntoImage(QImage& bitmap, const RenderSnapshot& sn
 
 void drawSelectionHandle(QPainter& p, QPointF renderPoint, double s);
 void drawCurveHandleDiamond(QPainter& p, QPointF renderPoint, double s);
-void drawFrameRotateAffordance(QPainter& p, const RenderMapping& m, const AnnotationItem& item, int corner);
+void drawFrameRotateAffordance(QPainter& p, const RenderMapping& m, const AnnotationValue& item, int corner);
 void drawCornerRadiusReadout(QPainter& p, QPointF offset, const CornerReadout& readout);
 // Colour of the dashed outline of a dragged box by capture mode.
 QColor mosaicBoxOutlineColor(int captureMode);

@@ -8,6 +8,7 @@
 
 #include "annotation/geometry/mosaic_pixels.h"
 #include "annotation/geometry/smart_removal_engine.h"
+#include "annotation/model/annotation_codec.h"
 
 namespace vex::annotation {
 
@@ -16,7 +17,12 @@ QString smartRemovalMaskTooLargeMessage() { return QStringLiteral("智能擦除�
 QString smartRemovalNoSurroundingsMessage() { return QStringLiteral("智能擦除失败：缺少有效周边像素"); }
 
 namespace {
-bool isBox(const AnnotationItem& item) { return itemString(item, QStringLiteral("mode")) == QLatin1String("rect"); }
+bool isBox(const MosaicBody& body) { return body.mode == QStringLiteral("rect"); }
+
+const PointList& pointsOf(const MosaicBody& body) {
+  static const PointList none;
+  return body.points ? *body.points : none;
+}
 
 QPainterPath strokeShape(const std::vector<QPointF>& points, double d, const RenderMapping& m) {
   QPainterPath shape;
@@ -38,9 +44,9 @@ QPainterPath strokeShape(const std::vector<QPointF>& points, double d, const Ren
 
 // A box clips as a rectangle: the raster engine keeps rectangle clips cheap,
 // while a path clip turns every later fill into masked spans.
-void clipToShape(QPainter& p, const AnnotationItem& item, const QPainterPath& shape, const RenderMapping& m, bool cover) {
-  if (isBox(item)) {
-    const std::vector<QPointF> points = itemPoints(item);
+void clipToShape(QPainter& p, const MosaicBody& body, const QPainterPath& shape, const RenderMapping& m, bool cover) {
+  if (isBox(body)) {
+    const PointList& points = pointsOf(body);
     QRectF rect = rectFromPoints(points[0], points[1]);
     if (cover) rect.adjust(-4, -4, 4, 4);
     p.setClipRect(m.renderRect(rect), Qt::IntersectClip);
@@ -58,10 +64,12 @@ void drawImageUpright(QPainter& p, const QRectF& rect, const QImage& image) {
 }
 }  // namespace
 
-std::optional<QPainterPath> mosaicItemShape(const AnnotationItem& item, const RenderMapping& m, bool cover) {
-  const std::vector<QPointF> points = itemPoints(item);
+std::optional<QPainterPath> mosaicItemShape(const AnnotationValue& item, const RenderMapping& m, bool cover) {
+  const MosaicBody* body = item.mosaic();
+  if (!body) return std::nullopt;
+  const PointList& points = pointsOf(*body);
   if (points.empty()) return std::nullopt;
-  if (isBox(item)) {
+  if (isBox(*body)) {
     if (points.size() < 2) return std::nullopt;
     QRectF rect = rectFromPoints(points[0], points[1]);
     if (cover) rect.adjust(-4, -4, 4, 4);
@@ -69,7 +77,7 @@ std::optional<QPainterPath> mosaicItemShape(const AnnotationItem& item, const Re
     shape.addRect(m.renderRect(rect));
     return shape;
   }
-  double d = itemNumberOr(item, QStringLiteral("brushDiameter"), 12);
+  double d = body->brushDiameter.value_or(12);
   if (cover) {
     d = d < 12 ? 20 : d + 8;
   } else {
@@ -78,22 +86,24 @@ std::optional<QPainterPath> mosaicItemShape(const AnnotationItem& item, const Re
   return strokeShape(points, d, m);
 }
 
-std::optional<QRectF> mosaicPatternArea(const AnnotationItem& item) {
-  const std::vector<QPointF> points = itemPoints(item);
+std::optional<QRectF> mosaicPatternArea(const AnnotationValue& item) {
+  const MosaicBody* body = item.mosaic();
+  if (!body) return std::nullopt;
+  const PointList& points = pointsOf(*body);
   if (points.empty()) return std::nullopt;
-  if (isBox(item)) {
+  if (isBox(*body)) {
     if (points.size() < 2) return std::nullopt;
     return rectFromPoints(points[0], points[1]);
   }
-  const double d = std::max(itemNumberOr(item, QStringLiteral("brushDiameter"), 12), 12.0);
+  const double d = std::max(body->brushDiameter.value_or(12), 12.0);
   QRectF bounds(points[0], points[0]);
   for (const QPointF& pt : points) bounds |= QRectF(pt, pt);
   return bounds.adjusted(-d / 2, -d / 2, d / 2, d / 2);
 }
 
-void drawMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item, const PreviewImages& previews,
+void drawMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationValue& item, const PreviewImages& previews,
                     const QRectF& selectedRect) {
-  const bool smart = itemKind(item) == kind::kSmartRemoval;
+  const bool smart = item.kind == AnnotationKind::SmartRemoval;
   const QImage& image = smart ? previews.smartRemovalPreviewImage : previews.mosaicPreviewImage;
   if (image.isNull()) return;
   const auto shape = mosaicItemShape(item, m, smart);
@@ -104,7 +114,7 @@ void drawMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& i
   const QPointF content_offset = smart ? previews.smartRemovalPreviewContentOffset : previews.mosaicPreviewContentOffset;
   const QRectF target = m.renderRect(covered).translated(content_offset.x() * m.scaleX, content_offset.y() * m.scaleY);
   p.save();
-  clipToShape(p, item, *shape, m, smart);
+  clipToShape(p, *item.mosaic(), *shape, m, smart);
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   drawImageUpright(p, target, image);
   p.restore();
@@ -183,19 +193,25 @@ void PatternMosaicCache::insert(const QString& family, const QString& key, const
 }
 
 void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item, PatternMosaicCache* cache) {
-  const qint64 pattern = itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0);
+  drawPatternMosaicItem(p, m, decodeAnnotation(item), cache);
+}
+
+void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationValue& item, PatternMosaicCache* cache) {
+  const MosaicBody* body = item.mosaic();
+  if (!body) return;
+  const qint64 pattern = body->mosaicPattern.value_or(0);
   if (pattern < 1 || pattern > 5) return;
   const auto shape = mosaicItemShape(item, m, false);
   const auto area = mosaicPatternArea(item);
   if (!shape || !area) return;
-  const uint32_t mask = static_cast<uint32_t>(unsignedValue(item.value(QStringLiteral("mosaicColorMask"))).value_or(511));
-  const uint32_t seed = static_cast<uint32_t>(unsignedValue(item.value(QStringLiteral("mosaicSeed"))).value_or(1));
+  const uint32_t mask = static_cast<uint32_t>(body->mosaicColorMask.value_or(511));
+  const uint32_t seed = static_cast<uint32_t>(body->mosaicSeed.value_or(1));
   const auto generate = [&] {
     return generateMosaicPatternCells(static_cast<int>(pattern), mask, seed, static_cast<float>(area->width()),
                                       static_cast<float>(area->height()));
   };
   p.save();
-  clipToShape(p, item, *shape, m, false);
+  clipToShape(p, *body, *shape, m, false);
   // The cells are painted into an image of their own in Qt's native format
   // (painting tens of thousands of small shapes straight into an RGBA output
   // is many times slower) and the image is drawn once. The screen keeps the
@@ -251,22 +267,22 @@ void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const Annotation
   p.restore();
 }
 
-void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                            const AnnotationItem* applyOnly, const QImage* source) {
+void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const std::vector<AnnotationValue>& items,
+                            const AnnotationValue* applyOnly, const QImage* source) {
   if (bitmap.isNull() || bitmap.depth() != 32) return;
   bool any = false;
-  for (const AnnotationItem& item : items) any = any || itemKind(item) == kind::kMosaic;
+  for (const AnnotationValue& item : items) any = any || item.kind == AnnotationKind::Mosaic;
   if (!any) return;
   QList<QPainterPath> shapes;
-  auto add = [&](const AnnotationItem& item) {
-    if (itemKind(item) != kind::kMosaic) return;
-    if (itemInteger(item, QStringLiteral("mosaicPattern")).value_or(0) > 0) return;
+  auto add = [&](const AnnotationValue& item) {
+    if (item.kind != AnnotationKind::Mosaic) return;
+    if (item.mosaic()->mosaicPattern.value_or(0) > 0) return;
     if (const auto shape = mosaicItemShape(item, m, false)) shapes.append(*shape);
   };
   if (applyOnly) {
     add(*applyOnly);
   } else {
-    for (const AnnotationItem& item : items) add(item);
+    for (const AnnotationValue& item : items) add(item);
   }
   if (shapes.isEmpty()) return;
   const int W = bitmap.width(), H = bitmap.height();
@@ -305,6 +321,13 @@ void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
                                   const AnnotationItem* applyOnly, RenderReport* report, SmartRemovalResults* results,
                                   QImage* work) {
+  const std::vector<AnnotationValue> values = decodeAnnotations(applyOnly ? QList<AnnotationItem>{*applyOnly} : items);
+  applySmartRemovalAnnotations(bitmap, m, values, applyOnly ? &values.front() : nullptr, report, results, work);
+}
+
+void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const std::vector<AnnotationValue>& items,
+                                  const AnnotationValue* applyOnly, RenderReport* report, SmartRemovalResults* results,
+                                  QImage* work) {
   if (work && (work->size() != bitmap.size() || work->format() != bitmap.format())) work = nullptr;
   QImage& filled = work ? *work : bitmap;
   const qint64 W = bitmap.width(), H = bitmap.height();
@@ -316,11 +339,12 @@ void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const 
   // Qt's native 32-bit format lies in memory as B, G, R, A on little-endian machines.
   const bool swap_red_blue = bitmap.format() == QImage::Format_ARGB32_Premultiplied ||
                              bitmap.format() == QImage::Format_ARGB32 || bitmap.format() == QImage::Format_RGB32;
-  auto remove = [&](const AnnotationItem& item) {
-    if (itemKind(item) != kind::kSmartRemoval) return;
-    const std::vector<QPointF> points = itemPoints(item);
+  auto remove = [&](const AnnotationValue& item) {
+    if (item.kind != AnnotationKind::SmartRemoval) return;
+    const MosaicBody& body = *item.mosaic();
+    const PointList& points = pointsOf(body);
     RemovalMask mask;
-    if (itemString(item, QStringLiteral("mode")) == QLatin1String("rect")) {
+    if (isBox(body)) {
       if (points.size() < 2) return;
       const QRectF r = m.renderRect(rectFromPoints(points[0], points[1]).adjusted(-4, -4, 4, 4));
       const double x0 = std::max(std::floor(r.left()), 0.0);
@@ -335,7 +359,7 @@ void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const 
       mask.bytes.assign(static_cast<size_t>(mask.width) * mask.height, 1);
     } else {
       if (points.empty()) return;
-      const double bd = itemNumberOr(item, QStringLiteral("brushDiameter"), 0);
+      const double bd = body.brushDiameter.value_or(0);
       const double radius = m.s() * (bd < 12 ? 20 : bd + 8) / 2;
       std::vector<PathPoint> mapped;
       for (const QPointF& pt : points) {
@@ -369,7 +393,7 @@ void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const 
   if (applyOnly) {
     remove(*applyOnly);
   } else {
-    for (const AnnotationItem& item : items) remove(item);
+    for (const AnnotationValue& item : items) remove(item);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "annotation/render/text_fonts.h"
 
+#include "annotation/model/annotation_codec.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -97,22 +99,32 @@ QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, b
   return {std::max(std::ceil(widest) + 12, 48.0), std::max(std::ceil(metrics.lineSpacing() * n + 8), 28.0)};
 }
 
+TextBox textBoxGeometry(const AnnotationValue& item) {
+  static const BoxBody none;
+  const BoxBody& body = item.box() ? *item.box() : none;
+  const QPointF centre = body.center.value_or(QPointF());
+  return {centre.x(), -centre.y(), body.width.value_or(0), body.height.value_or(0), -rotationOf(item),
+          body.fontSize.value_or(0)};
+}
+
 TextBox textBoxGeometry(const AnnotationItem& item) {
-  const QPointF centre = itemPoint(item, QStringLiteral("center")).value_or(QPointF());
-  return {centre.x(),
-          -centre.y(),
-          itemNumberOr(item, QStringLiteral("width"), 0),
-          itemNumberOr(item, QStringLiteral("height"), 0),
-          -itemNumberOr(item, QStringLiteral("rotationRadians"), 0),
-          itemNumberOr(item, QStringLiteral("fontSize"), 0)};
+  return textBoxGeometry(decodeAnnotationAs(item, AnnotationKind::Text));
+}
+
+void storeTextBoxGeometry(const TextBox& box, AnnotationValue& item) {
+  if (!item.box()) item.body = BoxBody{};
+  BoxBody& body = *item.box();
+  body.center = QPointF(box.centerX, -box.centerY);
+  body.width = box.width;
+  body.height = box.height;
+  item.common.rotationRadians = -box.rotation;
+  body.fontSize = box.fontSize;
 }
 
 void storeTextBoxGeometry(const TextBox& box, AnnotationItem& item) {
-  item.insert(QStringLiteral("center"), pointDictionary({box.centerX, -box.centerY}));
-  item.insert(QStringLiteral("width"), box.width);
-  item.insert(QStringLiteral("height"), box.height);
-  item.insert(QStringLiteral("rotationRadians"), -box.rotation);
-  item.insert(QStringLiteral("fontSize"), box.fontSize);
+  AnnotationValue value = decodeAnnotationAs(item, AnnotationKind::Text);
+  storeTextBoxGeometry(box, value);
+  item = encodeAnnotation(value);
 }
 
 QPointF textHandleOffset(const TextBox& box, int handle) {

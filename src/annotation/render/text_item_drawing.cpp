@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "annotation/model/annotation_codec.h"
 #include "annotation/render/text_fonts.h"
 
 namespace vex::annotation {
@@ -15,17 +16,24 @@ struct BoxFrame {
   double w = 0, h = 0;
 };
 
-// Translates to the render point of "center" and turns by "rotationRadians" (y up).
-BoxFrame enterBoxFrame(QPainter& p, const RenderMapping& m, const AnnotationItem& item) {
-  const QPointF centre = m.renderPoint(itemPoint(item, QStringLiteral("center")).value_or(QPointF()));
-  p.translate(centre);
-  const double rotation = itemNumberOr(item, QStringLiteral("rotationRadians"), 0.0);
-  if (rotation != 0.0) p.rotate(rotation * 180.0 / M_PI);
-  return {itemNumberOr(item, QStringLiteral("width"), 0) * m.scaleX, itemNumberOr(item, QStringLiteral("height"), 0) * m.scaleY};
+// Translates to the render point of the centre and turns by the rotation (y up).
+const BoxBody& boxOf(const AnnotationValue& item) {
+  static const BoxBody none;
+  const BoxBody* box = item.box();
+  return box ? *box : none;
 }
 
-double contentOpacity(const AnnotationItem& item) {
-  const auto opacity = itemNumber(item, QStringLiteral("opacity"));
+BoxFrame enterBoxFrame(QPainter& p, const RenderMapping& m, const AnnotationValue& item) {
+  const BoxBody& box = boxOf(item);
+  const QPointF centre = m.renderPoint(box.center.value_or(QPointF()));
+  p.translate(centre);
+  const double rotation = rotationOf(item);
+  if (rotation != 0.0) p.rotate(rotation * 180.0 / M_PI);
+  return {box.width.value_or(0) * m.scaleX, box.height.value_or(0) * m.scaleY};
+}
+
+double contentOpacity(const AnnotationValue& item) {
+  const auto& opacity = item.common.opacity;
   if (!opacity || !std::isfinite(*opacity)) return 1.0;
   return std::clamp(*opacity, 0.3, 1.0);
 }
@@ -195,27 +203,26 @@ QColor badgeNumberColor(uint32_t argb, int shape) {
 
 double badgeLineWidth(double w, double h) { return std::clamp(std::min(w, h) * 0.09, 1.5, 4.0); }
 
-QImage stickerImageOf(const AnnotationItem& item) {
-  const QVariant value = item.value(QStringLiteral("stickerImage"));
-  if (value.metaType().id() == QMetaType::QImage) return value.value<QImage>();
-  return {};
-}
+QImage stickerImageOf(const AnnotationItem& item) { return stickerImageOf(decodeAnnotation(item)); }
 
-void drawTextAnnotation(QPainter& p, const RenderMapping& m, const AnnotationItem& item, const TextControls& controls,
+QImage stickerImageOf(const AnnotationValue& item) { return boxOf(item).stickerImage.value_or(QImage()); }
+
+void drawTextAnnotation(QPainter& p, const RenderMapping& m, const AnnotationValue& item, const TextControls& controls,
                         bool skipText) {
   p.save();
   const BoxFrame box = enterBoxFrame(p, m, item);
-  const QString text = itemString(item, QStringLiteral("text"));
+  const BoxBody& body = boxOf(item);
+  const QString text = body.text.value_or(QString());
   if (!text.isEmpty() && !skipText) {
     p.save();
     p.setOpacity(p.opacity() * contentOpacity(item));
     p.scale(1, -1);  // text is laid out top-down
-    const double size = itemNumberOr(item, QStringLiteral("fontSize"), 18) * std::min(m.scaleX, m.scaleY);
-    const TextAnnotationFont resolved =
-        resolveTextAnnotationFont(annotationFontFamily(item), itemBool(item, QStringLiteral("bold")),
-                                  itemBool(item, QStringLiteral("italic")), size);
+    const double size = body.fontSize.value_or(18) * std::min(m.scaleX, m.scaleY);
+    const TextAnnotationFont resolved = resolveTextAnnotationFont(body.fontFamily.value_or(QString()),
+                                                                  body.bold.value_or(false),
+                                                                  body.italic.value_or(false), size);
     const QRectF frame(-box.w / 2 + 6, -box.h / 2 + 4, std::max(box.w - 12, 1.0), std::max(box.h - 8, 1.0));
-    p.setPen(colorFromARGB(annotationColorValue(item)));
+    p.setPen(colorFromARGB(colorValue(item)));
     p.setRenderHint(QPainter::TextAntialiasing, true);
     drawTextLines(p, text, fontForDevice(resolved.font, p.device()), resolved.shear, frame);
     p.restore();
@@ -224,16 +231,16 @@ void drawTextAnnotation(QPainter& p, const RenderMapping& m, const AnnotationIte
   p.restore();
 }
 
-void drawStepBadgeAnnotation(QPainter& p, const RenderMapping& m, const AnnotationItem& item, qint64 displayNumber,
+void drawStepBadgeAnnotation(QPainter& p, const RenderMapping& m, const AnnotationValue& item, qint64 displayNumber,
                              const TextControls& controls) {
   p.save();
   const BoxFrame box = enterBoxFrame(p, m, item);
   p.save();
   p.setOpacity(p.opacity() * contentOpacity(item));
   p.setRenderHint(QPainter::Antialiasing, true);
-  const uint32_t argb = annotationColorValue(item);
+  const uint32_t argb = colorValue(item);
   const QColor color = colorFromARGB(argb);
-  int shape = static_cast<int>(itemInteger(item, QStringLiteral("badgeShape")).value_or(0));
+  int shape = static_cast<int>(boxOf(item).badgeShape.value_or(0));
   if (shape < 0 || shape > 8) shape = 2;
   const double w = box.w, h = box.h;
   const double line_width = badgeLineWidth(w, h);
@@ -272,7 +279,7 @@ void drawStepBadgeAnnotation(QPainter& p, const RenderMapping& m, const Annotati
   // Glyph outlines take a pixel size, so the result does not depend on any device's DPI.
   QFont font = emphasizedSystemFont(12);
   font.setPixelSize(std::max(
-      1, static_cast<int>(std::lround(itemNumberOr(item, QStringLiteral("fontSize"), 12) * std::min(m.scaleX, m.scaleY)))));
+      1, static_cast<int>(std::lround(boxOf(item).fontSize.value_or(12) * std::min(m.scaleX, m.scaleY)))));
   digits.addText(QPointF(0, 0), font, QString::number(displayNumber));
   const QRectF ink = digits.boundingRect();
   digits.translate(-ink.center());
@@ -282,7 +289,7 @@ void drawStepBadgeAnnotation(QPainter& p, const RenderMapping& m, const Annotati
   p.restore();
 }
 
-void drawStickerAnnotation(QPainter& p, const RenderMapping& m, const AnnotationItem& item,
+void drawStickerAnnotation(QPainter& p, const RenderMapping& m, const AnnotationValue& item,
                            const TextControls& controls) {
   const QImage image = stickerImageOf(item);
   if (image.isNull()) return;

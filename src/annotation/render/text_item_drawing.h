@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "annotation/model/annotation_item.h"
+#include "annotation/model/annotation_value.h"
 #include "annotation/render/render_mapping.h"
 
 namespace vex::annotation {
@@ -19,16 +20,17 @@ struct TextControls {
 };
 
 // skipText: the item is the copy being edited inline, whose text the editor shows.
-void drawTextAnnotation(QPainter& p, const RenderMapping& m, const AnnotationItem& item, const TextControls& controls,
+void drawTextAnnotation(QPainter& p, const RenderMapping& m, const AnnotationValue& item, const TextControls& controls,
                         bool skipText = false);
-void drawStepBadgeAnnotation(QPainter& p, const RenderMapping& m, const AnnotationItem& item, qint64 displayNumber,
+void drawStepBadgeAnnotation(QPainter& p, const RenderMapping& m, const AnnotationValue& item, qint64 displayNumber,
                              const TextControls& controls);
-void drawStickerAnnotation(QPainter& p, const RenderMapping& m, const AnnotationItem& item,
+void drawStickerAnnotation(QPainter& p, const RenderMapping& m, const AnnotationValue& item,
                            const TextControls& controls);
 
 // White or near-black digits on a filled badge of this colour.
 QColor badgeNumberColor(uint32_t argb, int shape);
 double badgeLineWidth(double w, double h);
+QImage stickerImageOf(const AnnotationValue& item);
 QImage stickerImageOf(const AnnotationItem& item);
 
 }  // namespace vex::annotation

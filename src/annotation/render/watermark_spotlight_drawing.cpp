@@ -95,18 +95,19 @@ void drawActiveWatermark(QPainter& p, const RenderMapping& m, const WatermarkRen
   p.restore();
 }
 
-QList<SpotlightShape> spotlightShapes(const RenderSnapshot& snapshot, bool includeActive) {
+QList<SpotlightShape> spotlightShapes(const RenderSnapshot& snapshot, const std::vector<AnnotationValue>& items,
+                                     bool includeActive) {
   QList<SpotlightShape> shapes;
-  for (const AnnotationItem& item : snapshot.items) {
-    const QString k = itemKind(item);
-    if (!isSpotlightKind(k)) continue;
+  for (const AnnotationValue& item : items) {
+    if (!isSpotlightKind(item.kind)) continue;
+    const FrameBody& frame = *item.frame();
     SpotlightShape shape;
-    shape.ellipse = k == kind::kSpotlightEllipse;
-    shape.start = itemPoint(item, QStringLiteral("start")).value_or(QPointF());
-    shape.end = itemPoint(item, QStringLiteral("end")).value_or(QPointF());
-    shape.radii = normalizedCornerRadii(item);
-    shape.strokeWidth = itemNumberOr(item, QStringLiteral("strokeWidth"), 3.0);
-    shape.color = annotationColorValue(item);
+    shape.ellipse = item.kind == AnnotationKind::SpotlightEllipse;
+    shape.start = frame.start.value_or(QPointF());
+    shape.end = frame.end.value_or(QPointF());
+    shape.radii = normalizedCornerRadii(frame);
+    shape.strokeWidth = strokeWidthOr(item, 3.0);
+    shape.color = colorValue(item);
     shapes.append(shape);
   }
   const int tool = snapshot.tools.activeTool;
@@ -201,14 +202,15 @@ class KeptBorderLayer {
 
 }  // namespace
 
-void drawSpotlightMask(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot, double opacity,
+void drawSpotlightMask(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot,
+                       const std::vector<AnnotationValue>& items, double opacity,
                        bool includeActive) {
   // The working area less every hole, filled once: the same pixels as
   // darkening the area and clearing the holes in a layer of its own, without a
   // full-screen layer to fill, composite and clear on each redraw.
   QPainterPath holes;
   holes.setFillRule(Qt::WindingFill);
-  for (const SpotlightShape& shape : spotlightShapes(snapshot, includeActive)) holes.addPath(holePath(shape, m));
+  for (const SpotlightShape& shape : spotlightShapes(snapshot, items, includeActive)) holes.addPath(holePath(shape, m));
   QPainterPath darkened;
   darkened.addRect(m.renderRect(snapshot.workingRect));
   if (!holes.isEmpty()) darkened = darkened.subtracted(holes);
@@ -232,13 +234,14 @@ bool addStrokedOutline(QPainterPath& target, const QPainterPath& source, double 
   return true;
 }
 
-void drawSpotlightOuterBorder(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot, bool includeActive) {
+void drawSpotlightOuterBorder(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot,
+                              const std::vector<AnnotationValue>& items, bool includeActive) {
   QPainterPath holes, borders;
   holes.setFillRule(Qt::WindingFill);
   borders.setFillRule(Qt::WindingFill);
   uint32_t color = snapshot.tools.annotationColor;
   bool any = false;
-  for (const SpotlightShape& shape : spotlightShapes(snapshot, includeActive)) {
+  for (const SpotlightShape& shape : spotlightShapes(snapshot, items, includeActive)) {
     const QPainterPath hole = holePath(shape, m);
     holes.addPath(hole);
     if (addStrokedOutline(borders, hole, 2 * m.s() * shape.strokeWidth)) {

@@ -6,6 +6,9 @@
 #include <QPainterPath>
 #include <QList>
 
+#include <vector>
+
+#include "annotation/model/annotation_value.h"
 #include "annotation/render/render_snapshot.h"
 
 namespace vex::annotation {
@@ -30,11 +33,14 @@ struct SpotlightShape {
   double strokeWidth = 3;
   uint32_t color = kDefaultAnnotationColor;
 };
-QList<SpotlightShape> spotlightShapes(const RenderSnapshot& snapshot, bool includeActive);
+// `items`: the snapshot's items as typed values.
+QList<SpotlightShape> spotlightShapes(const RenderSnapshot& snapshot, const std::vector<AnnotationValue>& items,
+                                     bool includeActive);
 
-void drawSpotlightMask(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot, double opacity,
-                       bool includeActive);
-void drawSpotlightOuterBorder(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot, bool includeActive);
+void drawSpotlightMask(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot,
+                       const std::vector<AnnotationValue>& items, double opacity, bool includeActive);
+void drawSpotlightOuterBorder(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot,
+                              const std::vector<AnnotationValue>& items, bool includeActive);
 
 // Adds the outline of `source` stroked at `width` (butt caps, round joins) to `target`.
 bool addStrokedOutline(QPainterPath& target, const QPainterPath& source, double width);
