@@ -4,6 +4,7 @@
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/annotation_editor_helpers.h"
 #include "annotation/hit_testing/annotation_hit_testing_pick.h"
+#include "annotation/model/annotation_codec.h"
 
 namespace vex::annotation {
 
@@ -18,6 +19,7 @@ bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
     return false;
   }
   const AnnotationItem& arrow = model.annotations[pick.index];
+  const AnnotationValue picked = decodeAnnotation(arrow);
   interaction.selectedArrowIndex = pick.index;
   interaction.selectedTextIndex = kNoIndex;
   interaction.selectedLineIndex = kNoIndex;
@@ -28,9 +30,9 @@ bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
   interaction.activeFrameCorner = -1;
   interaction.frameMoving = false;
   tools.activeTool = kToolArrow;
-  tools.arrowStyle = static_cast<int>(itemInteger(arrow, QStringLiteral("arrowStyle")).value_or(0));
-  tools.arrowStrokeWidth = itemNumberOr(arrow, QStringLiteral("strokeWidth"), 3);
-  tools.annotationColor = annotationColorValue(arrow);
+  tools.arrowStyle = static_cast<int>(picked.arrow()->arrowStyle.value_or(0));
+  tools.arrowStrokeWidth = strokeWidthOr(picked, 3);
+  tools.annotationColor = colorValue(picked);
   host_.mirrorToolStylesOnToolbar();
   host_.setToolbarActiveAction(QStringLiteral("arrow"));
   host_.setColorPaletteVisible(true);
@@ -51,26 +53,27 @@ void AnnotationEditor::updateArrowInteractionAtPoint(QPointF point) {
   const qint64 index = interaction.selectedArrowIndex;
   if (!validIndexOfKind(index, kind::kArrow) || !interaction.arrowInteractionBefore) return;
   const QPointF p = clampInto(point, host_.annotationWorkingRect());
-  const AnnotationItem& before = *interaction.arrowInteractionBefore;
-  const QPointF s0 = itemPoint(before, QStringLiteral("start")).value_or(QPointF());
-  const QPointF e0 = itemPoint(before, QStringLiteral("end")).value_or(QPointF());
-  const QPointF c0 = arrowControlPoint(before);
-  AnnotationItem arrow = before;
+  AnnotationValue value = decodeAnnotation(*interaction.arrowInteractionBefore);
+  ArrowBody& body = *value.arrow();
+  const QPointF s0 = body.start.value_or(QPointF());
+  const QPointF e0 = body.end.value_or(QPointF());
+  const QPointF c0 = arrowControlPoint(body);
   switch (interaction.activeArrowHandle) {
     case kArrowPartStart:
-      arrow.insert(QStringLiteral("start"), pointDictionary(p));
-      arrow.insert(QStringLiteral("curveAnchor"), pointDictionary(c0 + (p - s0) / 2));
+      body.start = p;
+      body.curveAnchor = c0 + (p - s0) / 2;
       break;
     case kArrowPartEnd:
-      arrow.insert(QStringLiteral("end"), pointDictionary(p));
-      arrow.insert(QStringLiteral("curveAnchor"), pointDictionary(c0 + (p - e0) / 2));
+      body.end = p;
+      body.curveAnchor = c0 + (p - e0) / 2;
       break;
     case kArrowPartControl:
-      arrow.insert(QStringLiteral("curveAnchor"), pointDictionary(p));
+      body.curveAnchor = p;
       break;
     default:
       break;
   }
+  const AnnotationItem arrow = encodeAnnotation(value);
   model.annotations[index] = arrow;
   model.updateLinkedCaptionPositionForOwner(arrow, nullptr);
   host_.annotationCanvasNeedsDisplay();

@@ -4,23 +4,25 @@
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/annotation_editor_helpers.h"
+#include "annotation/model/annotation_codec.h"
 #include "app/text/localized_text.h"
 
 namespace vex::annotation {
 
 namespace {
 
-std::array<QPointF, 4> cornersOf(const AnnotationItem& item) {
-  const QRectF r = rectFromPoints(itemPoint(item, QStringLiteral("start")).value_or(QPointF()),
-                                  itemPoint(item, QStringLiteral("end")).value_or(QPointF()));
+QRectF frameRect(const AnnotationValue& item) {
+  const FrameBody* frame = item.frame();
+  if (!frame) return {};
+  return rectFromPoints(frame->start.value_or(QPointF()), frame->end.value_or(QPointF()));
+}
+
+std::array<QPointF, 4> cornersOf(const AnnotationValue& item) {
+  const QRectF r = frameRect(item);
   return {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};  // y up: (minX, minY) first
 }
 
-QPointF centreOf(const AnnotationItem& item) {
-  return rectFromPoints(itemPoint(item, QStringLiteral("start")).value_or(QPointF()),
-                        itemPoint(item, QStringLiteral("end")).value_or(QPointF()))
-      .center();
-}
+QPointF centreOf(const AnnotationValue& item) { return frameRect(item).center(); }
 
 }  // namespace
 
@@ -49,13 +51,14 @@ bool AnnotationEditor::beginFrameRotateAtPoint(QPointF point) {
   const qint64 index = interaction.selectedFrameIndex;
   if (index < 0 || index >= model.annotations.size()) return false;
   const AnnotationItem& item = model.annotations[index];
-  if (!isFrameFamilyKind(itemKind(item))) return false;
-  const QPointF c = centreOf(item);
-  const double theta = itemNumberOr(item, QStringLiteral("rotationRadians"), 0.0);
+  const AnnotationValue value = decodeAnnotation(item);
+  if (!isFrameFamilyKind(value.kind)) return false;
+  const QPointF c = centreOf(value);
+  const double theta = rotationOf(value);
   const QPointF rel = point - c;
   const QPointF local = c + QPointF(rel.x() * std::cos(-theta) - rel.y() * std::sin(-theta),
                                     rel.x() * std::sin(-theta) + rel.y() * std::cos(-theta));
-  const auto corners = cornersOf(item);
+  const auto corners = cornersOf(value);
   for (int k = 0; k < 4; ++k) {
     const double d = pointDistance(local, corners[k]);
     if (d > 18 && d <= 22) {
@@ -74,11 +77,10 @@ void AnnotationEditor::updateFrameRotateAtPoint(QPointF point) {
   if (!interaction.frameRotating || index < 0 || index >= model.annotations.size() || !interaction.frameInteractionBefore) {
     return;
   }
-  AnnotationItem item = *interaction.frameInteractionBefore;
+  AnnotationValue item = decodeAnnotation(*interaction.frameInteractionBefore);
   const QPointF c = centreOf(item);
-  item.insert(QStringLiteral("rotationRadians"),
-              std::atan2(point.y() - c.y(), point.x() - c.x()) - interaction.frameRotationPointerOffset);
-  model.annotations[index] = item;
+  item.common.rotationRadians = std::atan2(point.y() - c.y(), point.x() - c.x()) - interaction.frameRotationPointerOffset;
+  model.annotations[index] = encodeAnnotation(item);
   host_.annotationCanvasNeedsDisplay();
 }
 
@@ -102,13 +104,15 @@ bool AnnotationEditor::adjustSelectedFrameCornerRadiusAtPoint(QPointF point, dou
     return false;
   }
   const AnnotationItem item = model.annotations[index];
-  const QString k = itemKind(item);
-  if (k == kind::kEllipse || k == kind::kSpotlightEllipse) {
+  AnnotationValue value = decodeAnnotation(item);
+  const AnnotationKind k = value.kind;
+  if (k == AnnotationKind::Ellipse || k == AnnotationKind::SpotlightEllipse) {
     resetFrameWheel();
     return false;
   }
-  if (k != kind::kFrame && k != kind::kSpotlightRect) return false;
-  const auto corners = cornersOf(item);
+  if (k != AnnotationKind::Frame && k != AnnotationKind::SpotlightRect) return false;
+  FrameBody& frame = *value.frame();
+  const auto corners = cornersOf(value);
   const QRectF rect(corners[0], corners[2]);
   if (rect.width() < 2 || rect.height() < 2) {
     resetFrameWheel();
@@ -141,21 +145,21 @@ bool AnnotationEditor::adjustSelectedFrameCornerRadiusAtPoint(QPointF point, dou
   if (std::abs(delta) < 0.0001) return true;
   const int steps = wheelSteps(interaction.frameCanvasScrollAccumulator, delta, precise);
   if (steps == 0) return true;
-  auto radii = normalizedCornerRadii(item);
+  auto radii = normalizedCornerRadii(frame);
   const double cap = std::min(rect.width(), rect.height()) / 2;
   for (int c = 0; c < 4; ++c) {
     if (target != -2 && target != c) continue;
     double value = std::min({radii[c] + 2.0 * steps, 64.0, cap});
     radii[c] = value < 0 ? 0 : value;
   }
-  AnnotationItem after = item;
-  after.insert(QStringLiteral("cornerRadii"), QVariantList{radii[0], radii[1], radii[2], radii[3]});
-  after.insert(QStringLiteral("cornerRadius"), radii[0]);
+  const QPointF s = frame.start.value_or(QPointF());
+  const QPointF e = frame.end.value_or(QPointF());
+  frame.cornerRadii = std::vector<double>{radii[0], radii[1], radii[2], radii[3]};
+  frame.cornerRadius = radii[0];
+  const AnnotationItem after = encodeAnnotation(value);
   if (after != item) {
     recordModify(index, item, after);
     tools.frameCornerRadius = radii[0];
-    const QPointF s = itemPoint(item, QStringLiteral("start")).value_or(QPointF());
-    const QPointF e = itemPoint(item, QStringLiteral("end")).value_or(QPointF());
     if (target == -2) {
       showCornerRadiusReadoutAtCorner(-1, radii[0], s, e);
     } else {
@@ -168,9 +172,11 @@ bool AnnotationEditor::adjustSelectedFrameCornerRadiusAtPoint(QPointF point, dou
 
 bool AnnotationEditor::adjustSelectedLineCornerRadiusAtPoint(QPointF point, double delta, bool precise, int phase) {
   const qint64 index = interaction.selectedLineIndex;
-  if (index < 0 || index >= model.annotations.size() || itemKind(model.annotations[index]) != kind::kLine) return false;
+  if (index < 0 || index >= model.annotations.size()) return false;
   const AnnotationItem item = model.annotations[index];
-  const std::vector<QPointF> points = itemPoints(item);
+  AnnotationValue line = decodeAnnotation(item);
+  if (line.kind != AnnotationKind::Line) return false;
+  const PointList points = line.line()->points.value_or(PointList{});
   qint64 target = kNoIndex;
   for (size_t i = 0; i < points.size(); ++i) {
     if (pointDistance(point, points[i]) <= 6) {
@@ -193,14 +199,13 @@ bool AnnotationEditor::adjustSelectedLineCornerRadiusAtPoint(QPointF point, doub
   if (std::abs(delta) < 0.0001) return true;
   const int steps = wheelSteps(interaction.lineCanvasScrollAccumulator, delta, precise);
   if (steps == 0) return true;
-  QVariantList radii = item.value(QStringLiteral("cornerRadii")).toList();
-  while (radii.size() < static_cast<qsizetype>(points.size())) radii.append(0.0);
-  double value = std::min(numberValue(radii[target]).value_or(0.0) + 4.0 * steps, 96.0);
+  std::vector<double> radii = line.line()->cornerRadii.value_or(std::vector<double>{});
+  if (radii.size() < points.size()) radii.resize(points.size(), 0.0);
+  double value = std::min(radii[target] + 4.0 * steps, 96.0);
   if (value < 0) value = 0;
   radii[target] = value;
-  AnnotationItem after = item;
-  after.insert(QStringLiteral("cornerRadii"), radii);
-  recordModify(index, item, after);
+  line.line()->cornerRadii = std::move(radii);
+  recordModify(index, item, encodeAnnotation(line));
   host_.showModeIndicatorMessage(vex::app::localizedFormattedText(QStringLiteral("节点弧度 %.0f pt"), {value}));
   host_.annotationCanvasNeedsDisplay();
   return true;

@@ -8,6 +8,7 @@
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/annotation_editor_helpers.h"
 #include "annotation/hit_testing/annotation_hit_testing_pick.h"
+#include "annotation/model/annotation_codec.h"
 
 namespace vex::annotation {
 
@@ -69,16 +70,18 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
   interaction.lineInteractionBefore.reset();
   tools.activeTool = toolForFrameKind(k);
   const bool rectShape = k == kind::kFrame || k == kind::kSpotlightRect;
-  const int style = static_cast<int>(itemInteger(item, QStringLiteral("frameStyle")).value_or(0));
+  const AnnotationValue picked = decodeAnnotation(item);
+  const FrameBody& frame = *picked.frame();
+  const int style = static_cast<int>(frame.frameStyle.value_or(0));
   if (rectShape) {
     tools.frameStyle = style;
-    tools.frameCornerRadius = normalizedCornerRadii(item)[0];
+    tools.frameCornerRadius = normalizedCornerRadii(frame)[0];
   } else {
     tools.ellipseStyle = style;
   }
-  tools.frameStrokeWidth = itemNumberOr(item, QStringLiteral("strokeWidth"), 3);
-  if (isSpotlightKind(k)) tools.spotlightOpacity = itemNumberOr(item, QStringLiteral("opacity"), 0.7);
-  tools.annotationColor = annotationColorValue(item);
+  tools.frameStrokeWidth = strokeWidthOr(picked, 3);
+  if (isSpotlightKind(k)) tools.spotlightOpacity = picked.common.opacity.value_or(0.7);
+  tools.annotationColor = colorValue(picked);
   host_.mirrorToolStylesOnToolbar();
   host_.setToolbarActiveAction(QStringLiteral("frame"));
   host_.setColorPaletteVisible(true);
@@ -103,14 +106,15 @@ void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
     if (d.x() * d.x() + d.y() * d.y() < 16) return;
     interaction.frameDragActive = true;
   }
-  const AnnotationItem& before = *interaction.frameInteractionBefore;
-  const QPointF s0 = itemPoint(before, QStringLiteral("start")).value_or(QPointF());
-  const QPointF e0 = itemPoint(before, QStringLiteral("end")).value_or(QPointF());
-  AnnotationItem item = before;
+  AnnotationValue item = decodeAnnotation(*interaction.frameInteractionBefore);
+  if (!item.frame()) return;
+  FrameBody& frame = *item.frame();
+  const QPointF s0 = frame.start.value_or(QPointF());
+  const QPointF e0 = frame.end.value_or(QPointF());
   if (interaction.activeFrameCorner >= 0) {
     if (interaction.activeFrameCorner > 3) return;
     const QPointF p = clampInto(point, host_.annotationWorkingRect());
-    const double theta = itemNumberOr(before, QStringLiteral("rotationRadians"), 0);
+    const double theta = rotationOf(item);
     const QPointF c0 = rectFromPoints(s0, e0).center();
     // The corner follows the pointer in the item's own axes; the box is then
     // shifted so that its rotation about the new centre leaves the opposite
@@ -121,26 +125,26 @@ void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
     const QPointF shift = rotated(c1 - c0, theta) - (c1 - c0);
     start += shift;
     end += shift;
-    item.insert(QStringLiteral("start"), pointDictionary(start));
-    item.insert(QStringLiteral("end"), pointDictionary(end));
-    if (itemKind(before) == kind::kFrame) {
+    if (item.kind == AnnotationKind::Frame) {
       const double limit = std::min({64.0, std::abs(end.x() - start.x()) / 2, std::abs(end.y() - start.y()) / 2});
-      QVariantList radii;
-      for (double r : normalizedCornerRadii(before)) radii.append(r < 0 ? 0.0 : std::min(r, limit));
-      item.insert(QStringLiteral("cornerRadii"), radii);
-      item.insert(QStringLiteral("cornerRadius"), radii.first());
+      std::vector<double> radii;
+      for (double r : normalizedCornerRadii(frame)) radii.push_back(r < 0 ? 0.0 : std::min(r, limit));
+      frame.cornerRadius = radii.front();
+      frame.cornerRadii = std::move(radii);
     }
+    frame.start = start;
+    frame.end = end;
   } else {
     const QPointF d = point - interaction.frameInteractionStartPoint;
     const QRectF box = rectFromPoints(s0, e0);
     const QRectF s = host_.selectedRect();
     const double dx = std::max(s.left() - box.left(), std::min(d.x(), s.right() - box.right()));
     const double dy = std::max(s.top() - box.top(), std::min(d.y(), s.bottom() - box.bottom()));
-    item.insert(QStringLiteral("start"), pointDictionary(s0 + QPointF(dx, dy)));
-    item.insert(QStringLiteral("end"), pointDictionary(e0 + QPointF(dx, dy)));
+    frame.start = s0 + QPointF(dx, dy);
+    frame.end = e0 + QPointF(dx, dy);
     host_.setClosedHandCursor();
   }
-  model.annotations[index] = item;
+  model.annotations[index] = encodeAnnotation(item);
   host_.annotationCanvasNeedsDisplay();
 }
 

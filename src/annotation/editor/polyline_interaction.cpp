@@ -6,6 +6,7 @@
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/annotation_editor_helpers.h"
 #include "annotation/hit_testing/annotation_hit_testing_pick.h"
+#include "annotation/model/annotation_codec.h"
 
 namespace vex::annotation {
 
@@ -44,9 +45,10 @@ bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
   interaction.frameMoving = false;
   interaction.frameInteractionBefore.reset();
   tools.activeTool = kToolLine;
-  tools.lineStyle = static_cast<int>(itemInteger(line, QStringLiteral("lineStyle")).value_or(0));
-  tools.lineStrokeWidth = itemNumberOr(line, QStringLiteral("strokeWidth"), 3);
-  tools.annotationColor = annotationColorValue(line);
+  const AnnotationValue picked = decodeAnnotation(line);
+  tools.lineStyle = static_cast<int>(picked.line()->lineStyle.value_or(0));
+  tools.lineStrokeWidth = strokeWidthOr(picked, 3);
+  tools.annotationColor = colorValue(picked);
   host_.mirrorToolStylesOnToolbar();
   host_.setToolbarActiveAction(QStringLiteral("line"));
   host_.setColorPaletteVisible(true);
@@ -137,11 +139,12 @@ void AnnotationEditor::updateLineInteractionAtPoint(QPointF point) {
   const qint64 vertex = interaction.activeLineAnchorIndex;
   if (!validIndexOfKind(index, kind::kLine) || vertex == kNoIndex || !interaction.lineInteractionBefore) return;
   const QPointF p = clampInto(point, host_.annotationWorkingRect());
-  AnnotationItem line = *interaction.lineInteractionBefore;
-  std::vector<QPointF> points = itemPoints(line);
+  AnnotationValue line = decodeAnnotation(*interaction.lineInteractionBefore);
+  if (!line.line()) return;
+  PointList points = line.line()->points.value_or(PointList{});
   if (vertex >= 0 && vertex < static_cast<qint64>(points.size())) points[vertex] = p;
-  line.insert(QStringLiteral("points"), pointList(points));
-  model.annotations[index] = line;
+  line.line()->points = std::move(points);
+  model.annotations[index] = encodeAnnotation(line);
   const QPointF d = p - interaction.lineInteractionStartPoint;
   if (d.x() * d.x() + d.y() * d.y() > 9) interaction.lineAnchorMoved = true;
   host_.annotationCanvasNeedsDisplay();
@@ -155,7 +158,8 @@ void AnnotationEditor::finishLineInteractionAtPoint(QPointF point) {
     return;
   }
   const AnnotationItem line = model.annotations[index];
-  const std::vector<QPointF> points = itemPoints(line);
+  const AnnotationValue value = decodeAnnotation(line);
+  const PointList points = value.line()->points.value_or(PointList{});
   const bool lastVertex = !points.empty() && interaction.activeLineAnchorIndex == static_cast<qint64>(points.size()) - 1;
   if (host_.currentMode() != kModeWhiteboard && !interaction.lineAnchorMoved && lastVertex) {
     // A click on the last vertex goes on drawing from there.
@@ -164,8 +168,7 @@ void AnnotationEditor::finishLineInteractionAtPoint(QPointF point) {
     interaction.lineContinuationIndex = index;
     interaction.lineContinuationBefore = line;
     live.currentLinePoints = points;
-    std::vector<double> radii;
-    for (const QVariant& r : line.value(QStringLiteral("cornerRadii")).toList()) radii.push_back(numberValue(r).value_or(0));
+    std::vector<double> radii = value.line()->cornerRadii.value_or(std::vector<double>{});
     radii.resize(points.size(), 0.0);
     live.currentLineCornerRadii = radii;
     live.annotationCurrentPoint = points.back();

@@ -8,6 +8,7 @@
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/annotation_editor_helpers.h"
+#include "annotation/model/annotation_codec.h"
 #include "app/text/localized_text.h"
 
 namespace vex::annotation {
@@ -34,14 +35,16 @@ void AnnotationEditor::selectStepBadgeShape(qint64 shape) {
   const qint64 index = interaction.selectedTextIndex;
   if (validIndexOfKind(index, kind::kBadge)) {
     const AnnotationItem before = model.annotations[index];
-    const qint64 old = itemInteger(before, QStringLiteral("badgeShape")).value_or(0);
-    const double height = itemNumberOr(before, QStringLiteral("height"), 0);
-    const double size = (isLabelShape(old) && height > 0) ? height : itemNumberOr(before, QStringLiteral("width"), 0);
+    AnnotationValue badge = decodeAnnotation(before);
+    BoxBody& box = *badge.box();
+    const qint64 old = box.badgeShape.value_or(0);
+    const double height = box.height.value_or(0);
+    const double size = (isLabelShape(old) && height > 0) ? height : box.width.value_or(0);
     tools.stepBadgeSize = size;
-    AnnotationItem after = before;
-    after.insert(QStringLiteral("badgeShape"), shape);
-    after.insert(QStringLiteral("height"), size);
-    after.insert(QStringLiteral("width"), isLabelShape(shape) ? size * 1.24 : size);
+    box.badgeShape = shape;
+    box.height = size;
+    box.width = isLabelShape(shape) ? size * 1.24 : size;
+    const AnnotationItem after = encodeAnnotation(badge);
     model.annotations[index] = after;
     QVariantList changes{AnnotationModel::changeEntry(index, before, after)};
     model.updateLinkedCaptionPositionForOwner(after, &changes);
@@ -59,9 +62,9 @@ void AnnotationEditor::selectArrowStyle(qint64 style) {
   const qint64 index = interaction.selectedArrowIndex;
   if (validIndexOfKind(index, kind::kArrow)) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationItem after = before;
-    after.insert(QStringLiteral("arrowStyle"), style);
-    recordModify(index, before, after);
+    AnnotationValue arrow = decodeAnnotation(before);
+    arrow.arrow()->arrowStyle = style;
+    recordModify(index, before, encodeAnnotation(arrow));
   }
   showMessage(QString::fromUtf8(kArrowStyleNames[style]));
   host_.annotationCanvasNeedsDisplay();
@@ -75,9 +78,9 @@ void AnnotationEditor::selectLineStyle(qint64 style) {
   const qint64 index = interaction.selectedLineIndex;
   if (!interaction.lineDrawing && validIndexOfKind(index, kind::kLine)) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationItem after = before;
-    after.insert(QStringLiteral("lineStyle"), style);
-    recordModify(index, before, after);
+    AnnotationValue line = decodeAnnotation(before);
+    line.line()->lineStyle = style;
+    recordModify(index, before, encodeAnnotation(line));
   }
   showMessage(QString::fromUtf8(kLineStyleNames[style]));
   host_.annotationCanvasNeedsDisplay();
@@ -93,9 +96,9 @@ void AnnotationEditor::selectFrameStyle(qint64 style) {
   const qint64 index = interaction.selectedFrameIndex;
   if (validIndexOfKind(index, ellipse ? kind::kEllipse : kind::kFrame)) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationItem after = before;
-    after.insert(QStringLiteral("frameStyle"), style);
-    recordModify(index, before, after);
+    AnnotationValue frame = decodeAnnotation(before);
+    frame.frame()->frameStyle = style;
+    recordModify(index, before, encodeAnnotation(frame));
   }
   if (ellipse)
     showMessage(style == 1 ? QStringLiteral("虚线圆形框") : QStringLiteral("实线圆形框"));
@@ -153,11 +156,12 @@ void AnnotationEditor::adjustStepBadgeSizeBySteps(int steps) {
   const qint64 index = interaction.selectedTextIndex;
   if (validIndexOfKind(index, kind::kBadge)) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationItem after = before;
-    after.insert(QStringLiteral("width"),
-                 isLabelShape(itemInteger(before, QStringLiteral("badgeShape")).value_or(0)) ? size * 1.24 : size);
-    after.insert(QStringLiteral("height"), size);
-    after.insert(QStringLiteral("fontSize"), std::max(size * 0.5, 8.0));
+    AnnotationValue badge = decodeAnnotation(before);
+    BoxBody& box = *badge.box();
+    box.width = isLabelShape(box.badgeShape.value_or(0)) ? size * 1.24 : size;
+    box.height = size;
+    box.fontSize = std::max(size * 0.5, 8.0);
+    const AnnotationItem after = encodeAnnotation(badge);
     if (after != before) {
       model.annotations[index] = after;
       QVariantList changes{AnnotationModel::changeEntry(index, before, after)};

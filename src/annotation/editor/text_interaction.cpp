@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "annotation/editor/annotation_editor.h"
+#include "annotation/model/annotation_codec.h"
 
 namespace vex::annotation {
 
@@ -16,7 +17,9 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
   if (index < 0 || index >= model.annotations.size() || !interaction.textInteractionBefore) return;
   const AnnotationItem& before = *interaction.textInteractionBefore;
   const QString k = itemKind(before);
-  TextBox g = textBoxGeometry(before);
+  AnnotationValue updated = decodeAnnotationAs(before, AnnotationKind::Text);
+  const BoxBody& body = *updated.box();
+  TextBox g = textBoxGeometry(updated);
   const double x = point.x(), y = point.y();
   const int handle = interaction.activeTextHandle;
   if (handle == 2 || handle == 3) {
@@ -49,9 +52,8 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
     QPointF centre = corner + rotate(theta, w / 2, h / 2);
     if (k == kind::kText) {
       tools.textFontSize = f;
-      const QSizeF measured = measureTextBlock(itemString(before, QStringLiteral("text")), annotationFontFamily(before),
-                                               itemBool(before, QStringLiteral("bold")),
-                                               itemBool(before, QStringLiteral("italic")), f);
+      const QSizeF measured = measureTextBlock(body.text.value_or(QString()), body.fontFamily.value_or(QString()),
+                                               body.bold.value_or(false), body.italic.value_or(false), f);
       const double W = std::max(measured.width(), 48.0), H = std::max(measured.height(), 28.0);
       centre += rotate(theta, (W - w) / 2, (H - h) / 2);
       w = W;
@@ -63,15 +65,14 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
     g.height = h;
     g.fontSize = f;
   }
-  AnnotationItem updated = before;
   storeTextBoxGeometry(g, updated);
-  if (itemIdentifier(updated, QStringLiteral("captionOwnerId")) != 0 && (handle == 2 || handle == 3)) {
-    updated.insert(QStringLiteral("captionManuallyPositioned"), true);
-  }
-  const qint64 owner = model.annotationIndexForID(itemIdentifier(updated, QStringLiteral("captionOwnerId")));
-  if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(updated, model.annotations[owner]);
-  model.annotations[index] = updated;
-  if (k == kind::kBadge) model.updateLinkedCaptionPositionForOwner(updated, nullptr);
+  const quint64 ownerId = updated.common.captionOwnerId.value_or(0);
+  if (ownerId != 0 && (handle == 2 || handle == 3)) updated.box()->captionManuallyPositioned = true;
+  AnnotationItem item = encodeAnnotation(updated);
+  const qint64 owner = model.annotationIndexForID(ownerId);
+  if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(item, model.annotations[owner]);
+  model.annotations[index] = item;
+  if (k == kind::kBadge) model.updateLinkedCaptionPositionForOwner(item, nullptr);
   host_.annotationCanvasNeedsDisplay();
 }
 
@@ -80,10 +81,10 @@ void AnnotationEditor::finishTextInteraction() {
   if (index >= 0 && index < model.annotations.size() && interaction.textInteractionBefore) {
     const AnnotationItem& before = *interaction.textInteractionBefore;
     const AnnotationItem item = model.annotations[index];
-    if (itemKind(item) == kind::kBadge) {
-      const qint64 shape = itemInteger(item, QStringLiteral("badgeShape")).value_or(0);
-      const double height = itemNumberOr(item, QStringLiteral("height"), 0);
-      tools.stepBadgeSize = ((shape == 3 || shape == 7) && height > 0) ? height : itemNumberOr(item, QStringLiteral("width"), 0);
+    if (const AnnotationValue badge = decodeAnnotation(item); badge.kind == AnnotationKind::Badge) {
+      const qint64 shape = badge.box()->badgeShape.value_or(0);
+      const double height = badge.box()->height.value_or(0);
+      tools.stepBadgeSize = ((shape == 3 || shape == 7) && height > 0) ? height : badge.box()->width.value_or(0);
     }
     if (item != before) {
       QVariantList changes{AnnotationModel::changeEntry(index, before, item)};
