@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include "../tests/annotation/editable_state_round_trip.h"
+#include "annotation/model/annotation_codec.h"
 #include "fuzz_require.h"
 
 namespace {
@@ -40,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (qsizetype i = 0; i < pass.items.size(); ++i) {
     vex::fuzz::require(rt::sameValue(QVariant(pass.items[i]), QVariant(pass.rereadItems[i])),
                        "an item read, written and read again changed");
+    // Read into its typed value and written back untouched, an item is the same dictionary.
+    vex::fuzz::require(rt::sameValue(QVariant(encodeAnnotation(decodeAnnotation(pass.items[i]))), QVariant(pass.items[i])),
+                       "an item through the typed value and back changed");
   }
   const QVariantMap input = vex::platform::readPropertyList(bytes)->toMap();
   const QVariantList expected = rt::expectedWrittenItems(input);
