@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QVariantMap>
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,10 +27,11 @@ namespace {
 
 using namespace vex::test;
 
-// Tray icon and hot keys within this time of the start (tests run beside
-// others, so the budget of a busy machine); the first-launch window within
-// kWindowAfterMilliseconds of that.
-constexpr int kTrayAndHotKeyMilliseconds = 3000;
+// Tray icon and hot keys within this time of the start: well under one
+// unanswered call (25 s), with room for a machine whose every core is busy
+// beside other tests (the launch's own time is launch_bench's to measure);
+// the first-launch window within kWindowAfterMilliseconds of that.
+constexpr int kTrayAndHotKeyMilliseconds = 10000;
 constexpr int kWindowAfterMilliseconds = 2000;
 
 const QString kLauncherName = QStringLiteral("org.a11y.Bus");
@@ -156,6 +158,8 @@ class LaunchWithStalledServices : public VexmoraE2eTest {
     ASSERT_GE(hotKeyAt, 0) << "the capture hot key was never grabbed";
     ASSERT_GE(trayAt, 0) << "the icon never docked into the tray";
     ASSERT_GE(windowAt, 0) << "the first launch showed no settings window";
+    std::printf("launch beside the launcher: hot key %lld ms, tray %lld ms, first-launch window %lld ms\n",
+                static_cast<long long>(hotKeyAt), static_cast<long long>(trayAt), static_cast<long long>(windowAt));
     EXPECT_LE(hotKeyAt, kTrayAndHotKeyMilliseconds) << "the hot key came " << hotKeyAt << " ms after the start";
     EXPECT_LE(trayAt, kTrayAndHotKeyMilliseconds) << "the tray icon came " << trayAt << " ms after the start";
     EXPECT_LE(windowAt, std::max(hotKeyAt, trayAt) + kWindowAfterMilliseconds)

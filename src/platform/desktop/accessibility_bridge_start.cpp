@@ -15,8 +15,8 @@
 namespace vex::platform {
 namespace {
 
-const char kAlwaysOn[] = "QT_LINUX_ACCESSIBILITY_ALWAYS_ON";
-const char kBusAddress[] = "AT_SPI_BUS_ADDRESS";
+const char kAlwaysOnVariable[] = "QT_LINUX_ACCESSIBILITY_ALWAYS_ON";
+const char kBusAddressVariable[] = "AT_SPI_BUS_ADDRESS";
 // The worker's own wait for the launcher; the main thread never waits this long.
 constexpr int kLauncherTimeoutMilliseconds = 500;
 
@@ -50,7 +50,7 @@ Launcher askLauncher() {
   return readAccessibilityBusStatus(kLauncherTimeoutMilliseconds).answered ? Launcher::Answered : Launcher::Silent;
 }
 
-bool chosenByEnvironment() { return qEnvironmentVariableIsSet(kAlwaysOn) || !qEnvironmentVariableIsEmpty(kBusAddress); }
+bool chosenByEnvironment() { return qEnvironmentVariableIsSet(kAlwaysOnVariable) || !qEnvironmentVariableIsEmpty(kBusAddressVariable); }
 
 }  // namespace
 
@@ -83,10 +83,10 @@ AccessibilityBridgeStart startQtAccessibilityBridge(int answerWaitMilliseconds) 
   // Qt reads the switch once, as the bridge first meets the launcher (here,
   // while it is made); it leaves the environment again so that the programs
   // we start decide for themselves.
-  if (!asQt) qputenv(kAlwaysOn, "1");
+  if (!asQt) qputenv(kAlwaysOnVariable, "1");
   // The first question about accessibility makes the bridge.
   QAccessible::isActive();
-  if (!asQt) qunsetenv(kAlwaysOn);
+  if (!asQt) qunsetenv(kAlwaysOnVariable);
   return asQt ? AccessibilityBridgeStart::AsQtMakesIt : AccessibilityBridgeStart::WithoutStatusReads;
 }
 

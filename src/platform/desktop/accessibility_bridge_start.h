@@ -6,7 +6,8 @@
 // machine, or hung, stalls the whole launch. So the launcher is asked on a
 // worker first; the bridge is made before any window, either as Qt makes it
 // (the launcher has answered, or owns no name) or, while the launcher is
-// silent, with Qt's documented switch QT_LINUX_ACCESSIBILITY_ALWAYS_ON set
+// silent, with Qt's environment switch QT_LINUX_ACCESSIBILITY_ALWAYS_ON (listed
+// with the AT-SPI2 variables that force a program's accessibility on) set
 // for that moment: the bridge then skips the status reads and connects
 // whenever the launcher hands out the bus's address, so a screen reader
 // started later still finds the program.
