@@ -21,9 +21,9 @@ bool isAccessibilityBusEnabled(int timeoutMilliseconds = 500);
 // read applications) and ScreenReaderEnabled (a screen reader runs). A
 // switch that cannot be read counts as off. Blocks the caller.
 struct AccessibilityBusStatus {
-  bool answered = false;  // the launcher replied within the time-out
   bool enabled = false;
   bool screenReaderEnabled = false;
+  bool answered = false;  // the launcher replied within the time-out
   bool assistiveTechnologiesOn() const { return enabled || screenReaderEnabled; }
 };
 AccessibilityBusStatus readAccessibilityBusStatus(int timeoutMilliseconds = 500);
