@@ -8,6 +8,7 @@
 #include "main/program_entry_subsystems.h"
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
+#include "platform/desktop/accessibility_bridge_start.h"
 #include "platform/text_recognition/tesseract_recognizer.h"
 #include "pins/markdown/markdown_renderer_service.h"
 #include "platform/data/image_decoding.h"
@@ -35,6 +36,10 @@ namespace vex::app {
 namespace {
 
 double launchTime = 0;
+// How long the launch waits for the worker to learn whether the accessibility
+// bus launcher answers: a working launcher answers within it; a silent one
+// costs the launch no more than this.
+constexpr int kAccessibilityAnswerWaitMilliseconds = 150;
 
 double nowSeconds() {
   using namespace std::chrono;
@@ -225,9 +230,13 @@ int programMain(int argc, char** argv, const char* version) {
   platform::chooseDisplayBackend();
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
   QApplication app(qtArgc, qtArgv);
+  platform::askAccessibilityBusLauncher();
   QApplication::setQuitOnLastWindowClosed(false);
   keepAlertsWideEnoughForTheirTitles(app);
   QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate);
+  // Before the first widget asks about accessibility: a bus launcher that does
+  // not answer must not hold up the tray, the hot keys or any window.
+  platform::startQtAccessibilityBridge(kAccessibilityAnswerWaitMilliseconds);
   delegate.installShellParts();
   InstalledSubsystems subsystems = installSubsystems(delegate);
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

@@ -360,4 +360,23 @@ TEST_F(X11GlobalHotkeysTest, AMappingNoticeThatLeavesTheModifiersInPlaceKeepsThe
   driver.ungrabKey(keyA(), superShift);
 }
 
+
+// A hot key pressed right after a mapping notice can reach this connection
+// while the notice's own round trips wait for their replies: xcb then keeps
+// the press in its queue, where no socket notice will ever point at it. It
+// must fire all the same (the first key of another keyboard, then the hot key).
+TEST_F(X11GlobalHotkeysTest, AHotKeyReadWhileAMappingNoticeIsHandledStillFires) {
+  GlobalHotkeyRef ref = 0;
+  ASSERT_EQ(hotkeys->registerHotkey(0, 0x1200, {kSigVXMR, 1}, &ref), kHotkeyStatusOk);  // Super+Shift+A
+  spinEventLoop(50);
+  // The press waits in the connection, unread: the event loop does not run.
+  driver.tap({superL, shiftL, keyA()});
+  driver.sync();
+  auto* notice = static_cast<xcb_mapping_notify_event_t*>(std::calloc(1, 32));
+  notice->response_type = XCB_MAPPING_NOTIFY;
+  notice->request = XCB_MAPPING_KEYBOARD;
+  hotkeys->processEvents({reinterpret_cast<xcb_generic_event_t*>(notice)});
+  EXPECT_TRUE(waitUntil([&] { return countPresses(1) == 1; }, 10000)) << "the hot key read with the notice was lost";
+}
+
 }  // namespace

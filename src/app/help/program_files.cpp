@@ -27,6 +27,8 @@ constexpr ProgramEnvironmentVariable kProgramEnvironment[] = {
     {"XDG_SESSION_TYPE", "With WAYLAND_DISPLAY, tells a Wayland session, where Vexmora says at launch that it captures only X11 windows."},
     {"WAYLAND_DISPLAY", "See XDG_SESSION_TYPE."},
     {"QT_QPA_PLATFORM", "The toolkit's display plugin; in a Wayland session Vexmora sets it to xcb unless it is set."},
+    {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "When set, the toolkit's accessibility is left as the toolkit runs it. Unset, Vexmora sets it while it makes the toolkit's accessibility bridge if the accessibility bus launcher has not answered by then, so that the launch never waits for it."},
+    {"AT_SPI_BUS_ADDRESS", "The accessibility bus; when set, the toolkit's accessibility is left as the toolkit runs it."},
     {"HOME", "The home folder the XDG folders default to."},
     {"XDG_CONFIG_HOME", "Where the settings and the launch-at-login entry are written (default ~/.config)."},
     {"XDG_CONFIG_DIRS", "The system folders searched for a launch-at-login entry (default /etc/xdg)."},

@@ -16,6 +16,8 @@ const QString kBusName = QStringLiteral("org.a11y.Bus");
 const QString kBusPath = QStringLiteral("/org/a11y/bus");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kStatusInterface = QStringLiteral("org.a11y.Status");
+// What the session bus answers in place of a reply that did not come in time.
+const char kNoReply[] = "org.freedesktop.DBus.Error.NoReply";
 
 }  // namespace
 
@@ -39,6 +41,7 @@ AccessibilityBusStatus readAccessibilityBusStatus(int timeoutMilliseconds) {
   QDBusMessage call = QDBusMessage::createMethodCall(kBusName, kBusPath, kPropertiesInterface, QStringLiteral("GetAll"));
   call << kStatusInterface;
   const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMilliseconds);
+  status.answered = reply.type() == QDBusMessage::ReplyMessage || reply.errorName() != QLatin1String(kNoReply);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return status;
   const QVariantMap values = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
   const auto flag = [&](const QString& name) {

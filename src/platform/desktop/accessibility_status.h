@@ -23,6 +23,7 @@ bool isAccessibilityBusEnabled(int timeoutMilliseconds = 500);
 struct AccessibilityBusStatus {
   bool enabled = false;
   bool screenReaderEnabled = false;
+  bool answered = false;  // the launcher replied within the time-out
   bool assistiveTechnologiesOn() const { return enabled || screenReaderEnabled; }
 };
 AccessibilityBusStatus readAccessibilityBusStatus(int timeoutMilliseconds = 500);

@@ -274,6 +274,9 @@ void X11GlobalHotkeys::keyboardMappingChanged() {
   // go to the focused window instead.
   const ModifierMasks before = masks_;
   readModifierMasks();
+  // Its round trips may have carried a hot key pressed right after the notice
+  // into xcb's queue (a first key of another keyboard, then the hot key).
+  scheduleDrain();
   if (masks_ == before) return;
   // Moved: drop every grab made under the old bits, then grab again under the new ones.
   const ModifierMasks after = masks_;

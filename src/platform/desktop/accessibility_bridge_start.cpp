@@ -1,0 +1,93 @@
+#include "platform/desktop/accessibility_bridge_start.h"
+
+#include "platform/desktop/accessibility_status.h"
+
+#include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QThreadPool>
+#include <QtGlobal>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace vex::platform {
+namespace {
+
+const char kAlwaysOnVariable[] = "QT_LINUX_ACCESSIBILITY_ALWAYS_ON";
+const char kBusAddressVariable[] = "AT_SPI_BUS_ADDRESS";
+// The worker's own wait for the launcher; the main thread never waits this long.
+constexpr int kLauncherTimeoutMilliseconds = 500;
+
+enum class Launcher { NotAsked, Asking, Absent, Answered, Silent };
+
+std::mutex launcherMutex;
+std::condition_variable launcherKnown;
+Launcher launcher = Launcher::NotAsked;
+
+void settle(Launcher state) {
+  {
+    std::lock_guard<std::mutex> lock(launcherMutex);
+    launcher = state;
+  }
+  launcherKnown.notify_all();
+}
+
+bool ownsName(QDBusConnection& bus, const QString& name) {
+  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+  call << name;
+  const QDBusMessage reply = bus.call(call, QDBus::Block, kLauncherTimeoutMilliseconds);
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+         reply.arguments().constFirst().toBool();
+}
+
+Launcher askLauncher() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  // Without a session bus or a launcher, Qt's bridge asks nobody.
+  if (!bus.isConnected() || !ownsName(bus, QStringLiteral("org.a11y.Bus"))) return Launcher::Absent;
+  return readAccessibilityBusStatus(kLauncherTimeoutMilliseconds).answered ? Launcher::Answered : Launcher::Silent;
+}
+
+bool chosenByEnvironment() { return qEnvironmentVariableIsSet(kAlwaysOnVariable) || !qEnvironmentVariableIsEmpty(kBusAddressVariable); }
+
+}  // namespace
+
+void askAccessibilityBusLauncher() {
+  {
+    std::lock_guard<std::mutex> lock(launcherMutex);
+    if (launcher != Launcher::NotAsked) return;
+    launcher = Launcher::Asking;
+  }
+  if (chosenByEnvironment()) {
+    settle(Launcher::Absent);
+    return;
+  }
+  QThreadPool::globalInstance()->start([] { settle(askLauncher()); });
+}
+
+AccessibilityBridgeStart startQtAccessibilityBridge(int answerWaitMilliseconds) {
+  if (chosenByEnvironment()) {
+    QAccessible::isActive();
+    return AccessibilityBridgeStart::ChosenByEnvironment;
+  }
+  Launcher known;
+  {
+    std::unique_lock<std::mutex> lock(launcherMutex);
+    launcherKnown.wait_for(lock, std::chrono::milliseconds(answerWaitMilliseconds),
+                           [] { return launcher != Launcher::Asking; });
+    known = launcher;
+  }
+  const bool asQt = known == Launcher::Absent || known == Launcher::Answered;
+  // Qt reads the switch once, as the bridge first meets the launcher (here,
+  // while it is made); it leaves the environment again so that the programs
+  // we start decide for themselves.
+  if (!asQt) qputenv(kAlwaysOnVariable, "1");
+  // The first question about accessibility makes the bridge.
+  QAccessible::isActive();
+  if (!asQt) qunsetenv(kAlwaysOnVariable);
+  return asQt ? AccessibilityBridgeStart::AsQtMakesIt : AccessibilityBridgeStart::WithoutStatusReads;
+}
+
+}  // namespace vex::platform

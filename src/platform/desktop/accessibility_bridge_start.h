@@ -1,0 +1,33 @@
+#pragma once
+// Qt's AT-SPI bridge is made on the first question about accessibility, on
+// the main thread. When the accessibility bus launcher (org.a11y.Bus) owns
+// its name, the bridge then reads the launcher's two status switches and
+// waits for each answer (25 s each): a launcher still starting on a busy
+// machine, or hung, stalls the whole launch. So the launcher is asked on a
+// worker first; the bridge is made before any window, either as Qt makes it
+// (the launcher has answered, or owns no name) or, while the launcher is
+// silent, with Qt's environment switch QT_LINUX_ACCESSIBILITY_ALWAYS_ON (listed
+// with the AT-SPI2 variables that force a program's accessibility on) set
+// for that moment: the bridge then skips the status reads and connects
+// whenever the launcher hands out the bus's address, so a screen reader
+// started later still finds the program.
+
+namespace vex::platform {
+
+// How the bridge was made.
+enum class AccessibilityBridgeStart {
+  AsQtMakesIt,          // the launcher answered or is not there: Qt reads the status itself
+  WithoutStatusReads,   // the launcher was silent: connects once it gives the address
+  ChosenByEnvironment,  // the session set the bus address or the switch itself
+};
+
+// Asks the launcher on a worker thread. Call once, right after the
+// application object exists.
+void askAccessibilityBusLauncher();
+
+// Makes Qt's bridge now, on the main thread, before any window exists.
+// Waits at most `answerWaitMilliseconds` for the worker's answer, never for
+// the launcher itself.
+AccessibilityBridgeStart startQtAccessibilityBridge(int answerWaitMilliseconds);
+
+}  // namespace vex::platform

@@ -1,0 +1,206 @@
+// A launch never waits on another program. The session's accessibility bus
+// launcher, keyring and notification server are taken by a service that
+// accepts every call and never answers, as a launcher still starting under
+// load does; the resident still shows its tray icon and holds the capture hot
+// key within the launch's time, and the first-launch window follows soon
+// after. A launcher that answers (at once, or only after the launch) still
+// gets the program onto the accessibility bus, where a screen reader finds it:
+// the toolkit's bridge embeds the program's root with the registry. Runs
+// without a window manager and under openbox.
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QVariantMap>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "e2e/vexmora_e2e.h"
+
+namespace {
+
+using namespace vex::test;
+
+// Tray icon and hot keys within this time of the start: well under one
+// unanswered call (25 s), with room for a machine whose every core is busy
+// beside other tests (the launch's own time is launch_bench's to measure);
+// the first-launch window within kWindowAfterMilliseconds of that.
+constexpr int kTrayAndHotKeyMilliseconds = 10000;
+constexpr int kWindowAfterMilliseconds = 2000;
+
+const QString kLauncherName = QStringLiteral("org.a11y.Bus");
+const QString kRegistryName = QStringLiteral("org.a11y.atspi.Registry");
+
+// Names whose owner a launch must never wait on, besides the launcher.
+const char* const kOtherStalledNames[] = {
+    "org.freedesktop.secrets",        // the keyring
+    "org.freedesktop.Notifications",  // the notification server
+};
+
+enum class LauncherAnswers { Never, AfterLaunch, AtOnce };
+
+// The accessibility bus launcher as the test wants it: it holds every call
+// until `release()` (or never), then answers as a working launcher with the
+// bus switched on. The accessibility bus it hands out is the session bus.
+class Launcher final : public QDBusVirtualObject {
+ public:
+  explicit Launcher(bool holding) : holding_(holding) {}
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (holding_)
+      held_.push_back(message);
+    else
+      connection.send(answer(message));
+    return true;
+  }
+  void release(const QDBusConnection& connection) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holding_ = false;
+    for (const QDBusMessage& message : held_) connection.send(answer(message));
+    held_.clear();
+  }
+
+ private:
+  static QDBusMessage answer(const QDBusMessage& call) {
+    const QVariantMap status{{QStringLiteral("IsEnabled"), true}, {QStringLiteral("ScreenReaderEnabled"), true}};
+    if (call.member() == QLatin1String("GetAddress"))
+      return call.createReply(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")));
+    if (call.member() == QLatin1String("GetAll")) return call.createReply(status);
+    if (call.member() == QLatin1String("Get") && call.arguments().size() == 2)
+      return call.createReply(QVariant::fromValue(QDBusVariant(status.value(call.arguments().at(1).toString(), false))));
+    return call.createErrorReply(QDBusError::UnknownMethod, call.member());
+  }
+
+  std::mutex mutex_;
+  bool holding_;
+  std::vector<QDBusMessage> held_;
+};
+
+// The accessibility registry: answers every call with an error at once and
+// keeps who asked to be embedded.
+class Registry final : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() == QLatin1String("Embed")) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      embedded_.push_back(message.service());
+    }
+    connection.send(message.createErrorReply(QDBusError::NotSupported, message.member()));
+    return true;
+  }
+  std::vector<QString> embedded() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return embedded_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<QString> embedded_;
+};
+
+class LaunchWithStalledServices : public VexmoraE2eTest {
+ protected:
+  void TearDown() override {
+    VexmoraE2eTest::TearDown();
+    // The names go back to the session once the resident has gone.
+    for (const QString& name : owners_) QDBusConnection::disconnectFromBus(name);
+  }
+
+  QDBusConnection ownNames(const QString& connectionName, QDBusVirtualObject* object, const QStringList& names) {
+    QDBusConnection owner = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+    EXPECT_TRUE(owner.isConnected());
+    owners_.append(connectionName);
+    EXPECT_TRUE(owner.registerVirtualObject(QStringLiteral("/"), object, QDBusConnection::SubPath));
+    for (const QString& name : names)
+      EXPECT_TRUE(owner.registerService(name)) << name.toStdString() << " is owned by another program";
+    return owner;
+  }
+
+  // Launches the resident beside a launcher that answers as `answers` says
+  // and checks the launch's times; with an answering launcher, also that the
+  // resident is embedded with the accessibility registry.
+  void launchBesideLauncher(LauncherAnswers answers) {
+    ASSERT_NO_FATAL_FAILURE(startTray());
+    launcher_ = std::make_unique<Launcher>(answers != LauncherAnswers::AtOnce);
+    QStringList stalled{kLauncherName};
+    for (const char* name : kOtherStalledNames) stalled.append(QString::fromLatin1(name));
+    QDBusConnection launcherBus = ownNames(QStringLiteral("launcher"), launcher_.get(), stalled);
+    ownNames(QStringLiteral("registry"), &registry_, {kRegistryName});
+    ASSERT_FALSE(HasFailure());
+
+    const std::vector<uint8_t> captureKey = keycodesFor('a', {0xffeb, 0xffe1});  // Super+Shift+A
+    const QRect trayArea(screen().screenSize().width() - 120, 0, 120, 64);
+    const auto docked = [&](const MappedWindow& w) {
+      return w.geometry.width() <= 64 && w.geometry.height() <= 64 && w.geometry.width() >= 8 &&
+             trayArea.contains(w.geometry.center());
+    };
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ASSERT_NO_FATAL_FAILURE(launchResident());
+    qint64 hotKeyAt = -1, trayAt = -1, windowAt = -1;
+    waitFor(
+        [&] {
+          if (hotKeyAt < 0 && screen().hotKeyHeldByAnotherClient(captureKey)) hotKeyAt = sinceStart.elapsed();
+          if (trayAt < 0 && waitForResidentWindow(docked, 0)) trayAt = sinceStart.elapsed();
+          if (windowAt < 0 && settingsWindowShown()) windowAt = sinceStart.elapsed();
+          return hotKeyAt >= 0 && trayAt >= 0 && windowAt >= 0;
+        },
+        60000);
+    ASSERT_GE(hotKeyAt, 0) << "the capture hot key was never grabbed";
+    ASSERT_GE(trayAt, 0) << "the icon never docked into the tray";
+    ASSERT_GE(windowAt, 0) << "the first launch showed no settings window";
+    std::printf("launch beside the launcher: hot key %lld ms, tray %lld ms, first-launch window %lld ms\n",
+                static_cast<long long>(hotKeyAt), static_cast<long long>(trayAt), static_cast<long long>(windowAt));
+    EXPECT_LE(hotKeyAt, kTrayAndHotKeyMilliseconds) << "the hot key came " << hotKeyAt << " ms after the start";
+    EXPECT_LE(trayAt, kTrayAndHotKeyMilliseconds) << "the tray icon came " << trayAt << " ms after the start";
+    EXPECT_LE(windowAt, std::max(hotKeyAt, trayAt) + kWindowAfterMilliseconds)
+        << "the settings window came " << windowAt << " ms after the start, the tray and hot key at "
+        << std::max(hotKeyAt, trayAt) << " ms";
+
+    if (answers == LauncherAnswers::AfterLaunch) launcher_->release(launcherBus);
+    if (answers != LauncherAnswers::Never) {
+      QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+      const auto embeddedResident = [&] {
+        for (const QString& sender : registry_.embedded())
+          if (bus->servicePid(sender).value() == uint(residentPid())) return true;
+        return false;
+      };
+      EXPECT_TRUE(waitFor(embeddedResident, 20000))
+          << "the resident never joined the accessibility bus: a screen reader would not find it";
+    }
+    EXPECT_TRUE(residentRunning()) << residentOutput();
+  }
+
+ private:
+  // Kept until the names are given up (in TearDown), as calls may come until then.
+  std::unique_ptr<Launcher> launcher_;
+  Registry registry_;
+  QStringList owners_;
+};
+
+TEST_P(LaunchWithStalledServices, TrayHotKeyAndFirstLaunchWindowComeWithoutWaitingOnThem) {
+  launchBesideLauncher(LauncherAnswers::Never);
+}
+
+// A launcher that was still starting at the launch: once it answers, the
+// program joins the accessibility bus without a restart.
+TEST_P(LaunchWithStalledServices, ALauncherThatAnswersLateStillGetsTheProgramOntoTheAccessibilityBus) {
+  launchBesideLauncher(LauncherAnswers::AfterLaunch);
+}
+
+TEST_P(LaunchWithStalledServices, AWorkingLauncherWithTheBusOnGetsTheProgramOntoTheAccessibilityBus) {
+  launchBesideLauncher(LauncherAnswers::AtOnce);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LaunchWithStalledServices, kAllWindowManagers, windowManagerName);
+
+}  // namespace
