@@ -150,9 +150,26 @@ TEST_P(WhatYouSee, AMosaicStrokeOverASpotlightIsAsBrightInTheCopyAsOnTheScreen) 
   // shows the picture's pixels, undimmed.
   ASSERT_TRUE(chooseTool("mosaic", QPoint(band.left() - 20, band.center().y())));
   drag(QRect(QPoint(band.left() - 20, band.center().y()), QPoint(band.right() + 20, band.center().y())));
-  double onScreen = 0;
-  ASSERT_TRUE(waitFor([&] { return (onScreen = meanGrey(screen().grabScreen(band))) > 0.8 * pictureGrey; }, 15000))
-      << "the stroke is not shown bright: " << onScreen << " against " << pictureGrey;
+  // The screen is read once the whole stroke is drawn: bright to the band's
+  // right end (the drag's last motion handled), and alike in two reads. A
+  // busy program draws the stroke as its motions come in; read earlier, the
+  // band is partly dimmed still.
+  const QRect bandEnd(band.right() - 15, band.top(), 16, band.height());
+  const double bandEndGrey = pictureGreyOf(bandEnd);
+  double onScreen = 0, endOnScreen = 0;
+  QImage previous;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QImage shown = screen().grabScreen(band);
+        const bool settled = !shown.isNull() && shown == previous;
+        previous = shown;
+        onScreen = meanGrey(shown);
+        endOnScreen = meanGrey(shown.copy(bandEnd.translated(-band.topLeft())));
+        return settled && onScreen > 0.8 * pictureGrey && endOnScreen > 0.8 * bandEndGrey;
+      },
+      15000))
+      << "the stroke is not shown bright to its end: " << onScreen << " against " << pictureGrey << ", at the end "
+      << endOnScreen << " against " << bandEndGrey;
 
   tapKey('c', {0xffe3});
   const QImage copied = copiedImage();

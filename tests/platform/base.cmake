@@ -27,6 +27,10 @@ vex_test(platform_key_mapping_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_mapping_test.cpp
   LIBS vex_platform_keys
 )
+vex_test(platform_key_event_time_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_event_time_test.cpp
+  LIBS vex_platform_keys
+)
 vex_test(platform_key_character_display_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_character_display_test.cpp
   LIBS vex_platform_keys

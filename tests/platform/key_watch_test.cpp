@@ -1,7 +1,8 @@
 // The global key watch for real under Xvfb: another client presses keys
 // through XTest. The Esc watch reports each Esc press once and other keys
 // never; the P watch reports a plain P, not a P with Shift nor other keys,
-// and leaves the key to a focused window of ours that takes keys.
+// and leaves the key to a focused window of ours that takes keys, judged by
+// where the keyboard was when the key was pressed.
 #include "platform/input/key_watch.h"
 #include "platform/windows/pin_window.h"
 
@@ -12,6 +13,11 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -110,6 +116,94 @@ TEST(KeyWatch, PressTestsTellTheirKeysAndLeaveKeysToOurFocusedWindow) {
     EXPECT_EQ(isEscapePress(c.press), c.escape);
     EXPECT_EQ(isPlainPPressOutsideOurKeyWindows(c.press), c.plainP);
   }
+}
+
+// Another application's window on a connection of its own: it can take the
+// keyboard, or give it to a window of ours, as a window manager would.
+class OtherClient {
+ public:
+  OtherClient() : c_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(c_)) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 400, 40, 120, 80, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(c_, window_);
+    sync();
+  }
+  ~OtherClient() { xcb_disconnect(c_); }
+  bool connected() const { return !xcb_connection_has_error(c_); }
+  // Answers once the server has done it.
+  void giveKeyboardTo(uint32_t window) {
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    sync();
+  }
+  void takeKeyboard() { giveKeyboardTo(window_); }
+  uint32_t focus() {
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+    const uint32_t focus = reply ? reply->focus : 0;
+    std::free(reply);
+    return focus;
+  }
+  uint32_t window() const { return window_; }
+
+ private:
+  void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+  xcb_connection_t* c_;
+  uint32_t window_ = 0;
+};
+
+// The keyboard moves right after a P, before the watch has read the P (the
+// event loop does not run in between): the P belongs where the keyboard was
+// when it was pressed. A Q typed after it tells when the watch has read both.
+TEST(KeyWatch, APIsJudgedByWhereTheKeyboardWasWhenItWasPressed) {
+  vex::test::ensureApplication();
+  vex::test::X11KeyDriver keys;
+  ASSERT_TRUE(keys.connected());
+  keys.setAutoRepeat(false);
+  OtherClient other;
+  ASSERT_TRUE(other.connected());
+  QWidget own;
+  own.setGeometry(40, 40, 120, 80);
+  own.show();
+  ASSERT_TRUE(vex::test::waitUntil([&] { return own.windowHandle() && own.windowHandle()->isExposed(); }, 15000));
+  const uint32_t ownId = static_cast<uint32_t>(own.winId());
+  constexpr uint16_t kP = 35, kQ = 12;
+  const uint8_t p = keys.keycodeForKeysym('p'), q = keys.keycodeForKeysym('q');
+
+  const struct {
+    const char* name;
+    bool ownFirst;  // our window had the keyboard when P was pressed
+    bool seen;
+  } cases[] = {
+      {"P in another application, then our window takes the keyboard", false, true},
+      {"P in our window, then another application takes the keyboard", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    other.giveKeyboardTo(c.ownFirst ? ownId : other.window());
+    ASSERT_TRUE(vex::test::waitUntil([&] {
+      return QGuiApplication::focusWindow() == (c.ownFirst ? own.windowHandle() : nullptr);
+    }, 15000));
+    std::vector<std::pair<uint16_t, bool>> judged;
+    KeyWatch watch;
+    ASSERT_TRUE(watch.start(
+        [&judged](const WatchedKeyPress& press) {
+          const bool counts = isPlainPPressOutsideOurKeyWindows(press);
+          judged.emplace_back(press.macKeyCode, counts);
+          return counts;
+        },
+        [] {}));
+    keys.tap({p});
+    other.giveKeyboardTo(c.ownFirst ? other.window() : ownId);
+    ASSERT_EQ(other.focus(), c.ownFirst ? other.window() : ownId);
+    keys.tap({q});
+    ASSERT_TRUE(vex::test::waitUntil([&] { return !judged.empty() && judged.back().first == kQ; }, 15000));
+    ASSERT_EQ(judged.size(), 2u);
+    EXPECT_EQ(judged.front().first, kP);
+    EXPECT_EQ(judged.front().second, c.seen);
+  }
+  keys.setAutoRepeat(true);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome.h"
 #include "platform/input/early_keys.h"
+#include "platform/input/key_event_time.h"
 #include "platform/input/key_mapping.h"
 #include "platform/screen/server_side_blend.h"
 #include "platform/base/system_log.h"
@@ -78,6 +79,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
     if (w) w->closeCapture();
   overlayWindows_.clear();
   prepareApplicationWindowsForCapture();
+  noteCaptureOpenedAtKey(platform::HandledHotkeyTime::current());
   // From here on a key typed is the capture's, though its window shows only
   // once every screen is frozen.
   platform::EarlyKeys::instance().begin();

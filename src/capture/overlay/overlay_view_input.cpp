@@ -647,6 +647,7 @@ bool OverlayView::forwardKeyToFocusedField(QKeyEvent* event) {
 void OverlayView::keyPressEvent(QKeyEvent* event) {
   if (isOptionKey(*event)) flagsChanged(true);
   if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, true)) return;
+  if (keyTypedBeforeCaptureOpened(*event)) return;
   // Keys typed into an open text edit the text, never the capture; so do keys
   // for any other field inside the view that has the focus.
   if (overlayCollaborators().textEditor->forwardKeyEvent(*this, event)) return;

@@ -6,6 +6,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "platform/base/system_log.h"
+#include "platform/input/key_event_time.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +27,11 @@ namespace {
 CaptureHotkeyForwarder& hotkeyForwarder() {
   static CaptureHotkeyForwarder forwarder;
   return forwarder;
+}
+
+platform::KeyMoment& captureOpenedAt() {
+  static platform::KeyMoment moment;
+  return moment;
 }
 
 std::function<void()>& memoryReliefScheduler() {
@@ -55,7 +61,7 @@ class CaptureEscapeKeyMonitor final : public QObject {
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) return false;
-    if (QApplication::activeModalWidget()) return false;
+    if (QApplication::activeModalWidget() || keyTypedBeforeCaptureOpened(*key)) return false;
     bool anyVisible = false;
     for (OverlayWindow* w : OverlayWindow::openWindows()) anyVisible = anyVisible || w->isVisible();
     if (!anyVisible) return false;
@@ -125,7 +131,14 @@ std::unique_ptr<OverlayAlert> makeOverlayAlert(const QString& title, const QStri
 void setCaptureHotkeyForwarder(CaptureHotkeyForwarder forwarder) { hotkeyForwarder() = std::move(forwarder); }
 
 bool forwardCaptureHotkey(const QKeyEvent& event, bool pressed) {
+  const platform::HandledHotkeyTime handling({static_cast<uint32_t>(event.timestamp()), {}});
   return hotkeyForwarder() && hotkeyForwarder()(event, pressed);
+}
+
+void noteCaptureOpenedAtKey(platform::KeyMoment moment) { captureOpenedAt() = std::move(moment); }
+
+bool keyTypedBeforeCaptureOpened(const QKeyEvent& event) {
+  return platform::keyTypedBefore(static_cast<uint32_t>(event.timestamp()), event.nativeScanCode(), captureOpenedAt());
 }
 
 void takeEscapeMonitorReference() {

@@ -10,6 +10,7 @@
 
 #include "capture/output/capture_artifact.h"
 #include "capture/overlay/state/overlay_view_state.h"
+#include "platform/input/key_event_time.h"
 
 #include <QImage>
 #include <QPointer>
@@ -200,6 +201,12 @@ void takeEscapeMonitorReference();
 void releaseEscapeMonitorReference();
 int64_t escapeMonitorReferenceCount();
 bool escapeMonitorInstalled();
+
+// A capture opened by a hot key notes the key's server time; a key typed
+// before it (an Esc meant for the window that had the keyboard, read only
+// after the hot key's own connection) is not the new capture's.
+void noteCaptureOpenedAtKey(platform::KeyMoment moment);
+bool keyTypedBeforeCaptureOpened(const QKeyEvent& event);
 
 // Memory relief after a large window closed (free heap returned to the system
 // 0.75 s, 2.5 s and 6 s later). Replaceable for tests.

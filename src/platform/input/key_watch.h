@@ -2,7 +2,10 @@
 // Notices keys pressed in any application without taking them from anyone:
 // XInput 2 raw key events on the root window, on a connection of its own.
 // Raw events carry no modifier state, so the modifier keys are tracked by
-// keycode. Which presses count is the caller's test: the fallback of a global
+// keycode. The same connection follows the keyboard focus of our own windows:
+// events on one connection come in the order the server made them, so each
+// key is judged by where the keyboard was when it was pressed, not by where
+// it is once the watch gets to read it. Which presses count is the caller's test: the fallback of a global
 // Esc hot key that another client holds, the plain P that brings
 // click-through pins back.
 
@@ -11,12 +14,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vex::platform {
 
 struct WatchedKeyPress {
   uint16_t macKeyCode = 0;     // the key, as the shortcut tables name keys
   bool modifiersHeld = false;  // Shift, Ctrl, Alt or Super down (Caps Lock does not count)
+  // Whether a window of ours had the keyboard when the key was pressed;
+  // unknown: ask the server now.
+  std::optional<bool> ownWindowHadKeyboard = std::nullopt;
 };
 
 class KeyWatch : public QObject {
@@ -36,12 +43,13 @@ class KeyWatch : public QObject {
   struct State;
   std::unique_ptr<State> state_;
   void readEvents();
+  void followOwnWindows();
 };
 
 // Esc, whatever modifiers are held.
 bool isEscapePress(const WatchedKeyPress& press);
 // The key that types P in the current layout, with no modifier held. While a
-// window of ours that takes keys has the focus the key is that window's; a
+// window of ours that takes keys had the focus the key was that window's; a
 // window that lets input through is handed no keys, so the press counts.
 bool isPlainPPressOutsideOurKeyWindows(const WatchedKeyPress& press);
 

@@ -5,6 +5,7 @@ endif()
 vex_library(vex_platform_keys
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/key_mapping.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/key_event_time.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../x11/key_character.cpp
   LIBS Qt6::Gui PkgConfig::VEX_XKB
 )

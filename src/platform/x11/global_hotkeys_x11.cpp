@@ -1,5 +1,6 @@
 #include "platform/x11/global_hotkeys_x11.h"
 
+#include "platform/input/key_event_time.h"
 #include "platform/input/key_mapping.h"
 #include "platform/x11/raw_key_connection_x11.h"
 
@@ -16,7 +17,9 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace vex::platform {
@@ -372,6 +375,9 @@ void X11GlobalHotkeys::noteRawKeyEvent(const void* event) {
   } else if (!(raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT)) {
     // A press of a key already down repeats it: the first press keeps its time.
     rawPressTimes_.emplace(keycode, raw->time);
+    if (raw->time != rawPressMillisecond_) rawPressesThisMillisecond_.clear();
+    rawPressMillisecond_ = raw->time;
+    rawPressesThisMillisecond_.push_back(keycode);
   }
 }
 
@@ -425,6 +431,16 @@ void X11GlobalHotkeys::handleEvent(const void* rawEvent) {
       }
     }
     if (id && handler_) {
+      // What the hot key opens tells the keys typed before it by this moment.
+      KeyMoment moment{key->time, {}};
+      if (type == XCB_KEY_PRESS && rawPressMillisecond_ == key->time) {
+        // The hot key's own raw press is the last of them.
+        std::vector<uint8_t> earlier = rawPressesThisMillisecond_;
+        const auto own = std::find(earlier.rbegin(), earlier.rend(), key->detail);
+        if (own != earlier.rend()) earlier.erase(std::next(own).base(), earlier.end());
+        moment.earlierInSameMillisecond.assign(earlier.begin(), earlier.end());
+      }
+      const HandledHotkeyTime handling(std::move(moment));
       handler_(*id, type == XCB_KEY_PRESS ? GlobalHotkeyEventKind::Pressed
                                           : GlobalHotkeyEventKind::Released);
     }

@@ -98,6 +98,10 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
   // otherwise it repeats a press another window was given. 0: no raw events.
   uint8_t xinputOpcode_ = 0;
   std::map<uint8_t, uint32_t> rawPressTimes_;
+  // The raw presses of the latest millisecond, in the server's order: the
+  // keys typed before a hot key within its own millisecond.
+  std::vector<uint8_t> rawPressesThisMillisecond_;
+  uint32_t rawPressMillisecond_ = 0;
   EventHandler handler_;
   QSocketNotifier* notifier_ = nullptr;
   // Without detectable auto-repeat, a held key's release that ends a batch

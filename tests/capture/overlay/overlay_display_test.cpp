@@ -12,21 +12,25 @@
 #include "platform/screen/screen_grab.h"
 #include "platform/base/system_log.h"
 #include "platform/windows/window_stacking.h"
+#include "platform/x11/global_hotkeys_x11.h"
 #include "support/memory_shortcut_store.h"
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QThread>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -437,6 +441,75 @@ TEST_F(OverlayDisplayTest, DiscardConfirmationDecidesTheReset) {
   EXPECT_FALSE(selectionIsUsable(window->state().selectedRect));
   EXPECT_EQ(view->state().selection.activeHandle, -1);
   window->closeCapture();
+}
+
+// Keys reach us on two connections: an Esc typed in a window of ours just
+// before the capture hot key can be read only after the hot key has opened a
+// capture. Forced here by reading the hot key's connection first. The Esc was
+// meant for the window that had the keyboard then: the new capture stays.
+TEST_F(OverlayDisplayTest, EscTypedJustBeforeTheHotKeyLeavesTheCaptureItOpensOpen) {
+  test::X11KeyDriver driver;
+  ASSERT_TRUE(driver.connected());
+  driver.setAutoRepeat(false);
+  QWidget own;
+  own.setGeometry(300, 300, 200, 120);
+  own.show();
+  own.activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == own.windowHandle(); }, 15000));
+
+  int captures = 0;
+  CaptureTriggers triggers(CaptureTriggerHooks{});
+  app::MemoryShortcutStore store;
+  auto hotkeys = platform::X11GlobalHotkeys::open();
+  ASSERT_TRUE(hotkeys);
+  const uint32_t captureId = app::hotkeyIdentifierForSlot(0);
+  hotkeys->setEventHandler([&](platform::GlobalHotkeyId id, platform::GlobalHotkeyEventKind kind) {
+    if (id.id == captureId && kind == platform::GlobalHotkeyEventKind::Pressed) {
+      ++captures;
+      triggers.triggerScreenshotWithMode(0);
+    }
+  });
+  platform::GlobalHotkeyRef ref = 0;
+  ASSERT_EQ(hotkeys->registerHotkey(app::hotkeySlotKeyCode(store, 0), app::hotkeySlotModifiers(store, 0),
+                                    {app::kHotkeySignature, captureId}, &ref),
+            platform::kHotkeyStatusOk);
+  hotkeys->processPendingEvents();
+
+  const uint8_t super = driver.keycodeForKeysym(0xffeb), shift = driver.keycodeForKeysym(0xffe1);
+  const uint8_t keyA = 30 + 8, escape = 1 + 8;
+  driver.tap({escape});
+  driver.tap({super, shift, keyA});
+  driver.sync();
+  // The toolkit's loop does not run until the hot key has been handled.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (captures == 0 && std::chrono::steady_clock::now() < deadline) {
+    hotkeys->processPendingEvents();
+    if (captures == 0) QThread::yieldCurrentThread();
+  }
+  ASSERT_EQ(captures, 1);
+  ASSERT_TRUE(triggers.hasOpenCaptureWindows());
+
+  // Now the toolkit reads the Esc; an observer that runs before the capture's
+  // own key handling tells when it has.
+  struct EscSeen final : QObject {
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) seen = true;
+      return false;
+    }
+  } observer;
+  qApp->installEventFilter(&observer);
+  ASSERT_TRUE(waitUntil([&] { return observer.seen && allMappedAndPainted(); }, 15000))
+      << (observer.seen ? "the Esc typed before the hot key closed the new capture" : "the Esc never came");
+  qApp->removeEventFilter(&observer);
+  EXPECT_TRUE(triggers.hasOpenCaptureWindows());
+
+  // An Esc typed now is the capture's.
+  ASSERT_TRUE(waitUntil([] { return OverlayWindow::openWindows().front()->isKeyCaptureWindow(); }, 15000));
+  driver.tap({escape});
+  EXPECT_TRUE(waitUntil([&] { return !triggers.hasOpenCaptureWindows(); }, 15000));
+  driver.setAutoRepeat(true);
+  hotkeys->unregisterHotkey(ref);
 }
 
 }  // namespace
