@@ -77,7 +77,7 @@ void AnnotationEditorOperations::persistToolbarPreferences(OverlayView& view) {
 }
 
 void AnnotationEditorOperations::invalidateMosaicPreview(OverlayView& view) {
-  annotationEditorForView(view).invalidateMosaicPreview();
+  capture::overlayCollaborators().annotations->invalidateMosaicPreview(view);
 }
 
 bool AnnotationEditorOperations::ensureMosaicPreview(OverlayView& view) {
@@ -93,7 +93,7 @@ bool AnnotationEditorOperations::hasMosaicAnnotations(const OverlayView& view) c
 }
 
 void AnnotationEditorOperations::showEraserIndicatorAtPoint(OverlayView& view, QPointF viewPoint) {
-  annotationEditorForView(view).showEraserIndicatorAtPoint(viewPoint);
+  capture::overlayCollaborators().annotations->showBrushIndicator(view, viewPoint, true);
 }
 
 void AnnotationEditorOperations::adjustOpacityForAction(OverlayView& view, const QString& action, double delta,
