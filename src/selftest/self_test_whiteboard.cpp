@@ -62,10 +62,7 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
   const QPointF c = bounds.center();
   const QPointF d = view->documentPointForViewPoint(c);
   bool textOK = false;
-  {
-    capture::AnnotationEditorCall call(*view);
-    call.editor().beginTextAnnotationAtPoint(d);
-  }
+  capture::annotationEditorForView(*view).beginTextAnnotationAtPoint(d);
   {
     const auto& items = view->state().edit.interaction;
     const QWidget* canvas = view->annotationCanvas();
@@ -76,8 +73,7 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
       const double left = centre.x() - text.value(QStringLiteral("width")).toDouble() / 2;
       textOK = near(viewPointOf(*view, QPointF(left, centre.y())).x(), c.x());
     }
-    capture::AnnotationEditorCall call(*view);
-    call.editor().cancelTextEditor();
+    capture::annotationEditorForView(*view).cancelTextEditor();
   }
 
   // A frame around the centre.

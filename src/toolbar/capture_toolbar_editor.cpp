@@ -12,7 +12,7 @@
 
 namespace vex::toolbar {
 
-using capture::AnnotationEditorCall;
+using capture::annotationEditorForView;
 using capture::OverlayView;
 namespace ann = vex::annotation;
 
@@ -23,18 +23,12 @@ ToolbarWindow* AnnotationEditorOperations::toolbarOf(OverlayView& view) const {
 }
 
 void AnnotationEditorOperations::selectMosaicMode(OverlayView& view, int64_t mode) {
-  {
-    AnnotationEditorCall call(view);
-    call.editor().selectMosaicMode(int(mode));
-  }
+  annotationEditorForView(view).selectMosaicMode(int(mode));
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setMosaicMode(view.state().tools.mosaicMode % 2);
 }
 
 void AnnotationEditorOperations::selectMosaicPattern(OverlayView& view, int64_t pattern) {
-  {
-    AnnotationEditorCall call(view);
-    call.editor().selectMosaicPattern(int(pattern));
-  }
+  annotationEditorForView(view).selectMosaicPattern(int(pattern));
   if (ToolbarWindow* toolbar = toolbarOf(view)) {
     toolbar->setMosaicPattern(view.state().tools.mosaicPattern);
     toolbar->setMosaicColorMask(view.state().tools.mosaicColorMask);
@@ -69,32 +63,25 @@ void AnnotationEditorOperations::selectEraserMode(OverlayView& view, int64_t mod
 }
 
 void AnnotationEditorOperations::applyAnnotationColor(OverlayView& view, uint32_t argb) {
-  {
-    AnnotationEditorCall call(view);
-    call.editor().applyAnnotationColor(argb);
-  }
+  annotationEditorForView(view).applyAnnotationColor(argb);
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setAnnotationColor(view.state().tools.annotationColor);
 }
 
 void AnnotationEditorOperations::applyTextFontFamily(OverlayView& view, const QString& family, bool bold,
                                                      bool italic) {
-  AnnotationEditorCall call(view);
-  call.editor().applyTextFontFamily(family, bold, italic);
+  annotationEditorForView(view).applyTextFontFamily(family, bold, italic);
 }
 
 void AnnotationEditorOperations::persistToolbarPreferences(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  call.editor().persistToolbarPreferences();
+  annotationEditorForView(view).persistToolbarPreferences();
 }
 
 void AnnotationEditorOperations::invalidateMosaicPreview(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  call.editor().invalidateMosaicPreview();
+  capture::overlayCollaborators().annotations->invalidateMosaicPreview(view);
 }
 
 bool AnnotationEditorOperations::ensureMosaicPreview(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  return call.editor().ensureMosaicPreview();
+  return annotationEditorForView(view).ensureMosaicPreview();
 }
 
 bool AnnotationEditorOperations::hasMosaicAnnotations(const OverlayView& view) const {
@@ -106,8 +93,7 @@ bool AnnotationEditorOperations::hasMosaicAnnotations(const OverlayView& view) c
 }
 
 void AnnotationEditorOperations::showEraserIndicatorAtPoint(OverlayView& view, QPointF viewPoint) {
-  AnnotationEditorCall call(view);
-  call.editor().showEraserIndicatorAtPoint(viewPoint);
+  capture::overlayCollaborators().annotations->showBrushIndicator(view, viewPoint, true);
 }
 
 void AnnotationEditorOperations::adjustOpacityForAction(OverlayView& view, const QString& action, double delta,
@@ -120,28 +106,23 @@ void AnnotationEditorOperations::commitTextEditor(OverlayView& view) {
 }
 
 void AnnotationEditorOperations::selectStepBadgeShape(OverlayView& view, int64_t shape) {
-  AnnotationEditorCall call(view);
-  call.editor().selectStepBadgeShape(shape);
+  annotationEditorForView(view).selectStepBadgeShape(shape);
 }
 
 void AnnotationEditorOperations::selectArrowStyle(OverlayView& view, int64_t style) {
-  AnnotationEditorCall call(view);
-  call.editor().selectArrowStyle(style);
+  annotationEditorForView(view).selectArrowStyle(style);
 }
 
 void AnnotationEditorOperations::selectLineStyle(OverlayView& view, int64_t style) {
-  AnnotationEditorCall call(view);
-  call.editor().selectLineStyle(style);
+  annotationEditorForView(view).selectLineStyle(style);
 }
 
 void AnnotationEditorOperations::selectFrameStyle(OverlayView& view, int64_t style) {
-  AnnotationEditorCall call(view);
-  call.editor().selectFrameStyle(style);
+  annotationEditorForView(view).selectFrameStyle(style);
 }
 
 void AnnotationEditorOperations::resetAnnotationScrollAccumulators(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  call.editor().resetAnnotationScrollAccumulators();
+  annotationEditorForView(view).resetAnnotationScrollAccumulators();
 }
 
 void AnnotationEditorOperations::adjustStrokeSizeForAction(OverlayView& view, const QString& action, double delta,

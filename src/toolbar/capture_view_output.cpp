@@ -41,10 +41,7 @@ annotation::RenderSnapshot outputRenderSnapshot(OverlayView& view, CaptureToolba
   a.watermark.activeIndex = s.edit.watermark.presetIndex;
   a.watermark.scale = s.edit.watermark.scale;
   a.watermark.area = ws.selectedRect;
-  {
-    capture::AnnotationEditorCall call(view);
-    a.smartRemovalResults = call.editor().smartRemovalResults;
-  }
+  a.smartRemovalResults = capture::annotationEditorForView(view).smartRemovalResults;
   for (const auto& preset : s.edit.watermark.presets) {
     if (preset.kind == kWatermarkKindText) continue;
     const QImage image = toolbar.cachedImageForWatermarkPreset(view, preset);

@@ -182,13 +182,14 @@ class InlineTextEditor {
 // The pointer work of the annotation editor inside the selection.
 // What the annotation interaction keeps for one capture view: its editor over
 // the view's items, tools and edit session. The view owns it from its making
-// to its teardown; a call into the editor still running then frees it when it
-// ends (callDepth and released are the interaction's to keep).
+// to its teardown. An editor call may be what ends the capture (a key that
+// closes it while a text is edited), so a session let go is told so at once
+// and freed only on the next turn of the event loop, or with the view.
 class AnnotationEditSession {
  public:
   virtual ~AnnotationEditSession() = default;
-  int callDepth = 0;
-  bool released = false;
+  // The view let it go: nothing it does from now on reaches the view.
+  virtual void release() {}
 };
 
 class AnnotationInteraction {

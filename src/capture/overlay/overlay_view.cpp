@@ -58,10 +58,11 @@ OverlayView::OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const
 OverlayView::~OverlayView() { teardownResources(); }
 
 void OverlayView::setEditSession(std::unique_ptr<AnnotationEditSession> session) {
-  if (editSession_ && editSession_->callDepth > 0) {
-    // A call into the old editor is still on the stack: it frees it on its way out.
-    editSession_->released = true;
-    editSession_.release();
+  if (editSession_) {
+    editSession_->release();
+    if (releasedEditSessions_.empty())
+      QMetaObject::invokeMethod(this, [this] { releasedEditSessions_.clear(); }, Qt::QueuedConnection);
+    releasedEditSessions_.push_back(std::move(editSession_));
   }
   editSession_ = std::move(session);
 }

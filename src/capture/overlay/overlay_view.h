@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -54,6 +55,11 @@ class OverlayView final : public QWidget {
   // The capture's edit session, made with the view; none once torn down.
   AnnotationEditSession* editSession() const { return editSession_.get(); }
   void setEditSession(std::unique_ptr<AnnotationEditSession> session);
+  // The session let go last in this turn of the event loop (none after it):
+  // what still runs in this turn keeps working with it.
+  AnnotationEditSession* releasedEditSession() const {
+    return releasedEditSessions_.empty() ? nullptr : releasedEditSessions_.back().get();
+  }
 
   // The view's size in points; bounds are (0, 0, width, height), y up.
   QRectF viewBounds() const;
@@ -187,6 +193,9 @@ class OverlayView final : public QWidget {
   VexmoraLayerHostView* chromeHostView_ = nullptr;
   std::unique_ptr<ShellPreviewLayer> shellPreviewLayer_;
   std::unique_ptr<AnnotationEditSession> editSession_;
+  // Sessions let go in this turn of the event loop: a call into one may still
+  // be running (it closed the capture), so they are freed on the next turn.
+  std::vector<std::unique_ptr<AnnotationEditSession>> releasedEditSessions_;
   int teardownCount_ = 0;
   bool escapeReferenceReturned_ = false;
   uint64_t snapshotPaints_ = 0;

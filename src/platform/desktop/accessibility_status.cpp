@@ -128,7 +128,6 @@ void AccessibilityStatusMonitor::refresh() {
 void AccessibilityStatusMonitor::store(AccessibilityBusStatus status, unsigned generation) {
   // An older read that answers late never replaces a newer one.
   if (generation != generation_.load()) return;
-  screenReader_ = status.screenReaderEnabled;
   const int before = value_.exchange(status.enabled ? 1 : 0);
   if (before != (status.enabled ? 1 : 0)) emit enabledChanged(status.enabled);
 }
@@ -146,9 +145,7 @@ void AccessibilityStatusMonitor::propertiesChanged(const QString& interfaceName,
   };
   if (!changed.contains(QStringLiteral("IsEnabled")) && !changed.contains(QStringLiteral("ScreenReaderEnabled"))) return;
   ++generation_;
-  store({announced(QStringLiteral("IsEnabled"), value_.load() == 1),
-         announced(QStringLiteral("ScreenReaderEnabled"), screenReader_)},
-        generation_.load());
+  store({announced(QStringLiteral("IsEnabled"), value_.load() == 1)}, generation_.load());
 }
 
 void AccessibilityStatusMonitor::busOwnerChanged(const QString& name, const QString&, const QString&) {

@@ -66,7 +66,6 @@ class AccessibilityStatusMonitor final : public QObject {
   std::mutex mutex_;
   std::shared_future<bool> first_;
   std::atomic<int> value_{-1};  // -1 not read yet, else 0 or 1
-  bool screenReader_ = false;  // on the monitor's thread
   std::atomic<unsigned> generation_{0};
 };
 

@@ -1,7 +1,9 @@
 // Items in a real capture window (offscreen): the inline editor is a child of
 // the capture view that gets the view's keys while it is open, Delete and
 // undo reach the picked item, the wheel sizes the tool in use with notches
-// and with precise deltas, and an open text on the whiteboard follows a zoom.
+// and with precise deltas, an open text on the whiteboard follows a zoom, and
+// a capture that closes while its text edit ends keeps its editor until the
+// editor's call is over.
 #include "annotation/model/annotation_item.h"
 #include "annotation/editor/inline_text_editor_widget.h"
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
@@ -13,15 +15,32 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace vex::capture {
 namespace {
 
 using annotation::itemKind;
 using annotation::itemString;
+
+// Runs a function the first time the watched widget is hidden.
+class CloseOnHide : public QObject {
+ public:
+  explicit CloseOnHide(std::function<void()> run) : run_(std::move(run)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide && run_) std::exchange(run_, nullptr)();
+    return false;
+  }
+
+ private:
+  std::function<void()> run_;
+};
 
 class AnnotationBridgeItemsTest : public fixture::CaptureWindowTest {
  protected:
@@ -127,6 +146,52 @@ TEST_F(AnnotationBridgeItemsTest, TheWheelSizesTheToolByNotchesAndPreciseDeltas)
   EXPECT_DOUBLE_EQ(tools.arrowStrokeWidth, 5);
   wheel({50, 50}, {}, {0, 120});  // outside the selection: nothing
   EXPECT_DOUBLE_EQ(tools.arrowStrokeWidth, 5);
+}
+
+
+// The edit ends and, in its middle (the text widget going off screen), the
+// capture closes: the editor that is still running must outlive the close,
+// reach nothing of the closed capture, and be freed once the event is over.
+TEST_F(AnnotationBridgeItemsTest, ACaptureClosedWhileItsTextEditEndsKeepsTheRunningEditorUntilTheCallIsOver) {
+  struct Case {
+    const char* name;
+    std::function<void()> endEdit;
+  };
+  const Case cases[] = {
+      {"Esc cancels the text", [this] { key(Qt::Key_Escape); }},
+      {"the toolbar commits it", [this] { overlayCollaborators().textEditor->commitTextEditor(*view_); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor(40, 90, 160))));
+    view_->state().tools.activeTool = annotation::kToolText;
+    click({150, 300});
+    key(Qt::Key_A, "a");
+    annotation::InlineTextEditorWidget* widget = inlineTextEditorWidget(*view_);
+    ASSERT_NE(widget, nullptr);
+    turnEventLoop();  // the editors of the captures closed before are gone
+    const size_t editors = liveAnnotationEditorCount();
+
+    QPointer<OverlayWindow> window(window_);
+    bool closedInside = false;
+    size_t editorsRightAfterClose = 0;
+    CloseOnHide closer([&] {
+      closedInside = true;
+      window->closeCapture();
+      editorsRightAfterClose = liveAnnotationEditorCount();
+    });
+    widget->installEventFilter(&closer);
+    c.endEdit();
+
+    ASSERT_TRUE(closedInside);
+    EXPECT_EQ(editorsRightAfterClose, editors) << "the editor was freed under its own running call";
+    EXPECT_TRUE(window.isNull() || window->isHidden());
+    if (window) EXPECT_EQ(window->overlayView()->editSession(), nullptr);
+    turnEventLoop();
+    EXPECT_EQ(liveAnnotationEditorCount(), editors - 1);
+    window_ = nullptr;
+    view_ = nullptr;
+  }
 }
 
 }  // namespace

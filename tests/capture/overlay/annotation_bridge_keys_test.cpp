@@ -188,10 +188,7 @@ TEST_F(AnnotationBridgeKeysTest, PointerMovesWithTheEraserShowTheRingInsideTheSe
 }
 
 TEST_F(AnnotationBridgeKeysTest, TheCopiedCornerReadoutHidesAfterItsHold) {
-  {
-    AnnotationEditorCall call(*view_);
-    call.editor().showCornerRadiusReadoutAtCorner(0, 12.4, QPointF(150, 150), QPointF(300, 300));
-  }
+  annotationEditorForView(*view_).showCornerRadiusReadoutAtCorner(0, 12.4, QPointF(150, 150), QPointF(300, 300));
   // The view shows the editor's readout, which the copy key reads.
   ASSERT_TRUE(view_->state().edit.cornerReadout.visible);
   EXPECT_EQ(view_->state().edit.cornerReadout.label, QStringLiteral("12px"));

@@ -98,6 +98,7 @@ TEST_F(AnnotationBridgeTest, TheItemBeingDrawnIsShownWhileDragging) {
   ASSERT_TRUE(view_->annotationCanvas()->viewFrame().isEmpty());  // nothing to draw yet
   press({150, 150});
   dragTo({250, 220});
+  turnEventLoop();
   const OverlayViewState& s = view_->state();
   EXPECT_TRUE(s.edit.live.isAnnotating);
   EXPECT_EQ(s.edit.live.annotationStartPoint, QPointF(150, 150));
@@ -261,6 +262,7 @@ TEST_F(AnnotationBridgeTest, TheScreenShowsDrawnItemsAndTheMosaicPreview) {
   drag({200, 120}, {300, 200});
   ASSERT_EQ(items().size(), 2);
 
+  turnEventLoop();
   const QImage shown = shownPixels(*view_);
   auto at = [&](QPointF viewPoint) { return shown.pixel(widgetPoint(viewPoint).toPoint()); };
   // Along the smear the stripes are pixelated; away from it they are untouched.
@@ -450,6 +452,7 @@ TEST_F(AnnotationBridgeTest, HoveringAPickedTextShowsTheHandleUnderThePointer) {
 TEST_F(AnnotationBridgeTest, TheCaptureOwnsItsEditorFromMakingToClosing) {
   // The fixture's capture holds its editor from the start, not from its first use.
   ASSERT_NE(view_->editSession(), nullptr);
+  turnEventLoop();  // the editors of the captures closed before are gone
   const size_t withCapture = liveAnnotationEditorCount();
   ASSERT_GE(withCapture, 1u);
   view_->state().tools.activeTool = annotation::kToolFrame;
@@ -457,8 +460,11 @@ TEST_F(AnnotationBridgeTest, TheCaptureOwnsItsEditorFromMakingToClosing) {
   EXPECT_EQ(liveAnnotationEditorCount(), withCapture);
   window_->closeCapture();
   EXPECT_EQ(view_->editSession(), nullptr);
+  // A call into the editor may be what closed it: it is freed once this turn is over.
+  EXPECT_EQ(liveAnnotationEditorCount(), withCapture);
+  turnEventLoop();
   EXPECT_EQ(liveAnnotationEditorCount(), withCapture - 1);
-  // A window deleted without being closed frees it too.
+  // A window deleted without being closed frees it at once.
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::white);

@@ -90,6 +90,10 @@ class CaptureWindowTest : public ::testing::Test {
     QCoreApplication::sendEvent(view_, &release);
   }
 
+  // One turn of the event loop: what was queued for it (the coalesced
+  // repaints, the editor a closed capture let go of) is done.
+  void turnEventLoop() { QCoreApplication::sendPostedEvents(); }
+
   const QList<annotation::AnnotationItem>& items() const { return view_->state().model.annotations; }
 
   QTemporaryDir home_;

@@ -1,7 +1,7 @@
 // The capture view's annotation interaction: one AnnotationEditor per view,
 // working in place on the view's items, tools and edit session, with an
 // OverlayAnnotationHost over the view and its window. The repaints the editor
-// asks for during a call are made once, when the call ends.
+// asks for are gathered by the host and made once per turn of the event loop.
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 
 #include "annotation/editor/annotation_editor.h"
@@ -13,7 +13,6 @@
 
 #include <QPainter>
 #include <QPen>
-#include <QPointer>
 
 namespace vex::capture {
 
@@ -21,23 +20,25 @@ using annotation::AnnotationEditor;
 
 struct AnnotationEditorSession final : AnnotationEditSession {
   explicit AnnotationEditorSession(OverlayView& v)
-      : view(&v), host(v), editor(host, v.state().model, v.state().tools, v.state().edit) {
+      : host(v), editor(host, v.state().model, v.state().tools, v.state().edit) {
     ++liveSessions;
   }
   ~AnnotationEditorSession() override { --liveSessions; }
-  QPointer<OverlayView> view;
+  void release() override { host.detach(); }
   OverlayAnnotationHost host;
   AnnotationEditor editor;
-  PendingRepaints repaints;
   static inline size_t liveSessions = 0;  // main thread only
 };
 
 namespace {
 
-// The view's session, made here for a view that came before the bridge.
+// The view's session, made here for a view that came before the bridge. A
+// call after the capture closed in this turn (the rest of the key that closed
+// it) reaches the session it let go of, which reaches nothing of the view.
 AnnotationEditorSession& sessionFor(OverlayView& view) {
-  if (!view.editSession()) view.setEditSession(std::make_unique<AnnotationEditorSession>(view));
-  return static_cast<AnnotationEditorSession&>(*view.editSession());
+  if (!view.editSession() && !view.releasedEditSession())
+    view.setEditSession(std::make_unique<AnnotationEditorSession>(view));
+  return static_cast<AnnotationEditorSession&>(view.editSession() ? *view.editSession() : *view.releasedEditSession());
 }
 
 AnnotationEditorSession* existingSessionFor(const OverlayView& view) {
@@ -46,48 +47,26 @@ AnnotationEditorSession* existingSessionFor(const OverlayView& view) {
 
 }  // namespace
 
-AnnotationEditorCall::AnnotationEditorCall(OverlayView& view) : session_(&sessionFor(view)) {
-  AnnotationEditorSession& s = *session_;
-  if (s.callDepth++ > 0) return;
-  s.repaints = {};
-  s.host.pending = &s.repaints;
-}
-
-AnnotationEditorCall::~AnnotationEditorCall() {
-  AnnotationEditorSession& s = *session_;
-  if (--s.callDepth > 0) return;
-  s.host.pending = nullptr;
-  if (s.view) s.host.makeRepaints(s.repaints);
-  if (s.released) delete session_;  // the view let it go while this call ran
-}
-
-AnnotationEditor& AnnotationEditorCall::editor() { return session_->editor; }
-
 AnnotationEditor& annotationEditorForView(OverlayView& view) { return sessionFor(view).editor; }
 
 void undoLastAnnotation(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  call.editor().undoLastAnnotation();
+  annotationEditorForView(view).undoLastAnnotation();
 }
 
 void redoLastAnnotation(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  call.editor().redoLastAnnotation();
+  annotationEditorForView(view).redoLastAnnotation();
 }
 
 void moveCompletedSelectionByDelta(OverlayView& view, QPointF delta) {
-  AnnotationEditorCall call(view);
-  call.editor().moveCompletedSelectionByDelta(delta);
+  annotationEditorForView(view).moveCompletedSelectionByDelta(delta);
 }
 
 std::optional<QByteArray> editableStateForView(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  return call.editor().serializeEditableState();
+  return annotationEditorForView(view).serializeEditableState();
 }
 
 bool restoreEditableStateInView(OverlayView& view, const QByteArray& data) {
-  AnnotationEditorCall call(view);
-  return call.editor().restoreEditableState(data);
+  return annotationEditorForView(view).restoreEditableState(data);
 }
 
 bool OverlayAnnotationBridge::restoreEditableState(OverlayView& view, const QByteArray& data) {
@@ -96,9 +75,9 @@ bool OverlayAnnotationBridge::restoreEditableState(OverlayView& view, const QByt
 
 bool OverlayAnnotationBridge::adjustSelectedItemCornerRadiusAtPoint(OverlayView& view, QPointF p, double delta,
                                                                     bool precise, int phase) {
-  AnnotationEditorCall call(view);
-  return call.editor().adjustSelectedLineCornerRadiusAtPoint(p, delta, precise, phase) ||
-         call.editor().adjustSelectedFrameCornerRadiusAtPoint(p, delta, precise, phase);
+  AnnotationEditor& editor = annotationEditorForView(view);
+  return editor.adjustSelectedLineCornerRadiusAtPoint(p, delta, precise, phase) ||
+         editor.adjustSelectedFrameCornerRadiusAtPoint(p, delta, precise, phase);
 }
 
 size_t liveAnnotationEditorCount() { return AnnotationEditorSession::liveSessions; }
@@ -134,13 +113,13 @@ std::unique_ptr<AnnotationEditSession> OverlayAnnotationBridge::openEditSession(
 }
 
 void OverlayAnnotationBridge::clearBrushIndicator(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  AnnotationEditor& editor = call.editor();
+  AnnotationEditorSession& session = sessionFor(view);
+  AnnotationEditor& editor = session.editor;
   editor.interaction.mosaicPointerInsideSelection = false;
   editor.interaction.eraserPointerInsideSelection = false;
   // A pending timed hide of a transient ring has nothing left to do.
   ++editor.interaction.mosaicIndicatorGeneration;
-  sessionFor(view).host.setBrushIndicatorCircle(std::nullopt);
+  session.host.setBrushIndicatorCircle(std::nullopt);
 }
 
 void paintBrushIndicatorRing(QPainter& painter, const QRectF& viewCircle, double viewHeight) {

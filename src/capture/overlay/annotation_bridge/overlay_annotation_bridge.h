@@ -9,9 +9,9 @@
 //   undoLastAnnotation(view) / redoLastAnnotation(view)  -- the undo and redo commands
 //   moveCompletedSelectionByDelta(view, delta)           -- moving the selection with the keyboard
 //   editableStateForView(view)                           -- the artifact's editable document
-//   annotationEditorForView(view)                        -- the editor itself (styles, mosaic modes, ...);
-//                                                           wrap direct calls in AnnotationEditorCall
-// Main thread only.
+//   annotationEditorForView(view)                        -- the editor itself (styles, mosaic modes, ...)
+// The repaints the editor asks for are gathered and made once on the next turn
+// of the event loop. Main thread only.
 
 #include "capture/overlay/overlay_seams.h"
 
@@ -95,24 +95,9 @@ void paintBrushIndicatorRing(QPainter& painter, const QRectF& viewCircle, double
 // other collaborators stay as they are.
 void installOverlayAnnotationBridge();
 
-// The view's editor, made on first use. Calls on it that change items or the
-// gesture state belong inside an AnnotationEditorCall.
+// The view's editor, made on first use. A capture closed while a call into it
+// runs keeps it until that turn of the event loop is over.
 annotation::AnnotationEditor& annotationEditorForView(OverlayView& view);
-
-// One call into a view's editor: the repaints the editor asks for while it
-// runs are made once when it ends, and a view torn down meanwhile frees its
-// editor only then.
-class AnnotationEditorCall {
- public:
-  explicit AnnotationEditorCall(OverlayView& view);
-  ~AnnotationEditorCall();
-  AnnotationEditorCall(const AnnotationEditorCall&) = delete;
-  AnnotationEditorCall& operator=(const AnnotationEditorCall&) = delete;
-  annotation::AnnotationEditor& editor();
-
- private:
-  AnnotationEditorSession* session_;
-};
 
 // Undo and redo of the toolbar and the keyboard: an item being drawn is
 // dropped first; with nothing left to undo, the active tool is left.

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vex::capture {
 
@@ -46,7 +47,25 @@ double snapshotScaleOf(const QImage& snapshot, const OverlayView& view) {
 
 OverlayAnnotationHost::OverlayAnnotationHost(OverlayView& view) : view_(&view) {}
 
-void OverlayAnnotationHost::makeRepaints(const PendingRepaints& r) {
+void OverlayAnnotationHost::detach() {
+  view_ = nullptr;
+  pending_ = {};
+}
+
+void OverlayAnnotationHost::requestRepaints(const PendingRepaints& r) {
+  if (!view_) return;
+  pending_.chrome = pending_.chrome || r.chrome;
+  pending_.wholeCanvas = pending_.wholeCanvas || r.wholeCanvas;
+  if (!r.canvasArea.isEmpty())
+    pending_.canvasArea = pending_.canvasArea.isEmpty() ? r.canvasArea : pending_.canvasArea.united(r.canvasArea);
+  if (repaintQueued_) return;
+  repaintQueued_ = true;
+  QMetaObject::invokeMethod(&repaintContext_, [this] { makePendingRepaints(); }, Qt::QueuedConnection);
+}
+
+void OverlayAnnotationHost::makePendingRepaints() {
+  repaintQueued_ = false;
+  const PendingRepaints r = std::exchange(pending_, {});
   if (!view_) return;
   if (r.chrome) view_->refreshSelectionOverlay();
   auto* canvas = view_->annotationCanvas();
@@ -129,29 +148,13 @@ QImage OverlayAnnotationHost::copyImageForViewRect(const QRectF& viewRect) {
   return inside.isEmpty() ? QImage() : snapshot.copy(inside);
 }
 
-void OverlayAnnotationHost::annotationCanvasNeedsDisplay() {
-  if (pending) {
-    pending->wholeCanvas = true;
-    return;
-  }
-  makeRepaints({false, true, {}});
-}
+void OverlayAnnotationHost::annotationCanvasNeedsDisplay() { requestRepaints({false, true, {}}); }
 
 void OverlayAnnotationHost::annotationCanvasNeedsDisplayInRect(const QRectF& viewRect) {
-  if (pending) {
-    pending->canvasArea = pending->canvasArea.isEmpty() ? viewRect : pending->canvasArea.united(viewRect);
-    return;
-  }
-  makeRepaints({false, false, viewRect});
+  requestRepaints({false, false, viewRect});
 }
 
-void OverlayAnnotationHost::selectionChromeNeedsDisplay() {
-  if (pending) {
-    pending->chrome = true;
-    return;
-  }
-  makeRepaints({true, false, {}});
-}
+void OverlayAnnotationHost::selectionChromeNeedsDisplay() { requestRepaints({true, false, {}}); }
 
 void OverlayAnnotationHost::setBrushIndicatorCircle(std::optional<QRectF> circle) {
   if (!view_) return;

@@ -1,11 +1,12 @@
 #pragma once
 // The annotation editor's host over a capture view and its window: the
 // selection, the window's state and the toolbar as the editor sees them, and
-// the repaints it asks for, collected while a call runs and made once after.
-// Main thread only.
+// the repaints it asks for, gathered and made once on the next turn of the
+// event loop (a drag asks for many in one event). Main thread only.
 
 #include "annotation/editor/annotation_host.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QRectF>
 
@@ -15,7 +16,7 @@ class OverlayView;
 class OverlayWindow;
 class VexmoraLayerHostView;
 
-// Repaints asked for while a call runs; made when it ends.
+// Repaints asked for and not made yet.
 struct PendingRepaints {
   bool chrome = false;
   bool wholeCanvas = false;
@@ -26,9 +27,9 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
  public:
   explicit OverlayAnnotationHost(OverlayView& view);
 
-  // While set, repaint requests are collected instead of made.
-  PendingRepaints* pending = nullptr;
-  void makeRepaints(const PendingRepaints& r);
+  // The capture let its editor go: nothing from now on reaches the view, and
+  // repaints not made yet are dropped.
+  void detach();
 
   // --- selection and window ---
   QRectF selectedRect() const override;
@@ -111,8 +112,14 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   // made when a ring is first shown.
   VexmoraLayerHostView* ringLayer();
 
+  void requestRepaints(const PendingRepaints& r);
+  void makePendingRepaints();
+
   QPointer<OverlayView> view_;
   QPointer<VexmoraLayerHostView> ringLayer_;
+  PendingRepaints pending_;
+  bool repaintQueued_ = false;
+  QObject repaintContext_;  // a queued repaint goes with the host
 };
 
 }  // namespace vex::capture

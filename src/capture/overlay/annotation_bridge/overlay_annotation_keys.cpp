@@ -9,20 +9,17 @@
 namespace vex::capture {
 
 void OverlayAnnotationBridge::toggleMosaicMode(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  call.editor().toggleMosaicMode();
+  annotationEditorForView(view).toggleMosaicMode();
 }
 
 void OverlayAnnotationBridge::scheduleDebouncedMosaicPreview(OverlayView& view) {
   // The preview is built when the timer fires, outside this call; the editor
   // reads the selection through its host then.
-  AnnotationEditorCall call(view);
-  call.editor().scheduleDebouncedMosaicPreview();
+  annotationEditorForView(view).scheduleDebouncedMosaicPreview();
 }
 
 void OverlayAnnotationBridge::invalidateMosaicPreview(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  call.editor().invalidateMosaicPreview();
+  annotationEditorForView(view).invalidateMosaicPreview();
 }
 
 void OverlayAnnotationBridge::updateWhiteboardSnapshot(OverlayView& view) {
@@ -37,64 +34,55 @@ void OverlayAnnotationBridge::updateWhiteboardSnapshot(OverlayView& view) {
   view.refreshSelectionOverlay();
   view.applyWhiteboardViewportTransform();
   // The pixels under the mosaic items changed with the background.
-  AnnotationEditorCall call(view);
-  call.editor().invalidateMosaicPreview();
-  call.editor().scheduleDebouncedMosaicPreview();
+  annotation::AnnotationEditor& editor = annotationEditorForView(view);
+  editor.invalidateMosaicPreview();
+  editor.scheduleDebouncedMosaicPreview();
 }
 
 void OverlayAnnotationBridge::restartCornerReadoutTimer(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  call.editor().restartCornerReadoutTimer(static_cast<int>(cornerReadoutHold_.count()));
+  annotationEditorForView(view).restartCornerReadoutTimer(static_cast<int>(cornerReadoutHold_.count()));
 }
 
 void OverlayAnnotationBridge::showBrushIndicator(OverlayView& view, QPointF documentPoint, bool eraser) {
-  AnnotationEditorCall call(view);
+  annotation::AnnotationEditor& editor = annotationEditorForView(view);
   if (eraser)
-    call.editor().showEraserIndicatorAtPoint(documentPoint);
+    editor.showEraserIndicatorAtPoint(documentPoint);
   else
-    call.editor().showMosaicBrushIndicatorAtDocumentPoint(documentPoint, false);
+    editor.showMosaicBrushIndicatorAtDocumentPoint(documentPoint, false);
 }
 
 void OverlayAnnotationBridge::deleteSelectedAnnotation(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  call.editor().deleteSelectedAnnotation();
+  annotationEditorForView(view).deleteSelectedAnnotation();
 }
 
 void OverlayAnnotationBridge::adjustStepBadgeShapeForDirection(OverlayView& view, int direction) {
-  AnnotationEditorCall call(view);
-  call.editor().adjustStepBadgeShapeForDirection(direction);
+  annotationEditorForView(view).adjustStepBadgeShapeForDirection(direction);
 }
 
 void OverlayAnnotationBridge::adjustArrowStyleForDirection(OverlayView& view, int direction) {
-  AnnotationEditorCall call(view);
-  call.editor().adjustArrowStyleForDirection(direction);
+  annotationEditorForView(view).adjustArrowStyleForDirection(direction);
 }
 
 void OverlayAnnotationBridge::adjustLineStyleForDirection(OverlayView& view, int direction) {
-  AnnotationEditorCall call(view);
-  call.editor().adjustLineStyleForDirection(direction);
+  annotationEditorForView(view).adjustLineStyleForDirection(direction);
 }
 
 void OverlayAnnotationBridge::adjustFrameStyleForDirection(OverlayView& view, int direction) {
-  AnnotationEditorCall call(view);
-  call.editor().adjustFrameStyleForDirection(direction);
+  annotationEditorForView(view).adjustFrameStyleForDirection(direction);
 }
 
 QString OverlayAnnotationBridge::activeAnnotationWheelAction(const OverlayView& view) const {
-  AnnotationEditorCall call(const_cast<OverlayView&>(view));
-  return call.editor().activeAnnotationWheelAction();
+  return annotationEditorForView(const_cast<OverlayView&>(view)).activeAnnotationWheelAction();
 }
 
 void OverlayAnnotationBridge::adjustStrokeSizeForAction(OverlayView& view, const QString& action, double delta,
                                                         bool precise, int phase) {
-  AnnotationEditorCall call(view);
-  call.editor().adjustStrokeSizeForAction(action, delta, precise, phase);
+  annotationEditorForView(view).adjustStrokeSizeForAction(action, delta, precise, phase);
 }
 
 void OverlayAnnotationBridge::adjustOpacityForAction(OverlayView& view, const QString& action, double delta,
                                                      bool precise, int phase) {
-  AnnotationEditorCall call(view);
-  call.editor().adjustOpacityForAction(action, delta, precise, phase);
+  annotationEditorForView(view).adjustOpacityForAction(action, delta, precise, phase);
 }
 
 }  // namespace vex::capture

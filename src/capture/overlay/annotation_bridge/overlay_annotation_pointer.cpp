@@ -15,8 +15,7 @@ using annotation::AnnotationEditor;
 bool OverlayAnnotationBridge::handleItemMouseDown(OverlayView& view, QPointF p) {
   // Texts, badges and stickers first, then arrows, polylines and the frame
   // family; the first that takes the press ends it.
-  AnnotationEditorCall call(view);
-  AnnotationEditor& editor = call.editor();
+  AnnotationEditor& editor = annotationEditorForView(view);
   return editor.handleTextMouseDownAtPoint(p) || editor.handleArrowMouseDownAtPoint(p) ||
          editor.handleLineMouseDownAtPoint(p) || editor.handleFrameMouseDownAtPoint(p);
 }
@@ -27,8 +26,7 @@ bool OverlayAnnotationBridge::continueItemDrag(OverlayView& view, QPointF p) {
   const bool line = items.activeLineAnchorIndex != annotation::kNoIndex;
   const bool frame = items.activeFrameCorner != -1 || items.frameMoving;
   if (items.activeTextHandle == 0 && !arrow && !line && !items.frameRotating && !frame) return false;
-  AnnotationEditorCall call(view);
-  AnnotationEditor& editor = call.editor();
+  AnnotationEditor& editor = annotationEditorForView(view);
   if (items.activeTextHandle != 0)
     editor.updateTextInteractionAtPoint(p);
   else if (arrow)
@@ -53,28 +51,25 @@ void OverlayAnnotationBridge::beginAnnotation(OverlayView& view, QPointF p) {
     default:
       break;
   }
-  AnnotationEditorCall call(view);
+  AnnotationEditor& editor = annotationEditorForView(view);
   if (view.state().tools.activeTool == annotation::kToolLine)
-    call.editor().beginOrAppendLineAtPoint(p);
+    editor.beginOrAppendLineAtPoint(p);
   else
-    call.editor().beginAnnotationAtPoint(p);
+    editor.beginAnnotationAtPoint(p);
 }
 
 bool OverlayAnnotationBridge::pickAnnotationColorAtPoint(OverlayView& view, QPointF viewPoint) {
-  AnnotationEditorCall call(view);
-  return call.editor().pickAnnotationColorAtPoint(viewPoint);
+  return annotationEditorForView(view).pickAnnotationColorAtPoint(viewPoint);
 }
 
 void OverlayAnnotationBridge::finishLineDrawing(OverlayView& view) {
   if (!view.state().edit.interaction.lineDrawing) return;
-  AnnotationEditorCall call(view);
-  call.editor().finishLineDrawing();
+  annotationEditorForView(view).finishLineDrawing();
 }
 
 void OverlayAnnotationBridge::updateAnnotation(OverlayView& view, QPointF p) {
   if (!view.state().edit.live.isAnnotating || view.state().edit.interaction.lineDrawing) return;
-  AnnotationEditorCall call(view);
-  call.editor().updateAnnotationAtPoint(p);
+  annotationEditorForView(view).updateAnnotationAtPoint(p);
 }
 
 bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
@@ -82,8 +77,7 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
   const auto& items = s.edit.interaction;
   bool frameEnded = false;
   {
-    AnnotationEditorCall call(view);
-    AnnotationEditor& editor = call.editor();
+    AnnotationEditor& editor = annotationEditorForView(view);
     if (items.activeTextHandle != 0) {
       editor.updateTextInteractionAtPoint(p);
       editor.finishTextInteraction();
@@ -114,22 +108,17 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
 }
 
 bool OverlayAnnotationBridge::shouldCopyOnDoubleClick(OverlayView& view, QPointF p) {
-  AnnotationEditorCall call(view);
-  return call.editor().shouldCopyOnDoubleClickAtPoint(p);
+  return annotationEditorForView(view).shouldCopyOnDoubleClickAtPoint(p);
 }
 
 void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
   OverlayViewState& s = view.state();
   if (s.edit.interaction.lineDrawing && s.tools.activeTool == annotation::kToolLine) {
     // The segment to come follows the pointer.
-    AnnotationEditorCall call(view);
-    call.editor().updateLineDrawingPointer(p);
+    annotationEditorForView(view).updateLineDrawingPointer(p);
     return;
   }
-  {
-    AnnotationEditorCall call(view);
-    call.editor().updateArrowHoverAtPoint(p);
-  }
+  annotationEditorForView(view).updateArrowHoverAtPoint(p);
   const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.edit.interaction.editingTextAnnotation,
                                                         s.edit.interaction.selectedTextIndex, annotation::toPlanePoint(p));
   if (handle == s.edit.interaction.hoveredTextHandle) return;

@@ -45,19 +45,14 @@ void presentInlineTextEditor(OverlayView& view, const annotation::AnnotationItem
   QPointer<OverlayView> guarded(&view);
   widget->onTextEdited = [guarded](const QString& text) {
     if (!guarded) return;
-    QString kept;
-    {
-      AnnotationEditorCall call(*guarded);
-      kept = call.editor().textDidChange(text);
-    }
+    const QString kept = annotationEditorForView(*guarded).textDidChange(text);
     if (kept != text) {
       if (InlineTextEditorWidget* w = inlineTextEditorWidget(*guarded)) w->setText(kept);
     }
   };
   widget->onCancel = [guarded] {
     if (!guarded) return;
-    AnnotationEditorCall call(*guarded);
-    call.editor().cancelTextEditor();
+    annotationEditorForView(*guarded).cancelTextEditor();
   };
   widget->show();
   widget->focusAtEnd();
@@ -99,20 +94,17 @@ std::optional<QString> inlineTextEditorText(const OverlayView& view) {
 bool OverlayInlineTextEditor::isOpen(const OverlayView& view) const { return view.state().edit.interaction.textEditorOpen; }
 
 void OverlayInlineTextEditor::cancelTextEditor(OverlayView& view) {
-  AnnotationEditorCall call(view);
-  call.editor().cancelTextEditor();
+  annotationEditorForView(view).cancelTextEditor();
 }
 
 void OverlayInlineTextEditor::commitTextEditor(OverlayView& view) {
   if (!view.state().edit.interaction.textEditorOpen) return;
-  AnnotationEditorCall call(view);
-  call.editor().commitTextEditor();
+  annotationEditorForView(view).commitTextEditor();
 }
 
 void OverlayInlineTextEditor::updateTextEditorHeight(OverlayView& view) {
   if (!view.state().edit.interaction.textEditorOpen) return;
-  AnnotationEditorCall call(view);
-  call.editor().updateTextEditorHeight();
+  annotationEditorForView(view).updateTextEditorHeight();
 }
 
 bool OverlayInlineTextEditor::isComposing(const OverlayView& view) const {
