@@ -20,6 +20,7 @@
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
+#include "platform/backend/display_backend.h"
 #include "platform/input/global_hotkeys.h"
 
 #include <QApplication>
@@ -230,7 +231,7 @@ int runInProcess(QApplication& app, BenchDisplay& display, int rounds, bool busy
   hooks.captureClearEnabled = [] { return false; };
   vex::capture::CaptureTriggers triggers(hooks);
   DefaultShortcuts store;
-  auto hotkeys = vex::platform::createGlobalHotkeys();
+  auto hotkeys = vex::platform::displayBackend().createGlobalHotkeys();
   const uint32_t id = vex::app::hotkeyIdentifierForSlot(0);
   hotkeys->setEventHandler([&](vex::platform::GlobalHotkeyId, vex::platform::GlobalHotkeyEventKind kind) {
     if (kind == vex::platform::GlobalHotkeyEventKind::Pressed) triggers.triggerScreenshotWithMode(0);

@@ -14,6 +14,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "e2e/scrolling_document_window.h"
+#include "platform/backend/display_backend.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/input/synthetic_wheel.h"
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   if (!window) return 1;
   capture::OverlayView* view = window->overlayView();
   const QRectF screenRegion = platform::qtGlobalToScreenRect(QRectF(region));
-  auto wheel = platform::createSyntheticWheel();
+  auto wheel = platform::displayBackend().createSyntheticWheel();
   capture::WheelNotchPlanner planner(region.height());
 
   std::vector<double> steps;

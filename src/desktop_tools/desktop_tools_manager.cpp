@@ -8,7 +8,7 @@
 #include "desktop_tools/whiteboard_view.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/windows/desktop_tool_window.h"
-#include "platform/screen/screen_grab.h"
+#include "platform/screen/global_pixel_grab.h"
 #include "platform/screen/screen_grab_geometry.h"
 #include "platform/base/system_log.h"
 #include "platform/windows/window_stacking.h"
@@ -115,9 +115,9 @@ double VexmoraDesktopTools::workAreaBottomInset(const QRect& frame, const QRect&
 std::optional<QImage> VexmoraDesktopTools::grab(QScreen* screen) const {
   if (hooks_.grabScreen) return hooks_.grabScreen(screen);
   platform::ScreenPixelLayout layout{QRectF(screen->geometry()), screen->devicePixelRatio()};
-  auto image = platform::sharedScreenGrabber().grabRootRect(platform::rootPixelRectOfScreen(layout));
-  if (!image || image->isNull()) return std::nullopt;
-  return image;
+  platform::GlobalPixelGrab grab = platform::grabGlobalPixels(platform::globalPixelRectOfScreen(layout));
+  if (!grab.image || grab.image->isNull()) return std::nullopt;
+  return grab.image;
 }
 
 void VexmoraDesktopTools::relieveMemory() const {

@@ -15,6 +15,7 @@
 #include "app/shell_services.h"
 #include "app/tray_controller.h"
 #include "platform/desktop/accessibility_status.h"
+#include "platform/backend/display_backend.h"
 #include "platform/input/global_hotkeys.h"
 
 #include <memory>
@@ -207,7 +208,7 @@ void AppDelegate::installShellParts() {
     return std::make_pair(p->tray->traySelectionSourcePID(), p->tray->traySelectionSourceBundleIdentifier());
   };
 
-  p->hotkeys = platform::createGlobalHotkeys();
+  p->hotkeys = platform::displayBackend().createGlobalHotkeys();
   installScrollingCaptureEscHotkey(p->hotkeys.get());
   services_.commands.endScrollingCapture = [] { endScrollingCaptureFromHotkey(); };
   HotkeyRegistrarHooks hooks;

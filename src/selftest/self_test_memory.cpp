@@ -7,6 +7,7 @@
 #include "capture/grab/screen_capture.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
+#include "platform/backend/display_backend.h"
 #include "platform/base/process_memory.h"
 #include "selftest/self_test_files.h"
 #include "selftest/self_test_lines.h"
@@ -83,7 +84,7 @@ void SelfTestRunner::runCancelSelfTest() {
     const uint64_t open = platform::memoryFootprintBytes();
     for (capture::OverlayWindow* window : openOverlayWindows()) {
       // X11 without a compositor tells nothing about occlusion: a shown window counts as not occluded.
-      logSelfTestLine(overlayLine(window->isVisible(), false, static_cast<int64_t>(window->winId())));
+      logSelfTestLine(overlayLine(window->isVisible(), false, platform::displayBackend().windowNumber(window->windowHandle())));
     }
     const QString dumpPath = qEnvironmentVariable("VEXMORA_SELF_TEST_DUMP");
     if (!dumpPath.isEmpty()) {

@@ -73,7 +73,7 @@ TEST(LiveRegionOnScreen, HoleShowsAndTakesThePointerForTheWindowBelow) {
   EXPECT_TRUE(shows({50, 50}, red));
   EXPECT_TRUE(shows({250, 150}, red));
   WindowShapes shapes;
-  ASSERT_TRUE(queryWindowShapes(capture.winId(), &shapes));
+  ASSERT_TRUE(queryWindowShapes(capture.windowHandle(), &shapes));
   EXPECT_EQ(shapes.bounding.size(), 4u);
   EXPECT_EQ(shapes.input, shapes.bounding);
 

@@ -47,7 +47,7 @@ class X11ScreenGrabTest : public ::testing::TestWithParam<bool> {
 
   XPictureWindows windows;
   xcb_window_t picture = 0;
-  std::unique_ptr<ScreenGrabber> grabber;
+  std::unique_ptr<X11ScreenGrabber> grabber;
 };
 
 TEST_P(X11ScreenGrabTest, GrabsRootPixelsExactlyAndOpaque) {
@@ -178,7 +178,7 @@ TEST_P(X11ScreenGrabTest, ConcealedWindowShowsWhatLiesBelowUntilReleased) {
   ASSERT_TRUE(covered);
   EXPECT_EQ(covered->pixel(5, 5), 0xffff00ffu);
   {
-    auto concealed = grabber->concealWindow(cover);
+    auto concealed = grabber->concealX11Window(cover);
     ASSERT_NE(concealed, nullptr);
     auto below = grabber->grabRootRect(r);
     ASSERT_TRUE(below);
@@ -188,7 +188,8 @@ TEST_P(X11ScreenGrabTest, ConcealedWindowShowsWhatLiesBelowUntilReleased) {
   auto back = grabber->grabRootRect(r);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->pixel(5, 5), 0xffff00ffu);
-  EXPECT_EQ(grabber->concealWindow(0), nullptr);
+  EXPECT_EQ(grabber->concealX11Window(0), nullptr);
+  EXPECT_EQ(grabber->concealWindow(nullptr), nullptr);
   windows.destroy(cover);
 }
 

@@ -3,7 +3,7 @@
 // user's forward notch through inside its region (and reports it), swallows
 // backward ones there, leaves notches outside alone and never stops our own.
 // The window is a document view of the test that scrolls 10 rows a notch.
-#include "platform/input/synthetic_wheel.h"
+#include "platform/x11/synthetic_wheel_x11.h"
 
 #include "e2e/scrolling_document_window.h"
 #include "e2e/x11_test_client.h"
@@ -45,7 +45,7 @@ class SyntheticWheelTest : public ::testing::Test {
 };
 
 TEST_F(SyntheticWheelTest, PostedNotchesScrollTheWindowUnderThePoint) {
-  auto wheel = createSyntheticWheel();
+  auto wheel = createX11SyntheticWheel();
   ASSERT_TRUE(wheel->postNotches(250, 300, WheelDirection::Down, 3));
   EXPECT_TRUE(offsetBecomes(3 * kRowsPerNotch)) << document_.offset();
   ASSERT_TRUE(wheel->postNotches(250, 300, WheelDirection::Up, 1));
@@ -56,7 +56,7 @@ TEST_F(SyntheticWheelTest, PostedNotchesScrollTheWindowUnderThePoint) {
 TEST_F(SyntheticWheelTest, GuardLetsOnlyForwardNotchesThroughInsideItsRegion) {
   std::atomic<int> reported{0};
   // The region is the window's upper half; its lower half is outside.
-  auto guard = startForwardWheelGuard({100, 100, 300, 200, false}, [&] { reported.fetch_add(1); });
+  auto guard = startX11ForwardWheelGuard({100, 100, 300, 200, false}, [&] { reported.fetch_add(1); });
   ASSERT_TRUE(guard->active());
   const QPoint inside(250, 150), outside(250, 400);
   int rows = 0;
@@ -85,7 +85,7 @@ TEST_F(SyntheticWheelTest, GuardLetsOnlyForwardNotchesThroughInsideItsRegion) {
   }
 
   // Our own notches pass even backwards inside, unreported.
-  auto wheel = createSyntheticWheel();
+  auto wheel = createX11SyntheticWheel();
   ASSERT_TRUE(wheel->postNotches(inside.x(), inside.y(), WheelDirection::Up, 2));
   rows -= 2 * kRowsPerNotch;
   ASSERT_TRUE(offsetBecomes(rows)) << document_.offset();
@@ -100,7 +100,7 @@ TEST_F(SyntheticWheelTest, GuardLetsOnlyForwardNotchesThroughInsideItsRegion) {
 
 TEST_F(SyntheticWheelTest, ActivatingAWindowGivesItTheKeyboard) {
   // Without a window manager the focus is set on the window itself.
-  auto wheel = createSyntheticWheel();
+  auto wheel = createX11SyntheticWheel();
   ASSERT_TRUE(wheel->activateWindow(document_.windowId()));
   EXPECT_TRUE(test::waitFor([&] { return user_.inputFocus() == document_.windowId(); }, 15000)) << user_.inputFocus();
   EXPECT_FALSE(wheel->activateWindow(0));

@@ -1,4 +1,4 @@
-#include "platform/screen/window_list.h"
+#include "platform/x11/window_list_x11.h"
 
 #include <xcb/xcb.h>
 
@@ -127,7 +127,7 @@ TEST_F(WindowListDisplayTest, MappedTopLevelsInStackingOrderWithoutAWindowManage
   created.push_back(hidden);  // never mapped
   free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 
-  const auto list = onScreenWindows();
+  const auto list = x11OnScreenWindows();
   ASSERT_TRUE(list.has_value());
   const WindowListEntry* b = find(*list, back);
   const WindowListEntry* f = find(*list, front);
@@ -157,7 +157,7 @@ TEST_F(WindowListDisplayTest, MappedTopLevelsInStackingOrderWithoutAWindowManage
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(connection, back, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-  const auto raised = onScreenWindows();
+  const auto raised = x11OnScreenWindows();
   ASSERT_TRUE(raised.has_value());
   EXPECT_LT(indexOf(*raised, back), indexOf(*raised, front));
 }
@@ -176,7 +176,7 @@ TEST_F(WindowListDisplayTest, ManagerStackingListWithFrameExtents) {
   const xcb_window_t check = announceWindowManager();
   free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 
-  const auto list = onScreenWindows();
+  const auto list = x11OnScreenWindows();
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].windowIdentifier, first);
@@ -193,7 +193,7 @@ TEST_F(WindowListDisplayTest, ManagerStackingListWithFrameExtents) {
   // are read from the window tree again, the unlisted one included.
   xcb_destroy_window(connection, check);
   free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-  const auto afterManager = onScreenWindows();
+  const auto afterManager = x11OnScreenWindows();
   ASSERT_TRUE(afterManager.has_value());
   EXPECT_NE(find(*afterManager, unlisted), nullptr);
   EXPECT_NE(find(*afterManager, first), nullptr);

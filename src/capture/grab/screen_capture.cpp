@@ -208,10 +208,10 @@ ImageWithHeadroom captureHDRScreenRect(const QRectF& screenRect) {
   return restoreHDRPresetMetadata(hdrWorkingCopyOfSDRImage(sdr));
 }
 
-QImage captureRegionBelowWindow(uint64_t windowId, const QRectF& screenRect) {
-  if (windowId == 0) return captureScreenRect(screenRect);
+QImage captureRegionBelowWindow(QWindow* window, const QRectF& screenRect) {
+  if (!window) return captureScreenRect(screenRect);
   if (!usableRect(screenRect)) return {};
-  auto concealed = grabber().concealWindow(windowId);
+  auto concealed = grabber().concealWindow(window);
   if (!concealed) {
     vex::platform::logLine("screen capture: the capture window could not be cut out of the screen");
     return {};

@@ -24,6 +24,8 @@
 #include <optional>
 #include <vector>
 
+class QWindow;
+
 
 namespace vex::capture {
 
@@ -79,11 +81,11 @@ ImageWithHeadroom captureHDRScreenRect(const QRectF& screenRect);
 // for an image that is not in an HDR colour space.
 ImageWithHeadroom restoreHDRPresetMetadata(const ImageWithHeadroom& image);
 
-// An image of the rectangle made only of what lies below the given window
-// (X window id): the window is cut out of the screen (empty bounding shape),
-// the main loop runs for 0.1 s so that the windows below repaint, the screen is
-// grabbed and the window's shape is put back. Window 0 grabs the screen as is.
-QImage captureRegionBelowWindow(uint64_t windowId, const QRectF& screenRect);
+// An image of the rectangle made only of what lies below the given window:
+// the window is cut out of the screen (empty bounding shape), the main loop
+// runs for 0.1 s so that the windows below repaint, the screen is grabbed and
+// the window's shape is put back. No window grabs the screen as is.
+QImage captureRegionBelowWindow(QWindow* window, const QRectF& screenRect);
 
 // A frame of a live capture: a plain grab of the root window over the
 // rectangle, nothing hidden and nothing logged on success (a live region is cut

@@ -14,6 +14,7 @@ vex_library(vex_capture_scroll
     vex_capture_overlay
     vex_capture_grab
     vex_capture_stitcher
+    vex_platform_backend
     vex_platform_synthetic_wheel
     vex_platform_key_watch
     vex_platform_window_list

@@ -76,7 +76,7 @@ void startLongCapture(OverlayView& view) {
   session.endedUnsure = false;
   session.planner = WheelNotchPlanner(live.longScrollHorizontal ? pixels->width : pixels->height);
 
-  const LongCaptureTarget target = longCaptureTargetForRegion(region, uint64_t(window->winId()));
+  const LongCaptureTarget target = longCaptureTargetForRegion(region);
   live.longCaptureTargetQuartzPoint = target.displayPoint;
   session.targetRootPixel = target.rootPixel;
   session.guardRegion = {target.rootRegion.x(), target.rootRegion.y(), target.rootRegion.width(),

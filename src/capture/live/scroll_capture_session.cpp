@@ -2,6 +2,7 @@
 
 #include "capture/live/scroll_capture.h"
 #include "capture/overlay/overlay_view.h"
+#include "platform/backend/display_backend.h"
 #include "platform/input/key_watch.h"
 #include "platform/base/system_log.h"
 
@@ -139,7 +140,7 @@ void LongCaptureSession::ensureManualTimer() {
 
 void LongCaptureSession::installWheelGuard() {
   QPointer<OverlayView> view = view_;
-  guard_ = platform::startForwardWheelGuard(guardRegion, [view] {
+  guard_ = platform::displayBackend().startForwardWheelGuard(guardRegion, [view] {
     // The guard's thread: the state is the main thread's.
     QMetaObject::invokeMethod(qApp, [view] {
       if (!view) return;
@@ -162,7 +163,7 @@ LongCaptureSubMode longCaptureSubMode(const LiveCaptureState& live) {
 }
 
 platform::SyntheticWheel& longCaptureWheel() {
-  static std::unique_ptr<platform::SyntheticWheel> wheel = platform::createSyntheticWheel();
+  static std::unique_ptr<platform::SyntheticWheel> wheel = platform::displayBackend().createSyntheticWheel();
   return *wheel;
 }
 

@@ -1,6 +1,7 @@
 #include "capture/live/scroll_capture_target.h"
 
 #include "capture/grab/screen_capture.h"
+#include "platform/backend/display_backend.h"
 #include "platform/screen/coordinate_spaces.h"
 
 #include <unistd.h>
@@ -24,8 +25,7 @@ int32_t windowOwnerAtPoint(const std::vector<platform::WindowListEntry>& windows
   return w ? w->processIdentifier : 0;
 }
 
-LongCaptureTarget longCaptureTargetForRegion(const QRectF& region, uint64_t captureWindowId) {
-  (void)captureWindowId;  // our own windows are told apart by their process
+LongCaptureTarget longCaptureTargetForRegion(const QRectF& region) {
   LongCaptureTarget t;
   const QRectF primary = platform::primaryScreenGeometry();
   t.displayPoint = platform::screenPointToDisplayPoint(region.center(), primary.height());
@@ -40,7 +40,7 @@ LongCaptureTarget longCaptureTargetForRegion(const QRectF& region, uint64_t capt
     t.rootRegion = qt.toAlignedRect();
   }
   t.rootPixel = QPoint(t.rootRegion.x() + t.rootRegion.width() / 2, t.rootRegion.y() + t.rootRegion.height() / 2);
-  if (const auto windows = platform::onScreenWindows()) {
+  if (const auto windows = platform::displayBackend().onScreenWindows()) {
     if (const platform::WindowListEntry* w = windowEntryAtPoint(*windows, int32_t(getpid()), t.rootPixel)) {
       t.processIdentifier = w->processIdentifier;
       t.window = w->windowIdentifier;

@@ -24,7 +24,8 @@ struct LongCaptureTarget {
 };
 
 // The region is in global screen points (y up from the primary screen's bottom).
-LongCaptureTarget longCaptureTargetForRegion(const QRectF& region, uint64_t captureWindowId);
+// Our own windows are told apart by their process.
+LongCaptureTarget longCaptureTargetForRegion(const QRectF& region);
 
 // The owner of the front-most window (front to back list) of another process,
 // at the normal layer, not transparent, that contains the root pixel; 0 for none.

@@ -65,7 +65,7 @@ void finishDelayedCapture(OverlayView& view) {
   // The full shape first: the grab hides the window and puts back the shape
   // it found, so it must find the final one.
   window->clearLiveRegion();
-  const QImage image = captureRegionBelowWindow(window->winId(), window->frameInScreenPoints());
+  const QImage image = captureRegionBelowWindow(window->windowHandle(), window->frameInScreenPoints());
   if (!guard || !windowGuard || windowGuard->captureClosed() || !guard->state().live.delayCaptureActive) return;
   live.delayCaptureActive = false;
   live.delayElapsedTenths = 0;

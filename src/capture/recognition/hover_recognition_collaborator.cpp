@@ -345,7 +345,7 @@ platform::AtspiServiceOptions atspiServiceOptions() {
 std::optional<std::vector<WindowListItem>> currentWindowListItems() {
   // Where the display server lists no windows, the hover recognises elements only.
   if (!platform::displayBackend().capabilities().windowHoverRecognition) return std::nullopt;
-  const auto entries = platform::onScreenWindows();
+  const auto entries = platform::displayBackend().onScreenWindows();
   if (!entries) return std::nullopt;
   // Each screen keeps its own pixel ratio (two screens may differ).
   const std::vector<ScreenPixelLayout> screens = screenPixelLayouts();

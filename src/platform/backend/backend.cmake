@@ -5,5 +5,5 @@ vex_library(vex_platform_backend
     ${CMAKE_CURRENT_LIST_DIR}/display_session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/display_backend.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../x11/x11_display_backend.cpp
-  LIBS Qt6::Core
+  LIBS Qt6::Gui vex_platform_hotkeys vex_platform_window_list vex_platform_synthetic_wheel vex_platform_window_stacking_x11
 )

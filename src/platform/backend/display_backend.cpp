@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "platform/backend/display_session.h"
 #include "platform/x11/x11_display_backend.h"
@@ -32,13 +34,31 @@ std::unique_ptr<DisplayBackend> makeBackend() {
   return std::make_unique<HeadlessBackend>();
 }
 
+std::unique_ptr<DisplayBackend>& chosenBackend() {
+  static std::unique_ptr<DisplayBackend> backend;
+  return backend;
+}
+
+std::atomic<const DisplayBackend*> currentBackend{nullptr};
+
 }  // namespace
 
 const DisplayBackend& chooseDisplayBackend() {
-  static const std::unique_ptr<DisplayBackend> backend = makeBackend();
-  return *backend;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    chosenBackend() = makeBackend();
+    currentBackend.store(chosenBackend().get());
+  });
+  return *currentBackend.load();
 }
 
 const DisplayBackend& displayBackend() { return chooseDisplayBackend(); }
+
+std::unique_ptr<DisplayBackend> replaceDisplayBackend(std::unique_ptr<DisplayBackend> backend) {
+  chooseDisplayBackend();
+  currentBackend.store(backend.get());
+  std::swap(chosenBackend(), backend);
+  return backend;
+}
 
 }  // namespace vex::platform

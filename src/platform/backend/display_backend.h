@@ -7,6 +7,19 @@
 
 #include <QtCore/qnamespace.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/input/global_hotkeys.h"
+#include "platform/input/synthetic_wheel.h"
+#include "platform/screen/window_list.h"
+#include "platform/windows/window_stacking_backend.h"
+
+class QWindow;
+
 namespace vex::platform {
 
 // What a backend offers beyond showing windows and reading the screen.
@@ -26,6 +39,39 @@ class DisplayBackend {
   // The window flags of a window that no window manager frames, moves or
   // restacks (everything shown during a capture).
   virtual Qt::WindowFlags unmanagedWindowFlags() const = 0;
+  // The number the display server knows the window by, for logs and
+  // diagnostics; 0 for none.
+  virtual int64_t windowNumber(QWindow* window) const {
+    (void)window;
+    return 0;
+  }
+
+  // The services a server may lack. Where a capability is off, each answers
+  // as a server without the feature: no list, calls that fail.
+
+  // System-wide hot keys.
+  virtual std::unique_ptr<GlobalHotkeys> createGlobalHotkeys() const {
+    return std::make_unique<UnavailableGlobalHotkeys>();
+  }
+  // The on-screen windows, front to back (window hover recognition); empty
+  // optional when the server cannot list them.
+  virtual std::optional<std::vector<WindowListEntry>> onScreenWindows() const { return std::nullopt; }
+  // Posting wheel notches to other programs' windows (scrolling input).
+  virtual std::unique_ptr<SyntheticWheel> createSyntheticWheel() const {
+    return std::make_unique<UnsupportedSyntheticWheel>();
+  }
+  // Holds the wheel so that it only turns forwards inside the region
+  // (scrolling input). `forward` runs on the guard's own thread for each
+  // forward notch the user turns there; it must only post to the main thread.
+  virtual std::unique_ptr<ForwardWheelGuard> startForwardWheelGuard(const WheelGuardRegion& region,
+                                                                    std::function<void()> forward) const {
+    (void)region;
+    (void)forward;
+    return std::make_unique<UnsupportedForwardWheelGuard>();
+  }
+  // Applies the stacking order of our windows; nullptr where nothing can
+  // restack them (the order is then left as the server keeps it).
+  virtual std::unique_ptr<WindowStackingBackend> createWindowStacking() const { return nullptr; }
 };
 
 // Chooses the backend of this process: once at launch, before the
@@ -34,5 +80,8 @@ class DisplayBackend {
 const DisplayBackend& chooseDisplayBackend();
 // The chosen backend (chosen on first use where the launch did not).
 const DisplayBackend& displayBackend();
+// Puts `backend` (not null) in place of the chosen one and gives the one it
+// replaces back: unit tests run the program's code over a fake server.
+std::unique_ptr<DisplayBackend> replaceDisplayBackend(std::unique_ptr<DisplayBackend> backend);
 
 }  // namespace vex::platform

@@ -43,8 +43,17 @@ class GlobalHotkeys {
   virtual void setEventHandler(EventHandler handler) = 0;
 };
 
-// The X11 implementation when a display can be opened; otherwise one that
-// refuses every registration with kHotkeyStatusParamError.
-std::unique_ptr<GlobalHotkeys> createGlobalHotkeys();
+// A display server without global hot keys (or none reached): every
+// registration is refused with kHotkeyStatusParamError. The display backend
+// hands out the real ones (`DisplayBackend::createGlobalHotkeys`).
+class UnavailableGlobalHotkeys final : public GlobalHotkeys {
+ public:
+  int32_t registerHotkey(uint32_t, uint32_t, GlobalHotkeyId, GlobalHotkeyRef* ref) override {
+    if (ref) *ref = 0;
+    return kHotkeyStatusParamError;
+  }
+  int32_t unregisterHotkey(GlobalHotkeyRef) override { return kHotkeyStatusInvalid; }
+  void setEventHandler(EventHandler) override {}
+};
 
 }  // namespace vex::platform

@@ -26,8 +26,13 @@ class SyntheticWheel {
   virtual bool activateWindow(uint32_t window) = 0;
 };
 
-// The XTest implementation; one that fails every call without a display.
-std::unique_ptr<SyntheticWheel> createSyntheticWheel();
+// A display server that takes no posted input: every call fails.
+class UnsupportedSyntheticWheel final : public SyntheticWheel {
+ public:
+  bool warpPointer(int, int) override { return false; }
+  bool postNotches(int, int, WheelDirection, int) override { return false; }
+  bool activateWindow(uint32_t) override { return false; }
+};
 
 // Notches posted by this process and not yet seen by a scroll watch.
 // Shared by the poster (adds) and the watch (takes one per notch it lets through).
@@ -52,9 +57,10 @@ class ForwardWheelGuard {
   virtual bool active() const = 0;
 };
 
-// `forward` runs on the guard's thread for each forward user notch inside the
-// region; it must only post to the main thread.
-std::unique_ptr<ForwardWheelGuard> startForwardWheelGuard(const WheelGuardRegion& region,
-                                                           std::function<void()> forward);
+// The guard of a display server that cannot hold the wheel.
+class UnsupportedForwardWheelGuard final : public ForwardWheelGuard {
+ public:
+  bool active() const override { return false; }
+};
 
 }  // namespace vex::platform

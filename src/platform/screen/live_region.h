@@ -4,7 +4,6 @@
 // desktop below shows there without a compositor and takes the pointer, while
 // the window's chrome and dimmed picture stay around it.
 
-#include <cstdint>
 #include <vector>
 
 class QWindow;
@@ -26,7 +25,7 @@ struct WindowPixelRect {
 // that misses the window leaves the whole window; one covering it, nothing.
 std::vector<WindowPixelRect> rectanglesAroundHole(int windowWidth, int windowHeight, WindowPixelRect hole);
 
-// Cuts the hole out of the window's bounding and input shapes (X window id).
+// Cuts the hole out of the window's bounding and input shapes.
 // False when there is no display or no shape extension.
 bool cutLiveRegionOutOfWindow(QWindow* window, int windowWidth, int windowHeight, WindowPixelRect hole);
 // Gives the window back its plain rectangular shapes.
@@ -34,10 +33,10 @@ bool restoreWindowShapes(QWindow* window);
 
 // Takes the hole out of the window's bounding shape as it stands (the input
 // shape is clipped by it too); doing it again changes nothing.
-bool subtractFromWindowBounding(uint64_t windowId, WindowPixelRect hole);
+bool subtractFromWindowBounding(QWindow* window, WindowPixelRect hole);
 // Sets the bounding shape to the rectangles, or to the plain window when
 // `rectangles` is empty.
-bool setWindowBounding(uint64_t windowId, const std::vector<WindowPixelRect>& rectangles);
+bool setWindowBounding(QWindow* window, const std::vector<WindowPixelRect>& rectangles);
 
 // The bounding and input rectangles the server holds for the window now
 // (tests and diagnostics); false without a display.
@@ -45,6 +44,6 @@ struct WindowShapes {
   std::vector<WindowPixelRect> bounding;
   std::vector<WindowPixelRect> input;
 };
-bool queryWindowShapes(uint64_t windowId, WindowShapes* shapes);
+bool queryWindowShapes(QWindow* window, WindowShapes* shapes);
 
 }  // namespace vex::platform

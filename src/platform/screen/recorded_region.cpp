@@ -69,7 +69,7 @@ void RecordedRegionExclusion::cut(QWidget* w) {
   const QRect local = region_.translated(-w->geometry().topLeft()).intersected(QRect(QPoint(0, 0), w->size()));
   if (std::find(cut_.begin(), cut_.end(), w) == cut_.end()) cut_.emplace_back(w);
   if (local.isEmpty()) return;
-  subtractFromWindowBounding(static_cast<uint64_t>(w->winId()), toWindowPixels(local, scaleOf(w)));
+  subtractFromWindowBounding(w->windowHandle(), toWindowPixels(local, scaleOf(w)));
 }
 
 void RecordedRegionExclusion::restore(QWidget* w) {
@@ -77,7 +77,7 @@ void RecordedRegionExclusion::restore(QWidget* w) {
   std::vector<WindowPixelRect> rects;
   const double scale = scaleOf(w);
   for (const QRect& r : w->mask()) rects.push_back(toWindowPixels(r, scale));
-  setWindowBounding(static_cast<uint64_t>(w->winId()), rects);
+  setWindowBounding(w->windowHandle(), rects);
 }
 
 bool RecordedRegionExclusion::eventFilter(QObject* watched, QEvent* event) {

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class QWindow;
+
 namespace vex::platform {
 
 struct RootPixelRect {
@@ -73,9 +75,9 @@ class ScreenGrabber {
   virtual std::optional<QImage> grabRootRect(const RootPixelRect& rect, ScreenGrabError* error = nullptr) = 0;
   // How the last successful grab was taken.
   virtual ScreenGrabMethod lastMethod() const = 0;
-  // Hides a window (X window id) from the screen without unmapping it;
-  // nullptr when that is not possible.
-  virtual std::unique_ptr<ConcealedWindow> concealWindow(uint64_t windowId) = 0;
+  // Hides one of our windows from the screen without unmapping it; nullptr
+  // when that is not possible (no window, or no native window yet).
+  virtual std::unique_ptr<ConcealedWindow> concealWindow(QWindow* window) = 0;
   // Keeps the whole root as it is now in the display server's memory and
   // covers the screen with it, the colour (with its alpha) blended over it,
   // above every window mapped so far: a frozen, dimmed screen the moment the
@@ -95,7 +97,7 @@ class NullScreenGrabber final : public ScreenGrabber {
   QSize rootPixelSize() const override { return {}; }
   std::optional<QImage> grabRootRect(const RootPixelRect& rect, ScreenGrabError* error) override;
   ScreenGrabMethod lastMethod() const override { return ScreenGrabMethod::None; }
-  std::unique_ptr<ConcealedWindow> concealWindow(uint64_t) override { return nullptr; }
+  std::unique_ptr<ConcealedWindow> concealWindow(QWindow*) override { return nullptr; }
 };
 
 // The process-wide grabber: the X11 one on $DISPLAY when it can be opened,

@@ -62,4 +62,9 @@ RootPixelRect rootPixelRectOfScreen(const ScreenPixelLayout& screen) {
   return rootPixelRectForQtGlobalRect(screen.geometry, screen);
 }
 
+QRect globalPixelRectOfScreen(const ScreenPixelLayout& screen) {
+  const RootPixelRect pixels = rootPixelRectOfScreen(screen);
+  return QRect(pixels.x, pixels.y, pixels.width, pixels.height);
+}
+
 }  // namespace vex::platform

@@ -10,6 +10,7 @@
 
 #include "platform/screen/screen_grab.h"
 
+#include <QRect>
 #include <QRectF>
 
 #include <optional>
@@ -42,5 +43,7 @@ RootPixelRect rootPixelRectForQtGlobalRect(const QRectF& qtGlobalRect, const Scr
 
 // The whole screen in root pixels.
 RootPixelRect rootPixelRectOfScreen(const ScreenPixelLayout& screen);
+// The same as a rectangle in global pixels, for `grabGlobalPixels`.
+QRect globalPixelRectOfScreen(const ScreenPixelLayout& screen);
 
 }  // namespace vex::platform

@@ -13,7 +13,6 @@
 #include <cstdint>
 
 class QWindow;
-struct xcb_connection_t;
 
 namespace vex::platform {
 
@@ -25,13 +24,5 @@ bool blendColorOverWindowOnServer(QWindow* window, const QColor& color);
 // Waits until the server has done every request the toolkit sent so far (one
 // round trip on its connection); false without an X11 connection.
 bool finishToolkitRequests();
-
-// The RENDER picture format of a visual (a round trip); 0 when the server
-// has no RENDER or no format for it.
-uint32_t renderFormatForVisual(xcb_connection_t* c, uint32_t visual);
-
-// The same blend over an X window of any connection, given the picture format
-// of its visual and its size in pixels. The requests are queued, not flushed.
-void blendColorOverX11Window(xcb_connection_t* c, uint32_t window, uint32_t format, QSize pixels, const QColor& color);
 
 }  // namespace vex::platform

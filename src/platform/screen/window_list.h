@@ -1,8 +1,7 @@
 #pragma once
-// The on-screen windows of the X display, front to back: from the window
-// manager's stacking list (_NET_CLIENT_LIST_STACKING) with each client's
-// process, class, type, opacity and frame extents, or, when no window manager
-// runs, the mapped children of the root window in stacking order.
+// The on-screen windows of the display, front to back, as the display
+// backend lists them (`DisplayBackend::onScreenWindows`): each one's bounds,
+// process, class, type, opacity and layer.
 
 #include <cstdint>
 #include <optional>
@@ -34,9 +33,6 @@ struct WindowListEntry {
   int64_t layer = kNormalWindowLayer;
   bool systemInterface = false;   // a dock, panel or notification window
 };
-
-// Front to back. Empty optional when the display cannot be reached.
-std::optional<std::vector<WindowListEntry>> onScreenWindows();
 
 // The layer and system-interface flag for a window's type atoms' names.
 int64_t windowLayerForTypes(const std::vector<std::string>& windowTypes, bool* systemInterface);

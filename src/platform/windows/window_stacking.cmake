@@ -13,12 +13,15 @@ vex_library(vex_platform_window_state
     ${CMAKE_CURRENT_LIST_DIR}/../x11/window_state_x11.cpp
   LIBS vex_platform_toolkit_x11 Qt6::Widgets
 )
+# The X11 side, handed out by the display backend.
+vex_library(vex_platform_window_stacking_x11
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../x11/window_stacking_x11.cpp
+  LIBS vex_platform_window_stacking_order vex_platform_toolkit_x11 Qt6::Widgets PkgConfig::VEX_WINDOW_STACKING_XCB
+)
 vex_library(vex_platform_window_stacking
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/window_stacking.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_role.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../x11/window_stacking_x11.cpp
-  LIBS vex_platform_window_stacking_order vex_platform_window_state vex_platform_backend vex_platform_toolkit_x11
+  LIBS vex_platform_window_stacking_order vex_platform_window_state vex_platform_backend vex_platform_window_stacking_x11
        Qt6::Widgets
-       PkgConfig::VEX_WINDOW_STACKING_XCB
 )

@@ -34,7 +34,7 @@ void WindowStacking::setBackend(std::unique_ptr<WindowStackingBackend> backend) 
 WindowStackingBackend* WindowStacking::backend() {
   if (!backendChosen_) {
     backendChosen_ = true;
-    backend_ = makeX11WindowStackingBackend();
+    backend_ = displayBackend().createWindowStacking();
   }
   return backend_.get();
 }
@@ -70,16 +70,29 @@ void WindowStacking::keep(QWidget* window, int level, bool managed) {
     connect(window, &QObject::destroyed, this, [this](QObject* gone) {
       auto found = kept_.find(gone);
       if (found == kept_.end()) return;
-      order_.windowHidden(found->second.shownWindow);
+      order_.windowHidden(orderKey(gone));
       kept_.erase(found);
     });
   }
-  if (it->second.shownWindow != 0) {
-    order_.setLevel(it->second.shownWindow, level);
+  if (it->second.shown) {
+    order_.setLevel(orderKey(window), level);
     restack();
   } else if (window->isVisible()) {
     windowShownOrRaised(window);
   }
+}
+
+QWidget* WindowStacking::shownWindow(uint64_t key) const {
+  for (const auto& [object, kept] : kept_)
+    if (kept.shown && orderKey(object) == key) return kept.widget.data();
+  return nullptr;
+}
+
+std::vector<QWidget*> WindowStacking::keptBottomToTop() const {
+  std::vector<QWidget*> windows;
+  for (uint64_t key : order_.bottomToTop())
+    if (QWidget* w = shownWindow(key)) windows.push_back(w);
+  return windows;
 }
 
 bool WindowStacking::hasManagedWindows() const {
@@ -91,31 +104,29 @@ bool WindowStacking::hasManagedWindows() const {
 void WindowStacking::raiseManagedUnderWindowManager() {
   WindowStackingBackend* b = backend();
   if (!b) return;
-  std::vector<std::pair<uint64_t, int>> shown;  // bottom to top
-  for (uint64_t id : order_.bottomToTop()) {
+  std::vector<std::pair<QWidget*, int>> shown;  // bottom to top
+  for (uint64_t key : order_.bottomToTop()) {
     for (const auto& [object, kept] : kept_) {
-      if (kept.managed && kept.shownWindow == id && kept.widget && kept.widget->isVisible())
-        shown.emplace_back(id, kept.level);
+      if (kept.managed && kept.shown && orderKey(object) == key && kept.widget && kept.widget->isVisible())
+        shown.emplace_back(kept.widget.data(), kept.level);
     }
   }
   if (shown.empty()) return;
   int lowest = shown.front().second;
-  for (const auto& [id, level] : shown) lowest = std::min(lowest, level);
+  for (const auto& [window, level] : shown) lowest = std::min(lowest, level);
   // The lowest level is left where the window manager put it: raising it
   // would lift it over a dialog or alert that just came up in front of it.
-  std::vector<uint64_t> raised;
-  for (const auto& [id, level] : shown)
-    if (level > lowest) raised.push_back(id);
+  std::vector<QWidget*> raised;
+  for (const auto& [window, level] : shown)
+    if (level > lowest) raised.push_back(window);
   if (!raised.empty()) b->raise(raised);
 }
 
 void WindowStacking::windowShownOrRaised(QWidget* window) {
   auto it = kept_.find(window);
   if (it == kept_.end()) return;
-  const uint64_t id = static_cast<uint64_t>(window->winId());
-  if (it->second.shownWindow != 0 && it->second.shownWindow != id) order_.windowHidden(it->second.shownWindow);
-  it->second.shownWindow = id;
-  order_.windowShown(id, it->second.level);
+  it->second.shown = true;
+  order_.windowShown(orderKey(window), it->second.level);
   restack();
   // Once more when the toolkit has finished its own part of the show.
   restackLater_.request();
@@ -127,19 +138,19 @@ void WindowStacking::restack() {
   // Under a window manager it stacks the windows it frames: ours are raised
   // by level within its layers, never stacked against an unmanaged sibling.
   const bool managedElsewhere = hasManagedWindows() && b->windowManagerRunning();
-  std::vector<uint64_t> order;
-  for (uint64_t id : order_.bottomToTop()) {
-    const bool managed = std::any_of(kept_.begin(), kept_.end(), [id](const auto& entry) {
-      return entry.second.managed && entry.second.shownWindow == id;
-    });
-    if (!(managed && managedElsewhere)) order.push_back(id);
+  std::vector<QWidget*> order;
+  for (uint64_t key : order_.bottomToTop()) {
+    QWidget* window = shownWindow(key);
+    if (!window) continue;
+    const bool managed = kept_.at(window).managed;
+    if (!(managed && managedElsewhere)) order.push_back(window);
   }
   // Popup menus of ours stay in front of all of it while they are open.
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->isVisible() && w->windowType() == Qt::Popup && !kept_.count(w) && w->testAttribute(Qt::WA_WState_Created))
-      order.push_back(static_cast<uint64_t>(w->winId()));
+      order.push_back(w);
   }
-  b->apply(restackRequests(order));
+  b->apply(order);
   if (managedElsewhere) raiseManagedUnderWindowManager();
 }
 
@@ -148,7 +159,7 @@ bool WindowStacking::stackAbove(QWidget* window, QWidget* sibling) {
   if (!window->testAttribute(Qt::WA_WState_Created) || !sibling->testAttribute(Qt::WA_WState_Created)) return false;
   WindowStackingBackend* b = backend();
   if (!b) return false;
-  return b->stackAbove(static_cast<uint64_t>(window->winId()), static_cast<uint64_t>(sibling->winId()));
+  return b->stackAbove(window, sibling);
 }
 
 std::vector<QWidget*> WindowStacking::serverBottomToTop(const std::vector<QWidget*>& windows) {
@@ -157,13 +168,7 @@ std::vector<QWidget*> WindowStacking::serverBottomToTop(const std::vector<QWidge
     if (w && w->testAttribute(Qt::WA_WState_Created)) known.push_back(w);
   WindowStackingBackend* b = backend();
   if (!b) return known;
-  std::vector<uint64_t> ids;
-  for (QWidget* w : known) ids.push_back(static_cast<uint64_t>(w->winId()));
-  std::vector<QWidget*> sorted;
-  for (uint64_t id : b->serverOrder(ids)) {
-    for (QWidget* w : known)
-      if (static_cast<uint64_t>(w->winId()) == id) sorted.push_back(w);
-  }
+  const std::vector<QWidget*> sorted = b->serverOrder(known);
   // Windows the server could not place keep their given order, below the rest.
   std::vector<QWidget*> result;
   for (QWidget* w : known)
@@ -210,14 +215,14 @@ bool WindowStacking::eventFilter(QObject* watched, QEvent* event) {
       // A window manager moves a full-screen window between layers as it
       // gains and loses the focus: the windows in front of it are raised again.
       auto it = kept_.find(watched);
-      if (it != kept_.end() && it->second.managed && it->second.shownWindow != 0) restackLater_.request();
+      if (it != kept_.end() && it->second.managed && it->second.shown) restackLater_.request();
       break;
     }
     case QEvent::Hide: {
       auto it = kept_.find(watched);
-      if (it != kept_.end() && it->second.shownWindow != 0) {
-        order_.windowHidden(it->second.shownWindow);
-        it->second.shownWindow = 0;
+      if (it != kept_.end() && it->second.shown) {
+        order_.windowHidden(orderKey(watched));
+        it->second.shown = false;
       }
       break;
     }

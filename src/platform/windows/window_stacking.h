@@ -10,40 +10,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/base/coalesced_call.h"
+#include "platform/windows/window_stacking_backend.h"
 #include "platform/windows/window_stacking_order.h"
 
 namespace vex::platform {
-
-// The system side: native window identifiers, bottom to top.
-class WindowStackingBackend {
- public:
-  virtual ~WindowStackingBackend() = default;
-  virtual void apply(const std::vector<StackRequest>& requests) = 0;
-  // The given windows in the server's current stacking order, bottom to top
-  // (a managed window counts where its frame is); unknown windows are left out.
-  virtual std::vector<uint64_t> serverOrder(const std::vector<uint64_t>& windows) = 0;
-  // Stacks the window directly above the sibling (a managed sibling counts
-  // where its frame is). False when either is unknown to the server.
-  virtual bool stackAbove(uint64_t window, uint64_t sibling) {
-    (void)window;
-    (void)sibling;
-    return false;
-  }
-  // Whether a window manager runs now (it then stacks the managed windows).
-  virtual bool windowManagerRunning() { return false; }
-  // Asks for each managed window, bottom to top, to be raised (a window
-  // manager raises it within its layer).
-  virtual void raise(const std::vector<uint64_t>& bottomToTop) { (void)bottomToTop; }
-};
-
-// Restacks through the toolkit's own X connection, so that the requests reach
-// the server after the toolkit's map of the same window; nullptr off X11.
-std::unique_ptr<WindowStackingBackend> makeX11WindowStackingBackend();
 
 // Waits until none of the (just hidden) top-level windows shows on the screen
 // any more: under a window manager, until their frames have gone too. False
@@ -81,8 +57,8 @@ class WindowStacking final : public QObject {
   // The given windows in their current order on the server, bottom to top
   // (to show windows hidden for a grab again the way they stood).
   std::vector<QWidget*> serverBottomToTop(const std::vector<QWidget*>& windows);
-  // The native windows now kept, bottom to top (tests, diagnostics).
-  std::vector<uint64_t> keptBottomToTop() const { return order_.bottomToTop(); }
+  // The windows now kept and shown, bottom to top (tests, diagnostics).
+  std::vector<QWidget*> keptBottomToTop() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -99,9 +75,14 @@ class WindowStacking final : public QObject {
   struct Kept {
     QPointer<QWidget> widget;
     int level = 0;
-    uint64_t shownWindow = 0;  // the native window while shown
+    bool shown = false;
     bool managed = false;
   };
+  // The key of a kept window in the order: the widget's address, which stays
+  // the same when the toolkit makes its native window anew.
+  static uint64_t orderKey(const QObject* window) { return uint64_t(reinterpret_cast<uintptr_t>(window)); }
+  // The kept window shown under the key; nullptr for none (or one gone).
+  QWidget* shownWindow(uint64_t key) const;
   std::unordered_map<QObject*, Kept> kept_;
   WindowStackingOrder order_;
   std::unique_ptr<WindowStackingBackend> backend_;

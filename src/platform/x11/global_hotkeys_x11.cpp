@@ -51,20 +51,9 @@ int32_t statusForError(const xcb_generic_error_t* error) {
   return kHotkeyStatusServerError;
 }
 
-// Refuses everything: used where no X display can be reached.
-class UnavailableGlobalHotkeys final : public GlobalHotkeys {
- public:
-  int32_t registerHotkey(uint32_t, uint32_t, GlobalHotkeyId, GlobalHotkeyRef* ref) override {
-    if (ref) *ref = 0;
-    return kHotkeyStatusParamError;
-  }
-  int32_t unregisterHotkey(GlobalHotkeyRef) override { return kHotkeyStatusInvalid; }
-  void setEventHandler(EventHandler) override {}
-};
-
 }  // namespace
 
-std::unique_ptr<GlobalHotkeys> createGlobalHotkeys() {
+std::unique_ptr<GlobalHotkeys> createX11GlobalHotkeys() {
   if (auto x11 = X11GlobalHotkeys::open()) return x11;
   return std::make_unique<UnavailableGlobalHotkeys>();
 }

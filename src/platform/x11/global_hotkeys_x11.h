@@ -111,4 +111,8 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
   QTimer* repeatPairWait_ = nullptr;
 };
 
+// The X11 hot keys on $DISPLAY when it can be opened; otherwise ones that
+// refuse every registration.
+std::unique_ptr<GlobalHotkeys> createX11GlobalHotkeys();
+
 }  // namespace vex::platform

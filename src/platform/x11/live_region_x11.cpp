@@ -48,6 +48,8 @@ std::vector<WindowPixelRect> readRectangles(xcb_connection_t* c, xcb_window_t w,
   return out;
 }
 
+xcb_window_t xWindowOf(QWindow* window) { return window ? static_cast<xcb_window_t>(window->winId()) : XCB_NONE; }
+
 }  // namespace
 
 bool cutLiveRegionOutOfWindow(QWindow* shaped, int windowWidth, int windowHeight, WindowPixelRect hole) {
@@ -72,21 +74,22 @@ bool restoreWindowShapes(QWindow* shaped) {
   return true;
 }
 
-bool subtractFromWindowBounding(uint64_t windowId, WindowPixelRect hole) {
+bool subtractFromWindowBounding(QWindow* shaped, WindowPixelRect hole) {
   xcb_connection_t* c = toolkitConnection();
-  if (!c || !windowId) return false;
+  const xcb_window_t window = xWindowOf(shaped);
+  if (!c || !window) return false;
   if (hole.isEmpty()) return true;
   const auto rects = toXcb({hole});
   xcb_shape_rectangles(c, XCB_SHAPE_SO_SUBTRACT, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
-                       static_cast<xcb_window_t>(windowId), 0, 0, uint32_t(rects.size()), rects.data());
+                       window, 0, 0, uint32_t(rects.size()), rects.data());
   syncWith(c);
   return true;
 }
 
-bool setWindowBounding(uint64_t windowId, const std::vector<WindowPixelRect>& rectangles) {
+bool setWindowBounding(QWindow* shaped, const std::vector<WindowPixelRect>& rectangles) {
   xcb_connection_t* c = toolkitConnection();
-  if (!c || !windowId) return false;
-  const auto window = static_cast<xcb_window_t>(windowId);
+  const xcb_window_t window = xWindowOf(shaped);
+  if (!c || !window) return false;
   if (rectangles.empty()) {
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
   } else {
@@ -98,10 +101,10 @@ bool setWindowBounding(uint64_t windowId, const std::vector<WindowPixelRect>& re
   return true;
 }
 
-bool queryWindowShapes(uint64_t windowId, WindowShapes* shapes) {
+bool queryWindowShapes(QWindow* shaped, WindowShapes* shapes) {
   xcb_connection_t* c = toolkitConnection();
-  if (!c || !windowId || !shapes) return false;
-  const auto window = static_cast<xcb_window_t>(windowId);
+  const xcb_window_t window = xWindowOf(shaped);
+  if (!c || !window || !shapes) return false;
   shapes->bounding = readRectangles(c, window, XCB_SHAPE_SK_BOUNDING);
   shapes->input = readRectangles(c, window, XCB_SHAPE_SK_INPUT);
   return true;

@@ -3,9 +3,10 @@
 #include "platform/screen/screen_grab_buffers.h"
 #include "platform/base/process_memory.h"
 #include "platform/screen/screen_grab_pixels.h"
-#include "platform/screen/server_side_blend.h"
+#include "platform/x11/server_side_blend_x11.h"
 
 #include <QColorSpace>
+#include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/shm.h>
@@ -107,23 +108,23 @@ class X11ConcealedWindow final : public ConcealedWindow {
   uint8_t ordering_;
 };
 
-class X11ScreenGrabber;
+class XcbScreenGrabber;
 
 class X11FrozenScreen final : public FrozenScreen {
  public:
-  X11FrozenScreen(X11ScreenGrabber& grabber, xcb_pixmap_t picture, xcb_window_t cover)
+  X11FrozenScreen(XcbScreenGrabber& grabber, xcb_pixmap_t picture, xcb_window_t cover)
       : grabber_(grabber), picture_(picture), cover_(cover) {}
   ~X11FrozenScreen() override;
 
  private:
-  X11ScreenGrabber& grabber_;
+  XcbScreenGrabber& grabber_;
   xcb_pixmap_t picture_;
   xcb_window_t cover_;
 };
 
-class X11ScreenGrabber final : public ScreenGrabber {
+class XcbScreenGrabber final : public X11ScreenGrabber {
  public:
-  X11ScreenGrabber(xcb_connection_t* c, int screenNumber, X11ScreenGrabberOptions options)
+  XcbScreenGrabber(xcb_connection_t* c, int screenNumber, X11ScreenGrabberOptions options)
       : c_(c), options_(options) {
     const xcb_setup_t* setup = xcb_get_setup(c_);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
@@ -151,7 +152,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
     if (options_.useSharedMemory) shmOffered_ = queryShm();
   }
 
-  ~X11ScreenGrabber() override {
+  ~XcbScreenGrabber() override {
     releaseSegment();
     xcb_disconnect(c_);
   }
@@ -268,7 +269,7 @@ class X11ScreenGrabber final : public ScreenGrabber {
   // fast: it stays. Nothing screen-sized is kept here.
   void releaseIdleMemory() override {}
 
-  std::unique_ptr<ConcealedWindow> concealWindow(uint64_t windowId) override {
+  std::unique_ptr<ConcealedWindow> concealX11Window(uint32_t windowId) override {
     std::lock_guard lock(mutex_);
     if (!windowId || xcb_connection_has_error(c_) || !shapeAvailable()) return nullptr;
     const auto window = xcb_window_t(windowId);
@@ -521,7 +522,11 @@ X11FrozenScreen::~X11FrozenScreen() { grabber_.thaw(picture_, cover_); }
 
 }  // namespace
 
-std::unique_ptr<ScreenGrabber> createX11ScreenGrabber(const QByteArray& displayName, X11ScreenGrabberOptions options) {
+std::unique_ptr<ConcealedWindow> X11ScreenGrabber::concealWindow(QWindow* window) {
+  return window ? concealX11Window(uint32_t(window->winId())) : nullptr;
+}
+
+std::unique_ptr<X11ScreenGrabber> createX11ScreenGrabber(const QByteArray& displayName, X11ScreenGrabberOptions options) {
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
   if (!c || xcb_connection_has_error(c)) {
@@ -531,7 +536,7 @@ std::unique_ptr<ScreenGrabber> createX11ScreenGrabber(const QByteArray& displayN
   // Cache the extension data up front; the look-up itself blocks briefly.
   xcb_prefetch_extension_data(c, &xcb_shm_id);
   xcb_prefetch_extension_data(c, &xcb_shape_id);
-  return std::make_unique<X11ScreenGrabber>(c, screenNumber, options);
+  return std::make_unique<XcbScreenGrabber>(c, screenNumber, options);
 }
 
 }  // namespace vex::platform

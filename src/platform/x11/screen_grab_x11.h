@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+
 #include <memory>
 
 namespace vex::platform {
@@ -20,8 +22,16 @@ struct X11ScreenGrabberOptions {
   int timeoutMilliseconds = 2000;
 };
 
+class X11ScreenGrabber : public ScreenGrabber {
+ public:
+  // Our window by its X window.
+  std::unique_ptr<ConcealedWindow> concealWindow(QWindow* window) final;
+  // Any client's window (0: none).
+  virtual std::unique_ptr<ConcealedWindow> concealX11Window(uint32_t window) = 0;
+};
+
 // nullptr when the display cannot be opened. An empty name means $DISPLAY.
-std::unique_ptr<ScreenGrabber> createX11ScreenGrabber(const QByteArray& displayName = {},
+std::unique_ptr<X11ScreenGrabber> createX11ScreenGrabber(const QByteArray& displayName = {},
                                                       X11ScreenGrabberOptions options = {});
 
 }  // namespace vex::platform

@@ -1,4 +1,5 @@
 #include "platform/screen/server_side_blend.h"
+#include "platform/x11/server_side_blend_x11.h"
 
 #include <QGuiApplication>
 #include <QWindow>

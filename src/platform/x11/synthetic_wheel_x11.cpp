@@ -1,6 +1,6 @@
 // XTest wheel notches and the forward-only wheel guard (an XInput 2 synchronous
 // passive grab of the wheel buttons, answered on its own connection and thread).
-#include "platform/input/synthetic_wheel.h"
+#include "platform/x11/synthetic_wheel_x11.h"
 
 #include "platform/x11/own_xcb_connection.h"
 
@@ -257,10 +257,10 @@ bool takePostedWheelNotch() {
   return false;
 }
 
-std::unique_ptr<SyntheticWheel> createSyntheticWheel() { return std::make_unique<XTestWheel>(); }
+std::unique_ptr<SyntheticWheel> createX11SyntheticWheel() { return std::make_unique<XTestWheel>(); }
 
-std::unique_ptr<ForwardWheelGuard> startForwardWheelGuard(const WheelGuardRegion& region,
-                                                           std::function<void()> forward) {
+std::unique_ptr<ForwardWheelGuard> startX11ForwardWheelGuard(const WheelGuardRegion& region,
+                                                             std::function<void()> forward) {
   return std::make_unique<XInputWheelGuard>(region, std::move(forward));
 }
 

@@ -1,4 +1,4 @@
-#include "platform/screen/window_list.h"
+#include "platform/x11/window_list_x11.h"
 
 #include <xcb/xcb.h>
 
@@ -213,7 +213,7 @@ int64_t windowLayerForTypes(const std::vector<std::string>& windowTypes, bool* s
   return kNormalWindowLayer;
 }
 
-std::optional<std::vector<WindowListEntry>> onScreenWindows() {
+std::optional<std::vector<WindowListEntry>> x11OnScreenWindows() {
   std::lock_guard<std::mutex> lock(connectionMutex());
   Connection* conn = connection();
   if (!conn) return std::nullopt;

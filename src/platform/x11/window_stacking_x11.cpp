@@ -1,6 +1,8 @@
 // The X side of the stacking service: ConfigureWindow with a sibling and
 // Below (or Above alone for the top) on the toolkit's own connection, and the server's order read from the
 // root window's children (a managed window counts where its frame stands).
+#include "platform/x11/window_stacking_x11.h"
+
 #include "platform/windows/window_stacking.h"
 
 #include <QElapsedTimer>
@@ -18,12 +20,24 @@
 namespace vex::platform {
 namespace {
 
+// The X window of one of our top-level windows; XCB_NONE while it has none.
+xcb_window_t xWindowOf(const QWidget* window) {
+  return window ? static_cast<xcb_window_t>(window->internalWinId()) : xcb_window_t(XCB_NONE);
+}
+
+std::vector<uint64_t> xWindowsOf(const std::vector<QWidget*>& windows) {
+  std::vector<uint64_t> ids;
+  for (const QWidget* w : windows)
+    if (const xcb_window_t id = xWindowOf(w)) ids.push_back(id);
+  return ids;
+}
+
 class X11WindowStackingBackend final : public WindowStackingBackend {
  public:
   X11WindowStackingBackend(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {}
 
-  void apply(const std::vector<StackRequest>& requests) override {
-    for (const StackRequest& r : requests) {
+  void apply(const std::vector<QWidget*>& bottomToTop) override {
+    for (const StackRequest& r : restackRequests(xWindowsOf(bottomToTop))) {
       if (r.sibling == 0) {
         const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
         xcb_configure_window(connection_, static_cast<xcb_window_t>(r.window), XCB_CONFIG_WINDOW_STACK_MODE, values);
@@ -36,9 +50,10 @@ class X11WindowStackingBackend final : public WindowStackingBackend {
     xcb_flush(connection_);
   }
 
-  bool stackAbove(uint64_t window, uint64_t sibling) override {
-    const xcb_window_t top = rootChildOf(static_cast<xcb_window_t>(window));
-    const xcb_window_t below = rootChildOf(static_cast<xcb_window_t>(sibling));
+  bool stackAbove(QWidget* window, QWidget* sibling) override {
+    if (xWindowOf(window) == XCB_NONE || xWindowOf(sibling) == XCB_NONE) return false;
+    const xcb_window_t top = rootChildOf(xWindowOf(window));
+    const xcb_window_t below = rootChildOf(xWindowOf(sibling));
     if (top == XCB_NONE || below == XCB_NONE || top == below) return false;
     const uint32_t values[] = {static_cast<uint32_t>(below), XCB_STACK_MODE_ABOVE};
     xcb_void_cookie_t cookie = xcb_configure_window_checked(
@@ -51,23 +66,24 @@ class X11WindowStackingBackend final : public WindowStackingBackend {
 
   bool windowManagerRunning() override { return x11::windowManagerAnnounced(connection_); }
 
-  void raise(const std::vector<uint64_t>& bottomToTop) override {
+  void raise(const std::vector<QWidget*>& bottomToTop) override {
     // A configure request with no sibling: the window manager raises the
     // window to the top of its layer.
-    for (uint64_t window : bottomToTop) {
+    for (uint64_t window : xWindowsOf(bottomToTop)) {
       const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
       xcb_configure_window(connection_, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_STACK_MODE, values);
     }
     xcb_flush(connection_);
   }
 
-  std::vector<uint64_t> serverOrder(const std::vector<uint64_t>& windows) override {
-    std::vector<std::pair<xcb_window_t, uint64_t>> topLevelOf;  // root child -> our window
-    for (uint64_t w : windows) {
-      const xcb_window_t top = rootChildOf(static_cast<xcb_window_t>(w));
+  std::vector<QWidget*> serverOrder(const std::vector<QWidget*>& windows) override {
+    std::vector<std::pair<xcb_window_t, QWidget*>> topLevelOf;  // root child -> our window
+    for (QWidget* w : windows) {
+      if (xWindowOf(w) == XCB_NONE) continue;
+      const xcb_window_t top = rootChildOf(xWindowOf(w));
       if (top != XCB_NONE) topLevelOf.emplace_back(top, w);
     }
-    std::vector<uint64_t> order;
+    std::vector<QWidget*> order;
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
     if (!tree) return order;
     const xcb_window_t* children = xcb_query_tree_children(tree);

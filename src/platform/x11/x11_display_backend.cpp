@@ -1,5 +1,12 @@
 #include "platform/x11/x11_display_backend.h"
 
+#include <QWindow>
+
+#include "platform/x11/global_hotkeys_x11.h"
+#include "platform/x11/synthetic_wheel_x11.h"
+#include "platform/x11/window_list_x11.h"
+#include "platform/x11/window_stacking_x11.h"
+
 namespace vex::platform {
 
 namespace {
@@ -20,6 +27,16 @@ class X11DisplayBackend final : public DisplayBackend {
   Qt::WindowFlags unmanagedWindowFlags() const override {
     return Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
   }
+  // The X window's id.
+  int64_t windowNumber(QWindow* window) const override { return window ? int64_t(window->winId()) : 0; }
+  std::unique_ptr<GlobalHotkeys> createGlobalHotkeys() const override { return createX11GlobalHotkeys(); }
+  std::optional<std::vector<WindowListEntry>> onScreenWindows() const override { return x11OnScreenWindows(); }
+  std::unique_ptr<SyntheticWheel> createSyntheticWheel() const override { return createX11SyntheticWheel(); }
+  std::unique_ptr<ForwardWheelGuard> startForwardWheelGuard(const WheelGuardRegion& region,
+                                                            std::function<void()> forward) const override {
+    return startX11ForwardWheelGuard(region, std::move(forward));
+  }
+  std::unique_ptr<WindowStackingBackend> createWindowStacking() const override { return makeX11WindowStackingBackend(); }
 };
 
 }  // namespace

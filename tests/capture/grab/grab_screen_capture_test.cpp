@@ -136,7 +136,7 @@ TEST_F(ScreenCaptureTest, RegionBelowWindowLeavesTheWindowOut) {
   ASSERT_FALSE(covered.isNull());
   EXPECT_NE(covered.pixel(5, 5), 0xff000000u | patternColor(25, 25));
 
-  QImage below = captureRegionBelowWindow(cover.winId(), rect);
+  QImage below = captureRegionBelowWindow(&cover, rect);
   ASSERT_FALSE(below.isNull());
   EXPECT_EQ(below.pixel(5, 5), 0xff000000u | patternColor(25, 25));
   EXPECT_EQ(below.pixel(19, 19), 0xff000000u | patternColor(39, 39));

@@ -7,7 +7,7 @@ pkg_check_modules(VEX_OVERLAY_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xc
 vex_test(capture_overlay_display_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/overlay_display_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../../support/x11_key_driver.cpp
-  LIBS vex_capture_overlay vex_platform_hotkeys PkgConfig::VEX_OVERLAY_TEST_XCB
+  LIBS vex_capture_overlay vex_platform_backend PkgConfig::VEX_OVERLAY_TEST_XCB
   ENV display
   TIMEOUT 90
 )

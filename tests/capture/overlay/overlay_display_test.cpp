@@ -8,6 +8,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/grab/screen_capture.h"
+#include "platform/backend/display_backend.h"
 #include "platform/input/global_hotkeys.h"
 #include "platform/screen/screen_grab.h"
 #include "platform/base/system_log.h"
@@ -110,7 +111,7 @@ TEST_F(OverlayDisplayTest, HotKeyFreezesDragSelectsAndEscCloses) {
   CaptureTriggers triggers(hooks);
 
   app::MemoryShortcutStore store;
-  auto hotkeys = platform::createGlobalHotkeys();
+  auto hotkeys = platform::displayBackend().createGlobalHotkeys();
   const uint32_t captureId = app::hotkeyIdentifierForSlot(0);
   auto deliver = [&](uint32_t signature, uint32_t id, bool pressed) {
     if (signature == app::kHotkeySignature && id == captureId && pressed) {

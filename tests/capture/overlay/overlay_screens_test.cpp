@@ -51,7 +51,7 @@ class SyntheticRootGrabber final : public platform::ScreenGrabber {
     return image;
   }
   platform::ScreenGrabMethod lastMethod() const override { return platform::ScreenGrabMethod::SharedMemory; }
-  std::unique_ptr<platform::ConcealedWindow> concealWindow(uint64_t) override { return nullptr; }
+  std::unique_ptr<platform::ConcealedWindow> concealWindow(QWindow*) override { return nullptr; }
 
   std::vector<RootPixelRect> grabs;
   bool windowShownDuringGrab = false;

@@ -5,6 +5,7 @@
 // configuration file, which lays screens out as the xcb platform does).
 #include "capture/recognition/hover_recognition.h"
 #include "capture/recognition/hover_recognition_collaborator.h"
+#include "platform/backend/display_backend.h"
 #include "platform/screen/window_list.h"
 #include "support/two_screen_application.h"
 
@@ -14,6 +15,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vex::capture {
 namespace {
@@ -95,6 +101,77 @@ TEST(HoverScreens, ARectangleOffEveryScreenGoesWithTheScreenItOverlapsMostOrStay
   EXPECT_TRUE(sameRect(rootPixelRectToGlobalPoints({900, 1900, 400, 400}, screens), {950, 950, 200, 200}));
   EXPECT_TRUE(sameRect(rootPixelRectToGlobalPoints({5000, 5000, 10, 10}, {}), {5000, 5000, 10, 10}));
   EXPECT_TRUE(sameRect(rootPixelRectToGlobalPoints({10, 10, 10, 10}, {{{0, 0, 100, 100}, 0}}), {10, 10, 10, 10}));
+}
+
+// A display server that lists the given windows, and offers the hover's
+// window recognition or not.
+class ListingBackend final : public platform::DisplayBackend {
+ public:
+  ListingBackend(bool hover, std::vector<platform::WindowListEntry> windows)
+      : hover_(hover), windows_(std::move(windows)) {}
+  const char* name() const override { return "listing"; }
+  platform::DisplayCapabilities capabilities() const override { return {.windowHoverRecognition = hover_}; }
+  Qt::WindowFlags unmanagedWindowFlags() const override { return Qt::FramelessWindowHint; }
+  std::optional<std::vector<platform::WindowListEntry>> onScreenWindows() const override { return windows_; }
+
+ private:
+  bool hover_;
+  std::vector<platform::WindowListEntry> windows_;
+};
+
+platform::WindowListEntry otherProgramsWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
+  platform::WindowListEntry entry;
+  entry.windowIdentifier = 77;
+  entry.x = x;
+  entry.y = y;
+  entry.width = width;
+  entry.height = height;
+  entry.processIdentifier = int32_t(QCoreApplication::applicationPid()) + 1;
+  entry.className = "Gedit";
+  entry.instanceName = "gedit";
+  return entry;
+}
+
+// The hover asks the chosen backend for the windows: one that cannot
+// recognise windows gives no window under the pointer, and the capture keeps
+// the plain region the user drags.
+TEST(HoverScreens, ABackendWithoutWindowRecognitionGivesNoWindowUnderThePointer) {
+  ensureTwoScreenApplication();
+  ASSERT_EQ(QGuiApplication::screens().size(), 2);
+  struct Case {
+    const char* name;
+    bool hover;
+    ElementRect pixels;         // the window in root pixels
+    ElementRect displayBounds;  // its screen in global display points
+    ElementRect displayRect;    // the window in global display points
+  };
+  const Case cases[] = {
+      {"on the primary screen", true, {100, 50, 800, 600}, {0, 0, 1920, 1080}, {100, 50, 800, 600}},
+      {"on the second screen, ratio 2", true, {1920 + 400, 200 + 300, 800, 600}, {1920, 200, 1280, 720},
+       {2120, 350, 400, 300}},
+      {"on the primary screen, no recognition", false, {100, 50, 800, 600}, {0, 0, 1920, 1080}, {100, 50, 800, 600}},
+      {"on the second screen, no recognition", false, {1920 + 400, 200 + 300, 800, 600}, {1920, 200, 1280, 720},
+       {2120, 350, 400, 300}},
+  };
+  for (const Case& c : cases) {
+    const platform::WindowListEntry window =
+        otherProgramsWindow(int32_t(c.pixels.x), int32_t(c.pixels.y), int32_t(c.pixels.width), int32_t(c.pixels.height));
+    auto previous = platform::replaceDisplayBackend(std::make_unique<ListingBackend>(c.hover, std::vector{window}));
+    HoverWindowLookup lookup({currentWindowListItems, [](int32_t) { return std::string("gedit"); },
+                              [] { return 0.0; }});
+    const WindowTarget target = lookup.windowTargetAtDisplayPoint(
+        c.displayRect.x + c.displayRect.width / 2, c.displayRect.y + c.displayRect.height / 2, c.displayBounds,
+        int32_t(QCoreApplication::applicationPid()), true);
+    platform::replaceDisplayBackend(std::move(previous));
+    if (!c.hover) {
+      EXPECT_TRUE(target.isEmpty()) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(sameRect(target.bounds, c.displayRect))
+        << c.name << ": " << target.bounds.x << "," << target.bounds.y << " " << target.bounds.width << "x"
+        << target.bounds.height;
+    EXPECT_EQ(target.ownerProcessIdentifier, window.processIdentifier) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// The X11 window list: from the window manager's stacking list
+// (_NET_CLIENT_LIST_STACKING) with each client's process, class, type, opacity
+// and frame extents, or, when no window manager runs, the mapped children of
+// the root window in stacking order. Subsystems ask the display backend.
+
+#include <optional>
+#include <vector>
+
+#include "platform/screen/window_list.h"
+
+namespace vex::platform {
+
+// Front to back. Empty optional when the display cannot be reached.
+std::optional<std::vector<WindowListEntry>> x11OnScreenWindows();
+
+}  // namespace vex::platform
