@@ -79,6 +79,8 @@ class PasteKeyGrab final : public QObject {
   uint8_t keycodeV_ = 0, keycodeControl_ = 0;
   uint16_t numLockMask_ = 0;
   bool grabbed_ = false, replaying_ = false;
+  // Some lock variant was refused (another client held it): retried on the next poll.
+  bool grabIncomplete_ = false;
   // Which way the held V went, so that its repeats go the same way.
   PasteKeyPresses presses_;
   uint8_t inputOpcode_ = 0;  // XInput's, when its raw key events are selected

@@ -141,6 +141,9 @@ void PasteKeyGrab::stop() {
   poll_.stop();
   if (!connection_) return;
   setGrabbed(false);
+  // A round trip: the keys are free when this returns, for whoever grabs
+  // them next (a new grab of ours included).
+  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   delete notifier_;
   notifier_ = nullptr;
   reader_.reset();
@@ -196,7 +199,7 @@ void PasteKeyGrab::refresh() {
   if (!connection_ || replaying_) return;
   const PasteFocus focus = currentFocus();
   const int64_t count = clipboardChangeCount();
-  if (!(focus == focus_ && count == clipboardCount_) || offerUnanswered_) {
+  if (!(focus == focus_ && count == clipboardCount_) || offerUnanswered_ || grabIncomplete_) {
     focus_ = focus;
     clipboardCount_ = count;
     offerUnanswered_ = false;
@@ -224,22 +227,34 @@ std::optional<bool> PasteKeyGrab::clipboardOffersImage(int milliseconds) {
 }
 
 void PasteKeyGrab::setGrabbed(bool grabbed) {
-  if (!connection_ || grabbed == grabbed_) return;
+  if (!connection_ || (grabbed == grabbed_ && !(grabbed && grabIncomplete_))) return;
   grabbed_ = grabbed;
+  grabIncomplete_ = false;
   if (!grabbed) presses_.grabReleased();
   // CapsLock and NumLock in every combination: a grab names its modifiers exactly.
   const uint16_t lockVariants[] = {0, XCB_MOD_MASK_LOCK, numLockMask_, uint16_t(XCB_MOD_MASK_LOCK | numLockMask_)};
   const size_t variants = numLockMask_ ? 4 : 2;
+  xcb_void_cookie_t grabs[4];
   for (size_t i = 0; i < variants; ++i) {
     const uint16_t variant = lockVariants[i];
     const uint16_t modifiers = XCB_MOD_MASK_CONTROL | variant;
     if (grabbed) {
-      xcb_grab_key(connection_, 1, root_, modifiers, keycodeV_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+      grabs[i] = xcb_grab_key_checked(connection_, 1, root_, modifiers, keycodeV_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
     } else {
       xcb_ungrab_key(connection_, keycodeV_, root_, modifiers);
     }
   }
   xcb_flush(connection_);
+  if (!grabbed) return;
+  // Another client may hold a combination for a moment (a program that
+  // grabs and lets go, or an old connection of ours the server has not
+  // closed yet): what was refused is asked for again on the next poll.
+  for (size_t i = 0; i < variants; ++i) {
+    if (xcb_generic_error_t* error = xcb_request_check(connection_, grabs[i])) {
+      grabIncomplete_ = true;
+      std::free(error);
+    }
+  }
 }
 
 void PasteKeyGrab::readEvents() {
