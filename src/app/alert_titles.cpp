@@ -3,7 +3,9 @@
 #include "app/text/path_line_breaks.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -26,6 +28,8 @@ class AlertTitleWidth final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy))
+      if (auto* alert = qobject_cast<QMessageBox*>(watched)) return copyTexts(*alert);
     // Before the box's own show handling, which sizes it from its layout.
     if (event->type() == QEvent::Show) {
       if (auto* alert = qobject_cast<QMessageBox*>(watched)) {
@@ -39,6 +43,18 @@ class AlertTitleWidth final : public QObject {
   }
 
  private:
+  // Ctrl+C copies the alert's title and texts (Qt's boxes do so on Windows
+  // only), as the user reads them: without the word joiners that keep a
+  // path's names whole, which a path pasted into a shell would carry inside
+  // its names.
+  static bool copyTexts(const QMessageBox& alert) {
+    QStringList lines;
+    for (const QString& text : {alert.windowTitle(), alert.text(), alert.informativeText()})
+      if (!text.isEmpty() && (lines.isEmpty() || lines.back() != text)) lines << withoutWordJoiners(text);
+    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    return true;
+  }
+
   // A path in the text or the detail wraps after a '/', never inside a name.
   static void breakPathsBetweenParts(QMessageBox& alert) {
     const QString text = pathsBreakingOnlyBetweenParts(alert.text());

@@ -1,5 +1,8 @@
 #include "settings/settings_tab_view.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <algorithm>
 
 namespace vex::settings {
@@ -32,24 +35,52 @@ QSize EvenTabBar::tabSizeHint(int index) const {
   return QSize(tabWidth_, SettingsTabView::kTabBarHeight);
 }
 
-SettingsTabView::SettingsTabView(QWidget* parent) : QWidget(parent) {
+SettingsTabView::SettingsTabView(QWidget* parent, Pages pages) : QWidget(parent), kind_(pages) {
   bar_ = new EvenTabBar(this);
   connect(bar_, &QTabBar::currentChanged, this, [this](int index) {
-    for (size_t i = 0; i < pages_.size(); ++i) pages_[i]->setVisible(int(i) == index);
+    showOnlyPage(index);
     emit didSelectTab(index);
   });
+}
+
+void SettingsTabView::showOnlyPage(int index) {
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    QWidget* shown = scrollAreas_.empty() ? pages_[i] : static_cast<QWidget*>(scrollAreas_[i]);
+    shown->setVisible(int(i) == index);
+  }
 }
 
 QWidget* SettingsTabView::addTab(const QString& title, const QString& identifier) {
   auto* page = new QWidget(this);
   page->setObjectName(identifier);
   page->setGeometry(QRect(QPoint(0, kTabBarHeight), pageSize()));
+  if (kind_ == Pages::Scrolling) {
+    auto* area = new QScrollArea(this);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(false);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The page's own background shows, as it does without the area.
+    area->viewport()->setAutoFillBackground(false);
+    area->setGeometry(QRect(QPoint(0, kTabBarHeight), pageSize()));
+    area->setWidget(page);
+    page->setAutoFillBackground(false);
+    scrollAreas_.push_back(area);
+  }
   pages_.push_back(page);
   const QSignalBlocker block(bar_);
   const int index = bar_->addTab(title);
   bar_->setTabData(index, identifier);
-  for (size_t i = 0; i < pages_.size(); ++i) pages_[i]->setVisible(int(i) == bar_->currentIndex());
+  showOnlyPage(bar_->currentIndex());
   return page;
+}
+
+int SettingsTabView::scrollBarWidth() const {
+  return scrollAreas_.empty() ? 0 : scrollAreas_.front()->verticalScrollBar()->sizeHint().width();
+}
+
+QScrollArea* SettingsTabView::pageScrollArea(int index) const {
+  return index >= 0 && size_t(index) < scrollAreas_.size() ? scrollAreas_[size_t(index)] : nullptr;
 }
 
 void SettingsTabView::setCurrentIndex(int index) {
@@ -68,11 +99,24 @@ int SettingsTabView::requiredRowWidth() const {
   return count() * std::max(kTabWidth, bar_->widestTitleWidth());
 }
 
-void SettingsTabView::setFrame(const QRect& frame) {
+void SettingsTabView::setFrame(const QRect& frame, int pageHeight) {
   setGeometry(frame);
   bar_->setTabWidth(evenTabWidth(frame.width(), count()));
   bar_->setGeometry(0, 0, frame.width(), kTabBarHeight);
-  for (QWidget* page : pages_) page->setGeometry(QRect(QPoint(0, kTabBarHeight), pageSize()));
+  const QRect room(QPoint(0, kTabBarHeight), pageSize());
+  if (scrollAreas_.empty()) {
+    for (QWidget* page : pages_) page->setGeometry(room);
+    return;
+  }
+  // A page keeps its height; the scroll bar it then needs takes its room
+  // from the view's width, never from the page's.
+  const int height = std::max(room.height(), pageHeight);
+  const int scrollBar = height > room.height() ? scrollBarWidth() : 0;
+  const QSize page(std::max(0, room.width() - scrollBar), height);
+  for (QScrollArea* area : scrollAreas_) {
+    area->setGeometry(room);
+    area->widget()->resize(page);
+  }
 }
 
 }  // namespace vex::settings

@@ -3,10 +3,14 @@
 // evenly from the top left, and one page per tab below them filling the rest.
 // Pages keep fixed positions for their controls, so a control is always at
 // the same place in the window. A row too narrow for its widest title asks
-// its window for room (requiredRowWidth); titles are never cut.
+// its window for room (requiredRowWidth); titles are never cut. A view made
+// with scrolling pages shows each page in a scroll area: a page taller than
+// the room below the tabs keeps its size and scrolls, never squeezed or cut.
 
 #include <QTabBar>
 #include <QWidget>
+
+class QScrollArea;
 
 #include <vector>
 
@@ -35,7 +39,8 @@ class SettingsTabView : public QWidget {
   static constexpr int kTabBarHeight = 28;
   // The design's tab width, kept where every title fits in it.
   static constexpr int kTabWidth = 76;
-  explicit SettingsTabView(QWidget* parent = nullptr);
+  enum class Pages { Fixed, Scrolling };
+  explicit SettingsTabView(QWidget* parent = nullptr, Pages pages = Pages::Fixed);
 
   // identifier: the untranslated title.
   QWidget* addTab(const QString& title, const QString& identifier);
@@ -45,9 +50,15 @@ class SettingsTabView : public QWidget {
   QWidget* page(int index) const { return pages_.at(index); }
   QString identifier(int index) const;
   QTabBar* tabBar() const { return bar_; }
-  // Places the view and sizes its pages at once (also while hidden).
-  void setFrame(const QRect& frame);
+  // Places the view and sizes its pages at once (also while hidden). With
+  // scrolling pages `pageHeight` is the least height of every page: a page
+  // taller than the room below the tabs scrolls.
+  void setFrame(const QRect& frame, int pageHeight = 0);
   QSize pageSize() const;
+  // The room a page's vertical scroll bar takes (0 for fixed pages).
+  int scrollBarWidth() const;
+  // The scroll area showing a page (null for fixed pages).
+  QScrollArea* pageScrollArea(int index) const;
   // The narrowest row in which every tab shows its whole title.
   int requiredRowWidth() const;
 
@@ -55,8 +66,13 @@ class SettingsTabView : public QWidget {
   void didSelectTab(int index);
 
  private:
+  void showOnlyPage(int index);
+
   EvenTabBar* bar_;
+  Pages kind_;
   std::vector<QWidget*> pages_;
+  // With scrolling pages: each page's scroll area, in the pages' order.
+  std::vector<QScrollArea*> scrollAreas_;
 };
 
 // Width of each tab when `count` tabs share a row `rowWidth` wide.

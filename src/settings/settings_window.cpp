@@ -117,7 +117,7 @@ void SettingsController::buildSettingsWindowIfNeeded() {
   window->resize(kSettingsWindowWidth, kSettingsInitialHeight);
   window_ = window;
 
-  settingsTabView_ = new SettingsTabView(window);
+  settingsTabView_ = new SettingsTabView(window, SettingsTabView::Pages::Scrolling);
   std::array<QWidget*, kSettingsTabCount> pages{};
   for (int i = 0; i < kSettingsTabCount; ++i) {
     const QString title = QString::fromUtf8(settingsTabTitles()[i]);
@@ -139,6 +139,7 @@ void SettingsController::buildSettingsWindowIfNeeded() {
   window->setMinimumSize(windowWidth_, kSettingsMinimumHeight);
   window->setMaximumSize(windowWidth_, kSettingsMaximumHeight);
   window->resize(windowWidth_, kSettingsInitialHeight);
+  designHeight_ = kSettingsInitialHeight;
 
   // Pages get their size before they are filled.
   applyAnchoring();
@@ -172,10 +173,14 @@ void SettingsController::buildSettingsWindowIfNeeded() {
 void SettingsController::applyAnchoring() {
   if (!window_) return;
   const QSize size = window_->size();
+  // Every page keeps the height the selected tab was designed with; where the
+  // window is lower (a small screen) the page scrolls.
+  const int pageHeight = designHeight_ - 2 * kSettingsTabInset - SettingsTabView::kTabBarHeight;
   settingsTabView_->setFrame(QRect(kSettingsTabInset, kSettingsTabInset, size.width() - 2 * kSettingsTabInset,
-                                   size.height() - 2 * kSettingsTabInset));
-  settingsHotkeyTabView_->setFrame(QRect(QPoint(0, 0), settingsTabView_->pageSize()));
-  settingsPersonalizationTabView_->setFrame(QRect(QPoint(0, 0), settingsTabView_->pageSize()));
+                                   size.height() - 2 * kSettingsTabInset),
+                             pageHeight);
+  settingsHotkeyTabView_->setFrame(QRect(QPoint(0, 0), settingsTabView_->page(kShortcutsTab)->size()));
+  settingsPersonalizationTabView_->setFrame(QRect(QPoint(0, 0), settingsTabView_->page(kPersonalizationTab)->size()));
   // The preset list grows and shrinks with its page.
   if (watermarkPage_) {
     QWidget* list = watermarkPage_->listView();
@@ -225,9 +230,18 @@ std::vector<SettingsArea> screenAreas() {
 
 }  // namespace
 
+void SettingsController::setWindowSize(int width, int height) {
+  // The limits follow: a screen lower than the least height still shows the
+  // whole window.
+  window_->setMinimumSize(width, std::min(kSettingsMinimumHeight, height));
+  window_->setMaximumSize(width, std::max(kSettingsMaximumHeight, height));
+  window_->resize(width, height);
+}
+
 void SettingsController::placeSettingsWindowOnAScreenThatHoldsIt() {
-  const SettingsArea place = settingsWindowOpening(windowWidth_, window_->height(), screenAreas());
-  window_->resize(place.width, place.height);
+  const SettingsArea place =
+      settingsWindowOpening(windowWidth_, designHeight_, screenAreas(), settingsTabView_->scrollBarWidth());
+  setWindowSize(place.width, place.height);
   // The frame's top-left: the title bar goes above the content.
   window_->move(place.x, place.y - kSettingsTitleBarRoom);
   applyAnchoring();
@@ -235,14 +249,19 @@ void SettingsController::placeSettingsWindowOnAScreenThatHoldsIt() {
 
 void SettingsController::resizeSettingsWindowForSelectedContent() {
   if (!window_ || !settingsTabView_) return;
-  const int height = settingsContentHeightForTab(
+  designHeight_ = settingsContentHeightForTab(
       settingsTabView_->currentIndex(), settingsHotkeyTabView_ ? settingsHotkeyTabView_->currentIndex() : -1,
       settingsPersonalizationTabView_ ? settingsPersonalizationTabView_->currentIndex() : -1,
       app::kHotkeySlotCount, app::kInAppShortcutSlotCount);
-  // The top edge stays where it is.
-  const QPoint topLeft = window_->pos();
-  window_->resize(windowWidth_, height);
-  window_->move(topLeft);
+  // The top edge stays where it is, as long as the screen holds the window.
+  const QPoint frame = window_->pos();
+  const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+  const SettingsArea area = screen ? areaOf(screen->availableGeometry()) : SettingsArea{0, 0, windowWidth_, designHeight_ + kSettingsTitleBarRoom};
+  const SettingsArea place =
+      settingsWindowResized({frame.x(), frame.y() + kSettingsTitleBarRoom, window_->width(), window_->height()},
+                            windowWidth_, designHeight_, area, settingsTabView_->scrollBarWidth());
+  setWindowSize(place.width, place.height);
+  window_->move(place.x, place.y - kSettingsTitleBarRoom);
   applyAnchoring();
 }
 

@@ -153,6 +153,7 @@ class SettingsController : public QObject {
   void refreshShortcutRows();
   void setHotkeyStatus(bool inApp, const QString& text, bool error);
   void applyAnchoring();
+  void setWindowSize(int width, int height);
   void updatePermissionButton(QPushButton* button, QLabel* label, bool granted);
 
   SettingsHost host_;
@@ -215,6 +216,8 @@ class SettingsController : public QObject {
   };
   std::vector<BottomAnchor> bottomAnchored_;
   int windowWidth_ = kSettingsWindowWidth;
+  // The content height the selected tab was designed with.
+  int designHeight_ = kSettingsInitialHeight;
 };
 
 // Keys of the switches this window writes.

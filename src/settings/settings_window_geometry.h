@@ -44,13 +44,26 @@ struct SettingsArea {
   int x = 0, y = 0, width = 0, height = 0;
   friend bool operator==(const SettingsArea&, const SettingsArea&) = default;
 };
-// Room kept above the window's content for a window manager's title bar.
+// Room kept above the window's content for a window manager's title bar,
+// and on its sides for the frame's borders where a screen is narrower than it.
 inline constexpr int kSettingsTitleBarRoom = 40;
+inline constexpr int kSettingsFrameSideRoom = 4;
 
 // Where a window of that content size opens, given the screens' visible
 // areas (the primary screen's first): centred on the first area that holds
-// it whole with its title bar; where none does, centred on the primary one.
-SettingsArea settingsWindowOpening(int width, int height, const std::vector<SettingsArea>& areas);
+// it whole with its title bar. Where none does, it opens on the largest area,
+// as tall as that area allows below its title bar and no wider than it; its
+// pages then scroll, and it grows by `scrollBarWidth` for their scroll bar.
+SettingsArea settingsWindowOpening(int width, int height, const std::vector<SettingsArea>& areas,
+                                   int scrollBarWidth = 0);
+
+// The window's new place when the selected tab asks for `height`: the design's
+// height where `area` (the screen it is on) holds it, else as tall as the
+// area allows (then `scrollBarWidth` wider, for the pages' scroll bar). The
+// top edge stays unless the bottom would leave the area; the title bar stays
+// inside it. `current` is the content's place, its title bar above it.
+SettingsArea settingsWindowResized(const SettingsArea& current, int width, int height, const SettingsArea& area,
+                                   int scrollBarWidth = 0);
 
 // Section of a request to show the settings: a valid tab index is chosen,
 // anything else keeps the current tab.

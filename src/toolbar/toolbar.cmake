@@ -22,6 +22,7 @@ vex_library(vex_toolbar
     ${CMAKE_CURRENT_LIST_DIR}/pickers/picker_window_base.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pickers/color_palette_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pickers/variant_picker_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pickers/font_name_face.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pickers/font_picker_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pickers/sticker_picker_window.cpp
   LIBS vex_app_click_delivery vex_toolbar_layout vex_toolbar_actions vex_toolbar_picker_logic vex_toolbar_stickers vex_platform_defaults vex_app_text vex_annotation_render vex_platform_base vex_platform_coordinates vex_platform_window_stacking vex_capture_window_roles vex_app_text_fit Qt6::Widgets

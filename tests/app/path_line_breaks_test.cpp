@@ -31,8 +31,9 @@ TEST(PathLineBreaks, JoinsEveryPartOfAPathButAfterItsSlashes) {
   for (const auto& c : cases) {
     const QString once = pathsBreakingOnlyBetweenParts(QString::fromUtf8(c.text));
     EXPECT_EQ(marked(once), QString::fromUtf8(c.joined)) << c.text;
-    // The shown text is the same, and the joiners are put in once.
-    EXPECT_EQ(QString(once).remove(QChar(0x2060)), QString::fromUtf8(c.text));
+    // The shown text is the same, what a copy takes is the text as given,
+    // and the joiners are put in once.
+    EXPECT_EQ(withoutWordJoiners(once), QString::fromUtf8(c.text));
     EXPECT_EQ(pathsBreakingOnlyBetweenParts(once), once) << c.text;
   }
 }

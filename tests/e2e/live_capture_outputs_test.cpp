@@ -6,6 +6,7 @@
 // export, and the capture copies it afterwards. Every case runs without a
 // window manager and under openbox.
 
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -158,6 +159,65 @@ TEST_P(LiveCaptureOutputs, SavedGifCarriesTheDrawnFrameInEveryFrame) {
   }
   // A successful save ends the capture.
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000));
+}
+
+// A recording saved into a folder that takes no files (deep in /sys, with a
+// long name), in each UI language: the alert that says so stands whole on the
+// screen, and its text copied with Ctrl+C holds the path exactly as it is (a
+// path pasted into a shell must name the file, with nothing invisible inside
+// its names). The line breaks inside the path are the path line breaks' own
+// test.
+TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) {
+  const QRect selection(QPoint(241, 181), QSize(201, 141));
+  ColourWindow target(selection.adjusted(-30, -30, 30, 30), kGreen);
+  // Not even root writes there; /proc/sys on a kernel without huge pages.
+  const QString folder = QDir(QStringLiteral("/sys/kernel/mm/transparent_hugepage/khugepaged")).exists()
+                             ? QStringLiteral("/sys/kernel/mm/transparent_hugepage/khugepaged")
+                             : QStringLiteral("/proc/sys/net/ipv4/conf/default");
+  const QString taken = folder + QStringLiteral("/recording.gif");
+  const QStringList titles = {QStringLiteral("GIF 未能保存到所选位置"),
+                              QStringLiteral("The GIF could not be saved to the chosen location")};
+  for (const char* language : {"zh_CN", "en_US"}) {
+    SCOPED_TRACE(language);
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+    }
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language));
+    forgetFirstLaunch();
+    ASSERT_NO_FATAL_FAILURE(openLiveCapture('g', kGifPanel, selection));
+    clickStart();
+    ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000));
+    ASSERT_TRUE(clickToolbarAction("save"));
+    ASSERT_TRUE(pasteIntoTheSaveDialog(taken));
+
+    const std::optional<MappedWindow> alert = waitForResidentWindow(
+        [&](const MappedWindow& w) { return titles.contains(screen().windowTitle(w.id)); }, 60000);
+    ASSERT_TRUE(alert) << "no alert for the failed save";
+    std::optional<QRect> frame;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          frame = screen().frameGeometry(alert->id);
+          return frame && screenRect().contains(*frame);
+        },
+        10000))
+        << "the alert is not whole on the screen";
+    // The alert takes the keyboard as it opens.
+    ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == alert->id; }, 15000)) << "the alert has no keyboard";
+    tapKey('c', {kControl});
+    QString copied;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          copied = QString::fromUtf8(readClipboard(QStringLiteral("UTF8_STRING")));
+          return copied.contains(QStringLiteral("GIF"));
+        },
+        10000))
+        << "nothing copied from the alert";
+    EXPECT_TRUE(copied.contains(folder)) << "the copied text does not hold the path as it is: "
+                                         << copied.toStdString();
+    EXPECT_FALSE(copied.contains(QChar(0x2060))) << "the copy holds word joiners";
+    tapKey(kReturn);
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(alert->id); }, 15000)) << "the alert stayed";
+  }
 }
 
 TEST_P(LiveCaptureOutputs, EscDuringTheExportCancelsOnlyTheExport) {

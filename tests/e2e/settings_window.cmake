@@ -16,3 +16,12 @@ vex_test(e2e_settings_window_placement_test
   TIMEOUT 600
 )
 set_property(TEST e2e_settings_window_placement_test APPEND PROPERTY ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 5760x2160x24")
+
+# The window on a monitor too low for it: whole, its pages scrolling.
+vex_test(e2e_settings_small_screen_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_small_screen_test.cpp
+  LIBS vex_e2e_harness
+  ENV display
+  TIMEOUT 600
+)
+set_property(TEST e2e_settings_small_screen_test APPEND PROPERTY ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 1280x720x24")

@@ -574,6 +574,25 @@ bool VexmoraE2eTest::clickShownToolbarButton(std::string_view action) {
 
 QString VexmoraE2eTest::saveThroughTheDialog(const QString& fileName,
                                              const std::function<bool(const QRect&)>& excluded) {
+  if (!typeIntoTheSaveDialog(fileName, excluded)) return {};
+  const QString home = env_.value(QStringLiteral("HOME"));
+  const QStringList places = {home + QLatin1Char('/') + fileName, home + QStringLiteral("/Pictures/") + fileName};
+  const auto written = [&] { return QFile::exists(places[0]) ? places[0] : QFile::exists(places[1]) ? places[1] : QString(); };
+  waitFor([&] { return !written().isEmpty(); }, 20000);
+  return written();
+}
+
+bool VexmoraE2eTest::typeIntoTheSaveDialog(const QString& name, const std::function<bool(const QRect&)>& excluded) {
+  return enterIntoTheSaveDialog(name, false, excluded);
+}
+
+bool VexmoraE2eTest::pasteIntoTheSaveDialog(const QString& name, const std::function<bool(const QRect&)>& excluded) {
+  putTextOnTheClipboard(name.toUtf8());
+  return enterIntoTheSaveDialog(name, true, excluded);
+}
+
+bool VexmoraE2eTest::enterIntoTheSaveDialog(const QString& name, bool paste,
+                                            const std::function<bool(const QRect&)>& excluded) {
   const std::optional<MappedWindow> settings = settingsWindowShown();
   const auto isDialog = [&](const MappedWindow& w) {
     return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect() &&
@@ -589,16 +608,15 @@ QString VexmoraE2eTest::saveThroughTheDialog(const QString& fileName,
       },
       20000);
   EXPECT_TRUE(focused) << "no save dialog with the keyboard";
-  if (!focused) return {};
-  const QString home = env_.value(QStringLiteral("HOME"));
-  const QStringList places = {home + QLatin1Char('/') + fileName, home + QStringLiteral("/Pictures/") + fileName};
-  const auto written = [&] { return QFile::exists(places[0]) ? places[0] : QFile::exists(places[1]) ? places[1] : QString(); };
-  // Ctrl+A selects the proposed name, typing replaces it.
+  if (!focused) return false;
+  // Ctrl+A selects the proposed name, typing or a paste replaces it.
   tapKey('a', {0xffe3});
-  typeText(fileName.toStdString());
+  if (paste)
+    tapKey('v', {0xffe3});
+  else
+    typeText(name.toStdString());
   tapKey(0xff0d);
-  waitFor([&] { return !written().isEmpty(); }, 20000);
-  return written();
+  return true;
 }
 
 std::vector<uint8_t> VexmoraE2eTest::keycodesFor(uint32_t keysym, const std::vector<uint32_t>& modifierKeysyms) {

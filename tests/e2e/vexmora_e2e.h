@@ -259,6 +259,12 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // file written in the home folder or its Pictures ("" when none came).
   QString saveThroughTheDialog(const QString& fileName,
                                const std::function<bool(const QRect&)>& excluded = nullptr);
+  // Types `name` (a file name or a whole path) into that dialog and Return;
+  // false when no dialog took the keyboard.
+  bool typeIntoTheSaveDialog(const QString& name, const std::function<bool(const QRect&)>& excluded = nullptr);
+  // The same with a paste (a long path, which a folder's completions would
+  // interrupt while it is typed).
+  bool pasteIntoTheSaveDialog(const QString& name, const std::function<bool(const QRect&)>& excluded = nullptr);
 
   // Share of the rectangle's pixels that pass the test (0 when unreadable).
   double fractionShown(const QRect& rect, const std::function<bool(QPoint, QRgb)>& test);
@@ -315,6 +321,7 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   QImage picture_;
 
  private:
+  bool enterIntoTheSaveDialog(const QString& name, bool paste, const std::function<bool(const QRect&)>& excluded);
   void startWindowManager();
   void stopProcess(QProcess& process);
   void turnAccessibilityBusOff();

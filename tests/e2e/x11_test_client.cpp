@@ -1,5 +1,7 @@
 #include "e2e/x11_test_client.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -340,6 +342,21 @@ uint32_t X11TestClient::inputFocus() {
   const uint32_t focus = reply ? reply->focus : 0;
   free(reply);
   return focus;
+}
+
+std::optional<QRect> X11TestClient::frameGeometry(uint32_t window) {
+  if (!connected()) return std::nullopt;
+  for (int depth = 0; depth < 8 && window != 0; ++depth) {
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    if (!tree) return std::nullopt;
+    if (tree->parent == tree->root) {
+      Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+      if (!g) return std::nullopt;
+      return QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    }
+    window = tree->parent;
+  }
+  return std::nullopt;
 }
 
 void X11TestClient::requestClose(uint32_t window) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <vector>
 
@@ -83,6 +84,9 @@ class X11TestClient {
   void sync();
   // The window that has the keyboard focus (0 for none).
   uint32_t inputFocus();
+  // Where the window shows with a window manager's frame around it (its
+  // top-level ancestor; the window itself without a window manager).
+  std::optional<QRect> frameGeometry(uint32_t window);
   // Asks the window's client to close it, as a title bar's close button does
   // (WM_DELETE_WINDOW).
   void requestClose(uint32_t window);

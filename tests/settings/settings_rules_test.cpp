@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,27 +53,63 @@ TEST(SettingsWindowGeometry, WindowWidensOnlyForATabRowThatDoesNotFit) {
 }
 
 // At scale 2 a 1080p monitor is 960 x 540 points beside a 4K one of 1920 x
-// 1080: the window opens whole on a screen that holds it with its title bar,
-// else centred on the primary screen.
-TEST(SettingsWindowGeometry, OpensWholeOnAScreenThatHoldsIt) {
+// 1080: the window opens whole on a screen that holds it with its title bar.
+// Where none does (a netbook's 1024 x 600, a 1280 x 720 monitor at scale 2)
+// it opens on the largest screen as tall as that allows, wider by the pages'
+// scroll bar, and never wider than the screen.
+TEST(SettingsWindowGeometry, OpensWholeOnAScreenThatHoldsItElseOnTheLargest) {
   const SettingsArea small{0, 0, 960, 540}, large{960, 0, 1920, 1080}, full{0, 0, 1920, 1080};
+  const SettingsArea wide{960, 0, 1280, 600}, netbook{0, 0, 1024, 600}, scaled720{0, 0, 640, 360};
   struct Case {
     const char* name;
-    int width, height;
+    int width, height, scrollBar;
     std::vector<SettingsArea> areas;
     SettingsArea opened;
   } cases[] = {
-      {"centred on the primary screen that holds it", 500, 614, {full}, {710, 253, 500, 614}},
-      {"on the screen beside that holds it", 521, 614, {small, large}, {1659, 253, 521, 614}},
+      {"centred on the primary screen that holds it", 500, 614, 12, {full}, {710, 253, 500, 614}},
+      {"on the screen beside that holds it", 521, 614, 12, {small, large}, {1659, 253, 521, 614}},
+      {"none holds it: on the largest, as tall as it allows", 707, 614, 15, {small, wide}, {1239, 40, 722, 560}},
+      {"a netbook", 500, 614, 12, {netbook}, {256, 40, 512, 560}},
+      {"1280 x 720 at scale 2", 500, 614, 12, {scaled720}, {64, 40, 512, 320}},
+      {"a screen narrower than the window", 500, 614, 10, {{0, 0, 480, 400}}, {4, 40, 472, 360}},
+      {"a tab lower than the screen keeps its height", 500, 324, 12, {{0, 0, 640, 400}}, {70, 58, 500, 324}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const SettingsArea opened = settingsWindowOpening(c.width, c.height, c.areas);
+    const SettingsArea opened = settingsWindowOpening(c.width, c.height, c.areas, c.scrollBar);
     EXPECT_EQ(opened, c.opened) << opened.x << "," << opened.y << " " << opened.width << "x" << opened.height;
-    EXPECT_GE(opened.y - kSettingsTitleBarRoom, 0) << "the title bar above the screen";
+    // Whole on one of the areas, its title bar too.
+    const bool whole = std::any_of(c.areas.begin(), c.areas.end(), [&](const SettingsArea& a) {
+      return opened.x >= a.x && opened.x + opened.width <= a.x + a.width && opened.y - kSettingsTitleBarRoom >= a.y &&
+             opened.y + opened.height <= a.y + a.height;
+    });
+    EXPECT_TRUE(whole) << "not whole on a screen";
   }
-  // No screen tall enough: centred on the primary one, as before.
-  EXPECT_EQ(settingsWindowOpening(707, 614, {small, {960, 0, 1280, 600}}), (SettingsArea{126, 3, 707, 614}));
+}
+
+// A tab chosen later: the design's height where the screen holds it, the top
+// edge kept unless the bottom would leave the screen, the title bar on it.
+TEST(SettingsWindowGeometry, ResizedForATabKeepsItsTopEdgeWhileTheScreenHoldsIt) {
+  const SettingsArea full{0, 0, 1920, 1080}, small{0, 0, 1024, 700}, scaled720{0, 0, 640, 360};
+  struct Case {
+    const char* name;
+    SettingsArea current;
+    int height;
+    SettingsArea area;
+    SettingsArea resized;
+  } cases[] = {
+      {"General to About", {710, 253, 500, 614}, 410, full, {710, 253, 500, 410}},
+      {"About to General", {710, 253, 500, 410}, 614, full, {710, 253, 500, 614}},
+      {"the bottom would leave the screen", {262, 300, 500, 410}, 614, small, {262, 86, 500, 614}},
+      {"a screen too low: as tall as it allows", {64, 40, 512, 320}, 580, scaled720, {64, 40, 512, 320}},
+      {"off the right edge", {700, 100, 500, 410}, 410, small, {520, 100, 500, 410}},
+      {"the title bar above the screen", {262, 10, 500, 410}, 410, small, {262, 40, 500, 410}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingsArea resized = settingsWindowResized(c.current, 500, c.height, c.area, 12);
+    EXPECT_EQ(resized, c.resized) << resized.x << "," << resized.y << " " << resized.width << "x" << resized.height;
+  }
 }
 
 TEST(SettingsWindowGeometry, SectionChoosesAValidTabOnly) {

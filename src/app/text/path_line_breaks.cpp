@@ -37,4 +37,9 @@ QString pathsBreakingOnlyBetweenParts(const QString& text) {
   return result;
 }
 
+QString withoutWordJoiners(QString text) {
+  text.remove(kWordJoiner);
+  return text;
+}
+
 }  // namespace vex::app

@@ -13,4 +13,7 @@ namespace vex::app {
 // ("：", "，").
 QString pathsBreakingOnlyBetweenParts(const QString& text);
 
+// The text as the user typed it: the word joiners above taken out again.
+QString withoutWordJoiners(QString text);
+
 }  // namespace vex::app

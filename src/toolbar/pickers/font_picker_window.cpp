@@ -3,7 +3,6 @@
 #include "app/text/localized_text.h"
 
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,28 +10,11 @@
 #include <QWheelEvent>
 
 #include "annotation/render/text_fonts.h"
+#include "toolbar/pickers/font_name_face.h"
 #include "toolbar/pickers/sticker_picker_layout.h"
 #include "toolbar/toolbar_window.h"
 
 namespace vex::toolbar {
-
-namespace {
-
-// Whether the face draws the letters of its name as letters: it has a glyph
-// for each, and a face that only writes symbols (whose letters map to
-// pictures) does not count for Latin names.
-bool faceWritesItsName(const QFont& face, const QString& name) {
-  const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(face.family());
-  const QFontMetrics metrics(face);
-  for (const QChar c : name) {
-    if (c.isSpace() || c.isPunct()) continue;
-    if (!metrics.inFont(c)) return false;
-    if (c.unicode() < 0x250 && c.isLetterOrNumber() && !systems.contains(QFontDatabase::Latin)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 VexmoraFontPickerView::VexmoraFontPickerView(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::PointingHandCursor);
@@ -97,16 +79,7 @@ void VexmoraFontPickerView::paintEvent(QPaintEvent*) {
       mark.addRoundedRect(QRectF(4, bottom - 26, 142, 24), 4, 4);
       p.fillPath(mark, QColor::fromRgbF(0.12f, 0.42f, 0.95f));
     }
-    QFont font = annotation::systemFont(13, false);
-    if (!family.empty()) {
-      const QString name = QString::fromStdString(family);
-      // A family the system cannot give, or whose face cannot write its own
-      // name (a symbol font), shows its name in the system font.
-      if (QFontDatabase::hasFamily(name)) {
-        const QFont face = annotation::fontForTextAnnotation(name, false, false, 13);
-        if (faceWritesItsName(face, name)) font = face;
-      }
-    }
+    QFont font = fontForFamilyName(QString::fromStdString(family), 13);
     font = annotation::fontForDevice(font, this);
     p.setFont(font);
     p.setPen(Qt::white);

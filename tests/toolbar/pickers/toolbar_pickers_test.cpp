@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "annotation/render/text_fonts.h"
 #include "app/text/localized_text.h"
 #include "platform/backend/display_backend.h"
 #include "platform/screen/coordinate_spaces.h"
@@ -22,6 +23,7 @@
 #include "support/qt_app_fixture.h"
 #include "toolbar/stickers/builtin_sticker_drawings.h"
 #include "toolbar/pickers/color_palette_window.h"
+#include "toolbar/pickers/font_name_face.h"
 #include "toolbar/pickers/font_picker_window.h"
 #include "toolbar/pickers/sticker_picker_window.h"
 #include "toolbar/stickers/sticker_store.h"
@@ -199,6 +201,35 @@ TEST_F(ToolbarPickersTest, FontListComesFromTheInstalledFamilies) {
   EXPECT_EQ(list.families[1], "No Such Family") << "the current family comes second, installed or not";
   for (size_t i = 2; i < list.families.size(); ++i)
     EXPECT_TRUE(QFontDatabase::hasFamily(QString::fromStdString(list.families[i]))) << list.families[i];
+}
+
+// Each family is named in its own face where that face writes the letters of
+// the name; a dingbat or symbol face (whose letters are pictures), a family
+// the system lacks and the system default are named in the UI font.
+TEST_F(ToolbarPickersTest, FontNamesAreDrawnInAFaceThatWritesThem) {
+  const struct {
+    const char* family;
+    bool installed;
+    bool ownFace;
+  } rows[] = {
+      {"DejaVu Serif", true, true},        {"Noto Serif CJK SC", true, true},    {"D050000L", true, false},
+      {"Standard Symbols PS", true, false}, {"No Such Family", false, false},      {"", false, false},
+  };
+  const QFont ui = annotation::systemFont(13, false);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.family);
+    const QString family = QString::fromUtf8(row.family);
+    if (row.installed) {
+      ASSERT_TRUE(QFontDatabase::hasFamily(family)) << "not installed (scripts/packages/base.txt)";
+    }
+    const QFont font = fontForFamilyName(family, 13);
+    if (row.ownFace) {
+      EXPECT_EQ(font.family(), family);
+      EXPECT_TRUE(faceWritesItsName(font, family));
+    } else {
+      EXPECT_EQ(font, ui);
+    }
+  }
 }
 
 TEST_F(ToolbarPickersTest, VariantStripSendsIdentifiersAndShowsTips) {
