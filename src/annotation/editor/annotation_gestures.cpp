@@ -5,6 +5,7 @@
 #include "annotation/editor/annotation_editor_helpers.h"
 #include "annotation/geometry/mosaic_pixels.h"
 #include "annotation/geometry/polyline_geometry.h"
+#include "annotation/model/annotation_codec.h"
 
 namespace vex::annotation {
 
@@ -42,10 +43,17 @@ bool pairNearEraser(QPointF a, QPointF b, QPointF p0, QPointF p1, double r) {
   return nearest <= r;
 }
 
-QVariantList strokesToVariant(const std::vector<std::vector<QPointF>>& strokes) {
-  QVariantList list;
-  for (const auto& stroke : strokes) list.append(QVariant(pointList(stroke)));
-  return list;
+// A new item's dictionary: only the fields set here are stored.
+AnnotationItem newItem(AnnotationKind kind, const AnnotationCommon& common, AnnotationBody body) {
+  return encodeAnnotation(AnnotationValue{kind, common, std::move(body), {}});
+}
+
+AnnotationCommon drawnStyle(double strokeWidth, double opacity, uint32_t color) {
+  AnnotationCommon common;
+  common.strokeWidth = strokeWidth;
+  common.opacity = opacity;
+  common.color = color;
+  return common;
 }
 
 }  // namespace
@@ -160,15 +168,10 @@ void AnnotationEditor::finishAnnotationAtPoint(QPointF point) {
   const quint64 color = tools.annotationColor;
   switch (tools.activeTool) {
     case kToolArrow: {
-      const AnnotationItem arrow{{QStringLiteral("tool"), kind::kArrow},
-                                 {QStringLiteral("annotationId"), model.allocateAnnotationID()},
-                                 {QStringLiteral("start"), pointDictionary(start)},
-                                 {QStringLiteral("end"), pointDictionary(current)},
-                                 {QStringLiteral("curveAnchor"), pointDictionary((start + current) / 2)},
-                                 {QStringLiteral("strokeWidth"), tools.arrowStrokeWidth},
-                                 {QStringLiteral("arrowStyle"), tools.arrowStyle},
-                                 {QStringLiteral("opacity"), tools.annotationOpacity},
-                                 {QStringLiteral("color"), color}};
+      AnnotationCommon common = drawnStyle(tools.arrowStrokeWidth, tools.annotationOpacity, color);
+      common.annotationId = model.allocateAnnotationID();
+      const AnnotationItem arrow = newItem(AnnotationKind::Arrow, common,
+                                           ArrowBody{start, current, (start + current) / 2, tools.arrowStyle});
       const AnnotationItem caption = model.createLinkedCaptionForOwner(arrow, tools);
       model.appendAnnotationsAndRecord({arrow, caption});
       interaction.selectedArrowIndex = model.annotations.size() - 2;
@@ -177,11 +180,9 @@ void AnnotationEditor::finishAnnotationAtPoint(QPointF point) {
     }
     case kToolBrush:
       if (live.currentBrushPoints.size() >= 2) {
-        model.appendAnnotationAndRecord({{QStringLiteral("tool"), kind::kBrush},
-                                         {QStringLiteral("points"), pointList(live.currentBrushPoints)},
-                                         {QStringLiteral("strokeWidth"), tools.brushStrokeWidth},
-                                         {QStringLiteral("opacity"), tools.annotationOpacity},
-                                         {QStringLiteral("color"), color}});
+        model.appendAnnotationAndRecord(
+            newItem(AnnotationKind::Brush, drawnStyle(tools.brushStrokeWidth, tools.annotationOpacity, color),
+                    BrushBody{live.currentBrushPoints, std::nullopt}));
       }
       live.currentBrushPoints.clear();
       break;
@@ -189,19 +190,16 @@ void AnnotationEditor::finishAnnotationAtPoint(QPointF point) {
     case kToolEllipse:
       if (big_enough) {
         const bool frame = tools.activeTool == kToolFrame;
-        AnnotationItem item{{QStringLiteral("tool"), frame ? kind::kFrame : kind::kEllipse},
-                            {QStringLiteral("start"), pointDictionary(clipped.topLeft())},
-                            {QStringLiteral("end"), pointDictionary(clipped.bottomRight())},
-                            {QStringLiteral("strokeWidth"), tools.frameStrokeWidth},
-                            {QStringLiteral("frameStyle"), frame ? tools.frameStyle : tools.ellipseStyle},
-                            {QStringLiteral("opacity"), tools.annotationOpacity},
-                            {QStringLiteral("color"), color}};
+        FrameBody body{clipped.topLeft(), clipped.bottomRight(), frame ? tools.frameStyle : tools.ellipseStyle,
+                       std::nullopt, std::nullopt};
         if (frame) {
           const double r = tools.frameCornerRadius;
-          item.insert(QStringLiteral("cornerRadius"), r);
-          item.insert(QStringLiteral("cornerRadii"), QVariantList{r, r, r, r});
+          body.cornerRadius = r;
+          body.cornerRadii = std::vector<double>{r, r, r, r};
         }
-        model.appendAnnotationAndRecord(item);
+        model.appendAnnotationAndRecord(newItem(frame ? AnnotationKind::Frame : AnnotationKind::Ellipse,
+                                                drawnStyle(tools.frameStrokeWidth, tools.annotationOpacity, color),
+                                                body));
         interaction.selectedFrameIndex = model.annotations.size() - 1;
       }
       break;
@@ -209,39 +207,38 @@ void AnnotationEditor::finishAnnotationAtPoint(QPointF point) {
     case kToolSpotlightEllipse:
       if (big_enough) {
         const double r = tools.frameCornerRadius;
+        const AnnotationKind kind =
+            tools.activeTool == kToolSpotlightRect ? AnnotationKind::SpotlightRect : AnnotationKind::SpotlightEllipse;
         model.appendAnnotationAndRecord(
-            {{QStringLiteral("tool"), tools.activeTool == kToolSpotlightRect ? kind::kSpotlightRect : kind::kSpotlightEllipse},
-             {QStringLiteral("start"), pointDictionary(clipped.topLeft())},
-             {QStringLiteral("end"), pointDictionary(clipped.bottomRight())},
-             {QStringLiteral("strokeWidth"), tools.frameStrokeWidth},
-             {QStringLiteral("cornerRadius"), r},
-             {QStringLiteral("cornerRadii"), QVariantList{r, r, r, r}},
-             {QStringLiteral("opacity"), tools.spotlightOpacity},
-             {QStringLiteral("color"), color}});
+            newItem(kind, drawnStyle(tools.frameStrokeWidth, tools.spotlightOpacity, color),
+                    FrameBody{clipped.topLeft(), clipped.bottomRight(), std::nullopt, r, std::vector<double>{r, r, r, r}}));
         interaction.selectedFrameIndex = model.annotations.size() - 1;
       }
       break;
     case kToolMosaic: {
       const bool smart = tools.mosaicMode == 2 || tools.mosaicMode == 3;
       const bool box = tools.mosaicMode == 1 || tools.mosaicMode == 3;
-      AnnotationItem item{{QStringLiteral("tool"), smart ? kind::kSmartRemoval : kind::kMosaic},
-                          {QStringLiteral("mosaicPattern"), tools.mosaicPattern},
-                          {QStringLiteral("mosaicColorMask"), static_cast<quint64>(tools.mosaicColorMask)},
-                          {QStringLiteral("mosaicSeed"), static_cast<quint64>(tools.currentMosaicSeed)},
-                          {QStringLiteral("brushDiameter"), tools.mosaicBrushDiameter}};
+      MosaicBody body;
+      body.mosaicPattern = tools.mosaicPattern;
+      body.mosaicColorMask = tools.mosaicColorMask;
+      body.mosaicSeed = tools.currentMosaicSeed;
+      body.brushDiameter = tools.mosaicBrushDiameter;
       bool append = false;
       if (box && big_enough) {
-        item.insert(QStringLiteral("mode"), QStringLiteral("rect"));
-        item.insert(QStringLiteral("start"), pointDictionary(clipped.topLeft()));
-        item.insert(QStringLiteral("end"), pointDictionary(clipped.bottomRight()));
-        item.insert(QStringLiteral("points"), pointList({clipped.topLeft(), clipped.bottomRight()}));
+        body.mode = QStringLiteral("rect");
+        body.start = clipped.topLeft();
+        body.end = clipped.bottomRight();
+        body.points = PointList{clipped.topLeft(), clipped.bottomRight()};
         append = true;
       } else if (!box && !live.currentMosaicPoints.empty()) {
-        item.insert(QStringLiteral("mode"), QStringLiteral("smear"));
-        item.insert(QStringLiteral("points"), pointList(live.currentMosaicPoints));
+        body.mode = QStringLiteral("smear");
+        body.points = live.currentMosaicPoints;
         append = true;
       }
-      if (append) model.appendAnnotationAndRecord(item);
+      if (append) {
+        model.appendAnnotationAndRecord(
+            newItem(smart ? AnnotationKind::SmartRemoval : AnnotationKind::Mosaic, AnnotationCommon{}, body));
+      }
       if (smart) {
         previews.smartRemovalPreviewImage = QImage();
         ensureSmartRemovalPreview();
@@ -269,16 +266,17 @@ bool AnnotationEditor::eraseBrushesFromPoint(QPointF p0, QPointF p1) {
   bool any_changed = false;
   for (qsizetype index = 0; index < model.annotations.size(); ++index) {
     const AnnotationItem item = model.annotations[index];
-    if (itemKind(item) != kind::kBrush) continue;
+    if (annotationKindOf(item) != AnnotationKind::Brush) continue;
+    AnnotationValue value = decodeAnnotation(item);
+    BrushBody& brush = *value.brush();
     std::vector<std::vector<QPointF>> strokes;
-    if (const auto segments = itemSegments(item)) {
-      strokes = *segments;
+    if (brush.segments) {
+      strokes = *brush.segments;
     } else {
-      const auto points = itemPoints(item);
-      if (points.size() < 2) continue;
-      strokes.push_back(points);
+      if (!brush.points || brush.points->size() < 2) continue;
+      strokes.push_back(*brush.points);
     }
-    const double half_width = itemNumberOr(item, QStringLiteral("strokeWidth"), 3.0) / 2;
+    const double half_width = strokeWidthOr(value, 3.0) / 2;
     const double r = tools.eraserDiameter / 2 + half_width;
     const double step = r < 6 ? 1 : std::min(r / 4, 3.0);
     std::vector<std::vector<QPointF>> result;
@@ -313,9 +311,9 @@ bool AnnotationEditor::eraseBrushesFromPoint(QPointF p0, QPointF p1) {
       if (piece.size() > 1) result.push_back(piece);
     }
     if (!erased && result.size() == strokes.size()) continue;
-    AnnotationItem after = item;
-    after.remove(QStringLiteral("points"));
-    after.insert(QStringLiteral("segments"), strokesToVariant(result));
+    brush.points.reset();
+    brush.segments = std::move(result);
+    const AnnotationItem after = encodeAnnotation(value);
     model.annotations[index] = after;
     bool found = false;
     for (QVariantMap& entry : model.currentEraserChanges) {

@@ -5,15 +5,21 @@
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/text_editing_rules.h"
+#include "annotation/model/annotation_codec.h"
 
 namespace vex::annotation {
 
 namespace {
 constexpr int kWhiteboardCaptureMode = 6;
+
+// The edited item read as a text box, whatever its dictionary holds.
+AnnotationValue textValue(const AnnotationItem& item) { return decodeAnnotationAs(item, AnnotationKind::Text); }
 }  // namespace
 
 void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, qint64 index) {
-  if (itemKind(item) != kind::kText) return;
+  const AnnotationValue value = textValue(item);
+  if (value.kind != AnnotationKind::Text) return;
+  const BoxBody& text = *value.box();
   interaction.editingTextAnnotation = item;
   interaction.editingTextIndex = index;
   interaction.editingTextBefore = index == kNoIndex ? std::nullopt : std::optional<AnnotationItem>(item);
@@ -23,10 +29,10 @@ void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, q
   // A text typed on the whiteboard keeps the board's own controls in reach.
   if (host_.currentMode() == kWhiteboardCaptureMode) host_.showWhiteboardControls();
   host_.setColorPaletteVisible(true);
-  tools.textFontSize = itemNumberOr(item, QStringLiteral("fontSize"), tools.textFontSize);
-  tools.textFontFamily = annotationFontFamily(item);
-  tools.textBold = itemBool(item, QStringLiteral("bold"));
-  tools.textItalic = itemBool(item, QStringLiteral("italic"));
+  tools.textFontSize = text.fontSize.value_or(tools.textFontSize);
+  tools.textFontFamily = text.fontFamily.value_or(QString());
+  tools.textBold = text.bold.value_or(false);
+  tools.textItalic = text.italic.value_or(false);
   host_.mirrorToolStylesOnToolbar();
   interaction.textEditorOpen = true;
   interaction.hoveredTextHandle = 0;
@@ -39,7 +45,9 @@ void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, q
 QString AnnotationEditor::textDidChange(const QString& text) {
   const QString kept = capTextLength(text);
   if (!interaction.editingTextAnnotation) return kept;
-  interaction.editingTextAnnotation->insert(QStringLiteral("text"), kept);
+  AnnotationValue edited = textValue(*interaction.editingTextAnnotation);
+  edited.box()->text = kept;
+  *interaction.editingTextAnnotation = encodeAnnotation(edited);
   updateTextEditorHeight();
   return kept;
 }
@@ -47,13 +55,15 @@ QString AnnotationEditor::textDidChange(const QString& text) {
 void AnnotationEditor::updateTextEditorHeight() {
   if (!interaction.textEditorOpen || !interaction.editingTextAnnotation) return;
   AnnotationItem& edited = *interaction.editingTextAnnotation;
-  const TextBox box = textBoxGeometry(edited);
-  const QSizeF measured = measureTextBlock(itemString(edited, QStringLiteral("text")), annotationFontFamily(edited),
-                                           itemBool(edited, QStringLiteral("bold")),
-                                           itemBool(edited, QStringLiteral("italic")), box.fontSize);
+  AnnotationValue value = textValue(edited);
+  const BoxBody& text = *value.box();
+  const TextBox box = textBoxGeometry(value);
+  const QSizeF measured = measureTextBlock(text.text.value_or(QString()), text.fontFamily.value_or(QString()),
+                                           text.bold.value_or(false), text.italic.value_or(false), box.fontSize);
   storeTextBoxGeometry(
-      resizeTextBoxKeepingTopLeft(box, std::max(measured.width(), 48.0), std::max(measured.height(), 28.0)), edited);
-  const qint64 owner = model.annotationIndexForID(itemIdentifier(edited, QStringLiteral("captionOwnerId")));
+      resizeTextBoxKeepingTopLeft(box, std::max(measured.width(), 48.0), std::max(measured.height(), 28.0)), value);
+  edited = encodeAnnotation(value);
+  const qint64 owner = model.annotationIndexForID(value.common.captionOwnerId.value_or(0));
   if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(edited, model.annotations[owner]);
   host_.layoutInlineTextEditor(edited);
   host_.annotationCanvasNeedsDisplay();
@@ -70,18 +80,19 @@ void AnnotationEditor::closeInlineEditorWidget() {
 void AnnotationEditor::commitTextEditor() {
   if (!interaction.textEditorOpen || !interaction.editingTextAnnotation) return;
   if (const auto typed = host_.inlineTextEditorText()) textDidChange(*typed);
-  AnnotationItem committed = *interaction.editingTextAnnotation;
-  const QString text = itemString(committed, QStringLiteral("text"));
-  committed.insert(QStringLiteral("text"), text);
+  AnnotationValue value = textValue(*interaction.editingTextAnnotation);
+  const QString text = value.box()->text.value_or(QString());
+  value.box()->text = text;
+  const AnnotationItem committed = encodeAnnotation(value);
+  const quint64 id = value.common.annotationId.value_or(0);
   const std::optional<AnnotationItem> before = interaction.editingTextBefore;
   closeInlineEditorWidget();
   if (before) {
     // An item already in the list is found again by its identifier: the list
     // may have changed under the open editor. A vanished item drops the edit.
-    qint64 index = model.annotationIndexForID(itemIdentifier(committed));
-    if (itemIdentifier(committed) == 0) index = kNoIndex;
+    const qint64 index = id == 0 ? kNoIndex : model.annotationIndexForID(id);
     if (index != kNoIndex) {
-      const bool caption = itemIdentifier(committed, QStringLiteral("captionOwnerId")) != 0;
+      const bool caption = value.common.captionOwnerId.value_or(0) != 0;
       if (!text.isEmpty() || caption) {
         model.annotations[index] = committed;
         if (*before != committed) {

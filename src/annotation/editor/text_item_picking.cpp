@@ -6,6 +6,7 @@
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/annotation_editor_helpers.h"
 #include "annotation/hit_testing/annotation_hit_testing.h"
+#include "annotation/model/annotation_codec.h"
 
 namespace vex::annotation {
 
@@ -27,10 +28,11 @@ void AnnotationEditor::clearOtherSelectionsForText() {
 }
 
 void AnnotationEditor::takeOverBadgeToolState(const AnnotationItem& badge) {
-  const qint64 shape = itemInteger(badge, QStringLiteral("badgeShape")).value_or(0);
+  const BoxBody box = *decodeAnnotationAs(badge, AnnotationKind::Badge).box();
+  const qint64 shape = box.badgeShape.value_or(0);
   tools.stepBadgeShape = static_cast<int>(shape);
-  const double height = itemNumberOr(badge, QStringLiteral("height"), 0);
-  tools.stepBadgeSize = (isLabelShape(shape) && height > 0) ? height : itemNumberOr(badge, QStringLiteral("width"), 0);
+  const double height = box.height.value_or(0);
+  tools.stepBadgeSize = (isLabelShape(shape) && height > 0) ? height : box.width.value_or(0);
   host_.mirrorToolStylesOnToolbar();
 }
 
@@ -65,22 +67,24 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   }
   // 2: the ends and bend of a selected arrow win over a text box beneath them.
   if (validIndexOfKind(interaction.selectedArrowIndex, kind::kArrow)) {
-    const AnnotationItem& arrow = model.annotations[interaction.selectedArrowIndex];
-    const PlanePoint s = toPlanePoint(itemPoint(arrow, QStringLiteral("start")).value_or(QPointF()));
-    const PlanePoint e = toPlanePoint(itemPoint(arrow, QStringLiteral("end")).value_or(QPointF()));
+    const ArrowBody arrow = *decodeAnnotation(model.annotations[interaction.selectedArrowIndex]).arrow();
+    const PlanePoint s = toPlanePoint(arrow.start.value_or(QPointF()));
+    const PlanePoint e = toPlanePoint(arrow.end.value_or(QPointF()));
     const PlanePoint c = toPlanePoint(arrowControlPoint(arrow));
     if (squaredDistance(point, s) <= 36 || squaredDistance(point, e) <= 36 || squaredDistance(point, c) <= 49)
       return false;
   }
   // 3: the selected text-like item.
   const qint64 selected = interaction.selectedTextIndex;
-  if (selected >= 0 && selected < model.annotations.size() && isTextLikeKind(itemKind(model.annotations[selected]))) {
+  if (selected >= 0 && selected < model.annotations.size() &&
+      isTextLikeKind(annotationKindOf(model.annotations[selected]))) {
     const AnnotationItem item = model.annotations[selected];
-    const QString k = itemKind(item);
-    if (k == kind::kBadge) takeOverBadgeToolState(item);
-    if (k == kind::kSticker) tools.stickerOpacity = itemNumberOr(item, QStringLiteral("opacity"), 1.0);
-    if (k == kind::kText || k == kind::kBadge) takeOverColor(item);
-    const TextBox box = textBoxGeometry(item);
+    const AnnotationValue value = decodeAnnotation(item);
+    const AnnotationKind k = value.kind;
+    if (k == AnnotationKind::Badge) takeOverBadgeToolState(item);
+    if (k == AnnotationKind::Sticker) tools.stickerOpacity = value.common.opacity.value_or(1.0);
+    if (k == AnnotationKind::Text || k == AnnotationKind::Badge) takeOverColor(item);
+    const TextBox box = textBoxGeometry(value);
     const int handle = textHandleAtPoint(box, point);
     if (handle == kTextHandleDuplicate) {
       duplicateTextLikeItem(selected);
@@ -95,13 +99,13 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
       interaction.textInteractionBefore = item;
       interaction.textInteractionStartPoint = p;
       if (handle == kTextHandleRotate) {
-        const QPointF centre = itemPoint(item, QStringLiteral("center")).value_or(QPointF());
-        interaction.textRotationPointerOffset = itemNumberOr(item, QStringLiteral("rotationRadians"), 0) -
+        const QPointF centre = value.box()->center.value_or(QPointF());
+        interaction.textRotationPointerOffset = rotationOf(value) -
                                                 std::atan2(p.y() - centre.y(), p.x() - centre.x());
       }
       return true;
     }
-    if (k != kind::kText && textBoxContainsPoint(box, point)) {
+    if (k != AnnotationKind::Text && textBoxContainsPoint(box, point)) {
       interaction.activeTextHandle = kTextHandleMoveTop;
       interaction.textInteractionBefore = item;
       interaction.textInteractionStartPoint = p;
@@ -112,7 +116,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   qint64 found = kNoIndex;
   for (qint64 i = model.annotations.size() - 1; i >= 0; --i) {
     const AnnotationItem& item = model.annotations[i];
-    if (isTextLikeKind(itemKind(item)) && textBoxContainsPoint(textBoxGeometry(item), point)) {
+    if (isTextLikeKind(annotationKindOf(item)) && textBoxContainsPoint(textBoxGeometry(decodeAnnotation(item)), point)) {
       found = i;
       break;
     }
@@ -135,23 +139,23 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   }
   clearOtherSelectionsForText();
   const AnnotationItem item = model.annotations[found];
-  const QString k = itemKind(item);
-  if (k == kind::kText) {
+  const AnnotationKind k = annotationKindOf(item);
+  if (k == AnnotationKind::Text) {
     tools.activeTool = kToolText;
     host_.setToolbarActiveAction(QStringLiteral("text"));
     resetAnnotationScrollAccumulators();
     openTextEditorForAnnotation(item, found);
     return true;
   }
-  if (k == kind::kSticker) {
+  if (k == AnnotationKind::Sticker) {
     tools.activeTool = kToolSticker;
-    tools.stickerOpacity = itemNumberOr(item, QStringLiteral("opacity"), 1.0);
+    tools.stickerOpacity = decodeAnnotation(item).common.opacity.value_or(1.0);
   } else {
     tools.activeTool = kToolBadge;
     takeOverColor(item);
     takeOverBadgeToolState(item);
   }
-  host_.setToolbarActiveAction(k == kind::kSticker ? QStringLiteral("sticker") : QStringLiteral("badge"));
+  host_.setToolbarActiveAction(k == AnnotationKind::Sticker ? QStringLiteral("sticker") : QStringLiteral("badge"));
   interaction.selectedTextIndex = found;
   resetAnnotationScrollAccumulators();
   interaction.activeTextHandle = kTextHandleMoveTop;
@@ -163,20 +167,22 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
 
 void AnnotationEditor::duplicateTextLikeItem(qint64 index) {
   const AnnotationItem original = model.annotations[index];
-  AnnotationItem copy = original;
-  TextBox box = textBoxGeometry(copy);
+  AnnotationValue value = decodeAnnotation(original);
+  TextBox box = textBoxGeometry(value);
   // 16 pt right and 16 pt down on the screen.
   box.centerX += 16;
   box.centerY += 16;
-  storeTextBoxGeometry(box, copy);
-  copy.insert(QStringLiteral("annotationId"), model.allocateAnnotationID());
-  copy.remove(QStringLiteral("captionOwnerId"));
-  if (itemKind(copy) == kind::kBadge) {
+  storeTextBoxGeometry(box, value);
+  value.common.annotationId = model.allocateAnnotationID();
+  value.common.captionOwnerId.reset();
+  const AnnotationItem copy = encodeAnnotation(value);
+  if (value.kind == AnnotationKind::Badge) {
     const qint64 captionIndex = model.linkedCaptionIndexForOwner(original);
-    AnnotationItem caption = captionIndex != kNoIndex ? model.annotations[captionIndex]
-                                                      : model.createLinkedCaptionForOwner(copy, tools);
-    caption.insert(QStringLiteral("annotationId"), model.allocateAnnotationID());
-    caption.insert(QStringLiteral("captionOwnerId"), itemIdentifier(copy));
+    AnnotationValue captionValue = decodeAnnotation(
+        captionIndex != kNoIndex ? model.annotations[captionIndex] : model.createLinkedCaptionForOwner(copy, tools));
+    captionValue.common.annotationId = model.allocateAnnotationID();
+    captionValue.common.captionOwnerId = value.common.annotationId;
+    AnnotationItem caption = encodeAnnotation(captionValue);
     AnnotationModel::positionLinkedCaption(caption, copy);
     model.appendAnnotationsAndRecord({copy, caption});
     interaction.selectedTextIndex = model.annotations.size() - 2;

@@ -3,6 +3,7 @@
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/annotation_editor_helpers.h"
+#include "annotation/model/annotation_codec.h"
 
 namespace vex::annotation {
 
@@ -12,6 +13,18 @@ namespace {
 // range is narrower than the item the upper bound wins.
 double clampCentre(double value, double size, double min, double max) {
   return std::min(std::max(value, min + size / 2), max - size / 2);
+}
+
+// A new upright box of `kind` at `centre`; only the fields set are stored.
+AnnotationItem newBoxItem(AnnotationKind kind, AnnotationCommon common, BoxBody body, QPointF centre, double width,
+                          double height, double fontSize, double opacity) {
+  common.rotationRadians = 0.0;
+  common.opacity = opacity;
+  body.center = centre;
+  body.width = width;
+  body.height = height;
+  body.fontSize = fontSize;
+  return encodeAnnotation(AnnotationValue{kind, common, std::move(body), {}});
 }
 
 }  // namespace
@@ -35,19 +48,15 @@ void AnnotationEditor::beginTextAnnotationAtPoint(QPointF point) {
   else if (left < r.left())
     left = r.left();
   const QPointF centre(left + width / 2, clampCentre(point.y(), height, r.top(), r.bottom()));
-  const AnnotationItem text{{QStringLiteral("tool"), kind::kText},
-                            {QStringLiteral("text"), QString(QLatin1String(""))},
-                            {QStringLiteral("center"), pointDictionary(centre)},
-                            {QStringLiteral("width"), width},
-                            {QStringLiteral("height"), height},
-                            {QStringLiteral("rotationRadians"), 0.0},
-                            {QStringLiteral("fontSize"), tools.textFontSize},
-                            {QStringLiteral("fontFamily"),
-                             tools.textFontFamily.isNull() ? QString(QLatin1String("")) : tools.textFontFamily},
-                            {QStringLiteral("bold"), tools.textBold},
-                            {QStringLiteral("italic"), tools.textItalic},
-                            {QStringLiteral("opacity"), tools.annotationOpacity},
-                            {QStringLiteral("color"), static_cast<quint64>(tools.annotationColor)}};
+  AnnotationCommon common;
+  common.color = tools.annotationColor;
+  BoxBody body;
+  body.text = QString(QLatin1String(""));
+  body.fontFamily = tools.textFontFamily.isNull() ? QString(QLatin1String("")) : tools.textFontFamily;
+  body.bold = tools.textBold;
+  body.italic = tools.textItalic;
+  const AnnotationItem text = newBoxItem(AnnotationKind::Text, common, body, centre, width, height,
+                                         tools.textFontSize, tools.annotationOpacity);
   openTextEditorForAnnotation(text, kNoIndex);
 }
 
@@ -63,16 +72,13 @@ void AnnotationEditor::addStepBadgeAtPoint(QPointF point) {
   }
   const double w = h * k;
   const QPointF centre(clampCentre(point.x(), w, r.left(), r.right()), clampCentre(point.y(), h, r.top(), r.bottom()));
-  const AnnotationItem badge{{QStringLiteral("tool"), kind::kBadge},
-                             {QStringLiteral("annotationId"), model.allocateAnnotationID()},
-                             {QStringLiteral("center"), pointDictionary(centre)},
-                             {QStringLiteral("width"), w},
-                             {QStringLiteral("height"), h},
-                             {QStringLiteral("rotationRadians"), 0.0},
-                             {QStringLiteral("fontSize"), std::max(h / 2, 8.0)},
-                             {QStringLiteral("badgeShape"), shape},
-                             {QStringLiteral("opacity"), tools.annotationOpacity},
-                             {QStringLiteral("color"), static_cast<quint64>(tools.annotationColor)}};
+  AnnotationCommon common;
+  common.annotationId = model.allocateAnnotationID();
+  common.color = tools.annotationColor;
+  BoxBody body;
+  body.badgeShape = shape;
+  const AnnotationItem badge =
+      newBoxItem(AnnotationKind::Badge, common, body, centre, w, h, std::max(h / 2, 8.0), tools.annotationOpacity);
   const AnnotationItem caption = model.createLinkedCaptionForOwner(badge, tools);
   model.appendAnnotationsAndRecord({badge, caption});
   const qint64 count = model.annotations.size();
@@ -101,14 +107,10 @@ void AnnotationEditor::addStickerAtPoint(QPointF point) {
   const double scale = s / std::max(imageSize.width(), imageSize.height());
   const double w = imageSize.width() * scale, h = imageSize.height() * scale;
   const QPointF centre(clampCentre(point.x(), w, r.left(), r.right()), clampCentre(point.y(), h, r.top(), r.bottom()));
-  model.appendAnnotationAndRecord({{QStringLiteral("tool"), kind::kSticker},
-                                   {QStringLiteral("stickerImage"), image},
-                                   {QStringLiteral("center"), pointDictionary(centre)},
-                                   {QStringLiteral("width"), w},
-                                   {QStringLiteral("height"), h},
-                                   {QStringLiteral("rotationRadians"), 0.0},
-                                   {QStringLiteral("fontSize"), 1.0},
-                                   {QStringLiteral("opacity"), tools.stickerOpacity}});
+  BoxBody body;
+  body.stickerImage = image;
+  model.appendAnnotationAndRecord(
+      newBoxItem(AnnotationKind::Sticker, AnnotationCommon{}, body, centre, w, h, 1.0, tools.stickerOpacity));
   interaction.selectedTextIndex = model.annotations.size() - 1;
   interaction.hoveredTextHandle = 0;
   host_.annotationCanvasNeedsDisplay();

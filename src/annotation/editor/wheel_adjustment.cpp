@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "annotation/editor/annotation_editor.h"
+#include "annotation/model/annotation_codec.h"
 #include "app/text/localized_text.h"
 
 namespace vex::annotation {
@@ -32,17 +33,21 @@ QString formatted(const QString& chineseFormat, double value) {
   return QString::asprintf(vex::app::localizedText(chineseFormat).toUtf8().constData(), value);
 }
 
+// The kind of the item at `i`, Other where there is none.
+AnnotationKind kindAtIndex(const QList<AnnotationItem>& items, qint64 i) {
+  return (i >= 0 && i < items.size()) ? annotationKindOf(items[i]) : AnnotationKind::Other;
+}
+
 }  // namespace
 
 QString AnnotationEditor::activeAnnotationWheelAction() const {
-  auto kindAt = [this](qint64 i) {
-    return (i >= 0 && i < model.annotations.size()) ? itemKind(model.annotations[i]) : QString();
-  };
-  const QString frame = kindAt(interaction.selectedFrameIndex);
-  if (isFrameFamilyKind(frame)) return frame == kind::kEllipse ? QStringLiteral("ellipse") : QStringLiteral("frame");
-  if (kindAt(interaction.selectedArrowIndex) == kind::kArrow) return QStringLiteral("arrow");
-  if (kindAt(interaction.selectedLineIndex) == kind::kLine) return QStringLiteral("line");
-  if (const QString text = kindAt(interaction.selectedTextIndex); isTextLikeKind(text)) return text;
+  auto kindAt = [this](qint64 i) { return kindAtIndex(model.annotations, i); };
+  const AnnotationKind frame = kindAt(interaction.selectedFrameIndex);
+  if (isFrameFamilyKind(frame)) return frame == AnnotationKind::Ellipse ? QStringLiteral("ellipse") : QStringLiteral("frame");
+  if (kindAt(interaction.selectedArrowIndex) == AnnotationKind::Arrow) return QStringLiteral("arrow");
+  if (kindAt(interaction.selectedLineIndex) == AnnotationKind::Line) return QStringLiteral("line");
+  if (const AnnotationKind text = kindAt(interaction.selectedTextIndex); isTextLikeKind(text))
+    return annotationKindName(text);
   switch (tools.activeTool) {
     case kToolArrow: return QStringLiteral("arrow");
     case kToolLine: return QStringLiteral("line");
@@ -68,11 +73,11 @@ void AnnotationEditor::resetAnnotationScrollAccumulators() {
 
 void AnnotationEditor::resizeTextItemToFontSize(qint64 index, double fontSize) {
   const AnnotationItem before = model.annotations[index];
-  AnnotationItem after = before;
-  TextBox box = textBoxGeometry(after);
-  const QSizeF measured = measureTextBlock(itemString(after, QStringLiteral("text")), annotationFontFamily(after),
-                                           itemBool(after, QStringLiteral("bold")), itemBool(after, QStringLiteral("italic")),
-                                           fontSize);
+  AnnotationValue value = decodeAnnotationAs(before, AnnotationKind::Text);
+  const BoxBody& text = *value.box();
+  TextBox box = textBoxGeometry(value);
+  const QSizeF measured = measureTextBlock(text.text.value_or(QString()), text.fontFamily.value_or(QString()),
+                                           text.bold.value_or(false), text.italic.value_or(false), fontSize);
   // The corner where the text starts stays put.
   const double a = (measured.width() - box.width) / 2, b = (measured.height() - box.height) / 2;
   const double c = std::cos(box.rotation), s = std::sin(box.rotation);
@@ -81,8 +86,9 @@ void AnnotationEditor::resizeTextItemToFontSize(qint64 index, double fontSize) {
   box.width = measured.width();
   box.height = measured.height();
   box.fontSize = fontSize;
-  storeTextBoxGeometry(box, after);
-  const qint64 owner = model.annotationIndexForID(itemIdentifier(after, QStringLiteral("captionOwnerId")));
+  storeTextBoxGeometry(box, value);
+  AnnotationItem after = encodeAnnotation(value);
+  const qint64 owner = model.annotationIndexForID(value.common.captionOwnerId.value_or(0));
   if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(after, model.annotations[owner]);
   if (after != before) recordModify(index, before, after);
 }
@@ -95,17 +101,16 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
     return;
   }
   const qint64 frameIndex = interaction.selectedFrameIndex;
-  const QString frameKind = (frameIndex >= 0 && frameIndex < model.annotations.size() &&
-                             isFrameFamilyKind(itemKind(model.annotations[frameIndex])))
-                                ? itemKind(model.annotations[frameIndex])
-                                : QString();
+  AnnotationKind frameKind = kindAtIndex(model.annotations, frameIndex);
+  if (!isFrameFamilyKind(frameKind)) frameKind = AnnotationKind::Other;
+  const bool noFrame = frameKind == AnnotationKind::Other;
   double frameMinimum = 1;
   if (action == QLatin1String("frame")) {
-    if (frameKind == kind::kEllipse || (frameKind.isEmpty() && tools.activeTool == kToolEllipse))
+    if (frameKind == AnnotationKind::Ellipse || (noFrame && tools.activeTool == kToolEllipse))
       action = QStringLiteral("ellipse");
   }
   if (isSpotlightKind(frameKind) ||
-      (frameKind.isEmpty() && (tools.activeTool == kToolSpotlightRect || tools.activeTool == kToolSpotlightEllipse)))
+      (noFrame && (tools.activeTool == kToolSpotlightRect || tools.activeTool == kToolSpotlightEllipse)))
     frameMinimum = 0;
   if (action == QLatin1String("badge")) {
     const int steps = annotationWheelSteps(acc.badge, delta, precise, phase, false);
@@ -141,27 +146,26 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
   if (steps == 0) return;
   const double value = std::clamp(*row->value + steps * row->step, row->minimum, row->maximum);
   *row->value = value;
-  auto kindAt = [this](qint64 i) {
-    return (i >= 0 && i < model.annotations.size()) ? itemKind(model.annotations[i]) : QString();
-  };
+  auto kindAt = [this](qint64 i) { return kindAtIndex(model.annotations, i); };
   // A value already at its clamp leaves an item as it is, and an unchanged
   // item is not recorded (the redo history stays).
-  auto setKey = [this](qint64 index, const QString& key, double v) {
+  auto setField = [this](qint64 index, std::optional<double> AnnotationCommon::*field, double v) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationItem after = before;
-    after.insert(key, v);
+    AnnotationValue value = decodeAnnotation(before);
+    value.common.*field = v;
+    const AnnotationItem after = encodeAnnotation(value);
     if (after != before) recordModify(index, before, after);
   };
   const QString a = action;
   if (a == QLatin1String("arrow")) {
-    if (kindAt(interaction.selectedArrowIndex) == kind::kArrow)
-      setKey(interaction.selectedArrowIndex, QStringLiteral("strokeWidth"), value);
+    if (kindAt(interaction.selectedArrowIndex) == AnnotationKind::Arrow)
+      setField(interaction.selectedArrowIndex, &AnnotationCommon::strokeWidth, value);
   } else if (a == QLatin1String("line")) {
-    if (!interaction.lineDrawing && kindAt(interaction.selectedLineIndex) == kind::kLine)
-      setKey(interaction.selectedLineIndex, QStringLiteral("strokeWidth"), value);
+    if (!interaction.lineDrawing && kindAt(interaction.selectedLineIndex) == AnnotationKind::Line)
+      setField(interaction.selectedLineIndex, &AnnotationCommon::strokeWidth, value);
   } else if (a == QLatin1String("frame") || a == QLatin1String("ellipse")) {
-    if (!frameKind.isEmpty() && (frameKind == a || (a == QLatin1String("frame") && isSpotlightKind(frameKind))))
-      setKey(frameIndex, QStringLiteral("strokeWidth"), value);
+    if (!noFrame && (annotationKindName(frameKind) == a || (a == QLatin1String("frame") && isSpotlightKind(frameKind))))
+      setField(frameIndex, &AnnotationCommon::strokeWidth, value);
   } else if (a == QLatin1String("mosaic")) {
     const QPointF ringAt = (interaction.lastMosaicPoint && host_.selectionContainsPoint(*interaction.lastMosaicPoint))
                                ? *interaction.lastMosaicPoint
@@ -175,15 +179,17 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
     showEraserIndicatorAtPoint(ringAt);
   } else if (a == QLatin1String("text")) {
     if (interaction.textEditorOpen && interaction.editingTextAnnotation) {
-      interaction.editingTextAnnotation->insert(QStringLiteral("fontSize"), value);
+      AnnotationValue editing = decodeAnnotationAs(*interaction.editingTextAnnotation, AnnotationKind::Text);
+      editing.box()->fontSize = value;
+      *interaction.editingTextAnnotation = encodeAnnotation(editing);
       host_.updateTextEditorFont();
       updateTextEditorHeight();
-    } else if (kindAt(interaction.selectedTextIndex) == kind::kText) {
+    } else if (kindAt(interaction.selectedTextIndex) == AnnotationKind::Text) {
       resizeTextItemToFontSize(interaction.selectedTextIndex, value);
     }
   } else if (a == QLatin1String("sticker")) {
-    if (kindAt(interaction.selectedTextIndex) == kind::kSticker)
-      setKey(interaction.selectedTextIndex, QStringLiteral("opacity"), value);
+    if (kindAt(interaction.selectedTextIndex) == AnnotationKind::Sticker)
+      setField(interaction.selectedTextIndex, &AnnotationCommon::opacity, value);
   } else if (a == QLatin1String("watermark")) {
     host_.selectionChromeNeedsDisplay();
   }
@@ -193,17 +199,15 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
 
 void AnnotationEditor::adjustOpacityForAction(const QString& requested, double delta, bool precise, int phase) {
   QString action = requested;
-  auto kindAt = [this](qint64 i) {
-    return (i >= 0 && i < model.annotations.size()) ? itemKind(model.annotations[i]) : QString();
-  };
-  const QString frameKind = isFrameFamilyKind(kindAt(interaction.selectedFrameIndex))
-                                ? kindAt(interaction.selectedFrameIndex)
-                                : QString();
+  auto kindAt = [this](qint64 i) { return kindAtIndex(model.annotations, i); };
+  AnnotationKind frameKind = kindAt(interaction.selectedFrameIndex);
+  if (!isFrameFamilyKind(frameKind)) frameKind = AnnotationKind::Other;
+  const bool noFrame = frameKind == AnnotationKind::Other;
   if (action == QLatin1String("frame")) {
-    if (frameKind == kind::kEllipse || (frameKind.isEmpty() && tools.activeTool == kToolEllipse))
+    if (frameKind == AnnotationKind::Ellipse || (noFrame && tools.activeTool == kToolEllipse))
       action = QStringLiteral("ellipse");
     else if (isSpotlightKind(frameKind) ||
-             (frameKind.isEmpty() && (tools.activeTool == kToolSpotlightRect || tools.activeTool == kToolSpotlightEllipse)))
+             (noFrame && (tools.activeTool == kToolSpotlightRect || tools.activeTool == kToolSpotlightEllipse)))
       action = QStringLiteral("spotlight");
   }
   static const QStringList adjusted{"badge", "arrow", "line", "brush", "frame", "ellipse",
@@ -222,17 +226,18 @@ void AnnotationEditor::adjustOpacityForAction(const QString& requested, double d
     return;
   }
   qint64 selected = kNoIndex;
-  if (action == QLatin1String("arrow") && kindAt(interaction.selectedArrowIndex) == kind::kArrow) {
+  if (action == QLatin1String("arrow") && kindAt(interaction.selectedArrowIndex) == AnnotationKind::Arrow) {
     selected = interaction.selectedArrowIndex;
-  } else if (action == QLatin1String("line") && kindAt(interaction.selectedLineIndex) == kind::kLine) {
+  } else if (action == QLatin1String("line") && kindAt(interaction.selectedLineIndex) == AnnotationKind::Line) {
     selected = interaction.selectedLineIndex;
-  } else if ((action == QLatin1String("frame") || action == QLatin1String("ellipse")) && frameKind == action) {
+  } else if ((action == QLatin1String("frame") || action == QLatin1String("ellipse")) && !noFrame &&
+             annotationKindName(frameKind) == action) {
     selected = interaction.selectedFrameIndex;
   } else if (action == QLatin1String("spotlight") && isSpotlightKind(frameKind)) {
     selected = interaction.selectedFrameIndex;
   } else if ((action == QLatin1String("text") || action == QLatin1String("sticker") ||
               action == QLatin1String("badge")) &&
-             kindAt(interaction.selectedTextIndex) == action) {
+             annotationKindName(kindAt(interaction.selectedTextIndex)) == action) {
     selected = interaction.selectedTextIndex;
   }
   const bool editingText = action == QLatin1String("text") && interaction.textEditorOpen &&
@@ -241,9 +246,9 @@ void AnnotationEditor::adjustOpacityForAction(const QString& requested, double d
   if (action == QLatin1String("spotlight"))
     base = tools.spotlightOpacity;
   else if (editingText)
-    base = itemNumberOr(*interaction.editingTextAnnotation, QStringLiteral("opacity"), 1);
+    base = decodeAnnotation(*interaction.editingTextAnnotation).common.opacity.value_or(1);
   else if (selected != kNoIndex)
-    base = itemNumberOr(model.annotations[selected], QStringLiteral("opacity"), 1);
+    base = decodeAnnotation(model.annotations[selected]).common.opacity.value_or(1);
   const bool spotlight = action == QLatin1String("spotlight");
   // Spotlight opacity stays on whole tenths (rounded half away from zero).
   const double value = spotlight ? std::round(std::clamp(base + steps * 0.1, 0.1, 0.9) * 10) / 10
@@ -255,20 +260,24 @@ void AnnotationEditor::adjustOpacityForAction(const QString& requested, double d
     if (action == QLatin1String("sticker")) tools.stickerOpacity = value;
   }
   QVariantList changes;
+  auto withOpacity = [value](const AnnotationItem& item) {
+    AnnotationValue typed = decodeAnnotation(item);
+    typed.common.opacity = value;
+    return encodeAnnotation(typed);
+  };
   auto change = [&](qint64 index) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationItem after = before;
-    after.insert(QStringLiteral("opacity"), value);
+    const AnnotationItem after = withOpacity(before);
     if (after == before) return;
     model.annotations[index] = after;
     changes.append(AnnotationModel::changeEntry(index, before, after));
   };
   if (spotlight) {
     for (qint64 i = 0; i < model.annotations.size(); ++i) {
-      if (isSpotlightKind(itemKind(model.annotations[i]))) change(i);
+      if (isSpotlightKind(annotationKindOf(model.annotations[i]))) change(i);
     }
   } else if (editingText) {
-    interaction.editingTextAnnotation->insert(QStringLiteral("opacity"), value);
+    *interaction.editingTextAnnotation = withOpacity(*interaction.editingTextAnnotation);
     updateTextEditorHeight();  // the editor shows the text at its new opacity
   } else if (selected != kNoIndex) {
     change(selected);
