@@ -5,6 +5,7 @@
 // again gives its items back as they came in.
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -113,6 +114,12 @@ inline bool sameValue(const QVariant& a, const QVariant& b) {
     return a.toULongLong() == b.toULongLong();
   }
   if (a.metaType() != b.metaType()) return false;
+  // A sticker's picture is stored as TIFF with its alpha premultiplied: one
+  // read in another pixel format is the same picture when its pixels are.
+  if (a.metaType().id() == QMetaType::QImage) {
+    const auto premultiplied = [](const QVariant& v) { return v.value<QImage>().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    return premultiplied(a) == premultiplied(b);
+  }
   if (a.metaType().id() == QMetaType::QVariantMap) {
     const QVariantMap ma = a.toMap(), mb = b.toMap();
     if (ma.keys() != mb.keys()) return false;
