@@ -15,6 +15,8 @@
 #include "capture/overlay/overlay_window.h"
 #include "platform/data/property_list.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace vex::selftest {
@@ -63,6 +65,9 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
   const QPointF d = view->documentPointForViewPoint(c);
   bool textOK = false;
   capture::annotationEditorForView(*view).beginTextAnnotationAtPoint(d);
+  // The editor's repaints (the canvas laid out over the viewport among them)
+  // come on the event loop's next turn, as they do before a person sees them.
+  QCoreApplication::sendPostedEvents();
   {
     const auto& items = view->state().edit.interaction;
     const QWidget* canvas = view->annotationCanvas();
