@@ -179,14 +179,7 @@ TEST_P(AutomationAnswers, TheConsentAlertIsTitledWithTheProgramAndAsksInItsText)
     auto process = ask({"pins", "list", "--to", list});
     const auto alert = consentAlert();
     ASSERT_TRUE(alert) << "no alert titled with the program's name";
-    std::optional<QRect> frame;
-    EXPECT_TRUE(waitFor(
-        [&] {
-          frame = screen().frameGeometry(alert->id);
-          return frame && screenRect().contains(*frame);
-        },
-        10000))
-        << "the alert is not whole on the screen";
+    EXPECT_TRUE(frameWholeOnTheScreen(*alert)) << "the alert is not whole on the screen";
     ASSERT_NO_FATAL_FAILURE(giveTheKeyboardTo(*alert));
     tapKey('c', {kControl});
     QStringList lines;
