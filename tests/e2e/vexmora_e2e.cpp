@@ -707,6 +707,15 @@ bool isSettingsTitle(const QString& title) {
 
 }  // namespace
 
+bool VexmoraE2eTest::frameWholeOnTheScreen(const MappedWindow& window, int milliseconds) {
+  return waitFor(
+      [&] {
+        const std::optional<QRect> frame = screen_.frameGeometry(window.id);
+        return frame && screenRect().contains(*frame);
+      },
+      milliseconds);
+}
+
 std::optional<MappedWindow> VexmoraE2eTest::settingsWindowShown() {
   // 500 wide, or wider where a row of tab titles needs more. Read from the
   // server directly: a helper program per look is slow on a busy machine.

@@ -209,6 +209,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   std::optional<MappedWindow> trayIconWindow();
   // The settings window as it shows now (500 px wide, titled "Vexmora ...").
   std::optional<MappedWindow> settingsWindowShown();
+  // Whether the window's frame (its title bar with it) comes to lie whole on
+  // the screen within the time.
+  bool frameWholeOnTheScreen(const MappedWindow& window, int milliseconds = 10000);
   // Closes the settings window as its title bar's close button does
   // (WM_DELETE_WINDOW) and waits until it has gone.
   void closeSettingsWindow();
