@@ -13,12 +13,14 @@
 #include <functional>
 #include <optional>
 
+#include "platform/windows/window_handle.h"
+
 namespace vex::platform {
 
 // The window that has the keyboard focus, as smart paste looks at it.
 struct PasteFocus {
-  uint32_t window = 0;    // the focused window
-  uint32_t client = 0;    // the top-level client window holding it
+  WindowHandle window;    // the focused window
+  WindowHandle client;    // the top-level client window holding it
   QByteArray wmInstance, wmClass;
   QString title;          // _NET_WM_NAME, else WM_NAME
   bool desktop = false;   // _NET_WM_WINDOW_TYPE_DESKTOP

@@ -156,17 +156,20 @@ PasteFocus X11PasteKeyGrab::currentFocus() {
   xcb_connection_t* c = connection_;
   xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
   if (!reply) return focus;
-  focus.window = reply->focus;
+  const xcb_window_t focused = reply->focus;
   std::free(reply);
-  if (focus.window == XCB_NONE || focus.window == XCB_INPUT_FOCUS_POINTER_ROOT || focus.window == root_) return focus;
+  focus.window = WindowHandle(focused);
+  if (focused == XCB_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT || focused == root_) return focus;
   // Up from the focused window to the first one that names its application.
   static const xcb_atom_t wmClassAtom = XCB_ATOM_WM_CLASS;
-  xcb_window_t window = focus.window;
+  xcb_window_t client = XCB_NONE;
+  xcb_window_t window = focused;
   for (int depth = 0; depth < 16 && window && window != root_; ++depth) {
     const QByteArray wmClass = readProperty(c, window, wmClassAtom, XCB_ATOM_STRING);
     if (!wmClass.isEmpty()) {
       const QList<QByteArray> parts = wmClass.split('\0');
-      focus.client = window;
+      client = window;
+      focus.client = WindowHandle(client);
       focus.wmInstance = parts.value(0);
       focus.wmClass = parts.value(1);
       break;
@@ -175,18 +178,18 @@ PasteFocus X11PasteKeyGrab::currentFocus() {
     window = tree ? tree->parent : 0;
     std::free(tree);
   }
-  if (!focus.client) return focus;
+  if (!client) return focus;
   const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");
-  focus.title = QString::fromUtf8(readProperty(c, focus.client, internAtom(c, "_NET_WM_NAME"), utf8));
-  if (focus.title.isEmpty()) focus.title = QString::fromLocal8Bit(readProperty(c, focus.client, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
-  const QByteArray types = readProperty(c, focus.client, internAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+  focus.title = QString::fromUtf8(readProperty(c, client, internAtom(c, "_NET_WM_NAME"), utf8));
+  if (focus.title.isEmpty()) focus.title = QString::fromLocal8Bit(readProperty(c, client, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+  const QByteArray types = readProperty(c, client, internAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
   const xcb_atom_t desktop = internAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
   for (qsizetype i = 0; i + 4 <= types.size(); i += 4) {
     xcb_atom_t type;
     std::memcpy(&type, types.constData() + i, 4);
     if (type == desktop) focus.desktop = true;
   }
-  const QByteArray pid = readProperty(c, focus.client, internAtom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
+  const QByteArray pid = readProperty(c, client, internAtom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
   if (pid.size() >= 4) {
     uint32_t value;
     std::memcpy(&value, pid.constData(), 4);
