@@ -4,7 +4,7 @@
 #include "capture/overlay/state/overlay_view_state.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome.h"
-#include "platform/input/early_keys.h"
+#include "platform/backend/display_backend.h"
 #include "platform/input/key_event_time.h"
 #include "platform/input/key_mapping.h"
 #include "platform/screen/server_side_blend.h"
@@ -82,7 +82,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   noteCaptureOpenedAtKey(platform::HandledHotkeyTime::current());
   // From here on a key typed is the capture's, though its window shows only
   // once every screen is frozen.
-  platform::EarlyKeys::instance().begin();
+  platform::displayBackend().earlyKeys().begin();
 
   const QPoint pointer = QCursor::pos();
   const QStringList titles = hooks_.shortcutTitles ? hooks_.shortcutTitles() : QStringList();
@@ -139,7 +139,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   }
 
   // Asked again: while the hot key was still down its own grab stood first.
-  if (!failed && !created.empty()) platform::EarlyKeys::instance().begin();
+  if (!failed && !created.empty()) platform::displayBackend().earlyKeys().begin();
   OverlayWindow* pointerWindow = nullptr;
   for (OverlayWindow* w : created) {
     if (failed) break;
@@ -160,7 +160,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
 
   const bool opened = hasOpenCaptureWindows();
   if (!opened) {
-    platform::EarlyKeys::instance().cancel();
+    platform::displayBackend().earlyKeys().cancel();
     if (hooks_.restorePinsAfterCapture) hooks_.restorePinsAfterCapture();
     restoreApplicationWindowsAfterCapture();
     platform::logLine("截图启动失败：没有可用的显示器快照或遮罩窗口。");

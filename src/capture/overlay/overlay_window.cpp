@@ -4,7 +4,7 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/grab/screen_capture.h"
-#include "platform/input/early_keys.h"
+#include "platform/backend/display_backend.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/screen/screen_grab.h"
 #include "platform/screen/screen_grab_buffers.h"
@@ -341,7 +341,7 @@ void OverlayWindow::orderFront(bool makeKey) {
     // The grab fails while the window is not yet viewable; showEvent and the
     // first exposure take it again.
     view_->grabKeyboard();
-    platform::EarlyKeys::instance().handOver(windowHandle());
+    platform::displayBackend().earlyKeys().handOver(windowHandle());
   }
 }
 
@@ -378,13 +378,13 @@ void OverlayWindow::takeKeyboardForView() {
   if (closed_ || !view_ || !view_->isVisible()) return;
   if (liveRegionActive_ || keyboardHandedOver()) {
     // The keys are not the capture's now: nothing keeps them for it.
-    platform::EarlyKeys::instance().cancel();
+    platform::displayBackend().earlyKeys().cancel();
     return;
   }
   QWidget* grabber = QWidget::keyboardGrabber();
   if (grabber && grabber != view_) return;
   view_->grabKeyboard();
-  platform::EarlyKeys::instance().handOver(windowHandle());
+  platform::displayBackend().earlyKeys().handOver(windowHandle());
 }
 
 void OverlayWindow::closeEvent(QCloseEvent* event) {
@@ -401,7 +401,7 @@ void OverlayWindow::closeCapture() {
   c.capturePanel->closeCapturePanel(*this);
   if (modeIndicator_) modeIndicator_->hideImmediately();
   if (liveRegionActive_) clearLiveRegion();
-  platform::EarlyKeys::instance().cancel();
+  platform::displayBackend().earlyKeys().cancel();
   if (view_) {
     if (QWidget::keyboardGrabber() == view_) view_->releaseKeyboard();
     view_->teardownResources();
