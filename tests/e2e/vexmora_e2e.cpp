@@ -775,7 +775,10 @@ void VexmoraE2eTest::answerQuestion(const std::function<std::optional<MappedWind
                                     const std::vector<uint32_t>& keysyms) {
   std::optional<MappedWindow> question;
   ASSERT_TRUE(waitFor([&] { return (question = findQuestion()).has_value(); }, 15000)) << "nothing asked";
-  ASSERT_TRUE(waitFor([&] { return screen_.inputFocus() == question->id; }, 15000)) << "the question has no keyboard";
+  ASSERT_TRUE(waitFor([&] { return screen_.inputFocus() == question->id; }, 15000))
+      << "the question has no keyboard (window 0x" << std::hex << question->id << " at " << std::dec
+      << question->geometry.x() << "," << question->geometry.y() << " " << question->geometry.width() << "x"
+      << question->geometry.height() << ", focus on 0x" << std::hex << screen_.inputFocus() << std::dec << ")";
   QImage shown, previous;
   waitFor(
       [&] {
