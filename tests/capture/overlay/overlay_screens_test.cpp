@@ -366,8 +366,8 @@ TEST_F(TwoScreenCapture, StartOptionsReachTheWindowsAndOnlyTheShapeOnesOutliveTh
       {"automation output: save", [](Options& o) { o.automationOutput = 2; },
        [](const Options& o) { return o.automationOutput == 2; },
        [](const OverlayWindow& w) { return w.state().automationOutput == 2; }, true, true, false, false},
-      {"horizontal scrolling", [](Options& o) { o.horizontalLongCapture = true; },
-       [](const Options& o) { return o.horizontalLongCapture; },
+      {"horizontal scrolling", [](Options& o) { o.automationHorizontalLongCapture = true; },
+       [](const Options& o) { return o.automationHorizontalLongCapture; },
        [](const OverlayWindow& w) {
          return w.state().automationHorizontalLongCapture && w.overlayView()->state().live.longScrollHorizontal;
        },
