@@ -136,16 +136,10 @@ struct LiveCaptureState {
   int64_t gifFrameIntervalMs = 0, gifMaximumFrames = 0;
   int64_t gifDurationSeconds = 3;
   int64_t gifFrameRate = 10;
-  bool gifExportWatermarkEnabled = false, gifExportActive = false, gifExportCancelRequested = false;
-  int64_t gifExportActiveWatermarkIndex = 0;
-  double gifExportWatermarkScale = 0;
-  QRectF gifExportSelectedRect;
   bool longCaptureActive = false;
   bool longScrollHorizontal = false;
   bool longListPager = false, longCaptureManual = false;
   int64_t longCapturePixelWidth = 0;
-  QPointF longCaptureTargetQuartzPoint;
-  int32_t longCaptureTargetProcessIdentifier = 0;
   int64_t longCaptureStableScrolls = 0, longCaptureFailures = 0;
   bool longScrollPendingComparison = false;
   bool longEditingActive = false;
@@ -178,7 +172,7 @@ struct ColorPickerState {
 struct TextRecognitionState {
   bool ocrToolActive = false, translationToolRequested = false;
   uint64_t ocrGeneration = 0, translationGeneration = 0;
-  QString ocrSourceText, translationInputText, translationImageBase64;
+  QString ocrSourceText, translationInputText;
   bool hasOcrRegions = false;
   bool ocrTextSelecting = false;
   QPointF ocrTextStartPoint, ocrTextCurrentPoint;
