@@ -38,16 +38,6 @@ bool isCaptureWindow(QObject* object) { return qobject_cast<OverlayWindow*>(obje
 
 }  // namespace
 
-void resetPerCaptureOptions(PendingCaptureOptions& o) {
-  o.hasInitialSelectionSize = false;
-  o.selectionSizeLocked = false;
-  o.selectionRatioWidth = 0;
-  o.selectionRatioHeight = 0;
-  o.automationOutput = 0;
-  o.horizontalLongCapture = false;
-  o.automationTargetPath.clear();
-}
-
 CaptureTriggers::CaptureTriggers(CaptureTriggerHooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
 
 CaptureTriggers::~CaptureTriggers() {
@@ -107,28 +97,13 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
       break;
     }
     connect(window, &OverlayWindow::captureWindowWillClose, this, &CaptureTriggers::overlayWindowWillClose);
-    auto& s = window->state();
-    window->setIrregularMode(pending_.irregularMode);
-    window->setFixedPolygonSides(pending_.fixedPolygonSides);
-    s.automationOutput = pending_.automationOutput;
-    window->setAutomationHorizontalLongCapture(pending_.horizontalLongCapture);
-    s.automationTargetPath = pending_.automationTargetPath;
-    s.initialShortcutDescriptions = titles;
-    s.initialShortcutKeys = keys;
-    s.initialSelectionSize = pending_.initialSelectionSize;
-    const bool pointerHere = screen->geometry().contains(pointer);
-    if (pointerHere && !initialGiven && pending_.hasInitialSelectionSize) {
-      initialGiven = true;
-      s.hasInitialSelectionSize = true;
-      s.selectionSizeLocked = pending_.selectionSizeLocked;
-      s.selectionRatioWidth = pending_.selectionRatioWidth;
-      s.selectionRatioHeight = pending_.selectionRatioHeight;
-    } else {
-      s.hasInitialSelectionSize = false;
-      s.selectionSizeLocked = false;
-      s.selectionRatioWidth = 0;
-      s.selectionRatioHeight = 0;
-    }
+    // The initial selection goes to the first screen under the pointer only.
+    const bool getsInitialSelection =
+        !initialGiven && pending_.hasInitialSelectionSize && screen->geometry().contains(pointer);
+    initialGiven = initialGiven || getsInitialSelection;
+    window->setStartOptions(windowStartOptions(pending_, getsInitialSelection));
+    window->state().initialShortcutDescriptions = titles;
+    window->state().initialShortcutKeys = keys;
     if (frozen) window->showOverFrozenCover();
     created.push_back(window);
     overlayWindows_.push_back(window);
@@ -171,15 +146,13 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
     }
   }
   if (hooks_.scheduleMemoryRelief) hooks_.scheduleMemoryRelief();
-  resetPerCaptureOptions(pending_);
+  resetOneShotCaptureOptions(pending_);
   return opened;
 }
 
 void CaptureTriggers::startCaptureFromMenu(int64_t mode) {
   pending_.fixedPolygonSides = 4;
-  pending_.hasInitialSelectionSize = false;
-  pending_.selectionSizeLocked = false;
-  pending_.selectionRatioWidth = pending_.selectionRatioHeight = 0;
+  clearInitialSelection(pending_);
   triggerScreenshotWithMode(mode);
 }
 
@@ -189,9 +162,7 @@ void CaptureTriggers::startIrregularCaptureFromMenu(int64_t irregularMode) {
 }
 
 void CaptureTriggers::startFixedShapeCaptureFromMenu(int64_t sides) {
-  pending_.hasInitialSelectionSize = false;
-  pending_.selectionSizeLocked = false;
-  pending_.selectionRatioWidth = pending_.selectionRatioHeight = 0;
+  clearInitialSelection(pending_);
   pending_.fixedPolygonSides = sides;
   triggerScreenshotWithMode(4);
 }

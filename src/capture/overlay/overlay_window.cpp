@@ -119,15 +119,9 @@ OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage
   } else {
     window = new OverlayWindow(screen, frame);
   }
-  window->setCurrentMode(mode);
-  window->setIrregularMode(kIrregularPen);
-  window->setFixedPolygonSides(4);
-  window->state_.initialSelectionSize = {};
-  window->state_.hasInitialSelectionSize = false;
-  window->state_.automationOutput = 0;
-  window->state_.automationHorizontalLongCapture = false;
+  window->state_.currentMode = mode;
   window->state_.irregularAnchorPoints.clear();
-  window->resetCornerRadiiForCurrentMode();
+  window->setStartOptions(CaptureStartOptions());
   window->setDesktopSnapshot(snapshot);
   window->view_ = new OverlayView(window, QRectF(QPointF(0, 0), frame.size()), window->snapshot_);
   takeEscapeMonitorReference();
@@ -251,6 +245,13 @@ void OverlayWindow::setFixedPolygonSides(int64_t sides) {
 void OverlayWindow::setAutomationHorizontalLongCapture(bool horizontal) {
   state_.automationHorizontalLongCapture = horizontal;
   if (view_) view_->state().live.longScrollHorizontal = horizontal;
+}
+
+void OverlayWindow::setStartOptions(const CaptureStartOptions& options) {
+  static_cast<CaptureStartOptions&>(state_) = options;
+  vex::capture::setFixedPolygonSides(state_, options.fixedPolygonSides);
+  setAutomationHorizontalLongCapture(options.automationHorizontalLongCapture);
+  resetCornerRadiiForCurrentMode();
 }
 
 void OverlayWindow::resetCornerRadiiForCurrentMode() {

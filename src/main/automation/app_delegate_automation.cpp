@@ -44,14 +44,14 @@ int performCapture(AppDelegate& delegate, const ActionRequest& r) {
   // Every mode, the live ones included, starts like a tray or hot-key capture:
   // the user selects the region (and starts a live mode from its panel), and
   // the capture carries out the output itself when it ends.
-  CaptureStartOptions options;
+  PendingCaptureOptions options;
   options.captureMode = r.capture.mode;
   options.irregularMode = static_cast<qint64>(automation::irregularModeForStyle(r.capture.irregularStyle));
   options.fixedPolygonSides = r.capture.sides;
   options.hasInitialSelectionSize = r.capture.width > 0 && r.capture.height > 0;
   options.initialSelectionSize = QSizeF(r.capture.width, r.capture.height);
   options.automationOutput = r.capture.output;
-  options.horizontalLongCapture = r.horizontal;
+  options.automationHorizontalLongCapture = r.horizontal;
   options.automationTargetPath = QFile::decodeName(QByteArray::fromStdString(r.targetPath));
   s.commands.startCaptureWithOptions(options);
   return resultCode(AutomationResult::Accepted);
