@@ -31,3 +31,13 @@ vex_library(vex_app_click_delivery
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/click_action_delivery.cpp
   LIBS vex_platform_base Qt6::Widgets
 )
+
+# Where our ordinary windows open on the monitors (plain), and the monitors'
+# areas as Qt reports them.
+vex_library(vex_app_window_placement
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_placement.cpp
+)
+vex_library(vex_app_screen_areas
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_areas.cpp
+  LIBS vex_app_window_placement Qt6::Widgets
+)

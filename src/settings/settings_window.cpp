@@ -10,6 +10,7 @@
 #include <vector>
 #include <QTextEdit>
 
+#include "app/screen_areas.h"
 #include "app/text/localized_text.h"
 #include "app/shortcut_slots.h"
 #include "app/text/ui_language.h"
@@ -42,17 +43,6 @@ class HostRegistrations final : public ShortcutRegistrations {
  private:
   const SettingsHost& host_;
 };
-
-SettingsArea areaOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
-
-// The screens' visible areas, the primary screen's first.
-std::vector<SettingsArea> screenAreas() {
-  std::vector<SettingsArea> areas;
-  if (QScreen* primary = QGuiApplication::primaryScreen()) areas.push_back(areaOf(primary->availableGeometry()));
-  for (QScreen* screen : QGuiApplication::screens())
-    if (screen != QGuiApplication::primaryScreen()) areas.push_back(areaOf(screen->availableGeometry()));
-  return areas;
-}
 
 }  // namespace
 
@@ -156,7 +146,7 @@ void SettingsController::buildSettingsWindowIfNeeded() {
   const int leastPageWidth =
       std::max(kSettingsWindowWidth - 2 * kSettingsTabInset, OcrSettingsPage::requiredPageWidth());
   pageWidth_ = settingsPageLayoutWidth(windowWidth_, leastPageWidth,
-                                       settingsOpeningArea(windowWidth_, generalHeight, screenAreas()),
+                                       settingsOpeningArea(windowWidth_, generalHeight, app::screenAreas()),
                                        settingsTabView_->scrollBarWidth());
   windowWidth_ = std::min(windowWidth_, pageWidth_ + 2 * kSettingsTabInset);
   window->setMinimumSize(windowWidth_, kSettingsMinimumHeight);
@@ -248,7 +238,7 @@ void SettingsController::setWindowSize(int width, int height) {
 
 void SettingsController::placeSettingsWindowOnAScreenThatHoldsIt() {
   const SettingsArea place =
-      settingsWindowOpening(windowWidth_, designHeight_, screenAreas(), settingsTabView_->scrollBarWidth());
+      settingsWindowOpening(windowWidth_, designHeight_, app::screenAreas(), settingsTabView_->scrollBarWidth());
   setWindowSize(place.width, place.height);
   // The frame's top-left: the title bar goes above the content.
   window_->move(place.x, place.y - kSettingsTitleBarRoom);
@@ -264,7 +254,7 @@ void SettingsController::resizeSettingsWindowForSelectedContent() {
   // The top edge stays where it is, as long as the screen holds the window.
   const QPoint frame = window_->pos();
   const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
-  const SettingsArea area = screen ? areaOf(screen->availableGeometry()) : SettingsArea{0, 0, windowWidth_, designHeight_ + kSettingsTitleBarRoom};
+  const SettingsArea area = screen ? app::screenAreaOf(screen->availableGeometry()) : SettingsArea{0, 0, windowWidth_, designHeight_ + kSettingsTitleBarRoom};
   const SettingsArea place =
       settingsWindowResized({frame.x(), frame.y() + kSettingsTitleBarRoom, window_->width(), window_->height()},
                             windowWidth_, designHeight_, area, settingsTabView_->scrollBarWidth());

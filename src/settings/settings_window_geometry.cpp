@@ -1,7 +1,6 @@
 #include "settings/settings_window_geometry.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace vex::settings {
 
@@ -70,47 +69,9 @@ int settingsTabForSection(int section, int currentTab) {
   return section >= 0 && section < kSettingsTabCount ? section : currentTab;
 }
 
-namespace {
-
-// The largest area (by its surface; the taller of two equal ones).
-const SettingsArea& largestArea(const std::vector<SettingsArea>& areas) {
-  const auto smaller = [](const SettingsArea& a, const SettingsArea& b) {
-    const int64_t surfaceA = int64_t(a.width) * a.height, surfaceB = int64_t(b.width) * b.height;
-    return surfaceA != surfaceB ? surfaceA < surfaceB : a.height < b.height;
-  };
-  return *std::max_element(areas.begin(), areas.end(), smaller);
-}
-
-// The window's size on `area`: the content's height below the title bar's
-// room, and the width the scroll bar adds where the pages scroll.
-SettingsArea fittedSize(int width, int height, const SettingsArea& area, int scrollBarWidth) {
-  const int room = std::max(1, area.height - kSettingsTitleBarRoom);
-  const int widest = std::max(1, area.width - 2 * kSettingsFrameSideRoom);
-  if (height <= room) return {0, 0, std::min(width, widest), height};
-  return {0, 0, std::min(width + std::max(0, scrollBarWidth), widest), room};
-}
-
-}  // namespace
-
-SettingsArea settingsOpeningArea(int width, int height, const std::vector<SettingsArea>& areas) {
-  if (areas.empty()) return {0, 0, width, height + kSettingsTitleBarRoom};
-  const auto holds = [&](const SettingsArea& a) { return a.width >= width && a.height >= height + kSettingsTitleBarRoom; };
-  const auto found = std::find_if(areas.begin(), areas.end(), holds);
-  return found != areas.end() ? *found : largestArea(areas);
-}
-
-SettingsArea settingsWindowOpening(int width, int height, const std::vector<SettingsArea>& areas, int scrollBarWidth) {
-  if (areas.empty()) return {0, kSettingsTitleBarRoom, width, height};
-  const SettingsArea a = settingsOpeningArea(width, height, areas);
-  const SettingsArea size = fittedSize(width, height, a, scrollBarWidth);
-  // Centred with its title bar: the frame's top never above the area's.
-  const int y = std::max(a.y + kSettingsTitleBarRoom, a.y + (a.height - size.height + kSettingsTitleBarRoom) / 2);
-  return {a.x + (a.width - size.width) / 2, y, size.width, size.height};
-}
-
 SettingsArea settingsWindowResized(const SettingsArea& current, int width, int height, const SettingsArea& area,
                                    int scrollBarWidth) {
-  const SettingsArea size = fittedSize(width, height, area, scrollBarWidth);
+  const SettingsArea size = app::windowSizeOn(width, height, area, scrollBarWidth);
   int y = current.y;
   // The bottom inside the area, then the title bar inside it (which wins).
   y = std::min(y, area.y + area.height - size.height);

@@ -2,6 +2,8 @@
 // The settings window's tabs and the content height each selected tab asks
 // for. Plain data: the window, its tests and the self-test read the same table.
 
+#include "app/window_placement.h"
+
 #include <array>
 #include <initializer_list>
 #include <vector>
@@ -40,22 +42,21 @@ int settingsContentHeightForTab(int mainTab, int shortcutsSubTab, int personaliz
 int settingsWindowWidthForTabRows(std::initializer_list<int> requiredRowWidths);
 
 // A screen's visible area, or the window's place on one (y down).
-struct SettingsArea {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const SettingsArea&, const SettingsArea&) = default;
-};
+using SettingsArea = app::ScreenArea;
 // Room kept above the window's content for a window manager's title bar,
 // and on its sides for the frame's borders where a screen is narrower than it.
-inline constexpr int kSettingsTitleBarRoom = 40;
-inline constexpr int kSettingsFrameSideRoom = 4;
+inline constexpr int kSettingsTitleBarRoom = app::kWindowTitleBarRoom;
+inline constexpr int kSettingsFrameSideRoom = app::kWindowFrameSideRoom;
 
 // Where a window of that content size opens, given the screens' visible
 // areas (the primary screen's first): centred on the first area that holds
 // it whole with its title bar. Where none does, it opens on the largest area,
 // as tall as that area allows below its title bar and no wider than it; its
 // pages then scroll, and it grows by `scrollBarWidth` for their scroll bar.
-SettingsArea settingsWindowOpening(int width, int height, const std::vector<SettingsArea>& areas,
-                                   int scrollBarWidth = 0);
+inline SettingsArea settingsWindowOpening(int width, int height, const std::vector<SettingsArea>& areas,
+                                          int scrollBarWidth = 0) {
+  return app::windowOpening(width, height, areas, scrollBarWidth);
+}
 
 // The window's new place when the selected tab asks for `height`: the design's
 // height where `area` (the screen it is on) holds it, else as tall as the
@@ -79,7 +80,9 @@ std::vector<int> settingsTabWidths(int rowWidth, const std::vector<int>& titleWi
 int settingsPageLayoutWidth(int designWidth, int leastPageWidth, const SettingsArea& area, int scrollBarWidth);
 
 // The area a window of that content size opens on (see settingsWindowOpening).
-SettingsArea settingsOpeningArea(int width, int height, const std::vector<SettingsArea>& areas);
+inline SettingsArea settingsOpeningArea(int width, int height, const std::vector<SettingsArea>& areas) {
+  return app::windowOpeningArea(width, height, areas);
+}
 
 // Section of a request to show the settings: a valid tab index is chosen,
 // anything else keeps the current tab.

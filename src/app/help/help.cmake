@@ -7,5 +7,5 @@ vex_library(vex_app_help_text
 
 vex_library(vex_app_help
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/help_window.cpp
-  LIBS vex_app_help_text vex_app_text Qt6::Widgets
+  LIBS vex_app_help_text vex_app_text vex_app_screen_areas Qt6::Widgets
 )

@@ -2,6 +2,7 @@
 
 #include "app/help/help_content.h"
 #include "app/help/help_formatting.h"
+#include "app/screen_areas.h"
 #include "app/text/localized_text.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,10 @@
 namespace vex::app {
 
 namespace {
+
+// The designed content size and the least size a person may shrink it to.
+constexpr int kHelpWidth = 680, kHelpHeight = 820;
+constexpr int kHelpMinimumWidth = 600, kHelpMinimumHeight = 420;
 
 QPointer<HelpWindow>& helpWindowPointer() {
   static QPointer<HelpWindow> window;
@@ -100,8 +105,11 @@ int helpSectionColumns(int count, int rowWidth, int buttonWidth) {
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(localizedText(QStringLiteral("Vexmora 完整使用帮助")));
-  setMinimumSize(600, 420);
-  resize(680, 820);
+  // Whole on a monitor that holds it; on a smaller one as large as the
+  // monitor allows, down to any least size, its pane scrolling.
+  openingPlace_ = windowOpening(kHelpWidth, kHelpHeight, screenAreas());
+  setMinimumSize(std::min(kHelpMinimumWidth, openingPlace_.width), std::min(kHelpMinimumHeight, openingPlace_.height));
+  resize(openingPlace_.width, openingPlace_.height);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(18, 20, 18, 16);
   layout->setSpacing(10);
@@ -182,7 +190,7 @@ void showHelp() {
   if (fresh) window = new HelpWindow;
   QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (screen) window->setMaximumSize(screen->availableGeometry().size());
-  if (fresh && screen) window->move(screen->availableGeometry().center() - window->rect().center());
+  if (fresh) moveWindowToPlace(*window, window->openingPlace());
   window->show();
   window->raise();
   window->activateWindow();

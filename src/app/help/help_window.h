@@ -3,6 +3,8 @@
 // more rows where their titles need it) above a read-only
 // rich-text pane that shows the section in the current UI language.
 
+#include "app/window_placement.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -23,8 +25,12 @@ class HelpWindow : public QWidget {
   int currentSection() const;
   QTextEdit* helpTextView() const { return helpTextView_; }
   QButtonGroup* helpNavigationControl() const { return helpNavigationControl_; }
+  // Where its content opens: centred on a monitor that holds it, else
+  // sized to the largest.
+  const ScreenArea& openingPlace() const { return openingPlace_; }
 
  private:
+  ScreenArea openingPlace_;
   QTextEdit* helpTextView_ = nullptr;
   QButtonGroup* helpNavigationControl_ = nullptr;
 };

@@ -46,10 +46,30 @@ double clampScrollOffset(double offset, double contentHeight, double viewportHei
   return std::max(0.0, std::min(offset, contentHeight - viewportHeight));
 }
 
-size_t languageMenuFirstVisibleRow(size_t rowCount, size_t checkedRow) {
-  if (rowCount <= kLanguageMenuVisibleRows) return 0;
-  long first = std::min<long>(static_cast<long>(checkedRow) - 4, static_cast<long>(rowCount - kLanguageMenuVisibleRows));
+size_t languageMenuFirstVisibleRow(size_t rowCount, size_t checkedRow, size_t visibleRows) {
+  if (visibleRows == 0 || rowCount <= visibleRows) return 0;
+  const long first = std::min<long>(static_cast<long>(checkedRow) - static_cast<long>(visibleRows / 2),
+                                    static_cast<long>(rowCount - visibleRows));
   return static_cast<size_t>(std::max<long>(first, 0));
+}
+
+LanguageMenuPlace languageMenuPlacement(const MenuRect& picker, int menuWidth, size_t rowCount, int rowHeight,
+                                        const MenuRect& area, bool opensUpward) {
+  const size_t wanted = std::min(rowCount, kLanguageMenuVisibleRows);
+  const int rows = static_cast<int>(wanted);
+  const int above = std::max(0, picker.y - area.y);
+  const int below = std::max(0, area.bottom() - picker.bottom());
+  const int need = rows * rowHeight;
+  bool upward = opensUpward;
+  if ((upward ? above : below) < need && (upward ? below : above) >= need) upward = !upward;
+  else if ((upward ? above : below) < need) upward = above > below;
+  const int room = upward ? above : below;
+  const size_t shown = rowHeight > 0 ? std::clamp<size_t>(static_cast<size_t>(room / rowHeight), 1, std::max<size_t>(wanted, 1))
+                                     : wanted;
+  const int height = static_cast<int>(shown) * rowHeight;
+  const int x = std::max(area.x, std::min(picker.x, area.x + area.width - menuWidth));
+  const int y = upward ? picker.y - height : picker.bottom();
+  return {{x, y, menuWidth, height}, shown, upward};
 }
 
 }  // namespace vex::ocr

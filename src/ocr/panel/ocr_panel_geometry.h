@@ -46,7 +46,32 @@ TextRange clampTextRange(TextRange old, size_t newLength);
 double clampScrollOffset(double offset, double contentHeight, double viewportHeight);
 
 // The first row shown when the language menu opens: the checked row in the
-// middle of the eight visible rows where possible.
-size_t languageMenuFirstVisibleRow(size_t rowCount, size_t checkedRow);
+// middle of the visible rows (eight, or fewer on a low monitor) where possible.
+size_t languageMenuFirstVisibleRow(size_t rowCount, size_t checkedRow,
+                                   size_t visibleRows = kLanguageMenuVisibleRows);
+
+// A rectangle in global pixels, y down (a picker, a monitor, the list).
+struct MenuRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  int bottom() const { return y + height; }
+  bool operator==(const MenuRect&) const = default;
+};
+
+// Where the language list opens and how many rows it shows.
+struct LanguageMenuPlace {
+  MenuRect frame;
+  size_t visibleRows = 0;
+  bool upward = false;
+  bool operator==(const LanguageMenuPlace&) const = default;
+};
+
+// The list of `rowCount` rows beside its picker, inside the monitor `area`:
+// on the picker's own side (above it for a picker that opens upward, else
+// below) with up to eight rows where they fit there, else on the other side
+// where they fit, else on the side with more room with as many rows as that
+// room holds (at least one; the list scrolls); moved left or right only as
+// far as keeps it inside the area.
+LanguageMenuPlace languageMenuPlacement(const MenuRect& picker, int menuWidth, size_t rowCount, int rowHeight,
+                                        const MenuRect& area, bool opensUpward);
 
 }  // namespace vex::ocr

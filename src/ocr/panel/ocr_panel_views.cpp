@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -187,28 +189,46 @@ void VexmoraLanguagePopUpButton::setItemTitle(int index, const QString& title) {
   update();
 }
 
+namespace {
+
+MenuRect menuRectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+}  // namespace
+
 QWidget* VexmoraLanguagePopUpButton::popUpLanguageMenu() {
   const size_t n = items_.size();
-  auto* menu = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->setObjectName(QStringLiteral("vexmoraLanguageMenu"));
-  auto* scroll = new QScrollArea(menu);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(n > kLanguageMenuVisibleRows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  QPalette pal = scroll->palette();
-  pal.setColor(QPalette::Window, panel_colors::kPaneBackground);
-  scroll->setPalette(pal);
-  const int visibleRows = static_cast<int>(std::min(n, kLanguageMenuVisibleRows));
   const int rowHeight = static_cast<int>(kLanguageRowHeight);
   // As wide as the longest title needs beside the check mark.
   QFont rowFont = font();
   rowFont.setPixelSize(13);
   int widest = 0;
   for (const auto& item : items_) widest = std::max(widest, QFontMetrics(rowFont).horizontalAdvance(item.second));
-  const int scrollBar = n > kLanguageMenuVisibleRows ? scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-  scroll->setFixedSize(std::max(static_cast<int>(kLanguageMenuWidth), widest + 16 + 20 + 2 + scrollBar),
-                       visibleRows * rowHeight);
+  const int titleRoom = widest + 16 + 20 + 2;
+  const int scrollBarExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  // On the monitor of the picker, beside it, as many rows as the monitor holds.
+  const QRect globalPicker(mapToGlobal(QPoint(0, 0)), size());
+  QScreen* monitor = QGuiApplication::screenAt(globalPicker.center());
+  if (!monitor) monitor = screen();
+  const MenuRect area = monitor ? menuRectOf(monitor->geometry()) : MenuRect{0, 0, 1 << 20, 1 << 20};
+  const auto placeWith = [&](bool scrollBar) {
+    const int width = std::max(static_cast<int>(kLanguageMenuWidth), titleRoom + (scrollBar ? scrollBarExtent : 0));
+    return languageMenuPlacement(menuRectOf(globalPicker), width, n, rowHeight, area, opensUpward);
+  };
+  LanguageMenuPlace place = placeWith(n > kLanguageMenuVisibleRows);
+  if (place.visibleRows < n && n <= kLanguageMenuVisibleRows) place = placeWith(true);
+  const bool scrolls = place.visibleRows < n;
+
+  auto* menu = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("vexmoraLanguageMenu"));
+  auto* scroll = new QScrollArea(menu);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  QPalette pal = scroll->palette();
+  pal.setColor(QPalette::Window, panel_colors::kPaneBackground);
+  scroll->setPalette(pal);
+  scroll->setFixedSize(place.frame.width, place.frame.height);
   auto* document = new QWidget;
   document->setAutoFillBackground(true);
   document->setPalette(pal);
@@ -224,12 +244,12 @@ QWidget* VexmoraLanguagePopUpButton::popUpLanguageMenu() {
   scroll->setWidget(document);
   scroll->setWidgetResizable(true);
   menu->resize(scroll->size());
-  size_t first = languageMenuFirstVisibleRow(n, selected_ < 0 ? 0 : static_cast<size_t>(selected_));
+  const size_t first =
+      languageMenuFirstVisibleRow(n, selected_ < 0 ? 0 : static_cast<size_t>(selected_), place.visibleRows);
   document->resize(scroll->viewport()->width(), static_cast<int>(n) * rowHeight);
   scroll->verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(n) * rowHeight - scroll->viewport()->height()));
   scroll->verticalScrollBar()->setValue(static_cast<int>(first) * rowHeight);
-  QPoint at = opensUpward ? mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->height()) : mapToGlobal(QPoint(0, height()));
-  menu->move(at);
+  menu->move(place.frame.x, place.frame.y);
   activeLanguageMenu = menu;
   connect(menu, &QObject::destroyed, this, [this] {
     activeLanguageMenu = nullptr;

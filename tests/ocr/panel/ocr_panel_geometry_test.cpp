@@ -56,6 +56,38 @@ TEST(OcrPanelGeometry, LanguageListShowsTheCheckedRowInTheMiddle) {
     size_t rows, checked, first;
   } cases[] = {{20, 0, 0}, {20, 1, 0}, {20, 10, 6}, {20, 19, 12}, {8, 7, 0}, {5, 4, 0}};
   for (const Case& c : cases) EXPECT_EQ(languageMenuFirstVisibleRow(c.rows, c.checked), c.first) << c.checked;
+  // Fewer rows shown on a low monitor: the checked row still in their middle.
+  struct Few {
+    size_t rows, checked, visible, first;
+  } few[] = {{20, 10, 3, 9}, {20, 19, 3, 17}, {20, 0, 1, 0}, {20, 5, 1, 5}};
+  for (const Few& c : few)
+    EXPECT_EQ(languageMenuFirstVisibleRow(c.rows, c.checked, c.visible), c.first) << c.checked << " of " << c.visible;
+}
+
+// A picker 112 x 24; 20 rows of 24 wanted 8 at a time (192 high).
+TEST(OcrPanelGeometry, LanguageListOpensInsideItsMonitor) {
+  const MenuRect monitor{0, 0, 640, 360};
+  struct Case {
+    const char* name;
+    MenuRect picker;
+    bool upward;
+    LanguageMenuPlace expected;
+  } cases[] = {
+      {"below its picker where the rows fit", {100, 100, 112, 24}, false, {{100, 124, 176, 192}, 8, false}},
+      {"above its picker where the rows fit", {100, 300, 112, 24}, true, {{100, 108, 176, 192}, 8, true}},
+      {"no room below: above", {100, 250, 112, 24}, false, {{100, 58, 176, 192}, 8, true}},
+      {"no room above: below", {100, 40, 112, 24}, true, {{100, 64, 176, 192}, 8, false}},
+      {"no room either side: fewer rows on the roomier side", {100, 150, 112, 24}, false, {{100, 174, 176, 168}, 7, false}},
+      {"the roomier side above", {100, 170, 112, 24}, false, {{100, 2, 176, 168}, 7, true}},
+      {"at the right edge: moved left", {560, 100, 80, 24}, false, {{464, 124, 176, 192}, 8, false}},
+      {"a monitor right of another", {700, 150, 112, 24}, true, {{700, 174, 176, 168}, 7, false}},
+  };
+  for (const Case& c : cases) {
+    const MenuRect area = c.picker.x >= 640 ? MenuRect{640, 0, 640, 360} : monitor;
+    EXPECT_EQ(languageMenuPlacement(c.picker, 176, 20, 24, area, c.upward), c.expected) << c.name;
+  }
+  // A short list keeps its rows.
+  EXPECT_EQ(languageMenuPlacement({0, 0, 112, 24}, 176, 3, 24, monitor, false), (LanguageMenuPlace{{0, 24, 176, 72}, 3, false}));
 }
 
 }  // namespace
