@@ -447,7 +447,9 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
 // On one 1280x720 monitor at scale 2, 640 points wide, narrower than the
 // English settings window's row of tab titles asks for: every tab and sub-tab
 // of the settings (and each OCR status) still shows its texts whole, none
-// over another or past its page, in each UI language.
+// over another or past its page, in each UI language; so do the help
+// window's sections, the save panels (their folder's path among them) and
+// the OCR panel's language lists.
 TEST_P(SelfTest, SettingsTextsShowWholeOnAMonitorNarrowerThanTheWindow) {
   for (const long long language : {0LL, 1LL}) {
     SCOPED_TRACE(testing::Message() << "language " << language);
@@ -461,7 +463,8 @@ TEST_P(SelfTest, SettingsTextsShowWholeOnAMonitorNarrowerThanTheWindow) {
     ASSERT_TRUE(run.finished);
     EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:[1-9]\d\d+ unfit:\d+)"));
     for (const QString& line : run.standardError.split(QLatin1Char('\n')))
-      EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit settings"))) << line.toStdString();
+      for (const char* window : {"settings", "help-", "save-panel", "gif-save-panel", "ocr-language-list"})
+        EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit ") + QLatin1String(window))) << line.toStdString();
   }
 }
 

@@ -1,25 +1,78 @@
 #include "capture/output/capture_output_panel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
-#include "app/text/localized_text.h"
-
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+
+#include "app/screen_areas.h"
+#include "app/text/localized_text.h"
 
 namespace vex::capture {
+
+namespace {
+
+// How much wider the folder box of a file dialog must be to show its folder's
+// path whole (the box cuts it in the middle where it is too narrow): its text
+// and icon beside the box's arrow and margins. 0 where it fits, or for a
+// panel that has no folder box.
+int folderPathShortfall(QWidget& panel) {
+  auto* box = panel.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+  if (!box || box->currentText().isEmpty()) return 0;
+  // Laid out at its present size (a hidden panel's children have no place yet).
+  if (panel.layout()) panel.layout()->setGeometry(panel.rect());
+  QStyleOptionComboBox option;
+  option.initFrom(box);
+  option.editable = box->isEditable();
+  const QRect room = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+  const int needed = box->fontMetrics().horizontalAdvance(box->currentText()) + box->iconSize().width() + 4;
+  return std::max(0, needed - room.width());
+}
+
+// The panel's place on the monitors' areas: the folder's path whole where the
+// monitor is wide enough, the whole panel on a monitor that holds it.
+void placePanel(QWidget& panel) {
+  const QSize size = panel.size() + QSize(folderPathShortfall(panel), 0);
+  const app::ScreenArea place = app::windowOpening(size.width(), size.height(), app::screenAreas());
+  // A monitor lower or narrower than the panel's least size still shows it whole.
+  panel.setMinimumSize(panel.minimumSize().boundedTo(QSize(place.width, place.height)));
+  app::moveWindowToPlace(panel, place);
+}
+
+// A folder whose path is longer than the box shows widens the panel, as far
+// as its monitor leaves room, keeping it on that monitor.
+void widenForFolderPath(QWidget& panel) {
+  const int shortfall = folderPathShortfall(panel);
+  QScreen* monitor = panel.screen();
+  if (shortfall <= 0 || !monitor) return;
+  const QRect area = monitor->availableGeometry();
+  const int width = std::min(panel.width() + shortfall, area.width() - 2 * app::kWindowFrameSideRoom);
+  if (width <= panel.width()) return;
+  const int x = std::clamp(panel.x(), area.left() + app::kWindowFrameSideRoom,
+                           std::max(area.left() + app::kWindowFrameSideRoom, area.right() + 1 - app::kWindowFrameSideRoom - width));
+  panel.resize(width, panel.height());
+  panel.move(x, panel.y());
+}
+
+}  // namespace
 
 void presentPanelFrontmost(QWidget* panel) {
   if (panel == nullptr) return;
   panel->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   panel->adjustSize();
-  if (QScreen* screen = panel->screen() ? panel->screen() : QGuiApplication::primaryScreen()) {
-    QRect frame = panel->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    panel->move(frame.topLeft());
-  }
+  placePanel(*panel);
+  if (auto* dialog = qobject_cast<QFileDialog*>(panel))
+    // Once the box shows the new folder.
+    QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [dialog] { widenForFolderPath(*dialog); },
+                     Qt::QueuedConnection);
   panel->show();
   panel->raise();
   panel->activateWindow();

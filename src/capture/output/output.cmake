@@ -25,5 +25,5 @@ vex_library(vex_capture_output
 # The save panel (widgets).
 vex_library(vex_capture_output_panel
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_output_panel.cpp
-  LIBS vex_capture_output Qt6::Widgets
+  LIBS vex_capture_output vex_app_screen_areas Qt6::Widgets
 )
