@@ -8,6 +8,10 @@ class QMessageBox;
 
 namespace vex::app {
 
+// The title of our alerts: the program's name. An alert asks or tells in its
+// text, so its title bar never repeats its question (nor cuts it).
+inline constexpr char kAlertTitle[] = "Vexmora";
+
 // The least width of an alert whose title bar shows the whole title.
 int alertWidthForTitle(QMessageBox& alert);
 

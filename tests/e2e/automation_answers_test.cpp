@@ -33,6 +33,33 @@ class AutomationAnswers : public AutomationEndToEnd {
     return true;
   }
 
+  // What Ctrl+C copies from the alert once it has the keyboard: its title,
+  // then its texts, one a line (at least `lines` of them).
+  QStringList copiedLines(const MappedWindow& alert, int lines) {
+    constexpr uint32_t kControl = 0xffe3;
+    giveTheKeyboardTo(alert);
+    tapKey('c', {kControl});
+    QStringList copied;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          copied = QString::fromUtf8(readClipboard(QStringLiteral("UTF8_STRING"))).split(QLatin1Char('\n'));
+          return copied.size() >= lines;
+        },
+        10000))
+        << "nothing copied from the alert";
+    return copied;
+  }
+
+  // A first launch in the locale's language.
+  void launchIn(const char* locale) {
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+    }
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(locale));
+    forgetFirstLaunch();
+    ASSERT_NO_FATAL_FAILURE(startResident());
+  }
+
   // The consent alerts on the screen now, at most `count` looked for.
   std::vector<MappedWindow> consentAlerts() {
     std::vector<MappedWindow> found;
@@ -165,31 +192,15 @@ TEST_P(AutomationAnswers, TheConsentAlertIsTitledWithTheProgramAndAsksInItsText)
       {"en_US", QStringLiteral("Allow the external request to perform this action?"),
        QStringLiteral("An external program or a vexmora:// link asks to read or write this path:")},
   };
-  constexpr uint32_t kControl = 0xffe3;
   for (const Language& language : languages) {
     SCOPED_TRACE(language.locale);
-    if (residentRunning()) {
-      ASSERT_NO_FATAL_FAILURE(stopResident());
-    }
-    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language.locale));
-    // A first launch each time, in the language of the locale.
-    forgetFirstLaunch();
-    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(launchIn(language.locale));
     const QString list = file("pins.json");
     auto process = ask({"pins", "list", "--to", list});
     const auto alert = consentAlert();
     ASSERT_TRUE(alert) << "no alert titled with the program's name";
     EXPECT_TRUE(frameWholeOnTheScreen(*alert)) << "the alert is not whole on the screen";
-    ASSERT_NO_FATAL_FAILURE(giveTheKeyboardTo(*alert));
-    tapKey('c', {kControl});
-    QStringList lines;
-    EXPECT_TRUE(waitFor(
-        [&] {
-          lines = QString::fromUtf8(readClipboard(QStringLiteral("UTF8_STRING"))).split(QLatin1Char('\n'));
-          return lines.size() >= 4;
-        },
-        10000))
-        << "nothing copied from the alert";
+    const QStringList lines = copiedLines(*alert, 4);
     ASSERT_GE(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Vexmora"));
     EXPECT_EQ(lines[1], language.question);
@@ -198,6 +209,37 @@ TEST_P(AutomationAnswers, TheConsentAlertIsTitledWithTheProgramAndAsksInItsText)
     ASSERT_NO_FATAL_FAILURE(answerAlert(alert, false));
     EXPECT_EQ(exitStatus(*process), 5);
     EXPECT_FALSE(QFileInfo::exists(list));
+  }
+}
+
+// The history's own questions, asked after the consent, are titled with the
+// program's name too and ask in their text: the title bar never repeats the
+// question. Declined, nothing is deleted or cleared (5).
+TEST_P(AutomationAnswers, TheHistoryQuestionsAreTitledWithTheProgramAndAskInTheirText) {
+  struct Question {
+    const char* locale;
+    QStringList request;
+    QStringList texts;  // the question, then its detail where it has one
+  } const questions[] = {
+      {"zh_CN", {"history", "delete", "0123456789abcdef0123456789abcdef"}, {QStringLiteral("删除指定截图历史项？")}},
+      {"zh_CN", {"history", "clear"}, {QStringLiteral("清空本地历史？"), QStringLiteral("此操作无法撤销。")}},
+      {"en_US", {"history", "delete", "0123456789abcdef0123456789abcdef"},
+       {QStringLiteral("Delete the selected capture history item?")}},
+      {"en_US", {"history", "clear"}, {QStringLiteral("Clear local history?"), QStringLiteral("This cannot be undone.")}},
+  };
+  for (const Question& question : questions) {
+    SCOPED_TRACE(question.locale + (" " + question.request.join(QLatin1Char(' ')).toStdString()));
+    if (!residentRunning() || environment().value(QStringLiteral("LANGUAGE")) != QLatin1String(question.locale)) {
+      ASSERT_NO_FATAL_FAILURE(launchIn(question.locale));
+    }
+    auto process = ask(question.request);
+    ASSERT_NO_FATAL_FAILURE(answerConsent(true));
+    const auto alert = alertTitled({QStringLiteral("Vexmora")});
+    ASSERT_TRUE(alert) << "no question titled with the program's name";
+    const QStringList lines = copiedLines(*alert, 1 + int(question.texts.size()));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Vexmora")} + question.texts);
+    ASSERT_NO_FATAL_FAILURE(answerAlert(alert, false));
+    EXPECT_EQ(exitStatus(*process), 5);
   }
 }
 

@@ -82,16 +82,13 @@ TEST_P(AutomationEndToEnd, CaptureSavePinsListRefusalsAndQuit) {
   // Deleting an entry asks for consent and then confirms the deletion itself.
   auto deleted = request({"history", "delete", identifier});
   ASSERT_NO_FATAL_FAILURE(answerConsent(true));
-  ASSERT_NO_FATAL_FAILURE(answerAlert(alertTitled({QStringLiteral("删除指定截图历史项？"),
-                                                   QStringLiteral("Delete the selected capture history item?")}),
-                                      true));
+  ASSERT_NO_FATAL_FAILURE(answerAlert(alertTitled({QStringLiteral("Vexmora")}), true));
   EXPECT_EQ(exitStatus(*deleted), 0);
   EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(entryPng); }, 30000)) << "the entry is still there";
   // Clearing has its own confirmation; declined, it answers 5.
   auto cleared = request({"history", "clear"});
   ASSERT_NO_FATAL_FAILURE(answerConsent(true));
-  ASSERT_NO_FATAL_FAILURE(
-      answerAlert(alertTitled({QStringLiteral("清空本地历史？"), QStringLiteral("Clear local history?")}), false));
+  ASSERT_NO_FATAL_FAILURE(answerAlert(alertTitled({QStringLiteral("Vexmora")}), false));
   EXPECT_EQ(exitStatus(*cleared), 5);
 
   // The saved picture pinned, and the pins listed into a file.

@@ -15,7 +15,7 @@
 namespace {
 
 struct Alert {
-  QString text, informative;
+  QString title, text, informative;
   QStringList buttons;
   QString defaultButton;
 };
@@ -44,7 +44,8 @@ TEST(HistoryClear, AsksThenClearsOrReports) {
           return c.clears;
         },
         [&](QMessageBox& box) {
-          Alert alert{box.text(), box.informativeText(), {}, box.defaultButton() ? box.defaultButton()->text() : QString()};
+          Alert alert{box.windowTitle(), box.text(), box.informativeText(), {},
+                      box.defaultButton() ? box.defaultButton()->text() : QString()};
           for (QAbstractButton* button : box.buttons()) {
             alert.buttons << button->text();
             if (button->text() == QString::fromUtf8(c.answer)) button->click();
@@ -54,6 +55,8 @@ TEST(HistoryClear, AsksThenClearsOrReports) {
         });
     EXPECT_EQ(result, c.result) << c.answer;
     ASSERT_EQ(int(alerts.size()), c.alerts);
+    // Titled with the program's name: the title bar does not repeat the question.
+    for (const Alert& alert : alerts) EXPECT_EQ(alert.title, QStringLiteral("Vexmora"));
     EXPECT_EQ(alerts[0].text, QStringLiteral("清空本地历史？"));
     EXPECT_EQ(alerts[0].informative, QStringLiteral("此操作无法撤销。"));
     alerts[0].buttons.sort();

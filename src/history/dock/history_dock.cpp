@@ -1,5 +1,6 @@
 #include "history/dock/history_dock.h"
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "history/dock/history_dock_index.h"
 #include "history/dock/history_dock_layout.h"
@@ -32,7 +33,7 @@ namespace {
 std::atomic<uint64_t> gPreviewGeneration{0};
 
 void showWarning(const QString& title, const QString& text) {
-  QMessageBox box(QMessageBox::Warning, app::localizedText(title), app::localizedText(title));
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(app::kAlertTitle), app::localizedText(title));
   box.setInformativeText(text);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
@@ -315,7 +316,7 @@ void VexmoraHistoryDock::deleteEntryAtIndex(std::size_t index) {
 }
 
 void VexmoraHistoryDock::clearHistory() {
-  QMessageBox box(QMessageBox::Warning, app::localizedText(QStringLiteral("清空本地历史？")),
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(app::kAlertTitle),
                   app::localizedText(QStringLiteral("清空本地历史？")));
   box.setInformativeText(app::localizedText(QStringLiteral("此操作无法撤销。")));
   QPushButton* cancel = box.addButton(app::localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_format.h"
 #include "automation/external_requests.h"
@@ -90,7 +91,7 @@ bool runConfirmationAlert(AppDelegate& delegate, const QString& message, const Q
   const bool hideCapture = captureOpen(delegate);
   if (hideCapture) capture::hideOverlayWindows();
   // Alerts are kept wide enough for their titles, so the question is never cut.
-  const QString shownTitle = title.isEmpty() ? localizedText(message) : title;
+  const QString shownTitle = title.isEmpty() ? QString::fromUtf8(kAlertTitle) : title;
   QMessageBox box(QMessageBox::Warning, shownTitle, localizedText(message), QMessageBox::NoButton);
   box.setInformativeText(informativeText);
   QList<QPushButton*> added;

@@ -30,8 +30,8 @@ int performOcrAction(AppDelegate& delegate, const automation::ActionRequest& req
 void installAutomationOcr(AppDelegate& delegate);
 
 // A modal warning alert (a capture on screen steps aside while it shows):
-// true when the second button was chosen. Titled `title`, or the message
-// where none is given.
+// true when the second button was chosen. Titled `title`, or the program's
+// name where none is given; the question is the alert's text.
 bool runConfirmationAlert(AppDelegate& delegate, const QString& message, const QString& informativeText,
                           const QStringList& buttons, const QString& title = QString());
 // The shell's history commands, where no other part registered them.

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "app/system/permissions.h"
 #include "automation/action_request.h"
@@ -208,8 +209,7 @@ void installHistoryShellCommands(AppDelegate& delegate) {
         return resultCode(AutomationResult::Success);
       }
       platform::logLine(QStringLiteral("清空本地历史失败: %1").arg(error.message).toStdString());
-      QMessageBox box(QMessageBox::Warning, localizedText(QStringLiteral("历史记录清空失败")),
-                      localizedText(QStringLiteral("历史记录清空失败")));
+      QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAlertTitle), localizedText(QStringLiteral("历史记录清空失败")));
       box.setInformativeText(error.message.isEmpty()
                                  ? QStringLiteral("历史目录仍包含未删除的数据，请检查目录权限后重试。")
                                  : error.message);

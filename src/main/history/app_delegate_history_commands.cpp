@@ -3,6 +3,7 @@
 // the tray's custom-size submenu.
 #include "main/history/app_delegate_history_commands.h"
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "desktop_tools/desktop_tools_manager.h"
 #include "history/capture_history.h"
@@ -68,8 +69,7 @@ void pinLatestHistoryEntry() {
 
 int requestHistoryClearWithConfirmation(const std::function<bool(history::HistoryError*)>& clear,
                                         const std::function<int(QMessageBox&)>& runAlert) {
-  QMessageBox ask(QMessageBox::Warning, localizedText(QStringLiteral("清空本地历史？")),
-                  localizedText(QStringLiteral("清空本地历史？")));
+  QMessageBox ask(QMessageBox::Warning, QString::fromUtf8(kAlertTitle), localizedText(QStringLiteral("清空本地历史？")));
   ask.setInformativeText(localizedText(QStringLiteral("此操作无法撤销。")));
   QPushButton* cancel = ask.addButton(localizedText(QStringLiteral("取消")), QMessageBox::RejectRole);
   QPushButton* confirm = ask.addButton(localizedText(QStringLiteral("清空")), QMessageBox::AcceptRole);
@@ -81,7 +81,7 @@ int requestHistoryClearWithConfirmation(const std::function<bool(history::Histor
   history::HistoryError error;
   if (clear(&error)) return 0;
   platform::logLine(QStringLiteral("清空本地历史失败: %1").arg(error.message).toStdString());
-  QMessageBox failed(QMessageBox::Warning, localizedText(QStringLiteral("历史记录清空失败")),
+  QMessageBox failed(QMessageBox::Warning, QString::fromUtf8(kAlertTitle),
                      localizedText(QStringLiteral("历史记录清空失败")));
   // The fallback is shown as written, never looked up.
   failed.setInformativeText(error.message.isEmpty()
