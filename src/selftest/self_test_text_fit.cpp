@@ -78,6 +78,23 @@ struct TextFitRun {
       found.where = view + QLatin1Char(':') + found.where;
       unfit.push_back(std::move(found));
     }
+    checkWholeOnItsMonitor(window, view);
+  }
+  // A window a window manager frames (settings, help, dialogs, alerts) lies
+  // whole inside the visible area of a monitor, its title bar with it.
+  void checkWholeOnItsMonitor(QWidget* window, const QString& view) {
+    if (!window->isWindow() || !window->isVisible() || platform::isUnmanagedWindow(window)) return;
+    // The frame once the window manager has given it one, else the window.
+    QRect frame = window->frameGeometry();
+    if (!frame.isValid() || !frame.contains(window->geometry())) frame = window->geometry();
+    const QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+    if (screen && screen->availableGeometry().contains(frame)) return;
+    missing(view, QStringLiteral("outside its monitor: %1 %2x%3+%4+%5")
+                      .arg(QString::fromLatin1(window->metaObject()->className()))
+                      .arg(frame.width())
+                      .arg(frame.height())
+                      .arg(frame.x())
+                      .arg(frame.y()));
   }
   // A window drawn by hand reports its texts while it paints.
   void paint(QWidget* window) {

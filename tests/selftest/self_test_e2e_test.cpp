@@ -449,7 +449,8 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
 // of the settings (and each OCR status) still shows its texts whole, none
 // over another or past its page, in each UI language; so do the help
 // window's sections, the save panels (their folder's path among them) and
-// the OCR panel's language lists.
+// the OCR panel's language lists; and every window a window manager frames
+// lies whole on the monitor.
 TEST_P(SelfTest, SettingsTextsShowWholeOnAMonitorNarrowerThanTheWindow) {
   for (const long long language : {0LL, 1LL}) {
     SCOPED_TRACE(testing::Message() << "language " << language);
@@ -465,6 +466,9 @@ TEST_P(SelfTest, SettingsTextsShowWholeOnAMonitorNarrowerThanTheWindow) {
     for (const QString& line : run.standardError.split(QLatin1Char('\n')))
       for (const char* window : {"settings", "help-", "save-panel", "gif-save-panel", "ocr-language-list"})
         EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit ") + QLatin1String(window))) << line.toStdString();
+    // Every window a window manager frames (dialogs and alerts among them)
+    // whole on the monitor.
+    EXPECT_FALSE(run.standardError.contains(QStringLiteral("outside its monitor"))) << run.standardError.toStdString();
   }
 }
 
