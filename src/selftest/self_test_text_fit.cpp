@@ -70,6 +70,7 @@ namespace {
 struct TextFitRun {
   std::vector<app::UnfitText> unfit;
   int views = 0;
+  int captureMonitors = 0;  // monitors the capture states were placed on
   QStringList alerts;  // "<name>:<how many it showed>" of each alert step
 
   void check(QWidget* window, const QString& view) {
@@ -348,13 +349,18 @@ void checkCaptureWindowsApart(TextFitRun& run, const QString& view) {
   }
 }
 
-// The windows of a capture in the states where they meet: the toolbar under a
-// selection in the middle with the usage guide and the colour HUD by the
-// pointer, the GIF panel under a selection low in the middle with the guide,
-// and the scrolling panel of a selection ending just above the screen's edge.
-void checkCaptureWindowPlaces(TextFitRun& run) {
-  QScreen* screen = QGuiApplication::primaryScreen();
+// The windows of a capture in the states where they meet, on each monitor:
+// the toolbar under a selection in the middle with the usage guide, a toast,
+// a tip of its last button and the colour HUD by the pointer; the GIF panel
+// under a selection low in the middle with the guide; and the scrolling panel
+// of a selection ending just above the monitor's edge.
+void checkCaptureWindowPlacesOn(QScreen* screen, TextFitRun& run) {
   const QRectF available = screen->availableGeometry();
+  const QString on = QStringLiteral("@%1x%2+%3+%4")
+                         .arg(screen->geometry().width())
+                         .arg(screen->geometry().height())
+                         .arg(screen->geometry().x())
+                         .arg(screen->geometry().y());
   const auto guideRows = [](const char* action, QStringList& descriptions, QStringList& shortcuts) {
     for (const auto& entry : toolbar::toolbarUsageGuide(action)) {
       descriptions << toolbar::toolbarGuideEntryText(entry.text);
@@ -368,16 +374,28 @@ void checkCaptureWindowPlaces(TextFitRun& run) {
   {
     capture::ModeIndicatorWindow guide(screen);
     guide.showToolbarUsageDescriptions(descriptions, shortcuts);
-    toolbar::ToolbarWindow toolbar(QPointF(middle.right(), middle.bottom()));
+    toolbar::ToolbarWindow toolbar(platform::qtGlobalToScreenPoint(middle.bottomRight()));
     toolbar.placeBelowSelection(platform::qtGlobalToScreenRect(middle), platform::qtGlobalToScreenRect(available));
     toolbar.orderFront();
-    checkCaptureWindowsApart(run, QStringLiteral("capture-toolbar-guide"));
+    checkCaptureWindowsApart(run, QStringLiteral("capture-toolbar-guide") + on);
+    {
+      toolbar::ToolbarTipWindow tip;
+      toolbar::ToolbarView* view = toolbar.toolbarView();
+      const int last = int(view->actions().size()) - 1;
+      const QRectF item(view->mapToGlobal(QPointF(view->itemRectAtIndex(last).x(), 0)),
+                        QSizeF(view->itemRectAtIndex(last).width(), view->height()));
+      tip.showTipText(view->toolTipTextForItemIndex(last), item, toolbar.openPanelFrames());
+      checkCaptureWindowsApart(run, QStringLiteral("capture-toolbar-tip") + on);
+    }
+    guide.showText(QStringLiteral("Vexmora"));
+    checkCaptureWindowsApart(run, QStringLiteral("capture-toast") + on);
+    guide.showToolbarUsageDescriptions(descriptions, shortcuts);
     capture::ColorPickerHudWindow hud(screen);
     QImage grey(64, 64, QImage::Format_ARGB32_Premultiplied);
     grey.fill(QColor(128, 128, 128));
     for (const QPointF at : {middle.bottomRight() - QPointF(8, 8), middle.bottomLeft() + QPointF(8, -8)}) {
       hud.showForSnapshot(grey, platform::qtGlobalToScreenPoint(at), screen);
-      checkCaptureWindowsApart(run, QStringLiteral("capture-colour-hud"));
+      checkCaptureWindowsApart(run, QStringLiteral("capture-colour-hud") + on);
     }
     hud.hideImmediately();
     toolbar.close();
@@ -391,19 +409,26 @@ void checkCaptureWindowPlaces(TextFitRun& run) {
     capture::CapturePanelWindow panel(QPoint(low.right() + 1, low.bottom() + 1), capture::CapturePanelMode::Gif);
     panel.placeBySelection(low, available.toRect());
     panel.show();
-    checkCaptureWindowsApart(run, QStringLiteral("capture-gif-panel-guide"));
+    checkCaptureWindowsApart(run, QStringLiteral("capture-gif-panel-guide") + on);
     panel.closePanel();
     guide.hideImmediately();
   }
   {
-    const QRect nearEdge(int(available.x() + 200), int(available.y() + 100), 600,
-                         int(available.height() - 130));
+    const QRect nearEdge(int(available.x() + available.width() / 8), int(available.y() + 100),
+                         int(available.width() / 2), int(available.height() - 130));
     capture::CapturePanelWindow panel(QPoint(nearEdge.right() + 1, nearEdge.bottom() + 1),
                                       capture::CapturePanelMode::Scrolling);
     panel.placeBySelection(nearEdge, available.toRect());
     panel.show();
-    checkCaptureWindowsApart(run, QStringLiteral("capture-scrolling-panel"));
+    checkCaptureWindowsApart(run, QStringLiteral("capture-scrolling-panel") + on);
     panel.closePanel();
+  }
+}
+
+void checkCaptureWindowPlaces(TextFitRun& run) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    checkCaptureWindowPlacesOn(screen, run);
+    ++run.captureMonitors;
   }
 }
 
@@ -643,6 +668,7 @@ void SelfTestRunner::runTextFitSelfTest() {
     for (const app::UnfitText& unfit : run->unfit)
       writeSelfTestText("[VexmoraSelfTest] text-fit=" + app::unfitTextLine(unfit).toStdString() + "\n");
     writeSelfTestText("[VexmoraSelfTest] text-fit=alerts:" + run->alerts.join(QLatin1Char(',')).toStdString() + "\n");
+    writeSelfTestText("[VexmoraSelfTest] text-fit=capture-monitors:" + std::to_string(run->captureMonitors) + "\n");
     writeSelfTestText("[VexmoraSelfTest] text-fit=views:" + std::to_string(run->views) +
                       " unfit:" + std::to_string(run->unfit.size()) + "\n");
     exitSelfTestProcess(run->unfit.empty() ? 0 : 1);

@@ -5,29 +5,57 @@
 
 namespace vex::toolbar {
 
-QSizeF toolbarSizeForItemCount(int itemCount, bool vertical) {
-  const double length = kToolbarButtonSize * std::max(itemCount, 0);
-  return vertical ? QSizeF(kToolbarButtonSize, length) : QSizeF(length, kToolbarButtonSize);
+QSizeF toolbarSizeForItemCount(int itemCount, bool vertical, double room) {
+  const int n = std::max(itemCount, 0);
+  int lines = 1;
+  const int fitting = room > 0 ? std::max(1, int(std::floor(room / kToolbarButtonSize))) : n;
+  if (n > fitting) lines = (n + fitting - 1) / fitting;
+  const int perLine = lines > 0 && n > 0 ? (n + lines - 1) / lines : n;
+  const double length = kToolbarButtonSize * perLine, across = kToolbarButtonSize * (n > 0 ? lines : 1);
+  return vertical ? QSizeF(across, length) : QSizeF(length, across);
+}
+
+ToolbarGrid toolbarGridForBounds(int itemCount, const QSizeF& bounds, bool vertical) {
+  if (itemCount <= 0) return {1, 0};
+  const double length = vertical ? bounds.height() : bounds.width();
+  const double across = vertical ? bounds.width() : bounds.height();
+  if (!(length > 0) || !(across > 0)) return {1, itemCount};
+  // Square buttons: the number of lines whose grid has the view's proportions.
+  ToolbarGrid best{1, itemCount};
+  double bestError = std::abs(std::log((across / length) * itemCount));
+  for (int lines = 2; lines <= itemCount; ++lines) {
+    const int perLine = (itemCount + lines - 1) / lines;
+    if ((lines - 1) * perLine >= itemCount) continue;  // a line left empty
+    const double error = std::abs(std::log((across / length) * perLine / lines));
+    if (error < bestError) {
+      best = {lines, perLine};
+      bestError = error;
+    }
+  }
+  return best;
 }
 
 QRectF toolbarItemRect(int index, int itemCount, const QSizeF& bounds, bool vertical) {
   if (itemCount <= 0 || index < 0 || index >= itemCount) return {};
+  const ToolbarGrid grid = toolbarGridForBounds(itemCount, bounds, vertical);
+  const int line = index / grid.perLine, along = index % grid.perLine;
   if (vertical) {
-    const double slot = bounds.height() / itemCount;
-    return {0, index * slot, bounds.width(), slot};
+    const double slot = bounds.height() / grid.perLine, width = bounds.width() / grid.lines;
+    return {line * width, along * slot, width, slot};
   }
-  const double slot = bounds.width() / itemCount;
-  return {index * slot, 0, slot, bounds.height()};
+  const double slot = bounds.width() / grid.perLine, height = bounds.height() / grid.lines;
+  return {along * slot, line * height, slot, height};
 }
 
 int toolbarItemIndexAtPoint(const QPointF& point, int itemCount, const QSizeF& bounds, bool vertical) {
   if (itemCount <= 0) return -1;
   if (!(point.x() >= 0 && point.y() >= 0 && point.x() < bounds.width() && point.y() < bounds.height())) return -1;
-  const double slot = (vertical ? bounds.height() : bounds.width()) / itemCount;
-  if (!(slot > 0)) return -1;
-  const double index = std::floor((vertical ? point.y() : point.x()) / slot);
+  const ToolbarGrid grid = toolbarGridForBounds(itemCount, bounds, vertical);
+  const double along = vertical ? point.y() / bounds.height() : point.x() / bounds.width();
+  const double across = vertical ? point.x() / bounds.width() : point.y() / bounds.height();
+  const int index = int(std::floor(across * grid.lines)) * grid.perLine + int(std::floor(along * grid.perLine));
   if (index < 0 || index >= itemCount) return -1;
-  return static_cast<int>(index);
+  return index;
 }
 
 QRectF toolbarActionRect(std::string_view action, const std::vector<ToolbarAction>& items, const QSizeF& bounds,

@@ -27,10 +27,23 @@ inline constexpr double kToolbarTipGap = 6;
 // a passive hint under it.
 inline constexpr int kToolbarWindowLevel = capture::captureControlLevel(1);
 
-// n buttons of 36 pt: 36n x 36, or 36 x 36n stacked.
-QSizeF toolbarSizeForItemCount(int itemCount, bool vertical);
+// n buttons of 36 pt: 36n x 36, or 36 x 36n stacked. Where one line of them
+// is longer than `room` (the monitor's width, or height when stacked), they
+// wrap into as few lines as fit, shared out evenly (19 buttons in 640 pt: two
+// rows of 10 and 9, 360 x 72), so that every button stays on the monitor.
+QSizeF toolbarSizeForItemCount(int itemCount, bool vertical, double room = 0);
 
-// Item i of n in a view of `bounds` size (y-down; item 0 at the left or top).
+// How n buttons lie in a view of `bounds` size: `lines` rows (columns when
+// stacked) of up to `perLine` buttons, filled in order. Read from the view's
+// shape, so whoever knows a toolbar's size knows where its buttons are.
+struct ToolbarGrid {
+  int lines = 1;
+  int perLine = 0;
+};
+ToolbarGrid toolbarGridForBounds(int itemCount, const QSizeF& bounds, bool vertical);
+
+// Item i of n in a view of `bounds` size (y-down; item 0 at the top left,
+// then along its row, or down its column when stacked).
 // The zero rectangle for an index outside 0..n-1.
 QRectF toolbarItemRect(int index, int itemCount, const QSizeF& bounds, bool vertical);
 // The item under a y-down view point, -1 outside (the right or bottom edge

@@ -51,9 +51,15 @@ void ToolbarTipWindow::showTipText(const QString& text, const QRectF& item, cons
   QScreen* screen = QGuiApplication::screenAt(item.center().toPoint());
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF(item.adjusted(-1e4, -1e4, 1e4, 1e4));
-  const QRectF frame = toolbarTipFrame(item, widthForText(text), visible, openPanels);
+  // Below the item, or above it where an open panel or the guide is below.
+  std::vector<QRectF> avoid = openPanels;
+  for (const QRectF& taken : capture::CaptureWindows::instance().takenBefore(this))
+    if (!taken.contains(item.center())) avoid.push_back(taken);
+  const QRectF frame = toolbarTipFrame(item, widthForText(text), visible, avoid);
   setGeometry(frame.toAlignedRect());
-  if (capture::CaptureWindows::instance().covers(this, QRectF(geometry()), item_.center())) {
+  // A tip with no free place on the monitor stays away.
+  if (!visible.contains(QRectF(geometry())) ||
+      capture::CaptureWindows::instance().covers(this, QRectF(geometry()), item_.center())) {
     hide();
     return;
   }

@@ -125,7 +125,9 @@ void ToolbarView::showScheduledTip() {
     return;
   }
   if (!tipWindow_) tipWindow_ = new ToolbarTipWindow();
-  const QRectF item = itemRectAtIndex(tipItemIndex_);
+  QRectF item = itemRectAtIndex(tipItemIndex_);
+  // Under the toolbar's last row (or over its first), never over other buttons.
+  if (parentWindow_ && !parentWindow_->usesVerticalLayout()) item = QRectF(item.x(), 0, item.width(), height());
   tipWindow_->showTipText(text, QRectF(mapToGlobal(item.topLeft()), item.size()), parentWindow_ ? parentWindow_->openPanelFrames() : std::vector<QRectF>{});
 }
 

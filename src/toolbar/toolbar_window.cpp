@@ -23,6 +23,14 @@ namespace vex::toolbar {
 
 namespace {
 int64_t inRangeOrZero(int64_t v, int64_t max) { return v >= 0 && v <= max ? v : 0; }
+
+// The visible frame (screen points) of the monitor under a Qt global point,
+// the primary one when none is.
+QRectF visibleScreenFrameAt(const QPointF& globalPoint) {
+  QScreen* screen = QGuiApplication::screenAt(globalPoint.toPoint());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry())) : QRectF();
+}
 }  // namespace
 
 ToolbarWindow::ToolbarWindow(const QPointF& screenPoint, bool vertical)
@@ -62,17 +70,19 @@ void ToolbarWindow::setScreenFrame(const QRectF& frame) {
   if (isFontPickerVisible()) fontPickerWindow_->showForToolbar(this);
 }
 
+QSizeF ToolbarWindow::sizeWithin(const QRectF& visible) const {
+  return toolbarSizeForItemCount(int(view_->actions().size()), verticalLayout_,
+                                 verticalLayout_ ? visible.height() : visible.width());
+}
+
 void ToolbarWindow::placeBelowSelection(const QRectF& selection, const QRectF& visible) {
-  setScreenFrame(toolbarScreenFrameForSelection(selection, screenFrame().size(), visible,
-                                                whiteboardControlsVisible_));
+  setScreenFrame(toolbarScreenFrameForSelection(selection, sizeWithin(visible), visible, whiteboardControlsVisible_));
 }
 
 void ToolbarWindow::placeBelowSelection(const QRectF& selection) {
-  const QPointF centre = platform::screenPointToQtGlobal(selection.center());
-  QScreen* screen = QGuiApplication::screenAt(centre.toPoint());
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  placeBelowSelection(selection, platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry())));
+  const QRectF visible = visibleScreenFrameAt(platform::screenPointToQtGlobal(selection.center()));
+  if (visible.isEmpty()) return;
+  placeBelowSelection(selection, visible);
 }
 
 void ToolbarWindow::orderFront() {
@@ -337,8 +347,7 @@ int ToolbarWindow::activeToolIndex() const {
 double ToolbarWindow::activeButtonLeft() const {
   const QRectF frame = screenFrame();
   if (verticalLayout_) return frame.x();
-  const int n = std::max<int>(1, int(view_->actions().size()));
-  return frame.x() + activeToolIndex() * (frame.width() / n);
+  return frame.x() + view_->itemRectAtIndex(activeToolIndex()).x();
 }
 
 int64_t ToolbarWindow::variantCount() const {
@@ -371,7 +380,7 @@ void ToolbarWindow::setWhiteboardControlsVisible(bool visible, uint32_t backgrou
   icon_.whiteboardBackgroundColor = backgroundColor;
   if (!visible) setColorPaletteVisible(false);
   view_->setActions(visibleToolbarItems(visible));
-  const QSizeF newSize = toolbarSizeForItemCount(int(view_->actions().size()), verticalLayout_);
+  const QSizeF newSize = sizeWithin(visibleScreenFrameAt(QRectF(geometry()).center()));
   setScreenFrame(toolbarFrameResizedKeepingTopRight(screenFrame(), newSize));
   view_->resetInteraction();
 }

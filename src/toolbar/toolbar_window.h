@@ -52,7 +52,8 @@ class ToolbarWindow : public QWidget {
   QRectF screenFrame() const;
   void setScreenFrame(const QRectF& screenFrame);
   // Right-aligned 10 pt below the selection, kept inside the visible frame
-  // (both in screen points, y up).
+  // (both in screen points, y up); in two or more rows where one row of
+  // buttons is wider than the frame.
   void placeBelowSelection(const QRectF& selectionScreenRect, const QRectF& visibleScreenFrame);
   // The same within the visible frame of the screen holding the selection's
   // centre (the primary screen when none does).
@@ -163,6 +164,8 @@ class ToolbarWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Every button on the monitor of that visible frame (screen points).
+  QSizeF sizeWithin(const QRectF& visibleScreenFrame) const;
   void redrawStyles();
   void redrawPalette();
   VexmoraColorPaletteWindow* ensureColorPaletteWindow();

@@ -5,99 +5,15 @@
 // lies inside the screen, and the controls (toolbar, capture panel) stand in
 // front of every other window of ours. In both UI languages, at scale 1 and 2.
 
-#include "e2e/vexmora_e2e.h"
-#include "platform/data/user_defaults.h"
-#include "toolbar/toolbar_geometry.h"
-#include "toolbar/toolbar_action_table.h"
+#include "e2e/capture_placement_fixture.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace {
 
 using namespace vex::test;
 
-struct Look {
-  const char* language;  // LANGUAGE of the resident: the UI language of a first launch
-  int scale;             // QT_SCALE_FACTOR
-};
-constexpr Look kLooks[] = {{"zh_CN", 1}, {"en_US", 1}, {"zh_CN", 2}, {"en_US", 2}};
-
-std::string describe(const std::vector<MappedWindow>& windows) {
-  std::ostringstream out;
-  for (const MappedWindow& w : windows)
-    out << " 0x" << std::hex << w.id << std::dec << " " << w.geometry.width() << "x" << w.geometry.height() << "+"
-        << w.geometry.x() << "+" << w.geometry.y();
-  return out.str();
-}
-
-class CaptureWindowPlacement : public VexmoraE2eTest {
- protected:
-  // A fresh resident in that look with the usage guide on (a setting a new
-  // user turns on first), its first-launch settings window closed.
-  void startIn(const Look& look) {
-    if (residentRunning()) stopResident();
-    look_ = look;
-    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
-    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(look.scale));
-    vex::platform::UserDefaults defaults(environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
-                                         QStringLiteral("/com.vexmora.Vexmora/defaults.plist"));
-    ASSERT_TRUE(defaults.setBool(QStringLiteral("ToolbarUsageGuideEnabled"), true));
-    // Each launch takes its language from the locale, as a first one does.
-    defaults.removeObject(QStringLiteral("VexmoraUiLanguage"));
-    ASSERT_NO_FATAL_FAILURE(startResident());
-    if (settingsWindowShown()) {
-      ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
-    }
-  }
-
-  // Our windows besides the capture windows, bottom to top as the server stacks them.
-  std::vector<MappedWindow> shownBesideCapture() {
-    std::vector<MappedWindow> out;
-    for (const MappedWindow& w : residentWindows())
-      if (w.geometry != screenRect()) out.push_back(w);
-    return out;
-  }
-
-  QSize toolbarSize() const {
-    return (vex::toolbar::toolbarSizeForItemCount(int(defaultItems().size()), false) * look_.scale).toSize();
-  }
-  static std::vector<vex::toolbar::ToolbarAction> defaultItems() {
-    return vex::toolbar::visibleToolbarItemsForMask(vex::toolbar::normalizedToolbarVisibleMask(std::nullopt), false);
-  }
-
-  // Waits until no two of our windows overlap, each lies inside the screen
-  // and `isControl` windows stand above every other one; fails with what the
-  // server shows last.
-  void expectPlacedApart(const char* state, const std::function<bool(const MappedWindow&)>& isControl) {
-    SCOPED_TRACE(state);
-    std::vector<MappedWindow> shown;
-    std::string fault;
-    const bool apart = waitFor(
-        [&] {
-          shown = shownBesideCapture();
-          fault.clear();
-          for (size_t i = 0; i < shown.size(); ++i) {
-            if (!screenRect().contains(shown[i].geometry)) fault = "a window outside the screen";
-            for (size_t j = i + 1; j < shown.size(); ++j) {
-              if (shown[i].geometry.intersects(shown[j].geometry)) fault = "two windows overlap";
-              if (isControl(shown[i]) && !isControl(shown[j])) fault = "a control stands under a hint";
-            }
-          }
-          return fault.empty();
-        },
-        10000);
-    EXPECT_TRUE(apart) << fault << " (" << look_.language << ", scale " << look_.scale << "):" << describe(shown);
-  }
-
-  // Taps Esc that many times and waits until the capture has closed.
-  void leaveCapture(int escapes) {
-    for (int i = 0; i < escapes; ++i) tapKey(0xff1b);
-    ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "the capture stays after Esc";
-  }
-
-  Look look_{};
-};
+class CaptureWindowPlacement : public CapturePlacementTest {};
 
 TEST_P(CaptureWindowPlacement, TheGuideAndTheColourHudKeepClearOfTheToolbar) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
@@ -121,18 +37,9 @@ TEST_P(CaptureWindowPlacement, TheGuideAndTheColourHudKeepClearOfTheToolbar) {
       })) << "no usage guide";
     }
     expectPlacedApart("after the selection", isToolbar);
-    // The colour HUD beside the pointer, at places in the selection near the
-    // toolbar and near the guide's usual place.
-    for (const QPoint at : {selection.bottomRight() - QPoint(8, 8), selection.bottomLeft() + QPoint(8, -8),
-                            QPoint(size.width() / 2, selection.bottom() - 4)}) {
-      screen().movePointer(at.x() - 1, at.y());
-      screen().movePointer(at.x(), at.y());
-      expectPlacedApart("the colour HUD by the pointer", isToolbar);
-    }
+    expectColourHudPlacedApart(selection, isToolbar);
     // A tool chosen: the guide shows its rows, still clear of the toolbar.
-    const QRectF button =
-        vex::toolbar::toolbarActionRect("arrow", defaultItems(), QSizeF(bar->geometry.size()) / look.scale, false);
-    const QPoint centre = bar->geometry.topLeft() + (button.center() * look.scale).toPoint();
+    const QPoint centre = toolbarButtonCentre(*bar, "arrow");
     screen().movePointer(centre.x() - 3, centre.y());
     screen().click(centre);
     expectPlacedApart("a tool chosen", isToolbar);
@@ -178,8 +85,6 @@ TEST_P(CaptureWindowPlacement, TheGuideKeepsClearOfTheWhiteboardToolbarBeforeAnd
   const QPoint inSource = where.center();
   ASSERT_TRUE(waitFor([&] { return screen().pixelAt(inSource) == 0xFF3366AA; }, 15000)) << "xmessage did not show";
   ASSERT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), source.processId()));
-  const auto items =
-      vex::toolbar::visibleToolbarItemsForMask(vex::toolbar::normalizedToolbarVisibleMask(std::nullopt), true);
   for (const Look& look : kLooks) {
     ASSERT_NO_FATAL_FAILURE(startIn(look));
     screen().movePointer(inSource.x(), inSource.y());
@@ -189,7 +94,7 @@ TEST_P(CaptureWindowPlacement, TheGuideKeepsClearOfTheWhiteboardToolbarBeforeAnd
     screen().movePointer(inSource.x() + 3, inSource.y());
     screen().movePointer(inSource.x(), inSource.y());
     screen().click(inSource);
-    const QSize barSize = (vex::toolbar::toolbarSizeForItemCount(int(items.size()), false) * look.scale).toSize();
+    const QSize barSize = toolbarSize(true);
     const std::optional<MappedWindow> bar =
         waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == barSize; }, 15000);
     ASSERT_TRUE(bar) << "no whiteboard toolbar (" << look.language << ", scale " << look.scale << ")";
@@ -202,9 +107,7 @@ TEST_P(CaptureWindowPlacement, TheGuideKeepsClearOfTheWhiteboardToolbarBeforeAnd
     }
     expectPlacedApart("the whiteboard opened", isToolbar);
     // The brush: its guide rows replace the shortcuts, still clear of the toolbar.
-    const QRectF button = vex::toolbar::toolbarActionRect("brush", items, QSizeF(bar->geometry.size()) / look.scale,
-                                                          false);
-    const QPoint centre = bar->geometry.topLeft() + (button.center() * look.scale).toPoint();
+    const QPoint centre = toolbarButtonCentre(*bar, "brush", true);
     screen().movePointer(centre.x() - 3, centre.y());
     screen().click(centre);
     // Taken once the colour palette opens beside the toolbar.

@@ -19,6 +19,7 @@
 
 #include "e2e/accessible_app.h"
 #include "e2e/vexmora_e2e.h"
+#include "e2e/x11_monitors.h"
 #include "platform/desktop/accessibility_switch.h"
 #include "platform/data/user_defaults.h"
 
@@ -55,6 +56,22 @@ struct SelfTestRun {
 
 class SelfTest : public VexmoraE2eTest {
  protected:
+  void expectSettingsAndCaptureWindowsFit(int monitors);
+
+  // The text-fit report of a run in that UI language (0 Chinese, 1 English)
+  // and scale; a user of each UI language has its locale, which also picks
+  // the fonts.
+  SelfTestRun runTextFit(long long language, const char* scale) {
+    setStoredUiLanguage(language);
+    if (HasFatalFailure()) return {};
+    const QString locale = language == 0 ? QStringLiteral("zh_CN.UTF-8") : QStringLiteral("en_US.UTF-8");
+    return runSelfTest(QStringLiteral("text-fit"),
+                       {{QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale)},
+                        {QStringLiteral("LANG"), locale},
+                        {QStringLiteral("LC_ALL"), locale}},
+                       180000);
+  }
+
   void TearDown() override {
     for (QProcess* process : {&first_, &second_, &trayHost_}) {
       if (process->state() != QProcess::NotRunning) {
@@ -425,14 +442,8 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
   for (const long long language : {0LL, 1LL}) {
     for (const char* scale : {"1", "2"}) {
       SCOPED_TRACE(testing::Message() << "language " << language << " scale " << scale);
-      ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(language));
-      // A user of each UI language has its locale, which also picks the fonts.
-      const QString locale = language == 0 ? QStringLiteral("zh_CN.UTF-8") : QStringLiteral("en_US.UTF-8");
-      const SelfTestRun run = runSelfTest(QStringLiteral("text-fit"),
-                                          {{QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale)},
-                                           {QStringLiteral("LANG"), locale},
-                                           {QStringLiteral("LC_ALL"), locale}},
-                                          180000);
+      SelfTestRun run;
+      ASSERT_NO_FATAL_FAILURE(run = runTextFit(language, scale));
       ASSERT_TRUE(run.finished);
       EXPECT_FALSE(run.standardError.contains(QStringLiteral("text-fit=unfit"))) << run.standardError.toStdString();
       EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:[1-9]\d\d+ unfit:0)"));
@@ -444,32 +455,45 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
   }
 }
 
-// On one 1280x720 monitor at scale 2, 640 points wide, narrower than the
-// English settings window's row of tab titles asks for: every tab and sub-tab
-// of the settings (and each OCR status) still shows its texts whole, none
-// over another or past its page, in each UI language; so do the help
-// window's sections, the save panels (their folder's path among them) and
-// the OCR panel's language lists; and every window a window manager frames
-// lies whole on the monitor.
-TEST_P(SelfTest, SettingsTextsShowWholeOnAMonitorNarrowerThanTheWindow) {
+// The text-fit report in each UI language and at scale 1 and 2 on the
+// monitors of this X server: no text of the settings cut, overlapped or past
+// its page, and in the capture states (the toolbar with the usage guide, a
+// toast, a tip and the colour HUD; the GIF panel with the guide; the
+// scrolling panel) on each monitor no window of the capture outside its
+// monitor and none over another; the help window's sections, the save panels
+// (their folder's path among them) and the OCR panel's language lists show
+// their texts whole, and every window a window manager frames lies whole on
+// its monitor.
+void SelfTest::expectSettingsAndCaptureWindowsFit(int monitors) {
   for (const long long language : {0LL, 1LL}) {
-    SCOPED_TRACE(testing::Message() << "language " << language);
-    ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(language));
-    const QString locale = language == 0 ? QStringLiteral("zh_CN.UTF-8") : QStringLiteral("en_US.UTF-8");
-    const SelfTestRun run = runSelfTest(QStringLiteral("text-fit"),
-                                        {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")},
-                                         {QStringLiteral("LANG"), locale},
-                                         {QStringLiteral("LC_ALL"), locale}},
-                                        180000);
-    ASSERT_TRUE(run.finished);
-    EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:[1-9]\d\d+ unfit:\d+)"));
-    for (const QString& line : run.standardError.split(QLatin1Char('\n')))
-      for (const char* window : {"settings", "help-", "save-panel", "gif-save-panel", "ocr-language-list"})
-        EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit ") + QLatin1String(window))) << line.toStdString();
-    // Every window a window manager frames (dialogs and alerts among them)
-    // whole on the monitor.
-    EXPECT_FALSE(run.standardError.contains(QStringLiteral("outside its monitor"))) << run.standardError.toStdString();
+    for (const char* scale : {"1", "2"}) {
+      SCOPED_TRACE(testing::Message() << "language " << language << " scale " << scale);
+      SelfTestRun run;
+      ASSERT_NO_FATAL_FAILURE(run = runTextFit(language, scale));
+      ASSERT_TRUE(run.finished);
+      EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:[1-9]\d\d+ unfit:\d+)"));
+      EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=capture-monitors:%1)").arg(monitors));
+      for (const QString& line : run.standardError.split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit settings"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit capture-"))) << line.toStdString();
+        for (const char* window : {"help-", "save-panel", "gif-save-panel", "ocr-language-list"})
+          EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit ") + QLatin1String(window))) << line.toStdString();
+      }
+      EXPECT_FALSE(run.standardError.contains(QStringLiteral("outside its monitor"))) << run.standardError.toStdString();
+    }
   }
+}
+
+// On one 1280x720 monitor: at scale 2 it is 640 points wide, narrower than
+// the English settings window's row of tab titles and than one row of the
+// capture toolbar's buttons.
+TEST_P(SelfTest, SettingsAndCaptureWindowsFitAMonitorNarrowerThanThem) { expectSettingsAndCaptureWindowsFit(1); }
+
+// A desk of a 1920x1080 monitor with a 3840x2160 one beside it: the capture
+// states on each monitor.
+TEST_P(SelfTest, SettingsAndCaptureWindowsFitEachMonitorOfADesk) {
+  ASSERT_TRUE(setX11Monitors({QRect(0, 0, 1920, 1080), QRect(1920, 0, 3840, 2160)}));
+  expectSettingsAndCaptureWindowsFit(2);
 }
 
 TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {

@@ -220,6 +220,65 @@ TEST_F(ToolbarWindowTest, HitTestsAndItemRects) {
   EXPECT_EQ(toolbarActionRect("no-such-action", items, view->size(), false), QRectF());
 }
 
+// A monitor narrower than one row of buttons: the toolbar wraps into rows
+// that fit it, and every button is drawn and hit where the grid puts it.
+TEST_F(ToolbarWindowTest, ButtonsWrapIntoRowsThatFitTheMonitor) {
+  struct Case {
+    int items;
+    double room;
+    QSizeF size;
+    int lines, perLine;
+  };
+  const Case cases[] = {
+      {19, 0, {684, 36}, 1, 19},     {19, 1920, {684, 36}, 1, 19}, {19, 684, {684, 36}, 1, 19},
+      {19, 640, {360, 72}, 2, 10},   {21, 640, {396, 72}, 2, 11},  {19, 300, {252, 108}, 3, 7},
+      {2, 640, {72, 36}, 1, 2},      {19, 20, {36, 684}, 19, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.items << " in " << c.room);
+    EXPECT_EQ(toolbarSizeForItemCount(c.items, false, c.room), c.size);
+    EXPECT_EQ(toolbarSizeForItemCount(c.items, true, c.room), c.size.transposed());
+    const ToolbarGrid grid = toolbarGridForBounds(c.items, c.size, false);
+    EXPECT_EQ(grid.lines, c.lines);
+    EXPECT_EQ(grid.perLine, c.perLine);
+    EXPECT_EQ(toolbarGridForBounds(c.items, c.size.transposed(), true).lines, c.lines);
+    // Each button a 36 pt square inside the view, hit at its centre, none shared.
+    for (const bool vertical : {false, true}) {
+      const QSizeF bounds = vertical ? c.size.transposed() : c.size;
+      for (int i = 0; i < c.items; ++i) {
+        const QRectF item = toolbarItemRect(i, c.items, bounds, vertical);
+        EXPECT_EQ(item.size(), QSizeF(36, 36)) << i;
+        EXPECT_TRUE(QRectF(QPointF(), bounds).contains(item)) << i;
+        EXPECT_EQ(toolbarItemIndexAtPoint(item.center(), c.items, bounds, vertical), i);
+      }
+    }
+  }
+  // Two rows: the first ten, then the rest; the last row's empty cell hits nothing.
+  EXPECT_EQ(toolbarItemRect(10, 19, {360, 72}, false), QRectF(0, 36, 36, 36));
+  EXPECT_EQ(toolbarItemRect(18, 19, {360, 72}, false), QRectF(288, 36, 36, 36));
+  EXPECT_EQ(toolbarItemIndexAtPoint({340, 50}, 19, {360, 72}, false), -1);
+}
+
+TEST_F(ToolbarWindowTest, OnANarrowMonitorTheToolbarWrapsAndStaysInside) {
+  ToolbarWindow w(QPointF(600, 300));
+  const QRectF narrow(0, 0, 640, 330);  // 1280 x 720 at scale 2, less a panel
+  struct Case { QRectF selection; QRectF frame; };
+  const Case cases[] = {
+      {{100, 150, 400, 100}, {140, 68, 360, 72}},
+      {{400, 10, 240, 100}, {280, 0, 360, 72}},  // no room below: over the selection
+      {{0, 150, 100, 100}, {0, 68, 360, 72}},    // pushed right into the monitor
+  };
+  for (const Case& c : cases) {
+    w.placeBelowSelection(c.selection, narrow);
+    EXPECT_EQ(w.screenFrame(), c.frame) << c.selection.x();
+  }
+  w.setActiveAction("copy");
+  EXPECT_DOUBLE_EQ(w.activeButtonLeft(), w.screenFrame().x() + 8 * 36);
+  // Back on a wide monitor, one row again.
+  w.placeBelowSelection({800, 500, 400, 300}, QRectF(0, 0, 1920, 1050));
+  EXPECT_EQ(w.screenFrame(), QRectF(516, 454, 684, 36));
+}
+
 TEST_F(ToolbarWindowTest, ClicksReachOnActionOnALaterTurnOnlyWhenReleasedOnThePressedButton) {
   ToolbarWindow w(QPointF(1000, 500));
   w.show();

@@ -73,7 +73,7 @@ void CapturePanelTipWindow::showText(const QString& text, const QRect& itemRect)
                                                textWidth, {double(visible.x()), double(visible.y()),
                                                            double(visible.width()), double(visible.height())});
   setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toRect());
-  if (CaptureWindows::instance().covers(this, QRectF(geometry()), itemCentre_)) {
+  if (!visible.contains(geometry()) || CaptureWindows::instance().covers(this, QRectF(geometry()), itemCentre_)) {
     hide();
     return;
   }

@@ -166,6 +166,14 @@ double clampWithWinner(double v, double lo, double hi, bool lowWins) {
   return std::min(std::max(v, lo), hi);
 }
 
+double panelYBesideToolbar(double tbBottom, double tbTop, double h, double gap, double visBottom, double visTop) {
+  const double below = tbBottom - h - gap, above = tbTop + gap;
+  if (below >= visBottom) return below;
+  if (above + h <= visTop) return above;
+  const double y = tbBottom - visBottom >= visTop - tbTop ? below : above;
+  return clampWithWinner(y, visBottom, visTop - h, false);
+}
+
 QRectF paletteScreenFrame(const PalettePlacementInput& in) {
   const double w = in.panelSize.width(), h = in.panelSize.height();
   const QRectF& tb = in.toolbarFrame;
@@ -176,8 +184,7 @@ QRectF paletteScreenFrame(const PalettePlacementInput& in) {
   double x = 0, y = 0;
   if (!in.vertical) {
     x = clampWithWinner(in.activeButtonLeft, visLeft, visRight - w, false);
-    y = tbBottom - h - kPaletteGap;
-    if (y < visBottom) y = tbTop + kPaletteGap;
+    y = panelYBesideToolbar(tbBottom, tbTop, h, kPaletteGap, visBottom, visTop);
   } else {
     const double itemHeight = in.toolbarItemCount > 0 ? tb.height() / in.toolbarItemCount : tb.height();
     x = tb.x() + tb.width() + kPaletteGap;

@@ -97,6 +97,12 @@ struct PalettePlacementInput {
 };
 QRectF paletteScreenFrame(const PalettePlacementInput& in);
 
+// A panel of height h under a toolbar spanning tbBottom..tbTop (y up) with a
+// gap between them; above it where there is no room below; where neither
+// side holds it, on the side with more room, kept inside the visible span
+// (it then lies partly over the toolbar rather than off the monitor).
+double panelYBesideToolbar(double tbBottom, double tbTop, double h, double gap, double visBottom, double visTop);
+
 // Sticker picker and font picker share this clamp: v limited to [lo, hi],
 // where the bound named by `lowWins` wins when the two conflict.
 double clampWithWinner(double v, double lo, double hi, bool lowWins);

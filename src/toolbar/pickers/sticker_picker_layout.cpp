@@ -46,8 +46,8 @@ int64_t stickerOffsetAfterWheel(int64_t count, int64_t offset, double deltaY, bo
 
 QRectF stickerPickerScreenFrame(const QRectF& tb, const QRectF& vis, double activeButtonLeft) {
   const double x = clampWithWinner(activeButtonLeft, vis.x(), vis.x() + vis.width() - kStickerPickerWidth, true);
-  double y = tb.y() - kStickerPickerHeight - kPaletteGap;
-  if (y < vis.y()) y = tb.y() + tb.height() + kPaletteGap;
+  const double y = panelYBesideToolbar(tb.y(), tb.y() + tb.height(), kStickerPickerHeight, kPaletteGap, vis.y(),
+                                       vis.y() + vis.height());
   return {x, y, kStickerPickerWidth, kStickerPickerHeight};
 }
 

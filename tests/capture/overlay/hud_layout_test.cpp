@@ -107,6 +107,46 @@ TEST(ModeIndicatorLayout, GuideLeavesTheToolbarAndPickersVisible) {
   }
 }
 
+// A monitor of 640 x 360 points (1280 x 720 at scale 2): the guide lies whole
+// on it or not at all, and a toast stays centred until a control takes the
+// middle, then goes to a free place, and hides where there is none.
+TEST(ModeIndicatorLayout, HintsLieWholeOnASmallMonitorOrHide) {
+  const QRectF monitor(1920, 0, 640, 360);  // a second monitor, right of the first
+  struct Guide {
+    const char* name;
+    QSizeF size;
+    std::vector<QRectF> keepClear;
+    std::optional<QPointF> origin;
+  };
+  const Guide guides[] = {
+      {"fits at the bottom centre", {360, 160}, {}, QPointF(1920 + 140, 360 - 12 - 160)},
+      {"toolbar of two rows at the bottom: the top centre", {360, 160}, {QRectF(1920 + 140, 250, 360, 72)},
+       QPointF(1920 + 140, 12)},
+      {"taller than the monitor: none", {360, 361}, {}, std::nullopt},
+      {"wider than the monitor: none", {650, 100}, {}, std::nullopt},
+      {"toolbar in the middle and a tall guide: none", {360, 180}, {QRectF(1920 + 140, 150, 360, 72)}, std::nullopt},
+  };
+  for (const Guide& g : guides) {
+    const std::optional<QPointF> origin = usageGuideOrigin(monitor, g.size, {g.keepClear, QRectF()});
+    EXPECT_EQ(origin, g.origin) << g.name;
+    if (origin) EXPECT_TRUE(monitor.contains(QRectF(*origin, g.size))) << g.name;
+  }
+  const QSizeF toast(196, 36);
+  struct Toast {
+    const char* name;
+    std::vector<QRectF> keepClear;
+    std::optional<QPointF> origin;
+  };
+  const Toast toasts[] = {
+      {"centred", {QRectF(1920 + 140, 250, 360, 72)}, QPointF(1920 + 222, 162)},
+      {"the toolbar in the middle: the bottom centre", {QRectF(1920 + 140, 150, 360, 72)},
+       QPointF(1920 + 222, 360 - 12 - 36)},
+      {"controls everywhere: none", {QRectF(1920, 0, 640, 360)}, std::nullopt},
+  };
+  for (const Toast& t : toasts)
+    EXPECT_EQ(centredHintOrigin(monitor, monitor, toast, t.keepClear), t.origin) << t.name;
+}
+
 // A description longer than its row wraps in the row, which grows by a line,
 // instead of shrinking its font; short rows keep their height of 28.
 TEST(ModeIndicatorLayout, ALongGuideDescriptionWrapsInATallerRow) {

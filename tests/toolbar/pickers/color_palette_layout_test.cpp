@@ -150,6 +150,11 @@ TEST(ColorPalettePlacement, BesideTheToolbarInsideTheVisibleFrame) {
       {"left of a vertical toolbar at the right edge", true, {1880, 300, 36, 684}, 1880, 0, 19, {228, 34},
        {1880 - 228 - 6, 984 - 18 - 17}},
       {"vertical clamp at the top", true, {100, 1000, 36, 684}, 100, 0, 19, {228, 116}, {142, 1050 - 116}},
+      // The toolbar in the middle of a short monitor: room on neither side.
+      {"room on neither side: above, the larger, kept inside", false, {300, 400, 360, 72}, 300, 0, 19, {228, 600},
+       {300, 1050 - 600}},
+      {"room on neither side: below, the larger, kept inside", false, {300, 560, 360, 72}, 300, 0, 19, {228, 600},
+       {300, 0}},
   };
   for (const Case& c : cases) {
     PalettePlacementInput in;

@@ -200,6 +200,18 @@ TEST(PickerPlacement, StickerAndFontPickers) {
     EXPECT_EQ(f.topLeft(), c.origin) << c.left;
     EXPECT_EQ(f.size(), QSizeF(176, 136));
   }
+  // A monitor 340 high with a toolbar of two rows in its middle: no side
+  // holds the picker, which stays on the monitor on the side with more room.
+  const QRectF small(0, 0, 640, 340);
+  const Case shortMonitor[] = {
+      {{140, 136, 360, 72}, 200, {200, 0}},          // more room below (136 against 132)
+      {{140, 130, 360, 72}, 200, {200, 340 - 136}},  // more room above (138 against 130)
+  };
+  for (const Case& c : shortMonitor) {
+    const QRectF f = stickerPickerScreenFrame(c.toolbar, small, c.left);
+    EXPECT_EQ(f.topLeft(), c.origin) << c.toolbar.y();
+    EXPECT_TRUE(small.contains(f)) << c.toolbar.y();
+  }
   struct Font { QRectF anchor; QPointF origin; };
   const Font fonts[] = {
       {{500, 400, 228, 72}, {572, 400 - 144}},

@@ -31,10 +31,11 @@ class CaptureWindows final : public QObject {
 
   // A control: each show, move, resize or hide of it places the hints again.
   void addControl(QWidget* window);
-  // Hint ranks: a hint keeps clear of the hints of lower ranks. The guide and
-  // the tips a person asks for by hovering keep clear of the controls only;
-  // the colour HUD beside the pointer keeps clear of them too.
-  enum class HintRank { Guide = 0, Tip = 0, Pointer = 1 };
+  // Hint ranks: a hint keeps clear of the hints of lower ranks. The guide
+  // keeps clear of the controls only; the tips a person asks for by hovering
+  // and the colour HUD beside the pointer keep clear of the guide too (the
+  // HUD hides over the controls, where the tips show, so the two never meet).
+  enum class HintRank { Guide = 0, Tip = 1, Pointer = 1 };
   // A hint: `place` runs (on the next turn of the event loop) when a control,
   // or a hint of a lower rank, shows, moves, resizes or hides; a hint that is
   // not up ignores it.

@@ -148,26 +148,48 @@ ModeIndicatorLayout usageGuideLayout(const QRectF& visible, const QStringList& d
   return out;
 }
 
-std::optional<QPointF> usageGuideOrigin(const QRectF& visibleFrame, const QSizeF& guide,
-                                        const UsageGuideSurroundings& around) {
-  const QRectF& v = visibleFrame;
-  const double w = guide.width(), h = guide.height(), m = 12;
+namespace {
+
+// The places a hint of that size may take on the visible frame, best first
+// after its usual one: 12 above the bottom centre, the top centre, the four
+// corners and the middle of either side. Only places wholly inside the frame.
+std::vector<QPointF> hintPlaces(const QRectF& v, const QSizeF& hint) {
+  const double w = hint.width(), h = hint.height(), m = 12;
   const double left = v.left() + m, right = v.right() - m - w, centreX = v.center().x() - w / 2;
   const double top = v.top() + m, bottom = v.bottom() - m - h, middleY = v.center().y() - h / 2;
-  const QPointF places[] = {{centreX, bottom}, {centreX, top},  {left, bottom},    {right, bottom},
-                            {left, top},       {right, top},    {left, middleY},   {right, middleY}};
-  const auto covers = [&](const QPointF& origin, const QRectF& other) {
-    return !other.isEmpty() && QRectF(origin, guide).intersects(other);
-  };
-  const auto coversKept = [&](const QPointF& origin) {
-    for (const QRectF& kept : around.keepClear)
-      if (covers(origin, kept)) return true;
-    return false;
-  };
+  std::vector<QPointF> places;
+  for (const QPointF origin : {QPointF(centreX, bottom), QPointF(centreX, top), QPointF(left, bottom),
+                               QPointF(right, bottom), QPointF(left, top), QPointF(right, top),
+                               QPointF(left, middleY), QPointF(right, middleY)})
+    if (v.isEmpty() || v.contains(QRectF(origin, hint))) places.push_back(origin);
+  return places;
+}
+
+bool coversAny(const QRectF& frame, const std::vector<QRectF>& others) {
+  return std::any_of(others.begin(), others.end(),
+                     [&](const QRectF& other) { return !other.isEmpty() && frame.intersects(other); });
+}
+
+}  // namespace
+
+std::optional<QPointF> usageGuideOrigin(const QRectF& visibleFrame, const QSizeF& guide,
+                                        const UsageGuideSurroundings& around) {
+  const std::vector<QPointF> places = hintPlaces(visibleFrame, guide);
   for (const QPointF& origin : places)
-    if (!coversKept(origin) && !covers(origin, around.selection)) return origin;
+    if (!coversAny(QRectF(origin, guide), around.keepClear) && !coversAny(QRectF(origin, guide), {around.selection}))
+      return origin;
   for (const QPointF& origin : places)
-    if (!coversKept(origin)) return origin;
+    if (!coversAny(QRectF(origin, guide), around.keepClear)) return origin;
+  return std::nullopt;
+}
+
+std::optional<QPointF> centredHintOrigin(const QRectF& centredOn, const QRectF& visibleFrame, const QSizeF& hint,
+                                         const std::vector<QRectF>& keepClear) {
+  const QRectF centred(centredOn.center() - QPointF(hint.width() / 2, hint.height() / 2), hint);
+  if ((visibleFrame.isEmpty() || visibleFrame.contains(centred)) && !coversAny(centred, keepClear))
+    return centred.topLeft();
+  for (const QPointF& origin : hintPlaces(visibleFrame, hint))
+    if (!coversAny(QRectF(origin, hint), keepClear)) return origin;
   return std::nullopt;
 }
 

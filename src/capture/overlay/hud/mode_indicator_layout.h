@@ -72,8 +72,14 @@ struct UsageGuideSurroundings {
 // above the bottom centre when that covers nothing, else the first free one
 // of the top centre, the four corners and the middle of either side; a place
 // over the selection only when no free place is left; none when every place
-// covers the toolbar or a picker.
+// covers the toolbar or a picker, or when the guide does not fit the frame.
 std::optional<QPointF> usageGuideOrigin(const QRectF& visibleFrame, const QSizeF& guide,
                                         const UsageGuideSurroundings& around);
+
+// Where a toast or a list of that size goes: centred on `centredOn` when it
+// lies inside the visible frame and covers none of `keepClear`, else the
+// first free place of the guide's; none when it covers one everywhere.
+std::optional<QPointF> centredHintOrigin(const QRectF& centredOn, const QRectF& visibleFrame, const QSizeF& hint,
+                                         const std::vector<QRectF>& keepClear);
 
 }  // namespace vex::capture

@@ -61,7 +61,7 @@ ModeIndicatorWindow::ModeIndicatorWindow(QScreen* screen)
   configureCaptureHudWidget(*this);
   platform::WindowStacking::instance().keepAtLevel(this, kCaptureHudWindowLevel);
   // The guide moves off a control that shows, moves or grows under it.
-  CaptureWindows::instance().addHint(this, CaptureWindows::HintRank::Guide, [this] { placeGuideAgain(); });
+  CaptureWindows::instance().addHint(this, CaptureWindows::HintRank::Guide, [this] { placeAgain(); });
   QScreen* s = hudScreen();
   if (s) setScreen(s);
   applyLayout(toastLayout(s ? QRectF(s->geometry()) : QRectF(), kToastWidth, kToastHeight, kToastRadius));
@@ -83,7 +83,10 @@ void ModeIndicatorWindow::showText(const QString& text, double width, double hei
   const QString shown = vex::app::localizedText(text);
   QScreen* s = hudScreen();
   // The guide's rows are left alone: the guide comes back after the toast.
-  applyLayout(toastLayout(s ? QRectF(s->geometry()) : QRectF(), width, height, cornerRadius));
+  ModeIndicatorLayout layout = toastLayout(s ? QRectF(s->geometry()) : QRectF(), width, height, cornerRadius);
+  centredOn_ = s ? QRectF(s->geometry()) : QRectF();
+  if (!placeClearOfControls(layout)) return;
+  applyLayout(layout);
   textHidden_ = false;
   guideUp_ = false;
   text_ = shown.isEmpty() ? QStringLiteral("Vexmora") : shown;
@@ -105,7 +108,11 @@ void ModeIndicatorWindow::showSelectionItems(const QStringList& items, uint64_t 
   persistentShortcuts_.reset();
   textHidden_ = true;
   QScreen* s = hudScreen();
-  applyLayout(selectionListLayout(s ? QRectF(s->availableGeometry()) : QRectF(), items, int(selectedIndex)));
+  ModeIndicatorLayout layout = selectionListLayout(s ? QRectF(s->availableGeometry()) : QRectF(), items,
+                                                   int(selectedIndex));
+  centredOn_ = s ? QRectF(s->availableGeometry()) : QRectF();
+  if (!placeClearOfControls(layout)) return;
+  applyLayout(layout);
   ++generation_;
   orderFront();
 }
@@ -147,6 +154,45 @@ void ModeIndicatorWindow::setUsageGuideSurroundings(const UsageGuideSurroundings
   placeGuideAgain();
 }
 
+bool ModeIndicatorWindow::placeClearOfControls(ModeIndicatorLayout& layout) {
+  QScreen* s = hudScreen();
+  const std::optional<QPointF> origin =
+      centredHintOrigin(centredOn_, s ? QRectF(s->availableGeometry()) : QRectF(), layout.windowFrame.size(),
+                        CaptureWindows::instance().takenBefore(this));
+  if (origin) {
+    layout.windowFrame.moveTopLeft(*origin);
+    return true;
+  }
+  // Nowhere free: a toast or list up before goes too; a guide up stays.
+  if (!guideUp_) hideKeepingGuide();
+  return false;
+}
+
+void ModeIndicatorWindow::hideKeepingGuide() {
+  hideNow();
+  // A guide a toast stood in for comes back, as after the toast's fade.
+  showKeptGuide();
+}
+
+bool ModeIndicatorWindow::showKeptGuide() {
+  const auto& d = persistentDescriptions_;
+  const auto& k = persistentShortcuts_;
+  if (!d || d->isEmpty() || !k || d->size() != k->size()) return false;
+  const QStringList descriptions = *d, shortcuts = *k;
+  showToolbarUsageDescriptions(descriptions, shortcuts);
+  return true;
+}
+
+void ModeIndicatorWindow::placeAgain() {
+  if (guideUp_) {
+    placeGuideAgain();
+    return;
+  }
+  if (!onScreen_) return;
+  ModeIndicatorLayout layout = layout_;
+  if (placeClearOfControls(layout)) applyLayout(layout);
+}
+
 void ModeIndicatorWindow::placeGuideAgain() {
   if (!guideUp_ || !persistentDescriptions_ || persistentDescriptions_->isEmpty() || !persistentShortcuts_) return;
   const QStringList descriptions = *persistentDescriptions_, shortcuts = *persistentShortcuts_;
@@ -168,12 +214,7 @@ void ModeIndicatorWindow::fadeOut() {
   connect(fade_, &QVariantAnimation::finished, this, [self, fadingGeneration] {
     if (!self || self->generation_ != fadingGeneration) return;
     self->badgeOpacity_ = 0;
-    const auto& d = self->persistentDescriptions_;
-    const auto& k = self->persistentShortcuts_;
-    if (d && !d->isEmpty() && k && d->size() == k->size()) {
-      const QStringList descriptions = *d, shortcuts = *k;
-      self->showToolbarUsageDescriptions(descriptions, shortcuts);
-    } else if (self->onScreen_) {
+    if (!self->showKeptGuide() && self->onScreen_) {
       self->hide();
       self->onScreen_ = false;
     }
@@ -185,6 +226,10 @@ void ModeIndicatorWindow::hideImmediately() {
   persistentDescriptions_.reset();
   guideUp_ = false;
   persistentShortcuts_.reset();
+  hideNow();
+}
+
+void ModeIndicatorWindow::hideNow() {
   ++generation_;
   stopFade();
   badgeOpacity_ = 0;

@@ -76,6 +76,17 @@ class ModeIndicatorWindow final : public QWidget {
  private:
   // The guide up is laid out again where it covers none of our controls.
   void placeGuideAgain();
+  // A toast or list up moves off a control that showed or moved under it.
+  void placeAgain();
+  // Moves a toast or list off our controls; false (and hidden) where every
+  // place covers one.
+  bool placeClearOfControls(ModeIndicatorLayout& layout);
+  // Hidden at once; the guide's rows are kept to come back after a toast.
+  void hideKeepingGuide();
+  // Ends any pending fade and orders the window out.
+  void hideNow();
+  // Shows the guide kept under a toast again; false when none is kept.
+  bool showKeptGuide();
   QScreen* hudScreen() const;
   void applyLayout(const ModeIndicatorLayout& layout);
   void orderFront();
@@ -91,6 +102,7 @@ class ModeIndicatorWindow final : public QWidget {
   std::optional<QStringList> persistentDescriptions_;
   std::optional<QStringList> persistentShortcuts_;
   UsageGuideSurroundings guideSurroundings_;
+  QRectF centredOn_;  // the frame a toast or list is centred on
   bool guideUp_ = false;  // the last show was the guide's
   QVariantAnimation* fade_ = nullptr;
 };
