@@ -466,6 +466,9 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
         return Outcome::TryGetImage;
       }
       std::free(raw);
+      // The time-out is for a server that stopped answering (held by another
+      // client); one that answers, slowly on a busy machine, is waited for.
+      deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
       const int top = strip * rowsPerStrip;
       const int rows = std::min(rowsPerStrip, h - top);
       convertZPixmapRows(segmentAddress_ + size_t(strip % kStripSlots) * kStripSlotBytes, stride, layout_,
