@@ -475,12 +475,17 @@ std::optional<MappedWindow> VexmoraE2eTest::waitForResidentWindow(
 
 std::vector<MappedWindow> VexmoraE2eTest::captureWindows() {
   // Known by its title too: while a capture opens, the frozen screen's cover
-  // (untitled) is a full-screen window of ours as well, and a drag made on
-  // the cover alone would reach no capture window yet.
+  // (untitled) is a full-screen window of ours as well. A press on the cover
+  // reaches no capture window, and a capture window used again may stand
+  // mapped below it for a moment: the capture counts as shown once the cover
+  // has gone.
   std::vector<MappedWindow> result;
-  for (const MappedWindow& w : residentWindows())
-    if (w.geometry == screenRect() && screen_.windowTitle(w.id) == QLatin1String(kCaptureWindowTitle))
-      result.push_back(w);
+  for (const MappedWindow& w : residentWindows()) {
+    if (w.geometry != screenRect()) continue;
+    const QString title = screen_.windowTitle(w.id);
+    if (title.isEmpty()) return {};
+    if (title == QLatin1String(kCaptureWindowTitle)) result.push_back(w);
+  }
   return result;
 }
 
