@@ -89,7 +89,7 @@ class AnnotationTools : public VexmoraE2eTest {
   // is used once its button shows it chosen (its blue highlight), as a
   // person who looks before going on does.
   void chooseTool(std::string_view action, QPoint next) {
-    ASSERT_TRUE(clickShownToolbarButton(action));
+    ASSERT_TRUE(clickToolbarAction(action));
     const std::optional<QPoint> button = toolbarActionCentre(action);
     ASSERT_TRUE(button.has_value());
     screen().movePointer(next.x() - 3, next.y());
@@ -122,7 +122,7 @@ TEST_P(AnnotationTools, TwoLineTextTypedIntoTheEditorIsCopiedWithBothLines) {
   EXPECT_TRUE(waitFor([&] { return longestDarkColumn(QRect(at + QPoint(-10, -20), QSize(160, 100))) >= 12; }, 20000))
       << "no black caret beside the text";
 
-  ASSERT_TRUE(clickShownToolbarButton("copy"));
+  ASSERT_TRUE(clickToolbarAction("copy"));
   ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 20000));
   QByteArray png;
   ASSERT_TRUE(waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },

@@ -97,17 +97,11 @@ class AutomationEndToEnd : public VexmoraE2eTest {
 
   void answerConsent(bool allow) { answerAlert(consentAlert(), allow); }
 
-  // A click on the alert's icon gives it the keyboard (a window manager may
-  // not have yet, and may take a moment to); the keys go only to the alert.
+  // The alert takes the keyboard as it shows, so that a person answers it
+  // with the keys alone.
   void giveTheKeyboardTo(const MappedWindow& alert) {
-    ASSERT_TRUE(waitFor(
-        [&] {
-          if (keyboardFocusIn(alert.id)) return true;
-          screen().click(alert.geometry.topLeft() + QPoint(24, 24));
-          return waitFor([&] { return keyboardFocusIn(alert.id); }, 3000);
-        },
-        30000))
-        << "the alert never took the keyboard";
+    ASSERT_TRUE(waitFor([&] { return keyboardFocusIn(alert.id); }, 15000))
+        << "the alert never took the keyboard (focus on 0x" << std::hex << screen().inputFocus() << ")";
   }
 
   // Answers an alert as a person does with the keyboard: the safe first

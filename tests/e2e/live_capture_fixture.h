@@ -146,6 +146,17 @@ class LiveCaptureE2e : public VexmoraE2eTest {
     const auto shown = panel(panelSize);
     ASSERT_TRUE(shown.has_value());
     panel_ = shown->geometry;
+    // A person clicks its items once it shows: drawn over the desktop, which
+    // it no longer lets through (mapped is not yet drawn).
+    ASSERT_TRUE(waitFor(
+        [&] {
+          return fractionShown(panel_.adjusted(4, 4, -4, -4), [](QPoint p, QRgb c) {
+                   const QRgb desktop = patternColor(p.x(), p.y());
+                   return c != desktop && !shownDimmed(c, desktop);
+                 }) > 0.8;
+        },
+        15000))
+        << "the panel is not drawn";
     // Right-aligned with the selection, 10 pt below it.
     EXPECT_EQ(panel_.right(), selection_.right());
     EXPECT_EQ(panel_.top(), selection_.bottom() + 1 + 10);

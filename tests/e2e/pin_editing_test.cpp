@@ -71,11 +71,11 @@ class PinEditing : public PinE2eTest {
     // Rows of an image pin's menu: "复制图片", then "再次编辑".
     ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(2));
     ASSERT_TRUE(toolbarWindow().has_value()) << "no editor toolbar under the pin";
-    ASSERT_TRUE(clickShownToolbarButton("brush"));
+    ASSERT_TRUE(clickToolbarAction("brush"));
     // Stroke across the pin, away from the palette under the toolbar.
     drag(QRect(QPoint(selection_.x() + 40, strokeY_), QPoint(selection_.x() + 340, strokeY_)));
     ASSERT_TRUE(waitFor([&] { return strokePixelsShown() > 200; }, 15000)) << "the stroke does not show in the editor";
-    ASSERT_TRUE(clickShownToolbarButton("pin"));
+    ASSERT_TRUE(clickToolbarAction("pin"));
     ASSERT_TRUE(waitFor([&] { return !toolbarWindow(0).has_value(); }, 15000)) << "the editor stays open after Pin";
   }
 

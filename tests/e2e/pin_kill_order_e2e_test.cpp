@@ -50,7 +50,7 @@ TEST_P(PinBeforeItsHistoryEntry, AKillAnyMomentAfterAToolbarPinNeverLeavesTheEnt
     const QRect selection(QPoint(80 + 150 * i, 120 + 60 * i), QSize(360, 240));
     ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
     ASSERT_TRUE(toolbarWindow().has_value());
-    ASSERT_TRUE(clickShownToolbarButton("pin"));
+    ASSERT_TRUE(clickToolbarAction("pin"));
     const auto clicked = std::chrono::steady_clock::now();
     // The scenario's moment of the kill, measured from the click.
     std::this_thread::sleep_until(clicked + std::chrono::milliseconds(momentsMs[i]));

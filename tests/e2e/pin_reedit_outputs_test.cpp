@@ -98,7 +98,7 @@ class PinReeditOutputs : public VexmoraE2eTest {
   }
 
   void drawAStroke() {
-    ASSERT_TRUE(clickShownToolbarButton("brush"));
+    ASSERT_TRUE(clickToolbarAction("brush"));
     // Toolbar clicks are taken on a later turn of the loop: a drag before the brush
     // is taken would move the selection. It is taken once its colour palette shows.
     ASSERT_TRUE(waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(228, 34); }, 15000))
@@ -140,7 +140,7 @@ TEST_P(PinReeditOutputs, CopyFromTheEditorInAPinPutsThePinnedPictureWithTheStrok
   ASSERT_NO_FATAL_FAILURE(pinPartOfThePicture());
   ASSERT_NO_FATAL_FAILURE(openEditor(Opening::SpaceKey));
   ASSERT_NO_FATAL_FAILURE(drawAStroke());
-  ASSERT_TRUE(clickShownToolbarButton("copy"));
+  ASSERT_TRUE(clickToolbarAction("copy"));
   QByteArray png;
   ASSERT_TRUE(waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
                       15000))
@@ -159,7 +159,7 @@ TEST_P(PinReeditOutputs, SaveFromTheEditorInAPinWritesThePinnedPictureWithTheStr
   ASSERT_NO_FATAL_FAILURE(pinPartOfThePicture());
   ASSERT_NO_FATAL_FAILURE(openEditor(Opening::PinMenu));
   ASSERT_NO_FATAL_FAILURE(drawAStroke());
-  ASSERT_TRUE(clickShownToolbarButton("save"));
+  ASSERT_TRUE(clickToolbarAction("save"));
   const QString path = saveThroughTheDialog(QStringLiteral("pin-reedit.png"), [&](const QRect& g) { return isPin(g); });
   ASSERT_FALSE(path.isEmpty()) << "nothing saved";
   QImage image;

@@ -160,7 +160,7 @@ class TextRecognition : public VexmoraE2eTest {
 TEST_P(TextRecognition, OcrToolShowsThePanelAndADragCopiesALine) {
   const Picture picture = renderPicture();
   ASSERT_NO_FATAL_FAILURE(openCaptureOver(picture));
-  ASSERT_TRUE(clickShownToolbarButton("ocr"));
+  ASSERT_TRUE(clickToolbarAction("ocr"));
 
   std::optional<MappedWindow> panel;
   // The recogniser's engines start with the first recognition: a loaded
@@ -190,7 +190,7 @@ TEST_P(TextRecognition, OcrToolShowsThePanelAndADragCopiesALine) {
 TEST_P(TextRecognition, TranslateToolShowsTheServersTranslation) {
   ASSERT_NO_FATAL_FAILURE(translateThroughTheTestServer());
   ASSERT_NO_FATAL_FAILURE(openCaptureOver(renderPicture()));
-  ASSERT_TRUE(clickShownToolbarButton("translate"));
+  ASSERT_TRUE(clickToolbarAction("translate"));
   ASSERT_TRUE(waitFor([&] { return !server_.requests().isEmpty(); }, 150000)) << "no translation request";
   const RecordedRequest request = server_.requests().first();
   EXPECT_NE(request.body.find(kEnglishLine), std::string::npos) << request.body;

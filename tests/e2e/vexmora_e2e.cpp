@@ -474,9 +474,18 @@ std::optional<MappedWindow> VexmoraE2eTest::waitForResidentWindow(
 }
 
 std::vector<MappedWindow> VexmoraE2eTest::captureWindows() {
+  // Known by its title too: while a capture opens, the frozen screen's cover
+  // (untitled) is a full-screen window of ours as well. A press on the cover
+  // reaches no capture window, and a capture window used again may stand
+  // mapped below it for a moment: the capture counts as shown once the cover
+  // has gone.
   std::vector<MappedWindow> result;
-  for (const MappedWindow& w : residentWindows())
-    if (w.geometry == screenRect()) result.push_back(w);
+  for (const MappedWindow& w : residentWindows()) {
+    if (w.geometry != screenRect()) continue;
+    const QString title = screen_.windowTitle(w.id);
+    if (title.isEmpty()) return {};
+    if (title == QLatin1String(kCaptureWindowTitle)) result.push_back(w);
+  }
   return result;
 }
 
@@ -531,12 +540,32 @@ std::optional<QPoint> VexmoraE2eTest::toolbarActionCentre(std::string_view actio
   return bar->geometry.topLeft() + button.center().toPoint();
 }
 
+std::optional<MappedWindow> VexmoraE2eTest::drawnToolbarWindow() {
+  // Mapped is not yet shown: a person clicks a button once the toolbar's dark
+  // strip is on the screen, and at the place it then keeps (read twice alike).
+  std::optional<MappedWindow> bar, previous;
+  waitFor(
+      [&] {
+        previous = bar;
+        bar = toolbarWindow(0);
+        return bar && previous && bar->id == previous->id && bar->geometry == previous->geometry &&
+               fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5;
+      },
+      15000);
+  if (bar && previous && bar->geometry == previous->geometry) return bar;
+  return std::nullopt;
+}
+
 bool VexmoraE2eTest::clickToolbarAction(std::string_view action) {
-  const std::optional<QPoint> centre = toolbarActionCentre(action);
-  if (!centre) return false;
+  const std::optional<MappedWindow> bar = drawnToolbarWindow();
+  if (!bar) return false;
+  const QRectF button =
+      toolbar::toolbarActionRect(action, defaultToolbarItems(), QSizeF(bar->geometry.size()), false);
+  if (button.isEmpty()) return false;
+  const QPoint centre = bar->geometry.topLeft() + button.center().toPoint();
   // Hovering first, as a hand does: the view sees the pointer enter.
-  screen_.movePointer(centre->x() - 3, centre->y());
-  screen_.click(*centre);
+  screen_.movePointer(centre.x() - 3, centre.y());
+  screen_.click(centre);
   return true;
 }
 
@@ -554,22 +583,9 @@ void VexmoraE2eTest::pinWithToolbar(const QRect& selection) {
   ASSERT_TRUE(openCapture());
   drag(selection);
   ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
-  ASSERT_TRUE(clickShownToolbarButton("pin"));
+  ASSERT_TRUE(clickToolbarAction("pin"));
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000)) << "the capture stays open after Pin";
   ASSERT_TRUE(pinWindowOf(selection, 15000).has_value()) << "no pin at the selection";
-}
-
-bool VexmoraE2eTest::clickShownToolbarButton(std::string_view action) {
-  const std::optional<MappedWindow> bar = toolbarWindow();
-  const std::optional<QPoint> centre = toolbarActionCentre(action);
-  if (!bar || !centre) return false;
-  if (!waitFor([&] { return fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; },
-               15000))
-    return false;
-  // Hovering first, as a hand does: the view sees the pointer enter.
-  screen_.movePointer(centre->x() - 3, centre->y());
-  screen_.click(*centre);
-  return true;
 }
 
 QString VexmoraE2eTest::saveThroughTheDialog(const QString& fileName,

@@ -37,7 +37,8 @@
 //   hot key once the resident holds it and waits for a capture window
 //   (`tapHotKey` for any hot key, `tapHeldHotKey` for raw keycodes);
 //   `dragSelection(rect)` opens a capture and selects; `clickToolbarAction("copy")`
-//   clicks a toolbar button where the toolbar's own layout code puts it on screen.
+//   clicks a toolbar button, once the toolbar is drawn, where the toolbar's own
+//   layout code puts it on screen.
 // - the clipboard as another X client reads it: `readClipboard(type)`;
 //   `putTextOnTheClipboard(text)` makes another client own it (`putOnTheClipboard`
 //   with a type).
@@ -201,6 +202,8 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   std::optional<MappedWindow> waitForResidentWindow(const std::function<bool(const MappedWindow&)>& matches,
                                                     int milliseconds = 8000,
                                                     std::source_location where = std::source_location::current());
+  // The capture windows: full screen and titled as the capture window is.
+  static constexpr char kCaptureWindowTitle[] = "Vexmora Capture";
   std::vector<MappedWindow> captureWindows();
   // Waits up to `milliseconds` for the toolbar; 0 looks once (to tell that it has gone).
   std::optional<MappedWindow> toolbarWindow(int milliseconds = 8000,
@@ -222,6 +225,11 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   void drag(const QRect& from);
   // Where the toolbar's layout puts the button of `action` on the screen.
   std::optional<QPoint> toolbarActionCentre(std::string_view action);
+  // The toolbar once it is drawn on the screen and keeps its place; none
+  // when it is not within 15 s.
+  std::optional<MappedWindow> drawnToolbarWindow();
+  // Clicks the button of `action` once the toolbar is drawn (a click on a
+  // toolbar still mapping may reach the capture view below it).
   bool clickToolbarAction(std::string_view action);
   void typeText(std::string_view ascii);
   void tapKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms = {});
@@ -256,8 +264,6 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // Opens a capture, drags out `selection` and clicks the toolbar's Pin; the
   // capture closes and the pin's window shows where the selection was.
   void pinWithToolbar(const QRect& selection);
-  // Clicks a toolbar button once the toolbar's dark strip is on the screen.
-  bool clickShownToolbarButton(std::string_view action);
 
   // Saves through the save dialog the last action opened: waits until a
   // dialog of ours (neither the settings window nor `excluded`) holds the

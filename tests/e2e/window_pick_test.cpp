@@ -120,7 +120,7 @@ TEST_P(WindowPick, AWindowPickedByItsHighlightIsNotPickedAgainByALaterClickOutsi
   EXPECT_GE(bar.top(), blueArea_.bottom()) << "the toolbar is not under the picked window";
 
   // A stroke in the window.
-  ASSERT_TRUE(clickShownToolbarButton("brush"));
+  ASSERT_TRUE(clickToolbarAction("brush"));
   // Toolbar clicks are taken on a later turn of the loop: a drag before the brush
   // is taken would move the selection. It is taken once its colour palette shows.
   ASSERT_TRUE(waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(228, 34); }, 15000))

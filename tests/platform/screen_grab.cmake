@@ -1,20 +1,20 @@
 vex_test(platform_screen_grab_pixels_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_pixels_test.cpp
-  LIBS vex_platform_screen_grab
+  LIBS vex_platform_screen_grab vex_platform_window_list
 )
 vex_test(platform_screen_grab_geometry_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_geometry_test.cpp
-  LIBS vex_platform_screen_grab
+  LIBS vex_platform_screen_grab vex_platform_window_list
 )
 vex_test(platform_screen_grab_x11_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_x11_test.cpp
-  LIBS vex_platform_screen_grab
+  LIBS vex_platform_screen_grab vex_platform_window_list
   ENV display
   TIMEOUT 60
 )
 vex_test(platform_screen_grab_buffers_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_buffers_test.cpp
-  LIBS vex_platform_screen_grab
+  LIBS vex_platform_screen_grab vex_platform_window_list
 )
 vex_test(platform_server_side_blend_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_side_blend_test.cpp

@@ -1,10 +1,13 @@
 #include "platform/x11/screen_grab_x11.h"
+#include "platform/x11/window_list_x11.h"
 
 #include "platform/screen_grab_test_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include <unistd.h>
 #include <vector>
 
 using namespace vex::platform;
@@ -195,7 +198,9 @@ TEST_P(X11ScreenGrabTest, ConcealedWindowShowsWhatLiesBelowUntilReleased) {
 
 // A frozen screen is on the screen, dimmed, the moment the freeze returns;
 // grabs read the screen as it was frozen (not the cover, not a window mapped
-// since), and releasing it gives back the live screen.
+// since), and releasing it gives back the live screen. While it stands, the
+// window list names the cover as ours, so nothing takes it for another
+// program's window under the pointer.
 TEST_P(X11ScreenGrabTest, FrozenScreenShowsDimmedAndGrabsReadItUntilReleased) {
   const RootPixelRect r{kPictureX + 30, kPictureY + 30, 20, 20};
   const QRgb original = patternColor(30 + 5, 30 + 5);
@@ -205,6 +210,9 @@ TEST_P(X11ScreenGrabTest, FrozenScreenShowsDimmedAndGrabsReadItUntilReleased) {
     auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
     ASSERT_NE(frozen, nullptr);
     const QRgb dimmed = windows.rootPixel(r.x + 5, r.y + 5);
+    const auto listed = x11OnScreenWindows();
+    ASSERT_TRUE(listed && !listed->empty());
+    EXPECT_EQ(listed->front().processIdentifier, int32_t(getpid())) << "the frontmost window is not marked as ours";
     for (auto [got, was] : {std::pair{qRed(dimmed), qRed(original)}, std::pair{qGreen(dimmed), qGreen(original)},
                             std::pair{qBlue(dimmed), qBlue(original)}})
       EXPECT_NEAR(got, was / 2, 1) << "shown " << std::hex << dimmed << " for " << original;

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -238,6 +239,10 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover, root_, 0, 0, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen_->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    // Marked as ours, as every window we show is: whatever lists the windows
+    // under the pointer while the cover stands (the capture's first hover)
+    // passes over it instead of taking it for another program's window.
+    markOwnedByThisProcess(cover);
     xcb_map_window(c_, cover);
     // Dimmed only once the server has mapped it: a blend sent right behind
     // the map may be painted over when the map's exposures are handled.
@@ -255,6 +260,19 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     }
     frozen_ = picture;
     return std::make_unique<X11FrozenScreen>(*this, picture, cover);
+  }
+
+  void markOwnedByThisProcess(xcb_window_t window) {
+    if (pidAtom_ == XCB_ATOM_NONE) {
+      static const char kName[] = "_NET_WM_PID";
+      xcb_intern_atom_reply_t* reply =
+          xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof kName - 1, kName), nullptr);
+      if (!reply) return;
+      pidAtom_ = reply->atom;
+      std::free(reply);
+    }
+    const uint32_t pid = uint32_t(getpid());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, pidAtom_, XCB_ATOM_CARDINAL, 32, 1, &pid);
   }
 
   void thaw(xcb_pixmap_t picture, xcb_window_t cover) {
@@ -448,6 +466,9 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
         return Outcome::TryGetImage;
       }
       std::free(raw);
+      // The time-out is for a server that stopped answering (held by another
+      // client); one that answers, slowly on a busy machine, is waited for.
+      deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
       const int top = strip * rowsPerStrip;
       const int rows = std::min(rowsPerStrip, h - top);
       convertZPixmapRows(segmentAddress_ + size_t(strip % kStripSlots) * kStripSlotBytes, stride, layout_,
@@ -500,6 +521,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
   }
 
   xcb_connection_t* c_;
+  xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
   X11ScreenGrabberOptions options_;
   xcb_screen_t* screen_ = nullptr;
   xcb_window_t root_ = 0;
