@@ -15,7 +15,7 @@
 #include "annotation/render/mosaic_drawing.h"
 #include "annotation/geometry/smart_removal_engine.h"
 #include "annotation/geometry/vector_path.h"
-#include "platform/input/key_mapping.h"
+#include "platform/backend/display_backend.h"
 
 using namespace vex::annotation;
 
@@ -300,7 +300,7 @@ void BM_KeyNamesOfOneCaptureStart(benchmark::State& state) {
                            0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C,
                            0x1D, 0x1F, 0x20, 0x22, 0x23, 0x25, 0x26, 0x28, 0x2D, 0x2E, 0x31, 0x35};
   for (auto _ : state) {
-    for (uint32_t key : keys) benchmark::DoNotOptimize(vex::platform::keyCharacterForMacKeyCode(key));
+    for (uint32_t key : keys) benchmark::DoNotOptimize(vex::platform::displayBackend().keyboardLayout().characterForMacKeyCode(key));
   }
 }
 BENCHMARK(BM_KeyNamesOfOneCaptureStart)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -10,7 +10,7 @@
 // the GetImage fallback for reference.
 
 #include "capture/grab/screen_capture.h"
-#include "platform/x11/screen_grab_x11.h"
+#include "platform/x11/grab/screen_grab_x11.h"
 #include "platform/base/system_log.h"
 
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "app/text/localized_text.h"
 #include "platform/base/system_log.h"
 #include "platform/data/user_defaults.h"
-#include "platform/input/key_mapping.h"
+#include "platform/backend/display_backend.h"
 
 #include <QVariant>
 
@@ -26,7 +26,7 @@ QString shellLocalizedFormat(const QString& chineseFormat, const QStringList& ar
 void shellLog(const QString& message) { vex::platform::logLine(message.toStdString()); }
 
 QString keyCharacterForKeyCode(uint32_t keyCode) {
-  return vex::platform::keyCharacterForMacKeyCode(keyCode);
+  return vex::platform::displayBackend().keyboardLayout().characterForMacKeyCode(keyCode);
 }
 
 QString shortcutDisplayString(uint32_t keyCode, uint32_t carbonModifiers) {

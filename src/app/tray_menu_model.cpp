@@ -1,6 +1,7 @@
 #include "app/tray_menu_model.h"
 
 #include "app/shell_services.h"
+#include "platform/backend/display_backend.h"
 
 namespace vex::app {
 
@@ -88,6 +89,9 @@ TrayMenuModel buildTrayMenuModel(const ShortcutSettingsStore& store, const QStri
   TrayMenuItem scrolling = item("长截图", TrayAction::StartCapture, "rectangle.portrait", "rectangle",
                                 kTrayTagScrollingCapture, 2);
   applySlotKeyEquivalent(scrolling, store, kSlot(HotkeySlot::Long));
+  // Every scrolling capture turns other programs' windows with posted wheel
+  // notches: without them there is no scrolling capture to start.
+  scrolling.enabled = platform::displayBackend().capabilities().scrollingInput;
   menu.push_back(scrolling);
 
   TrayMenuItem gif = item("GIF 截图", TrayAction::StartCapture, "photo.stack", "photo", kTrayTagGifCapture, 3);

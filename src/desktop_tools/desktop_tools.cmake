@@ -10,5 +10,5 @@ vex_library(vex_desktop_tools
     ${CMAKE_CURRENT_LIST_DIR}/whiteboard_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktop_tools_manager.cpp
   LIBS vex_desktop_tools_logic vex_app_shell vex_app_platform vex_app_text vex_app_text_fit vex_platform_coordinates
-       vex_platform_screen_grab vex_platform_desktop_tool_window vex_platform_window_stacking vex_platform_base Qt6::Widgets
+       vex_platform_screen_grab vex_platform_backend vex_platform_window_stacking vex_platform_base Qt6::Widgets
 )

@@ -6,10 +6,9 @@
 #include "desktop_tools/desktop_tool_view.h"
 #include "desktop_tools/scale_ruler_view.h"
 #include "desktop_tools/whiteboard_view.h"
+#include "platform/backend/display_backend.h"
 #include "platform/screen/coordinate_spaces.h"
-#include "platform/windows/desktop_tool_window.h"
 #include "platform/screen/global_pixel_grab.h"
-#include "platform/screen/screen_grab_geometry.h"
 #include "platform/base/system_log.h"
 #include "platform/windows/window_stacking.h"
 #include "platform/windows/window_role.h"
@@ -54,7 +53,7 @@ bool VexmoraDesktopPanel::event(QEvent* event) {
   // Once the server shows the window it can be raised and take the keyboard.
   if (event->type() == QEvent::Expose && !presented_ && windowHandle() && windowHandle()->isExposed()) {
     presented_ = true;
-    platform::presentDesktopToolWindow(windowHandle());
+    platform::displayBackend().desktopToolWindowControl().presentWindow(windowHandle());
     // Raised on top to take the keyboard: the windows in front of it go back above it.
     platform::WindowStacking::instance().restack();
     activateWindow();
@@ -114,8 +113,7 @@ double VexmoraDesktopTools::workAreaBottomInset(const QRect& frame, const QRect&
 
 std::optional<QImage> VexmoraDesktopTools::grab(QScreen* screen) const {
   if (hooks_.grabScreen) return hooks_.grabScreen(screen);
-  platform::ScreenPixelLayout layout{QRectF(screen->geometry()), screen->devicePixelRatio()};
-  platform::GlobalPixelGrab grab = platform::grabGlobalPixels(platform::globalPixelRectOfScreen(layout));
+  platform::GlobalPixelGrab grab = platform::grabGlobalRect(QRectF(screen->geometry()));
   if (!grab.image || grab.image->isNull()) return std::nullopt;
   return grab.image;
 }
@@ -143,7 +141,7 @@ void VexmoraDesktopTools::toggleTool(int kind) {
     if (!image) return;
   }
   const bool compositor = hooks_.compositorRunning ? hooks_.compositorRunning()
-                                                   : platform::desktopToolCompositorRunning();
+                                                   : platform::displayBackend().desktopToolWindowControl().compositorRunning();
   const bool liveTool = kind == DesktopToolScaleRuler || kind == DesktopToolCaliper;
   QImage backdrop;
   if (liveTool && !compositor) {

@@ -6,7 +6,7 @@
 #include "pins/pin_store.h"
 #include "pins/pin_window_ocr.h"
 #include "platform/screen/coordinate_spaces.h"
-#include "platform/windows/pin_window.h"
+#include "platform/backend/display_backend.h"
 #include "platform/base/system_log.h"
 #include "platform/windows/window_stacking.h"
 #include "platform/windows/window_role.h"
@@ -203,8 +203,8 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setWindowTitle(QStringLiteral("Vexmora Pin"));
-  compositor_ = platform::compositorRunning();
-  windowManager_ = platform::windowManagerRunning();
+  compositor_ = platform::displayBackend().pinWindowControl().compositorRunning();
+  windowManager_ = platform::displayBackend().pinWindowControl().windowManagerRunning();
   winId();
   platform::setWindowRole(this, platform::WindowRole::Pin);
   zoomTimer_ = new QTimer(this);
@@ -417,7 +417,7 @@ void PinWindow::setMousePassthroughEnabled(bool enabled) {
   // Only the pointer passes: the pin keeps its keys (its P brings it back),
   // its place above other windows and, once back, takes clicks over all of
   // itself whatever its size by then.
-  platform::setWindowPassesPointer(windowHandle(), enabled);
+  platform::displayBackend().pinWindowControl().setWindowPassesPointer(windowHandle(), enabled);
   PinStore::shared().updateMousePassthroughMonitor();
 }
 
@@ -509,7 +509,7 @@ void PinWindow::moveEvent(QMoveEvent* event) {
 void PinWindow::syncFrameWithWindowSystem() {
   if (!isVisible() || state_.closed) return;
   // A window-manager move whose configure events are still on their way.
-  if (const auto origin = platform::windowRootOrigin(windowHandle())) followExternalMove(*origin);
+  if (const auto origin = platform::displayBackend().pinWindowControl().windowOrigin(windowHandle())) followExternalMove(*origin);
 }
 
 void PinWindow::followExternalMove() { followExternalMove(geometry().topLeft()); }
@@ -605,7 +605,7 @@ void PinWindow::closePin() {
   clearCopyFeedback();
   if (state_.mousePassthrough) {
     state_.mousePassthrough = false;
-    platform::setWindowPassesPointer(windowHandle(), false);
+    platform::displayBackend().pinWindowControl().setWindowPassesPointer(windowHandle(), false);
   }
   hide();
   store.removePin(this);

@@ -10,7 +10,7 @@
 #include "pins/model/layout_group_resize.h"
 #include "pins/pin_store.h"
 #include "platform/screen/coordinate_spaces.h"
-#include "platform/windows/pin_window.h"
+#include "platform/backend/display_backend.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -298,8 +298,9 @@ void PinWindow::startMove(const QPointF& globalPosition) {
   // on a busy machine the pointer has moved on before the press is seen, and
   // the pin would stay behind it by that distance.
   const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
-  if (windowManager_ && !shift && platform::primaryButtonHeld() && windowHandle() &&
-      platform::startWindowManagerMove(windowHandle(), globalPosition)) {
+  const platform::PinWindowControl& server = platform::displayBackend().pinWindowControl();
+  if (windowManager_ && !shift && server.primaryButtonHeld() && windowHandle() &&
+      server.startWindowManagerMove(windowHandle(), globalPosition)) {
     gesture_ = Gesture::SystemMove;
     systemMoveDragged_ = false;
     moveSettleTimer_->start();
@@ -493,7 +494,7 @@ void PinWindow::finishMoveTheWindowManagerMissed(const QPointF& releaseGlobal) {
   // is called off and the pin goes where the drag ended.
   gesture_ = Gesture::None;
   moveSettleTimer_->stop();
-  platform::cancelWindowManagerMove(windowHandle());
+  platform::displayBackend().pinWindowControl().cancelWindowManagerMove(windowHandle());
   applyPinnedFrame(moveStartFrameFollowing(releaseGlobal));
   state_.targetZoomFrame = frame_;
   PinStore::shared().persistPinGroups();
@@ -501,7 +502,7 @@ void PinWindow::finishMoveTheWindowManagerMissed(const QPointF& releaseGlobal) {
 
 bool PinWindow::endWindowManagerMoveOnceReleased() {
   const QPointF pointer = QCursor::pos();
-  if (platform::primaryButtonHeld()) {
+  if (platform::displayBackend().pinWindowControl().primaryButtonHeld()) {
     if (pointer != pointerStartGlobal_) systemMoveDragged_ = true;
     return false;
   }
@@ -518,7 +519,7 @@ bool PinWindow::endWindowManagerMoveOnceReleased() {
   if (systemMoveDragged_) {
     finishMoveTheWindowManagerMissed(pointer);
   } else {
-    platform::cancelWindowManagerMove(windowHandle());
+    platform::displayBackend().pinWindowControl().cancelWindowManagerMove(windowHandle());
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include "ocr/pin/pin_text_recognition.h"
 #include "pins/pin_store.h"
 #include "platform/desktop/file_manager.h"
+#include "platform/backend/display_backend.h"
 #include "platform/base/system_log.h"
 
 #include <QBuffer>
@@ -240,11 +241,15 @@ QMenu* PinWindow::contextMenu() {
   lock->setCheckable(true);
   lock->setChecked(store.currentPinGroupLocksSizes());
   QObject::connect(lock, &QAction::triggered, menu, [] { PinStore::shared().togglePinGroupLockSizes(); });
-  align->addSeparator();
+  // Aligning moves pins to places on the desktop: a display server that does
+  // not place windows where we ask leaves only the size lock.
+  const bool placesPins = platform::displayBackend().capabilities().globalPinPositions;
+  align->addSeparator()->setVisible(placesPins);
   const char* alignments[] = {"左对齐", "右对齐", "顶部对齐", "水平居中", "垂直居中", "底部对齐", "垂直均分", "水平均分"};
   for (int action = 0; action < 8; ++action) {
-    if (action == 6) align->addSeparator();
+    if (action == 6) align->addSeparator()->setVisible(placesPins);
     QAction* item = align->addAction(t(alignments[action]));
+    item->setVisible(placesPins);
     item->setData(action);
     QObject::connect(item, &QAction::triggered, menu, [self, action] {
       if (self) PinStore::shared().performPinGroupAlignment(self, action);

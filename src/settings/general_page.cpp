@@ -16,6 +16,7 @@
 #include "app/text/ui_language.h"
 #include "app/update/update_configuration.h"
 #include "history/capture_history.h"
+#include "platform/backend/display_backend.h"
 #include "platform/base/system_log.h"
 #include "platform/data/user_defaults.h"
 #include "settings/general_page_rules.h"
@@ -40,6 +41,10 @@ struct SwitchRow {
   const char* title;
   const char* key;  // nullptr: handled by its own action
 };
+constexpr char kSmartPasteUnavailableText[] = "智能粘贴不可用";
+
+bool smartPasteAvailable() { return platform::displayBackend().capabilities().pasteKeyGrab; }
+
 constexpr SwitchRow kSwitchRows[] = {
     {"开机启动", nullptr},
     {"启用智能粘贴", nullptr},
@@ -109,9 +114,14 @@ void SettingsController::buildGeneralTop(QWidget* page) {
     // Without an update service in this build the package manager updates
     // the program: the launch check's box says so and cannot be switched on.
     const bool noUpdateService = boxes[i] == &autoUpdateButton_ && !app::updateServiceConfigured();
-    const char* title = noUpdateService ? app::kUpdatesFromPackageManagerText : kSwitchRows[i].title;
+    // Smart paste takes the paste key from other programs: a display server
+    // that cannot lend it has no smart paste, and the box says so.
+    const bool noPasteKey = boxes[i] == &smartPasteButton_ && !smartPasteAvailable();
+    const char* title = noUpdateService ? app::kUpdatesFromPackageManagerText
+                        : noPasteKey    ? kSmartPasteUnavailableText
+                                        : kSwitchRows[i].title;
     QCheckBox* box = settingsCheckbox(QString::fromUtf8(title), QRect(18, 80 + 24 * int(i), 300, 22), page);
-    if (noUpdateService) box->setEnabled(false);
+    if (noUpdateService || noPasteKey) box->setEnabled(false);
     *boxes[i] = box;
     const char* key = kSwitchRows[i].key;
     connect(box, &QCheckBox::clicked, this, [this, i, key](bool on) {
@@ -288,7 +298,8 @@ void SettingsController::settingsSaveHistoryLimits() {
 void SettingsController::refreshGeneralPage() {
   if (!launchAtLoginButton_) return;
   launchAtLoginButton_->setChecked(host_.isLaunchAtLoginEnabled && host_.isLaunchAtLoginEnabled());
-  smartPasteButton_->setChecked(defaults().boolForKey(QString::fromLatin1(kSmartPasteEnabledKey)));
+  smartPasteButton_->setChecked(smartPasteAvailable() &&
+                                defaults().boolForKey(QString::fromLatin1(kSmartPasteEnabledKey)));
   const std::array<QCheckBox*, 4> stored = {toolbarUsageGuideButton_, autoPinOcrButton_, captureClearButton_,
                                             autoUpdateButton_};
   for (size_t i = 0; i < stored.size(); ++i)

@@ -30,6 +30,6 @@ vex_library(vex_settings
     ${CMAKE_CURRENT_LIST_DIR}/ocr_settings_page.h
     ${CMAKE_CURRENT_LIST_DIR}/settings_window.h
     ${CMAKE_CURRENT_LIST_DIR}/settings_tab_view.h
-  LIBS vex_platform_image_decoding vex_settings_rules vex_app_screen_areas vex_app_shell vex_app_update_anchors vex_app_text vex_history vex_ocr_external_settings vex_toolbar_watermark vex_toolbar_stickers vex_translation_settings vex_platform_keys vex_platform_defaults
+  LIBS vex_platform_image_decoding vex_settings_rules vex_app_screen_areas vex_app_shell vex_app_update_anchors vex_app_text vex_history vex_ocr_external_settings vex_toolbar_watermark vex_toolbar_stickers vex_translation_settings vex_platform_keys vex_platform_defaults vex_platform_backend
        vex_platform_base Qt6::Widgets
 )

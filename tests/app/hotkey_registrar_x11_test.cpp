@@ -6,7 +6,7 @@
 #include "support/memory_shortcut_store.h"
 #include "support/x11_key_driver.h"
 
-#include "platform/x11/global_hotkeys_x11.h"
+#include "platform/x11/input/global_hotkeys_x11.h"
 #include "platform/base/system_log.h"
 
 #include <QCoreApplication>

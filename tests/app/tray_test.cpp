@@ -5,6 +5,7 @@
 #include "app/text/localized_text.h"
 #include "support/memory_shortcut_store.h"
 #include "support/qt_app_fixture.h"
+#include "support/stand_in_backend.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -31,6 +32,8 @@ struct Row {
 
 TEST(TrayMenuModel, ItemsInOrderWithTagsShortcutsCommandsAndSymbols) {
   setUiLanguageIsEnglish(false);
+  // A server with every feature: no item is switched off for a missing one.
+  const vex::test::ScopedStandInBackend server(vex::test::kEveryDisplayCapability);
   MemoryShortcutStore store;
   const TrayMenuModel menu = buildTrayMenuModel(store, QStringLiteral("1.0.0"));
   const Row rows[] = {

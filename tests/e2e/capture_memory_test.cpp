@@ -11,7 +11,7 @@
 
 #include "e2e/vexmora_e2e.h"
 #include "platform/base/process_memory.h"
-#include "platform/x11/x_resource_usage.h"
+#include "platform/backend/display_backend.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ class CaptureMemory : public VexmoraE2eTest {
  protected:
   std::optional<Figures> figures() {
     const auto memory = vex::platform::readProcessMemoryOf(residentPid());
-    const auto x = vex::platform::xResourceUsageOfProcess(residentPid());
+    const auto x = vex::platform::displayBackend().displayServerMemoryOfProcess(residentPid());
     if (!memory || !x) return std::nullopt;
-    return Figures{memory->rssBytes, memory->footprintBytes, x->pixmaps};
+    return Figures{memory->rssBytes, memory->footprintBytes, x->images};
   }
 
   // Idle: the figures once they have stopped growing for two seconds.

@@ -9,7 +9,7 @@ vex_test(e2e_capture_options_test
 # Memory after a capture on a 4K screen.
 vex_test(e2e_capture_memory_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_memory_test.cpp
-  LIBS vex_e2e_harness vex_platform_base vex_platform_x_resource
+  LIBS vex_e2e_harness vex_platform_base vex_platform_backend
   ENV display
   TIMEOUT 600
 )

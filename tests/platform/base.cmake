@@ -25,7 +25,7 @@ vex_test(platform_coordinate_spaces_test
 )
 vex_test(platform_key_mapping_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_mapping_test.cpp
-  LIBS vex_platform_keys
+  LIBS vex_platform_keys vex_platform_backend
 )
 vex_test(platform_key_event_time_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_event_time_test.cpp
@@ -33,7 +33,7 @@ vex_test(platform_key_event_time_test
 )
 vex_test(platform_key_character_display_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_character_display_test.cpp
-  LIBS vex_platform_keys
+  LIBS vex_platform_backend
   ENV display
   TIMEOUT 120
 )

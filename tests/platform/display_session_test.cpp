@@ -86,7 +86,7 @@ TEST(DisplaySession, TheHeadlessBackendsServicesAnswerAsMissing) {
   // Early keys that were never held leave nothing to hand over.
   EXPECT_TRUE(backend.earlyKeys().handOver(nullptr));
   ScreenGrabError error;
-  EXPECT_FALSE(backend.screenGrabber().grabRootRect({0, 0, 10, 10}, &error).has_value());
+  EXPECT_FALSE(backend.screenGrabber().grabGlobalPixels({0, 0, 10, 10}, &error).has_value());
   EXPECT_EQ(error.code, int(ScreenGrabErrorCode::NoDisplay));
   EXPECT_FALSE(grabGlobalPixels(QRect(0, 0, 10, 10)).image.has_value()) << "the grab by global pixels asks the backend";
 }

@@ -1,4 +1,4 @@
-#include "platform/x11/global_hotkeys_x11.h"
+#include "platform/x11/input/global_hotkeys_x11.h"
 
 #include "support/x11_key_driver.h"
 

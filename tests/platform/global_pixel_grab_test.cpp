@@ -1,4 +1,4 @@
-// Grabs by a rectangle in global pixels on a real X server (Xvfb, no window
+// Grabs by a rectangle of the desktop on a real X server (Xvfb, no window
 // manager): a window of a known colour read back where it stands, through the
 // plain form and the asynchronous one (answered on the main thread), and the
 // refusal of an empty or off-screen rectangle through both.
@@ -24,9 +24,9 @@ bool allOf(const QImage& image, QRgb colour) {
   return true;
 }
 
-GlobalPixelGrab grabOnWorker(const QRect& rect, bool* onMainThread) {
+GlobalPixelGrab grabOnWorker(const QRectF& rect, bool* onMainThread) {
   std::optional<GlobalPixelGrab> answer;
-  vex::platform::grabGlobalPixelsAsync(rect, [&](GlobalPixelGrab grab) {
+  vex::platform::grabGlobalRectAsync(rect, [&](GlobalPixelGrab grab) {
     *onMainThread = QThread::currentThread() == qApp->thread();
     answer = std::move(grab);
   });
@@ -42,30 +42,30 @@ TEST(GlobalPixelGrab, ReadsTheScreenWhereAWindowStandsBothWays) {
   window.setAutoFillBackground(true);
   window.setGeometry(120, 90, 80, 60);
   window.show();
-  const QRect inside(130, 100, 40, 30);
+  const QRectF inside(130, 100, 40, 30);
   ASSERT_TRUE(waitFor([&] {
-    const GlobalPixelGrab grab = vex::platform::grabGlobalPixels(inside);
+    const GlobalPixelGrab grab = vex::platform::grabGlobalRect(inside);
     return grab.image && allOf(*grab.image, colour.rgb());
   })) << "the window never showed";
 
   struct GrabCase {
     const char* name;
-    QRect rect;
+    QRectF rect;
     bool image;
     ScreenGrabErrorCode refusal;
   };
   const GrabCase cases[] = {
       {"inside the window", inside, true, {}},
-      {"empty", QRect(130, 100, 0, 30), false, ScreenGrabErrorCode::EmptyRect},
-      {"off the screen", QRect(-500, -500, 40, 30), false, ScreenGrabErrorCode::EmptyRect},
+      {"empty", QRectF(130, 100, 0, 30), false, ScreenGrabErrorCode::EmptyRect},
+      {"off the screen", QRectF(-500, -500, 40, 30), false, ScreenGrabErrorCode::EmptyRect},
   };
   for (const GrabCase& c : cases) {
     SCOPED_TRACE(c.name);
     bool onMainThread = false;
-    for (const GlobalPixelGrab& grab : {vex::platform::grabGlobalPixels(c.rect), grabOnWorker(c.rect, &onMainThread)}) {
+    for (const GlobalPixelGrab& grab : {vex::platform::grabGlobalRect(c.rect), grabOnWorker(c.rect, &onMainThread)}) {
       ASSERT_EQ(grab.image.has_value(), c.image) << grab.error.message.toStdString();
       if (c.image) {
-        EXPECT_EQ(grab.image->size(), c.rect.size());
+        EXPECT_EQ(grab.image->size(), c.rect.toRect().size());
         EXPECT_TRUE(allOf(*grab.image, colour.rgb()));
       } else {
         EXPECT_EQ(grab.error.code, int(c.refusal));

@@ -1,6 +1,7 @@
-// Runs on a private X server: the character of a key follows the layout the
-// display has, including a switch to another layout while running.
-#include "platform/input/key_mapping.h"
+// Runs on a private X server: the character of a key, as the chosen backend
+// gives it, follows the layout the display has, including a switch to another
+// layout while running.
+#include "platform/backend/display_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,15 @@
 #include <string>
 
 using namespace vex::platform;
+
+namespace {
+
+QString keyCharacterForMacKeyCode(uint32_t macKeyCode) {
+  return displayBackend().keyboardLayout().characterForMacKeyCode(macKeyCode);
+}
+uint64_t keymapCompileCount() { return displayBackend().keyboardLayout().keymapCompileCount(); }
+
+}  // namespace
 
 TEST(KeyCharacterOnDisplay, FollowsTheDisplaysLayout) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr);

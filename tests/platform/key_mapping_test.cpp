@@ -1,5 +1,7 @@
 #include "platform/input/key_mapping.h"
 
+#include "platform/backend/display_backend.h"
+
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -132,6 +134,7 @@ TEST(KeyMapping, QtKeyEventsMapBackToMacKeyCodes) {
 
 TEST(KeyMapping, WithoutADisplayKeysTypeWhatTheyTypeOnAUsLayout) {
   unsetenv("DISPLAY");
+  const KeyboardLayout& usLayout = displayBackend().keyboardLayout();
   struct Case {
     uint32_t mac;
     const char* character;
@@ -142,12 +145,12 @@ TEST(KeyMapping, WithoutADisplayKeysTypeWhatTheyTypeOnAUsLayout) {
       {0x33, ""},  {0x75, ""},  {0x3F, ""},  {0x1234, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(keyCharacterForMacKeyCode(c.mac).toStdString(), c.character) << std::hex << c.mac;
+    EXPECT_EQ(usLayout.characterForMacKeyCode(c.mac).toStdString(), c.character) << std::hex << c.mac;
   }
   // xkbcommon's US layout and the built-in table agree on every key.
   for (uint32_t mac = 0; mac < 0x80; ++mac) {
     if (mac == 0x0A || mac == 0x5F) continue;  // keys the US layout leaves to the locale
-    EXPECT_EQ(keyCharacterForMacKeyCode(mac), usKeyCharacterForMacKeyCode(mac)) << std::hex << mac;
+    EXPECT_EQ(usLayout.characterForMacKeyCode(mac), usKeyCharacterForMacKeyCode(mac)) << std::hex << mac;
   }
   EXPECT_EQ(specialKeyDisplayName(0x7A), QStringLiteral("F1"));
   EXPECT_EQ(specialKeyDisplayName(0x24), QStringLiteral("Return"));

@@ -5,7 +5,6 @@
 // where the keyboard was when the key was pressed.
 #include "platform/backend/display_backend.h"
 #include "platform/input/key_watch.h"
-#include "platform/windows/pin_window.h"
 
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"
@@ -25,7 +24,6 @@ namespace {
 
 using vex::platform::isEscapePress;
 using vex::platform::isPlainPPressOutsideOurKeyWindows;
-using vex::platform::setWindowPassesPointer;
 using vex::platform::KeyWatch;
 using vex::platform::WatchedKeyPress;
 
@@ -112,7 +110,8 @@ TEST(KeyWatch, PressTestsTellTheirKeysAndLeaveKeysToOurFocusedWindow) {
       ASSERT_TRUE(vex::test::waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }, 15000));
     } else {
       window.show();
-      ASSERT_TRUE(setWindowPassesPointer(window.windowHandle(), c.focus == PassesPointer));
+      ASSERT_TRUE(vex::platform::displayBackend().pinWindowControl().setWindowPassesPointer(window.windowHandle(),
+                                                                                     c.focus == PassesPointer));
       window.activateWindow();
       ASSERT_TRUE(vex::test::waitUntil(
           [&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 15000));

@@ -10,5 +10,5 @@ vex_test(platform_paste_key_grab_test
 )
 vex_test(platform_paste_key_presses_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/paste_key_presses_test.cpp
-  LIBS vex_platform_paste_key_grab
+  LIBS vex_platform_paste_key_presses
 )

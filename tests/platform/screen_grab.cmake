@@ -18,7 +18,7 @@ vex_test(platform_screen_grab_buffers_test
 )
 vex_test(platform_server_side_blend_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_side_blend_test.cpp
-  LIBS vex_platform_server_side_blend vex_platform_screen_grab
+  LIBS vex_platform_backend vex_platform_screen_grab
   ENV display
   TIMEOUT 60
 )

@@ -1,5 +1,5 @@
-#include "platform/x11/screen_grab_x11.h"
-#include "platform/x11/window_list_x11.h"
+#include "platform/x11/grab/screen_grab_x11.h"
+#include "platform/x11/windows/window_list_x11.h"
 
 #include "platform/screen_grab_test_picture.h"
 
@@ -54,21 +54,21 @@ class X11ScreenGrabTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(X11ScreenGrabTest, GrabsRootPixelsExactlyAndOpaque) {
-  EXPECT_EQ(grabber->rootPixelSize(), QSize(windows.rootWidth(), windows.rootHeight()));
+  EXPECT_EQ(grabber->desktopPixelSize(), QSize(windows.rootWidth(), windows.rootHeight()));
   // Inside the picture, around it (root background included), and twice to
   // reuse the shared segment, then a larger grab that needs a new one.
-  const RootPixelRect rects[] = {{kPictureX + 10, kPictureY + 5, 50, 40},
+  const QRect rects[] = {{kPictureX + 10, kPictureY + 5, 50, 40},
                                  {kPictureX - 20, kPictureY - 10, kPictureW + 40, kPictureH + 20},
                                  {kPictureX + 10, kPictureY + 5, 50, 40},
                                  {0, 0, windows.rootWidth(), windows.rootHeight()}};
-  for (const RootPixelRect& r : rects) {
+  for (const QRect& r : rects) {
     ScreenGrabError error;
-    auto image = grabber->grabRootRect(r, &error);
+    auto image = grabber->grabGlobalPixels(r, &error);
     ASSERT_TRUE(image) << error.message.toStdString();
-    EXPECT_EQ(image->size(), QSize(r.width, r.height));
+    EXPECT_EQ(image->size(), QSize(r.width(), r.height()));
     EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(grabber->lastMethod(), expectedMethod());
-    expectPattern(*image, r.x, r.y);
+    expectPattern(*image, r.x(), r.y());
     // Depth-24 pixels carry an undefined padding byte; every grabbed pixel must be opaque.
     for (int y = 0; y < image->height(); y += 7)
       for (int x = 0; x < image->width(); x += 5) ASSERT_EQ(qAlpha(image->pixel(x, y)), 255);
@@ -79,15 +79,15 @@ TEST_P(X11ScreenGrabTest, GrabsRootPixelsExactlyAndOpaque) {
 // alive keeps its pixels while later grabs run, the idle memory is released,
 // and the screen changes in between.
 TEST_P(X11ScreenGrabTest, WholeScreenImagesKeepTheirPixelsAcrossLaterGrabsAndReleases) {
-  const RootPixelRect whole{0, 0, windows.rootWidth(), windows.rootHeight()};
-  ASSERT_GE(size_t(whole.width) * size_t(whole.height) * 4, size_t(4) << 20) << "a screen of at least 4 MiB";
-  auto first = grabber->grabRootRect(whole);
+  const QRect whole{0, 0, windows.rootWidth(), windows.rootHeight()};
+  ASSERT_GE(size_t(whole.width()) * size_t(whole.height()) * 4, size_t(4) << 20) << "a screen of at least 4 MiB";
+  auto first = grabber->grabGlobalPixels(whole);
   ASSERT_TRUE(first);
   expectPattern(*first, 0, 0);
   const QPoint onPicture(kPictureX + 30, kPictureY + 30);
   xcb_window_t cover = windows.showSolid(kPictureX + 20, kPictureY + 20, 60, 50, 0x00ff00ff);
   for (int round = 0; round < 3; ++round) {
-    auto later = grabber->grabRootRect(whole);
+    auto later = grabber->grabGlobalPixels(whole);
     ASSERT_TRUE(later) << "round " << round;
     EXPECT_EQ(later->pixel(onPicture), 0xffff00ffu) << "round " << round;
     EXPECT_EQ(qAlpha(later->pixel(later->width() - 1, later->height() - 1)), 255);
@@ -108,7 +108,7 @@ TEST_P(X11ScreenGrabTest, WholeScreenGrabsAreExactFromTopToBottom) {
   const int tops[] = {0, h / 3 - 61, h / 2 + 17, h - kPictureH};
   std::vector<xcb_window_t> pictures;
   for (int top : tops) pictures.push_back(windows.showPattern(kPictureX + 200, top, kPictureW, kPictureH));
-  auto image = grabber->grabRootRect({0, 0, windows.rootWidth(), h});
+  auto image = grabber->grabGlobalPixels({0, 0, windows.rootWidth(), h});
   ASSERT_TRUE(image);
   EXPECT_EQ(grabber->lastMethod(), expectedMethod());
   for (int top : tops) {
@@ -122,24 +122,24 @@ TEST_P(X11ScreenGrabTest, WholeScreenGrabsAreExactFromTopToBottom) {
 
 TEST_P(X11ScreenGrabTest, PartsOutsideTheRootAreTransparent) {
   const int w = windows.rootWidth(), h = windows.rootHeight();
-  auto image = grabber->grabRootRect({w - 30, h - 20, 50, 40});
+  auto image = grabber->grabGlobalPixels({w - 30, h - 20, 50, 40});
   ASSERT_TRUE(image);
   EXPECT_EQ(image->size(), QSize(50, 40));
   EXPECT_EQ(qAlpha(image->pixel(10, 10)), 255);   // on the root
   EXPECT_EQ(image->pixel(35, 10), 0u);            // right of the root
   EXPECT_EQ(image->pixel(10, 25), 0u);            // below the root
 
-  auto corner = grabber->grabRootRect({-10, -10, 20, 20});
+  auto corner = grabber->grabGlobalPixels({-10, -10, 20, 20});
   ASSERT_TRUE(corner);
   EXPECT_EQ(corner->pixel(0, 0), 0u);
   EXPECT_EQ(qAlpha(corner->pixel(15, 15)), 255);
 }
 
 TEST_P(X11ScreenGrabTest, RefusesEmptyAndOffRootRectangles) {
-  const RootPixelRect bad[] = {{0, 0, 0, 10}, {10, 10, 10, -1}, {-100, 0, 50, 50}, {windows.rootWidth(), 0, 5, 5}};
-  for (const RootPixelRect& r : bad) {
+  const QRect bad[] = {{0, 0, 0, 10}, {10, 10, 10, -1}, {-100, 0, 50, 50}, {windows.rootWidth(), 0, 5, 5}};
+  for (const QRect& r : bad) {
     ScreenGrabError error;
-    EXPECT_FALSE(grabber->grabRootRect(r, &error));
+    EXPECT_FALSE(grabber->grabGlobalPixels(r, &error));
     EXPECT_EQ(error.code, int(ScreenGrabErrorCode::EmptyRect));
     EXPECT_EQ(error.domain, QString::fromLatin1(kScreenGrabErrorDomain));
   }
@@ -153,14 +153,14 @@ TEST_P(X11ScreenGrabTest, ReportsATimeOutAndRecovers) {
   options.timeoutMilliseconds = 300;
   auto shortWait = createX11ScreenGrabber({}, options);
   ASSERT_NE(shortWait, nullptr);
-  ASSERT_TRUE(shortWait->grabRootRect({kPictureX, kPictureY, 30, 30}));  // segment set up
+  ASSERT_TRUE(shortWait->grabGlobalPixels({kPictureX, kPictureY, 30, 30}));  // segment set up
 
   XPictureWindows holder;
   xcb_grab_server(holder.connection());
   holder.sync();
   auto started = std::chrono::steady_clock::now();
   ScreenGrabError error;
-  EXPECT_FALSE(shortWait->grabRootRect({0, 0, 64, 64}, &error));
+  EXPECT_FALSE(shortWait->grabGlobalPixels({0, 0, 64, 64}, &error));
   auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(error.code, int(ScreenGrabErrorCode::TimedOut));
   EXPECT_GE(waited, std::chrono::milliseconds(250));
@@ -168,7 +168,7 @@ TEST_P(X11ScreenGrabTest, ReportsATimeOutAndRecovers) {
   xcb_ungrab_server(holder.connection());
   holder.sync();
 
-  auto image = shortWait->grabRootRect({kPictureX + 3, kPictureY + 4, 40, 30}, &error);
+  auto image = shortWait->grabGlobalPixels({kPictureX + 3, kPictureY + 4, 40, 30}, &error);
   ASSERT_TRUE(image) << error.message.toStdString();
   expectPattern(*image, kPictureX + 3, kPictureY + 4);
 }
@@ -176,19 +176,19 @@ TEST_P(X11ScreenGrabTest, ReportsATimeOutAndRecovers) {
 TEST_P(X11ScreenGrabTest, ConcealedWindowShowsWhatLiesBelowUntilReleased) {
   // A solid window over part of the picture.
   xcb_window_t cover = windows.showSolid(kPictureX + 20, kPictureY + 20, 60, 50, 0x00ff00ff);
-  const RootPixelRect r{kPictureX + 30, kPictureY + 30, 20, 20};
-  auto covered = grabber->grabRootRect(r);
+  const QRect r{kPictureX + 30, kPictureY + 30, 20, 20};
+  auto covered = grabber->grabGlobalPixels(r);
   ASSERT_TRUE(covered);
   EXPECT_EQ(covered->pixel(5, 5), 0xffff00ffu);
   {
     auto concealed = grabber->concealX11Window(cover);
     ASSERT_NE(concealed, nullptr);
-    auto below = grabber->grabRootRect(r);
+    auto below = grabber->grabGlobalPixels(r);
     ASSERT_TRUE(below);
-    expectPattern(*below, r.x, r.y);
+    expectPattern(*below, r.x(), r.y());
   }
   windows.sync();
-  auto back = grabber->grabRootRect(r);
+  auto back = grabber->grabGlobalPixels(r);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->pixel(5, 5), 0xffff00ffu);
   EXPECT_EQ(grabber->concealX11Window(0), nullptr);
@@ -202,14 +202,14 @@ TEST_P(X11ScreenGrabTest, ConcealedWindowShowsWhatLiesBelowUntilReleased) {
 // window list names the cover as ours, so nothing takes it for another
 // program's window under the pointer.
 TEST_P(X11ScreenGrabTest, FrozenScreenShowsDimmedAndGrabsReadItUntilReleased) {
-  const RootPixelRect r{kPictureX + 30, kPictureY + 30, 20, 20};
+  const QRect r{kPictureX + 30, kPictureY + 30, 20, 20};
   const QRgb original = patternColor(30 + 5, 30 + 5);
-  ASSERT_EQ(windows.rootPixel(r.x + 5, r.y + 5), original);
+  ASSERT_EQ(windows.rootPixel(r.x() + 5, r.y() + 5), original);
   xcb_window_t later = 0;
   {
     auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
     ASSERT_NE(frozen, nullptr);
-    const QRgb dimmed = windows.rootPixel(r.x + 5, r.y + 5);
+    const QRgb dimmed = windows.rootPixel(r.x() + 5, r.y() + 5);
     const auto listed = x11OnScreenWindows();
     ASSERT_TRUE(listed && !listed->empty());
     EXPECT_EQ(listed->front().processIdentifier, int32_t(getpid())) << "the frontmost window is not marked as ours";
@@ -217,14 +217,14 @@ TEST_P(X11ScreenGrabTest, FrozenScreenShowsDimmedAndGrabsReadItUntilReleased) {
                             std::pair{qBlue(dimmed), qBlue(original)}})
       EXPECT_NEAR(got, was / 2, 1) << "shown " << std::hex << dimmed << " for " << original;
     later = windows.showSolid(kPictureX + 20, kPictureY + 20, 60, 50, 0x00ff00ff);
-    auto kept = grabber->grabRootRect(r);
+    auto kept = grabber->grabGlobalPixels(r);
     ASSERT_TRUE(kept);
-    expectPattern(*kept, r.x, r.y);
+    expectPattern(*kept, r.x(), r.y());
     EXPECT_EQ(grabber->freezeScreen(QColor(Qt::black)), nullptr) << "one freeze at a time";
   }
   windows.sync();
-  EXPECT_EQ(windows.rootPixel(r.x + 5, r.y + 5), 0x00ff00ffu);
-  auto live = grabber->grabRootRect(r);
+  EXPECT_EQ(windows.rootPixel(r.x() + 5, r.y() + 5), 0x00ff00ffu);
+  auto live = grabber->grabGlobalPixels(r);
   ASSERT_TRUE(live);
   EXPECT_EQ(live->pixel(5, 5), 0xffff00ffu);
   windows.destroy(later);
@@ -237,7 +237,7 @@ TEST(X11ScreenGrabberOpen, UnreachableDisplayGivesNoGrabber) {
   EXPECT_EQ(createX11ScreenGrabber(":987"), nullptr);
   NullScreenGrabber null;
   ScreenGrabError error;
-  EXPECT_FALSE(null.grabRootRect({0, 0, 10, 10}, &error));
+  EXPECT_FALSE(null.grabGlobalPixels({0, 0, 10, 10}, &error));
   EXPECT_EQ(error.code, int(ScreenGrabErrorCode::NoDisplay));
 }
 

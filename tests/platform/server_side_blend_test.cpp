@@ -1,9 +1,9 @@
 // The server-side blend over a window that has been mapped but never painted:
 // the window still shows the screen below it, and the blend darkens exactly
 // that, while the toolkit has drawn nothing.
-#include "platform/screen/server_side_blend.h"
+#include "platform/backend/display_backend.h"
 #include "platform/screen_grab_test_picture.h"
-#include "platform/x11/screen_grab_x11.h"
+#include "platform/x11/grab/screen_grab_x11.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -27,7 +27,7 @@ int channel(uint32_t pixel, int shift) { return int((pixel >> shift) & 0xff); }
 
 // The window's pixels, read back from the root, match the pattern blended with the colour.
 bool showsPatternBlendedWith(ScreenGrabber& grabber, const QColor& color) {
-  auto image = grabber.grabRootRect({kWindow.x(), kWindow.y(), kWindow.width(), kWindow.height()});
+  auto image = grabber.grabGlobalPixels({kWindow.x(), kWindow.y(), kWindow.width(), kWindow.height()});
   if (!image) return false;
   const double a = color.alphaF();
   for (int y = 0; y < kWindow.height(); y += 9) {
@@ -55,7 +55,8 @@ TEST(ServerSideBlend, DarkensWhatAnUnpaintedWindowShowsAndNothingElse) {
   auto grabber = createX11ScreenGrabber();
   ASSERT_NE(grabber, nullptr);
 
-  EXPECT_FALSE(blendColorOverWindowOnServer(nullptr, Qt::black));
+  const ServerSideBlend& blend = displayBackend().serverSideBlend();
+  EXPECT_FALSE(blend.blendColorOverWindow(nullptr, Qt::black));
 
   QWindow window;
   window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
@@ -71,7 +72,7 @@ TEST(ServerSideBlend, DarkensWhatAnUnpaintedWindowShowsAndNothingElse) {
     window.hide();
     windows.sync();
     window.show();
-    ASSERT_TRUE(blendColorOverWindowOnServer(&window, c.color));
+    ASSERT_TRUE(blend.blendColorOverWindow(&window, c.color));
     QElapsedTimer waited;
     waited.start();
     bool blended = false;
@@ -79,7 +80,7 @@ TEST(ServerSideBlend, DarkensWhatAnUnpaintedWindowShowsAndNothingElse) {
       app.processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(blended);
     // Around the window the picture is untouched.
-    auto picturePixels = grabber->grabRootRect({kX, kY, kW, kH});
+    auto picturePixels = grabber->grabGlobalPixels({kX, kY, kW, kH});
     ASSERT_TRUE(picturePixels);
     for (const QPoint p : {QPoint(2, 2), QPoint(kW - 3, kH / 2), QPoint(kW / 2, kH - 3)})
       EXPECT_EQ(picturePixels->pixel(p), 0xff000000u | patternColor(p.x(), p.y())) << p.x() << "," << p.y();

@@ -3,7 +3,7 @@
 // user's forward notch through inside its region (and reports it), swallows
 // backward ones there, leaves notches outside alone and never stops our own.
 // The window is a document view of the test that scrolls 10 rows a notch.
-#include "platform/x11/synthetic_wheel_x11.h"
+#include "platform/x11/input/synthetic_wheel_x11.h"
 
 #include "e2e/scrolling_document_window.h"
 #include "e2e/x11_test_client.h"

@@ -1,4 +1,4 @@
-#include "platform/x11/window_list_x11.h"
+#include "platform/x11/windows/window_list_x11.h"
 
 #include <xcb/xcb.h>
 

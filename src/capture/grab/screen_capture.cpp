@@ -3,8 +3,8 @@
 #include "platform/base/c_locale_number.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/screen/global_pixel_grab.h"
-#include "platform/screen/screen_grab_buffers.h"
 #include "platform/screen/screen_grab_geometry.h"
+#include "platform/screen/screen_grab_buffers.h"
 #include "platform/base/system_log.h"
 
 #include <QCoreApplication>
@@ -27,8 +27,6 @@ constexpr auto kContentCacheLifetime = std::chrono::seconds(1);
 constexpr int kBelowWindowSettleMilliseconds = 100;
 // Idle grab buffers outlive the last capture by as long as the memory relief's last pass.
 constexpr int kSpareImageLifetimeMilliseconds = 6000;
-
-vex::platform::ScreenGrabber& grabber() { return vex::platform::sharedScreenGrabber(); }
 
 struct ContentCache {
   std::mutex lock;
@@ -103,39 +101,39 @@ std::optional<size_t> displayContainingRect(const std::vector<CaptureDisplay>& d
 
 double backingScaleForDisplay(double reportedScale) { return vex::platform::sanitizedBackingScale(reportedScale); }
 
-std::optional<vex::platform::RootPixelRect> rootPixelRectForScreenRect(const ShareableContent& content,
-                                                                       const QRectF& screenRect) {
+namespace {
+
+// The capture's rectangle in Qt's desktop; none for a rectangle below one
+// point or without screens.
+std::optional<QRectF> qtGlobalRectForScreenRect(const QRectF& screenRect) {
   if (!usableRect(screenRect)) return std::nullopt;
-  // The y flip goes through the primary screen; from there the rectangle is
-  // mapped through the screen that holds most of it.
-  const QRectF qtRect = vex::platform::screenRectToQtGlobal(screenRect, content.primaryFrame);
-  auto index = displayContainingRect(content.displays, qtRect);
-  if (!index) return std::nullopt;
-  const CaptureDisplay& display = content.displays[*index];
-  auto pixels = vex::platform::rootPixelRectForQtGlobalRect(qtRect, {display.frame, display.backingScale});
-  if (pixels.isEmpty()) return std::nullopt;
-  return pixels;
+  // The y flip goes through the primary screen.
+  const auto content = shareableContentWithCache();
+  if (!content) return std::nullopt;
+  return vex::platform::screenRectToQtGlobal(screenRect, content->primaryFrame);
 }
 
+}  // namespace
+
 QImage captureScreenRect(const QRectF& screenRect) {
-  if (!usableRect(screenRect)) return {};
   QElapsedTimer timer;
   timer.start();
-  auto content = shareableContentWithCache();
-  if (!content) return {};
-  auto pixels = rootPixelRectForScreenRect(*content, screenRect);
-  if (!pixels) {
+  const auto qtRect = qtGlobalRectForScreenRect(screenRect);
+  if (!qtRect) return {};
+  const auto [image, error] = vex::platform::grabGlobalRect(*qtRect);
+  if (!image && error.code == int(vex::platform::ScreenGrabErrorCode::EmptyRect)) {
     vex::platform::logLine("screen capture: no display holds " + rectText(screenRect));
     return {};
   }
-  const auto [image, error] = vex::platform::grabGlobalPixels({pixels->x, pixels->y, pixels->width, pixels->height});
   if (!image) {
     vex::platform::logLine("X11 screen grab of " + rectText(screenRect) + " failed: " +
                            error.message.toStdString() + " (code " + vex::platform::formatInteger(error.code) +
                            ")");
     return {};
   }
-  const char* method = grabber().lastMethod() == vex::platform::ScreenGrabMethod::SharedMemory ? "MIT-SHM" : "GetImage";
+  const char* method =
+      vex::platform::sharedScreenGrabber().lastMethod() == vex::platform::ScreenGrabMethod::SharedMemory ? "MIT-SHM"
+                                                                                                       : "GetImage";
   vex::platform::logLine("X11 " + std::string(method) + " capture " + vex::platform::formatInteger(image->width()) +
                          "x" + vex::platform::formatInteger(image->height()) + " completed in " +
                          vex::platform::formatDoubleFixed(timer.nsecsElapsed() / 1.0e6, 1) + " ms");
@@ -144,32 +142,29 @@ QImage captureScreenRect(const QRectF& screenRect) {
 }
 
 std::unique_ptr<vex::platform::FrozenScreen> freezeScreenUnderCover(const QColor& cover) {
-  return grabber().freezeScreen(cover);
+  return vex::platform::sharedScreenGrabber().freezeScreen(cover);
 }
 
 QImage captureLiveRegionFrame(const QRectF& screenRect) {
-  if (!usableRect(screenRect)) return {};
-  auto content = shareableContentWithCache();
-  if (!content) return {};
-  auto pixels = rootPixelRectForScreenRect(*content, screenRect);
-  if (!pixels) return {};
-  const auto [image, error] = vex::platform::grabGlobalPixels({pixels->x, pixels->y, pixels->width, pixels->height});
+  const auto qtRect = qtGlobalRectForScreenRect(screenRect);
+  if (!qtRect) return {};
+  const auto [image, error] = vex::platform::grabGlobalRect(*qtRect);
   if (!image) {
-    vex::platform::logLine("live frame grab of " + rectText(screenRect) + " failed: " + error.message.toStdString());
+    if (error.code != int(vex::platform::ScreenGrabErrorCode::EmptyRect))
+      vex::platform::logLine("live frame grab of " + rectText(screenRect) + " failed: " + error.message.toStdString());
     return {};
   }
   return *image;
 }
 
-std::optional<vex::platform::RootPixelRect> liveRegionRootPixels(const QRectF& screenRect) {
-  if (!usableRect(screenRect)) return std::nullopt;
-  auto content = shareableContentWithCache();
-  if (!content) return std::nullopt;
-  return rootPixelRectForScreenRect(*content, screenRect);
+std::optional<QRect> liveRegionGlobalPixels(const QRectF& screenRect) {
+  const auto qtRect = qtGlobalRectForScreenRect(screenRect);
+  if (!qtRect) return std::nullopt;
+  return vex::platform::globalPixelRectFor(*qtRect);
 }
 
-QImage captureRootPixels(const vex::platform::RootPixelRect& pixels) {
-  const auto [image, error] = vex::platform::grabGlobalPixels({pixels.x, pixels.y, pixels.width, pixels.height});
+QImage captureGlobalPixels(const QRect& pixels) {
+  const auto [image, error] = vex::platform::grabGlobalPixels(pixels);
   if (!image) {
     vex::platform::logLine("live frame grab failed: " + error.message.toStdString());
     return {};
@@ -203,7 +198,7 @@ ImageWithHeadroom captureHDRScreenRect(const QRectF& screenRect) {
 QImage captureRegionBelowWindow(QWindow* window, const QRectF& screenRect) {
   if (!window) return captureScreenRect(screenRect);
   if (!usableRect(screenRect)) return {};
-  auto concealed = grabber().concealWindow(window);
+  auto concealed = vex::platform::sharedScreenGrabber().concealWindow(window);
   if (!concealed) {
     vex::platform::logLine("screen capture: the capture window could not be cut out of the screen");
     return {};

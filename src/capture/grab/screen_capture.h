@@ -6,8 +6,9 @@
 //
 // Rectangles are in global screen points: origin at the bottom-left corner of
 // the primary screen, y up. They are mapped to Qt's y-down desktop through the
-// primary screen, then to root pixels through the screen that holds most of
-// the rectangle (each screen keeps its own device-pixel ratio).
+// primary screen; the display backend's grabber reads them at the pixel
+// density of the screen that holds most of the rectangle (each screen keeps
+// its own device-pixel ratio).
 //
 // Main thread only (screens are read from Qt). Every wait for the X server is
 // bounded by 2 s.
@@ -16,6 +17,7 @@
 #include "platform/screen/screen_grab.h"
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -57,13 +59,8 @@ std::optional<size_t> displayContainingRect(const std::vector<CaptureDisplay>& d
 // A reported backing scale when it is finite and within 1..4, else 1.
 double backingScaleForDisplay(double reportedScale);
 
-// The root-pixel rectangle a capture of the given global screen rectangle
-// reads, or nothing when no display holds any of it.
-std::optional<vex::platform::RootPixelRect> rootPixelRectForScreenRect(const ShareableContent& content,
-                                                                       const QRectF& screenRect);
-
 // An 8-bit premultiplied sRGB image of the rectangle (Format_ARGB32_Premultiplied,
-// top row first, root pixels), or a null image. An empty rectangle or one below
+// top row first, device pixels), or a null image. An empty rectangle or one below
 // 1 x 1 point is refused without touching the display.
 QImage captureScreenRect(const QRectF& screenRect);
 // Freezes the whole screen in the display server and covers it with that
@@ -87,17 +84,16 @@ ImageWithHeadroom restoreHDRPresetMetadata(const ImageWithHeadroom& image);
 // the window's shape is put back. No window grabs the screen as is.
 QImage captureRegionBelowWindow(QWindow* window, const QRectF& screenRect);
 
-// A frame of a live capture: a plain grab of the root window over the
-// rectangle, nothing hidden and nothing logged on success (a live region is cut
+// A frame of a live capture: a plain grab of the screen over the rectangle, nothing hidden and nothing logged on success (a live region is cut
 // out of the capture window's shape, so the grab shows the desktop there).
 // Main thread or any one thread at a time; null on failure.
 QImage captureLiveRegionFrame(const QRectF& screenRect);
 
-// The same grab split in two: the rectangle's root pixels, worked out on the
+// The same grab split in two: the rectangle's global pixels, worked out on the
 // main thread (it reads the screens), and the grab of them, which may run on
 // any thread (the grabber serialises its own use).
-std::optional<vex::platform::RootPixelRect> liveRegionRootPixels(const QRectF& screenRect);
-QImage captureRootPixels(const vex::platform::RootPixelRect& pixels);
+std::optional<QRect> liveRegionGlobalPixels(const QRectF& screenRect);
+QImage captureGlobalPixels(const QRect& pixels);
 
 // The grab buffers of screen-sized captures are kept idle for the next capture
 // (one per screen) for a few seconds: this opens that window, or restarts its

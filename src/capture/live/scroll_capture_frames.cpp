@@ -74,13 +74,13 @@ bool copyAsPremultipliedRGBA(const QImage& frame, uint8_t* out) {
 
 // Grabs the region until the frame has settled (see FrameSettleWatch); runs
 // off the main thread, so the capture keeps answering while it waits.
-QImage grabSettledFrame(const platform::RootPixelRect& pixels, FrameSettleRule rule, const QImage& previous) {
+QImage grabSettledFrame(const QRect& pixels, FrameSettleRule rule, const QImage& previous) {
   FrameSettleWatch watch(rule);
   QElapsedTimer waited;
   waited.start();
   QImage last;
   for (;;) {
-    QImage grab = captureRootPixels(pixels);
+    QImage grab = captureGlobalPixels(pixels);
     if (grab.isNull()) return {};
     const bool same = !last.isNull() && grab == last;
     const bool differs = previous.isNull() || grab != previous;
@@ -97,7 +97,7 @@ void requestLongFrame(OverlayView& view) {
   auto& live = view.state().live;
   LongCaptureSession* session = LongCaptureSession::of(view);
   if (!session || !live.longCaptureActive || session->grabInFlight) return;
-  const auto pixels = liveRegionRootPixels(live.liveCaptureRect);
+  const auto pixels = liveRegionGlobalPixels(live.liveCaptureRect);
   // A scroll seen from here on belongs to the next frame.
   const bool scrolled = live.longScrollPendingComparison;
   live.longScrollPendingComparison = false;

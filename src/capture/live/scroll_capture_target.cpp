@@ -29,11 +29,7 @@ LongCaptureTarget longCaptureTargetForRegion(const QRectF& region) {
   LongCaptureTarget t;
   const QRectF primary = platform::primaryScreenGeometry();
   t.displayPoint = platform::screenPointToDisplayPoint(region.center(), primary.height());
-  if (const auto content = shareableContentWithCache()) {
-    if (const auto pixels = rootPixelRectForScreenRect(*content, region)) {
-      t.rootRegion = QRect(pixels->x, pixels->y, pixels->width, pixels->height);
-    }
-  }
+  if (const auto pixels = liveRegionGlobalPixels(region)) t.rootRegion = *pixels;
   if (t.rootRegion.isEmpty()) {
     // No display list: points are pixels.
     const QRectF qt = platform::screenRectToQtGlobal(region, primary);

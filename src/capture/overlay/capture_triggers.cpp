@@ -7,7 +7,6 @@
 #include "platform/backend/display_backend.h"
 #include "platform/input/key_event_time.h"
 #include "platform/input/key_mapping.h"
-#include "platform/screen/server_side_blend.h"
 #include "platform/base/system_log.h"
 #include "platform/windows/window_stacking.h"
 #include "platform/windows/window_state.h"
@@ -129,7 +128,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   }
   if (frozen) {
     // The cover goes once the capture windows stand over it on the server.
-    platform::finishToolkitRequests();
+    platform::displayBackend().serverSideBlend().finishToolkitRequests();
     frozen.reset();
   }
 

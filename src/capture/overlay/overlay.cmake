@@ -26,7 +26,6 @@ vex_library(vex_capture_overlay
   LIBS
     vex_capture_overlay_state
     vex_platform_window_stacking
-    vex_platform_server_side_blend
     vex_platform_backend
     vex_platform_live_region_geometry
     vex_platform_recorded_region

@@ -8,7 +8,6 @@
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/screen/screen_grab.h"
 #include "platform/screen/screen_grab_buffers.h"
-#include "platform/screen/server_side_blend.h"
 #include "platform/base/system_log.h"
 #include "platform/windows/window_stacking.h"
 #include "platform/windows/window_role.h"
@@ -332,7 +331,7 @@ void OverlayWindow::orderFront(bool makeKey) {
     // the first paint into a new screen-sized backing store (the slow part of
     // a capture after a pause) then replaces it with the same picture.
     const auto dim = view_ ? view_->wholeScreenDimBeforeFirstPaint() : std::nullopt;
-    if (dim && !overFrozenCover_) platform::blendColorOverWindowOnServer(windowHandle(), *dim);
+    if (dim && !overFrozenCover_) platform::displayBackend().serverSideBlend().blendColorOverWindow(windowHandle(), *dim);
   }
   overFrozenCover_ = false;
   raise();

@@ -11,5 +11,5 @@ vex_library(vex_history_dock
           ${CMAKE_CURRENT_LIST_DIR}/history_dock_index.cpp
           ${CMAKE_CURRENT_LIST_DIR}/history_dock_index.h
           ${CMAKE_CURRENT_LIST_DIR}/history_dock_thumbnails.cpp
-  LIBS vex_platform_image_decoding vex_history_dock_layout vex_history vex_app_text vex_app_text_fit vex_platform_pin_window vex_platform_window_stacking vex_platform_base Qt6::Widgets
+  LIBS vex_platform_image_decoding vex_history_dock_layout vex_history vex_app_text vex_app_text_fit vex_platform_backend vex_platform_window_stacking vex_platform_base Qt6::Widgets
 )

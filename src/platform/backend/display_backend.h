@@ -13,16 +13,21 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/display_server_memory.h"
 #include "platform/input/active_window.h"
 #include "platform/input/early_keys.h"
 #include "platform/input/global_hotkeys.h"
 #include "platform/input/key_watch.h"
+#include "platform/input/keyboard_layout.h"
 #include "platform/input/paste_key_grab.h"
 #include "platform/input/selection_reader.h"
 #include "platform/input/synthetic_wheel.h"
 #include "platform/screen/live_region.h"
 #include "platform/screen/screen_grab.h"
+#include "platform/screen/server_side_blend.h"
 #include "platform/screen/window_list.h"
+#include "platform/windows/desktop_tool_window.h"
+#include "platform/windows/pin_window.h"
 #include "platform/windows/window_stacking_backend.h"
 #include "platform/windows/window_state.h"
 
@@ -122,6 +127,33 @@ class DisplayBackend {
   virtual EarlyKeys& earlyKeys() const {
     static UnsupportedEarlyKeys none;
     return none;
+  }
+  // The character each key types in the user's layout; the US layout where
+  // the server's cannot be read.
+  virtual KeyboardLayout& keyboardLayout() const {
+    static UsKeyboardLayout us;
+    return us;
+  }
+  // What pins ask of the server: its managers, moves and pointer passing.
+  virtual PinWindowControl& pinWindowControl() const {
+    static UnsupportedPinWindowControl none;
+    return none;
+  }
+  // What the desktop tools' full-screen panel asks of the server.
+  virtual DesktopToolWindowControl& desktopToolWindowControl() const {
+    static UnsupportedDesktopToolWindowControl none;
+    return none;
+  }
+  // A colour blended over a window by the server before the toolkit paints it.
+  virtual ServerSideBlend& serverSideBlend() const {
+    static UnsupportedServerSideBlend none;
+    return none;
+  }
+  // The images the server keeps for a process's connections (tests and
+  // diagnostics); none where the server cannot tell.
+  virtual std::optional<DisplayServerMemory> displayServerMemoryOfProcess(int64_t processIdentifier) const {
+    (void)processIdentifier;
+    return std::nullopt;
   }
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // Stored shortcuts keep macOS virtual key codes and Carbon modifier masks.
 // Key codes name key positions: one fixed table maps them to X keycodes of
-// the evdev keymap (X keycode = Linux input code + 8), and xkbcommon gives
-// the character that key types in the current layout.
+// the evdev keymap (X keycode = Linux input code + 8); the display backend's
+// `KeyboardLayout` gives the character that key types in the current layout.
 //
 // Modifiers follow Qt's cross-platform convention:
 //   Command 0x100 = Ctrl, Shift 0x200 = Shift, Option 0x800 = Alt,
@@ -78,14 +78,8 @@ QString modifierDisplayPrefix(uint32_t carbonMask);
 // display; empty for keys that type something or are unknown.
 QString specialKeyDisplayName(uint32_t macKeyCode);
 
-// The lower-case character the key types with no modifiers in the current
-// keyboard layout (through xkbcommon on the X display; the US layout when no X
-// display is present); empty when it types nothing.
-QString keyCharacterForMacKeyCode(uint32_t macKeyCode);
-// The same, always on the US layout (no display needed).
+// The lower-case character the key types with no modifiers on the US layout,
+// from the built-in table (the user's own layout: `KeyboardLayout`).
 QString usKeyCharacterForMacKeyCode(uint32_t macKeyCode);
-// How often the display's keymap has been read and compiled in this process:
-// once, then once more after each change the server reports.
-uint64_t keymapCompileCount();
 
 }  // namespace vex::platform

@@ -6,6 +6,6 @@ vex_library(vex_platform_keys
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/key_mapping.cpp
     ${CMAKE_CURRENT_LIST_DIR}/key_event_time.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../x11/key_character.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/us_keyboard_layout.cpp
   LIBS Qt6::Gui PkgConfig::VEX_XKB
 )

@@ -16,27 +16,49 @@ SerialQueue& grabQueue() {
   return *queue;
 }
 
-}  // namespace
-
-GlobalPixelGrab grabGlobalPixels(const QRect& globalPixelRect) {
+GlobalPixelGrab failed(ScreenGrabErrorCode code, const QString& message) {
   GlobalPixelGrab grab;
-  const RootPixelRect pixels{globalPixelRect.x(), globalPixelRect.y(), globalPixelRect.width(),
-                             globalPixelRect.height()};
-  grab.image = sharedScreenGrabber().grabRootRect(pixels, &grab.error);
+  grab.error.code = int(code);
+  grab.error.message = message;
   return grab;
 }
 
-void grabGlobalPixelsAsync(const QRect& globalPixelRect, std::function<void(GlobalPixelGrab)> done) {
+GlobalPixelGrab offEveryScreen() {
+  return failed(ScreenGrabErrorCode::EmptyRect, QStringLiteral("no screen holds the rectangle"));
+}
+
+}  // namespace
+
+std::optional<QRect> globalPixelRectFor(const QRectF& globalRect) {
+  return sharedScreenGrabber().globalPixelRectFor(globalRect);
+}
+
+GlobalPixelGrab grabGlobalPixels(const QRect& globalPixelRect) {
+  GlobalPixelGrab grab;
+  grab.image = sharedScreenGrabber().grabGlobalPixels(globalPixelRect, &grab.error);
+  return grab;
+}
+
+GlobalPixelGrab grabGlobalRect(const QRectF& globalRect) {
+  const std::optional<QRect> pixels = globalPixelRectFor(globalRect);
+  return pixels ? grabGlobalPixels(*pixels) : offEveryScreen();
+}
+
+void grabGlobalRectAsync(const QRectF& globalRect, std::function<void(GlobalPixelGrab)> done) {
   auto shared = std::make_shared<std::function<void(GlobalPixelGrab)>>(std::move(done));
-  const bool queued = grabQueue().async([globalPixelRect, shared] {
-    auto grab = std::make_shared<GlobalPixelGrab>(grabGlobalPixels(globalPixelRect));
+  const std::optional<QRect> pixels = globalPixelRectFor(globalRect);
+  if (!pixels) {
+    dispatchToMain([shared] { (*shared)(offEveryScreen()); });
+    return;
+  }
+  const bool queued = grabQueue().async([pixels = *pixels, shared] {
+    auto grab = std::make_shared<GlobalPixelGrab>(grabGlobalPixels(pixels));
     dispatchToMain([shared, grab] { (*shared)(std::move(*grab)); });
   });
   if (!queued) {
-    GlobalPixelGrab refused;
-    refused.error.code = int(ScreenGrabErrorCode::NoDisplay);
-    refused.error.message = QStringLiteral("the screen-grab queue has stopped");
-    dispatchToMain([shared, refused] { (*shared)(refused); });
+    dispatchToMain([shared] {
+      (*shared)(failed(ScreenGrabErrorCode::NoDisplay, QStringLiteral("the screen-grab queue has stopped")));
+    });
   }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// Reading the screen's pixels. The capture code asks for a rectangle of the
-// root window in root pixels (origin at the top-left of the whole root window,
-// y down) and gets an opaque 8-bit premultiplied sRGB image of exactly that
-// size back, or an error record. Every wait for the display server is bounded,
-// because grabs run on the main thread while the user waits for the freeze.
+// Reading the screen's pixels. A grab takes a rectangle in global pixels (the
+// desktop's own pixels, origin at its top-left corner, y down) and gives an
+// opaque 8-bit premultiplied sRGB image of exactly that size back, or an error
+// record. Where a rectangle of Qt's desktop lies in global pixels is the
+// grabber's to say, since it depends on how the server lays out its screens.
+// Every wait for the display server is bounded, because grabs run on the main
+// thread while the user waits for the freeze.
 //
 // The display backend holds the grabber of its server
 // (`DisplayBackend::screenGrabber`); the null one answers every grab with an
@@ -11,6 +13,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -22,20 +26,11 @@ class QWindow;
 
 namespace vex::platform {
 
-struct RootPixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool isEmpty() const { return width <= 0 || height <= 0; }
-  friend bool operator==(const RootPixelRect&, const RootPixelRect&) = default;
-};
-
 inline constexpr const char* kScreenGrabErrorDomain = "com.vexmora.Vexmora.screen-grab";
 
 enum class ScreenGrabErrorCode : int {
   NoDisplay = 1,         // no display connection (null grabber, connection lost)
-  EmptyRect = 2,         // nothing to grab: empty rectangle or entirely outside the root
+  EmptyRect = 2,         // nothing to grab: empty rectangle, or on no screen
   TimedOut = 3,          // the server did not answer within the bounded wait
   ServerError = 4,       // the server refused the request
   UnsupportedFormat = 5, // a pixel layout this grabber cannot read
@@ -68,18 +63,25 @@ class ScreenGrabber {
   virtual ~ScreenGrabber() = default;
 
   virtual bool isAvailable() const = 0;
-  // The root window's size in pixels; empty without a display.
-  virtual QSize rootPixelSize() const = 0;
-  // Copies the rectangle out of the root window into a new image of the
+  // The whole desktop's size in global pixels; empty without a display.
+  virtual QSize desktopPixelSize() const = 0;
+  // Where a rectangle of Qt's desktop (global, device-independent) lies in
+  // global pixels: mapped through the screen that holds most of it, as the
+  // toolkit lays out screens of mixed pixel ratios (see
+  // screen_grab_geometry.h). None when no screen holds any of it. Main thread
+  // (it reads the screens).
+  virtual std::optional<QRect> globalPixelRectFor(const QRectF& globalRect) const;
+  // Copies the rectangle out of the desktop into a new image of the
   // rectangle's size (Format_ARGB32_Premultiplied, sRGB, every pixel opaque).
-  // Parts of the rectangle outside the root come out transparent.
-  virtual std::optional<QImage> grabRootRect(const RootPixelRect& rect, ScreenGrabError* error = nullptr) = 0;
+  // Parts of the rectangle outside the desktop come out transparent. Any
+  // thread: the grabber serialises its own use.
+  virtual std::optional<QImage> grabGlobalPixels(const QRect& pixelRect, ScreenGrabError* error = nullptr) = 0;
   // How the last successful grab was taken.
   virtual ScreenGrabMethod lastMethod() const = 0;
   // Hides one of our windows from the screen without unmapping it; nullptr
   // when that is not possible (no window, or no native window yet).
   virtual std::unique_ptr<ConcealedWindow> concealWindow(QWindow* window) = 0;
-  // Keeps the whole root as it is now in the display server's memory and
+  // Keeps the whole desktop as it is now in the display server's memory and
   // covers the screen with it, the colour (with its alpha) blended over it,
   // above every window mapped so far: a frozen, dimmed screen the moment the
   // server has read the request, before any pixel reaches this process.
@@ -95,8 +97,8 @@ class ScreenGrabber {
 class NullScreenGrabber final : public ScreenGrabber {
  public:
   bool isAvailable() const override { return false; }
-  QSize rootPixelSize() const override { return {}; }
-  std::optional<QImage> grabRootRect(const RootPixelRect&, ScreenGrabError* error) override {
+  QSize desktopPixelSize() const override { return {}; }
+  std::optional<QImage> grabGlobalPixels(const QRect&, ScreenGrabError* error) override {
     if (error) {
       error->domain = QString::fromLatin1(kScreenGrabErrorDomain);
       error->code = int(ScreenGrabErrorCode::NoDisplay);

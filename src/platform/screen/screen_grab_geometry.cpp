@@ -1,5 +1,10 @@
 #include "platform/screen/screen_grab_geometry.h"
 
+#include "platform/screen/screen_grab.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <cmath>
 #include <limits>
 
@@ -44,27 +49,40 @@ std::optional<size_t> indexOfLargestOverlap(const std::vector<QRectF>& frames, c
   return best;
 }
 
-RootPixelRect rootPixelRectForQtGlobalRect(const QRectF& rect, const ScreenPixelLayout& screen) {
+QRect globalPixelRectThroughScreen(const QRectF& rect, const ScreenPixelLayout& screen) {
   if (!finiteRect(rect) || !finiteRect(screen.geometry) || rect.width() <= 0 || rect.height() <= 0) return {};
   const double scale = sanitizedBackingScale(screen.devicePixelRatio);
   const QPointF origin = screen.geometry.topLeft();
   const double x = origin.x() + (rect.x() - origin.x()) * scale;
   const double y = origin.y() + (rect.y() - origin.y()) * scale;
-  RootPixelRect out;
-  out.x = clampToInt(roundHalfAwayFromZero(x));
-  out.y = clampToInt(roundHalfAwayFromZero(y));
-  out.width = clampToInt(std::max(1LL, roundHalfAwayFromZero(rect.width() * scale)));
-  out.height = clampToInt(std::max(1LL, roundHalfAwayFromZero(rect.height() * scale)));
-  return out;
+  return QRect(clampToInt(roundHalfAwayFromZero(x)), clampToInt(roundHalfAwayFromZero(y)),
+               clampToInt(std::max(1LL, roundHalfAwayFromZero(rect.width() * scale))),
+               clampToInt(std::max(1LL, roundHalfAwayFromZero(rect.height() * scale))));
 }
 
-RootPixelRect rootPixelRectOfScreen(const ScreenPixelLayout& screen) {
-  return rootPixelRectForQtGlobalRect(screen.geometry, screen);
+std::optional<QRect> globalPixelRectThroughScreens(const std::vector<ScreenPixelLayout>& screens,
+                                                   const QRectF& qtGlobalRect) {
+  std::vector<QRectF> frames;
+  frames.reserve(screens.size());
+  for (const ScreenPixelLayout& screen : screens) frames.push_back(screen.geometry);
+  const auto index = indexOfLargestOverlap(frames, qtGlobalRect);
+  if (!index) return std::nullopt;
+  const QRect pixels = globalPixelRectThroughScreen(qtGlobalRect, screens[*index]);
+  if (pixels.isEmpty()) return std::nullopt;
+  return pixels;
 }
 
 QRect globalPixelRectOfScreen(const ScreenPixelLayout& screen) {
-  const RootPixelRect pixels = rootPixelRectOfScreen(screen);
-  return QRect(pixels.x, pixels.y, pixels.width, pixels.height);
+  return globalPixelRectThroughScreen(screen.geometry, screen);
+}
+
+// The toolkit lays out every screen this way, whatever the server.
+std::optional<QRect> ScreenGrabber::globalPixelRectFor(const QRectF& globalRect) const {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+  std::vector<ScreenPixelLayout> screens;
+  for (QScreen* screen : QGuiApplication::screens())
+    screens.push_back({QRectF(screen->geometry()), screen->devicePixelRatio()});
+  return globalPixelRectThroughScreens(screens, globalRect);
 }
 
 }  // namespace vex::platform

@@ -1,14 +1,12 @@
 #pragma once
-// Where a rectangle of Qt's desktop lies in root-window pixels.
+// Where a rectangle of Qt's desktop lies in global pixels.
 //
 // With mixed device-pixel ratios Qt's device-independent desktop is not one
-// scaling of the root window: each screen keeps its native top-left corner
-// (its position in root pixels) and only its size is divided by its ratio. A
-// point is therefore mapped through the screen it lies on:
-//   root = screen top-left + (point - screen top-left) x ratio.
-// Root pixels have their origin at the top-left of the whole root window.
-
-#include "platform/screen/screen_grab.h"
+// scaling of the desktop's pixels: each screen keeps its native top-left
+// corner (its position in pixels) and only its size is divided by its ratio.
+// A point is therefore mapped through the screen it lies on:
+//   pixel = screen top-left + (point - screen top-left) x ratio.
+// Global pixels have their origin at the top-left of the whole desktop.
 
 #include <QRect>
 #include <QRectF>
@@ -35,15 +33,17 @@ double sanitizedBackingScale(double reported);
 // frame meets it.
 std::optional<size_t> indexOfLargestOverlap(const std::vector<QRectF>& frames, const QRectF& rect);
 
-// The root-pixel rectangle of a Qt global rectangle mapped through one screen:
-// the origin and the size are each rounded (halves away from zero), and a
-// non-empty size is at least 1 x 1. An empty or non-finite input gives an empty
-// rectangle.
-RootPixelRect rootPixelRectForQtGlobalRect(const QRectF& qtGlobalRect, const ScreenPixelLayout& screen);
+// The global-pixel rectangle of a Qt global rectangle mapped through one
+// screen: the origin and the size are each rounded (halves away from zero),
+// and a non-empty size is at least 1 x 1. An empty or non-finite input gives
+// an empty rectangle.
+QRect globalPixelRectThroughScreen(const QRectF& qtGlobalRect, const ScreenPixelLayout& screen);
+// The same through the screen that overlaps the rectangle most; none when no
+// screen meets it or the rectangle is empty.
+std::optional<QRect> globalPixelRectThroughScreens(const std::vector<ScreenPixelLayout>& screens,
+                                                   const QRectF& qtGlobalRect);
 
-// The whole screen in root pixels.
-RootPixelRect rootPixelRectOfScreen(const ScreenPixelLayout& screen);
-// The same as a rectangle in global pixels, for `grabGlobalPixels`.
+// The whole screen in global pixels.
 QRect globalPixelRectOfScreen(const ScreenPixelLayout& screen);
 
 }  // namespace vex::platform

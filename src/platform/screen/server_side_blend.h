@@ -8,21 +8,29 @@
 // on that connection, always lands on top of it.
 
 #include <QColor>
-#include <QSize>
-
-#include <cstdint>
 
 class QWindow;
 
 namespace vex::platform {
 
-// Blends the colour (with its alpha) over the whole window, as the server has
-// it now. False when there is no X11 connection, the window has no native
-// window or the server lacks the RENDER extension; nothing is drawn then.
-bool blendColorOverWindowOnServer(QWindow* window, const QColor& color);
+// The blend, from the display backend (`DisplayBackend::serverSideBlend`).
+class ServerSideBlend {
+ public:
+  virtual ~ServerSideBlend() = default;
+  // Blends the colour (with its alpha) over the whole window, as the server
+  // has it now. False when there is no display, the window has no native
+  // window or the server cannot blend; nothing is drawn then.
+  virtual bool blendColorOverWindow(QWindow* window, const QColor& color) const = 0;
+  // Waits until the server has done every request the toolkit sent so far
+  // (one round trip on its connection); false without a display.
+  virtual bool finishToolkitRequests() const = 0;
+};
 
-// Waits until the server has done every request the toolkit sent so far (one
-// round trip on its connection); false without an X11 connection.
-bool finishToolkitRequests();
+// A server that cannot blend.
+class UnsupportedServerSideBlend final : public ServerSideBlend {
+ public:
+  bool blendColorOverWindow(QWindow*, const QColor&) const override { return false; }
+  bool finishToolkitRequests() const override { return false; }
+};
 
 }  // namespace vex::platform

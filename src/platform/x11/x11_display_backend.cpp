@@ -5,19 +5,24 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/x11/active_window_x11.h"
-#include "platform/x11/clipboard_change_count_x11.h"
-#include "platform/x11/early_keys_x11.h"
-#include "platform/x11/global_hotkeys_x11.h"
-#include "platform/x11/key_watch_x11.h"
-#include "platform/x11/live_region_x11.h"
-#include "platform/x11/paste_key_grab_x11.h"
-#include "platform/x11/screen_grab_x11.h"
-#include "platform/x11/selection_reader_x11.h"
-#include "platform/x11/synthetic_wheel_x11.h"
-#include "platform/x11/window_state_x11.h"
-#include "platform/x11/window_list_x11.h"
-#include "platform/x11/window_stacking_x11.h"
+#include "platform/x11/input/active_window_x11.h"
+#include "platform/x11/clipboard/clipboard_change_count_x11.h"
+#include "platform/x11/windows/desktop_tool_window_x11.h"
+#include "platform/x11/grab/display_server_memory_x11.h"
+#include "platform/x11/input/early_keys_x11.h"
+#include "platform/x11/input/global_hotkeys_x11.h"
+#include "platform/x11/input/key_watch_x11.h"
+#include "platform/x11/input/keyboard_layout_x11.h"
+#include "platform/x11/windows/live_region_x11.h"
+#include "platform/x11/input/paste_key_grab_x11.h"
+#include "platform/x11/windows/pin_window_x11.h"
+#include "platform/x11/grab/screen_grab_x11.h"
+#include "platform/x11/clipboard/selection_reader_x11.h"
+#include "platform/x11/grab/server_side_blend_x11.h"
+#include "platform/x11/input/synthetic_wheel_x11.h"
+#include "platform/x11/windows/window_state_x11.h"
+#include "platform/x11/windows/window_list_x11.h"
+#include "platform/x11/windows/window_stacking_x11.h"
 
 namespace vex::platform {
 
@@ -69,6 +74,13 @@ class X11DisplayBackend final : public DisplayBackend {
     if (ScreenGrabber* grabber = grabberReady_.load()) grabber->releaseIdleMemory();
   }
   WindowStateControl& windowStateControl() const override { return x11WindowStateControl(); }
+  KeyboardLayout& keyboardLayout() const override { return x11KeyboardLayout(); }
+  PinWindowControl& pinWindowControl() const override { return x11PinWindowControl(); }
+  DesktopToolWindowControl& desktopToolWindowControl() const override { return x11DesktopToolWindowControl(); }
+  ServerSideBlend& serverSideBlend() const override { return x11ServerSideBlend(); }
+  std::optional<DisplayServerMemory> displayServerMemoryOfProcess(int64_t processIdentifier) const override {
+    return x11DisplayServerMemoryOfProcess(processIdentifier);
+  }
 
  private:
   // The grabber has its own display connection: one for the process, made

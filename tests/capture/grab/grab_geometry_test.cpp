@@ -5,7 +5,6 @@
 #include <limits>
 
 using namespace vex::capture;
-using vex::platform::RootPixelRect;
 
 namespace {
 
@@ -19,30 +18,6 @@ ShareableContent mixedDesktop() {
                 {"hidpi", QRectF(1920, 0, 1280, 720), 2.0},
                 {"below", QRectF(0, 1080, 1280, 1024), 1.0}};
   return c;
-}
-
-TEST(CaptureGeometry, GlobalScreenRectanglesMapToRootPixelsPerScreen) {
-  const ShareableContent desktop = mixedDesktop();
-  struct Case {
-    const char* name;
-    QRectF screenRect;  // y up from the bottom of the primary screen
-    std::optional<RootPixelRect> expected;
-  } cases[] = {
-      {"primary screen frame", QRectF(0, 0, 1920, 1080), RootPixelRect{0, 0, 1920, 1080}},
-      // The y flip uses the primary screen: its top is y = 1080.
-      {"top-left corner of primary", QRectF(0, 1030, 100, 50), RootPixelRect{0, 0, 100, 50}},
-      {"hidpi screen frame", QRectF(1920, 360, 1280, 720), RootPixelRect{1920, 0, 2560, 1440}},
-      {"inside hidpi", QRectF(2020, 1000, 100.25, 50), RootPixelRect{2120, 60, 201, 100}},
-      {"screen below primary", QRectF(0, -1024, 1280, 1024), RootPixelRect{0, 1080, 1280, 1024}},
-      {"straddling: most on primary", QRectF(1880, 500, 60, 20), RootPixelRect{1880, 560, 60, 20}},
-      {"off every screen", QRectF(5000, 5000, 10, 10), std::nullopt},
-      {"below one point", QRectF(10, 10, 0.5, 100), std::nullopt},
-      {"not a number", QRectF(std::numeric_limits<double>::quiet_NaN(), 10, 10, 10), std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(rootPixelRectForScreenRect(desktop, c.screenRect), c.expected);
-  }
 }
 
 TEST(CaptureGeometry, DisplayContainingRectAndBackingScale) {

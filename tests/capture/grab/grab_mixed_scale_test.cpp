@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 using namespace vex::capture;
-using vex::platform::RootPixelRect;
 
 namespace {
 
@@ -47,7 +46,7 @@ TEST(MixedScaleDesktop, DisplaysKeepTheirNativeTopLeftAndMapToRootPixels) {
   struct Case {
     const char* name;
     QRectF screenRect;  // global screen points, y up from the bottom of the primary screen
-    RootPixelRect pixels;
+    QRect pixels;
   } cases[] = {
       {"left screen", QRectF(0, 0, 1920, 1080), {0, 0, 1920, 1080}},
       {"right screen", QRectF(1920, 360, 1280, 720), {1920, 0, 2560, 1440}},
@@ -55,7 +54,7 @@ TEST(MixedScaleDesktop, DisplaysKeepTheirNativeTopLeftAndMapToRootPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto pixels = rootPixelRectForScreenRect(*content, c.screenRect);
+    auto pixels = liveRegionGlobalPixels(c.screenRect);
     ASSERT_TRUE(pixels);
     EXPECT_EQ(*pixels, c.pixels);
   }

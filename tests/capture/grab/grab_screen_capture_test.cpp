@@ -2,7 +2,7 @@
 
 #include "capture/grab/grab_wait.h"
 #include "platform/screen_grab_test_picture.h"
-#include "platform/x11/screen_grab_x11.h"
+#include "platform/x11/grab/screen_grab_x11.h"
 #include "platform/base/system_log.h"
 
 #include <QGuiApplication>

@@ -13,7 +13,7 @@
 #include "platform/screen/screen_grab.h"
 #include "platform/base/system_log.h"
 #include "platform/windows/window_stacking.h"
-#include "platform/x11/global_hotkeys_x11.h"
+#include "platform/x11/input/global_hotkeys_x11.h"
 #include "support/memory_shortcut_store.h"
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"

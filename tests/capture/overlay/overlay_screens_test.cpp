@@ -33,7 +33,6 @@
 namespace vex::capture {
 namespace {
 
-using platform::RootPixelRect;
 
 // Root pixel (x, y) holds 0xff000000 | x << 11 | y: 13 bits of x, 11 of y.
 QRgb rootPixel(int x, int y) { return 0xff000000u | uint32_t(x) << 11 | uint32_t(y); }
@@ -42,22 +41,22 @@ QPoint rootPointOf(QRgb pixel) { return QPoint(int((pixel >> 11) & 0x1fff), int(
 class SyntheticRootGrabber final : public platform::ScreenGrabber {
  public:
   bool isAvailable() const override { return true; }
-  QSize rootPixelSize() const override { return QSize(1920 + 2560, 200 + 1440); }
-  std::optional<QImage> grabRootRect(const RootPixelRect& rect, platform::ScreenGrabError*) override {
+  QSize desktopPixelSize() const override { return QSize(1920 + 2560, 200 + 1440); }
+  std::optional<QImage> grabGlobalPixels(const QRect& rect, platform::ScreenGrabError*) override {
     grabs.push_back(rect);
     for (OverlayWindow* w : OverlayWindow::openWindows()) windowShownDuringGrab = windowShownDuringGrab || w->isVisible();
-    QImage image = pooledImages ? platform::acquireScreenImage(QSize(rect.width, rect.height))
-                                : QImage(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < rect.height; ++y) {
+    QImage image = pooledImages ? platform::acquireScreenImage(rect.size())
+                                : QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < rect.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < rect.width; ++x) line[x] = rootPixel(rect.x + x, rect.y + y);
+      for (int x = 0; x < rect.width(); ++x) line[x] = rootPixel(rect.x() + x, rect.y() + y);
     }
     return image;
   }
   platform::ScreenGrabMethod lastMethod() const override { return platform::ScreenGrabMethod::SharedMemory; }
   std::unique_ptr<platform::ConcealedWindow> concealWindow(QWindow*) override { return nullptr; }
 
-  std::vector<RootPixelRect> grabs;
+  std::vector<QRect> grabs;
   bool windowShownDuringGrab = false;
   bool pooledImages = false;  // images in the reused screen buffers, as the X11 grabber gives them
 };
@@ -127,7 +126,7 @@ TEST_F(TwoScreenCapture, OneWindowPerScreenAtItsGeometryShowingItsOwnRootPixels)
   EXPECT_EQ(OverlayWindow::openWindows().size(), 2u);
   EXPECT_FALSE(grabber_.windowShownDuringGrab) << "every screen is frozen before any capture window shows";
   // The screens' root pixels, each read once.
-  EXPECT_EQ(grabber_.grabs, (std::vector<RootPixelRect>{{0, 0, 1920, 1080}, {1920, 200, 2560, 1440}}));
+  EXPECT_EQ(grabber_.grabs, (std::vector<QRect>{{0, 0, 1920, 1080}, {1920, 200, 2560, 1440}}));
 
   struct Expected {
     const char* name;

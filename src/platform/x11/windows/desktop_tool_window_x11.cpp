@@ -1,0 +1,100 @@
+#include "platform/x11/windows/desktop_tool_window_x11.h"
+
+#include "platform/x11/own_xcb_connection.h"
+
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace vex::platform {
+
+namespace {
+
+std::mutex connectionMutex;
+OwnXcbConnection sharedConnection;
+
+xcb_atom_t internAtom(xcb_connection_t* c, const std::string& name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+bool selectionOwned(const char* prefix) {
+  std::lock_guard<std::mutex> lock(connectionMutex);
+  OwnXcbConnection* own = ensureOwnXcbConnection(sharedConnection);
+  if (!own) return false;
+  // The selection belongs to the screen the connection opened on.
+  int screenNumber = 0;
+  const char* display = std::getenv("DISPLAY");
+  if (display) {
+    const char* dot = std::strrchr(display, '.');
+    if (dot && std::strchr(display, ':') < dot) screenNumber = std::atoi(dot + 1);
+  }
+  const xcb_atom_t atom = internAtom(own->connection, std::string(prefix) + std::to_string(screenNumber));
+  if (atom == XCB_ATOM_NONE) return false;
+  xcb_get_selection_owner_reply_t* reply =
+      xcb_get_selection_owner_reply(own->connection, xcb_get_selection_owner(own->connection, atom), nullptr);
+  const bool owned = reply && reply->owner != XCB_NONE;
+  std::free(reply);
+  return owned;
+}
+
+// A compositing manager owns _NET_WM_CM_S<n> of the default screen.
+bool compositorRunning() { return selectionOwned("_NET_WM_CM_S"); }
+
+// A window manager owns WM_S<n> of the default screen.
+bool windowManagerRunning() { return selectionOwned("WM_S"); }
+
+void presentWindow(QWindow* shown) {
+  const uint64_t windowId = shown ? uint64_t(shown->winId()) : 0;
+  const bool managed = windowManagerRunning();
+  std::lock_guard<std::mutex> lock(connectionMutex);
+  OwnXcbConnection* own = ensureOwnXcbConnection(sharedConnection);
+  if (!own || windowId == 0) return;
+  xcb_connection_t* c = own->connection;
+  const auto window = static_cast<xcb_window_t>(windowId);
+  if (managed) {
+    // Source 2 (a pager): the user asked for this window through our hot key,
+    // so the manager's focus-stealing rules should not hold it back.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = internAtom(c, "_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, own->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+  } else {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+  }
+  // Done on the server before the caller restacks through another connection.
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+class X11DesktopToolWindowControl final : public DesktopToolWindowControl {
+ public:
+  bool compositorRunning() const override { return vex::platform::compositorRunning(); }
+  bool windowManagerRunning() const override { return vex::platform::windowManagerRunning(); }
+  void presentWindow(QWindow* window) const override { vex::platform::presentWindow(window); }
+};
+
+}  // namespace
+
+DesktopToolWindowControl& x11DesktopToolWindowControl() {
+  static X11DesktopToolWindowControl control;
+  return control;
+}
+
+}  // namespace vex::platform

@@ -1,0 +1,141 @@
+// The X side of the stacking service: ConfigureWindow with a sibling and
+// Below (or Above alone for the top) on the toolkit's own connection, and the server's order read from the
+// root window's children (a managed window counts where its frame stands).
+#include "platform/x11/windows/window_stacking_x11.h"
+
+#include "platform/windows/window_stacking.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/x11/toolkit_x11.h"
+
+namespace vex::platform {
+namespace {
+
+// The X window of one of our top-level windows; XCB_NONE while it has none.
+xcb_window_t xWindowOf(const QWidget* window) {
+  return window ? static_cast<xcb_window_t>(window->internalWinId()) : xcb_window_t(XCB_NONE);
+}
+
+std::vector<uint64_t> xWindowsOf(const std::vector<QWidget*>& windows) {
+  std::vector<uint64_t> ids;
+  for (const QWidget* w : windows)
+    if (const xcb_window_t id = xWindowOf(w)) ids.push_back(id);
+  return ids;
+}
+
+class X11WindowStackingBackend final : public WindowStackingBackend {
+ public:
+  X11WindowStackingBackend(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {}
+
+  void apply(const std::vector<QWidget*>& bottomToTop) override {
+    for (const StackRequest& r : restackRequests(xWindowsOf(bottomToTop))) {
+      if (r.sibling == 0) {
+        const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(connection_, static_cast<xcb_window_t>(r.window), XCB_CONFIG_WINDOW_STACK_MODE, values);
+      } else {
+        const uint32_t values[] = {static_cast<uint32_t>(r.sibling), XCB_STACK_MODE_BELOW};
+        xcb_configure_window(connection_, static_cast<xcb_window_t>(r.window),
+                             XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+      }
+    }
+    xcb_flush(connection_);
+  }
+
+  bool stackAbove(QWidget* window, QWidget* sibling) override {
+    if (xWindowOf(window) == XCB_NONE || xWindowOf(sibling) == XCB_NONE) return false;
+    const xcb_window_t top = rootChildOf(xWindowOf(window));
+    const xcb_window_t below = rootChildOf(xWindowOf(sibling));
+    if (top == XCB_NONE || below == XCB_NONE || top == below) return false;
+    const uint32_t values[] = {static_cast<uint32_t>(below), XCB_STACK_MODE_ABOVE};
+    xcb_void_cookie_t cookie = xcb_configure_window_checked(
+        connection_, top, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+    const bool stacked = error == nullptr;
+    free(error);
+    return stacked;
+  }
+
+  bool windowManagerRunning() override { return x11::windowManagerAnnounced(connection_); }
+
+  void raise(const std::vector<QWidget*>& bottomToTop) override {
+    // A configure request with no sibling: the window manager raises the
+    // window to the top of its layer.
+    for (uint64_t window : xWindowsOf(bottomToTop)) {
+      const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
+      xcb_configure_window(connection_, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_STACK_MODE, values);
+    }
+    xcb_flush(connection_);
+  }
+
+  std::vector<QWidget*> serverOrder(const std::vector<QWidget*>& windows) override {
+    std::vector<std::pair<xcb_window_t, QWidget*>> topLevelOf;  // root child -> our window
+    for (QWidget* w : windows) {
+      if (xWindowOf(w) == XCB_NONE) continue;
+      const xcb_window_t top = rootChildOf(xWindowOf(w));
+      if (top != XCB_NONE) topLevelOf.emplace_back(top, w);
+    }
+    std::vector<QWidget*> order;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (!tree) return order;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    for (int i = 0; i < count; ++i) {
+      for (const auto& [top, ours] : topLevelOf)
+        if (top == children[i]) order.push_back(ours);
+    }
+    free(tree);
+    return order;
+  }
+
+ private:
+  xcb_window_t rootChildOf(xcb_window_t window) { return x11::rootChildOf(connection_, window); }
+
+  xcb_connection_t* connection_;
+  xcb_window_t root_;
+};
+
+}  // namespace
+
+bool waitUntilWindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds) {
+  xcb_connection_t* c = x11::toolkitConnection();
+  if (!c) return true;
+  std::vector<xcb_window_t> ids;
+  for (QWidget* w : windows)
+    if (w && w->internalWinId()) ids.push_back(static_cast<xcb_window_t>(w->internalWinId()));
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    xcb_flush(c);
+    // A hidden window is unmapped at once, but under a window manager its
+    // frame stays on screen, still showing the window's last picture, until
+    // the manager has seen the unmap.
+    const bool shown = std::any_of(ids.begin(), ids.end(), [c](xcb_window_t id) {
+      const xcb_window_t top = x11::rootChildOf(c, id);
+      return top != XCB_NONE && x11::isMapped(c, top);
+    });
+    if (!shown) return true;
+    if (waited.elapsed() >= milliseconds) return false;
+    QThread::msleep(2);
+  }
+}
+
+std::unique_ptr<WindowStackingBackend> makeX11WindowStackingBackend() {
+  if (!qGuiApp) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return nullptr;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  if (!screen) return nullptr;
+  return std::make_unique<X11WindowStackingBackend>(connection, screen->root);
+}
+
+}  // namespace vex::platform
