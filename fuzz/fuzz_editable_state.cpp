@@ -39,10 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vex::fuzz::require(pass.reread, "a state written after restoring does not restore");
   vex::fuzz::require(pass.rereadItems.size() == pass.items.size(), "a rewritten state lost items");
   for (qsizetype i = 0; i < pass.items.size(); ++i) {
-    vex::fuzz::require(rt::sameValue(QVariant(pass.items[i]), QVariant(pass.rereadItems[i])),
+    const QVariantMap stored = encodeAnnotation(pass.items[i]);
+    vex::fuzz::require(rt::sameValue(QVariant(stored), QVariant(encodeAnnotation(pass.rereadItems[i]))),
                        "an item read, written and read again changed");
     // Read into its typed value and written back untouched, an item is the same dictionary.
-    vex::fuzz::require(rt::sameValue(QVariant(encodeAnnotation(decodeAnnotation(pass.items[i]))), QVariant(pass.items[i])),
+    vex::fuzz::require(rt::sameValue(QVariant(encodeAnnotation(decodeAnnotation(stored))), QVariant(stored)),
                        "an item through the typed value and back changed");
   }
   const QVariantMap input = vex::platform::readPropertyList(bytes)->toMap();

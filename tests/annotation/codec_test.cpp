@@ -6,6 +6,7 @@
 #include <QImage>
 #include <functional>
 
+#include "annotation/stored_item.h"
 #include "annotation/model/annotation_codec.h"
 #include "annotation/model/annotation_item.h"
 
