@@ -41,6 +41,7 @@ namespace {
 
 using namespace vex::capture;
 using vex::annotation::AnnotationItem;
+using vex::annotation::decodeAnnotation;
 using vex::annotation::pointDictionary;
 using vex::annotation::pointList;
 
@@ -86,7 +87,7 @@ void addAnnotations(OverlayView& view, const QRectF& selection) {
   auto at = [&](double fx, double fy) { return QPointF(selection.x() + selection.width() * fx, selection.y() + selection.height() * fy); };
   auto& model = view.state().model;
   auto add = [&](AnnotationItem item) {
-    item.insert(QStringLiteral("annotationId"), static_cast<qulonglong>(model.allocateAnnotationID()));
+    item.common.annotationId = quint64(model.allocateAnnotationID());
     model.appendAnnotationAndRecord(item);
   };
   for (int i = 0; i < 6; ++i) {

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     snapshot.shape.viewHeight = 1080;
     snapshot.annotations.selectedRect = QRectF(0, 0, 1280, 720);
     // One frame drawn into every frame of the export.
-    snapshot.annotations.items.append(vex::decodeAnnotation(QVariantMap{
+    snapshot.annotations.items.append(vex::annotation::decodeAnnotation(QVariantMap{
         {"tool", "frame"},
         {"start", vex::annotation::pointDictionary({100, 100})},
         {"end", vex::annotation::pointDictionary({600, 400})},
