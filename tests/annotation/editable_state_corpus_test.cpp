@@ -1,7 +1,9 @@
 // The golden corpus of editable states: every item kind as this build's
 // editor makes and writes it (schema 4), and states made by hand the way
 // older builds wrote them (schemas 2 and 3) or the way a newer build might
-// (keys and kinds this build does not know, keys of an unexpected type).
+// (keys and kinds this build does not know, keys of an unexpected type), and
+// stickers whose pictures another writer stored (TIFF whose alpha is not
+// marked premultiplied, compressed TIFF, PNG).
 // Each one read, written and read again gives the same items, and the items
 // go out as they came in; schema 2 only gets the upgrade's numbering and
 // loses its caption links.
@@ -147,6 +149,7 @@ TEST(EditableStateCorpus, ReadWriteReadKeepsEveryItem) {
   const Case cases[] = {
       {"schema-4-every-kind.plist", 4, 16},
       {"schema-4-foreign-keys.plist", 4, 7},
+      {"schema-4-stickers-of-other-writers.plist", 4, 3},
       {"schema-3-by-hand.plist", 3, 7},
       {"schema-2-upgraded.plist", 2, 6},
   };

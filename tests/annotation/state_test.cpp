@@ -244,6 +244,75 @@ TEST(EditableStateTest, RoundTripMovesItemsWithTheSelection) {
   EXPECT_FALSE(restored_watermark.presets[1].editableImageData.isEmpty());
 }
 
+namespace {
+
+// Semi-transparent pixels whose premultiplied values round differently
+// depending on who premultiplies them.
+QImage translucentPicture(QImage::Format format) {
+  QImage image(64, 64, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(4 * x, 4 * y, (x * y) & 0xFF, (3 * x + y) & 0xFF));
+  }
+  return image.convertToFormat(format);
+}
+
+QImage premultiplied(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+AnnotationItem stickerWith(const QImage& picture) {
+  return storedItem(QVariantMap{{"tool", "sticker"}, {"annotationId", 1}, {"stickerImage", picture}, {"center", pointDictionary({60, 60})}});
+}
+
+QImage stickerPictureAfterRestoring(const QByteArray& data) {
+  FakeHost host;
+  AnnotationModel model;
+  WatermarkSettingsState watermark;
+  if (!restoreEditableState(data, model, watermark, host) || model.annotations.isEmpty()) return {};
+  return stored(model.annotations[0]).value("stickerImage").value<QImage>();
+}
+
+}  // namespace
+
+TEST(EditableStateTest, AStickerReadsBackWithThePixelsItWasDrawnWith) {
+  const struct {
+    const char* name;
+    QImage::Format format;
+  } cases[] = {
+      {"alpha not premultiplied", QImage::Format_ARGB32},
+      {"bytes in RGBA order", QImage::Format_RGBA8888},
+      {"premultiplied", QImage::Format_ARGB32_Premultiplied},
+      {"opaque", QImage::Format_RGB32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage picture = translucentPicture(c.format);
+    FakeHost host;
+    AnnotationModel model;
+    model.appendAnnotationAndRecord(stickerWith(picture));
+    const auto data = serializeEditableState(model.annotations, WatermarkSettingsState{}, host);
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(premultiplied(stickerPictureAfterRestoring(*data)) == premultiplied(picture));
+  }
+}
+
+// A sticker read from a state goes out with the bytes it came with, until its
+// picture is replaced.
+TEST(EditableStateTest, AReadStickerGivenAnotherPictureIsWrittenWithIt) {
+  FakeHost host;
+  AnnotationModel model;
+  model.appendAnnotationAndRecord(stickerWith(translucentPicture(QImage::Format_ARGB32_Premultiplied)));
+  const auto first = serializeEditableState(model.annotations, WatermarkSettingsState{}, host);
+  ASSERT_TRUE(first);
+  AnnotationModel restored;
+  WatermarkSettingsState watermark;
+  ASSERT_TRUE(restoreEditableState(*first, restored, watermark, host));
+  QImage other(5, 5, QImage::Format_ARGB32_Premultiplied);
+  other.fill(QColor(10, 200, 30));
+  restored.annotations[0].box()->stickerImage = other;
+  const auto second = serializeEditableState(restored.annotations, watermark, host);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(premultiplied(stickerPictureAfterRestoring(*second)) == other);
+}
+
 TEST(EditableStateTest, EmptyDataClearsAndGarbageFails) {
   FakeHost host;
   AnnotationModel model;

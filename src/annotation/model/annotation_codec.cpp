@@ -43,6 +43,8 @@ const QString kKeyItalic = QStringLiteral("italic");
 const QString kKeyCaptionManuallyPositioned = QStringLiteral("captionManuallyPositioned");
 const QString kKeyBadgeShape = QStringLiteral("badgeShape");
 const QString kKeyStickerImage = QStringLiteral("stickerImage");
+// The stored bytes a sticker's picture was read from (the editable state writes them back untouched).
+const QString kKeyStickerImageData = QStringLiteral("stickerImageData");
 
 const QString kArrowName = QStringLiteral("arrow");
 const QString kLineName = QStringLiteral("line");
@@ -301,6 +303,10 @@ QVariantMap encodeAnnotation(const AnnotationValue& value) {
         using Body = std::decay_t<decltype(body)>;
         if constexpr (!std::is_same_v<Body, std::monostate>) {
           writeChangedFields(map, body, std::get<Body>(before.body), fieldsOf(&body));
+        }
+        if constexpr (std::is_same_v<Body, BoxBody>) {
+          // Bytes of another picture than the one now held would bring the old one back.
+          if (!same(body.stickerImage, std::get<Body>(before.body).stickerImage)) map.remove(kKeyStickerImageData);
         }
       },
       value.body);

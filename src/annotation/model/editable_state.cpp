@@ -16,6 +16,8 @@ namespace {
 
 const QString kAnnotationId = QStringLiteral("annotationId");
 const QString kCaptionOwnerId = QStringLiteral("captionOwnerId");
+const QString kStickerImage = QStringLiteral("stickerImage");
+const QString kStickerImageData = QStringLiteral("stickerImageData");
 constexpr quint64 kAllOnes = ~quint64{0};
 
 QByteArray encodeImage(const QImage& image, const char* format) {
@@ -25,6 +27,14 @@ QByteArray encodeImage(const QImage& image, const char* format) {
   QImageWriter writer(&buffer, format);
   if (!writer.write(image)) return {};
   return bytes;
+}
+
+// TIFF keeps unassociated alpha, which its reader premultiplies with another
+// rounding than ours: a picture with alpha is stored premultiplied, so that it
+// reads back with the very pixels it was drawn with.
+QImage stickerPictureToStore(const QImage& image) {
+  if (!image.hasAlphaChannel() || image.depth() > 32) return image;
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 double numberOr(const QVariantMap& map, const QString& key, double fallback) {
@@ -120,12 +130,16 @@ std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& an
   QVariantList items;
   for (const AnnotationItem& original : annotations) {
     QVariantMap item = encodeAnnotation(annotationForEditableSerialization(original, host));
-    const QVariant sticker = item.value(QStringLiteral("stickerImage"));
+    const QVariant sticker = item.value(kStickerImage);
     if (sticker.metaType().id() == QMetaType::QImage) {
-      const QByteArray tiff = encodeImage(sticker.value<QImage>(), "tiff");
-      if (tiff.isEmpty()) return std::nullopt;
-      item.insert(QStringLiteral("stickerImageData"), tiff);
-      item.remove(QStringLiteral("stickerImage"));
+      item.remove(kStickerImage);
+      // A sticker read from a state still holds the bytes it was read from
+      // (dropped once its picture changes), so it goes out as it came in.
+      if (item.value(kStickerImageData).metaType().id() != QMetaType::QByteArray) {
+        const QByteArray tiff = encodeImage(stickerPictureToStore(sticker.value<QImage>()), "tiff");
+        if (tiff.isEmpty()) return std::nullopt;
+        item.insert(kStickerImageData, tiff);
+      }
     }
     items.append(item);
   }
@@ -231,12 +245,12 @@ std::optional<ParsedState> parseState(const QVariantMap& root, const AnnotationH
       if (!pattern || !mask || !isNumber(item.value(QStringLiteral("mosaicSeed")))) return std::nullopt;
       if (*pattern < 0 || *pattern > 5 || *mask < 1 || *mask > 511) return std::nullopt;
     }
-    const QVariant sticker_data = item.value(QStringLiteral("stickerImageData"));
+    // The bytes stay beside the picture they gave, for writing back untouched.
+    const QVariant sticker_data = item.value(kStickerImageData);
     if (sticker_data.metaType().id() == QMetaType::QByteArray) {
       const auto image = decodeEmbeddedImage(sticker_data.toByteArray());
       if (!image) return std::nullopt;
-      item.insert(QStringLiteral("stickerImage"), *image);
-      item.remove(QStringLiteral("stickerImageData"));
+      item.insert(kStickerImage, *image);
     }
     items.append(item);
   }
