@@ -5,8 +5,12 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <type_traits>
 
+#include "annotation/model/annotation_codec.h"
 #include "annotation/editor/annotation_editor.h"
+#include "annotation/hit_testing/annotation_hit_testing.h"
+#include "annotation/hit_testing/annotation_hit_testing_pick.h"
 #include "annotation/render/annotation_renderer.h"
 #include "annotation/geometry/smart_removal_engine.h"
 #include "annotation/geometry/vector_path.h"
@@ -20,6 +24,17 @@
 using namespace vex::annotation;
 
 namespace {
+
+// An item from its stored dictionary, in the form the model keeps (the same
+// source builds against a tree whose items are the dictionaries themselves).
+template <typename Item = AnnotationItem>
+Item itemFrom(const QVariantMap& map) {
+  if constexpr (std::is_same_v<Item, QVariantMap>) {
+    return map;
+  } else {
+    return decodeAnnotation(map);
+  }
+}
 
 constexpr int kWidth = 3840;
 constexpr int kHeight = 2160;
@@ -42,44 +57,44 @@ QList<AnnotationItem> mixedItems() {
   QList<AnnotationItem> items;
   auto at = [](int i, int mod, double span) { return (i * 7919 % mod) / static_cast<double>(mod) * span; };
   for (int i = 0; i < 100; ++i) {
-    items.append({{"tool", "arrow"}, {"start", pointDictionary({at(i, 97, 3800), at(i, 89, 2100)})},
+    items.append(itemFrom(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary({at(i, 97, 3800), at(i, 89, 2100)})},
                   {"end", pointDictionary({at(i + 5, 97, 3800), at(i + 3, 89, 2100)})}, {"strokeWidth", 4.0},
-                  {"arrowStyle", i % 12}});
-    items.append({{"tool", "line"}, {"points", pointList({{at(i, 83, 3800), at(i, 79, 2100)}, {at(i + 1, 83, 3800), at(i + 2, 79, 2100)},
+                  {"arrowStyle", i % 12}}));
+    items.append(itemFrom(QVariantMap{{"tool", "line"}, {"points", pointList({{at(i, 83, 3800), at(i, 79, 2100)}, {at(i + 1, 83, 3800), at(i + 2, 79, 2100)},
                                                           {at(i + 4, 83, 3800), at(i + 5, 79, 2100)}})},
-                  {"cornerRadii", QVariantList{0.0, 30.0, 0.0}}, {"strokeWidth", 3.0}, {"lineStyle", i % 5}});
+                  {"cornerRadii", QVariantList{0.0, 30.0, 0.0}}, {"strokeWidth", 3.0}, {"lineStyle", i % 5}}));
   }
   for (int i = 0; i < 50; ++i) {
     const QPointF s(at(i, 71, 3500), at(i, 67, 1900));
-    items.append({{"tool", "frame"}, {"start", pointDictionary(s)}, {"end", pointDictionary(s + QPointF(200, 120))},
-                  {"strokeWidth", 3.0}, {"frameStyle", i % 2}, {"cornerRadius", 8.0}, {"rotationRadians", i * 0.05}});
-    items.append({{"tool", "ellipse"}, {"start", pointDictionary(s + QPointF(20, 20))},
-                  {"end", pointDictionary(s + QPointF(260, 150))}, {"strokeWidth", 3.0}, {"frameStyle", i % 2}});
+    items.append(itemFrom(QVariantMap{{"tool", "frame"}, {"start", pointDictionary(s)}, {"end", pointDictionary(s + QPointF(200, 120))},
+                  {"strokeWidth", 3.0}, {"frameStyle", i % 2}, {"cornerRadius", 8.0}, {"rotationRadians", i * 0.05}}));
+    items.append(itemFrom(QVariantMap{{"tool", "ellipse"}, {"start", pointDictionary(s + QPointF(20, 20))},
+                  {"end", pointDictionary(s + QPointF(260, 150))}, {"strokeWidth", 3.0}, {"frameStyle", i % 2}}));
   }
   for (int i = 0; i < 100; ++i) {
-    items.append({{"tool", "text"}, {"text", QStringLiteral("标注文字 Annotation %1").arg(i)},
+    items.append(itemFrom(QVariantMap{{"tool", "text"}, {"text", QStringLiteral("标注文字 Annotation %1").arg(i)},
                   {"center", pointDictionary({at(i, 61, 3600) + 100, at(i, 59, 2000) + 50})}, {"width", 260.0},
-                  {"height", 56.0}, {"fontSize", 18.0}, {"rotationRadians", (i % 7) * 0.1}});
+                  {"height", 56.0}, {"fontSize", 18.0}, {"rotationRadians", (i % 7) * 0.1}}));
   }
   for (int i = 0; i < 50; ++i) {
-    items.append({{"tool", "badge"}, {"center", pointDictionary({at(i, 53, 3700) + 50, at(i, 47, 2000) + 50})},
-                  {"width", 30.0}, {"height", 30.0}, {"fontSize", 15.0}, {"badgeShape", i % 9}});
+    items.append(itemFrom(QVariantMap{{"tool", "badge"}, {"center", pointDictionary({at(i, 53, 3700) + 50, at(i, 47, 2000) + 50})},
+                  {"width", 30.0}, {"height", 30.0}, {"fontSize", 15.0}, {"badgeShape", i % 9}}));
   }
   for (int i = 0; i < 30; ++i) {
     std::vector<QPointF> points;
     for (int k = 0; k < 200; ++k) points.push_back({at(i, 43, 3000) + k * 3, at(i, 41, 1800) + 40 * std::sin(k * 0.1)});
-    items.append({{"tool", "brush"}, {"points", pointList(points)}, {"strokeWidth", 5.0}});
+    items.append(itemFrom(QVariantMap{{"tool", "brush"}, {"points", pointList(points)}, {"strokeWidth", 5.0}}));
   }
   for (int i = 0; i < 10; ++i) {
     const QPointF s(i * 360 + 20, 100 + i * 150);
-    items.append({{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({s, s + QPointF(300, 200)})},
-                  {"mosaicPattern", i % 2 ? 0 : 1 + i % 5}, {"mosaicColorMask", 511}, {"mosaicSeed", i + 1}});
+    items.append(itemFrom(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({s, s + QPointF(300, 200)})},
+                  {"mosaicPattern", i % 2 ? 0 : 1 + i % 5}, {"mosaicColorMask", 511}, {"mosaicSeed", i + 1}}));
   }
   QImage sticker(128, 128, QImage::Format_ARGB32_Premultiplied);
   sticker.fill(QColor(40, 160, 220, 200));
   for (int i = 0; i < 10; ++i) {
-    items.append({{"tool", "sticker"}, {"stickerImage", sticker}, {"center", pointDictionary({300.0 + i * 330, 1800.0})},
-                  {"width", 120.0}, {"height", 120.0}, {"rotationRadians", i * 0.2}});
+    items.append(itemFrom(QVariantMap{{"tool", "sticker"}, {"stickerImage", sticker}, {"center", pointDictionary({300.0 + i * 330, 1800.0})},
+                  {"width", 120.0}, {"height", 120.0}, {"rotationRadians", i * 0.2}}));
   }
   return items;
 }
@@ -104,8 +119,8 @@ BENCHMARK(BM_RenderMixIntoOutput)->Unit(benchmark::kMillisecond)->Iterations(5)-
 
 void BM_BoxPixelMosaicFullSelection(benchmark::State& state) {
   const QImage base = texturedImage(kWidth, kHeight);
-  const RenderSnapshot snapshot = snapshotOf({{{"tool", "mosaic"}, {"mode", "rect"},
-                                               {"points", pointList({{0, 0}, {kWidth, kHeight}})}, {"mosaicPattern", 0}}});
+  const RenderSnapshot snapshot = snapshotOf({itemFrom(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"},
+                                               {"points", pointList({{0, 0}, {kWidth, kHeight}})}, {"mosaicPattern", 0}})});
   for (auto _ : state) {
     QImage image = base.copy();
     renderAnnotationsIntoImage(image, snapshot, {0, 0}, 1, 1);
@@ -116,8 +131,8 @@ BENCHMARK(BM_BoxPixelMosaicFullSelection)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_PatternMosaicFullSelection(benchmark::State& state) {
   const QImage base = texturedImage(kWidth, kHeight);
-  const AnnotationItem item{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {kWidth, kHeight}})},
-                            {"mosaicPattern", static_cast<int>(state.range(0))}, {"mosaicColorMask", 511}, {"mosaicSeed", 7}};
+  const AnnotationItem item = itemFrom(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {kWidth, kHeight}})},
+                            {"mosaicPattern", static_cast<int>(state.range(0))}, {"mosaicColorMask", 511}, {"mosaicSeed", 7}});
   for (auto _ : state) {
     QImage image = base.copy();
     QPainter p(&image);
@@ -132,8 +147,8 @@ BENCHMARK(BM_PatternMosaicFullSelection)->Arg(1)->Arg(5)->Unit(benchmark::kMilli
 
 void BM_PatternMosaicScreenRedrawCached(benchmark::State& state) {
   QImage canvas = texturedImage(kWidth, kHeight);
-  const AnnotationItem item{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {kWidth, kHeight}})},
-                            {"mosaicPattern", 5}, {"mosaicColorMask", 511}, {"mosaicSeed", 7}};
+  const AnnotationItem item = itemFrom(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {kWidth, kHeight}})},
+                            {"mosaicPattern", 5}, {"mosaicColorMask", 511}, {"mosaicSeed", 7}});
   PatternMosaicCache cache;
   {
     QPainter p(&canvas);
@@ -174,8 +189,8 @@ void BM_SmartRemovalPreviewRebuildMainThread(benchmark::State& state) {
   BenchHost host;
   host.image = texturedImage(kWidth, kHeight);
   AnnotationEditor editor(host);
-  editor.model.appendAnnotationAndRecord({{"tool", "smartRemoval"}, {"mode", "rect"},
-                                          {"points", pointList({{1000, 800}, {1200, 950}})}});
+  editor.model.appendAnnotationAndRecord(itemFrom(QVariantMap{{"tool", "smartRemoval"}, {"mode", "rect"},
+                                          {"points", pointList({{1000, 800}, {1200, 950}})}}));
   editor.ensureSmartRemovalPreview();  // the fill is computed once, when the item is made
   for (auto _ : state) {
     editor.invalidateMosaicPreview();  // a full rebuild, as after undo
@@ -189,15 +204,15 @@ void BM_SmartRemovalPreviewAfterNewItemMainThread(benchmark::State& state) {
   host.image = texturedImage(kWidth, kHeight);
   AnnotationEditor editor(host);
   for (int i = 0; i < 5; ++i) {
-    editor.model.appendAnnotationAndRecord({{"tool", "smartRemoval"}, {"mode", "rect"},
-                                            {"points", pointList({{200.0 + i * 500, 800}, {350.0 + i * 500, 950}})}});
+    editor.model.appendAnnotationAndRecord(itemFrom(QVariantMap{{"tool", "smartRemoval"}, {"mode", "rect"},
+                                            {"points", pointList({{200.0 + i * 500, 800}, {350.0 + i * 500, 950}})}}));
   }
   editor.ensureSmartRemovalPreview();
   int next = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    editor.model.appendAnnotationAndRecord({{"tool", "smartRemoval"}, {"mode", "smear"}, {"brushDiameter", 28.0},
-                                            {"points", pointList({{100.0 + next * 7, 300}, {400.0 + next * 7, 330}})}});
+    editor.model.appendAnnotationAndRecord(itemFrom(QVariantMap{{"tool", "smartRemoval"}, {"mode", "smear"}, {"brushDiameter", 28.0},
+                                            {"points", pointList({{100.0 + next * 7, 300}, {400.0 + next * 7, 330}})}}));
     ++next;
     editor.previews.smartRemovalPreviewImage = QImage();
     state.ResumeTiming();
@@ -215,8 +230,8 @@ void BM_SmartRemovalRedoMainThread(benchmark::State& state) {
   host.image = texturedImage(kWidth, kHeight);
   AnnotationEditor editor(host);
   const QPointF size = state.range(0) ? QPointF(504, 504) : QPointF(200, 150);
-  editor.model.appendAnnotationAndRecord({{"tool", "smartRemoval"}, {"mode", "rect"},
-                                          {"points", pointList({{1000, 800}, QPointF(1000, 800) + size})}});
+  editor.model.appendAnnotationAndRecord(itemFrom(QVariantMap{{"tool", "smartRemoval"}, {"mode", "rect"},
+                                          {"points", pointList({{1000, 800}, QPointF(1000, 800) + size})}}));
   editor.ensureSmartRemovalPreview();
   for (auto _ : state) {
     state.PauseTiming();
@@ -275,9 +290,9 @@ BENCHMARK(BM_PatternMosaicDragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 void BM_SpotlightScreenRedraw(benchmark::State& state) {
   QImage canvas(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::white);
-  RenderSnapshot snapshot = snapshotOf({{{"tool", "spotlightRect"}, {"start", pointDictionary({900, 600})},
+  RenderSnapshot snapshot = snapshotOf({itemFrom(QVariantMap{{"tool", "spotlightRect"}, {"start", pointDictionary({900, 600})},
                                          {"end", pointDictionary({1900, 1300})}, {"strokeWidth", 3.0},
-                                         {"cornerRadius", 12.0}, {"opacity", 0.6}}});
+                                         {"cornerRadius", 12.0}, {"opacity", 0.6}})});
   snapshot.spotlightBorderLayer = std::make_shared<SpotlightBorderLayer>();
   const auto clip = wholeScreenClip();
   for (auto _ : state) {
@@ -289,6 +304,26 @@ void BM_SpotlightScreenRedraw(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SpotlightScreenRedraw)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Pointer moves over the mixed capture: each probe asks what the editor asks
+// on a move (the arrow under the pointer, then the arrow, line and frame
+// picks), 1,000 probes spread over the 3840 x 2160 selection.
+void BM_HitTestMixPointerMoves(benchmark::State& state) {
+  const QList<AnnotationItem> items = mixedItems();
+  std::vector<PlanePoint> probes;
+  for (int i = 0; i < 1000; ++i) probes.push_back({(i * 7919 % 3840) * 1.0, (i * 104729 % 2160) * 1.0});
+  for (auto _ : state) {
+    qint64 found = 0;
+    for (const PlanePoint& p : probes) {
+      found += hoveredArrowIndexAtPoint(items, p) != kNoIndex;
+      found += static_cast<bool>(pickArrowAtPoint(items, kNoIndex, kNoIndex, p));
+      found += static_cast<bool>(pickLineAtPoint(items, kNoIndex, p));
+      found += static_cast<bool>(pickFrameAtPoint(items, kNoIndex, p));
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_HitTestMixPointerMoves)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The key names one capture start asks for (40 keys) on the X display.
 void BM_KeyNamesOfOneCaptureStart(benchmark::State& state) {

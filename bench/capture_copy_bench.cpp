@@ -6,6 +6,7 @@
 // Run it on a 4K screen so both sizes fit:
 //   VEX_XVFB_ARGS="-screen 0 3840x2160x24" scripts/with-display build/capture_copy_bench [rounds]
 // Prints the median, minimum and maximum of each case in milliseconds.
+#include "annotation/model/annotation_codec.h"
 #include "annotation/model/annotation_item.h"
 #include "capture/output/capture_output_clipboard.h"
 #include "capture/output/capture_output_files.h"
@@ -40,6 +41,7 @@ namespace {
 
 using namespace vex::capture;
 using vex::annotation::AnnotationItem;
+using vex::annotation::decodeAnnotation;
 using vex::annotation::pointDictionary;
 using vex::annotation::pointList;
 
@@ -85,23 +87,23 @@ void addAnnotations(OverlayView& view, const QRectF& selection) {
   auto at = [&](double fx, double fy) { return QPointF(selection.x() + selection.width() * fx, selection.y() + selection.height() * fy); };
   auto& model = view.state().model;
   auto add = [&](AnnotationItem item) {
-    item.insert(QStringLiteral("annotationId"), static_cast<qulonglong>(model.allocateAnnotationID()));
+    item.common.annotationId = quint64(model.allocateAnnotationID());
     model.appendAnnotationAndRecord(item);
   };
   for (int i = 0; i < 6; ++i) {
-    add({{"tool", "arrow"}, {"start", pointDictionary(at(0.1 + i * 0.12, 0.2))},
-         {"end", pointDictionary(at(0.15 + i * 0.12, 0.45))}, {"strokeWidth", 4.0}});
-    add({{"tool", "frame"}, {"start", pointDictionary(at(0.05 + i * 0.15, 0.6))},
-         {"end", pointDictionary(at(0.15 + i * 0.15, 0.8))}, {"strokeWidth", 3.0}});
+    add(decodeAnnotation(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary(at(0.1 + i * 0.12, 0.2))},
+         {"end", pointDictionary(at(0.15 + i * 0.12, 0.45))}, {"strokeWidth", 4.0}}));
+    add(decodeAnnotation(QVariantMap{{"tool", "frame"}, {"start", pointDictionary(at(0.05 + i * 0.15, 0.6))},
+         {"end", pointDictionary(at(0.15 + i * 0.15, 0.8))}, {"strokeWidth", 3.0}}));
   }
   std::vector<QPointF> stroke;
   for (int k = 0; k <= 200; ++k) stroke.push_back(at(0.05 + k * 0.004, 0.5 + 0.1 * std::sin(k * 0.1)));
-  add({{"tool", "brush"}, {"points", pointList(stroke)}, {"strokeWidth", 5.0}});
-  add({{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({at(0.6, 0.1), at(0.9, 0.4)})}});
-  add({{"tool", "text"}, {"text", QStringLiteral("标注 Annotation")}, {"center", pointDictionary(at(0.3, 0.9))},
-       {"width", 260.0}, {"height", 56.0}, {"fontSize", 24.0}});
-  add({{"tool", "badge"}, {"center", pointDictionary(at(0.5, 0.5))}, {"width", 30.0}, {"height", 30.0},
-       {"fontSize", 15.0}});
+  add(decodeAnnotation(QVariantMap{{"tool", "brush"}, {"points", pointList(stroke)}, {"strokeWidth", 5.0}}));
+  add(decodeAnnotation(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({at(0.6, 0.1), at(0.9, 0.4)})}}));
+  add(decodeAnnotation(QVariantMap{{"tool", "text"}, {"text", QStringLiteral("标注 Annotation")}, {"center", pointDictionary(at(0.3, 0.9))},
+       {"width", 260.0}, {"height", 56.0}, {"fontSize", 24.0}}));
+  add(decodeAnnotation(QVariantMap{{"tool", "badge"}, {"center", pointDictionary(at(0.5, 0.5))}, {"width", 30.0}, {"height", 30.0},
+       {"fontSize", 15.0}}));
 }
 
 bool everyWindowShowsItsSnapshot() {

@@ -11,6 +11,7 @@
 //     thread, on 1, 2 and all threads (alone with --export; --threads=N for
 //     one count).
 
+#include "annotation/model/annotation_codec.h"
 #include "annotation/model/annotation_item.h"
 #include "capture/grab/screen_capture.h"
 #include "capture/live/gif_encoding_queue.h"
@@ -150,11 +151,11 @@ int main(int argc, char** argv) {
     snapshot.shape.viewHeight = 1080;
     snapshot.annotations.selectedRect = QRectF(0, 0, 1280, 720);
     // One frame drawn into every frame of the export.
-    snapshot.annotations.items.append(vex::annotation::AnnotationItem{
+    snapshot.annotations.items.append(vex::annotation::decodeAnnotation(QVariantMap{
         {"tool", "frame"},
         {"start", vex::annotation::pointDictionary({100, 100})},
         {"end", vex::annotation::pointDictionary({600, 400})},
-        {"strokeWidth", 4.0}});
+        {"strokeWidth", 4.0}}));
     std::atomic<bool> cancel{false};
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) > 0) std::printf("load average %.1f %.1f %.1f\n", load[0], load[1], load[2]);

@@ -3,31 +3,19 @@
 // written again restores again with the same items, and those items go out as
 // they came in: unchanged for schemas 3 and 4 (keys this build does not know
 // and keys of an unexpected type included), renumbered and unlinked for
-// schema 2. The window is placed where the state was written, so nothing moves.
+// schema 2; a sticker's stored picture byte for byte. The window is placed
+// where the state was written, so nothing moves.
 
 #include <cstddef>
 #include <cstdint>
 
 #include <QByteArray>
-#include <QImage>
 
 #include "../tests/annotation/editable_state_round_trip.h"
 #include "annotation/model/annotation_codec.h"
 #include "fuzz_require.h"
 
-namespace {
-
 namespace rt = vex::annotation::round_trip;
-
-// A sticker's image goes out re-encoded as TIFF; what must survive is the
-// picture, not the bytes of whatever format it came in.
-bool sameSticker(const QVariant& in, const QVariant& out) {
-  const auto a = vex::annotation::decodeEmbeddedImage(in.toByteArray());
-  const auto b = vex::annotation::decodeEmbeddedImage(out.toByteArray());
-  return a && b && a->convertToFormat(QImage::Format_ARGB32_Premultiplied) == b->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vex::annotation;
@@ -39,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vex::fuzz::require(pass.reread, "a state written after restoring does not restore");
   vex::fuzz::require(pass.rereadItems.size() == pass.items.size(), "a rewritten state lost items");
   for (qsizetype i = 0; i < pass.items.size(); ++i) {
-    vex::fuzz::require(rt::sameValue(QVariant(pass.items[i]), QVariant(pass.rereadItems[i])),
+    const QVariantMap stored = encodeAnnotation(pass.items[i]);
+    vex::fuzz::require(rt::sameValue(QVariant(stored), QVariant(encodeAnnotation(pass.rereadItems[i]))),
                        "an item read, written and read again changed");
     // Read into its typed value and written back untouched, an item is the same dictionary.
-    vex::fuzz::require(rt::sameValue(QVariant(encodeAnnotation(decodeAnnotation(pass.items[i]))), QVariant(pass.items[i])),
+    vex::fuzz::require(rt::sameValue(QVariant(encodeAnnotation(decodeAnnotation(stored))), QVariant(stored)),
                        "an item through the typed value and back changed");
   }
   const QVariantMap input = vex::platform::readPropertyList(bytes)->toMap();
@@ -51,11 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vex::fuzz::require(written.size() == expected.size(), "the written state has another number of items");
   for (qsizetype i = 0; i < expected.size(); ++i) {
     QVariantMap in = expected[i].toMap();
-    QVariantMap out = written[i].toMap();
-    const QString sticker = QStringLiteral("stickerImageData");
-    if (in.value(sticker).metaType().id() == QMetaType::QByteArray) {
-      vex::fuzz::require(sameSticker(in.take(sticker), out.take(sticker)), "a sticker's picture changed");
-    }
+    const QVariantMap out = written[i].toMap();
     // Schemas before 4 never looked at the caption flag: one that is not a
     // number is dropped on reading so that the schema-4 state written next
     // still reads.

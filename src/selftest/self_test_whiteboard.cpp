@@ -7,13 +7,14 @@
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/model/annotation_item.h"
+#include "annotation/model/editable_state.h"
+#include "annotation/render/text_fonts.h"
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/annotation_bridge/overlay_inline_text_editor.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
-#include "platform/data/property_list.h"
 
 #include <QCoreApplication>
 
@@ -73,9 +74,9 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
     const QWidget* canvas = view->annotationCanvas();
     if (capture::inlineTextEditorWidget(*view) && items.editingTextAnnotation && canvas && canvas->width() >= 2 &&
         canvas->height() >= 2) {
-      const annotation::AnnotationItem& text = *items.editingTextAnnotation;
-      const QPointF centre = annotation::pointFromDictionary(text.value(QStringLiteral("center")));
-      const double left = centre.x() - text.value(QStringLiteral("width")).toDouble() / 2;
+      const annotation::TextBox box = annotation::textBoxGeometry(*items.editingTextAnnotation);
+      const QPointF centre(box.centerX, -box.centerY);
+      const double left = centre.x() - box.width / 2;
       textOK = near(viewPointOf(*view, QPointF(left, centre.y())).x(), c.x());
     }
     capture::annotationEditorForView(*view).cancelTextEditor();
@@ -83,13 +84,11 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
 
   // A frame around the centre.
   const QPointF start = d - QPointF(24, 18);
-  view->state().model.appendAnnotationAndRecord(annotation::AnnotationItem{
-      {QStringLiteral("tool"), annotation::kind::kFrame},
-      {QStringLiteral("start"), annotation::pointDictionary(start)},
-      {QStringLiteral("end"), annotation::pointDictionary(d + QPointF(24, 18))},
-      {QStringLiteral("strokeWidth"), 2.0},
-      {QStringLiteral("frameStyle"), qint64{0}},
-      {QStringLiteral("color"), quint64{0xFFFF2E1Fu}}});
+  annotation::AnnotationItem frame = annotation::newAnnotation(annotation::AnnotationKind::Frame);
+  *frame.frame() = {.start = start, .end = d + QPointF(24, 18), .frameStyle = 0};
+  frame.common.strokeWidth = 2.0;
+  frame.common.color = annotation::kDefaultAnnotationColor;
+  view->state().model.appendAnnotationAndRecord(frame);
   Unchanged before{view->state().whiteboard.sourceRect, view->state().model.annotations,
                    view->state().model.undoHistory};
 
@@ -109,13 +108,11 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
   // The saved state holds the items in the viewport's view points, strokes scaled by it.
   bool savedOK = false;
   if (const auto data = capture::editableStateForView(*view)) {
-    const auto root = platform::readPropertyList(*data);
-    const QVariantList items = root ? root->toMap().value(QStringLiteral("annotations")).toList() : QVariantList();
-    if (!items.isEmpty()) {
-      const QVariantMap first = items.first().toMap();
-      const QPointF savedStart = annotation::pointFromDictionary(first.value(QStringLiteral("start")));
-      savedOK = first.contains(QStringLiteral("start")) && near(savedStart, viewPointOf(*view, start)) &&
-                near(first.value(QStringLiteral("strokeWidth")).toDouble(), 2 * w.scale);
+    const auto items = annotation::annotationsInEditableState(*data);
+    const annotation::FrameBody* saved = items && !items->isEmpty() ? items->first().frame() : nullptr;
+    if (saved && saved->start) {
+      savedOK = near(*saved->start, viewPointOf(*view, start)) &&
+                near(items->first().common.strokeWidth.value_or(0), 2 * w.scale);
     }
   }
 

@@ -36,13 +36,13 @@ bool isFrameFamilyTool(int tool) {
          tool == ann::kToolSpotlightEllipse;
 }
 
-QString frameKindForTool(int tool) {
+ann::AnnotationKind frameKindForTool(int tool) {
   switch (tool) {
-    case ann::kToolFrame: return ann::kind::kFrame;
-    case ann::kToolEllipse: return ann::kind::kEllipse;
-    case ann::kToolSpotlightRect: return ann::kind::kSpotlightRect;
-    case ann::kToolSpotlightEllipse: return ann::kind::kSpotlightEllipse;
-    default: return {};
+    case ann::kToolFrame: return ann::AnnotationKind::Frame;
+    case ann::kToolEllipse: return ann::AnnotationKind::Ellipse;
+    case ann::kToolSpotlightRect: return ann::AnnotationKind::SpotlightRect;
+    case ann::kToolSpotlightEllipse: return ann::AnnotationKind::SpotlightEllipse;
+    default: return ann::AnnotationKind::Other;
   }
 }
 
@@ -367,7 +367,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
   }
   bool keepFrame = false;
   if (isFrameFamilyTool(tool) && items.selectedFrameIndex >= 0 && items.selectedFrameIndex < s.model.annotations.size())
-    keepFrame = ann::itemKind(s.model.annotations[items.selectedFrameIndex]) == frameKindForTool(tool);
+    keepFrame = s.model.annotations[items.selectedFrameIndex].kind == frameKindForTool(tool);
   if (!keepFrame) {
     items.selectedFrameIndex = ann::kNoIndex;
     items.activeFrameCorner = -1;

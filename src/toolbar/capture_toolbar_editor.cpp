@@ -86,8 +86,7 @@ bool AnnotationEditorOperations::ensureMosaicPreview(OverlayView& view) {
 
 bool AnnotationEditorOperations::hasMosaicAnnotations(const OverlayView& view) const {
   for (const ann::AnnotationItem& item : view.state().model.annotations) {
-    const QString kind = ann::itemKind(item);
-    if (kind == ann::kind::kMosaic || kind == ann::kind::kSmartRemoval) return true;
+    if (item.kind == ann::AnnotationKind::Mosaic || item.kind == ann::AnnotationKind::SmartRemoval) return true;
   }
   return false;
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <functional>
 
+#include "annotation/stored_item.h"
 #include "annotation/model/annotation_codec.h"
 #include "annotation/model/annotation_item.h"
 
@@ -93,6 +94,12 @@ const QVariantMap kBadge{{"tool", "badge"},    {"annotationId", u64(6)}, {"cente
 const QVariantMap kSticker{{"tool", "sticker"},    {"stickerImage", stickerImage()}, {"center", pointDictionary({9, 9})},
                            {"width", 24.0},        {"height", 16.0},                 {"rotationRadians", 0.5},
                            {"fontSize", 1.0},      {"opacity", 0.7}};
+// A sticker as the editable state reads it: the picture beside the bytes it was read from.
+const QVariantMap kReadSticker = [] {
+  QVariantMap item = kSticker;
+  item.insert("stickerImageData", QByteArray("the stored picture"));
+  return item;
+}();
 // A newer build's kind, and a damaged "tool": carried, never interpreted.
 const QVariantMap kUnknownKind{{"tool", "hologram"}, {"start", pointDictionary({1, 2})}, {"glow", 3}};
 const QVariantMap kToolNotAString{{"tool", 12}, {"strokeWidth", 2.0}};
@@ -203,6 +210,13 @@ TEST(AnnotationCodec, AChangedFieldChangesOnlyItsKey) {
        [](const QVariantMap& m) { EXPECT_FALSE(m.contains("captionOwnerId")); }},
       {"sticker resized", kSticker, [](AnnotationValue& v) { v.box()->width = 48.0; }, {"width"},
        [](const QVariantMap& m) { EXPECT_EQ(m["width"].toDouble(), 48.0); }},
+      {"read sticker resized", kReadSticker, [](AnnotationValue& v) { v.box()->width = 48.0; }, {"width"},
+       [](const QVariantMap& m) { EXPECT_EQ(m["stickerImageData"], QVariant(QByteArray("the stored picture"))); }},
+      // The stored bytes would bring the old picture back.
+      {"read sticker given another picture", kReadSticker,
+       [](AnnotationValue& v) { v.box()->stickerImage = QImage(3, 3, QImage::Format_ARGB32_Premultiplied); },
+       {"stickerImage", "stickerImageData"},
+       [](const QVariantMap& m) { EXPECT_EQ(m["stickerImage"].value<QImage>().size(), QSize(3, 3)); }},
       {"mosaic seed", kMosaic, [](AnnotationValue& v) { v.mosaic()->mosaicSeed = 10; }, {"mosaicSeed"},
        [](const QVariantMap& m) { EXPECT_EQ(m["mosaicSeed"].toULongLong(), 10u); }},
       {"line style", kLine, [](AnnotationValue& v) { v.line()->lineStyle = 4; }, {"lineStyle"},

@@ -1,7 +1,9 @@
 // The golden corpus of editable states: every item kind as this build's
 // editor makes and writes it (schema 4), and states made by hand the way
 // older builds wrote them (schemas 2 and 3) or the way a newer build might
-// (keys and kinds this build does not know, keys of an unexpected type).
+// (keys and kinds this build does not know, keys of an unexpected type), and
+// stickers whose pictures another writer stored (TIFF whose alpha is not
+// marked premultiplied, compressed TIFF, PNG).
 // Each one read, written and read again gives the same items, and the items
 // go out as they came in; schema 2 only gets the upgrade's numbering and
 // loses its caption links.
@@ -93,16 +95,16 @@ QByteArray stateMadeByTheEditor() {
   return editor.serializeEditableState().value_or(QByteArray());
 }
 
-QList<AnnotationItem> itemsOf(const QByteArray& state) {
+QList<QVariantMap> itemsOf(const QByteArray& state) {
   const auto root = vex::platform::readPropertyList(state);
-  QList<AnnotationItem> items;
+  QList<QVariantMap> items;
   if (!root) return items;
   for (const QVariant& v : root->toMap().value(QStringLiteral("annotations")).toList()) items.append(v.toMap());
   return items;
 }
 
 // "key:type" of every key of an item, the shape a reader depends on.
-std::string shapeOf(const AnnotationItem& item) {
+std::string shapeOf(const QVariantMap& item) {
   std::string shape = itemKind(item).toStdString() + "/" + itemString(item, QStringLiteral("mode")).toStdString();
   for (auto it = item.begin(); it != item.end(); ++it) {
     const bool integer = vex::platform::plistIsInteger(it.value());
@@ -126,15 +128,14 @@ TEST(EditableStateCorpus, TheSchema4FileIsWhatTheEditorWritesForEveryKind) {
   }
   std::multiset<std::string> madeShapes, goldenShapes;
   QSet<QString> kinds;
-  for (const AnnotationItem& item : itemsOf(made)) {
+  for (const QVariantMap& item : itemsOf(made)) {
     madeShapes.insert(shapeOf(item));
     kinds.insert(itemKind(item));
   }
-  for (const AnnotationItem& item : itemsOf(readCorpus(golden))) goldenShapes.insert(shapeOf(item));
+  for (const QVariantMap& item : itemsOf(readCorpus(golden))) goldenShapes.insert(shapeOf(item));
   EXPECT_EQ(madeShapes, goldenShapes);
-  for (const QString& k : {kind::kArrow, kind::kLine, kind::kBrush, kind::kFrame, kind::kEllipse, kind::kSpotlightRect,
-                           kind::kSpotlightEllipse, kind::kMosaic, kind::kSmartRemoval, kind::kText, kind::kBadge,
-                           kind::kSticker}) {
+  for (const QString k : {"arrow", "line", "brush", "frame", "ellipse", "spotlightRect", "spotlightEllipse", "mosaic",
+                          "smartRemoval", "text", "badge", "sticker"}) {
     EXPECT_TRUE(kinds.contains(k)) << k.toStdString();
   }
 }
@@ -148,6 +149,7 @@ TEST(EditableStateCorpus, ReadWriteReadKeepsEveryItem) {
   const Case cases[] = {
       {"schema-4-every-kind.plist", 4, 16},
       {"schema-4-foreign-keys.plist", 4, 7},
+      {"schema-4-stickers-of-other-writers.plist", 4, 3},
       {"schema-3-by-hand.plist", 3, 7},
       {"schema-2-upgraded.plist", 2, 6},
   };
@@ -187,7 +189,7 @@ TEST(EditableStateCorpus, TheSchema2UpgradeNumbersItemsAndUnlinksCaptions) {
   ASSERT_TRUE(pass.read);
   for (qsizetype i = 0; i < pass.items.size(); ++i) {
     EXPECT_EQ(itemIdentifier(pass.items[i]), quint64(i + 1));
-    EXPECT_FALSE(pass.items[i].contains(QStringLiteral("captionOwnerId")));
+    EXPECT_FALSE(stored(pass.items[i]).contains(QStringLiteral("captionOwnerId")));
   }
   // The caption of the arrow stays, as a plain text.
   EXPECT_EQ(itemString(pass.items[1], QStringLiteral("text")), QStringLiteral("old caption"));

@@ -32,8 +32,8 @@ class EditorTest : public testing::Test {
 };
 
 AnnotationItem textLike(const char* tool, QPointF centre, double w, double h, double rotation = 0, double font = 18) {
-  return {{"tool", tool}, {"center", pointDictionary(centre)}, {"width", w}, {"height", h},
-          {"rotationRadians", rotation}, {"fontSize", font}, {"text", "hi"}};
+  return storedItem(QVariantMap{{"tool", tool}, {"center", pointDictionary(centre)}, {"width", w}, {"height", h},
+          {"rotationRadians", rotation}, {"fontSize", font}, {"text", "hi"}});
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ TEST_F(EditorTest, ArrowClickMakesArrowWithCaptionAndOpensTheEditor) {
   ASSERT_EQ(editor.model.annotations.size(), 2);
   EXPECT_EQ(editor.model.undoHistory.size(), 1);
   const AnnotationItem& arrow = editor.model.annotations[0];
-  EXPECT_EQ(arrow.size(), 9);
+  EXPECT_EQ(stored(arrow).size(), 9);
   EXPECT_EQ(itemIdentifier(editor.model.annotations[1], "captionOwnerId"), itemIdentifier(arrow));
   EXPECT_EQ(editor.interaction.selectedArrowIndex, 0);
   ASSERT_TRUE(host.openedEditor);
@@ -59,12 +59,12 @@ TEST_F(EditorTest, BrushAndMosaicClicksAndClippedFrames) {
   drag(kToolMosaic, {30, 30}, {30, 30});
   ASSERT_EQ(editor.model.annotations.size(), 1);
   EXPECT_EQ(itemPoints(editor.model.annotations[0]).size(), 1u);
-  EXPECT_EQ(unsignedValue(editor.model.annotations[0]["mosaicSeed"]),
+  EXPECT_EQ(unsignedValue(stored(editor.model.annotations[0])["mosaicSeed"]),
             mosaicStrokeSeed(30, 30, 0, 2));
   drag(kToolFrame, {150, 150}, {260, 240});
   ASSERT_EQ(editor.model.annotations.size(), 2);
   EXPECT_EQ(*itemPoint(editor.model.annotations[1], "end"), QPointF(200, 200));
-  EXPECT_EQ(editor.model.annotations[1]["cornerRadii"].toList().size(), 4);
+  EXPECT_EQ(stored(editor.model.annotations[1])["cornerRadii"].toList().size(), 4);
   EXPECT_EQ(editor.interaction.selectedFrameIndex, 1);
   drag(kToolSpotlightEllipse, {10, 10}, {11, 40});  // narrower than 2 points
   EXPECT_EQ(editor.model.annotations.size(), 2);
@@ -84,14 +84,14 @@ TEST_F(EditorTest, PixelMosaicWithoutPreviewStartsNothing) {
 
 TEST_F(EditorTest, EraserCutsStrokesAsOneRecordAndUndoRestores) {
   editor.model.appendAnnotationAndRecord(
-      {{"tool", "brush"}, {"points", pointList({{10, 100}, {190, 100}})}, {"strokeWidth", 2.0}});
+      storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{10, 100}, {190, 100}})}, {"strokeWidth", 2.0}}));
   const AnnotationItem original = editor.model.annotations[0];
   editor.tools.eraserDiameter = 10;
   drag(kToolEraser, {100, 130}, {100, 70});
   const auto segments = itemSegments(editor.model.annotations[0]);
   ASSERT_TRUE(segments);
   EXPECT_EQ(segments->size(), 2u);
-  EXPECT_FALSE(editor.model.annotations[0].contains("points"));
+  EXPECT_FALSE(stored(editor.model.annotations[0]).contains("points"));
   EXPECT_EQ(editor.model.undoHistory.size(), 2);
   editor.undoLastAnnotation();
   EXPECT_EQ(editor.model.annotations[0], original);
@@ -99,7 +99,7 @@ TEST_F(EditorTest, EraserCutsStrokesAsOneRecordAndUndoRestores) {
   EXPECT_EQ(itemSegments(editor.model.annotations[0])->size(), 2u);
 
   // Erasing a whole stroke leaves an empty "segments" item in the list.
-  editor.model.appendAnnotationAndRecord({{"tool", "brush"}, {"points", pointList({{20, 20}, {24, 20}})}});
+  editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{20, 20}, {24, 20}})}}));
   drag(kToolEraser, {22, 20}, {22, 20});
   ASSERT_EQ(editor.model.annotations.size(), 2);
   EXPECT_TRUE(itemSegments(editor.model.annotations[1])->empty());
@@ -115,7 +115,7 @@ TEST_F(EditorTest, UndoDuringStrokesCancelsThem) {
   EXPECT_TRUE(editor.model.undoHistory.isEmpty());
   EXPECT_EQ(editor.tools.activeTool, kToolBrush);  // a cancelled stroke keeps the tool
 
-  editor.model.appendAnnotationAndRecord({{"tool", "brush"}, {"points", pointList({{10, 100}, {190, 100}})}});
+  editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{10, 100}, {190, 100}})}}));
   const AnnotationItem original = editor.model.annotations[0];
   editor.tools.activeTool = kToolEraser;
   editor.beginAnnotationAtPoint({100, 100});
@@ -189,8 +189,8 @@ TEST_F(EditorTest, TextResizeSetsToolFontAndFitsBox) {
 
 TEST_F(EditorTest, BadgeDragRecordsCaptionChangeAndCaptionsMovedByHandStayPut) {
   AnnotationItem badge = textLike("badge", {100, 100}, 24, 24, 0, 12);
-  badge["annotationId"] = QVariant::fromValue<quint64>(editor.model.allocateAnnotationID());
-  badge["badgeShape"] = 3;
+  badge = withStored(badge, "annotationId", QVariant::fromValue<quint64>(editor.model.allocateAnnotationID()));
+  badge = withStored(badge, "badgeShape", 3);
   const AnnotationItem caption = editor.model.createLinkedCaptionForOwner(badge, editor.tools);
   editor.model.appendAnnotationsAndRecord({badge, caption});
   editor.interaction.selectedTextIndex = 0;
@@ -201,7 +201,7 @@ TEST_F(EditorTest, BadgeDragRecordsCaptionChangeAndCaptionsMovedByHandStayPut) {
   EXPECT_EQ(itemPoint(editor.model.annotations[1], "center")->x(), itemPoint(caption, "center")->x() + 20);
   editor.finishTextInteraction();
   ASSERT_EQ(editor.model.undoHistory.size(), 2);
-  EXPECT_EQ(editor.model.undoHistory.last()["changes"].toList().size(), 2);
+  EXPECT_EQ(editor.model.undoHistory.last().changes.size(), 2);
   EXPECT_DOUBLE_EQ(editor.tools.stepBadgeSize, 24);  // label shape: its height
 
   // The caption moved with its own handle is marked and no longer follows.
@@ -217,33 +217,33 @@ TEST_F(EditorTest, BadgeDragRecordsCaptionChangeAndCaptionsMovedByHandStayPut) {
 }
 
 TEST_F(EditorTest, WheelRoundsFrameCornersWithinLimits) {
-  AnnotationItem frame{{"tool", "frame"}, {"start", pointDictionary({0, 0})}, {"end", pointDictionary({10, 80})},
-                       {"cornerRadius", 0.0}, {"cornerRadii", QVariantList{0.0, 0.0, 0.0, 0.0}}};
+  AnnotationItem frame = storedItem(QVariantMap{{"tool", "frame"}, {"start", pointDictionary({0, 0})}, {"end", pointDictionary({10, 80})},
+                       {"cornerRadius", 0.0}, {"cornerRadii", QVariantList{0.0, 0.0, 0.0, 0.0}}});
   editor.model.appendAnnotationAndRecord(frame);
   editor.interaction.selectedFrameIndex = 0;
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(editor.adjustSelectedFrameCornerRadiusAtPoint({5, 40}, 1, false, 0));
-  EXPECT_EQ(normalizedCornerRadii(editor.model.annotations[0]), (std::array<double, 4>{5, 5, 5, 5}));
+  EXPECT_EQ(normalizedCornerRadii(*editor.model.annotations[0].frame()), (std::array<double, 4>{5, 5, 5, 5}));
   EXPECT_EQ(editor.cornerReadout.origin, QPointF(5, 40));
 
   AnnotationItem big = frame;
-  big["end"] = pointDictionary({300, 300});
+  big = withStored(big, "end", pointDictionary({300, 300}));
   editor.model.annotations[0] = big;
   const qsizetype records = editor.model.undoHistory.size();
   EXPECT_TRUE(editor.adjustSelectedFrameCornerRadiusAtPoint({2, 2}, 1, false, 0));  // near corner 0
-  EXPECT_EQ(normalizedCornerRadii(editor.model.annotations[0]), (std::array<double, 4>{2, 0, 0, 0}));
+  EXPECT_EQ(normalizedCornerRadii(*editor.model.annotations[0].frame()), (std::array<double, 4>{2, 0, 0, 0}));
   EXPECT_EQ(editor.cornerReadout.label, "2px");
   EXPECT_TRUE(editor.cornerReadout.visible);
   EXPECT_TRUE(editor.cornerReadoutTimerActive());
   EXPECT_NEAR(editor.cornerReadout.origin.x(), -22 / std::sqrt(2.0), 1e-9);
   EXPECT_EQ(editor.model.undoHistory.size(), records + 1);
   for (int i = 0; i < 7; ++i) editor.adjustSelectedFrameCornerRadiusAtPoint({2, 2}, 1.0, true, 0);
-  EXPECT_DOUBLE_EQ(normalizedCornerRadii(editor.model.annotations[0])[0], 2 + 2);  // every fourth trackpad event
+  EXPECT_DOUBLE_EQ(normalizedCornerRadii(*editor.model.annotations[0].frame())[0], 2 + 2);  // every fourth trackpad event
   for (int i = 0; i < 60; ++i) editor.adjustSelectedFrameCornerRadiusAtPoint({150, 150}, 1, false, 0);
-  EXPECT_EQ(normalizedCornerRadii(editor.model.annotations[0]), (std::array<double, 4>{64, 64, 64, 64}));
+  EXPECT_EQ(normalizedCornerRadii(*editor.model.annotations[0].frame()), (std::array<double, 4>{64, 64, 64, 64}));
   EXPECT_DOUBLE_EQ(editor.tools.frameCornerRadius, 64);
   EXPECT_FALSE(editor.adjustSelectedFrameCornerRadiusAtPoint({250, 400}, 1, false, 0));
 
-  editor.model.annotations[0]["tool"] = "ellipse";
+  editor.model.annotations[0] = withStored(editor.model.annotations[0], "tool", "ellipse");
   EXPECT_FALSE(editor.adjustSelectedFrameCornerRadiusAtPoint({150, 150}, 1, false, 0));
   editor.hideCornerRadiusReadout();
   EXPECT_FALSE(editor.cornerReadout.visible);
@@ -251,20 +251,20 @@ TEST_F(EditorTest, WheelRoundsFrameCornersWithinLimits) {
 
 TEST_F(EditorTest, WheelRoundsPolylineVertexAndRecordsEveryNotch) {
   editor.model.appendAnnotationAndRecord(
-      {{"tool", "line"}, {"points", pointList({{0, 0}, {100, 0}, {100, 100}})}, {"cornerRadii", QVariantList{0.0, 96.0}}});
+      storedItem(QVariantMap{{"tool", "line"}, {"points", pointList({{0, 0}, {100, 0}, {100, 100}})}, {"cornerRadii", QVariantList{0.0, 96.0}}}));
   editor.interaction.selectedLineIndex = 0;
   EXPECT_FALSE(editor.adjustSelectedLineCornerRadiusAtPoint({50, 50}, 1, false, 0));
   const qsizetype records = editor.model.undoHistory.size();
   EXPECT_TRUE(editor.adjustSelectedLineCornerRadiusAtPoint({101, 2}, 1, false, 0));
   EXPECT_TRUE(editor.adjustSelectedLineCornerRadiusAtPoint({101, 2}, 1, false, 0));
   EXPECT_EQ(editor.model.undoHistory.size(), records + 2);
-  EXPECT_EQ(editor.model.annotations[0]["cornerRadii"].toList(), (QVariantList{0.0, 96.0, 0.0}));
+  EXPECT_EQ(stored(editor.model.annotations[0])["cornerRadii"].toList(), (QVariantList{0.0, 96.0, 0.0}));
   EXPECT_EQ(host.messages.last(), QStringLiteral("节点弧度 96 pt"));
 }
 
 TEST_F(EditorTest, RotationKnobDragRecordsOnlyRealTurns) {
-  editor.model.appendAnnotationAndRecord({{"tool", "frame"}, {"start", pointDictionary({100, 100})},
-                                          {"end", pointDictionary({200, 150})}});
+  editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "frame"}, {"start", pointDictionary({100, 100})},
+                                          {"end", pointDictionary({200, 150})}}));
   editor.interaction.selectedFrameIndex = 0;
   const double diagonal = 1 / std::sqrt(2.0);
   EXPECT_FALSE(editor.beginFrameRotateAtPoint({100 - 17 * diagonal, 100 - 17 * diagonal}));
@@ -281,13 +281,13 @@ TEST_F(EditorTest, RotationKnobDragRecordsOnlyRealTurns) {
 }
 
 TEST_F(EditorTest, ColourChangesOnlyWhatIsSelectedAndDiffers) {
-  editor.model.appendAnnotationAndRecord({{"tool", "arrow"}, {"color", QVariant::fromValue<quint64>(0xFF00FF00u)}});
-  editor.model.appendAnnotationAndRecord({{"tool", "sticker"}});
+  editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "arrow"}, {"color", QVariant::fromValue<quint64>(0xFF00FF00u)}}));
+  editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "sticker"}}));
   editor.interaction.selectedArrowIndex = 0;
   editor.applyAnnotationColor(0xFF00FF00u);
   EXPECT_EQ(editor.model.undoHistory.size(), 2);  // same colour: nothing recorded
   editor.applyAnnotationColor(0xFF0000FFu);
-  EXPECT_EQ(annotationColorValue(editor.model.annotations[0]), 0xFF0000FFu);
+  EXPECT_EQ(colorValue(editor.model.annotations[0]), 0xFF0000FFu);
   EXPECT_EQ(editor.model.undoHistory.size(), 3);
   editor.interaction.selectedArrowIndex = kNoIndex;
   editor.interaction.selectedTextIndex = 1;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "annotation/editor/annotation_editor.h"
+#include "annotation/stored_item.h"
 
 namespace vex::annotation {
 
@@ -16,8 +17,8 @@ class FakeHost : public AnnotationHost {
   QImage selectionImage;
   QImage pickImage;
   int captures = 0;
-  std::optional<QVariantMap> openedEditor;  // the working copy the editor widget shows
-  std::optional<QVariantMap> editorLayout;
+  std::optional<AnnotationItem> openedEditor;  // the working copy the editor widget shows
+  std::optional<AnnotationItem> editorLayout;
   std::optional<QString> typed;  // what the editor widget holds
   QImage sticker;
   bool stickerPicker = false;
@@ -39,8 +40,11 @@ class FakeHost : public AnnotationHost {
   void showModeIndicatorMessage(const QString& text) override { messages.append(text); }
   QImage captureCurrentSelectionImage() override { ++captures; return selectionImage; }
   QImage copyImageForViewRect(const QRectF&) override { return pickImage; }
-  void presentInlineTextEditor(const QVariantMap& item) override { openedEditor = item; typed = itemString(item, "text"); }
-  void layoutInlineTextEditor(const QVariantMap& item) override { editorLayout = item; }
+  void presentInlineTextEditor(const AnnotationItem& item) override {
+    openedEditor = item;
+    typed = item.box() ? item.box()->text.value_or(QString()) : QString();
+  }
+  void layoutInlineTextEditor(const AnnotationItem& item) override { editorLayout = item; }
   void dismissInlineTextEditor() override { openedEditor.reset(); typed.reset(); }
   std::optional<QString> inlineTextEditorText() const override { return typed; }
   QImage selectedStickerImage() const override { return sticker; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "annotation/stored_item.h"
 #include "annotation/hit_testing/annotation_hit_testing_pick.h"
 
 #include <cmath>
@@ -8,20 +9,20 @@ namespace vex::annotation {
 namespace {
 
 AnnotationItem arrow(QPointF start, QPointF end, std::optional<QPointF> anchor = std::nullopt) {
-  AnnotationItem item{{"tool", "arrow"}, {"start", pointDictionary(start)}, {"end", pointDictionary(end)}};
-  if (anchor) item.insert("curveAnchor", pointDictionary(*anchor));
+  AnnotationItem item = storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary(start)}, {"end", pointDictionary(end)}});
+  if (anchor) item = withStored(item, "curveAnchor", pointDictionary(*anchor));
   return item;
 }
 
 AnnotationItem line(std::vector<QPointF> points, QVariantList radii = {}) {
-  AnnotationItem item{{"tool", "line"}, {"points", pointList(points)}};
-  if (!radii.isEmpty()) item.insert("cornerRadii", radii);
+  AnnotationItem item = storedItem(QVariantMap{{"tool", "line"}, {"points", pointList(points)}});
+  if (!radii.isEmpty()) item = withStored(item, "cornerRadii", radii);
   return item;
 }
 
 AnnotationItem box(const QString& kind, QPointF start, QPointF end, double rotation = 0) {
-  return {{"tool", kind}, {"start", pointDictionary(start)}, {"end", pointDictionary(end)},
-          {"rotationRadians", rotation}};
+  return storedItem(QVariantMap{{"tool", kind}, {"start", pointDictionary(start)}, {"end", pointDictionary(end)},
+          {"rotationRadians", rotation}});
 }
 
 TEST(ArrowShaft, StraightAndCurvedShafts) {
@@ -43,7 +44,7 @@ TEST(ArrowParts, EndsThenControlPointThenShaft) {
   for (const auto& c : cases) {
     EXPECT_EQ(arrowHitPart(a, c.point, c.control), c.part) << c.point.x << "," << c.point.y << " " << c.control;
   }
-  EXPECT_EQ(arrowHitPart(AnnotationItem{{"tool", "arrow"}}, {0, 0}), 0);
+  EXPECT_EQ(arrowHitPart(storedItem(QVariantMap{{"tool", "arrow"}}), {0, 0}), 0);
 }
 
 TEST(ArrowPick, SelectedFirstThenTopmostWithTheControlPointOnlyWhenHovered) {
@@ -75,7 +76,7 @@ TEST(PolylineParts, LastVertexFirstThenTheRoundedLine) {
   EXPECT_EQ(polylineHitPart(line({{0, 0}, {3, 0}}), {2, 0}, &vertex), kPolylinePartVertex);
   EXPECT_EQ(vertex, 1);  // overlapping vertices: the later one
   EXPECT_EQ(polylineHitPart(line({{0, 0}}), {20, 0}, &vertex), kPolylinePartNone);
-  EXPECT_EQ(polylineHitPart(AnnotationItem{{"tool", "line"}}, {0, 0}, nullptr), kPolylinePartNone);
+  EXPECT_EQ(polylineHitPart(storedItem(QVariantMap{{"tool", "line"}}), {0, 0}, nullptr), kPolylinePartNone);
 
   const QList<AnnotationItem> items = {line({{0, 0}, {100, 0}}), line({{0, 3}, {100, 3}})};
   EXPECT_EQ(pickLineAtPoint(items, kNoIndex, {50, 1}).index, 1);

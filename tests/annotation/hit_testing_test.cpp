@@ -4,19 +4,20 @@
 #include <limits>
 #include <numbers>
 
+#include "annotation/stored_item.h"
 #include "annotation/hit_testing/annotation_hit_testing.h"
 
 namespace vex::annotation {
 namespace {
 
 AnnotationItem textItem(const QString& kind, QPointF centre, double w, double h, double rotation = 0) {
-  return {{"tool", kind},           {"center", pointDictionary(centre)}, {"width", w},
-          {"height", h},            {"rotationRadians", rotation},       {"fontSize", 18.0}};
+  return storedItem(QVariantMap{{"tool", kind},           {"center", pointDictionary(centre)}, {"width", w},
+          {"height", h},            {"rotationRadians", rotation},       {"fontSize", 18.0}});
 }
 
 AnnotationItem frameItem(const QString& kind, QPointF start, QPointF end, double rotation = 0) {
-  return {{"tool", kind}, {"start", pointDictionary(start)}, {"end", pointDictionary(end)},
-          {"rotationRadians", rotation}};
+  return storedItem(QVariantMap{{"tool", kind}, {"start", pointDictionary(start)}, {"end", pointDictionary(end)},
+          {"rotationRadians", rotation}});
 }
 
 // A 200 x 100 box centred at (100, 100): on screen handle 1 is top-left,
@@ -79,7 +80,7 @@ TEST(ArrowHandles, EndpointsWithin6AndControlPointWithin7) {
   EXPECT_FALSE(arrowHandleHitAtPoint(arrow, {0, 6.1}));
   EXPECT_TRUE(arrowHandleHitAtPoint(arrow, {50, 7}));  // midpoint stands in for the control point
   EXPECT_FALSE(arrowHandleHitAtPoint(arrow, {50, 7.1}));
-  arrow.insert("curveAnchor", pointDictionary({50, 40}));
+  arrow = withStored(arrow, "curveAnchor", pointDictionary({50, 40}));
   EXPECT_TRUE(arrowHandleHitAtPoint(arrow, {50, 46}));
   EXPECT_FALSE(arrowHandleHitAtPoint(arrow, {50, 7}));
 }
@@ -145,7 +146,7 @@ TEST(FrameHover, RotatedItemsAreTestedInTheirOwnFrame) {
   EXPECT_EQ(frameHoverAtPoint(ellipse, {-20, 0}).rotateCorner, 0);
   EXPECT_EQ(frameHoverAtPoint(ellipse, {0, 50}).hitPart, kFramePartOutline);
   EXPECT_EQ(frameHoverAtPoint(ellipse, {2, 2}).hitPart, kFramePartCornerMinMin);
-  EXPECT_EQ(frameHoverAtPoint(AnnotationItem{{"tool", kind::kFrame}}, {0, 0}).hitPart, kFramePartNone);
+  EXPECT_EQ(frameHoverAtPoint(storedItem(QVariantMap{{"tool", kind::kFrame}}), {0, 0}).hitPart, kFramePartNone);
 }
 
 }  // namespace

@@ -32,15 +32,15 @@ class ItemInteractionTest : public testing::Test {
 };
 
 AnnotationItem arrow(QPointF s, QPointF e, std::optional<QPointF> anchor = std::nullopt) {
-  AnnotationItem a{{"tool", "arrow"}, {"annotationId", 7u}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)},
-                   {"strokeWidth", 5.0}, {"arrowStyle", 4}, {"color", 0xFF00FF00u}};
-  if (anchor) a.insert("curveAnchor", pointDictionary(*anchor));
+  AnnotationItem a = storedItem(QVariantMap{{"tool", "arrow"}, {"annotationId", 7u}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)},
+                   {"strokeWidth", 5.0}, {"arrowStyle", 4}, {"color", 0xFF00FF00u}});
+  if (anchor) a = withStored(a, "curveAnchor", pointDictionary(*anchor));
   return a;
 }
 
 AnnotationItem frame(const char* kind, QPointF s, QPointF e, double rotation = 0) {
-  return {{"tool", kind}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)}, {"rotationRadians", rotation},
-          {"cornerRadii", QVariantList{20.0, 20.0, 20.0, 80.0}}, {"cornerRadius", 20.0}};
+  return storedItem(QVariantMap{{"tool", kind}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)}, {"rotationRadians", rotation},
+          {"cornerRadii", QVariantList{20.0, 20.0, 20.0, 80.0}}, {"cornerRadius", 20.0}});
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ TEST_F(ItemInteractionTest, ArrowCaptionMovesInTheSameRecordAndHoverDecidesTheBe
   editor.updateArrowInteractionAtPoint({250, 250});
   editor.finishArrowInteraction();
   ASSERT_EQ(editor.model.undoHistory.size(), 1);
-  EXPECT_EQ(editor.model.undoHistory[0]["changes"].toList().size(), 2);
+  EXPECT_EQ(editor.model.undoHistory[0].changes.size(), 2);
   editor.undoLastAnnotation();
   EXPECT_EQ(item(1), caption);
 }
@@ -120,7 +120,7 @@ TEST_F(ItemInteractionTest, PolylineDrawnClickByClickAndEndedByFinish) {
   editor.finishLineDrawing();
   ASSERT_EQ(editor.model.annotations.size(), 1);
   EXPECT_EQ(itemPoints(item(0)), (std::vector<QPointF>{{10, 10}, {100, 20}, {400, 280}}));
-  EXPECT_EQ(item(0)["cornerRadii"].toList().size(), 3);
+  EXPECT_EQ(stored(item(0))["cornerRadii"].toList().size(), 3);
   EXPECT_EQ(editor.interaction.selectedLineIndex, 0);
   EXPECT_FALSE(editor.isAnnotating());
   // A single vertex stores nothing.
@@ -131,10 +131,10 @@ TEST_F(ItemInteractionTest, PolylineDrawnClickByClickAndEndedByFinish) {
 }
 
 TEST_F(ItemInteractionTest, PolylineLastVertexResumesDrawingAndOtherDragsRecord) {
-  editor.model.annotations = {AnnotationItem{{"tool", "line"},
+  editor.model.annotations = {storedItem(QVariantMap{{"tool", "line"},
                                              {"points", pointList({{10, 10}, {100, 20}, {200, 150}})},
                                              {"opacity", 0.5},
-                                             {"strokeWidth", 2.0}}};
+                                             {"strokeWidth", 2.0}})};
   editor.tools.lineStrokeWidth = 9;
   // A click on the last vertex released within 3 pt resumes drawing.
   press({201, 151});
@@ -205,7 +205,7 @@ TEST_F(ItemInteractionTest, FrameCornerDragsKeepTwoPointsAndClampRadii) {
     editor.finishFrameInteraction();
     EXPECT_EQ(point(0, "start"), c.start);
     EXPECT_EQ(point(0, "end"), c.end);
-    const QVariantList radii = item(0)["cornerRadii"].toList();
+    const QVariantList radii = stored(item(0))["cornerRadii"].toList();
     EXPECT_DOUBLE_EQ(radii[0].toDouble(), c.radius);
     EXPECT_LE(radii[3].toDouble(), 64);  // 80 never survives a resize
   }

@@ -3,50 +3,56 @@
 #include <cmath>
 #include <numbers>
 
+#include "annotation/stored_item.h"
 #include "annotation/model/annotation_model.h"
 
 using namespace vex::annotation;
 
 namespace {
 AnnotationItem arrow(QPointF s, QPointF e) {
-  return {{"tool", "arrow"}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)}, {"strokeWidth", 3.0}};
+  return storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)}, {"strokeWidth", 3.0}});
 }
 AnnotationItem brush() {
-  return {{"tool", "brush"}, {"points", pointList({{0, 0}, {10, 0}})}, {"strokeWidth", 4.0}};
+  return storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{0, 0}, {10, 0}})}, {"strokeWidth", 4.0}});
 }
 }  // namespace
 
 TEST(AnnotationItemAccessors, WrongTypesReadAsAbsent) {
-  const AnnotationItem item{{"tool", 5},
+  const AnnotationItem item = storedItem(QVariantMap{{"tool", 5},
                             {"strokeWidth", "wide"},
                             {"opacity", 0.5},
                             {"color", QVariant::fromValue<quint64>(0xFF00FF00u)},
                             {"start", "not a point"},
                             {"end", QVariantMap{{"x", 4.0}}},
                             {"fontFamily", 7},
-                            {"bold", true}};
+                            {"bold", true}});
   EXPECT_EQ(itemKind(item), QString());
   EXPECT_FALSE(itemNumber(item, "strokeWidth").has_value());
   EXPECT_DOUBLE_EQ(*itemNumber(item, "opacity"), 0.5);
-  EXPECT_EQ(annotationColorValue(item), 0xFF00FF00u);
+  EXPECT_EQ(colorValue(item), 0xFF00FF00u);
   EXPECT_FALSE(itemPoint(item, "start").has_value());
   EXPECT_EQ(*itemPoint(item, "end"), QPointF(4, 0));  // missing y reads as 0
-  EXPECT_EQ(annotationFontFamily(item), QString());
+  EXPECT_EQ(itemString(item, "fontFamily"), QString());
   EXPECT_TRUE(itemBool(item, "bold"));
-  EXPECT_EQ(annotationColorValue(AnnotationItem{}), kDefaultAnnotationColor);
-  EXPECT_EQ(annotationColorValue(AnnotationItem{{"color", "red"}}), kDefaultAnnotationColor);
+  EXPECT_EQ(colorValue(AnnotationItem{}), kDefaultAnnotationColor);
+  EXPECT_EQ(colorValue(storedItem(QVariantMap{{"color", "red"}})), kDefaultAnnotationColor);
 }
 
 TEST(AnnotationItemAccessors, CornerRadiiAndControlPoint) {
-  EXPECT_EQ(normalizedCornerRadii({}), (std::array<double, 4>{8, 8, 8, 8}));
-  EXPECT_EQ(normalizedCornerRadii({{"cornerRadius", 5.0}, {"cornerRadii", QVariantList{1.0, 2.0}}}),
+  auto frame = [](const QVariantMap& keys) {
+    QVariantMap map = keys;
+    map.insert("tool", "frame");
+    return *storedItem(map).frame();
+  };
+  EXPECT_EQ(normalizedCornerRadii(frame({})), (std::array<double, 4>{8, 8, 8, 8}));
+  EXPECT_EQ(normalizedCornerRadii(frame({{"cornerRadius", 5.0}, {"cornerRadii", QVariantList{1.0, 2.0}}})),
             (std::array<double, 4>{5, 5, 5, 5}));
-  EXPECT_EQ(normalizedCornerRadii({{"cornerRadii", QVariantList{1.0, 2.0, 3.0, 4.0}}}),
+  EXPECT_EQ(normalizedCornerRadii(frame({{"cornerRadii", QVariantList{1.0, 2.0, 3.0, 4.0}}})),
             (std::array<double, 4>{1, 2, 3, 4}));
-  EXPECT_EQ(arrowControlPoint(arrow({0, 0}, {10, 20})), QPointF(5, 10));
+  EXPECT_EQ(arrowControlPoint(*arrow({0, 0}, {10, 20}).arrow()), QPointF(5, 10));
   AnnotationItem curved = arrow({0, 0}, {10, 20});
-  curved["curveAnchor"] = pointDictionary({7, 1});
-  EXPECT_EQ(arrowControlPoint(curved), QPointF(7, 1));
+  curved = withStored(curved, "curveAnchor", pointDictionary({7, 1}));
+  EXPECT_EQ(arrowControlPoint(*curved.arrow()), QPointF(7, 1));
 }
 
 TEST(AnnotationItemAccessors, RenderOpacityClampsAndDefaults) {
@@ -56,9 +62,10 @@ TEST(AnnotationItemAccessors, RenderOpacityClampsAndDefaults) {
       {"spotlightRect", 0.95, 0.9}, {"spotlightEllipse", QVariant(), 0.7}, {"spotlightRect", 0.05, 0.1},
   };
   for (const Case& c : cases) {
-    AnnotationItem item{{"tool", c.tool}};
-    if (c.opacity.isValid()) item["opacity"] = c.opacity;
-    EXPECT_DOUBLE_EQ(renderOpacityForItem(item), c.expected) << c.tool;
+    QVariantMap map{{"tool", c.tool}};
+    if (c.opacity.isValid()) map.insert("opacity", c.opacity);
+    const AnnotationItem item = storedItem(map);
+    EXPECT_DOUBLE_EQ(renderOpacity(item), c.expected) << c.tool;
   }
 }
 
@@ -68,9 +75,9 @@ TEST(AnnotationModelTest, IdentifiersNeverZeroAndKeptWhenGiven) {
   EXPECT_EQ(model.allocateAnnotationID(), 1u);
   EXPECT_EQ(model.allocateAnnotationID(), 2u);
   AnnotationItem given = brush();
-  given["annotationId"] = QVariant::fromValue<quint64>(77);
+  given = withStored(given, "annotationId", QVariant::fromValue<quint64>(77));
   AnnotationItem zero = brush();
-  zero["annotationId"] = 0;
+  zero = withStored(zero, "annotationId", 0);
   model.appendAnnotationsAndRecord({given, zero});
   EXPECT_EQ(itemIdentifier(model.annotations[0]), 77u);
   EXPECT_EQ(itemIdentifier(model.annotations[1]), 3u);
@@ -81,7 +88,7 @@ TEST(AnnotationModelTest, IdentifiersNeverZeroAndKeptWhenGiven) {
 
 TEST(AnnotationModelTest, ZeroIdentifierIsNeverFound) {
   AnnotationModel model;
-  model.annotations.append({{"tool", "brush"}, {"annotationId", 0}});
+  model.annotations.append(storedItem(QVariantMap{{"tool", "brush"}, {"annotationId", 0}}));
   EXPECT_EQ(model.annotationIndexForID(0), kNoIndex);
 }
 
@@ -89,9 +96,9 @@ TEST(AnnotationModelTest, OwnerAndCaptionAreOneRecord) {
   AnnotationModel model;
   ToolState tools;
   AnnotationItem owner = arrow({0, 0}, {100, 0});
-  owner["annotationId"] = QVariant::fromValue(model.allocateAnnotationID());
+  owner = withStored(owner, "annotationId", QVariant::fromValue(model.allocateAnnotationID()));
   const AnnotationItem caption = model.createLinkedCaptionForOwner(owner, tools);
-  EXPECT_EQ(caption.size(), 14);
+  EXPECT_EQ(stored(caption).size(), 14);
   model.appendAnnotationsAndRecord({owner, caption});
   ASSERT_EQ(model.undoHistory.size(), 1);
   EXPECT_EQ(model.linkedCaptionIndexForOwner(owner), 1);
@@ -109,16 +116,15 @@ TEST(AnnotationModelTest, DeleteRecordUndoesLowestIndexFirst) {
   AnnotationModel model;
   for (int i = 0; i < 7; ++i) {
     AnnotationItem item = brush();
-    item["annotationId"] = i + 1;
+    item = withStored(item, "annotationId", i + 1);
     model.annotations.append(item);
   }
   const QList<AnnotationItem> original = model.annotations;
   // Removing index 5 then index 2 (highest first), as the delete operation records it.
-  QVariantList removed{QVariantMap{{"index", 5}, {"annotation", model.annotations[5]}},
-                       QVariantMap{{"index", 2}, {"annotation", model.annotations[2]}}};
+  QList<RemovedAnnotation> removed{{5, model.annotations[5]}, {2, model.annotations[2]}};
   model.annotations.removeAt(5);
   model.annotations.removeAt(2);
-  model.recordTransaction({{"kind", "delete"}, {"removed", removed}});
+  model.recordTransaction(AnnotationTransaction::deletion(removed));
   model.undoLastTransaction();
   EXPECT_EQ(model.annotations, original);
   model.redoLastTransaction();
@@ -142,7 +148,7 @@ TEST(AnnotationModelTest, NewRecordEmptiesRedoAndOutOfRangeRecordsApplyPartly) {
   EXPECT_TRUE(model.undoLastTransaction());
   EXPECT_EQ(model.redoHistory.size(), 1);
   // A delete whose index lies beyond the list is put back at the end.
-  model.recordTransaction({{"kind", "delete"}, {"removed", QVariantList{QVariantMap{{"index", 40}, {"annotation", brush()}}}}});
+  model.recordTransaction(AnnotationTransaction::deletion({{40, brush()}}));
   model.undoLastTransaction();
   EXPECT_EQ(model.annotations.size(), 1);
   EXPECT_FALSE(AnnotationModel().undoLastTransaction());
@@ -152,7 +158,7 @@ TEST(AnnotationModelTest, ModifyRecordSwapsBeforeAndAfter) {
   AnnotationModel model;
   model.appendAnnotationAndRecord(brush());
   AnnotationItem changed = model.annotations[0];
-  changed["strokeWidth"] = 9.0;
+  changed = withStored(changed, "strokeWidth", 9.0);
   ASSERT_TRUE(model.replaceAndRecord(0, changed));
   EXPECT_FALSE(model.replaceAndRecord(3, changed));
   model.undoLastTransaction();
@@ -170,13 +176,13 @@ TEST(AnnotationModelTest, ArrowCaptionReadsLeftToRight) {
       {{100, 100}, {0, 0}, -std::numbers::pi / 4},
   };
   for (const Case& c : cases) {
-    AnnotationItem caption{{"tool", "text"}, {"width", 200.0}, {"height", 56.0}};
+    AnnotationItem caption = storedItem(QVariantMap{{"tool", "text"}, {"width", 200.0}, {"height", 56.0}});
     AnnotationModel::positionLinkedCaption(caption, arrow(c.start, c.end));
     const double rotation = itemNumberOr(caption, "rotationRadians", 99);
     EXPECT_NEAR(std::abs(std::remainder(rotation + c.rotation, 2 * std::numbers::pi)), 0.0, 1e-9)
         << c.start.x() << "," << c.end.x() << " got " << rotation;
   }
-  AnnotationItem caption{{"tool", "text"}, {"width", 200.0}, {"height", 56.0}};
+  AnnotationItem caption = storedItem(QVariantMap{{"tool", "text"}, {"width", 200.0}, {"height", 56.0}});
   AnnotationModel::positionLinkedCaption(caption, arrow({0, 0}, {100, 0}));
   EXPECT_EQ(*itemPoint(caption, "center"), QPointF(50, 28));  // lower edge on the control point
 }
@@ -184,36 +190,36 @@ TEST(AnnotationModelTest, ArrowCaptionReadsLeftToRight) {
 TEST(AnnotationModelTest, BadgeCaptionSitsOnNegativeXSide) {
   AnnotationModel model;
   ToolState tools;
-  AnnotationItem badge{{"tool", "badge"}, {"annotationId", 4}, {"center", pointDictionary({100, 50})},
-                       {"width", 24.0}, {"height", 24.0}, {"rotationRadians", 0.0}};
+  AnnotationItem badge = storedItem(QVariantMap{{"tool", "badge"}, {"annotationId", 4}, {"center", pointDictionary({100, 50})},
+                       {"width", 24.0}, {"height", 24.0}, {"rotationRadians", 0.0}});
   AnnotationItem caption = model.createLinkedCaptionForOwner(badge, tools);
   EXPECT_EQ(*itemPoint(caption, "center"), QPointF(100 - (100 + 12 + 3), 50));
   model.annotations = {badge, caption};
-  badge["center"] = pointDictionary({200, 50});
+  badge = withStored(badge, "center", pointDictionary({200, 50}));
   model.annotations[0] = badge;
-  QVariantList changes;
+  QList<AnnotationChange> changes;
   EXPECT_TRUE(model.updateLinkedCaptionPositionForOwner(badge, &changes));
   EXPECT_EQ(changes.size(), 1);
   EXPECT_FALSE(model.updateLinkedCaptionPositionForOwner(badge, nullptr));
   // A manually positioned caption stays where the user put it.
-  model.annotations[1]["captionManuallyPositioned"] = true;
-  badge["center"] = pointDictionary({300, 50});
+  model.annotations[1] = withStored(model.annotations[1], "captionManuallyPositioned", true);
+  badge = withStored(badge, "center", pointDictionary({300, 50}));
   EXPECT_FALSE(model.updateLinkedCaptionPositionForOwner(badge, nullptr));
 }
 
 TEST(AnnotationModelTest, BoundsByKind) {
   struct Case { AnnotationItem item; QRectF expected; };
   const Case cases[] = {
-      {{{"tool", "frame"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({20, 30})}},
+      {storedItem(QVariantMap{{"tool", "frame"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({20, 30})}}),
        QRectF(QPointF(5.5, 5.5), QPointF(24.5, 34.5))},
-      {{{"tool", "arrow"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({20, 30})}, {"strokeWidth", 8.0}},
+      {storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({20, 30})}, {"strokeWidth", 8.0}}),
        QRectF(QPointF(-10, -10), QPointF(40, 50))},
-      {{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {10, 10}})}},
+      {storedItem(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {10, 10}})}}),
        QRectF(QPointF(-1, -1), QPointF(11, 11))},
-      {{{"tool", "mosaic"}, {"mode", "smear"}, {"points", pointList({{0, 0}})}, {"brushDiameter", 20.0}},
+      {storedItem(QVariantMap{{"tool", "mosaic"}, {"mode", "smear"}, {"points", pointList({{0, 0}})}, {"brushDiameter", 20.0}}),
        QRectF(QPointF(-12, -12), QPointF(12, 12))},
-      {{{"tool", "brush"}, {"points", pointList({{0, 0}, {10, 0}})}}, QRectF(QPointF(-5, -5), QPointF(15, 5))},
-      {{{"tool", "text"}, {"center", pointDictionary({5, 5})}}, QRectF()},
+      {storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{0, 0}, {10, 0}})}}), QRectF(QPointF(-5, -5), QPointF(15, 5))},
+      {storedItem(QVariantMap{{"tool", "text"}, {"center", pointDictionary({5, 5})}}), QRectF()},
   };
   for (const Case& c : cases) EXPECT_EQ(AnnotationModel::boundsForAnnotation(c.item), c.expected) << itemKind(c.item).toStdString();
 }
@@ -221,18 +227,18 @@ TEST(AnnotationModelTest, BoundsByKind) {
 TEST(AnnotationModelTest, OffsetMovesListHistoriesAndEraserChanges) {
   AnnotationModel model;
   AnnotationItem a = arrow({0, 0}, {10, 0});
-  a["curveAnchor"] = pointDictionary({5, 5});
+  a = withStored(a, "curveAnchor", pointDictionary({5, 5}));
   model.appendAnnotationAndRecord(a);
-  AnnotationItem erased{{"tool", "brush"}, {"segments", QVariantList{pointList({{0, 0}, {1, 1}}), pointList({{2, 2}, {3, 3}})}}};
+  AnnotationItem erased = storedItem(QVariantMap{{"tool", "brush"}, {"segments", QVariantList{pointList({{0, 0}, {1, 1}}), pointList({{2, 2}, {3, 3}})}}});
   model.appendAnnotationAndRecord(erased);
   model.undoLastTransaction();
   model.currentEraserChanges.append(AnnotationModel::changeEntry(0, a, a));
   model.offsetAnnotationsByDelta({10, -2});
   EXPECT_EQ(*itemPoint(model.annotations[0], "curveAnchor"), QPointF(15, 3));
   EXPECT_EQ(itemNumberOr(model.annotations[0], "strokeWidth", 0), 3.0);
-  const AnnotationItem redo_item = model.redoHistory[0]["added"].toList()[0].toMap();
+  const AnnotationItem redo_item = model.redoHistory[0].added[0];
   EXPECT_EQ((*itemSegments(redo_item))[1][1], QPointF(13, 1));
-  EXPECT_EQ(*itemPoint(model.currentEraserChanges[0]["before"].toMap(), "start"), QPointF(10, -2));
+  EXPECT_EQ(*itemPoint(model.currentEraserChanges[0].before, "start"), QPointF(10, -2));
   model.redoLastTransaction();
   EXPECT_EQ((*itemSegments(model.annotations[1]))[0][0], QPointF(10, -2));
   const auto before = model.annotations;

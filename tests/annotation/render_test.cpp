@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <thread>
 
+#include "annotation/stored_item.h"
 #include "annotation/render/annotation_renderer.h"
 #include "annotation/render/mosaic_drawing.h"
 #include "annotation/render/shape_primitives.h"
@@ -36,8 +37,8 @@ bool isWhite(QColor c) { return c.red() > 245 && c.green() > 245 && c.blue() > 2
 bool isRed(QColor c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; }
 
 AnnotationItem frame(QPointF s, QPointF e, double stroke = 2) {
-  return {{"tool", "frame"}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)}, {"strokeWidth", stroke},
-          {"cornerRadius", 0.0}};
+  return storedItem(QVariantMap{{"tool", "frame"}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)}, {"strokeWidth", stroke},
+          {"cornerRadius", 0.0}});
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ AnnotationItem frame(QPointF s, QPointF e, double stroke = 2) {
 TEST(RendererOutput, YAxisPointsUpInItemsAndDownInTheImage) {
   // An L-shaped polyline: a long leg along the bottom of the selection, a short one up the left.
   QImage image = whiteImage(100, 100);
-  const AnnotationItem l{{"tool", "line"}, {"points", pointList({{10, 70}, {10, 10}, {80, 10}})}, {"strokeWidth", 4.0}};
+  const AnnotationItem l = storedItem(QVariantMap{{"tool", "line"}, {"points", pointList({{10, 70}, {10, 10}, {80, 10}})}, {"strokeWidth", 4.0}});
   renderAnnotationsIntoImage(image, snapshotOf({l}), {0, 0}, 1, 1);
   EXPECT_TRUE(isRed(at(image, 70, 90)));   // item y 10 is near the image's bottom
   EXPECT_TRUE(isWhite(at(image, 70, 10)));
@@ -65,8 +66,8 @@ TEST(RendererOutput, OffsetAndScaleMapSelectionToPixels) {
 
 TEST(RendererOutput, OpacityIsClampedPerKind) {
   QImage image = whiteImage(100, 100);
-  AnnotationItem faint{{"tool", "brush"}, {"points", pointList({{10, 50}, {90, 50}})}, {"strokeWidth", 10.0},
-                       {"opacity", 0.1}, {"color", QVariant::fromValue<quint64>(0xFF000000u)}};
+  AnnotationItem faint = storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{10, 50}, {90, 50}})}, {"strokeWidth", 10.0},
+                       {"opacity", 0.1}, {"color", QVariant::fromValue<quint64>(0xFF000000u)}});
   renderAnnotationsIntoImage(image, snapshotOf({faint}), {0, 0}, 1, 1);
   // Black at 0.3 over white: 255 * 0.7 = 178.5.
   EXPECT_NEAR(at(image, 50, 50).red(), 178, 3);
@@ -74,11 +75,11 @@ TEST(RendererOutput, OpacityIsClampedPerKind) {
 
 TEST(RendererOutput, ErasedBrushDrawsEachSegmentAndNothingForEmptySegments) {
   QImage image = whiteImage(100, 100);
-  const AnnotationItem erased{{"tool", "brush"}, {"strokeWidth", 6.0},
+  const AnnotationItem erased = storedItem(QVariantMap{{"tool", "brush"}, {"strokeWidth", 6.0},
                               {"segments", QVariantList{QVariant(pointList({{10, 50}, {40, 50}})),
-                                                        QVariant(pointList({{60, 50}, {90, 50}}))}}};
-  const AnnotationItem empty{{"tool", "brush"}, {"strokeWidth", 6.0}, {"segments", QVariantList{}},
-                             {"points", pointList({{10, 20}, {90, 20}})}};
+                                                        QVariant(pointList({{60, 50}, {90, 50}}))}}});
+  const AnnotationItem empty = storedItem(QVariantMap{{"tool", "brush"}, {"strokeWidth", 6.0}, {"segments", QVariantList{}},
+                             {"points", pointList({{10, 20}, {90, 20}})}});
   renderAnnotationsIntoImage(image, snapshotOf({erased, empty}), {0, 0}, 1, 1);
   EXPECT_TRUE(isRed(at(image, 20, 50)));
   EXPECT_TRUE(isWhite(at(image, 50, 50)));
@@ -90,10 +91,10 @@ TEST(RendererOutput, FrameRotationAboutItsCentre) {
   QImage straight = whiteImage(100, 100), tiny = whiteImage(100, 100), turned = whiteImage(100, 100);
   AnnotationItem f = frame({20, 40}, {80, 60}, 2);
   renderAnnotationsIntoImage(straight, snapshotOf({f}), {0, 0}, 1, 1);
-  f["rotationRadians"] = 0.00005;
+  f = withStored(f, "rotationRadians", 0.00005);
   renderAnnotationsIntoImage(tiny, snapshotOf({f}), {0, 0}, 1, 1);
   EXPECT_EQ(straight, tiny);
-  f["rotationRadians"] = M_PI / 2;  // a quarter turn: the long sides become vertical through the centre
+  f = withStored(f, "rotationRadians", M_PI / 2);  // a quarter turn: the long sides become vertical through the centre
   renderAnnotationsIntoImage(turned, snapshotOf({f}), {0, 0}, 1, 1);
   EXPECT_TRUE(isRed(at(turned, 40, 50)));
   EXPECT_TRUE(isRed(at(turned, 50, 20)));
@@ -102,13 +103,13 @@ TEST(RendererOutput, FrameRotationAboutItsCentre) {
 
 TEST(RendererOutput, SpotlightDarkensEverythingBeforeItButNotTheHoleOrLaterItems) {
   QImage image = whiteImage(100, 100);
-  const AnnotationItem before{{"tool", "brush"}, {"points", pointList({{5, 90}, {95, 90}})}, {"strokeWidth", 4.0},
-                              {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}};
-  const AnnotationItem spot{{"tool", "spotlightRect"}, {"start", pointDictionary({40, 40})},
+  const AnnotationItem before = storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{5, 90}, {95, 90}})}, {"strokeWidth", 4.0},
+                              {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}});
+  const AnnotationItem spot = storedItem(QVariantMap{{"tool", "spotlightRect"}, {"start", pointDictionary({40, 40})},
                             {"end", pointDictionary({60, 60})}, {"strokeWidth", 0.0}, {"cornerRadius", 0.0},
-                            {"opacity", 0.5}};
-  const AnnotationItem after{{"tool", "brush"}, {"points", pointList({{5, 10}, {95, 10}})}, {"strokeWidth", 4.0},
-                             {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}};
+                            {"opacity", 0.5}});
+  const AnnotationItem after = storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{5, 10}, {95, 10}})}, {"strokeWidth", 4.0},
+                             {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}});
   renderAnnotationsIntoImage(image, snapshotOf({before, spot, after}), {0, 0}, 1, 1);
   EXPECT_TRUE(isWhite(at(image, 50, 50)));            // inside the hole
   EXPECT_NEAR(at(image, 20, 50).red(), 128, 3);        // darkened at 0.5
@@ -119,12 +120,12 @@ TEST(RendererOutput, SpotlightDarkensEverythingBeforeItButNotTheHoleOrLaterItems
 
 TEST(RendererOutput, SpotlightBorderLiesOutsideTheHoleInTheLastBorderColour) {
   QImage image = whiteImage(100, 100);
-  AnnotationItem red{{"tool", "spotlightRect"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({40, 40})},
-                     {"strokeWidth", 4.0}, {"cornerRadius", 0.0}, {"opacity", 0.1}};
+  AnnotationItem red = storedItem(QVariantMap{{"tool", "spotlightRect"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({40, 40})},
+                     {"strokeWidth", 4.0}, {"cornerRadius", 0.0}, {"opacity", 0.1}});
   AnnotationItem blue = red;
-  blue["start"] = pointDictionary({60, 60});
-  blue["end"] = pointDictionary({90, 90});
-  blue["color"] = QVariant::fromValue<quint64>(0xFF0000FFu);
+  blue = withStored(blue, "start", pointDictionary({60, 60}));
+  blue = withStored(blue, "end", pointDictionary({90, 90}));
+  blue = withStored(blue, "color", QVariant::fromValue<quint64>(0xFF0000FFu));
   renderAnnotationsIntoImage(image, snapshotOf({red, blue}), {0, 0}, 1, 1);
   EXPECT_TRUE(isWhite(at(image, 25, 75)));   // inside the first hole (item y 25)
   const QColor border = at(image, 8, 75);    // 2 px outside the first hole's left edge
@@ -139,10 +140,10 @@ TEST(RendererOutput, PixelMosaicUsesBlocksFromTopLeftAndLaterItemsStaySharp) {
     for (int x = 0; x < 60; ++x) image.setPixelColor(x, y, QColor(x * 4, y * 4, 0));
   const QImage original = image;
   // A box from (0, 5) to (12.5, 17.5) points at scale 2: pixels x 0..25, y 25..55 from the top.
-  const AnnotationItem mosaic{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 5}, {12.5, 17.5}})},
-                              {"mosaicPattern", 0}};
-  const AnnotationItem later{{"tool", "brush"}, {"points", pointList({{1, 11}, {11, 11}})}, {"strokeWidth", 1.0},
-                             {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}};
+  const AnnotationItem mosaic = storedItem(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{0, 5}, {12.5, 17.5}})},
+                              {"mosaicPattern", 0}});
+  const AnnotationItem later = storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{1, 11}, {11, 11}})}, {"strokeWidth", 1.0},
+                             {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}});
   renderAnnotationsIntoImage(image, snapshotOf({mosaic, later}, QRectF(0, 0, 30, 30)), {0, 0}, 2, 2);
   // The box covers pixel rows 25..49; block x 0..19, y 40..59 is half covered and
   // averages all of its pixels, covered or not.
@@ -161,14 +162,14 @@ TEST(RendererOutput, PixelMosaicUsesBlocksFromTopLeftAndLaterItemsStaySharp) {
 // preview: drawn after a spotlight it is not dimmed, drawn before one it is,
 // and an earlier item under it is not pixelated into it.
 TEST(RendererOutput, MosaicAndSmartRemovalShowTheCapturedPixelsInListOrder) {
-  const AnnotationItem spot{{"tool", "spotlightRect"}, {"start", pointDictionary({0, 0})},
+  const AnnotationItem spot = storedItem(QVariantMap{{"tool", "spotlightRect"}, {"start", pointDictionary({0, 0})},
                             {"end", pointDictionary({10, 10})}, {"strokeWidth", 0.0}, {"cornerRadius", 0.0},
-                            {"opacity", 0.5}};
-  const AnnotationItem mosaic{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{40, 40}, {80, 80}})},
-                              {"mosaicPattern", 0}};
-  const AnnotationItem strokeUnder{{"tool", "brush"}, {"points", pointList({{40, 60}, {80, 60}})}, {"strokeWidth", 8.0},
-                                  {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}};
-  const AnnotationItem removal{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{44, 44}, {76, 76}})}};
+                            {"opacity", 0.5}});
+  const AnnotationItem mosaic = storedItem(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{40, 40}, {80, 80}})},
+                              {"mosaicPattern", 0}});
+  const AnnotationItem strokeUnder = storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{40, 60}, {80, 60}})}, {"strokeWidth", 8.0},
+                                  {"color", QVariant::fromValue<quint64>(0xFF0000FFu)}});
+  const AnnotationItem removal = storedItem(QVariantMap{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{44, 44}, {76, 76}})}});
   struct Case {
     const char* name;
     QList<AnnotationItem> items;
@@ -198,20 +199,20 @@ TEST(RendererOutput, SmartRemovalFillsFlatBackgroundAndReportsFailures) {
   QImage image = whiteImage(100, 100);
   image.fill(QColor(30, 120, 60));
   QPainter(&image).fillRect(QRect(45, 45, 10, 10), Qt::black);
-  const AnnotationItem removal{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{46, 46}, {54, 54}})}};
+  const AnnotationItem removal = storedItem(QVariantMap{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{46, 46}, {54, 54}})}});
   const RenderReport report = renderAnnotationsIntoImage(image, snapshotOf({removal}), {0, 0}, 1, 1);
   EXPECT_TRUE(report.messages.isEmpty());
   EXPECT_EQ(image.pixelColor(50, 50), QColor(30, 120, 60));
 
   QImage small = whiteImage(20, 20);
-  const AnnotationItem everything{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {20, 20}})}};
+  const AnnotationItem everything = storedItem(QVariantMap{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{0, 0}, {20, 20}})}});
   const RenderReport failed = renderAnnotationsIntoImage(small, snapshotOf({everything}), {0, 0}, 1, 1);
   ASSERT_EQ(failed.messages.size(), 1);
   EXPECT_EQ(failed.messages[0], QStringLiteral("智能擦除失败：缺少有效周边像素"));
   EXPECT_EQ(failed.logLines.size(), 1);
 
   QImage large = whiteImage(700, 600);
-  const AnnotationItem huge{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{54, 54}, {646, 546}})}};
+  const AnnotationItem huge = storedItem(QVariantMap{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{54, 54}, {646, 546}})}});
   const RenderReport too_large = renderAnnotationsIntoImage(large, snapshotOf({huge}, QRectF(0, 0, 700, 600)), {0, 0}, 1, 1);
   ASSERT_EQ(too_large.messages.size(), 1);
   EXPECT_EQ(too_large.messages[0], QStringLiteral("智能擦除失败：遮罩区域过大"));
@@ -219,8 +220,8 @@ TEST(RendererOutput, SmartRemovalFillsFlatBackgroundAndReportsFailures) {
 
 TEST(RendererOutput, PatternMosaicCoversItsBoxAndPatternSixDrawsNothing) {
   QImage image = whiteImage(100, 100);
-  AnnotationItem pattern{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{10, 10}, {50, 50}})},
-                         {"mosaicPattern", 2}, {"mosaicColorMask", 256}, {"mosaicSeed", 3}};
+  AnnotationItem pattern = storedItem(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{10, 10}, {50, 50}})},
+                         {"mosaicPattern", 2}, {"mosaicColorMask", 256}, {"mosaicSeed", 3}});
   renderAnnotationsIntoImage(image, snapshotOf({pattern}), {0, 0}, 1, 1);
   int non_white = 0;
   for (int y = 52; y < 88; y += 4)
@@ -228,7 +229,7 @@ TEST(RendererOutput, PatternMosaicCoversItsBoxAndPatternSixDrawsNothing) {
   EXPECT_GT(non_white, 0);               // the blue ground shows between white squares
   EXPECT_TRUE(isWhite(at(image, 70, 30)));
   QImage none = whiteImage(100, 100);
-  pattern["mosaicPattern"] = 6;
+  pattern = withStored(pattern, "mosaicPattern", 6);
   renderAnnotationsIntoImage(none, snapshotOf({pattern}), {0, 0}, 1, 1);
   EXPECT_TRUE(isWhite(at(none, 30, 70)));
 }
@@ -242,11 +243,11 @@ TEST(RendererOutput, BadgeColoursAndShapes) {
   EXPECT_DOUBLE_EQ(badgeLineWidth(60, 60), 4);
 
   QImage image = whiteImage(100, 100);
-  const AnnotationItem circle{{"tool", "badge"}, {"center", pointDictionary({25, 75})}, {"width", 30.0},
-                              {"height", 30.0}, {"fontSize", 15.0}, {"badgeShape", 0}};
+  const AnnotationItem circle = storedItem(QVariantMap{{"tool", "badge"}, {"center", pointDictionary({25, 75})}, {"width", 30.0},
+                              {"height", 30.0}, {"fontSize", 15.0}, {"badgeShape", 0}});
   AnnotationItem square = circle;
-  square["center"] = pointDictionary({75, 25});
-  square["badgeShape"] = 12;  // out of range draws as a filled rounded square
+  square = withStored(square, "center", pointDictionary({75, 25}));
+  square = withStored(square, "badgeShape", 12);  // out of range draws as a filled rounded square
   renderAnnotationsIntoImage(image, snapshotOf({circle, square}), {0, 0}, 1, 1);
   EXPECT_TRUE(isRed(at(image, 12, 25)));     // inside the circle, left of the digit
   EXPECT_TRUE(isWhite(at(image, 12, 12)));   // outside the circle's corner
@@ -255,14 +256,14 @@ TEST(RendererOutput, BadgeColoursAndShapes) {
 
 TEST(RendererOutput, TextStartsAtTheTopLeftOfItsBoxAndStickersKeepTheirOrientation) {
   QImage image = whiteImage(200, 100);
-  const AnnotationItem text{{"tool", "text"}, {"text", "MMMM"}, {"center", pointDictionary({50, 50})},
+  const AnnotationItem text = storedItem(QVariantMap{{"tool", "text"}, {"text", "MMMM"}, {"center", pointDictionary({50, 50})},
                             {"width", 80.0}, {"height", 80.0}, {"fontSize", 20.0},
-                            {"color", QVariant::fromValue<quint64>(0xFF000000u)}};
+                            {"color", QVariant::fromValue<quint64>(0xFF000000u)}});
   QImage sticker_image(10, 10, QImage::Format_ARGB32_Premultiplied);
   sticker_image.fill(Qt::blue);
   QPainter(&sticker_image).fillRect(0, 0, 10, 5, Qt::green);  // green top half
-  const AnnotationItem sticker{{"tool", "sticker"}, {"stickerImage", sticker_image}, {"center", pointDictionary({150, 50})},
-                               {"width", 40.0}, {"height", 40.0}, {"opacity", 0.1}};
+  const AnnotationItem sticker = storedItem(QVariantMap{{"tool", "sticker"}, {"stickerImage", sticker_image}, {"center", pointDictionary({150, 50})},
+                               {"width", 40.0}, {"height", 40.0}, {"opacity", 0.1}});
   renderAnnotationsIntoImage(image, snapshotOf({text, sticker}, QRectF(0, 0, 200, 100)), {0, 0}, 1, 1);
   int top_ink = 0, bottom_ink = 0;
   for (int y = 10; y < 50; ++y)
@@ -331,8 +332,8 @@ TEST(RendererWatermark, LayoutOfCellsTilesAndImageSize) {
 }
 
 TEST(RendererScreen, ChromeOnlyOnScreenAndNothingWithoutClip) {
-  const AnnotationItem a{{"tool", "arrow"}, {"start", pointDictionary({20, 50})}, {"end", pointDictionary({80, 50})},
-                         {"strokeWidth", 2.0}};
+  const AnnotationItem a = storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary({20, 50})}, {"end", pointDictionary({80, 50})},
+                         {"strokeWidth", 2.0}});
   RenderSnapshot snapshot = snapshotOf({a});
   snapshot.chrome.selectedArrowIndex = 0;
   QImage output = whiteImage(100, 100);
@@ -360,7 +361,7 @@ TEST(RendererScreen, ChromeOnlyOnScreenAndNothingWithoutClip) {
 }
 
 TEST(RendererScreen, ScreenMosaicShowsPreviewImageInsideTheItemOnly) {
-  const AnnotationItem mosaic{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{10, 10}, {40, 40}})}};
+  const AnnotationItem mosaic = storedItem(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{10, 10}, {40, 40}})}});
   RenderSnapshot snapshot = snapshotOf({mosaic});
   snapshot.previews.mosaicPreviewImage = QImage(100, 100, QImage::Format_RGBA8888_Premultiplied);
   snapshot.previews.mosaicPreviewImage.fill(Qt::green);
@@ -421,8 +422,8 @@ TEST(ShapePrimitivesTest, DegenerateShapesDrawNothing) {
 }
 
 TEST(RendererScreen, CachedPatternMosaicMatchesDirectDrawing) {
-  const AnnotationItem pattern{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{10, 10}, {70, 50}})},
-                               {"mosaicPattern", 3}, {"mosaicColorMask", 0x1FF}, {"mosaicSeed", 11}};
+  const AnnotationItem pattern = storedItem(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{10, 10}, {70, 50}})},
+                               {"mosaicPattern", 3}, {"mosaicColorMask", 0x1FF}, {"mosaicSeed", 11}});
   QImage direct = whiteImage(100, 100), cached = whiteImage(100, 100), again = whiteImage(100, 100);
   PatternMosaicCache cache;
   for (auto [image, cachePointer] : {std::pair{&direct, (PatternMosaicCache*)nullptr}, std::pair{&cached, &cache},
@@ -445,8 +446,8 @@ TEST(RendererScreen, CachedPatternMosaicMatchesDirectDrawing) {
 TEST(RendererOutput, WorkerThreadRendersTheSameFromItsOwnSnapshot) {
   // A GIF export renders frames on a worker from a frozen copy of the state.
   RenderSnapshot snapshot = snapshotOf({frame({10, 10}, {60, 40}, 3),
-                                        {{"tool", "text"}, {"text", "GIF"}, {"center", pointDictionary({50, 70})},
-                                         {"width", 60.0}, {"height", 30.0}, {"fontSize", 14.0}}});
+                                        storedItem(QVariantMap{{"tool", "text"}, {"text", "GIF"}, {"center", pointDictionary({50, 70})},
+                                         {"width", 60.0}, {"height", 30.0}, {"fontSize", 14.0}})});
   vex::annotation::VexmoraWatermarkPreset preset;
   snapshot.watermark = {true, {preset}, 0, 1.5, QRectF(0, 0, 100, 100), {}};
   QImage on_main = whiteImage(100, 100);
@@ -472,15 +473,15 @@ TEST(TextFontsTest, MeasuringAndGeometryHelpers) {
   const QFont fallback = fontForTextAnnotation("No Such Family 12345", true, false, 20);
   EXPECT_TRUE(fontHasTraits(&fallback, 2));
   EXPECT_FALSE(fontHasTraits(nullptr, 3));
-  EXPECT_EQ(annotationFontFamily({{"fontFamily", 12}}), QString());
-  const AnnotationItem item{{"center", pointDictionary({10, 20})}, {"width", 30.0}, {"height", 40.0},
-                            {"rotationRadians", 0.3}, {"fontSize", 15.0}};
+  EXPECT_FALSE(storedItem(QVariantMap{{"tool", "text"}, {"fontFamily", 12}}).box()->fontFamily.has_value());
+  const AnnotationItem item = storedItem(QVariantMap{{"center", pointDictionary({10, 20})}, {"width", 30.0},
+                                                     {"height", 40.0}, {"rotationRadians", 0.3}, {"fontSize", 15.0}});
   const TextBox box = textBoxGeometry(item);
   EXPECT_EQ(box.centerY, -20);
   EXPECT_EQ(box.rotation, -0.3);
-  AnnotationItem stored = item;
-  storeTextBoxGeometry(box, stored);
-  EXPECT_EQ(stored, item);
+  AnnotationItem restored = item;
+  storeTextBoxGeometry(box, restored);
+  EXPECT_EQ(stored(restored), stored(item));
   const TextBox square{0, 0, 20, 10, 0, 12};
   EXPECT_EQ(textHandleOffset(square, 1), QPointF(-10, -5));
   EXPECT_EQ(textHandleOffset(square, 6), QPointF(10, 5));
@@ -537,9 +538,9 @@ TEST(RendererOutput, TextLineFeedsStartNewLinesWhereTheBoxWasMeasured) {
   const QFontMetricsF metrics(fontForTextAnnotation("", false, false, size), const_cast<QPaintDevice*>(referenceTextDevice()));
   const double spacing = metrics.lineSpacing();
   ASSERT_NEAR(box.height(), std::ceil(2 * spacing + 8), 1e-9);
-  const AnnotationItem text{{"tool", "text"}, {"text", "a\nb"}, {"center", pointDictionary({100, 100})},
+  const AnnotationItem text = storedItem(QVariantMap{{"tool", "text"}, {"text", "a\nb"}, {"center", pointDictionary({100, 100})},
                             {"width", box.width()}, {"height", box.height()}, {"fontSize", size},
-                            {"color", QVariant::fromValue<quint64>(0xFF000000u)}};
+                            {"color", QVariant::fromValue<quint64>(0xFF000000u)}});
   const QImage image = renderText(text, 200, 200);
   const int left = static_cast<int>(100 - box.width() / 2 + 6);
   const int top = static_cast<int>(std::round(100 - box.height() / 2 + 4));
@@ -576,10 +577,10 @@ TEST(RendererOutput, ItalicWithoutAnItalicFaceIsShearedByTheFixedAmount) {
   } const cases[] = {{false, 0.0}, {true, 0.23}};
   for (const Case& c : cases) {
     const QSizeF box = measureTextBlock("I", upright, false, c.italic, 200);
-    const AnnotationItem text{{"tool", "text"}, {"text", "I"}, {"center", pointDictionary({200, 200})},
+    const AnnotationItem text = storedItem(QVariantMap{{"tool", "text"}, {"text", "I"}, {"center", pointDictionary({200, 200})},
                               {"width", box.width() + 100}, {"height", box.height()}, {"fontSize", 200.0},
                               {"fontFamily", upright}, {"italic", c.italic},
-                              {"color", QVariant::fromValue<quint64>(0xFF000000u)}};
+                              {"color", QVariant::fromValue<quint64>(0xFF000000u)}});
     EXPECT_NEAR(inkLean(renderText(text, 400, 400)), c.lean, 0.008) << "italic " << c.italic;
   }
 
@@ -651,8 +652,8 @@ TEST(RendererScreen, DraggedPatternBoxIsRedrawnFromItsCacheWhileItsGridHolds) {
 TEST(RendererScreen, PatternMosaicMovedByWholePixelsReusesItsPaintedCells) {
   PatternMosaicCache cache;
   const auto box = [](QPointF origin, int seed) {
-    return AnnotationItem{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({origin, origin + QPointF(60, 40)})},
-                          {"mosaicPattern", 5}, {"mosaicColorMask", 0x1FF}, {"mosaicSeed", seed}};
+    return storedItem(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({origin, origin + QPointF(60, 40)})},
+                          {"mosaicPattern", 5}, {"mosaicColorMask", 0x1FF}, {"mosaicSeed", seed}});
   };
   struct Case {
     QPointF origin;
@@ -682,9 +683,9 @@ TEST(RendererScreen, SpotlightRedrawsDrawTheMaskDirectlyAndReuseTheBorderLayer) 
   const uchar* borderPixels = nullptr;
   // The spotlight moves between redraws: nothing of the earlier place may stay.
   for (QPointF start : {QPointF(20, 20), QPointF(50, 30), QPointF(10, 60)}) {
-    const AnnotationItem spot{{"tool", "spotlightRect"}, {"start", pointDictionary(start)},
+    const AnnotationItem spot = storedItem(QVariantMap{{"tool", "spotlightRect"}, {"start", pointDictionary(start)},
                               {"end", pointDictionary(start + QPointF(30, 25))}, {"strokeWidth", 3.0},
-                              {"cornerRadius", 4.0}, {"opacity", 0.6}};
+                              {"cornerRadius", 4.0}, {"opacity", 0.6}});
     QImage kept = whiteImage(120, 120), fresh = whiteImage(120, 120);
     for (auto [image, shared] : {std::pair{&kept, layer}, std::pair{&fresh, std::shared_ptr<SpotlightBorderLayer>()}}) {
       RenderSnapshot snapshot = snapshotOf({spot}, QRectF(0, 0, 120, 120));
@@ -716,7 +717,7 @@ TEST(RendererOutput, OutputReplaysTheSmartRemovalFillThePreviewComputed) {
   QImage selection(160, 120, QImage::Format_RGBA8888_Premultiplied);
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 160; ++x) selection.setPixelColor(x, y, QColor((x * 3 + y) & 0xFF, (x * y >> 3) & 0xFF, (y * 5) & 0xFF));
-  const AnnotationItem removal{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{60, 50}, {80, 66}})}};
+  const AnnotationItem removal = storedItem(QVariantMap{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{60, 50}, {80, 66}})}});
   auto results = std::make_shared<SmartRemovalResults>();
   QImage preview = selection.copy();
   RenderReport report;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "annotation/stored_item.h"
 #include "annotation/model/editable_state.h"
 #include "annotation/model/toolbar_preferences_file.h"
 #include "platform/base/system_log.h"
@@ -185,11 +186,11 @@ QVariantMap baseState(int schema, const QVariantList& annotations) {
   return {{"schema", schema}, {"annotations", annotations}, {"irregularPath", QVariantList{}}};
 }
 
-QSize stickerSize(const AnnotationItem& item) { return item.value("stickerImage").value<QImage>().size(); }
+QSize stickerSize(const QVariantMap& item) { return item.value("stickerImage").value<QImage>().size(); }
 
 QByteArray plist(const QVariantMap& root) { return *vex::platform::writeBinaryPropertyList(root); }
 
-AnnotationItem withId(AnnotationItem item, qint64 id) {
+QVariantMap withId(QVariantMap item, qint64 id) {
   item["annotationId"] = id;
   return item;
 }
@@ -208,9 +209,10 @@ TEST(EditableStateTest, RoundTripMovesItemsWithTheSelection) {
   QImage sticker(6, 4, QImage::Format_ARGB32);
   sticker.fill(Qt::blue);
   AnnotationModel model;
-  model.appendAnnotationsAndRecord({{{"tool", "arrow"}, {"start", pointDictionary({110, 110})}, {"end", pointDictionary({150, 120})}},
-                                    {{"tool", "sticker"}, {"stickerImage", sticker}, {"center", pointDictionary({120, 130})}},
-                                    {{"tool", "futureKind"}, {"whatever", "kept"}}});
+  model.appendAnnotationsAndRecord(
+      {storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary({110, 110})}, {"end", pointDictionary({150, 120})}}),
+       storedItem(QVariantMap{{"tool", "sticker"}, {"stickerImage", sticker}, {"center", pointDictionary({120, 130})}}),
+       storedItem(QVariantMap{{"tool", "futureKind"}, {"whatever", "kept"}})});
   vex::annotation::VexmoraWatermarkPreset image_preset;
   image_preset.kind = 1;
   host.watermarkImage = QImage(4, 4, QImage::Format_ARGB32);
@@ -222,13 +224,13 @@ TEST(EditableStateTest, RoundTripMovesItemsWithTheSelection) {
   FakeHost target;
   target.selection = QRectF(130, 90, 200, 150);  // moved by (30, -10)
   AnnotationModel restored;
-  restored.appendAnnotationAndRecord({{"tool", "brush"}});
+  restored.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "brush"}}));
   WatermarkSettingsState restored_watermark;
   ASSERT_TRUE(restoreEditableState(*data, restored, restored_watermark, target));
   ASSERT_EQ(restored.annotations.size(), 3);
   EXPECT_TRUE(restored.undoHistory.isEmpty());
   EXPECT_EQ(*itemPoint(restored.annotations[0], "start"), QPointF(140, 100));
-  EXPECT_EQ(stickerSize(restored.annotations[1]), QSize(6, 4));
+  EXPECT_EQ(stickerSize(stored(restored.annotations[1])), QSize(6, 4));
   EXPECT_EQ(itemString(restored.annotations[2], "whatever"), "kept");
   EXPECT_EQ(restored.nextAnnotationID, 4u);
   ASSERT_TRUE(target.path);
@@ -242,10 +244,79 @@ TEST(EditableStateTest, RoundTripMovesItemsWithTheSelection) {
   EXPECT_FALSE(restored_watermark.presets[1].editableImageData.isEmpty());
 }
 
+namespace {
+
+// Semi-transparent pixels whose premultiplied values round differently
+// depending on who premultiplies them.
+QImage translucentPicture(QImage::Format format) {
+  QImage image(64, 64, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(4 * x, 4 * y, (x * y) & 0xFF, (3 * x + y) & 0xFF));
+  }
+  return image.convertToFormat(format);
+}
+
+QImage premultiplied(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+AnnotationItem stickerWith(const QImage& picture) {
+  return storedItem(QVariantMap{{"tool", "sticker"}, {"annotationId", 1}, {"stickerImage", picture}, {"center", pointDictionary({60, 60})}});
+}
+
+QImage stickerPictureAfterRestoring(const QByteArray& data) {
+  FakeHost host;
+  AnnotationModel model;
+  WatermarkSettingsState watermark;
+  if (!restoreEditableState(data, model, watermark, host) || model.annotations.isEmpty()) return {};
+  return stored(model.annotations[0]).value("stickerImage").value<QImage>();
+}
+
+}  // namespace
+
+TEST(EditableStateTest, AStickerReadsBackWithThePixelsItWasDrawnWith) {
+  const struct {
+    const char* name;
+    QImage::Format format;
+  } cases[] = {
+      {"alpha not premultiplied", QImage::Format_ARGB32},
+      {"bytes in RGBA order", QImage::Format_RGBA8888},
+      {"premultiplied", QImage::Format_ARGB32_Premultiplied},
+      {"opaque", QImage::Format_RGB32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage picture = translucentPicture(c.format);
+    FakeHost host;
+    AnnotationModel model;
+    model.appendAnnotationAndRecord(stickerWith(picture));
+    const auto data = serializeEditableState(model.annotations, WatermarkSettingsState{}, host);
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(premultiplied(stickerPictureAfterRestoring(*data)) == premultiplied(picture));
+  }
+}
+
+// A sticker read from a state goes out with the bytes it came with, until its
+// picture is replaced.
+TEST(EditableStateTest, AReadStickerGivenAnotherPictureIsWrittenWithIt) {
+  FakeHost host;
+  AnnotationModel model;
+  model.appendAnnotationAndRecord(stickerWith(translucentPicture(QImage::Format_ARGB32_Premultiplied)));
+  const auto first = serializeEditableState(model.annotations, WatermarkSettingsState{}, host);
+  ASSERT_TRUE(first);
+  AnnotationModel restored;
+  WatermarkSettingsState watermark;
+  ASSERT_TRUE(restoreEditableState(*first, restored, watermark, host));
+  QImage other(5, 5, QImage::Format_ARGB32_Premultiplied);
+  other.fill(QColor(10, 200, 30));
+  restored.annotations[0].box()->stickerImage = other;
+  const auto second = serializeEditableState(restored.annotations, watermark, host);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(premultiplied(stickerPictureAfterRestoring(*second)) == other);
+}
+
 TEST(EditableStateTest, EmptyDataClearsAndGarbageFails) {
   FakeHost host;
   AnnotationModel model;
-  model.appendAnnotationAndRecord({{"tool", "brush"}});
+  model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "brush"}}));
   WatermarkSettingsState watermark;
   EXPECT_FALSE(restoreEditableState(QByteArray("x"), model, watermark, host));
   EXPECT_EQ(model.annotations.size(), 1);
@@ -263,7 +334,7 @@ TEST(EditableStateTest, SchemaTwoRenumbersAndUnlinksCaptions) {
   ASSERT_TRUE(restoreEditableState(plist(baseState(2, items)), model, watermark, host));
   EXPECT_EQ(itemIdentifier(model.annotations[0]), 1u);
   EXPECT_EQ(itemIdentifier(model.annotations[1]), 2u);
-  EXPECT_FALSE(model.annotations[1].contains("captionOwnerId"));
+  EXPECT_FALSE(stored(model.annotations[1]).contains("captionOwnerId"));
   EXPECT_EQ(model.nextAnnotationID, 3u);
 }
 
@@ -302,11 +373,11 @@ TEST(EditableStateTest, UpgradedStateStaysEditableAfterItsNextSave) {
 }
 
 TEST(EditableStateTest, BadStatesAreRefusedAndLeaveEverythingUntouched) {
-  const AnnotationItem arrow{{"tool", "arrow"}};
-  const AnnotationItem line{{"tool", "line"}};
-  const AnnotationItem mosaic{{"tool", "mosaic"}, {"mosaicPattern", 1}, {"mosaicColorMask", 3}, {"mosaicSeed", 0}};
-  auto caption = [](qint64 owner) { return AnnotationItem{{"tool", "text"}, {"captionOwnerId", owner}}; };
-  auto with = [](AnnotationItem item, const char* key, QVariant value) {
+  const QVariantMap arrow{{"tool", "arrow"}};
+  const QVariantMap line{{"tool", "line"}};
+  const QVariantMap mosaic{{"tool", "mosaic"}, {"mosaicPattern", 1}, {"mosaicColorMask", 3}, {"mosaicSeed", 0}};
+  auto caption = [](qint64 owner) { return QVariantMap{{"tool", "text"}, {"captionOwnerId", owner}}; };
+  auto with = [](QVariantMap item, const char* key, QVariant value) {
     item[key] = value;
     return item;
   };
@@ -355,7 +426,7 @@ TEST(EditableStateTest, BadStatesAreRefusedAndLeaveEverythingUntouched) {
   for (const Case& c : cases) {
     FakeHost host;
     AnnotationModel model;
-    model.appendAnnotationAndRecord({{"tool", "brush"}});
+    model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "brush"}}));
     const auto before = model.annotations;
     WatermarkSettingsState watermark;
     watermark.scale = 3;
@@ -408,8 +479,8 @@ TEST(EditableStateTest, WhiteboardItemsAreWrittenInViewSpace) {
     double whiteboardScale() const override { return 2; }
     QPointF whiteboardViewPointForDocumentPoint(QPointF p) const override { return p * 2 + QPointF(100, 50); }
   } host;
-  const AnnotationItem text{{"tool", "text"}, {"center", pointDictionary({10, 10})}, {"fontSize", 16.0}};
-  const AnnotationItem written = annotationForEditableSerialization(text, host);
+  const QVariantMap text{{"tool", "text"}, {"center", pointDictionary({10, 10})}, {"fontSize", 16.0}};
+  const QVariantMap written = stored(annotationForEditableSerialization(storedItem(text), host));
   EXPECT_EQ(*itemPoint(written, "center"), QPointF(120, 70));
   EXPECT_EQ(itemNumberOr(written, "fontSize", 0), 32);
 }

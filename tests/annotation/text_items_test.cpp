@@ -149,7 +149,7 @@ TEST_F(TextItemsTest, TextCommitsAppendOnlyNonEmptyTextsAndRecordOnlyChanges) {
   type("three");
   editor.commitTextEditor();
   EXPECT_EQ(itemString(item(0), "text"), "three");
-  EXPECT_EQ(editor.model.undoHistory.last()["kind"], "modify");
+  EXPECT_EQ(editor.model.undoHistory.last().kind, TransactionKind::Modify);
 }
 
 TEST_F(TextItemsTest, CommitFindsItsItemByIdentifierAndDropsAVanishedOne) {
@@ -164,8 +164,7 @@ TEST_F(TextItemsTest, CommitFindsItsItemByIdentifierAndDropsAVanishedOne) {
   ASSERT_EQ(editor.model.annotations.size(), 1);
   EXPECT_EQ(itemString(item(0), "text"), "edited");
   EXPECT_EQ(editor.interaction.selectedTextIndex, 0);
-  const QVariantMap change = editor.model.undoHistory.last()["changes"].toList()[0].toMap();
-  EXPECT_EQ(change["index"].toLongLong(), 0);
+  EXPECT_EQ(editor.model.undoHistory.last().changes[0].index, 0);
 
   editor.handleTextMouseDownAtPoint(centre(0));
   type("lost");
@@ -188,7 +187,7 @@ TEST_F(TextItemsTest, EmptiedCaptionIsWrittenBackAndCancelWritesNothing) {
   type("");
   editor.commitTextEditor();
   EXPECT_EQ(itemString(item(1), "text"), "");  // a caption may be empty
-  EXPECT_EQ(editor.model.undoHistory.last()["kind"], "modify");
+  EXPECT_EQ(editor.model.undoHistory.last().kind, TransactionKind::Modify);
 
   editor.openTextEditorForAnnotation(item(1), 1);
   type("typed then cancelled");
@@ -276,10 +275,10 @@ TEST_F(TextItemsTest, HandlesOfAPickedBadge) {
   editor.interaction.selectedTextIndex = 0;
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint({220, 220}));
   EXPECT_TRUE(editor.model.annotations.isEmpty());
-  const QVariantList removed = editor.model.undoHistory.last()["removed"].toList();
+  const QList<RemovedAnnotation> removed = editor.model.undoHistory.last().removed;
   ASSERT_EQ(removed.size(), 2);
-  EXPECT_EQ(removed[0].toMap()["index"].toLongLong(), 1);
-  EXPECT_EQ(removed[1].toMap()["index"].toLongLong(), 0);
+  EXPECT_EQ(removed[0].index, 1);
+  EXPECT_EQ(removed[1].index, 0);
   editor.undoLastAnnotation();
   EXPECT_EQ(editor.model.annotations.size(), 2);
   EXPECT_EQ(itemKind(item(0)), "badge");
@@ -329,7 +328,7 @@ TEST_F(TextItemsTest, DeleteSelectedAnnotationRefusalsAndArrowCaptions) {
   editor.commitTextEditor();
   editor.interaction.selectedTextIndex = kNoIndex;
   editor.interaction.selectedArrowIndex = 0;
-  editor.model.redoHistory.append(QVariantMap{{"kind", "add"}});
+  editor.model.redoHistory.append(AnnotationTransaction::addition({}));
   EXPECT_TRUE(editor.deleteSelectedAnnotation());
   EXPECT_TRUE(editor.model.annotations.isEmpty());  // the caption went too
   EXPECT_TRUE(editor.model.redoHistory.isEmpty());
@@ -344,8 +343,8 @@ TEST_F(TextItemsTest, TheEndsOfASelectedArrowWinOverATextBoxBeneath) {
   addText({100, 100}, "under");
   const TextBox box = textBoxGeometry(item(0));
   const QPointF inside(box.centerX - box.width / 4, -box.centerY);
-  editor.model.annotations.append(AnnotationItem{{"tool", "arrow"}, {"start", pointDictionary(inside)},
-                                                 {"end", pointDictionary(inside + QPointF(150, 60))}});
+  editor.model.annotations.append(storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary(inside)},
+                                                 {"end", pointDictionary(inside + QPointF(150, 60))}}));
   editor.interaction.selectedTextIndex = kNoIndex;
   editor.interaction.selectedArrowIndex = 1;
   EXPECT_FALSE(editor.handleTextMouseDownAtPoint(inside));

@@ -31,7 +31,7 @@ class WheelTest : public testing::Test {
 };
 
 AnnotationItem frame(const char* kind) {
-  return {{"tool", kind}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({100, 100})}, {"strokeWidth", 1.0}};
+  return storedItem(QVariantMap{{"tool", kind}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({100, 100})}, {"strokeWidth", 1.0}});
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ TEST_F(WheelTest, SpotlightsGoDownToZeroAndClampedNotchesKeepTheRedoHistory) {
 
   editor.interaction.selectedFrameIndex = 1;
   editor.tools.frameStrokeWidth = 1;
-  editor.model.redoHistory.append(QVariantMap{{"kind", "add"}});
+  editor.model.redoHistory.append(AnnotationTransaction::addition({}));
   notch("frame", -1);  // a plain frame stops at 1: nothing changes
   EXPECT_DOUBLE_EQ(itemNumberOr(item(1), "strokeWidth", -1), 1);
   EXPECT_EQ(editor.model.undoHistory.size(), 1);
@@ -112,9 +112,9 @@ TEST_F(WheelTest, WatermarkSizeOnlyWhileItsActionIsActive) {
 }
 
 TEST_F(WheelTest, TextSizeWhileEditingAndOnASelectedText) {
-  editor.model.annotations = {AnnotationItem{{"tool", "text"}, {"text", "abc"}, {"center", pointDictionary({100, 100})},
+  editor.model.annotations = {storedItem(QVariantMap{{"tool", "text"}, {"text", "abc"}, {"center", pointDictionary({100, 100})},
                                              {"width", 60.0}, {"height", 30.0}, {"rotationRadians", 0.0},
-                                             {"fontSize", 18.0}}};
+                                             {"fontSize", 18.0}})};
   editor.interaction.selectedTextIndex = 0;
   editor.tools.textFontSize = 18;
   notch("text");
@@ -143,11 +143,11 @@ TEST_F(WheelTest, OpacityStepsAndTheirRecords) {
   opacityNotch("frame");
   EXPECT_EQ(editor.tools.spotlightOpacity, 0.9);
   EXPECT_EQ(itemNumberOr(item(1), "opacity", 0), 0.9);
-  EXPECT_FALSE(item(2).contains("opacity"));
+  EXPECT_FALSE(stored(item(2)).contains("opacity"));
   EXPECT_EQ(host.messages.last(), "遮罩透明度 90%");
   // Every spotlight changed in one record each time, none on the last notch.
   EXPECT_EQ(editor.model.undoHistory.size(), 2);
-  EXPECT_EQ(editor.model.undoHistory[0]["changes"].toList().size(), 2);
+  EXPECT_EQ(editor.model.undoHistory[0].changes.size(), 2);
 
   const int records = editor.model.undoHistory.size();
   opacityNotch("eraser");
@@ -156,7 +156,7 @@ TEST_F(WheelTest, OpacityStepsAndTheirRecords) {
 
   // An arrow and its caption change together and one undo puts both back.
   editor.model = AnnotationModel{};
-  AnnotationItem arrow{{"tool", "arrow"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({90, 10})}};
+  AnnotationItem arrow = storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({90, 10})}});
   editor.model.appendAnnotationAndRecord(arrow);
   editor.model.appendAnnotationAndRecord(editor.model.createLinkedCaptionForOwner(item(0), editor.tools));
   editor.interaction.selectedFrameIndex = kNoIndex;
@@ -173,8 +173,8 @@ TEST_F(WheelTest, OpacityStepsAndTheirRecords) {
 TEST_F(WheelTest, ActiveWheelActionPrefersThePickedItem) {
   struct Case { qint64 frame, arrow, line, text; int tool; const char* action; };
   editor.model.annotations = {frame("ellipse"), frame("spotlightEllipse"),
-                              AnnotationItem{{"tool", "arrow"}}, AnnotationItem{{"tool", "line"}},
-                              AnnotationItem{{"tool", "sticker"}}};
+                              storedItem(QVariantMap{{"tool", "arrow"}}), storedItem(QVariantMap{{"tool", "line"}}),
+                              storedItem(QVariantMap{{"tool", "sticker"}})};
   const Case cases[] = {
       {0, 2, 3, 4, kToolNone, "ellipse"}, {1, kNoIndex, kNoIndex, kNoIndex, kToolNone, "frame"},
       {kNoIndex, 2, 3, 4, kToolNone, "arrow"}, {kNoIndex, 3, 3, 4, kToolNone, "line"},  // wrong kind passed over
@@ -193,8 +193,8 @@ TEST_F(WheelTest, ActiveWheelActionPrefersThePickedItem) {
 }
 
 TEST_F(WheelTest, BadgeSizeStepsAndShapeCycle) {
-  editor.model.annotations = {AnnotationItem{{"tool", "badge"}, {"annotationId", 3u}, {"center", pointDictionary({50, 50})},
-                                             {"width", 49.6}, {"height", 40.0}, {"badgeShape", 3}}};
+  editor.model.annotations = {storedItem(QVariantMap{{"tool", "badge"}, {"annotationId", 3u}, {"center", pointDictionary({50, 50})},
+                                             {"width", 49.6}, {"height", 40.0}, {"badgeShape", 3}})};
   editor.interaction.selectedTextIndex = 0;
   editor.tools.stepBadgeShape = 3;
   editor.selectStepBadgeShape(0);  // label to circle: 40 x 40
@@ -222,7 +222,7 @@ TEST_F(WheelTest, BadgeSizeStepsAndShapeCycle) {
 
   editor.interaction.selectedTextIndex = 0;
   editor.tools.stepBadgeShape = 0;
-  editor.model.annotations[0]["badgeShape"] = 0;
+  editor.model.annotations[0] = withStored(editor.model.annotations[0], "badgeShape", 0);
   struct Size { double from; int steps; double to; double font; bool shown; };
   for (const Size& s : {Size{94, 1, 96, 48, true}, Size{96, 1, 96, 48, false}, Size{20, -1, 16, 8, true}}) {
     host.messages.clear();
@@ -238,7 +238,7 @@ TEST_F(WheelTest, BadgeSizeStepsAndShapeCycle) {
 }
 
 TEST_F(WheelTest, ArrowLineAndFrameVariantsStepAndApply) {
-  editor.model.annotations = {AnnotationItem{{"tool", "arrow"}}, AnnotationItem{{"tool", "line"}}, frame("ellipse")};
+  editor.model.annotations = {storedItem(QVariantMap{{"tool", "arrow"}}), storedItem(QVariantMap{{"tool", "line"}}), frame("ellipse")};
   editor.interaction.selectedArrowIndex = 0;
   editor.tools.arrowStyle = 0;
   editor.adjustArrowStyleForDirection(-1);
@@ -254,7 +254,7 @@ TEST_F(WheelTest, ArrowLineAndFrameVariantsStepAndApply) {
   editor.beginOrAppendLineAtPoint({5, 5});  // drawing: the style changes, the selected line does not
   editor.adjustLineStyleForDirection(1);
   EXPECT_EQ(editor.tools.lineStyle, 1);
-  EXPECT_FALSE(item(1).contains("lineStyle"));
+  EXPECT_FALSE(stored(item(1)).contains("lineStyle"));
   editor.finishLineDrawing();
 
   // With a dashed ellipse, the next variant is the spotlight rectangle tool, with no name shown.

@@ -5,6 +5,7 @@
 // and leave the clipboard and files alone. Tool activation, the usage guide,
 // device frames and watermark presets change the view's and the toolbar's
 // state together.
+#include "annotation/stored_item.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -434,7 +435,7 @@ TEST_F(CaptureToolbarTest, DeviceFramesAndWatermarkPresets) {
 
 TEST_F(CaptureToolbarTest, UndoAndRedoWalkTheAnnotationHistory) {
   select(QRectF(10, 20, 100, 60));
-  ann::AnnotationItem item{{QStringLiteral("tool"), QStringLiteral("brush")}};
+  ann::AnnotationItem item = vex::annotation::storedItem(QVariantMap{{QStringLiteral("tool"), QStringLiteral("brush")}});
   view_->state().model.appendAnnotationAndRecord(item);
   controller_->handleToolbarAction(*view_, QStringLiteral("undo"));
   EXPECT_TRUE(view_->state().model.annotations.isEmpty());
@@ -479,7 +480,7 @@ TEST_F(CaptureToolbarTest, DeleteAsksBeforeDiscardingAnnotations) {
       ++asked;
       return std::make_unique<AnsweringAlert>(c.answer);
     });
-    if (c.annotated) view_->state().model.appendAnnotationAndRecord({{QStringLiteral("tool"), QStringLiteral("brush")}});
+    if (c.annotated) view_->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{QStringLiteral("tool"), QStringLiteral("brush")}}));
     controller_->handleToolbarAction(*view_, QStringLiteral("delete"));
     EXPECT_EQ(asked, c.annotated ? 1 : 0);
     EXPECT_EQ(captureOpen(), c.staysOpen);

@@ -10,21 +10,21 @@ void AnnotationEditor::removeIndicesAndRecord(QList<qint64> indices, qint64 repl
                                               const std::optional<AnnotationItem>& replacement) {
   std::sort(indices.begin(), indices.end(), [](qint64 a, qint64 b) { return b < a; });
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-  QVariantList removed;
+  QList<RemovedAnnotation> removed;
   for (qint64 k : indices) {
     if (k < 0 || k >= model.annotations.size()) continue;
     const AnnotationItem item = (replacement && k == replacedIndex) ? *replacement : model.annotations[k];
     model.annotations.removeAt(k);
-    removed.append(QVariantMap{{QStringLiteral("index"), k}, {QStringLiteral("annotation"), item}});
+    removed.append({k, item});
   }
   if (removed.isEmpty()) return;
-  model.recordTransaction({{QStringLiteral("kind"), QStringLiteral("delete")}, {QStringLiteral("removed"), removed}});
+  model.recordTransaction(AnnotationTransaction::deletion(std::move(removed)));
 }
 
 void AnnotationEditor::deleteTextAnnotationAtIndex(qint64 index, const std::optional<AnnotationItem>& replacement) {
-  if (index < 0 || index >= model.annotations.size() || !isTextLikeKind(itemKind(model.annotations[index]))) return;
+  if (index < 0 || index >= model.annotations.size() || !isTextLikeKind(model.annotations[index].kind)) return;
   QList<qint64> indices{index};
-  if (itemKind(model.annotations[index]) == kind::kBadge) {
+  if (model.annotations[index].kind == AnnotationKind::Badge) {
     const qint64 caption = model.linkedCaptionIndexForOwner(model.annotations[index]);
     if (caption != kNoIndex) indices.append(caption);
   }
@@ -38,7 +38,7 @@ void AnnotationEditor::deleteTextAnnotationAtIndex(qint64 index, const std::opti
 bool AnnotationEditor::deleteSelectedAnnotation() {
   if (live.isAnnotating || interaction.lineDrawing || interaction.textEditorOpen) return false;
   const qint64 text = interaction.selectedTextIndex;
-  if (text >= 0 && text < model.annotations.size() && isTextLikeKind(itemKind(model.annotations[text]))) {
+  if (text >= 0 && text < model.annotations.size() && isTextLikeKind(model.annotations[text].kind)) {
     deleteTextAnnotationAtIndex(text, std::nullopt);
     interaction.selectedArrowIndex = kNoIndex;
     interaction.selectedLineIndex = kNoIndex;
@@ -46,18 +46,18 @@ bool AnnotationEditor::deleteSelectedAnnotation() {
     return true;
   }
   qint64 target = kNoIndex;
-  if (validIndexOfKind(interaction.selectedArrowIndex, kind::kArrow)) {
+  if (validIndexOfKind(interaction.selectedArrowIndex, AnnotationKind::Arrow)) {
     target = interaction.selectedArrowIndex;
-  } else if (validIndexOfKind(interaction.selectedLineIndex, kind::kLine)) {
+  } else if (validIndexOfKind(interaction.selectedLineIndex, AnnotationKind::Line)) {
     target = interaction.selectedLineIndex;
   } else {
     const qint64 frame = interaction.selectedFrameIndex;
-    if (frame >= 0 && frame < model.annotations.size() && isFrameFamilyKind(itemKind(model.annotations[frame])))
+    if (frame >= 0 && frame < model.annotations.size() && isFrameFamilyKind(model.annotations[frame].kind))
       target = frame;
   }
   if (target == kNoIndex) return false;
   QList<qint64> indices{target};
-  if (itemKind(model.annotations[target]) == kind::kArrow) {
+  if (model.annotations[target].kind == AnnotationKind::Arrow) {
     const qint64 caption = model.linkedCaptionIndexForOwner(model.annotations[target]);
     if (caption != kNoIndex) indices.append(caption);
   }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "annotation/model/annotation_codec.h"
 #include "annotation/model/toolbar_preferences_file.h"
 #include "app/text/localized_text.h"
 
@@ -147,28 +148,28 @@ void AnnotationEditor::applyAnnotationColor(uint32_t c) {
   host_.setToolbarAnnotationColor(c);
   persistToolbarPreferences();
   if (interaction.editingTextAnnotation) {
-    interaction.editingTextAnnotation->insert(QStringLiteral("color"), static_cast<quint64>(c));
+    interaction.editingTextAnnotation->common.color = c;
     host_.setEditorTextColor(c);
     host_.annotationCanvasNeedsDisplay();
     return;
   }
   auto kind_at = [this](qint64 index) {
-    return (index >= 0 && index < model.annotations.size()) ? itemKind(model.annotations[index]) : QString();
+    return (index >= 0 && index < model.annotations.size()) ? model.annotations[index].kind : AnnotationKind::Other;
   };
   qint64 target = kNoIndex;
-  if (kind_at(interaction.selectedArrowIndex) == kind::kArrow) {
+  if (kind_at(interaction.selectedArrowIndex) == AnnotationKind::Arrow) {
     target = interaction.selectedArrowIndex;
-  } else if (!interaction.lineDrawing && kind_at(interaction.selectedLineIndex) == kind::kLine) {
+  } else if (!interaction.lineDrawing && kind_at(interaction.selectedLineIndex) == AnnotationKind::Line) {
     target = interaction.selectedLineIndex;
   } else if (isFrameFamilyKind(kind_at(interaction.selectedFrameIndex))) {
     target = interaction.selectedFrameIndex;
-  } else if (const QString k = kind_at(interaction.selectedTextIndex); k == kind::kText || k == kind::kBadge) {
+  } else if (const AnnotationKind k = kind_at(interaction.selectedTextIndex); k == AnnotationKind::Text || k == AnnotationKind::Badge) {
     target = interaction.selectedTextIndex;
   }
-  if (target != kNoIndex && annotationColorValue(model.annotations[target]) != c) {
+  if (target != kNoIndex && colorValue(model.annotations[target]) != c) {
     const AnnotationItem before = model.annotations[target];
     AnnotationItem after = before;
-    after.insert(QStringLiteral("color"), static_cast<quint64>(c));
+    after.common.color = c;
     recordModify(target, before, after);
   }
   host_.annotationCanvasNeedsDisplay();
@@ -181,23 +182,24 @@ void AnnotationEditor::applyTextFontFamily(const QString& familyOrNull, bool bol
   tools.textBold = bold;
   tools.textItalic = italic;
   if (interaction.editingTextAnnotation) {
-    AnnotationItem& edited = *interaction.editingTextAnnotation;
-    edited.insert(QStringLiteral("fontFamily"), family);
-    edited.insert(QStringLiteral("bold"), bold);
-    edited.insert(QStringLiteral("italic"), italic);
+    BoxBody& edited = textBoxOf(*interaction.editingTextAnnotation);
+    edited.fontFamily = family;
+    edited.bold = bold;
+    edited.italic = italic;
     host_.updateTextEditorFont();
     updateTextEditorHeight();  // the box fits the text in its new font
     return;
   }
   const qint64 index = interaction.selectedTextIndex;
-  if (index < 0 || index >= model.annotations.size() || itemKind(model.annotations[index]) != kind::kText) return;
+  if (index < 0 || index >= model.annotations.size() || model.annotations[index].kind != AnnotationKind::Text) return;
   const AnnotationItem before = model.annotations[index];
   AnnotationItem after = before;
-  after.insert(QStringLiteral("fontFamily"), family);
-  after.insert(QStringLiteral("bold"), bold);
-  after.insert(QStringLiteral("italic"), italic);
+  BoxBody& text = *after.box();
+  text.fontFamily = family;
+  text.bold = bold;
+  text.italic = italic;
   TextBox box = textBoxGeometry(after);
-  const QSizeF measured = measureTextBlock(itemString(after, QStringLiteral("text")), family, bold, italic, box.fontSize);
+  const QSizeF measured = measureTextBlock(text.text.value_or(QString()), family, bold, italic, box.fontSize);
   const double W = std::max(measured.width(), 48.0), H = std::max(measured.height(), 28.0);
   const double dx = (W - box.width) / 2, dy = (H - box.height) / 2;
   box.centerX += dx * std::cos(box.rotation) - dy * std::sin(box.rotation);
@@ -205,7 +207,7 @@ void AnnotationEditor::applyTextFontFamily(const QString& familyOrNull, bool bol
   box.width = W;
   box.height = H;
   storeTextBoxGeometry(box, after);
-  const qint64 owner = model.annotationIndexForID(itemIdentifier(after, QStringLiteral("captionOwnerId")));
+  const qint64 owner = model.annotationIndexForID(captionOwnerOf(after));
   if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(after, model.annotations[owner]);
   recordModify(index, before, after);
   host_.annotationCanvasNeedsDisplay();

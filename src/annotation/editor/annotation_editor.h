@@ -192,7 +192,7 @@ class AnnotationEditor {
   void recordModify(qint64 index, const AnnotationItem& before, const AnnotationItem& after);
   void setCurrentMosaicSeed(QPointF start);
   void showMessage(const QString& chinese);
-  bool validIndexOfKind(qint64 index, const QString& kind) const;
+  bool validIndexOfKind(qint64 index, AnnotationKind kind) const;
   void clearOtherSelectionsForText();
   void takeOverBadgeToolState(const AnnotationItem& badge);
   void takeOverColor(const AnnotationItem& item);

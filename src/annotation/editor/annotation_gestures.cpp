@@ -45,7 +45,7 @@ bool pairNearEraser(QPointF a, QPointF b, QPointF p0, QPointF p1, double r) {
 
 // A new item's dictionary: only the fields set here are stored.
 AnnotationItem newItem(AnnotationKind kind, const AnnotationCommon& common, AnnotationBody body) {
-  return encodeAnnotation(AnnotationValue{kind, common, std::move(body), {}});
+  return (AnnotationValue{kind, common, std::move(body), {}});
 }
 
 AnnotationCommon drawnStyle(double strokeWidth, double opacity, uint32_t color) {
@@ -248,9 +248,7 @@ void AnnotationEditor::finishAnnotationAtPoint(QPointF point) {
     }
     case kToolEraser:
       if (!model.currentEraserChanges.isEmpty()) {
-        QVariantList changes;
-        for (const QVariantMap& entry : model.currentEraserChanges) changes.append(entry);
-        model.recordTransaction(AnnotationModel::modifyRecord(changes));
+        model.recordTransaction(AnnotationModel::modifyRecord(model.currentEraserChanges));
       }
       model.currentEraserChanges.clear();
       live.currentBrushPoints.clear();
@@ -266,8 +264,8 @@ bool AnnotationEditor::eraseBrushesFromPoint(QPointF p0, QPointF p1) {
   bool any_changed = false;
   for (qsizetype index = 0; index < model.annotations.size(); ++index) {
     const AnnotationItem item = model.annotations[index];
-    if (annotationKindOf(item) != AnnotationKind::Brush) continue;
-    AnnotationValue value = decodeAnnotation(item);
+    if (item.kind != AnnotationKind::Brush) continue;
+    AnnotationValue value = (item);
     BrushBody& brush = *value.brush();
     std::vector<std::vector<QPointF>> strokes;
     if (brush.segments) {
@@ -313,12 +311,12 @@ bool AnnotationEditor::eraseBrushesFromPoint(QPointF p0, QPointF p1) {
     if (!erased && result.size() == strokes.size()) continue;
     brush.points.reset();
     brush.segments = std::move(result);
-    const AnnotationItem after = encodeAnnotation(value);
+    const AnnotationItem after = (value);
     model.annotations[index] = after;
     bool found = false;
-    for (QVariantMap& entry : model.currentEraserChanges) {
-      if (integerValue(entry.value(QStringLiteral("index"))).value_or(-1) == index) {
-        entry.insert(QStringLiteral("after"), after);
+    for (AnnotationChange& change : model.currentEraserChanges) {
+      if (change.index == index) {
+        change.after = after;
         found = true;
         break;
       }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "annotation/geometry/vector_path.h"
+#include "annotation/model/annotation_item.h"
 #include "annotation/model/watermark_preset.h"
 
 namespace vex::annotation {
@@ -52,8 +53,8 @@ class AnnotationHost {
   // of the edited item (its text, font, colour and box), laid out again after
   // the item's box or font changed, and removed. The editor's text is read
   // back at commit; none when no widget is up.
-  virtual void presentInlineTextEditor(const QVariantMap& workingCopy) { (void)workingCopy; }
-  virtual void layoutInlineTextEditor(const QVariantMap& workingCopy) { (void)workingCopy; }
+  virtual void presentInlineTextEditor(const AnnotationItem& workingCopy) { (void)workingCopy; }
+  virtual void layoutInlineTextEditor(const AnnotationItem& workingCopy) { (void)workingCopy; }
   virtual void dismissInlineTextEditor() {}
   virtual std::optional<QString> inlineTextEditorText() const { return std::nullopt; }
 

@@ -19,7 +19,7 @@ bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
     return false;
   }
   const AnnotationItem& arrow = model.annotations[pick.index];
-  const AnnotationValue picked = decodeAnnotation(arrow);
+  const AnnotationValue picked = (arrow);
   interaction.selectedArrowIndex = pick.index;
   interaction.selectedTextIndex = kNoIndex;
   interaction.selectedLineIndex = kNoIndex;
@@ -51,9 +51,9 @@ bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
 
 void AnnotationEditor::updateArrowInteractionAtPoint(QPointF point) {
   const qint64 index = interaction.selectedArrowIndex;
-  if (!validIndexOfKind(index, kind::kArrow) || !interaction.arrowInteractionBefore) return;
+  if (!validIndexOfKind(index, AnnotationKind::Arrow) || !interaction.arrowInteractionBefore) return;
   const QPointF p = clampInto(point, host_.annotationWorkingRect());
-  AnnotationValue value = decodeAnnotation(*interaction.arrowInteractionBefore);
+  AnnotationValue value = (*interaction.arrowInteractionBefore);
   ArrowBody& body = *value.arrow();
   const QPointF s0 = body.start.value_or(QPointF());
   const QPointF e0 = body.end.value_or(QPointF());
@@ -73,7 +73,7 @@ void AnnotationEditor::updateArrowInteractionAtPoint(QPointF point) {
     default:
       break;
   }
-  const AnnotationItem arrow = encodeAnnotation(value);
+  const AnnotationItem arrow = (value);
   model.annotations[index] = arrow;
   model.updateLinkedCaptionPositionForOwner(arrow, nullptr);
   host_.annotationCanvasNeedsDisplay();
@@ -81,11 +81,11 @@ void AnnotationEditor::updateArrowInteractionAtPoint(QPointF point) {
 
 void AnnotationEditor::finishArrowInteraction() {
   const qint64 index = interaction.selectedArrowIndex;
-  if (validIndexOfKind(index, kind::kArrow) && interaction.arrowInteractionBefore &&
+  if (validIndexOfKind(index, AnnotationKind::Arrow) && interaction.arrowInteractionBefore &&
       model.annotations[index] != *interaction.arrowInteractionBefore) {
     const AnnotationItem& before = *interaction.arrowInteractionBefore;
     const AnnotationItem current = model.annotations[index];
-    QVariantList changes{AnnotationModel::changeEntry(index, before, current)};
+    QList<AnnotationChange> changes{AnnotationModel::changeEntry(index, before, current)};
     const qint64 caption = model.linkedCaptionIndexForOwner(current);
     if (caption != kNoIndex) {
       AnnotationItem placedBefore = model.annotations[caption];

@@ -51,7 +51,7 @@ bool AnnotationEditor::beginFrameRotateAtPoint(QPointF point) {
   const qint64 index = interaction.selectedFrameIndex;
   if (index < 0 || index >= model.annotations.size()) return false;
   const AnnotationItem& item = model.annotations[index];
-  const AnnotationValue value = decodeAnnotation(item);
+  const AnnotationValue value = (item);
   if (!isFrameFamilyKind(value.kind)) return false;
   const QPointF c = centreOf(value);
   const double theta = rotationOf(value);
@@ -77,10 +77,10 @@ void AnnotationEditor::updateFrameRotateAtPoint(QPointF point) {
   if (!interaction.frameRotating || index < 0 || index >= model.annotations.size() || !interaction.frameInteractionBefore) {
     return;
   }
-  AnnotationValue item = decodeAnnotation(*interaction.frameInteractionBefore);
+  AnnotationValue item = (*interaction.frameInteractionBefore);
   const QPointF c = centreOf(item);
   item.common.rotationRadians = std::atan2(point.y() - c.y(), point.x() - c.x()) - interaction.frameRotationPointerOffset;
-  model.annotations[index] = encodeAnnotation(item);
+  model.annotations[index] = (item);
   host_.annotationCanvasNeedsDisplay();
 }
 
@@ -104,7 +104,7 @@ bool AnnotationEditor::adjustSelectedFrameCornerRadiusAtPoint(QPointF point, dou
     return false;
   }
   const AnnotationItem item = model.annotations[index];
-  AnnotationValue value = decodeAnnotation(item);
+  AnnotationValue value = (item);
   const AnnotationKind k = value.kind;
   if (k == AnnotationKind::Ellipse || k == AnnotationKind::SpotlightEllipse) {
     resetFrameWheel();
@@ -156,7 +156,7 @@ bool AnnotationEditor::adjustSelectedFrameCornerRadiusAtPoint(QPointF point, dou
   const QPointF e = frame.end.value_or(QPointF());
   frame.cornerRadii = std::vector<double>{radii[0], radii[1], radii[2], radii[3]};
   frame.cornerRadius = radii[0];
-  const AnnotationItem after = encodeAnnotation(value);
+  const AnnotationItem after = (value);
   if (after != item) {
     recordModify(index, item, after);
     tools.frameCornerRadius = radii[0];
@@ -174,7 +174,7 @@ bool AnnotationEditor::adjustSelectedLineCornerRadiusAtPoint(QPointF point, doub
   const qint64 index = interaction.selectedLineIndex;
   if (index < 0 || index >= model.annotations.size()) return false;
   const AnnotationItem item = model.annotations[index];
-  AnnotationValue line = decodeAnnotation(item);
+  AnnotationValue line = (item);
   if (line.kind != AnnotationKind::Line) return false;
   const PointList points = line.line()->points.value_or(PointList{});
   qint64 target = kNoIndex;
@@ -205,7 +205,7 @@ bool AnnotationEditor::adjustSelectedLineCornerRadiusAtPoint(QPointF point, doub
   if (value < 0) value = 0;
   radii[target] = value;
   line.line()->cornerRadii = std::move(radii);
-  recordModify(index, item, encodeAnnotation(line));
+  recordModify(index, item, (line));
   host_.showModeIndicatorMessage(vex::app::localizedFormattedText(QStringLiteral("节点弧度 %.0f pt"), {value}));
   host_.annotationCanvasNeedsDisplay();
   return true;

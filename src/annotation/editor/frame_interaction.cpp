@@ -19,10 +19,10 @@ QPointF rotated(QPointF v, double theta) {
   return {v.x() * c - v.y() * s, v.x() * s + v.y() * c};
 }
 
-int toolForFrameKind(const QString& k) {
-  if (k == kind::kEllipse) return kToolEllipse;
-  if (k == kind::kSpotlightRect) return kToolSpotlightRect;
-  if (k == kind::kSpotlightEllipse) return kToolSpotlightEllipse;
+int toolForFrameKind(AnnotationKind k) {
+  if (k == AnnotationKind::Ellipse) return kToolEllipse;
+  if (k == AnnotationKind::SpotlightRect) return kToolSpotlightRect;
+  if (k == AnnotationKind::SpotlightEllipse) return kToolSpotlightEllipse;
   return kToolFrame;
 }
 
@@ -59,7 +59,7 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
     return false;
   }
   const AnnotationItem item = model.annotations[pick.index];
-  const QString k = itemKind(item);
+  const AnnotationKind k = item.kind;
   interaction.selectedFrameIndex = pick.index;
   interaction.selectedArrowIndex = kNoIndex;
   interaction.selectedLineIndex = kNoIndex;
@@ -69,8 +69,8 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
   interaction.arrowInteractionBefore.reset();
   interaction.lineInteractionBefore.reset();
   tools.activeTool = toolForFrameKind(k);
-  const bool rectShape = k == kind::kFrame || k == kind::kSpotlightRect;
-  const AnnotationValue picked = decodeAnnotation(item);
+  const bool rectShape = k == AnnotationKind::Frame || k == AnnotationKind::SpotlightRect;
+  const AnnotationValue picked = (item);
   const FrameBody& frame = *picked.frame();
   const int style = static_cast<int>(frame.frameStyle.value_or(0));
   if (rectShape) {
@@ -100,13 +100,13 @@ void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
   const qint64 index = interaction.selectedFrameIndex;
   if (index < 0 || index >= model.annotations.size() || !interaction.frameInteractionBefore) return;
   if (interaction.activeFrameCorner < 0 && !interaction.frameMoving) return;
-  if (!isFrameFamilyKind(itemKind(model.annotations[index]))) return;
+  if (!isFrameFamilyKind(model.annotations[index].kind)) return;
   if (!interaction.frameDragActive) {
     const QPointF d = point - interaction.frameInteractionStartPoint;
     if (d.x() * d.x() + d.y() * d.y() < 16) return;
     interaction.frameDragActive = true;
   }
-  AnnotationValue item = decodeAnnotation(*interaction.frameInteractionBefore);
+  AnnotationValue item = (*interaction.frameInteractionBefore);
   if (!item.frame()) return;
   FrameBody& frame = *item.frame();
   const QPointF s0 = frame.start.value_or(QPointF());
@@ -144,7 +144,7 @@ void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
     frame.end = e0 + QPointF(dx, dy);
     host_.setClosedHandCursor();
   }
-  model.annotations[index] = encodeAnnotation(item);
+  model.annotations[index] = (item);
   host_.annotationCanvasNeedsDisplay();
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr int kWhiteboardCaptureMode = 6;
 
 // The edited item read as a text box, whatever its dictionary holds.
-AnnotationValue textValue(const AnnotationItem& item) { return decodeAnnotationAs(item, AnnotationKind::Text); }
+AnnotationValue textValue(const AnnotationItem& item) { return withBodyFamily(item, AnnotationKind::Text); }
 }  // namespace
 
 void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, qint64 index) {
@@ -24,7 +24,7 @@ void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, q
   interaction.editingTextIndex = index;
   interaction.editingTextBefore = index == kNoIndex ? std::nullopt : std::optional<AnnotationItem>(item);
   interaction.selectedTextIndex = index;
-  tools.annotationColor = annotationColorValue(item);
+  tools.annotationColor = colorValue(item);
   host_.setToolbarAnnotationColor(tools.annotationColor);
   // A text typed on the whiteboard keeps the board's own controls in reach.
   if (host_.currentMode() == kWhiteboardCaptureMode) host_.showWhiteboardControls();
@@ -47,7 +47,7 @@ QString AnnotationEditor::textDidChange(const QString& text) {
   if (!interaction.editingTextAnnotation) return kept;
   AnnotationValue edited = textValue(*interaction.editingTextAnnotation);
   edited.box()->text = kept;
-  *interaction.editingTextAnnotation = encodeAnnotation(edited);
+  *interaction.editingTextAnnotation = (edited);
   updateTextEditorHeight();
   return kept;
 }
@@ -62,7 +62,7 @@ void AnnotationEditor::updateTextEditorHeight() {
                                            text.bold.value_or(false), text.italic.value_or(false), box.fontSize);
   storeTextBoxGeometry(
       resizeTextBoxKeepingTopLeft(box, std::max(measured.width(), 48.0), std::max(measured.height(), 28.0)), value);
-  edited = encodeAnnotation(value);
+  edited = (value);
   const qint64 owner = model.annotationIndexForID(value.common.captionOwnerId.value_or(0));
   if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(edited, model.annotations[owner]);
   host_.layoutInlineTextEditor(edited);
@@ -83,7 +83,7 @@ void AnnotationEditor::commitTextEditor() {
   AnnotationValue value = textValue(*interaction.editingTextAnnotation);
   const QString text = value.box()->text.value_or(QString());
   value.box()->text = text;
-  const AnnotationItem committed = encodeAnnotation(value);
+  const AnnotationItem committed = (value);
   const quint64 id = value.common.annotationId.value_or(0);
   const std::optional<AnnotationItem> before = interaction.editingTextBefore;
   closeInlineEditorWidget();

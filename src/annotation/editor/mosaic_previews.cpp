@@ -22,7 +22,7 @@ void AnnotationEditor::invalidateMosaicPreview() {
 
 bool AnnotationEditor::hasMosaicAnnotations() const {
   for (const AnnotationItem& item : annotationsForRender()) {
-    if (itemKind(item) == kind::kMosaic) return true;
+    if (item.kind == AnnotationKind::Mosaic) return true;
   }
   return false;
 }
@@ -62,7 +62,7 @@ bool AnnotationEditor::ensureMosaicPreview() {
 bool AnnotationEditor::ensureSmartRemovalPreview() {
   QList<AnnotationItem> removals;
   for (const AnnotationItem& item : model.annotations) {
-    if (itemKind(item) == kind::kSmartRemoval) removals.append(item);
+    if (item.kind == AnnotationKind::SmartRemoval) removals.append(item);
   }
   if (removals.isEmpty()) return false;
   const QRectF r = host_.annotationWorkingRect();

@@ -14,12 +14,6 @@ namespace {
 
 constexpr int kModeWhiteboard = 6;
 
-QVariantList numberList(const std::vector<double>& values) {
-  QVariantList list;
-  for (double v : values) list.append(v);
-  return list;
-}
-
 }  // namespace
 
 bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
@@ -45,7 +39,7 @@ bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
   interaction.frameMoving = false;
   interaction.frameInteractionBefore.reset();
   tools.activeTool = kToolLine;
-  const AnnotationValue picked = decodeAnnotation(line);
+  const AnnotationValue picked = (line);
   tools.lineStyle = static_cast<int>(picked.line()->lineStyle.value_or(0));
   tools.lineStrokeWidth = strokeWidthOr(picked, 3);
   tools.annotationColor = colorValue(picked);
@@ -96,16 +90,19 @@ void AnnotationEditor::updateLineDrawingPointer(QPointF point) {
 void AnnotationEditor::finishLineDrawing() {
   if (!interaction.lineDrawing) return;
   if (live.currentLinePoints.size() > 1) {
-    const QVariantList points = pointList(live.currentLinePoints);
-    const QVariantList radii = numberList(live.currentLineCornerRadii);
     const qint64 continued = interaction.lineContinuationIndex;
-    if (validIndexOfKind(continued, kind::kLine) && interaction.lineContinuationBefore) {
+    auto drawn = [this](AnnotationItem& line) {
+      LineBody& body = *line.line();
+      body.points = live.currentLinePoints;
+      body.cornerRadii = live.currentLineCornerRadii;
+      body.lineStyle = tools.lineStyle;
+      line.common.strokeWidth = tools.lineStrokeWidth;
+      line.common.color = tools.annotationColor;
+    };
+    if (validIndexOfKind(continued, AnnotationKind::Line) && interaction.lineContinuationBefore &&
+        interaction.lineContinuationBefore->line()) {
       AnnotationItem line = *interaction.lineContinuationBefore;
-      line.insert(QStringLiteral("points"), points);
-      line.insert(QStringLiteral("cornerRadii"), radii);
-      line.insert(QStringLiteral("strokeWidth"), tools.lineStrokeWidth);
-      line.insert(QStringLiteral("lineStyle"), tools.lineStyle);
-      line.insert(QStringLiteral("color"), static_cast<quint64>(tools.annotationColor));
+      drawn(line);
       model.annotations[continued] = line;
       if (line != *interaction.lineContinuationBefore) {
         model.recordTransaction(AnnotationModel::modifyRecord(
@@ -113,13 +110,10 @@ void AnnotationEditor::finishLineDrawing() {
       }
       interaction.selectedLineIndex = continued;
     } else {
-      model.appendAnnotationAndRecord({{QStringLiteral("tool"), kind::kLine},
-                                       {QStringLiteral("points"), points},
-                                       {QStringLiteral("cornerRadii"), radii},
-                                       {QStringLiteral("strokeWidth"), tools.lineStrokeWidth},
-                                       {QStringLiteral("lineStyle"), tools.lineStyle},
-                                       {QStringLiteral("opacity"), tools.annotationOpacity},
-                                       {QStringLiteral("color"), static_cast<quint64>(tools.annotationColor)}});
+      AnnotationItem line = newAnnotation(AnnotationKind::Line);
+      drawn(line);
+      line.common.opacity = tools.annotationOpacity;
+      model.appendAnnotationAndRecord(line);
       interaction.selectedLineIndex = model.annotations.size() - 1;
     }
   }
@@ -137,14 +131,14 @@ void AnnotationEditor::updateLineInteractionAtPoint(QPointF point) {
   if (interaction.lineDrawing) return;
   const qint64 index = interaction.selectedLineIndex;
   const qint64 vertex = interaction.activeLineAnchorIndex;
-  if (!validIndexOfKind(index, kind::kLine) || vertex == kNoIndex || !interaction.lineInteractionBefore) return;
+  if (!validIndexOfKind(index, AnnotationKind::Line) || vertex == kNoIndex || !interaction.lineInteractionBefore) return;
   const QPointF p = clampInto(point, host_.annotationWorkingRect());
-  AnnotationValue line = decodeAnnotation(*interaction.lineInteractionBefore);
+  AnnotationValue line = (*interaction.lineInteractionBefore);
   if (!line.line()) return;
   PointList points = line.line()->points.value_or(PointList{});
   if (vertex >= 0 && vertex < static_cast<qint64>(points.size())) points[vertex] = p;
   line.line()->points = std::move(points);
-  model.annotations[index] = encodeAnnotation(line);
+  model.annotations[index] = (line);
   const QPointF d = p - interaction.lineInteractionStartPoint;
   if (d.x() * d.x() + d.y() * d.y() > 9) interaction.lineAnchorMoved = true;
   host_.annotationCanvasNeedsDisplay();
@@ -153,12 +147,12 @@ void AnnotationEditor::updateLineInteractionAtPoint(QPointF point) {
 void AnnotationEditor::finishLineInteractionAtPoint(QPointF point) {
   updateLineInteractionAtPoint(point);
   const qint64 index = interaction.selectedLineIndex;
-  if (!validIndexOfKind(index, kind::kLine) || !interaction.lineInteractionBefore) {
+  if (!validIndexOfKind(index, AnnotationKind::Line) || !interaction.lineInteractionBefore) {
     interaction.activeLineAnchorIndex = kNoIndex;
     return;
   }
   const AnnotationItem line = model.annotations[index];
-  const AnnotationValue value = decodeAnnotation(line);
+  const AnnotationValue value = (line);
   const PointList points = value.line()->points.value_or(PointList{});
   const bool lastVertex = !points.empty() && interaction.activeLineAnchorIndex == static_cast<qint64>(points.size()) - 1;
   if (host_.currentMode() != kModeWhiteboard && !interaction.lineAnchorMoved && lastVertex) {

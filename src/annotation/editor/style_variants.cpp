@@ -33,9 +33,9 @@ void AnnotationEditor::selectStepBadgeShape(qint64 shape) {
   host_.mirrorToolStylesOnToolbar();
   persistToolbarPreferences();
   const qint64 index = interaction.selectedTextIndex;
-  if (validIndexOfKind(index, kind::kBadge)) {
+  if (validIndexOfKind(index, AnnotationKind::Badge)) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationValue badge = decodeAnnotation(before);
+    AnnotationValue badge = (before);
     BoxBody& box = *badge.box();
     const qint64 old = box.badgeShape.value_or(0);
     const double height = box.height.value_or(0);
@@ -44,9 +44,9 @@ void AnnotationEditor::selectStepBadgeShape(qint64 shape) {
     box.badgeShape = shape;
     box.height = size;
     box.width = isLabelShape(shape) ? size * 1.24 : size;
-    const AnnotationItem after = encodeAnnotation(badge);
+    const AnnotationItem after = (badge);
     model.annotations[index] = after;
-    QVariantList changes{AnnotationModel::changeEntry(index, before, after)};
+    QList<AnnotationChange> changes{AnnotationModel::changeEntry(index, before, after)};
     model.updateLinkedCaptionPositionForOwner(after, &changes);
     model.recordTransaction(AnnotationModel::modifyRecord(changes));
   }
@@ -60,11 +60,11 @@ void AnnotationEditor::selectArrowStyle(qint64 style) {
   host_.mirrorToolStylesOnToolbar();
   persistToolbarPreferences();
   const qint64 index = interaction.selectedArrowIndex;
-  if (validIndexOfKind(index, kind::kArrow)) {
+  if (validIndexOfKind(index, AnnotationKind::Arrow)) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationValue arrow = decodeAnnotation(before);
+    AnnotationValue arrow = (before);
     arrow.arrow()->arrowStyle = style;
-    recordModify(index, before, encodeAnnotation(arrow));
+    recordModify(index, before, (arrow));
   }
   showMessage(QString::fromUtf8(kArrowStyleNames[style]));
   host_.annotationCanvasNeedsDisplay();
@@ -76,11 +76,11 @@ void AnnotationEditor::selectLineStyle(qint64 style) {
   host_.mirrorToolStylesOnToolbar();
   persistToolbarPreferences();
   const qint64 index = interaction.selectedLineIndex;
-  if (!interaction.lineDrawing && validIndexOfKind(index, kind::kLine)) {
+  if (!interaction.lineDrawing && validIndexOfKind(index, AnnotationKind::Line)) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationValue line = decodeAnnotation(before);
+    AnnotationValue line = (before);
     line.line()->lineStyle = style;
-    recordModify(index, before, encodeAnnotation(line));
+    recordModify(index, before, (line));
   }
   showMessage(QString::fromUtf8(kLineStyleNames[style]));
   host_.annotationCanvasNeedsDisplay();
@@ -94,11 +94,11 @@ void AnnotationEditor::selectFrameStyle(qint64 style) {
   host_.mirrorToolStylesOnToolbar();
   persistToolbarPreferences();
   const qint64 index = interaction.selectedFrameIndex;
-  if (validIndexOfKind(index, ellipse ? kind::kEllipse : kind::kFrame)) {
+  if (validIndexOfKind(index, ellipse ? AnnotationKind::Ellipse : AnnotationKind::Frame)) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationValue frame = decodeAnnotation(before);
+    AnnotationValue frame = (before);
     frame.frame()->frameStyle = style;
-    recordModify(index, before, encodeAnnotation(frame));
+    recordModify(index, before, (frame));
   }
   if (ellipse)
     showMessage(style == 1 ? QStringLiteral("虚线圆形框") : QStringLiteral("实线圆形框"));
@@ -154,17 +154,17 @@ void AnnotationEditor::adjustStepBadgeSizeBySteps(int steps) {
   if (std::abs(size - tools.stepBadgeSize) < 0.0001) return;
   tools.stepBadgeSize = size;
   const qint64 index = interaction.selectedTextIndex;
-  if (validIndexOfKind(index, kind::kBadge)) {
+  if (validIndexOfKind(index, AnnotationKind::Badge)) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationValue badge = decodeAnnotation(before);
+    AnnotationValue badge = (before);
     BoxBody& box = *badge.box();
     box.width = isLabelShape(box.badgeShape.value_or(0)) ? size * 1.24 : size;
     box.height = size;
     box.fontSize = std::max(size * 0.5, 8.0);
-    const AnnotationItem after = encodeAnnotation(badge);
+    const AnnotationItem after = (badge);
     if (after != before) {
       model.annotations[index] = after;
-      QVariantList changes{AnnotationModel::changeEntry(index, before, after)};
+      QList<AnnotationChange> changes{AnnotationModel::changeEntry(index, before, after)};
       model.updateLinkedCaptionPositionForOwner(after, &changes);
       model.recordTransaction(AnnotationModel::modifyRecord(changes));
     }

@@ -24,7 +24,7 @@ QString capTextLength(const QString& text, qsizetype cap = kTextLengthCap);
 // The editor widget over a text box: a frame (view points, y up, its origin
 // at the bottom-left) before rotation, the font size it draws at, the inset of
 // its text container and the rotation about the frame's centre (radians,
-// counter-clockwise as the item's "rotationRadians").
+// counter-clockwise as the item's rotation).
 struct InlineEditorLayout {
   QPointF centre;       // view point
   QSizeF frameSize;     // view points

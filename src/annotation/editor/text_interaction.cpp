@@ -16,8 +16,8 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
   const qint64 index = interaction.selectedTextIndex;
   if (index < 0 || index >= model.annotations.size() || !interaction.textInteractionBefore) return;
   const AnnotationItem& before = *interaction.textInteractionBefore;
-  const QString k = itemKind(before);
-  AnnotationValue updated = decodeAnnotationAs(before, AnnotationKind::Text);
+  const AnnotationKind k = before.kind;
+  AnnotationValue updated = withBodyFamily(before, AnnotationKind::Text);
   const BoxBody& body = *updated.box();
   TextBox g = textBoxGeometry(updated);
   const double x = point.x(), y = point.y();
@@ -35,12 +35,12 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
     const double u = (v.x() * std::cos(theta) + v.y() * std::sin(theta)) / std::max(w, 1.0);
     const double t = (v.y() * std::cos(theta) - v.x() * std::sin(theta)) / std::max(h, 1.0);
     double s = std::max(u, t);
-    if (k == kind::kSticker) {
+    if (k == AnnotationKind::Sticker) {
       s = std::max({s, 1 / std::max(w, 1.0), 1 / std::max(h, 1.0)});
       w *= s;
       h *= s;
     } else {
-      const double lo = k == kind::kBadge
+      const double lo = k == AnnotationKind::Badge
                             ? std::max({16 / std::max(w, 1.0), 16 / std::max(h, 1.0), 8 / std::max(f, 1.0)})
                             : std::max({48 / std::max(w, 1.0), 28 / std::max(h, 1.0), 8 / std::max(f, 1.0)});
       const double hi = f < 8 ? 12 : 96 / f;
@@ -50,7 +50,7 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
       f = std::clamp(f * s, 8.0, 96.0);
     }
     QPointF centre = corner + rotate(theta, w / 2, h / 2);
-    if (k == kind::kText) {
+    if (k == AnnotationKind::Text) {
       tools.textFontSize = f;
       const QSizeF measured = measureTextBlock(body.text.value_or(QString()), body.fontFamily.value_or(QString()),
                                                body.bold.value_or(false), body.italic.value_or(false), f);
@@ -68,11 +68,11 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
   storeTextBoxGeometry(g, updated);
   const quint64 ownerId = updated.common.captionOwnerId.value_or(0);
   if (ownerId != 0 && (handle == 2 || handle == 3)) updated.box()->captionManuallyPositioned = true;
-  AnnotationItem item = encodeAnnotation(updated);
+  AnnotationItem item = (updated);
   const qint64 owner = model.annotationIndexForID(ownerId);
   if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(item, model.annotations[owner]);
   model.annotations[index] = item;
-  if (k == kind::kBadge) model.updateLinkedCaptionPositionForOwner(item, nullptr);
+  if (k == AnnotationKind::Badge) model.updateLinkedCaptionPositionForOwner(item, nullptr);
   host_.annotationCanvasNeedsDisplay();
 }
 
@@ -81,14 +81,14 @@ void AnnotationEditor::finishTextInteraction() {
   if (index >= 0 && index < model.annotations.size() && interaction.textInteractionBefore) {
     const AnnotationItem& before = *interaction.textInteractionBefore;
     const AnnotationItem item = model.annotations[index];
-    if (const AnnotationValue badge = decodeAnnotation(item); badge.kind == AnnotationKind::Badge) {
+    if (const AnnotationValue badge = (item); badge.kind == AnnotationKind::Badge) {
       const qint64 shape = badge.box()->badgeShape.value_or(0);
       const double height = badge.box()->height.value_or(0);
       tools.stepBadgeSize = ((shape == 3 || shape == 7) && height > 0) ? height : badge.box()->width.value_or(0);
     }
     if (item != before) {
-      QVariantList changes{AnnotationModel::changeEntry(index, before, item)};
-      if (itemKind(item) == kind::kBadge) {
+      QList<AnnotationChange> changes{AnnotationModel::changeEntry(index, before, item)};
+      if (item.kind == AnnotationKind::Badge) {
         const qint64 caption_index = model.linkedCaptionIndexForOwner(item);
         if (caption_index != kNoIndex) {
           AnnotationItem placed_before = model.annotations[caption_index];

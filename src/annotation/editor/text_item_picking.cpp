@@ -10,8 +10,8 @@
 
 namespace vex::annotation {
 
-bool AnnotationEditor::validIndexOfKind(qint64 index, const QString& k) const {
-  return index >= 0 && index < model.annotations.size() && itemKind(model.annotations[index]) == k;
+bool AnnotationEditor::validIndexOfKind(qint64 index, AnnotationKind k) const {
+  return index >= 0 && index < model.annotations.size() && model.annotations[index].kind == k;
 }
 
 void AnnotationEditor::clearOtherSelectionsForText() {
@@ -28,7 +28,7 @@ void AnnotationEditor::clearOtherSelectionsForText() {
 }
 
 void AnnotationEditor::takeOverBadgeToolState(const AnnotationItem& badge) {
-  const BoxBody box = *decodeAnnotationAs(badge, AnnotationKind::Badge).box();
+  const BoxBody box = *withBodyFamily(badge, AnnotationKind::Badge).box();
   const qint64 shape = box.badgeShape.value_or(0);
   tools.stepBadgeShape = static_cast<int>(shape);
   const double height = box.height.value_or(0);
@@ -37,7 +37,7 @@ void AnnotationEditor::takeOverBadgeToolState(const AnnotationItem& badge) {
 }
 
 void AnnotationEditor::takeOverColor(const AnnotationItem& item) {
-  tools.annotationColor = annotationColorValue(item);
+  tools.annotationColor = colorValue(item);
   host_.setToolbarAnnotationColor(tools.annotationColor);
   host_.setColorPaletteVisible(true);
 }
@@ -50,7 +50,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
     if (handle == kTextHandleDelete) {
       const AnnotationItem typed = *interaction.editingTextAnnotation;
       const bool existing = interaction.editingTextBefore.has_value();
-      qint64 index = existing ? model.annotationIndexForID(itemIdentifier(typed)) : kNoIndex;
+      qint64 index = existing ? model.annotationIndexForID(identifierOf(typed)) : kNoIndex;
       if (existing && index == kNoIndex) index = interaction.editingTextIndex;
       closeInlineEditorWidget();
       if (!existing) {
@@ -66,8 +66,8 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
     commitTextEditor();
   }
   // 2: the ends and bend of a selected arrow win over a text box beneath them.
-  if (validIndexOfKind(interaction.selectedArrowIndex, kind::kArrow)) {
-    const ArrowBody arrow = *decodeAnnotation(model.annotations[interaction.selectedArrowIndex]).arrow();
+  if (validIndexOfKind(interaction.selectedArrowIndex, AnnotationKind::Arrow)) {
+    const ArrowBody arrow = *(model.annotations[interaction.selectedArrowIndex]).arrow();
     const PlanePoint s = toPlanePoint(arrow.start.value_or(QPointF()));
     const PlanePoint e = toPlanePoint(arrow.end.value_or(QPointF()));
     const PlanePoint c = toPlanePoint(arrowControlPoint(arrow));
@@ -77,9 +77,9 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   // 3: the selected text-like item.
   const qint64 selected = interaction.selectedTextIndex;
   if (selected >= 0 && selected < model.annotations.size() &&
-      isTextLikeKind(annotationKindOf(model.annotations[selected]))) {
+      isTextLikeKind(model.annotations[selected].kind)) {
     const AnnotationItem item = model.annotations[selected];
-    const AnnotationValue value = decodeAnnotation(item);
+    const AnnotationValue value = (item);
     const AnnotationKind k = value.kind;
     if (k == AnnotationKind::Badge) takeOverBadgeToolState(item);
     if (k == AnnotationKind::Sticker) tools.stickerOpacity = value.common.opacity.value_or(1.0);
@@ -116,7 +116,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   qint64 found = kNoIndex;
   for (qint64 i = model.annotations.size() - 1; i >= 0; --i) {
     const AnnotationItem& item = model.annotations[i];
-    if (isTextLikeKind(annotationKindOf(item)) && textBoxContainsPoint(textBoxGeometry(decodeAnnotation(item)), point)) {
+    if (isTextLikeKind(item.kind) && textBoxContainsPoint(textBoxGeometry((item)), point)) {
       found = i;
       break;
     }
@@ -139,7 +139,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   }
   clearOtherSelectionsForText();
   const AnnotationItem item = model.annotations[found];
-  const AnnotationKind k = annotationKindOf(item);
+  const AnnotationKind k = item.kind;
   if (k == AnnotationKind::Text) {
     tools.activeTool = kToolText;
     host_.setToolbarActiveAction(QStringLiteral("text"));
@@ -149,7 +149,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   }
   if (k == AnnotationKind::Sticker) {
     tools.activeTool = kToolSticker;
-    tools.stickerOpacity = decodeAnnotation(item).common.opacity.value_or(1.0);
+    tools.stickerOpacity = (item).common.opacity.value_or(1.0);
   } else {
     tools.activeTool = kToolBadge;
     takeOverColor(item);
@@ -167,7 +167,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
 
 void AnnotationEditor::duplicateTextLikeItem(qint64 index) {
   const AnnotationItem original = model.annotations[index];
-  AnnotationValue value = decodeAnnotation(original);
+  AnnotationValue value = (original);
   TextBox box = textBoxGeometry(value);
   // 16 pt right and 16 pt down on the screen.
   box.centerX += 16;
@@ -175,14 +175,14 @@ void AnnotationEditor::duplicateTextLikeItem(qint64 index) {
   storeTextBoxGeometry(box, value);
   value.common.annotationId = model.allocateAnnotationID();
   value.common.captionOwnerId.reset();
-  const AnnotationItem copy = encodeAnnotation(value);
+  const AnnotationItem copy = (value);
   if (value.kind == AnnotationKind::Badge) {
     const qint64 captionIndex = model.linkedCaptionIndexForOwner(original);
-    AnnotationValue captionValue = decodeAnnotation(
+    AnnotationValue captionValue = (
         captionIndex != kNoIndex ? model.annotations[captionIndex] : model.createLinkedCaptionForOwner(copy, tools));
     captionValue.common.annotationId = model.allocateAnnotationID();
     captionValue.common.captionOwnerId = value.common.annotationId;
-    AnnotationItem caption = encodeAnnotation(captionValue);
+    AnnotationItem caption = (captionValue);
     AnnotationModel::positionLinkedCaption(caption, copy);
     model.appendAnnotationsAndRecord({copy, caption});
     interaction.selectedTextIndex = model.annotations.size() - 2;

@@ -24,7 +24,7 @@ AnnotationItem newBoxItem(AnnotationKind kind, AnnotationCommon common, BoxBody 
   body.width = width;
   body.height = height;
   body.fontSize = fontSize;
-  return encodeAnnotation(AnnotationValue{kind, common, std::move(body), {}});
+  return (AnnotationValue{kind, common, std::move(body), {}});
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ QString formatted(const QString& chineseFormat, double value) {
 
 // The kind of the item at `i`, Other where there is none.
 AnnotationKind kindAtIndex(const QList<AnnotationItem>& items, qint64 i) {
-  return (i >= 0 && i < items.size()) ? annotationKindOf(items[i]) : AnnotationKind::Other;
+  return (i >= 0 && i < items.size()) ? items[i].kind : AnnotationKind::Other;
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void AnnotationEditor::resetAnnotationScrollAccumulators() {
 
 void AnnotationEditor::resizeTextItemToFontSize(qint64 index, double fontSize) {
   const AnnotationItem before = model.annotations[index];
-  AnnotationValue value = decodeAnnotationAs(before, AnnotationKind::Text);
+  AnnotationValue value = withBodyFamily(before, AnnotationKind::Text);
   const BoxBody& text = *value.box();
   TextBox box = textBoxGeometry(value);
   const QSizeF measured = measureTextBlock(text.text.value_or(QString()), text.fontFamily.value_or(QString()),
@@ -87,7 +87,7 @@ void AnnotationEditor::resizeTextItemToFontSize(qint64 index, double fontSize) {
   box.height = measured.height();
   box.fontSize = fontSize;
   storeTextBoxGeometry(box, value);
-  AnnotationItem after = encodeAnnotation(value);
+  AnnotationItem after = (value);
   const qint64 owner = model.annotationIndexForID(value.common.captionOwnerId.value_or(0));
   if (owner != kNoIndex) AnnotationModel::positionLinkedCaption(after, model.annotations[owner]);
   if (after != before) recordModify(index, before, after);
@@ -151,9 +151,9 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
   // item is not recorded (the redo history stays).
   auto setField = [this](qint64 index, std::optional<double> AnnotationCommon::*field, double v) {
     const AnnotationItem before = model.annotations[index];
-    AnnotationValue value = decodeAnnotation(before);
+    AnnotationValue value = (before);
     value.common.*field = v;
-    const AnnotationItem after = encodeAnnotation(value);
+    const AnnotationItem after = (value);
     if (after != before) recordModify(index, before, after);
   };
   const QString a = action;
@@ -179,9 +179,9 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
     showEraserIndicatorAtPoint(ringAt);
   } else if (a == QLatin1String("text")) {
     if (interaction.textEditorOpen && interaction.editingTextAnnotation) {
-      AnnotationValue editing = decodeAnnotationAs(*interaction.editingTextAnnotation, AnnotationKind::Text);
+      AnnotationValue editing = withBodyFamily(*interaction.editingTextAnnotation, AnnotationKind::Text);
       editing.box()->fontSize = value;
-      *interaction.editingTextAnnotation = encodeAnnotation(editing);
+      *interaction.editingTextAnnotation = (editing);
       host_.updateTextEditorFont();
       updateTextEditorHeight();
     } else if (kindAt(interaction.selectedTextIndex) == AnnotationKind::Text) {
@@ -246,9 +246,9 @@ void AnnotationEditor::adjustOpacityForAction(const QString& requested, double d
   if (action == QLatin1String("spotlight"))
     base = tools.spotlightOpacity;
   else if (editingText)
-    base = decodeAnnotation(*interaction.editingTextAnnotation).common.opacity.value_or(1);
+    base = (*interaction.editingTextAnnotation).common.opacity.value_or(1);
   else if (selected != kNoIndex)
-    base = decodeAnnotation(model.annotations[selected]).common.opacity.value_or(1);
+    base = (model.annotations[selected]).common.opacity.value_or(1);
   const bool spotlight = action == QLatin1String("spotlight");
   // Spotlight opacity stays on whole tenths (rounded half away from zero).
   const double value = spotlight ? std::round(std::clamp(base + steps * 0.1, 0.1, 0.9) * 10) / 10
@@ -259,11 +259,11 @@ void AnnotationEditor::adjustOpacityForAction(const QString& requested, double d
     tools.annotationOpacity = value;
     if (action == QLatin1String("sticker")) tools.stickerOpacity = value;
   }
-  QVariantList changes;
+  QList<AnnotationChange> changes;
   auto withOpacity = [value](const AnnotationItem& item) {
-    AnnotationValue typed = decodeAnnotation(item);
+    AnnotationValue typed = (item);
     typed.common.opacity = value;
-    return encodeAnnotation(typed);
+    return (typed);
   };
   auto change = [&](qint64 index) {
     const AnnotationItem before = model.annotations[index];
@@ -274,7 +274,7 @@ void AnnotationEditor::adjustOpacityForAction(const QString& requested, double d
   };
   if (spotlight) {
     for (qint64 i = 0; i < model.annotations.size(); ++i) {
-      if (isSpotlightKind(annotationKindOf(model.annotations[i]))) change(i);
+      if (isSpotlightKind(model.annotations[i].kind)) change(i);
     }
   } else if (editingText) {
     *interaction.editingTextAnnotation = withOpacity(*interaction.editingTextAnnotation);

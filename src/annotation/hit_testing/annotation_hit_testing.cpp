@@ -65,7 +65,7 @@ std::optional<AnnotationItem> textHoverItem(const QList<AnnotationItem>& annotat
                                             qint64 selectedTextIndex) {
   if (editingTextAnnotation) return editingTextAnnotation;
   auto item = annotationAtIndex(annotations, selectedTextIndex);
-  if (item && isTextLikeKind(annotationKindOf(*item))) return item;
+  if (item && isTextLikeKind(item->kind)) return item;
   return std::nullopt;
 }
 
@@ -77,9 +77,6 @@ int textHoverHandleAtPoint(const QList<AnnotationItem>& annotations,
   return textHandleAtPoint(textBoxGeometry(*item), documentPoint);
 }
 
-bool arrowHandleHitAtPoint(const AnnotationItem& arrow, PlanePoint documentPoint) {
-  return arrowHandleHitAtPoint(decodeAnnotation(arrow), documentPoint);
-}
 
 bool arrowHandleHitAtPoint(const AnnotationValue& item, PlanePoint documentPoint) {
   const ArrowBody* arrow = item.arrow();
@@ -135,9 +132,6 @@ int rectFrameHitPart(PlanePoint point, PlanePoint start, PlanePoint end, double 
   return kFramePartNone;
 }
 
-PlanePoint pointInUnrotatedFrame(const AnnotationItem& item, PlanePoint documentPoint) {
-  return pointInUnrotatedFrame(decodeAnnotation(item), documentPoint);
-}
 
 PlanePoint pointInUnrotatedFrame(const AnnotationValue& item, PlanePoint documentPoint) {
   const FrameBody* frame = item.frame();
@@ -152,9 +146,6 @@ PlanePoint pointInUnrotatedFrame(const AnnotationValue& item, PlanePoint documen
   return {centre.x + dx * c - dy * s, centre.y + dx * s + dy * c};
 }
 
-FrameHover frameHoverAtPoint(const AnnotationItem& item, PlanePoint documentPoint) {
-  return frameHoverAtPoint(decodeAnnotation(item), documentPoint);
-}
 
 FrameHover frameHoverAtPoint(const AnnotationValue& item, PlanePoint documentPoint) {
   FrameHover hover;

@@ -67,7 +67,6 @@ int textHoverHandleAtPoint(const QList<AnnotationItem>& annotations,
 // An arrow's grabbable points for the hover cursor: within 6 pt of its start or
 // end, or within 7 pt of its control point.
 bool arrowHandleHitAtPoint(const AnnotationValue& arrow, PlanePoint documentPoint);
-bool arrowHandleHitAtPoint(const AnnotationItem& arrow, PlanePoint documentPoint);
 
 // Rotation ring of a corner of the rect spanned by start and end: the first
 // corner (0 minX/minY, 1 maxX/minY, 2 maxX/maxY, 3 minX/maxY) whose distance
@@ -81,7 +80,6 @@ int rectFrameHitPart(PlanePoint point, PlanePoint start, PlanePoint end, double 
 // The point turned into the item's unrotated frame: its rotation
 // about the centre of its start and end undone.
 PlanePoint pointInUnrotatedFrame(const AnnotationValue& item, PlanePoint documentPoint);
-PlanePoint pointInUnrotatedFrame(const AnnotationItem& item, PlanePoint documentPoint);
 
 // Hover of a selected frame or ellipse item with the cursor's constants.
 struct FrameHover {
@@ -89,7 +87,6 @@ struct FrameHover {
   int hitPart = kFramePartNone;
 };
 FrameHover frameHoverAtPoint(const AnnotationValue& item, PlanePoint documentPoint);
-FrameHover frameHoverAtPoint(const AnnotationItem& item, PlanePoint documentPoint);
 
 // The item at an index when the index is valid, else none.
 std::optional<AnnotationItem> annotationAtIndex(const QList<AnnotationItem>& annotations, qint64 index);

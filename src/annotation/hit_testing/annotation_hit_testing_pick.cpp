@@ -26,8 +26,8 @@ AnnotationPick pickWithSelectedFirst(const QList<AnnotationItem>& items, qint64 
                                      Test test) {
   auto tryItem = [&](qint64 i, bool selected) {
     const AnnotationItem& item = items.at(i);
-    if (!wanted(annotationKindOf(item))) return AnnotationPick{};
-    return test(decodeAnnotation(item), i, selected);
+    if (!wanted(item.kind)) return AnnotationPick{};
+    return test((item), i, selected);
   };
   if (selectedIndex >= 0 && selectedIndex < items.size()) {
     AnnotationPick pick = tryItem(selectedIndex, true);
@@ -60,9 +60,6 @@ double arrowShaftDistance(PlanePoint point, PlanePoint start, PlanePoint end, Pl
   return best;
 }
 
-int arrowHitPart(const AnnotationItem& arrow, PlanePoint point, bool controlPointCounts) {
-  return arrowHitPart(decodeAnnotation(arrow), point, controlPointCounts);
-}
 
 int arrowHitPart(const AnnotationValue& item, PlanePoint point, bool controlPointCounts) {
   const ArrowBody* arrow = item.arrow();
@@ -88,14 +85,11 @@ AnnotationPick pickArrowAtPoint(const QList<AnnotationItem>& annotations, qint64
 qint64 hoveredArrowIndexAtPoint(const QList<AnnotationItem>& annotations, PlanePoint point) {
   for (qint64 i = annotations.size() - 1; i >= 0; --i) {
     const AnnotationItem& item = annotations.at(i);
-    if (isArrow(annotationKindOf(item)) && arrowHitPart(decodeAnnotation(item), point, true) != kArrowPartNone) return i;
+    if (isArrow(item.kind) && arrowHitPart((item), point, true) != kArrowPartNone) return i;
   }
   return kNoIndex;
 }
 
-int polylineHitPart(const AnnotationItem& line, PlanePoint point, qint64* vertexIndex) {
-  return polylineHitPart(decodeAnnotation(line), point, vertexIndex);
-}
 
 int polylineHitPart(const AnnotationValue& item, PlanePoint point, qint64* vertexIndex) {
   if (vertexIndex) *vertexIndex = kNoIndex;
@@ -127,9 +121,6 @@ AnnotationPick pickLineAtPoint(const QList<AnnotationItem>& annotations, qint64 
   });
 }
 
-int frameFamilyHitPart(const AnnotationItem& item, PlanePoint point) {
-  return frameFamilyHitPart(decodeAnnotation(item), point);
-}
 
 int frameFamilyHitPart(const AnnotationValue& item, PlanePoint point) {
   const FrameBody* frame = item.frame();

@@ -39,7 +39,6 @@ double arrowShaftDistance(PlanePoint point, PlanePoint start, PlanePoint end, Pl
 // 1 within 6 pt of the start, else 2 within 6 pt of the end, else 3 within 7 pt of
 // the control point (when it counts), else 4 within 6 pt of the shaft, else 0.
 int arrowHitPart(const AnnotationValue& arrow, PlanePoint point, bool controlPointCounts = true);
-int arrowHitPart(const AnnotationItem& arrow, PlanePoint point, bool controlPointCounts = true);
 // The selected arrow with all four parts, else the topmost arrow hit, whose
 // control point counts only when it is the hovered arrow.
 AnnotationPick pickArrowAtPoint(const QList<AnnotationItem>& annotations, qint64 selectedArrowIndex,
@@ -50,14 +49,12 @@ qint64 hoveredArrowIndexAtPoint(const QList<AnnotationItem>& annotations, PlaneP
 // Vertices from the last within 6 pt (part 1, index in `vertex`), else the
 // rounded line within 6 pt (part 2), else 0.
 int polylineHitPart(const AnnotationValue& line, PlanePoint point, qint64* vertexIndex);
-int polylineHitPart(const AnnotationItem& line, PlanePoint point, qint64* vertexIndex);
 AnnotationPick pickLineAtPoint(const QList<AnnotationItem>& annotations, qint64 selectedLineIndex, PlanePoint point);
 
 // Ellipse test for "ellipse" and "spotlightEllipse", rectangle test for
 // "frame" and "spotlightRect", tolerance 6, on the box as drawn (the point is
 // taken into a rotated item's own frame first); 0 for anything else.
 int frameFamilyHitPart(const AnnotationValue& item, PlanePoint point);
-int frameFamilyHitPart(const AnnotationItem& item, PlanePoint point);
 AnnotationPick pickFrameAtPoint(const QList<AnnotationItem>& annotations, qint64 selectedFrameIndex,
                                 PlanePoint point);
 

@@ -43,24 +43,39 @@ const QString kKeyItalic = QStringLiteral("italic");
 const QString kKeyCaptionManuallyPositioned = QStringLiteral("captionManuallyPositioned");
 const QString kKeyBadgeShape = QStringLiteral("badgeShape");
 const QString kKeyStickerImage = QStringLiteral("stickerImage");
+// The stored bytes a sticker's picture was read from (the editable state writes them back untouched).
+const QString kKeyStickerImageData = QStringLiteral("stickerImageData");
+
+const QString kArrowName = QStringLiteral("arrow");
+const QString kLineName = QStringLiteral("line");
+const QString kBrushName = QStringLiteral("brush");
+const QString kFrameName = QStringLiteral("frame");
+const QString kEllipseName = QStringLiteral("ellipse");
+const QString kSpotlightRectName = QStringLiteral("spotlightRect");
+const QString kSpotlightEllipseName = QStringLiteral("spotlightEllipse");
+const QString kMosaicName = QStringLiteral("mosaic");
+const QString kSmartRemovalName = QStringLiteral("smartRemoval");
+const QString kTextName = QStringLiteral("text");
+const QString kBadgeName = QStringLiteral("badge");
+const QString kStickerName = QStringLiteral("sticker");
 
 struct KindName {
   AnnotationKind kind;
   const QString& name;
 };
 const KindName kKindNames[] = {
-    {AnnotationKind::Arrow, kind::kArrow},
-    {AnnotationKind::Line, kind::kLine},
-    {AnnotationKind::Brush, kind::kBrush},
-    {AnnotationKind::Frame, kind::kFrame},
-    {AnnotationKind::Ellipse, kind::kEllipse},
-    {AnnotationKind::SpotlightRect, kind::kSpotlightRect},
-    {AnnotationKind::SpotlightEllipse, kind::kSpotlightEllipse},
-    {AnnotationKind::Mosaic, kind::kMosaic},
-    {AnnotationKind::SmartRemoval, kind::kSmartRemoval},
-    {AnnotationKind::Text, kind::kText},
-    {AnnotationKind::Badge, kind::kBadge},
-    {AnnotationKind::Sticker, kind::kSticker},
+    {AnnotationKind::Arrow, kArrowName},
+    {AnnotationKind::Line, kLineName},
+    {AnnotationKind::Brush, kBrushName},
+    {AnnotationKind::Frame, kFrameName},
+    {AnnotationKind::Ellipse, kEllipseName},
+    {AnnotationKind::SpotlightRect, kSpotlightRectName},
+    {AnnotationKind::SpotlightEllipse, kSpotlightEllipseName},
+    {AnnotationKind::Mosaic, kMosaicName},
+    {AnnotationKind::SmartRemoval, kSmartRemovalName},
+    {AnnotationKind::Text, kTextName},
+    {AnnotationKind::Badge, kBadgeName},
+    {AnnotationKind::Sticker, kStickerName},
 };
 
 // --- one field: its key and where it lives ---
@@ -289,13 +304,45 @@ QVariantMap encodeAnnotation(const AnnotationValue& value) {
         if constexpr (!std::is_same_v<Body, std::monostate>) {
           writeChangedFields(map, body, std::get<Body>(before.body), fieldsOf(&body));
         }
+        if constexpr (std::is_same_v<Body, BoxBody>) {
+          // Bytes of another picture than the one now held would bring the old one back.
+          if (!same(body.stickerImage, std::get<Body>(before.body).stickerImage)) map.remove(kKeyStickerImageData);
+        }
       },
       value.body);
   return map;
 }
 
-std::vector<AnnotationValue> decodeAnnotations(const QList<QVariantMap>& items) {
-  std::vector<AnnotationValue> values;
+AnnotationValue withBodyFamily(const AnnotationValue& item, AnnotationKind bodyKind) {
+  if (emptyBodyFor(bodyKind).index() == item.body.index()) return item;
+  return decodeAnnotationAs(encodeAnnotation(item), bodyKind);
+}
+
+void mapOtherItemPoints(AnnotationValue& item, const std::function<QPointF(QPointF)>& to) {
+  QVariantMap& map = item.source;
+  auto moved_list = [&to](const QVariant& value) {
+    QVariantList moved;
+    for (const QVariant& p : value.toList()) moved.append(pointDictionary(to(pointFromDictionary(p))));
+    return moved;
+  };
+  for (const QString& key : {kKeyStart, kKeyEnd, kKeyCurveAnchor, kKeyCenter}) {
+    if (map.contains(key)) map.insert(key, pointDictionary(to(pointFromDictionary(map.value(key)))));
+  }
+  if (map.contains(kKeyPoints)) map.insert(kKeyPoints, moved_list(map.value(kKeyPoints)));
+  if (map.contains(kKeySegments)) {
+    QVariantList segments;
+    for (const QVariant& segment : map.value(kKeySegments).toList()) segments.append(QVariant(moved_list(segment)));
+    map.insert(kKeySegments, segments);
+  }
+}
+
+BoxBody& textBoxOf(AnnotationValue& item) {
+  if (!item.box()) item = withBodyFamily(item, AnnotationKind::Text);
+  return *item.box();
+}
+
+QList<AnnotationValue> decodeAnnotations(const QList<QVariantMap>& items) {
+  QList<AnnotationValue> values;
   values.reserve(static_cast<size_t>(items.size()));
   for (const QVariantMap& item : items) values.push_back(decodeAnnotation(item));
   return values;

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QVariantMap>
+#include <functional>
 #include <vector>
 
 #include "annotation/model/annotation_value.h"
@@ -24,7 +25,15 @@ AnnotationValue decodeAnnotation(const QVariantMap& item);
 // (helpers that read a text box from any dictionary).
 AnnotationValue decodeAnnotationAs(const QVariantMap& item, AnnotationKind bodyKind);
 QVariantMap encodeAnnotation(const AnnotationValue& value);
+// The item with a body of `bodyKind`'s family: itself when it has one, else
+// that body read from what the item would store.
+AnnotationValue withBodyFamily(const AnnotationValue& item, AnnotationKind bodyKind);
+// Maps the points an item of a kind this build does not know stores under the
+// point keys of the known kinds (moves and changes of space reach it too).
+void mapOtherItemPoints(AnnotationValue& item, const std::function<QPointF(QPointF)>& map);
+// The item's text box, read as `withBodyFamily` does when the item has none.
+BoxBody& textBoxOf(AnnotationValue& item);
 
-std::vector<AnnotationValue> decodeAnnotations(const QList<QVariantMap>& items);
+QList<AnnotationValue> decodeAnnotations(const QList<QVariantMap>& items);
 
 }  // namespace vex::annotation

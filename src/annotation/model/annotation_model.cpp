@@ -1,19 +1,12 @@
 #include "annotation/model/annotation_model.h"
 
+#include "annotation/model/annotation_codec.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace vex::annotation {
-
-namespace {
-const QString kAnnotationId = QStringLiteral("annotationId");
-const QString kCaptionOwnerId = QStringLiteral("captionOwnerId");
-const QString kKind = QStringLiteral("kind");
-const QString kIndex = QStringLiteral("index");
-const QString kBefore = QStringLiteral("before");
-const QString kAfter = QStringLiteral("after");
-}  // namespace
 
 quint64 AnnotationModel::allocateAnnotationID() {
   if (nextAnnotationID == 0) nextAnnotationID = 1;
@@ -23,68 +16,66 @@ quint64 AnnotationModel::allocateAnnotationID() {
 qint64 AnnotationModel::annotationIndexForID(quint64 identifier) const {
   if (identifier == 0) return kNoIndex;
   for (qsizetype i = 0; i < annotations.size(); ++i) {
-    if (itemIdentifier(annotations[i]) == identifier) return i;
+    if (identifierOf(annotations[i]) == identifier) return i;
   }
   return kNoIndex;
 }
 
 qint64 AnnotationModel::linkedCaptionIndexForOwner(const AnnotationItem& owner) const {
-  const quint64 owner_id = itemIdentifier(owner);
+  const quint64 owner_id = identifierOf(owner);
   if (owner_id == 0) return kNoIndex;
   for (qsizetype i = 0; i < annotations.size(); ++i) {
     const AnnotationItem& item = annotations[i];
-    if (itemKind(item) == kind::kText && itemIdentifier(item, kCaptionOwnerId) == owner_id) return i;
+    if (item.kind == AnnotationKind::Text && captionOwnerOf(item) == owner_id) return i;
   }
   return kNoIndex;
 }
 
 AnnotationItem AnnotationModel::createLinkedCaptionForOwner(const AnnotationItem& owner, const ToolState& tools) {
-  AnnotationItem caption{
-      {QStringLiteral("tool"), kind::kText},
-      {kAnnotationId, allocateAnnotationID()},
-      {kCaptionOwnerId, itemIdentifier(owner)},
-      {QStringLiteral("text"), QString()},
-      {QStringLiteral("center"), pointDictionary(QPointF())},
-      {QStringLiteral("width"), 200.0},
-      {QStringLiteral("height"), 56.0},
-      {QStringLiteral("rotationRadians"), 0.0},
-      {QStringLiteral("fontSize"), tools.textFontSize},
-      {QStringLiteral("fontFamily"), tools.textFontFamily.isNull() ? QString(QLatin1String("")) : tools.textFontFamily},
-      {QStringLiteral("bold"), tools.textBold},
-      {QStringLiteral("italic"), tools.textItalic},
-      {QStringLiteral("opacity"), itemNumberOr(owner, QStringLiteral("opacity"), 1.0)},
-      {QStringLiteral("color"), static_cast<quint64>(annotationColorValue(owner))},
-  };
+  AnnotationItem caption = newAnnotation(AnnotationKind::Text);
+  caption.common.annotationId = allocateAnnotationID();
+  caption.common.captionOwnerId = identifierOf(owner);
+  caption.common.rotationRadians = 0.0;
+  caption.common.opacity = owner.common.opacity.value_or(1.0);
+  caption.common.color = colorValue(owner);
+  BoxBody& box = *caption.box();
+  box.text = QString();
+  box.center = QPointF();
+  box.width = 200.0;
+  box.height = 56.0;
+  box.fontSize = tools.textFontSize;
+  box.fontFamily = tools.textFontFamily.isNull() ? QString(QLatin1String("")) : tools.textFontFamily;
+  box.bold = tools.textBold;
+  box.italic = tools.textItalic;
   positionLinkedCaption(caption, owner);
   return caption;
 }
 
 void AnnotationModel::positionLinkedCaption(AnnotationItem& caption, const AnnotationItem& owner) {
-  if (itemKind(caption) != kind::kText) return;
-  if (itemBool(caption, QStringLiteral("captionManuallyPositioned"))) return;
-  const QString owner_kind = itemKind(owner);
-  const double w = itemNumberOr(caption, QStringLiteral("width"), 0.0);
-  const double h = itemNumberOr(caption, QStringLiteral("height"), 0.0);
-  if (owner_kind == kind::kArrow) {
-    const QPointF s = itemPoint(owner, QStringLiteral("start")).value_or(QPointF());
-    const QPointF e = itemPoint(owner, QStringLiteral("end")).value_or(QPointF());
-    const QPointF c = arrowControlPoint(owner);
+  if (caption.kind != AnnotationKind::Text) return;
+  BoxBody& box = *caption.box();
+  if (box.captionManuallyPositioned.value_or(false)) return;
+  const double w = box.width.value_or(0.0);
+  const double h = box.height.value_or(0.0);
+  if (const ArrowBody* arrow = owner.kind == AnnotationKind::Arrow ? owner.arrow() : nullptr) {
+    const QPointF s = arrow->start.value_or(QPointF());
+    const QPointF e = arrow->end.value_or(QPointF());
+    const QPointF c = arrowControlPoint(*arrow);
     double a = std::atan2(s.y() - e.y(), e.x() - s.x());
     if (a > std::numbers::pi / 2) a -= std::numbers::pi;
     if (a < -std::numbers::pi / 2) a += std::numbers::pi;
-    caption.insert(QStringLiteral("center"),
-                   pointDictionary({c.x() + h / 2 * std::sin(a), c.y() + h / 2 * std::cos(a)}));
-    caption.insert(QStringLiteral("rotationRadians"), -a);
-  } else if (owner_kind == kind::kBadge) {
-    const double r = itemNumberOr(owner, QStringLiteral("rotationRadians"), 0.0);
-    const double d = w / 2 + itemNumberOr(owner, QStringLiteral("width"), 0.0) / 2 + 3;
-    const QPointF centre = itemPoint(owner, QStringLiteral("center")).value_or(QPointF());
-    caption.insert(QStringLiteral("center"),
-                   pointDictionary({centre.x() - d * std::cos(r), centre.y() - d * std::sin(r)}));
+    box.center = QPointF(c.x() + h / 2 * std::sin(a), c.y() + h / 2 * std::cos(a));
+    caption.common.rotationRadians = -a;
+  } else if (const BoxBody* badge = owner.kind == AnnotationKind::Badge ? owner.box() : nullptr) {
+    const double r = rotationOf(owner);
+    const double d = w / 2 + badge->width.value_or(0.0) / 2 + 3;
+    const QPointF centre = badge->center.value_or(QPointF());
+    box.center = QPointF(centre.x() - d * std::cos(r), centre.y() - d * std::sin(r));
   }
 }
 
-bool AnnotationModel::updateLinkedCaptionPositionForOwner(const AnnotationItem& owner, QVariantList* changes) {
+bool AnnotationModel::updateLinkedCaptionPositionForOwner(const AnnotationItem& owner,
+                                                         QList<AnnotationChange>* changes) {
   const qint64 index = linkedCaptionIndexForOwner(owner);
   if (index == kNoIndex) return false;
   const AnnotationItem before = annotations[index];
@@ -100,13 +91,13 @@ void AnnotationModel::appendAnnotationAndRecord(const AnnotationItem& item) { ap
 
 void AnnotationModel::appendAnnotationsAndRecord(const QList<AnnotationItem>& items) {
   if (items.isEmpty()) return;
-  QVariantList added;
+  QList<AnnotationItem> added;
   for (AnnotationItem item : items) {
-    if (itemIdentifier(item) == 0) item.insert(kAnnotationId, allocateAnnotationID());
+    if (identifierOf(item) == 0) item.common.annotationId = allocateAnnotationID();
     annotations.append(item);
     added.append(item);
   }
-  recordTransaction({{kKind, QStringLiteral("add")}, {QStringLiteral("added"), added}});
+  recordTransaction(AnnotationTransaction::addition(std::move(added)));
 }
 
 void AnnotationModel::recordTransaction(const AnnotationTransaction& record) {
@@ -122,43 +113,38 @@ bool AnnotationModel::replaceAndRecord(qint64 index, const AnnotationItem& after
   return true;
 }
 
-QVariantMap AnnotationModel::changeEntry(qint64 index, const AnnotationItem& before, const AnnotationItem& after) {
-  return {{kIndex, index}, {kBefore, before}, {kAfter, after}};
+AnnotationChange AnnotationModel::changeEntry(qint64 index, const AnnotationItem& before, const AnnotationItem& after) {
+  return {index, before, after};
 }
 
-AnnotationTransaction AnnotationModel::modifyRecord(const QVariantList& changes) {
-  return {{kKind, QStringLiteral("modify")}, {QStringLiteral("changes"), changes}};
+AnnotationTransaction AnnotationModel::modifyRecord(QList<AnnotationChange> changes) {
+  return AnnotationTransaction::modification(std::move(changes));
 }
-
-namespace {
-qint64 entryIndex(const QVariantMap& entry) { return integerValue(entry.value(kIndex)).value_or(-1); }
-}  // namespace
 
 bool AnnotationModel::undoLastTransaction() {
   if (undoHistory.isEmpty()) return false;
   const AnnotationTransaction record = undoHistory.takeLast();
-  const QString record_kind = stringValue(record.value(kKind)).value_or(QString());
-  if (record_kind == QLatin1String("add")) {
-    const qsizetype n = record.value(QStringLiteral("added")).toList().size();
-    if (annotations.size() >= n) annotations.remove(annotations.size() - n, n);
-  } else if (record_kind == QLatin1String("delete")) {
-    const QVariantList removed = record.value(QStringLiteral("removed")).toList();
-    for (qsizetype i = removed.size() - 1; i >= 0; --i) {
-      const QVariantMap entry = removed[i].toMap();
-      const qint64 index = entryIndex(entry);
-      const AnnotationItem item = entry.value(QStringLiteral("annotation")).toMap();
-      if (index >= 0 && index <= annotations.size()) {
-        annotations.insert(index, item);
-      } else {
-        annotations.append(item);
+  switch (record.kind) {
+    case TransactionKind::Add: {
+      const qsizetype n = record.added.size();
+      if (annotations.size() >= n) annotations.remove(annotations.size() - n, n);
+      break;
+    }
+    case TransactionKind::Delete:
+      for (qsizetype i = record.removed.size() - 1; i >= 0; --i) {
+        const RemovedAnnotation& entry = record.removed[i];
+        if (entry.index >= 0 && entry.index <= annotations.size()) {
+          annotations.insert(entry.index, entry.annotation);
+        } else {
+          annotations.append(entry.annotation);
+        }
       }
-    }
-  } else if (record_kind == QLatin1String("modify")) {
-    for (const QVariant& change : record.value(QStringLiteral("changes")).toList()) {
-      const QVariantMap entry = change.toMap();
-      const qint64 index = entryIndex(entry);
-      if (index >= 0 && index < annotations.size()) annotations[index] = entry.value(kBefore).toMap();
-    }
+      break;
+    case TransactionKind::Modify:
+      for (const AnnotationChange& change : record.changes) {
+        if (change.index >= 0 && change.index < annotations.size()) annotations[change.index] = change.before;
+      }
+      break;
   }
   redoHistory.append(record);
   return true;
@@ -167,29 +153,28 @@ bool AnnotationModel::undoLastTransaction() {
 bool AnnotationModel::redoLastTransaction() {
   if (redoHistory.isEmpty()) return false;
   const AnnotationTransaction record = redoHistory.takeLast();
-  const QString record_kind = stringValue(record.value(kKind)).value_or(QString());
-  if (record_kind == QLatin1String("add")) {
-    for (const QVariant& item : record.value(QStringLiteral("added")).toList()) annotations.append(item.toMap());
-  } else if (record_kind == QLatin1String("delete")) {
-    for (const QVariant& e : record.value(QStringLiteral("removed")).toList()) {
-      const qint64 index = entryIndex(e.toMap());
-      if (index >= 0 && index < annotations.size()) annotations.removeAt(index);
-    }
-  } else if (record_kind == QLatin1String("modify")) {
-    for (const QVariant& change : record.value(QStringLiteral("changes")).toList()) {
-      const QVariantMap entry = change.toMap();
-      const qint64 index = entryIndex(entry);
-      if (index >= 0 && index < annotations.size()) annotations[index] = entry.value(kAfter).toMap();
-    }
+  switch (record.kind) {
+    case TransactionKind::Add:
+      annotations.append(record.added);
+      break;
+    case TransactionKind::Delete:
+      for (const RemovedAnnotation& entry : record.removed) {
+        if (entry.index >= 0 && entry.index < annotations.size()) annotations.removeAt(entry.index);
+      }
+      break;
+    case TransactionKind::Modify:
+      for (const AnnotationChange& change : record.changes) {
+        if (change.index >= 0 && change.index < annotations.size()) annotations[change.index] = change.after;
+      }
+      break;
   }
   undoHistory.append(record);
   return true;
 }
 
 void AnnotationModel::restoreCurrentEraserTransaction() {
-  for (const QVariantMap& entry : currentEraserChanges) {
-    const qint64 index = entryIndex(entry);
-    if (index >= 0 && index < annotations.size()) annotations[index] = entry.value(kBefore).toMap();
+  for (const AnnotationChange& change : currentEraserChanges) {
+    if (change.index >= 0 && change.index < annotations.size()) annotations[change.index] = change.before;
   }
   currentEraserChanges.clear();
 }
@@ -206,81 +191,53 @@ bool AnnotationModel::isNegligibleDelta(QPointF delta) {
 
 AnnotationItem AnnotationModel::annotationOffsetByDelta(const AnnotationItem& item, QPointF delta) {
   AnnotationItem copy = item;
-  for (const QString& key : {QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("curveAnchor"),
-                            QStringLiteral("center")}) {
-    if (copy.contains(key)) copy.insert(key, pointDictionary(pointFromDictionary(copy.value(key)) + delta));
-  }
-  auto move_list = [&delta](const QVariant& value) {
-    QVariantList moved;
-    for (const QVariant& p : value.toList()) moved.append(pointDictionary(pointFromDictionary(p) + delta));
-    return moved;
-  };
-  if (copy.contains(QStringLiteral("points"))) {
-    copy.insert(QStringLiteral("points"), move_list(copy.value(QStringLiteral("points"))));
-  }
-  if (copy.contains(QStringLiteral("segments"))) {
-    QVariantList segments;
-    for (const QVariant& segment : copy.value(QStringLiteral("segments")).toList()) segments.append(QVariant(move_list(segment)));
-    copy.insert(QStringLiteral("segments"), segments);
+  if (copy.kind == AnnotationKind::Other) {
+    mapOtherItemPoints(copy, [&delta](QPointF p) { return p + delta; });
+  } else {
+    forEachPointOf(copy, [&delta](QPointF& p) { p += delta; });
   }
   return copy;
 }
 
 void AnnotationModel::offsetAnnotationsByDelta(QPointF delta) {
   if (isNegligibleDelta(delta)) return;
-  for (auto& item : annotations) item = annotationOffsetByDelta(item, delta);
-  auto move_item = [&delta](const QVariant& v) { return QVariant(annotationOffsetByDelta(v.toMap(), delta)); };
-  auto move_record = [&](AnnotationTransaction& record) {
-    if (record.contains(QStringLiteral("added"))) {
-      QVariantList added;
-      for (const QVariant& v : record.value(QStringLiteral("added")).toList()) added.append(move_item(v));
-      record.insert(QStringLiteral("added"), added);
-    }
-    if (record.contains(QStringLiteral("changes"))) {
-      QVariantList changes;
-      for (const QVariant& v : record.value(QStringLiteral("changes")).toList()) {
-        QVariantMap entry = v.toMap();
-        entry.insert(kBefore, move_item(entry.value(kBefore)));
-        entry.insert(kAfter, move_item(entry.value(kAfter)));
-        changes.append(entry);
-      }
-      record.insert(QStringLiteral("changes"), changes);
-    }
-    if (record.contains(QStringLiteral("removed"))) {
-      QVariantList removed;
-      for (const QVariant& v : record.value(QStringLiteral("removed")).toList()) {
-        const QVariantMap entry = v.toMap();
-        removed.append(QVariantMap{{kIndex, entry.value(kIndex)},
-                                   {QStringLiteral("annotation"), move_item(entry.value(QStringLiteral("annotation")))}});
-      }
-      record.insert(QStringLiteral("removed"), removed);
-    }
+  auto move = [&delta](AnnotationItem& item) { item = annotationOffsetByDelta(item, delta); };
+  auto move_change = [&](AnnotationChange& change) {
+    move(change.before);
+    move(change.after);
   };
+  auto move_record = [&](AnnotationTransaction& record) {
+    for (AnnotationItem& item : record.added) move(item);
+    for (RemovedAnnotation& entry : record.removed) move(entry.annotation);
+    for (AnnotationChange& change : record.changes) move_change(change);
+  };
+  for (auto& item : annotations) move(item);
   for (auto& record : undoHistory) move_record(record);
   for (auto& record : redoHistory) move_record(record);
-  for (auto& entry : currentEraserChanges) {
-    entry.insert(kBefore, move_item(entry.value(kBefore)));
-    entry.insert(kAfter, move_item(entry.value(kAfter)));
-  }
+  for (auto& change : currentEraserChanges) move_change(change);
 }
 
 QRectF AnnotationModel::boundsForAnnotation(const AnnotationItem& item) {
-  const QString k = itemKind(item);
-  const auto stroke = itemNumber(item, QStringLiteral("strokeWidth"));
-  if (k == kind::kFrame || k == kind::kEllipse) {
+  const auto stroke = item.common.strokeWidth;
+  if (item.kind == AnnotationKind::Frame || item.kind == AnnotationKind::Ellipse) {
+    const FrameBody& frame = *item.frame();
     const double grow = stroke.value_or(3.0) / 2 + 3;
-    const QRectF r = rectFromPoints(itemPoint(item, QStringLiteral("start")).value_or(QPointF()),
-                                    itemPoint(item, QStringLiteral("end")).value_or(QPointF()));
+    const QRectF r = rectFromPoints(frame.start.value_or(QPointF()), frame.end.value_or(QPointF()));
     return r.adjusted(-grow, -grow, grow, grow);
   }
-  if (k == kind::kArrow) {
+  if (item.kind == AnnotationKind::Arrow) {
+    const ArrowBody& arrow = *item.arrow();
     const double grow = stroke ? std::max(*stroke + 12, 16.0) : 16.0;
-    const QRectF r = rectFromPoints(itemPoint(item, QStringLiteral("start")).value_or(QPointF()),
-                                    itemPoint(item, QStringLiteral("end")).value_or(QPointF()));
+    const QRectF r = rectFromPoints(arrow.start.value_or(QPointF()), arrow.end.value_or(QPointF()));
     return r.adjusted(-grow, -grow, grow, grow);
   }
-  const std::vector<QPointF> points = itemPoints(item);
-  if (!points.empty()) {
+  const PointList* listed = nullptr;
+  const MosaicBody* mosaic = item.mosaic();
+  if (const LineBody* line = item.line(); line && line->points) listed = &*line->points;
+  if (const BrushBody* brush = item.brush(); brush && brush->points) listed = &*brush->points;
+  if (mosaic && mosaic->points) listed = &*mosaic->points;
+  if (listed && !listed->empty()) {
+    const PointList& points = *listed;
     double min_x = points[0].x(), max_x = min_x, min_y = points[0].y(), max_y = min_y;
     for (const QPointF& p : points) {
       min_x = std::min(min_x, p.x());
@@ -289,10 +246,10 @@ QRectF AnnotationModel::boundsForAnnotation(const AnnotationItem& item) {
       max_y = std::max(max_y, p.y());
     }
     double grow;
-    if (itemString(item, QStringLiteral("mode")) == QLatin1String("rect")) {
+    if (mosaic && mosaic->mode == QLatin1String("rect")) {
       grow = 1;
-    } else if (k == kind::kMosaic) {
-      grow = itemNumberOr(item, QStringLiteral("brushDiameter"), 0.0) / 2 + 2;
+    } else if (item.kind == AnnotationKind::Mosaic) {
+      grow = mosaic->brushDiameter.value_or(0.0) / 2 + 2;
     } else {
       grow = stroke ? std::max(*stroke / 2 + 3, 5.0) : 5.0;
     }

@@ -2,13 +2,13 @@
 // The annotations of one capture: the ordered item list (list order is drawing
 // order), the undo and redo histories of transactions, the eraser changes being
 // collected, and the identifier counter. Items are never changed in place: a
-// writer stores a changed copy and records the old and new dictionaries.
+// writer stores a changed copy and records the old and new items.
 
 #include <QList>
 #include <QRectF>
-#include <QVariantList>
 
 #include "annotation/model/annotation_item.h"
+#include "annotation/model/annotation_transaction.h"
 #include "annotation/model/tool_state.h"
 
 namespace vex::annotation {
@@ -18,7 +18,7 @@ class AnnotationModel {
   QList<AnnotationItem> annotations;
   QList<AnnotationTransaction> undoHistory;  // oldest first, no size limit
   QList<AnnotationTransaction> redoHistory;
-  QList<QVariantMap> currentEraserChanges;   // {"index", "before", "after"} of the running eraser stroke
+  QList<AnnotationChange> currentEraserChanges;  // of the running eraser stroke, one per item
   quint64 nextAnnotationID = 1;
 
   quint64 allocateAnnotationID();
@@ -28,7 +28,7 @@ class AnnotationModel {
   AnnotationItem createLinkedCaptionForOwner(const AnnotationItem& owner, const ToolState& tools);
   static void positionLinkedCaption(AnnotationItem& caption, const AnnotationItem& owner);
   // Re-places the owner's caption in the list; appends the change when `changes` is given.
-  bool updateLinkedCaptionPositionForOwner(const AnnotationItem& owner, QVariantList* changes);
+  bool updateLinkedCaptionPositionForOwner(const AnnotationItem& owner, QList<AnnotationChange>* changes);
 
   void appendAnnotationAndRecord(const AnnotationItem& item);
   void appendAnnotationsAndRecord(const QList<AnnotationItem>& items);
@@ -50,8 +50,8 @@ class AnnotationModel {
   static AnnotationItem annotationOffsetByDelta(const AnnotationItem& item, QPointF delta);
   static bool isNegligibleDelta(QPointF delta);
 
-  static QVariantMap changeEntry(qint64 index, const AnnotationItem& before, const AnnotationItem& after);
-  static AnnotationTransaction modifyRecord(const QVariantList& changes);
+  static AnnotationChange changeEntry(qint64 index, const AnnotationItem& before, const AnnotationItem& after);
+  static AnnotationTransaction modifyRecord(QList<AnnotationChange> changes);
 };
 
 }  // namespace vex::annotation

@@ -23,6 +23,13 @@ AnnotationBody emptyBodyFor(AnnotationKind kind) {
   return std::monostate{};
 }
 
+AnnotationValue newAnnotation(AnnotationKind kind) {
+  AnnotationValue value;
+  value.kind = kind;
+  value.body = emptyBodyFor(kind);
+  return value;
+}
+
 bool isSpotlightKind(AnnotationKind kind) {
   return kind == AnnotationKind::SpotlightRect || kind == AnnotationKind::SpotlightEllipse;
 }
@@ -34,6 +41,10 @@ bool isFrameFamilyKind(AnnotationKind kind) {
 bool isTextLikeKind(AnnotationKind kind) {
   return kind == AnnotationKind::Text || kind == AnnotationKind::Badge || kind == AnnotationKind::Sticker;
 }
+
+quint64 identifierOf(const AnnotationValue& item) { return item.common.annotationId.value_or(0); }
+
+quint64 captionOwnerOf(const AnnotationValue& item) { return item.common.captionOwnerId.value_or(0); }
 
 uint32_t colorValue(const AnnotationValue& item) { return item.common.color.value_or(0xFFFF2E1Fu); }
 

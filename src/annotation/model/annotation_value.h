@@ -3,8 +3,8 @@
 // may carry, one body per family of kinds, and the dictionary it was read
 // from. Fields whose key may be absent are optional, so that writing the value
 // back (annotation_codec.h) leaves an absent key absent and a key of an
-// unexpected type as it was. Drawing and hit testing read these values; the
-// dictionaries stay the stored form.
+// unexpected type as it was. The model stores these values; the dictionaries
+// are only the stored form.
 
 #include <QImage>
 #include <QPointF>
@@ -128,7 +128,12 @@ struct AnnotationValue {
   FrameBody* frame() { return std::get_if<FrameBody>(&body); }
   MosaicBody* mosaic() { return std::get_if<MosaicBody>(&body); }
   BoxBody* box() { return std::get_if<BoxBody>(&body); }
+
+  bool operator==(const AnnotationValue&) const = default;
 };
+
+// A new item of `kind` with an empty body of its family.
+AnnotationValue newAnnotation(AnnotationKind kind);
 
 // The body a kind carries (monostate for Other).
 AnnotationBody emptyBodyFor(AnnotationKind kind);
@@ -137,7 +142,46 @@ bool isSpotlightKind(AnnotationKind kind);
 bool isFrameFamilyKind(AnnotationKind kind);  // frame, ellipse, both spotlights
 bool isTextLikeKind(AnnotationKind kind);     // text, badge, sticker
 
+// Calls `fn(QPointF&)` on every point the item holds (ends, anchors, centres,
+// point lists and erased strokes), for moves and changes of space.
+template <typename Fn>
+void forEachPointOf(AnnotationValue& item, Fn&& fn) {
+  auto one = [&fn](std::optional<QPointF>& p) {
+    if (p) fn(*p);
+  };
+  auto list = [&fn](std::optional<PointList>& points) {
+    if (points) {
+      for (QPointF& p : *points) fn(p);
+    }
+  };
+  if (ArrowBody* arrow = item.arrow()) {
+    one(arrow->start);
+    one(arrow->end);
+    one(arrow->curveAnchor);
+  } else if (LineBody* line = item.line()) {
+    list(line->points);
+  } else if (BrushBody* brush = item.brush()) {
+    list(brush->points);
+    if (brush->segments) {
+      for (PointList& segment : *brush->segments) {
+        for (QPointF& p : segment) fn(p);
+      }
+    }
+  } else if (FrameBody* frame = item.frame()) {
+    one(frame->start);
+    one(frame->end);
+  } else if (MosaicBody* mosaic = item.mosaic()) {
+    list(mosaic->points);
+    one(mosaic->start);
+    one(mosaic->end);
+  } else if (BoxBody* box = item.box()) {
+    one(box->center);
+  }
+}
+
 // --- readings with the defaults every reader uses ---
+quint64 identifierOf(const AnnotationValue& item);        // 0 when absent
+quint64 captionOwnerOf(const AnnotationValue& item);      // 0 when absent
 uint32_t colorValue(const AnnotationValue& item);         // 0xFFFF2E1F when absent
 double renderOpacity(const AnnotationValue& item);        // clamped as drawn
 double strokeWidthOr(const AnnotationValue& item, double fallback);

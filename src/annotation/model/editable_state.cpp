@@ -6,6 +6,7 @@
 #include <QSet>
 #include <cmath>
 
+#include "annotation/model/annotation_codec.h"
 #include "platform/data/property_list.h"
 #include "platform/base/system_log.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 const QString kAnnotationId = QStringLiteral("annotationId");
 const QString kCaptionOwnerId = QStringLiteral("captionOwnerId");
+const QString kStickerImage = QStringLiteral("stickerImage");
+const QString kStickerImageData = QStringLiteral("stickerImageData");
 constexpr quint64 kAllOnes = ~quint64{0};
 
 QByteArray encodeImage(const QImage& image, const char* format) {
@@ -24,6 +27,14 @@ QByteArray encodeImage(const QImage& image, const char* format) {
   QImageWriter writer(&buffer, format);
   if (!writer.write(image)) return {};
   return bytes;
+}
+
+// TIFF keeps unassociated alpha, which its reader premultiplies with another
+// rounding than ours: a picture with alpha is stored premultiplied, so that it
+// reads back with the very pixels it was drawn with.
+QImage stickerPictureToStore(const QImage& image) {
+  if (!image.hasAlphaChannel() || image.depth() > 32) return image;
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 double numberOr(const QVariantMap& map, const QString& key, double fallback) {
@@ -87,29 +98,29 @@ AnnotationItem annotationForEditableSerialization(const AnnotationItem& item, co
   if (!host.whiteboardConfigured()) return item;
   const double scale = host.whiteboardScale();
   AnnotationItem copy = item;
-  auto convert = [&host](const QVariant& p) { return QVariant(pointDictionary(host.whiteboardViewPointForDocumentPoint(pointFromDictionary(p)))); };
-  auto convert_list = [&](const QVariant& list) {
-    QVariantList out;
-    for (const QVariant& p : list.toList()) out.append(convert(p));
-    return out;
+  const auto to_view = [&host](QPointF p) { return host.whiteboardViewPointForDocumentPoint(p); };
+  if (copy.kind == AnnotationKind::Other) mapOtherItemPoints(copy, to_view);
+  forEachPointOf(copy, [&to_view](QPointF& p) { p = to_view(p); });
+  auto scaled = [scale](std::optional<double>& value) {
+    if (value) *value *= scale;
   };
-  for (const QString& key : {QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("curveAnchor"), QStringLiteral("center")}) {
-    if (copy.contains(key)) copy.insert(key, convert(copy.value(key)));
-  }
-  if (copy.contains(QStringLiteral("points"))) copy.insert(QStringLiteral("points"), convert_list(copy.value(QStringLiteral("points"))));
-  if (copy.contains(QStringLiteral("segments"))) {
-    QVariantList segments;
-    for (const QVariant& s : copy.value(QStringLiteral("segments")).toList()) segments.append(QVariant(convert_list(s)));
-    copy.insert(QStringLiteral("segments"), segments);
-  }
-  for (const QString& key : {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("strokeWidth"),
-                             QStringLiteral("brushDiameter"), QStringLiteral("cornerRadius"), QStringLiteral("fontSize")}) {
-    if (const auto v = itemNumber(copy, key)) copy.insert(key, *v * scale);
-  }
-  if (copy.contains(QStringLiteral("cornerRadii"))) {
-    QVariantList radii;
-    for (const QVariant& r : copy.value(QStringLiteral("cornerRadii")).toList()) radii.append(numberValue(r).value_or(0) * scale);
-    copy.insert(QStringLiteral("cornerRadii"), radii);
+  auto scaled_list = [scale](std::optional<std::vector<double>>& values) {
+    if (values) {
+      for (double& v : *values) v *= scale;
+    }
+  };
+  scaled(copy.common.strokeWidth);
+  if (BoxBody* box = copy.box()) {
+    scaled(box->width);
+    scaled(box->height);
+    scaled(box->fontSize);
+  } else if (MosaicBody* mosaic = copy.mosaic()) {
+    scaled(mosaic->brushDiameter);
+  } else if (FrameBody* frame = copy.frame()) {
+    scaled(frame->cornerRadius);
+    scaled_list(frame->cornerRadii);
+  } else if (LineBody* line = copy.line()) {
+    scaled_list(line->cornerRadii);
   }
   return copy;
 }
@@ -118,13 +129,17 @@ std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& an
                                                  const WatermarkSettingsState& watermark, AnnotationHost& host) {
   QVariantList items;
   for (const AnnotationItem& original : annotations) {
-    AnnotationItem item = annotationForEditableSerialization(original, host);
-    const QVariant sticker = item.value(QStringLiteral("stickerImage"));
+    QVariantMap item = encodeAnnotation(annotationForEditableSerialization(original, host));
+    const QVariant sticker = item.value(kStickerImage);
     if (sticker.metaType().id() == QMetaType::QImage) {
-      const QByteArray tiff = encodeImage(sticker.value<QImage>(), "tiff");
-      if (tiff.isEmpty()) return std::nullopt;
-      item.insert(QStringLiteral("stickerImageData"), tiff);
-      item.remove(QStringLiteral("stickerImage"));
+      item.remove(kStickerImage);
+      // A sticker read from a state still holds the bytes it was read from
+      // (dropped once its picture changes), so it goes out as it came in.
+      if (item.value(kStickerImageData).metaType().id() != QMetaType::QByteArray) {
+        const QByteArray tiff = encodeImage(stickerPictureToStore(sticker.value<QImage>()), "tiff");
+        if (tiff.isEmpty()) return std::nullopt;
+        item.insert(kStickerImageData, tiff);
+      }
     }
     items.append(item);
   }
@@ -183,7 +198,7 @@ namespace {
 
 // Everything a state says, checked, before any of it is applied.
 struct ParsedState {
-  QList<AnnotationItem> items;
+  QList<AnnotationItem> items;  // decoded once, after every check
   quint64 nextIdentifier = 1;
   QPointF savedSelectionOrigin;
   QPointF longScroll;
@@ -199,7 +214,7 @@ struct ParsedState {
   qint64 presetIndex = 0;
 };
 
-bool isNumberOrAbsent(const AnnotationItem& item, const QString& key) {
+bool isNumberOrAbsent(const QVariantMap& item, const QString& key) {
   return !item.contains(key) || isNumber(item.value(key));
 }
 
@@ -209,10 +224,11 @@ std::optional<ParsedState> parseState(const QVariantMap& root, const AnnotationH
   const QVariant annotations_value = root.value(QStringLiteral("annotations"));
   if (annotations_value.metaType().id() != QMetaType::QVariantList) return std::nullopt;
   ParsedState state;
+  QList<QVariantMap> items;
   for (const QVariant& entry : annotations_value.toList()) {
     if (entry.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
-    AnnotationItem item = entry.toMap();
-    const QString k = itemKind(item);
+    QVariantMap item = entry.toMap();
+    const AnnotationKind k = annotationKindOf(item);
     if (schema >= 3) {
       if (!isNumberOrAbsent(item, kAnnotationId) || !isNumberOrAbsent(item, kCaptionOwnerId)) return std::nullopt;
       if (schema == 4 && !isNumberOrAbsent(item, QStringLiteral("captionManuallyPositioned"))) return std::nullopt;
@@ -223,47 +239,51 @@ std::optional<ParsedState> parseState(const QVariantMap& root, const AnnotationH
     if (schema < 4 && !isNumberOrAbsent(item, QStringLiteral("captionManuallyPositioned"))) {
       item.remove(QStringLiteral("captionManuallyPositioned"));
     }
-    if (k == kind::kMosaic || k == kind::kSmartRemoval) {
+    if (k == AnnotationKind::Mosaic || k == AnnotationKind::SmartRemoval) {
       const auto pattern = integerValue(item.value(QStringLiteral("mosaicPattern")));
       const auto mask = integerValue(item.value(QStringLiteral("mosaicColorMask")));
       if (!pattern || !mask || !isNumber(item.value(QStringLiteral("mosaicSeed")))) return std::nullopt;
       if (*pattern < 0 || *pattern > 5 || *mask < 1 || *mask > 511) return std::nullopt;
     }
-    const QVariant sticker_data = item.value(QStringLiteral("stickerImageData"));
+    // The bytes stay beside the picture they gave, for writing back untouched.
+    const QVariant sticker_data = item.value(kStickerImageData);
     if (sticker_data.metaType().id() == QMetaType::QByteArray) {
       const auto image = decodeEmbeddedImage(sticker_data.toByteArray());
       if (!image) return std::nullopt;
-      item.insert(QStringLiteral("stickerImage"), *image);
-      item.remove(QStringLiteral("stickerImageData"));
+      item.insert(kStickerImage, *image);
     }
-    state.items.append(item);
+    items.append(item);
   }
   if (schema == 2) {
     quint64 next = 1;
-    for (AnnotationItem& item : state.items) {
+    for (QVariantMap& item : items) {
       item.insert(kAnnotationId, next++);
       item.remove(kCaptionOwnerId);
     }
   } else {
     QSet<quint64> seen;
-    QHash<quint64, QString> kinds;
-    for (const AnnotationItem& item : state.items) {
+    QHash<quint64, AnnotationKind> kinds;
+    for (const QVariantMap& item : items) {
       const auto id = unsignedValue(item.value(kAnnotationId));
       if (!id || *id == 0 || *id == kAllOnes || seen.contains(*id)) return std::nullopt;
       seen.insert(*id);
-      kinds.insert(*id, itemKind(item));
+      kinds.insert(*id, annotationKindOf(item));
     }
-    for (const AnnotationItem& item : state.items) {
+    for (const QVariantMap& item : items) {
       if (!item.contains(kCaptionOwnerId)) continue;
-      if (itemKind(item) != kind::kText) return std::nullopt;
-      const quint64 owner = itemIdentifier(item, kCaptionOwnerId);
+      if (annotationKindOf(item) != AnnotationKind::Text) return std::nullopt;
+      const quint64 owner = unsignedValue(item.value(kCaptionOwnerId)).value_or(0);
       if (!kinds.contains(owner)) return std::nullopt;
-      const QString owner_kind = kinds.value(owner);
-      if (owner_kind != kind::kArrow && owner_kind != kind::kBadge) return std::nullopt;
+      const AnnotationKind owner_kind = kinds.value(owner);
+      if (owner_kind != AnnotationKind::Arrow && owner_kind != AnnotationKind::Badge) return std::nullopt;
     }
   }
   quint64 largest = 0;
-  for (const AnnotationItem& item : state.items) largest = std::max(largest, itemIdentifier(item));
+  for (const QVariantMap& item : items) {
+    AnnotationItem value = decodeAnnotation(item);
+    largest = std::max(largest, identifierOf(value));
+    state.items.append(std::move(value));
+  }
   state.nextIdentifier = largest + 1;
 
   state.savedSelectionOrigin = {numberOr(root, QStringLiteral("selectionX"), 0), numberOr(root, QStringLiteral("selectionY"), 0)};
@@ -318,6 +338,19 @@ std::optional<ParsedState> parseState(const QVariantMap& root, const AnnotationH
 }
 
 }  // namespace
+
+std::optional<QList<AnnotationItem>> annotationsInEditableState(const QByteArray& data) {
+  const auto root = vex::platform::readPropertyList(data);
+  if (!root || root->metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+  const QVariant list = root->toMap().value(QStringLiteral("annotations"));
+  if (list.metaType().id() != QMetaType::QVariantList) return std::nullopt;
+  QList<AnnotationItem> items;
+  for (const QVariant& entry : list.toList()) {
+    if (entry.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+    items.append(decodeAnnotation(entry.toMap()));
+  }
+  return items;
+}
 
 bool restoreEditableState(const QByteArray& data, AnnotationModel& model, WatermarkSettingsState& watermark,
                           AnnotationHost& host) {

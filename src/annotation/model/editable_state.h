@@ -39,6 +39,10 @@ std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& an
 bool restoreEditableState(const QByteArray& data, AnnotationModel& model, WatermarkSettingsState& watermark,
                           AnnotationHost& host);
 
+// The items a state holds, read as the state stores them (view space on a
+// whiteboard, no offset applied); none when it is not a state with an item list.
+std::optional<QList<AnnotationItem>> annotationsInEditableState(const QByteArray& data);
+
 // Embedded images are decoded only when at most 4096 pixels a side.
 std::optional<QImage> decodeEmbeddedImage(const QByteArray& data);
 

@@ -138,7 +138,7 @@ QColor mosaicBoxOutlineColor(int captureMode) {
 
 namespace {
 
-void drawItems(const RenderTarget& target, const RenderSnapshot& snapshot, const std::vector<AnnotationValue>& items,
+void drawItems(const RenderTarget& target, const RenderSnapshot& snapshot, const QList<AnnotationItem>& items,
                bool inOutput, RenderReport* report) {
   QPainter& p = *target.painter;
   const RenderMapping& m = target.mapping;
@@ -251,7 +251,7 @@ void drawItems(const RenderTarget& target, const RenderSnapshot& snapshot, const
     }
   }
   if (!inOutput && chrome.editingTextAnnotation) {
-    drawTextAnnotation(p, m, decodeAnnotation(*chrome.editingTextAnnotation),
+    drawTextAnnotation(p, m, (*chrome.editingTextAnnotation),
                        TextControls{true, chrome.hoveredTextHandle, chrome.activeTextHandle}, true);
   }
 }
@@ -259,13 +259,13 @@ void drawItems(const RenderTarget& target, const RenderSnapshot& snapshot, const
 }  // namespace
 
 void drawAnnotations(const RenderTarget& target, const RenderSnapshot& snapshot, bool inOutput, RenderReport* report) {
-  drawItems(target, snapshot, decodeAnnotations(snapshot.items), inOutput, report);
+  drawItems(target, snapshot, (snapshot.items), inOutput, report);
 }
 
 namespace {
 
 void drawLivePreview(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot,
-                     const std::vector<AnnotationValue>& items) {
+                     const QList<AnnotationItem>& items) {
   const ToolState& t = snapshot.tools;
   const LivePreview& live = snapshot.live;
   const QColor color = colorFromARGB(t.annotationColor);
@@ -368,7 +368,7 @@ void drawAnnotationPreview(QPainter& p, QPointF offset, const RenderSnapshot& sn
   const RenderMapping m{offset, 1.0, 1.0};
   p.save();
   p.setClipPath(toPainterPath(clipPath->translated(-offset.x(), -offset.y()), Qt::OddEvenFill), Qt::IntersectClip);
-  const std::vector<AnnotationValue> items = decodeAnnotations(snapshot.items);
+  const QList<AnnotationItem>& items = snapshot.items;
   drawItems(RenderTarget{&p, nullptr, m}, snapshot, items, false, nullptr);
   if (snapshot.live.isAnnotating) drawLivePreview(p, m, snapshot, items);
   drawActiveWatermark(p, m, snapshot.watermark);
@@ -389,7 +389,7 @@ RenderReport renderAnnotationsIntoImage(QImage& bitmap, const RenderSnapshot& sn
   // Mosaics and smart removals show the captured pixels (pixelated, or with
   // holes filled from them), as the screen's previews do, whatever was drawn
   // before them: kept aside before anything is drawn.
-  const std::vector<AnnotationValue> items = decodeAnnotations(snapshot.items);
+  const QList<AnnotationItem>& items = snapshot.items;
   bool pixelMosaic = false, smartRemoval = false;
   for (const AnnotationValue& item : items) {
     pixelMosaic = pixelMosaic || (item.kind == AnnotationKind::Mosaic && item.mosaic()->mosaicPattern.value_or(0) < 1);

@@ -192,9 +192,6 @@ void PatternMosaicCache::insert(const QString& family, const QString& key, const
   }
 }
 
-void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item, PatternMosaicCache* cache) {
-  drawPatternMosaicItem(p, m, decodeAnnotation(item), cache);
-}
 
 void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationValue& item, PatternMosaicCache* cache) {
   const MosaicBody* body = item.mosaic();
@@ -267,7 +264,7 @@ void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const Annotation
   p.restore();
 }
 
-void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const std::vector<AnnotationValue>& items,
+void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
                             const AnnotationValue* applyOnly, const QImage* source) {
   if (bitmap.isNull() || bitmap.depth() != 32) return;
   bool any = false;
@@ -319,13 +316,6 @@ void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const std::v
 }
 
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                                  const AnnotationItem* applyOnly, RenderReport* report, SmartRemovalResults* results,
-                                  QImage* work) {
-  const std::vector<AnnotationValue> values = decodeAnnotations(applyOnly ? QList<AnnotationItem>{*applyOnly} : items);
-  applySmartRemovalAnnotations(bitmap, m, values, applyOnly ? &values.front() : nullptr, report, results, work);
-}
-
-void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const std::vector<AnnotationValue>& items,
                                   const AnnotationValue* applyOnly, RenderReport* report, SmartRemovalResults* results,
                                   QImage* work) {
   if (work && (work->size() != bitmap.size() || work->format() != bitmap.format())) work = nullptr;

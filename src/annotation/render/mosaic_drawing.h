@@ -24,24 +24,18 @@ void drawMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationValue& 
                     const QRectF& selectedRect);
 void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationValue& item,
                            PatternMosaicCache* cache = nullptr);
-void drawPatternMosaicItem(QPainter& p, const RenderMapping& m, const AnnotationItem& item,
-                           PatternMosaicCache* cache = nullptr);
 // Pixelates the pixel mosaics of `items` (only `applyOnly` when given) into
 // `bitmap`: the blocks are averaged over `source` (the bitmap's captured
 // pixels before anything was drawn, same size and format) when given, else
 // over the bitmap itself.
-void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const std::vector<AnnotationValue>& items,
+void applyMosaicAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
                             const AnnotationValue* applyOnly, const QImage* source = nullptr);
 // Removes in list order the smart-removal items of `items` (only `applyOnly` when given).
 // `results`, when given, replays fills already computed for the same hole over the same pixels.
 // `work`, when given (same size and format as the bitmap), is where the hole
 // is filled; the filled hole is then copied into the bitmap.
-void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const std::vector<AnnotationValue>& items,
-                                  const AnnotationValue* applyOnly, RenderReport* report,
-                                  SmartRemovalResults* results = nullptr, QImage* work = nullptr);
-// The same over item dictionaries (the editor's preview rebuild).
 void applySmartRemovalAnnotations(QImage& bitmap, const RenderMapping& m, const QList<AnnotationItem>& items,
-                                  const AnnotationItem* applyOnly, RenderReport* report,
+                                  const AnnotationValue* applyOnly, RenderReport* report,
                                   SmartRemovalResults* results = nullptr, QImage* work = nullptr);
 
 // Messages of smart removal.

@@ -100,31 +100,21 @@ QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, b
 }
 
 TextBox textBoxGeometry(const AnnotationValue& item) {
-  static const BoxBody none;
-  const BoxBody& body = item.box() ? *item.box() : none;
+  if (!item.box()) return textBoxGeometry(withBodyFamily(item, AnnotationKind::Text));
+  const BoxBody& body = *item.box();
   const QPointF centre = body.center.value_or(QPointF());
   return {centre.x(), -centre.y(), body.width.value_or(0), body.height.value_or(0), -rotationOf(item),
           body.fontSize.value_or(0)};
 }
 
-TextBox textBoxGeometry(const AnnotationItem& item) {
-  return textBoxGeometry(decodeAnnotationAs(item, AnnotationKind::Text));
-}
 
 void storeTextBoxGeometry(const TextBox& box, AnnotationValue& item) {
-  if (!item.box()) item.body = BoxBody{};
-  BoxBody& body = *item.box();
+  BoxBody& body = textBoxOf(item);
   body.center = QPointF(box.centerX, -box.centerY);
   body.width = box.width;
   body.height = box.height;
   item.common.rotationRadians = -box.rotation;
   body.fontSize = box.fontSize;
-}
-
-void storeTextBoxGeometry(const TextBox& box, AnnotationItem& item) {
-  AnnotationValue value = decodeAnnotationAs(item, AnnotationKind::Text);
-  storeTextBoxGeometry(box, value);
-  item = encodeAnnotation(value);
 }
 
 QPointF textHandleOffset(const TextBox& box, int handle) {

@@ -45,9 +45,7 @@ struct TextBox {
   double centerX = 0, centerY = 0, width = 0, height = 0, rotation = 0, fontSize = 0;
 };
 TextBox textBoxGeometry(const AnnotationValue& item);
-TextBox textBoxGeometry(const AnnotationItem& item);
 void storeTextBoxGeometry(const TextBox& box, AnnotationValue& item);
-void storeTextBoxGeometry(const TextBox& box, AnnotationItem& item);
 // Handle 1..6 of a box in the hit-test convention; the centre for any other number.
 QPointF textHandleOffset(const TextBox& box, int handle);
 

@@ -203,8 +203,6 @@ QColor badgeNumberColor(uint32_t argb, int shape) {
 
 double badgeLineWidth(double w, double h) { return std::clamp(std::min(w, h) * 0.09, 1.5, 4.0); }
 
-QImage stickerImageOf(const AnnotationItem& item) { return stickerImageOf(decodeAnnotation(item)); }
-
 QImage stickerImageOf(const AnnotationValue& item) { return boxOf(item).stickerImage.value_or(QImage()); }
 
 void drawTextAnnotation(QPainter& p, const RenderMapping& m, const AnnotationValue& item, const TextControls& controls,

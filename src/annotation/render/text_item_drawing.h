@@ -31,6 +31,5 @@ void drawStickerAnnotation(QPainter& p, const RenderMapping& m, const Annotation
 QColor badgeNumberColor(uint32_t argb, int shape);
 double badgeLineWidth(double w, double h);
 QImage stickerImageOf(const AnnotationValue& item);
-QImage stickerImageOf(const AnnotationItem& item);
 
 }  // namespace vex::annotation

@@ -95,7 +95,7 @@ void drawActiveWatermark(QPainter& p, const RenderMapping& m, const WatermarkRen
   p.restore();
 }
 
-QList<SpotlightShape> spotlightShapes(const RenderSnapshot& snapshot, const std::vector<AnnotationValue>& items,
+QList<SpotlightShape> spotlightShapes(const RenderSnapshot& snapshot, const QList<AnnotationItem>& items,
                                      bool includeActive) {
   QList<SpotlightShape> shapes;
   for (const AnnotationValue& item : items) {
@@ -203,7 +203,7 @@ class KeptBorderLayer {
 }  // namespace
 
 void drawSpotlightMask(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot,
-                       const std::vector<AnnotationValue>& items, double opacity,
+                       const QList<AnnotationItem>& items, double opacity,
                        bool includeActive) {
   // The working area less every hole, filled once: the same pixels as
   // darkening the area and clearing the holes in a layer of its own, without a
@@ -235,7 +235,7 @@ bool addStrokedOutline(QPainterPath& target, const QPainterPath& source, double 
 }
 
 void drawSpotlightOuterBorder(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot,
-                              const std::vector<AnnotationValue>& items, bool includeActive) {
+                              const QList<AnnotationItem>& items, bool includeActive) {
   QPainterPath holes, borders;
   holes.setFillRule(Qt::WindingFill);
   borders.setFillRule(Qt::WindingFill);

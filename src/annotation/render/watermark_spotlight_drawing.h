@@ -34,13 +34,13 @@ struct SpotlightShape {
   uint32_t color = kDefaultAnnotationColor;
 };
 // `items`: the snapshot's items as typed values.
-QList<SpotlightShape> spotlightShapes(const RenderSnapshot& snapshot, const std::vector<AnnotationValue>& items,
+QList<SpotlightShape> spotlightShapes(const RenderSnapshot& snapshot, const QList<AnnotationItem>& items,
                                      bool includeActive);
 
 void drawSpotlightMask(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot,
-                       const std::vector<AnnotationValue>& items, double opacity, bool includeActive);
+                       const QList<AnnotationItem>& items, double opacity, bool includeActive);
 void drawSpotlightOuterBorder(QPainter& p, const RenderMapping& m, const RenderSnapshot& snapshot,
-                              const std::vector<AnnotationValue>& items, bool includeActive);
+                              const QList<AnnotationItem>& items, bool includeActive);
 
 // Adds the outline of `source` stroked at `width` (butt caps, round joins) to `target`.
 bool addStrokedOutline(QPainterPath& target, const QPainterPath& source, double width);

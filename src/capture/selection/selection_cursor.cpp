@@ -23,7 +23,7 @@ std::optional<SelectionCursor> textItemCursor(const SelectionCursorInput& in, co
     default: break;  // rotate, duplicate and resize handles fall through to the box
   }
   if (textBoxContainsPoint(box, in.documentPoint)) {
-    return itemKind(*item) == kind::kText ? SelectionCursor::IBeam : SelectionCursor::OpenHand;
+    return item->kind == AnnotationKind::Text ? SelectionCursor::IBeam : SelectionCursor::OpenHand;
   }
   return std::nullopt;
 }
@@ -63,7 +63,7 @@ SelectionCursorDecision selectionCursorAtDocumentPoint(const SelectionCursorInpu
     return out;
   }
   const auto frame = annotationAtIndex(items, in.selectedFrameIndex);
-  const bool frameOrEllipse = frame && (itemKind(*frame) == kind::kFrame || itemKind(*frame) == kind::kEllipse);
+  const bool frameOrEllipse = frame && (frame->kind == AnnotationKind::Frame || frame->kind == AnnotationKind::Ellipse);
   if (frameOrEllipse) {
     const FrameHover hover = frameHoverAtPoint(*frame, p);
     if (hover.rotateCorner != in.hoveredFrameRotateCorner) out.hoveredFrameRotateCorner = hover.rotateCorner;

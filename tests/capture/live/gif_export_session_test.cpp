@@ -1,6 +1,7 @@
 // The export as the capture runs it: no loop of its own, Esc cancels it and
 // the capture may export again at once, while the cancelled worker stops.
 
+#include "annotation/stored_item.h"
 #include "annotation/model/annotation_item.h"
 #include "capture/live/gif_export.h"
 #include "capture/live/gif_file_writer.h"
@@ -60,10 +61,10 @@ GifExportSnapshot framedSnapshot() {
   s.shape.viewWidth = 800;
   s.shape.viewHeight = 600;
   s.annotations.selectedRect = QRectF(0, 0, 320, 200);
-  s.annotations.items.append(annotation::AnnotationItem{{"tool", "frame"},
+  s.annotations.items.append(vex::annotation::storedItem(QVariantMap{{"tool", "frame"},
                                                         {"start", annotation::pointDictionary({20, 20})},
                                                         {"end", annotation::pointDictionary({300, 180})},
-                                                        {"strokeWidth", 4.0}});
+                                                        {"strokeWidth", 4.0}}));
   return s;
 }
 

@@ -1,3 +1,4 @@
+#include "annotation/stored_item.h"
 #include "annotation/model/annotation_item.h"
 #include "capture/live/gif_export.h"
 #include "capture/live/gif_file_writer.h"
@@ -134,10 +135,10 @@ TEST(GifExport, DrawnItemsKeepTheirColoursInEveryFrame) {
   GifExportSnapshot s = roundedSnapshot();
   s.shape.cornerRadii = {0, 0, 0, 0};
   // A thick red frame over the whole selection (view points, y up).
-  s.annotations.items.append(annotation::AnnotationItem{{"tool", "frame"},
+  s.annotations.items.append(vex::annotation::storedItem(QVariantMap{{"tool", "frame"},
                                                         {"start", annotation::pointDictionary({104, 104})},
                                                         {"end", annotation::pointDictionary({156, 136})},
-                                                        {"strokeWidth", 4.0}});
+                                                        {"strokeWidth", 4.0}}));
   std::atomic<bool> cancel{false};
   ASSERT_TRUE(writeAnnotatedGif(recording, output, s, cancel, 2, {}));
   const auto gif = decodeGifFile(output);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "annotation/stored_item.h"
 #include "annotation/render/shape_primitives.h"
 #include "capture/output/capture_artifact_metadata.h"
 #include "capture/output/device_shell.h"
@@ -45,8 +46,8 @@ bool opaque(QColor c) { return c.alpha() == 255; }
 bool clear(QColor c) { return c.alpha() == 0; }
 
 AnnotationItem magentaBrush(std::vector<QPointF> points, double width) {
-  return {{"tool", "brush"}, {"points", vex::annotation::pointList(points)}, {"strokeWidth", width},
-          {"color", QVariant::fromValue<quint64>(0xFFFF00FFu)}};
+  return vex::annotation::storedItem(QVariantMap{{"tool", "brush"}, {"points", vex::annotation::pointList(points)}, {"strokeWidth", width},
+          {"color", QVariant::fromValue<quint64>(0xFFFF00FFu)}});
 }
 
 }  // namespace
@@ -318,8 +319,8 @@ TEST(FinalImageAnnotations, FailedSmartRemovalIsLoggedAndShownWhileTheOutputIsSt
   };
   for (const Case& c : cases) {
     FinalImageInputs inputs = inputsFor(CaptureMode::Rect, c.selection, c.scale);
-    inputs.annotations.items = {{{"tool", "smartRemoval"}, {"mode", "rect"},
-                                 {"points", vex::annotation::pointList({c.removalStart, c.removalEnd})}}};
+    inputs.annotations.items = QList<vex::annotation::AnnotationItem>{vex::annotation::storedItem(QVariantMap{{"tool", "smartRemoval"}, {"mode", "rect"},
+                                 {"points", vex::annotation::pointList({c.removalStart, c.removalEnd})}})};
     QStringList shown, logged;
     inputs.showDrawingMessage = [&shown](const QString& message) { shown.append(message); };
     vex::platform::setLogSink([&logged](std::string_view line) { logged.append(QString::fromUtf8(line.data(), qsizetype(line.size()))); });

@@ -4,6 +4,7 @@
 // and with precise deltas, an open text on the whiteboard follows a zoom, and
 // a capture that closes while its text edit ends keeps its editor until the
 // editor's call is over.
+#include "annotation/stored_item.h"
 #include "annotation/model/annotation_item.h"
 #include "annotation/editor/inline_text_editor_widget.h"
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"

@@ -3,6 +3,7 @@
 // view's own list, with the live preview shown while dragging; undo and redo
 // go through the same editor; presses outside the selection draw nothing; the
 // final image carries the drawn stroke; a closed capture frees its editor.
+#include "annotation/stored_item.h"
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/model/annotation_item.h"
 #include "capture/output/final_image.h"
@@ -429,13 +430,13 @@ TEST_F(AnnotationBridgeTest, OnAZoomedWhiteboardItemsAreDrawnInDocumentPoints) {
 TEST_F(AnnotationBridgeTest, HoveringAPickedTextShowsTheHandleUnderThePointer) {
   // A 100 x 40 text box centred at (300, 250): resize handle (6) at its
   // bottom-right (350, 230), rotate handle (1) at its top-left (250, 270).
-  view_->state().model.appendAnnotationAndRecord({{"tool", "text"},
+  view_->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "text"},
                                                   {"text", "hi"},
                                                   {"center", annotation::pointDictionary({300, 250})},
                                                   {"width", 100.0},
                                                   {"height", 40.0},
                                                   {"rotationRadians", 0.0},
-                                                  {"fontSize", 18.0}});
+                                                  {"fontSize", 18.0}}));
   auto hoverAt = [&](QPointF p) {
     mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
     return view_->state().edit.interaction.hoveredTextHandle;
@@ -495,7 +496,7 @@ TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelec
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view_, &wheel);
   }
-  const QVariantList radii = items()[0].value(QStringLiteral("cornerRadii")).toList();
+  const QVariantList radii = vex::annotation::stored(items()[0]).value(QStringLiteral("cornerRadii")).toList();
   ASSERT_EQ(radii.size(), 4);
   const double before = view_->state().tools.frameCornerRadius;
   EXPECT_GT(radii[0].toDouble(), 0);
@@ -504,7 +505,7 @@ TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelec
   // The change is one undoable record each notch, and the selection's own corners stay.
   EXPECT_EQ(window_->state().cornerRadii, selectionRadii);
   undoLastAnnotation(*view_);
-  EXPECT_LT(items()[0].value(QStringLiteral("cornerRadii")).toList().value(0).toDouble(), radii[0].toDouble());
+  EXPECT_LT(vex::annotation::stored(items()[0]).value(QStringLiteral("cornerRadii")).toList().value(0).toDouble(), radii[0].toDouble());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // picker opens while none is set), the wheel over a toolbar button sizes its
 // tool, a variant chosen in the toolbar applies to the picked item, and the
 // toolbar shows the style of a picked item.
+#include "annotation/stored_item.h"
 #include "annotation/model/annotation_item.h"
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
@@ -49,7 +50,7 @@ TEST_F(AnnotationBridgeToolbarTest, StickerFromTheToolbarsSetterIsPlacedByAClick
   click({200, 180});
   ASSERT_EQ(items().size(), 1);
   EXPECT_EQ(annotation::itemKind(items()[0]), "sticker");
-  EXPECT_FALSE(items()[0].value("stickerImage").value<QImage>().isNull());
+  EXPECT_FALSE(annotation::stored(items()[0]).value("stickerImage").value<QImage>().isNull());
 
   QImage sticker(200, 100, QImage::Format_ARGB32_Premultiplied);
   sticker.fill(Qt::green);
@@ -59,7 +60,7 @@ TEST_F(AnnotationBridgeToolbarTest, StickerFromTheToolbarsSetterIsPlacedByAClick
   EXPECT_EQ(annotation::itemKind(items()[1]), "sticker");
   EXPECT_DOUBLE_EQ(annotation::itemNumberOr(items()[1], "width", 0), 120);
   EXPECT_DOUBLE_EQ(annotation::itemNumberOr(items()[1], "height", 0), 60);
-  EXPECT_EQ(items()[1].value("stickerImage").value<QImage>().size(), sticker.size());
+  EXPECT_EQ(annotation::stored(items()[1]).value("stickerImage").value<QImage>().size(), sticker.size());
 }
 
 TEST_F(AnnotationBridgeToolbarTest, ToolbarWheelVariantsAndStylesOfAPickedItem) {

@@ -4,6 +4,7 @@
 // resets clear the same fields (the whiteboard's keeps the tool) and the two
 // moves carry the same things: each row says what the program does, so that a
 // change of any of them is made on purpose, in this table.
+#include "annotation/stored_item.h"
 #include "annotation/model/annotation_item.h"
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
@@ -97,7 +98,7 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
   // selection are after a move.
   std::string moved() const {
     const auto& s = view_->state();
-    const QVariantMap added = s.model.undoHistory.last().value(QStringLiteral("added")).toList().value(0).toMap();
+    const annotation::AnnotationItem added = s.model.undoHistory.last().added.value(0);
     std::ostringstream o;
     o << "selection=" << point(window_->state().selectedRect.topLeft())
       << " frame=" << point(annotation::itemPoint(items()[0], "start").value_or(QPointF()))

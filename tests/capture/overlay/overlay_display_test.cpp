@@ -4,6 +4,7 @@
 // capture reaches the hot-key handler as an ordinary key; Esc closes
 // everything and gives back the Esc monitor. A failed snapshot aborts the
 // whole capture, and our own windows hide for the capture and come back after.
+#include "annotation/stored_item.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -428,7 +429,7 @@ TEST_F(OverlayDisplayTest, DiscardConfirmationDecidesTheReset) {
   EXPECT_TRUE(view->confirmDiscardAnnotations());
   EXPECT_EQ(asked, 0);
   window->state().selectedRect = QRectF(10, 10, 200, 100);
-  view->state().model.appendAnnotationAndRecord({{"tool", "arrow"}});
+  view->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "arrow"}}));
   answer = 1001;  // "取消"
   view->resetToInitialCaptureState();
   EXPECT_EQ(asked, 1);

@@ -1,6 +1,7 @@
 // Wheel and modifier input of a capture view and the release of what a
 // capture holds, driven through real capture windows on the offscreen
 // platform; the collaborators the view calls are recording doubles.
+#include "annotation/stored_item.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
@@ -331,9 +332,9 @@ namespace {
 TEST_F(OverlayInputTest, AnnotationCanvasKeepsTheFrozenImageBeneathVisible) {
   window_->state().selectedRect = QRectF(100, 100, 300, 200);
   view_->refreshSelectionOverlay();
-  view_->state().model.appendAnnotationAndRecord({{"tool", "rect"},
+  view_->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "rect"},
                                                   {"start", QVariantMap{{"x", 120.0}, {"y", 120.0}}},
-                                                  {"end", QVariantMap{{"x", 140.0}, {"y", 140.0}}}});
+                                                  {"end", QVariantMap{{"x", 140.0}, {"y", 140.0}}}}));
   const QImage shot = view_->grab().toImage();
   // A point inside the selection, away from the drawn item.
   EXPECT_EQ(shot.pixelColor(300, view_->height() - 250), QColor(Qt::darkCyan));

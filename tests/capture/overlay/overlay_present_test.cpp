@@ -2,6 +2,7 @@
 // image opened for editing, a pinned capture edited inside its pin, and the
 // long-image viewport they show. The toolbar, the editor's state reader and
 // the pin are recording doubles of their interfaces.
+#include "annotation/stored_item.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -153,11 +154,11 @@ TEST_F(OverlayPresentTest, LongImageOpensAtItsTopAndTheWheelScrollsItWithItsAnno
   // Offsets grow upwards from the document's bottom: the top is document 1000 minus viewport 200.
   EXPECT_EQ(live.longEditingScrollOffset, QPointF(0, 800));
   EXPECT_EQ(shownColor(), QColor(Qt::blue));
-  view->state().model.appendAnnotationAndRecord({{"tool", "rect"},
+  view->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "rect"},
                                                  {"start", QVariantMap{{"x", 10.0}, {"y", 20.0}}},
-                                                 {"end", QVariantMap{{"x", 50.0}, {"y", 60.0}}}});
+                                                 {"end", QVariantMap{{"x", 50.0}, {"y", 60.0}}}}));
   const auto startY = [view] {
-    return view->state().model.annotations.at(0).value("start").toMap().value("y").toDouble();
+    return vex::annotation::stored(view->state().model.annotations.at(0)).value("start").toMap().value("y").toDouble();
   };
   const auto send = [view](QPoint pixels) {
     const QPointF at(150, 100);

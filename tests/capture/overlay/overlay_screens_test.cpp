@@ -5,6 +5,7 @@
 // halved), and a stand-in grabber answers from a synthetic root window whose
 // every pixel encodes its own root coordinates, so each test can tell exactly
 // which root pixels ended up where.
+#include "annotation/stored_item.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -237,7 +238,7 @@ TEST_F(TwoScreenCapture, AClosedCaptureLeavesOnlyItsWindowsForTheNextOne) {
   int closesSeenByOldWatcher = 0;
   QObject::connect(first[1], &OverlayWindow::captureWindowWillClose, [&] { ++closesSeenByOldWatcher; });
   first[1]->state().selectedRect = QRectF(10, 10, 300, 200);
-  first[1]->overlayView()->state().model.appendAnnotationAndRecord({{"tool", "arrow"}});
+  first[1]->overlayView()->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "arrow"}}));
   const qint64 oldSnapshot = first[1]->desktopSnapshot().cacheKey();
 
   closeAllOverlayWindows();

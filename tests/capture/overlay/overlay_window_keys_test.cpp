@@ -4,6 +4,7 @@
 // key, and moving or resizing the selection by one point with the arrows and
 // W A S D. The toolbar and the annotation editor are recording doubles so the
 // test sees exactly what the map asked for.
+#include "annotation/stored_item.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -80,7 +81,7 @@ class OverlayWindowKeysTest : public ::testing::Test {
   }
 
   void addAnnotation() {
-    view_->state().model.appendAnnotationAndRecord({{QStringLiteral("tool"), QStringLiteral("brush")}});
+    view_->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{QStringLiteral("tool"), QStringLiteral("brush")}}));
   }
 
   std::shared_ptr<RecordingToolbar> toolbar_ = std::make_shared<RecordingToolbar>();
@@ -236,9 +237,9 @@ TEST_F(OverlayWindowKeysTest, MovingCarriesTheAnnotationsAlong) {
   window_->state().selectedRect = QRectF(100, 100, 50, 40);
   view_->state().selection.selectionSelected = true;
   view_->state().model.annotations = {
-      {{QStringLiteral("tool"), QStringLiteral("frame")},
+      vex::annotation::storedItem(QVariantMap{{QStringLiteral("tool"), QStringLiteral("frame")},
        {QStringLiteral("start"), annotation::pointDictionary({110, 110})},
-       {QStringLiteral("end"), annotation::pointDictionary({120, 120})}}};
+       {QStringLiteral("end"), annotation::pointDictionary({120, 120})}})};
   press({Qt::Key_Right});
   EXPECT_EQ(annotation::itemPoint(view_->state().model.annotations[0], QStringLiteral("start")), QPointF(111, 110));
 }

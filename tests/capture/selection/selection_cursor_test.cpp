@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "annotation/stored_item.h"
 #include "capture/selection/selection_chrome.h"
 #include "capture/selection/selection_cursor.h"
 
@@ -45,10 +46,10 @@ TEST_F(CursorFixture, SelectionHandlesEdgesInsideAndOutside) {
 }
 
 TEST_F(CursorFixture, TextLikeItemHandlesAndBoxes) {
-  items = {AnnotationItem{{"tool", "text"}, {"center", pointDictionary({250, 200})}, {"width", 100.0},
-                          {"height", 40.0}},
-           AnnotationItem{{"tool", "badge"}, {"center", pointDictionary({150, 150})}, {"width", 24.0},
-                          {"height", 24.0}}};
+  items = {vex::annotation::storedItem(QVariantMap{{"tool", "text"}, {"center", pointDictionary({250, 200})}, {"width", 100.0},
+                          {"height", 40.0}}),
+           vex::annotation::storedItem(QVariantMap{{"tool", "badge"}, {"center", pointDictionary({150, 150})}, {"width", 24.0},
+                          {"height", 24.0}})};
   in.selectedTextIndex = 0;
   EXPECT_EQ(at({300, 220}), SelectionCursor::PointingHand);  // delete handle
   EXPECT_EQ(at({250, 220}), SelectionCursor::OpenHand);      // top move handle
@@ -62,8 +63,8 @@ TEST_F(CursorFixture, TextLikeItemHandlesAndBoxes) {
 }
 
 TEST_F(CursorFixture, SelectedFrameRingAndCornersUpdateTheHover) {
-  items = {AnnotationItem{{"tool", "frame"}, {"start", pointDictionary({150, 150})},
-                          {"end", pointDictionary({300, 250})}}};
+  items = {vex::annotation::storedItem(QVariantMap{{"tool", "frame"}, {"start", pointDictionary({150, 150})},
+                          {"end", pointDictionary({300, 250})}})};
   in.selectedFrameIndex = 0;
   in.documentPoint = {130, 150};
   auto decision = selectionCursorAtDocumentPoint(in);

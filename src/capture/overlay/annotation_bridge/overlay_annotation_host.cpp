@@ -205,11 +205,11 @@ void OverlayAnnotationHost::setClosedHandCursor() {
   if (view_) view_->setCursor(Qt::ClosedHandCursor);
 }
 
-void OverlayAnnotationHost::presentInlineTextEditor(const QVariantMap& workingCopy) {
+void OverlayAnnotationHost::presentInlineTextEditor(const annotation::AnnotationItem& workingCopy) {
   if (view_) vex::capture::presentInlineTextEditor(*view_, workingCopy);
 }
 
-void OverlayAnnotationHost::layoutInlineTextEditor(const QVariantMap& workingCopy) {
+void OverlayAnnotationHost::layoutInlineTextEditor(const annotation::AnnotationItem& workingCopy) {
   if (!view_) return;
   const annotation::TextBox box = annotation::textBoxGeometry(workingCopy);
   const QPointF centre = whiteboardViewPointForDocumentPoint(QPointF(box.centerX, -box.centerY));

@@ -62,8 +62,8 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   void setClosedHandCursor() override;
 
   // --- the inline text editor widget ---
-  void presentInlineTextEditor(const QVariantMap& workingCopy) override;
-  void layoutInlineTextEditor(const QVariantMap& workingCopy) override;
+  void presentInlineTextEditor(const annotation::AnnotationItem& workingCopy) override;
+  void layoutInlineTextEditor(const annotation::AnnotationItem& workingCopy) override;
   void dismissInlineTextEditor() override;
   std::optional<QString> inlineTextEditorText() const override;
   void setEditorTextColor(uint32_t) override;

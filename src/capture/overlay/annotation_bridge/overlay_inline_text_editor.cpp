@@ -20,12 +20,18 @@ using annotation::InlineTextEditorWidget;
 const QString kEditorName = QStringLiteral("inlineTextEditor");
 
 // The editor's font and the slant the renderer gives a face-less italic.
+// The edited item's text box (empty for an item without one).
+const annotation::BoxBody& textOf(const annotation::AnnotationItem& item) {
+  static const annotation::BoxBody none;
+  return item.box() ? *item.box() : none;
+}
+
 annotation::TextAnnotationFont editorFont(const annotation::AnnotationItem& item, double scale,
                                           const QPaintDevice* device) {
+  const annotation::BoxBody& text = textOf(item);
   annotation::TextAnnotationFont resolved = annotation::resolveTextAnnotationFont(
-      annotation::annotationFontFamily(item), annotation::itemBool(item, QStringLiteral("bold")),
-      annotation::itemBool(item, QStringLiteral("italic")),
-      annotation::itemNumberOr(item, QStringLiteral("fontSize"), 18) * scale);
+      text.fontFamily.value_or(QString()), text.bold.value_or(false), text.italic.value_or(false),
+      text.fontSize.value_or(18) * scale);
   resolved.font = annotation::fontForDevice(resolved.font, device);
   return resolved;
 }
@@ -40,8 +46,8 @@ InlineTextEditorWidget* inlineTextEditorWidget(const OverlayView& view) {
 void presentInlineTextEditor(OverlayView& view, const annotation::AnnotationItem& workingCopy) {
   dismissInlineTextEditor(view);
   auto* widget = new InlineTextEditorWidget(&view);
-  widget->setText(annotation::itemString(workingCopy, QStringLiteral("text")));
-  widget->setTextColor(annotation::colorFromARGB(annotation::annotationColorValue(workingCopy)));
+  widget->setText(textOf(workingCopy).text.value_or(QString()));
+  widget->setTextColor(annotation::colorFromARGB(annotation::colorValue(workingCopy)));
   QPointer<OverlayView> guarded(&view);
   widget->onTextEdited = [guarded](const QString& text) {
     if (!guarded) return;
@@ -65,8 +71,8 @@ void layoutInlineTextEditor(OverlayView& view, const annotation::AnnotationItem&
   const annotation::TextAnnotationFont font = editorFont(workingCopy, scale, widget);
   widget->setTextFont(font.font);
   widget->setTextShear(font.shear);
-  QColor color = annotation::colorFromARGB(annotation::annotationColorValue(workingCopy));
-  color.setAlphaF(color.alphaF() * annotation::renderOpacityForItem(workingCopy));
+  QColor color = annotation::colorFromARGB(annotation::colorValue(workingCopy));
+  color.setAlphaF(color.alphaF() * annotation::renderOpacity(workingCopy));
   widget->setTextColor(color);
   widget->applyLayout(layout, view.height(), scale);
 }

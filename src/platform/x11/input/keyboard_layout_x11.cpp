@@ -100,11 +100,13 @@ Display& display() {
 }
 
 // Takes in every notification the server sent before this call: the reply to
-// a request comes after every event queued for us before it was handled.
+// a request comes after every event queued for us before it was handled, so
+// once it is read they wait in xcb's queue (reading the socket again would
+// cost every lookup a system call that finds nothing).
 void takeKeymapNotifications(Display& d) {
   xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(d.connection, xcb_get_input_focus(d.connection), nullptr);
   std::free(reply);
-  while (xcb_generic_event_t* event = xcb_poll_for_event(d.connection)) {
+  while (xcb_generic_event_t* event = xcb_poll_for_queued_event(d.connection)) {
     if ((event->response_type & 0x7F) == d.xkbEventBase) {
       const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
       if (state->deviceID == d.deviceId) {
