@@ -42,7 +42,10 @@ TEST_P(CaptureWindowPlacement, TheGuideAndTheColourHudKeepClearOfTheToolbar) {
     const QPoint centre = toolbarButtonCentre(*bar, "arrow");
     screen().movePointer(centre.x() - 3, centre.y());
     screen().click(centre);
-    expectPlacedApart("a tool chosen", isToolbar);
+    // The arrow's palette opens beside the toolbar; it is a control too.
+    const auto isPalette = [&](const MappedWindow& w) { return w.geometry.size() == QSize(228, 92) * look.scale; };
+    ASSERT_TRUE(waitForResidentWindow(isPalette, 15000)) << "the arrow was not taken";
+    expectPlacedApart("a tool chosen", [&](const MappedWindow& w) { return isToolbar(w) || isPalette(w); });
     // Esc leaves the tool, the next one the capture.
     ASSERT_NO_FATAL_FAILURE(leaveCapture(2));
   }
