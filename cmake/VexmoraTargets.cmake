@@ -197,12 +197,62 @@ function(_vex_test_sources own_var shared_var)
   set(${shared_var} ${_shared} PARENT_SCOPE)
 endfunction()
 
+# _vex_test_suites(<out> sources...): the test suites the sources define
+# (TEST, TEST_F, TEST_P, TYPED_TEST, TYPED_TEST_P), each once.
+function(_vex_test_suites out)
+  set(_suites)
+  foreach(_source IN LISTS ARGN)
+    get_filename_component(_absolute "${_source}" ABSOLUTE)
+    if(NOT EXISTS "${_absolute}" OR NOT _absolute MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    file(STRINGS "${_absolute}" _lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+    foreach(_line IN LISTS _lines)
+      if(_line MATCHES "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)")
+        list(APPEND _suites ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _suites)
+  set(${out} ${_suites} PARENT_SCOPE)
+endfunction()
+
+# _vex_test_runs_alone(<out> sources...): TRUE when a source brings its own
+# main() or registers a global test environment: set-up that every test of a
+# shared program would get.
+function(_vex_test_runs_alone out)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(_source IN LISTS ARGN)
+    get_filename_component(_absolute "${_source}" ABSOLUTE)
+    if(NOT EXISTS "${_absolute}")
+      continue()
+    endif()
+    file(STRINGS "${_absolute}" _hits REGEX "^[ \t]*int[ \t]+main[ \t]*\\(|AddGlobalTestEnvironment" LIMIT_COUNT 1)
+    if(_hits)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # vex_test(<name> SOURCES ... [LIBS ...] [ENV plain|offscreen|display]
 #          [TIMEOUT s] [LABELS ...])
 #   plain     - no display at all
 #   offscreen - Qt widgets on the offscreen platform
 #   display   - a private Xvfb server and a private D-Bus session, started by
 #               scripts/with-display around the test binary
+#
+# The tests of one folder that share their helpers are linked into one test
+# program (each link against Qt and the libraries costs more than many of the
+# tests' own compiles). <name> is the object library of the test's own sources
+# (target_compile_definitions and add_dependencies on it work as on a
+# program), and the CTest entry <name> runs the folder's program with a
+# --gtest_filter of the suites its sources define, so each case still runs
+# once, in a process of its own per entry. A test whose sources bring their own
+# main() or a global test environment gets a program of its own. Two tests of
+# one program may not share a suite name, and a test must define a suite:
+# either fails the configure. vex_test_command(<out> <name>) gives the command
+# that runs <name>'s cases, for a second CTest entry of the same test.
 function(vex_test name)
   cmake_parse_arguments(A "" "ENV;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT A_ENV)
@@ -212,15 +262,67 @@ function(vex_test name)
     set(A_TIMEOUT 300)
   endif()
   _vex_test_sources(_own_sources _shared_objects ${A_SOURCES})
-  add_executable(${name} ${_own_sources})
+  _vex_test_suites(_suites ${_own_sources})
+  if(NOT _suites)
+    message(SEND_ERROR "vex_test(${name}): its sources define no test suite (TEST, TEST_F, TEST_P, TYPED_TEST)")
+  endif()
+  add_library(${name} OBJECT ${_own_sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
-  target_link_libraries(${name} PRIVATE ${_shared_objects} ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest GTest::gmock)
   set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS ${name})
-  if(A_ENV STREQUAL "display")
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:${name}>)
+
+  # The program: one per folder and set of shared helpers.
+  _vex_test_runs_alone(_alone ${_own_sources})
+  file(RELATIVE_PATH _folder "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_LIST_DIR}")
+  string(MAKE_C_IDENTIFIER "${_folder}" _folder_id)
+  if(_alone)
+    set(_key "${name}")
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    list(SORT _shared_objects)
+    string(JOIN "+" _key "${_folder}" ${_shared_objects})
+  endif()
+  get_property(_keys GLOBAL PROPERTY VEX_TEST_PROGRAM_KEYS)
+  list(FIND _keys "${_key}" _index)
+  if(_index EQUAL -1)
+    list(LENGTH _keys _index)
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_PROGRAM_KEYS "${_key}")
+    if(_alone)
+      set(_program "${name}_program")
+    else()
+      string(REGEX REPLACE "^tests_" "" _program "${_folder_id}_tests")
+      get_property(_programs GLOBAL PROPERTY VEX_TEST_PROGRAMS)
+      set(_base ${_program})
+      set(_suffix 1)
+      while(_program IN_LIST _programs)
+        math(EXPR _suffix "${_suffix} + 1")
+        set(_program "${_base}_${_suffix}")
+      endwhile()
+    endif()
+    set_property(GLOBAL PROPERTY VEX_TEST_PROGRAM_${_index} ${_program})
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_PROGRAMS ${_program})
+    set_property(GLOBAL PROPERTY VEX_TEST_PROGRAM_SHARED_${_program} ${_shared_objects})
+    set_property(GLOBAL PROPERTY VEX_TEST_PROGRAM_ALONE_${_program} ${_alone})
+  endif()
+  get_property(_program GLOBAL PROPERTY VEX_TEST_PROGRAM_${_index})
+  get_property(_members GLOBAL PROPERTY VEX_TEST_PROGRAM_MEMBERS_${_program})
+  foreach(_member IN LISTS _members)
+    get_property(_taken GLOBAL PROPERTY VEX_TEST_SUITES_${_member})
+    foreach(_suite IN LISTS _suites)
+      if(_suite IN_LIST _taken)
+        message(SEND_ERROR "vex_test(${name}): suite ${_suite} is also defined by ${_member}, linked into the same test program ${_program}; rename one of them")
+      endif()
+    endforeach()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VEX_TEST_PROGRAM_MEMBERS_${_program} ${name})
+  set_property(GLOBAL PROPERTY VEX_TEST_SUITES_${name} ${_suites})
+  set_target_properties(${name} PROPERTIES VEX_TEST_PROGRAM ${_program})
+
+  vex_test_command(_command ${name})
+  if(A_ENV STREQUAL "display")
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${_command})
+  else()
+    add_test(NAME ${name} COMMAND ${_command})
   endif()
   set(_env "QT_QPA_PLATFORM=offscreen")
   if(A_ENV STREQUAL "display")
@@ -229,6 +331,68 @@ function(vex_test name)
     set(_env "QT_QPA_PLATFORM=offscreen")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${_env};VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS "${A_ENV};${A_LABELS}")
+endfunction()
+
+# _vex_test_filter(<out> suites...): a --gtest_filter value that selects every
+# case of the suites: plain and fixture suites (Suite.Case), typed ones
+# (Suite/0.Case) and instantiated parameterised ones (Prefix/Suite.Case/0).
+function(_vex_test_filter out)
+  set(_patterns)
+  foreach(_suite IN LISTS ARGN)
+    list(APPEND _patterns "${_suite}.*" "${_suite}/*" "*/${_suite}.*" "*/${_suite}/*")
+  endforeach()
+  string(JOIN ":" _filter ${_patterns})
+  set(${out} "${_filter}" PARENT_SCOPE)
+endfunction()
+
+# vex_test_command(<out> <name>): the program and arguments that run the cases
+# of the test <name> made by vex_test.
+function(vex_test_command out name)
+  get_target_property(_program ${name} VEX_TEST_PROGRAM)
+  get_property(_alone GLOBAL PROPERTY VEX_TEST_PROGRAM_ALONE_${_program})
+  set(_command "$<TARGET_FILE:${_program}>")
+  if(NOT _alone)
+    get_property(_suites GLOBAL PROPERTY VEX_TEST_SUITES_${name})
+    _vex_test_filter(_filter ${_suites})
+    list(APPEND _command "--gtest_filter=${_filter}")
+  endif()
+  set(${out} ${_command} PARENT_SCOPE)
+endfunction()
+
+# vex_link_test_programs(): called once, after every vex_test. Links each test
+# program from its tests' objects, and checks after each link that every suite
+# the program lists belongs to exactly one of its tests, so that no case is
+# left out of the CTest entries or run twice.
+function(vex_link_test_programs)
+  get_property(_programs GLOBAL PROPERTY VEX_TEST_PROGRAMS)
+  foreach(_program IN LISTS _programs)
+    get_property(_members GLOBAL PROPERTY VEX_TEST_PROGRAM_MEMBERS_${_program})
+    get_property(_shared GLOBAL PROPERTY VEX_TEST_PROGRAM_SHARED_${_program})
+    get_property(_alone GLOBAL PROPERTY VEX_TEST_PROGRAM_ALONE_${_program})
+    add_executable(${_program})
+    if(_alone)
+      target_link_libraries(${_program} PRIVATE ${_members} ${_shared} GTest::gtest GTest::gtest_main GTest::gmock)
+      continue()
+    endif()
+    if(NOT TARGET vex_test_main)
+      add_library(vex_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+      target_compile_options(vex_test_main PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
+      target_link_libraries(vex_test_main PRIVATE GTest::gtest GTest::gmock)
+      set_target_properties(vex_test_main PROPERTIES AUTOMOC OFF)
+    endif()
+    target_link_libraries(${_program} PRIVATE ${_members} ${_shared} vex_test_main GTest::gtest GTest::gmock)
+    set(_owners)
+    foreach(_member IN LISTS _members)
+      get_property(_suites GLOBAL PROPERTY VEX_TEST_SUITES_${_member})
+      string(JOIN "," _suite_list ${_suites})
+      list(APPEND _owners "${_member}=${_suite_list}")
+    endforeach()
+    string(JOIN "|" _owners_arg ${_owners})
+    add_custom_command(TARGET ${_program} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${_program}>" "-DOWNERS=${_owners_arg}"
+              -P ${CMAKE_SOURCE_DIR}/cmake/VexmoraCheckTestProgram.cmake
+      VERBATIM)
+  endforeach()
 endfunction()
 
 # vex_bench(<name> SOURCES ... [LIBS ...]): a benchmark program under bench/,

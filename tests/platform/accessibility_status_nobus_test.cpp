@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-TEST(AccessibilityStatus, NoSessionBusMeansNotTrusted) {
+TEST(AccessibilityStatusWithoutBus, NoSessionBusMeansNotTrusted) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vexmora-test-bus", 1);
   int argc = 1;
   char name[] = "a11y";
