@@ -370,12 +370,14 @@ function(vex_link_test_programs)
     get_property(_shared GLOBAL PROPERTY VEX_TEST_PROGRAM_SHARED_${_program})
     get_property(_alone GLOBAL PROPERTY VEX_TEST_PROGRAM_ALONE_${_program})
     add_executable(${_program})
+    # Only the tests' own objects declare meta-objects, and they are moc'ed there.
+    set_target_properties(${_program} PROPERTIES AUTOMOC OFF)
     if(_alone)
       target_link_libraries(${_program} PRIVATE ${_members} ${_shared} GTest::gtest GTest::gtest_main GTest::gmock)
       continue()
     endif()
     if(NOT TARGET vex_test_main)
-      add_library(vex_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+      add_library(vex_test_main OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/support/test_main.cpp)
       target_compile_options(vex_test_main PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
       target_link_libraries(vex_test_main PRIVATE GTest::gtest GTest::gmock)
       set_target_properties(vex_test_main PROPERTIES AUTOMOC OFF)
@@ -390,7 +392,7 @@ function(vex_link_test_programs)
     string(JOIN "|" _owners_arg ${_owners})
     add_custom_command(TARGET ${_program} POST_BUILD
       COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${_program}>" "-DOWNERS=${_owners_arg}"
-              -P ${CMAKE_SOURCE_DIR}/cmake/VexmoraCheckTestProgram.cmake
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VexmoraCheckTestProgram.cmake
       VERBATIM)
   endforeach()
 endfunction()

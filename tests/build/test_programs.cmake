@@ -1,0 +1,7 @@
+# How vex_test shares one program among the tests of a folder: what fails the
+# configure, and the filter each CTest entry runs the shared program with.
+# (The script has a suffix of its own: every *.cmake here is included as a fragment.)
+add_test(NAME build_test_programs_configure_test
+  COMMAND ${CMAKE_COMMAND} -DVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/test_programs_configure
+          -P ${CMAKE_CURRENT_LIST_DIR}/test_programs_configure_test.cmake-script)
+set_tests_properties(build_test_programs_configure_test PROPERTIES TIMEOUT 300 LABELS "plain")
