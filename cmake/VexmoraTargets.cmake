@@ -103,41 +103,13 @@ set_property(GLOBAL PROPERTY VEX_TEST_TARGETS "")
 # _vex_links_qt(<out> <target>): TRUE when a Qt module is among the target's
 # link libraries, directly or through other targets.
 function(_vex_links_qt out target)
-  set(_work ${target})
-  set(_seen)
-  while(_work)
-    list(POP_FRONT _work _t)
-    if(_t IN_LIST _seen)
-      continue()
-    endif()
-    list(APPEND _seen ${_t})
-    if(_t MATCHES "^Qt6::")
-      set(${out} TRUE PARENT_SCOPE)
-      return()
-    endif()
-    if(NOT TARGET ${_t})
-      continue()
-    endif()
-    get_target_property(_type ${_t} TYPE)
-    set(_libs)
-    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(_own ${_t} LINK_LIBRARIES)
-      if(_own)
-        list(APPEND _libs ${_own})
-      endif()
-    endif()
-    get_target_property(_interface ${_t} INTERFACE_LINK_LIBRARIES)
-    if(_interface)
-      list(APPEND _libs ${_interface})
-    endif()
-    foreach(_lib IN LISTS _libs)
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _lib "${_lib}")
-      if(NOT _lib MATCHES "^\\$<")
-        list(APPEND _work ${_lib})
-      endif()
-    endforeach()
-  endwhile()
+  _vex_link_closure(_libraries ${target})
   set(${out} FALSE PARENT_SCOPE)
+  foreach(_library IN LISTS _libraries)
+    if(_library MATCHES "^Qt6::")
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
 endfunction()
 
 # _vex_test_pch_carrier(<name> <header> libs...): an executable that only
@@ -242,17 +214,21 @@ endfunction()
 #   display   - a private Xvfb server and a private D-Bus session, started by
 #               scripts/with-display around the test binary
 #
-# The tests of one folder that share their helpers are linked into one test
-# program (each link against Qt and the libraries costs more than many of the
-# tests' own compiles). <name> is the object library of the test's own sources
-# (target_compile_definitions and add_dependencies on it work as on a
-# program), and the CTest entry <name> runs the folder's program with a
-# --gtest_filter of the suites its sources define, so each case still runs
-# once, in a process of its own per entry. A test whose sources bring their own
-# main() or a global test environment gets a program of its own. Two tests of
-# one program may not share a suite name, and a test must define a suite:
-# either fails the configure. vex_test_command(<out> <name>) gives the command
-# that runs <name>'s cases, for a second CTest entry of the same test.
+# The tests of one folder that build alike - the same libraries in the link,
+# the same compile definitions, options, include folders and shared helpers -
+# are linked as one test program (each link against Qt and the libraries costs
+# more than many tests' own compiles), so no two builds of one symbol meet in
+# a link. <name> is an object library that holds the
+# test's build settings: target_compile_definitions, target_link_libraries and
+# add_dependencies on it work as on a program, and decide which tests build
+# alike. The CTest entry <name> runs its program with a --gtest_filter of the
+# suites its own sources define, so each case still runs once, in a process of
+# its own per entry; a GTEST_FILTER in the entry's environment narrows it. A
+# test whose sources bring their own main() or a global test environment stays
+# a program of its own, named <name>. A test must define a suite (the configure
+# fails otherwise), and two tests of one program never share a suite name.
+# vex_test_command(<out> <name>) gives the command that runs <name>'s cases,
+# for a second CTest entry of the same test.
 function(vex_test name)
   cmake_parse_arguments(A "" "ENV;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT A_ENV)
@@ -266,70 +242,21 @@ function(vex_test name)
   if(NOT _suites)
     message(SEND_ERROR "vex_test(${name}): its sources define no test suite (TEST, TEST_F, TEST_P, TYPED_TEST)")
   endif()
-  # The program: one per folder and set of shared helpers.
   _vex_test_runs_alone(_alone ${_own_sources})
-  file(RELATIVE_PATH _folder "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_LIST_DIR}")
-  string(MAKE_C_IDENTIFIER "${_folder}" _folder_id)
   if(_alone)
-    set(_key "${name}")
+    add_executable(${name} ${_own_sources})
+    target_link_libraries(${name} PRIVATE ${_shared_objects} ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS ${name})
   else()
-    list(SORT _shared_objects)
-    string(JOIN "+" _key "${_folder}" ${_shared_objects})
+    add_library(${name} OBJECT ${_own_sources})
+    target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest GTest::gmock)
+    _vex_test_filter(_filter ${_suites})
+    set_target_properties(${name} PROPERTIES VEX_TEST_FOLDER "${CMAKE_CURRENT_LIST_DIR}"
+      VEX_TEST_SHARED "${_shared_objects}" VEX_TEST_SUITES "${_suites}" VEX_TEST_FILTER "${_filter}")
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_MEMBERS ${name})
   endif()
-  get_property(_keys GLOBAL PROPERTY VEX_TEST_PROGRAM_KEYS)
-  list(FIND _keys "${_key}" _index)
-  if(_index EQUAL -1)
-    list(LENGTH _keys _index)
-    set_property(GLOBAL APPEND PROPERTY VEX_TEST_PROGRAM_KEYS "${_key}")
-    if(_alone)
-      set(_program "${name}_program")
-    else()
-      string(REGEX REPLACE "^tests_" "" _program "${_folder_id}_tests")
-      get_property(_programs GLOBAL PROPERTY VEX_TEST_PROGRAMS)
-      set(_base ${_program})
-      set(_suffix 1)
-      while(_program IN_LIST _programs)
-        math(EXPR _suffix "${_suffix} + 1")
-        set(_program "${_base}_${_suffix}")
-      endwhile()
-    endif()
-    set_property(GLOBAL PROPERTY VEX_TEST_PROGRAM_${_index} ${_program})
-    set_property(GLOBAL APPEND PROPERTY VEX_TEST_PROGRAMS ${_program})
-    set_property(GLOBAL PROPERTY VEX_TEST_PROGRAM_SHARED_${_program} ${_shared_objects})
-    set_property(GLOBAL PROPERTY VEX_TEST_PROGRAM_ALONE_${_program} ${_alone})
-  endif()
-  get_property(_program GLOBAL PROPERTY VEX_TEST_PROGRAM_${_index})
-  get_property(_members GLOBAL PROPERTY VEX_TEST_PROGRAM_MEMBERS_${_program})
-  foreach(_member IN LISTS _members)
-    get_property(_taken GLOBAL PROPERTY VEX_TEST_SUITES_${_member})
-    foreach(_suite IN LISTS _suites)
-      if(_suite IN_LIST _taken)
-        message(SEND_ERROR "vex_test(${name}): suite ${_suite} is also defined by ${_member}, linked into the same test program ${_program}; rename one of them")
-      endif()
-    endforeach()
-  endforeach()
-  set_property(GLOBAL APPEND PROPERTY VEX_TEST_PROGRAM_MEMBERS_${_program} ${name})
-
-  # A helper source (one without suites) that an earlier test of the same
-  # program lists is linked once, from that test's objects.
-  get_property(_program_sources GLOBAL PROPERTY VEX_TEST_PROGRAM_SOURCES_${_program})
-  set(_compiled)
-  foreach(_source IN LISTS _own_sources)
-    get_filename_component(_absolute "${_source}" ABSOLUTE)
-    _vex_test_suites(_source_suites ${_source})
-    if(NOT _source_suites AND _absolute IN_LIST _program_sources)
-      continue()
-    endif()
-    list(APPEND _compiled ${_source})
-    set_property(GLOBAL APPEND PROPERTY VEX_TEST_PROGRAM_SOURCES_${_program} "${_absolute}")
-  endforeach()
-  add_library(${name} OBJECT ${_compiled})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
-  target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest GTest::gmock)
-  set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS ${name})
-  set_property(GLOBAL PROPERTY VEX_TEST_SUITES_${name} ${_suites})
-  set_target_properties(${name} PROPERTIES VEX_TEST_PROGRAM ${_program})
 
   vex_test_command(_command ${name})
   if(A_ENV STREQUAL "display")
@@ -359,49 +286,174 @@ function(_vex_test_filter out)
 endfunction()
 
 # vex_test_command(<out> <name>): the program and arguments that run the cases
-# of the test <name> made by vex_test.
+# of the test <name> made by vex_test. The program of a shared test is chosen
+# by vex_link_test_programs(), after every test is declared.
 function(vex_test_command out name)
-  get_target_property(_program ${name} VEX_TEST_PROGRAM)
-  get_property(_alone GLOBAL PROPERTY VEX_TEST_PROGRAM_ALONE_${_program})
-  set(_command "$<TARGET_FILE:${_program}>")
-  if(NOT _alone)
-    get_property(_suites GLOBAL PROPERTY VEX_TEST_SUITES_${name})
-    _vex_test_filter(_filter ${_suites})
-    list(APPEND _command "--gtest_filter=${_filter}")
+  get_target_property(_type ${name} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    set(${out} "$<TARGET_FILE:${name}>" PARENT_SCOPE)
+  else()
+    get_target_property(_filter ${name} VEX_TEST_FILTER)
+    set(${out} "$<TARGET_FILE:$<TARGET_PROPERTY:${name},VEX_TEST_PROGRAM>>" "--gtest_filter=${_filter}" PARENT_SCOPE)
   endif()
-  set(${out} ${_command} PARENT_SCOPE)
 endfunction()
 
-# vex_link_test_programs(): called once, after every vex_test. Links each test
-# program from its tests' objects, and checks after each link that every suite
-# the program lists belongs to exactly one of its tests, so that no case is
-# left out of the CTest entries or run twice.
-function(vex_link_test_programs)
-  get_property(_programs GLOBAL PROPERTY VEX_TEST_PROGRAMS)
-  foreach(_program IN LISTS _programs)
-    get_property(_members GLOBAL PROPERTY VEX_TEST_PROGRAM_MEMBERS_${_program})
-    get_property(_shared GLOBAL PROPERTY VEX_TEST_PROGRAM_SHARED_${_program})
-    get_property(_alone GLOBAL PROPERTY VEX_TEST_PROGRAM_ALONE_${_program})
-    add_executable(${_program})
-    # Only the tests' own objects declare meta-objects, and they are moc'ed there.
-    set_target_properties(${_program} PROPERTIES AUTOMOC OFF)
-    if(_alone)
-      target_link_libraries(${_program} PRIVATE ${_members} ${_shared} GTest::gtest GTest::gtest_main GTest::gmock)
+# The build settings of a shared test that decide, with the libraries it
+# links, which tests build alike.
+set(_VEX_TEST_BUILD_PROPERTIES COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES
+  COMPILE_FEATURES PRECOMPILE_HEADERS VEX_TEST_SHARED VEX_TEST_FOLDER)
+
+# _vex_link_closure(<out> <target>): every library the target links, directly
+# or through other targets, sorted. Two tests with the same closure put exactly
+# the same libraries into a link, whichever of them each names itself.
+function(_vex_link_closure out target)
+  set(_work)
+  get_target_property(_direct ${target} LINK_LIBRARIES)
+  if(_direct)
+    set(_work ${_direct})
+  endif()
+  set(_seen)
+  while(_work)
+    list(POP_FRONT _work _t)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _t "${_t}")
+    if(_t IN_LIST _seen)
       continue()
     endif()
+    list(APPEND _seen "${_t}")
+    if(NOT TARGET "${_t}")
+      continue()
+    endif()
+    get_target_property(_type ${_t} TYPE)
+    set(_libs)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(_own ${_t} LINK_LIBRARIES)
+      if(_own)
+        list(APPEND _libs ${_own})
+      endif()
+    endif()
+    get_target_property(_interface ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_interface)
+      list(APPEND _libs ${_interface})
+    endif()
+    list(APPEND _work ${_libs})
+  endwhile()
+  list(SORT _seen)
+  set(${out} "${_seen}" PARENT_SCOPE)
+endfunction()
+
+# vex_link_test_programs(): called once, after every vex_test and before
+# vex_precompile_test_headers(). Puts the shared tests of one folder that
+# build alike into one program (a test whose suite name the program already
+# has starts another), moves their sources there, and checks after each link
+# that every suite the program lists belongs to exactly one of its tests, so
+# that no case is left out of the CTest entries or run twice.
+function(vex_link_test_programs)
+  get_property(_tests GLOBAL PROPERTY VEX_TEST_MEMBERS)
+  set(_groups)
+  foreach(_test IN LISTS _tests)
+    _vex_link_closure(_key ${_test})
+    string(APPEND _key "\n")
+    foreach(_property IN LISTS _VEX_TEST_BUILD_PROPERTIES)
+      get_target_property(_value ${_test} ${_property})
+      string(APPEND _key "${_property}=${_value}\n")
+    endforeach()
+    get_target_property(_suites ${_test} VEX_TEST_SUITES)
+    set(_chosen "")
+    foreach(_group IN LISTS _groups)
+      get_property(_group_key GLOBAL PROPERTY VEX_TEST_GROUP_KEY_${_group})
+      if(NOT _group_key STREQUAL _key)
+        continue()
+      endif()
+      get_property(_taken GLOBAL PROPERTY VEX_TEST_GROUP_SUITES_${_group})
+      set(_clash FALSE)
+      foreach(_suite IN LISTS _suites)
+        if(_suite IN_LIST _taken)
+          set(_clash TRUE)
+        endif()
+      endforeach()
+      if(NOT _clash)
+        set(_chosen ${_group})
+        break()
+      endif()
+    endforeach()
+    if(_chosen STREQUAL "")
+      list(LENGTH _groups _chosen)
+      list(APPEND _groups ${_chosen})
+      set_property(GLOBAL PROPERTY VEX_TEST_GROUP_KEY_${_chosen} "${_key}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_GROUP_SUITES_${_chosen} ${_suites})
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_GROUP_MEMBERS_${_chosen} ${_test})
+  endforeach()
+
+  set(_programs)
+  foreach(_group IN LISTS _groups)
+    get_property(_members GLOBAL PROPERTY VEX_TEST_GROUP_MEMBERS_${_group})
+    list(GET _members 0 _first)
+    list(LENGTH _members _count)
+    if(_count EQUAL 1)
+      set(_program ${_first}_program)
+    else()
+      get_target_property(_folder ${_first} VEX_TEST_FOLDER)
+      file(RELATIVE_PATH _folder "${CMAKE_SOURCE_DIR}" "${_folder}")
+      string(MAKE_C_IDENTIFIER "${_folder}" _folder_id)
+      string(REGEX REPLACE "^tests_" "" _base "${_folder_id}_tests")
+      set(_program ${_base})
+      set(_suffix 1)
+      while(_program IN_LIST _programs OR TARGET ${_program})
+        math(EXPR _suffix "${_suffix} + 1")
+        set(_program "${_base}_${_suffix}")
+      endwhile()
+    endif()
+    list(APPEND _programs ${_program})
+
+    # The program compiles its tests' sources (each once) with their settings.
+    set(_sources)
+    set(_dependencies)
+    set(_owners)
+    foreach(_member IN LISTS _members)
+      get_target_property(_member_sources ${_member} SOURCES)
+      foreach(_source IN LISTS _member_sources)
+        get_filename_component(_absolute "${_source}" ABSOLUTE)
+        list(APPEND _sources "${_absolute}")
+      endforeach()
+      get_target_property(_member_dependencies ${_member} MANUALLY_ADDED_DEPENDENCIES)
+      if(_member_dependencies)
+        list(APPEND _dependencies ${_member_dependencies})
+      endif()
+      get_target_property(_suites ${_member} VEX_TEST_SUITES)
+      string(JOIN "," _suite_list ${_suites})
+      list(APPEND _owners "${_member}=${_suite_list}")
+      # The test's own target keeps its settings but compiles nothing.
+      set_target_properties(${_member} PROPERTIES
+        SOURCES "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/support/precompiled_test_headers.h"
+        LINKER_LANGUAGE CXX EXCLUDE_FROM_ALL TRUE AUTOMOC OFF VEX_TEST_PROGRAM ${_program})
+    endforeach()
+    list(REMOVE_DUPLICATES _sources)
+    add_executable(${_program} ${_sources})
+    foreach(_property IN ITEMS COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES COMPILE_FEATURES)
+      get_target_property(_value ${_first} ${_property})
+      if(_value)
+        set_property(TARGET ${_program} PROPERTY ${_property} "${_value}")
+      endif()
+    endforeach()
+    get_target_property(_libraries ${_first} LINK_LIBRARIES)
+    get_target_property(_shared ${_first} VEX_TEST_SHARED)
     if(NOT TARGET vex_test_main)
       add_library(vex_test_main OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/support/test_main.cpp)
       target_compile_options(vex_test_main PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
       target_link_libraries(vex_test_main PRIVATE GTest::gtest GTest::gmock)
       set_target_properties(vex_test_main PROPERTIES AUTOMOC OFF)
     endif()
-    target_link_libraries(${_program} PRIVATE ${_members} ${_shared} vex_test_main GTest::gtest GTest::gmock)
-    set(_owners)
-    foreach(_member IN LISTS _members)
-      get_property(_suites GLOBAL PROPERTY VEX_TEST_SUITES_${_member})
-      string(JOIN "," _suite_list ${_suites})
-      list(APPEND _owners "${_member}=${_suite_list}")
-    endforeach()
+    target_link_libraries(${_program} PRIVATE ${_shared} ${_libraries} vex_test_main)
+    if(_dependencies)
+      list(REMOVE_DUPLICATES _dependencies)
+      add_dependencies(${_program} ${_dependencies})
+    endif()
+    # Each test source stays a compile of its own: many tests keep helpers of
+    # the same name (a Case row type, a cases table) in anonymous namespaces,
+    # which would clash in a unity batch.
+    set_target_properties(${_program} PROPERTIES UNITY_BUILD OFF)
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS ${_program})
     string(JOIN "|" _owners_arg ${_owners})
     add_custom_command(TARGET ${_program} POST_BUILD
       COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${_program}>" "-DOWNERS=${_owners_arg}"
