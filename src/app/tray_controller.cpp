@@ -2,7 +2,7 @@
 
 #include "app/shell_services.h"
 #include "app/tray_icons.h"
-#include "platform/input/active_window.h"
+#include "platform/backend/display_backend.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +42,7 @@ constexpr int kKeyboardLeaveDeadlineMs = 1000;
 }  // namespace
 
 FrontmostApplication currentFrontmostApplication() {
-  const std::optional<platform::ActiveApplication> app = platform::activeApplication();
+  const std::optional<platform::ActiveApplication> app = platform::displayBackend().activeApplication();
   if (!app) return {};
   return {app->pid, app->windowClassName};
 }

@@ -114,6 +114,7 @@ int executeAction(const ActionRequest& request, const AutomationHost& host, std:
     const ConsentState::Decision decision = consentState().decide(prepared.request);
     if (decision == ConsentState::Decision::AskKind || decision == ConsentState::Decision::AskPath) {
       ConsentQuestion question;
+      question.title = QString::fromUtf8(kConsentTitle);
       question.message = QString::fromUtf8(kConsentMessage);
       if (decision == ConsentState::Decision::AskPath) {
         question.informativeText = QString::fromUtf8(kConsentPathText);

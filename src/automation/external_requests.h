@@ -20,6 +20,9 @@ namespace vex::automation {
 // The consent alert: the authored texts (the shell localises them) and, for
 // a request naming paths, the paths that take the place of "%@".
 struct ConsentQuestion {
+  // The alert's title: the program's name; the question itself is the
+  // message, so the title bar does not repeat it.
+  QString title;
   QString message;
   QString informativeText;
   QString paths;  // one per line; empty for a request without paths
@@ -38,6 +41,7 @@ struct AutomationHost {
   std::function<int(const ActionRequest& request, const ActionRequest& asGiven)> perform;
 };
 
+inline constexpr char kConsentTitle[] = "Vexmora";
 inline constexpr char kConsentMessage[] = "允许外部请求执行此操作？";
 inline constexpr char kConsentKindText[] =
     "外部程序或 vexmora:// 链接请求读取或写入文件、修改设置、关闭内容或退出应用。本次运行中同类操作只询问一次。是否允许？";

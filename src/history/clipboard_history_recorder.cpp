@@ -3,8 +3,7 @@
 #include "history/clipboard_recording.h"
 #include "history/pasteboard_image_limits.h"
 #include "history/pasteboard_readers.h"
-#include "platform/input/clipboard_change_count.h"
-#include "platform/input/selection_reader.h"
+#include "platform/backend/display_backend.h"
 #include "platform/base/serial_queue.h"
 
 #include <QCoreApplication>
@@ -18,7 +17,7 @@ using namespace std::chrono_literals;
 
 // Each worker thread keeps one reader and its X connection.
 platform::SelectionReader* workerReader() {
-  thread_local std::unique_ptr<platform::SelectionReader> reader = platform::makeSelectionReader();
+  thread_local std::unique_ptr<platform::SelectionReader> reader = platform::displayBackend().createSelectionReader();
   return reader.get();
 }
 
@@ -95,7 +94,7 @@ void VexmoraClipboardHistory::syncEnabled() {
 void VexmoraClipboardHistory::start() {
   if (pollTimer_.isActive() || qEnvironmentVariableIsSet("VEXMORA_SELF_TEST")) return;
   // What the clipboard holds now is never recorded.
-  lastChangeCount_ = platform::clipboardChangeCount();
+  lastChangeCount_ = platform::displayBackend().clipboardChangeCount();
   pollTimer_.start();
 }
 
@@ -109,7 +108,7 @@ void VexmoraClipboardHistory::shutdown() {
 void VexmoraClipboardHistory::pollPasteboard() {
   if (!store_.isClipboardHistoryEnabled() || store_.isPaused()) return;
   if (reading_) return;  // the change is looked at once the read in progress is done
-  const int64_t count = platform::clipboardChangeCount();
+  const int64_t count = platform::displayBackend().clipboardChangeCount();
   if (count == lastChangeCount_) return;
   lastChangeCount_ = count;
   if (count == lastOwnPasteboardChangeCount()) return;
@@ -135,7 +134,7 @@ void VexmoraClipboardHistory::finishRead(const ClipboardRecording& recording, in
     if (readFinished_) readFinished_();
   };
   // Read while the clipboard changed again: the next poll reads the new content.
-  if (!recording.artifact || platform::clipboardChangeCount() != changeCount) return done();
+  if (!recording.artifact || platform::displayBackend().clipboardChangeCount() != changeCount) return done();
   if (recording.fingerprint == lastFingerprint_) return done();
   if (store_.submitClipboardArtifact(recording.artifact, recording.typeLabel, recording.content)) {
     lastFingerprint_ = recording.fingerprint;

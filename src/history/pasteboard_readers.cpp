@@ -1,7 +1,7 @@
 #include "history/pasteboard_readers.h"
 
 #include "history/pasteboard_image_limits.h"
-#include "platform/input/clipboard_change_count.h"
+#include "platform/backend/display_backend.h"
 #include "platform/data/image_decoding.h"
 
 #include <QBuffer>
@@ -54,7 +54,7 @@ const QMimeData* clipboardData() {
 
 }  // namespace
 
-int64_t pasteboardChangeCount() { return platform::clipboardChangeCount(); }
+int64_t pasteboardChangeCount() { return platform::displayBackend().clipboardChangeCount(); }
 
 bool pasteboardHoldsFileCopy(const QMimeData* data) {
   if (!data) return false;
@@ -138,7 +138,7 @@ QImage readPasteboardImage(bool allowSingleImageFile) {
 void noteOwnPasteboardWrite() {
   // Only a write that made us the clipboard's owner is ours: a failed write
   // leaves another owner's content, which is recorded like any other.
-  if (platform::clipboardOwnedByApplication()) ownChangeCount = pasteboardChangeCount();
+  if (platform::displayBackend().clipboardOwnedByApplication()) ownChangeCount = pasteboardChangeCount();
 }
 
 bool noteOwnPasteboardWriteIfSucceeded(bool written) {

@@ -122,8 +122,7 @@ class AppDelegate : public QObject {
   void toggleSmartPaste();
   SmartPasteMonitor* smartPasteMonitor() const { return smartPasteMonitor_.get(); }
 
-  // One-shot options of the next capture, set by each trigger.
-  using PendingCaptureOptions = CaptureStartOptions;
+  // The options of the next capture, set by each trigger.
   PendingCaptureOptions& pendingCaptureOptions() { return pendingCapture_; }
   // The pin-group select hot key's main key is held since its last press.
   bool pinGroupSelectorMainKeyDown = false;

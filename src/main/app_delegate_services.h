@@ -6,7 +6,8 @@
 // empty slot means the subsystem is not there yet, and its step does nothing
 // (it never pretends to have succeeded).
 
-#include <QSizeF>
+#include "capture/overlay/state/capture_start_options.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -134,21 +135,10 @@ struct ShellParts {
   std::function<void()> unregisterValidationHotkey;
 };
 
-// Everything a trigger can ask of the next capture. The mode, shape tool and
-// side count stay for later captures; the rest applies to one capture start
-// and is reset after it.
-struct CaptureStartOptions {
+// Everything a trigger can ask of the next capture: its mode, which stays
+// for later captures, and the options its windows take over.
+struct PendingCaptureOptions : capture::CaptureStartOptions {
   qint64 captureMode = 0;
-  qint64 irregularMode = 1;  // 0 freehand path, 1 pen path
-  qint64 fixedPolygonSides = 4;
-  QSizeF initialSelectionSize;  // points, or the two ratio terms
-  bool hasInitialSelectionSize = false;
-  bool selectionSizeLocked = false;
-  qint64 selectionRatioWidth = 0;
-  qint64 selectionRatioHeight = 0;
-  qint64 automationOutput = 0;  // 0 interactive, 1 copy, 2 save, 3 pin, 4 history only
-  bool horizontalLongCapture = false;
-  QString automationTargetPath;  // where an automation save writes; never overwritten
 };
 
 // Commands of the shell that arrive with the capture, pin, tray and update work.
@@ -158,7 +148,7 @@ struct ShellCommands {
   // The one entry for automation and other callers that carry their own
   // options: they replace the pending ones and the capture starts. Answers
   // whether a capture window opened.
-  std::function<bool(const CaptureStartOptions& options)> startCaptureWithOptions;
+  std::function<bool(const PendingCaptureOptions& options)> startCaptureWithOptions;
   std::function<void(int kind)> toggleDesktopTool;
   std::function<void()> startCustomFixedShapeCaptureFromMenu;  // asks for the side count
   std::function<void()> setupOverlayCloseObserver;

@@ -35,7 +35,7 @@ class ShellPartsHolder final : public QObject {
 // A capture started from the tray menu: the mode's own options, no initial
 // selection, no size lock, no ratio.
 void startMenuCapture(AppDelegate* delegate, int mode, std::optional<int> irregular, int sides) {
-  AppDelegate::PendingCaptureOptions& pending = delegate->pendingCaptureOptions();
+  PendingCaptureOptions& pending = delegate->pendingCaptureOptions();
   pending.captureMode = mode;
   if (irregular) pending.irregularMode = *irregular;
   pending.fixedPolygonSides = sides;

@@ -72,7 +72,7 @@ vex_library(vex_main
     vex_pins_window
     vex_pins_clipboard
     vex_pins_cards
-    vex_platform_key_watch
+    vex_platform_backend
     vex_history_pasteboard
     vex_history
     vex_history_dock

@@ -49,12 +49,49 @@ constexpr SwitchRow kSwitchRows[] = {
     {"启动时检查更新", kAutoUpdateEnabledKey},
 };
 
+// The page's controls from `first` on (in the order they were made) move
+// down by `dy`.
+void moveDownFrom(QWidget* page, const QWidget* first, int dy) {
+  if (dy <= 0) return;
+  bool from = false;
+  for (QObject* child : page->children()) {
+    from = from || child == first;
+    if (auto* widget = qobject_cast<QWidget*>(child); from && widget) widget->move(widget->x(), widget->y() + dy);
+  }
+}
+
+// A description wrapped onto more lines than its place holds (a narrow
+// screen lays the page out narrower) pushes what follows it down.
+void makeRoomBelow(QWidget* page, const QLabel* description, int designedHeight) {
+  bool after = false;
+  for (QObject* child : page->children()) {
+    if (child == description) {
+      after = true;
+      continue;
+    }
+    if (after) {
+      moveDownFrom(page, qobject_cast<QWidget*>(child), description->height() - designedHeight);
+      return;
+    }
+  }
+}
+
+// A block designed to start at `designedTop` starts below everything shown
+// above it, which may have been pushed down.
+int blockPush(const QWidget* page, int designedTop) {
+  int lowest = 0;
+  for (const QObject* child : page->children())
+    if (auto* widget = qobject_cast<const QWidget*>(child); widget && !widget->isHidden())
+      lowest = std::max(lowest, widget->geometry().bottom() + 1);
+  return std::max(0, lowest + 2 - designedTop);
+}
+
 }  // namespace
 
 void SettingsController::buildGeneralTop(QWidget* page) {
   const int width = page->width();
-  settingsDescriptionLabel(QStringLiteral("管理启动、截图清屏、贴图识别、UI 灵敏度与更新检查。"),
-                           QRect(18, 8, width - 36, 32), page);
+  QLabel* description = settingsDescriptionLabel(QStringLiteral("管理启动、截图清屏、贴图识别、UI 灵敏度与更新检查。"),
+                                                 QRect(18, 8, width - 36, 32), page);
   settingsLabel(QStringLiteral("语言"), QRect(18, 46, 120, 24), page);
   languagePopUp_ = new QComboBox(page);
   languagePopUp_->addItems({QStringLiteral("简体中文"), QStringLiteral("English")});
@@ -107,12 +144,14 @@ void SettingsController::buildGeneralTop(QWidget* page) {
     defaults().setInteger(QString::fromLatin1(kUIRecognitionStabilityKey), normalized);
     stabilityValueLabel_->setText(app::localizedText(QString::fromUtf8(recognitionStabilityText(normalized))));
   });
+  makeRoomBelow(page, description, 32);
 }
 
 void SettingsController::buildPermissionBlock(QWidget* page) {
   const int width = page->width();
-  settingsDescriptionLabel(QStringLiteral("屏幕录制读取像素；辅助功能用于组件识别和智能粘贴。"),
-                           QRect(18, 266, width - 36, 20), page);
+  const int push = blockPush(page, 266);
+  QLabel* description = settingsDescriptionLabel(QStringLiteral("屏幕录制读取像素；辅助功能用于组件识别和智能粘贴。"),
+                                                 QRect(18, 266, width - 36, 20), page);
   struct Row {
     const char* title;
     const char* description;
@@ -156,12 +195,15 @@ void SettingsController::buildPermissionBlock(QWidget* page) {
       platform::logLine("无法打开隐私设置页面: Privacy_Accessibility");
     refreshPermissionWindow();
   });
+  makeRoomBelow(page, description, 20);
+  moveDownFrom(page, description, push);
 }
 
 void SettingsController::buildHistoryBlock(QWidget* page) {
   const int width = page->width();
-  settingsDescriptionLabel(QStringLiteral("截图和贴图历史仅保存在本机，可从历史 Dock 恢复。"),
-                           QRect(18, 356, width - 36, 20), page);
+  const int push = blockPush(page, 356);
+  QLabel* description = settingsDescriptionLabel(QStringLiteral("截图和贴图历史仅保存在本机，可从历史 Dock 恢复。"),
+                                                 QRect(18, 356, width - 36, 20), page);
   settingsLabel(QStringLiteral("历史目录"), QRect(18, 382, 110, 22), page);
   historyDirectoryField_ = new QLineEdit(page);
   historyDirectoryField_->setReadOnly(true);
@@ -205,6 +247,9 @@ void SettingsController::buildHistoryBlock(QWidget* page) {
     if (host_.syncClipboardRecorder) host_.syncClipboardRecorder();
     refreshSettingsValues();
   });
+
+  makeRoomBelow(page, description, 20);
+  moveDownFrom(page, description, push);
 
   pendingHistoryDirectoryURL_ = historyStore().historyDirectoryURL();
   pendingHistoryUsesDefault_ = !historyStore().usesCustomHistoryDirectory();

@@ -134,7 +134,9 @@ OcrSettingsPage::OcrSettingsPage(QWidget* page) : QObject(page), page_(page) {
   clear->setGeometry(w - 80, 348, 62, 24);
   connect(clear, &QPushButton::clicked, this, [this] { settingsClearOcrAuthorization(); });
 
-  status_ = settingsLabel(QString(), QRect(18, 390, w - 36, 20), page);
+  // Two lines where the page is laid out too narrow for a status on one.
+  status_ = settingsLabel(QString(), QRect(18, 380, w - 36, 38), page);
+  status_->setWordWrap(true);
   auto* check = new QPushButton(app::localizedText(QStringLiteral("检查配置")), page);
   check->setToolTip(check->text());
   check->setGeometry(w - 298, 420, 168, 30);

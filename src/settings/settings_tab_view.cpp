@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "settings/settings_window_geometry.h"
+
 namespace vex::settings {
 
 EvenTabBar::EvenTabBar(QWidget* parent) : QTabBar(parent) {
@@ -14,9 +16,9 @@ EvenTabBar::EvenTabBar(QWidget* parent) : QTabBar(parent) {
   setUsesScrollButtons(false);
 }
 
-void EvenTabBar::setTabWidth(int width) {
-  if (width == tabWidth_) return;
-  tabWidth_ = width;
+void EvenTabBar::setTabWidths(const std::vector<int>& widths) {
+  if (widths == tabWidths_) return;
+  tabWidths_ = widths;
   // The bar lays its tabs out again only when told their sizes changed.
   const QSignalBlocker block(this);
   setIconSize(iconSize());
@@ -24,15 +26,22 @@ void EvenTabBar::setTabWidth(int width) {
   for (int i = 0; i < count(); ++i) setTabText(i, tabText(i));
 }
 
+std::vector<int> EvenTabBar::titleWidths() const {
+  std::vector<int> widths;
+  for (int i = 0; i < count(); ++i) widths.push_back(QTabBar::tabSizeHint(i).width());
+  return widths;
+}
+
 int EvenTabBar::widestTitleWidth() const {
   int widest = 0;
-  for (int i = 0; i < count(); ++i) widest = std::max(widest, QTabBar::tabSizeHint(i).width());
+  for (int width : titleWidths()) widest = std::max(widest, width);
   return widest;
 }
 
 QSize EvenTabBar::tabSizeHint(int index) const {
-  if (tabWidth_ <= 0) return QTabBar::tabSizeHint(index);
-  return QSize(tabWidth_, SettingsTabView::kTabBarHeight);
+  if (index < 0 || size_t(index) >= tabWidths_.size() || tabWidths_[size_t(index)] <= 0)
+    return QTabBar::tabSizeHint(index);
+  return QSize(tabWidths_[size_t(index)], SettingsTabView::kTabBarHeight);
 }
 
 SettingsTabView::SettingsTabView(QWidget* parent, Pages pages) : QWidget(parent), kind_(pages) {
@@ -99,9 +108,14 @@ int SettingsTabView::requiredRowWidth() const {
   return count() * std::max(kTabWidth, bar_->widestTitleWidth());
 }
 
-void SettingsTabView::setFrame(const QRect& frame, int pageHeight) {
+void SettingsTabView::setFrame(const QRect& frame, QSize leastPageSize) {
   setGeometry(frame);
-  bar_->setTabWidth(evenTabWidth(frame.width(), count()));
+  const std::vector<int> widths = settingsTabWidths(frame.width(), bar_->titleWidths(), kTabWidth);
+  int row = 0;
+  for (int width : widths) row += width;
+  // Only a row narrower than its titles scrolls: its arrows reach every tab.
+  bar_->setUsesScrollButtons(row > frame.width());
+  bar_->setTabWidths(widths);
   bar_->setGeometry(0, 0, frame.width(), kTabBarHeight);
   const QRect room(QPoint(0, kTabBarHeight), pageSize());
   if (scrollAreas_.empty()) {
@@ -109,10 +123,12 @@ void SettingsTabView::setFrame(const QRect& frame, int pageHeight) {
     return;
   }
   // A page keeps its height; the scroll bar it then needs takes its room
-  // from the view's width, never from the page's.
-  const int height = std::max(room.height(), pageHeight);
+  // from the view's width, never from the page's. A page laid out wider than
+  // the view keeps its width too and scrolls sideways.
+  const int height = std::max(room.height(), leastPageSize.height());
   const int scrollBar = height > room.height() ? scrollBarWidth() : 0;
-  const QSize page(std::max(0, room.width() - scrollBar), height);
+  const int width = leastPageSize.width() > 0 ? leastPageSize.width() : std::max(0, room.width() - scrollBar);
+  const QSize page(width, height);
   for (QScrollArea* area : scrollAreas_) {
     area->setGeometry(room);
     area->widget()->resize(page);

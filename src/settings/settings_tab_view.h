@@ -3,9 +3,11 @@
 // evenly from the top left, and one page per tab below them filling the rest.
 // Pages keep fixed positions for their controls, so a control is always at
 // the same place in the window. A row too narrow for its widest title asks
-// its window for room (requiredRowWidth); titles are never cut. A view made
-// with scrolling pages shows each page in a scroll area: a page taller than
-// the room below the tabs keeps its size and scrolls, never squeezed or cut.
+// its window for room (requiredRowWidth); where the screen cannot give it,
+// each tab takes its own title's width, and a row narrower than all of them
+// scrolls: titles are never cut. A view made with scrolling pages shows each
+// page in a scroll area: a page larger than the room below the tabs keeps its
+// size and scrolls, never squeezed or cut.
 
 #include <QTabBar>
 #include <QWidget>
@@ -16,12 +18,14 @@ class QScrollArea;
 
 namespace vex::settings {
 
-// Tabs all of one width, given by the view.
+// Tabs of the widths the view gives (all alike where the row has room).
 class EvenTabBar : public QTabBar {
   Q_OBJECT
  public:
   explicit EvenTabBar(QWidget* parent = nullptr);
-  void setTabWidth(int width);
+  void setTabWidths(const std::vector<int>& widths);
+  // The width each title needs with the style's padding.
+  std::vector<int> titleWidths() const;
   // The width the widest title needs with the style's padding.
   int widestTitleWidth() const;
 
@@ -30,7 +34,7 @@ class EvenTabBar : public QTabBar {
   QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 
  private:
-  int tabWidth_ = 0;
+  std::vector<int> tabWidths_;
 };
 
 class SettingsTabView : public QWidget {
@@ -51,9 +55,10 @@ class SettingsTabView : public QWidget {
   QString identifier(int index) const;
   QTabBar* tabBar() const { return bar_; }
   // Places the view and sizes its pages at once (also while hidden). With
-  // scrolling pages `pageHeight` is the least height of every page: a page
-  // taller than the room below the tabs scrolls.
-  void setFrame(const QRect& frame, int pageHeight = 0);
+  // scrolling pages every page is at least `leastPageSize` (its width the one
+  // the page was laid out at, when given): a page larger than the room below
+  // the tabs scrolls.
+  void setFrame(const QRect& frame, QSize leastPageSize = QSize());
   QSize pageSize() const;
   // The room a page's vertical scroll bar takes (0 for fixed pages).
   int scrollBarWidth() const;
@@ -74,8 +79,5 @@ class SettingsTabView : public QWidget {
   // With scrolling pages: each page's scroll area, in the pages' order.
   std::vector<QScrollArea*> scrollAreas_;
 };
-
-// Width of each tab when `count` tabs share a row `rowWidth` wide.
-inline int evenTabWidth(int rowWidth, int count) { return count > 0 ? rowWidth / count : 0; }
 
 }  // namespace vex::settings

@@ -43,6 +43,17 @@ class HostRegistrations final : public ShortcutRegistrations {
   const SettingsHost& host_;
 };
 
+SettingsArea areaOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The screens' visible areas, the primary screen's first.
+std::vector<SettingsArea> screenAreas() {
+  std::vector<SettingsArea> areas;
+  if (QScreen* primary = QGuiApplication::primaryScreen()) areas.push_back(areaOf(primary->availableGeometry()));
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) areas.push_back(areaOf(screen->availableGeometry()));
+  return areas;
+}
+
 }  // namespace
 
 VexmoraSettingsWindow::VexmoraSettingsWindow(SettingsController& owner) : QWidget(nullptr, Qt::Window), owner_(owner) {
@@ -136,6 +147,18 @@ void SettingsController::buildSettingsWindowIfNeeded() {
                                                 settingsHotkeyTabView_->requiredRowWidth(),
                                                 settingsPersonalizationTabView_->requiredRowWidth(),
                                                 OcrSettingsPage::requiredPageWidth()});
+  // A screen narrower than that: the pages are laid out as wide as it leaves
+  // (their texts wrap or their controls move left), and a page that needs
+  // more than that scrolls sideways. The tab rows then give each tab its
+  // title's width.
+  const int generalHeight =
+      settingsContentHeightForTab(kGeneralTab, 0, 0, app::kHotkeySlotCount, app::kInAppShortcutSlotCount);
+  const int leastPageWidth =
+      std::max(kSettingsWindowWidth - 2 * kSettingsTabInset, OcrSettingsPage::requiredPageWidth());
+  pageWidth_ = settingsPageLayoutWidth(windowWidth_, leastPageWidth,
+                                       settingsOpeningArea(windowWidth_, generalHeight, screenAreas()),
+                                       settingsTabView_->scrollBarWidth());
+  windowWidth_ = std::min(windowWidth_, pageWidth_ + 2 * kSettingsTabInset);
   window->setMinimumSize(windowWidth_, kSettingsMinimumHeight);
   window->setMaximumSize(windowWidth_, kSettingsMaximumHeight);
   window->resize(windowWidth_, kSettingsInitialHeight);
@@ -178,7 +201,7 @@ void SettingsController::applyAnchoring() {
   const int pageHeight = designHeight_ - 2 * kSettingsTabInset - SettingsTabView::kTabBarHeight;
   settingsTabView_->setFrame(QRect(kSettingsTabInset, kSettingsTabInset, size.width() - 2 * kSettingsTabInset,
                                    size.height() - 2 * kSettingsTabInset),
-                             pageHeight);
+                             QSize(pageWidth_, pageHeight));
   settingsHotkeyTabView_->setFrame(QRect(QPoint(0, 0), settingsTabView_->page(kShortcutsTab)->size()));
   settingsPersonalizationTabView_->setFrame(QRect(QPoint(0, 0), settingsTabView_->page(kPersonalizationTab)->size()));
   // The preset list grows and shrinks with its page.
@@ -214,21 +237,6 @@ bool SettingsController::bringVisibleSettingsWindowToFront() {
   window_->activateWindow();
   return true;
 }
-
-namespace {
-
-SettingsArea areaOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
-
-// The screens' visible areas, the primary screen's first.
-std::vector<SettingsArea> screenAreas() {
-  std::vector<SettingsArea> areas;
-  if (QScreen* primary = QGuiApplication::primaryScreen()) areas.push_back(areaOf(primary->availableGeometry()));
-  for (QScreen* screen : QGuiApplication::screens())
-    if (screen != QGuiApplication::primaryScreen()) areas.push_back(areaOf(screen->availableGeometry()));
-  return areas;
-}
-
-}  // namespace
 
 void SettingsController::setWindowSize(int width, int height) {
   // The limits follow: a screen lower than the least height still shows the

@@ -216,6 +216,9 @@ class SettingsController : public QObject {
   };
   std::vector<BottomAnchor> bottomAnchored_;
   int windowWidth_ = kSettingsWindowWidth;
+  // The width the pages are laid out at: the window's less its insets, or
+  // more where the screen is too narrow for a page (the page scrolls).
+  int pageWidth_ = kSettingsWindowWidth - 2 * kSettingsTabInset;
   // The content height the selected tab was designed with.
   int designHeight_ = kSettingsInitialHeight;
 };

@@ -47,6 +47,25 @@ int settingsWindowWidthForTabRows(std::initializer_list<int> requiredRowWidths) 
   return width;
 }
 
+std::vector<int> settingsTabWidths(int rowWidth, const std::vector<int>& titleWidths, int designTabWidth) {
+  const int count = int(titleWidths.size());
+  if (count == 0) return {};
+  const int widest = std::max(designTabWidth, *std::max_element(titleWidths.begin(), titleWidths.end()));
+  if (rowWidth / count >= widest) return std::vector<int>(titleWidths.size(), rowWidth / count);
+  int needed = 0;
+  for (int w : titleWidths) needed += w;
+  const int share = std::max(0, rowWidth - needed) / count;
+  std::vector<int> widths;
+  for (int w : titleWidths) widths.push_back(w + share);
+  return widths;
+}
+
+int settingsPageLayoutWidth(int designWidth, int leastPageWidth, const SettingsArea& area, int scrollBarWidth) {
+  const int designPage = designWidth - 2 * kSettingsTabInset;
+  const int room = area.width - 2 * kSettingsFrameSideRoom - 2 * kSettingsTabInset - std::max(0, scrollBarWidth);
+  return std::max(std::min(designPage, room), std::min(leastPageWidth, designPage));
+}
+
 int settingsTabForSection(int section, int currentTab) {
   return section >= 0 && section < kSettingsTabCount ? section : currentTab;
 }
@@ -73,11 +92,16 @@ SettingsArea fittedSize(int width, int height, const SettingsArea& area, int scr
 
 }  // namespace
 
-SettingsArea settingsWindowOpening(int width, int height, const std::vector<SettingsArea>& areas, int scrollBarWidth) {
-  if (areas.empty()) return {0, kSettingsTitleBarRoom, width, height};
+SettingsArea settingsOpeningArea(int width, int height, const std::vector<SettingsArea>& areas) {
+  if (areas.empty()) return {0, 0, width, height + kSettingsTitleBarRoom};
   const auto holds = [&](const SettingsArea& a) { return a.width >= width && a.height >= height + kSettingsTitleBarRoom; };
   const auto found = std::find_if(areas.begin(), areas.end(), holds);
-  const SettingsArea& a = found != areas.end() ? *found : largestArea(areas);
+  return found != areas.end() ? *found : largestArea(areas);
+}
+
+SettingsArea settingsWindowOpening(int width, int height, const std::vector<SettingsArea>& areas, int scrollBarWidth) {
+  if (areas.empty()) return {0, kSettingsTitleBarRoom, width, height};
+  const SettingsArea a = settingsOpeningArea(width, height, areas);
   const SettingsArea size = fittedSize(width, height, a, scrollBarWidth);
   // Centred with its title bar: the frame's top never above the area's.
   const int y = std::max(a.y + kSettingsTitleBarRoom, a.y + (a.height - size.height + kSettingsTitleBarRoom) / 2);

@@ -65,6 +65,22 @@ SettingsArea settingsWindowOpening(int width, int height, const std::vector<Sett
 SettingsArea settingsWindowResized(const SettingsArea& current, int width, int height, const SettingsArea& area,
                                    int scrollBarWidth = 0);
 
+// Widths of the tabs of a row `rowWidth` wide whose titles need
+// `titleWidths`: all alike (the row shared evenly) where each is at least as
+// wide as the widest title and `designTabWidth`; where the row is narrower,
+// each tab as wide as its own title with the rest of the row shared evenly;
+// where even that does not fit, each as wide as its title (the row scrolls).
+std::vector<int> settingsTabWidths(int rowWidth, const std::vector<int>& titleWidths, int designTabWidth);
+
+// Width the pages of a window designed `designWidth` wide are laid out at
+// on `area`: the design's page width where the area holds the window with a
+// page scroll bar beside it, else as wide as the area leaves, but never
+// narrower than `leastPageWidth` (the page then scrolls sideways).
+int settingsPageLayoutWidth(int designWidth, int leastPageWidth, const SettingsArea& area, int scrollBarWidth);
+
+// The area a window of that content size opens on (see settingsWindowOpening).
+SettingsArea settingsOpeningArea(int width, int height, const std::vector<SettingsArea>& areas);
+
 // Section of a request to show the settings: a valid tab index is chosen,
 // anything else keeps the current tab.
 int settingsTabForSection(int section, int currentTab);

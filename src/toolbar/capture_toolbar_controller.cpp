@@ -551,7 +551,6 @@ void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t 
   if (activeAction(view) != QStringLiteral("watermark")) return;
   if (index < 0 || index >= count || index == wm.presetIndex) return;
   wm.presetIndex = index;
-  view.state().tools.watermarkPresetIndex = index;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setWatermarkVariantCount(count, index);
   services_.editor->persistToolbarPreferences(view);
   showModeIndicatorText(view, app::localizedText(QStringLiteral("水印 %ld/%lu"))

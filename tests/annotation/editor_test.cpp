@@ -321,7 +321,7 @@ TEST_F(EditorTest, PreferencesApplyWithShellAndWatermarkLimits) {
   record.arrowStyle = 5;
   editor.applyToolbarPreferences(record);
   EXPECT_EQ(editor.tools.shellStyle, 0);
-  EXPECT_EQ(editor.tools.watermarkPresetIndex, 2);
+  EXPECT_EQ(editor.watermark.presetIndex, 2);
   EXPECT_EQ(editor.tools.arrowStyle, 5);
   editor.persistToolbarPreferences();
   EXPECT_TRUE(QFile::exists(home.path() + "/cache/com.vexmora.Vexmora/toolbar-preferences.bin"));

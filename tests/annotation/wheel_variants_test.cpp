@@ -103,11 +103,11 @@ TEST_F(WheelTest, SpotlightsGoDownToZeroAndClampedNotchesKeepTheRedoHistory) {
 TEST_F(WheelTest, WatermarkSizeOnlyWhileItsActionIsActive) {
   editor.interaction.wheel.watermark = 0.75;
   editor.adjustStrokeSizeForAction("watermark", 3, true, 0);
-  EXPECT_DOUBLE_EQ(editor.tools.watermarkScale, 1);
+  EXPECT_DOUBLE_EQ(editor.watermark.scale, 1);
   EXPECT_DOUBLE_EQ(editor.interaction.wheel.watermark, 0);
   editor.tools.activeAction = "watermark";
   notch("watermark");
-  EXPECT_NEAR(editor.tools.watermarkScale, 1.1, 1e-9);
+  EXPECT_NEAR(editor.watermark.scale, 1.1, 1e-9) << "the scale the watermark is drawn with";
   EXPECT_EQ(host.messages.value(0), "水印大小 110%");
 }
 

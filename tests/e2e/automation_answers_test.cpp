@@ -36,12 +36,8 @@ class AutomationAnswers : public AutomationEndToEnd {
   // The consent alerts on the screen now, at most `count` looked for.
   std::vector<MappedWindow> consentAlerts() {
     std::vector<MappedWindow> found;
-    for (const MappedWindow& w : residentWindows()) {
-      const QString title = windowTitle(w.id);
-      if (title == QStringLiteral("允许外部请求执行此操作？") ||
-          title == QStringLiteral("Allow the external request to perform this action?"))
-        found.push_back(w);
-    }
+    for (const MappedWindow& w : residentWindows())
+      if (windowTitle(w.id) == QStringLiteral("Vexmora")) found.push_back(w);
     return found;
   }
 };
@@ -155,6 +151,54 @@ TEST_P(AutomationAnswers, ARequestArrivingWhileAnAlertWaitsWaitsForItsOwnAnswer)
   ASSERT_NO_FATAL_FAILURE(answerAlert(firstAlert, false));
   EXPECT_EQ(exitStatus(*waiting), 5);
   EXPECT_FALSE(QFileInfo::exists(first));
+}
+
+// The alert names the program in its title bar and asks its question in its
+// text: Ctrl+C copies the title and the texts as shown, one a line.
+TEST_P(AutomationAnswers, TheConsentAlertIsTitledWithTheProgramAndAsksInItsText) {
+  struct Language {
+    const char* locale;
+    QString question, detail;
+  } const languages[] = {
+      {"zh_CN", QStringLiteral("允许外部请求执行此操作？"),
+       QStringLiteral("外部程序或 vexmora:// 链接请求读取或写入以下路径：")},
+      {"en_US", QStringLiteral("Allow the external request to perform this action?"),
+       QStringLiteral("An external program or a vexmora:// link asks to read or write this path:")},
+  };
+  constexpr uint32_t kControl = 0xffe3;
+  for (const Language& language : languages) {
+    SCOPED_TRACE(language.locale);
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+    }
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language.locale));
+    // A first launch each time, in the language of the locale.
+    forgetFirstLaunch();
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    const QString list = file("pins.json");
+    auto process = ask({"pins", "list", "--to", list});
+    const auto alert = consentAlert();
+    ASSERT_TRUE(alert) << "no alert titled with the program's name";
+    EXPECT_TRUE(frameWholeOnTheScreen(*alert)) << "the alert is not whole on the screen";
+    ASSERT_NO_FATAL_FAILURE(giveTheKeyboardTo(*alert));
+    tapKey('c', {kControl});
+    QStringList lines;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          lines = QString::fromUtf8(readClipboard(QStringLiteral("UTF8_STRING"))).split(QLatin1Char('\n'));
+          return lines.size() >= 4;
+        },
+        10000))
+        << "nothing copied from the alert";
+    ASSERT_GE(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Vexmora"));
+    EXPECT_EQ(lines[1], language.question);
+    EXPECT_EQ(lines[2], language.detail);
+    EXPECT_EQ(lines[3], QFileInfo(QFileInfo(list).absolutePath()).canonicalFilePath() + QStringLiteral("/pins.json"));
+    ASSERT_NO_FATAL_FAILURE(answerAlert(alert, false));
+    EXPECT_EQ(exitStatus(*process), 5);
+    EXPECT_FALSE(QFileInfo::exists(list));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, AutomationAnswers, kAllWindowManagers, windowManagerName);

@@ -92,28 +92,30 @@ class AutomationEndToEnd : public VexmoraE2eTest {
         30000);
   }
 
-  std::optional<MappedWindow> consentAlert() {
-    return alertTitled({QStringLiteral("允许外部请求执行此操作？"),
-                        QStringLiteral("Allow the external request to perform this action?")});
-  }
+  // Titled with the program's name in either UI language; its text asks.
+  std::optional<MappedWindow> consentAlert() { return alertTitled({QStringLiteral("Vexmora")}); }
 
   void answerConsent(bool allow) { answerAlert(consentAlert(), allow); }
+
+  // A click on the alert's icon gives it the keyboard (a window manager may
+  // not have yet, and may take a moment to); the keys go only to the alert.
+  void giveTheKeyboardTo(const MappedWindow& alert) {
+    ASSERT_TRUE(waitFor(
+        [&] {
+          if (keyboardFocusIn(alert.id)) return true;
+          screen().click(alert.geometry.topLeft() + QPoint(24, 24));
+          return waitFor([&] { return keyboardFocusIn(alert.id); }, 3000);
+        },
+        30000))
+        << "the alert never took the keyboard";
+  }
 
   // Answers an alert as a person does with the keyboard: the safe first
   // button has the focus, Tab moves to the other one and Space presses it;
   // Escape declines.
   void answerAlert(const std::optional<MappedWindow>& alert, bool allow) {
     ASSERT_TRUE(alert) << "no alert";
-    // A click on the alert's icon gives it the keyboard (a window manager may
-    // not have yet, and may take a moment to); the keys go only to the alert.
-    ASSERT_TRUE(waitFor(
-        [&] {
-          if (keyboardFocusIn(alert->id)) return true;
-          screen().click(alert->geometry.topLeft() + QPoint(24, 24));
-          return waitFor([&] { return keyboardFocusIn(alert->id); }, 3000);
-        },
-        30000))
-        << "the alert never took the keyboard";
+    ASSERT_NO_FATAL_FAILURE(giveTheKeyboardTo(*alert));
     if (allow) {
       tapKey(kTab);
       tapKey(kSpace);

@@ -193,14 +193,7 @@ TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) 
     const std::optional<MappedWindow> alert = waitForResidentWindow(
         [&](const MappedWindow& w) { return titles.contains(screen().windowTitle(w.id)); }, 60000);
     ASSERT_TRUE(alert) << "no alert for the failed save";
-    std::optional<QRect> frame;
-    EXPECT_TRUE(waitFor(
-        [&] {
-          frame = screen().frameGeometry(alert->id);
-          return frame && screenRect().contains(*frame);
-        },
-        10000))
-        << "the alert is not whole on the screen";
+    EXPECT_TRUE(frameWholeOnTheScreen(*alert)) << "the alert is not whole on the screen";
     // The alert takes the keyboard as it opens.
     ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == alert->id; }, 15000)) << "the alert has no keyboard";
     tapKey('c', {kControl});

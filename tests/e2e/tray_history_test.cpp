@@ -144,14 +144,18 @@ class TrayHistoryItems : public VexmoraE2eTest {
   }
 
   // Chooses the history submenu's item `row` with the keyboard (the submenu
-  // opens with its first item selected).
+  // opens with its first item selected). Both menus close: the submenu goes
+  // first, and the menu a moment later on a busy machine, when a window
+  // looked for as new meanwhile would be the menu on its way out.
   void chooseHistoryItem(int row) {
     const std::optional<OpenMenus> menus = openHistorySubmenu();
     ASSERT_TRUE(menus.has_value());
     settled(menus->submenu);
     for (int i = 0; i < row; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
     keys().tap({keys().keycodeForKeysym(0xff0d)});                                 // Return
-    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menus->submenu.id); }, 10000)) << "the menu stays open";
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menus->submenu.id) && !screen().isViewable(menus->menu.id); },
+                        10000))
+        << "the menu stays open";
   }
 };
 

@@ -707,6 +707,15 @@ bool isSettingsTitle(const QString& title) {
 
 }  // namespace
 
+bool VexmoraE2eTest::frameWholeOnTheScreen(const MappedWindow& window, int milliseconds) {
+  return waitFor(
+      [&] {
+        const std::optional<QRect> frame = screen_.frameGeometry(window.id);
+        return frame && screenRect().contains(*frame);
+      },
+      milliseconds);
+}
+
 std::optional<MappedWindow> VexmoraE2eTest::settingsWindowShown() {
   // 500 wide, or wider where a row of tab titles needs more. Read from the
   // server directly: a helper program per look is slow on a busy machine.
@@ -729,21 +738,41 @@ void VexmoraE2eTest::dragSelection(const QRect& selection) {
   drag(selection);
   // The colour HUD may sit over part of the selection by the pointer: any
   // block near a corner or at the centre shown as it is proves the selection,
-  // once the screen's corner farthest from it is no longer shown as it is
-  // (until the drag is handled, the hover highlight of the desktop under the
-  // pointer may show the whole screen undimmed).
-  const QRect screen = screenRect();
-  const QPoint farCorner(selection.center().x() < screen.center().x() ? screen.right() - 40 : 24,
-                         selection.center().y() < screen.center().y() ? screen.bottom() - 40 : 24);
-  const QRect outside(farCorner, QSize(16, 16));
+  // once a block outside it is no longer shown as it is (until the drag is
+  // handled, the hover highlight of the desktop under the pointer may show
+  // the whole screen undimmed).
+  const std::optional<QRect> outside = outsideBlock(selection, screenRect());
+  ASSERT_TRUE(!outside || (screenRect().contains(*outside) && !outside->intersects(selection)))
+      << "the block judged as outside lies inside the selection or off the screen";
   ASSERT_TRUE(waitFor(
       [&] {
-        if (shownUndimmed(outside)) return false;
+        if (outside && shownUndimmed(*outside)) return false;
         for (const QRect& block : probeBlocks(selection))
           if (shownUndimmed(block)) return true;
         return false;
       },
-      15000));
+      15000))
+      << "the selection does not show: outside it " << (outside && shownUndimmed(*outside) ? "as it is" : "not as it is")
+      << ", blocks inside shown as they are: " << [&] {
+           std::string shown;
+           for (const QRect& block : probeBlocks(selection)) shown += shownUndimmed(block) ? '1' : '0';
+           return shown;
+         }();
+}
+
+std::optional<QRect> VexmoraE2eTest::outsideBlock(const QRect& selection, const QRect& screen) {
+  // In the screen's corner farthest from the selection, flush with it, and
+  // never reaching into the selection: up to 16 px wide beside it, or up to
+  // 16 px high above or below it, whichever side leaves more room.
+  const bool right = selection.center().x() <= screen.center().x();
+  const bool bottom = selection.center().y() <= screen.center().y();
+  const int roomX = right ? screen.right() - selection.right() : selection.left() - screen.left();
+  const int roomY = bottom ? screen.bottom() - selection.bottom() : selection.top() - screen.top();
+  if (roomX <= 0 && roomY <= 0) return std::nullopt;  // the selection is the whole screen
+  const QSize size = roomX >= roomY ? QSize(std::min(roomX, 16), 16) : QSize(16, std::min(roomY, 16));
+  return QRect(QPoint(right ? screen.right() - size.width() + 1 : screen.left(),
+                      bottom ? screen.bottom() - size.height() + 1 : screen.top()),
+               size);
 }
 
 void VexmoraE2eTest::copyWithTheKeyboard() {
@@ -775,7 +804,10 @@ void VexmoraE2eTest::answerQuestion(const std::function<std::optional<MappedWind
                                     const std::vector<uint32_t>& keysyms) {
   std::optional<MappedWindow> question;
   ASSERT_TRUE(waitFor([&] { return (question = findQuestion()).has_value(); }, 15000)) << "nothing asked";
-  ASSERT_TRUE(waitFor([&] { return screen_.inputFocus() == question->id; }, 15000)) << "the question has no keyboard";
+  ASSERT_TRUE(waitFor([&] { return screen_.inputFocus() == question->id; }, 15000))
+      << "the question has no keyboard (window 0x" << std::hex << question->id << " at " << std::dec
+      << question->geometry.x() << "," << question->geometry.y() << " " << question->geometry.width() << "x"
+      << question->geometry.height() << ", focus on 0x" << std::hex << screen_.inputFocus() << std::dec << ")";
   QImage shown, previous;
   waitFor(
       [&] {

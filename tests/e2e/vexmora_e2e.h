@@ -209,6 +209,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   std::optional<MappedWindow> trayIconWindow();
   // The settings window as it shows now (500 px wide, titled "Vexmora ...").
   std::optional<MappedWindow> settingsWindowShown();
+  // Whether the window's frame (its title bar with it) comes to lie whole on
+  // the screen within the time.
+  bool frameWholeOnTheScreen(const MappedWindow& window, int milliseconds = 10000);
   // Closes the settings window as its title bar's close button does
   // (WM_DELETE_WINDOW) and waits until it has gone.
   void closeSettingsWindow();
@@ -230,6 +233,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   void dragSelection(const QRect& selection);
   // The in-app copy key; the capture windows close once the copy is handed on.
   void copyWithTheKeyboard();
+  // A block of the screen outside the selection, in the corner farthest from
+  // it (none when the selection is the whole screen).
+  static std::optional<QRect> outsideBlock(const QRect& selection, const QRect& screen);
   // Blocks of 32 x 32 inside the selection's corners and at its centre.
   static std::vector<QRect> probeBlocks(const QRect& selection);
   // The block shows the picture given to `showPicture` as it is.

@@ -1,5 +1,5 @@
 // The pending capture options on their way to a capture: the tray's size and
-// ratio triggers, the hand-over of every option, and what one capture uses up.
+// ratio triggers, and what one capture uses up.
 #include "main/capture/capture_start_options.h"
 
 #include "support/qstring_printer.h"
@@ -23,11 +23,11 @@ TEST(CaptureStartOptions, SizeAndRatioTriggersSetTheirOptionsOrNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CaptureStartOptions o;
+    PendingCaptureOptions o;
     o.captureMode = 4;
     o.fixedPolygonSides = 7;
     o.automationOutput = 2;
-    const CaptureStartOptions before = o;
+    const PendingCaptureOptions before = o;
     const bool applied = c.ratio ? applyRatioTrigger(o, qint64(c.a), qint64(c.b)) : applyCustomSizeTrigger(o, c.a, c.b);
     ASSERT_EQ(applied, c.applies);
     if (!c.applies) {
@@ -45,8 +45,8 @@ TEST(CaptureStartOptions, SizeAndRatioTriggersSetTheirOptionsOrNothing) {
   }
 }
 
-TEST(CaptureStartOptions, EveryOptionReachesTheCaptureAndTheOneShotOnesAreUsedUp) {
-  CaptureStartOptions o;
+TEST(CaptureStartOptions, AStartUsesUpTheOneShotOptionsAndKeepsTheModeAndShape) {
+  PendingCaptureOptions o;
   o.captureMode = 2;
   o.irregularMode = 0;
   o.fixedPolygonSides = 12;
@@ -56,24 +56,10 @@ TEST(CaptureStartOptions, EveryOptionReachesTheCaptureAndTheOneShotOnesAreUsedUp
   o.selectionRatioWidth = 3;
   o.selectionRatioHeight = 2;
   o.automationOutput = 2;
-  o.horizontalLongCapture = true;
+  o.automationHorizontalLongCapture = true;
   o.automationTargetPath = QStringLiteral("/tmp/out.png");
 
-  capture::PendingCaptureOptions taken;
-  takeOverPendingCaptureOptions(o, taken);
-  EXPECT_EQ(taken.captureMode, 2);
-  EXPECT_EQ(taken.irregularMode, 0);
-  EXPECT_EQ(taken.fixedPolygonSides, 12);
-  EXPECT_EQ(taken.initialSelectionSize, QSizeF(800, 320));
-  EXPECT_TRUE(taken.hasInitialSelectionSize);
-  EXPECT_TRUE(taken.selectionSizeLocked);
-  EXPECT_EQ(taken.selectionRatioWidth, 3);
-  EXPECT_EQ(taken.selectionRatioHeight, 2);
-  EXPECT_EQ(taken.automationOutput, 2);
-  EXPECT_TRUE(taken.horizontalLongCapture);
-  EXPECT_EQ(taken.automationTargetPath, QStringLiteral("/tmp/out.png"));
-
-  resetOneShotCaptureOptions(o);
+  capture::resetOneShotCaptureOptions(o);
   EXPECT_EQ(o.captureMode, 2);
   EXPECT_EQ(o.irregularMode, 0);
   EXPECT_EQ(o.fixedPolygonSides, 12);
@@ -82,7 +68,8 @@ TEST(CaptureStartOptions, EveryOptionReachesTheCaptureAndTheOneShotOnesAreUsedUp
   EXPECT_EQ(o.selectionRatioWidth, 0);
   EXPECT_EQ(o.selectionRatioHeight, 0);
   EXPECT_EQ(o.automationOutput, 0);
-  EXPECT_FALSE(o.horizontalLongCapture);
+  EXPECT_EQ(o.initialSelectionSize, QSizeF(800, 320));
+  EXPECT_FALSE(o.automationHorizontalLongCapture);
   EXPECT_TRUE(o.automationTargetPath.isEmpty());
 }
 

@@ -1,4 +1,4 @@
-#include "platform/input/active_window.h"
+#include "platform/backend/display_backend.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -53,12 +53,12 @@ class FakeWindowManager {
 
 TEST(ActiveApplication, ReadsTheActiveWindowsPidAndClass) {
   FakeWindowManager wm;
-  EXPECT_FALSE(activeApplication().has_value()) << "no window manager has named a window yet";
+  EXPECT_FALSE(displayBackend().activeApplication().has_value()) << "no window manager has named a window yet";
 
   const std::string gedit("gedit\0Gedit\0", 12);
   const xcb_window_t w = wm.makeWindow(4321, gedit);
   wm.setActive(w);
-  const auto app = activeApplication();
+  const auto app = displayBackend().activeApplication();
   ASSERT_TRUE(app.has_value());
   EXPECT_EQ(app->pid, 4321);
   EXPECT_EQ(app->windowClassName.toStdString(), "gedit");
@@ -66,13 +66,13 @@ TEST(ActiveApplication, ReadsTheActiveWindowsPidAndClass) {
 
   const xcb_window_t bare = wm.makeWindow(0, std::string("xterm\0XTerm\0", 12));
   wm.setActive(bare);
-  ASSERT_TRUE(activeApplication().has_value());
-  EXPECT_EQ(activeApplication()->pid, 0);
+  ASSERT_TRUE(displayBackend().activeApplication().has_value());
+  EXPECT_EQ(displayBackend().activeApplication()->pid, 0);
 
   wm.destroy(bare);
-  EXPECT_FALSE(activeApplication().has_value()) << "the active window is gone";
+  EXPECT_FALSE(displayBackend().activeApplication().has_value()) << "the active window is gone";
   wm.setActive(0);
-  EXPECT_FALSE(activeApplication().has_value());
+  EXPECT_FALSE(displayBackend().activeApplication().has_value());
 }
 
 // Without a window manager nobody sets _NET_ACTIVE_WINDOW: the client window
@@ -93,7 +93,7 @@ TEST(ActiveApplication, WithoutAWindowManagerTheFocusedClientIsInFront) {
   for (const auto& c : cases) {
     xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_POINTER_ROOT, c.focus, XCB_CURRENT_TIME);
     free(xcb_get_input_focus_reply(wm.c, xcb_get_input_focus(wm.c), nullptr));
-    const auto app = activeApplication();
+    const auto app = displayBackend().activeApplication();
     if (c.pid < 0) {
       EXPECT_FALSE(app.has_value());
       continue;

@@ -11,7 +11,7 @@ vex_test(platform_global_hotkeys_x11_test
 
 vex_test(platform_active_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/active_window_test.cpp
-  LIBS vex_platform_active_window PkgConfig::VEX_HOTKEYS_TEST_XCB
+  LIBS vex_platform_backend PkgConfig::VEX_HOTKEYS_TEST_XCB
   ENV display
   TIMEOUT 30
 )

@@ -3,6 +3,7 @@
 // never; the P watch reports a plain P, not a P with Shift nor other keys,
 // and leaves the key to a focused window of ours that takes keys, judged by
 // where the keyboard was when the key was pressed.
+#include "platform/backend/display_backend.h"
 #include "platform/input/key_watch.h"
 #include "platform/windows/pin_window.h"
 
@@ -16,6 +17,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,7 +33,8 @@ TEST(KeyWatch, EveryEscPressIsSeenAndNothingElse) {
   vex::test::ensureApplication();
   vex::test::X11KeyDriver keys;
   ASSERT_TRUE(keys.connected());
-  KeyWatch watch;
+  const std::unique_ptr<KeyWatch> made = vex::platform::displayBackend().createKeyWatch();
+  KeyWatch& watch = *made;
   int seen = 0;
   ASSERT_TRUE(watch.start(isEscapePress, [&seen] { ++seen; }));
   EXPECT_TRUE(watch.running());
@@ -55,7 +58,8 @@ TEST(KeyWatch, APlainPIsSeenWithoutTakingTheKey) {
   vex::test::ensureApplication();
   vex::test::X11KeyDriver keys;
   ASSERT_TRUE(keys.connected());
-  KeyWatch watch;
+  const std::unique_ptr<KeyWatch> made = vex::platform::displayBackend().createKeyWatch();
+  KeyWatch& watch = *made;
   int seen = 0;
   ASSERT_TRUE(watch.start(isPlainPPressOutsideOurKeyWindows, [&seen] { ++seen; }));
   EXPECT_TRUE(watch.running());
@@ -186,7 +190,8 @@ TEST(KeyWatch, APIsJudgedByWhereTheKeyboardWasWhenItWasPressed) {
       return QGuiApplication::focusWindow() == (c.ownFirst ? own.windowHandle() : nullptr);
     }, 15000));
     std::vector<std::pair<uint16_t, bool>> judged;
-    KeyWatch watch;
+    const std::unique_ptr<KeyWatch> made = vex::platform::displayBackend().createKeyWatch();
+    KeyWatch& watch = *made;
     ASSERT_TRUE(watch.start(
         [&judged](const WatchedKeyPress& press) {
           const bool counts = isPlainPPressOutsideOurKeyWindows(press);

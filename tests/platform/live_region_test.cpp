@@ -1,3 +1,4 @@
+#include "platform/backend/display_backend.h"
 #include "platform/screen/live_region.h"
 
 #include <gtest/gtest.h>
@@ -68,12 +69,12 @@ TEST(LiveRegionOnScreen, HoleShowsAndTakesThePointerForTheWindowBelow) {
   };
   ASSERT_TRUE(shows({150, 150}, red));
 
-  ASSERT_TRUE(cutLiveRegionOutOfWindow(capture.windowHandle(), 400, 400, {100, 100, 100, 100}));
+  ASSERT_TRUE(displayBackend().windowShaping().cutLiveRegionOutOfWindow(capture.windowHandle(), 400, 400, {100, 100, 100, 100}));
   EXPECT_TRUE(shows({150, 150}, green));
   EXPECT_TRUE(shows({50, 50}, red));
   EXPECT_TRUE(shows({250, 150}, red));
   WindowShapes shapes;
-  ASSERT_TRUE(queryWindowShapes(capture.windowHandle(), &shapes));
+  ASSERT_TRUE(displayBackend().windowShaping().queryWindowShapes(capture.windowHandle(), &shapes));
   EXPECT_EQ(shapes.bounding.size(), 4u);
   EXPECT_EQ(shapes.input, shapes.bounding);
 
@@ -84,7 +85,7 @@ TEST(LiveRegionOnScreen, HoleShowsAndTakesThePointerForTheWindowBelow) {
   EXPECT_TRUE(test::waitFor([&] { return capture.presses == 1; }, 15000));
   EXPECT_EQ(desktop.presses, 1);
 
-  ASSERT_TRUE(restoreWindowShapes(capture.windowHandle()));
+  ASSERT_TRUE(displayBackend().windowShaping().restoreWindowShapes(capture.windowHandle()));
   EXPECT_TRUE(shows({150, 150}, red));
   client.click({150, 150});
   EXPECT_TRUE(test::waitFor([&] { return capture.presses == 2; }, 15000));

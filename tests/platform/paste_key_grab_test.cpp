@@ -5,6 +5,7 @@
 // A held Ctrl+V repeats the way its first press went: a window of the test
 // with the keyboard focus counts the presses that reach it.
 
+#include "platform/backend/display_backend.h"
 #include "platform/input/paste_key_grab.h"
 
 #include "support/x11_key_driver.h"
@@ -16,6 +17,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -57,7 +59,8 @@ TEST(PasteKeyGrab, EveryLockVariantOfTheKeymapsNumLockIsGrabbed) {
   const std::vector<uint16_t> all2 = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
   const std::vector<uint16_t> all3 = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_3, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_3};
 
-  PasteKeyGrab grab;
+  const std::unique_ptr<PasteKeyGrab> grabMade = vex::platform::displayBackend().createPasteKeyGrab();
+  PasteKeyGrab& grab = *grabMade;
   bool wanted = true;
   grab.wantsGrab = [&](const PasteFocus&) { return wanted; };
   ASSERT_TRUE(grab.start());
@@ -70,7 +73,8 @@ TEST(PasteKeyGrab, EveryLockVariantOfTheKeymapsNumLockIsGrabbed) {
   const std::vector<uint16_t> oldBitTaken = takenVariants(other, v, XCB_MOD_MASK_2);
   // A grab started on this keymap finds NumLock on Mod3 at once.
   grab.stop();
-  PasteKeyGrab fresh;
+  const std::unique_ptr<PasteKeyGrab> freshMade = vex::platform::displayBackend().createPasteKeyGrab();
+  PasteKeyGrab& fresh = *freshMade;
   fresh.wantsGrab = [](const PasteFocus&) { return true; };
   const bool freshStarted = fresh.start();
   const std::vector<uint16_t> freshTaken = takenVariants(other, v, XCB_MOD_MASK_3);
@@ -138,7 +142,8 @@ TEST(PasteKeyGrab, AHeldPasteRepeatsTheWayItsFirstPressWent) {
   FocusedWindow window(v);
   ASSERT_TRUE(waitUntil([&] { return window.focus(); }, 15000));
 
-  PasteKeyGrab grab;
+  const std::unique_ptr<PasteKeyGrab> grabMade = vex::platform::displayBackend().createPasteKeyGrab();
+  PasteKeyGrab& grab = *grabMade;
   bool wanted = false, ours = false;
   int asked = 0;
   grab.wantsGrab = [&](const PasteFocus&) { return wanted; };

@@ -101,9 +101,9 @@ TEST_F(SyntheticWheelTest, GuardLetsOnlyForwardNotchesThroughInsideItsRegion) {
 TEST_F(SyntheticWheelTest, ActivatingAWindowGivesItTheKeyboard) {
   // Without a window manager the focus is set on the window itself.
   auto wheel = createX11SyntheticWheel();
-  ASSERT_TRUE(wheel->activateWindow(document_.windowId()));
+  ASSERT_TRUE(wheel->activateWindow(WindowHandle(document_.windowId())));
   EXPECT_TRUE(test::waitFor([&] { return user_.inputFocus() == document_.windowId(); }, 15000)) << user_.inputFocus();
-  EXPECT_FALSE(wheel->activateWindow(0));
+  EXPECT_FALSE(wheel->activateWindow(WindowHandle()));
 }
 
 }  // namespace

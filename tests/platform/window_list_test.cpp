@@ -29,7 +29,7 @@ TEST(WindowListLayers, TypesGiveLayersAndSystemInterface) {
   };
   for (const Case& c : cases) {
     bool system = true;
-    EXPECT_EQ(windowLayerForTypes(c.types, &system), c.layer);
+    EXPECT_EQ(windowLayerForTypes(windowTypesForAtomNames(c.types), &system), c.layer);
     EXPECT_EQ(system, c.system);
   }
   EXPECT_LT(kDesktopWindowLayer, 0);
@@ -101,14 +101,14 @@ class WindowListDisplayTest : public ::testing::Test {
 
   const WindowListEntry* find(const std::vector<WindowListEntry>& list, xcb_window_t window) {
     for (const WindowListEntry& entry : list) {
-      if (entry.windowIdentifier == window) return &entry;
+      if (entry.window == WindowHandle(window)) return &entry;
     }
     return nullptr;
   }
 
   size_t indexOf(const std::vector<WindowListEntry>& list, xcb_window_t window) {
     for (size_t i = 0; i < list.size(); ++i) {
-      if (list[i].windowIdentifier == window) return i;
+      if (list[i].window == WindowHandle(window)) return i;
     }
     return list.size();
   }
@@ -150,8 +150,7 @@ TEST_F(WindowListDisplayTest, MappedTopLevelsInStackingOrderWithoutAWindowManage
   EXPECT_EQ(f->layer, kDockWindowLayer);
   EXPECT_TRUE(f->systemInterface);
   EXPECT_NEAR(f->opacity, 0.5, 1e-6);
-  ASSERT_EQ(f->windowTypes.size(), 1u);
-  EXPECT_EQ(f->windowTypes[0], "_NET_WM_WINDOW_TYPE_DOCK");
+  EXPECT_EQ(f->windowTypes, std::vector<WindowType>{WindowType::Dock});
 
   // Raising the back window puts it in front.
   const uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -179,8 +178,8 @@ TEST_F(WindowListDisplayTest, ManagerStackingListWithFrameExtents) {
   const auto list = x11OnScreenWindows();
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ(list->size(), 2u);
-  EXPECT_EQ((*list)[0].windowIdentifier, first);
-  EXPECT_EQ((*list)[1].windowIdentifier, second);
+  EXPECT_EQ((*list)[0].window, WindowHandle(first));
+  EXPECT_EQ((*list)[1].window, WindowHandle(second));
   EXPECT_EQ((*list)[0].x, 196);
   EXPECT_EQ((*list)[0].y, 192);
   EXPECT_EQ((*list)[0].width, 330);

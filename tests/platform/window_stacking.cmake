@@ -12,3 +12,10 @@ vex_test(platform_window_role_test
   ENV display
   TIMEOUT 120
 )
+
+vex_test(platform_window_state_keeper_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_state_keeper_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
+  LIBS vex_platform_window_state Qt6::Widgets
+  ENV offscreen
+)

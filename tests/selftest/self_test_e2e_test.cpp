@@ -444,6 +444,27 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
   }
 }
 
+// On one 1280x720 monitor at scale 2, 640 points wide, narrower than the
+// English settings window's row of tab titles asks for: every tab and sub-tab
+// of the settings (and each OCR status) still shows its texts whole, none
+// over another or past its page, in each UI language.
+TEST_P(SelfTest, SettingsTextsShowWholeOnAMonitorNarrowerThanTheWindow) {
+  for (const long long language : {0LL, 1LL}) {
+    SCOPED_TRACE(testing::Message() << "language " << language);
+    ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(language));
+    const QString locale = language == 0 ? QStringLiteral("zh_CN.UTF-8") : QStringLiteral("en_US.UTF-8");
+    const SelfTestRun run = runSelfTest(QStringLiteral("text-fit"),
+                                        {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")},
+                                         {QStringLiteral("LANG"), locale},
+                                         {QStringLiteral("LC_ALL"), locale}},
+                                        180000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:[1-9]\d\d+ unfit:\d+)"));
+    for (const QString& line : run.standardError.split(QLatin1Char('\n')))
+      EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit settings"))) << line.toStdString();
+  }
+}
+
 TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {
   // The whiteboard is configured, edited, zoomed and panned for real, and its memory comes back.
   expectReport({.selfTest = QStringLiteral("whiteboard-memory"),

@@ -112,6 +112,53 @@ TEST(SettingsWindowGeometry, ResizedForATabKeepsItsTopEdgeWhileTheScreenHoldsIt)
   }
 }
 
+// Six tabs whose widest title needs 115: even where the row holds six of
+// them, else each its title's width and an even share of what is left, and
+// never narrower than its title (the row scrolls then).
+TEST(SettingsWindowGeometry, TabsShareTheRowEvenlyOrTakeTheirTitlesWidths) {
+  const std::vector<int> titles = {70, 100, 85, 115, 85, 65};
+  struct Case {
+    const char* name;
+    int rowWidth;
+    std::vector<int> widths;
+  } cases[] = {
+      {"room for six of the widest", 691, {115, 115, 115, 115, 115, 115}},
+      {"wider than needed", 720, {120, 120, 120, 120, 120, 120}},
+      {"narrower: each its title and a share", 616, {86, 116, 101, 131, 101, 81}},
+      {"just the titles", 520, {70, 100, 85, 115, 85, 65}},
+      {"narrower than the titles", 400, {70, 100, 85, 115, 85, 65}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(settingsTabWidths(c.rowWidth, titles, 76), c.widths);
+  }
+  // Short titles keep the design's width while the row holds it.
+  EXPECT_EQ(settingsTabWidths(484, {40, 50}, 76), (std::vector<int>{242, 242}));
+  EXPECT_EQ(settingsTabWidths(140, {40, 50}, 76), (std::vector<int>{65, 75}));
+}
+
+// The pages' layout width: the design's where the screen holds the window
+// with a scroll bar, else what the screen leaves beside the frame, the
+// insets and the scroll bar, never below the least a page needs.
+TEST(SettingsWindowGeometry, PagesAreLaidOutAsWideAsTheScreenLeaves) {
+  struct Case {
+    const char* name;
+    int designWidth, leastPageWidth;
+    SettingsArea area;
+    int pageWidth;
+  } cases[] = {
+      {"a wide screen", 707, 484, {0, 0, 1920, 1080}, 691},
+      {"1280 x 720 at scale 2", 707, 484, {0, 0, 640, 360}, 601},
+      {"just wide enough", 707, 484, {0, 0, 730, 360}, 691},
+      {"narrower than the least page", 707, 540, {0, 0, 512, 300}, 540},
+      {"the design itself is the least", 500, 484, {0, 0, 400, 300}, 484},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(settingsPageLayoutWidth(c.designWidth, c.leastPageWidth, c.area, 15), c.pageWidth);
+  }
+}
+
 TEST(SettingsWindowGeometry, SectionChoosesAValidTabOnly) {
   EXPECT_EQ(settingsTabForSection(0, 3), 0);
   EXPECT_EQ(settingsTabForSection(5, 0), 5);

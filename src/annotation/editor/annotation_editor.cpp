@@ -118,7 +118,7 @@ ToolbarPreferencesRecord AnnotationEditor::toolbarPreferencesRecord() const {
   r.mosaicColorMask = static_cast<int32_t>(tools.mosaicColorMask);
   r.annotationColor = static_cast<int32_t>(tools.annotationColor);
   r.stickerIndex = static_cast<int32_t>(std::clamp<qint64>(tools.preferredStickerIndex, 0, INT32_MAX));
-  r.watermarkPresetIndex = static_cast<int32_t>(std::clamp<qint64>(tools.watermarkPresetIndex, 0, INT32_MAX));
+  r.watermarkPresetIndex = static_cast<int32_t>(std::clamp<qint64>(watermark.presetIndex, 0, INT32_MAX));
   r.shellStyle = tools.shellStyle;
   return r;
 }
@@ -137,8 +137,7 @@ void AnnotationEditor::applyToolbarPreferences(const std::optional<ToolbarPrefer
   tools.preferredStickerIndex = record->stickerIndex;
   tools.shellStyle = record->shellStyle < 18 ? record->shellStyle : 0;
   const qint64 last = watermark.presets.isEmpty() ? 0 : watermark.presets.size() - 1;
-  tools.watermarkPresetIndex = std::min<qint64>(record->watermarkPresetIndex, last);
-  watermark.presetIndex = tools.watermarkPresetIndex;
+  watermark.presetIndex = std::min<qint64>(record->watermarkPresetIndex, last);
 }
 
 void AnnotationEditor::persistToolbarPreferences() { writeToolbarPreferencesFile(toolbarPreferencesRecord()); }
@@ -270,20 +269,13 @@ void AnnotationEditor::moveCompletedSelectionByDelta(QPointF delta) {
 // --- editable state ---
 
 std::optional<QByteArray> AnnotationEditor::serializeEditableState() {
-  WatermarkSettingsState state = watermark;
-  state.scale = tools.watermarkScale;
-  state.presetIndex = tools.watermarkPresetIndex;
-  return vex::annotation::serializeEditableState(model.annotations, state, host_);
+  return vex::annotation::serializeEditableState(model.annotations, watermark, host_);
 }
 
 bool AnnotationEditor::restoreEditableState(const QByteArray& data) {
   WatermarkSettingsState state = watermark;
-  state.scale = tools.watermarkScale;
-  state.presetIndex = tools.watermarkPresetIndex;
   if (!vex::annotation::restoreEditableState(data, model, state, host_)) return false;
   watermark = state;
-  tools.watermarkScale = state.scale;
-  tools.watermarkPresetIndex = state.presetIndex;
   clearSelections();
   invalidateMosaicPreview();
   ensureMosaicPreviewIfNeeded();

@@ -213,8 +213,6 @@ bool AnnotationEditor::adjustSelectedLineCornerRadiusAtPoint(QPointF point, doub
 
 void AnnotationEditor::showCornerRadiusReadoutAtCorner(qint64 corner, double radiusPx, QPointF start, QPointF end) {
   const double radius = std::max(radiusPx, 0.0);
-  cornerReadout.radiusPx = radius;
-  cornerReadout.corner = corner;
   cornerReadout.label = QStringLiteral("%1px").arg(static_cast<long long>(std::llround(radius)));
   const QRectF rect = rectFromPoints(start, end);
   const QPointF centre = rect.center();

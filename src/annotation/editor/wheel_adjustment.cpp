@@ -135,7 +135,7 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
       {"eraser", &tools.eraserDiameter, 8, 80, 4, &acc.eraser, "笔触大小 %.0f pt", 1},
       {"text", &tools.textFontSize, 8, 96, 1, &acc.text, "字号 %.0f pt", 1},
       {"sticker", &tools.stickerOpacity, 0.3, 1, 0.1, &acc.sticker, "贴纸透明度 %.0f%%", 100},
-      {"watermark", &tools.watermarkScale, 1, 4, 0.1, &acc.watermark, "水印大小 %.0f%%", 100},
+      {"watermark", &watermark.scale, 1, 4, 0.1, &acc.watermark, "水印大小 %.0f%%", 100},
   };
   const Row* row = nullptr;
   for (const Row& r : rows) {
@@ -216,7 +216,7 @@ void AnnotationEditor::adjustOpacityForAction(const QString& requested, double d
   const int steps = annotationWheelSteps(interaction.wheel.opacity, delta, precise, phase, false);
   if (steps == 0) return;
   if (action == QLatin1String("watermark")) {
-    const qint64 i = tools.watermarkPresetIndex;
+    const qint64 i = watermark.presetIndex;
     if (i < 0 || i >= watermark.presets.size()) return;
     auto& preset = watermark.presets[i];
     preset.opacity = std::clamp(preset.opacity + steps * 0.1, 0.3, 1.0);

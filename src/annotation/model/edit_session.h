@@ -96,8 +96,6 @@ struct InteractionState {
 struct CornerReadoutState {
   bool visible = false;
   QString label;
-  double radiusPx = 0;
-  qint64 corner = -1;
   QPointF origin;
 };
 

@@ -29,8 +29,6 @@ struct ToolState {
   double spotlightOpacity = 0.7;
   int stepBadgeShape = 0;
   double stepBadgeSize = 24;
-  qint64 watermarkPresetIndex = 0;
-  double watermarkScale = 1.0;
   int arrowStyle = 0;
   int lineStyle = 0;
   int frameStyle = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/base/c_locale_number.h"
 #include "platform/screen/coordinate_spaces.h"
+#include "platform/screen/global_pixel_grab.h"
 #include "platform/screen/screen_grab_buffers.h"
 #include "platform/screen/screen_grab_geometry.h"
 #include "platform/base/system_log.h"
@@ -14,7 +15,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -28,12 +28,7 @@ constexpr int kBelowWindowSettleMilliseconds = 100;
 // Idle grab buffers outlive the last capture by as long as the memory relief's last pass.
 constexpr int kSpareImageLifetimeMilliseconds = 6000;
 
-std::atomic<vex::platform::ScreenGrabber*> grabberOverride{nullptr};
-
-vex::platform::ScreenGrabber& grabber() {
-  vex::platform::ScreenGrabber* chosen = grabberOverride.load();
-  return chosen ? *chosen : vex::platform::sharedScreenGrabber();
-}
+vex::platform::ScreenGrabber& grabber() { return vex::platform::sharedScreenGrabber(); }
 
 struct ContentCache {
   std::mutex lock;
@@ -133,8 +128,7 @@ QImage captureScreenRect(const QRectF& screenRect) {
     vex::platform::logLine("screen capture: no display holds " + rectText(screenRect));
     return {};
   }
-  vex::platform::ScreenGrabError error;
-  auto image = grabber().grabRootRect(*pixels, &error);
+  const auto [image, error] = vex::platform::grabGlobalPixels({pixels->x, pixels->y, pixels->width, pixels->height});
   if (!image) {
     vex::platform::logLine("X11 screen grab of " + rectText(screenRect) + " failed: " +
                            error.message.toStdString() + " (code " + vex::platform::formatInteger(error.code) +
@@ -159,8 +153,7 @@ QImage captureLiveRegionFrame(const QRectF& screenRect) {
   if (!content) return {};
   auto pixels = rootPixelRectForScreenRect(*content, screenRect);
   if (!pixels) return {};
-  vex::platform::ScreenGrabError error;
-  auto image = grabber().grabRootRect(*pixels, &error);
+  const auto [image, error] = vex::platform::grabGlobalPixels({pixels->x, pixels->y, pixels->width, pixels->height});
   if (!image) {
     vex::platform::logLine("live frame grab of " + rectText(screenRect) + " failed: " + error.message.toStdString());
     return {};
@@ -176,8 +169,7 @@ std::optional<vex::platform::RootPixelRect> liveRegionRootPixels(const QRectF& s
 }
 
 QImage captureRootPixels(const vex::platform::RootPixelRect& pixels) {
-  vex::platform::ScreenGrabError error;
-  auto image = grabber().grabRootRect(pixels, &error);
+  const auto [image, error] = vex::platform::grabGlobalPixels({pixels.x, pixels.y, pixels.width, pixels.height});
   if (!image) {
     vex::platform::logLine("live frame grab failed: " + error.message.toStdString());
     return {};
@@ -240,6 +232,6 @@ void releaseSpareCaptureImagesLater() {
   timer->start(kSpareImageLifetimeMilliseconds);
 }
 
-void setScreenGrabberForCapture(vex::platform::ScreenGrabber* g) { grabberOverride.store(g); }
+void setScreenGrabberForCapture(vex::platform::ScreenGrabber* g) { vex::platform::useScreenGrabber(g); }
 
 }  // namespace vex::capture

@@ -16,7 +16,6 @@ vex_library(vex_capture_scroll
     vex_capture_stitcher
     vex_platform_backend
     vex_platform_synthetic_wheel
-    vex_platform_key_watch
     vex_platform_window_list
     vex_platform_coordinates
     vex_platform_base

@@ -77,11 +77,9 @@ void startLongCapture(OverlayView& view) {
   session.planner = WheelNotchPlanner(live.longScrollHorizontal ? pixels->width : pixels->height);
 
   const LongCaptureTarget target = longCaptureTargetForRegion(region);
-  live.longCaptureTargetQuartzPoint = target.displayPoint;
   session.targetRootPixel = target.rootPixel;
   session.guardRegion = {target.rootRegion.x(), target.rootRegion.y(), target.rootRegion.width(),
                          target.rootRegion.height(), live.longScrollHorizontal};
-  live.longCaptureTargetProcessIdentifier = target.processIdentifier;
   if (target.processIdentifier < 1) {
     logLongCapture("长截图未识别到选区中心下方的目标窗口");
   } else if (!longCaptureWheel().activateWindow(target.window)) {
@@ -152,7 +150,6 @@ void finishLongCapture(OverlayView& view) {
   live.longScrollPendingComparison = false;
   const QImage image = createLongImage(view);
   live.longCaptureActive = false;
-  live.longCaptureTargetProcessIdentifier = 0;
   live.longCaptureFailures = 0;
   if (OverlayWindow* window = view.parentWindow()) window->clearLiveRegion();
   r.stitcher.reset();

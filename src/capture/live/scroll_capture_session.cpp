@@ -98,7 +98,7 @@ void LongCaptureSession::startMonitoring(bool manual) {
   if (!owner.ref) {
     // Esc is held by another client: watch it without taking it.
     QPointer<OverlayView> view = view_;
-    escapeWatch_ = std::make_unique<platform::KeyWatch>();
+    escapeWatch_ = platform::displayBackend().createKeyWatch();
     const bool watching = escapeWatch_->start(platform::isEscapePress, [view] {
       QTimer::singleShot(0, qApp, [view] {
         if (view && view->state().live.longCaptureActive) finishLongCapture(*view);

@@ -43,7 +43,7 @@ LongCaptureTarget longCaptureTargetForRegion(const QRectF& region) {
   if (const auto windows = platform::displayBackend().onScreenWindows()) {
     if (const platform::WindowListEntry* w = windowEntryAtPoint(*windows, int32_t(getpid()), t.rootPixel)) {
       t.processIdentifier = w->processIdentifier;
-      t.window = w->windowIdentifier;
+      t.window = w->window;
     }
   }
   return t;

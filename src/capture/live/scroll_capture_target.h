@@ -20,7 +20,7 @@ struct LongCaptureTarget {
   QPoint rootPixel;       // the same point in root-window pixels
   QRect rootRegion;       // the region in root-window pixels
   int32_t processIdentifier = 0;  // 0 when no window of another process is there
-  uint32_t window = 0;            // that process's window there
+  platform::WindowHandle window;  // that process's window there
 };
 
 // The region is in global screen points (y up from the primary screen's bottom).

@@ -4,7 +4,7 @@
 #include "capture/overlay/state/overlay_view_state.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome.h"
-#include "platform/input/early_keys.h"
+#include "platform/backend/display_backend.h"
 #include "platform/input/key_event_time.h"
 #include "platform/input/key_mapping.h"
 #include "platform/screen/server_side_blend.h"
@@ -37,16 +37,6 @@ constexpr int kFramesLeaveScreenWithinMs = 1500;
 bool isCaptureWindow(QObject* object) { return qobject_cast<OverlayWindow*>(object) != nullptr; }
 
 }  // namespace
-
-void resetPerCaptureOptions(PendingCaptureOptions& o) {
-  o.hasInitialSelectionSize = false;
-  o.selectionSizeLocked = false;
-  o.selectionRatioWidth = 0;
-  o.selectionRatioHeight = 0;
-  o.automationOutput = 0;
-  o.horizontalLongCapture = false;
-  o.automationTargetPath.clear();
-}
 
 CaptureTriggers::CaptureTriggers(CaptureTriggerHooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
 
@@ -82,7 +72,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   noteCaptureOpenedAtKey(platform::HandledHotkeyTime::current());
   // From here on a key typed is the capture's, though its window shows only
   // once every screen is frozen.
-  platform::EarlyKeys::instance().begin();
+  platform::displayBackend().earlyKeys().begin();
 
   const QPoint pointer = QCursor::pos();
   const QStringList titles = hooks_.shortcutTitles ? hooks_.shortcutTitles() : QStringList();
@@ -107,28 +97,13 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
       break;
     }
     connect(window, &OverlayWindow::captureWindowWillClose, this, &CaptureTriggers::overlayWindowWillClose);
-    auto& s = window->state();
-    window->setIrregularMode(pending_.irregularMode);
-    window->setFixedPolygonSides(pending_.fixedPolygonSides);
-    s.automationOutput = pending_.automationOutput;
-    window->setAutomationHorizontalLongCapture(pending_.horizontalLongCapture);
-    s.automationTargetPath = pending_.automationTargetPath;
-    s.initialShortcutDescriptions = titles;
-    s.initialShortcutKeys = keys;
-    s.initialSelectionSize = pending_.initialSelectionSize;
-    const bool pointerHere = screen->geometry().contains(pointer);
-    if (pointerHere && !initialGiven && pending_.hasInitialSelectionSize) {
-      initialGiven = true;
-      s.hasInitialSelectionSize = true;
-      s.selectionSizeLocked = pending_.selectionSizeLocked;
-      s.selectionRatioWidth = pending_.selectionRatioWidth;
-      s.selectionRatioHeight = pending_.selectionRatioHeight;
-    } else {
-      s.hasInitialSelectionSize = false;
-      s.selectionSizeLocked = false;
-      s.selectionRatioWidth = 0;
-      s.selectionRatioHeight = 0;
-    }
+    // The initial selection goes to the first screen under the pointer only.
+    const bool getsInitialSelection =
+        !initialGiven && pending_.hasInitialSelectionSize && screen->geometry().contains(pointer);
+    initialGiven = initialGiven || getsInitialSelection;
+    window->setStartOptions(windowStartOptions(pending_, getsInitialSelection));
+    window->state().initialShortcutDescriptions = titles;
+    window->state().initialShortcutKeys = keys;
     if (frozen) window->showOverFrozenCover();
     created.push_back(window);
     overlayWindows_.push_back(window);
@@ -139,7 +114,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   }
 
   // Asked again: while the hot key was still down its own grab stood first.
-  if (!failed && !created.empty()) platform::EarlyKeys::instance().begin();
+  if (!failed && !created.empty()) platform::displayBackend().earlyKeys().begin();
   OverlayWindow* pointerWindow = nullptr;
   for (OverlayWindow* w : created) {
     if (failed) break;
@@ -160,7 +135,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
 
   const bool opened = hasOpenCaptureWindows();
   if (!opened) {
-    platform::EarlyKeys::instance().cancel();
+    platform::displayBackend().earlyKeys().cancel();
     if (hooks_.restorePinsAfterCapture) hooks_.restorePinsAfterCapture();
     restoreApplicationWindowsAfterCapture();
     platform::logLine("截图启动失败：没有可用的显示器快照或遮罩窗口。");
@@ -171,15 +146,13 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
     }
   }
   if (hooks_.scheduleMemoryRelief) hooks_.scheduleMemoryRelief();
-  resetPerCaptureOptions(pending_);
+  resetOneShotCaptureOptions(pending_);
   return opened;
 }
 
 void CaptureTriggers::startCaptureFromMenu(int64_t mode) {
   pending_.fixedPolygonSides = 4;
-  pending_.hasInitialSelectionSize = false;
-  pending_.selectionSizeLocked = false;
-  pending_.selectionRatioWidth = pending_.selectionRatioHeight = 0;
+  clearInitialSelection(pending_);
   triggerScreenshotWithMode(mode);
 }
 
@@ -189,9 +162,7 @@ void CaptureTriggers::startIrregularCaptureFromMenu(int64_t irregularMode) {
 }
 
 void CaptureTriggers::startFixedShapeCaptureFromMenu(int64_t sides) {
-  pending_.hasInitialSelectionSize = false;
-  pending_.selectionSizeLocked = false;
-  pending_.selectionRatioWidth = pending_.selectionRatioHeight = 0;
+  clearInitialSelection(pending_);
   pending_.fixedPolygonSides = sides;
   triggerScreenshotWithMode(4);
 }

@@ -7,10 +7,10 @@
 // capture window holds the keyboard.
 
 #include "app/shortcut_slots.h"
+#include "capture/overlay/state/capture_start_options.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -24,22 +24,6 @@ class QWidget;
 namespace vex::capture {
 
 class OverlayWindow;
-
-struct PendingCaptureOptions {
-  int64_t captureMode = 0;
-  int64_t irregularMode = 1;
-  int64_t fixedPolygonSides = 4;
-  QSizeF initialSelectionSize;
-  bool hasInitialSelectionSize = false;
-  bool selectionSizeLocked = false;
-  int64_t selectionRatioWidth = 0;
-  int64_t selectionRatioHeight = 0;
-  int64_t automationOutput = 0;
-  bool horizontalLongCapture = false;
-  QString automationTargetPath;
-};
-// What presentOverlaysWithMode clears after each start.
-void resetPerCaptureOptions(PendingCaptureOptions& options);
 
 // What starting a capture needs of other parts of the program; empty members
 // do nothing (a missing permission check counts as granted: X11 always allows capture).
@@ -67,7 +51,8 @@ class CaptureTriggers final : public QObject {
   explicit CaptureTriggers(CaptureTriggerHooks hooks, QObject* parent = nullptr);
   ~CaptureTriggers() override;
 
-  PendingCaptureOptions& pending() { return pending_; }
+  // The options the next capture starts with; each start uses up the one-shot ones.
+  CaptureStartOptions& pending() { return pending_; }
   CaptureTriggerHooks& hooks() { return hooks_; }
 
   void triggerScreenshotWithMode(int64_t mode);
@@ -94,7 +79,7 @@ class CaptureTriggers final : public QObject {
   void overlayWindowWillClose(OverlayWindow* window);
 
   CaptureTriggerHooks hooks_;
-  PendingCaptureOptions pending_;
+  CaptureStartOptions pending_;
   std::vector<QPointer<OverlayWindow>> overlayWindows_;
   std::optional<std::vector<QPointer<QWidget>>> captureClearHiddenWindows_;
   std::vector<QPointer<QWidget>> closedWindows_;

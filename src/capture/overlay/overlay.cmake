@@ -27,8 +27,8 @@ vex_library(vex_capture_overlay
     vex_capture_overlay_state
     vex_platform_window_stacking
     vex_platform_server_side_blend
-    vex_platform_early_keys
-    vex_platform_live_region
+    vex_platform_backend
+    vex_platform_live_region_geometry
     vex_platform_recorded_region
     vex_capture_stitcher
     vex_capture_artifact

@@ -310,7 +310,6 @@ void OverlayView::resetToInitialCaptureState() {
   clearAnnotationsForNewSelection(state_);
   state_.ocr.ocrToolActive = false;
   state_.ocr.translationToolRequested = false;
-  state_.ocr.translationImageBase64.clear();
   state_.ocr.ocrTextSelecting = false;
   state_.edit.interaction.annotationColorPicking = false;
   state_.edit.live.isAnnotating = false;

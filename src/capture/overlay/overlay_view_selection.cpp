@@ -15,8 +15,6 @@ SelectionShapeState OverlayView::shapeState() const {
   shape.viewWidth = width();
   shape.viewHeight = height();
   shape.isDragging = state_.selection.isDragging;
-  shape.gifExportActive = state_.live.gifExportActive;
-  shape.gifExportSelectedRect = toPlaneRect(state_.live.gifExportSelectedRect);
   if (!parentWindow_) return shape;
   const OverlayWindowState& w = parentWindow_->state();
   shape.currentMode = w.currentMode;

@@ -29,7 +29,6 @@ void releaseLongCaptureResources(OverlayView& view) {
   std::vector<uint8_t>().swap(resources.longTransposedBuffer);
   auto& live = view.state().live;
   live.longCaptureActive = false;
-  live.longCaptureTargetProcessIdentifier = 0;
   live.longEditingActive = false;
   resources.longEditingImage = QImage();
   if (resources.longEditingScroller) resources.longEditingScroller->hide();

@@ -4,7 +4,7 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/grab/screen_capture.h"
-#include "platform/input/early_keys.h"
+#include "platform/backend/display_backend.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/screen/screen_grab.h"
 #include "platform/screen/screen_grab_buffers.h"
@@ -119,15 +119,9 @@ OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage
   } else {
     window = new OverlayWindow(screen, frame);
   }
-  window->setCurrentMode(mode);
-  window->setIrregularMode(kIrregularPen);
-  window->setFixedPolygonSides(4);
-  window->state_.initialSelectionSize = {};
-  window->state_.hasInitialSelectionSize = false;
-  window->state_.automationOutput = 0;
-  window->state_.automationHorizontalLongCapture = false;
+  window->state_.currentMode = mode;
   window->state_.irregularAnchorPoints.clear();
-  window->resetCornerRadiiForCurrentMode();
+  window->setStartOptions(CaptureStartOptions());
   window->setDesktopSnapshot(snapshot);
   window->view_ = new OverlayView(window, QRectF(QPointF(0, 0), frame.size()), window->snapshot_);
   takeEscapeMonitorReference();
@@ -253,6 +247,13 @@ void OverlayWindow::setAutomationHorizontalLongCapture(bool horizontal) {
   if (view_) view_->state().live.longScrollHorizontal = horizontal;
 }
 
+void OverlayWindow::setStartOptions(const CaptureStartOptions& options) {
+  static_cast<CaptureStartOptions&>(state_) = options;
+  vex::capture::setFixedPolygonSides(state_, options.fixedPolygonSides);
+  setAutomationHorizontalLongCapture(options.automationHorizontalLongCapture);
+  resetCornerRadiiForCurrentMode();
+}
+
 void OverlayWindow::resetCornerRadiiForCurrentMode() {
   vex::capture::resetCornerRadiiForCurrentMode(state_);
   if (view_) {
@@ -341,7 +342,7 @@ void OverlayWindow::orderFront(bool makeKey) {
     // The grab fails while the window is not yet viewable; showEvent and the
     // first exposure take it again.
     view_->grabKeyboard();
-    platform::EarlyKeys::instance().handOver(windowHandle());
+    platform::displayBackend().earlyKeys().handOver(windowHandle());
   }
 }
 
@@ -378,13 +379,13 @@ void OverlayWindow::takeKeyboardForView() {
   if (closed_ || !view_ || !view_->isVisible()) return;
   if (liveRegionActive_ || keyboardHandedOver()) {
     // The keys are not the capture's now: nothing keeps them for it.
-    platform::EarlyKeys::instance().cancel();
+    platform::displayBackend().earlyKeys().cancel();
     return;
   }
   QWidget* grabber = QWidget::keyboardGrabber();
   if (grabber && grabber != view_) return;
   view_->grabKeyboard();
-  platform::EarlyKeys::instance().handOver(windowHandle());
+  platform::displayBackend().earlyKeys().handOver(windowHandle());
 }
 
 void OverlayWindow::closeEvent(QCloseEvent* event) {
@@ -401,7 +402,7 @@ void OverlayWindow::closeCapture() {
   c.capturePanel->closeCapturePanel(*this);
   if (modeIndicator_) modeIndicator_->hideImmediately();
   if (liveRegionActive_) clearLiveRegion();
-  platform::EarlyKeys::instance().cancel();
+  platform::displayBackend().earlyKeys().cancel();
   if (view_) {
     if (QWidget::keyboardGrabber() == view_) view_->releaseKeyboard();
     view_->teardownResources();

@@ -59,6 +59,8 @@ class OverlayWindow final : public QWidget {
   void setIrregularMode(int64_t mode);
   void setFixedPolygonSides(int64_t sides);
   void setAutomationHorizontalLongCapture(bool horizontal);
+  // Takes a start's options over whole, through the setters above.
+  void setStartOptions(const CaptureStartOptions& options);
   void resetCornerRadiiForCurrentMode();
   void transitionDelayedCaptureToFrozenRectMode();
 

@@ -1,6 +1,7 @@
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
+#include "platform/backend/display_backend.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/screen/live_region.h"
 #include "platform/screen/recorded_region.h"
@@ -28,7 +29,7 @@ void OverlayWindow::applyLiveRegionShape() {
   const QRect hole = liveRegionWindowPixels(liveRegion_);
   const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
   const int w = int(std::lround(width() * scale)), h = int(std::lround(height() * scale));
-  if (!platform::cutLiveRegionOutOfWindow(windowHandle(), w, h, {hole.x(), hole.y(), hole.width(), hole.height()}))
+  if (!platform::displayBackend().windowShaping().cutLiveRegionOutOfWindow(windowHandle(), w, h, {hole.x(), hole.y(), hole.width(), hole.height()}))
     platform::logLine("[Vexmora] live region: the capture window could not be shaped");
 }
 
@@ -46,7 +47,7 @@ void OverlayWindow::clearLiveRegion() {
   if (!liveRegionActive_) return;
   liveRegionActive_ = false;
   platform::RecordedRegionExclusion::instance().stop();
-  if (testAttribute(Qt::WA_WState_Created)) platform::restoreWindowShapes(windowHandle());
+  if (testAttribute(Qt::WA_WState_Created)) platform::displayBackend().windowShaping().restoreWindowShapes(windowHandle());
   if (!closed_ && isVisible()) orderFront(true);
 }
 

@@ -214,7 +214,7 @@ WindowListItem windowListItemFromEntry(const platform::WindowListEntry& entry,
                               entry.width / pixelsPerPoint, entry.height / pixelsPerPoint};
   }
   item.ownerProcessIdentifier = entry.processIdentifier;
-  item.windowNumber = entry.windowIdentifier;
+  item.windowNumber = uint32_t(entry.window.number());
   item.layer = entry.layer;
   item.alpha = entry.opacity;
   item.ownerName = entry.className;

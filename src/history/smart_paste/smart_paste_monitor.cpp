@@ -7,7 +7,6 @@
 #include "platform/backend/display_backend.h"
 #include "platform/desktop/accessibility_atspi.h"
 #include "platform/desktop/accessibility_status.h"
-#include "platform/input/clipboard_change_count.h"
 #include "platform/base/serial_queue.h"
 
 #include <QCoreApplication>
@@ -69,7 +68,7 @@ bool VexmoraSmartPasteMonitor::start() {
   // A display server that lets no program take the paste key leaves the paste to the target.
   if (!platform::displayBackend().capabilities().pasteKeyGrab) return false;
   if (!grab_) {
-    grab_ = std::make_unique<platform::PasteKeyGrab>();
+    grab_ = platform::displayBackend().createPasteKeyGrab();
     grab_->wantsGrab = [this](const platform::PasteFocus& focus) { return wantsGrab(focus); };
     grab_->takePaste = [this](const platform::PasteFocus& focus) { return takePaste(focus); };
   }
@@ -82,7 +81,7 @@ void VexmoraSmartPasteMonitor::stop() {
 }
 
 bool VexmoraSmartPasteMonitor::clipboardOffersImage(int milliseconds) {
-  const int64_t count = platform::clipboardChangeCount();
+  const int64_t count = platform::displayBackend().clipboardChangeCount();
   if (count != offerChangeCount_ || count < 0) {
     const std::optional<bool> offered = grab_ ? grab_->clipboardOffersImage(milliseconds) : std::optional<bool>(false);
     // An owner too busy to answer now is asked again next time.
@@ -105,13 +104,13 @@ bool VexmoraSmartPasteMonitor::takePaste(const platform::PasteFocus& focus) {
   if (!(focus.desktop || isFileManagerWindow(focus))) return false;
   // Only the offer is looked at while the key is held: reading a large image
   // here would hold every key of the desktop.
-  const int64_t changeCount = platform::clipboardChangeCount();
+  const int64_t changeCount = platform::displayBackend().clipboardChangeCount();
   if (!clipboardOffersImage(kKeyHeldCallMilliseconds)) return false;
   // The file manager is asked now, with the short time-out on every call: its
   // focus and folder may have changed since the window got the focus.
   const auto folder = smartPasteTargetFolder(focus, accessibility_.get());
   if (!folder) return false;
-  if (platform::clipboardChangeCount() != changeCount) return false;
+  if (platform::displayBackend().clipboardChangeCount() != changeCount) return false;
   QPointer<VexmoraSmartPasteMonitor> self(this);
   const QString path = *folder;
   QTimer::singleShot(0, this, [self, path, changeCount] {
@@ -129,7 +128,7 @@ void VexmoraSmartPasteMonitor::saveClipboardImage(const QString& folder, int64_t
     reportFeedback(text);
     if (grab_) grab_->replayPaste();
   };
-  if (platform::clipboardChangeCount() != changeCount) {
+  if (platform::displayBackend().clipboardChangeCount() != changeCount) {
     return failAndReplay(app::localizedText(QStringLiteral("智能粘贴失败：剪贴板内容已变化")));
   }
   QImage image = readPasteboardImage();

@@ -44,14 +44,14 @@ int performCapture(AppDelegate& delegate, const ActionRequest& r) {
   // Every mode, the live ones included, starts like a tray or hot-key capture:
   // the user selects the region (and starts a live mode from its panel), and
   // the capture carries out the output itself when it ends.
-  CaptureStartOptions options;
+  PendingCaptureOptions options;
   options.captureMode = r.capture.mode;
   options.irregularMode = static_cast<qint64>(automation::irregularModeForStyle(r.capture.irregularStyle));
   options.fixedPolygonSides = r.capture.sides;
   options.hasInitialSelectionSize = r.capture.width > 0 && r.capture.height > 0;
   options.initialSelectionSize = QSizeF(r.capture.width, r.capture.height);
   options.automationOutput = r.capture.output;
-  options.horizontalLongCapture = r.horizontal;
+  options.automationHorizontalLongCapture = r.horizontal;
   options.automationTargetPath = QFile::decodeName(QByteArray::fromStdString(r.targetPath));
   s.commands.startCaptureWithOptions(options);
   return resultCode(AutomationResult::Accepted);
@@ -83,14 +83,15 @@ int runSimple(const std::function<void()>& f, AutomationResult answer) {
 }  // namespace
 
 bool runConfirmationAlert(AppDelegate& delegate, const QString& message, const QString& informativeText,
-                          const QStringList& buttons) {
+                          const QStringList& buttons, const QString& title) {
   // A request its sender took back asks nothing more.
   if (delegate.runningRequestWithdrawn()) return false;
   // A capture steps aside (and lets go of the keyboard) while the alert shows.
   const bool hideCapture = captureOpen(delegate);
   if (hideCapture) capture::hideOverlayWindows();
   // Alerts are kept wide enough for their titles, so the question is never cut.
-  QMessageBox box(QMessageBox::Warning, localizedText(message), localizedText(message), QMessageBox::NoButton);
+  const QString shownTitle = title.isEmpty() ? localizedText(message) : title;
+  QMessageBox box(QMessageBox::Warning, shownTitle, localizedText(message), QMessageBox::NoButton);
   box.setInformativeText(informativeText);
   QList<QPushButton*> added;
   for (int i = 0; i < buttons.size(); ++i) {
@@ -198,7 +199,7 @@ void installAutomation(AppDelegate& delegate) {
       QString informative = localizedText(question.informativeText);
       if (!question.paths.isEmpty()) informative = formatText(informative, {question.paths});
       return runConfirmationAlert(delegate, question.message, informative,
-                                  {QStringLiteral("取消"), QStringLiteral("允许")});
+                                  {QStringLiteral("取消"), QStringLiteral("允许")}, question.title);
     };
     host.perform = [&delegate](const ActionRequest& request, const ActionRequest& asGiven) {
       return performAutomationAction(delegate, request, asGiven);

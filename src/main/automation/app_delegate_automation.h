@@ -30,9 +30,10 @@ int performOcrAction(AppDelegate& delegate, const automation::ActionRequest& req
 void installAutomationOcr(AppDelegate& delegate);
 
 // A modal warning alert (a capture on screen steps aside while it shows):
-// true when the second button was chosen.
+// true when the second button was chosen. Titled `title`, or the message
+// where none is given.
 bool runConfirmationAlert(AppDelegate& delegate, const QString& message, const QString& informativeText,
-                          const QStringList& buttons);
+                          const QStringList& buttons, const QString& title = QString());
 // The shell's history commands, where no other part registered them.
 void installHistoryShellCommands(AppDelegate& delegate);
 

@@ -100,16 +100,16 @@ void installCaptureOverlay(AppDelegate& delegate) {
     // used up, whether or not a capture window opened.
     auto& pending = delegate.pendingCaptureOptions();
     pending.captureMode = mode;
-    takeOverPendingCaptureOptions(pending, triggers->pending());
-    resetOneShotCaptureOptions(pending);
+    triggers->pending() = pending;
+    capture::resetOneShotCaptureOptions(pending);
     triggers->triggerScreenshotWithMode(mode);
   };
-  s.commands.startCaptureWithOptions = [&delegate, &s, triggers](const CaptureStartOptions& options) {
+  s.commands.startCaptureWithOptions = [&delegate, &s, triggers](const PendingCaptureOptions& options) {
     delegate.pendingCaptureOptions() = options;
     if (s.commands.triggerScreenshotWithMode) s.commands.triggerScreenshotWithMode(int(options.captureMode));
     // A start refused while a capture waits for its dialog must not leave an
     // output or target behind for the next hot-key capture.
-    resetOneShotCaptureOptions(delegate.pendingCaptureOptions());
+    capture::resetOneShotCaptureOptions(delegate.pendingCaptureOptions());
     return triggers->hasOpenCaptureWindows();
   };
   s.commands.startCustomSizeCaptureFromMenu = [&delegate, &s](double width, double height) {
@@ -145,9 +145,7 @@ void installCaptureOverlay(AppDelegate& delegate) {
     auto& pending = delegate.pendingCaptureOptions();
     pending.captureMode = 4;
     pending.fixedPolygonSides = *sides;
-    pending.hasInitialSelectionSize = false;
-    pending.selectionSizeLocked = false;
-    pending.selectionRatioWidth = pending.selectionRatioHeight = 0;
+    capture::clearInitialSelection(pending);
     if (s.commands.triggerScreenshotWithMode) s.commands.triggerScreenshotWithMode(4);
   };
   s.commands.addCustomSizePreset = [] { capture::runAddCustomSizePresetDialog(platform::UserDefaults::standard()); };

@@ -8,7 +8,7 @@
 #include "history/selection/current_selection_reader.h"
 #include "history/smart_paste/smart_paste_target_folder.h"
 #include "history/content/pin_content.h"
-#include "platform/input/active_window.h"
+#include "platform/backend/display_backend.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -73,7 +73,7 @@ bool pinFocusedSelection(AppDelegate& delegate, QScreen* screen) {
   // in front when the tray menu opened.
   qint64 pid = 0;
   QString windowClass;
-  const auto front = platform::activeApplication();
+  const auto front = platform::displayBackend().activeApplication();
   if (front && front->pid > 0 && front->pid != QCoreApplication::applicationPid()) {
     pid = front->pid;
     windowClass = front->windowClassName;

@@ -18,6 +18,7 @@
 #include "pins/pin_group_persistence.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
+#include "platform/backend/display_backend.h"
 #include "platform/input/key_watch.h"
 #include "platform/base/system_log.h"
 #include "platform/data/user_defaults.h"
@@ -105,7 +106,7 @@ void installPins(AppDelegate& delegate) {
   pins::installPinGroupPersistence();
   installPinEditing();
   // Click-through pins come back with a plain P pressed anywhere.
-  auto* keyWatch = new platform::KeyWatch();
+  platform::KeyWatch* keyWatch = platform::displayBackend().createKeyWatch().release();
   keyWatch->setParent(&delegate);
   hooks.setPassthroughKeyWatch = [keyWatch](bool watch) {
     if (!watch) {

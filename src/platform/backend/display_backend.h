@@ -13,10 +13,18 @@
 #include <optional>
 #include <vector>
 
+#include "platform/input/active_window.h"
+#include "platform/input/early_keys.h"
 #include "platform/input/global_hotkeys.h"
+#include "platform/input/key_watch.h"
+#include "platform/input/paste_key_grab.h"
+#include "platform/input/selection_reader.h"
 #include "platform/input/synthetic_wheel.h"
+#include "platform/screen/live_region.h"
+#include "platform/screen/screen_grab.h"
 #include "platform/screen/window_list.h"
 #include "platform/windows/window_stacking_backend.h"
+#include "platform/windows/window_state.h"
 
 class QWindow;
 
@@ -72,6 +80,49 @@ class DisplayBackend {
   // Applies the stacking order of our windows; nullptr where nothing can
   // restack them (the order is then left as the server keeps it).
   virtual std::unique_ptr<WindowStackingBackend> createWindowStacking() const { return nullptr; }
+  // The application in front; empty when no window is active, that window is
+  // gone, or the server cannot say.
+  virtual std::optional<ActiveApplication> activeApplication() const { return std::nullopt; }
+  // A reader of the clipboard for the calling thread (one per thread);
+  // nullptr when the server is not reached.
+  virtual std::unique_ptr<SelectionReader> createSelectionReader() const { return nullptr; }
+  // A counter bumped each time the clipboard changes owner, ours included;
+  // every change the server made before the call is counted. -1 where the
+  // server cannot tell. Main thread.
+  virtual int64_t clipboardChangeCount() const { return -1; }
+  // Whether the clipboard's owner is this process, as the server has it (the
+  // toolkit also counts a write whose ownership the server refused). Main thread.
+  virtual bool clipboardOwnedByApplication() const { return false; }
+  // The reader of the screen's pixels, made on first use; safe to call from
+  // any thread. The null grabber where the server cannot be read.
+  virtual ScreenGrabber& screenGrabber() const {
+    static NullScreenGrabber none;
+    return none;
+  }
+  // Gives back what the grabber keeps between grabs, when it has been made.
+  virtual void releaseScreenGrabberIdleMemory() const {}
+  // Our windows' bounding and input shapes (the live region of a capture).
+  virtual WindowShaping& windowShaping() const {
+    static UnsupportedWindowShaping none;
+    return none;
+  }
+  // The window-manager states of our managed windows.
+  virtual WindowStateControl& windowStateControl() const {
+    static UnsupportedWindowStateControl none;
+    return none;
+  }
+  // A watch of keys pressed in any program, taking them from nobody.
+  virtual std::unique_ptr<KeyWatch> createKeyWatch() const { return std::make_unique<UnsupportedKeyWatch>(); }
+  // The paste key taken from other programs while smart paste wants it
+  // (the paste-key grab).
+  virtual std::unique_ptr<PasteKeyGrab> createPasteKeyGrab() const {
+    return std::make_unique<UnsupportedPasteKeyGrab>();
+  }
+  // The keeper of keys typed while a capture gets ready (early keys).
+  virtual EarlyKeys& earlyKeys() const {
+    static UnsupportedEarlyKeys none;
+    return none;
+  }
 };
 
 // Chooses the backend of this process: once at launch, before the

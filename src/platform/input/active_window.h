@@ -2,6 +2,7 @@
 // The application in front: the owner of the window the window manager marks
 // active (_NET_ACTIVE_WINDOW), by its _NET_WM_PID and WM_CLASS. Without a
 // window manager that names one, the client window holding the keyboard focus.
+// Asked of the display backend (`DisplayBackend::activeApplication`).
 
 #include <QString>
 
@@ -15,9 +16,5 @@ struct ActiveApplication {
   QString windowClassName;    // WM_CLASS instance name ("gedit", "nautilus")
   QString windowClass;        // WM_CLASS class name ("Gedit", "org.gnome.Nautilus")
 };
-
-// Empty without an X display, when no window is active (or focused), or when
-// that window is gone.
-std::optional<ActiveApplication> activeApplication();
 
 }  // namespace vex::platform

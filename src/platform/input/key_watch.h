@@ -1,11 +1,9 @@
 #pragma once
-// Notices keys pressed in any application without taking them from anyone:
-// XInput 2 raw key events on the root window, on a connection of its own.
-// Raw events carry no modifier state, so the modifier keys are tracked by
-// keycode. The same connection follows the keyboard focus of our own windows:
-// events on one connection come in the order the server made them, so each
-// key is judged by where the keyboard was when it was pressed, not by where
-// it is once the watch gets to read it. Which presses count is the caller's test: the fallback of a global
+// Notices keys pressed in any application without taking them from anyone;
+// the display backend makes the watch (`DisplayBackend::createKeyWatch`).
+// Each key is judged by where the keyboard was when it was pressed, not by
+// where it is once the watch gets to read it. Which presses count is the
+// caller's test: the fallback of a global
 // Esc hot key that another client holds, the plain P that brings
 // click-through pins back.
 
@@ -27,23 +25,22 @@ struct WatchedKeyPress {
 };
 
 class KeyWatch : public QObject {
-  Q_OBJECT
  public:
   using PressTest = std::function<bool(const WatchedKeyPress&)>;
 
-  KeyWatch();
-  ~KeyWatch() override;
   // Calls onPress on the main thread for each press that passes `counts`,
-  // key repeats left out. False without a display or XInput 2.
-  bool start(PressTest counts, std::function<void()> onPress);
-  void stop();
-  bool running() const;
+  // key repeats left out. False where keys cannot be watched.
+  virtual bool start(PressTest counts, std::function<void()> onPress) = 0;
+  virtual void stop() = 0;
+  virtual bool running() const = 0;
+};
 
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-  void readEvents();
-  void followOwnWindows();
+// A server that shows us no other program's keys.
+class UnsupportedKeyWatch final : public KeyWatch {
+ public:
+  bool start(PressTest, std::function<void()>) override { return false; }
+  void stop() override {}
+  bool running() const override { return false; }
 };
 
 // Esc, whatever modifiers are held.

@@ -1,7 +1,8 @@
 #pragma once
-// Reads the X11 CLIPBOARD selection on a connection of its own, so that a
-// worker thread can fetch and decode what was copied while the toolkit's own
-// clipboard stays on the GUI thread. Large transfers (INCR) are followed to
+// Reads the clipboard on a connection of its own, so that a worker thread can
+// fetch and decode what was copied while the toolkit's own clipboard stays on
+// the GUI thread; the display backend makes one
+// (`DisplayBackend::createSelectionReader`). Large transfers (INCR) are followed to
 // their end within the deadline and the size limit. One reader per thread.
 
 #include <QByteArray>
@@ -23,8 +24,5 @@ class SelectionReader {
   virtual std::optional<QByteArray> read(const QByteArray& target, std::chrono::milliseconds deadline,
                                          qsizetype maximumBytes) = 0;
 };
-
-// nullptr without an X display.
-std::unique_ptr<SelectionReader> makeSelectionReader();
 
 }  // namespace vex::platform

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/windows/window_handle.h"
+
 namespace vex::platform {
 
 enum class WheelDirection { Up = 4, Down = 5, Left = 6, Right = 7 };
@@ -21,9 +23,9 @@ class SyntheticWheel {
   // Moves the pointer to the point and turns the wheel by `notches` there.
   virtual bool postNotches(int rootX, int rootY, WheelDirection direction, int notches) = 0;
   // Brings a top-level window of another application forward with the
-  // keyboard: asked of the window manager (_NET_ACTIVE_WINDOW) when one runs,
-  // else the focus is set on it directly. False when the server refused.
-  virtual bool activateWindow(uint32_t window) = 0;
+  // keyboard: asked of the window manager when one runs, else the focus is
+  // set on it directly. False for no window or when the server refused.
+  virtual bool activateWindow(WindowHandle window) = 0;
 };
 
 // A display server that takes no posted input: every call fails.
@@ -31,7 +33,7 @@ class UnsupportedSyntheticWheel final : public SyntheticWheel {
  public:
   bool warpPointer(int, int) override { return false; }
   bool postNotches(int, int, WheelDirection, int) override { return false; }
-  bool activateWindow(uint32_t) override { return false; }
+  bool activateWindow(WindowHandle) override { return false; }
 };
 
 // Notches posted by this process and not yet seen by a scroll watch.

@@ -12,5 +12,5 @@ vex_library(vex_platform_live_region
 # None of our windows over a region a live capture records.
 vex_library(vex_platform_recorded_region
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/recorded_region.cpp
-  LIBS vex_platform_live_region vex_platform_window_stacking Qt6::Widgets
+  LIBS vex_platform_live_region_geometry vex_platform_window_stacking vex_platform_backend Qt6::Widgets
 )

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/backend/display_backend.h"
 #include "platform/screen/live_region.h"
 #include "platform/windows/window_role.h"
 #include "platform/windows/window_stacking.h"
@@ -69,7 +70,7 @@ void RecordedRegionExclusion::cut(QWidget* w) {
   const QRect local = region_.translated(-w->geometry().topLeft()).intersected(QRect(QPoint(0, 0), w->size()));
   if (std::find(cut_.begin(), cut_.end(), w) == cut_.end()) cut_.emplace_back(w);
   if (local.isEmpty()) return;
-  subtractFromWindowBounding(w->windowHandle(), toWindowPixels(local, scaleOf(w)));
+  displayBackend().windowShaping().subtractFromWindowBounding(w->windowHandle(), toWindowPixels(local, scaleOf(w)));
 }
 
 void RecordedRegionExclusion::restore(QWidget* w) {
@@ -77,7 +78,7 @@ void RecordedRegionExclusion::restore(QWidget* w) {
   std::vector<WindowPixelRect> rects;
   const double scale = scaleOf(w);
   for (const QRect& r : w->mask()) rects.push_back(toWindowPixels(r, scale));
-  setWindowBounding(w->windowHandle(), rects);
+  displayBackend().windowShaping().setWindowBounding(w->windowHandle(), rects);
 }
 
 bool RecordedRegionExclusion::eventFilter(QObject* watched, QEvent* event) {

@@ -2,38 +2,21 @@
 
 #include <atomic>
 
-#include "platform/x11/screen_grab_x11.h"
-
-#include <mutex>
+#include "platform/backend/display_backend.h"
 
 namespace vex::platform {
 
-std::optional<QImage> NullScreenGrabber::grabRootRect(const RootPixelRect&, ScreenGrabError* error) {
-  if (error) {
-    error->domain = QString::fromLatin1(kScreenGrabErrorDomain);
-    error->code = int(ScreenGrabErrorCode::NoDisplay);
-    error->message = QStringLiteral("no X display to grab from");
-  }
-  return std::nullopt;
-}
-
 namespace {
-std::atomic<ScreenGrabber*> sharedGrabberMade{nullptr};
+std::atomic<ScreenGrabber*> grabberInUse{nullptr};
 }  // namespace
 
 ScreenGrabber& sharedScreenGrabber() {
-  static std::once_flag once;
-  static std::unique_ptr<ScreenGrabber> grabber;
-  std::call_once(once, [] {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY")) grabber = createX11ScreenGrabber();
-    if (!grabber) grabber = std::make_unique<NullScreenGrabber>();
-    sharedGrabberMade.store(grabber.get());
-  });
-  return *grabber;
+  if (ScreenGrabber* chosen = grabberInUse.load()) return *chosen;
+  return displayBackend().screenGrabber();
 }
 
-void releaseSharedGrabberIdleMemory() {
-  if (ScreenGrabber* grabber = sharedGrabberMade.load()) grabber->releaseIdleMemory();
-}
+void useScreenGrabber(ScreenGrabber* grabber) { grabberInUse.store(grabber); }
+
+void releaseSharedGrabberIdleMemory() { displayBackend().releaseScreenGrabberIdleMemory(); }
 
 }  // namespace vex::platform

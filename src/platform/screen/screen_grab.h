@@ -5,8 +5,9 @@
 // size back, or an error record. Every wait for the display server is bounded,
 // because grabs run on the main thread while the user waits for the freeze.
 //
-// The X11 implementation lives in screen_grab_x11.cpp; the null one answers
-// every grab with an error, for processes without an X display.
+// The display backend holds the grabber of its server
+// (`DisplayBackend::screenGrabber`); the null one answers every grab with an
+// error, for processes without a display.
 
 #include <QColor>
 #include <QImage>
@@ -95,15 +96,25 @@ class NullScreenGrabber final : public ScreenGrabber {
  public:
   bool isAvailable() const override { return false; }
   QSize rootPixelSize() const override { return {}; }
-  std::optional<QImage> grabRootRect(const RootPixelRect& rect, ScreenGrabError* error) override;
+  std::optional<QImage> grabRootRect(const RootPixelRect&, ScreenGrabError* error) override {
+    if (error) {
+      error->domain = QString::fromLatin1(kScreenGrabErrorDomain);
+      error->code = int(ScreenGrabErrorCode::NoDisplay);
+      error->message = QStringLiteral("no X display to grab from");
+    }
+    return std::nullopt;
+  }
   ScreenGrabMethod lastMethod() const override { return ScreenGrabMethod::None; }
   std::unique_ptr<ConcealedWindow> concealWindow(QWindow*) override { return nullptr; }
 };
 
-// The process-wide grabber: the X11 one on $DISPLAY when it can be opened,
-// the null one otherwise. Created on first use; safe to call from any thread.
+// The process-wide grabber: the display backend's, unless one was put in its
+// place. Safe to call from any thread.
 ScreenGrabber& sharedScreenGrabber();
-// releaseIdleMemory of the shared grabber, when it has been made.
+// Puts `grabber` in place of the backend's for every grab (tests); nullptr
+// gives the backend's back. The caller keeps it alive while it is in use.
+void useScreenGrabber(ScreenGrabber* grabber);
+// releaseIdleMemory of the backend's grabber, when it has been made.
 void releaseSharedGrabberIdleMemory();
 
 }  // namespace vex::platform

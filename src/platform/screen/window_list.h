@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/window_handle.h"
+
 namespace vex::platform {
 
 // Window layers in the spirit of window levels: desktop windows lie below
@@ -18,23 +20,41 @@ inline constexpr int64_t kDockWindowLayer = 20;
 inline constexpr int64_t kNotificationWindowLayer = 25;
 inline constexpr int64_t kPopupWindowLayer = 101;
 
+// What a window is for, as its program says.
+enum class WindowType {
+  Normal,
+  Desktop,
+  Dock,
+  Toolbar,
+  Menu,
+  Utility,
+  Splash,
+  Dialog,
+  DropdownMenu,
+  PopupMenu,
+  Tooltip,
+  Notification,
+  Combo,
+};
+
 struct WindowListEntry {
-  uint32_t windowIdentifier = 0;  // the client window (the top-level without a manager)
+  WindowHandle window;  // the client window (the top-level without a manager)
   // Bounds in root-window pixels, frame included; empty when unknown.
   int32_t x = 0;
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0;
-  int32_t processIdentifier = 0;  // _NET_WM_PID, 0 when missing
-  std::string className;          // WM_CLASS class ("Gedit"); empty when missing
-  std::string instanceName;       // WM_CLASS instance ("gedit")
-  std::vector<std::string> windowTypes;  // "_NET_WM_WINDOW_TYPE_DOCK", ...
-  double opacity = 1.0;           // _NET_WM_WINDOW_OPACITY as 0..1
+  int32_t processIdentifier = 0;  // 0 when the window does not say
+  std::string className;          // the program's class ("Gedit"); empty when missing
+  std::string instanceName;       // its instance ("gedit")
+  std::vector<WindowType> windowTypes;  // preferred first; types we do not know are left out
+  double opacity = 1.0;           // 0..1
   int64_t layer = kNormalWindowLayer;
   bool systemInterface = false;   // a dock, panel or notification window
 };
 
-// The layer and system-interface flag for a window's type atoms' names.
-int64_t windowLayerForTypes(const std::vector<std::string>& windowTypes, bool* systemInterface);
+// The layer and system-interface flag for a window's types (the first one
+// the program names is its preferred one).
+int64_t windowLayerForTypes(const std::vector<WindowType>& windowTypes, bool* systemInterface);
 
 }  // namespace vex::platform

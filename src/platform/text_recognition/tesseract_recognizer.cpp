@@ -453,6 +453,9 @@ int tesseractReadyEngineCount() {
   return ready;
 }
 
-void tesseractSetQuietPeriod(int milliseconds) { quietPeriodMs = std::max(milliseconds, 0); }
+void tesseractSetQuietPeriod(int milliseconds) {
+  quietPeriodMs = std::max(milliseconds, 0);
+  noteActivity();
+}
 
 }  // namespace vex::platform

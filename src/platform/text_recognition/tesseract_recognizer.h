@@ -63,7 +63,8 @@ void tesseractPrepareEngines();
 void tesseractReleaseEngines();
 // The engines started and ready now.
 int tesseractReadyEngineCount();
-// The time without recognition after which the engines are freed (90 s).
+// The time without recognition after which the engines are freed (90 s). The
+// new period counts from now: engines idle since earlier go once it has passed.
 void tesseractSetQuietPeriod(int milliseconds);
 
 }  // namespace vex::platform

@@ -8,10 +8,12 @@ vex_library(vex_platform_window_stacking_order
 )
 # The window-manager states our managed windows keep across hides.
 vex_library(vex_platform_window_state
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../x11/window_state_x11.cpp
-  LIBS vex_platform_toolkit_x11 Qt6::Widgets
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
+  LIBS vex_platform_backend Qt6::Widgets
+)
+vex_library(vex_platform_window_state_x11
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/../x11/window_state_x11.cpp
+  LIBS vex_platform_toolkit_x11 Qt6::Gui
 )
 # The X11 side, handed out by the display backend.
 vex_library(vex_platform_window_stacking_x11

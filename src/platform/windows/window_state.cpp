@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "platform/backend/display_backend.h"
+
 namespace vex::platform {
 
 namespace {
@@ -16,11 +18,9 @@ void addMissing(WindowStates& into, const WindowStates& more) {
     if (std::find(into.begin(), into.end(), name) == into.end()) into.push_back(name);
 }
 
-}  // namespace
+WindowStateControl& control() { return displayBackend().windowStateControl(); }
 
-WindowStates keptAboveWindowStates() {
-  return {WindowState::Above, WindowState::SkipTaskbar, WindowState::SkipPager};
-}
+}  // namespace
 
 WindowStateKeeper& WindowStateKeeper::instance() {
   static auto* keeper = new WindowStateKeeper();
@@ -40,16 +40,16 @@ void WindowStateKeeper::keepStates(QWidget* window, WindowStates states) {
   watch(window);
   addMissing(entries_[window].kept, states);
   if (window->isVisible()) {
-    requestWindowStates(window->windowHandle(), states);
+    control().requestWindowStates(window->windowHandle(), states);
   } else {
     window->winId();
-    setStatesOnUnmappedWindow(window->windowHandle(), states);
+    control().setStatesOnUnmappedWindow(window->windowHandle(), states);
   }
 }
 
 void WindowStateKeeper::restoreStatesOnNextShow(QWidget* window) {
   if (!window || !window->isWindow() || !window->windowHandle()) return;
-  const WindowStates now = windowStates(window->windowHandle());
+  const WindowStates now = control().windowStates(window->windowHandle());
   watch(window);
   entries_[window].once = now;
 }
@@ -69,14 +69,14 @@ void WindowStateKeeper::windowAboutToMap(QWidget* window) {
   it->second.once.clear();
   if (states.empty() || !window->windowHandle()) return;
   // The toolkit merges the property into what it writes as it maps the window.
-  setStatesOnUnmappedWindow(window->windowHandle(), states);
+  control().setStatesOnUnmappedWindow(window->windowHandle(), states);
   // A window manager that was still withdrawing the window may erase the
   // property after this: once it manages the window again it is asked.
   QPointer<QWidget> weak(window);
   QMetaObject::invokeMethod(
       this,
       [weak, states] {
-        if (weak && weak->isVisible() && weak->windowHandle()) requestWindowStates(weak->windowHandle(), states);
+        if (weak && weak->isVisible() && weak->windowHandle()) control().requestWindowStates(weak->windowHandle(), states);
       },
       Qt::QueuedConnection);
 }

@@ -35,24 +35,42 @@ enum class WindowState {
 using WindowStates = std::vector<WindowState>;
 
 // Pins and the history dock: in front of ordinary windows, on no taskbar or pager.
-WindowStates keptAboveWindowStates();
+inline WindowStates keptAboveWindowStates() {
+  return {WindowState::Above, WindowState::SkipTaskbar, WindowState::SkipPager};
+}
 
-// The window's states as the display server holds them now (empty without a
-// native window or a backend that keeps states). The states the window manager sets by itself (focused,
-// hidden) are left out: they are not the window's to ask for.
-WindowStates windowStates(QWindow* window);
-// Merges the states into the property of a window that is not mapped (read
-// by the window manager when it takes the window on).
-bool setStatesOnUnmappedWindow(QWindow* window, const WindowStates& states);
-// Asks the window manager to add the states to a window it manages (client
-// messages to the root window; without a window manager nobody reads them).
-bool requestWindowStates(QWindow* window, const WindowStates& states);
-// Asks the window manager to remove the states.
-bool requestWindowStatesRemoved(QWindow* window, const WindowStates& states);
-// Adds the states the way the window's mapping allows: into the property while
-// it is unmapped, asked of the window manager once it is mapped. False without
-// an X11 connection or a native window.
-bool keepWindowStates(QWindow* window, const WindowStates& states);
+// A window's states on the display server, from the display backend
+// (`DisplayBackend::windowStateControl`). Without a native window, or on a
+// server without window-manager states, nothing is read and every call is false.
+class WindowStateControl {
+ public:
+  virtual ~WindowStateControl() = default;
+  // The window's states as the server holds them now. The states the window
+  // manager sets by itself (focused, hidden) are left out: they are not the
+  // window's to ask for.
+  virtual WindowStates windowStates(QWindow* window) = 0;
+  // Merges the states into what a window that is not mapped carries (read by
+  // the window manager when it takes the window on).
+  virtual bool setStatesOnUnmappedWindow(QWindow* window, const WindowStates& states) = 0;
+  // Asks the window manager to add the states to a window it manages (without
+  // a window manager nobody reads the request).
+  virtual bool requestWindowStates(QWindow* window, const WindowStates& states) = 0;
+  // Asks the window manager to remove the states.
+  virtual bool requestWindowStatesRemoved(QWindow* window, const WindowStates& states) = 0;
+  // Adds the states the way the window's mapping allows: carried while it is
+  // unmapped, asked of the window manager once it is mapped.
+  virtual bool keepWindowStates(QWindow* window, const WindowStates& states) = 0;
+};
+
+// A server that keeps no window states.
+class UnsupportedWindowStateControl final : public WindowStateControl {
+ public:
+  WindowStates windowStates(QWindow*) override { return {}; }
+  bool setStatesOnUnmappedWindow(QWindow*, const WindowStates&) override { return false; }
+  bool requestWindowStates(QWindow*, const WindowStates&) override { return false; }
+  bool requestWindowStatesRemoved(QWindow*, const WindowStates&) override { return false; }
+  bool keepWindowStates(QWindow*, const WindowStates&) override { return false; }
+};
 
 class WindowStateKeeper final : public QObject {
  public:

@@ -1,4 +1,4 @@
-#include "platform/input/active_window.h"
+#include "platform/x11/active_window_x11.h"
 
 #include <xcb/xcb.h>
 
@@ -66,7 +66,7 @@ xcb_window_t focusedClientWindow(xcb_connection_t* c, xcb_window_t root) {
 
 }  // namespace
 
-std::optional<ActiveApplication> activeApplication() {
+std::optional<ActiveApplication> x11ActiveApplication() {
   Connection* conn = connection();
   if (!conn) return std::nullopt;
   xcb_connection_t* c = conn->connection;

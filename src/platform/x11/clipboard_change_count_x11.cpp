@@ -1,4 +1,4 @@
-#include "platform/input/clipboard_change_count.h"
+#include "platform/x11/clipboard_change_count_x11.h"
 
 #include <QGuiApplication>
 
@@ -59,12 +59,12 @@ struct Watcher {
 
 }  // namespace
 
-int64_t clipboardChangeCount() {
+int64_t x11ClipboardChangeCount() {
   static Watcher watcher;
   return watcher.read();
 }
 
-bool clipboardOwnedByApplication() {
+bool x11ClipboardOwnedByApplication() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return false;

@@ -1,4 +1,4 @@
-#include "platform/input/early_keys.h"
+#include "platform/x11/early_keys_x11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -94,14 +94,21 @@ KeptKeys& keptKeys() {
   return *keys;
 }
 
+class X11EarlyKeys final : public EarlyKeys {
+ public:
+  bool begin() override;
+  bool handOver(QWindow* window) override;
+  void cancel() override;
+};
+
 }  // namespace
 
-EarlyKeys& EarlyKeys::instance() {
-  static EarlyKeys keys;
+EarlyKeys& x11EarlyKeys() {
+  static X11EarlyKeys keys;
   return keys;
 }
 
-bool EarlyKeys::begin() {
+bool X11EarlyKeys::begin() {
   xcb_connection_t* c = toolkitConnection();
   if (!c) return false;
   KeptKeys& keys = keptKeys();
@@ -110,7 +117,7 @@ bool EarlyKeys::begin() {
     keys.installed = true;
     QCoreApplication::instance()->installNativeEventFilter(&keys);
     keys.guard.setSingleShot(true);
-    QObject::connect(&keys.guard, &QTimer::timeout, [] { EarlyKeys::instance().cancel(); });
+    QObject::connect(&keys.guard, &QTimer::timeout, [] { x11EarlyKeys().cancel(); });
   }
   keys.kept.clear();
   keys.target = XCB_NONE;
@@ -124,7 +131,7 @@ bool EarlyKeys::begin() {
   return held;
 }
 
-bool EarlyKeys::handOver(QWindow* window) {
+bool X11EarlyKeys::handOver(QWindow* window) {
   KeptKeys& keys = keptKeys();
   if (!keys.holding && keys.target == XCB_NONE) return true;
   xcb_connection_t* c = toolkitConnection();
@@ -143,7 +150,7 @@ bool EarlyKeys::handOver(QWindow* window) {
   return true;
 }
 
-void EarlyKeys::cancel() {
+void X11EarlyKeys::cancel() {
   KeptKeys& keys = keptKeys();
   keys.target = XCB_NONE;
   if (!keys.holding) return;

@@ -1,4 +1,4 @@
-#include "platform/input/key_watch.h"
+#include "platform/x11/key_watch_x11.h"
 
 #include "platform/input/key_mapping.h"
 #include "platform/x11/raw_key_connection_x11.h"
@@ -46,9 +46,31 @@ bool ownWindowHasKeyboard() {
 // Focus details (as in FocusIn and FocusOut) that the watch reads.
 constexpr uint8_t kNotifyInferior = 2;
 constexpr uint8_t kNotifyPointer = 5;
+
+// XInput 2 raw key events on the root window, on a connection of its own.
+// Raw events carry no modifier state, so the modifier keys are tracked by
+// keycode. The same connection follows the keyboard focus of our own windows:
+// events on one connection come in the order the server made them.
+class X11KeyWatch final : public KeyWatch {
+ public:
+  X11KeyWatch();
+  ~X11KeyWatch() override;
+  bool start(PressTest counts, std::function<void()> onPress) override;
+  void stop() override;
+  bool running() const override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  void readEvents();
+  void followOwnWindows();
+};
+
 }  // namespace
 
-struct KeyWatch::State {
+std::unique_ptr<KeyWatch> createX11KeyWatch() { return std::make_unique<X11KeyWatch>(); }
+
+struct X11KeyWatch::State {
   xcb_connection_t* connection = nullptr;
   uint8_t opcode = 0;
   std::set<uint32_t> modifierKeycodes;  // Shift, Control, Mod1 (Alt), Mod4 (Super)
@@ -63,13 +85,13 @@ struct KeyWatch::State {
   std::function<void()> onPress;
 };
 
-KeyWatch::KeyWatch() : state_(std::make_unique<State>()) {}
+X11KeyWatch::X11KeyWatch() : state_(std::make_unique<State>()) {}
 
-KeyWatch::~KeyWatch() { stop(); }
+X11KeyWatch::~X11KeyWatch() { stop(); }
 
-bool KeyWatch::running() const { return state_->connection != nullptr; }
+bool X11KeyWatch::running() const { return state_->connection != nullptr; }
 
-bool KeyWatch::start(PressTest counts, std::function<void()> onPress) {
+bool X11KeyWatch::start(PressTest counts, std::function<void()> onPress) {
   stop();
   const RawKeyConnection raw =
       openRawKeyConnection(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
@@ -111,7 +133,7 @@ bool KeyWatch::start(PressTest counts, std::function<void()> onPress) {
   return true;
 }
 
-void KeyWatch::followOwnWindows() {
+void X11KeyWatch::followOwnWindows() {
   xcb_connection_t* c = state_->connection;
   if (!c) return;
   const std::set<xcb_window_t> own = ownWindowIds();
@@ -132,7 +154,7 @@ void KeyWatch::followOwnWindows() {
   if (added) xcb_flush(c);
 }
 
-void KeyWatch::stop() {
+void X11KeyWatch::stop() {
   state_->notifier.reset();
   QObject::disconnect(state_->focusWindowChanged);
   state_->followed.clear();
@@ -142,7 +164,7 @@ void KeyWatch::stop() {
   state_->heldModifiers.clear();
 }
 
-void KeyWatch::readEvents() {
+void X11KeyWatch::readEvents() {
   xcb_connection_t* c = state_->connection;
   if (!c) return;
   followOwnWindows();

@@ -1,6 +1,6 @@
 // Shapes go through the toolkit's own connection, so they reach the server in
 // order with the toolkit's map and configure requests of the same window.
-#include "platform/screen/live_region.h"
+#include "platform/x11/live_region_x11.h"
 
 #include <QWindow>
 
@@ -50,9 +50,23 @@ std::vector<WindowPixelRect> readRectangles(xcb_connection_t* c, xcb_window_t w,
 
 xcb_window_t xWindowOf(QWindow* window) { return window ? static_cast<xcb_window_t>(window->winId()) : XCB_NONE; }
 
+class X11WindowShaping final : public WindowShaping {
+ public:
+  bool cutLiveRegionOutOfWindow(QWindow* shaped, int windowWidth, int windowHeight, WindowPixelRect hole) override;
+  bool restoreWindowShapes(QWindow* shaped) override;
+  bool subtractFromWindowBounding(QWindow* shaped, WindowPixelRect hole) override;
+  bool setWindowBounding(QWindow* shaped, const std::vector<WindowPixelRect>& rectangles) override;
+  bool queryWindowShapes(QWindow* shaped, WindowShapes* shapes) override;
+};
+
 }  // namespace
 
-bool cutLiveRegionOutOfWindow(QWindow* shaped, int windowWidth, int windowHeight, WindowPixelRect hole) {
+WindowShaping& x11WindowShaping() {
+  static X11WindowShaping shaping;
+  return shaping;
+}
+
+bool X11WindowShaping::cutLiveRegionOutOfWindow(QWindow* shaped, int windowWidth, int windowHeight, WindowPixelRect hole) {
   xcb_connection_t* c = toolkitConnection();
   if (!c || !shaped) return false;
   const auto window = static_cast<xcb_window_t>(shaped->winId());
@@ -64,7 +78,7 @@ bool cutLiveRegionOutOfWindow(QWindow* shaped, int windowWidth, int windowHeight
   return true;
 }
 
-bool restoreWindowShapes(QWindow* shaped) {
+bool X11WindowShaping::restoreWindowShapes(QWindow* shaped) {
   xcb_connection_t* c = toolkitConnection();
   if (!c || !shaped) return false;
   const auto window = static_cast<xcb_window_t>(shaped->winId());
@@ -74,7 +88,7 @@ bool restoreWindowShapes(QWindow* shaped) {
   return true;
 }
 
-bool subtractFromWindowBounding(QWindow* shaped, WindowPixelRect hole) {
+bool X11WindowShaping::subtractFromWindowBounding(QWindow* shaped, WindowPixelRect hole) {
   xcb_connection_t* c = toolkitConnection();
   const xcb_window_t window = xWindowOf(shaped);
   if (!c || !window) return false;
@@ -86,7 +100,7 @@ bool subtractFromWindowBounding(QWindow* shaped, WindowPixelRect hole) {
   return true;
 }
 
-bool setWindowBounding(QWindow* shaped, const std::vector<WindowPixelRect>& rectangles) {
+bool X11WindowShaping::setWindowBounding(QWindow* shaped, const std::vector<WindowPixelRect>& rectangles) {
   xcb_connection_t* c = toolkitConnection();
   const xcb_window_t window = xWindowOf(shaped);
   if (!c || !window) return false;
@@ -101,7 +115,7 @@ bool setWindowBounding(QWindow* shaped, const std::vector<WindowPixelRect>& rect
   return true;
 }
 
-bool queryWindowShapes(QWindow* shaped, WindowShapes* shapes) {
+bool X11WindowShaping::queryWindowShapes(QWindow* shaped, WindowShapes* shapes) {
   xcb_connection_t* c = toolkitConnection();
   const xcb_window_t window = xWindowOf(shaped);
   if (!c || !window || !shapes) return false;

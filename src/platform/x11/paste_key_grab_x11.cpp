@@ -1,7 +1,7 @@
-#include "platform/input/paste_key_grab.h"
+#include "platform/x11/paste_key_grab_x11.h"
 
-#include "platform/input/clipboard_change_count.h"
-#include "platform/input/selection_reader.h"
+#include "platform/x11/clipboard_change_count_x11.h"
+#include "platform/x11/selection_reader_x11.h"
 
 #include <QSocketNotifier>
 
@@ -63,14 +63,14 @@ QByteArray readProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t ato
 
 }  // namespace
 
-PasteKeyGrab::PasteKeyGrab() {
+X11PasteKeyGrab::X11PasteKeyGrab() {
   poll_.setInterval(200);
-  connect(&poll_, &QTimer::timeout, this, &PasteKeyGrab::refresh);
+  connect(&poll_, &QTimer::timeout, this, &X11PasteKeyGrab::refresh);
 }
 
-PasteKeyGrab::~PasteKeyGrab() { stop(); }
+X11PasteKeyGrab::~X11PasteKeyGrab() { stop(); }
 
-bool PasteKeyGrab::start() {
+bool X11PasteKeyGrab::start() {
   if (connection_) return true;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (!c || xcb_connection_has_error(c)) {
@@ -85,9 +85,9 @@ bool PasteKeyGrab::start() {
   }
   presses_ = {};
   presses_.setRawEventsVisible(selectRawKeyEvents());
-  reader_ = makeSelectionReader();
+  reader_ = makeX11SelectionReader();
   notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &PasteKeyGrab::readEvents);
+  connect(notifier_, &QSocketNotifier::activated, this, &X11PasteKeyGrab::readEvents);
   focus_ = {};
   clipboardCount_ = -2;
   poll_.start();
@@ -95,7 +95,7 @@ bool PasteKeyGrab::start() {
   return true;
 }
 
-bool PasteKeyGrab::loadKeymap() {
+bool X11PasteKeyGrab::loadKeymap() {
   keycodeV_ = keycodeControl_ = 0;
   numLockMask_ = 0;
   xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
@@ -113,7 +113,7 @@ bool PasteKeyGrab::loadKeymap() {
   return keycodeV_ && keycodeControl_;
 }
 
-bool PasteKeyGrab::selectRawKeyEvents() {
+bool X11PasteKeyGrab::selectRawKeyEvents() {
   inputOpcode_ = 0;
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection_, &xcb_input_id);
   if (!ext || !ext->present) return false;
@@ -137,7 +137,7 @@ bool PasteKeyGrab::selectRawKeyEvents() {
   return true;
 }
 
-void PasteKeyGrab::stop() {
+void X11PasteKeyGrab::stop() {
   poll_.stop();
   if (!connection_) return;
   setGrabbed(false);
@@ -151,22 +151,25 @@ void PasteKeyGrab::stop() {
   connection_ = nullptr;
 }
 
-PasteFocus PasteKeyGrab::currentFocus() {
+PasteFocus X11PasteKeyGrab::currentFocus() {
   PasteFocus focus;
   xcb_connection_t* c = connection_;
   xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
   if (!reply) return focus;
-  focus.window = reply->focus;
+  const xcb_window_t focused = reply->focus;
   std::free(reply);
-  if (focus.window == XCB_NONE || focus.window == XCB_INPUT_FOCUS_POINTER_ROOT || focus.window == root_) return focus;
+  focus.window = WindowHandle(focused);
+  if (focused == XCB_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT || focused == root_) return focus;
   // Up from the focused window to the first one that names its application.
   static const xcb_atom_t wmClassAtom = XCB_ATOM_WM_CLASS;
-  xcb_window_t window = focus.window;
+  xcb_window_t client = XCB_NONE;
+  xcb_window_t window = focused;
   for (int depth = 0; depth < 16 && window && window != root_; ++depth) {
     const QByteArray wmClass = readProperty(c, window, wmClassAtom, XCB_ATOM_STRING);
     if (!wmClass.isEmpty()) {
       const QList<QByteArray> parts = wmClass.split('\0');
-      focus.client = window;
+      client = window;
+      focus.client = WindowHandle(client);
       focus.wmInstance = parts.value(0);
       focus.wmClass = parts.value(1);
       break;
@@ -175,18 +178,18 @@ PasteFocus PasteKeyGrab::currentFocus() {
     window = tree ? tree->parent : 0;
     std::free(tree);
   }
-  if (!focus.client) return focus;
+  if (!client) return focus;
   const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");
-  focus.title = QString::fromUtf8(readProperty(c, focus.client, internAtom(c, "_NET_WM_NAME"), utf8));
-  if (focus.title.isEmpty()) focus.title = QString::fromLocal8Bit(readProperty(c, focus.client, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
-  const QByteArray types = readProperty(c, focus.client, internAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+  focus.title = QString::fromUtf8(readProperty(c, client, internAtom(c, "_NET_WM_NAME"), utf8));
+  if (focus.title.isEmpty()) focus.title = QString::fromLocal8Bit(readProperty(c, client, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+  const QByteArray types = readProperty(c, client, internAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
   const xcb_atom_t desktop = internAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
   for (qsizetype i = 0; i + 4 <= types.size(); i += 4) {
     xcb_atom_t type;
     std::memcpy(&type, types.constData() + i, 4);
     if (type == desktop) focus.desktop = true;
   }
-  const QByteArray pid = readProperty(c, focus.client, internAtom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
+  const QByteArray pid = readProperty(c, client, internAtom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
   if (pid.size() >= 4) {
     uint32_t value;
     std::memcpy(&value, pid.constData(), 4);
@@ -195,10 +198,10 @@ PasteFocus PasteKeyGrab::currentFocus() {
   return focus;
 }
 
-void PasteKeyGrab::refresh() {
+void X11PasteKeyGrab::refresh() {
   if (!connection_ || replaying_) return;
   const PasteFocus focus = currentFocus();
-  const int64_t count = clipboardChangeCount();
+  const int64_t count = x11ClipboardChangeCount();
   if (!(focus == focus_ && count == clipboardCount_) || offerUnanswered_ || grabIncomplete_) {
     focus_ = focus;
     clipboardCount_ = count;
@@ -211,7 +214,7 @@ void PasteKeyGrab::refresh() {
   readEvents();
 }
 
-std::optional<bool> PasteKeyGrab::clipboardOffersImage(int milliseconds) {
+std::optional<bool> X11PasteKeyGrab::clipboardOffersImage(int milliseconds) {
   if (!reader_) return false;
   const auto targets = reader_->targets(std::chrono::milliseconds(milliseconds));
   if (!targets) {
@@ -226,7 +229,7 @@ std::optional<bool> PasteKeyGrab::clipboardOffersImage(int milliseconds) {
   return image;
 }
 
-void PasteKeyGrab::setGrabbed(bool grabbed) {
+void X11PasteKeyGrab::setGrabbed(bool grabbed) {
   if (!connection_ || (grabbed == grabbed_ && !(grabbed && grabIncomplete_))) return;
   grabbed_ = grabbed;
   grabIncomplete_ = false;
@@ -257,7 +260,7 @@ void PasteKeyGrab::setGrabbed(bool grabbed) {
   }
 }
 
-void PasteKeyGrab::readEvents() {
+void X11PasteKeyGrab::readEvents() {
   if (!connection_) return;
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
     const uint8_t type = event->response_type & 0x7f;
@@ -302,7 +305,7 @@ void PasteKeyGrab::readEvents() {
   if (xcb_connection_has_error(connection_)) stop();
 }
 
-void PasteKeyGrab::replayPaste() {
+void X11PasteKeyGrab::replayPaste() {
   if (!connection_ || replaying_) return;
   replaying_ = true;
   const bool wasGrabbed = grabbed_;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/x11/toolkit_x11.h"
-#include "platform/windows/window_state.h"
+#include "platform/x11/window_state_x11.h"
 
 namespace vex::platform {
 
@@ -19,7 +19,9 @@ using x11::internAtom;
 using x11::rootWindow;
 using x11::toolkitConnection;
 
-bool keepPinWindowAbove(QWindow* window) { return keepWindowStates(window, keptAboveWindowStates()); }
+bool keepPinWindowAbove(QWindow* window) {
+  return x11WindowStateControl().keepWindowStates(window, keptAboveWindowStates());
+}
 
 std::optional<QPoint> windowRootOrigin(QWindow* window) {
   xcb_connection_t* c = toolkitConnection();

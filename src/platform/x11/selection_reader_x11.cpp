@@ -1,4 +1,4 @@
-#include "platform/input/selection_reader.h"
+#include "platform/x11/selection_reader_x11.h"
 
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -164,7 +164,7 @@ class X11SelectionReader final : public SelectionReader {
 
 }  // namespace
 
-std::unique_ptr<SelectionReader> makeSelectionReader() {
+std::unique_ptr<SelectionReader> makeX11SelectionReader() {
   auto reader = std::make_unique<X11SelectionReader>();
   if (!reader->valid()) return nullptr;
   return reader;

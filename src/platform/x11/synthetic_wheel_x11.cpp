@@ -61,7 +61,8 @@ class XTestWheel final : public SyntheticWheel {
     return ok;
   }
 
-  bool activateWindow(uint32_t window) override {
+  bool activateWindow(WindowHandle handle) override {
+    const auto window = static_cast<xcb_window_t>(handle.number());
     if (!window) return false;
     std::lock_guard lock(mutex_);
     OwnXcbConnection* own = ensureOwnXcbConnection(connection_);

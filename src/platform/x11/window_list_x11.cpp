@@ -152,7 +152,7 @@ bool describeWindow(xcb_connection_t* c, const WindowRequests& r, bool managed, 
   if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) return false;
   if (!managed && attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) return false;
 
-  entry->windowIdentifier = r.window;
+  entry->window = WindowHandle(r.window);
   const int border = managed ? 0 : geometry->border_width;
   entry->x = origin->dst_x - border;
   entry->y = origin->dst_y - border;
@@ -177,7 +177,9 @@ bool describeWindow(xcb_connection_t* c, const WindowRequests& r, bool managed, 
       entry->className = rest.substr(0, rest.find('\0'));
     }
   }
-  for (uint32_t type : cardinals(types.get())) entry->windowTypes.push_back(atomNames.nameOf(c, type));
+  std::vector<std::string> typeNames;
+  for (uint32_t type : cardinals(types.get())) typeNames.push_back(atomNames.nameOf(c, type));
+  entry->windowTypes = windowTypesForAtomNames(typeNames);
   const std::vector<uint32_t> opacityValues = cardinals(opacity.get());
   if (!opacityValues.empty()) entry->opacity = opacityValues.front() / 4294967295.0;
   entry->layer = windowLayerForTypes(entry->windowTypes, &entry->systemInterface);
@@ -186,31 +188,31 @@ bool describeWindow(xcb_connection_t* c, const WindowRequests& r, bool managed, 
 
 }  // namespace
 
-int64_t windowLayerForTypes(const std::vector<std::string>& windowTypes, bool* systemInterface) {
-  if (systemInterface) *systemInterface = false;
-  // The first type the client names is its preferred one.
-  for (const std::string& type : windowTypes) {
-    if (type == "_NET_WM_WINDOW_TYPE_DESKTOP") return kDesktopWindowLayer;
-    if (type == "_NET_WM_WINDOW_TYPE_DOCK") {
-      if (systemInterface) *systemInterface = true;
-      return kDockWindowLayer;
-    }
-    if (type == "_NET_WM_WINDOW_TYPE_NOTIFICATION") {
-      if (systemInterface) *systemInterface = true;
-      return kNotificationWindowLayer;
-    }
-    if (type == "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU" || type == "_NET_WM_WINDOW_TYPE_POPUP_MENU" ||
-        type == "_NET_WM_WINDOW_TYPE_MENU" || type == "_NET_WM_WINDOW_TYPE_TOOLTIP" ||
-        type == "_NET_WM_WINDOW_TYPE_COMBO") {
-      return kPopupWindowLayer;
-    }
-    if (type == "_NET_WM_WINDOW_TYPE_NORMAL" || type == "_NET_WM_WINDOW_TYPE_DIALOG" ||
-        type == "_NET_WM_WINDOW_TYPE_UTILITY" || type == "_NET_WM_WINDOW_TYPE_TOOLBAR" ||
-        type == "_NET_WM_WINDOW_TYPE_SPLASH") {
-      return kNormalWindowLayer;
-    }
+std::vector<WindowType> windowTypesForAtomNames(const std::vector<std::string>& names) {
+  static const struct {
+    const char* name;
+    WindowType type;
+  } kTypes[] = {
+      {"_NET_WM_WINDOW_TYPE_NORMAL", WindowType::Normal},
+      {"_NET_WM_WINDOW_TYPE_DESKTOP", WindowType::Desktop},
+      {"_NET_WM_WINDOW_TYPE_DOCK", WindowType::Dock},
+      {"_NET_WM_WINDOW_TYPE_TOOLBAR", WindowType::Toolbar},
+      {"_NET_WM_WINDOW_TYPE_MENU", WindowType::Menu},
+      {"_NET_WM_WINDOW_TYPE_UTILITY", WindowType::Utility},
+      {"_NET_WM_WINDOW_TYPE_SPLASH", WindowType::Splash},
+      {"_NET_WM_WINDOW_TYPE_DIALOG", WindowType::Dialog},
+      {"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", WindowType::DropdownMenu},
+      {"_NET_WM_WINDOW_TYPE_POPUP_MENU", WindowType::PopupMenu},
+      {"_NET_WM_WINDOW_TYPE_TOOLTIP", WindowType::Tooltip},
+      {"_NET_WM_WINDOW_TYPE_NOTIFICATION", WindowType::Notification},
+      {"_NET_WM_WINDOW_TYPE_COMBO", WindowType::Combo},
+  };
+  std::vector<WindowType> types;
+  for (const std::string& name : names) {
+    for (const auto& known : kTypes)
+      if (name == known.name) types.push_back(known.type);
   }
-  return kNormalWindowLayer;
+  return types;
 }
 
 std::optional<std::vector<WindowListEntry>> x11OnScreenWindows() {

@@ -5,6 +5,7 @@
 // the root window in stacking order. Subsystems ask the display backend.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/screen/window_list.h"
@@ -13,5 +14,8 @@ namespace vex::platform {
 
 // Front to back. Empty optional when the display cannot be reached.
 std::optional<std::vector<WindowListEntry>> x11OnScreenWindows();
+// The window types of _NET_WM_WINDOW_TYPE's atom names, in their order;
+// names of types we do not know are left out.
+std::vector<WindowType> windowTypesForAtomNames(const std::vector<std::string>& names);
 
 }  // namespace vex::platform

@@ -2,7 +2,7 @@
 // property on the toolkit's own connection (so that it reaches the server
 // before the toolkit's map of the same window), and _NET_WM_STATE client
 // messages to the root window for a window the window manager manages.
-#include "platform/windows/window_state.h"
+#include "platform/x11/window_state_x11.h"
 
 #include <QWindow>
 
@@ -55,9 +55,23 @@ bool sendStateMessages(QWindow* window, const WindowStates& states, uint32_t act
   return true;
 }
 
+class X11WindowStateControl final : public WindowStateControl {
+ public:
+  WindowStates windowStates(QWindow* window) override;
+  bool setStatesOnUnmappedWindow(QWindow* window, const WindowStates& states) override;
+  bool requestWindowStates(QWindow* window, const WindowStates& states) override;
+  bool requestWindowStatesRemoved(QWindow* window, const WindowStates& states) override;
+  bool keepWindowStates(QWindow* window, const WindowStates& states) override;
+};
+
 }  // namespace
 
-WindowStates windowStates(QWindow* window) {
+WindowStateControl& x11WindowStateControl() {
+  static X11WindowStateControl control;
+  return control;
+}
+
+WindowStates X11WindowStateControl::windowStates(QWindow* window) {
   WindowStates states;
   xcb_connection_t* c = x11::toolkitConnection();
   if (!c || !window || !window->handle()) return states;
@@ -72,7 +86,7 @@ WindowStates windowStates(QWindow* window) {
   return states;
 }
 
-bool setStatesOnUnmappedWindow(QWindow* window, const WindowStates& states) {
+bool X11WindowStateControl::setStatesOnUnmappedWindow(QWindow* window, const WindowStates& states) {
   xcb_connection_t* c = x11::toolkitConnection();
   const xcb_window_t id = nativeWindow(window);
   if (!c || id == XCB_NONE) return false;
@@ -89,15 +103,15 @@ bool setStatesOnUnmappedWindow(QWindow* window, const WindowStates& states) {
   return true;
 }
 
-bool requestWindowStates(QWindow* window, const WindowStates& states) {
+bool X11WindowStateControl::requestWindowStates(QWindow* window, const WindowStates& states) {
   return sendStateMessages(window, states, 1);
 }
 
-bool requestWindowStatesRemoved(QWindow* window, const WindowStates& states) {
+bool X11WindowStateControl::requestWindowStatesRemoved(QWindow* window, const WindowStates& states) {
   return sendStateMessages(window, states, 0);
 }
 
-bool keepWindowStates(QWindow* window, const WindowStates& states) {
+bool X11WindowStateControl::keepWindowStates(QWindow* window, const WindowStates& states) {
   xcb_connection_t* c = x11::toolkitConnection();
   const xcb_window_t id = nativeWindow(window);
   if (!c || id == XCB_NONE) return false;

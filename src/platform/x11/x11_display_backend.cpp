@@ -2,8 +2,20 @@
 
 #include <QWindow>
 
+#include <atomic>
+#include <mutex>
+
+#include "platform/x11/active_window_x11.h"
+#include "platform/x11/clipboard_change_count_x11.h"
+#include "platform/x11/early_keys_x11.h"
 #include "platform/x11/global_hotkeys_x11.h"
+#include "platform/x11/key_watch_x11.h"
+#include "platform/x11/live_region_x11.h"
+#include "platform/x11/paste_key_grab_x11.h"
+#include "platform/x11/screen_grab_x11.h"
+#include "platform/x11/selection_reader_x11.h"
 #include "platform/x11/synthetic_wheel_x11.h"
+#include "platform/x11/window_state_x11.h"
 #include "platform/x11/window_list_x11.h"
 #include "platform/x11/window_stacking_x11.h"
 
@@ -37,6 +49,33 @@ class X11DisplayBackend final : public DisplayBackend {
     return startX11ForwardWheelGuard(region, std::move(forward));
   }
   std::unique_ptr<WindowStackingBackend> createWindowStacking() const override { return makeX11WindowStackingBackend(); }
+  std::optional<ActiveApplication> activeApplication() const override { return x11ActiveApplication(); }
+  std::unique_ptr<SelectionReader> createSelectionReader() const override { return makeX11SelectionReader(); }
+  int64_t clipboardChangeCount() const override { return x11ClipboardChangeCount(); }
+  bool clipboardOwnedByApplication() const override { return x11ClipboardOwnedByApplication(); }
+  EarlyKeys& earlyKeys() const override { return x11EarlyKeys(); }
+  std::unique_ptr<KeyWatch> createKeyWatch() const override { return createX11KeyWatch(); }
+  std::unique_ptr<PasteKeyGrab> createPasteKeyGrab() const override { return std::make_unique<X11PasteKeyGrab>(); }
+  WindowShaping& windowShaping() const override { return x11WindowShaping(); }
+  ScreenGrabber& screenGrabber() const override {
+    std::call_once(grabberMade_, [this] {
+      grabber_ = createX11ScreenGrabber();
+      if (!grabber_) grabber_ = std::make_unique<NullScreenGrabber>();
+      grabberReady_.store(grabber_.get());
+    });
+    return *grabber_;
+  }
+  void releaseScreenGrabberIdleMemory() const override {
+    if (ScreenGrabber* grabber = grabberReady_.load()) grabber->releaseIdleMemory();
+  }
+  WindowStateControl& windowStateControl() const override { return x11WindowStateControl(); }
+
+ private:
+  // The grabber has its own display connection: one for the process, made
+  // on the first grab.
+  mutable std::once_flag grabberMade_;
+  mutable std::unique_ptr<ScreenGrabber> grabber_;
+  mutable std::atomic<ScreenGrabber*> grabberReady_{nullptr};
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/two_screen_application.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QPointer>
 #include <QScreen>
@@ -24,6 +25,9 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vex::capture {
@@ -315,6 +319,85 @@ TEST_F(TwoScreenCapture, GrabBuffersWaitWithTheKeptWindowsAndGoWithThem) {
   held = QImage();
   EXPECT_FALSE(mapped(buffers[1])) << "a buffer given back after the release must not be kept";
   EXPECT_EQ(platform::spareScreenImageCount(), 0u);
+}
+
+// Which start options a trigger's capture hands to its windows, which stay
+// set for the capture after it, and what the window kept for reuse holds when
+// that next capture takes it. The pointer is on the second screen: only its
+// window gets the initial selection with its lock and ratio.
+TEST_F(TwoScreenCapture, StartOptionsReachTheWindowsAndOnlyTheShapeOnesOutliveTheCapture) {
+  using Options = std::remove_reference_t<decltype(std::declval<CaptureTriggers&>().pending())>;
+  const QSizeF size(300, 200);
+  struct Case {
+    const char* name;
+    std::function<void(Options&)> set;
+    std::function<bool(const Options&)> pending;       // the trigger still holds it
+    std::function<bool(const OverlayWindow&)> window;  // the window holds it
+    bool pointerScreen, otherScreen, staysPending, nextCapture;
+  } cases[] = {
+      {"freehand irregular path", [](Options& o) { o.irregularMode = kIrregularFreehand; },
+       [](const Options& o) { return o.irregularMode == kIrregularFreehand; },
+       [](const OverlayWindow& w) { return w.state().irregularMode == kIrregularFreehand; }, true, true, true, true},
+      {"seven polygon sides", [](Options& o) { o.fixedPolygonSides = 7; },
+       [](const Options& o) { return o.fixedPolygonSides == 7; },
+       [](const OverlayWindow& w) { return w.state().fixedPolygonSides == 7; }, true, true, true, true},
+      {"initial selection size (kept without its flag)",
+       [&](Options& o) { o.initialSelectionSize = size, o.hasInitialSelectionSize = true; },
+       [&](const Options& o) { return o.initialSelectionSize == size; },
+       [&](const OverlayWindow& w) { return w.state().initialSelectionSize == size; }, true, true, true, true},
+      {"initial selection", [&](Options& o) { o.initialSelectionSize = size, o.hasInitialSelectionSize = true; },
+       [](const Options& o) { return o.hasInitialSelectionSize; },
+       [&](const OverlayWindow& w) {
+         return w.state().hasInitialSelectionSize && w.state().selectedRect.size() == size;
+       },
+       true, false, false, false},
+      {"size locked",
+       [&](Options& o) { o.initialSelectionSize = size, o.hasInitialSelectionSize = o.selectionSizeLocked = true; },
+       [](const Options& o) { return o.selectionSizeLocked; },
+       [](const OverlayWindow& w) { return w.state().selectionSizeLocked; }, true, false, false, false},
+      {"ratio 16:9",
+       [](Options& o) {
+         o.initialSelectionSize = QSizeF(16, 9), o.hasInitialSelectionSize = true;
+         o.selectionRatioWidth = 16, o.selectionRatioHeight = 9;
+       },
+       [](const Options& o) { return o.selectionRatioWidth == 16 && o.selectionRatioHeight == 9; },
+       [](const OverlayWindow& w) { return w.state().selectionRatioWidth == 16 && w.state().selectionRatioHeight == 9; },
+       true, false, false, false},
+      {"automation output: save", [](Options& o) { o.automationOutput = 2; },
+       [](const Options& o) { return o.automationOutput == 2; },
+       [](const OverlayWindow& w) { return w.state().automationOutput == 2; }, true, true, false, false},
+      {"horizontal scrolling", [](Options& o) { o.automationHorizontalLongCapture = true; },
+       [](const Options& o) { return o.automationHorizontalLongCapture; },
+       [](const OverlayWindow& w) {
+         return w.state().automationHorizontalLongCapture && w.overlayView()->state().live.longScrollHorizontal;
+       },
+       true, true, false, false},
+      {"automation target path", [](Options& o) { o.automationTargetPath = QStringLiteral("/tmp/out.png"); },
+       [](const Options& o) { return o.automationTargetPath == QStringLiteral("/tmp/out.png"); },
+       [](const OverlayWindow& w) { return w.state().automationTargetPath == QStringLiteral("/tmp/out.png"); }, true,
+       true, false, false},
+  };
+  QCursor::setPos(QPoint(2400, 500));
+  ASSERT_EQ(QGuiApplication::screenAt(QCursor::pos()), QGuiApplication::screens().at(1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureTriggers triggers({});
+    c.set(triggers.pending());
+    ASSERT_TRUE(triggers.presentOverlaysWithMode(kModeRect));
+    const auto first = windowsByScreen();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(c.window(*first[1]), c.pointerScreen);
+    EXPECT_EQ(c.window(*first[0]), c.otherScreen);
+    EXPECT_EQ(c.pending(triggers.pending()), c.staysPending);
+    closeAllOverlayWindows();
+
+    ASSERT_TRUE(triggers.presentOverlaysWithMode(kModeRect));
+    const auto next = windowsByScreen();
+    ASSERT_EQ(next, first) << "the next capture takes the kept windows";
+    EXPECT_EQ(c.window(*next[1]), c.nextCapture);
+    EXPECT_EQ(c.window(*next[0]), c.nextCapture);
+    closeAllOverlayWindows();
+  }
 }
 
 TEST_F(TwoScreenCapture, OneKeptWindowPerScreen) {

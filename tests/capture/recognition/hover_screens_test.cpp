@@ -121,7 +121,7 @@ class ListingBackend final : public platform::DisplayBackend {
 
 platform::WindowListEntry otherProgramsWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   platform::WindowListEntry entry;
-  entry.windowIdentifier = 77;
+  entry.window = platform::WindowHandle(77);
   entry.x = x;
   entry.y = y;
   entry.width = width;

@@ -234,7 +234,7 @@ TEST(HoverWindowLookup, SelfTestTracesEveryCandidateWindow) {
 
 TEST(HoverWindowLookup, WindowListEntriesBecomePoints) {
   platform::WindowListEntry entry;
-  entry.windowIdentifier = 0x400001;
+  entry.window = platform::WindowHandle(0x400001);
   entry.x = 200;
   entry.y = 100;
   entry.width = 800;

@@ -122,7 +122,6 @@ void applyToolbarPreferences(OverlayViewState& view, const annotation::ToolbarPr
     index = presetCount - 1;
   }
   view.edit.watermark.presetIndex = index;
-  t.watermarkPresetIndex = index;
 }
 
 OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::ToolbarPreferencesRecord>& preferences,

@@ -10,6 +10,7 @@
 // name says otherwise. "None" for selection handles, edges, corners and pen
 // anchors is -1; indices into the annotation list use annotation::kNoIndex.
 
+#include "capture/overlay/state/capture_start_options.h"
 #include "annotation/model/annotation_item.h"
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/edit_session.h"
@@ -41,9 +42,6 @@ inline constexpr int64_t kModeFixed = 4;
 inline constexpr int64_t kModeDelay = 5;
 inline constexpr int64_t kModeWhiteboard = 6;
 
-inline constexpr int64_t kIrregularFreehand = 0;
-inline constexpr int64_t kIrregularPen = 1;
-
 inline constexpr int64_t kMoveSelectionHandle = 100;
 inline constexpr int64_t kNoHandle = -1;
 inline constexpr int64_t kAllCornersTarget = -2;
@@ -55,21 +53,12 @@ bool selectionIsUsable(const QRectF& rect);
 bool modeNeedsFrozenSnapshot(int64_t mode);
 
 // ---------------------------------------------------------------------------
-// The capture window's part.
+// The capture window's part: the options it was started with, its mode and
+// its selection.
 
-struct OverlayWindowState {
+struct OverlayWindowState : CaptureStartOptions {
   int64_t currentMode = kModeRect;
-  int64_t irregularMode = kIrregularPen;
-  int64_t fixedPolygonSides = 4;
   QRectF selectedRect;  // window coordinates: origin at the window's bottom-left, points
-  QSizeF initialSelectionSize;
-  bool hasInitialSelectionSize = false;
-  bool selectionSizeLocked = false;
-  int64_t selectionRatioWidth = 0;
-  int64_t selectionRatioHeight = 0;
-  int64_t automationOutput = 0;
-  bool automationHorizontalLongCapture = false;
-  QString automationTargetPath;
   QString recordedGIFPath;
   QStringList initialShortcutDescriptions;
   QStringList initialShortcutKeys;
@@ -147,16 +136,10 @@ struct LiveCaptureState {
   int64_t gifFrameIntervalMs = 0, gifMaximumFrames = 0;
   int64_t gifDurationSeconds = 3;
   int64_t gifFrameRate = 10;
-  bool gifExportWatermarkEnabled = false, gifExportActive = false, gifExportCancelRequested = false;
-  int64_t gifExportActiveWatermarkIndex = 0;
-  double gifExportWatermarkScale = 0;
-  QRectF gifExportSelectedRect;
   bool longCaptureActive = false;
   bool longScrollHorizontal = false;
   bool longListPager = false, longCaptureManual = false;
   int64_t longCapturePixelWidth = 0;
-  QPointF longCaptureTargetQuartzPoint;
-  int32_t longCaptureTargetProcessIdentifier = 0;
   int64_t longCaptureStableScrolls = 0, longCaptureFailures = 0;
   bool longScrollPendingComparison = false;
   bool longEditingActive = false;
@@ -189,7 +172,7 @@ struct ColorPickerState {
 struct TextRecognitionState {
   bool ocrToolActive = false, translationToolRequested = false;
   uint64_t ocrGeneration = 0, translationGeneration = 0;
-  QString ocrSourceText, translationInputText, translationImageBase64;
+  QString ocrSourceText, translationInputText;
   bool hasOcrRegions = false;
   bool ocrTextSelecting = false;
   QPointF ocrTextStartPoint, ocrTextCurrentPoint;

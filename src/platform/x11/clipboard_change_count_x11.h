@@ -9,11 +9,11 @@
 namespace vex::platform {
 
 // -1 when there is no X display or no XFixes.
-int64_t clipboardChangeCount();
+int64_t x11ClipboardChangeCount();
 
 // Whether the clipboard's owner window belongs to this application's own X
 // connection (asked of the server, not of the toolkit's bookkeeping, which
 // counts a write whose ownership the server refused). Main thread.
-bool clipboardOwnedByApplication();
+bool x11ClipboardOwnedByApplication();
 
 }  // namespace vex::platform
