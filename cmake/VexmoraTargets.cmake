@@ -7,6 +7,9 @@ set(VEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # file on its own (to check that each includes what it uses).
 option(VEX_UNITY_BUILD "Compile each library in batches of source files" ON)
 set(VEX_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of a library per unity batch")
+# The test sources of one shared test program: 0 puts them all into one batch,
+# which also makes two of them defining the same class a compile error.
+set(VEX_TEST_UNITY_BATCH_SIZE 0 CACHE STRING "Test sources of a shared test program per unity batch (0: all)")
 
 # vex_automoc_only_where_needed(): Qt's meta-object compiler runs only for the
 # targets whose sources (or the headers beside them, which it would scan too)
@@ -449,10 +452,19 @@ function(vex_link_test_programs)
       list(REMOVE_DUPLICATES _dependencies)
       add_dependencies(${_program} ${_dependencies})
     endif()
-    # Each test source stays a compile of its own: many tests keep helpers of
-    # the same name (a Case row type, a cases table) in anonymous namespaces,
-    # which would clash in a unity batch.
-    set_target_properties(${_program} PROPERTIES UNITY_BUILD OFF)
+    # The program's sources compile as one unity batch (or batches of
+    # VEX_TEST_UNITY_BATCH_SIZE): the test framework and Qt headers are parsed
+    # once per batch, not once per test. In one batch, two sources that define
+    # the same class or function outside an anonymous namespace are a compile
+    # error, not a silent merge in the link; each test file keeps its helpers in
+    # a namespace of its own so that alike names do not meet.
+    list(LENGTH _sources _source_count)
+    if(_source_count GREATER 1)
+      set_target_properties(${_program} PROPERTIES UNITY_BUILD ${VEX_UNITY_BUILD}
+        UNITY_BUILD_BATCH_SIZE ${VEX_TEST_UNITY_BATCH_SIZE})
+    else()
+      set_target_properties(${_program} PROPERTIES UNITY_BUILD OFF)
+    endif()
     set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS ${_program})
     string(JOIN "|" _owners_arg ${_owners})
     add_custom_command(TARGET ${_program} POST_BUILD

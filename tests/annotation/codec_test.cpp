@@ -9,6 +9,8 @@
 #include "annotation/model/annotation_codec.h"
 #include "annotation/model/annotation_item.h"
 
+namespace codec_test {
+
 using namespace vex::annotation;
 
 namespace {
@@ -257,3 +259,5 @@ TEST(AnnotationCodec, ANewValueWritesItsSetFields) {
   EXPECT_EQ(read.body, value.body);
   EXPECT_EQ(read.common, value.common);
 }
+
+}  // namespace codec_test

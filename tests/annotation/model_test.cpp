@@ -5,6 +5,8 @@
 
 #include "annotation/model/annotation_model.h"
 
+namespace model_test {
+
 using namespace vex::annotation;
 
 namespace {
@@ -239,3 +241,5 @@ TEST(AnnotationModelTest, OffsetMovesListHistoriesAndEraserChanges) {
   model.offsetAnnotationsByDelta({0.00005, -0.00005});
   EXPECT_EQ(model.annotations, before);
 }
+
+}  // namespace model_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tray_test {
+
 using namespace vex::app;
 
 namespace {
@@ -299,3 +301,5 @@ TEST_F(TrayControllerTest, LaunchAtLoginFlipsOrShowsWhyNot) {
 }
 
 }  // namespace
+
+}  // namespace tray_test

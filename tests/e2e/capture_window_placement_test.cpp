@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <sstream>
 
+namespace capture_window_placement_test {
+
 namespace {
 
 using namespace vex::test;
@@ -271,3 +273,5 @@ TEST_P(CaptureWindowPlacement, AfterAGifRecordingNothingOfOursCoversTheToolbar) 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureWindowPlacement, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace capture_window_placement_test

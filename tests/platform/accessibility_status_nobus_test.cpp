@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace accessibility_status_nobus_test {
+
 TEST(AccessibilityStatusWithoutBus, NoSessionBusMeansNotTrusted) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vexmora-test-bus", 1);
   int argc = 1;
@@ -18,3 +20,5 @@ TEST(AccessibilityStatusWithoutBus, NoSessionBusMeansNotTrusted) {
   EXPECT_FALSE(vex::platform::isAccessibilityBusEnabled());
   EXPECT_LT(clock.elapsed(), 2000);
 }
+
+}  // namespace accessibility_status_nobus_test

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace key_character_display_test {
+
 using namespace vex::platform;
 
 TEST(KeyCharacterOnDisplay, FollowsTheDisplaysLayout) {
@@ -59,3 +61,5 @@ TEST(KeyCharacterOnDisplay, KeymapIsCompiledOnceUntilTheServerChangesIt) {
     EXPECT_EQ(keymapCompileCount() - before, step.newCompiles) << (step.layout ? step.layout : "unchanged");
   }
 }
+
+}  // namespace key_character_display_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace screen_grab_geometry_test {
+
 using namespace vex::platform;
 
 namespace {
@@ -64,3 +66,5 @@ TEST(RootPixelMapping, BackingScaleOutsideOneToFourCountsAsOne) {
 }
 
 }  // namespace
+
+}  // namespace screen_grab_geometry_test

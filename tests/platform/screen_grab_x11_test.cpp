@@ -7,6 +7,8 @@
 #include <chrono>
 #include <vector>
 
+namespace screen_grab_x11_test {
+
 using namespace vex::platform;
 using vex::test::patternColor;
 using vex::test::XPictureWindows;
@@ -234,3 +236,5 @@ TEST(X11ScreenGrabberOpen, UnreachableDisplayGivesNoGrabber) {
 }
 
 }  // namespace
+
+}  // namespace screen_grab_x11_test

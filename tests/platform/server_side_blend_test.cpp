@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+namespace server_side_blend_test {
+
 using namespace vex::platform;
 using vex::test::patternColor;
 using vex::test::XPictureWindows;
@@ -88,3 +90,5 @@ TEST(ServerSideBlend, DarkensWhatAnUnpaintedWindowShowsAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace server_side_blend_test

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace grab_geometry_test {
+
 using namespace vex::capture;
 using vex::platform::RootPixelRect;
 
@@ -65,3 +67,5 @@ TEST(CaptureGeometry, TinyOrEmptyRectanglesNeverReachTheDisplay) {
 }
 
 }  // namespace
+
+}  // namespace grab_geometry_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace grab_mixed_scale_test {
+
 using namespace vex::capture;
 using vex::platform::RootPixelRect;
 
@@ -63,3 +65,5 @@ TEST(MixedScaleDesktop, DisplaysKeepTheirNativeTopLeftAndMapToRootPixels) {
 }
 
 }  // namespace
+
+}  // namespace grab_mixed_scale_test

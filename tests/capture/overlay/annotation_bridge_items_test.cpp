@@ -24,6 +24,7 @@
 #include <utility>
 
 namespace vex::capture {
+namespace annotation_bridge_items_test {
 namespace {
 
 using annotation::itemKind;
@@ -195,4 +196,5 @@ TEST_F(AnnotationBridgeItemsTest, ACaptureClosedWhileItsTextEditEndsKeepsTheRunn
 }
 
 }  // namespace
+}  // namespace annotation_bridge_items_test
 }  // namespace vex::capture

@@ -22,6 +22,7 @@
 #include <cstdlib>
 
 namespace vex::capture {
+namespace annotation_bridge_test {
 namespace {
 
 using annotation::itemKind;
@@ -476,9 +477,11 @@ TEST_F(AnnotationBridgeTest, TheCaptureOwnsItsEditorFromMakingToClosing) {
 }
 
 }  // namespace
+}  // namespace annotation_bridge_test
 }  // namespace vex::capture
 
 namespace vex::capture {
+namespace annotation_bridge_test {
 namespace {
 
 TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelection) {
@@ -508,4 +511,5 @@ TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelec
 }
 
 }  // namespace
+}  // namespace annotation_bridge_test
 }  // namespace vex::capture

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 namespace vex::capture {
+namespace annotation_bridge_toolbar_test {
 namespace {
 
 class AnnotationBridgeToolbarTest : public fixture::CaptureWindowTest {
@@ -230,4 +231,5 @@ TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce)
 }
 
 }  // namespace
+}  // namespace annotation_bridge_toolbar_test
 }  // namespace vex::capture

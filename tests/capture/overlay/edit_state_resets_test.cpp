@@ -17,6 +17,7 @@
 #include <string>
 
 namespace vex::capture {
+namespace edit_state_resets_test {
 namespace {
 
 using annotation::kNoIndex;
@@ -203,4 +204,5 @@ TEST_F(EditStateResetsTest, WhatAKeyboardAndAPointerMoveOfTheSelectionCarry) {
 }
 
 }  // namespace
+}  // namespace edit_state_resets_test
 }  // namespace vex::capture

@@ -21,6 +21,7 @@
 #include <memory>
 
 namespace vex::capture {
+namespace overlay_input_test {
 namespace {
 
 struct RecordingToolbar : CaptureToolbar {
@@ -321,9 +322,11 @@ TEST(WhiteboardPickCursor, PencilWithItsTipAtTheHotSpot) {
 }
 
 }  // namespace
+}  // namespace overlay_input_test
 }  // namespace vex::capture
 
 namespace vex::capture {
+namespace overlay_input_test {
 namespace {
 
 // The annotation canvas lies over the frozen image: drawing annotations must
@@ -340,4 +343,5 @@ TEST_F(OverlayInputTest, AnnotationCanvasKeepsTheFrozenImageBeneathVisible) {
 }
 
 }  // namespace
+}  // namespace overlay_input_test
 }  // namespace vex::capture

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace vex::capture {
+namespace overlay_present_test {
 namespace {
 
 struct ToolbarWithWindow : CaptureToolbar {
@@ -272,4 +273,5 @@ TEST_F(OverlayPresentTest, PinnedEditFailuresCloseTheHalfBuiltWindow) {
 }
 
 }  // namespace
+}  // namespace overlay_present_test
 }  // namespace vex::capture

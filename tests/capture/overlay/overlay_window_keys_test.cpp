@@ -18,6 +18,7 @@
 #include <functional>
 
 namespace vex::capture {
+namespace overlay_window_keys_test {
 namespace {
 
 class RecordingToolbar final : public CaptureToolbar {
@@ -253,4 +254,5 @@ TEST_F(OverlayWindowKeysTest, ArrowsWithNothingPickedLeaveTheSelection) {
 }
 
 }  // namespace
+}  // namespace overlay_window_keys_test
 }  // namespace vex::capture

@@ -4,6 +4,7 @@
 #include "capture/selection/selection_cursor.h"
 
 namespace vex::capture {
+namespace selection_cursor_test {
 namespace {
 
 using annotation::AnnotationItem;
@@ -123,4 +124,5 @@ TEST_F(CursorFixture, PenAnchorsAndTheWhiteboard) {
 }
 
 }  // namespace
+}  // namespace selection_cursor_test
 }  // namespace vex::capture
