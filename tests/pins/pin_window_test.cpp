@@ -20,6 +20,8 @@
 
 #include <functional>
 
+namespace pin_window_test {
+
 using namespace vex::pins;
 using namespace vex::history;
 using namespace vex::pins::fixture;
@@ -427,3 +429,5 @@ TEST_F(PinWindowTest, ADragWhoseReleaseNeverComesEndsAndIsStored) {
     waitFor([] { return PinStore::shared().allPins().empty(); });
   }
 }
+
+}  // namespace pin_window_test
