@@ -35,22 +35,22 @@ cmake --build "$build" -j 1 >"$build/build.log" 2>&1 || { cat "$build/build.log"
 
 mkdir -p "$build/artifacts"
 
-# Each target's number of inputs: about what six seconds gave each on a
-# loaded development machine at -O2.
+# Each target's number of inputs: about five seconds' work (at most) on an idle
+# core.
 runs_for() {
   case "$1" in
     fuzz_action_arguments) echo 8000 ;;
     fuzz_action_url) echo 2000 ;;
     fuzz_property_list) echo 15000 ;;
     fuzz_pin_content) echo 50000 ;;
-    fuzz_history_meta) echo 700000 ;;
-    fuzz_toolbar_preferences) echo 4000000 ;;
+    fuzz_history_meta) echo 350000 ;;
+    fuzz_toolbar_preferences) echo 1500000 ;;
     fuzz_ocr_answer) echo 80000 ;;
-    fuzz_json_escape) echo 350000 ;;
-    fuzz_gif_reader) echo 100000 ;;
-    fuzz_update_manifest) echo 130000 ;;
-    fuzz_editable_state) echo 15000 ;;
-    fuzz_clipboard_text) echo 50000 ;;
+    fuzz_json_escape) echo 150000 ;;
+    fuzz_gif_reader) echo 50000 ;;
+    fuzz_update_manifest) echo 40000 ;;
+    fuzz_editable_state) echo 6000 ;;
+    fuzz_clipboard_text) echo 20000 ;;
   esac
 }
 

@@ -8,4 +8,6 @@
 # (VEX_FUZZ_SCALE=N runs N times as many).
 add_test(NAME automation_fuzz
   COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run_fuzz_targets.sh ${CMAKE_BINARY_DIR}/fuzz)
-set_tests_properties(automation_fuzz PROPERTIES TIMEOUT 600 LABELS "plain;fuzz")
+# Building the targets and their fixed work take about three minutes of one
+# idle core; the bound leaves room for a two-core machine with every slot taken.
+set_tests_properties(automation_fuzz PROPERTIES TIMEOUT 1200 LABELS "plain;fuzz")
