@@ -18,6 +18,17 @@ set(VEX_TESTS_TAKING_A_CORE
   automation_fuzz
 )
 
+# Tests that keep every core busy on purpose (a feature proven under full
+# load) run alone: beside them, another test's program would get a sliver of a
+# core and miss its time bounds.
+set(VEX_TESTS_LOADING_EVERY_CORE
+  e2e_history_burst_test
+  e2e_scrolling_capture_test
+  e2e_scrolling_capture_uhd_test
+  e2e_capture_keyboard_test
+  e2e_annotation_tools_test
+)
+
 # A clean clone has no record of earlier runs, and ctest would start the tests
 # in the order they are declared: a test of a minute and a half that starts
 # last leaves one core idle to the end. These are the slow ones, with the
@@ -80,6 +91,11 @@ function(vex_schedule_tests)
   foreach(test IN LISTS VEX_TESTS_TAKING_A_CORE)
     if(test IN_LIST tests)
       set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS cores:1)
+    endif()
+  endforeach()
+  foreach(test IN LISTS VEX_TESTS_LOADING_EVERY_CORE)
+    if(test IN_LIST tests)
+      set_tests_properties(${test} PROPERTIES RUN_SERIAL ON)
     endif()
   endforeach()
   set(pairs ${VEX_SLOW_TEST_SECONDS})
