@@ -344,6 +344,45 @@ function(_vex_link_closure out target)
   set(${out} "${_seen}" PARENT_SCOPE)
 endfunction()
 
+# _vex_check_test_namespaces(<test> <program> sources...): each source of the
+# test that defines test cases keeps its code in a namespace named after the
+# file (`namespace <file stem> {` ... `}  // namespace <file stem>`), as the
+# program compiles its tests' sources in one batch, where the helpers that
+# many tests name alike (`Case`, `cases`, `check`) would otherwise meet. The
+# batch itself turns any clash left outside those namespaces into a compile
+# error; this check names the file before the first clash happens.
+function(_vex_check_test_namespaces test program)
+  foreach(_source IN LISTS ARGN)
+    if(NOT _source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(_absolute "${_source}" ABSOLUTE)
+    get_filename_component(_stem "${_absolute}" NAME_WLE)
+    if(NOT EXISTS "${_absolute}")
+      continue()
+    endif()
+    file(STRINGS "${_absolute}" _lines
+      REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(|^namespace ${_stem} {|^}  // namespace ${_stem}$")
+    set(_opens FALSE)
+    set(_closes FALSE)
+    set(_cases FALSE)
+    foreach(_line IN LISTS _lines)
+      if(_line MATCHES "^namespace ")
+        set(_opens TRUE)
+      elseif(_line MATCHES "^}  // namespace ")
+        set(_closes TRUE)
+      else()
+        set(_cases TRUE)
+      endif()
+    endforeach()
+    if(_cases AND NOT (_opens AND _closes))
+      file(RELATIVE_PATH _relative "${CMAKE_SOURCE_DIR}" "${_absolute}")
+      message(SEND_ERROR "vex_test(${test}): ${_relative} shares the program ${program} with other tests; "
+        "wrap its code after the includes in `namespace ${_stem} {` ... `}  // namespace ${_stem}`")
+    endif()
+  endforeach()
+endfunction()
+
 # vex_link_test_programs(): called once, after every vex_test and before
 # vex_precompile_test_headers(). Puts the shared tests of one folder that
 # build alike into one program (a test whose suite name the program already
@@ -419,6 +458,9 @@ function(vex_link_test_programs)
         get_filename_component(_absolute "${_source}" ABSOLUTE)
         list(APPEND _sources "${_absolute}")
       endforeach()
+      if(_count GREATER 1)
+        _vex_check_test_namespaces(${_member} ${_program} ${_member_sources})
+      endif()
       get_target_property(_member_dependencies ${_member} MANUALLY_ADDED_DEPENDENCIES)
       if(_member_dependencies)
         list(APPEND _dependencies ${_member_dependencies})
