@@ -7,6 +7,9 @@ set(VEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # file on its own (to check that each includes what it uses).
 option(VEX_UNITY_BUILD "Compile each library in batches of source files" ON)
 set(VEX_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of a library per unity batch")
+# The test sources of one shared test program: 0 puts them all into one batch,
+# which also makes two of them defining the same class a compile error.
+set(VEX_TEST_UNITY_BATCH_SIZE 0 CACHE STRING "Test sources of a shared test program per unity batch (0: all)")
 
 # vex_automoc_only_where_needed(): Qt's meta-object compiler runs only for the
 # targets whose sources (or the headers beside them, which it would scan too)
@@ -103,41 +106,13 @@ set_property(GLOBAL PROPERTY VEX_TEST_TARGETS "")
 # _vex_links_qt(<out> <target>): TRUE when a Qt module is among the target's
 # link libraries, directly or through other targets.
 function(_vex_links_qt out target)
-  set(_work ${target})
-  set(_seen)
-  while(_work)
-    list(POP_FRONT _work _t)
-    if(_t IN_LIST _seen)
-      continue()
-    endif()
-    list(APPEND _seen ${_t})
-    if(_t MATCHES "^Qt6::")
-      set(${out} TRUE PARENT_SCOPE)
-      return()
-    endif()
-    if(NOT TARGET ${_t})
-      continue()
-    endif()
-    get_target_property(_type ${_t} TYPE)
-    set(_libs)
-    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(_own ${_t} LINK_LIBRARIES)
-      if(_own)
-        list(APPEND _libs ${_own})
-      endif()
-    endif()
-    get_target_property(_interface ${_t} INTERFACE_LINK_LIBRARIES)
-    if(_interface)
-      list(APPEND _libs ${_interface})
-    endif()
-    foreach(_lib IN LISTS _libs)
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _lib "${_lib}")
-      if(NOT _lib MATCHES "^\\$<")
-        list(APPEND _work ${_lib})
-      endif()
-    endforeach()
-  endwhile()
+  _vex_link_closure(_libraries ${target})
   set(${out} FALSE PARENT_SCOPE)
+  foreach(_library IN LISTS _libraries)
+    if(_library MATCHES "^Qt6::")
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
 endfunction()
 
 # _vex_test_pch_carrier(<name> <header> libs...): an executable that only
@@ -197,12 +172,66 @@ function(_vex_test_sources own_var shared_var)
   set(${shared_var} ${_shared} PARENT_SCOPE)
 endfunction()
 
+# _vex_test_suites(<out> sources...): the test suites the sources define
+# (TEST, TEST_F, TEST_P, TYPED_TEST, TYPED_TEST_P), each once.
+function(_vex_test_suites out)
+  set(_suites)
+  foreach(_source IN LISTS ARGN)
+    get_filename_component(_absolute "${_source}" ABSOLUTE)
+    if(NOT EXISTS "${_absolute}" OR NOT _absolute MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    file(STRINGS "${_absolute}" _lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+    foreach(_line IN LISTS _lines)
+      if(_line MATCHES "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)")
+        list(APPEND _suites ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _suites)
+  set(${out} ${_suites} PARENT_SCOPE)
+endfunction()
+
+# _vex_test_runs_alone(<out> sources...): TRUE when a source brings its own
+# main() or registers a global test environment: set-up that every test of a
+# shared program would get.
+function(_vex_test_runs_alone out)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(_source IN LISTS ARGN)
+    get_filename_component(_absolute "${_source}" ABSOLUTE)
+    if(NOT EXISTS "${_absolute}")
+      continue()
+    endif()
+    file(STRINGS "${_absolute}" _hits REGEX "^[ \t]*int[ \t]+main[ \t]*\\(|AddGlobalTestEnvironment" LIMIT_COUNT 1)
+    if(_hits)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # vex_test(<name> SOURCES ... [LIBS ...] [ENV plain|offscreen|display]
 #          [TIMEOUT s] [LABELS ...])
 #   plain     - no display at all
 #   offscreen - Qt widgets on the offscreen platform
 #   display   - a private Xvfb server and a private D-Bus session, started by
 #               scripts/with-display around the test binary
+#
+# The tests of one folder that build alike - the same libraries in the link,
+# the same compile definitions, options, include folders and shared helpers -
+# are linked as one test program (each link against Qt and the libraries costs
+# more than many tests' own compiles), so no two builds of one symbol meet in
+# a link. <name> is an object library that holds the
+# test's build settings: target_compile_definitions, target_link_libraries and
+# add_dependencies on it work as on a program, and decide which tests build
+# alike. The CTest entry <name> runs its program with a --gtest_filter of the
+# suites its own sources define, so each case still runs once, in a process of
+# its own per entry; a GTEST_FILTER in the entry's environment narrows it. A
+# test whose sources bring their own main() or a global test environment stays
+# a program of its own, named <name>. A test must define a suite (the configure
+# fails otherwise), and two tests of one program never share a suite name.
+# vex_test_command(<out> <name>) gives the command that runs <name>'s cases,
+# for a second CTest entry of the same test.
 function(vex_test name)
   cmake_parse_arguments(A "" "ENV;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT A_ENV)
@@ -212,15 +241,31 @@ function(vex_test name)
     set(A_TIMEOUT 300)
   endif()
   _vex_test_sources(_own_sources _shared_objects ${A_SOURCES})
-  add_executable(${name} ${_own_sources})
+  _vex_test_suites(_suites ${_own_sources})
+  if(NOT _suites)
+    message(SEND_ERROR "vex_test(${name}): its sources define no test suite (TEST, TEST_F, TEST_P, TYPED_TEST)")
+  endif()
+  _vex_test_runs_alone(_alone ${_own_sources})
+  if(_alone)
+    add_executable(${name} ${_own_sources})
+    target_link_libraries(${name} PRIVATE ${_shared_objects} ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS ${name})
+  else()
+    add_library(${name} OBJECT ${_own_sources})
+    target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest GTest::gmock)
+    _vex_test_filter(_filter ${_suites})
+    set_target_properties(${name} PROPERTIES VEX_TEST_FOLDER "${CMAKE_CURRENT_LIST_DIR}"
+      VEX_TEST_SHARED "${_shared_objects}" VEX_TEST_SUITES "${_suites}" VEX_TEST_FILTER "${_filter}")
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_MEMBERS ${name})
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
-  target_link_libraries(${name} PRIVATE ${_shared_objects} ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS ${name})
+
+  vex_test_command(_command ${name})
   if(A_ENV STREQUAL "display")
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${_command})
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${_command})
   endif()
   set(_env "QT_QPA_PLATFORM=offscreen")
   if(A_ENV STREQUAL "display")
@@ -229,6 +274,246 @@ function(vex_test name)
     set(_env "QT_QPA_PLATFORM=offscreen")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${_env};VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS "${A_ENV};${A_LABELS}")
+endfunction()
+
+# _vex_test_filter(<out> suites...): a --gtest_filter value that selects every
+# case of the suites: plain and fixture suites (Suite.Case), typed ones
+# (Suite/0.Case) and instantiated parameterised ones (Prefix/Suite.Case/0).
+function(_vex_test_filter out)
+  set(_patterns)
+  foreach(_suite IN LISTS ARGN)
+    list(APPEND _patterns "${_suite}.*" "${_suite}/*" "*/${_suite}.*" "*/${_suite}/*")
+  endforeach()
+  string(JOIN ":" _filter ${_patterns})
+  set(${out} "${_filter}" PARENT_SCOPE)
+endfunction()
+
+# vex_test_command(<out> <name>): the program and arguments that run the cases
+# of the test <name> made by vex_test. The program of a shared test is chosen
+# by vex_link_test_programs(), after every test is declared.
+function(vex_test_command out name)
+  get_target_property(_type ${name} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    set(${out} "$<TARGET_FILE:${name}>" PARENT_SCOPE)
+  else()
+    get_target_property(_filter ${name} VEX_TEST_FILTER)
+    set(${out} "$<TARGET_FILE:$<TARGET_PROPERTY:${name},VEX_TEST_PROGRAM>>" "--gtest_filter=${_filter}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The build settings of a shared test that decide, with the libraries it
+# links, which tests build alike.
+set(_VEX_TEST_BUILD_PROPERTIES COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES
+  COMPILE_FEATURES PRECOMPILE_HEADERS VEX_TEST_SHARED VEX_TEST_FOLDER)
+
+# _vex_link_closure(<out> <target>): every library the target links, directly
+# or through other targets, sorted. Two tests with the same closure put exactly
+# the same libraries into a link, whichever of them each names itself.
+function(_vex_link_closure out target)
+  set(_work)
+  get_target_property(_direct ${target} LINK_LIBRARIES)
+  if(_direct)
+    set(_work ${_direct})
+  endif()
+  set(_seen)
+  while(_work)
+    list(POP_FRONT _work _t)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _t "${_t}")
+    if(_t IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen "${_t}")
+    if(NOT TARGET "${_t}")
+      continue()
+    endif()
+    get_target_property(_type ${_t} TYPE)
+    set(_libs)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(_own ${_t} LINK_LIBRARIES)
+      if(_own)
+        list(APPEND _libs ${_own})
+      endif()
+    endif()
+    get_target_property(_interface ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_interface)
+      list(APPEND _libs ${_interface})
+    endif()
+    list(APPEND _work ${_libs})
+  endwhile()
+  list(SORT _seen)
+  set(${out} "${_seen}" PARENT_SCOPE)
+endfunction()
+
+# _vex_check_test_namespaces(<test> <program> sources...): each source of the
+# test that defines test cases keeps its code in a namespace named after the
+# file (`namespace <file stem> {` ... `}  // namespace <file stem>`), as the
+# program compiles its tests' sources in one batch, where the helpers that
+# many tests name alike (`Case`, `cases`, `check`) would otherwise meet. The
+# batch itself turns any clash left outside those namespaces into a compile
+# error; this check names the file before the first clash happens.
+function(_vex_check_test_namespaces test program)
+  foreach(_source IN LISTS ARGN)
+    if(NOT _source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(_absolute "${_source}" ABSOLUTE)
+    get_filename_component(_stem "${_absolute}" NAME_WLE)
+    if(NOT EXISTS "${_absolute}")
+      continue()
+    endif()
+    file(STRINGS "${_absolute}" _lines
+      REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(|^namespace ${_stem} {|^}  // namespace ${_stem}$")
+    set(_opens FALSE)
+    set(_closes FALSE)
+    set(_cases FALSE)
+    foreach(_line IN LISTS _lines)
+      if(_line MATCHES "^namespace ")
+        set(_opens TRUE)
+      elseif(_line MATCHES "^}  // namespace ")
+        set(_closes TRUE)
+      else()
+        set(_cases TRUE)
+      endif()
+    endforeach()
+    if(_cases AND NOT (_opens AND _closes))
+      file(RELATIVE_PATH _relative "${CMAKE_SOURCE_DIR}" "${_absolute}")
+      message(SEND_ERROR "vex_test(${test}): ${_relative} shares the program ${program} with other tests; "
+        "wrap its code after the includes in `namespace ${_stem} {` ... `}  // namespace ${_stem}`")
+    endif()
+  endforeach()
+endfunction()
+
+# vex_link_test_programs(): called once, after every vex_test and before
+# vex_precompile_test_headers(). Puts the shared tests of one folder that
+# build alike into one program (a test whose suite name the program already
+# has starts another), moves their sources there, and checks after each link
+# that every suite the program lists belongs to exactly one of its tests, so
+# that no case is left out of the CTest entries or run twice.
+function(vex_link_test_programs)
+  get_property(_tests GLOBAL PROPERTY VEX_TEST_MEMBERS)
+  set(_groups)
+  foreach(_test IN LISTS _tests)
+    _vex_link_closure(_key ${_test})
+    string(APPEND _key "\n")
+    foreach(_property IN LISTS _VEX_TEST_BUILD_PROPERTIES)
+      get_target_property(_value ${_test} ${_property})
+      string(APPEND _key "${_property}=${_value}\n")
+    endforeach()
+    get_target_property(_suites ${_test} VEX_TEST_SUITES)
+    set(_chosen "")
+    foreach(_group IN LISTS _groups)
+      get_property(_group_key GLOBAL PROPERTY VEX_TEST_GROUP_KEY_${_group})
+      if(NOT _group_key STREQUAL _key)
+        continue()
+      endif()
+      get_property(_taken GLOBAL PROPERTY VEX_TEST_GROUP_SUITES_${_group})
+      set(_clash FALSE)
+      foreach(_suite IN LISTS _suites)
+        if(_suite IN_LIST _taken)
+          set(_clash TRUE)
+        endif()
+      endforeach()
+      if(NOT _clash)
+        set(_chosen ${_group})
+        break()
+      endif()
+    endforeach()
+    if(_chosen STREQUAL "")
+      list(LENGTH _groups _chosen)
+      list(APPEND _groups ${_chosen})
+      set_property(GLOBAL PROPERTY VEX_TEST_GROUP_KEY_${_chosen} "${_key}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_GROUP_SUITES_${_chosen} ${_suites})
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_GROUP_MEMBERS_${_chosen} ${_test})
+  endforeach()
+
+  set(_programs)
+  foreach(_group IN LISTS _groups)
+    get_property(_members GLOBAL PROPERTY VEX_TEST_GROUP_MEMBERS_${_group})
+    list(GET _members 0 _first)
+    list(LENGTH _members _count)
+    if(_count EQUAL 1)
+      set(_program ${_first}_program)
+    else()
+      get_target_property(_folder ${_first} VEX_TEST_FOLDER)
+      file(RELATIVE_PATH _folder "${CMAKE_SOURCE_DIR}" "${_folder}")
+      string(MAKE_C_IDENTIFIER "${_folder}" _folder_id)
+      string(REGEX REPLACE "^tests_" "" _base "${_folder_id}_tests")
+      set(_program ${_base})
+      set(_suffix 1)
+      while(_program IN_LIST _programs OR TARGET ${_program})
+        math(EXPR _suffix "${_suffix} + 1")
+        set(_program "${_base}_${_suffix}")
+      endwhile()
+    endif()
+    list(APPEND _programs ${_program})
+
+    # The program compiles its tests' sources (each once) with their settings.
+    set(_sources)
+    set(_dependencies)
+    set(_owners)
+    foreach(_member IN LISTS _members)
+      get_target_property(_member_sources ${_member} SOURCES)
+      foreach(_source IN LISTS _member_sources)
+        get_filename_component(_absolute "${_source}" ABSOLUTE)
+        list(APPEND _sources "${_absolute}")
+      endforeach()
+      if(_count GREATER 1)
+        _vex_check_test_namespaces(${_member} ${_program} ${_member_sources})
+      endif()
+      get_target_property(_member_dependencies ${_member} MANUALLY_ADDED_DEPENDENCIES)
+      if(_member_dependencies)
+        list(APPEND _dependencies ${_member_dependencies})
+      endif()
+      get_target_property(_suites ${_member} VEX_TEST_SUITES)
+      string(JOIN "," _suite_list ${_suites})
+      list(APPEND _owners "${_member}=${_suite_list}")
+      # The test's own target keeps its settings but compiles nothing.
+      set_target_properties(${_member} PROPERTIES
+        SOURCES "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/support/precompiled_test_headers.h"
+        LINKER_LANGUAGE CXX EXCLUDE_FROM_ALL TRUE AUTOMOC OFF VEX_TEST_PROGRAM ${_program})
+    endforeach()
+    list(REMOVE_DUPLICATES _sources)
+    add_executable(${_program} ${_sources})
+    foreach(_property IN ITEMS COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES COMPILE_FEATURES)
+      get_target_property(_value ${_first} ${_property})
+      if(_value)
+        set_property(TARGET ${_program} PROPERTY ${_property} "${_value}")
+      endif()
+    endforeach()
+    get_target_property(_libraries ${_first} LINK_LIBRARIES)
+    get_target_property(_shared ${_first} VEX_TEST_SHARED)
+    if(NOT TARGET vex_test_main)
+      add_library(vex_test_main OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/support/test_main.cpp)
+      target_compile_options(vex_test_main PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
+      target_link_libraries(vex_test_main PRIVATE GTest::gtest GTest::gmock)
+      set_target_properties(vex_test_main PROPERTIES AUTOMOC OFF)
+    endif()
+    target_link_libraries(${_program} PRIVATE ${_shared} ${_libraries} vex_test_main)
+    if(_dependencies)
+      list(REMOVE_DUPLICATES _dependencies)
+      add_dependencies(${_program} ${_dependencies})
+    endif()
+    # The program's sources compile as one unity batch (or batches of
+    # VEX_TEST_UNITY_BATCH_SIZE): the test framework and Qt headers are parsed
+    # once per batch, not once per test. In one batch, two sources that define
+    # the same class or function outside an anonymous namespace are a compile
+    # error, not a silent merge in the link; each test file keeps its helpers in
+    # a namespace of its own so that alike names do not meet.
+    list(LENGTH _sources _source_count)
+    if(_source_count GREATER 1)
+      set_target_properties(${_program} PROPERTIES UNITY_BUILD ${VEX_UNITY_BUILD}
+        UNITY_BUILD_BATCH_SIZE ${VEX_TEST_UNITY_BATCH_SIZE})
+    else()
+      set_target_properties(${_program} PROPERTIES UNITY_BUILD OFF)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS ${_program})
+    string(JOIN "|" _owners_arg ${_owners})
+    add_custom_command(TARGET ${_program} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${_program}>" "-DOWNERS=${_owners_arg}"
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VexmoraCheckTestProgram.cmake
+      VERBATIM)
+  endforeach()
 endfunction()
 
 # vex_bench(<name> SOURCES ... [LIBS ...]): a benchmark program under bench/,

@@ -10,6 +10,8 @@
 #include "annotation/model/annotation_codec.h"
 #include "annotation/model/annotation_item.h"
 
+namespace codec_test {
+
 using namespace vex::annotation;
 
 namespace {
@@ -271,3 +273,5 @@ TEST(AnnotationCodec, ANewValueWritesItsSetFields) {
   EXPECT_EQ(read.body, value.body);
   EXPECT_EQ(read.common, value.common);
 }
+
+}  // namespace codec_test

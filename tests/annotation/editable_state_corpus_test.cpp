@@ -22,6 +22,8 @@
 #include "annotation/fake_annotation_host.h"
 #include "platform/data/property_list.h"
 
+namespace editable_state_corpus_test {
+
 using namespace vex::annotation;
 namespace rt = vex::annotation::round_trip;
 
@@ -194,3 +196,5 @@ TEST(EditableStateCorpus, TheSchema2UpgradeNumbersItemsAndUnlinksCaptions) {
   // The caption of the arrow stays, as a plain text.
   EXPECT_EQ(itemString(pass.items[1], QStringLiteral("text")), QStringLiteral("old caption"));
 }
+
+}  // namespace editable_state_corpus_test

@@ -10,6 +10,8 @@
 #include "annotation/geometry/mosaic_pixels.h"
 #include "platform/base/system_log.h"
 
+namespace editor_test {
+
 using namespace vex::annotation;
 
 namespace {
@@ -455,3 +457,5 @@ TEST_F(EditorTest, DoubleClickCopiesOnlyWhenIdle) {
   editor.tools.activeTool = kToolBrush;
   EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
 }
+
+}  // namespace editor_test

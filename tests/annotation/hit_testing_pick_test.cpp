@@ -6,6 +6,7 @@
 #include <cmath>
 
 namespace vex::annotation {
+namespace hit_testing_pick_test {
 namespace {
 
 AnnotationItem arrow(QPointF start, QPointF end, std::optional<QPointF> anchor = std::nullopt) {
@@ -103,4 +104,5 @@ TEST(FramePick, OutlineOrCornerOfTheStoredBoxSelectedFirst) {
 }
 
 }  // namespace
+}  // namespace hit_testing_pick_test
 }  // namespace vex::annotation

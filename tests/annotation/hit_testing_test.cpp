@@ -8,6 +8,7 @@
 #include "annotation/hit_testing/annotation_hit_testing.h"
 
 namespace vex::annotation {
+namespace hit_testing_test {
 namespace {
 
 AnnotationItem textItem(const QString& kind, QPointF centre, double w, double h, double rotation = 0) {
@@ -150,4 +151,5 @@ TEST(FrameHover, RotatedItemsAreTestedInTheirOwnFrame) {
 }
 
 }  // namespace
+}  // namespace hit_testing_test
 }  // namespace vex::annotation

@@ -9,6 +9,8 @@
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
 
+namespace item_interaction_test {
+
 using namespace vex::annotation;
 
 namespace {
@@ -251,3 +253,5 @@ TEST_F(ItemInteractionTest, RotatedFramesArePickedAndResizedWhereTheyAreDrawn) {
   EXPECT_NEAR(opposite.x(), 200, 1e-9);  // the opposite corner stays put on the screen
   EXPECT_NEAR(opposite.y(), 0, 1e-9);
 }
+
+}  // namespace item_interaction_test

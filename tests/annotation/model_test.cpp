@@ -6,6 +6,8 @@
 #include "annotation/stored_item.h"
 #include "annotation/model/annotation_model.h"
 
+namespace model_test {
+
 using namespace vex::annotation;
 
 namespace {
@@ -245,3 +247,5 @@ TEST(AnnotationModelTest, OffsetMovesListHistoriesAndEraserChanges) {
   model.offsetAnnotationsByDelta({0.00005, -0.00005});
   EXPECT_EQ(model.annotations, before);
 }
+
+}  // namespace model_test

@@ -9,6 +9,8 @@
 #include "annotation/fake_annotation_host.h"
 #include "annotation/editor/text_editing_rules.h"
 
+namespace text_items_test {
+
 using namespace vex::annotation;
 
 namespace {
@@ -367,3 +369,5 @@ TEST_F(TextItemsTest, OpeningAnEditorOnTheWhiteboardShowsItsControls) {
     editor.cancelTextEditor();
   }
 }
+
+}  // namespace text_items_test

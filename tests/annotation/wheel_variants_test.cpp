@@ -9,6 +9,8 @@
 #include "annotation/model/toolbar_preferences_file.h"
 #include "app/text/localized_text.h"
 
+namespace wheel_variants_test {
+
 using namespace vex::annotation;
 
 namespace {
@@ -272,3 +274,5 @@ TEST_F(WheelTest, ArrowLineAndFrameVariantsStepAndApply) {
   EXPECT_EQ(itemInteger(item(2), "frameStyle"), 1);
   EXPECT_EQ(host.messages.last(), "虚线圆形框");
 }
+
+}  // namespace wheel_variants_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace autostart_entry_test {
+
 using namespace vex::app;
 
 TEST(AutostartEntry, ExecValueQuotesThePathSoItRunsExactlyThatProgram) {
@@ -83,3 +85,5 @@ TEST(AutostartEntry, ReadsTheDesktopEntryGroupOnly) {
   }
   EXPECT_TRUE(parseAutostartEntry(hiddenAutostartEntry())->hidden);
 }
+
+}  // namespace autostart_entry_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace display_session_notice_test {
+
 namespace {
 
 using vex::app::FeedbackMessageWindow;
@@ -40,3 +42,5 @@ TEST(DisplaySessionNotice, FitsTheNoticePanelWholeInEachLanguage) {
 }
 
 }  // namespace
+
+}  // namespace display_session_notice_test

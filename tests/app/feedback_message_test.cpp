@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace feedback_message_test {
+
 using namespace vex::app;
 
 namespace {
@@ -113,3 +115,5 @@ TEST_F(FeedbackMessageTest, AMessageHiddenByACaptureIsOverAndCannotBeShownAgain)
   spin(50);
   EXPECT_TRUE(shown.isNull()) << "the hidden message still exists";
 }
+
+}  // namespace feedback_message_test

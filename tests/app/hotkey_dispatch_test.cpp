@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace hotkey_dispatch_test {
+
 using namespace vex::app;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(HotkeyDispatch, MissingCommandsDoNothing) {
 }
 
 }  // namespace
+
+}  // namespace hotkey_dispatch_test

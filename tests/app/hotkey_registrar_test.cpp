@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace hotkey_registrar_test {
+
 using namespace vex::app;
 using vex::test::FakeGlobalHotkeys;
 
@@ -156,3 +158,5 @@ TEST_F(HotkeyRegistrarTest, TeardownReleasesEverything) {
 }
 
 }  // namespace
+
+}  // namespace hotkey_registrar_test

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace launch_at_login_test {
+
 using namespace vex::app;
 using vex::test::TemporaryHome;
 
@@ -128,3 +130,5 @@ TEST_F(LaunchAtLogin, FailuresAnswerNoWithTheError) {
   EXPECT_FALSE(setLaunchAtLogin(false, &offError));
   EXPECT_EQ(offError.code, 1);
 }
+
+}  // namespace launch_at_login_test

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace localized_text_test {
+
 using namespace vex::app;
 
 namespace {
@@ -142,3 +144,5 @@ TEST_F(LocalizedText, DisplayTextLooksUpTheMacKeyAndShowsLinuxNames) {
 }
 
 }  // namespace
+
+}  // namespace localized_text_test

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace memory_relief_test {
+
 using namespace vex::app;
 
 namespace {
@@ -67,3 +69,5 @@ TEST(MemoryRelief, APassReturnsFreedHeapMemoryToTheSystem) {
   EXPECT_LT(trimmed + 12u * 1024 * 1024, freed) << "before " << freed << " after " << trimmed;
   for (char* block : kept) std::free(block);
 }
+
+}  // namespace memory_relief_test

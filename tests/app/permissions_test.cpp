@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace permissions_test {
+
 TEST(Permissions, ScreenCaptureIsAlwaysAllowedAndTheLabelIsTwoQuietLines) {
   // No session bus: the accessibility check answers no rather than waiting.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vexmora-test-bus", 1);
@@ -37,3 +39,5 @@ TEST(Permissions, ScreenCaptureIsAlwaysAllowedAndTheLabelIsTwoQuietLines) {
   EXPECT_GE(label->height(), 2 * lineSpacing - 1);
   EXPECT_LT(label->palette().color(QPalette::WindowText).alphaF(), 1.0);
 }
+
+}  // namespace permissions_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace shortcut_slots_test {
+
 using namespace vex::app;
 
 namespace {
@@ -263,3 +265,5 @@ TEST(ShortcutDisplayString, LinuxNames) {
 }
 
 }  // namespace
+
+}  // namespace shortcut_slots_test

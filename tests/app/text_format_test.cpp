@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace text_format_test {
+
 using namespace vex::app;
 
 namespace {
@@ -142,3 +144,5 @@ TEST(FormatText, IgnoresACommaDecimalLocale) {
 }
 
 }  // namespace
+
+}  // namespace text_format_test

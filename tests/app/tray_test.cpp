@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tray_test {
+
 using namespace vex::app;
 
 namespace {
@@ -302,3 +304,5 @@ TEST_F(TrayControllerTest, LaunchAtLoginFlipsOrShowsWhyNot) {
 }
 
 }  // namespace
+
+}  // namespace tray_test

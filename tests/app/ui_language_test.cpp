@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+namespace ui_language_test {
+
 using namespace vex::app;
 
 namespace {
@@ -169,3 +171,5 @@ TEST_F(UiLanguage, QtsOwnTextsFollowTheUiLanguage) {
 }
 
 }  // namespace
+
+}  // namespace ui_language_test

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace ui_text_translation_file_test {
+
 using namespace vex::app;
 
 namespace {
@@ -69,3 +71,5 @@ TEST(UiTextTranslationFile, NamesTheFirstLineThatBreaksTheForm) {
 }
 
 }  // namespace
+
+}  // namespace ui_text_translation_file_test

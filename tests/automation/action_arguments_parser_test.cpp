@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace action_arguments_parser_test {
+
 using namespace vex::automation;
 
 namespace {
@@ -298,3 +300,5 @@ TEST(ActionArguments, ControlBytesAndLongArgumentsAreOrdinaryText) {
 }
 
 }  // namespace
+
+}  // namespace action_arguments_parser_test

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+namespace action_consent_test {
+
 using namespace vex::automation;
 
 namespace {
@@ -195,3 +197,5 @@ TEST_F(PreparedPathsTest, ResultFilesNeverReplaceAnythingAndInputsNeverBlock) {
 }
 
 }  // namespace
+
+}  // namespace action_consent_test

@@ -7,6 +7,8 @@
 #include "automation/action_arguments_parser.h"
 #include "automation/action_validation.h"
 
+namespace action_request_test {
+
 using namespace vex::automation;
 
 namespace {
@@ -134,3 +136,5 @@ TEST(ActionRequestModel, IrregularStylesConvertToTheCapturesNumbering) {
 }
 
 }  // namespace
+
+}  // namespace action_request_test

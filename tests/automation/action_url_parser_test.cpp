@@ -4,6 +4,8 @@
 
 #include "automation/action_arguments_parser.h"
 
+namespace action_url_parser_test {
+
 using namespace vex::automation;
 
 namespace {
@@ -199,3 +201,5 @@ TEST(ActionUrl, PercentDecoding) {
 }
 
 }  // namespace
+
+}  // namespace action_url_parser_test

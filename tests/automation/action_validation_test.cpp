@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace action_validation_test {
+
 using namespace vex::automation;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(ActionValidation, OnlySlashStartsAnAbsolutePath) {
 }
 
 }  // namespace
+
+}  // namespace action_validation_test

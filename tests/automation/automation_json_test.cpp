@@ -5,6 +5,8 @@
 #include <clocale>
 #include <string>
 
+namespace automation_json_test {
+
 using namespace vex::automation;
 
 namespace {
@@ -97,3 +99,5 @@ TEST(AutomationJson, DocumentsByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace automation_json_test

@@ -5,6 +5,8 @@
 #include "automation/action_arguments_parser.h"
 #include "automation/action_url_parser.h"
 
+namespace input_path_forwarding_test {
+
 using namespace vex::automation;
 
 namespace {
@@ -66,3 +68,5 @@ TEST(InputPathForwarding, EncodingRoundTripsEveryByteButControls) {
 }
 
 }  // namespace
+
+}  // namespace input_path_forwarding_test

@@ -7,6 +7,7 @@
 #include "desktop_tools/angle_measure_model.h"
 
 namespace vex::desktop_tools {
+namespace angle_measure_model_test {
 namespace {
 
 Vec2 polar(Vec2 v, double degrees, double r) {
@@ -176,4 +177,5 @@ TEST(AngleMeasureModel, TheHintKeepsClearOfTheLoupe) {
 }
 
 }  // namespace
+}  // namespace angle_measure_model_test
 }  // namespace vex::desktop_tools

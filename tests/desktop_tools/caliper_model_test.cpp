@@ -5,6 +5,7 @@
 #include "desktop_tools/caliper_model.h"
 
 namespace vex::desktop_tools {
+namespace caliper_model_test {
 namespace {
 
 constexpr double kDeg = M_PI / 180;
@@ -236,4 +237,5 @@ TEST(CaliperModel, HoverFollowsTheArm) {
 }
 
 }  // namespace
+}  // namespace caliper_model_test
 }  // namespace vex::desktop_tools

@@ -6,6 +6,7 @@
 #include "desktop_tools/ruler_units.h"
 
 namespace vex::desktop_tools {
+namespace ruler_units_test {
 namespace {
 
 TEST(RulerUnits, FormatsLengthsInEveryUnit) {
@@ -87,4 +88,5 @@ TEST(RulerUnits, PairsTwoSingleClicksIntoADoubleClick) {
 }
 
 }  // namespace
+}  // namespace ruler_units_test
 }  // namespace vex::desktop_tools

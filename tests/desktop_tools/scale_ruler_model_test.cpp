@@ -6,6 +6,7 @@
 #include "desktop_tools/scale_ruler_model.h"
 
 namespace vex::desktop_tools {
+namespace scale_ruler_model_test {
 namespace {
 
 TEST(ScaleRulerModel, LabelsSegmentsAndTotal) {
@@ -196,4 +197,5 @@ TEST(ScaleRulerModel, PaletteAndChips) {
 }
 
 }  // namespace
+}  // namespace scale_ruler_model_test
 }  // namespace vex::desktop_tools

@@ -5,6 +5,7 @@
 #include "desktop_tools/whiteboard_model.h"
 
 namespace vex::desktop_tools {
+namespace whiteboard_model_test {
 namespace {
 
 constexpr double kW = 1512, kH = 982;
@@ -85,4 +86,5 @@ TEST(WhiteboardModel, ToolbarCellsBackgroundAndPinSize) {
 }
 
 }  // namespace
+}  // namespace whiteboard_model_test
 }  // namespace vex::desktop_tools

@@ -13,6 +13,7 @@
 #include "e2e/vexmora_e2e.h"
 
 namespace vex::test {
+namespace annotation_tools_test {
 namespace {
 
 // A calm grey picture with a faint ramp: the default red of new annotations
@@ -189,4 +190,5 @@ TEST_P(AnnotationTools, DragRightAfterAToolButtonDrawsWithThatToolOnABusyMachine
 INSTANTIATE_TEST_SUITE_P(WindowManagers, AnnotationTools, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace annotation_tools_test
 }  // namespace vex::test

@@ -11,6 +11,7 @@
 #include "e2e/automation_e2e_fixture.h"
 
 namespace vex::test {
+namespace automation_answers_test {
 namespace {
 
 class AutomationAnswers : public AutomationEndToEnd {
@@ -246,4 +247,5 @@ TEST_P(AutomationAnswers, TheHistoryQuestionsAreTitledWithTheProgramAndAskInThei
 INSTANTIATE_TEST_SUITE_P(WindowManagers, AutomationAnswers, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace automation_answers_test
 }  // namespace vex::test

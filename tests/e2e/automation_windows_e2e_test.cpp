@@ -12,6 +12,7 @@
 #include "platform/data/user_defaults.h"
 
 namespace vex::test {
+namespace automation_windows_e2e_test {
 namespace {
 
 constexpr uint32_t kControlL = 0xffe3;
@@ -173,4 +174,5 @@ TEST_P(AutomationWindows, HistoryDockAndSmartPasteSwitch) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, AutomationWindows, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace automation_windows_e2e_test
 }  // namespace vex::test

@@ -5,6 +5,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace capture_keyboard_test {
+
 namespace {
 
 using namespace vex::test;
@@ -28,3 +30,5 @@ TEST_P(CaptureKeyboard, EscTheMomentTheCaptureShowsClosesIt) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureKeyboard, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace capture_keyboard_test

@@ -13,6 +13,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace capture_options_test {
+
 namespace {
 
 using namespace vex::test;
@@ -232,3 +234,5 @@ TEST_P(CaptureOptions, TheCopiedToastHiddenByTheNextCaptureDoesNotComeBack) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureOptions, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace capture_options_test

@@ -7,6 +7,8 @@
 
 #include "e2e/live_capture_fixture.h"
 
+namespace capture_panel_texts_test {
+
 namespace {
 
 using namespace vex::test;
@@ -100,3 +102,5 @@ TEST_P(CapturePanelTexts, DurationTenSecondsShowsWholeInChinese) { durationShows
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CapturePanelTexts, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace capture_panel_texts_test

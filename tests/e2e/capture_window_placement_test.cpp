@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace capture_window_placement_test {
+
 namespace {
 
 using namespace vex::test;
@@ -177,3 +179,5 @@ TEST_P(CaptureWindowPlacement, AfterAGifRecordingNothingOfOursCoversTheToolbar) 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureWindowPlacement, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace capture_window_placement_test

@@ -12,6 +12,7 @@
 #include "e2e/vexmora_e2e.h"
 
 namespace vex::test {
+namespace command_line_test {
 namespace {
 
 class CommandLine : public VexmoraE2eTest {
@@ -116,4 +117,5 @@ TEST_P(CommandLine, VersionAndHelpAnswerAndInvalidCommandLinesStartNothing) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CommandLine, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace command_line_test
 }  // namespace vex::test

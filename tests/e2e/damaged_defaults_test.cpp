@@ -6,6 +6,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace damaged_defaults_test {
+
 namespace {
 
 using namespace vex::test;
@@ -67,3 +69,5 @@ TEST_P(DamagedDefaults, StartsAndKeepsTheDamagedFileAside) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, DamagedDefaults, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace damaged_defaults_test

@@ -6,6 +6,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace default_hotkeys_test {
+
 namespace {
 
 using vex::test::MappedWindow;
@@ -51,3 +53,5 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, DefaultHotkeys, vex::test::kAllWindowMa
                          vex::test::windowManagerName);
 
 }  // namespace
+
+}  // namespace default_hotkeys_test

@@ -9,6 +9,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace desktop_tools_hotkeys_test {
+
 namespace {
 
 using vex::test::MappedWindow;
@@ -140,3 +142,5 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopToolsHotkeys, vex::test::kAllWin
                          vex::test::windowManagerName);
 
 }  // namespace
+
+}  // namespace desktop_tools_hotkeys_test

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace held_hotkey_test {
+
 namespace {
 
 using vex::test::waitFor;
@@ -58,3 +60,5 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, HeldHotkey, vex::test::kAllWindowManage
                          vex::test::windowManagerName);
 
 }  // namespace
+
+}  // namespace held_hotkey_test

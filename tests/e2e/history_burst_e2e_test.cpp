@@ -7,6 +7,7 @@
 #include <cstdio>
 
 namespace vex::test {
+namespace history_burst_e2e_test {
 namespace {
 
 using HistoryUnderLoad = HistoryE2eTest;
@@ -39,4 +40,5 @@ TEST_P(HistoryUnderLoad, EveryCopyOfABurstWithEveryCoreBusyIsAnEntryAfterARestar
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HistoryUnderLoad, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace history_burst_e2e_test
 }  // namespace vex::test

@@ -18,6 +18,8 @@
 #include "e2e/clipboard_owner.h"
 #include "e2e/vexmora_e2e.h"
 
+namespace history_dock_e2e_test {
+
 namespace {
 
 using namespace vex::test;
@@ -403,3 +405,5 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HistoryDockEndToEnd, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace history_dock_e2e_test

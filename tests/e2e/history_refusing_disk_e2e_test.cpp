@@ -13,6 +13,7 @@
 #include <memory>
 
 namespace vex::test {
+namespace history_refusing_disk_e2e_test {
 namespace {
 
 // The user's own history folder on a small disk of its own.
@@ -74,4 +75,5 @@ TEST_P(HistoryOnARefusingDisk, CopiesMadeInAReadOnlyFolderAreWrittenOnceItIsWrit
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HistoryOnARefusingDisk, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace history_refusing_disk_e2e_test
 }  // namespace vex::test

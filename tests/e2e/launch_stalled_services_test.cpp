@@ -23,6 +23,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace launch_stalled_services_test {
+
 namespace {
 
 using namespace vex::test;
@@ -204,3 +206,5 @@ TEST_P(LaunchWithStalledServices, AWorkingLauncherWithTheBusOnGetsTheProgramOnto
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LaunchWithStalledServices, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace launch_stalled_services_test

@@ -16,6 +16,8 @@
 
 #include "e2e/live_capture_fixture.h"
 
+namespace live_capture_outputs_test {
+
 namespace {
 
 using namespace vex::test;
@@ -259,3 +261,5 @@ TEST_P(LiveCaptureOutputs, EscDuringTheExportCancelsOnlyTheExport) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LiveCaptureOutputs, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace live_capture_outputs_test

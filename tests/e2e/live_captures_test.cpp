@@ -11,6 +11,8 @@
 
 #include "e2e/live_capture_fixture.h"
 
+namespace live_captures_test {
+
 namespace {
 
 using namespace vex::test;
@@ -111,3 +113,5 @@ TEST_P(LiveCaptures, TimedCaptureFreezesWhatTheRegionShowedWhenTheCountdownEnded
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LiveCaptures, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace live_captures_test

@@ -12,6 +12,8 @@
 #include "e2e/live_capture_fixture.h"
 #include "e2e/scrolling_document_window.h"
 
+namespace long_capture_panel_test {
+
 namespace {
 
 using namespace vex::test;
@@ -111,3 +113,5 @@ TEST_P(LongCapturePanel, PanelClosesWithTheManualCaptureAndItsPlaceIsInert) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LongCapturePanel, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace long_capture_panel_test

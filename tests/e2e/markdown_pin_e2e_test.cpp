@@ -14,6 +14,7 @@
 #include <algorithm>
 
 namespace vex::test {
+namespace markdown_pin_e2e_test {
 namespace {
 
 constexpr char kSource[] = "# Markdown 自检\n\n- [x] GFM\n\n$$E=mc^2$$\n\n```cpp\nint main() { return 0; }\n```";
@@ -201,4 +202,5 @@ TEST_P(MarkdownPin, ATextPinBroughtBackAfterARestartStillSelectsAndCopiesAWord) 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, MarkdownPin, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace markdown_pin_e2e_test
 }  // namespace vex::test

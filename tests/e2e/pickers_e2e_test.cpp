@@ -19,6 +19,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace pickers_e2e_test {
+
 namespace {
 
 using vex::test::MappedWindow;
@@ -323,3 +325,5 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, PickersEndToEnd, vex::test::kAllWindowM
                          vex::test::windowManagerName);
 
 }  // namespace
+
+}  // namespace pickers_e2e_test

@@ -20,6 +20,7 @@
 #include "e2e/automation_e2e_fixture.h"
 
 namespace vex::test {
+namespace pin_click_through_test {
 namespace {
 
 constexpr uint32_t kDown = 0xff54, kReturn = 0xff0d, kSuper = 0xffeb;
@@ -382,4 +383,5 @@ TEST_P(PinClickThrough, ARestartBringsThePinBackTakingClicksAndOnceBackItTakesTh
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinClickThrough, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace pin_click_through_test
 }  // namespace vex::test

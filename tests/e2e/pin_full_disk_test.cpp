@@ -16,6 +16,7 @@
 #include <memory>
 
 namespace vex::test {
+namespace pin_full_disk_test {
 namespace {
 
 constexpr int kMirrorRow = 7;  // rows of a pinned capture's menu, counted from 1
@@ -112,4 +113,5 @@ TEST_P(PinOnAFullDisk, APinMadeOnAFullDiskIsWrittenOnceThereIsRoomAndComesBackAf
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinOnAFullDisk, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace pin_full_disk_test
 }  // namespace vex::test

@@ -15,6 +15,7 @@
 #include <thread>
 
 namespace vex::test {
+namespace pin_kill_order_e2e_test {
 namespace {
 
 class PinBeforeItsHistoryEntry : public HistoryE2eTest {
@@ -71,4 +72,5 @@ TEST_P(PinBeforeItsHistoryEntry, AKillAnyMomentAfterAToolbarPinNeverLeavesTheEnt
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinBeforeItsHistoryEntry, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace pin_kill_order_e2e_test
 }  // namespace vex::test

@@ -18,6 +18,7 @@
 
 
 namespace vex::test {
+namespace pin_menu_e2e_test {
 namespace {
 
 // Rows of a pinned capture's menu, counted from 1 (separators are skipped by the keys).
@@ -197,4 +198,5 @@ TEST_P(PinMenu, HiddenPinComesBackWithItsGroupAndADiscardedPinLeavesNoFiles) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinMenu, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace pin_menu_e2e_test
 }  // namespace vex::test

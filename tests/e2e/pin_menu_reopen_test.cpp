@@ -7,6 +7,7 @@
 #include "e2e/pin_e2e_fixture.h"
 
 namespace vex::test {
+namespace pin_menu_reopen_test {
 namespace {
 
 constexpr uint32_t kEscape = 0xff1b;
@@ -73,4 +74,5 @@ TEST_P(PinMenuReopen, OneRightClickOpensTheMenuAgainAfterAKeyClosedIt) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinMenuReopen, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace pin_menu_reopen_test
 }  // namespace vex::test

@@ -13,6 +13,7 @@
 #include <QFile>
 
 namespace vex::test {
+namespace pin_reedit_outputs_test {
 namespace {
 
 // Keysyms.
@@ -172,4 +173,5 @@ TEST_P(PinReeditOutputs, SaveFromTheEditorInAPinWritesThePinnedPictureWithTheStr
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinReeditOutputs, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace pin_reedit_outputs_test
 }  // namespace vex::test

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 namespace vex::test {
+namespace pin_toolbar_ocr_test {
 namespace {
 
 constexpr char kLine[] = "Hello Vexmora";
@@ -153,4 +154,5 @@ TEST_P(PinToolbarOcr, ThePinHotKeyPinsCopiedFilesAsAFileListCard) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinToolbarOcr, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace pin_toolbar_ocr_test
 }  // namespace vex::test

@@ -7,6 +7,7 @@
 #include "e2e/pin_e2e_fixture.h"
 
 namespace vex::test {
+namespace pin_zoom_thumbnail_test {
 namespace {
 
 constexpr uint32_t kShift = 0xffe1;
@@ -116,4 +117,5 @@ TEST_P(PinZoomAndThumbnail, AShiftDoubleClickFoldsThePinIntoAThumbnailUnderThePo
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinZoomAndThumbnail, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace pin_zoom_thumbnail_test
 }  // namespace vex::test

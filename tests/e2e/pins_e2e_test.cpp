@@ -21,6 +21,7 @@
 #include "platform/data/property_list.h"
 
 namespace vex::test {
+namespace pins_e2e_test {
 namespace {
 
 // Keysyms.
@@ -329,4 +330,5 @@ TEST_P(PinsEndToEnd, ThePinHotKeyPinsACopiedPictureFileAsAnImage) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinsEndToEnd, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace pins_e2e_test
 }  // namespace vex::test

@@ -9,6 +9,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace quit_test {
+
 namespace {
 
 using namespace vex::test;
@@ -103,3 +105,5 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, QuitAfterACapture, kAllWindowManagers, 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, QuitAfterCopy, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace quit_test

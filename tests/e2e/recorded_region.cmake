@@ -6,8 +6,9 @@ if(_vex_capture_panel_sources)
     LIBS vex_e2e_harness vex_giflib
     ENV display
   )
+  vex_test_command(_vex_recorded_region_command e2e_recorded_region_test)
   add_test(NAME e2e_recorded_region_uhd_test
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:e2e_recorded_region_test>)
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${_vex_recorded_region_command})
   set_tests_properties(e2e_recorded_region_uhd_test PROPERTIES TIMEOUT 300 LABELS "display"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEX_XVFB_ARGS=-screen 0 3840x2160x24")
 endif()

@@ -5,6 +5,8 @@
 
 #include "e2e/live_capture_fixture.h"
 
+namespace recorded_region_test {
+
 namespace {
 
 using namespace vex::test;
@@ -50,3 +52,5 @@ TEST_P(RecordedRegion, GifOverTheUsageGuideHoldsOnlyTheWindowBelow) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, RecordedRegion, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace recorded_region_test

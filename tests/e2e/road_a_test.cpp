@@ -15,6 +15,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace road_a_test {
+
 namespace {
 
 using namespace vex::test;
@@ -255,3 +257,5 @@ TEST_P(RoadA, TheScreenShowsTheColourHudBesideThePointerAndTheShortcutGuideAbove
 INSTANTIATE_TEST_SUITE_P(WindowManagers, RoadA, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace road_a_test

@@ -13,6 +13,8 @@
 #include "e2e/clipboard_owner.h"
 #include "e2e/vexmora_e2e.h"
 
+namespace ruler_hud_dock_test {
+
 namespace {
 
 using namespace vex::test;
@@ -145,3 +147,5 @@ TEST_P(RulerHudAndDock, TheRulerHudKeepsClearOfTheHistoryDock) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, RulerHudAndDock, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace ruler_hud_dock_test

@@ -11,6 +11,8 @@
 
 #include "e2e/live_capture_fixture.h"
 
+namespace saved_file_mode_test {
+
 namespace {
 
 using namespace vex::test;
@@ -64,3 +66,5 @@ TEST_P(SavedFileMode, SavedGifAndPngFollowTheUmask) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SavedFileMode, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace saved_file_mode_test

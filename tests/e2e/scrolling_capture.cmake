@@ -14,8 +14,9 @@ if(_vex_capture_panel_sources)
   )
   set_property(TEST e2e_scrolling_capture_test APPEND PROPERTY ENVIRONMENT
     "GTEST_FILTER=-*LargeStepsOverTheGuideOnABusyMachine*:*HardDocumentCaptureE2e.SmallStepsClearOfTheGuide/*")
+  vex_test_command(_vex_scrolling_capture_command e2e_scrolling_capture_test)
   add_test(NAME e2e_scrolling_capture_uhd_test
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:e2e_scrolling_capture_test>)
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${_vex_scrolling_capture_command})
   set_tests_properties(e2e_scrolling_capture_uhd_test PROPERTIES TIMEOUT 600 LABELS "display"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEX_XVFB_ARGS=-screen 0 3840x2160x24;GTEST_FILTER=*LargeStepsOverTheGuideOnABusyMachine*:*HardDocumentCaptureE2e.SmallStepsClearOfTheGuide/*:*LineListCaptureE2e*")
 endif()

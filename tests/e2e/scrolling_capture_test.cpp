@@ -21,6 +21,8 @@
 #include "e2e/scrolling_document_window.h"
 #include "e2e/vexmora_e2e.h"
 
+namespace scrolling_capture_test {
+
 namespace {
 
 using namespace vex::test;
@@ -319,3 +321,5 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, HardDocumentCaptureE2e, kAllWindowManag
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LineListCaptureE2e, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace scrolling_capture_test

@@ -7,6 +7,8 @@
 #include "e2e/accessible_app.h"
 #include "e2e/vexmora_e2e.h"
 
+namespace selection_pin_e2e_test {
+
 namespace {
 
 using namespace vex::test;
@@ -67,3 +69,5 @@ TEST_P(SelectionPinEndToEnd, ThePinHotKeyPinsTheSelectedTextOfTheApplicationInFr
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SelectionPinEndToEnd, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace selection_pin_e2e_test

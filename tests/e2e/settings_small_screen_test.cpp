@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace settings_small_screen_test {
+
 namespace {
 
 using namespace vex::test;
@@ -272,3 +274,5 @@ TEST_P(SettingsOnASmallScreen, EveryPageShowsWholeOnAMonitorNarrowerThanTheWindo
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsOnASmallScreen, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace settings_small_screen_test

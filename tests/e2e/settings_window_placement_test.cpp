@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace settings_window_placement_test {
+
 namespace {
 
 using namespace vex::test;
@@ -71,3 +73,5 @@ TEST_P(SettingsWindowPlacement, TheFirstLaunchWindowOpensWholeOnAMonitorThatHold
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsWindowPlacement, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace settings_window_placement_test

@@ -7,6 +7,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace settings_window_test {
+
 namespace {
 
 using namespace vex::test;
@@ -145,3 +147,5 @@ TEST_P(SettingsWindowE2E, TheSmartPasteSwitchIsStored) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsWindowE2E, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace settings_window_test

@@ -9,6 +9,7 @@
 #include <string>
 
 namespace vex::test {
+namespace shaped_pin_test {
 namespace {
 
 class ShapedPin : public AutomationEndToEnd {};
@@ -80,4 +81,5 @@ TEST_P(ShapedPin, APolygonPinShowsTheDesktopOutsideItsOutline) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ShapedPin, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace shaped_pin_test
 }  // namespace vex::test

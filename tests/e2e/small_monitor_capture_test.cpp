@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+namespace small_monitor_capture_test {
 namespace {
 
 using namespace vex::test;
@@ -129,3 +130,4 @@ TEST_P(SmallMonitorCapture, HintsLieOnTheMonitorClearOfTheControls) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SmallMonitorCapture, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace small_monitor_capture_test

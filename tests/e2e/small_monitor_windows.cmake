@@ -13,8 +13,9 @@ add_dependencies(e2e_small_monitor_windows_test vex_e2e_text_picture)
 set_property(TEST e2e_small_monitor_windows_test APPEND PROPERTY ENVIRONMENT
   "VEX_XVFB_ARGS=-screen 0 1280x720x24" "GTEST_FILTER=WindowManagers/WindowsOnASmallMonitor.*")
 
+vex_test_command(_command e2e_small_monitor_windows_test)
 add_test(NAME e2e_small_monitor_capture_windows_test
-  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:e2e_small_monitor_windows_test>)
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${_command})
 # Tesseract's OpenMP workers spin while they wait: one thread.
 set_tests_properties(e2e_small_monitor_capture_windows_test PROPERTIES TIMEOUT 900 LABELS "display" ENVIRONMENT
   "QT_QPA_PLATFORM=xcb;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};OMP_THREAD_LIMIT=1;VEX_XVFB_ARGS=-screen 0 1600x720x24;GTEST_FILTER=WindowManagers/CaptureWindowsOnALowMonitor.*")

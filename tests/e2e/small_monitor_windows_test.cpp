@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace vex::test {
+namespace small_monitor_windows_test {
 namespace {
 
 struct Desk {
@@ -262,4 +263,5 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowsOnASmallMonitor, kAllWindowManag
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureWindowsOnALowMonitor, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace small_monitor_windows_test
 }  // namespace vex::test

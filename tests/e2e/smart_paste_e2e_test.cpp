@@ -21,6 +21,8 @@
 #include "e2e/clipboard_owner.h"
 #include "e2e/vexmora_e2e.h"
 
+namespace smart_paste_e2e_test {
+
 namespace {
 
 using namespace vex::test;
@@ -260,3 +262,5 @@ TEST_P(SmartPasteEndToEnd, AnImageOwnerTooBusyToAnswerAtFirstIsAskedAgain) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SmartPasteEndToEnd, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace smart_paste_e2e_test

@@ -18,6 +18,7 @@
 #include "translation/translation_settings.h"
 
 namespace vex::test {
+namespace text_recognition_test {
 namespace {
 
 using vex::testing::LoopbackTlsServer;
@@ -251,4 +252,5 @@ TEST_P(TextRecognition, TranslateToolShowsTheServersTranslation) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TextRecognition, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace text_recognition_test
 }  // namespace vex::test

@@ -18,6 +18,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace tray_history_test {
+
 namespace {
 
 using namespace vex::test;
@@ -359,3 +361,5 @@ TEST_P(TrayHistoryItems, APinLetThroughTakesClicksAgainAfterRestore) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayHistoryItems, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace tray_history_test

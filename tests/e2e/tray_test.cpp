@@ -8,6 +8,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace tray_test {
+
 namespace {
 
 using namespace vex::test;
@@ -75,3 +77,5 @@ TEST_P(TrayIcon, ClickStartsACaptureAndRightClickOpensTheMenuAfterEveryCapture) 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayIcon, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace tray_test

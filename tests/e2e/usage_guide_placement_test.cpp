@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace usage_guide_placement_test {
+
 namespace {
 
 using namespace vex::test;
@@ -77,3 +79,5 @@ TEST_P(UsageGuidePlacement, TheGuideNeverCoversTheToolbarWhereverTheSelectionIs)
 INSTANTIATE_TEST_SUITE_P(WindowManagers, UsageGuidePlacement, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace usage_guide_placement_test

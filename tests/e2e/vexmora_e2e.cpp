@@ -23,6 +23,8 @@
 #include <cstring>
 #include <random>
 
+#include <sched.h>
+
 #include <xcb/xcb.h>
 
 #include "platform/data/user_defaults.h"
@@ -185,8 +187,15 @@ void VexmoraE2eTest::SetUp() {
   ASSERT_NO_FATAL_FAILURE(startWindowManager());
 }
 
+unsigned coresWeMayRunOn() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::max(1u, std::thread::hardware_concurrency());
+  return unsigned(std::max(1, CPU_COUNT(&allowed)));
+}
+
 EveryCoreBusy::EveryCoreBusy() {
-  const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned n = coresWeMayRunOn();
   for (unsigned i = 0; i < n; ++i)
     threads_.emplace_back([this] {
       volatile uint64_t spin = 0;

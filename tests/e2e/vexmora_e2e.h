@@ -117,7 +117,13 @@ inline bool isCapturePanel(QSize shown, QSize designed) {
          shown.width() <= designed.width() + 120;
 }
 
-// Every core kept busy for as long as it lives, as other programs would.
+// The cores the calling thread may run on (its affinity, as `taskset` sets
+// it for a whole test), at least 1.
+unsigned coresWeMayRunOn();
+
+// Every core kept busy for as long as it lives, as other programs would: one
+// spinning thread for each core this test may run on, so that a test pinned to
+// two cores spins two loops there, not one for each core of the machine.
 class EveryCoreBusy {
  public:
   EveryCoreBusy();

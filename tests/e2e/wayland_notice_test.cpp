@@ -8,6 +8,7 @@
 #include <QImage>
 
 namespace vex::test {
+namespace wayland_notice_test {
 namespace {
 
 struct SessionCase {
@@ -70,4 +71,5 @@ TEST_P(WaylandNotice, NothingInAnX11Session) { launchIn(kSessions[2]); }
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WaylandNotice, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace wayland_notice_test
 }  // namespace vex::test

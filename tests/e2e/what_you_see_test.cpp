@@ -11,6 +11,7 @@
 #include "e2e/vexmora_e2e.h"
 
 namespace vex::test {
+namespace what_you_see_test {
 namespace {
 
 // Mean grey level (0..255) of an image's pixels.
@@ -229,4 +230,5 @@ TEST_P(WhatYouSee, TheWhiteboardTakesAWindowThatNamesNoProcessAndSaysWhenThereIs
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WhatYouSee, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace what_you_see_test
 }  // namespace vex::test

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 namespace vex::test {
+namespace window_order_test {
 namespace {
 
 constexpr uint32_t kEscape = 0xff1b;
@@ -284,4 +285,5 @@ TEST_P(WindowOrder, TheKeyPinShowsItsGlow) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowOrder, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace window_order_test
 }  // namespace vex::test

@@ -12,6 +12,7 @@
 #include <QProcess>
 
 namespace vex::test {
+namespace window_pick_test {
 namespace {
 
 constexpr QRgb kClientBlue = 0xFF3366AA;
@@ -163,4 +164,5 @@ TEST_P(WindowPick, AWindowPickedByItsHighlightIsNotPickedAgainByALaterClickOutsi
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowPick, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace window_pick_test
 }  // namespace vex::test

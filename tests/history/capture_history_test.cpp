@@ -20,6 +20,8 @@
 #include <clocale>
 #include <mutex>
 
+namespace capture_history_test {
+
 using namespace vex::history;
 using namespace vex::history::testing;
 using vex::capture::VexmoraCaptureArtifact;
@@ -635,3 +637,5 @@ TEST_F(QueueFaults, ShutdownFinishesQueuedWritesThenRefusesNewOnes) {
 }
 
 }  // namespace
+
+}  // namespace capture_history_test

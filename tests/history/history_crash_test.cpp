@@ -21,6 +21,8 @@
 
 #include <random>
 
+namespace history_crash_test {
+
 using namespace vex::history;
 using namespace vex::history::testing;
 
@@ -143,3 +145,5 @@ TEST(HistoryCrash, KilledWriterLosesNoCompleteEntry) {
 }
 
 }  // namespace
+
+}  // namespace history_crash_test

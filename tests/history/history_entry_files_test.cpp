@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 
+namespace history_entry_files_test {
+
 using namespace vex::history;
 
 namespace {
@@ -160,3 +162,5 @@ TEST(HistorySearch, TruncatesAtCharacterBoundary) {
 }
 
 }  // namespace
+
+}  // namespace history_entry_files_test

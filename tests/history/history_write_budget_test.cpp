@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace history_write_budget_test {
+
 using namespace vex::history;
 
 namespace {
@@ -119,3 +121,5 @@ TEST(HistoryWriteBudget, TheUserIsToldWhyInWords) {
 }
 
 }  // namespace
+
+}  // namespace history_write_budget_test

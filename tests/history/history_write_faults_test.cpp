@@ -23,6 +23,8 @@
 #include <mutex>
 #include <thread>
 
+namespace history_write_faults_test {
+
 using namespace vex::history;
 using namespace vex::history::testing;
 using vex::capture::VexmoraCaptureArtifact;
@@ -268,3 +270,5 @@ TEST(HistorySpool, PicturesComeBackExactly) {
 }
 
 }  // namespace
+
+}  // namespace history_write_faults_test

@@ -26,6 +26,7 @@
 #include "support/memory_shortcut_store.h"
 #include "support/stand_in_backend.h"
 
+namespace capability_hiding_test {
 namespace {
 
 using vex::platform::DisplayCapabilities;
@@ -139,3 +140,4 @@ TEST_F(CapabilityHiding, AControlIsUsableExactlyWhileTheServerOffersItsFeature) 
 }
 
 }  // namespace
+}  // namespace capability_hiding_test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace vex::app {
+namespace capture_start_options_test {
 namespace {
 
 TEST(CaptureStartOptions, SizeAndRatioTriggersSetTheirOptionsOrNothing) {
@@ -74,4 +75,5 @@ TEST(CaptureStartOptions, AStartUsesUpTheOneShotOptionsAndKeepsTheModeAndShape) 
 }
 
 }  // namespace
+}  // namespace capture_start_options_test
 }  // namespace vex::app

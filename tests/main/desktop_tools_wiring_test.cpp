@@ -17,6 +17,7 @@
 #include "platform/base/system_log.h"
 
 namespace vex::app {
+namespace desktop_tools_wiring_test {
 namespace {
 
 QApplication& application() {
@@ -95,4 +96,5 @@ TEST_F(DesktopToolsWiring, AngleMeasureWithoutScreenPermissionLogsAndStops) {
 }
 
 }  // namespace
+}  // namespace desktop_tools_wiring_test
 }  // namespace vex::app

@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace vex::app {
+namespace entry_launch_test {
 namespace {
 
 QApplication& application() {
@@ -345,4 +346,5 @@ TEST_F(LaunchTest, InAppShortcutCleanupRewritesTheStoredSlots) {
 }
 
 }  // namespace
+}  // namespace entry_launch_test
 }  // namespace vex::app

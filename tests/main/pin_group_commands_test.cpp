@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pin_group_commands_test {
+
 namespace {
 
 using vex::pins::PinStore;
@@ -81,3 +83,5 @@ TEST_F(PinGroupCommandsTest, TheSelectorWalksTheGroupsAndSwitchesOnCommit) {
 }
 
 }  // namespace
+
+}  // namespace pin_group_commands_test

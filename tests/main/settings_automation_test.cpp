@@ -10,6 +10,8 @@
 #include "main/app_delegate_services.h"
 #include "main/app_delegate_settings.h"
 
+namespace settings_automation_test {
+
 namespace {
 
 using vex::automation::AutomationResult;
@@ -63,3 +65,5 @@ TEST(SettingsAutomation, PreferencesRecordsTheCaptureShortcutAndAboutOpensItsTab
 }
 
 }  // namespace
+
+}  // namespace settings_automation_test

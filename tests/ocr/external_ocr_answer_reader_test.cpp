@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace external_ocr_answer_reader_test {
+
 using namespace vex::ocr;
 
 namespace {
@@ -92,3 +94,5 @@ TEST(ExternalOcrAnswer, RegionPointersAndMissingRegions) {
 }
 
 }  // namespace
+
+}  // namespace external_ocr_answer_reader_test

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace external_ocr_configuration_test {
+
 using namespace vex::ocr;
 
 namespace {
@@ -107,3 +109,5 @@ TEST(ExternalOcrConfiguration, SplitNonEmptyLines) {
 }
 
 }  // namespace
+
+}  // namespace external_ocr_configuration_test

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+namespace json_reader_test {
+
 using vex::ocr::JsonValue;
 using vex::ocr::jsonPointerLookup;
 using vex::ocr::parseJsonDocument;
@@ -174,3 +176,5 @@ TEST(JsonPointer, Lookup) {
 }
 
 }  // namespace
+
+}  // namespace json_reader_test

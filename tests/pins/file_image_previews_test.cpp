@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace file_image_previews_test {
+
 using namespace vex::pins;
 using namespace vex::history;
 
@@ -58,3 +60,5 @@ TEST(FileImagePreviews, PicturesBecomeImagesAndTheRestStaysListed) {
 }
 
 }  // namespace
+
+}  // namespace file_image_previews_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace layout_group_resize_test {
+
 using namespace vex::pins;
 
 TEST(LayoutGroupResize, MembersScaleAboutTheEdgeOppositeTheHandle) {
@@ -41,3 +43,5 @@ TEST(LayoutGroupResize, MembersScaleAboutTheEdgeOppositeTheHandle) {
   EXPECT_FALSE(resizedLayoutGroupContents(members, bounds, 4, std::nan(""), 1, 20));
   EXPECT_EQ(unionOfRects({}), PinRect{});
 }
+
+}  // namespace layout_group_resize_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pin_alignment_test {
+
 using namespace vex::pins;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(PinAlignment, MembersMapIntoTheNewBlockUnlessTheyGetTooSmall) {
 }
 
 }  // namespace
+
+}  // namespace pin_alignment_test

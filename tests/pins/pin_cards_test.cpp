@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pin_cards_test {
+
 using namespace vex::pins;
 using namespace vex::history;
 
@@ -103,3 +105,5 @@ TEST(PinCards, FileSizesReadAsTheDesktopShowsThem) {
 }
 
 }  // namespace
+
+}  // namespace pin_cards_test

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace pin_geometry_test {
+
 using namespace vex::pins;
 
 namespace {
@@ -331,3 +333,5 @@ TEST(PinEditingGeometry, AnEditedImageReplacesItsShareOfTheBudgetOnce) {
     EXPECT_EQ(budgetTotalAfterReplacing(c.total, c.oldBytes, c.counted, c.newBytes), c.expected);
   }
 }
+
+}  // namespace pin_geometry_test

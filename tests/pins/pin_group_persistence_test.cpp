@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+namespace pin_group_persistence_test {
+
 using namespace vex::pins;
 using namespace vex::pins::fixture;
 
@@ -390,3 +392,5 @@ TEST_F(PinGroupPersistenceTest, ALongCaptureAboveQtsDefaultLimitComesBackWhenSho
 }
 
 }  // namespace
+
+}  // namespace pin_group_persistence_test

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+namespace pin_window_edit_test {
+
 using namespace vex::pins;
 using namespace vex::pins::fixture;
 
@@ -266,3 +268,5 @@ TEST_F(PinEditingTest, TheEditedResultReplacesTheImageAndItsBudgetShareOnce) {
 }
 
 }  // namespace
+
+}  // namespace pin_window_edit_test

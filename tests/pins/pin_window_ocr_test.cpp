@@ -19,6 +19,8 @@
 
 #include <functional>
 
+namespace pin_window_ocr_test {
+
 using namespace vex::pins;
 using namespace vex::history;
 using namespace vex::pins::fixture;
@@ -179,3 +181,5 @@ TEST(PinContainingFolders, ParentsInFirstSeenOrderWithoutRepeats) {
 }
 
 }  // namespace
+
+}  // namespace pin_window_ocr_test

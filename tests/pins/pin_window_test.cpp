@@ -6,6 +6,7 @@
 #include "platform/screen/coordinate_spaces.h"
 
 #include <QClipboard>
+#include <QDebug>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -18,13 +19,58 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <functional>
+
+namespace pin_window_test {
 
 using namespace vex::pins;
 using namespace vex::history;
 using namespace vex::pins::fixture;
 
 namespace {
+
+// The window's place and size as the X server has them, which is what a
+// person sees, asked on the toolkit's own connection so that the answer comes
+// after every request the pin has made. The toolkit's own geometry() is not
+// that: when the server's notice of an earlier configuration (one made while
+// the pin was shown) comes in after the zoom asked for its stage, the toolkit
+// reads it as the stage refused and takes the older size back until the
+// stage's own notice comes.
+QRect geometryOnTheServer(QWidget* window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return {};
+  xcb_connection_t* c = x11->connection();
+  const auto id = xcb_window_t(window->winId());
+  xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+  xcb_translate_coordinates_reply_t* place =
+      size ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, size->root, 0, 0), nullptr) : nullptr;
+  QRect shown;
+  if (size && place) shown = QRect(place->dst_x, place->dst_y, size->width, size->height);
+  std::free(size);
+  std::free(place);
+  return shown;
+}
+
+// Hands the toolkit the server's notice that `window` has the geometry
+// `older`, as the notice of a configuration made before the current one
+// arrives when the machine is busy.
+void deliverLateNotice(QWidget* window, const QRect& older) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return;
+  xcb_connection_t* c = x11->connection();
+  xcb_configure_notify_event_t notice{};
+  notice.response_type = XCB_CONFIGURE_NOTIFY;
+  notice.event = notice.window = xcb_window_t(window->winId());
+  notice.x = int16_t(older.x());
+  notice.y = int16_t(older.y());
+  notice.width = uint16_t(older.width());
+  notice.height = uint16_t(older.height());
+  xcb_send_event(c, 0, notice.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&notice));
+  xcb_flush(c);
+}
 
 class PinWindowTest : public PinWindowFixture {
  protected:
@@ -145,20 +191,29 @@ TEST_F(PinWindowTest, WheelZoomAnimatesToTheTargetAndPersistsWhenItArrives) {
   const QRect stage = pin->geometry();
   EXPECT_TRUE(stage.contains(startGeometry));
   EXPECT_EQ(stage.size(), QSize(126, 126));
+  // A notice of the start size that comes late changes nothing on the screen.
+  deliverLateNotice(pin, QRect(stage.topLeft(), startGeometry.size()));
   bool framesInside = true;
+  QString firstStrayStep;
   int steps = 0;
   ASSERT_TRUE(waitFor([&] {
     if (pin->isZoomAnimating()) {
       ++steps;
       const QRectF box = pin->frameRectInWidget();
+      const QRect shown = geometryOnTheServer(pin);
       // The window's shape keeps the rest of the stage out of sight and reach.
-      framesInside = framesInside && pin->geometry() == stage && QRectF(pin->rect()).contains(box) &&
-                     !pin->mask().isEmpty() && box.adjusted(-1, -1, 1, 1).contains(pin->mask().boundingRect());
+      const bool inside = shown == stage && QRectF(QPointF(0, 0), QSizeF(shown.size())).contains(box) &&
+                          !pin->mask().isEmpty() && box.adjusted(-1, -1, 1, 1).contains(pin->mask().boundingRect());
+      if (!inside && framesInside) {
+        QDebug(&firstStrayStep) << "step" << steps << "window" << shown << "frame" << box << "shape"
+                                << pin->mask().boundingRect();
+      }
+      framesInside = framesInside && inside;
     }
     return !pin->isZoomAnimating();
   }));
   EXPECT_GT(steps, 0);
-  EXPECT_TRUE(framesInside);
+  EXPECT_TRUE(framesInside) << firstStrayStep.toStdString();
   EXPECT_FALSE(pin->zoomStageActive());
   EXPECT_EQ(pin->frame(), (PinRect{487, 487, 126, 126}));
   EXPECT_EQ(pin->size(), QSize(126, 126));
@@ -427,3 +482,5 @@ TEST_F(PinWindowTest, ADragWhoseReleaseNeverComesEndsAndIsStored) {
     waitFor([] { return PinStore::shared().allPins().empty(); });
   }
 }
+
+}  // namespace pin_window_test

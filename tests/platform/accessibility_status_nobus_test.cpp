@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 
-TEST(AccessibilityStatus, NoSessionBusMeansNotTrusted) {
+namespace accessibility_status_nobus_test {
+
+TEST(AccessibilityStatusWithoutBus, NoSessionBusMeansNotTrusted) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vexmora-test-bus", 1);
   int argc = 1;
   char name[] = "a11y";
@@ -18,3 +20,5 @@ TEST(AccessibilityStatus, NoSessionBusMeansNotTrusted) {
   EXPECT_FALSE(vex::platform::isAccessibilityBusEnabled());
   EXPECT_LT(clock.elapsed(), 2000);
 }
+
+}  // namespace accessibility_status_nobus_test

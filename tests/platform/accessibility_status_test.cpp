@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+namespace accessibility_status_test {
+
 namespace {
 
 class A11yStatus : public QObject {
@@ -122,5 +124,7 @@ TEST(AccessibilityStatus, TheMonitorKeepsTheValueAndFollowsAnnouncedChanges) {
   serviceThread.quit();
   serviceThread.wait();
 }
+
+}  // namespace accessibility_status_test
 
 #include "accessibility_status_test.moc"

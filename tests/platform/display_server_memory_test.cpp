@@ -9,9 +9,14 @@
 
 #include <unistd.h>
 
+namespace display_server_memory_test {
+namespace {
+
 std::optional<vex::platform::DisplayServerMemory> memoryOf(int64_t processIdentifier) {
   return vex::platform::displayBackend().displayServerMemoryOfProcess(processIdentifier);
 }
+
+}  // namespace
 
 TEST(DisplayServerMemory, CountsThePixmapsOfAProcess) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -40,3 +45,5 @@ TEST(DisplayServerMemory, CountsThePixmapsOfAProcess) {
   EXPECT_FALSE(memoryOf(0).has_value());
   xcb_disconnect(c);
 }
+
+}  // namespace display_server_memory_test

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+namespace display_session_test {
+
 namespace {
 
 struct SessionCase {
@@ -92,3 +94,5 @@ TEST(DisplaySession, TheHeadlessBackendsServicesAnswerAsMissing) {
 }
 
 }  // namespace
+
+}  // namespace display_session_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace global_pixel_grab_test {
+
 namespace {
 
 using vex::platform::GlobalPixelGrab;
@@ -76,3 +78,5 @@ TEST(GlobalPixelGrab, ReadsTheScreenWhereAWindowStandsBothWays) {
 }
 
 }  // namespace
+
+}  // namespace global_pixel_grab_test

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace key_character_display_test {
+
 using namespace vex::platform;
 
 namespace {
@@ -69,3 +71,5 @@ TEST(KeyCharacterOnDisplay, KeymapIsCompiledOnceUntilTheServerChangesIt) {
     EXPECT_EQ(keymapCompileCount() - before, step.newCompiles) << (step.layout ? step.layout : "unchanged");
   }
 }
+
+}  // namespace key_character_display_test

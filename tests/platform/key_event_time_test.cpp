@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace key_event_time_test {
+
 namespace {
 
 using vex::platform::HandledHotkeyTime;
@@ -53,3 +55,5 @@ TEST(KeyEventTime, TheHandledHotKeysMomentHoldsForItsScopeOnly) {
 }
 
 }  // namespace
+
+}  // namespace key_event_time_test

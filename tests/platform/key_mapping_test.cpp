@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <set>
 
+namespace key_mapping_test {
+
 using namespace vex::platform;
 
 TEST(KeyMapping, MacKeyCodesMapToEvdevKeycodesByPosition) {
@@ -156,3 +158,5 @@ TEST(KeyMapping, WithoutADisplayKeysTypeWhatTheyTypeOnAUsLayout) {
   EXPECT_EQ(specialKeyDisplayName(0x24), QStringLiteral("Return"));
   EXPECT_TRUE(specialKeyDisplayName(0x00).isEmpty());
 }
+
+}  // namespace key_mapping_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace process_memory_test {
+
 using namespace vex::platform;
 
 TEST(ProcessMemory, ParsesSmapsRollup) {
@@ -133,3 +135,5 @@ TEST(ProcessMemory, ReadsThisProcess) {
   EXPECT_EQ(memory->footprintBytes, memory->pssAnonBytes + memory->rssFileBytes);
   EXPECT_GT(memoryFootprintBytes(), 0u);
 }
+
+}  // namespace process_memory_test

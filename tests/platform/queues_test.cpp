@@ -1,3 +1,4 @@
+#include "platform/base/global_queues.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/serial_queue.h"
 
@@ -5,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QThread>
 #include <QTimer>
 
@@ -13,6 +15,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace queues_test {
 
 using namespace vex::platform;
 
@@ -134,10 +138,6 @@ TEST(MainQueue, RunsWorkOnTheMainThreadInOrderAndAfterTheDelay) {
   EXPECT_LT(delayedAt, 850);
 }
 
-#include "platform/base/global_queues.h"
-
-#include <QThreadPool>
-
 TEST(GlobalQueues, DelayedWorkRunsOnThePoolsNoEarlierThanItsDelay) {
   std::mutex mutex;
   std::condition_variable done;
@@ -164,3 +164,5 @@ TEST(GlobalQueues, DelayedWorkRunsOnThePoolsNoEarlierThanItsDelay) {
   for (auto id : threads) EXPECT_NE(id, std::this_thread::get_id());
   EXPECT_EQ(globalQueuePool(GlobalQueue::Utility).threadPriority(), QThread::LowPriority);
 }
+
+}  // namespace queues_test

@@ -13,6 +13,7 @@
 #include <thread>
 
 namespace vex::platform {
+namespace screen_grab_buffers_test {
 namespace {
 
 const QSize kScreen(2000, 1000);  // 8 MB: pooled
@@ -164,4 +165,5 @@ TEST_F(ScreenImagePool, SmallAndImpossibleSizes) {
 }
 
 }  // namespace
+}  // namespace screen_grab_buffers_test
 }  // namespace vex::platform

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace screen_grab_geometry_test {
+
 using namespace vex::platform;
 
 namespace {
@@ -89,3 +91,5 @@ TEST(GlobalPixelMapping, BackingScaleOutsideOneToFourCountsAsOne) {
 }
 
 }  // namespace
+
+}  // namespace screen_grab_geometry_test

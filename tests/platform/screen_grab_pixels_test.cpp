@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace screen_grab_pixels_test {
+
 using namespace vex::platform;
 
 namespace {
@@ -76,3 +78,5 @@ TEST(ZPixmapConversion, RefusesLayoutsItCannotRead) {
 }
 
 }  // namespace
+
+}  // namespace screen_grab_pixels_test

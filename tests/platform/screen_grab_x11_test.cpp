@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace screen_grab_x11_test {
+
 using namespace vex::platform;
 using vex::test::patternColor;
 using vex::test::XPictureWindows;
@@ -242,3 +244,5 @@ TEST(X11ScreenGrabberOpen, UnreachableDisplayGivesNoGrabber) {
 }
 
 }  // namespace
+
+}  // namespace screen_grab_x11_test

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+namespace server_side_blend_test {
+
 using namespace vex::platform;
 using vex::test::patternColor;
 using vex::test::XPictureWindows;
@@ -89,3 +91,5 @@ TEST(ServerSideBlend, DarkensWhatAnUnpaintedWindowShowsAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace server_side_blend_test

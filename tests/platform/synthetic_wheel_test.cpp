@@ -15,6 +15,7 @@
 #include <utility>
 
 namespace vex::platform {
+namespace synthetic_wheel_test {
 namespace {
 
 constexpr int kRowsPerNotch = 10;
@@ -107,4 +108,5 @@ TEST_F(SyntheticWheelTest, ActivatingAWindowGivesItTheKeyboard) {
 }
 
 }  // namespace
+}  // namespace synthetic_wheel_test
 }  // namespace vex::platform

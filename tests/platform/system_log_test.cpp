@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace system_log_test {
+
 using namespace vex::platform;
 
 // Runs first, before anything in this process opens the system log, so that the
@@ -66,3 +68,5 @@ TEST(SystemLog, SinkIsSafeAcrossThreads) {
   setLogSink(nullptr);
   EXPECT_EQ(count.load(), 1000);
 }
+
+}  // namespace system_log_test

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+namespace user_folders_test {
+
 using namespace vex::platform;
 using vex::test::TemporaryHome;
 
@@ -92,3 +94,5 @@ TEST(UserFolders, PrivateTemporaryFolderIsPrivate) {
   ASSERT_TRUE(QDir().mkdir(home.path("shared-elsewhere")));
   EXPECT_EQ(privateTemporaryFolder(), made);
 }
+
+}  // namespace user_folders_test

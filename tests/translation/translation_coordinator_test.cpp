@@ -13,6 +13,8 @@
 #include "support/qt_app_fixture.h"
 #include "translation/loopback_tls_server.h"
 
+namespace translation_coordinator_test {
+
 using namespace vex::translation;
 using vex::platform::UserDefaults;
 using vex::testing::LoopbackTlsServer;
@@ -329,3 +331,5 @@ TEST_F(TranslationCoordinatorTest, AHangingHelperIsStoppedAfterItsTimeLimit) {
 }
 
 }  // namespace
+
+}  // namespace translation_coordinator_test

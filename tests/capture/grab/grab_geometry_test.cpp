@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace grab_geometry_test {
+
 using namespace vex::capture;
 
 namespace {
@@ -40,3 +42,5 @@ TEST(CaptureGeometry, TinyOrEmptyRectanglesNeverReachTheDisplay) {
 }
 
 }  // namespace
+
+}  // namespace grab_geometry_test

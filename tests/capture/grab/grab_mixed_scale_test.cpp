@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace grab_mixed_scale_test {
+
 using namespace vex::capture;
 
 namespace {
@@ -62,3 +64,5 @@ TEST(MixedScaleDesktop, DisplaysKeepTheirNativeTopLeftAndMapToRootPixels) {
 }
 
 }  // namespace
+
+}  // namespace grab_mixed_scale_test

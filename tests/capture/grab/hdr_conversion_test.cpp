@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+namespace hdr_conversion_test {
+
 using namespace vex::capture;
 
 namespace {
@@ -265,3 +267,5 @@ TEST_F(OpenEXRTest, RefusesWhatIsNotAnHDRExrWrite) {
 }
 
 }  // namespace
+
+}  // namespace hdr_conversion_test

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+namespace hdr_tone_curve_test {
+
 using namespace vex::capture;
 
 namespace {
@@ -260,3 +262,5 @@ TEST(Dither, ColourNeverExceedsAlpha) {
 }
 
 }  // namespace
+
+}  // namespace hdr_tone_curve_test

@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+namespace capture_output_files_test {
+
 using namespace vex::capture;
 
 namespace {
@@ -236,3 +238,5 @@ TEST(CaptureOutputFiles, AutomationTargetOnAFileSystemWithoutLinks) {
     EXPECT_EQ(entries(folder.path()), QStringList{"usb.png"});
   }
 }
+
+}  // namespace capture_output_files_test

@@ -10,6 +10,8 @@
 #include "capture/output/final_image.h"
 #include "platform/base/system_log.h"
 
+namespace final_image_test {
+
 using namespace vex::capture;
 using vex::annotation::AnnotationItem;
 
@@ -337,3 +339,5 @@ TEST(FinalImageAnnotations, FailedSmartRemovalIsLoggedAndShownWhileTheOutputIsSt
     EXPECT_EQ(logged, QStringList{QStringLiteral("[Vexmora] 智能擦除计算失败，保留原图")}) << c.what;
   }
 }
+
+}  // namespace final_image_test

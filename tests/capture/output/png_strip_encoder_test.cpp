@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <gtest/gtest.h>
 
+namespace png_strip_encoder_test {
+
 namespace {
 
 using vex::capture::encodePngInStrips;
@@ -64,3 +66,5 @@ TEST(PngStripEncoder, PremultipliedPixelsAreStoredStraight) {
 TEST(PngStripEncoder, NullImageGivesNothing) { EXPECT_TRUE(encodePngInStrips(QImage(), 1).isEmpty()); }
 
 }  // namespace
+
+}  // namespace png_strip_encoder_test

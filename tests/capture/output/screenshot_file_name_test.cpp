@@ -5,6 +5,8 @@
 
 #include "capture/output/screenshot_file_name.h"
 
+namespace screenshot_file_name_test {
+
 using vex::capture::screenshotFileNameWithSequence;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(ScreenshotFileName, DefaultNameFollowsTheFormat) {
   EXPECT_GE(name.size(), std::strlen("Vexmora_Screenshot_20250101000000_001.png"));
   EXPECT_EQ(name.substr(name.size() - 4), ".png");
 }
+
+}  // namespace screenshot_file_name_test

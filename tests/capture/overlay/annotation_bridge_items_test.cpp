@@ -25,6 +25,7 @@
 #include <utility>
 
 namespace vex::capture {
+namespace annotation_bridge_items_test {
 namespace {
 
 using annotation::itemKind;
@@ -196,4 +197,5 @@ TEST_F(AnnotationBridgeItemsTest, ACaptureClosedWhileItsTextEditEndsKeepsTheRunn
 }
 
 }  // namespace
+}  // namespace annotation_bridge_items_test
 }  // namespace vex::capture

@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 namespace vex::capture {
+namespace annotation_bridge_test {
 namespace {
 
 using annotation::itemKind;
@@ -477,9 +478,11 @@ TEST_F(AnnotationBridgeTest, TheCaptureOwnsItsEditorFromMakingToClosing) {
 }
 
 }  // namespace
+}  // namespace annotation_bridge_test
 }  // namespace vex::capture
 
 namespace vex::capture {
+namespace annotation_bridge_test {
 namespace {
 
 TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelection) {
@@ -509,4 +512,5 @@ TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelec
 }
 
 }  // namespace
+}  // namespace annotation_bridge_test
 }  // namespace vex::capture

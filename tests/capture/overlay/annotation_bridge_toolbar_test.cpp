@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 namespace vex::capture {
+namespace annotation_bridge_toolbar_test {
 namespace {
 
 class AnnotationBridgeToolbarTest : public fixture::CaptureWindowTest {
@@ -231,4 +232,5 @@ TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce)
 }
 
 }  // namespace
+}  // namespace annotation_bridge_toolbar_test
 }  // namespace vex::capture

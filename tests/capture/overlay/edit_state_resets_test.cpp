@@ -18,6 +18,7 @@
 #include <string>
 
 namespace vex::capture {
+namespace edit_state_resets_test {
 namespace {
 
 using annotation::kNoIndex;
@@ -204,4 +205,5 @@ TEST_F(EditStateResetsTest, WhatAKeyboardAndAPointerMoveOfTheSelectionCarry) {
 }
 
 }  // namespace
+}  // namespace edit_state_resets_test
 }  // namespace vex::capture

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+namespace hud_layout_test {
+
 using namespace vex::capture;
 using Kind = ModeIndicatorLayer::Kind;
 
@@ -196,3 +198,5 @@ TEST(CaptureWindowRoles, AHintTakesTheFirstFreePlaceInsideItsMonitor) {
 }
 
 }  // namespace
+
+}  // namespace hud_layout_test

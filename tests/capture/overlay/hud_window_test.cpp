@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hud_window_test {
+
 using namespace vex::capture;
 using vex::test::runEventLoopFor;
 using vex::test::runEventLoopUntil;
@@ -174,3 +176,5 @@ TEST_F(ModeIndicatorTest, TargetScreenPlacesTheHud) {
 }
 
 }  // namespace
+
+}  // namespace hud_window_test

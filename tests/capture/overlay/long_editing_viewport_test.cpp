@@ -8,6 +8,7 @@
 #include <limits>
 
 namespace vex::capture {
+namespace long_editing_viewport_test {
 namespace {
 
 TEST(LongEditingViewport, PixelsPerPointFollowTheScrollAxis) {
@@ -161,4 +162,5 @@ TEST(LongEditingViewport, ScreenHoldingThePoint) {
 }
 
 }  // namespace
+}  // namespace long_editing_viewport_test
 }  // namespace vex::capture

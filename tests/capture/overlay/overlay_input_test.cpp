@@ -22,6 +22,7 @@
 #include <memory>
 
 namespace vex::capture {
+namespace overlay_input_test {
 namespace {
 
 struct RecordingToolbar : CaptureToolbar {
@@ -322,9 +323,11 @@ TEST(WhiteboardPickCursor, PencilWithItsTipAtTheHotSpot) {
 }
 
 }  // namespace
+}  // namespace overlay_input_test
 }  // namespace vex::capture
 
 namespace vex::capture {
+namespace overlay_input_test {
 namespace {
 
 // The annotation canvas lies over the frozen image: drawing annotations must
@@ -341,4 +344,5 @@ TEST_F(OverlayInputTest, AnnotationCanvasKeepsTheFrozenImageBeneathVisible) {
 }
 
 }  // namespace
+}  // namespace overlay_input_test
 }  // namespace vex::capture

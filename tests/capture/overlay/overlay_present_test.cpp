@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace vex::capture {
+namespace overlay_present_test {
 namespace {
 
 struct ToolbarWithWindow : CaptureToolbar {
@@ -273,4 +274,5 @@ TEST_F(OverlayPresentTest, PinnedEditFailuresCloseTheHalfBuiltWindow) {
 }
 
 }  // namespace
+}  // namespace overlay_present_test
 }  // namespace vex::capture

@@ -32,6 +32,7 @@
 #include <vector>
 
 namespace vex::capture {
+namespace overlay_screens_test {
 namespace {
 
 
@@ -421,4 +422,5 @@ TEST_F(TwoScreenCapture, OneKeptWindowPerScreen) {
 }
 
 }  // namespace
+}  // namespace overlay_screens_test
 }  // namespace vex::capture

@@ -14,6 +14,7 @@
 #include <cmath>
 
 namespace vex::capture {
+namespace overlay_shell_preview_test {
 namespace {
 
 constexpr int64_t kMacDark = 14;  // a desktop window: a 30-point title bar above the selection
@@ -133,4 +134,5 @@ TEST_F(ShellPreviewTest, TheTeardownDropsTheLayerAndLaterRefreshesDrawNothing) {
 }
 
 }  // namespace
+}  // namespace overlay_shell_preview_test
 }  // namespace vex::capture

@@ -15,6 +15,7 @@
 #include <limits>
 
 namespace vex::capture {
+namespace overlay_state_test {
 namespace {
 
 constexpr qint64 kNotFound = std::numeric_limits<qint64>::max();
@@ -295,4 +296,5 @@ TEST(CaptureTriggerInput, HeldHotKeyInTheCaptureWindowFiresOnce) {
 }
 
 }  // namespace
+}  // namespace overlay_state_test
 }  // namespace vex::capture

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace vex::capture {
+namespace overlay_wheel_rules_test {
 namespace {
 
 TEST(OverlayWheelRules, OpacityActionsAreTheItemToolsAndWatermark) {
@@ -80,4 +81,5 @@ TEST(OverlayWheelRules, PendingGifIsDeletedUnlessAnotherFileIsTheRecording) {
 }
 
 }  // namespace
+}  // namespace overlay_wheel_rules_test
 }  // namespace vex::capture

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace vex::capture {
+namespace overlay_whiteboard_test {
 namespace {
 
 constexpr QRgb kLeft = 0xFFC03020, kRight = 0xFF2060C0;
@@ -113,4 +114,5 @@ TEST_F(OverlayWhiteboardTest, WithoutARegionThePressSetsUpNothing) {
 }
 
 }  // namespace
+}  // namespace overlay_whiteboard_test
 }  // namespace vex::capture

@@ -19,6 +19,7 @@
 #include <functional>
 
 namespace vex::capture {
+namespace overlay_window_keys_test {
 namespace {
 
 class RecordingToolbar final : public CaptureToolbar {
@@ -254,4 +255,5 @@ TEST_F(OverlayWindowKeysTest, ArrowsWithNothingPickedLeaveTheSelection) {
 }
 
 }  // namespace
+}  // namespace overlay_window_keys_test
 }  // namespace vex::capture

@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace vex::capture {
+namespace element_rules_test {
 namespace {
 
 const ElementRect kDisplay{0, 0, 1000, 800};
@@ -204,4 +205,5 @@ TEST(ElementRules, CandidateCacheMergesFreshEntriesAndStartsOverWhenFull) {
 }
 
 }  // namespace
+}  // namespace element_rules_test
 }  // namespace vex::capture

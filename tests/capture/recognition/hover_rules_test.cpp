@@ -5,6 +5,7 @@
 #include <limits>
 
 namespace vex::capture {
+namespace hover_rules_test {
 namespace {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -218,4 +219,5 @@ TEST(HoverRules, RecognisedAnswers) {
 }
 
 }  // namespace
+}  // namespace hover_rules_test
 }  // namespace vex::capture

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 namespace vex::capture {
+namespace hover_state_test {
 namespace {
 
 // View and display coincide here except that the view's y runs upwards:
@@ -256,4 +257,5 @@ TEST(HoverWindowLookup, WindowListEntriesBecomePoints) {
 }
 
 }  // namespace
+}  // namespace hover_state_test
 }  // namespace vex::capture

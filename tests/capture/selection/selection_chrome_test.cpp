@@ -3,6 +3,7 @@
 #include "capture/selection/selection_chrome.h"
 
 namespace vex::capture {
+namespace selection_chrome_test {
 namespace {
 
 using annotation::PathElementType;
@@ -273,4 +274,5 @@ TEST(ToolbarPlacement, BelowTheSelectionRightAlignedAndClampedIntoTheVisibleFram
 }
 
 }  // namespace
+}  // namespace selection_chrome_test
 }  // namespace vex::capture

@@ -5,6 +5,7 @@
 #include "capture/selection/selection_cursor.h"
 
 namespace vex::capture {
+namespace selection_cursor_test {
 namespace {
 
 using annotation::AnnotationItem;
@@ -124,4 +125,5 @@ TEST_F(CursorFixture, PenAnchorsAndTheWhiteboard) {
 }
 
 }  // namespace
+}  // namespace selection_cursor_test
 }  // namespace vex::capture

@@ -6,6 +6,7 @@
 #include "capture/selection/selection_geometry.h"
 
 namespace vex::capture {
+namespace selection_geometry_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -175,4 +176,5 @@ TEST(PathFlip, TopLeftCoordinatesMirrorTheViewHeight) {
 }
 
 }  // namespace
+}  // namespace selection_geometry_test
 }  // namespace vex::capture

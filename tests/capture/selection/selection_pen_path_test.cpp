@@ -3,6 +3,7 @@
 #include "capture/selection/pen_path_selection.h"
 
 namespace vex::capture {
+namespace selection_pen_path_test {
 namespace {
 
 struct PenFixture : testing::Test {
@@ -159,4 +160,5 @@ TEST(ClampPointToRect, ClampsEachAxis) {
 }
 
 }  // namespace
+}  // namespace selection_pen_path_test
 }  // namespace vex::capture

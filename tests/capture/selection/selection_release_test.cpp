@@ -5,6 +5,7 @@
 #include "capture/selection/selection_release.h"
 
 namespace vex::capture {
+namespace selection_release_test {
 namespace {
 
 TEST(ReleaseRoute, FirstHoldingStateInTheFixedOrderDecides) {
@@ -137,4 +138,5 @@ TEST(DragEnd, FollowUpByModeOnlyForUsableSelections) {
 }
 
 }  // namespace
+}  // namespace selection_release_test
 }  // namespace vex::capture

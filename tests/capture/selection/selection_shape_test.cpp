@@ -6,6 +6,7 @@
 #include "capture/selection/selection_shape.h"
 
 namespace vex::capture {
+namespace selection_shape_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -205,4 +206,5 @@ TEST(InitialRadii, ZerosPerCornerOfTheMode) {
 }
 
 }  // namespace
+}  // namespace selection_shape_test
 }  // namespace vex::capture

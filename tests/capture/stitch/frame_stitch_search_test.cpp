@@ -10,6 +10,8 @@
 #include "capture/stitch/long_image_stitcher.h"
 #include "capture/stitch/stitch_test_page.h"
 
+namespace frame_stitch_search_test {
+
 using namespace vex::capture;
 using namespace vex::capture::stitch;
 using namespace vex::capture::testing;
@@ -235,3 +237,5 @@ TEST(ShiftKernels, StitchTheSameImagesAsTheReference) {
 }
 
 }  // namespace
+
+}  // namespace frame_stitch_search_test

@@ -14,6 +14,8 @@
 
 #include "e2e/line_list_rows.h"
 
+namespace line_list_stitch_test {
+
 using namespace vex::capture;
 using vex::test::LineListDocument;
 
@@ -91,3 +93,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ListScroll>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace line_list_stitch_test

@@ -11,6 +11,8 @@
 #include "capture/stitch/long_image_stitcher_testing.h"
 #include "capture/stitch/stitch_test_page.h"
 
+namespace long_image_stitcher_test {
+
 using namespace vex::capture;
 using namespace vex::capture::testing;
 
@@ -591,3 +593,5 @@ TEST(LongImageStitcherPages, RowLimitKeepsThePagesSoFar) {
 }
 
 }  // namespace
+
+}  // namespace long_image_stitcher_test

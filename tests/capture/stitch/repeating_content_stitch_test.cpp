@@ -15,6 +15,8 @@
 
 #include "e2e/scrolling_document_rows.h"
 
+namespace repeating_content_stitch_test {
+
 using namespace vex::capture;
 using vex::test::HardDocument;
 
@@ -127,3 +129,5 @@ TEST(StitchHardDocument, EveryRowOnceInOrder) {
 }
 
 }  // namespace
+
+}  // namespace repeating_content_stitch_test

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace pin_content_test {
+
 using namespace vex::history;
 
 namespace {
@@ -281,3 +283,5 @@ TEST(PinContentFile, DecoderRules) {
 }
 
 }  // namespace
+
+}  // namespace pin_content_test

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 
+namespace text_classification_test {
+
 using namespace vex::history;
 
 namespace {
@@ -213,3 +215,5 @@ TEST(TextRenderMode, Helpers) {
 }
 
 }  // namespace
+
+}  // namespace text_classification_test

@@ -14,6 +14,7 @@
 #include <functional>
 
 namespace vex::pins {
+namespace pin_window_text_selection_test {
 
 using history::VexmoraPinTextLayout;
 using history::classifyPinText;
@@ -157,4 +158,5 @@ TEST_F(PinTextSelectionTest, NoSelectionWithoutAUsableLayoutOrOnAThumbnail) {
 }
 
 }  // namespace
+}  // namespace pin_window_text_selection_test
 }  // namespace vex::pins

@@ -5,6 +5,7 @@
 #include "toolbar/pickers/color_palette_layout.h"
 
 namespace vex::toolbar {
+namespace color_palette_layout_test {
 namespace {
 
 // The grid as published for users (RGB by level, columns 0..11).
@@ -180,4 +181,5 @@ TEST(ColorPalettePlacement, VariantStripHeightByCount) {
 }
 
 }  // namespace
+}  // namespace color_palette_layout_test
 }  // namespace vex::toolbar

@@ -8,6 +8,7 @@
 #include "toolbar/pickers/variant_picker_table.h"
 
 namespace vex::toolbar {
+namespace picker_tables_test {
 namespace {
 
 TEST(VariantTable, CountsValuesIdentifiersAndTips) {
@@ -223,4 +224,5 @@ TEST(PickerPlacement, StickerAndFontPickers) {
 }
 
 }  // namespace
+}  // namespace picker_tables_test
 }  // namespace vex::toolbar

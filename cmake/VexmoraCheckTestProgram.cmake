@@ -1,0 +1,40 @@
+# cmake -DPROGRAM=<test program> -DOWNERS=<test>=<suite>,<suite>|<test>=... -P
+# Lists the cases of a test program that several CTest entries share and fails
+# unless each suite it lists belongs to exactly one entry, by the same patterns
+# as the entries' --gtest_filter: a suite that no entry names would never run,
+# one that two name would run twice.
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+  RESULT_VARIABLE _result OUTPUT_VARIABLE _listing ERROR_VARIABLE _errors)
+if(NOT _result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${_result}):\n${_errors}")
+endif()
+string(REPLACE "|" ";" _owners "${OWNERS}")
+string(REPLACE "\n" ";" _lines "${_listing}")
+set(_faults)
+foreach(_line IN LISTS _lines)
+  # Suite lines start in the first column: "Suite.", "Suite/0.", "Prefix/Suite."
+  if(NOT _line MATCHES "^([^ ]+)\\.")
+    continue()
+  endif()
+  set(_listed "${CMAKE_MATCH_1}")
+  set(_claimed)
+  foreach(_owner IN LISTS _owners)
+    string(REGEX MATCH "^([^=]+)=(.*)$" _ "${_owner}")
+    set(_test "${CMAKE_MATCH_1}")
+    string(REPLACE "," ";" _suites "${CMAKE_MATCH_2}")
+    foreach(_suite IN LISTS _suites)
+      if(_listed STREQUAL _suite OR _listed MATCHES "^${_suite}/" OR _listed MATCHES "/${_suite}$" OR _listed MATCHES "/${_suite}/")
+        list(APPEND _claimed ${_test})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _claimed)
+  list(LENGTH _claimed _count)
+  if(NOT _count EQUAL 1)
+    list(APPEND _faults "  ${_listed}: run by [${_claimed}]")
+  endif()
+endforeach()
+if(_faults)
+  string(JOIN "\n" _report ${_faults})
+  message(FATAL_ERROR "${PROGRAM}: each suite must be run by exactly one CTest entry:\n${_report}")
+endif()

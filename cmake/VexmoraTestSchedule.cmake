@@ -1,0 +1,110 @@
+# How `make test` shares the processors among the tests. ctest runs two tests
+# per core (the Makefile's TEST_JOBS): most tests spend most of their time
+# waiting (on an X server, a window manager, a resident's timers), so a core
+# can carry two of them. A test that keeps a core busy for much of its run
+# takes one of the `cores` resources as well, of which the Makefile's resource
+# file holds one per core, so that each core carries at most one such test
+# with a quick one beside it:
+# - end-to-end tests: each drives a real resident, its own X server and often
+#   a window manager, with waits sized for a person; they must not starve each
+#   other on a busy machine;
+# - text recognition (Tesseract on one thread), building the Debian package,
+#   and the fuzzers (built and run one at a time).
+# A plain `ctest` without the resource file runs every test in one slot.
+set(VEX_TESTS_TAKING_A_CORE
+  ocr_system_recognition_test
+  ocr_pin_text_recognition_test
+  install_package_test
+  automation_fuzz
+)
+
+# Tests that keep every core busy on purpose (a feature proven under full
+# load) run alone: beside them, another test's program would get a sliver of a
+# core and miss its time bounds.
+set(VEX_TESTS_LOADING_EVERY_CORE
+  e2e_history_burst_test
+  e2e_scrolling_capture_test
+  e2e_scrolling_capture_uhd_test
+  e2e_capture_keyboard_test
+  e2e_annotation_tools_test
+)
+
+# A clean clone has no record of earlier runs, and ctest would start the tests
+# in the order they are declared: a test of a minute and a half that starts
+# last leaves one core idle to the end. These are the slow ones, with the
+# longest time in seconds they took in full runs on two cores and on eight, so
+# that they start first; the fuzzers' figure includes building them with
+# clang. Every other end-to-end test counts as 15 s, so that they start before
+# the many quick tests, which fill the gaps they leave.
+set(VEX_SLOW_TEST_SECONDS
+  automation_fuzz 300
+  e2e_history_burst_test 240
+  e2e_scrolling_capture_test 105
+  e2e_capture_window_placement_test 100
+  e2e_selftest_text_fit 95
+  e2e_live_capture_outputs_test 90
+  ocr_system_recognition_test 85
+  e2e_scrolling_capture_uhd_test 80
+  ocr_pin_text_recognition_test 80
+  e2e_automation_answers_test 55
+  main_entry_single_instance_test 55
+  install_package_test 50
+  automation_second_instance_test 45
+  e2e_capture_options_test 45
+  e2e_capture_memory_test 40
+  e2e_selftest_desktop_visual 40
+  e2e_selftest_text_fit_narrow 40
+  e2e_window_order_test 40
+  e2e_automation_windows_test 35
+  e2e_markdown_pin_test 35
+  e2e_pickers_test 35
+  e2e_pin_toolbar_ocr_test 35
+  e2e_selftest_cancel 35
+  e2e_selftest_desktop_memory 35
+  e2e_selftest_perf 35
+  e2e_settings_window_test 35
+  e2e_automation_test 30
+  e2e_capture_wiring_test 30
+  e2e_history_dock_test 30
+  e2e_pin_reedit_outputs_test 30
+  e2e_pins_test 30
+  e2e_road_a_test 30
+  e2e_settings_small_screen_test 30
+  e2e_text_recognition_test 30
+  e2e_update_help_test 30
+  e2e_pin_menu_test 25
+  pins_group_persistence_test 25
+  translation_coordinator_test 25
+  app_launch_network_test 20
+  e2e_selftest_single_instance 20
+)
+
+# Gives every test of this directory its processors and its place in the
+# schedule; call it once all tests are defined.
+function(vex_schedule_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    if(test MATCHES "^e2e_")
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS cores:1 COST 15)
+    endif()
+  endforeach()
+  foreach(test IN LISTS VEX_TESTS_TAKING_A_CORE)
+    if(test IN_LIST tests)
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS cores:1)
+    endif()
+  endforeach()
+  foreach(test IN LISTS VEX_TESTS_LOADING_EVERY_CORE)
+    if(test IN_LIST tests)
+      set_tests_properties(${test} PROPERTIES RUN_SERIAL ON)
+    endif()
+  endforeach()
+  set(pairs ${VEX_SLOW_TEST_SECONDS})
+  while(pairs)
+    list(POP_FRONT pairs test seconds)
+    if(test IN_LIST tests)
+      set_tests_properties(${test} PROPERTIES COST ${seconds})
+    else()
+      message(WARNING "The test schedule names ${test}, which no longer exists")
+    endif()
+  endwhile()
+endfunction()
