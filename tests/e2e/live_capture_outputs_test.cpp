@@ -2,14 +2,16 @@
 // a delay typed into the timed capture's panel decides when the screen
 // freezes; a GIF recording with a frame drawn on it is saved through the save
 // dialog and every frame of the file (decoded with giflib) carries the frame;
-// Esc pressed while the annotated GIF is being exported cancels only the
-// export, and the capture copies it afterwards. Every case runs without a
-// window manager and under openbox.
+// a recording made with every core busy keeps every frame and plays for its
+// whole duration; Esc pressed while the annotated GIF is being exported
+// cancels only the export, and the capture copies it afterwards. Every case
+// runs without a window manager and under openbox.
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -221,8 +223,22 @@ TEST_P(LiveCaptureOutputs, EscDuringTheExportCancelsOnlyTheExport) {
   // 10 s at 30 fps: the export of 300 frames takes a while.
   for (int step = 0; step < 2; ++step) ASSERT_TRUE(stepPanelItem(0, 84)) << "duration click " << step;
   for (int step = 0; step < 3; ++step) ASSERT_TRUE(stepPanelItem(84, 84)) << "frame-rate click " << step;
-  clickStart();
-  ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 90000));
+  {
+    // Recorded with every core busy: the encoder falls behind the frame
+    // timer, and still no frame is lost and the file plays for 10.00 s.
+    EveryCoreBusy load;
+    clickStart();
+    ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 120000));
+  }
+  const QRegularExpression recordingName(QStringLiteral("/Vexmora_[0-9]+\\.gif$"));
+  const QStringList recordings = temporaryGifs(QStringLiteral("Vexmora_")).filter(recordingName);
+  ASSERT_EQ(recordings.size(), 1) << recordings.join(QLatin1Char(' ')).toStdString();
+  int recordedTotal = 0;
+  const std::optional<DecodedGif> recorded =
+      decodeGifFile(recordings.front(), false, [&](int, const QImage&, int delay) { recordedTotal += delay; });
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->frameCount, 300);
+  EXPECT_EQ(recordedTotal, 1000);
   constexpr int kInset = 40;
   ASSERT_TRUE(drawFrame(kInset)) << "the frame was not drawn";
 
