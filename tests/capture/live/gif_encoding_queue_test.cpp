@@ -40,6 +40,24 @@ QImage frameNumber(int k) {
 
 int frameNumberOf(const DecodedGifFrame& f) { return f.bgra[2] / 5; }
 
+// Holds the encoder back until opened; opened at the latest when it goes, so
+// a test that stops early never leaves the encoders waiting. Declared after
+// the queue: it opens before the queue joins its threads.
+class Gate {
+ public:
+  Gate() : opened_(promise_.get_future().share()) {}
+  ~Gate() { open(); }
+  void open() {
+    if (!isOpen_.exchange(true)) promise_.set_value();
+  }
+  std::shared_future<void> opened() const { return opened_; }
+
+ private:
+  std::promise<void> promise_;
+  std::shared_future<void> opened_;
+  std::atomic<bool> isOpen_{false};
+};
+
 struct Case {
   const char* name;
   int64_t budgetBytes;
@@ -65,14 +83,11 @@ TEST(GifEncodingQueue, KeepsEveryFrameWhileMemoryAllowsAndPlaysForTheWholeDurati
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/recording.gif").toStdString();
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    if (!c.encoderHeld) release.set_value();
-    std::atomic<int> encoded{0};
     GifEncodingQueue queue;
-    ASSERT_TRUE(queue.start(path, c.budgetBytes, 2, nullptr, [&](const QImage& image) {
+    Gate gate;
+    if (!c.encoderHeld) gate.open();
+    ASSERT_TRUE(queue.start(path, c.budgetBytes, 2, nullptr, [&c, released = gate.opened()](const QImage& image) {
       released.wait();
-      ++encoded;
       if (c.unencodable.count(qRed(image.pixel(0, 0)) / 5)) return std::optional<QuantizedGifFrame>();
       return GifEncodingQueue::encodeFrame(image);
     }));
@@ -102,7 +117,7 @@ TEST(GifEncodingQueue, KeepsEveryFrameWhileMemoryAllowsAndPlaysForTheWholeDurati
         expectedDelays.back() += delay;
       }
     }
-    if (c.encoderHeld) release.set_value();
+    gate.open();
     ASSERT_TRUE(queue.finish());
 
     EXPECT_EQ(queue.mergedFrames(), c.expectedMerged);
@@ -129,11 +144,10 @@ TEST(GifEncodingQueue, KeepsEveryFrameWhileMemoryAllowsAndPlaysForTheWholeDurati
 TEST(GifEncodingQueue, ClosingWhileFinishingDropsTheWaitingFrames) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/abandoned.gif").toStdString();
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
   std::atomic<int> started{0};
   GifEncodingQueue queue;
-  ASSERT_TRUE(queue.start(path, int64_t(64) << 20, 2, nullptr, [&](const QImage& image) {
+  Gate gate;
+  ASSERT_TRUE(queue.start(path, int64_t(64) << 20, 2, nullptr, [&started, released = gate.opened()](const QImage& image) {
     ++started;
     released.wait();
     return GifEncodingQueue::encodeFrame(image);
@@ -144,7 +158,7 @@ TEST(GifEncodingQueue, ClosingWhileFinishingDropsTheWaitingFrames) {
   std::promise<bool> finished;
   queue.finishInBackground([&](bool ok) {
     finished.set_value(ok);
-    release.set_value();
+    gate.open();
   });
   queue.abandon();
   EXPECT_FALSE(finished.get_future().get());
