@@ -3,9 +3,11 @@
 //   scripts/with-display build/gif_bench
 //
 // (a) recording a 1920 x 1080 region at 15 fps for 10 s as the capture does:
-//     plain root grabs on a 67 ms timer handed to the encoding worker; frames
-//     grabbed, dropped by the full queue, and the median grab time;
-// (b) the worker's cost of one 1920 x 1080 frame (quantise and write);
+//     plain root grabs on a 67 ms timer handed to the encoding threads;
+//     frames grabbed, merged for want of memory, the most memory the waiting
+//     frames held, and the median grab time;
+// (b) the encoder's cost of one 1920 x 1080 and one 641 x 401 frame, step by
+//     step (quantise, compress, write; giflib's own compression beside);
 // (c) writing a 10 s, 15 fps, 1280 x 720 GIF with annotations (150 frames
 //     rendered, quantised in parallel and written in order), off the main
 //     thread, on 1, 2 and all threads (alone with --export; --threads=N for
@@ -29,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -77,7 +80,8 @@ int main(int argc, char** argv) {
     const QRectF region(0, 0, 1920, 1080);
     vex::capture::GifEncodingQueue queue;
     const std::string path = (dir.path() + QStringLiteral("/rec.gif")).toStdString();
-    queue.start(path, vex::capture::GifEncodingQueue::capacityForFrameBytes(1920 * 1080 * 4));
+    queue.start(path, vex::capture::GifEncodingQueue::memoryBudget(1920 * 1080 * 4, std::nullopt),
+                vex::capture::GifEncodingQueue::encodingThreads());
     std::vector<double> grabs;
     int frames = 0, late = 0;
     const int total = 150, interval = 67;
@@ -106,29 +110,46 @@ int main(int argc, char** argv) {
     const double recordSeconds = ms(Clock::now() - started) / 1000;
     const auto f0 = Clock::now();
     queue.finish();
-    std::printf("recording 1920x1080, 15 fps, 10 s: %d frames in %.1f s (%.1f fps), %d late, %d dropped by the encoder, "
-                "total delay %lld cs, grab median %.1f ms, finish wait %.0f ms\n",
-                frames, recordSeconds, frames / recordSeconds, late, queue.droppedFrames(),
-                (long long)queue.totalDelayCentiseconds(), median(grabs), ms(Clock::now() - f0));
+    std::printf("recording 1920x1080, 15 fps, 10 s: %d frames in %.1f s (%.1f fps), %d late, %d merged into the frame before, "
+                "total delay %lld cs (written %lld cs), peak held %.0f MiB, grab median %.1f ms, finish wait %.0f ms\n",
+                frames, recordSeconds, frames / recordSeconds, late, queue.mergedFrames(),
+                (long long)queue.totalDelayCentiseconds(), (long long)queue.writtenDelayCentiseconds(),
+                double(queue.peakHeldBytes()) / (1 << 20), median(grabs), ms(Clock::now() - f0));
   }
 
-  // (b) one 1920 x 1080 frame through the worker.
+  // (b) one frame through the encoder, step by step: quantise, compress
+  // (this program's LZW, as the encoding threads do), write the compressed
+  // frame; and the same frame written with giflib's own LZW for comparison.
   if (!exportOnly) {
-    std::vector<double> quantise, write;
-    vex::capture::GifFileWriter writer;
-    writer.create((dir.path() + QStringLiteral("/one.gif")).toStdString());
-    for (int i = 0; i < 15; ++i) {
-      const QImage frame = screenLikeFrame(1920, 1080, i);
-      const auto t0 = Clock::now();
-      auto q = vex::capture::quantizeGifFrame(frame.constBits(), frame.width(), frame.height(), int(frame.bytesPerLine()));
-      const auto t1 = Clock::now();
-      writer.addFrame(*q, 7);
-      quantise.push_back(ms(t1 - t0));
-      write.push_back(ms(Clock::now() - t1));
+    for (const QSize size : {QSize(1920, 1080), QSize(641, 401)}) {
+      std::vector<double> quantise, compress, writeCompressed, writeGiflib;
+      vex::capture::GifFileWriter ours, theirs;
+      ours.create((dir.path() + QStringLiteral("/ours%1.gif").arg(size.width())).toStdString());
+      theirs.create((dir.path() + QStringLiteral("/giflib%1.gif").arg(size.width())).toStdString());
+      for (int i = 0; i < 15; ++i) {
+        const QImage frame = screenLikeFrame(size.width(), size.height(), i);
+        const auto t0 = Clock::now();
+        auto q = vex::capture::quantizeGifFrame(frame.constBits(), frame.width(), frame.height(),
+                                                int(frame.bytesPerLine()));
+        const auto t1 = Clock::now();
+        theirs.addFrame(*q, 7);
+        const auto t2 = Clock::now();
+        vex::capture::gifCompressFrame(*q);
+        const auto t3 = Clock::now();
+        ours.addFrame(*q, 7);
+        const auto t4 = Clock::now();
+        quantise.push_back(ms(t1 - t0));
+        writeGiflib.push_back(ms(t2 - t1));
+        compress.push_back(ms(t3 - t2));
+        writeCompressed.push_back(ms(t4 - t3));
+      }
+      ours.finish();
+      theirs.finish();
+      std::printf("encoder, one %dx%d frame (median): quantise %.2f ms, compress %.2f ms, write %.2f ms; "
+                  "giflib's compress and write %.2f ms\n",
+                  size.width(), size.height(), median(quantise), median(compress), median(writeCompressed),
+                  median(writeGiflib));
     }
-    writer.finish();
-    std::printf("encoder, one 1920x1080 frame: quantise %.1f ms, write %.1f ms (median)\n", median(quantise),
-                median(write));
   }
 
   // (c) export with annotations.

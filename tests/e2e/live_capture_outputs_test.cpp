@@ -2,17 +2,22 @@
 // a delay typed into the timed capture's panel decides when the screen
 // freezes; a GIF recording with a frame drawn on it is saved through the save
 // dialog and every frame of the file (decoded with giflib) carries the frame;
-// Esc pressed while the annotated GIF is being exported cancels only the
-// export, and the capture copies it afterwards. Every case runs without a
-// window manager and under openbox.
+// a recording made with every core busy keeps every frame and plays for its
+// whole duration; Esc pressed while the annotated GIF is being exported
+// cancels only the export, and the capture copies it afterwards. Every case
+// runs without a window manager and under openbox.
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "e2e/live_capture_fixture.h"
 
@@ -25,6 +30,50 @@ using namespace vex::test;
 constexpr uint32_t kGreen = 0x00ff00;
 constexpr uint32_t kEscape = 0xff1b, kReturn = 0xff0d, kControl = 0xffe3;
 constexpr QSize kGifPanel(212, 44), kTimedPanel(160, 44);
+
+// A window whose every pixel has its own colour, kept by the X server as the
+// window's background.
+class NoiseWindow {
+ public:
+  explicit NoiseWindow(const QRect& geometry) {
+    c_ = xcb_connect(nullptr, nullptr);
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    const auto w = uint16_t(geometry.width()), h = uint16_t(geometry.height());
+    const xcb_pixmap_t pixmap = xcb_generate_id(c_);
+    xcb_create_pixmap(c_, s->root_depth, pixmap, s->root, w, h);
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    xcb_create_gc(c_, gc, pixmap, 0, nullptr);
+    // In bands of rows that each fit one request.
+    const int rows = std::max(1, 200000 / (w * 4));
+    std::vector<uint32_t> band(size_t(w) * size_t(rows));
+    uint32_t random = 12345;
+    for (int y = 0; y < h; y += rows) {
+      const int n = std::min(rows, h - y);
+      for (size_t i = 0; i < size_t(w) * size_t(n); ++i) {
+        random = random * 1664525u + 1013904223u;
+        band[i] = random >> 8;
+      }
+      xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, w, uint16_t(n), 0, int16_t(y), 0, s->root_depth,
+                    uint32_t(size_t(w) * size_t(n) * 4), reinterpret_cast<const uint8_t*>(band.data()));
+    }
+    xcb_free_gc(c_, gc);
+    window_ = xcb_generate_id(c_);
+    const uint32_t values[] = {pixmap, 1};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, s->root, int16_t(geometry.x()), int16_t(geometry.y()), w, h,
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_free_pixmap(c_, pixmap);
+    xcb_map_window(c_, window_);
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  ~NoiseWindow() { xcb_disconnect(c_); }
+  NoiseWindow(const NoiseWindow&) = delete;
+  NoiseWindow& operator=(const NoiseWindow&) = delete;
+
+ private:
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t window_ = 0;
+};
 
 // The default annotation colour, RGB(255, 46, 31).
 bool isAnnotationRed(QRgb c) { return qRed(c) > 220 && qGreen(c) < 90 && qBlue(c) < 80; }
@@ -87,6 +136,29 @@ class LiveCaptureOutputs : public LiveCaptureE2e {
       while (it.hasNext()) found << it.next();
     }
     return found;
+  }
+
+  // The capture's own recording (Vexmora_<time>.gif in the temporary
+  // folder): its frame count and the sum of its delays (hundredths of a
+  // second); none when there is not exactly one or it cannot be read.
+  std::optional<std::pair<int, int>> recordedFramesAndDuration() {
+    const QRegularExpression recordingName(QStringLiteral("/Vexmora_[0-9]+\\.gif$"));
+    const QStringList recordings = temporaryGifs(QStringLiteral("Vexmora_")).filter(recordingName);
+    if (recordings.size() != 1) {
+      ADD_FAILURE() << "recordings: " << recordings.join(QLatin1Char(' ')).toStdString();
+      return std::nullopt;
+    }
+    int total = 0;
+    const std::optional<DecodedGif> gif =
+        decodeGifFile(recordings.front(), false, [&](int, const QImage&, int delay) { total += delay; });
+    if (!gif) return std::nullopt;
+    return std::make_pair(gif->frameCount, total);
+  }
+
+  // Steps the GIF panel to 10 s at 30 fps.
+  void chooseTenSecondsAtThirtyFps() {
+    for (int step = 0; step < 2; ++step) ASSERT_TRUE(stepPanelItem(0, 84)) << "duration click " << step;
+    for (int step = 0; step < 3; ++step) ASSERT_TRUE(stepPanelItem(84, 84)) << "frame-rate click " << step;
   }
 
   // A frame showing the window's colour in the middle and the drawn frame's
@@ -221,10 +293,18 @@ TEST_P(LiveCaptureOutputs, EscDuringTheExportCancelsOnlyTheExport) {
   ColourWindow target(selection.adjusted(-30, -30, 30, 30), kGreen);
   ASSERT_NO_FATAL_FAILURE(openLiveCapture('g', kGifPanel, selection));
   // 10 s at 30 fps: the export of 300 frames takes a while.
-  for (int step = 0; step < 2; ++step) ASSERT_TRUE(stepPanelItem(0, 84)) << "duration click " << step;
-  for (int step = 0; step < 3; ++step) ASSERT_TRUE(stepPanelItem(84, 84)) << "frame-rate click " << step;
-  clickStart();
-  ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 90000));
+  ASSERT_NO_FATAL_FAILURE(chooseTenSecondsAtThirtyFps());
+  {
+    // Recorded with every core busy: no frame is lost and the file plays
+    // for 10.00 s.
+    EveryCoreBusy load;
+    clickStart();
+    ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 120000));
+  }
+  const auto recorded = recordedFramesAndDuration();
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->first, 300);
+  EXPECT_EQ(recorded->second, 1000);
   constexpr int kInset = 40;
   ASSERT_TRUE(drawFrame(kInset)) << "the frame was not drawn";
 
@@ -256,6 +336,27 @@ TEST_P(LiveCaptureOutputs, EscDuringTheExportCancelsOnlyTheExport) {
   EXPECT_EQ(gif->frameCount, 300);
   EXPECT_EQ(total, 1000);
   EXPECT_TRUE(fault.empty()) << fault;
+}
+
+// A large region where every pixel has its own colour, the hardest content
+// for a GIF encoder, recorded for 10 s at 30 fps with every core busy: the
+// encoder falls far behind the frame timer, and still every frame is written
+// and the file plays for exactly 10.00 s.
+TEST_P(LiveCaptureOutputs, ABusyRegionRecordedWithEveryCoreBusyKeepsEveryFrame) {
+  // Right of the probe the pattern check reads (500, 300).
+  const QRect selection(QPoint(621, 101), QSize(1201, 681));
+  NoiseWindow target(selection.adjusted(-30, -30, 30, 0));
+  ASSERT_NO_FATAL_FAILURE(openLiveCapture('g', kGifPanel, selection));
+  ASSERT_NO_FATAL_FAILURE(chooseTenSecondsAtThirtyFps());
+  {
+    EveryCoreBusy load;
+    clickStart();
+    ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 240000));
+  }
+  const auto recorded = recordedFramesAndDuration();
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->first, 300);
+  EXPECT_EQ(recorded->second, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LiveCaptureOutputs, kAllWindowManagers, windowManagerName);

@@ -55,3 +55,7 @@ vex_test(platform_tesseract_bands_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tesseract_bands_test.cpp
   LIBS vex_platform_tesseract
 )
+vex_test(platform_available_memory_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/available_memory_test.cpp
+  LIBS vex_platform_base
+)

@@ -9,6 +9,7 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
+#include "platform/base/available_memory.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/system_log.h"
 
@@ -45,7 +46,11 @@ void recordGIFFrame(OverlayView& view) {
     const int delay = gifFrameDelayCentiseconds(live.captureStep, live.gifMaximumFrames, live.gifDurationSeconds);
     if (resources.recorder) resources.recorder->addFrame(frame, delay);
   } else {
+    // The frame is skipped; its time goes to the frame before, so the file
+    // still plays for the whole duration.
     ++counters().failedGrabs;
+    const int delay = gifFrameDelayCentiseconds(live.captureStep, live.gifMaximumFrames, live.gifDurationSeconds);
+    if (resources.recorder) resources.recorder->addMissedTime(delay);
   }
   ++live.captureStep;
   // The schedule follows the clock, not the timer: a late tick makes the next
@@ -65,9 +70,10 @@ void recordGIFFrame(OverlayView& view) {
 
 void completeGifRecording(OverlayView& view, bool finished);
 
-// The encoder writes what it still holds and closes the file on its own
-// thread (tens of milliseconds for a large region, more with a full queue):
-// the capture keeps answering meanwhile, still in its recording state.
+// The encoder writes every frame it still holds and closes the file on its
+// own threads (tens of milliseconds for a large region, longer when a busy
+// machine let frames pile up): the capture keeps answering meanwhile, still
+// in its recording state, and Esc still closes it.
 void finishGifRecordingNow(OverlayView& view) {
   stopCaptureTimerOf(view);
   auto& resources = liveResources(view);
@@ -92,7 +98,7 @@ void completeGifRecording(OverlayView& view, bool finished) {
   OverlayWindow* window = view.parentWindow();
   auto& resources = liveResources(view);
   if (resources.recorder) {
-    counters().dropped = resources.recorder->droppedFrames();
+    counters().merged = resources.recorder->mergedFrames();
     resources.recorder.reset();
   }
   live.gifCaptureActive = false;
@@ -100,11 +106,12 @@ void completeGifRecording(OverlayView& view, bool finished) {
   if (window) window->clearLiveRegion();
   const QString path = live.pendingGIFPath;
   const qint64 size = path.isEmpty() ? 0 : QFileInfo(path).size();
-  if (counters().dropped > 0 || counters().failedGrabs > 0 || counters().late > 0)
-    platform::logLine(QStringLiteral("GIF frames: %1 grabbed, %2 grabs failed, %3 dropped by the encoder, %4 late")
+  if (counters().merged > 0 || counters().failedGrabs > 0 || counters().late > 0)
+    platform::logLine(QStringLiteral("GIF frames: %1 grabbed, %2 grabs failed, %3 merged into the frame before "
+                                     "for want of memory or encoding, %4 late; the file plays for the whole duration")
                           .arg(counters().grabbed)
                           .arg(counters().failedGrabs)
-                          .arg(counters().dropped)
+                          .arg(counters().merged)
                           .arg(counters().late)
                           .toStdString());
   if (!window) return;
@@ -153,10 +160,11 @@ void startGIFRecording(OverlayView& view) {
   static uint64_t recordings = 0;
   resources.gifGeneration = ++recordings;
   std::string error;
+  const int64_t frameBytes = plan->pixelWidth * plan->pixelHeight * 4;
   if (path.isEmpty() ||
       !resources.recorder->start(path.toStdString(),
-                                 GifEncodingQueue::capacityForFrameBytes(plan->pixelWidth * plan->pixelHeight * 4),
-                                 &error))
+                                 GifEncodingQueue::memoryBudget(frameBytes, platform::availableMemoryBytes()),
+                                 GifEncodingQueue::encodingThreads(), &error))
     platform::logLine("GIF recorder could not be created: " + error);
   counters() = {};
   live.captureStep = 0;

@@ -37,10 +37,10 @@ class LiveCapturePanel final : public CapturePanel {
   void closeCapturePanel(OverlayWindow& window) override { vex::capture::dismissCapturePanel(window); }
   void stopLiveModes(OverlayView& view) override { vex::capture::stopLiveModes(view); }
   void finishGifRecording(OverlayView& view) override {
-    // The capture closes: a running recorder finishes its file, which the
-    // teardown then deletes with the pending path.
+    // The capture closes: the teardown deletes the pending file, so a
+    // running recorder drops what it still holds instead of encoding it.
     auto& r = liveResources(view);
-    if (r.recorder) r.recorder->finish();
+    if (r.recorder) r.recorder->abandon();
     dropLiveResources(view);
   }
 };

@@ -29,11 +29,12 @@ void cancelDelayedCapture(OverlayView& view);
 
 // GIF recording.
 void startGIFRecording(OverlayView& view);
-// Frames recorded so far, frames dropped because they found the encoding
-// queue full, and frames taken late (a whole interval or more after their
-// time; the recording catches up). The benchmark and the log read them.
+// Frames recorded so far, frames whose time went to the frame before them
+// (the grab failed, or the encoder's memory budget was spent or the frame
+// could not be encoded), and frames taken late (a whole interval or more
+// after their time; the recording catches up). The log reads them.
 struct GifRecordingCounters {
-  int grabbed = 0, failedGrabs = 0, late = 0, dropped = 0;
+  int grabbed = 0, failedGrabs = 0, late = 0, merged = 0;
 };
 GifRecordingCounters lastGifRecordingCounters();
 

@@ -273,13 +273,14 @@ TEST(GifEncodingQueue, WritesEveryAcceptedFrameInOrderWithTheFullDuration) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/q.gif").toStdString();
   GifEncodingQueue queue;
-  ASSERT_TRUE(queue.start(path, 1));  // a queue of one: frames handed over quickly are dropped
+  // Memory for one frame only: frames handed over quickly are merged.
+  ASSERT_TRUE(queue.start(path, 1, 1));
   const int n = 40;
   for (int i = 0; i < n; ++i) queue.addFrame(solid(QColor(i * 6, 0, 255 - i * 6)), 5);
   EXPECT_FALSE(queue.addFrame(solid(Qt::red), 0));
   EXPECT_FALSE(queue.addFrame(QImage(), 5));
   ASSERT_TRUE(queue.finish());
-  EXPECT_EQ(queue.acceptedFrames() + queue.droppedFrames(), n);
+  EXPECT_EQ(queue.acceptedFrames() + queue.mergedFrames(), n);
   EXPECT_EQ(queue.writtenFrames(), queue.acceptedFrames());
   EXPECT_EQ(queue.totalDelayCentiseconds(), n * 5);
   const auto gif = decodeGifFile(path);
@@ -293,16 +294,19 @@ TEST(GifEncodingQueue, WritesEveryAcceptedFrameInOrderWithTheFullDuration) {
     EXPECT_GT(red, lastRed);  // frames stay in order
     lastRed = red;
   }
-  EXPECT_EQ(sum, n * 5);  // dropped frames' time went to the frames before them
-  EXPECT_EQ(GifEncodingQueue::capacityForFrameBytes(1920 * 1080 * 4), 16);
-  EXPECT_EQ(GifEncodingQueue::capacityForFrameBytes(int64_t(128) << 20), 2);
+  EXPECT_EQ(sum, n * 5);  // merged frames' time went to the frames before them
+  // Half the available memory, at most 4 GiB, at least two frames.
+  EXPECT_EQ(GifEncodingQueue::memoryBudget(1920 * 1080 * 4, uint64_t(8) << 30), int64_t(4) << 30);
+  EXPECT_EQ(GifEncodingQueue::memoryBudget(1920 * 1080 * 4, uint64_t(3) << 30), int64_t(3) << 29);
+  EXPECT_EQ(GifEncodingQueue::memoryBudget(int64_t(128) << 20, uint64_t(100) << 20), int64_t(256) << 20);
+  EXPECT_EQ(GifEncodingQueue::memoryBudget(1920 * 1080 * 4, std::nullopt), int64_t(1) << 30);
 }
 
 TEST(GifEncodingQueue, FinishingInTheBackgroundReturnsBeforeTheFileIsClosed) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/bg.gif").toStdString();
   GifEncodingQueue queue;
-  ASSERT_TRUE(queue.start(path, 16));
+  ASSERT_TRUE(queue.start(path, int64_t(256) << 20, 2));
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(queue.addFrame(solid(QColor(i * 40, 90, 200), 320, 200), 10));
   // The completion waits for the caller to have got its thread back: a
   // finish that waited for the worker would keep it from ever getting it.
@@ -329,7 +333,7 @@ TEST(GifEncodingQueue, FinishingInTheBackgroundReturnsBeforeTheFileIsClosed) {
 
 TEST(GifEncodingQueue, AFileThatCannotBeMadeTakesNoFrames) {
   GifEncodingQueue queue;
-  EXPECT_FALSE(queue.start("/nonexistent-folder/x.gif", 4));
+  EXPECT_FALSE(queue.start("/nonexistent-folder/x.gif", int64_t(1) << 20, 2));
   EXPECT_FALSE(queue.addFrame(solid(Qt::red), 5));
   EXPECT_FALSE(queue.finish());
 }

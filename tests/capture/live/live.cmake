@@ -28,3 +28,7 @@ vex_test(capture_gif_hostile_input_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_hostile_input_test.cpp
   LIBS vex_capture_gif_writer Qt6::Core
 )
+vex_test(capture_gif_encoding_queue_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_encoding_queue_test.cpp
+  LIBS vex_capture_gif_recorder vex_capture_live_rules Qt6::Gui
+)
