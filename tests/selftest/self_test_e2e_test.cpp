@@ -461,9 +461,10 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
 // toast, a tip and the colour HUD; the GIF panel with the guide; the
 // scrolling panel) on each monitor no window of the capture outside its
 // monitor and none over another; the help window's sections, the save panels
-// (their folder's path among them) and the OCR panel's language lists show
-// their texts whole; on one monitor, every window a window manager frames lies
-// whole on it.
+// (the capture's and the GIF's; their folder's path among them) and
+// the OCR panel's language lists show their texts whole, and every window a
+// window manager frames (the alerts and small dialogs among them) lies whole
+// on one monitor.
 void SelfTest::expectSettingsAndCaptureWindowsFit(int monitors) {
   for (const long long language : {0LL, 1LL}) {
     for (const char* scale : {"1", "2"}) {
@@ -479,8 +480,7 @@ void SelfTest::expectSettingsAndCaptureWindowsFit(int monitors) {
         for (const char* window : {"help-", "save-panel", "gif-save-panel", "ocr-language-list"})
           EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit ") + QLatin1String(window))) << line.toStdString();
       }
-      if (monitors == 1)
-        EXPECT_FALSE(run.standardError.contains(QStringLiteral("outside its monitor"))) << run.standardError.toStdString();
+      EXPECT_FALSE(run.standardError.contains(QStringLiteral("outside its monitor"))) << run.standardError.toStdString();
     }
   }
 }
