@@ -6,12 +6,12 @@
 
 namespace vex::app {
 
-std::vector<ScreenArea> screenAreas() {
+std::vector<ScreenArea> screenAreas(const QScreen* first) {
   std::vector<ScreenArea> areas;
-  QScreen* primary = QGuiApplication::primaryScreen();
-  if (primary) areas.push_back(screenAreaOf(primary->availableGeometry()));
+  if (!first) first = QGuiApplication::primaryScreen();
+  if (first) areas.push_back(screenAreaOf(first->availableGeometry()));
   for (QScreen* screen : QGuiApplication::screens())
-    if (screen != primary) areas.push_back(screenAreaOf(screen->availableGeometry()));
+    if (screen != first) areas.push_back(screenAreaOf(screen->availableGeometry()));
   return areas;
 }
 

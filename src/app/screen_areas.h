@@ -7,14 +7,15 @@
 
 #include <vector>
 
+class QScreen;
 class QWidget;
 
 namespace vex::app {
 
 inline ScreenArea screenAreaOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
-// Every monitor's visible area, the primary monitor's first.
-std::vector<ScreenArea> screenAreas();
+// Every monitor's visible area, `first`'s first (the primary monitor's when none).
+std::vector<ScreenArea> screenAreas(const QScreen* first = nullptr);
 
 // Sizes `window` to content of `place` and moves it there, its frame's top
 // (the title bar a window manager adds) above the content.

@@ -33,11 +33,13 @@ vex_library(vex_app_click_delivery
 )
 
 # Where our ordinary windows open on the monitors (plain), and the monitors'
-# areas as Qt reports them.
+# areas as Qt reports them, where every dialog opens among them.
 vex_library(vex_app_window_placement
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_placement.cpp
 )
 vex_library(vex_app_screen_areas
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_areas.cpp
-  LIBS vex_app_window_placement Qt6::Widgets
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/screen_areas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_placement_dialogs.cpp
+  LIBS vex_app_window_placement vex_platform_window_stacking Qt6::Widgets
 )

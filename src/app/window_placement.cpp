@@ -41,4 +41,25 @@ ScreenArea windowOpening(int width, int height, const std::vector<ScreenArea>& a
   return {a.x + (a.width - size.width) / 2, y, size.width, size.height};
 }
 
+ScreenArea dialogOpening(int width, int height, const std::vector<ScreenArea>& areas,
+                         const std::optional<ScreenArea>& parent) {
+  const ScreenArea opening = windowOpening(width, height, areas);
+  if (!parent || areas.empty()) return opening;
+  const ScreenArea a = windowOpeningArea(width, height, areas);
+  const int centreX = parent->x + parent->width / 2, centreY = parent->y + parent->height / 2;
+  if (!wholeOnOneArea({centreX, centreY, 1, 1}, {a})) return opening;
+  const int left = a.x + kWindowFrameSideRoom;
+  const int right = std::max(left, a.x + a.width - kWindowFrameSideRoom - opening.width);
+  const int top = a.y + kWindowTitleBarRoom, bottom = std::max(top, a.y + a.height - opening.height);
+  return {std::clamp(centreX - opening.width / 2, left, right), std::clamp(centreY - opening.height / 2, top, bottom),
+          opening.width, opening.height};
+}
+
+bool wholeOnOneArea(const ScreenArea& frame, const std::vector<ScreenArea>& areas) {
+  return std::any_of(areas.begin(), areas.end(), [&](const ScreenArea& a) {
+    return frame.x >= a.x && frame.y >= a.y && frame.x + frame.width <= a.x + a.width &&
+           frame.y + frame.height <= a.y + a.height;
+  });
+}
+
 }  // namespace vex::app

@@ -4,6 +4,7 @@
 // can, on the largest, as large as that monitor allows, its content then
 // scrolling. Plain logic (global pixels, y down), shared by every window.
 
+#include <optional>
 #include <vector>
 
 namespace vex::app {
@@ -33,5 +34,18 @@ ScreenArea windowSizeOn(int width, int height, const ScreenArea& area, int scrol
 // Where the content of a window of that size opens: sized on its opening
 // area (windowSizeOn), centred on it, its title bar never above the area.
 ScreenArea windowOpening(int width, int height, const std::vector<ScreenArea>& areas, int scrollBarWidth = 0);
+
+// Where the content of a dialog or an alert of that size opens. `areas` lists
+// the monitors, the one it belongs on first (its parent window's, else the
+// pointer's, else the primary): on the first that holds it whole with its
+// title bar, else on the largest, sized to it (windowSizeOn). Centred on
+// `parent` (its parent window's content) where that stands on the monitor it
+// opens on, else on that monitor; never past the monitor's sides, its title
+// bar never above it.
+ScreenArea dialogOpening(int width, int height, const std::vector<ScreenArea>& areas,
+                         const std::optional<ScreenArea>& parent = std::nullopt);
+
+// Whether `frame` (a window with its title bar) lies whole on one of `areas`.
+bool wholeOnOneArea(const ScreenArea& frame, const std::vector<ScreenArea>& areas);
 
 }  // namespace vex::app

@@ -93,6 +93,15 @@ void addPinAlerts(std::vector<AlertHook>& alerts) {
                       pin->openAllContainingFolders();
                       pin->closePin();
                     }});
+  // The pin menu's save dialog.
+  alerts.push_back({QStringLiteral("pin-save-panel"), [] {
+                      QImage picture(240, 160, QImage::Format_ARGB32);
+                      picture.fill(QColor(90, 140, 200));
+                      pins::PinWindow* pin = pins::PinWindow::initWithImage(picture, {200, 200, 240, 160}, {});
+                      if (!pin) return;
+                      pin->savePinnedImage();
+                      pin->closePin();
+                    }});
 }
 
 void addTrayAlerts(AppDelegate* d, std::vector<AlertHook>& alerts) {

@@ -3,6 +3,7 @@
 #include "platform/backend/display_backend.h"
 
 #include "app/alert_titles.h"
+#include "app/window_placement_dialogs.h"
 #include "main/app_delegate.h"
 #include "app/help/command_reference.h"
 #include "main/program_entry_subsystems.h"
@@ -232,6 +233,7 @@ int programMain(int argc, char** argv, const char* version) {
   QApplication app(qtArgc, qtArgv);
   platform::askAccessibilityBusLauncher();
   QApplication::setQuitOnLastWindowClosed(false);
+  openDialogsWholeOnOneMonitor(app);
   keepAlertsWideEnoughForTheirTitles(app);
   QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate);
   // Before the first widget asks about accessibility: a bus launcher that does

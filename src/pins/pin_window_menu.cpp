@@ -7,6 +7,7 @@
 
 #include "app/text/localized_text.h"
 #include "capture/grab/hdr_image.h"
+#include "capture/output/capture_output_panel.h"
 #include "capture/output/screenshot_file_name.h"
 #include "ocr/pin/pin_text_recognition.h"
 #include "pins/pin_store.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMenu>
@@ -87,7 +87,9 @@ void PinWindow::savePinnedImage() {
   const QString proposed =
       hdr ? QStringLiteral("Vexmora_Pinned_HDR.exr") : QString::fromStdString(capture::defaultScreenshotFileName());
   const QString filter = hdr ? QStringLiteral("OpenEXR (*.exr)") : QStringLiteral("PNG (*.png)");
-  const QString path = QFileDialog::getSaveFileName(nullptr, QString(), proposed, filter);
+  // The capture's own save dialog: whole on the monitor, its folder's path whole.
+  const QString path =
+      capture::runSavePanel(proposed, filter, hdr ? QStringLiteral("exr") : QStringLiteral("png")).value_or(QString());
   if (!path.isEmpty()) {
     bool saved = false;
     if (hdr) {

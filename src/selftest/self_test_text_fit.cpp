@@ -85,10 +85,15 @@ struct TextFitRun {
   // whole inside the visible area of a monitor, its title bar with it.
   void checkWholeOnItsMonitor(QWidget* window, const QString& view) {
     if (!window->isWindow() || !window->isVisible() || platform::isUnmanagedWindow(window)) return;
+    // Read from its native window: on a scaled desk of monitors at different
+    // origins, the widget's own geometry can lag behind a window manager's
+    // move, turned into points through the monitor the window came from.
+    const QWindow* native = window->windowHandle();
+    const QRect content = native ? native->geometry() : window->geometry();
     // The frame once the window manager has given it one, else the window.
-    QRect frame = window->frameGeometry();
-    if (!frame.isValid() || !frame.contains(window->geometry())) frame = window->geometry();
-    const QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+    QRect frame = native ? native->frameGeometry() : window->frameGeometry();
+    if (!frame.isValid() || !frame.contains(content)) frame = content;
+    const QScreen* screen = QGuiApplication::screenAt(content.center());
     if (screen && screen->availableGeometry().contains(frame)) return;
     missing(view, QStringLiteral("outside its monitor: %1 %2x%3+%4+%5")
                       .arg(QString::fromLatin1(window->metaObject()->className()))

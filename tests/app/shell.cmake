@@ -51,3 +51,8 @@ vex_test(app_tray_test
   ENV offscreen
 )
 
+
+vex_test(app_window_placement_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_placement_test.cpp
+  LIBS vex_app_window_placement
+)

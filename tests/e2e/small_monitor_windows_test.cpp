@@ -4,13 +4,12 @@
 // sees them: the help window opens whole with its title bar on the monitor
 // and its "Close" button takes a click; the OCR panel's language list opens
 // whole on the monitor beside its picker and its rows take a click; the save
-// dialog opens whole and saves.
+// dialog opens whole and saves. On a desk of two monitors of different sizes
+// the alerts and the save dialog open whole on the pointer's monitor.
 
 #include "e2e/text_picture.h"
 #include "e2e/vexmora_e2e.h"
 #include "e2e/x11_monitors.h"
-#include "toolbar/toolbar_action_table.h"
-#include "toolbar/toolbar_geometry.h"
 
 #include <QFile>
 #include <QImage>
@@ -20,7 +19,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vex::test {
@@ -77,12 +75,13 @@ class WindowsOnASmallMonitor : public VexmoraE2eTest {
  protected:
   // A first launch on the desk, in its language and scale; a monitor that
   // is the whole screen is the server's own.
-  void launchOn(const Desk& desk) {
+  void launchOn(const Desk& desk) { launchOn(desk, {desk.monitor}); }
+  void launchOn(const Desk& desk, const std::vector<QRect>& monitors) {
     if (residentRunning()) {
       ASSERT_NO_FATAL_FAILURE(stopResident());
     }
-    if (desk.monitor != screenRect()) {
-      ASSERT_TRUE(setX11Monitors({desk.monitor}));
+    if (monitors != std::vector<QRect>{screenRect()}) {
+      ASSERT_TRUE(setX11Monitors(monitors));
     }
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(desk.language));
     setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(desk.scale));
@@ -92,23 +91,6 @@ class WindowsOnASmallMonitor : public VexmoraE2eTest {
 
   std::optional<QPoint> lowestPickerTitle(const QRect& panel, int scale) {
     return lowestPickerTitleIn(screen().grabScreen(panel), panel.topLeft(), scale);
-  }
-
-  // Clicks the toolbar's button of `action` where the toolbar's layout puts
-  // it at `scale`, once the toolbar's dark strip shows.
-  bool clickToolbarButton(std::string_view action, int scale) {
-    const std::vector<toolbar::ToolbarAction> items =
-        toolbar::visibleToolbarItemsForMask(toolbar::normalizedToolbarVisibleMask(std::nullopt), false);
-    const QSizeF size = toolbar::toolbarSizeForItemCount(int(items.size()), false);
-    const std::optional<MappedWindow> bar =
-        waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == (size * scale).toSize(); }, 15000);
-    if (!bar || !waitFor([&] { return fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; },
-                         15000))
-      return false;
-    const QPoint centre = bar->geometry.topLeft() + (toolbar::toolbarActionRect(action, items, size, false).center() * scale).toPoint();
-    screen().movePointer(centre.x() - 3, centre.y());
-    screen().click(centre);
-    return true;
   }
 
   // A request as a terminal makes it; its exit status.
@@ -190,7 +172,7 @@ TEST_P(CaptureWindowsOnALowMonitor, TheLanguageListOpensWholeAndItsRowsTakeAClic
     screen().movePointer(selection.x(), selection.y());
     ASSERT_TRUE(openCapture());
     drag(selection);
-    ASSERT_TRUE(clickToolbarButton("translate", s)) << "no toolbar";
+    ASSERT_TRUE(clickToolbarAction("translate")) << "no toolbar";
 
     // The panel, 280 points wide, shows its two pickers once it is in
     // translation mode; the lowest blue title is the target's.
@@ -239,7 +221,7 @@ TEST_P(CaptureWindowsOnALowMonitor, TheSaveDialogOpensWholeAndSaves) {
     screen().movePointer(selection.x(), selection.y());
     ASSERT_TRUE(openCapture());
     drag(selection);
-    ASSERT_TRUE(clickToolbarButton("save", s)) << "no toolbar";
+    ASSERT_TRUE(clickToolbarAction("save")) << "no toolbar";
     // The dialog: our window that takes the keyboard, neither the capture
     // nor the settings window of the first launch.
     const std::optional<MappedWindow> settings = settingsWindowShown();
@@ -259,7 +241,129 @@ TEST_P(CaptureWindowsOnALowMonitor, TheSaveDialogOpensWholeAndSaves) {
   }
 }
 
+// A desk of a 1920x1080 monitor with a 3840x2160 one at its right (a screen
+// of its own, 5760x2160): alerts and dialogs open whole on the monitor they
+// belong on, not across the border between the two.
+class DialogsOnADesk : public WindowsOnASmallMonitor {
+ protected:
+  static constexpr QRect kSmall{0, 0, 1920, 1080}, kLarge{1920, 0, 3840, 2160};
+
+  // The history dock: the window 102 points high at the bottom of `monitor`.
+  std::optional<MappedWindow> dockOn(const QRect& monitor, int scale, int milliseconds) {
+    return waitForResidentWindow(
+        [&](const MappedWindow& w) {
+          return w.geometry.height() == 102 * scale && monitor.contains(w.geometry) &&
+                 w.geometry.bottom() > monitor.bottom() - 140 * scale;
+        },
+        milliseconds);
+  }
+
+  // A capture shows on `monitor`: its capture window covers the monitor, and
+  // the frozen screen's cover (untitled, over the monitor or the screen) has gone.
+  bool captureShownOn(const QRect& monitor) {
+    bool shown = false;
+    for (const MappedWindow& w : residentWindows()) {
+      if (w.geometry != monitor && w.geometry != screenRect()) continue;
+      const QString title = screen().windowTitle(w.id);
+      if (title.isEmpty()) return false;
+      shown = shown || (w.geometry == monitor && title == QLatin1String(kCaptureWindowTitle));
+    }
+    return shown;
+  }
+
+  // Clicks the dock's bin as a person does: points at the dock beside its
+  // cards until its buttons show (the red bin among them), then at the bin
+  // until its tip shows, and clicks once.
+  void clickTheDockBin(const QRect& dock, int s) {
+    const QPoint bin = dock.topLeft() + QPoint(dock.width() - 15 * s, 102 * s - 15 * s);
+    const QRect binBox(bin - QPoint(8, 8) * s, QSize(16, 16) * s);
+    const QRect tip(dock.right() - (28 + 86) * s, dock.top() + (102 - 26) * s, 86 * s, 18 * s);
+    screen().movePointer(bin.x(), bin.y() - 30 * s);
+    ASSERT_TRUE(waitFor(
+        [&] {
+          return fractionShown(binBox, [](QPoint, QRgb c) { return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110; }) >
+                 0.05;
+        },
+        15000))
+        << "the dock shows no bin with the pointer beside its cards";
+    screen().movePointer(bin.x(), bin.y());
+    ASSERT_TRUE(waitFor([&] { return fractionShown(tip, [](QPoint, QRgb c) { return qGray(c) > 200; }) > 0.04; }, 15000))
+        << "the bin shows no tip under the pointer";
+    screen().click(bin);
+  }
+};
+
+// The dock's clear alert and a capture's save dialog, in both UI languages
+// and at scale 1 and 2, each on either monitor: read back from the X server
+// whole on the monitor it belongs on (the pointer's) with its title bar; the
+// alert answered with the keyboard, the dialog saving a file.
+TEST_P(DialogsOnADesk, AlertsAndSaveDialogsOpenWholeOnThePointersMonitor) {
+  struct Case {
+    Desk desk;
+    QRect alertMonitor, saveMonitor;
+  } const cases[] = {
+      {{"zh_CN", 1, kSmall}, kSmall, kLarge},
+      {{"en_US", 1, kSmall}, kLarge, kSmall},
+      {{"en_US", 2, kSmall}, kLarge, kLarge},
+      {{"zh_CN", 2, kSmall}, kSmall, kLarge},
+  };
+  for (const Case& c : cases) {
+    const int s = c.desk.scale;
+    const auto monitorName = [](const QRect& monitor) { return monitor == kSmall ? "small" : "large"; };
+    SCOPED_TRACE(std::string(c.desk.language) + " scale " + std::to_string(s) + ", the alert on the " +
+                 monitorName(c.alertMonitor) + " monitor, the dialog on the " + monitorName(c.saveMonitor));
+    ASSERT_NO_FATAL_FAILURE(launchOn(c.desk, {kSmall, kLarge}));
+    if (settingsWindowShown()) {
+      ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+    }
+
+    // The dock opens under the pointer, near the border between the two.
+    const QPoint nearTheBorder = c.alertMonitor == kSmall ? QPoint(kSmall.right() - 120, 300) : QPoint(kLarge.x() + 120, 300);
+    screen().movePointer(nearTheBorder.x(), nearTheBorder.y());
+    ASSERT_TRUE(tapHotKey('h', {0xffeb, 0xffe1}, [&] { return dockOn(c.alertMonitor, s, 0).has_value(); }))
+        << "Super+Shift+H opened no dock under the pointer";
+    const std::optional<MappedWindow> dock = dockOn(c.alertMonitor, s, 5000);
+    ASSERT_TRUE(dock);
+    ASSERT_NO_FATAL_FAILURE(clickTheDockBin(dock->geometry, s));
+    const auto question = [&]() -> std::optional<MappedWindow> {
+      for (const MappedWindow& w : residentWindows())
+        if (w.id != dock->id && w.geometry.height() > 40 * s && w.geometry.width() > 100 * s) return w;
+      return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return question().has_value(); }, 20000)) << "the bin asked nothing";
+    EXPECT_TRUE(wholeWithItsTitleBar(*question(), c.alertMonitor)) << "the clear alert is not whole on its monitor";
+    ASSERT_NO_FATAL_FAILURE(answerQuestion(question, {0xff0d}));  // Return keeps the history
+
+    // A capture, saved through its dialog.
+    const QRect selection(c.saveMonitor.topLeft() + QPoint(600, 300), QSize(300, 200) * s);
+    screen().movePointer(selection.x(), selection.y());
+    ASSERT_TRUE(tapHotKey('a', {0xffeb, 0xffe1}, [&] { return captureShownOn(c.saveMonitor); }))  // Super+Shift+A
+        << "no capture under the pointer";
+    drag(selection);
+    ASSERT_TRUE(clickToolbarAction("save")) << "no toolbar";
+    std::optional<MappedWindow> dialog;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const uint32_t focus = screen().inputFocus();
+          for (const MappedWindow& w : residentWindows())
+            if (w.id == focus && w.geometry != kSmall && w.geometry != kLarge &&
+                screen().windowTitle(w.id) != QLatin1String(kCaptureWindowTitle))
+              dialog = w;
+          return dialog.has_value();
+        },
+        20000))
+        << "no save dialog with the keyboard";
+    EXPECT_TRUE(wholeWithItsTitleBar(*dialog, c.saveMonitor)) << "the save dialog is not whole on its monitor";
+    // A name that begins unlike the files saved before it: the dialog's
+    // completions of a typed prefix would take the keys meant for the name.
+    const QString name =
+        QStringLiteral("%1-desk-%2-%3.png").arg(&c - cases).arg(QString::fromLatin1(c.desk.language)).arg(s);
+    EXPECT_FALSE(saveThroughTheDialog(name).isEmpty()) << "no file written";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowsOnASmallMonitor, kAllWindowManagers, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DialogsOnADesk, kAllWindowManagers, windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureWindowsOnALowMonitor, kAllWindowManagers, windowManagerName);
 
 }  // namespace

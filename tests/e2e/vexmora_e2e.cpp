@@ -498,8 +498,14 @@ std::vector<MappedWindow> VexmoraE2eTest::captureWindows() {
   return result;
 }
 
+double VexmoraE2eTest::uiScale() const {
+  bool ok = false;
+  const double scale = env_.value(QStringLiteral("QT_SCALE_FACTOR")).toDouble(&ok);
+  return ok && scale > 0 ? scale : 1.0;
+}
+
 std::optional<MappedWindow> VexmoraE2eTest::toolbarWindow(int milliseconds, std::source_location where) {
-  const QSize size = toolbar::toolbarSizeForItemCount(int(defaultToolbarItems().size()), false).toSize();
+  const QSize size = (toolbar::toolbarSizeForItemCount(int(defaultToolbarItems().size()), false) * uiScale()).toSize();
   return waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == size; }, milliseconds, where);
 }
 
@@ -543,10 +549,16 @@ void VexmoraE2eTest::drag(const QRect& from) {
 std::optional<QPoint> VexmoraE2eTest::toolbarActionCentre(std::string_view action) {
   const std::optional<MappedWindow> bar = toolbarWindow();
   if (!bar) return std::nullopt;
+  return toolbarActionCentreOn(*bar, action);
+}
+
+std::optional<QPoint> VexmoraE2eTest::toolbarActionCentreOn(const MappedWindow& bar, std::string_view action) const {
+  // The toolbar lays its buttons out in points; the screen shows them scaled.
+  const double scale = uiScale();
   const QRectF button =
-      toolbar::toolbarActionRect(action, defaultToolbarItems(), QSizeF(bar->geometry.size()), false);
+      toolbar::toolbarActionRect(action, defaultToolbarItems(), QSizeF(bar.geometry.size()) / scale, false);
   if (button.isEmpty()) return std::nullopt;
-  return bar->geometry.topLeft() + button.center().toPoint();
+  return bar.geometry.topLeft() + (button.center() * scale).toPoint();
 }
 
 std::optional<MappedWindow> VexmoraE2eTest::drawnToolbarWindow() {
@@ -568,10 +580,9 @@ std::optional<MappedWindow> VexmoraE2eTest::drawnToolbarWindow() {
 bool VexmoraE2eTest::clickToolbarAction(std::string_view action) {
   const std::optional<MappedWindow> bar = drawnToolbarWindow();
   if (!bar) return false;
-  const QRectF button =
-      toolbar::toolbarActionRect(action, defaultToolbarItems(), QSizeF(bar->geometry.size()), false);
-  if (button.isEmpty()) return false;
-  const QPoint centre = bar->geometry.topLeft() + button.center().toPoint();
+  const std::optional<QPoint> found = toolbarActionCentreOn(*bar, action);
+  if (!found) return false;
+  const QPoint centre = *found;
   // Hovering first, as a hand does: the view sees the pointer enter.
   screen_.movePointer(centre.x() - 3, centre.y());
   screen_.click(centre);

@@ -38,7 +38,7 @@
 //   (`tapHotKey` for any hot key, `tapHeldHotKey` for raw keycodes);
 //   `dragSelection(rect)` opens a capture and selects; `clickToolbarAction("copy")`
 //   clicks a toolbar button, once the toolbar is drawn, where the toolbar's own
-//   layout code puts it on screen.
+//   layout code puts it on screen at the resident's scale (QT_SCALE_FACTOR).
 // - the clipboard as another X client reads it: `readClipboard(type)`;
 //   `putTextOnTheClipboard(text)` makes another client own it (`putOnTheClipboard`
 //   with a type).
@@ -229,8 +229,12 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // Taps a global hot key once the resident holds it (see tapHeldHotKey).
   bool tapHotKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms, const std::function<bool()>& shown);
   void drag(const QRect& from);
-  // Where the toolbar's layout puts the button of `action` on the screen.
+  // The scale the resident draws at (QT_SCALE_FACTOR of the programs the test starts).
+  double uiScale() const;
+  // Where the toolbar's layout puts the button of `action` on the screen, at
+  // the resident's scale.
   std::optional<QPoint> toolbarActionCentre(std::string_view action);
+  std::optional<QPoint> toolbarActionCentreOn(const MappedWindow& bar, std::string_view action) const;
   // The toolbar once it is drawn on the screen and keeps its place; none
   // when it is not within 15 s.
   std::optional<MappedWindow> drawnToolbarWindow();

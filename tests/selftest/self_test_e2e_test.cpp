@@ -438,7 +438,7 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
       QStringLiteral("polygon-sides-dialog:3"),   QStringLiteral("custom-size-dialog:2"),
       QStringLiteral("discard-annotations-alert:1"), QStringLiteral("save-panel:1"),
       QStringLiteral("gif-save-panel:1"),          QStringLiteral("history-dock-delete-failed-alert:1"),
-      QStringLiteral("launch-at-login-alert:1")};
+      QStringLiteral("launch-at-login-alert:1"),   QStringLiteral("pin-save-panel:1")};
   for (const long long language : {0LL, 1LL}) {
     for (const char* scale : {"1", "2"}) {
       SCOPED_TRACE(testing::Message() << "language " << language << " scale " << scale);
@@ -461,9 +461,10 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
 // toast, a tip and the colour HUD; the GIF panel with the guide; the
 // scrolling panel) on each monitor no window of the capture outside its
 // monitor and none over another; the help window's sections, the save panels
-// (their folder's path among them) and the OCR panel's language lists show
-// their texts whole; on one monitor, every window a window manager frames lies
-// whole on it.
+// (the capture's, the GIF's and the pin's; their folder's path among them) and
+// the OCR panel's language lists show their texts whole, and every window a
+// window manager frames (the alerts and small dialogs among them) lies whole
+// on one monitor.
 void SelfTest::expectSettingsAndCaptureWindowsFit(int monitors) {
   for (const long long language : {0LL, 1LL}) {
     for (const char* scale : {"1", "2"}) {
@@ -476,11 +477,10 @@ void SelfTest::expectSettingsAndCaptureWindowsFit(int monitors) {
       for (const QString& line : run.standardError.split(QLatin1Char('\n'))) {
         EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit settings"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit capture-"))) << line.toStdString();
-        for (const char* window : {"help-", "save-panel", "gif-save-panel", "ocr-language-list"})
+        for (const char* window : {"help-", "save-panel", "gif-save-panel", "pin-save-panel", "ocr-language-list"})
           EXPECT_FALSE(line.contains(QStringLiteral("text-fit=unfit ") + QLatin1String(window))) << line.toStdString();
       }
-      if (monitors == 1)
-        EXPECT_FALSE(run.standardError.contains(QStringLiteral("outside its monitor"))) << run.standardError.toStdString();
+      EXPECT_FALSE(run.standardError.contains(QStringLiteral("outside its monitor"))) << run.standardError.toStdString();
     }
   }
 }

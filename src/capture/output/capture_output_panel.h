@@ -11,8 +11,8 @@ class QWidget;
 
 namespace vex::capture {
 
-// Activates the application, centres the panel on its screen and makes it
-// the active front window.
+// Places the panel whole on its monitor (its parent's, else the pointer's)
+// and makes it the active front window.
 void presentPanelFrontmost(QWidget* panel);
 
 // Screenshots are PNG data, so their file name says so: a name that does not
@@ -25,5 +25,9 @@ QString pngFileNameForTypedName(const QString& typed);
 std::optional<QString> runScreenshotSavePanel(const QString& proposedFileName, QWidget* parent = nullptr);
 // The same panel for a GIF recording (GIF only, ".gif" added).
 std::optional<QString> runGifSavePanel(const QString& proposedFileName, QWidget* parent = nullptr);
+// The same panel for files of `nameFilter` (a pin's picture), `suffix`
+// added to a name typed without one; modal.
+std::optional<QString> runSavePanel(const QString& proposedFileName, const QString& nameFilter, const QString& suffix,
+                                    QWidget* parent = nullptr);
 
 }  // namespace vex::capture
