@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -64,6 +65,10 @@ class AppDelegate : public QObject {
   void runSecondaryInstance();
 
   // Resident lifecycle, on the main thread.
+  // Asked between the launch's steps: once it answers true (a SIGTERM came
+  // during the launch) the launch goes no further, and the quit's shutdown
+  // steps then wind down only what it started.
+  void setLaunchStopRequested(std::function<bool()> requested) { launchStopRequested_ = std::move(requested); }
   void applicationDidFinishLaunching();
   void applicationDidBecomeActive();
   void applicationWillTerminate();
@@ -133,6 +138,7 @@ class AppDelegate : public QObject {
   void releaseShellParts();
 
  private:
+  bool launchStopped() const { return launchStopRequested_ && launchStopRequested_(); }
   void registerLaunchDefaults();
   void settleUiLanguage();
   void cleanUpInAppShortcuts();
@@ -156,6 +162,9 @@ class AppDelegate : public QObject {
   bool launched_ = false;
   bool terminated_ = false;
   bool statusItemReady_ = false;
+  std::function<bool()> launchStopRequested_;
+  // The stored pin groups were read: only then may the shutdown write them back.
+  bool pinGroupsRestored_ = false;
   std::optional<std::vector<QueuedExternalRequest>> queuedExternalRequests_;
   struct RunningRequest {
     QString requester;

@@ -37,15 +37,21 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
   }
 
+  // A stop between two steps leaves nothing half done: each step below
+  // either ran whole or not at all, and the shutdown undoes only those that ran.
+  if (launchStopped()) return;
   registerLaunchDefaults();
   settleUiLanguage();
   if (services_.shell.announceDisplaySession) services_.shell.announceDisplaySession();
   cleanUpInAppShortcuts();
   resetPendingCaptureOptions();
 
+  if (launchStopped()) return;
   if (services_.history.createCurrentSelectionReader) services_.history.createCurrentSelectionReader();
   setupTray();
   if (services_.commands.subscribePinGroupHudNotification) services_.commands.subscribePinGroupHudNotification();
+  if (launchStopped()) return;
+  pinGroupsRestored_ = true;
   if (services_.pins.restorePersistedPinGroups && !services_.pins.restorePersistedPinGroups()) {
     platform::logRaw("[Vexmora] pin group restore failed; using default group");
   }
@@ -53,6 +59,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     services_.commands.registerUpdateNotificationCategory();
   }
 
+  if (launchStopped()) return;
   if (startupArgumentsInvalid_) {
     // Nobody to answer at launch; the refusal is logged instead of running a
     // request whose arguments could not be read as typed.
@@ -87,6 +94,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   }
 
   // A failed registration reports itself and does not stop the launch.
+  if (launchStopped()) return;
   setupHotKeyHandler();
   registerGlobalHotkey();
   registerClipboardHotkey();
@@ -94,6 +102,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   registerModeHotkeys();
   if (services_.commands.setupOverlayCloseObserver) services_.commands.setupOverlayCloseObserver();
 
+  // The first-launch window counts as shown once it opens: a launch stopped
+  // before it opens it at the next launch.
+  if (launchStopped()) return;
   if (selfTest.isEmpty()) {
     if (services_.settings.showPermissionWindowAtLaunchIfNeeded) {
       services_.settings.showPermissionWindowAtLaunchIfNeeded();

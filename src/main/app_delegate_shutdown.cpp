@@ -21,7 +21,9 @@ void AppDelegate::applicationWillTerminate() {
   if (services_.history.shutdownHistoryDock) services_.history.shutdownHistoryDock();
   if (services_.history.shutdownCaptureHistory) services_.history.shutdownCaptureHistory();
   if (services_.commands.stopPinGroupSelection) services_.commands.stopPinGroupSelection();
-  if (services_.pins.shutdownPinGroups) services_.pins.shutdownPinGroups();
+  // Groups never read from disk (a launch stopped early) would be written
+  // over the stored ones as the default group alone.
+  if (pinGroupsRestored_ && services_.pins.shutdownPinGroups) services_.pins.shutdownPinGroups();
   if (services_.pins.shutdownMousePassthroughMonitor) services_.pins.shutdownMousePassthroughMonitor();
   if (services_.history.cancelPendingSelectionRequest) services_.history.cancelPendingSelectionRequest();
   // Hot keys are not unregistered: they end with the process.

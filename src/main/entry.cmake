@@ -6,6 +6,7 @@ vex_library(vex_main
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/program_entry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/program_entry_subsystems.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/termination_signals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_defaults.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_delegate_launch.cpp

@@ -7,6 +7,7 @@
 #include "main/app_delegate.h"
 #include "app/help/command_reference.h"
 #include "main/program_entry_subsystems.h"
+#include "main/termination_signals.h"
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
 #include "platform/desktop/accessibility_bridge_start.h"
@@ -65,30 +66,23 @@ bool waitUntilPipeDrained(int fd) {
   }
 }
 
-int terminationPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(terminationPipe[1], &byte, 1);
-}
-
 // SIGTERM (logout, `kill`), SIGINT and SIGHUP end the resident instance the
 // way the tray's quit does, so its shutdown steps (pin groups written, history
-// flushed) still run. The handler only writes to a pipe the event loop reads.
-QSocketNotifier* quitOnTerminationSignals(AppDelegate& delegate) {
-  if (::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
-  auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, &delegate);
-  QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
-    char buffer[16];
-    while (::read(terminationPipe[0], buffer, sizeof buffer) > 0) {
-    }
-    delegate.quitApp();
+// flushed) still run. The handler (installed first thing in main()) only
+// writes to a pipe that the event loop reads. Before the main loop runs, the
+// launch stops at its next step instead; a nested loop of the launch (an
+// alert of a request given on the command line) ends at once.
+QSocketNotifier* quitOnTerminationSignals(AppDelegate& delegate, const bool& mainLoopRunning) {
+  const int fd = terminationSignalFileDescriptor();
+  if (fd < 0) return nullptr;
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &delegate);
+  QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate, &mainLoopRunning] {
+    drainTerminationPipe();
+    if (mainLoopRunning)
+      delegate.quitApp();
+    else
+      QCoreApplication::exit(0);
   });
-  struct sigaction action {};
-  action.sa_handler = onTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
   return notifier;
 }
 
@@ -182,15 +176,22 @@ std::optional<std::string> commandLineRefusal(int argc, const char* const* argv,
 }
 
 int programMain(int argc, char** argv, const char* version) {
+  // main() installed it already; a second call only makes sure of it.
+  installTerminationSignalHandler();
   launchTime = nowSeconds();
   // A closed pipe must turn into a failed write, never into a killed process.
   std::signal(SIGPIPE, SIG_IGN);
 
+  // Only the resident winds down on a signal: whatever else this process
+  // is (help, version, a refused command line, a second instance) ends by
+  // it as any command line does.
   if (const int format = helpFormatForArguments(argc, argv)) {
+    restoreDefaultTerminationHandling();
     return writeHelpDocument(STDOUT_FILENO, cliHelpDocument(format)) ? 0 : 1;
   }
 
   if (isVersionRequest(argc, argv)) {
+    restoreDefaultTerminationHandling();
     const std::string line = std::string("vexmora ") + (version ? version : "") + "\n";
     return writeHelpDocument(STDOUT_FILENO, line) ? 0 : 1;
   }
@@ -202,6 +203,7 @@ int programMain(int argc, char** argv, const char* version) {
   // A command line that cannot be a request starts nothing and wakes nobody:
   // neither a resident left behind by a typo nor a request changed on the way.
   if (const auto refusal = commandLineRefusal(argc, argv, startupArguments)) {
+    restoreDefaultTerminationHandling();
     std::fprintf(stderr, "vexmora: %s\n", refusal->c_str());
     return static_cast<int>(automation::AutomationResult::InvalidArguments);
   }
@@ -219,23 +221,32 @@ int programMain(int argc, char** argv, const char* version) {
   char* qtArgv[] = {argv[0], nullptr};
 
   if (delegate.secondaryInstance()) {
+    restoreDefaultTerminationHandling();
     QCoreApplication app(qtArgc, qtArgv);
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.runSecondaryInstance(); });
     app.exec();
     return delegate.processExitCode();
   }
 
+  // From here on a signal stops the launch at its next step: what ran is
+  // wound down (the lock and the bus name released with the delegate), and
+  // the process ends with exit 0 as after a quit.
+  delegate.setLaunchStopRequested(&terminationRequested);
+  if (terminationRequested()) return delegate.processExitCode();
   // Once, before any decode: each decode checks its own budget against this.
   platform::installImageAllocationLimit();
   // The display backend before the application object: it settles the toolkit's plugin.
   platform::chooseDisplayBackend();
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
+  if (terminationRequested()) return delegate.processExitCode();
   QApplication app(qtArgc, qtArgv);
+  if (terminationRequested()) return delegate.processExitCode();
+  bool mainLoopRunning = false;
+  QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate, mainLoopRunning);
   platform::askAccessibilityBusLauncher();
   QApplication::setQuitOnLastWindowClosed(false);
   openDialogsWholeOnOneMonitor(app);
   keepAlertsWideEnoughForTheirTitles(app);
-  QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate);
   // Before the first widget asks about accessibility: a bus launcher that does
   // not answer must not hold up the tray, the hot keys or any window.
   platform::startQtAccessibilityBridge(kAccessibilityAnswerWaitMilliseconds);
@@ -248,7 +259,12 @@ int programMain(int argc, char** argv, const char* version) {
                      if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
                    });
   delegate.applicationDidFinishLaunching();
-  app.exec();
+  if (terminationRequested()) {
+    delegate.applicationWillTerminate();
+  } else {
+    mainLoopRunning = true;
+    app.exec();
+  }
   // Everything built after the application object goes before it, in the
   // reverse order of launch: what a part watches still exists while it goes.
   releaseSubsystems(delegate, subsystems);

@@ -514,17 +514,20 @@ std::optional<MappedWindow> VexmoraE2eTest::colorHudWindow(std::source_location 
                                where);
 }
 
-std::optional<MappedWindow> VexmoraE2eTest::trayIconWindow() {
-  // Docked into the tray: small, and inside the tray at the top-right corner
-  // (before the tray takes it in, the icon's window shows at the screen's
-  // origin, where a click reaches nothing of ours).
+std::optional<MappedWindow> VexmoraE2eTest::trayIconWindow(int milliseconds) {
+  // Docked into the tray and laid out there: small, and wholly inside the tray
+  // at the top-right corner. On its way in, the icon's window first shows at
+  // the screen's origin, then in the tray before the tray has given it its
+  // place (at the tray's corner, reaching a pixel past its edges, for a moment
+  // that a busy machine stretches): a click at either place reaches nothing
+  // of ours.
   const QRect trayArea(screen_.screenSize().width() - 120, 0, 120, 64);
   return waitForResidentWindow(
       [&](const MappedWindow& w) {
         return w.geometry.width() <= 64 && w.geometry.height() <= 64 && w.geometry.width() >= 8 &&
-               trayArea.contains(w.geometry.center());
+               trayArea.contains(w.geometry);
       },
-      30000);
+      milliseconds);
 }
 
 bool VexmoraE2eTest::openCapture() {
@@ -985,13 +988,14 @@ std::optional<MappedWindow> VexmoraE2eTest::residentPopup(const std::vector<uint
 }
 
 std::optional<MappedWindow> VexmoraE2eTest::openTrayMenu() {
-  const std::optional<MappedWindow> icon = trayIconWindow();
+  std::optional<MappedWindow> icon = trayIconWindow();
   EXPECT_TRUE(icon.has_value()) << "no icon in the tray";
   if (!icon) return std::nullopt;
-  // A person clicks the icon once it shows in the tray: drawn, not a plain
-  // patch of the tray's background.
+  // A person clicks the icon once it shows in the tray, drawn (not a plain
+  // patch of the tray's background), where it shows then.
   EXPECT_TRUE(waitFor(
       [&] {
+        if (const std::optional<MappedWindow> now = trayIconWindow(0)) icon = now;
         const QImage shown = screen_.grabScreen(icon->geometry);
         for (int y = 0; y < shown.height(); ++y)
           for (int x = 0; x < shown.width(); ++x)

@@ -215,7 +215,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   std::optional<MappedWindow> toolbarWindow(int milliseconds = 8000,
                                             std::source_location where = std::source_location::current());
   std::optional<MappedWindow> colorHudWindow(std::source_location where = std::source_location::current());
-  std::optional<MappedWindow> trayIconWindow();
+  // The icon docked in the tray and laid out there, within `milliseconds` (0
+  // looks once).
+  std::optional<MappedWindow> trayIconWindow(int milliseconds = 30000);
   // The settings window as it shows now (500 px wide, titled "Vexmora ...").
   std::optional<MappedWindow> settingsWindowShown();
   // Whether the window's frame (its title bar with it) comes to lie whole on

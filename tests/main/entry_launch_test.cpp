@@ -191,6 +191,49 @@ TEST_F(LaunchTest, LaunchAndShutdownRunEveryStepInOrderAndAnswerQueuedRequests) 
   EXPECT_EQ(delegate.singleInstanceLockFileDescriptor(), -1);
 }
 
+// A SIGTERM during the launch: the launch stops at its next step and runs
+// nothing after it (no first-launch window counted as shown, no hot key), and
+// the shutdown writes the pin groups back only when the launch had read them,
+// never the default group alone over the user's stored ones.
+TEST_F(LaunchTest, ALaunchStoppedBetweenItsStepsGoesNoFurtherAndKeepsTheStoredPinGroups) {
+  std::vector<std::string> wholeLaunch;
+  bool stoppedBeforeTheGroupsWereRead = false, stoppedAfter = false;
+  for (int stepsAllowed = 0;; ++stepsAllowed) {
+    SCOPED_TRACE("stopped after " + std::to_string(stepsAllowed) + " steps");
+    AppDelegate::Options options;
+    options.lockFolder = home_.path() + QStringLiteral("/lock");
+    options.busConnectionName = QStringLiteral("stopped-launch-%1").arg(stepsAllowed);
+    AppDelegate delegate(options);
+    recordAll(delegate.services());
+    calls.clear();
+    int asked = 0;
+    delegate.setLaunchStopRequested([&] { return ++asked > stepsAllowed; });
+    delegate.applicationWillFinishLaunching();
+    ASSERT_FALSE(delegate.secondaryInstance());
+    delegate.applicationDidFinishLaunching();
+    const std::vector<std::string> launch = calls;
+    const bool whole = asked <= stepsAllowed;
+    if (stepsAllowed == 0) EXPECT_TRUE(launch.empty()) << "a launch stopped at once ran " << launch.front();
+    if (whole) {
+      wholeLaunch = launch;
+    } else {
+      EXPECT_EQ(std::count(launch.begin(), launch.end(), "showPermissionWindowAtLaunchIfNeeded"), 0);
+      EXPECT_EQ(std::count(launch.begin(), launch.end(), "runSelfTestIfRequested"), 0);
+    }
+    const bool groupsRead = std::count(launch.begin(), launch.end(), "restorePersistedPinGroups") == 1;
+    (groupsRead ? stoppedAfter : stoppedBeforeTheGroupsWereRead) |= !whole;
+
+    calls.clear();
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "shutdownPinGroups"), groupsRead ? 1 : 0);
+    EXPECT_EQ(delegate.singleInstanceLockFileDescriptor(), -1) << "the lock stays held";
+    if (whole) break;
+    ASSERT_LT(stepsAllowed, 100) << "the launch never ran whole";
+  }
+  EXPECT_TRUE(stoppedBeforeTheGroupsWereRead && stoppedAfter) << "no stop on either side of reading the pin groups";
+  EXPECT_EQ(wholeLaunch.back(), "runSelfTestIfRequested");
+}
+
 TEST_F(LaunchTest, LaunchTimeSelfTestReplacesTheRestOfTheLaunch) {
   setenv("VEXMORA_SELF_TEST", "tray", 1);
   platform::UserDefaults::standard().setBool(QStringLiteral("AutoUpdateEnabled"), true);

@@ -1,0 +1,9 @@
+# A SIGTERM at every moment of the launch, for real: the vexmora binary on a
+# private Xvfb and D-Bus session, without a window manager and under openbox,
+# idle and with every core busy.
+vex_test(e2e_launch_termination_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/launch_termination_test.cpp
+  LIBS vex_e2e_harness vex_pins_manifest
+  ENV display
+  TIMEOUT 600
+)
