@@ -223,6 +223,7 @@ void VexmoraE2eTest::TearDown() {
     textOwner_.waitForFinished(2000);
   }
   resumeWindowManager();
+  resumeResident();
   if (HasFailure()) {
     for (const MappedWindow& w : residentWindows()) {
       std::fprintf(stderr, "resident window 0x%x at %d,%d %dx%d\n", w.id, w.geometry.x(), w.geometry.y(),
@@ -253,6 +254,18 @@ void VexmoraE2eTest::resumeWindowManager() {
   if (!windowManagerPaused_) return;
   windowManagerPaused_ = false;
   ::kill(static_cast<pid_t>(windowManager_.processId()), SIGCONT);
+}
+
+void VexmoraE2eTest::pauseResident() {
+  ASSERT_EQ(resident_.state(), QProcess::Running) << "no resident to pause";
+  ASSERT_EQ(::kill(static_cast<pid_t>(resident_.processId()), SIGSTOP), 0);
+  residentPaused_ = true;
+}
+
+void VexmoraE2eTest::resumeResident() {
+  if (!residentPaused_) return;
+  residentPaused_ = false;
+  ::kill(static_cast<pid_t>(resident_.processId()), SIGCONT);
 }
 
 void VexmoraE2eTest::checkResidentExit(const char* how) {
@@ -775,6 +788,10 @@ void VexmoraE2eTest::dragSelection(const QRect& selection) {
   screen_.movePointer(selection.x(), selection.y());
   ASSERT_TRUE(openCapture());
   drag(selection);
+  ASSERT_NO_FATAL_FAILURE(waitUntilSelectionShown(selection));
+}
+
+void VexmoraE2eTest::waitUntilSelectionShown(const QRect& selection) {
   // The colour HUD may sit over part of the selection by the pointer: any
   // block near a corner or at the centre shown as it is proves the selection,
   // once a block outside it is no longer shown as it is (until the drag is

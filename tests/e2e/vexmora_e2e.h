@@ -161,6 +161,10 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // latest as the test ends).
   void pauseWindowManager();
   void resumeWindowManager();
+  // The resident stopped as a machine too busy to run it does (SIGSTOP), until
+  // resumed (resumed at the latest as the test ends).
+  void pauseResident();
+  void resumeResident();
   // Under a window manager, waits until it takes new windows on: it owns its
   // selection a while before that, and a window mapped in between is never shown.
   void waitUntilWindowsAreTakenOn();
@@ -251,6 +255,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // Opens a capture with the pointer at the selection's corner, drags out the
   // selection and waits until it shows the picture undimmed.
   void dragSelection(const QRect& selection);
+  // Waits until the capture shows `selection` selected: the picture undimmed
+  // inside it, dimmed outside.
+  void waitUntilSelectionShown(const QRect& selection);
   // The in-app copy key; the capture windows close once the copy is handed on.
   void copyWithTheKeyboard();
   // A block of the screen outside the selection, in the corner farthest from
@@ -358,6 +365,7 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   QProcess textOwner_;
   QProcess windowManager_;
   bool windowManagerPaused_ = false;
+  bool residentPaused_ = false;
   QProcess tray_;
   QByteArray log_;
   bool accessibilityEnabled_ = false;

@@ -69,9 +69,10 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   overlayWindows_.clear();
   prepareApplicationWindowsForCapture();
   noteCaptureOpenedAtKey(platform::HandledHotkeyTime::current());
-  // From here on a key typed is the capture's, though its window shows only
-  // once every screen is frozen.
+  // From here on a key typed, and a press or drag made, is the capture's,
+  // though its window shows only once every screen is frozen.
   platform::displayBackend().earlyKeys().begin();
+  platform::displayBackend().earlyPointer().begin();
 
   const QPoint pointer = QCursor::pos();
   const QStringList titles = hooks_.shortcutTitles ? hooks_.shortcutTitles() : QStringList();
@@ -135,6 +136,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   const bool opened = hasOpenCaptureWindows();
   if (!opened) {
     platform::displayBackend().earlyKeys().cancel();
+    platform::displayBackend().earlyPointer().cancel();
     if (hooks_.restorePinsAfterCapture) hooks_.restorePinsAfterCapture();
     restoreApplicationWindowsAfterCapture();
     platform::logLine("截图启动失败：没有可用的显示器快照或遮罩窗口。");

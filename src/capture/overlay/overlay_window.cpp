@@ -335,6 +335,8 @@ void OverlayWindow::orderFront(bool makeKey) {
   }
   overFrozenCover_ = false;
   raise();
+  // A press or drag made before the window showed reaches it now.
+  if (view_ && !liveRegionActive_) platform::displayBackend().earlyPointer().handOver(windowHandle());
   if (makeKey && view_ && !liveRegionActive_) {
     activateWindow();
     view_->setFocus(Qt::OtherFocusReason);
@@ -402,6 +404,7 @@ void OverlayWindow::closeCapture() {
   if (modeIndicator_) modeIndicator_->hideImmediately();
   if (liveRegionActive_) clearLiveRegion();
   platform::displayBackend().earlyKeys().cancel();
+  platform::displayBackend().earlyPointer().cancel();
   if (view_) {
     if (QWidget::keyboardGrabber() == view_) view_->releaseKeyboard();
     view_->teardownResources();

@@ -16,6 +16,7 @@
 #include "platform/base/display_server_memory.h"
 #include "platform/input/active_window.h"
 #include "platform/input/early_keys.h"
+#include "platform/input/early_pointer.h"
 #include "platform/input/global_hotkeys.h"
 #include "platform/input/key_watch.h"
 #include "platform/input/keyboard_layout.h"
@@ -126,6 +127,11 @@ class DisplayBackend {
   // The keeper of keys typed while a capture gets ready (early keys).
   virtual EarlyKeys& earlyKeys() const {
     static UnsupportedEarlyKeys none;
+    return none;
+  }
+  // The keeper of the pointer's presses and drags while a capture gets ready.
+  virtual EarlyPointer& earlyPointer() const {
+    static UnsupportedEarlyPointer none;
     return none;
   }
   // The character each key types in the user's layout; the US layout where

@@ -10,6 +10,7 @@
 #include "platform/x11/windows/desktop_tool_window_x11.h"
 #include "platform/x11/grab/display_server_memory_x11.h"
 #include "platform/x11/input/early_keys_x11.h"
+#include "platform/x11/input/early_pointer_x11.h"
 #include "platform/x11/input/global_hotkeys_x11.h"
 #include "platform/x11/input/key_watch_x11.h"
 #include "platform/x11/input/keyboard_layout_x11.h"
@@ -59,6 +60,7 @@ class X11DisplayBackend final : public DisplayBackend {
   int64_t clipboardChangeCount() const override { return x11ClipboardChangeCount(); }
   bool clipboardOwnedByApplication() const override { return x11ClipboardOwnedByApplication(); }
   EarlyKeys& earlyKeys() const override { return x11EarlyKeys(); }
+  EarlyPointer& earlyPointer() const override { return x11EarlyPointer(); }
   std::unique_ptr<KeyWatch> createKeyWatch() const override { return createX11KeyWatch(); }
   std::unique_ptr<PasteKeyGrab> createPasteKeyGrab() const override { return std::make_unique<X11PasteKeyGrab>(); }
   WindowShaping& windowShaping() const override { return x11WindowShaping(); }

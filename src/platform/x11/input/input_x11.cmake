@@ -1,7 +1,7 @@
 # Keys and the pointer on the X server, handed out by the display backend:
 # raw key events (XInput 2), global hot keys, the key watch, early keys, the
-# paste-key grab, the keyboard layout (XKB), posted wheel notches and the
-# application in front.
+# early pointer, the paste-key grab, the keyboard layout (XKB), posted wheel
+# notches and the application in front.
 pkg_check_modules(VEX_RAW_KEYS_XCB REQUIRED IMPORTED_TARGET xcb xcb-xinput)
 vex_library(vex_platform_raw_keys
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/raw_key_connection_x11.cpp
@@ -34,6 +34,11 @@ vex_library(vex_platform_early_keys
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/early_keys_x11.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../../input/early_keys.h
   LIBS Qt6::Gui PkgConfig::VEX_EARLY_KEYS_XCB
+)
+# Presses and drags made while a capture gets ready, kept for it.
+vex_library(vex_platform_early_pointer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/early_pointer_x11.cpp
+  LIBS vex_platform_early_pointer_routing vex_platform_toolkit_x11 Qt6::Gui PkgConfig::VEX_EARLY_KEYS_XCB
 )
 # Ctrl+V taken over for smart paste.
 pkg_check_modules(VEX_PASTE_GRAB_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput)

@@ -1,0 +1,172 @@
+// A press made the moment a capture starts, end to end: the hot key puts the
+// frozen screen's cover up at once, and the capture windows come up over it a
+// while later (longer on a busy machine). A drag begun while the cover alone
+// shows is the selection drag it would have been over the capture window,
+// whether it ended before the capture window showed or after; the copied
+// image has the dragged size. The resident is stopped while the cover alone
+// shows, as a machine too busy to run it would, so the press certainly comes
+// before the capture window.
+
+#include <QImage>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include "e2e/vexmora_e2e.h"
+
+namespace capture_early_press_test {
+
+using namespace vex::test;
+
+namespace {
+
+// The first full-screen window the resident maps without a window manager's
+// say (the frozen screen's cover), reported as the server maps it: a
+// client of its own that listens to the root window's children.
+class CoverWatch {
+ public:
+  CoverWatch() : c_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(c_)) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    root_ = screen->root;
+    screenSize_ = QSize(screen->width_in_pixels, screen->height_in_pixels);
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+    static const char kPid[] = "_NET_WM_PID";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof kPid - 1, kPid), nullptr), &std::free);
+    if (atom) pidAtom_ = atom->atom;
+    xcb_flush(c_);
+  }
+  ~CoverWatch() { xcb_disconnect(c_); }
+
+  // Calls `shown` the moment such a window of `pid` maps; false when none
+  // maps within the time.
+  bool waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown) {
+    return waitFor(
+        [&] {
+          while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+            if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) continue;
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (!map->override_redirect || !isFullScreenOf(map->window, pid)) continue;
+            shown();
+            return true;
+          }
+          return false;
+        },
+        milliseconds);
+  }
+
+  // Maps reported so far are not the next capture's.
+  void forgetEarlierMaps() {
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) std::free(event);
+  }
+
+  // Whether the server still knows the window.
+  bool exists(xcb_window_t window) {
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr), &std::free);
+    return geometry != nullptr;
+  }
+
+ private:
+  bool isFullScreenOf(xcb_window_t window, int64_t pid) {
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr), &std::free);
+    if (!geometry || QSize(geometry->width, geometry->height) != screenSize_) return false;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> owner(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+        &std::free);
+    return owner && owner->format == 32 && xcb_get_property_value_length(owner.get()) == 4 &&
+           *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) == uint32_t(pid);
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t root_ = XCB_NONE;
+  QSize screenSize_;
+  xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
+};
+
+// How much of an 8-step drag is made while the cover alone shows.
+struct EarlyDrag {
+  const char* name;
+  int stepsOnTheCover;  // 0..8; 8 releases on the cover too
+};
+
+constexpr EarlyDrag kDrags[] = {
+    {"the whole drag on the cover", 8},
+    {"a drag begun on the cover and ended on the capture window", 3},
+    {"only the press on the cover", 0},
+};
+
+class CaptureEarlyPress : public VexmoraE2eTest {
+ protected:
+  // Resident windows titled as a capture window is (the cover has no title).
+  bool captureWindowViewable() {
+    for (const MappedWindow& w : residentWindows())
+      if (screen().windowTitle(w.id) == QLatin1String(kCaptureWindowTitle)) return true;
+    return false;
+  }
+
+  QImage copiedImage() {
+    QByteArray png;
+    if (!waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
+                 20000))
+      return {};
+    return QImage::fromData(png, "PNG");
+  }
+};
+
+}  // namespace
+
+TEST_P(CaptureEarlyPress, ADragBegunOnTheFrozenScreenSelects) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  EveryCoreBusy load;
+  const QRect selection(240, 160, 400, 240);
+  CoverWatch watch;
+  for (const EarlyDrag& drag : kDrags) {
+    SCOPED_TRACE(drag.name);
+    // The copy of the round before is no answer.
+    putTextOnTheClipboard("before the capture");
+    screen().movePointer(selection.x(), selection.y());
+    ASSERT_TRUE(waitFor([&] { return screen().hotKeyHeldByAnotherClient(keycodesFor('a', {0xffeb, 0xffe1})); },
+                        30000));
+    watch.forgetEarlierMaps();
+    keys().tap(keycodesFor('a', {0xffeb, 0xffe1}));  // Super+Shift+A
+    ASSERT_TRUE(watch.waitForCover(residentPid(), 15000, [&] { pauseResident(); })) << "no cover came up";
+    ASSERT_FALSE(captureWindowViewable()) << "the capture window showed before a press on the cover alone";
+    auto step = [&](int i) {
+      screen().movePointer(selection.x() + selection.width() * i / 8, selection.y() + selection.height() * i / 8);
+    };
+    screen().pressButton(1);
+    for (int i = 1; i <= drag.stepsOnTheCover; ++i) step(i);
+    if (drag.stepsOnTheCover == 8) screen().releaseButton(1);
+    resumeResident();
+    std::vector<MappedWindow> shown;
+    ASSERT_TRUE(waitFor([&] { return !(shown = captureWindows()).empty(); }, 15000)) << "the capture never showed";
+    for (int i = drag.stepsOnTheCover + 1; i <= 8; ++i) step(i);
+    if (drag.stepsOnTheCover < 8) screen().releaseButton(1);
+    // The copy key once the capture holds the keyboard.
+    ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000));
+    tapKey('c', {0xffe3});
+    const QImage copied = copiedImage();
+    ASSERT_FALSE(copied.isNull()) << "nothing copied";
+    EXPECT_EQ(copied.size(), selection.size());
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+    // Each capture starts as the first after a pause does, making its window
+    // anew while the cover shows: the closed one, kept for a quick next
+    // capture, has gone.
+    ASSERT_TRUE(waitFor([&] { return !watch.exists(shown.front().id); }, 30000)) << "the closed capture window stays";
+  }
+  EXPECT_TRUE(residentRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureEarlyPress, kAllWindowManagers, windowManagerName);
+
+}  // namespace capture_early_press_test
