@@ -155,10 +155,21 @@ class LiveCaptureOutputs : public LiveCaptureE2e {
     return std::make_pair(gif->frameCount, total);
   }
 
-  // Steps the GIF panel to 10 s at 30 fps.
-  void chooseTenSecondsAtThirtyFps() {
+  // Steps the GIF panel to 10 s at 30 fps and records with every core busy
+  // until the toolbar offers the recording: no frame is lost and the file
+  // plays for 10.00 s.
+  void recordTenSecondsAtThirtyFpsWithEveryCoreBusy(int timeoutMs) {
     for (int step = 0; step < 2; ++step) ASSERT_TRUE(stepPanelItem(0, 84)) << "duration click " << step;
     for (int step = 0; step < 3; ++step) ASSERT_TRUE(stepPanelItem(84, 84)) << "frame-rate click " << step;
+    {
+      EveryCoreBusy load;
+      clickStart();
+      ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, timeoutMs));
+    }
+    const auto recorded = recordedFramesAndDuration();
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->first, 300);
+    EXPECT_EQ(recorded->second, 1000);
   }
 
   // A frame showing the window's colour in the middle and the drawn frame's
@@ -293,18 +304,7 @@ TEST_P(LiveCaptureOutputs, EscDuringTheExportCancelsOnlyTheExport) {
   ColourWindow target(selection.adjusted(-30, -30, 30, 30), kGreen);
   ASSERT_NO_FATAL_FAILURE(openLiveCapture('g', kGifPanel, selection));
   // 10 s at 30 fps: the export of 300 frames takes a while.
-  ASSERT_NO_FATAL_FAILURE(chooseTenSecondsAtThirtyFps());
-  {
-    // Recorded with every core busy: no frame is lost and the file plays
-    // for 10.00 s.
-    EveryCoreBusy load;
-    clickStart();
-    ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 120000));
-  }
-  const auto recorded = recordedFramesAndDuration();
-  ASSERT_TRUE(recorded);
-  EXPECT_EQ(recorded->first, 300);
-  EXPECT_EQ(recorded->second, 1000);
+  ASSERT_NO_FATAL_FAILURE(recordTenSecondsAtThirtyFpsWithEveryCoreBusy(120000));
   constexpr int kInset = 40;
   ASSERT_TRUE(drawFrame(kInset)) << "the frame was not drawn";
 
@@ -347,16 +347,7 @@ TEST_P(LiveCaptureOutputs, ABusyRegionRecordedWithEveryCoreBusyKeepsEveryFrame) 
   const QRect selection(QPoint(621, 101), QSize(1201, 681));
   NoiseWindow target(selection.adjusted(-30, -30, 30, 0));
   ASSERT_NO_FATAL_FAILURE(openLiveCapture('g', kGifPanel, selection));
-  ASSERT_NO_FATAL_FAILURE(chooseTenSecondsAtThirtyFps());
-  {
-    EveryCoreBusy load;
-    clickStart();
-    ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 240000));
-  }
-  const auto recorded = recordedFramesAndDuration();
-  ASSERT_TRUE(recorded);
-  EXPECT_EQ(recorded->first, 300);
-  EXPECT_EQ(recorded->second, 1000);
+  ASSERT_NO_FATAL_FAILURE(recordTenSecondsAtThirtyFpsWithEveryCoreBusy(240000));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LiveCaptureOutputs, kAllWindowManagers, windowManagerName);

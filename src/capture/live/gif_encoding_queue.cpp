@@ -1,5 +1,7 @@
 #include "capture/live/gif_encoding_queue.h"
 
+#include "platform/base/thread_priority.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -77,6 +79,9 @@ void GifEncodingQueue::addMissedTime(int delay) {
 }
 
 void GifEncodingQueue::encodeLoop() {
+  // The frame timer's grabs and the display server that answers them come
+  // first: frames that wait are kept, a grab that comes too late is not.
+  platform::lowerThisThreadPriority();
   for (;;) {
     Item item;
     {

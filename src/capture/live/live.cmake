@@ -23,7 +23,7 @@ vex_library(vex_capture_gif_writer
 )
 vex_library(vex_capture_gif_recorder
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_encoding_queue.cpp
-  LIBS vex_capture_gif_writer Qt6::Gui Threads::Threads
+  LIBS vex_capture_gif_writer vex_platform_base Qt6::Gui Threads::Threads
 )
 vex_library(vex_capture_panel_model
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_panel_model.cpp

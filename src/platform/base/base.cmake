@@ -7,5 +7,6 @@ vex_library(vex_platform_base
     ${CMAKE_CURRENT_LIST_DIR}/global_queues.cpp
     ${CMAKE_CURRENT_LIST_DIR}/process_memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/available_memory.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/thread_priority.cpp
   LIBS Qt6::Core Threads::Threads
 )
