@@ -24,6 +24,6 @@ set_tests_properties(e2e_small_monitor_capture_windows_test PROPERTIES TIMEOUT 9
 # Alerts and the save dialog on a desk of a 1920x1080 monitor with a
 # 3840x2160 one beside it.
 add_test(NAME e2e_desk_dialogs_test
-  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:e2e_small_monitor_windows_test>)
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${_command})
 set_tests_properties(e2e_desk_dialogs_test PROPERTIES TIMEOUT 900 LABELS "display" ENVIRONMENT
   "QT_QPA_PLATFORM=xcb;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEX_XVFB_ARGS=-screen 0 5760x2160x24;GTEST_FILTER=WindowManagers/DialogsOnADesk.*")

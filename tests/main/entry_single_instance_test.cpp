@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -363,6 +366,28 @@ TEST_F(ProcessTest, WakesWithoutArgumentsAreNeverTakenForAnotherUsers) {
     EXPECT_EQ(wake.exitCode, 0) << wake.standardError.toStdString();
   }
   EXPECT_EQ(resident_.state(), QProcess::Running);
+  resident_.terminate();
+  ASSERT_TRUE(resident_.waitForFinished(10000));
+  const QString log = QString::fromUtf8(resident_.readAllStandardError());
+  EXPECT_FALSE(log.contains(QStringLiteral("忽略来自其他用户的唤醒请求"))) << log.toStdString();
+}
+
+TEST_F(ProcessTest, AWakeOutlastsAResidentSlowToHandleIt) {
+  // A busy machine can keep the resident from handling a wake for seconds:
+  // the second instance stays until it has, or the resident, asking the bus
+  // who sent the wake, would find nobody and take it for another user's.
+  startResident();
+  ASSERT_EQ(::kill(pid_t(resident_.processId()), SIGSTOP), 0);
+  QProcess second;
+  second.setProcessEnvironment(env_);
+  second.start(QStringLiteral(VEXMORA_BINARY), {});
+  ASSERT_TRUE(second.waitForStarted(5000));
+  // Past the time a wake waits for a resident to appear.
+  const bool leftEarly = second.waitForFinished(4000);
+  ASSERT_EQ(::kill(pid_t(resident_.processId()), SIGCONT), 0);
+  EXPECT_FALSE(leftEarly) << "the second instance left before its wake was handled";
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
   resident_.terminate();
   ASSERT_TRUE(resident_.waitForFinished(10000));
   const QString log = QString::fromUtf8(resident_.readAllStandardError());

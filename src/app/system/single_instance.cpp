@@ -18,6 +18,10 @@ namespace {
 // Without arguments a second instance does not wait long for a resident that
 // is still starting: it has nothing to hand over.
 constexpr int kWakeOnlyOwnerWaitMs = 2000;
+// How long a wake without arguments waits for the resident to handle it. The
+// resident asks the bus who sent the wake; a sender gone by then looks like
+// another user's, so on a busy machine this must outlast a slow resident.
+constexpr int kWakeHandlingWaitMs = 15000;
 
 }  // namespace
 
@@ -270,7 +274,11 @@ void SingleInstanceGuard::forward(const QStringList& arguments, Finish finish) {
     });
     QTimer::singleShot(options_.replyWait, this, [this] { withdraw(); });
   } else {
-    QTimer::singleShot(kWakeOnlyOwnerWaitMs, this, [this] { complete(0); });
+    // No resident appeared in time: nothing to wake. A wake already sent is
+    // awaited until the resident has handled it.
+    QTimer::singleShot(kWakeOnlyOwnerWaitMs, this, [this] {
+      if (!wakeSent_) complete(0);
+    });
   }
   const QString busName = platform::InstanceBus::busNameForNamespace(namespace_);
   // Watch before asking, so a resident that appears in between is not missed.
@@ -321,7 +329,7 @@ void SingleInstanceGuard::sendWake(const QString& owner) {
   if (forwardedArguments_.isEmpty()) {
     // The resident asks the bus who sent the wake while it handles it; leaving
     // before that answer would make this process look like another user's.
-    if (!bus_->postAndWaitForHandling(owner, wakeName(), info, kWakeOnlyOwnerWaitMs, [this] { complete(0); })) {
+    if (!bus_->postAndWaitForHandling(owner, wakeName(), info, kWakeHandlingWaitMs, [this] { complete(0); })) {
       QMetaObject::invokeMethod(this, [this] { complete(0); }, Qt::QueuedConnection);
     }
     return;
