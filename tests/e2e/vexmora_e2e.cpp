@@ -419,6 +419,14 @@ void VexmoraE2eTest::stopResident() {
     resident_.terminate();
     if (!resident_.waitForFinished(kResidentExitMilliseconds)) {
       ADD_FAILURE() << "vexmora did not end within " << kResidentExitMilliseconds << " ms of SIGTERM";
+      // Where it hangs, for the one who reads the failure (when gdb is there).
+      QProcess debugger;
+      debugger.setProcessChannelMode(QProcess::MergedChannels);
+      debugger.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(resident_.processId()),
+                                             QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                             QStringLiteral("thread apply all bt")});
+      if (debugger.waitForFinished(120000))
+        std::fprintf(stderr, "vexmora's threads after SIGTERM:\n%s\n", debugger.readAll().constData());
       resident_.kill();
       resident_.waitForFinished(5000);
       residentExitChecked_ = true;
