@@ -8,7 +8,7 @@ vex_test(platform_screen_grab_geometry_test
 )
 vex_test(platform_screen_grab_x11_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_x11_test.cpp
-  LIBS vex_platform_screen_grab vex_platform_window_list vex_platform_display_server_memory_x11
+  LIBS vex_platform_screen_grab vex_platform_window_list
   ENV display
   TIMEOUT 60
 )

@@ -1,4 +1,3 @@
-#include "platform/x11/grab/display_server_memory_x11.h"
 #include "platform/x11/grab/screen_grab_x11.h"
 #include "platform/x11/windows/window_list_x11.h"
 
@@ -230,40 +229,6 @@ TEST_P(X11ScreenGrabTest, FrozenScreenShowsDimmedAndGrabsReadItUntilReleased) {
   auto live = grabber->grabGlobalPixels(r);
   ASSERT_TRUE(live);
   EXPECT_EQ(live->pixel(5, 5), 0xffff00ffu);
-  windows.destroy(later);
-}
-
-// The freeze keeps its picture in our memory, never in a screen-sized pixmap
-// of the server: fresh server memory at every capture costs the server a page
-// fault per 4 KiB, which put the cover up tens of milliseconds late. Grabs
-// made while it stands still read the picture: the whole screen, a part of
-// it, and a rectangle that runs off the root (transparent there).
-TEST_P(X11ScreenGrabTest, FrozenScreenIsKeptOutsideTheServerAndServesEveryGrab) {
-  const QSize screen = grabber->desktopPixelSize();
-  const auto before = x11DisplayServerMemoryOfProcess(getpid());
-  ASSERT_TRUE(before) << "needs X-Resource 1.2";
-  auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
-  ASSERT_NE(frozen, nullptr);
-  const auto during = x11DisplayServerMemoryOfProcess(getpid());
-  ASSERT_TRUE(during);
-  EXPECT_LT(during->imageBytes - before->imageBytes, int64_t(screen.width()) * screen.height())
-      << "the server holds a copy of the screen";
-  const xcb_window_t later = windows.showSolid(kPictureX, kPictureY, kPictureW, kPictureH, 0x0000ff00);
-  const QRect cases[] = {
-      QRect(QPoint(0, 0), screen),
-      QRect(kPictureX - 10, kPictureY - 10, kPictureW / 2, kPictureH / 2),
-      QRect(-20, kPictureY, kPictureX + 40, 30),
-  };
-  for (const QRect& r : cases) {
-    SCOPED_TRACE(testing::Message() << r.x() << "," << r.y() << " " << r.width() << "x" << r.height());
-    auto kept = grabber->grabGlobalPixels(r);
-    ASSERT_TRUE(kept);
-    ASSERT_EQ(kept->size(), r.size());
-    if (r.intersects(QRect(kPictureX, kPictureY, kPictureW, kPictureH))) expectPattern(*kept, r.x(), r.y());
-    if (r.x() < 0) EXPECT_EQ(qAlpha(kept->pixel(0, 0)), 0) << "off the root";
-    EXPECT_EQ(qAlpha(kept->pixel(r.width() - 1, r.height() - 1)), 255);
-  }
-  frozen.reset();
   windows.destroy(later);
 }
 

@@ -79,8 +79,8 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   const QStringList keys = hooks_.shortcutKeys ? hooks_.shortcutKeys() : QStringList();
 
   // A capture that opens on a whole dimmed screen shows it at once: the
-  // desktop is read once and the display server dims it under a cover before
-  // any capture window is made; the windows come up over that picture.
+  // display server freezes the screen and dims it before a pixel has been
+  // copied out to us, and the capture windows come up over that picture.
   std::unique_ptr<platform::FrozenScreen> frozen;
   if (modeNeedsFrozenSnapshot(mode) && mode != kModeWhiteboard && !pending_.hasInitialSelectionSize)
     frozen = freezeScreenUnderCover(QColor::fromRgbF(0, 0, 0, kSelectionDimAlpha));

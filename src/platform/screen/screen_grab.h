@@ -81,13 +81,12 @@ class ScreenGrabber {
   // Hides one of our windows from the screen without unmapping it; nullptr
   // when that is not possible (no window, or no native window yet).
   virtual std::unique_ptr<ConcealedWindow> concealWindow(QWindow* window) = 0;
-  // Keeps the whole desktop as it is now (one grab into this process's
-  // memory) and covers the screen with it, the colour (with its alpha)
-  // blended over it in the display server, above every window mapped so far:
-  // a frozen, dimmed screen when this returns, before any capture window is
-  // made. Grabs made while the handle lives read the kept picture, never the
-  // cover or what is mapped over it (the whole desktop without a copy).
-  // Dropping the handle takes the cover away and frees the picture.
+  // Keeps the whole desktop as it is now in the display server's memory and
+  // covers the screen with it, the colour (with its alpha) blended over it,
+  // above every window mapped so far: a frozen, dimmed screen the moment the
+  // server has read the request, before any pixel reaches this process.
+  // Grabs made while the handle lives read the kept picture, never the cover
+  // or what is mapped over it. Dropping the handle takes the cover away.
   // nullptr when the server cannot do it; nothing changes then.
   virtual std::unique_ptr<FrozenScreen> freezeScreen(const QColor& /*cover*/) { return nullptr; }
   // Gives back anything screen-sized kept between grabs to make the next one

@@ -22,7 +22,6 @@
 #include <bit>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -114,11 +113,13 @@ class XcbScreenGrabber;
 
 class X11FrozenScreen final : public FrozenScreen {
  public:
-  X11FrozenScreen(XcbScreenGrabber& grabber, xcb_window_t cover) : grabber_(grabber), cover_(cover) {}
+  X11FrozenScreen(XcbScreenGrabber& grabber, xcb_pixmap_t picture, xcb_window_t cover)
+      : grabber_(grabber), picture_(picture), cover_(cover) {}
   ~X11FrozenScreen() override;
 
  private:
   XcbScreenGrabber& grabber_;
+  xcb_pixmap_t picture_;
   xcb_window_t cover_;
 };
 
@@ -166,10 +167,6 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
 
   std::optional<QImage> grabGlobalPixels(const QRect& rect, ScreenGrabError* error) override {
     std::lock_guard lock(mutex_);
-    return grabLocked(rect, error);
-  }
-
-  std::optional<QImage> grabLocked(const QRect& rect, ScreenGrabError* error) {
     if (xcb_connection_has_error(c_)) {
       setError(error, ScreenGrabErrorCode::NoDisplay, QStringLiteral("the display connection is closed"));
       return std::nullopt;
@@ -193,8 +190,6 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
                    .arg(layout_.bitsPerPixel));
       return std::nullopt;
     }
-    // The whole frozen screen is handed out as it is, without a copy.
-    if (!frozen_.isNull() && rect == QRect(QPoint(0, 0), frozen_.size())) return frozen_;
     const bool partial = x0 != rect.x() || y0 != rect.y() || x1 - x0 != rect.width() || y1 - y0 != rect.height();
     const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
     QImage image = acquireScreenImage(QSize(rect.width(), rect.height()));
@@ -207,10 +202,6 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     uint8_t* target = image.bits() + long(y0 - rect.y()) * image.bytesPerLine() + long(x0 - rect.x()) * 4;
     const int w = int(x1 - x0), h = int(y1 - y0);
 
-    if (!frozen_.isNull()) {
-      copyFrozenRows(x0, y0, w, h, target, image.bytesPerLine());
-      return image;
-    }
     if (shmOffered_ && ensureSegment(deadline)) {
       auto outcome = grabShm(x0, y0, w, h, image, target, deadline, error);
       if (outcome == Outcome::Done) {
@@ -229,25 +220,25 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
 
   std::unique_ptr<FrozenScreen> freezeScreen(const QColor& coverColor) override {
     std::lock_guard lock(mutex_);
-    if (xcb_connection_has_error(c_) || !frozen_.isNull() || rootSize_.isEmpty()) return nullptr;
+    if (xcb_connection_has_error(c_) || frozen_ || rootSize_.isEmpty()) return nullptr;
     if (!coverFormat_) coverFormat_ = renderFormatForVisual(c_, screen_->root_visual);
     if (!coverFormat_) return nullptr;
     const auto w = uint16_t(std::min(rootSize_.width(), 65535)), h = uint16_t(std::min(rootSize_.height(), 65535));
-    // The picture: the root with every window on it, read into memory of ours
-    // (huge pages, often kept from the last capture). A copy kept in a pixmap
-    // of the server instead costs the server a page fault for every 4 KiB of
-    // fresh memory each time, and on a virtual machine those faults made the
-    // cover come up tens of milliseconds later than this read.
-    std::optional<QImage> picture = grabLocked(QRect(0, 0, w, h), nullptr);
-    if (!picture) return nullptr;
+    // The picture: a copy of the root with every window on it, in the server.
+    const xcb_pixmap_t picture = xcb_generate_id(c_);
+    const auto made = xcb_create_pixmap_checked(c_, layout_.depth, picture, root_, w, h);
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    const uint32_t inferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+    xcb_create_gc(c_, gc, picture, XCB_GC_SUBWINDOW_MODE, &inferiors);
+    xcb_copy_area(c_, root_, picture, gc, 0, 0, 0, 0, w, h);
+    xcb_free_gc(c_, gc);
     // The cover: a window without a background over everything, so that,
     // mapped, it goes on showing the screen as it is, and the blend dims that.
     // No window manager takes it on, and it takes no input of its own.
     const xcb_window_t cover = xcb_generate_id(c_);
     const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};
-    const auto made = xcb_create_window_checked(c_, XCB_COPY_FROM_PARENT, cover, root_, 0, 0, w, h, 0,
-                                                XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
-                                                XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, cover, root_, 0, 0, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen_->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
     // Marked as ours, as every window we show is: whatever lists the windows
     // under the pointer while the cover stands (the capture's first hover)
     // passes over it instead of taking it for another program's window.
@@ -255,15 +246,20 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     xcb_map_window(c_, cover);
     // Dimmed only once the server has mapped it: a blend sent right behind
     // the map may be painted over when the map's exposures are handled.
-    if (xcb_generic_error_t* error = xcb_request_check(c_, made)) {
+    xcb_generic_error_t* error = xcb_request_check(c_, made);
+    if (!error) {
+      blendColorOverX11Window(c_, cover, coverFormat_, QSize(w, h), coverColor);
+      std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    if (error) {
       std::free(error);
+      xcb_destroy_window(c_, cover);
+      xcb_free_pixmap(c_, picture);
       xcb_flush(c_);
       return nullptr;
     }
-    blendColorOverX11Window(c_, cover, coverFormat_, QSize(w, h), coverColor);
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    frozen_ = std::move(*picture);
-    return std::make_unique<X11FrozenScreen>(*this, cover);
+    frozen_ = picture;
+    return std::make_unique<X11FrozenScreen>(*this, picture, cover);
   }
 
   void markOwnedByThisProcess(xcb_window_t window) {
@@ -279,10 +275,11 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, pidAtom_, XCB_ATOM_CARDINAL, 32, 1, &pid);
   }
 
-  void thaw(xcb_window_t cover) {
+  void thaw(xcb_pixmap_t picture, xcb_window_t cover) {
     std::lock_guard lock(mutex_);
-    frozen_ = QImage();
+    if (frozen_ == picture) frozen_ = 0;
     xcb_destroy_window(c_, cover);
+    xcb_free_pixmap(c_, picture);
     xcb_flush(c_);
   }
 
@@ -333,11 +330,8 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
  private:
   enum class Outcome { Done, Failed, TryGetImage };
 
-  // A part of the frozen picture, in the layout of a grab.
-  void copyFrozenRows(int x, int y, int w, int h, uint8_t* target, long targetStride) const {
-    for (int row = 0; row < h; ++row)
-      std::memcpy(target + long(row) * targetStride, frozen_.constScanLine(y + row) + long(x) * 4, size_t(w) * 4);
-  }
+  // Where grabs read: the frozen picture while there is one, else the screen.
+  xcb_drawable_t source() const { return frozen_ ? frozen_ : root_; }
 
   long strideFor(int width) const {
     const long bits = long(width) * layout_.bitsPerPixel;
@@ -437,7 +431,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
       const int top = strip * rowsPerStrip;
       const int rows = std::min(rowsPerStrip, h - top);
       const uint32_t offset = uint32_t(size_t(strip % kStripSlots) * kStripSlotBytes);
-      sequences[size_t(strip)] = xcb_shm_get_image(c_, root_, int16_t(x), int16_t(y + top), uint16_t(w),
+      sequences[size_t(strip)] = xcb_shm_get_image(c_, source(), int16_t(x), int16_t(y + top), uint16_t(w),
                                                    uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, offset)
                                      .sequence;
     };
@@ -491,7 +485,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
   bool grabGetImage(int x, int y, int w, int h, QImage& image, uint8_t* target, Clock::time_point deadline,
                     ScreenGrabError* error) {
     const long targetStride = image.bytesPerLine();
-    auto cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(x), int16_t(y), uint16_t(w),
+    auto cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, source(), int16_t(x), int16_t(y), uint16_t(w),
                                 uint16_t(h), ~0u);
     xcb_flush(c_);
     touchPages(image);
@@ -531,7 +525,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
   X11ScreenGrabberOptions options_;
   xcb_screen_t* screen_ = nullptr;
   xcb_window_t root_ = 0;
-  QImage frozen_;  // the whole screen while a freeze stands
+  xcb_pixmap_t frozen_ = 0;
   uint32_t coverFormat_ = 0;  // the RENDER picture format of the root's visual
   QSize rootSize_;
   ZPixmapLayout layout_;
@@ -546,7 +540,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
   mutable std::mutex mutex_;
 };
 
-X11FrozenScreen::~X11FrozenScreen() { grabber_.thaw(cover_); }
+X11FrozenScreen::~X11FrozenScreen() { grabber_.thaw(picture_, cover_); }
 
 }  // namespace
 
