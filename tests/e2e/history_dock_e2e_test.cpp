@@ -367,29 +367,9 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
     }
     return std::nullopt;
   };
-  // A person points at the dock beside its cards, sees its buttons (the red
-  // bin among them), points at the bin, sees its tip "清空所有历史" (white
-  // letters on a dark pill left of the bin) and clicks once. Each step waits
-  // for what it shows: two moves sent at once reach the toolkit as one, and a
-  // move that ends where the pointer already was is none.
+  // A person points at the bin, sees its tip "清空所有历史" and clicks once.
   const auto answer = [&](const std::vector<uint32_t>& keysyms) {
-    const QRect frame = *dockFrame();
-    const QPoint bin = frame.topLeft() + QPoint(frame.width() - 15, 102 - 15);
-    const QRect binBox(bin - QPoint(8, 8), QSize(16, 16));
-    const QRect tip(frame.right() - 28 - 86, frame.top() + 102 - 26, 86, 18);
-    screen().movePointer(bin.x(), bin.y() - 30);
-    ASSERT_TRUE(waitFor(
-        [&] {
-          return fractionShown(binBox, [](QPoint, QRgb c) { return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110; }) >
-                 0.05;
-        },
-        15000))
-        << "the dock shows no bin with the pointer beside its cards";
-    screen().movePointer(bin.x(), bin.y());
-    ASSERT_TRUE(waitFor([&] { return fractionShown(tip, [](QPoint, QRgb c) { return qGray(c) > 200; }) > 0.04; },
-                        15000))
-        << "the bin shows no tip under the pointer";
-    screen().click(bin);
+    ASSERT_NO_FATAL_FAILURE(clickHistoryDockBin(*dockFrame()));
     // The first question of the process is slow to appear on a loaded machine.
     ASSERT_TRUE(waitFor([&] { return question().has_value(); }, 20000)) << "the bin asked nothing";
     ASSERT_NO_FATAL_FAILURE(answerQuestion(question, keysyms));

@@ -270,27 +270,6 @@ class DialogsOnADesk : public WindowsOnASmallMonitor {
     }
     return shown;
   }
-
-  // Clicks the dock's bin as a person does: points at the dock beside its
-  // cards until its buttons show (the red bin among them), then at the bin
-  // until its tip shows, and clicks once.
-  void clickTheDockBin(const QRect& dock, int s) {
-    const QPoint bin = dock.topLeft() + QPoint(dock.width() - 15 * s, 102 * s - 15 * s);
-    const QRect binBox(bin - QPoint(8, 8) * s, QSize(16, 16) * s);
-    const QRect tip(dock.right() - (28 + 86) * s, dock.top() + (102 - 26) * s, 86 * s, 18 * s);
-    screen().movePointer(bin.x(), bin.y() - 30 * s);
-    ASSERT_TRUE(waitFor(
-        [&] {
-          return fractionShown(binBox, [](QPoint, QRgb c) { return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110; }) >
-                 0.05;
-        },
-        15000))
-        << "the dock shows no bin with the pointer beside its cards";
-    screen().movePointer(bin.x(), bin.y());
-    ASSERT_TRUE(waitFor([&] { return fractionShown(tip, [](QPoint, QRgb c) { return qGray(c) > 200; }) > 0.04; }, 15000))
-        << "the bin shows no tip under the pointer";
-    screen().click(bin);
-  }
 };
 
 // The dock's clear alert and a capture's save dialog, in both UI languages
@@ -324,7 +303,7 @@ TEST_P(DialogsOnADesk, AlertsAndSaveDialogsOpenWholeOnThePointersMonitor) {
         << "Super+Shift+H opened no dock under the pointer";
     const std::optional<MappedWindow> dock = dockOn(c.alertMonitor, s, 5000);
     ASSERT_TRUE(dock);
-    ASSERT_NO_FATAL_FAILURE(clickTheDockBin(dock->geometry, s));
+    ASSERT_NO_FATAL_FAILURE(clickHistoryDockBin(dock->geometry));
     const auto question = [&]() -> std::optional<MappedWindow> {
       for (const MappedWindow& w : residentWindows())
         if (w.id != dock->id && w.geometry.height() > 40 * s && w.geometry.width() > 100 * s) return w;

@@ -613,6 +613,27 @@ bool VexmoraE2eTest::clickToolbarAction(std::string_view action) {
   return true;
 }
 
+void VexmoraE2eTest::clickHistoryDockBin(const QRect& dock) {
+  // The dock's view is 102 points high; the bin 15 points in from its bottom
+  // right, its tip (86 points or wider) ending 28 points from the right.
+  const int s = qRound(uiScale());
+  const QPoint bin = dock.topLeft() + QPoint(dock.width() - 15 * s, (102 - 15) * s);
+  const QRect binBox(bin - QPoint(8, 8) * s, QSize(16, 16) * s);
+  const QRect tip(dock.right() - (28 + 86) * s, dock.top() + (102 - 26) * s, 86 * s, 18 * s);
+  screen_.movePointer(bin.x(), bin.y() - 30 * s);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return fractionShown(binBox, [](QPoint, QRgb c) { return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110; }) >
+               0.05;
+      },
+      15000))
+      << "the dock shows no bin with the pointer beside its cards";
+  screen_.movePointer(bin.x(), bin.y());
+  ASSERT_TRUE(waitFor([&] { return fractionShown(tip, [](QPoint, QRgb c) { return qGray(c) > 200; }) > 0.04; }, 15000))
+      << "the bin shows no tip under the pointer";
+  screen_.click(bin);
+}
+
 bool VexmoraE2eTest::isPinOf(const QRect& selection, const QRect& geometry) {
   const QRect pin = selection.adjusted(-10, -10, 10, 10);
   return std::abs(geometry.left() - pin.left()) <= 2 && std::abs(geometry.top() - pin.top()) <= 2 &&

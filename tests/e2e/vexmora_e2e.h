@@ -276,6 +276,13 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   void answerQuestion(const std::function<std::optional<MappedWindow>()>& findQuestion,
                       const std::vector<uint32_t>& keysyms);
 
+  // Clicks the history dock's bin (`dock`: the dock's window) as a person
+  // does: points at the dock beside its cards until its buttons show (the
+  // red bin among them), then at the bin until its tip shows, and clicks once.
+  // Each step waits for what it shows: two moves sent at once reach the
+  // toolkit as one, and a move that ends where the pointer already was is none.
+  void clickHistoryDockBin(const QRect& dock);
+
   // Pins. The pin of `selection`: its frame is the selection and a 10-pixel
   // margin (the drag may end a pixel or two short).
   static bool isPinOf(const QRect& selection, const QRect& geometry);
