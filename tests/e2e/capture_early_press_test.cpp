@@ -37,14 +37,6 @@ class CaptureEarlyPress : public VexmoraE2eTest {
       if (screen().windowTitle(w.id) == QLatin1String(kCaptureWindowTitle)) return true;
     return false;
   }
-
-  QImage copiedImage() {
-    QByteArray png;
-    if (!waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
-                 20000))
-      return {};
-    return QImage::fromData(png, "PNG");
-  }
 };
 
 }  // namespace

@@ -758,6 +758,14 @@ QByteArray VexmoraE2eTest::readClipboard(const QString& type) {
   return xclip.readAllStandardOutput();
 }
 
+QImage VexmoraE2eTest::copiedImage() {
+  QByteArray png;
+  if (!waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
+               20000))
+    return {};
+  return QImage::fromData(png, "PNG");
+}
+
 void VexmoraE2eTest::putTextOnTheClipboard(const QByteArray& text) { putOnTheClipboard(text, QString()); }
 
 void VexmoraE2eTest::putOnTheClipboard(const QByteArray& data, const QString& type) {

@@ -42,7 +42,8 @@
 // - a capture's start: `CoverWatch` sees the frozen screen's cover the moment
 //   it maps (before any capture window), `pauseResident()` holds the program
 //   there as a machine too busy to run it would.
-// - the clipboard as another X client reads it: `readClipboard(type)`;
+// - the clipboard as another X client reads it: `readClipboard(type)`,
+//   `copiedImage()` for a copied picture;
 //   `putTextOnTheClipboard(text)` makes another client own it (`putOnTheClipboard`
 //   with a type).
 // - the tray: `startTray()` starts an XEmbed tray (trayer) before the resident;
@@ -322,6 +323,8 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   bool pictureShownDimmed(const QRect& rect);
 
   QByteArray readClipboard(const QString& type);
+  // The picture copied to the clipboard (its PNG), once there within 20 s; null otherwise.
+  QImage copiedImage();
   void putTextOnTheClipboard(const QByteArray& text);
   // Another client owns the clipboard with `data` as the one MIME `type` (a
   // picture's image/png, a file manager's text/uri-list); empty `type`: text.
