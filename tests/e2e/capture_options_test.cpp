@@ -21,16 +21,7 @@ using namespace vex::test;
 
 constexpr uint32_t kDown = 0xff54, kRight = 0xff53, kReturn = 0xff0d, kEscape = 0xff1b;
 
-class CaptureOptions : public VexmoraE2eTest {
- protected:
-  QImage copiedImage() {
-    QByteArray png;
-    if (!waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
-                 20000))
-      return {};
-    return QImage::fromData(png, "PNG");
-  }
-};
+using CaptureOptions = VexmoraE2eTest;
 
 TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());

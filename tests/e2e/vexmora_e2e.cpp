@@ -58,6 +58,60 @@ std::vector<toolbar::ToolbarAction> defaultToolbarItems() {
 
 }  // namespace
 
+CoverWatch::CoverWatch() : c_(xcb_connect(nullptr, nullptr)) {
+  if (xcb_connection_has_error(c_)) return;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+  root_ = screen->root;
+  screenSize_ = QSize(screen->width_in_pixels, screen->height_in_pixels);
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+  static const char kPid[] = "_NET_WM_PID";
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof kPid - 1, kPid), nullptr), &std::free);
+  if (atom) pidAtom_ = atom->atom;
+  xcb_flush(c_);
+}
+
+CoverWatch::~CoverWatch() { xcb_disconnect(c_); }
+
+void CoverWatch::forgetEarlierMaps() {
+  std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) std::free(event);
+}
+
+bool CoverWatch::waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown) {
+  return waitFor(
+      [&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+          std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+          if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) continue;
+          const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+          if (!map->override_redirect || !isFullScreenOf(map->window, pid)) continue;
+          shown();
+          return true;
+        }
+        return false;
+      },
+      milliseconds);
+}
+
+bool CoverWatch::exists(uint32_t window) {
+  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+      xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr), &std::free);
+  return geometry != nullptr;
+}
+
+bool CoverWatch::isFullScreenOf(uint32_t window, int64_t pid) {
+  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+      xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr), &std::free);
+  if (!geometry || QSize(geometry->width, geometry->height) != screenSize_) return false;
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> owner(
+      xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+      &std::free);
+  return owner && owner->format == 32 && xcb_get_property_value_length(owner.get()) == 4 &&
+         *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) == uint32_t(pid);
+}
+
 bool tapHeldHotKey(X11TestClient& screen, X11KeyDriver& keys, const std::vector<uint8_t>& keycodes,
                    const std::function<bool()>& done, int milliseconds) {
   if (!waitFor([&] { return screen.hotKeyHeldByAnotherClient(keycodes); }, 30000)) return false;
@@ -754,6 +808,14 @@ QByteArray VexmoraE2eTest::readClipboard(const QString& type) {
   }
   if (xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0) return {};
   return xclip.readAllStandardOutput();
+}
+
+QImage VexmoraE2eTest::copiedImage() {
+  QByteArray png;
+  if (!waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
+               20000))
+    return {};
+  return QImage::fromData(png, "PNG");
 }
 
 void VexmoraE2eTest::putTextOnTheClipboard(const QByteArray& text) { putOnTheClipboard(text, QString()); }

@@ -39,7 +39,11 @@
 //   `dragSelection(rect)` opens a capture and selects; `clickToolbarAction("copy")`
 //   clicks a toolbar button, once the toolbar is drawn, where the toolbar's own
 //   layout code puts it on screen at the resident's scale (QT_SCALE_FACTOR).
-// - the clipboard as another X client reads it: `readClipboard(type)`;
+// - a capture's start: `CoverWatch` sees the frozen screen's cover the moment
+//   it maps (before any capture window), `pauseResident()` holds the program
+//   there as a machine too busy to run it would.
+// - the clipboard as another X client reads it: `readClipboard(type)`,
+//   `copiedImage()` for a copied picture;
 //   `putTextOnTheClipboard(text)` makes another client own it (`putOnTheClipboard`
 //   with a type).
 // - the tray: `startTray()` starts an XEmbed tray (trayer) before the resident;
@@ -134,6 +138,34 @@ class EveryCoreBusy {
  private:
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
+};
+
+// The frozen screen's cover, seen the moment the server maps it: the first
+// full-screen window a process maps without a window manager's say (a capture
+// puts it up at once; its windows come a while later). A client of its own
+// that listens to the root window's children.
+class CoverWatch {
+ public:
+  CoverWatch();
+  ~CoverWatch();
+  CoverWatch(const CoverWatch&) = delete;
+  CoverWatch& operator=(const CoverWatch&) = delete;
+
+  // Maps reported so far are not the next capture's.
+  void forgetEarlierMaps();
+  // Calls `shown` the moment such a window of `pid` maps; false when none
+  // maps within the time.
+  bool waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown);
+  // Whether the server still knows the window.
+  bool exists(uint32_t window);
+
+ private:
+  bool isFullScreenOf(uint32_t window, int64_t pid);
+
+  xcb_connection_t* c_;
+  uint32_t root_ = 0;
+  QSize screenSize_;
+  uint32_t pidAtom_ = 0;
 };
 
 // Taps a global hot key once, as a person does once the program runs: waits
@@ -310,6 +342,8 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   bool pictureShownDimmed(const QRect& rect);
 
   QByteArray readClipboard(const QString& type);
+  // The picture copied to the clipboard (its PNG), once there within 20 s; null otherwise.
+  QImage copiedImage();
   void putTextOnTheClipboard(const QByteArray& text);
   // Another client owns the clipboard with `data` as the one MIME `type` (a
   // picture's image/png, a file manager's text/uri-list); empty `type`: text.

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -44,6 +45,21 @@ CaptureTriggers::~CaptureTriggers() {
 }
 
 void CaptureTriggers::triggerScreenshotWithMode(int64_t mode) {
+  if (presenting_) {
+    // A hot key handled while a capture is being put up (its start lets the
+    // event loop run): the next capture starts once this one stands, as it
+    // does when the hot key is pressed over an open capture, instead of
+    // inside this start, where the two would share the screen.
+    const platform::KeyMoment moment = platform::HandledHotkeyTime::current();
+    QMetaObject::invokeMethod(
+        this,
+        [this, mode, moment] {
+          const platform::HandledHotkeyTime handling(moment);
+          triggerScreenshotWithMode(mode);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   platform::logLine("触发截图！");
   const bool granted = !hooks_.hasScreenCapturePermission || hooks_.hasScreenCapturePermission();
   if (!granted) {
@@ -63,6 +79,8 @@ bool CaptureTriggers::hasOpenCaptureWindows() const {
 }
 
 bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
+  presenting_ = true;
+  const auto presented = qScopeGuard([this] { presenting_ = false; });
   setupOverlayCloseObserver();
   for (const QPointer<OverlayWindow>& w : std::vector<QPointer<OverlayWindow>>(overlayWindows_))
     if (w) w->closeCapture();

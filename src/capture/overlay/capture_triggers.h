@@ -84,6 +84,7 @@ class CaptureTriggers final : public QObject {
   std::optional<std::vector<QPointer<QWidget>>> captureClearHiddenWindows_;
   std::vector<QPointer<QWidget>> closedWindows_;
   bool closeObserverInstalled_ = false;
+  bool presenting_ = false;  // a capture is being put up
 };
 
 // Custom side count typed by the user: trimmed, one integer, 3 to 64.

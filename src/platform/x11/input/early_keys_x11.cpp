@@ -29,12 +29,17 @@ xcb_window_t rootWindow(xcb_connection_t* c) {
   return screen ? screen->root : XCB_NONE;
 }
 
-void sendKeyTo(xcb_connection_t* c, xcb_key_press_event_t key, xcb_window_t target, QPoint origin) {
+// The key as reported to `target` at `origin` (root pixels) instead of the root.
+void readdress(xcb_key_press_event_t& key, xcb_window_t target, QPoint origin) {
   key.event = target;
   key.child = XCB_NONE;
   key.same_screen = 1;
   key.event_x = static_cast<int16_t>(key.root_x - origin.x());
   key.event_y = static_cast<int16_t>(key.root_y - origin.y());
+}
+
+void sendKeyTo(xcb_connection_t* c, xcb_key_press_event_t key, xcb_window_t target, QPoint origin) {
+  readdress(key, target, origin);
   char bytes[32];
   std::memcpy(bytes, &key, sizeof key);
   // Sent to ourselves: an empty event mask reaches the window's creator.
@@ -44,7 +49,7 @@ void sendKeyTo(xcb_connection_t* c, xcb_key_press_event_t key, xcb_window_t targ
 class KeptKeys final : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-    if ((!holding && target == XCB_NONE) || eventType != "xcb_generic_event_t") return false;
+    if ((!holding && target == XCB_NONE && lastTarget == XCB_NONE) || eventType != "xcb_generic_event_t") return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & 0x7f;
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
@@ -54,13 +59,30 @@ class KeptKeys final : public QAbstractNativeEventFilter {
     if (key->event != root) return false;
     if (holding) {
       kept.push_back(*key);
-    } else if (xcb_connection_t* c = toolkitConnection()) {
-      // Typed before the capture's window took the keyboard, read only after:
-      // they follow the kept ones, in order.
-      sendKeyTo(c, *key, target, targetOrigin);
-      xcb_flush(c);
+      return true;
     }
-    return true;
+    if (sentThroughServer && target != XCB_NONE) {
+      // Kept keys went through the server: the keys typed after them follow
+      // the same way, in order.
+      if (xcb_connection_t* c = toolkitConnection()) {
+        sendKeyTo(c, *key, target, targetOrigin);
+        xcb_flush(c);
+      }
+      return true;
+    }
+    // Typed before the capture's window took the keyboard (or before the
+    // capture closed), read only after: handled now, as if reported to the
+    // capture's window, in their place before the keys that reached that
+    // window directly. Sent through the server they would come after those
+    // (an Esc typed while the capture came up would close the capture a hot
+    // key typed next opens), and dropped a hot key among them is lost; given
+    // to the window, it reaches the capture's hot-key forwarder.
+    if (target != XCB_NONE) {
+      readdress(*key, target, targetOrigin);
+    } else {
+      readdress(*key, lastTarget, lastTargetOrigin);
+    }
+    return false;
   }
 
   void release(xcb_connection_t* c) {
@@ -85,6 +107,11 @@ class KeptKeys final : public QAbstractNativeEventFilter {
   // Where keys still reported to the root window go once handed over.
   xcb_window_t target = XCB_NONE;
   QPoint targetOrigin;
+  bool sentThroughServer = false;
+  // The window of the capture handed over last, for keys from the hold that
+  // are read only after the capture closed.
+  xcb_window_t lastTarget = XCB_NONE;
+  QPoint lastTargetOrigin;
   QTimer guard;
 };
 
@@ -121,6 +148,7 @@ bool X11EarlyKeys::begin() {
   }
   keys.kept.clear();
   keys.target = XCB_NONE;
+  keys.sentThroughServer = false;
   keys.root = rootWindow(c);
   xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
       c, xcb_grab_keyboard(c, 0, keys.root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
@@ -142,6 +170,9 @@ bool X11EarlyKeys::handOver(QWindow* window) {
   if (!window->setKeyboardGrabEnabled(true)) return false;
   keys.target = static_cast<xcb_window_t>(window->winId());
   keys.targetOrigin = window->geometry().topLeft() * window->devicePixelRatio();
+  keys.lastTarget = keys.target;
+  keys.lastTargetOrigin = keys.targetOrigin;
+  keys.sentThroughServer = keys.sentThroughServer || !keys.kept.empty();
   for (const xcb_key_press_event_t& key : keys.kept) sendKeyTo(c, key, keys.target, keys.targetOrigin);
   xcb_flush(c);
   keys.holding = false;
