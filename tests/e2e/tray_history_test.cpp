@@ -78,22 +78,27 @@ class TrayHistoryItems : public VexmoraE2eTest {
     return ids;
   }
 
-  // What a window shows once its pixels stop changing.
-  QImage settled(const MappedWindow& window) {
+  // What a window shows once it is drawn (no longer what lay beneath it
+  // before it was mapped: a window mapped but not yet painted shows that on
+  // a busy machine) and its pixels stop changing.
+  QImage settled(const MappedWindow& window, const QImage& beneath) {
     QImage shown, previous;
-    waitFor(
+    const bool drawn = waitFor(
         [&] {
           previous = shown;
-          shown = screen().grabScreen(window.geometry);
-          return !shown.isNull() && shown == previous;
+          shown = screen().grabScreen(window.geometry).convertToFormat(QImage::Format_RGB32);
+          return !shown.isNull() && shown != beneath && shown == previous;
         },
-        5000);
-    return shown;
+        15000);
+    EXPECT_TRUE(drawn) << "the window is never drawn";
+    return drawn ? shown : QImage();
   }
 
   struct OpenMenus {
     MappedWindow menu;
     MappedWindow submenu;
+    // The screen where the submenu shows, as it was before it opened.
+    QImage beneath;
   };
 
   // Right-clicks the icon in the tray, walks down to "本地历史" with the
@@ -105,6 +110,7 @@ class TrayHistoryItems : public VexmoraE2eTest {
     withMenu.insert(menu->id);
     // Thirteen items above it, separators skipped: capture modes, custom size, desktop tools.
     for (int i = 0; i < 14; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
+    const QImage before = screen().grabScreen(QRect(QPoint(0, 0), screen().screenSize())).convertToFormat(QImage::Format_RGB32);
     keys().tap({keys().keycodeForKeysym(0xff53)});                                 // Right
     // The submenu opens beside the menu (a message panel of ours that shows
     // meanwhile in the screen's middle is no submenu).
@@ -121,7 +127,7 @@ class TrayHistoryItems : public VexmoraE2eTest {
         15000))
         << "the history item opens no submenu";
     if (!submenu) return std::nullopt;
-    return OpenMenus{*menu, *submenu};
+    return OpenMenus{*menu, *submenu, before.copy(submenu->geometry)};
   }
 
   // Chooses the tray menu's item reached with `downs` presses of Down.
@@ -137,7 +143,7 @@ class TrayHistoryItems : public VexmoraE2eTest {
   QImage historySubmenu() {
     const std::optional<OpenMenus> menus = openHistorySubmenu();
     if (!menus) return {};
-    const QImage shown = settled(menus->submenu);
+    const QImage shown = settled(menus->submenu, menus->beneath);
     keys().tap({keys().keycodeForKeysym(0xff1b)});
     EXPECT_TRUE(waitFor([&] { return !screen().isViewable(menus->submenu.id); }, 10000)) << "Esc leaves the submenu open";
     keys().tap({keys().keycodeForKeysym(0xff1b)});
@@ -152,7 +158,7 @@ class TrayHistoryItems : public VexmoraE2eTest {
   void chooseHistoryItem(int row) {
     const std::optional<OpenMenus> menus = openHistorySubmenu();
     ASSERT_TRUE(menus.has_value());
-    settled(menus->submenu);
+    settled(menus->submenu, menus->beneath);
     for (int i = 0; i < row; ++i) keys().tap({keys().keycodeForKeysym(0xff54)});  // Down
     keys().tap({keys().keycodeForKeysym(0xff0d)});                                 // Return
     ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menus->submenu.id) && !screen().isViewable(menus->menu.id); },
