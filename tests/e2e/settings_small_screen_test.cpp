@@ -127,13 +127,19 @@ class SettingsOnASmallScreen : public VexmoraE2eTest {
     return pixelsOf(screen().grabScreen(QRect(window.left(), window.top() + (rowTop + 7) * scale, window.width(), 1)));
   }
 
-  // Clicks the tab where it shows and waits until it shows selected.
+  // Clicks the tab where it shows and waits until it shows selected. A tab
+  // that already shows selected is not clicked: nothing would show that the
+  // click arrived, and under openbox a click is held by the window manager
+  // (the pointer frozen until it passes the click on) for as long as it
+  // takes on a busy machine; the X server then delivered only one of the
+  // wheel notches sent meanwhile.
   bool selectTab(const QRect& window, int scale, int rowTop, size_t index, size_t count) {
     std::vector<int> centres;
     if (!waitFor([&] { return (centres = tabCentres(tabRowLine(window, scale, rowTop), scale)).size() == count; }, 10000)) {
       ADD_FAILURE() << "a row of " << centres.size() << " tabs where " << count << " belong";
       return false;
     }
+    if (selectedTab(tabRowLine(window, scale, rowTop), centres) == index) return true;
     click(window, QPoint(centres[index], (rowTop + 14) * scale));
     return waitFor([&] { return selectedTab(tabRowLine(window, scale, rowTop), centres) == index; }, 10000);
   }
