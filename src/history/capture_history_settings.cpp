@@ -220,6 +220,11 @@ bool VexmoraCaptureHistory::updateHistoryDirectoryURL(const QUrl& url, HistoryEr
     if (error) *error = historyError(2, QStringLiteral("所选历史目录不存在或不可写"));
     return false;
   }
+  // The settings window saves on every field it leaves: the folder it
+  // already has changes nothing, and waiting below for a burst of writes
+  // still queued would hold the whole program (its input, its quit).
+  const QString stored = defaults().stringForKey(kDirectoryKey);
+  if (isDefault ? stored.isEmpty() : (!stored.isEmpty() && standardisedFolderPath(stored) == candidate)) return true;
   // On the queue, so that writes queued earlier finish in the old folder.
   workerQueue_->sync([&] {
     if (isDefault) defaults().removeObject(kDirectoryKey);

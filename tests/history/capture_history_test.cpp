@@ -622,6 +622,45 @@ TEST_F(QueueFaults, SearchTextOfAnExistingEntryIsWrittenOnTheHistoryQueue) {
   EXPECT_EQ(readFile(file(stemOf(a) + ".search")), QByteArray("direct"));
 }
 
+// The settings window saves the history folder whenever one of its fields
+// loses focus. While a burst of captures is still being written, saving the
+// folder the history already uses must not wait for those writes: the
+// program's input and its quit would wait with it.
+TEST_F(QueueFaults, SavingTheFolderInUseDoesNotWaitForQueuedWrites) {
+  const QString custom = home_.path() + "/mine";
+  ASSERT_TRUE(QDir().mkdir(custom));
+  const struct {
+    const char* name;
+    QUrl before, saved;
+  } cases[] = {
+      {"the default folder", QUrl(), QUrl()},
+      {"a folder of the user's", QUrl::fromLocalFile(custom), QUrl::fromLocalFile(custom + "/./")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryError error;
+    ASSERT_TRUE(store_->updateHistoryDirectoryURL(c.before, &error));
+    store_->waitUntilIdle();
+    std::atomic<bool> held{false}, release{false}, writeDone{false};
+    store_->setWriteProbeForTesting([&] {
+      held = true;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!release && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      writeDone = true;
+    });
+    ASSERT_TRUE(store_->submitArtifact(artifactAt(0, flatImage(4, 4))));
+    ASSERT_TRUE(spinUntil([&] { return held.load(); }));
+    EXPECT_TRUE(store_->updateHistoryDirectoryURL(c.saved, &error));
+    EXPECT_FALSE(writeDone) << "the save waited for the write in progress";
+    EXPECT_EQ(store_->usesCustomHistoryDirectory(), !c.before.isEmpty());
+    release = true;
+    store_->waitUntilIdle();
+    store_->setWriteProbeForTesting({});
+  }
+}
+
 TEST_F(QueueFaults, ShutdownFinishesQueuedWritesThenRefusesNewOnes) {
   auto a = artifactAt(0, noiseImage(1600, 1200));
   ASSERT_TRUE(store_->submitArtifact(a));
