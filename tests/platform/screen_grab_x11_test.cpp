@@ -1,3 +1,4 @@
+#include "platform/x11/grab/display_server_memory_x11.h"
 #include "platform/x11/grab/screen_grab_x11.h"
 #include "platform/x11/windows/window_list_x11.h"
 
@@ -230,6 +231,41 @@ TEST_P(X11ScreenGrabTest, FrozenScreenShowsDimmedAndGrabsReadItUntilReleased) {
   ASSERT_TRUE(live);
   EXPECT_EQ(live->pixel(5, 5), 0xffff00ffu);
   windows.destroy(later);
+}
+
+// The server keeps one picture for the freezes, set aside ahead of the first
+// and kept from one to the next (no fresh memory to fault in while the user
+// waits), and each freeze still reads the screen of its own moment: a window
+// mapped since the last freeze is in the next one, and gone from the one after.
+TEST_P(X11ScreenGrabTest, FreezesShareOneKeptPictureAndReadTheScreenOfTheirMoment) {
+  const auto pixmaps = [] {
+    const auto memory = x11DisplayServerMemoryOfProcess(getpid());
+    return memory ? memory->images : -1;
+  };
+  const int64_t before = pixmaps();
+  ASSERT_GE(before, 0) << "the server does not tell its pixmaps";
+  grabber->readyNextFreeze();
+  EXPECT_EQ(pixmaps(), before + 1) << "nothing set aside for the next freeze";
+  const QRect r{kPictureX + 30, kPictureY + 30, 20, 20};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const xcb_window_t solid = round == 1 ? windows.showSolid(kPictureX + 20, kPictureY + 20, 60, 50, 0x00ff00ff) : 0;
+    {
+      auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
+      ASSERT_NE(frozen, nullptr);
+      EXPECT_EQ(pixmaps(), before + 1) << "the freeze made a picture of its own";
+      auto kept = grabber->grabGlobalPixels(r);
+      ASSERT_TRUE(kept);
+      if (solid) {
+        EXPECT_EQ(kept->pixel(5, 5), 0xffff00ffu) << "the window mapped since the last freeze is missing";
+      } else {
+        expectPattern(*kept, r.x(), r.y());
+      }
+    }
+    EXPECT_EQ(pixmaps(), before + 1) << "the picture was not kept";
+    if (solid) windows.destroy(solid);
+    windows.sync();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, X11ScreenGrabTest, ::testing::Values(true, false),
