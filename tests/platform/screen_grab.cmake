@@ -6,11 +6,17 @@ vex_test(platform_screen_grab_geometry_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_geometry_test.cpp
   LIBS vex_platform_screen_grab vex_platform_window_list
 )
+pkg_check_modules(VEX_TEST_RANDR REQUIRED IMPORTED_TARGET xcb-randr)
 vex_test(platform_screen_grab_x11_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_x11_test.cpp
-  LIBS vex_platform_screen_grab vex_platform_window_list
+  LIBS vex_platform_screen_grab vex_platform_window_list vex_platform_display_server_memory_x11
+       PkgConfig::VEX_TEST_RANDR
   ENV display
   TIMEOUT 60
+)
+vex_test(platform_kept_frozen_picture_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kept_frozen_picture_test.cpp
+  LIBS vex_platform_screen_grab vex_platform_window_list
 )
 vex_test(platform_screen_grab_buffers_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_buffers_test.cpp

@@ -1,3 +1,4 @@
+#include "platform/x11/grab/display_server_memory_x11.h"
 #include "platform/x11/grab/screen_grab_x11.h"
 #include "platform/x11/windows/window_list_x11.h"
 
@@ -5,7 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
+#include <xcb/randr.h>
+
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include <unistd.h>
 #include <vector>
@@ -230,6 +240,138 @@ TEST_P(X11ScreenGrabTest, FrozenScreenShowsDimmedAndGrabsReadItUntilReleased) {
   ASSERT_TRUE(live);
   EXPECT_EQ(live->pixel(5, 5), 0xffff00ffu);
   windows.destroy(later);
+}
+
+// The server keeps one picture for the freezes, set aside ahead of the first
+// and kept from one to the next (no fresh memory to fault in while the user
+// waits), and each freeze still reads the screen of its own moment: a window
+// mapped since the last freeze is in the next one, and gone from the one after.
+TEST_P(X11ScreenGrabTest, FreezesShareOneKeptPictureAndReadTheScreenOfTheirMoment) {
+  const auto pixmaps = [] {
+    const auto memory = x11DisplayServerMemoryOfProcess(getpid());
+    return memory ? memory->images : -1;
+  };
+  const int64_t before = pixmaps();
+  ASSERT_GE(before, 0) << "the server does not tell its pixmaps";
+  grabber->readyNextFreeze();
+  EXPECT_EQ(pixmaps(), before + 1) << "nothing set aside for the next freeze";
+  const QRect r{kPictureX + 30, kPictureY + 30, 20, 20};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const xcb_window_t solid = round == 1 ? windows.showSolid(kPictureX + 20, kPictureY + 20, 60, 50, 0x00ff00ff) : 0;
+    {
+      auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
+      ASSERT_NE(frozen, nullptr);
+      EXPECT_EQ(pixmaps(), before + 1) << "the freeze made a picture of its own";
+      auto kept = grabber->grabGlobalPixels(r);
+      ASSERT_TRUE(kept);
+      if (solid) {
+        EXPECT_EQ(kept->pixel(5, 5), 0xffff00ffu) << "the window mapped since the last freeze is missing";
+      } else {
+        expectPattern(*kept, r.x(), r.y());
+      }
+    }
+    EXPECT_EQ(pixmaps(), before + 1) << "the picture was not kept";
+    if (solid) windows.destroy(solid);
+    windows.sync();
+  }
+}
+
+// Gives the screen a new size through RandR, as a display settings tool does:
+// the output's one CRTC off, the screen resized, the CRTC on again with a mode
+// of the new size (made when the server has none). False when refused.
+bool resizeScreen(xcb_connection_t* c, QSize size) {
+  const auto free = [](auto* p) { std::free(p); };
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  std::unique_ptr<xcb_randr_query_version_reply_t, decltype(free)> version(
+      xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 2), nullptr), free);
+  std::unique_ptr<xcb_randr_get_screen_resources_reply_t, decltype(free)> resources(
+      xcb_randr_get_screen_resources_reply(c, xcb_randr_get_screen_resources(c, screen->root), nullptr), free);
+  if (!version || !resources || resources->num_crtcs < 1 || resources->num_outputs < 1) return false;
+  const xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_crtcs(resources.get())[0];
+  xcb_randr_output_t output = xcb_randr_get_screen_resources_outputs(resources.get())[0];
+  xcb_randr_mode_t mode = 0;
+  const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_modes(resources.get());
+  for (int i = 0; i < resources->num_modes; ++i)
+    if (modes[i].width == size.width() && modes[i].height == size.height()) mode = modes[i].id;
+  if (!mode) {
+    const QByteArray name = QByteArray::number(size.width()) + "x" + QByteArray::number(size.height()) + "-test";
+    xcb_randr_mode_info_t info{};
+    info.width = uint16_t(size.width());
+    info.height = uint16_t(size.height());
+    info.dot_clock = uint32_t(60 * size.width() * size.height());
+    info.hsync_start = info.hsync_end = info.htotal = info.width;
+    info.vsync_start = info.vsync_end = info.vtotal = info.height;
+    info.name_len = uint16_t(name.size());
+    std::unique_ptr<xcb_randr_create_mode_reply_t, decltype(free)> made(
+        xcb_randr_create_mode_reply(c, xcb_randr_create_mode(c, screen->root, info, uint32_t(name.size()), name.data()),
+                                    nullptr),
+        free);
+    if (!made) return false;
+    mode = made->mode;
+    std::free(xcb_request_check(c, xcb_randr_add_output_mode_checked(c, output, mode)));
+  }
+  const auto setCrtc = [&](xcb_randr_mode_t m) {
+    std::unique_ptr<xcb_randr_set_crtc_config_reply_t, decltype(free)> set(
+        xcb_randr_set_crtc_config_reply(
+            c, xcb_randr_set_crtc_config(c, crtc, XCB_CURRENT_TIME, XCB_CURRENT_TIME, 0, 0, m,
+                                         XCB_RANDR_ROTATION_ROTATE_0, m ? 1 : 0, m ? &output : nullptr),
+            nullptr),
+        free);
+    return set && set->status == XCB_RANDR_SET_CONFIG_SUCCESS;
+  };
+  if (!setCrtc(0)) return false;
+  xcb_generic_error_t* error = xcb_request_check(
+      c, xcb_randr_set_screen_size_checked(c, screen->root, uint16_t(size.width()), uint16_t(size.height()),
+                                           uint32_t(size.width() / 4), uint32_t(size.height() / 4)));
+  std::free(error);
+  return !error && setCrtc(mode);
+}
+
+bool waitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 5000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The screen changes size between captures (a monitor plugged in, the
+// resolution changed): the grabber takes in the new size, a freeze covers and
+// keeps all of the new screen, and the kept picture of the old size goes.
+TEST(X11ScreenGrabberResize, FreezesFollowTheScreensSize) {
+  XPictureWindows windows;
+  ASSERT_TRUE(windows.connected()) << "needs an X display";
+  const QSize original(windows.rootWidth(), windows.rootHeight());
+  const QSize smaller(original.width() * 2 / 3, original.height() * 2 / 3);
+  auto grabber = createX11ScreenGrabber();
+  ASSERT_NE(grabber, nullptr);
+  const auto pixmaps = [] {
+    const auto memory = x11DisplayServerMemoryOfProcess(getpid());
+    return memory ? memory->images : -1;
+  };
+  const int64_t before = pixmaps();
+  grabber->readyNextFreeze();
+  // The later tests of this program want the screen as it was.
+  const auto restore = qScopeGuard([&] { resizeScreen(windows.connection(), original); });
+  for (const QSize size : {smaller, original}) {
+    SCOPED_TRACE(size.width());
+    ASSERT_TRUE(resizeScreen(windows.connection(), size)) << "the server refused the size";
+    ASSERT_TRUE(waitFor([&] { return grabber->desktopPixelSize() == size; }))
+        << "the grabber kept " << grabber->desktopPixelSize().width() << " px";
+    {
+      auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
+      ASSERT_NE(frozen, nullptr);
+      const auto whole = grabber->grabGlobalPixels(QRect(QPoint(0, 0), size));
+      ASSERT_TRUE(whole);
+      EXPECT_EQ(qAlpha(whole->pixel(size.width() - 1, size.height() - 1)), 255) << "the far corner is not frozen";
+      ScreenGrabError error;
+      EXPECT_FALSE(grabber->grabGlobalPixels(QRect(size.width(), 0, 10, 10), &error)) << "grabbed off the screen";
+    }
+    EXPECT_EQ(pixmaps(), before + 1) << "not one kept picture";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, X11ScreenGrabTest, ::testing::Values(true, false),
