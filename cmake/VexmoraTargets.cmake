@@ -63,14 +63,96 @@ function(_vex_declares_meta_objects out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
+# -pthread everywhere (the GLib-based libraries pass it on to those that link
+# them anyway, and it defines _REENTRANT), so that every library means the
+# same by the precompiled header below.
+set(VEX_LIBRARY_COMPILE_OPTIONS ${VEX_WARNINGS} -pthread)
+
 # vex_library(<name> SOURCES ... [LIBS ...]): one static library per subsystem.
 function(vex_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_compile_options(${name} PRIVATE ${VEX_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VEX_LIBRARY_COMPILE_OPTIONS})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${VEX_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${VEX_UNITY_BATCH_SIZE})
+  set_property(GLOBAL APPEND PROPERTY VEX_LIBRARY_TARGETS ${name})
+endfunction()
+
+# A precompiled header for the libraries made by vex_library that link Qt's
+# Gui module (directly or through other libraries): the standard, QtCore and
+# QtGui headers in cmake/precompiled_library_headers.h were most of such a
+# batch's compile. Loading the header costs a few seconds of every compile
+# too: for the Qt-free libraries and those linking QtCore alone it cost more
+# than it saved, so they go without. GCC uses a precompiled header only where
+# the compile defines every macro that the header's own compile had on its
+# command line (more are fine where the header never names them, and no Qt
+# header names a module's QT_<MODULE>_LIB): one carrier, vex_library_pch,
+# compiles it with the flags of a library linking Qt6::Gui, and the libraries
+# that link Widgets or other modules as well reuse it. With -Winvalid-pch
+# (which CMake adds) a compile that could not use it says why. A library whose
+# sources include GLib's headers goes without: those name members `signals`,
+# which Qt's keywords would rewrite had Qt come first. So does one that links
+# OpenMP (Tesseract brings -fopenmp, which defines _OPENMP, a macro the
+# standard headers test). Called once, after every library is defined.
+function(vex_precompile_library_headers)
+  if(NOT VEX_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  get_property(_libraries GLOBAL PROPERTY VEX_LIBRARY_TARGETS)
+  foreach(_library IN LISTS _libraries)
+    _vex_link_closure(_closure ${_library})
+    if(NOT "Qt6::Gui" IN_LIST _closure)
+      continue()
+    endif()
+    get_target_property(_sources ${_library} SOURCES)
+    # GLib's headers, or those of a library built on it.
+    _vex_sources_match(_glib "#include[ \t]+<(glib|gio|gobject|libsecret|atspi)[-/.]" ${_sources})
+    _vex_brings_openmp(_openmp ${_closure})
+    if(_glib OR _openmp)
+      continue()
+    endif()
+    if(NOT TARGET vex_library_pch)
+      add_library(vex_library_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/precompiled_library_headers.cpp)
+      target_compile_options(vex_library_pch PRIVATE ${VEX_LIBRARY_COMPILE_OPTIONS})
+      target_link_libraries(vex_library_pch PRIVATE Qt6::Gui)
+      target_precompile_headers(vex_library_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/precompiled_library_headers.h)
+      set_target_properties(vex_library_pch PROPERTIES AUTOMOC OFF)
+    endif()
+    target_precompile_headers(${_library} REUSE_FROM vex_library_pch)
+  endforeach()
+endfunction()
+
+# _vex_brings_openmp(<out> targets...): TRUE when a target asks its users to
+# compile with -fopenmp.
+function(_vex_brings_openmp out)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(_target IN LISTS ARGN)
+    if(TARGET ${_target})
+      get_target_property(_options ${_target} INTERFACE_COMPILE_OPTIONS)
+      if(_options MATCHES "-fopenmp")
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# _vex_sources_match(<out> <regex> sources...): TRUE when a line of a source
+# matches the regular expression.
+function(_vex_sources_match out regex)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(_source IN LISTS ARGN)
+    get_filename_component(_absolute "${_source}" ABSOLUTE)
+    if(NOT EXISTS "${_absolute}")
+      continue()
+    endif()
+    file(STRINGS "${_absolute}" _hits REGEX "${regex}" LIMIT_COUNT 1)
+    if(_hits)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
 endfunction()
 
 # Test helpers that many tests list among their sources. Each is compiled
@@ -100,7 +182,7 @@ set(VEX_TEST_COMPILE_OPTIONS ${VEX_WARNINGS} -O1 -pthread)
 # the include folders and definitions of the Qt modules in the header (compile only, nothing
 # more is linked). With ccache, CCACHE_SLOPPINESS must allow precompiled
 # headers (the Makefile exports it).
-option(VEX_PRECOMPILED_HEADERS "Compile the headers shared by the test programs once" ON)
+option(VEX_PRECOMPILED_HEADERS "Compile the headers shared by the test programs, and those shared by the libraries, once" ON)
 set_property(GLOBAL PROPERTY VEX_TEST_TARGETS "")
 
 # _vex_links_qt(<out> <target>): TRUE when a Qt module is among the target's
@@ -196,18 +278,8 @@ endfunction()
 # main() or registers a global test environment: set-up that every test of a
 # shared program would get.
 function(_vex_test_runs_alone out)
-  set(${out} FALSE PARENT_SCOPE)
-  foreach(_source IN LISTS ARGN)
-    get_filename_component(_absolute "${_source}" ABSOLUTE)
-    if(NOT EXISTS "${_absolute}")
-      continue()
-    endif()
-    file(STRINGS "${_absolute}" _hits REGEX "^[ \t]*int[ \t]+main[ \t]*\\(|AddGlobalTestEnvironment" LIMIT_COUNT 1)
-    if(_hits)
-      set(${out} TRUE PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
+  _vex_sources_match(_alone "^[ \t]*int[ \t]+main[ \t]*\\(|AddGlobalTestEnvironment" ${ARGN})
+  set(${out} ${_alone} PARENT_SCOPE)
 endfunction()
 
 # vex_test(<name> SOURCES ... [LIBS ...] [ENV plain|offscreen|display]
@@ -299,6 +371,36 @@ function(vex_test_command out name)
     get_target_property(_filter ${name} VEX_TEST_FILTER)
     set(${out} "$<TARGET_FILE:$<TARGET_PROPERTY:${name},VEX_TEST_PROGRAM>>" "--gtest_filter=${_filter}" PARENT_SCOPE)
   endif()
+endfunction()
+
+# vex_test_more_cases(<name> <test> FILTER <gtest filter> [ENVIRONMENT var=value...]
+#                     [TIMEOUT s]): a further CTest entry <name> that runs those
+# of <test>'s cases that the filter picks, with <test>'s environment (its own
+# GTEST_FILTER replaced, ENVIRONMENT added), labels, timeout and display. The
+# filters of <test> and its further entries must part its cases so that each
+# runs exactly once: a case that loads every core, say, in an entry that runs
+# alone, and the others in one that runs beside other tests.
+function(vex_test_more_cases name test)
+  cmake_parse_arguments(A "" "FILTER;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  vex_test_command(_command ${test})
+  get_test_property(${test} LABELS _labels)
+  if("display" IN_LIST _labels)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${_command})
+  else()
+    add_test(NAME ${name} COMMAND ${_command})
+  endif()
+  get_test_property(${test} ENVIRONMENT _inherited)
+  set(_environment)
+  foreach(_variable IN LISTS _inherited)
+    if(NOT _variable MATCHES "^GTEST_FILTER=")
+      list(APPEND _environment "${_variable}")
+    endif()
+  endforeach()
+  list(APPEND _environment ${A_ENVIRONMENT} "GTEST_FILTER=${A_FILTER}")
+  if(NOT A_TIMEOUT)
+    get_test_property(${test} TIMEOUT A_TIMEOUT)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${_labels}" ENVIRONMENT "${_environment}")
 endfunction()
 
 # The build settings of a shared test that decide, with the libraries it

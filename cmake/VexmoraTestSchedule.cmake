@@ -20,13 +20,15 @@ set(VEX_TESTS_TAKING_A_CORE
 
 # Tests that keep every core busy on purpose (a feature proven under full
 # load) run alone: beside them, another test's program would get a sliver of a
-# core and miss its time bounds.
+# core and miss its time bounds. Where only some cases of a test load every
+# core, those have an entry of their own (vex_test_more_cases), named here, and
+# the others run beside other tests.
 set(VEX_TESTS_LOADING_EVERY_CORE
   e2e_history_burst_test
-  e2e_scrolling_capture_test
-  e2e_scrolling_capture_uhd_test
+  e2e_scrolling_capture_busy_test
+  e2e_scrolling_capture_uhd_busy_test
   e2e_capture_keyboard_test
-  e2e_annotation_tools_test
+  e2e_annotation_tools_busy_test
 )
 
 # A clean clone has no record of earlier runs, and ctest would start the tests
@@ -39,19 +41,19 @@ set(VEX_TESTS_LOADING_EVERY_CORE
 set(VEX_SLOW_TEST_SECONDS
   automation_fuzz 300
   e2e_history_burst_test 240
-  e2e_scrolling_capture_test 105
   e2e_capture_window_placement_test 100
   e2e_selftest_text_fit 95
   e2e_live_capture_outputs_test 90
   ocr_system_recognition_test 85
-  e2e_scrolling_capture_uhd_test 80
   ocr_pin_text_recognition_test 80
+  e2e_scrolling_capture_test 75
   e2e_automation_answers_test 55
   main_entry_single_instance_test 55
   install_package_test 50
   automation_second_instance_test 45
   e2e_capture_options_test 45
   e2e_capture_memory_test 40
+  e2e_scrolling_capture_uhd_test 40
   e2e_selftest_desktop_visual 40
   e2e_selftest_text_fit_narrow 40
   e2e_window_order_test 40

@@ -7,3 +7,6 @@ vex_test(e2e_annotation_tools_test
   ENV display
   TIMEOUT 600
 )
+# The case with every core busy runs alone; the others beside other tests.
+set_property(TEST e2e_annotation_tools_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*OnABusyMachine*")
+vex_test_more_cases(e2e_annotation_tools_busy_test e2e_annotation_tools_test FILTER "*OnABusyMachine*")

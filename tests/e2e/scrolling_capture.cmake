@@ -12,11 +12,16 @@ if(_vex_capture_panel_sources)
     ENV display
     TIMEOUT 900
   )
+  # Each size's cases with every core busy run alone (an entry of their
+  # own), the others beside other tests.
   set_property(TEST e2e_scrolling_capture_test APPEND PROPERTY ENVIRONMENT
-    "GTEST_FILTER=-*LargeStepsOverTheGuideOnABusyMachine*:*HardDocumentCaptureE2e.SmallStepsClearOfTheGuide/*")
-  vex_test_command(_vex_scrolling_capture_command e2e_scrolling_capture_test)
-  add_test(NAME e2e_scrolling_capture_uhd_test
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${_vex_scrolling_capture_command})
-  set_tests_properties(e2e_scrolling_capture_uhd_test PROPERTIES TIMEOUT 600 LABELS "display"
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEX_XVFB_ARGS=-screen 0 3840x2160x24;GTEST_FILTER=*LargeStepsOverTheGuideOnABusyMachine*:*HardDocumentCaptureE2e.SmallStepsClearOfTheGuide/*:*LineListCaptureE2e*")
+    "GTEST_FILTER=-*OnABusyMachine*:*HardDocumentCaptureE2e.SmallStepsClearOfTheGuide/*")
+  vex_test_more_cases(e2e_scrolling_capture_busy_test e2e_scrolling_capture_test
+    FILTER "*OnABusyMachine*-*LargeStepsOverTheGuideOnABusyMachine*")
+  vex_test_more_cases(e2e_scrolling_capture_uhd_test e2e_scrolling_capture_test TIMEOUT 600
+    ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 3840x2160x24"
+    FILTER "*HardDocumentCaptureE2e.SmallStepsClearOfTheGuide/*:*LineListCaptureE2e*-*OnABusyMachine*")
+  vex_test_more_cases(e2e_scrolling_capture_uhd_busy_test e2e_scrolling_capture_test TIMEOUT 600
+    ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 3840x2160x24"
+    FILTER "*LargeStepsOverTheGuideOnABusyMachine*:*LineListCaptureE2e*OnABusyMachine*")
 endif()

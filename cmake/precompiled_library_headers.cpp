@@ -1,0 +1,1 @@
+// An object library that only carries the libraries' precompiled header.
