@@ -165,6 +165,9 @@ TEST_P(WindowOrder, TheTrayMenuClosesBeforeTheScreenIsFrozen) {
   ASSERT_TRUE(menu->geometry.height() > 200 && menu->geometry.top() < 80) << "the tray menu opens elsewhere";
 
   // The angle measure works on a frozen image of the screen: taken with the menu closed.
+  // The pointer rests far from the menu: the tool draws its loupe and cross
+  // lines where the pointer is, and they belong on the frozen screen.
+  screen().movePointer(screenRect().left() + 20, screenRect().bottom() - 20);
   ASSERT_EQ(request({QStringLiteral("tool"), QStringLiteral("angle")}), 0);
   ASSERT_TRUE(fullScreenWindow()) << "the angle measure does not open";
   EXPECT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "the tray menu stays open";
