@@ -23,6 +23,7 @@
 #include <cstring>
 #include <random>
 
+#include <poll.h>
 #include <sched.h>
 
 #include <xcb/xcb.h>
@@ -93,6 +94,29 @@ bool CoverWatch::waitForCover(int64_t pid, int milliseconds, const std::function
         return false;
       },
       milliseconds);
+}
+
+void CoverWatch::watchUnmap(uint32_t window) {
+  const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &mask);
+  forgetEarlierMaps();
+}
+
+bool CoverWatch::waitForUnmap(uint32_t window, int milliseconds, const std::function<void()>& unmapped) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() <= milliseconds) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+      if ((event->response_type & 0x7f) != XCB_UNMAP_NOTIFY) continue;
+      if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window != window) continue;
+      unmapped();
+      return true;
+    }
+    pollfd ready{xcb_get_file_descriptor(c_), POLLIN, 0};
+    ::poll(&ready, 1, 20);
+  }
+  return false;
 }
 
 bool CoverWatch::exists(uint32_t window) {

@@ -40,8 +40,9 @@
 //   clicks a toolbar button, once the toolbar is drawn, where the toolbar's own
 //   layout code puts it on screen at the resident's scale (QT_SCALE_FACTOR).
 // - a capture's start: `CoverWatch` sees the frozen screen's cover the moment
-//   it maps (before any capture window), `pauseResident()` holds the program
-//   there as a machine too busy to run it would.
+//   it maps (before any capture window), or a window of ours the moment the
+//   start hides it; `pauseResident()` holds the program there as a machine
+//   too busy to run it would.
 // - the clipboard as another X client reads it: `readClipboard(type)`,
 //   `copiedImage()` for a copied picture;
 //   `putTextOnTheClipboard(text)` makes another client own it (`putOnTheClipboard`
@@ -158,6 +159,13 @@ class CoverWatch {
   bool waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown);
   // Whether the server still knows the window.
   bool exists(uint32_t window);
+  // Starts watching `window` (a window of ours that a capture hides as it
+  // starts); its unmaps reported before this call do not count.
+  void watchUnmap(uint32_t window);
+  // Calls `unmapped` the moment the server unmaps the watched `window`,
+  // waiting on the connection itself, so the call comes as soon as the server
+  // reports it; false when it stays mapped within the time.
+  bool waitForUnmap(uint32_t window, int milliseconds, const std::function<void()>& unmapped);
 
  private:
   bool isFullScreenOf(uint32_t window, int64_t pid);
