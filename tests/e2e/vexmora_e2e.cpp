@@ -80,20 +80,31 @@ void CoverWatch::forgetEarlierMaps() {
   while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) std::free(event);
 }
 
+bool CoverWatch::waitForEvent(int milliseconds, const std::function<bool(const void* event)>& matches) {
+  // Waits on the connection itself, so the answer comes as soon as the server
+  // reports the event (a test stops the resident at that moment).
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() <= milliseconds) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+      if (matches(event)) return true;
+    }
+    pollfd ready{xcb_get_file_descriptor(c_), POLLIN, 0};
+    ::poll(&ready, 1, 20);
+  }
+  return false;
+}
+
 bool CoverWatch::waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown) {
-  return waitFor(
-      [&] {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-          std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
-          if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) continue;
-          const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-          if (!map->override_redirect || !isFullScreenOf(map->window, pid)) continue;
-          shown();
-          return true;
-        }
-        return false;
-      },
-      milliseconds);
+  return waitForEvent(milliseconds, [&](const void* received) {
+    const auto* event = static_cast<const xcb_generic_event_t*>(received);
+    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
+    const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+    if (!map->override_redirect || !isFullScreenOf(map->window, pid)) return false;
+    shown();
+    return true;
+  });
 }
 
 void CoverWatch::watchUnmap(uint32_t window) {
@@ -103,20 +114,13 @@ void CoverWatch::watchUnmap(uint32_t window) {
 }
 
 bool CoverWatch::waitForUnmap(uint32_t window, int milliseconds, const std::function<void()>& unmapped) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() <= milliseconds) {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-      std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
-      if ((event->response_type & 0x7f) != XCB_UNMAP_NOTIFY) continue;
-      if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window != window) continue;
-      unmapped();
-      return true;
-    }
-    pollfd ready{xcb_get_file_descriptor(c_), POLLIN, 0};
-    ::poll(&ready, 1, 20);
-  }
-  return false;
+  return waitForEvent(milliseconds, [&](const void* received) {
+    const auto* event = static_cast<const xcb_generic_event_t*>(received);
+    if ((event->response_type & 0x7f) != XCB_UNMAP_NOTIFY) return false;
+    if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window != window) return false;
+    unmapped();
+    return true;
+  });
 }
 
 bool CoverWatch::exists(uint32_t window) {

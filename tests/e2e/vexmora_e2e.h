@@ -168,6 +168,8 @@ class CoverWatch {
   bool waitForUnmap(uint32_t window, int milliseconds, const std::function<void()>& unmapped);
 
  private:
+  // Whether the server reports an event that `matches` (an xcb event) within the time.
+  bool waitForEvent(int milliseconds, const std::function<bool(const void* event)>& matches);
   bool isFullScreenOf(uint32_t window, int64_t pid);
 
   xcb_connection_t* c_;
