@@ -24,7 +24,6 @@
 #include <random>
 
 #include <poll.h>
-#include <sched.h>
 
 #include <xcb/xcb.h>
 
@@ -267,27 +266,6 @@ void VexmoraE2eTest::SetUp() {
   keys_.tap({keys_.keycodeForKeysym(0xffe1)});
   ASSERT_NO_FATAL_FAILURE(turnAccessibilityBusOff());
   ASSERT_NO_FATAL_FAILURE(startWindowManager());
-}
-
-unsigned coresWeMayRunOn() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::max(1u, std::thread::hardware_concurrency());
-  return unsigned(std::max(1, CPU_COUNT(&allowed)));
-}
-
-EveryCoreBusy::EveryCoreBusy() {
-  const unsigned n = coresWeMayRunOn();
-  for (unsigned i = 0; i < n; ++i)
-    threads_.emplace_back([this] {
-      volatile uint64_t spin = 0;
-      while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
-    });
-}
-
-EveryCoreBusy::~EveryCoreBusy() {
-  stop_ = true;
-  for (auto& t : threads_) t.join();
 }
 
 void VexmoraE2eTest::stopProcess(QProcess& process) {

@@ -62,16 +62,15 @@
 #include <QRect>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "e2e/x11_test_client.h"
+#include "support/busy_loops.h"
 #include "support/x11_key_driver.h"
 
 namespace vex::test {
@@ -122,23 +121,13 @@ inline bool isCapturePanel(QSize shown, QSize designed) {
          shown.width() <= designed.width() + 120;
 }
 
-// The cores the calling thread may run on (its affinity, as `taskset` sets
-// it for a whole test), at least 1.
-unsigned coresWeMayRunOn();
-
 // Every core kept busy for as long as it lives, as other programs would: one
-// spinning thread for each core this test may run on, so that a test pinned to
-// two cores spins two loops there, not one for each core of the machine.
-class EveryCoreBusy {
+// spinning thread for each core this test may run on (`coresWeMayRunOn`), so
+// that a test pinned to two cores spins two loops there, not one for each
+// core of the machine.
+class EveryCoreBusy : public BusyLoops {
  public:
-  EveryCoreBusy();
-  ~EveryCoreBusy();
-  EveryCoreBusy(const EveryCoreBusy&) = delete;
-  EveryCoreBusy& operator=(const EveryCoreBusy&) = delete;
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  EveryCoreBusy() : BusyLoops(coresWeMayRunOn()) {}
 };
 
 // The frozen screen's cover, seen the moment the server maps it: the first
