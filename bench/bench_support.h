@@ -7,35 +7,19 @@
 #include <QString>
 #include <xcb/xcb.h>
 
-#include <algorithm>
-#include <atomic>
+#include "../tests/support/busy_loops.h"
+
 #include <cstdint>
 #include <cstdlib>
-#include <thread>
-#include <vector>
 
 namespace vex::bench {
 
-// One spinning thread per core, as a parallel build keeps every core busy.
-class EveryCoreBusy {
+// One spinning thread for each core of the machine, whatever cores the
+// benchmark is pinned to, as a parallel build keeps every core busy (pinned to
+// four cores of eight, eight loops share those four).
+class EveryCoreBusy : public test::BusyLoops {
  public:
-  EveryCoreBusy() {
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-      threads_.emplace_back([this] {
-        volatile uint64_t spin = 0;
-        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
-      });
-  }
-  ~EveryCoreBusy() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
-  }
-  EveryCoreBusy(const EveryCoreBusy&) = delete;
-  EveryCoreBusy& operator=(const EveryCoreBusy&) = delete;
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  EveryCoreBusy() : BusyLoops(test::machineCores()) {}
 };
 
 // The environment of a new user whose home is `home`: the program's first

@@ -23,7 +23,7 @@
 #include <cstring>
 #include <random>
 
-#include <sched.h>
+#include <poll.h>
 
 #include <xcb/xcb.h>
 
@@ -79,20 +79,47 @@ void CoverWatch::forgetEarlierMaps() {
   while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) std::free(event);
 }
 
+bool CoverWatch::waitForEvent(int milliseconds, const std::function<bool(const void* event)>& matches) {
+  // Waits on the connection itself, so the answer comes as soon as the server
+  // reports the event (a test stops the resident at that moment).
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() <= milliseconds) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+      if (matches(event)) return true;
+    }
+    pollfd ready{xcb_get_file_descriptor(c_), POLLIN, 0};
+    ::poll(&ready, 1, 20);
+  }
+  return false;
+}
+
 bool CoverWatch::waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown) {
-  return waitFor(
-      [&] {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-          std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
-          if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) continue;
-          const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-          if (!map->override_redirect || !isFullScreenOf(map->window, pid)) continue;
-          shown();
-          return true;
-        }
-        return false;
-      },
-      milliseconds);
+  return waitForEvent(milliseconds, [&](const void* received) {
+    const auto* event = static_cast<const xcb_generic_event_t*>(received);
+    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
+    const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+    if (!map->override_redirect || !isFullScreenOf(map->window, pid)) return false;
+    shown();
+    return true;
+  });
+}
+
+void CoverWatch::watchUnmap(uint32_t window) {
+  const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &mask);
+  forgetEarlierMaps();
+}
+
+bool CoverWatch::waitForUnmap(uint32_t window, int milliseconds, const std::function<void()>& unmapped) {
+  return waitForEvent(milliseconds, [&](const void* received) {
+    const auto* event = static_cast<const xcb_generic_event_t*>(received);
+    if ((event->response_type & 0x7f) != XCB_UNMAP_NOTIFY) return false;
+    if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window != window) return false;
+    unmapped();
+    return true;
+  });
 }
 
 bool CoverWatch::exists(uint32_t window) {
@@ -239,27 +266,6 @@ void VexmoraE2eTest::SetUp() {
   keys_.tap({keys_.keycodeForKeysym(0xffe1)});
   ASSERT_NO_FATAL_FAILURE(turnAccessibilityBusOff());
   ASSERT_NO_FATAL_FAILURE(startWindowManager());
-}
-
-unsigned coresWeMayRunOn() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::max(1u, std::thread::hardware_concurrency());
-  return unsigned(std::max(1, CPU_COUNT(&allowed)));
-}
-
-EveryCoreBusy::EveryCoreBusy() {
-  const unsigned n = coresWeMayRunOn();
-  for (unsigned i = 0; i < n; ++i)
-    threads_.emplace_back([this] {
-      volatile uint64_t spin = 0;
-      while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
-    });
-}
-
-EveryCoreBusy::~EveryCoreBusy() {
-  stop_ = true;
-  for (auto& t : threads_) t.join();
 }
 
 void VexmoraE2eTest::stopProcess(QProcess& process) {

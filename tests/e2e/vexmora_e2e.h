@@ -40,8 +40,9 @@
 //   clicks a toolbar button, once the toolbar is drawn, where the toolbar's own
 //   layout code puts it on screen at the resident's scale (QT_SCALE_FACTOR).
 // - a capture's start: `CoverWatch` sees the frozen screen's cover the moment
-//   it maps (before any capture window), `pauseResident()` holds the program
-//   there as a machine too busy to run it would.
+//   it maps (before any capture window), or a window of ours the moment the
+//   start hides it; `pauseResident()` holds the program there as a machine
+//   too busy to run it would.
 // - the clipboard as another X client reads it: `readClipboard(type)`,
 //   `copiedImage()` for a copied picture;
 //   `putTextOnTheClipboard(text)` makes another client own it (`putOnTheClipboard`
@@ -61,16 +62,15 @@
 #include <QRect>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "e2e/x11_test_client.h"
+#include "support/busy_loops.h"
 #include "support/x11_key_driver.h"
 
 namespace vex::test {
@@ -121,23 +121,13 @@ inline bool isCapturePanel(QSize shown, QSize designed) {
          shown.width() <= designed.width() + 120;
 }
 
-// The cores the calling thread may run on (its affinity, as `taskset` sets
-// it for a whole test), at least 1.
-unsigned coresWeMayRunOn();
-
 // Every core kept busy for as long as it lives, as other programs would: one
-// spinning thread for each core this test may run on, so that a test pinned to
-// two cores spins two loops there, not one for each core of the machine.
-class EveryCoreBusy {
+// spinning thread for each core this test may run on (`coresWeMayRunOn`), so
+// that a test pinned to two cores spins two loops there, not one for each
+// core of the machine.
+class EveryCoreBusy : public BusyLoops {
  public:
-  EveryCoreBusy();
-  ~EveryCoreBusy();
-  EveryCoreBusy(const EveryCoreBusy&) = delete;
-  EveryCoreBusy& operator=(const EveryCoreBusy&) = delete;
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  EveryCoreBusy() : BusyLoops(coresWeMayRunOn()) {}
 };
 
 // The frozen screen's cover, seen the moment the server maps it: the first
@@ -158,8 +148,17 @@ class CoverWatch {
   bool waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown);
   // Whether the server still knows the window.
   bool exists(uint32_t window);
+  // Starts watching `window` (a window of ours that a capture hides as it
+  // starts); its unmaps reported before this call do not count.
+  void watchUnmap(uint32_t window);
+  // Calls `unmapped` the moment the server unmaps the watched `window`,
+  // waiting on the connection itself, so the call comes as soon as the server
+  // reports it; false when it stays mapped within the time.
+  bool waitForUnmap(uint32_t window, int milliseconds, const std::function<void()>& unmapped);
 
  private:
+  // Whether the server reports an event that `matches` (an xcb event) within the time.
+  bool waitForEvent(int milliseconds, const std::function<bool(const void* event)>& matches);
   bool isFullScreenOf(uint32_t window, int64_t pid);
 
   xcb_connection_t* c_;

@@ -1,52 +1,21 @@
 #include "platform/x11/input/early_keys_x11.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QTimer>
+#include "platform/x11/input/root_hold_x11.h"
+#include "platform/x11/toolkit_x11.h"
+
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace vex::platform {
 namespace {
 
-// A capture that never shows must not keep everyone's keyboard.
-constexpr int kLongestHoldMilliseconds = 15000;
+using x11::rootWindow;
+using x11::toolkitConnection;
 
-xcb_connection_t* toolkitConnection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow(xcb_connection_t* c) {
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  return screen ? screen->root : XCB_NONE;
-}
-
-// The key as reported to `target` at `origin` (root pixels) instead of the root.
-void readdress(xcb_key_press_event_t& key, xcb_window_t target, QPoint origin) {
-  key.event = target;
-  key.child = XCB_NONE;
-  key.same_screen = 1;
-  key.event_x = static_cast<int16_t>(key.root_x - origin.x());
-  key.event_y = static_cast<int16_t>(key.root_y - origin.y());
-}
-
-void sendKeyTo(xcb_connection_t* c, xcb_key_press_event_t key, xcb_window_t target, QPoint origin) {
-  readdress(key, target, origin);
-  char bytes[32];
-  std::memcpy(bytes, &key, sizeof key);
-  // Sent to ourselves: an empty event mask reaches the window's creator.
-  xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, bytes);
-}
-
-class KeptKeys final : public QAbstractNativeEventFilter {
+class KeptKeys final : public x11::RootHold {
  public:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
     if ((!holding && target == XCB_NONE && lastTarget == XCB_NONE) || eventType != "xcb_generic_event_t") return false;
@@ -65,7 +34,7 @@ class KeptKeys final : public QAbstractNativeEventFilter {
       // Kept keys went through the server: the keys typed after them follow
       // the same way, in order.
       if (xcb_connection_t* c = toolkitConnection()) {
-        sendKeyTo(c, *key, target, targetOrigin);
+        x11::sendToOwnWindow(c, *key, target, targetOrigin);
         xcb_flush(c);
       }
       return true;
@@ -78,29 +47,20 @@ class KeptKeys final : public QAbstractNativeEventFilter {
     // key typed next opens), and dropped a hot key among them is lost; given
     // to the window, it reaches the capture's hot-key forwarder.
     if (target != XCB_NONE) {
-      readdress(*key, target, targetOrigin);
+      x11::reportTo(*key, target, targetOrigin);
     } else {
-      readdress(*key, lastTarget, lastTargetOrigin);
+      x11::reportTo(*key, lastTarget, lastTargetOrigin);
     }
     return false;
   }
 
-  void release(xcb_connection_t* c) {
+  void release() {
     holding = false;
     kept.clear();
-    guard.stop();
-    // A popup of ours that opened meanwhile took the grab over: it keeps it.
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    const bool popupHolds = std::any_of(windows.begin(), windows.end(), [](const QWindow* w) {
-      return w->isVisible() && w->type() == Qt::Popup;
-    });
-    if (c && !popupHolds) {
-      xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-      xcb_flush(c);
-    }
+    stopGuard();
+    letGo([](xcb_connection_t* c) { xcb_ungrab_keyboard(c, XCB_CURRENT_TIME); });
   }
 
-  bool installed = false;
   bool holding = false;
   xcb_window_t root = XCB_NONE;
   std::vector<xcb_key_press_event_t> kept;
@@ -112,7 +72,6 @@ class KeptKeys final : public QAbstractNativeEventFilter {
   // are read only after the capture closed.
   xcb_window_t lastTarget = XCB_NONE;
   QPoint lastTargetOrigin;
-  QTimer guard;
 };
 
 KeptKeys& keptKeys() {
@@ -140,22 +99,15 @@ bool X11EarlyKeys::begin() {
   if (!c) return false;
   KeptKeys& keys = keptKeys();
   if (keys.holding) return true;
-  if (!keys.installed) {
-    keys.installed = true;
-    QCoreApplication::instance()->installNativeEventFilter(&keys);
-    keys.guard.setSingleShot(true);
-    QObject::connect(&keys.guard, &QTimer::timeout, [] { x11EarlyKeys().cancel(); });
-  }
+  keys.installOnce([] { x11EarlyKeys().cancel(); });
   keys.kept.clear();
   keys.target = XCB_NONE;
   keys.sentThroughServer = false;
   keys.root = rootWindow(c);
-  xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
-      c, xcb_grab_keyboard(c, 0, keys.root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-  const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-  std::free(reply);
+  const bool held = x11::grantedGrab(xcb_grab_keyboard_reply(
+      c, xcb_grab_keyboard(c, 0, keys.root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
   keys.holding = held;
-  if (held) keys.guard.start(kLongestHoldMilliseconds);
+  if (held) keys.startGuard();
   return held;
 }
 
@@ -173,11 +125,11 @@ bool X11EarlyKeys::handOver(QWindow* window) {
   keys.lastTarget = keys.target;
   keys.lastTargetOrigin = keys.targetOrigin;
   keys.sentThroughServer = keys.sentThroughServer || !keys.kept.empty();
-  for (const xcb_key_press_event_t& key : keys.kept) sendKeyTo(c, key, keys.target, keys.targetOrigin);
+  for (const xcb_key_press_event_t& key : keys.kept) x11::sendToOwnWindow(c, key, keys.target, keys.targetOrigin);
   xcb_flush(c);
   keys.holding = false;
   keys.kept.clear();
-  keys.guard.stop();
+  keys.stopGuard();
   return true;
 }
 
@@ -185,7 +137,7 @@ void X11EarlyKeys::cancel() {
   KeptKeys& keys = keptKeys();
   keys.target = XCB_NONE;
   if (!keys.holding) return;
-  keys.release(toolkitConnection());
+  keys.release();
 }
 
 }  // namespace vex::platform

@@ -1,17 +1,13 @@
 #include "platform/x11/input/early_pointer_x11.h"
 
 #include "platform/input/early_pointer_routing.h"
+#include "platform/x11/input/root_hold_x11.h"
 #include "platform/x11/toolkit_x11.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,9 +16,6 @@ namespace {
 
 using x11::rootWindow;
 using x11::toolkitConnection;
-
-// A capture that never shows must not keep everyone's pointer.
-constexpr int kLongestHoldMilliseconds = 15000;
 
 constexpr uint16_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
@@ -52,16 +45,9 @@ std::optional<EarlyPointerEvent> pointerEvent(const xcb_generic_event_t* event) 
   return e;
 }
 
-// The event as reported to `window` at `origin` (root pixels) instead of the root.
-void retarget(xcb_button_press_event_t* b, const EarlyPointerWindow& window) {
-  b->event = window.id;
-  b->child = XCB_NONE;
-  b->same_screen = 1;
-  b->event_x = int16_t(b->root_x - window.x);
-  b->event_y = int16_t(b->root_y - window.y);
-}
+QPoint originOf(const EarlyPointerWindow& window) { return QPoint(window.x, window.y); }
 
-class KeptPointer final : public QAbstractNativeEventFilter {
+class KeptPointer final : public x11::RootHold {
  public:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
     if (!active || eventType != "xcb_generic_event_t") return false;
@@ -77,7 +63,7 @@ class KeptPointer final : public QAbstractNativeEventFilter {
       send(*delivery);
     } else if (const EarlyPointerWindow* w = routing.window(delivery->window)) {
       // Handled now, as if the server had reported it to the window.
-      retarget(reinterpret_cast<xcb_button_press_event_t*>(event), *w);
+      x11::reportTo(*reinterpret_cast<xcb_button_press_event_t*>(event), w->id, originOf(*w));
     }
     if (lettingGo) letGo();
     return delivery->throughServer;
@@ -87,35 +73,23 @@ class KeptPointer final : public QAbstractNativeEventFilter {
     xcb_connection_t* c = toolkitConnection();
     const EarlyPointerWindow* w = routing.window(delivery.window);
     if (!c || !w) return;
-    EarlyPointerEvent copy = delivery.event;
-    retarget(reinterpret_cast<xcb_button_press_event_t*>(copy.raw.data()), *w);
-    // Sent to ourselves: an empty event mask reaches the window's creator.
-    xcb_send_event(c, 0, w->id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(copy.raw.data()));
+    xcb_button_press_event_t event;
+    std::memcpy(&event, delivery.event.raw.data(), sizeof event);
+    x11::sendToOwnWindow(c, event, w->id, originOf(*w));
     xcb_flush(c);
   }
 
   // The grab ends; events already on their way still follow the routing.
   void letGo() {
     holding = false;
-    guard.stop();
-    // A popup of ours that opened meanwhile took the pointer over: it keeps it.
-    const QWindowList shown = QGuiApplication::topLevelWindows();
-    const bool popupHolds = std::any_of(shown.begin(), shown.end(), [](const QWindow* w) {
-      return w->isVisible() && w->type() == Qt::Popup;
-    });
-    xcb_connection_t* c = toolkitConnection();
-    if (c && !popupHolds) {
-      xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-      xcb_flush(c);
-    }
+    stopGuard();
+    RootHold::letGo([](xcb_connection_t* c) { xcb_ungrab_pointer(c, XCB_CURRENT_TIME); });
   }
 
-  bool installed = false;
   bool active = false;   // from the capture's start until it is cancelled
   bool holding = false;  // the grab stands
   xcb_window_t root = XCB_NONE;
   EarlyPointerRouting routing;
-  QTimer guard;
 };
 
 KeptPointer& keptPointer() {
@@ -158,25 +132,18 @@ bool X11EarlyPointer::begin() {
   if (!c) return false;
   KeptPointer& kept = keptPointer();
   if (kept.holding) return true;
-  if (!kept.installed) {
-    kept.installed = true;
-    QCoreApplication::instance()->installNativeEventFilter(&kept);
-    kept.guard.setSingleShot(true);
-    QObject::connect(&kept.guard, &QTimer::timeout, [] { x11EarlyPointer().cancel(); });
-  }
+  kept.installOnce([] { x11EarlyPointer().cancel(); });
   kept.routing.reset();
   kept.root = rootWindow(c);
   // Not frozen (asynchronous): a drag made meanwhile stays a drag.
-  xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+  const bool held = x11::grantedGrab(xcb_grab_pointer_reply(
       c,
       xcb_grab_pointer(c, 0, kept.root, kPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
                        XCB_CURRENT_TIME),
-      nullptr);
-  const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-  std::free(reply);
+      nullptr));
   kept.holding = held;
   kept.active = held;
-  if (held) kept.guard.start(kLongestHoldMilliseconds);
+  if (held) kept.startGuard();
   return held;
 }
 

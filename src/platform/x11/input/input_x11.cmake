@@ -29,16 +29,24 @@ vex_library(vex_platform_key_watch
   LIBS vex_platform_keys vex_platform_keyboard_layout_x11 vex_platform_raw_keys Qt6::Gui PkgConfig::VEX_KEY_WATCH_XCB
 )
 pkg_check_modules(VEX_EARLY_KEYS_XCB REQUIRED IMPORTED_TARGET xcb)
+# The grab on the root window that keeps input for a capture while it gets
+# ready, shared by the early keys and the early pointer.
+vex_library(vex_platform_root_hold
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/root_hold_x11.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/root_hold_x11.h
+  LIBS vex_platform_toolkit_x11 Qt6::Gui PkgConfig::VEX_EARLY_KEYS_XCB
+)
 # Keys typed while a capture gets ready, kept for it.
 vex_library(vex_platform_early_keys
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/early_keys_x11.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../../input/early_keys.h
-  LIBS Qt6::Gui PkgConfig::VEX_EARLY_KEYS_XCB
+  LIBS vex_platform_root_hold vex_platform_toolkit_x11 Qt6::Gui PkgConfig::VEX_EARLY_KEYS_XCB
 )
 # Presses and drags made while a capture gets ready, kept for it.
 vex_library(vex_platform_early_pointer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/early_pointer_x11.cpp
-  LIBS vex_platform_early_pointer_routing vex_platform_toolkit_x11 Qt6::Gui PkgConfig::VEX_EARLY_KEYS_XCB
+  LIBS vex_platform_early_pointer_routing vex_platform_root_hold vex_platform_toolkit_x11 Qt6::Gui
+       PkgConfig::VEX_EARLY_KEYS_XCB
 )
 # Ctrl+V taken over for smart paste.
 pkg_check_modules(VEX_PASTE_GRAB_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput)
