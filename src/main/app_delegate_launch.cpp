@@ -101,7 +101,6 @@ void AppDelegate::applicationDidFinishLaunching() {
   registerHistoryHotkey();
   registerModeHotkeys();
   if (services_.commands.setupOverlayCloseObserver) services_.commands.setupOverlayCloseObserver();
-  if (services_.commands.readyFirstCapture) services_.commands.readyFirstCapture();
 
   // The first-launch window counts as shown once it opens: a launch stopped
   // before it opens it at the next launch.

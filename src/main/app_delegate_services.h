@@ -152,7 +152,6 @@ struct ShellCommands {
   std::function<void(int kind)> toggleDesktopTool;
   std::function<void()> startCustomFixedShapeCaptureFromMenu;  // asks for the side count
   std::function<void()> setupOverlayCloseObserver;
-  std::function<void()> readyFirstCapture;  // once launched: the server readies the first freeze
   std::function<bool()> hasOpenCaptureWindows;
   std::function<void()> triggerClipboardPin;
   std::function<void()> registerServicesProvider;

@@ -1,10 +1,9 @@
-// Every capture shows the screen as it was at its own hot key. The display
-// server keeps the frozen picture of one capture for the next (so that the
-// next freeze faults in no fresh memory); each capture writes the screen over
-// all of it, so no part of an earlier capture's screen ever shows. Three
-// captures over three desktop pictures (the pattern, its negative, the
-// pattern again), each with a selection dragged out: the capture window shows
-// its own picture as it is inside the selection and dimmed around it. Runs without a window
+// Every capture shows the screen as it was at its own hot key, never an
+// earlier capture's: the capture windows and grab buffers kept from one
+// capture for the next carry nothing of its screen over. Three captures over
+// three desktop pictures (the pattern, its negative, the pattern again), each
+// with a selection dragged out: the capture window shows its own picture as
+// it is inside the selection and dimmed around it. Runs without a window
 // manager and under openbox.
 
 #include <QImage>

@@ -14,10 +14,6 @@ vex_test(platform_screen_grab_x11_test
   ENV display
   TIMEOUT 60
 )
-vex_test(platform_kept_frozen_picture_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kept_frozen_picture_test.cpp
-  LIBS vex_platform_screen_grab vex_platform_window_list
-)
 vex_test(platform_screen_grab_buffers_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_buffers_test.cpp
   LIBS vex_platform_screen_grab vex_platform_window_list

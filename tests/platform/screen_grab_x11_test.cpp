@@ -242,41 +242,6 @@ TEST_P(X11ScreenGrabTest, FrozenScreenShowsDimmedAndGrabsReadItUntilReleased) {
   windows.destroy(later);
 }
 
-// The server keeps one picture for the freezes, set aside ahead of the first
-// and kept from one to the next (no fresh memory to fault in while the user
-// waits), and each freeze still reads the screen of its own moment: a window
-// mapped since the last freeze is in the next one, and gone from the one after.
-TEST_P(X11ScreenGrabTest, FreezesShareOneKeptPictureAndReadTheScreenOfTheirMoment) {
-  const auto pixmaps = [] {
-    const auto memory = x11DisplayServerMemoryOfProcess(getpid());
-    return memory ? memory->images : -1;
-  };
-  const int64_t before = pixmaps();
-  ASSERT_GE(before, 0) << "the server does not tell its pixmaps";
-  grabber->readyNextFreeze();
-  EXPECT_EQ(pixmaps(), before + 1) << "nothing set aside for the next freeze";
-  const QRect r{kPictureX + 30, kPictureY + 30, 20, 20};
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    const xcb_window_t solid = round == 1 ? windows.showSolid(kPictureX + 20, kPictureY + 20, 60, 50, 0x00ff00ff) : 0;
-    {
-      auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
-      ASSERT_NE(frozen, nullptr);
-      EXPECT_EQ(pixmaps(), before + 1) << "the freeze made a picture of its own";
-      auto kept = grabber->grabGlobalPixels(r);
-      ASSERT_TRUE(kept);
-      if (solid) {
-        EXPECT_EQ(kept->pixel(5, 5), 0xffff00ffu) << "the window mapped since the last freeze is missing";
-      } else {
-        expectPattern(*kept, r.x(), r.y());
-      }
-    }
-    EXPECT_EQ(pixmaps(), before + 1) << "the picture was not kept";
-    if (solid) windows.destroy(solid);
-    windows.sync();
-  }
-}
-
 // Gives the screen a new size through RandR, as a display settings tool does:
 // the output's one CRTC off, the screen resized, the CRTC on again with a mode
 // of the new size (made when the server has none). False when refused.
@@ -340,7 +305,7 @@ bool waitFor(const std::function<bool()>& done) {
 
 // The screen changes size between captures (a monitor plugged in, the
 // resolution changed): the grabber takes in the new size, a freeze covers and
-// keeps all of the new screen, and the kept picture of the old size goes.
+// keeps all of the new screen, and leaves no picture behind.
 TEST(X11ScreenGrabberResize, FreezesFollowTheScreensSize) {
   XPictureWindows windows;
   ASSERT_TRUE(windows.connected()) << "needs an X display";
@@ -353,7 +318,7 @@ TEST(X11ScreenGrabberResize, FreezesFollowTheScreensSize) {
     return memory ? memory->images : -1;
   };
   const int64_t before = pixmaps();
-  grabber->readyNextFreeze();
+  ASSERT_GE(before, 0) << "the server does not tell its pixmaps";
   // The later tests of this program want the screen as it was.
   const auto restore = qScopeGuard([&] { resizeScreen(windows.connection(), original); });
   for (const QSize size : {smaller, original}) {
@@ -370,7 +335,7 @@ TEST(X11ScreenGrabberResize, FreezesFollowTheScreensSize) {
       ScreenGrabError error;
       EXPECT_FALSE(grabber->grabGlobalPixels(QRect(size.width(), 0, 10, 10), &error)) << "grabbed off the screen";
     }
-    EXPECT_EQ(pixmaps(), before + 1) << "not one kept picture";
+    EXPECT_EQ(pixmaps(), before) << "a picture was left behind";
   }
 }
 

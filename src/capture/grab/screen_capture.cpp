@@ -1,7 +1,6 @@
 #include "capture/grab/screen_capture.h"
 
 #include "platform/base/c_locale_number.h"
-#include "platform/base/main_queue.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/screen/global_pixel_grab.h"
 #include "platform/screen/screen_grab_geometry.h"
@@ -144,10 +143,6 @@ QImage captureScreenRect(const QRectF& screenRect) {
 
 std::unique_ptr<vex::platform::FrozenScreen> freezeScreenUnderCover(const QColor& cover) {
   return vex::platform::sharedScreenGrabber().freezeScreen(cover);
-}
-
-void readyScreenFreezeAfter(int milliseconds) {
-  vex::platform::dispatchToMainAfter(milliseconds, [] { vex::platform::sharedScreenGrabber().readyNextFreeze(); });
 }
 
 QImage captureLiveRegionFrame(const QRectF& screenRect) {

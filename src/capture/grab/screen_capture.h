@@ -67,9 +67,6 @@ QImage captureScreenRect(const QRectF& screenRect);
 // picture, `cover` blended over it; while the handle lives, captureScreenRect
 // reads the frozen picture. nullptr when the server cannot.
 std::unique_ptr<vex::platform::FrozenScreen> freezeScreenUnderCover(const QColor& cover);
-// Has the display server ready the memory of the next freeze after the delay
-// (on the main thread), so that the first capture finds it in place.
-void readyScreenFreezeAfter(int milliseconds);
 
 // The same rectangle as an HDR working image: half-float RGBA in linear sRGB.
 // X11 has no HDR screen content, so the pixels are the SDR grab and the

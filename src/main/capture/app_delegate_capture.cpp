@@ -11,7 +11,6 @@
 #include "app/shell_services.h"
 #include "app/shortcut_slots.h"
 #include "app/tray_controller.h"
-#include "capture/grab/screen_capture.h"
 #include "capture/overlay/trigger_dialogs/capture_trigger_dialogs.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/recognition/hover_recognition_collaborator.h"
@@ -151,8 +150,6 @@ void installCaptureOverlay(AppDelegate& delegate) {
   };
   s.commands.addCustomSizePreset = [] { capture::runAddCustomSizePresetDialog(platform::UserDefaults::standard()); };
   s.commands.setupOverlayCloseObserver = [triggers] { triggers->setupOverlayCloseObserver(); };
-  // A while after the launch, out of the way of its first window.
-  s.commands.readyFirstCapture = [] { capture::readyScreenFreezeAfter(1500); };
   s.commands.hasOpenCaptureWindows = [triggers] { return triggers->hasOpenCaptureWindows(); };
   installCaptureToolbarAndOutputs(delegate);
 }

@@ -1,6 +1,5 @@
 # Reading screen pixels: the reused image buffers of large grabs, the pixel
-# conversions, the global-pixel geometry and whether the server keeps a
-# frozen picture (plain parts); and the process's
+# conversions and the global-pixel geometry (plain parts); and the process's
 # grabber (the display backend's) with grabs by a rectangle of the desktop
 # (also on a worker).
 vex_library(vex_platform_screen_pixels
@@ -8,7 +7,6 @@ vex_library(vex_platform_screen_pixels
     ${CMAKE_CURRENT_LIST_DIR}/screen_grab_buffers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screen_grab_pixels.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screen_grab_geometry.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/kept_frozen_picture.cpp
   LIBS Qt6::Gui vex_platform_base
 )
 vex_library(vex_platform_screen_grab

@@ -88,17 +88,9 @@ class ScreenGrabber {
   // Grabs made while the handle lives read the kept picture, never the cover
   // or what is mapped over it. Dropping the handle takes the cover away.
   // nullptr when the server cannot do it; nothing changes then.
-  // The server keeps the frozen picture for the next freeze while memory
-  // allows (kept_frozen_picture.h); every freeze copies the screen into it
-  // anew, so a cover never shows an earlier capture's screen.
   virtual std::unique_ptr<FrozenScreen> freezeScreen(const QColor& /*cover*/) { return nullptr; }
-  // Has the server set aside (and write once) the memory of the next freeze's
-  // picture, so that the first freeze after the launch or a long pause is as
-  // quick as one in quick succession. Any thread; it may wait for the server.
-  virtual void readyNextFreeze() {}
   // Gives back anything screen-sized kept between grabs to make the next one
-  // fast; the next grab maps it again. Small buffers may stay, and so does
-  // the server's frozen picture unless memory is short.
+  // fast; the next grab maps it again. Small buffers may stay.
   virtual void releaseIdleMemory() {}
 };
 

@@ -1,9 +1,7 @@
 #include "platform/x11/grab/screen_grab_x11.h"
 
 #include "platform/screen/screen_grab_buffers.h"
-#include "platform/base/available_memory.h"
 #include "platform/base/process_memory.h"
-#include "platform/screen/kept_frozen_picture.h"
 #include "platform/screen/screen_grab_pixels.h"
 #include "platform/x11/grab/server_side_blend_x11.h"
 
@@ -25,7 +23,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace vex::platform {
@@ -239,16 +236,14 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     if (!coverFormat_) coverFormat_ = renderFormatForVisual(c_, screen_->root_visual);
     if (!coverFormat_) return nullptr;
     const auto w = uint16_t(std::min(rootSize_.width(), 65535)), h = uint16_t(std::min(rootSize_.height(), 65535));
-    // The picture: a copy of the root with every window on it, in the server,
-    // into the kept picture when there is one of the screen's size. The copy
-    // covers all of it, so nothing of the picture's last screen is left.
-    xcb_void_cookie_t made{0};
-    xcb_pixmap_t picture = takeSparePicture(QSize(w, h));
-    if (!picture) {
-      picture = xcb_generate_id(c_);
-      made = xcb_create_pixmap_checked(c_, layout_.depth, picture, root_, w, h);
-    }
-    copyRootInto(picture, w, h);
+    // The picture: a copy of the root with every window on it, in the server.
+    const xcb_pixmap_t picture = xcb_generate_id(c_);
+    const auto made = xcb_create_pixmap_checked(c_, layout_.depth, picture, root_, w, h);
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    const uint32_t inferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+    xcb_create_gc(c_, gc, picture, XCB_GC_SUBWINDOW_MODE, &inferiors);
+    xcb_copy_area(c_, root_, picture, gc, 0, 0, 0, 0, w, h);
+    xcb_free_gc(c_, gc);
     // The cover: a window without a background over everything, so that,
     // mapped, it goes on showing the screen as it is, and the blend dims that.
     // No window manager takes it on, and it takes no input of its own.
@@ -263,8 +258,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     xcb_map_window(c_, cover);
     // Dimmed only once the server has mapped it: a blend sent right behind
     // the map may be painted over when the map's exposures are handled.
-    xcb_generic_error_t* error = made.sequence ? xcb_request_check(c_, made) : nullptr;
-    if (!made.sequence) std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    xcb_generic_error_t* error = xcb_request_check(c_, made);
     if (!error) {
       blendColorOverX11Window(c_, cover, coverFormat_, QSize(w, h), coverColor);
       std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
@@ -297,43 +291,13 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     std::lock_guard lock(mutex_);
     if (frozen_ == picture) frozen_ = 0;
     xcb_destroy_window(c_, cover);
-    followRootSize();
-    keepOrFreePicture(picture, frozenSize_);
-    xcb_flush(c_);
-  }
-
-  void readyNextFreeze() override {
-    std::lock_guard lock(mutex_);
-    if (xcb_connection_has_error(c_)) return;
-    followRootSize();
-    if (spare_ && spareSize_ == rootSize_) return;
-    if (spare_) xcb_free_pixmap(c_, std::exchange(spare_, 0));  // of the screen's size before a change
-    const QSize size(std::min(rootSize_.width(), 65535), std::min(rootSize_.height(), 65535));
-    if (size.isEmpty() || !keepFrozenPicture(factsFor(size))) return;
-    const xcb_pixmap_t picture = xcb_generate_id(c_);
-    const auto made = xcb_create_pixmap_checked(c_, layout_.depth, picture, root_, uint16_t(size.width()),
-                                                uint16_t(size.height()));
-    // Written once, so that the server's pages are in place; what it shows
-    // does not matter, each freeze copies the screen over all of it.
-    copyRootInto(picture, uint16_t(size.width()), uint16_t(size.height()));
-    if (xcb_generic_error_t* error = xcb_request_check(c_, made)) {
-      std::free(error);
-      return;
-    }
-    keepOrFreePicture(picture, size);
+    xcb_free_pixmap(c_, picture);
     xcb_flush(c_);
   }
 
   // The strip segment is small and is what keeps the first grab after a pause
-  // fast: it stays. The server's kept picture goes only when memory is short.
-  void releaseIdleMemory() override {
-    std::lock_guard lock(mutex_);
-    if (!spare_ || xcb_connection_has_error(c_)) return;
-    followRootSize();
-    const xcb_pixmap_t picture = std::exchange(spare_, 0);
-    keepOrFreePicture(picture, spareSize_);
-    xcb_flush(c_);
-  }
+  // fast: it stays. Nothing screen-sized is kept here.
+  void releaseIdleMemory() override {}
 
   std::unique_ptr<ConcealedWindow> concealX11Window(uint32_t windowId) override {
     std::lock_guard lock(mutex_);
@@ -386,42 +350,6 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
         if (configure->window == root_) rootSize_ = QSize(configure->width, configure->height);
       }
       std::free(event);
-    }
-  }
-
-  void copyRootInto(xcb_pixmap_t picture, uint16_t w, uint16_t h) {
-    const xcb_gcontext_t gc = xcb_generate_id(c_);
-    const uint32_t inferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
-    xcb_create_gc(c_, gc, picture, XCB_GC_SUBWINDOW_MODE, &inferiors);
-    xcb_copy_area(c_, root_, picture, gc, 0, 0, 0, 0, w, h);
-    xcb_free_gc(c_, gc);
-  }
-
-  FrozenPictureFacts factsFor(QSize pictureSize) const {
-    FrozenPictureFacts facts;
-    facts.pictureWidth = pictureSize.width();
-    facts.pictureHeight = pictureSize.height();
-    facts.screenWidth = std::min(rootSize_.width(), 65535);
-    facts.screenHeight = std::min(rootSize_.height(), 65535);
-    facts.bytesPerPixel = std::max(layout_.bitsPerPixel / 8, 1);
-    facts.availableBytes = availableMemoryBytes();
-    return facts;
-  }
-
-  // The kept picture when it has the size asked for; a kept one of another
-  // size is of no further use and goes. 0 when there is none.
-  xcb_pixmap_t takeSparePicture(QSize size) {
-    frozenSize_ = size;
-    if (spare_ && spareSize_ != size) xcb_free_pixmap(c_, std::exchange(spare_, 0));
-    return std::exchange(spare_, 0);
-  }
-
-  void keepOrFreePicture(xcb_pixmap_t picture, QSize size) {
-    if (!spare_ && keepFrozenPicture(factsFor(size))) {
-      spare_ = picture;
-      spareSize_ = size;
-    } else {
-      xcb_free_pixmap(c_, picture);
     }
   }
 
@@ -621,12 +549,8 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
   xcb_screen_t* screen_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_pixmap_t frozen_ = 0;
-  QSize frozenSize_;
-  // The picture of the last freeze, kept in the server for the next one.
-  xcb_pixmap_t spare_ = 0;
-  QSize spareSize_;
   uint32_t coverFormat_ = 0;  // the RENDER picture format of the root's visual
-  mutable QSize rootSize_;
+  mutable QSize rootSize_;  // followed by followRootSize
   ZPixmapLayout layout_;
   int scanlinePad_ = 32;
   bool shmOffered_ = false;
