@@ -2,15 +2,22 @@
 # vexmora binary as a separate process on a private Xvfb and D-Bus session,
 # without a window manager and under openbox, driven by XTest.
 pkg_check_modules(VEX_E2E_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-randr)
+# Built once for every test on it: the installed-package test picks the
+# program it starts through the fixture's constructor. The X clients it shares
+# with other tests come as their compiled objects; its own sources build as
+# the tests do (their flags and precompiled header).
 add_library(vex_e2e_harness STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vexmora_e2e.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_monitors.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp
 )
+vex_shared_test_objects(_vex_harness_test_client ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp)
+vex_shared_test_objects(_vex_harness_key_driver ${CMAKE_CURRENT_LIST_DIR}/../support/x11_key_driver.cpp)
 target_include_directories(vex_e2e_harness PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(vex_e2e_harness PRIVATE ${_vex_harness_test_client} ${_vex_harness_key_driver})
 target_link_libraries(vex_e2e_harness PUBLIC Qt6::Gui Qt6::DBus PkgConfig::VEX_E2E_XCB vex_toolbar_layout
                       vex_platform_defaults GTest::gtest)
+target_compile_options(vex_e2e_harness PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
+set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS vex_e2e_harness)
 target_compile_definitions(vex_e2e_harness PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
 add_dependencies(vex_e2e_harness vexmora)
 

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include <poll.h>
 
@@ -233,6 +234,10 @@ QString defaultsPath(const QProcessEnvironment& env) {
 
 }  // namespace
 
+VexmoraE2eTest::VexmoraE2eTest() : VexmoraE2eTest(QStringLiteral(VEXMORA_BINARY)) {}
+
+VexmoraE2eTest::VexmoraE2eTest(QString program) : program_(std::move(program)) {}
+
 void VexmoraE2eTest::SetUp() {
   application();
   ASSERT_TRUE(home_.isValid());
@@ -332,8 +337,9 @@ void VexmoraE2eTest::checkResidentExit(const char* how) {
   residentExitChecked_ = true;
   EXPECT_EQ(resident_.exitStatus(), QProcess::NormalExit)
       << "vexmora " << how << " with a crash (signal " << resident_.exitCode() << ")";
-  if (resident_.exitStatus() == QProcess::NormalExit)
+  if (resident_.exitStatus() == QProcess::NormalExit) {
     EXPECT_EQ(resident_.exitCode(), 0) << "vexmora " << how << " with exit code " << resident_.exitCode();
+  }
 }
 
 void VexmoraE2eTest::turnAccessibilityBusOff() {
@@ -398,8 +404,9 @@ void VexmoraE2eTest::startWindowManager() {
 }
 
 void VexmoraE2eTest::waitUntilWindowsAreTakenOn() {
-  if (GetParam() == WindowManager::Openbox)
+  if (GetParam() == WindowManager::Openbox) {
     ASSERT_TRUE(windowManagerTakesWindowsOn(20000)) << "openbox takes no window on";
+  }
 }
 
 void VexmoraE2eTest::startTray() {
@@ -450,12 +457,12 @@ bool VexmoraE2eTest::firstLaunchWindowExpected() {
   return !accessibilityEnabled_ && !storedValue(QStringLiteral("PermissionPageShownAtLaunch")).toBool();
 }
 
-void VexmoraE2eTest::startResident() { startResidentProgram(QStringLiteral(VEXMORA_BINARY)); }
+void VexmoraE2eTest::startResident() { startResidentProgram(program_); }
 
 void VexmoraE2eTest::launchResident(const QString& program) {
   resident_.setProcessEnvironment(env_);
   resident_.setWorkingDirectory(home_.path());
-  resident_.start(program.isEmpty() ? QStringLiteral(VEXMORA_BINARY) : program, {});
+  resident_.start(program.isEmpty() ? program_ : program, {});
   ASSERT_TRUE(resident_.waitForStarted(5000));
   residentStarted_ = true;
   residentExitChecked_ = false;
@@ -468,9 +475,10 @@ void VexmoraE2eTest::startResidentProgram(const QString& program) {
   ASSERT_NE(bus, nullptr);
   ASSERT_TRUE(
       waitFor([&] { return bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value(); }, 20000));
-  if (settingsWindowExpected)
+  if (settingsWindowExpected) {
     ASSERT_TRUE(waitFor([&] { return settingsWindowShown().has_value(); }, 20000))
         << "the first launch did not show the settings window";
+  }
 }
 
 void VexmoraE2eTest::stopResident() {
@@ -521,7 +529,7 @@ std::unique_ptr<QProcess> VexmoraE2eTest::startCommandLine(const QStringList& ar
   process->setWorkingDirectory(home_.path());
   process->setProcessChannelMode(QProcess::MergedChannels);
   if (prepare) prepare(*process);
-  process->start(QStringLiteral(VEXMORA_BINARY), arguments);
+  process->start(program_, arguments);
   EXPECT_TRUE(process->waitForStarted(10000));
   return process;
 }

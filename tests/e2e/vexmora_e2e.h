@@ -176,6 +176,11 @@ bool tapHeldHotKey(X11TestClient& screen, X11KeyDriver& keys, const std::vector<
 
 class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
  protected:
+  // The harness starts the build tree's vexmora, or the program at `program`
+  // (an installed copy), wherever it starts vexmora.
+  VexmoraE2eTest();
+  explicit VexmoraE2eTest(QString program);
+
   void SetUp() override;
   void TearDown() override;
 
@@ -205,12 +210,12 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // `shownUndimmed` compare with it.
   bool showPicture(const QImage& picture);
   void startTray();
-  // Starts the resident (the built program, or `program`) and waits until it
+  // Starts the resident (the harness's program, or `program`) and waits until it
   // answers on the session bus and, at a first launch with the accessibility
   // bus off, until its settings window shows.
   void startResident();
   void startResidentProgram(const QString& program);
-  // Starts the resident (the built program unless `program` is given) and
+  // Starts the resident (the harness's program unless `program` is given) and
   // returns at once, waiting for nothing of it.
   void launchResident(const QString& program = QString());
   // Ends the resident as a logout does (SIGTERM; its state is written first)
@@ -399,6 +404,7 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   bool firstLaunchWindowExpected();
   void checkResidentExit(const char* how);
 
+  const QString program_;
   QTemporaryDir home_;
   QProcessEnvironment env_;
   QProcess resident_;

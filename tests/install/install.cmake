@@ -16,20 +16,9 @@ add_test(NAME install_package_test
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
 set_tests_properties(install_package_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK build_tree LABELS plain)
 
-# The end-to-end harness once more (its own sources and libraries), here
-# starting the installed vexmora.
-get_target_property(_vex_harness_sources vex_e2e_harness SOURCES)
-get_target_property(_vex_harness_libraries vex_e2e_harness LINK_LIBRARIES)
-add_library(vex_e2e_harness_installed STATIC ${_vex_harness_sources})
-target_include_directories(vex_e2e_harness_installed PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(vex_e2e_harness_installed PUBLIC ${_vex_harness_libraries})
-get_target_property(_vex_harness_definitions vex_e2e_harness COMPILE_DEFINITIONS)
-list(FILTER _vex_harness_definitions EXCLUDE REGEX "^VEXMORA_BINARY=")
-target_compile_definitions(vex_e2e_harness_installed PRIVATE ${_vex_harness_definitions}
-  VEXMORA_BINARY="${VEX_INSTALL_CHECK_PREFIX}/bin/vexmora")
 vex_test(e2e_installed_capture_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/installed_capture_e2e_test.cpp
-  LIBS vex_e2e_harness_installed
+  LIBS vex_e2e_harness
   ENV display
   TIMEOUT 600
 )

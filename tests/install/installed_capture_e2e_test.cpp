@@ -13,7 +13,11 @@ namespace {
 
 using namespace vex::test;
 
-class InstalledCapture : public VexmoraE2eTest {};
+// Every vexmora the harness starts is the installed one.
+class InstalledCapture : public VexmoraE2eTest {
+ protected:
+  InstalledCapture() : VexmoraE2eTest(QStringLiteral(VEX_INSTALLED_VEXMORA)) {}
+};
 
 TEST_P(InstalledCapture, TheInstalledProgramCopiesADraggedSelection) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
