@@ -243,7 +243,6 @@ function(vex_shared_test_objects out source)
     target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_compile_options(${_target} PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
     target_link_libraries(${_target} PRIVATE Qt6::Gui GTest::gtest)
-    set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS ${_target})
   endif()
   set(${out} ${_target} PARENT_SCOPE)
 endfunction()
@@ -632,10 +631,16 @@ function(vex_link_test_programs)
 endfunction()
 
 # vex_bench(<name> SOURCES ... [LIBS ...]): a benchmark program under bench/,
-# built with the project and run by hand (never by CTest).
+# run by hand (never by CTest). No test runs one, so they stay out of `all`
+# (what `make test` builds); the target `benchmarks` builds them all, and
+# `make build` builds it beside `all`.
+if(NOT TARGET benchmarks)
+  add_custom_target(benchmarks)
+endif()
 function(vex_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+  add_dependencies(benchmarks ${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
 endfunction()

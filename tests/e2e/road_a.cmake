@@ -18,6 +18,9 @@ target_link_libraries(vex_e2e_harness PUBLIC Qt6::Gui Qt6::DBus PkgConfig::VEX_E
                       vex_platform_defaults GTest::gtest)
 target_compile_options(vex_e2e_harness PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
 set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS vex_e2e_harness)
+# The monitor list includes little of what the header holds: loading it costs
+# more than it saves there.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/x11_monitors.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 target_compile_definitions(vex_e2e_harness PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
 add_dependencies(vex_e2e_harness vexmora)
 
