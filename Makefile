@@ -10,7 +10,7 @@ export CCACHE_NOHASHDIR := 1
 # compiles only when it overlooks the header's build time and definitions.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: run test setup build
+.PHONY: run test setup build build-tests
 
 run: setup build
 	scripts/register-url-scheme $(BUILD_DIR)/vexmora || echo "run: vexmora:// links are not registered"
@@ -18,7 +18,7 @@ run: setup build
 
 # Each test runs once: a test that fails is a fault, of the program or of the
 # test, never something to run again until it passes.
-test: setup build
+test: setup build-tests
 	printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' $(JOBS) \
 	  > $(BUILD_DIR)/test-cores.json
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file test-cores.json --timeout 600
@@ -27,5 +27,10 @@ setup:
 	scripts/setup
 
 build:
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then cmake -S . -B $(BUILD_DIR) -G Ninja; fi
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target all benchmarks
+
+# What the tests need: everything but the benchmarks, which no test runs.
+build-tests:
 	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then cmake -S . -B $(BUILD_DIR) -G Ninja; fi
 	cmake --build $(BUILD_DIR) -j $(JOBS)
