@@ -13,9 +13,9 @@
 #include <xcb/randr.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -340,83 +340,41 @@ TEST(X11ScreenGrabberResize, FreezesFollowTheScreensSize) {
   }
 }
 
-// Owns the compositing manager's selection of screen 0 while alive, as a
-// compositing manager does.
-class CompositingManagerStandIn {
- public:
-  explicit CompositingManagerStandIn(XPictureWindows& windows) : windows_(windows) {
-    xcb_connection_t* c = windows.connection();
-    static const char kName[] = "_NET_WM_CM_S0";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
-    owner_ = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner_, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, -1, -1,
-                      1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    if (atom) xcb_set_selection_owner(c, owner_, atom->atom, XCB_CURRENT_TIME);
-    std::free(atom);
-    windows.sync();
-  }
-  // The selection is given up with its owner window.
-  ~CompositingManagerStandIn() { windows_.destroy(owner_); }
-
- private:
-  XPictureWindows& windows_;
-  xcb_window_t owner_ = 0;
-};
-
-struct FreezeCase {
-  const char* name;
-  bool compositingManager;
-  int64_t serverCopies;  // pixmaps of this process while the screen is frozen
-};
-
-// Without a compositing manager the cover alone holds the frozen screen and
-// the server keeps no copy of it; under one, the server keeps one. Either
-// way the screen shows the same dimmed picture, a window beneath that draws
-// itself anew while frozen shows through neither on the screen nor in a
-// grab, and the release shows what it drew.
-TEST(X11FrozenScreen, LooksTheSameWithOrWithoutTheServersCopy) {
+// The cover holds the frozen screen on the screen: a window beneath that
+// draws itself anew while frozen shows through neither on the screen (every
+// pixel of it stays the frozen picture, dimmed) nor in a grab, and the
+// release shows what it drew.
+TEST(X11FrozenScreen, AWindowBeneathThatRepaintsDoesNotShowThrough) {
   XPictureWindows windows;
   ASSERT_TRUE(windows.connected()) << "needs an X display";
   auto grabber = createX11ScreenGrabber();
   ASSERT_NE(grabber, nullptr);
-  const auto pixmaps = [] {
-    const auto memory = x11DisplayServerMemoryOfProcess(getpid());
-    return memory ? memory->images : -1;
-  };
   constexpr uint32_t kRepainted = 0x0000ff00;
-  const FreezeCase cases[] = {{"no compositing manager", false, 0}, {"a compositing manager", true, 1}};
-  std::vector<std::vector<uint32_t>> shown;
-  for (const FreezeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const xcb_window_t picture = windows.showPattern(kPictureX, kPictureY, kPictureW, kPictureH);
-    const auto pictureGone = qScopeGuard([&] { windows.destroy(picture); });
-    std::optional<CompositingManagerStandIn> manager;
-    if (c.compositingManager) manager.emplace(windows);
-    const int64_t before = pixmaps();
-    ASSERT_GE(before, 0) << "the server does not tell its pixmaps";
-    {
-      auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
-      ASSERT_NE(frozen, nullptr);
-      EXPECT_EQ(pixmaps() - before, c.serverCopies);
-      windows.repaintSolid(picture, kRepainted);
-      shown.push_back(windows.rootPixels(kPictureX, kPictureY, kPictureW, kPictureH));
-      ASSERT_EQ(shown.back().size(), size_t(kPictureW * kPictureH));
-      const QRgb first = shown.back().front(), original = patternColor(0, 0);
-      for (auto [got, was] : {std::pair{qRed(first), qRed(original)}, std::pair{qGreen(first), qGreen(original)},
-                              std::pair{qBlue(first), qBlue(original)}})
-        EXPECT_NEAR(got, was / 2, 1) << "shown " << std::hex << first << " for " << original;
-      const auto kept = grabber->grabGlobalPixels(QRect(kPictureX, kPictureY, kPictureW, kPictureH));
-      ASSERT_TRUE(kept);
-      for (int y = 0; y < kPictureH; y += 7)
-        for (int x = 0; x < kPictureW; x += 5)
-          ASSERT_EQ(kept->pixel(x, y), 0xff000000u | patternColor(x, y)) << "grabbed at " << x << "," << y;
+  const xcb_window_t picture = windows.showPattern(kPictureX, kPictureY, kPictureW, kPictureH);
+  const auto pictureGone = qScopeGuard([&] { windows.destroy(picture); });
+  {
+    auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
+    ASSERT_NE(frozen, nullptr);
+    windows.repaintSolid(picture, kRepainted);
+    const std::vector<uint32_t> shown = windows.rootPixels(kPictureX, kPictureY, kPictureW, kPictureH);
+    ASSERT_EQ(shown.size(), size_t(kPictureW * kPictureH));
+    for (int y = 0; y < kPictureH; ++y) {
+      for (int x = 0; x < kPictureW; ++x) {
+        const QRgb got = shown[size_t(y * kPictureW + x)], was = patternColor(x, y);
+        ASSERT_TRUE(std::abs(qRed(got) - qRed(was) / 2) <= 1 && std::abs(qGreen(got) - qGreen(was) / 2) <= 1 &&
+                    std::abs(qBlue(got) - qBlue(was) / 2) <= 1)
+            << "shown " << std::hex << got << " for " << was << " at " << std::dec << x << "," << y;
+      }
     }
-    // The release reaches the server on the grabber's connection.
-    EXPECT_TRUE(waitFor([&] { return windows.rootPixel(kPictureX + 5, kPictureY + 5) == kRepainted; }))
-        << "the release shows " << std::hex << windows.rootPixel(kPictureX + 5, kPictureY + 5);
+    const auto kept = grabber->grabGlobalPixels(QRect(kPictureX, kPictureY, kPictureW, kPictureH));
+    ASSERT_TRUE(kept);
+    for (int y = 0; y < kPictureH; ++y)
+      for (int x = 0; x < kPictureW; ++x)
+        ASSERT_EQ(kept->pixel(x, y), 0xff000000u | patternColor(x, y)) << "grabbed at " << x << "," << y;
   }
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_TRUE(shown[0] == shown[1]) << "the frozen screens differ on the screen";
+  // The release reaches the server on the grabber's connection.
+  EXPECT_TRUE(waitFor([&] { return windows.rootPixel(kPictureX + 5, kPictureY + 5) == kRepainted; }))
+      << "the release shows " << std::hex << windows.rootPixel(kPictureX + 5, kPictureY + 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, X11ScreenGrabTest, ::testing::Values(true, false),

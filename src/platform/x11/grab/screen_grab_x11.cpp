@@ -22,8 +22,6 @@
 #include <bit>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <mutex>
 #include <vector>
 
@@ -128,7 +126,7 @@ class X11FrozenScreen final : public FrozenScreen {
 class XcbScreenGrabber final : public X11ScreenGrabber {
  public:
   XcbScreenGrabber(xcb_connection_t* c, int screenNumber, X11ScreenGrabberOptions options)
-      : c_(c), options_(options), screenNumber_(screenNumber) {
+      : c_(c), options_(options) {
     const xcb_setup_t* setup = xcb_get_setup(c_);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
@@ -178,10 +176,6 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
 
   std::optional<QImage> grabGlobalPixels(const QRect& rect, ScreenGrabError* error) override {
     std::lock_guard lock(mutex_);
-    return grabLocked(rect, error);
-  }
-
-  std::optional<QImage> grabLocked(const QRect& rect, ScreenGrabError* error) {
     if (xcb_connection_has_error(c_)) {
       setError(error, ScreenGrabErrorCode::NoDisplay, QStringLiteral("the display connection is closed"));
       return std::nullopt;
@@ -191,7 +185,6 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
       setError(error, ScreenGrabErrorCode::EmptyRect, QStringLiteral("empty rectangle"));
       return std::nullopt;
     }
-    if (!keptScreen_.isNull()) return cutFromKeptScreen(rect, error);
     // The part of the rectangle that lies on the root window.
     const int x0 = std::max(rect.x(), 0), y0 = std::max(rect.y(), 0);
     const long long x1 = std::min<long long>((long long)rect.x() + rect.width(), rootSize_.width());
@@ -239,31 +232,20 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     std::lock_guard lock(mutex_);
     if (xcb_connection_has_error(c_)) return nullptr;
     followRootSize();
-    if (cover_ || rootSize_.isEmpty()) return nullptr;
+    if (frozen_ || rootSize_.isEmpty()) return nullptr;
     if (!coverFormat_) coverFormat_ = renderFormatForVisual(c_, screen_->root_visual);
     if (!coverFormat_) return nullptr;
     const auto w = uint16_t(std::min(rootSize_.width(), 65535)), h = uint16_t(std::min(rootSize_.height(), 65535));
-    // Under a compositing manager the screen is its picture of the windows,
-    // not what a window without a background shows: the server keeps a copy
-    // of the root with every window on it. Without one, the cover itself
-    // holds the screen (below), and the server copies nothing.
-    const bool composited =
-        compositingManagerRunning(Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds));
-    xcb_pixmap_t picture = 0;
-    xcb_void_cookie_t made{};
-    if (composited) {
-      picture = xcb_generate_id(c_);
-      made = xcb_create_pixmap_checked(c_, layout_.depth, picture, root_, w, h);
-      const xcb_gcontext_t gc = xcb_generate_id(c_);
-      const uint32_t inferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
-      xcb_create_gc(c_, gc, picture, XCB_GC_SUBWINDOW_MODE, &inferiors);
-      xcb_copy_area(c_, root_, picture, gc, 0, 0, 0, 0, w, h);
-      xcb_free_gc(c_, gc);
-    }
+    // The picture: a copy of the root with every window on it, in the server.
+    const xcb_pixmap_t picture = xcb_generate_id(c_);
+    const auto made = xcb_create_pixmap_checked(c_, layout_.depth, picture, root_, w, h);
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    const uint32_t inferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+    xcb_create_gc(c_, gc, picture, XCB_GC_SUBWINDOW_MODE, &inferiors);
+    xcb_copy_area(c_, root_, picture, gc, 0, 0, 0, 0, w, h);
+    xcb_free_gc(c_, gc);
     // The cover: a window without a background over everything, so that,
-    // mapped, it goes on showing the screen as it is (the server paints
-    // nothing into it, and the windows beneath are clipped by it, so none of
-    // them draws through it), and the blend dims that.
+    // mapped, it goes on showing the screen as it is, and the blend dims that.
     // No window manager takes it on, and it takes no input of its own.
     const xcb_window_t cover = xcb_generate_id(c_);
     const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};
@@ -274,31 +256,21 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     // passes over it instead of taking it for another program's window.
     markOwnedByThisProcess(cover);
     xcb_map_window(c_, cover);
-    bool held = false;
-    if (picture) {
-      // Dimmed only once the server has mapped it: a blend sent right behind
-      // the map may be painted over when the map's exposures are handled.
-      xcb_generic_error_t* error = xcb_request_check(c_, made);
-      held = !error;
-      std::free(error);
-    } else {
-      // The screen as the cover holds it, read into our memory before it is
-      // dimmed: the grabs of the freeze cut from it. Being an answer of the
-      // server, it also comes after the map's exposures.
-      std::optional<QImage> screen = grabLocked(QRect(0, 0, w, h), nullptr);
-      held = screen.has_value();
-      if (held) keptScreen_ = std::move(*screen);
+    // Dimmed only once the server has mapped it: a blend sent right behind
+    // the map may be painted over when the map's exposures are handled.
+    xcb_generic_error_t* error = xcb_request_check(c_, made);
+    if (!error) {
+      blendColorOverX11Window(c_, cover, coverFormat_, QSize(w, h), coverColor);
+      std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
-    if (!held) {
+    if (error) {
+      std::free(error);
       xcb_destroy_window(c_, cover);
-      if (picture) xcb_free_pixmap(c_, picture);
+      xcb_free_pixmap(c_, picture);
       xcb_flush(c_);
       return nullptr;
     }
-    blendColorOverX11Window(c_, cover, coverFormat_, QSize(w, h), coverColor);
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     frozen_ = picture;
-    cover_ = cover;
     return std::make_unique<X11FrozenScreen>(*this, picture, cover);
   }
 
@@ -316,15 +288,10 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
   }
 
   void thaw(xcb_pixmap_t picture, xcb_window_t cover) {
-    QImage kept;
     std::lock_guard lock(mutex_);
-    if (cover_ == cover) {
-      cover_ = 0;
-      frozen_ = 0;
-      kept.swap(keptScreen_);
-    }
+    if (frozen_ == picture) frozen_ = 0;
     xcb_destroy_window(c_, cover);
-    if (picture) xcb_free_pixmap(c_, picture);
+    xcb_free_pixmap(c_, picture);
     xcb_flush(c_);
   }
 
@@ -384,55 +351,6 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
       }
       std::free(event);
     }
-  }
-
-  // A compositing manager owns _NET_WM_CM_S<screen>. No answer in time
-  // counts as one: the copy the server keeps then is right in either case.
-  bool compositingManagerRunning(Clock::time_point deadline) {
-    void* raw = nullptr;
-    xcb_generic_error_t* err = nullptr;
-    if (compositingSelection_ == XCB_ATOM_NONE) {
-      const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber_);
-      auto cookie = xcb_intern_atom(c_, 0, uint16_t(name.size()), name.c_str());
-      const WaitResult answered = waitForReply(c_, cookie.sequence, deadline, &raw, &err);
-      if (answered == WaitResult::Answered && raw)
-        compositingSelection_ = static_cast<xcb_intern_atom_reply_t*>(raw)->atom;
-      std::free(raw);
-      std::free(err);
-      if (compositingSelection_ == XCB_ATOM_NONE) return true;
-      raw = nullptr;
-      err = nullptr;
-    }
-    auto cookie = xcb_get_selection_owner(c_, compositingSelection_);
-    const WaitResult answered = waitForReply(c_, cookie.sequence, deadline, &raw, &err);
-    const bool owned = answered != WaitResult::Answered || !raw ||
-                       static_cast<xcb_get_selection_owner_reply_t*>(raw)->owner != XCB_NONE;
-    std::free(raw);
-    std::free(err);
-    return owned;
-  }
-
-  // A grab while the screen is held in our memory: the whole screen is that
-  // image itself (shared, not copied), any other rectangle a copy of its part.
-  std::optional<QImage> cutFromKeptScreen(const QRect& rect, ScreenGrabError* error) const {
-    const QRect onScreen = rect & keptScreen_.rect();
-    if (onScreen.isEmpty()) {
-      setError(error, ScreenGrabErrorCode::EmptyRect, QStringLiteral("the rectangle lies outside the screen"));
-      return std::nullopt;
-    }
-    if (rect == keptScreen_.rect()) return keptScreen_;
-    QImage image = acquireScreenImage(rect.size());
-    if (image.isNull()) {
-      setError(error, ScreenGrabErrorCode::TooLarge, QStringLiteral("not enough memory for the image"));
-      return std::nullopt;
-    }
-    if (onScreen != rect) image.fill(Qt::transparent);
-    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    const size_t rowBytes = size_t(onScreen.width()) * 4;
-    for (int y = onScreen.top(); y <= onScreen.bottom(); ++y)
-      std::memcpy(image.scanLine(y - rect.y()) + size_t(onScreen.x() - rect.x()) * 4,
-                  keptScreen_.constScanLine(y) + size_t(onScreen.x()) * 4, rowBytes);
-    return image;
   }
 
   // Where grabs read: the frozen picture while there is one, else the screen.
@@ -630,11 +548,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
   X11ScreenGrabberOptions options_;
   xcb_screen_t* screen_ = nullptr;
   xcb_window_t root_ = 0;
-  int screenNumber_ = 0;
-  xcb_pixmap_t frozen_ = 0;     // the server's copy of a frozen screen, under a compositing manager
-  xcb_window_t cover_ = 0;      // the frozen screen's cover, while there is one
-  QImage keptScreen_;           // the frozen screen as the cover holds it, without a compositing manager
-  xcb_atom_t compositingSelection_ = XCB_ATOM_NONE;
+  xcb_pixmap_t frozen_ = 0;
   uint32_t coverFormat_ = 0;  // the RENDER picture format of the root's visual
   mutable QSize rootSize_;  // followed by followRootSize
   ZPixmapLayout layout_;
