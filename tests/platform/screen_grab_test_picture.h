@@ -67,12 +67,8 @@ class XPictureWindows {
 
   // What the screen shows at (x, y), as 0x00RRGGBB.
   uint32_t rootPixel(int x, int y) {
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, int16_t(x), int16_t(y), 1, 1, ~0u), nullptr);
-    uint32_t pixel = 0;
-    if (reply && xcb_get_image_data_length(reply) >= 4) std::memcpy(&pixel, xcb_get_image_data(reply), 4);
-    std::free(reply);
-    return pixel & 0xffffff;
+    const std::vector<uint32_t> pixels = rootPixels(x, y, 1, 1);
+    return pixels.empty() ? 0 : pixels.front();
   }
 
   // What the screen shows in a rectangle, row by row, as 0x00RRGGBB.
