@@ -67,12 +67,32 @@ class XPictureWindows {
 
   // What the screen shows at (x, y), as 0x00RRGGBB.
   uint32_t rootPixel(int x, int y) {
+    const std::vector<uint32_t> pixels = rootPixels(x, y, 1, 1);
+    return pixels.empty() ? 0 : pixels.front();
+  }
+
+  // What the screen shows in a rectangle, row by row, as 0x00RRGGBB.
+  std::vector<uint32_t> rootPixels(int x, int y, int w, int h) {
     xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, int16_t(x), int16_t(y), 1, 1, ~0u), nullptr);
-    uint32_t pixel = 0;
-    if (reply && xcb_get_image_data_length(reply) >= 4) std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, int16_t(x), int16_t(y), uint16_t(w),
+                          uint16_t(h), ~0u),
+        nullptr);
+    std::vector<uint32_t> pixels;
+    if (reply && xcb_get_image_data_length(reply) >= w * h * 4) {
+      pixels.resize(size_t(w) * size_t(h));
+      std::memcpy(pixels.data(), xcb_get_image_data(reply), pixels.size() * 4);
+      for (uint32_t& pixel : pixels) pixel &= 0xffffff;
+    }
     std::free(reply);
-    return pixel & 0xffffff;
+    return pixels;
+  }
+
+  // The window draws itself anew in one colour (0x00RRGGBB), as a program
+  // repaints its window: the server fills whatever part of it is visible.
+  void repaintSolid(xcb_window_t window, uint32_t color) {
+    xcb_change_window_attributes(c_, window, XCB_CW_BACK_PIXEL, &color);
+    xcb_clear_area(c_, 0, window, 0, 0, 0, 0);
+    sync();
   }
 
   void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }

@@ -13,6 +13,7 @@
 #include <xcb/randr.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -337,6 +338,43 @@ TEST(X11ScreenGrabberResize, FreezesFollowTheScreensSize) {
     }
     EXPECT_EQ(pixmaps(), before) << "a picture was left behind";
   }
+}
+
+// The cover holds the frozen screen on the screen: a window beneath that
+// draws itself anew while frozen shows through neither on the screen (every
+// pixel of it stays the frozen picture, dimmed) nor in a grab, and the
+// release shows what it drew.
+TEST(X11FrozenScreen, AWindowBeneathThatRepaintsDoesNotShowThrough) {
+  XPictureWindows windows;
+  ASSERT_TRUE(windows.connected()) << "needs an X display";
+  auto grabber = createX11ScreenGrabber();
+  ASSERT_NE(grabber, nullptr);
+  constexpr uint32_t kRepainted = 0x0000ff00;
+  const xcb_window_t picture = windows.showPattern(kPictureX, kPictureY, kPictureW, kPictureH);
+  const auto pictureGone = qScopeGuard([&] { windows.destroy(picture); });
+  {
+    auto frozen = grabber->freezeScreen(QColor::fromRgbF(0, 0, 0, 0.5));
+    ASSERT_NE(frozen, nullptr);
+    windows.repaintSolid(picture, kRepainted);
+    const std::vector<uint32_t> shown = windows.rootPixels(kPictureX, kPictureY, kPictureW, kPictureH);
+    ASSERT_EQ(shown.size(), size_t(kPictureW * kPictureH));
+    for (int y = 0; y < kPictureH; ++y) {
+      for (int x = 0; x < kPictureW; ++x) {
+        const QRgb got = shown[size_t(y * kPictureW + x)], was = patternColor(x, y);
+        ASSERT_TRUE(std::abs(qRed(got) - qRed(was) / 2) <= 1 && std::abs(qGreen(got) - qGreen(was) / 2) <= 1 &&
+                    std::abs(qBlue(got) - qBlue(was) / 2) <= 1)
+            << "shown " << std::hex << got << " for " << was << " at " << std::dec << x << "," << y;
+      }
+    }
+    const auto kept = grabber->grabGlobalPixels(QRect(kPictureX, kPictureY, kPictureW, kPictureH));
+    ASSERT_TRUE(kept);
+    for (int y = 0; y < kPictureH; ++y)
+      for (int x = 0; x < kPictureW; ++x)
+        ASSERT_EQ(kept->pixel(x, y), 0xff000000u | patternColor(x, y)) << "grabbed at " << x << "," << y;
+  }
+  // The release reaches the server on the grabber's connection.
+  EXPECT_TRUE(waitFor([&] { return windows.rootPixel(kPictureX + 5, kPictureY + 5) == kRepainted; }))
+      << "the release shows " << std::hex << windows.rootPixel(kPictureX + 5, kPictureY + 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, X11ScreenGrabTest, ::testing::Values(true, false),
