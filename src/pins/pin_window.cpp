@@ -215,23 +215,14 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
   moveSettleTimer_->setInterval(350);
   // A window-manager move counts as ended once its configure events settle.
   connect(moveSettleTimer_, &QTimer::timeout, this, [this] {
+    // Held still: the manager's move goes on with the next motion, and ends
+    // with the button's release.
     if (gesture_ == Gesture::SystemMove) {
-      // Held still: the manager's move goes on with the next motion.
-      if (!endWindowManagerMoveOnceReleased()) {
-        moveSettleTimer_->start();
-        return;
-      }
-    } else {
-      syncFrameWithWindowSystem();
+      moveSettleTimer_->start();
+      return;
     }
+    syncFrameWithWindowSystem();
     PinStore::shared().persistPinGroups();
-  });
-  systemMoveWatch_ = new QTimer(this);
-  systemMoveWatch_->setInterval(25);
-  connect(systemMoveWatch_, &QTimer::timeout, this, [this] {
-    // Once the manager moves the window its configure events tell the rest.
-    if (gesture_ != Gesture::SystemMove || !(frame_ == moveStartFrame_) || endWindowManagerMoveOnceReleased())
-      systemMoveWatch_->stop();
   });
   // Screens added, removed or changed (resolution, work area) all count as new screen parameters.
   const auto followScreen = [this](QScreen* screen) {

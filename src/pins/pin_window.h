@@ -14,6 +14,7 @@
 #include "history/content/pin_content.h"
 #include "pins/model/pin_geometry.h"
 #include "pins/pin_outline.h"
+#include "platform/windows/pin_window.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -287,9 +288,9 @@ class PinWindow final : public QWidget {
   void setWidgetGeometryFromFrame();
   void endPointerMove();
   void finishMoveTheWindowManagerMissed(const QPointF& releaseGlobal);
-  // A move handed to the manager ends with the button's release; answers
-  // false while the button is held.
-  bool endWindowManagerMoveOnceReleased();
+  // A move handed to the manager ends with the button's release, wherever
+  // that reached.
+  void endWindowManagerMove(const platform::PrimaryButtonRelease& release);
   // The frame the pin had when its move started, moved as far as the pointer
   // has gone since the press.
   PinRect moveStartFrameFollowing(const QPointF& global) const;
@@ -353,10 +354,8 @@ class PinWindow final : public QWidget {
   QPointF pointerStartGlobal_;
   PinRect moveStartFrame_;
   QTimer* moveSettleTimer_ = nullptr;
-  // Watches the button during a move handed to the manager, until the
-  // manager moves the window or the button is let go.
-  QTimer* systemMoveWatch_ = nullptr;
-  bool systemMoveDragged_ = false;
+  // Follows the button during a move handed to the manager, until it is let go.
+  std::unique_ptr<platform::PrimaryButtonHold> systemMoveHold_;
   // A Command-click waits to become a selection toggle or a drag.
   bool commandClickPending_ = false;
   // The members of a layout group moved together and their frames at the start.

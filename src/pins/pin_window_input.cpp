@@ -4,8 +4,6 @@
 // closing by the middle button.
 #include "pins/pin_window.h"
 
-#include <QCursor>
-
 #include "ocr/pin/pin_text_recognition.h"
 #include "pins/model/layout_group_resize.h"
 #include "pins/pin_store.h"
@@ -297,17 +295,25 @@ void PinWindow::startMove(const QPointF& globalPosition) {
   // The manager is told where the press was, not where the pointer is now:
   // on a busy machine the pointer has moved on before the press is seen, and
   // the pin would stay behind it by that distance.
+  // Once the pin hands its pointer grab over, neither the motion nor the
+  // release need reach it (the manager may take the pointer late, or not
+  // before the release): the button is followed from the root window.
   const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
   const platform::PinWindowControl& server = platform::displayBackend().pinWindowControl();
-  if (windowManager_ && !shift && server.primaryButtonHeld() && windowHandle() &&
-      server.startWindowManagerMove(windowHandle(), globalPosition)) {
-    gesture_ = Gesture::SystemMove;
-    systemMoveDragged_ = false;
-    moveSettleTimer_->start();
-    systemMoveWatch_->start();
-  } else {
-    gesture_ = Gesture::ProgramMove;
+  systemMoveHold_.reset();
+  if (windowManager_ && !shift && windowHandle()) {
+    auto hold = server.followPrimaryButtonHold(windowHandle(), globalPosition,
+                                               [this](const platform::PrimaryButtonRelease& release) {
+                                                 endWindowManagerMove(release);
+                                               });
+    if (hold && server.startWindowManagerMove(windowHandle(), globalPosition)) {
+      systemMoveHold_ = std::move(hold);
+      gesture_ = Gesture::SystemMove;
+      moveSettleTimer_->start();
+      return;
+    }
   }
+  gesture_ = Gesture::ProgramMove;
 }
 
 void PinWindow::toggleLayoutSelectionUnit() {
@@ -361,11 +367,9 @@ void PinWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PinWindow::mouseMoveEvent(QMouseEvent* event) {
-  // Motion the pin still sees is motion the window manager has not.
-  if (gesture_ == Gesture::SystemMove) {
-    if (event->buttons() & Qt::LeftButton) systemMoveDragged_ = true;
-    return;
-  }
+  // Motion the pin still sees is motion the window manager has not; the
+  // button's hold, followed from the root window, tells it all the same.
+  if (gesture_ == Gesture::SystemMove) return;
   if (gesture_ == Gesture::TextSelect) {
     if (event->buttons() & Qt::LeftButton) {
       updateTextSelectionAtViewPoint(event->position());
@@ -482,6 +486,7 @@ void PinWindow::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (gesture_ == Gesture::SystemMove) {
+    systemMoveHold_.reset();
     finishMoveTheWindowManagerMissed(event->globalPosition());
     return;
   }
@@ -500,28 +505,24 @@ void PinWindow::finishMoveTheWindowManagerMissed(const QPointF& releaseGlobal) {
   PinStore::shared().persistPinGroups();
 }
 
-bool PinWindow::endWindowManagerMoveOnceReleased() {
-  const QPointF pointer = QCursor::pos();
-  if (platform::displayBackend().pinWindowControl().primaryButtonHeld()) {
-    if (pointer != pointerStartGlobal_) systemMoveDragged_ = true;
-    return false;
-  }
+void PinWindow::endWindowManagerMove(const platform::PrimaryButtonRelease& release) {
+  if (gesture_ != Gesture::SystemMove) return;
   gesture_ = Gesture::None;
-  systemMoveWatch_->stop();
   syncFrameWithWindowSystem();
-  if (!(frame_ == moveStartFrame_)) return true;
+  // Moved by the manager: its configure events tell the rest.
+  if (!(frame_ == moveStartFrame_)) return;
   // The manager has not moved the pin and the button is up. Either it took
   // the pointer only once a quick drag had moved on and saw no motion after
   // that (a flick on a busy machine), or the button went up before it took
   // the pointer, outside the pin, and it waits for a release that came
   // already. Its move is called off; after a drag the pin goes where the
   // pointer was let go, after a click it stays.
-  if (systemMoveDragged_) {
-    finishMoveTheWindowManagerMissed(pointer);
+  if (release.movedWhileHeld) {
+    finishMoveTheWindowManagerMissed(release.global);
   } else {
+    moveSettleTimer_->stop();
     platform::displayBackend().pinWindowControl().cancelWindowManagerMove(windowHandle());
   }
-  return true;
 }
 
 PinRect PinWindow::moveStartFrameFollowing(const QPointF& global) const {

@@ -316,6 +316,34 @@ TEST_P(PinClickThrough, EachWayBackMakesThePinTakeTheMouseForOneDrag) {
   }
 }
 
+// P on the pin, and another application takes the keyboard before the
+// program has got to the P (a busy machine; the program stopped meanwhile):
+// the pin lets the mouse through without the keyboard, and a P pressed in
+// that application brings it back.
+TEST_P(PinClickThrough, APInAnotherApplicationBringsBackAPinThatLostTheKeyboardAsItLetTheMouseThrough) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
+  other_.openUnder(selection_.adjusted(-200, -200, 200, 200));
+  const std::optional<MappedWindow> pin = pinAt(selection_.adjusted(-10, -10, 10, 10), 20000);
+  ASSERT_TRUE(pin) << "no pin at its place";
+  ASSERT_NO_FATAL_FAILURE(giveThePinTheKeyboard(*pin));
+  const QPoint middle = pin->geometry.center();
+  ASSERT_TRUE(waitFor([&] { return other_.windowAt(middle) == pin->id; }, 15000)) << "the pin does not take the mouse";
+
+  ASSERT_NO_FATAL_FAILURE(pauseResident());
+  tapKey('p');
+  other_.takeKeyboard();
+  ASSERT_EQ(other_.focus(), other_.window());
+  resumeResident();
+  ASSERT_TRUE(waitFor([&] { return other_.windowAt(middle) == other_.window(); }, 20000))
+      << "P did not let the mouse through the pin";
+  ASSERT_TRUE(waitFor([&] { return !keyGlowShown(*pin); }, 15000)) << "the pin still shows the key glow";
+  tapKey('p');
+  EXPECT_TRUE(waitFor([&] { return other_.windowAt(middle) == pin->id; }, 20000))
+      << "P in the other application did not bring the pin back";
+}
+
 TEST_P(PinClickThrough, ARestartBringsThePinBackTakingClicksAndOnceBackItTakesThemAllOver) {
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "e2e/pin_e2e_fixture.h"
 #include "platform/data/property_list.h"
@@ -57,14 +58,18 @@ class EventWatch {
   bool seen_ = false;
 };
 
+// The direction of _NET_WM_MOVERESIZE that calls a move off.
+constexpr uint32_t kMoveResizeCancel = 11;
+
 // A window handing its move to the window manager: the _NET_WM_MOVERESIZE
-// request it sends to the root window.
-EventWatch moveRequestWatch() {
-  return EventWatch(0, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, [](xcb_connection_t* c, const xcb_generic_event_t* event) {
+// request it sends to the root window (only the one of `direction` if given).
+EventWatch moveRequestWatch(std::optional<uint32_t> direction = std::nullopt) {
+  return EventWatch(0, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, [direction](xcb_connection_t* c, const xcb_generic_event_t* event) {
     if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
     const char name[] = "_NET_WM_MOVERESIZE";
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
-    const bool move = atom && reinterpret_cast<const xcb_client_message_event_t*>(event)->type == atom->atom;
+    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    const bool move = atom && message->type == atom->atom && (!direction || message->data.data32[2] == *direction);
     std::free(atom);
     return move;
   });
@@ -226,6 +231,86 @@ TEST_P(PinsEndToEnd, AFlickThatOutrunsTheWindowManagerStillMovesThePin) {
   EXPECT_TRUE(waitFor([&] { return screenShowsPicture(centre.translated(offset), centre.topLeft()); }, 8000))
       << "the pin did not land where the pointer was let go";
   EXPECT_TRUE(pinWindowOf(selection_.translated(offset), 8000).has_value());
+}
+
+// Gives the keyboard to the root window, as when the person clicks the desktop.
+void giveTheKeyboardToTheDesktop() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_disconnect(c);
+}
+
+// A gesture on the pin that ends while the window manager is too busy to take
+// the pointer for the move the pin handed to it: the pointer leaves the pin
+// and the button goes up before the manager acts, so neither the pin nor the
+// manager sees the motion or the release. A flick lands the pin where it was
+// let go; a click whose pointer moves on only after the release leaves it in
+// place. One ordinary drag afterwards moves it by its own distance from there.
+struct LateManagerCase {
+  const char* name;
+  bool releaseFirst;  // the button goes up before the pointer moves
+  bool moves;
+};
+const LateManagerCase kLateManagerCases[] = {
+    {"a flick let go outside the pin", false, true},
+    {"a click, the pointer moving on after the release", true, false},
+};
+
+TEST_P(PinsEndToEnd, AGestureEndedBeforeTheWindowManagerActsMovesThePinOnlyWhenItWasADrag) {
+  ASSERT_NO_FATAL_FAILURE(pinOnAPlainDesktop());
+  QRect frame = selection_;
+  for (const LateManagerCase& c : kLateManagerCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<MappedWindow> pin = pinWindowOf(frame);
+    ASSERT_TRUE(pin) << "no pin at its place";
+    // Far enough that the pointer leaves the pin at once, away from the
+    // settings window in the screen's middle: the release reaches no window
+    // of ours.
+    const QPoint from = frame.center(), by(-frame.width() / 2 - 60, -frame.height() / 2 - 40);
+    EventWatch handed = moveRequestWatch(), calledOff = moveRequestWatch(kMoveResizeCancel);
+    screen().movePointer(from.x(), from.y());
+    if (underWindowManager()) {
+      // The manager takes every press on a window first (to focus it) and
+      // then lets the window have it: it is stopped only once it has focused
+      // the pin, and the pin (stopped till then) sees the press while the
+      // button is still held.
+      giveTheKeyboardToTheDesktop();
+      ASSERT_NO_FATAL_FAILURE(pauseResident());
+      screen().pressButton(1);
+      ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == pin->id; }, 15000))
+          << "the manager did not focus the pressed pin";
+      ASSERT_NO_FATAL_FAILURE(pauseWindowManager());
+      resumeResident();
+      ASSERT_TRUE(waitFor([&] { return handed.seen(); }, 15000)) << "the pin did not hand its move to the manager";
+    } else {
+      screen().pressButton(1);
+    }
+    screen().moveAndReleaseTogether(from + by, 1, c.releaseFirst);
+    if (underWindowManager()) {
+      // The manager wakes to the pin's move and the pin's word that it is
+      // over (it got neither the motion nor the release), in that order.
+      ASSERT_TRUE(waitFor([&] { return calledOff.seen(); }, 15000)) << "the pin did not call the manager's move off";
+    }
+    resumeWindowManager();
+    if (c.moves) {
+      frame.translate(by);
+      EXPECT_TRUE(pinWindowOf(frame, 20000).has_value()) << "the pin did not land where it was let go";
+    }
+
+    // The manager's move is over: it holds the keyboard no more.
+    ASSERT_TRUE(waitFor([&] { return !screen().keyboardGrabbedByAnotherClient(); }, 15000))
+        << "the manager's move never ended";
+    const QPoint drag(90, 50);
+    const QPoint start = frame.center();
+    screen().movePointer(start.x(), start.y());
+    screen().pressButton(1);
+    for (int step = 1; step <= 6; ++step) screen().movePointer(start.x() + drag.x() * step / 6, start.y() + drag.y() * step / 6);
+    screen().releaseButton(1);
+    frame.translate(drag);
+    EXPECT_TRUE(pinWindowOf(frame, 20000).has_value()) << "one drag after the gesture did not move the pin by its distance";
+    if (HasFailure()) return;
+  }
 }
 
 TEST_P(PinsEndToEnd, ADraggedPinComesBackAfterARestartWhenItsGroupIsShown) {

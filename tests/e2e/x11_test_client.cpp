@@ -314,6 +314,18 @@ void X11TestClient::click(QPoint point, int button) {
   releaseButton(button);
 }
 
+void X11TestClient::moveAndReleaseTogether(QPoint to, int button, bool releaseFirst) {
+  const auto release = [&] {
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, static_cast<uint8_t>(button), XCB_CURRENT_TIME, XCB_NONE, 0,
+                        0, 0);
+  };
+  if (releaseFirst) release();
+  xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(to.x()),
+                      static_cast<int16_t>(to.y()), 0);
+  if (!releaseFirst) release();
+  sync();
+}
+
 void X11TestClient::movePointer(int x, int y) {
   xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
                       static_cast<int16_t>(y), 0);

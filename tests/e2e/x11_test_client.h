@@ -78,6 +78,11 @@ class X11TestClient {
   void movePointer(int x, int y);
   void pressButton(int button);
   void releaseButton(int button);
+  // The end of a quick gesture in one go: the move to `to` and the release
+  // of `button` (the release first when `releaseFirst`) reach the server
+  // together, which runs them one right after the other, before any other
+  // client's request.
+  void moveAndReleaseTogether(QPoint to, int button, bool releaseFirst);
   // Moves there, presses and releases: a person's click.
   void click(QPoint point, int button = 1);
   // A round trip: every request sent before has been processed by the server.

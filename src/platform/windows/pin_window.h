@@ -8,11 +8,28 @@
 #include <QPoint>
 #include <QPointF>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QWindow;
 
 namespace vex::platform {
+
+// How a hold of the first button ended: where the pointer was once it was
+// let go, and whether it moved while the button was held.
+struct PrimaryButtonRelease {
+  QPointF global;  // Qt global coordinates
+  bool movedWhileHeld = false;
+};
+
+// Follows a hold of the first button until its release, whoever holds the
+// pointer meanwhile (a window manager running a move, another window under
+// the pointer). Ends with its owner.
+class PrimaryButtonHold {
+ public:
+  virtual ~PrimaryButtonHold() = default;
+};
 
 // The pins' side of the display server, from the display backend
 // (`DisplayBackend::pinWindowControl`). Without a display, a native window or
@@ -33,8 +50,12 @@ class PinWindowControl {
   // the window's keys, its window-manager state and its place in the stack
   // alone.
   virtual bool setWindowPassesPointer(QWindow* window, bool passes) const = 0;
-  // Whether the pointer's first button is held down now.
-  virtual bool primaryButtonHeld() const = 0;
+  // Follows the first button's hold that began with a press at `pressGlobal`
+  // (Qt global coordinates) on `window`: `released` is called once, from the
+  // event loop, when the button goes up. Null when the button is up already
+  // or the server cannot tell.
+  virtual std::unique_ptr<PrimaryButtonHold> followPrimaryButtonHold(
+      QWindow* window, const QPointF& pressGlobal, std::function<void(const PrimaryButtonRelease&)> released) const = 0;
   // Hands the move of a window to the window manager as if a press of the
   // first button at `pressGlobal` (Qt global coordinates) began it: the
   // manager moves the window by the pointer's distance from the press, so a
@@ -53,7 +74,10 @@ class UnsupportedPinWindowControl final : public PinWindowControl {
   bool windowManagerRunning() const override { return false; }
   std::optional<QPoint> windowOrigin(QWindow*) const override { return std::nullopt; }
   bool setWindowPassesPointer(QWindow*, bool) const override { return false; }
-  bool primaryButtonHeld() const override { return false; }
+  std::unique_ptr<PrimaryButtonHold> followPrimaryButtonHold(
+      QWindow*, const QPointF&, std::function<void(const PrimaryButtonRelease&)>) const override {
+    return nullptr;
+  }
   bool startWindowManagerMove(QWindow*, const QPointF&) const override { return false; }
   void cancelWindowManagerMove(QWindow*) const override {}
 };

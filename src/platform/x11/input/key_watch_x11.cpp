@@ -119,18 +119,19 @@ bool X11KeyWatch::start(PressTest counts, std::function<void()> onPress) {
   state_->followed.clear();
   state_->keyboardHolder = XCB_NONE;
   followOwnWindows();
-  // Where the keyboard is from here on; the focus events that follow keep it.
-  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  if (focus && state_->followed.count(focus->focus)) state_->keyboardHolder = focus->focus;
-  std::free(focus);
   state_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
   connect(state_->notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
   // A window of ours made later is followed once the toolkit sees it take
   // the keyboard, if not before.
   if (qGuiApp) {
-    state_->focusWindowChanged =
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { followOwnWindows(); });
+    state_->focusWindowChanged = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
+      followOwnWindows();
+      readEvents();
+    });
   }
+  // Events read with the server's answers wait in the connection's queue,
+  // where the socket no longer tells of them.
+  QMetaObject::invokeMethod(this, [this] { readEvents(); }, Qt::QueuedConnection);
   return true;
 }
 
@@ -144,15 +145,20 @@ void X11KeyWatch::followOwnWindows() {
     const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask);
     added = true;
-    // Its focus events before now were not ours to read.
-    QWindow* focused = QGuiApplication::focusWindow();
-    if (focused && focused->handle() && static_cast<xcb_window_t>(focused->winId()) == id) state_->keyboardHolder = id;
   }
   // Windows gone: their ids may come back for other clients' windows.
   for (auto it = state_->followed.begin(); it != state_->followed.end();) {
     it = own.count(*it) ? std::next(it) : state_->followed.erase(it);
   }
-  if (added) xcb_flush(c);
+  if (!added) return;
+  // The focus events of a window newly followed, before now, were not ours
+  // to read: the server says where the keyboard is, asked after them (the
+  // toolkit's idea trails it: another application may have taken the
+  // keyboard a moment ago). Focus events read meanwhile are older than the
+  // answer and end where it does; those after it keep it.
+  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (focus) state_->keyboardHolder = state_->followed.count(focus->focus) ? focus->focus : XCB_NONE;
+  std::free(focus);
 }
 
 void X11KeyWatch::stop() {

@@ -13,7 +13,8 @@ struct RawKeyConnection {
   uint8_t opcode = 0;                      // XInput's major opcode on it
 };
 
-// `eventMask` holds XCB_INPUT_XI_EVENT_MASK_RAW_KEY_* bits. No connection
+// `eventMask` holds XCB_INPUT_XI_EVENT_MASK_RAW_* bits (keys, and the
+// pointer's buttons and motion where a caller follows those). No connection
 // without a display or XInput 2.
 RawKeyConnection openRawKeyConnection(uint32_t eventMask);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/x11/toolkit_x11.h"
+#include "platform/x11/windows/primary_button_hold_x11.h"
 
 namespace vex::platform {
 
@@ -71,16 +72,6 @@ bool setWindowPassesPointer(QWindow* window, bool passes) {
   return true;
 }
 
-bool primaryButtonHeld() {
-  xcb_connection_t* c = toolkitConnection();
-  if (!c) return false;
-  xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow(c)), nullptr);
-  if (!reply) return false;
-  const bool held = (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
-  std::free(reply);
-  return held;
-}
-
 // False when no manager offers _NET_WM_MOVERESIZE in _NET_SUPPORTED.
 bool startWindowManagerMove(QWindow* window, const QPointF& pressGlobal) {
   xcb_connection_t* c = toolkitConnection();
@@ -119,7 +110,11 @@ class X11PinWindowControl final : public PinWindowControl {
   bool setWindowPassesPointer(QWindow* window, bool passes) const override {
     return vex::platform::setWindowPassesPointer(window, passes);
   }
-  bool primaryButtonHeld() const override { return vex::platform::primaryButtonHeld(); }
+  std::unique_ptr<PrimaryButtonHold> followPrimaryButtonHold(
+      QWindow* window, const QPointF& pressGlobal,
+      std::function<void(const PrimaryButtonRelease&)> released) const override {
+    return followX11PrimaryButtonHold(window, pressGlobal, std::move(released));
+  }
   bool startWindowManagerMove(QWindow* window, const QPointF& pressGlobal) const override {
     return vex::platform::startWindowManagerMove(window, pressGlobal);
   }

@@ -19,7 +19,8 @@ vex_library(vex_platform_live_region
 )
 vex_library(vex_platform_pin_window_x11
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_window_x11.cpp
-  LIBS vex_platform_toolkit_x11 Qt6::Gui PkgConfig::VEX_OWN_XCB PkgConfig::VEX_WINDOW_SHAPE_XCB
+          ${CMAKE_CURRENT_LIST_DIR}/primary_button_hold_x11.cpp
+  LIBS vex_platform_toolkit_x11 vex_platform_raw_keys Qt6::Gui PkgConfig::VEX_OWN_XCB PkgConfig::VEX_WINDOW_SHAPE_XCB
 )
 vex_library(vex_platform_desktop_tool_window_x11
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/desktop_tool_window_x11.cpp
