@@ -1,5 +1,6 @@
 #include "platform/x11/windows/primary_button_hold_x11.h"
 
+#include <QCursor>
 #include <QMetaObject>
 #include <QObject>
 #include <QSocketNotifier>
@@ -37,9 +38,9 @@ std::optional<PointerState> queryPointer(xcb_connection_t* c) {
 // stays a click.
 class X11PrimaryButtonHold final : public QObject, public PrimaryButtonHold {
  public:
-  X11PrimaryButtonHold(xcb_connection_t* c, uint8_t opcode, double ratio, bool moved,
+  X11PrimaryButtonHold(xcb_connection_t* c, uint8_t opcode, bool moved,
                        std::function<void(const PrimaryButtonRelease&)> released)
-      : c_(c), opcode_(opcode), ratio_(ratio), moved_(moved), released_(std::move(released)) {
+      : c_(c), opcode_(opcode), moved_(moved), released_(std::move(released)) {
     notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readEvents(); });
     // Events read with the pointer's answer wait in the connection's queue,
@@ -69,10 +70,9 @@ class X11PrimaryButtonHold final : public QObject, public PrimaryButtonHold {
     if (!released && !xcb_connection_has_error(c_)) return;
     ended_ = true;
     notifier_->setEnabled(false);
-    // The pointer as the release left it (a lost connection ends the hold
-    // where the pointer is now, as far as the toolkit knows).
-    const std::optional<PointerState> now = queryPointer(c_);
-    const QPointF global = now ? QPointF(now->root.x() / ratio_, now->root.y() / ratio_) : QPointF();
+    // The pointer as the release left it, in the toolkit's global
+    // coordinates (it maps each screen's pixels by that screen's scale).
+    const QPointF global = QCursor::pos();
     // The callback may end this object: keep a copy.
     const auto released_copy = released_;
     released_copy({global, moved_});
@@ -80,7 +80,6 @@ class X11PrimaryButtonHold final : public QObject, public PrimaryButtonHold {
 
   xcb_connection_t* c_;
   uint8_t opcode_;
-  double ratio_;
   bool moved_;
   bool ended_ = false;
   std::function<void(const PrimaryButtonRelease&)> released_;
@@ -104,7 +103,7 @@ std::unique_ptr<PrimaryButtonHold> followX11PrimaryButtonHold(
   }
   const double ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1;
   const QPoint press(int(std::lround(pressGlobal.x() * ratio)), int(std::lround(pressGlobal.y() * ratio)));
-  return std::make_unique<X11PrimaryButtonHold>(raw.connection, raw.opcode, ratio, now->root != press,
+  return std::make_unique<X11PrimaryButtonHold>(raw.connection, raw.opcode, now->root != press,
                                                 std::move(released));
 }
 
