@@ -47,6 +47,10 @@ vex_test(platform_accessibility_status_test
   ENV display
   TIMEOUT 60
 )
+vex_test(platform_accessibility_bridge_start_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/accessibility_bridge_start_test.cpp
+  LIBS vex_platform_a11y_bridge_start
+)
 vex_test(platform_accessibility_status_nobus_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/accessibility_status_nobus_test.cpp
   LIBS vex_platform_a11y_status

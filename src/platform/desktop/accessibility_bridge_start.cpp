@@ -34,25 +34,40 @@ void settle(Launcher state) {
   launcherKnown.notify_all();
 }
 
-bool ownsName(QDBusConnection& bus, const QString& name) {
+LauncherName askLauncherName(QDBusConnection& bus) {
   QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-  call << name;
-  const QDBusMessage reply = bus.call(call, QDBus::Block, kLauncherTimeoutMilliseconds);
-  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-         reply.arguments().constFirst().toBool();
+  call << QStringLiteral("org.a11y.Bus");
+  return launcherNameFromReply(bus.call(call, QDBus::Block, kLauncherTimeoutMilliseconds));
 }
 
 Launcher askLauncher() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   // Without a session bus or a launcher, Qt's bridge asks nobody.
-  if (!bus.isConnected() || !ownsName(bus, QStringLiteral("org.a11y.Bus"))) return Launcher::Absent;
+  if (!bus.isConnected()) return Launcher::Absent;
+  switch (askLauncherName(bus)) {
+    case LauncherName::NotOwned:
+      return Launcher::Absent;
+    case LauncherName::Unknown:
+      // A bus too busy to answer in time may well have a launcher that is
+      // just as slow: Qt must not read its status on the main thread.
+      return Launcher::Silent;
+    case LauncherName::Owned:
+      break;
+  }
   return readAccessibilityBusStatus(kLauncherTimeoutMilliseconds).answered ? Launcher::Answered : Launcher::Silent;
 }
 
 bool chosenByEnvironment() { return qEnvironmentVariableIsSet(kAlwaysOnVariable) || !qEnvironmentVariableIsEmpty(kBusAddressVariable); }
 
 }  // namespace
+
+LauncherName launcherNameFromReply(const QDBusMessage& reply) {
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+      reply.arguments().constFirst().metaType().id() != QMetaType::Bool)
+    return LauncherName::Unknown;
+  return reply.arguments().constFirst().toBool() ? LauncherName::Owned : LauncherName::NotOwned;
+}
 
 void askAccessibilityBusLauncher() {
   {

@@ -6,11 +6,14 @@
 // machine, or hung, stalls the whole launch. So the launcher is asked on a
 // worker first; the bridge is made before any window, either as Qt makes it
 // (the launcher has answered, or owns no name) or, while the launcher is
-// silent, with Qt's environment switch QT_LINUX_ACCESSIBILITY_ALWAYS_ON (listed
-// with the AT-SPI2 variables that force a program's accessibility on) set
-// for that moment: the bridge then skips the status reads and connects
-// whenever the launcher hands out the bus's address, so a screen reader
-// started later still finds the program.
+// silent or the bus has not said whether it is there, with Qt's environment
+// switch QT_LINUX_ACCESSIBILITY_ALWAYS_ON (listed with the AT-SPI2 variables
+// that force a program's accessibility on) set for that moment: the bridge
+// then skips the status reads and connects whenever the launcher hands out
+// the bus's address, so a screen reader started later still finds the
+// program.
+
+class QDBusMessage;
 
 namespace vex::platform {
 
@@ -20,6 +23,12 @@ enum class AccessibilityBridgeStart {
   WithoutStatusReads,   // the launcher was silent: connects once it gives the address
   ChosenByEnvironment,  // the session set the bus address or the switch itself
 };
+
+// What the session bus said, when asked whether the launcher owns its name.
+// Only a plain "no" means there is no launcher: a bus that did not answer in
+// time (or answered with an error) leaves it unknown.
+enum class LauncherName { Owned, NotOwned, Unknown };
+LauncherName launcherNameFromReply(const QDBusMessage& reply);
 
 // Asks the launcher on a worker thread. Call once, right after the
 // application object exists.
