@@ -227,6 +227,15 @@ class CommandLineProcess final : public QProcess {
 
 constexpr int kResidentExitMilliseconds = 30000;
 
+// With VEX_E2E_TRACE_STEPS=1 in the environment the harness reports on stderr
+// how long each of its own steps took ("e2e step: <step> <ms> ms"), so that
+// scripts/test-costs can part a test's start-up and tear-down from the work of
+// its cases.
+void traceStep(const char* step, const QElapsedTimer& timer) {
+  static const bool tracing = std::getenv("VEX_E2E_TRACE_STEPS") != nullptr;
+  if (tracing) std::fprintf(stderr, "e2e step: %s %lld ms\n", step, static_cast<long long>(timer.elapsed()));
+}
+
 QString defaultsPath(const QProcessEnvironment& env) {
   return env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora/defaults.plist");
 }
@@ -234,6 +243,8 @@ QString defaultsPath(const QProcessEnvironment& env) {
 }  // namespace
 
 void VexmoraE2eTest::SetUp() {
+  QElapsedTimer timer;
+  timer.start();
   application();
   ASSERT_TRUE(home_.isValid());
   ASSERT_TRUE(screen_.connected());
@@ -266,6 +277,7 @@ void VexmoraE2eTest::SetUp() {
   keys_.tap({keys_.keycodeForKeysym(0xffe1)});
   ASSERT_NO_FATAL_FAILURE(turnAccessibilityBusOff());
   ASSERT_NO_FATAL_FAILURE(startWindowManager());
+  traceStep("set-up", timer);
 }
 
 void VexmoraE2eTest::stopProcess(QProcess& process) {
@@ -278,6 +290,8 @@ void VexmoraE2eTest::stopProcess(QProcess& process) {
 }
 
 void VexmoraE2eTest::TearDown() {
+  QElapsedTimer timer;
+  timer.start();
   if (textOwner_.state() != QProcess::NotRunning) {
     textOwner_.kill();
     textOwner_.waitForFinished(2000);
@@ -302,6 +316,7 @@ void VexmoraE2eTest::TearDown() {
   if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", residentOutput().c_str());
   stopProcess(tray_);
   stopProcess(windowManager_);
+  traceStep("tear-down", timer);
 }
 
 void VexmoraE2eTest::pauseWindowManager() {
@@ -392,9 +407,12 @@ void VexmoraE2eTest::startWindowManager() {
   if (GetParam() != WindowManager::Openbox) return;
   windowManager_.setProcessEnvironment(env_);
   windowManager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QElapsedTimer timer;
+  timer.start();
   windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
   ASSERT_TRUE(windowManager_.waitForStarted(5000));
   ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("WM_S0") != 0; }, 20000)) << "openbox did not start";
+  traceStep("window manager", timer);
 }
 
 void VexmoraE2eTest::waitUntilWindowsAreTakenOn() {
@@ -462,6 +480,8 @@ void VexmoraE2eTest::launchResident(const QString& program) {
 }
 
 void VexmoraE2eTest::startResidentProgram(const QString& program) {
+  QElapsedTimer timer;
+  timer.start();
   const bool settingsWindowExpected = firstLaunchWindowExpected();
   ASSERT_NO_FATAL_FAILURE(launchResident(program));
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
@@ -471,11 +491,14 @@ void VexmoraE2eTest::startResidentProgram(const QString& program) {
   if (settingsWindowExpected)
     ASSERT_TRUE(waitFor([&] { return settingsWindowShown().has_value(); }, 20000))
         << "the first launch did not show the settings window";
+  traceStep(settingsWindowExpected ? "resident start (first launch)" : "resident start", timer);
 }
 
 void VexmoraE2eTest::stopResident() {
   log_ += resident_.readAll();
   if (resident_.state() != QProcess::NotRunning) {
+    QElapsedTimer timer;
+    timer.start();
     resident_.terminate();
     if (!resident_.waitForFinished(kResidentExitMilliseconds)) {
       ADD_FAILURE() << "vexmora did not end within " << kResidentExitMilliseconds << " ms of SIGTERM";
@@ -491,6 +514,7 @@ void VexmoraE2eTest::stopResident() {
       resident_.waitForFinished(5000);
       residentExitChecked_ = true;
     } else {
+      traceStep("resident stop", timer);
       checkResidentExit("ended after SIGTERM");
     }
   }
