@@ -387,13 +387,20 @@ bool windowManagerTakesWindowsOn(int milliseconds) {
     return inFrame;
   };
   // Mapped again while not taken on: a map made before the manager listens
-  // for maps is never taken on by it.
+  // for maps is never taken on by it. Openbox loses the first map made in
+  // its first few hundred milliseconds even after it redirects the root's
+  // children and has set its root properties, and frames the next one at once:
+  // the first look is short, each later one twice as long (a busy manager
+  // gets its time), up to two seconds.
+  int look = 250;
   const bool framed = waitFor(
       [&] {
         xcb_unmap_window(c, probe);
         xcb_map_window(c, probe);
         xcb_flush(c);
-        return waitFor(reparented, 1000);
+        const bool inFrame = waitFor(reparented, look);
+        look = std::min(2 * look, 2000);
+        return inFrame;
       },
       milliseconds);
   xcb_destroy_window(c, probe);
