@@ -22,7 +22,10 @@ set(VEX_TESTS_TAKING_A_CORE
 # load) run alone: beside them, another test's program would get a sliver of a
 # core and miss its time bounds. Where only some cases of a test load every
 # core, those have an entry of their own (vex_test_more_cases), named here, and
-# the others run beside other tests.
+# the others run beside other tests. They run first, one after the other:
+# ctest starts a test that runs alone only while no other test runs, which at
+# the start costs nothing; later it waits until every running test has ended,
+# and the cores that those leave one by one stay idle meanwhile.
 set(VEX_TESTS_LOADING_EVERY_CORE
   e2e_history_burst_test
   e2e_scrolling_capture_busy_test
@@ -35,29 +38,34 @@ set(VEX_TESTS_LOADING_EVERY_CORE
 # in the order they are declared: a test of a minute and a half that starts
 # last leaves one core idle to the end. These are the slow ones, with the
 # longest time in seconds they took in full runs on two cores and on eight, so
-# that they start first; the fuzzers' figure includes building them with
-# clang. Every other end-to-end test counts as 15 s, so that they start before
-# the many quick tests, which fill the gaps they leave.
+# that they start first (after those that run alone) and the run ends on short
+# ones; the fuzzers' figure includes building them with clang. Every other
+# end-to-end test counts as 15 s, so that they start before the many quick
+# tests, which fill the gaps they leave. `scripts/test-costs` lists a run's
+# costliest tests.
 set(VEX_SLOW_TEST_SECONDS
   automation_fuzz 300
   e2e_history_burst_test 240
-  e2e_capture_window_placement_test 100
-  e2e_selftest_text_fit 95
-  e2e_live_capture_outputs_test 90
+  e2e_live_capture_outputs_test 145
+  e2e_capture_window_placement_test 120
+  e2e_automation_answers_test 105
+  e2e_selftest_text_fit 100
   ocr_system_recognition_test 85
   ocr_pin_text_recognition_test 80
   e2e_scrolling_capture_test 75
-  e2e_automation_answers_test 55
+  e2e_scrolling_capture_uhd_test 75
+  e2e_capture_options_test 70
+  e2e_selftest_text_fit_desk 65
+  e2e_selftest_text_fit_narrow 60
   main_entry_single_instance_test 55
+  e2e_capture_memory_test 55
   install_package_test 50
   automation_second_instance_test 45
-  e2e_capture_options_test 45
-  e2e_capture_memory_test 40
-  e2e_scrolling_capture_uhd_test 40
+  e2e_capture_early_press_test 45
   e2e_selftest_desktop_visual 40
-  e2e_selftest_text_fit_narrow 40
   e2e_window_order_test 40
   e2e_automation_windows_test 35
+  e2e_launch_termination_test 35
   e2e_markdown_pin_test 35
   e2e_pickers_test 35
   e2e_pin_toolbar_ocr_test 35
@@ -68,6 +76,7 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_automation_test 30
   e2e_capture_wiring_test 30
   e2e_history_dock_test 30
+  e2e_pin_click_through_test 30
   e2e_pin_reedit_outputs_test 30
   e2e_pins_test 30
   e2e_road_a_test 30
@@ -75,10 +84,16 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_text_recognition_test 30
   e2e_update_help_test 30
   e2e_pin_menu_test 25
+  e2e_small_monitor_capture_windows_test 25
   pins_group_persistence_test 25
   translation_coordinator_test 25
+  e2e_small_monitor_capture_test 22
   app_launch_network_test 20
   e2e_selftest_single_instance 20
+  e2e_desk_dialogs_test 18
+  e2e_live_captures_test 18
+  e2e_settings_pages_test 17
+  e2e_tray_history_test 17
 )
 
 # Gives every test of this directory its processors and its place in the
@@ -109,4 +124,21 @@ function(vex_schedule_tests)
       message(WARNING "The test schedule names ${test}, which no longer exists")
     endif()
   endwhile()
+  # The tests that run alone come before every other: every other test waits
+  # for them (DEPENDS only orders; it runs whether they pass or not). A cost
+  # alone would not do: ctest starts the tests that others need (a fixture's
+  # set-up) before any other, and a test that runs alone never starts beside it.
+  set(alone)
+  foreach(test IN LISTS VEX_TESTS_LOADING_EVERY_CORE)
+    if(test IN_LIST tests)
+      list(APPEND alone ${test})
+    endif()
+  endforeach()
+  if(alone)
+    foreach(test IN LISTS tests)
+      if(NOT test IN_LIST alone)
+        set_property(TEST ${test} APPEND PROPERTY DEPENDS ${alone})
+      endif()
+    endforeach()
+  endif()
 endfunction()

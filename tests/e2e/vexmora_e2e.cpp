@@ -228,6 +228,15 @@ class CommandLineProcess final : public QProcess {
 
 constexpr int kResidentExitMilliseconds = 30000;
 
+// With VEX_E2E_TRACE_STEPS=1 in the environment the harness reports on stderr
+// how long each of its own steps took ("e2e step: <step> <ms> ms"), so that
+// scripts/test-costs can part a test's start-up and tear-down from the work of
+// its cases.
+void traceStep(const char* step, const QElapsedTimer& timer) {
+  static const bool tracing = std::getenv("VEX_E2E_TRACE_STEPS") != nullptr;
+  if (tracing) std::fprintf(stderr, "e2e step: %s %lld ms\n", step, static_cast<long long>(timer.elapsed()));
+}
+
 QString defaultsPath(const QProcessEnvironment& env) {
   return env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora/defaults.plist");
 }
@@ -239,6 +248,8 @@ VexmoraE2eTest::VexmoraE2eTest() : VexmoraE2eTest(QStringLiteral(VEXMORA_BINARY)
 VexmoraE2eTest::VexmoraE2eTest(QString program) : program_(std::move(program)) {}
 
 void VexmoraE2eTest::SetUp() {
+  QElapsedTimer timer;
+  timer.start();
   application();
   ASSERT_TRUE(home_.isValid());
   ASSERT_TRUE(screen_.connected());
@@ -271,6 +282,7 @@ void VexmoraE2eTest::SetUp() {
   keys_.tap({keys_.keycodeForKeysym(0xffe1)});
   ASSERT_NO_FATAL_FAILURE(turnAccessibilityBusOff());
   ASSERT_NO_FATAL_FAILURE(startWindowManager());
+  traceStep("set-up", timer);
 }
 
 void VexmoraE2eTest::stopProcess(QProcess& process) {
@@ -283,6 +295,8 @@ void VexmoraE2eTest::stopProcess(QProcess& process) {
 }
 
 void VexmoraE2eTest::TearDown() {
+  QElapsedTimer timer;
+  timer.start();
   if (textOwner_.state() != QProcess::NotRunning) {
     textOwner_.kill();
     textOwner_.waitForFinished(2000);
@@ -307,6 +321,7 @@ void VexmoraE2eTest::TearDown() {
   if (HasFailure()) std::fprintf(stderr, "vexmora output:\n%s\n", residentOutput().c_str());
   stopProcess(tray_);
   stopProcess(windowManager_);
+  traceStep("tear-down", timer);
 }
 
 void VexmoraE2eTest::pauseWindowManager() {
@@ -378,13 +393,20 @@ bool windowManagerTakesWindowsOn(int milliseconds) {
     return inFrame;
   };
   // Mapped again while not taken on: a map made before the manager listens
-  // for maps is never taken on by it.
+  // for maps is never taken on by it. Openbox loses the first map made in
+  // its first few hundred milliseconds even after it redirects the root's
+  // children and has set its root properties, and frames the next one at once:
+  // the first look is short, each later one twice as long (a busy manager
+  // gets its time), up to two seconds.
+  int look = 250;
   const bool framed = waitFor(
       [&] {
         xcb_unmap_window(c, probe);
         xcb_map_window(c, probe);
         xcb_flush(c);
-        return waitFor(reparented, 1000);
+        const bool inFrame = waitFor(reparented, look);
+        look = std::min(2 * look, 2000);
+        return inFrame;
       },
       milliseconds);
   xcb_destroy_window(c, probe);
@@ -398,9 +420,12 @@ void VexmoraE2eTest::startWindowManager() {
   if (GetParam() != WindowManager::Openbox) return;
   windowManager_.setProcessEnvironment(env_);
   windowManager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QElapsedTimer timer;
+  timer.start();
   windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
   ASSERT_TRUE(windowManager_.waitForStarted(5000));
   ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("WM_S0") != 0; }, 20000)) << "openbox did not start";
+  traceStep("window manager", timer);
 }
 
 void VexmoraE2eTest::waitUntilWindowsAreTakenOn() {
@@ -469,6 +494,8 @@ void VexmoraE2eTest::launchResident(const QString& program) {
 }
 
 void VexmoraE2eTest::startResidentProgram(const QString& program) {
+  QElapsedTimer timer;
+  timer.start();
   const bool settingsWindowExpected = firstLaunchWindowExpected();
   ASSERT_NO_FATAL_FAILURE(launchResident(program));
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
@@ -479,11 +506,14 @@ void VexmoraE2eTest::startResidentProgram(const QString& program) {
     ASSERT_TRUE(waitFor([&] { return settingsWindowShown().has_value(); }, 20000))
         << "the first launch did not show the settings window";
   }
+  traceStep(settingsWindowExpected ? "resident start (first launch)" : "resident start", timer);
 }
 
 void VexmoraE2eTest::stopResident() {
   log_ += resident_.readAll();
   if (resident_.state() != QProcess::NotRunning) {
+    QElapsedTimer timer;
+    timer.start();
     resident_.terminate();
     if (!resident_.waitForFinished(kResidentExitMilliseconds)) {
       ADD_FAILURE() << "vexmora did not end within " << kResidentExitMilliseconds << " ms of SIGTERM";
@@ -499,6 +529,7 @@ void VexmoraE2eTest::stopResident() {
       resident_.waitForFinished(5000);
       residentExitChecked_ = true;
     } else {
+      traceStep("resident stop", timer);
       checkResidentExit("ended after SIGTERM");
     }
   }
