@@ -151,7 +151,7 @@ TEST_P(PinReeditOutputs, CopyFromTheEditorInAPinPutsThePinnedPictureWithTheStrok
   ASSERT_NO_FATAL_FAILURE(expectThePictureWithTheStroke(copied));
   EXPECT_TRUE(waitFor([&] { return !textOwnerRunning(); }, 10000)) << "the old clipboard owner was not replaced";
   // The editor leaves with the copy; the pin stays.
-  EXPECT_TRUE(waitFor([&] { return !toolbarWindow().has_value(); }, 15000)) << "the editor stays open after Copy";
+  EXPECT_TRUE(waitFor([&] { return !toolbarWindow(0).has_value(); }, 15000)) << "the editor stays open after Copy";
   EXPECT_TRUE(pinWindow().has_value()) << "the pin closed with the copy";
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
