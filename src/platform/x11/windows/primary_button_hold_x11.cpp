@@ -49,7 +49,7 @@ class X11PrimaryButtonHold final : public QObject, public PrimaryButtonHold {
   }
   ~X11PrimaryButtonHold() override {
     delete notifier_;
-    xcb_disconnect(c_);
+    if (c_) xcb_disconnect(c_);
   }
 
  private:
@@ -69,7 +69,12 @@ class X11PrimaryButtonHold final : public QObject, public PrimaryButtonHold {
     }
     if (!released && !xcb_connection_has_error(c_)) return;
     ended_ = true;
+    // Once let go, nothing more is followed: the connection goes at once,
+    // or every motion of the pointer would pile up unread on it until the
+    // owner lets this object go.
     notifier_->setEnabled(false);
+    xcb_disconnect(c_);
+    c_ = nullptr;
     // The pointer as the release left it, in the toolkit's global
     // coordinates (it maps each screen's pixels by that screen's scale).
     const QPointF global = QCursor::pos();
