@@ -310,9 +310,8 @@ void TrayController::toggleLaunchAtLogin() {
 
 void TrayController::showLaunchAtLoginFailure(const QString& error) {
   const QString message = shellLocalizedText(QStringLiteral("无法设置开机启动"));
-  // This hint is shown as written, in either language.
   const QString informative =
-      error.isEmpty() ? QStringLiteral("请在系统设置中手动允许 Vexmora 登录时打开。") : error;
+      error.isEmpty() ? shellLocalizedText(QStringLiteral("请在系统设置中手动允许 Vexmora 登录时打开。")) : error;
   const QString button = shellLocalizedText(QStringLiteral("好"));
   if (hooks_.showWarningAlert) {
     hooks_.showWarningAlert(message, informative, button);

@@ -1,5 +1,6 @@
 #include "main/app_delegate_self_test.h"
 
+#include "app/text/localized_text.h"
 #include "app/tray_controller.h"
 #include "app/update/update_controller.h"
 #include "capture/output/capture_output_gif.h"
@@ -18,6 +19,7 @@
 #include "selftest/self_test_runner.h"
 #include "settings/ocr_settings_rules.h"
 #include "settings/settings_window.h"
+#include "settings/watermark_settings_page.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -76,8 +78,10 @@ void addPinAlerts(std::vector<AlertHook>& alerts) {
                     }});
   alerts.push_back({QStringLiteral("pin-group-add-refused-alert"), [] { showPinGroupAddRefusedAlert(); }});
   alerts.push_back({QStringLiteral("pin-group-delete-alert"), [] {
-                      // A group of the longest name a group may have.
-                      (void)confirmPinGroupDeletion(QStringLiteral("八个字的贴图组名"));
+                      // A group of the longest name a group may have, of the
+                      // widest letters of the user's language.
+                      (void)confirmPinGroupDeletion(uiLanguageIsEnglish() ? QStringLiteral("WWWWWWWW")
+                                                                          : QStringLiteral("八个字的贴图组名"));
                     }});
   // A file pin whose files lie in more folders than it opens at once.
   alerts.push_back({QStringLiteral("pin-folders-alert"), [] {
@@ -147,6 +151,14 @@ void addSettingsAlerts(AppDelegate* d, std::vector<AlertHook>& alerts) {
                     })});
   alerts.push_back({QStringLiteral("legal-page-alert"), onSettings(d, [](settings::SettingsController& controller) {
                       controller.showLegalPageUnavailableAlert();
+                    })});
+  // The folder and image pickers (Qt's own dialog, in the UI language), cancelled.
+  alerts.push_back({QStringLiteral("history-folder-panel"), onSettings(d, [](settings::SettingsController& controller) {
+                      controller.chooseHistoryDirectory();
+                    })});
+  alerts.push_back({QStringLiteral("watermark-image-panel"), onSettings(d, [](settings::SettingsController& controller) {
+                      if (settings::WatermarkSettingsPage* page = controller.watermarkPage())
+                        page->settingsChooseWatermarkImage();
                     })});
 }
 

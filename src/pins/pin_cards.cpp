@@ -150,6 +150,13 @@ void drawFallbackIcon(QPainter& p, const QRectF& r, bool folder) {
 
 }  // namespace
 
+QString fileListHeading(int count) {
+  // Chinese counts files the same way for one and for many; English needs
+  // its singular for one.
+  if (count == 1) return app::localizedText(QStringLiteral("1 个文件"));
+  return app::localizedFormattedText(QStringLiteral("%lu 个文件"), {qulonglong(count)});
+}
+
 QImage renderFileListPinCard(const VexmoraPinContentData& content, double scale) {
   if (content.kind != kPinContentFileList || content.fileURLs.isEmpty()) return {};
   const int n = int(content.fileURLs.size());
@@ -163,8 +170,7 @@ QImage renderFileListPinCard(const VexmoraPinContentData& content, double scale)
         const QColor ink = QColor::fromRgbF(0.1f, 0.1f, 0.1f), soft = QColor::fromRgbF(0.38f, 0.38f, 0.38f);
         p.setFont(cardFont(22, true));
         p.setPen(ink);
-        p.drawText(rect(28, h - 56, 704, 30), Qt::AlignLeft | Qt::AlignBottom,
-                   app::localizedFormattedText(QStringLiteral("%lu 个文件"), {qulonglong(n)}));
+        p.drawText(rect(28, h - 56, 704, 30), Qt::AlignLeft | Qt::AlignBottom, fileListHeading(n));
         QFont nameFont = cardFont(14, false);
         nameFont.setWeight(QFont::DemiBold);
         const QFont detailFont = cardFont(12, false);

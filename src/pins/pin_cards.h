@@ -32,6 +32,8 @@ std::optional<double> fileListCardScale(double widthPoints, double heightPoints,
 // The file-list card of kind-3 content: 760 x (104 + 68 n) points, a title,
 // and per file its icon, name, and size with the whole path.
 QImage renderFileListPinCard(const VexmoraPinContentData& content, double scale);
+// The card's title: how many files it lists, in the UI language.
+QString fileListHeading(int count);
 // A byte count as the desktop's file managers show it ("12.3 kB"); folders
 // and unknown sizes by their words.
 QString fileSizeText(qint64 size);

@@ -230,7 +230,7 @@ QMenu* PinWindow::contextMenu() {
   add(t("水平镜像"), [self] { if (self) self->toggleMirror(); });
   QMenu* groups = menu->addMenu(t("移至其他贴图组"));
   for (const QString& name : store.pinGroupNames()) {
-    QAction* item = groups->addAction(app::literalMenuText(QStringLiteral("%1    %2").arg(name).arg(store.pinCountForGroupNamed(name))));
+    QAction* item = groups->addAction(app::literalMenuText(QStringLiteral("%1    %2").arg(app::localizedText(name)).arg(store.pinCountForGroupNamed(name))));
     item->setCheckable(true);
     item->setChecked(name == state_.pinGroupName);
     item->setEnabled(name != state_.pinGroupName);

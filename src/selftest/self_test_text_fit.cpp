@@ -69,6 +69,7 @@ namespace {
 
 struct TextFitRun {
   std::vector<app::UnfitText> unfit;
+  std::vector<app::UnfitText> untranslated;  // Chinese texts of the English UI
   int views = 0;
   int captureMonitors = 0;  // monitors the capture states were placed on
   QStringList alerts;  // "<name>:<how many it showed>" of each alert step
@@ -78,6 +79,10 @@ struct TextFitRun {
     for (app::UnfitText found : app::unfitTextsIn(window)) {
       found.where = view + QLatin1Char(':') + found.where;
       unfit.push_back(std::move(found));
+    }
+    for (app::UnfitText found : app::untranslatedTextsIn(window)) {
+      found.where = view + QLatin1Char(':') + found.where;
+      untranslated.push_back(std::move(found));
     }
     checkWholeOnItsMonitor(window, view);
   }
@@ -452,6 +457,16 @@ void checkOcrPanel(TextFitRun& run) {
     run.check(panel.window(), QStringLiteral("ocr-panel-%1").arg(int(translation)));
     run.paint(panel.window());
   }
+  // Each picker showing each of its titles (they draw them by hand).
+  for (ocr::VexmoraLanguagePopUpButton* picker : {panel.sourceLanguageButton(), panel.targetLanguageButton()}) {
+    if (!picker) continue;
+    const QString chosen = picker->selectedCode();
+    for (const auto& item : picker->items()) {
+      picker->selectCode(item.first);
+      run.paint(picker);
+    }
+    picker->selectCode(chosen);
+  }
   // The language lists of both pickers.
   for (ocr::VexmoraLanguagePopUpButton* picker : {panel.sourceLanguageButton(), panel.targetLanguageButton()}) {
     QWidget* list = picker ? picker->popUpLanguageMenu() : nullptr;
@@ -670,13 +685,17 @@ void SelfTestRunner::runTextFitSelfTest() {
       return;
     }
     for (app::UnfitText& drawn : app::takeUnfitDrawnTexts()) run->unfit.push_back(std::move(drawn));
+    for (app::UnfitText& drawn : app::takeUntranslatedDrawnTexts()) run->untranslated.push_back(std::move(drawn));
     for (const app::UnfitText& unfit : run->unfit)
       writeSelfTestText("[VexmoraSelfTest] text-fit=" + app::unfitTextLine(unfit).toStdString() + "\n");
+    for (const app::UnfitText& text : run->untranslated)
+      writeSelfTestText("[VexmoraSelfTest] text-fit=" + app::untranslatedTextLine(text).toStdString() + "\n");
+    writeSelfTestText("[VexmoraSelfTest] text-fit=untranslated:" + std::to_string(run->untranslated.size()) + "\n");
     writeSelfTestText("[VexmoraSelfTest] text-fit=alerts:" + run->alerts.join(QLatin1Char(',')).toStdString() + "\n");
     writeSelfTestText("[VexmoraSelfTest] text-fit=capture-monitors:" + std::to_string(run->captureMonitors) + "\n");
     writeSelfTestText("[VexmoraSelfTest] text-fit=views:" + std::to_string(run->views) +
                       " unfit:" + std::to_string(run->unfit.size()) + "\n");
-    exitSelfTestProcess(run->unfit.empty() ? 0 : 1);
+    exitSelfTestProcess(run->unfit.empty() && run->untranslated.empty() ? 0 : 1);
   };
   (*next)(0);
 }

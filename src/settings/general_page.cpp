@@ -209,6 +209,12 @@ void SettingsController::buildPermissionBlock(QWidget* page) {
   moveDownFrom(page, description, push);
 }
 
+void SettingsController::chooseHistoryDirectory() {
+  const QString shown = historyDirectoryField_ ? historyDirectoryField_->text() : QString();
+  const QString folder = QFileDialog::getExistingDirectory(window_, app::localizedText(QStringLiteral("选择")), shown);
+  if (!folder.isEmpty()) applyHistoryDirectory(QUrl::fromLocalFile(folder));
+}
+
 void SettingsController::buildHistoryBlock(QWidget* page) {
   const int width = page->width();
   const int push = blockPush(page, 356);
@@ -227,10 +233,7 @@ void SettingsController::buildHistoryBlock(QWidget* page) {
   chooser->setToolTip(app::localizedText(QStringLiteral("选择历史目录")));
   chooser->setAccessibleDescription(chooser->toolTip());
   chooser->setGeometry(width - 18 - 24, 382, 24, 22);
-  connect(chooser, &QToolButton::clicked, this, [this] {
-    const QString folder = QFileDialog::getExistingDirectory(window_, app::localizedText(QStringLiteral("选择")), historyDirectoryField_->text());
-    if (!folder.isEmpty()) applyHistoryDirectory(QUrl::fromLocalFile(folder));
-  });
+  connect(chooser, &QToolButton::clicked, this, [this] { chooseHistoryDirectory(); });
 
   const auto numberRow = [&](const char* title, int y) {
     settingsLabel(QString::fromUtf8(title), QRect(18, y, 150, 22), page);

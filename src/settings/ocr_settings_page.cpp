@@ -291,7 +291,7 @@ void OcrSettingsPage::settingsShowOcrHelp(int tag) {
   if (tag < 0 || tag >= kOcrHelpCount) return;
   QMessageBox alert(page_->window());
   alert.setText(app::localizedText(QStringLiteral("OCR 设置提示")));
-  alert.setInformativeText(QString::fromUtf8(ocrFieldHelpText(tag)));
+  alert.setInformativeText(app::localizedText(QString::fromUtf8(ocrFieldHelpText(tag))));
   alert.addButton(app::localizedText(QStringLiteral("好")), QMessageBox::AcceptRole);
   keepHelpLinesWhole(alert);
   alert.exec();

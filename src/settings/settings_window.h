@@ -97,6 +97,8 @@ class SettingsController : public QObject {
   void openLegalPage(int tag);
   // Said when the desktop could not open a legal page.
   void showLegalPageUnavailableAlert();
+  // General page: the folder picker of the history folder's "…" button.
+  void chooseHistoryDirectory();
 
   OcrSettingsPage* ocrPage() const { return ocrPage_; }
   WatermarkSettingsPage* watermarkPage() const { return watermarkPage_; }

@@ -57,9 +57,8 @@ void SettingsController::buildShortcutsPage(QWidget* page, bool inApp) {
     auto* button = new QPushButton(page);
     button->setGeometry(buttonX, y, 168, 24);
     button->setProperty("tag", index);
-    button->setToolTip(inApp ? (row == 2 ? QStringLiteral("固定为 Delete，不可自定义")
-                                         : QStringLiteral("选中后按组合键自动保存；Delete 清空"))
-                             : localizedText(QStringLiteral("选中后按组合键自动保存；Delete 清空")));
+    button->setToolTip(localizedText(inApp && row == 2 ? QStringLiteral("固定为 Delete，不可自定义")
+                                                       : QStringLiteral("选中后按组合键自动保存；Delete 清空")));
     connect(button, &QPushButton::clicked, this, [this, index] { beginSettingsHotkeyCaptureAtIndex(index); });
     auto* clear = new QPushButton(page);
     clear->setFlat(true);

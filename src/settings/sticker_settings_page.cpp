@@ -50,8 +50,8 @@ void chooseImageFiles(QWidget* parent, std::function<void(const QList<QUrl>&)> d
   dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setWindowTitle(app::localizedText(QStringLiteral("添加贴纸")));
-  dialog->setNameFilter(QStringLiteral("Images (*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.heic *.HEIC *.tif *.TIF *.tiff "
-                                       "*.TIFF *.bmp *.BMP)"));
+  dialog->setNameFilter(app::localizedText(QStringLiteral("图片 (*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.heic *.HEIC *.tif *.TIF *.tiff "
+                                       "*.TIFF *.bmp *.BMP)")));
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
     done(result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>());
   });

@@ -164,7 +164,7 @@ void TranslationSettingsPage::settingsClearTranslationSecrets() {
 }
 
 void TranslationSettingsPage::showTranslationSettingsError(const QString& text) {
-  const QString shown = text.isEmpty() ? QStringLiteral("操作失败。") : text;
+  const QString shown = text.isEmpty() ? app::localizedText(QStringLiteral("操作失败。")) : text;
   if (services_.showAlert) {
     services_.showAlert(shown);
     return;

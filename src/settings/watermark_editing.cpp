@@ -1,5 +1,7 @@
 #include "settings/watermark_editing.h"
 
+#include "app/text/localized_text.h"
+
 #include <QFileInfo>
 
 #include <bit>
@@ -118,10 +120,19 @@ void WatermarkEditingCopy::useImage(const QString& managedPath) {
 }
 
 namespace {
-QString kindText(const VexmoraWatermarkPreset& p) { return p.kind == 1 ? QStringLiteral("图片") : QStringLiteral("文本"); }
+QString kindText(const VexmoraWatermarkPreset& p) {
+  return app::localizedText(p.kind == 1 ? QStringLiteral("图片") : QStringLiteral("文本"));
+}
 QString nameText(const VexmoraWatermarkPreset& p) {
-  if (p.kind == 1) return p.imagePath.isEmpty() ? QStringLiteral("未选择图片") : QFileInfo(p.imagePath).fileName();
+  if (p.kind == 1)
+    return p.imagePath.isEmpty() ? app::localizedText(QStringLiteral("未选择图片")) : QFileInfo(p.imagePath).fileName();
   return p.text.isEmpty() ? QStringLiteral("Vexmora") : p.text;
+}
+// The summary as the user reads it.
+QString shownPositionSummary(uint64_t mask) {
+  const int count = std::popcount(mask & 0x1FF);
+  if (mask != 0x1FF && count != 1) return app::localizedFormattedText(QStringLiteral("%lu 个位置"), {qulonglong(count)});
+  return app::localizedText(watermarkPositionSummary(mask));
 }
 }  // namespace
 
@@ -130,7 +141,7 @@ QString watermarkRowLabel(const VexmoraWatermarkPreset& p) {
 }
 
 QString watermarkRowToolTip(const VexmoraWatermarkPreset& p) {
-  return kindText(p) + QStringLiteral(" · ") + nameText(p) + QStringLiteral(" · ") + watermarkPositionSummary(p.positions);
+  return kindText(p) + QStringLiteral(" · ") + nameText(p) + QStringLiteral(" · ") + shownPositionSummary(p.positions);
 }
 
 }  // namespace vex::settings

@@ -82,7 +82,7 @@ WatermarkSettingsPage::WatermarkSettingsPage(QWidget* page)
   imageButton_ = new QPushButton(page);
   imageButton_->setFlat(true);
   imageButton_->setIcon(page->style()->standardIcon(QStyle::SP_DirOpenIcon));
-  imageButton_->setAccessibleDescription(QStringLiteral("选择图片"));
+  imageButton_->setAccessibleDescription(app::localizedText(QStringLiteral("选择图片")));
   imageButton_->setToolTip(app::localizedText(QStringLiteral("单帧图片 ≤ 5 MB、≤ 4096px。")));
   imageButton_->setGeometry(w - 42, 47, 24, 22);
   connect(imageButton_, &QPushButton::clicked, this, [this] { settingsChooseWatermarkImage(); });
@@ -258,8 +258,9 @@ void WatermarkSettingsPage::settingsUseLoginUsername() {
 }
 
 void WatermarkSettingsPage::settingsChooseWatermarkImage() {
-  const QString path = QFileDialog::getOpenFileName(page_->window(), QStringLiteral("选择图片"), QString(),
-                                                    QStringLiteral("Images (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp)"));
+  const QString path = QFileDialog::getOpenFileName(
+      page_->window(), app::localizedText(QStringLiteral("选择图片")), QString(),
+      app::localizedText(QStringLiteral("图片 (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp)")));
   if (!path.isEmpty()) importWatermarkImage(path);
 }
 

@@ -84,6 +84,23 @@ TEST(HelpContent, EverySectionBeginsWithItsTitleAndQuickStartFitsTheSelfTest) {
 // program shows: it has a row of the UI-text table, and the English guide
 // names it by that row's English; a quoted name without a row is one the
 // English guide quotes as it stands (the file manager's entry).
+// The guide calls each desktop tool by the name the tray menu shows.
+TEST(HelpContent, DesktopToolsAreCalledByTheirMenuNames) {
+  setUiLanguageIsEnglish(true);
+  const QString trySquare = QString::fromUtf8(englishTextForChinese("角尺"));
+  ASSERT_EQ(trySquare, QStringLiteral("Try Square"));
+  int named = 0;
+  for (std::size_t i = 0; i < kHelpSectionCount; ++i) {
+    const QString zh = QString::fromUtf8(helpSection(i).chinese);
+    const QString en = QString::fromUtf8(helpSection(i).english);
+    EXPECT_EQ(zh.count(QStringLiteral("角尺")), en.count(trySquare, Qt::CaseInsensitive)) << "section " << i;
+    EXPECT_FALSE(en.contains(QStringLiteral("caliper"), Qt::CaseInsensitive)) << "section " << i;
+    named += int(zh.count(QStringLiteral("角尺")));
+  }
+  EXPECT_GT(named, 0);
+  setUiLanguageIsEnglish(false);
+}
+
 TEST(HelpContent, QuotedNamesAreTextsTheProgramShows) {
   setUiLanguageIsEnglish(true);
   const QRegularExpression quoted(QStringLiteral("“([^”]*)”"));

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,8 +20,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
+#include "app/text/localized_text.h"
 #include "app/text/text_fit_report.h"
 #include "support/qt_app_fixture.h"
 
@@ -165,6 +169,72 @@ TEST_F(TextFitReport, DrawnTextsAreListedWhenPastTheirRoomWhileCollecting) {
       EXPECT_EQ(unfit.front().text, kText);
     }
   }
+}
+
+// In the English UI a person reads no Chinese: the report lists each
+// control, menu item, combo box item, tool tip, placeholder, window title and
+// drawn text that holds Han characters or Chinese punctuation, but not a
+// language's own name; in the Chinese UI it lists none.
+TEST_F(TextFitReport, ChineseTextsOfTheEnglishUiAreListed) {
+  struct Case {
+    const char* name;
+    bool english;
+    std::function<void(QWidget&)> build;
+    const char* listed;  // the text listed, none when empty
+  };
+  const auto label = [](const char* text) {
+    return [text](QWidget& w) { new QLabel(QString::fromUtf8(text), &w); };
+  };
+  const Case cases[] = {
+      {"English label", true, label("System Default"), ""},
+      {"Chinese label", true, label("系统默认"), "系统默认"},
+      {"Chinese label, Chinese UI", false, label("系统默认"), ""},
+      {"full-width brackets", true, label("Auto（Chinese）"), "Auto（Chinese）"},
+      {"a language's own name", true, label("简体中文"), ""},
+      {"window title", true, [](QWidget& w) { w.setWindowTitle(QStringLiteral("选择图片")); }, "选择图片"},
+      {"tool tip", true, [](QWidget& w) { (new QPushButton(QStringLiteral("OK"), &w))->setToolTip(QStringLiteral("角尺")); },
+       "角尺"},
+      {"placeholder", true,
+       [](QWidget& w) { (new QLineEdit(&w))->setPlaceholderText(QStringLiteral("留空以保留")); }, "留空以保留"},
+      {"combo box item not shown", true,
+       [](QWidget& w) {
+         auto* box = new QComboBox(&w);
+         box->addItems({QStringLiteral("Auto"), QStringLiteral("自动（中英互译）")});
+       },
+       "自动（中英互译）"},
+  };
+  const bool wasEnglish = uiLanguageIsEnglish();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUiLanguageIsEnglish(c.english);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Vexmora"));
+    c.build(window);
+    window.resize(300, 60);
+    window.show();
+    const std::vector<UnfitText> listed = untranslatedTextsIn(&window);
+    if (*c.listed) {
+      ASSERT_EQ(listed.size(), 1u);
+      EXPECT_EQ(listed.front().text, QString::fromUtf8(c.listed));
+    } else {
+      EXPECT_TRUE(listed.empty()) << untranslatedTextLine(listed.front()).toStdString();
+    }
+  }
+  // Drawn texts while collecting.
+  setDrawnTextCollection(true);
+  for (const bool english : {true, false}) {
+    setUiLanguageIsEnglish(english);
+    reportDrawnText(QStringLiteral("chip"), QGuiApplication::font(), QRectF(0, 0, 400, 40), Qt::AlignLeft,
+                    QStringLiteral("自动检测"));
+    reportDrawnText(QStringLiteral("chip"), QGuiApplication::font(), QRectF(0, 0, 400, 40), Qt::AlignLeft,
+                    QStringLiteral("Auto Detect"));
+    const std::vector<UnfitText> drawn = takeUntranslatedDrawnTexts();
+    ASSERT_EQ(drawn.size(), english ? 1u : 0u);
+    if (english) {
+      EXPECT_EQ(untranslatedTextLine(drawn.front()), QStringLiteral("untranslated chip \"自动检测\""));
+    }
+  }
+  setUiLanguageIsEnglish(wasEnglish);
 }
 
 }  // namespace

@@ -64,6 +64,30 @@ TEST(UiTextTranslationTable, HoldsEveryTextOnceStartingWithLanguage) {
     }
 }
 
+// Each desktop tool has one name in the English UI: every text that names
+// the tool in Chinese names it in English as the tray menu does, and no
+// English text calls a tool by another name.
+TEST(UiTextTranslationTable, EachDesktopToolHasOneEnglishName) {
+    const struct {
+        const char* chinese;
+        const char* english;  // lower case
+        std::vector<const char*> otherNames;
+    } tools[] = {{"角尺", "try square", {"caliper", "angle ruler"}}};
+    for (const auto& tool : tools) {
+        int named = 0;
+        for (const auto& row : uiTextTranslationTable()) {
+            const QString english = QString::fromUtf8(row.english).toLower();
+            if (std::string_view(row.chinese).find(tool.chinese) != std::string_view::npos) {
+                ++named;
+                EXPECT_TRUE(english.contains(QLatin1String(tool.english))) << shown(row.chinese) << " -> " << row.english;
+            }
+            for (const char* other : tool.otherNames)
+                EXPECT_FALSE(english.contains(QLatin1String(other))) << shown(row.chinese) << " -> " << row.english;
+        }
+        EXPECT_GE(named, 3) << tool.chinese << ": the tray row, the panel title and the failure to open it";
+    }
+}
+
 // Callers format after the lookup, so the English text must take the same
 // arguments, in the same order and of the same kinds, as its key.
 TEST(UiTextTranslationTable, EnglishKeepsTheKeysPlaceholdersInOrder) {

@@ -1,6 +1,8 @@
 // Cards: the bitmap scale caps and the colour card's layout.
 #include "pins/pin_cards.h"
 
+#include "app/text/localized_text.h"
+
 #include "support/qt_app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,22 @@ TEST(PinCards, FileListCardDrawsTitleNamesAndDetailsOnItsBackground) {
   EXPECT_GT(inkIn(QRect(84, 106, 120, 20)), 20);   // the first name
   EXPECT_GT(inkIn(QRect(84, 174, 120, 20)), 20);   // the second name
   EXPECT_EQ(inkIn(QRect(300, 60, 400, 30)), 0);    // nothing right of the title
+}
+
+// The title counts the files in the UI language; English has a singular.
+TEST(PinCards, FileListTitleCountsFilesInTheUiLanguage) {
+  const struct {
+    bool english;
+    int files;
+    const char* title;
+  } cases[] = {{false, 1, "1 个文件"}, {false, 2, "2 个文件"}, {true, 1, "1 file"},
+               {true, 2, "2 files"},   {true, 11, "11 files"}};
+  const bool wasEnglish = vex::app::uiLanguageIsEnglish();
+  for (const auto& c : cases) {
+    vex::app::setUiLanguageIsEnglish(c.english);
+    EXPECT_EQ(fileListHeading(c.files), QString::fromUtf8(c.title)) << c.files << (c.english ? " en" : " zh");
+  }
+  vex::app::setUiLanguageIsEnglish(wasEnglish);
 }
 
 TEST(PinCards, FileSizesReadAsTheDesktopShowsThem) {

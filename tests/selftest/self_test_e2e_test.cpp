@@ -419,7 +419,8 @@ TEST_P(SelfTest, SettingsWindowPassesItsChecksAndLetsGoOfItsObjects) {
 // tools and the alerts and small dialogs), in each UI language and at scale
 // 1 and 2: no text a control cuts or a window draws past its room, and every
 // window was found. An alert that leads to another (an entry refused, a
-// question answered) shows each of them.
+// question answered) shows each of them. In the English UI no text of them
+// (titles, controls, list items, tool tips, drawn texts) is in Chinese.
 TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
   // Each alert step and how many alerts it shows.
   const QStringList alerts = {
@@ -438,7 +439,8 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
       QStringLiteral("polygon-sides-dialog:3"),   QStringLiteral("custom-size-dialog:2"),
       QStringLiteral("discard-annotations-alert:1"), QStringLiteral("save-panel:1"),
       QStringLiteral("gif-save-panel:1"),          QStringLiteral("history-dock-delete-failed-alert:1"),
-      QStringLiteral("launch-at-login-alert:1"),   QStringLiteral("pin-save-panel:1")};
+      QStringLiteral("launch-at-login-alert:1"),   QStringLiteral("pin-save-panel:1"),
+      QStringLiteral("history-folder-panel:1"),    QStringLiteral("watermark-image-panel:1")};
   for (const long long language : {0LL, 1LL}) {
     for (const char* scale : {"1", "2"}) {
       SCOPED_TRACE(testing::Message() << "language " << language << " scale " << scale);
@@ -447,6 +449,8 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
       ASSERT_TRUE(run.finished);
       EXPECT_FALSE(run.standardError.contains(QStringLiteral("text-fit=unfit"))) << run.standardError.toStdString();
       EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=views:[1-9]\d\d+ unfit:0)"));
+      EXPECT_FALSE(run.standardError.contains(QStringLiteral("text-fit=untranslated "))) << run.standardError.toStdString();
+      EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=untranslated:0)"));
       const QRegularExpression seen(QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=alerts:(\S*))"));
       const QStringList shown = seen.match(run.standardError).captured(1).split(QLatin1Char(','));
       for (const QString& alert : alerts) EXPECT_TRUE(shown.contains(alert)) << alert.toStdString();

@@ -39,7 +39,7 @@ Default shortcuts:
 • Region Super+Shift+A, Pin Super+Shift+V, History Super+Shift+H
 • Pin groups: select Super+Shift+X, next group Super+N, show or hide Super+H
 • Freeform Super+Alt+Y, Scrolling Super+Alt+L, GIF Super+Alt+G, Timed Super+Alt+D, Fixed shape Super+Alt+F
-• Whiteboard Super+Alt+W, Scale ruler Super+Alt+R, Caliper Super+Alt+C, Angle measure Super+Alt+M
+• Whiteboard Super+Alt+W, Scale ruler Super+Alt+R, Try Square Super+Alt+C, Angle measure Super+Alt+M
 Every shortcut can be changed on the Shortcuts page of the settings.
 Tip: with Clear Screen on Capture on, Vexmora's own windows, the settings window included, are hidden during a capture and restored afterwards.)"},
     {"截图与标注",
@@ -91,7 +91,7 @@ Live captures:
 • Timed capture takes the shot when the countdown ends.
 Desktop tools:
 • The whiteboard scales its background from 5% to 800% and switches between black and white backgrounds.
-• The scale ruler and the caliper measure distances on the screen.
+• The scale ruler and the try square measure distances on the screen.
 • Angle measure: a right click ends the current set of rays, Esc closes it.
 Tip: choosing a desktop tool again in the tray closes it.)"},
     {"输出与贴图",

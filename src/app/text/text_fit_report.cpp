@@ -1,5 +1,7 @@
 #include "app/text/text_fit_report.h"
 
+#include "app/text/localized_text.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -224,6 +226,7 @@ void checkOverlaps(QWidget* parent, const QWidget* root, std::vector<UnfitText>&
 struct DrawnTexts {
   bool on = false;
   std::vector<UnfitText> unfit;
+  std::vector<UnfitText> untranslated;
 };
 
 DrawnTexts& drawnTexts() {
@@ -266,12 +269,20 @@ std::vector<UnfitText> unfitTextsIn(QWidget* root) {
 
 void setDrawnTextCollection(bool on) {
   drawnTexts().on = on;
-  if (!on) drawnTexts().unfit.clear();
+  if (!on) {
+    drawnTexts().unfit.clear();
+    drawnTexts().untranslated.clear();
+  }
 }
 
 void reportDrawnText(const QString& where, const QString& text, const QRectF& needed, const QRectF& given) {
   DrawnTexts& texts = drawnTexts();
   if (!texts.on || text.isEmpty()) return;
+  if (readsInChineseInTheEnglishUi(text)) {
+    const bool known = std::any_of(texts.untranslated.begin(), texts.untranslated.end(),
+                                   [&](const UnfitText& t) { return t.where == where && t.text == text; });
+    if (!known) texts.untranslated.push_back({where, text, {}, {}});
+  }
   // Half a pixel of anti-aliasing is no cut.
   const bool fits = needed.width() <= given.width() + 0.5 && needed.height() <= given.height() + 0.5 &&
                     given.adjusted(-0.5, -0.5, 0.5, 0.5).contains(needed);
@@ -293,6 +304,65 @@ void reportDrawnTextAt(const QString& where, const QFont& font, const QPointF& o
   reportDrawnText(where, text,
                   QRectF(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(text), metrics.height()),
                   given);
+}
+
+std::vector<UnfitText> takeUntranslatedDrawnTexts() {
+  std::vector<UnfitText> taken;
+  taken.swap(drawnTexts().untranslated);
+  return taken;
+}
+
+bool readsInChineseInTheEnglishUi(const QString& text) {
+  if (!uiLanguageIsEnglish()) return false;
+  // Languages listed by their own names, as their speakers look for them.
+  static const QStringList ownNames = {QStringLiteral("简体中文"), QStringLiteral("繁體中文"), QStringLiteral("日本語")};
+  if (ownNames.contains(text)) return false;
+  for (const QChar c : text) {
+    const ushort u = c.unicode();
+    // CJK ideographs, their extension A, and the full-width punctuation
+    // that only Chinese texts carry.
+    if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x3000 && u <= 0x303F) ||
+        u == 0xFF08 || u == 0xFF09 || u == 0xFF0C || u == 0xFF1A || u == 0xFF1B || u == 0xFF1F || u == 0xFF01)
+      return true;
+  }
+  return false;
+}
+
+std::vector<UnfitText> untranslatedTextsIn(QWidget* root) {
+  std::vector<UnfitText> out;
+  if (!root || !shownOnScreen(root) || !uiLanguageIsEnglish()) return out;
+  const auto note = [&](const QWidget* widget, const QString& what, const QString& text) {
+    if (readsInChineseInTheEnglishUi(text)) out.push_back({nameOf(widget) + what, text, {}, {}});
+  };
+  std::vector<QWidget*> widgets{root};
+  for (QWidget* widget : root->findChildren<QWidget*>())
+    if (widget->isVisibleTo(root) && widget->width() > 0 && widget->height() > 0) widgets.push_back(widget);
+  note(root, QStringLiteral("(title)"), root->windowTitle());
+  for (const QWidget* widget : widgets) {
+    note(widget, QStringLiteral("(tool tip)"), widget->toolTip());
+    if (auto* label = qobject_cast<const QLabel*>(widget)) note(widget, QString(), label->text());
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) note(widget, QString(), button->text());
+    if (auto* field = qobject_cast<const QLineEdit*>(widget)) note(widget, QStringLiteral("(placeholder)"), field->placeholderText());
+    if (auto* combo = qobject_cast<const QComboBox*>(widget))
+      for (int i = 0; i < combo->count(); ++i) note(widget, QStringLiteral("#%1").arg(i), combo->itemText(i));
+    if (auto* bar = qobject_cast<const QTabBar*>(widget))
+      for (int i = 0; i < bar->count(); ++i) note(widget, QStringLiteral("#%1").arg(i), bar->tabText(i));
+    if (auto* menu = qobject_cast<const QMenu*>(widget)) {
+      note(widget, QStringLiteral("(title)"), menu->title());
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        note(widget, QString(), action->text());
+        note(widget, QStringLiteral("(tool tip)"), action->toolTip());
+      }
+    }
+  }
+  return out;
+}
+
+QString untranslatedTextLine(const UnfitText& text) {
+  QString shown = text.text;
+  shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+  return QStringLiteral("untranslated %1 \"%2\"").arg(text.where, shown);
 }
 
 std::vector<UnfitText> takeUnfitDrawnTexts() {

@@ -43,4 +43,20 @@ std::vector<UnfitText> takeUnfitDrawnTexts();
 // One line of the report: "unfit <where> \"<text>\" needs WxH has WxH".
 QString unfitTextLine(const UnfitText& unfit);
 
+// Texts a person of the English UI would read in Chinese: while the UI
+// language is English, every text of `root` and its shown descendants (the
+// window's title, the controls' texts, tool tips and placeholders, combo box
+// items, menu items, tab titles) that holds a Han character. A language's
+// own name ("简体中文" in a list of languages) is no fault. Nothing while the
+// UI language is Chinese.
+std::vector<UnfitText> untranslatedTextsIn(QWidget* root);
+// The same for the texts windows draw by hand (reportDrawnText), gathered
+// while collecting.
+std::vector<UnfitText> takeUntranslatedDrawnTexts();
+// Whether a text a person of the UI language reads belongs to the other
+// language: Han characters in the English UI, except a language's own name.
+bool readsInChineseInTheEnglishUi(const QString& text);
+// One line of the report: "untranslated <where> \"<text>\"".
+QString untranslatedTextLine(const UnfitText& text);
+
 }  // namespace vex::app

@@ -211,7 +211,7 @@ void installHistoryShellCommands(AppDelegate& delegate) {
       platform::logLine(QStringLiteral("清空本地历史失败: %1").arg(error.message).toStdString());
       QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAlertTitle), localizedText(QStringLiteral("历史记录清空失败")));
       box.setInformativeText(error.message.isEmpty()
-                                 ? QStringLiteral("历史目录仍包含未删除的数据，请检查目录权限后重试。")
+                                 ? localizedText(QStringLiteral("历史目录仍包含未删除的数据，请检查目录权限后重试。"))
                                  : error.message);
       box.exec();
       return resultCode(AutomationResult::ExecutionFailed);

@@ -83,9 +83,8 @@ int requestHistoryClearWithConfirmation(const std::function<bool(history::Histor
   platform::logLine(QStringLiteral("清空本地历史失败: %1").arg(error.message).toStdString());
   QMessageBox failed(QMessageBox::Warning, QString::fromUtf8(kAlertTitle),
                      localizedText(QStringLiteral("历史记录清空失败")));
-  // The fallback is shown as written, never looked up.
   failed.setInformativeText(error.message.isEmpty()
-                                ? QStringLiteral("历史目录仍包含未删除的数据，请检查目录权限后重试。")
+                                ? localizedText(QStringLiteral("历史目录仍包含未删除的数据，请检查目录权限后重试。"))
                                 : error.message);
   failed.setWindowFlag(Qt::WindowStaysOnTopHint);
   runAlert(failed);

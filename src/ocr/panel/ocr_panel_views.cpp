@@ -162,12 +162,33 @@ void VexmoraLanguagePopUpButton::setItems(std::vector<std::pair<QString, QString
   update();
 }
 
+namespace {
+
+// The picker draws its title in this font; it is measured in the same one.
+QFont pickerTitleFont(const QWidget& picker) {
+  QFont f = picker.font();
+  f.setPixelSize(12);
+  return f;
+}
+
+// The title starts 8 px in and leaves the last 18 px to the chevron.
+constexpr int kPickerTitleLeft = 8, kPickerChevronRoom = 18;
+
+}  // namespace
+
 void VexmoraLanguagePopUpButton::fitWidthToTitles() {
-  // 112 wide, or as wide as the longest title needs beside the arrow: a
+  // 112 wide, or as wide as the longest title needs beside the chevron: a
   // title is never cut.
-  int widest = 0;
-  for (const auto& item : items_) widest = std::max(widest, fontMetrics().horizontalAdvance(item.second));
-  setFixedSize(std::max(112, widest + 26 + 4), 24);
+  const QFontMetricsF metrics(pickerTitleFont(*this));
+  double widest = 0;
+  for (const auto& item : items_) widest = std::max(widest, metrics.horizontalAdvance(item.second));
+  setFixedSize(std::max(112, int(std::ceil(widest)) + kPickerTitleLeft + kPickerChevronRoom + 4), 24);
+}
+
+void VexmoraLanguagePopUpButton::changeEvent(QEvent* event) {
+  // A picker takes its font from the bar it is put in after its titles.
+  if (event->type() == QEvent::FontChange) fitWidthToTitles();
+  QAbstractButton::changeEvent(event);
 }
 
 QString VexmoraLanguagePopUpButton::selectedCode() const {
@@ -269,13 +290,15 @@ void VexmoraLanguagePopUpButton::selectLanguageRow(VexmoraLanguageMenuRow* row) 
 void VexmoraLanguagePopUpButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  QFont f = font();
-  f.setPixelSize(12);
+  const QFont f = pickerTitleFont(*this);
   p.setFont(f);
   p.setPen(panel_colors::kPicker);
-  QString title = selected_ >= 0 ? items_[selected_].second : QString();
-  QRect textRect(8, (height() - 16) / 2, std::max(width() - 26, 1), 16);
-  p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(title, Qt::ElideRight, textRect.width()));
+  const QString title = selected_ >= 0 ? items_[selected_].second : QString();
+  // The picker is as wide as its longest title needs (fitWidthToTitles), so
+  // the title is drawn whole.
+  const QRect textRect(kPickerTitleLeft, 0, std::max(width() - kPickerTitleLeft - kPickerChevronRoom, 1), height());
+  p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, title);
+  app::reportDrawnText(QStringLiteral("ocr-language-picker"), f, textRect, Qt::AlignVCenter | Qt::AlignLeft, title);
   // The two pickers show mirrored chevrons: each points the way its list opens.
   const double c = height() / 2.0, k = opensUpward ? 1 : -1, w = width();
   QPainterPath chevron;

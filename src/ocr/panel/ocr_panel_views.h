@@ -93,6 +93,7 @@ class VexmoraLanguagePopUpButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void fitWidthToTitles();

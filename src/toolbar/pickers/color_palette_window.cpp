@@ -1,6 +1,7 @@
 #include "toolbar/pickers/color_palette_window.h"
 
 #include "app/text/localized_text.h"
+#include "app/text/text_fit_report.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -183,6 +184,8 @@ void VexmoraColorPaletteView::paintEvent(QPaintEvent*) {
     const QRectF textBox(80, rowBottom - 23, 124, 17);
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(font).elidedText(label, Qt::ElideRight, textBox.width()));
+    if (family.isEmpty())
+      app::reportDrawnText(QStringLiteral("palette-font-field"), font, textBox, Qt::AlignLeft | Qt::AlignVCenter, label);
     p.setPen(QPen(QColor::fromRgbF(0.86f, 0.86f, 0.86f), 1.4));
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(QPolygonF({QPointF(207, rowBottom - 17), QPointF(212, rowBottom - 12), QPointF(217, rowBottom - 17)}));

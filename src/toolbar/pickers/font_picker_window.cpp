@@ -1,6 +1,7 @@
 #include "toolbar/pickers/font_picker_window.h"
 
 #include "app/text/localized_text.h"
+#include "app/text/text_fit_report.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -86,6 +87,8 @@ void VexmoraFontPickerView::paintEvent(QPaintEvent*) {
     const QString label = family.empty() ? app::localizedText(QStringLiteral("系统默认")) : QString::fromStdString(family);
     const QRectF box(10, bottom - 26, 130, 20);
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(label, Qt::ElideRight, box.width()));
+    // Our own first row is shown whole; a family's long name may be shortened.
+    if (family.empty()) app::reportDrawnText(QStringLiteral("font-list"), font, box, Qt::AlignLeft | Qt::AlignVCenter, label);
   }
 }
 
