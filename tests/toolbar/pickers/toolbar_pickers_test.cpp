@@ -253,14 +253,14 @@ TEST_F(ToolbarPickersTest, VariantStripSendsIdentifiersAndShowsTips) {
   EXPECT_EQ(strip->tipTextForItemIndex(0), app::localizedText(QStringLiteral("无壳")));
   EXPECT_NE(strip->tipTextForItemIndex(0), QStringLiteral("无壳"));
   EXPECT_EQ(strip->tipTextForItemIndex(17), QStringLiteral("Rounded Card"));
-  EXPECT_EQ(strip->tipTextForItemIndex(1), QStringLiteral("Mac 窗口壳")) << "no English row: shown as written";
+  EXPECT_EQ(strip->tipTextForItemIndex(1), QStringLiteral("Mac Window Frame")) << "every tip in the UI language";
   hover(strip, {3 + 24 + 9, 8 + 9});
   EXPECT_EQ(strip->tipItemIndex(), 1);
   hover(strip, {3 + 24 * 2 + 9, 8 + 9});  // another cell restarts the delay
   EXPECT_EQ(strip->tipItemIndex(), 2);
   EXPECT_TRUE(strip->tipTimerActive());
   ASSERT_TRUE(waitFor([&] { return strip->tipWindow() && strip->tipWindow()->isVisible(); }));
-  EXPECT_EQ(strip->tipWindow()->text(), QStringLiteral("Mac 窗口壳"));
+  EXPECT_EQ(strip->tipWindow()->text(), QStringLiteral("Mac Window Frame"));
   hover(strip, {3 + 18 + 2, 8 + 9});
   EXPECT_FALSE(strip->tipWindow()->isVisible());
   EXPECT_EQ(strip->tipItemIndex(), -1);
