@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "e2e/automation_e2e_fixture.h"
+#include "e2e/window_title_fit.h"
 
 namespace vex::test {
 namespace automation_answers_test {
@@ -201,6 +202,11 @@ TEST_P(AutomationAnswers, TheConsentAlertIsTitledWithTheProgramAndAsksInItsText)
     const auto alert = consentAlert();
     ASSERT_TRUE(alert) << "no alert titled with the program's name";
     EXPECT_TRUE(frameWholeOnTheScreen(*alert)) << "the alert is not whole on the screen";
+    if (underWindowManager()) {
+      // Openbox draws the title: the alert is wide enough for all of it.
+      const TitleRoom room = waitForRoomForTheTitle(screen(), alert->id);
+      EXPECT_TRUE(room.whole()) << "the title needs " << room.needed << " px, its label has " << room.given;
+    }
     const QStringList lines = copiedLines(*alert, 4);
     ASSERT_GE(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Vexmora"));

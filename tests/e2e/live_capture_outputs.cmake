@@ -7,3 +7,5 @@ vex_test(e2e_live_capture_outputs_test
   ENV display
   TIMEOUT 900
 )
+target_compile_definitions(e2e_live_capture_outputs_test PRIVATE TEXT_PICTURE_TOOL="$<TARGET_FILE:vex_e2e_text_picture>")
+add_dependencies(e2e_live_capture_outputs_test vex_e2e_text_picture)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/live_capture_fixture.h"
+#include "e2e/window_title_fit.h"
 
 namespace live_capture_outputs_test {
 
@@ -279,6 +280,11 @@ TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) 
         [&](const MappedWindow& w) { return titles.contains(screen().windowTitle(w.id)); }, 60000);
     ASSERT_TRUE(alert) << "no alert for the failed save";
     EXPECT_TRUE(frameWholeOnTheScreen(*alert)) << "the alert is not whole on the screen";
+    if (underWindowManager()) {
+      // Openbox draws the title: the alert is wide enough for all of it.
+      const TitleRoom room = waitForRoomForTheTitle(screen(), alert->id);
+      EXPECT_TRUE(room.whole()) << "the title needs " << room.needed << " px, its label has " << room.given;
+    }
     // The alert takes the keyboard as it opens.
     ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == alert->id; }, 15000)) << "the alert has no keyboard";
     tapKey('c', {kControl});

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "e2e/text_picture.h"
 #include "e2e/vexmora_e2e.h"
 
 namespace pickers_e2e_test {
@@ -262,6 +263,57 @@ TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) 
   clickWhenShown(stickers->topLeft() + QPoint(44 + 12, 40 + 12));
   EXPECT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(176, 136)).has_value(); }, 15000));
   EXPECT_TRUE(residentRunning());
+}
+
+// The font field of the text tool's palette and the font list's first row
+// name the system's default font in the UI language, whole: the width of
+// their white ink against the name drawn in their font (12 and 13 px), where
+// "系统默认" and "System Default" differ by some 30 px.
+TEST_P(PickersEndToEnd, TheFontFieldAndListNameTheSystemDefaultInTheUiLanguage) {
+  const struct {
+    const char* locale;  // LANGUAGE: the UI language of a first launch
+    const char* name;
+  } languages[] = {{"zh_CN", "系统默认"}, {"en_US", "System Default"}};
+  const auto whiteInk = [&](const QRect& rect) {
+    const QImage shown = screen_.grabScreen(rect);
+    int first = -1, last = -1;
+    for (int x = 0; x < shown.width(); ++x)
+      for (int y = 0; y < shown.height(); ++y)
+        if (qGray(shown.pixel(x, y)) > 150) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    return first < 0 ? 0 : last - first + 1;
+  };
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.locale);
+    std::optional<QRect> field, row;
+    const QString file = homePath() + QStringLiteral("/name.png");
+    ASSERT_TRUE(field = vex::test::drawTextLine(file, QSize(400, 40), QPoint(4, 28), 12, QString::fromUtf8(language.name)));
+    ASSERT_TRUE(row = vex::test::drawTextLine(file, QSize(400, 40), QPoint(4, 28), 13, QString::fromUtf8(language.name)));
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+    }
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language.locale));
+    ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
+    clickWhenShown(button(kTextIndex));
+    std::optional<QRect> palette;
+    ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
+    // The field's name: 124 x 17 from (80, 44), left of its chevron.
+    const QRect name(palette->topLeft() + QPoint(80, 44), QSize(124, 17));
+    int shown = 0;
+    EXPECT_TRUE(waitFor([&] { return std::abs((shown = whiteInk(name)) - field->width()) <= 3; }, 15000))
+        << "the font field's name is " << shown << " px wide, \"" << language.name << "\" " << field->width();
+    clickWhenShown(palette->topLeft() + QPoint(75, 43));  // the font field
+    std::optional<QRect> fonts;
+    ASSERT_TRUE(waitFor([&] { return (fonts = shownWindowOfSize(QSize(150, 140))).has_value(); }, 15000));
+    // The first row's name: 130 x 20 from (10, 2).
+    const QRect first(fonts->topLeft() + QPoint(10, 2), QSize(130, 20));
+    EXPECT_TRUE(waitFor([&] { return std::abs((shown = whiteInk(first)) - row->width()) <= 3; }, 15000))
+        << "the list's first row is " << shown << " px wide, \"" << language.name << "\" " << row->width();
+  }
 }
 
 // One Esc closes one thing: with the font list open, Esc closes the list

@@ -124,7 +124,15 @@ TEST_P(PinToolbarOcr, WithAutomaticRecognitionADragOnThePinCopiesAWord) {
   EXPECT_TRUE(darkInk(ink_));
 }
 
-TEST_P(PinToolbarOcr, ThePinHotKeyPinsCopiedFilesAsAFileListCard) {
+// The card's title counts the files in the UI language, read off the screen:
+// the width of its ink against the title drawn in the card's font (22 px,
+// bold), the right one within a few pixels; the wrong count or language
+// ("1 files", "1 个文件" in English) is wider by a letter or more.
+TEST_P(PinToolbarOcr, ThePinHotKeyPinsCopiedFilesAsAFileListCardTitledInTheUiLanguage) {
+  const struct {
+    const char* locale;
+    const char* title;
+  } languages[] = {{"zh_CN", "1 个文件"}, {"en_US", "1 file"}};
   ASSERT_TRUE(showPlainDesktop());
   const QString file = homePath() + QStringLiteral("/notes.txt");
   {
@@ -132,23 +140,57 @@ TEST_P(PinToolbarOcr, ThePinHotKeyPinsCopiedFilesAsAFileListCard) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("some notes\n");
   }
-  ASSERT_NO_FATAL_FAILURE(
-      putOnTheClipboard(QUrl::fromLocalFile(file).toEncoded() + "\r\n", QStringLiteral("text/uri-list")));
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
-  screen().movePointer(200, 200);
-  tapKey('v', {0xffeb, 0xffe1});  // Super+Shift+V
-  // One file: a 760 x 172 card centred on the screen, on its light background, with its title in dark ink.
-  const QRect card(QPoint((screenRect().width() - 760) / 2, (screenRect().height() - 172) / 2), QSize(760, 172));
-  const QRect blank(card.topLeft() + QPoint(420, 8), QSize(300, 14));
-  auto background = [](QPoint, QRgb c) {
-    return std::abs(qRed(c) - 247) <= 2 && std::abs(qGreen(c) - 248) <= 2 && std::abs(qBlue(c) - 251) <= 2;
-  };
-  EXPECT_TRUE(waitFor([&] { return fractionShown(blank, background) > 0.95; }, 15000)) << "no file-list card";
-  EXPECT_GT(fractionShown(QRect(card.topLeft() + QPoint(28, 26), QSize(110, 30)),
-                          [](QPoint, QRgb c) { return qGray(c) < 120; }),
-            0.05)
-      << "no title on the card";
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.locale);
+    const std::optional<QRect> expected =
+        drawTextLine(homePath() + QStringLiteral("/title.png"), QSize(400, 60), QPoint(4, 40), 22,
+                     QString::fromUtf8(language.title), QStringLiteral("DejaVu Sans:bold"));
+    ASSERT_TRUE(expected) << "the title could not be drawn";
+    // A first launch in that language (the UI language is chosen then).
+    forgetFirstLaunch();
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language.locale));
+    ASSERT_NO_FATAL_FAILURE(
+        putOnTheClipboard(QUrl::fromLocalFile(file).toEncoded() + "\r\n", QStringLiteral("text/uri-list")));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+    screen().movePointer(200, 200);
+    tapKey('v', {0xffeb, 0xffe1});  // Super+Shift+V
+    // One file: a 760 x 172 card centred on the screen, on its light background, with its title in dark ink.
+    const QRect card(QPoint((screenRect().width() - 760) / 2, (screenRect().height() - 172) / 2), QSize(760, 172));
+    const QRect blank(card.topLeft() + QPoint(420, 8), QSize(300, 14));
+    auto background = [](QPoint, QRgb c) {
+      return std::abs(qRed(c) - 247) <= 2 && std::abs(qGreen(c) - 248) <= 2 && std::abs(qBlue(c) - 251) <= 2;
+    };
+    ASSERT_TRUE(waitFor([&] { return fractionShown(blank, background) > 0.95; }, 15000)) << "no file-list card";
+    // The title's ink: dark columns of its row, left of the card's middle.
+    const QRect titleRow(card.topLeft() + QPoint(20, 22), QSize(360, 38));
+    int shownWidth = 0;
+    const auto titleShown = [&] {
+      const QImage row = screen().grabScreen(titleRow);
+      int first = -1, last = -1;
+      for (int x = 0; x < row.width(); ++x)
+        for (int y = 0; y < row.height(); ++y)
+          if (qGray(row.pixel(x, y)) < 120) {
+            if (first < 0) first = x;
+            last = x;
+            break;
+          }
+      shownWidth = first < 0 ? 0 : last - first + 1;
+      return std::abs(shownWidth - expected->width()) <= 3;
+    };
+    EXPECT_TRUE(waitFor(titleShown, 15000)) << "the title's ink is " << shownWidth << " px wide, \""
+                                            << language.title << "\" is " << expected->width();
+    // Closed, so that the next launch does not bring it back.
+    std::optional<MappedWindow> pin;
+    const std::optional<MappedWindow> settings = settingsWindowShown();
+    for (const MappedWindow& w : residentWindows())
+      if (w.geometry.contains(card) && w.geometry.width() < card.width() + 100 && (!settings || w.id != settings->id))
+        pin = w;
+    ASSERT_TRUE(pin) << "no window holds the card";
+    screen().requestClose(pin->id);
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(pin->id); }, 15000)) << "the pin stays";
+    ASSERT_NO_FATAL_FAILURE(stopResident());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinToolbarOcr, kAllWindowManagers, windowManagerName);

@@ -1,5 +1,7 @@
 #include "e2e/x11_test_client.h"
 
+#include <functional>
+
 #include <optional>
 
 #include <QCoreApplication>
@@ -369,6 +371,47 @@ std::optional<QRect> X11TestClient::frameGeometry(uint32_t window) {
     window = tree->parent;
   }
   return std::nullopt;
+}
+
+std::optional<QRect> X11TestClient::titleLabelGeometry(uint32_t window) {
+  if (!connected()) return std::nullopt;
+  // The frame: the client's top-level ancestor, when that is not the client.
+  uint32_t frame = window, client = window;
+  for (int depth = 0; depth < 8; ++depth) {
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, frame), nullptr));
+    if (!tree) return std::nullopt;
+    if (tree->parent == tree->root) break;
+    frame = tree->parent;
+  }
+  if (frame == client) return std::nullopt;
+  const std::optional<QRect> frameRect = frameGeometry(frame);
+  if (!frameRect) return std::nullopt;
+  std::optional<QRect> label;
+  const std::function<void(uint32_t, int)> visit = [&](uint32_t parent, int depth) {
+    if (depth > 4) return;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr));
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.value);
+    const int count = xcb_query_tree_children_length(tree.value);
+    for (int i = 0; i < count; ++i) {
+      if (children[i] == client) continue;
+      Reply<xcb_get_window_attributes_reply_t> attributes(
+          xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+      if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+      Reply<xcb_get_geometry_reply_t> geometry(
+          xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
+      Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+          connection_, xcb_translate_coordinates(connection_, children[i], root_, 0, 0), nullptr));
+      if (!geometry || !place) continue;
+      const QRect r(place->dst_x, place->dst_y, geometry->width, geometry->height);
+      if (r.height() >= 4 && r.height() < 40 && r.width() < frameRect->width() - 20 && r.width() > 20 &&
+          (!label || r.width() > label->width()))
+        label = r;
+      visit(children[i], depth + 1);
+    }
+  };
+  visit(frame, 0);
+  return label;
 }
 
 void X11TestClient::requestClose(uint32_t window) {

@@ -95,6 +95,12 @@ class X11TestClient {
   // Asks the window's client to close it, as a title bar's close button does
   // (WM_DELETE_WINDOW).
   void requestClose(uint32_t window);
+  // Where a window manager's title bar shows the window's title (root
+  // coordinates): the widest low window of its frame that is neither the
+  // client nor as wide as the frame (the title bar and the bottom handle
+  // span the frame; the label lies between the icon and the buttons). None
+  // without a window manager's frame.
+  std::optional<QRect> titleLabelGeometry(uint32_t window);
 
  private:
   xcb_connection_t* connection_ = nullptr;

@@ -1,0 +1,185 @@
+// Texts in the user's language, read off the screen as a person reads them,
+// in Chinese and in English, without a window manager and under openbox. A
+// text is told from the other language's by the width of its ink against
+// the expected text drawn in the same font: the two languages' texts differ
+// by far more than the few pixels two renderings of one text may.
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "e2e/text_picture.h"
+#include "e2e/vexmora_e2e.h"
+
+namespace vex::test {
+namespace ui_language_texts_test {
+namespace {
+
+// The widgets' font: the desktop's sans serif at 9 points (12 px at 96 dpi).
+constexpr int kWidgetFontPixels = 12;
+
+// The width of a text's ink in a font.
+std::optional<int> inkWidth(const QString& text, int pixels, const QString& family = QStringLiteral("DejaVu Sans")) {
+  QTemporaryDir folder;
+  if (!folder.isValid()) return std::nullopt;
+  const std::optional<QRect> ink =
+      drawTextLine(folder.filePath(QStringLiteral("text.png")), QSize(1200, 60), QPoint(4, 40), pixels, text, family);
+  if (!ink) return std::nullopt;
+  return ink->width();
+}
+
+// From the first to the last column of `picture` that holds ink.
+int inkSpan(const QImage& picture, const std::function<bool(QRgb)>& ink) {
+  int first = -1, last = -1;
+  for (int x = 0; x < picture.width(); ++x)
+    for (int y = 0; y < picture.height(); ++y)
+      if (ink(picture.pixel(x, y))) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+struct Language {
+  const char* locale;  // LANGUAGE of the user: the UI language of a first launch
+  bool english;
+};
+const Language kLanguages[] = {{"zh_CN", false}, {"en_US", true}};
+
+class UiLanguageTexts : public VexmoraE2eTest {
+ protected:
+  // The resident at its first launch in that language, its settings window shown.
+  std::optional<QRect> launchIn(const Language& language) {
+    if (residentRunning()) {
+      stopResident();
+      if (HasFatalFailure()) return std::nullopt;
+      forgetFirstLaunch();
+    }
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language.locale));
+    startResident();
+    if (HasFatalFailure()) return std::nullopt;
+    return settingsWindow();
+  }
+
+  // Clicks a tab until the window takes the height that tab asks for.
+  bool selectTab(std::optional<QRect>& window, int index, int height) {
+    return waitFor(
+        [&] {
+          click(*window, settingsTabCentre(index, window->width()));
+          return waitFor([&] { return (window = settingsWindow()) && window->height() == height; }, 3000);
+        },
+        20000);
+  }
+};
+
+// Settings → Translation: the default target language, a new user's "auto",
+// reads "自动（中英互译）" in Chinese and "Auto (Chinese–English)" in English,
+// whole in its pop-up.
+TEST_P(UiLanguageTexts, TheDefaultTargetLanguageReadsInTheUiLanguage) {
+  for (const Language& language : kLanguages) {
+    SCOPED_TRACE(language.locale);
+    const QString expected =
+        language.english ? QStringLiteral("Auto (Chinese–English)") : QStringLiteral("自动（中英互译）");
+    const std::optional<int> width = inkWidth(expected, kWidgetFontPixels);
+    ASSERT_TRUE(width) << "the text could not be drawn";
+    std::optional<QRect> window = launchIn(language);
+    ASSERT_TRUE(window) << "no settings window at the first launch";
+    ASSERT_TRUE(selectTab(window, 4, 564)) << "the Translation tab did not open";
+    // The target pop-up: 220 x 26 from 238 px before the page's right edge,
+    // 116 px down; its title left of the arrow.
+    const QRect popUp(window->topLeft() + kSettingsPageOrigin + QPoint(window->width() - 16 - 238, 116), QSize(220, 26));
+    const QRect title(popUp.topLeft() + QPoint(2, 4), QSize(popUp.width() - 30, popUp.height() - 8));
+    int shown = 0;
+    const bool matches = waitFor(
+        [&] {
+          shown = inkSpan(screen().grabScreen(title), [](QRgb c) { return qGray(c) < 110; });
+          return std::abs(shown - *width) <= 4;
+        },
+        10000);
+    EXPECT_TRUE(matches) << "the pop-up's title is " << shown << " px wide, \"" << expected.toStdString() << "\" "
+                         << *width;
+  }
+}
+
+// The width of each language picker's title in the OCR panel (top to
+// bottom), read from its blue ink: rows of blue make a picker; its columns of
+// blue, less the chevron at its right end (the last run, apart from the
+// title by more than a letter's gap), are its title.
+std::vector<int> pickerTitleWidths(const QImage& panel) {
+  const auto blue = [](QRgb p) { return qBlue(p) > 235 && qRed(p) < 60 && qGreen(p) > 100 && qGreen(p) < 145; };
+  std::vector<std::pair<int, int>> pickers;  // first and last row
+  for (int y = 0; y < panel.height(); ++y) {
+    bool any = false;
+    for (int x = 0; x < panel.width() && !any; ++x) any = blue(panel.pixel(x, y));
+    if (!any) continue;
+    if (!pickers.empty() && y - pickers.back().second <= 3) pickers.back().second = y;
+    else pickers.push_back({y, y});
+  }
+  std::vector<int> widths;
+  for (const auto& [top, bottom] : pickers) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < panel.width(); ++x) {
+      bool ink = false;
+      for (int y = top; y <= bottom && !ink; ++y) ink = blue(panel.pixel(x, y));
+      if (!ink) continue;
+      if (!runs.empty() && x - runs.back().second <= 6) runs.back().second = x;
+      else runs.push_back({x, x});
+    }
+    if (runs.size() >= 2) widths.push_back(runs[runs.size() - 2].second - runs.front().first + 1);
+  }
+  return widths;
+}
+
+// Translate on a capture of a line of text, as a new user without
+// credentials does: the result panel shows both language pickers, which
+// stay at "auto" as no translation arrives. The source reads "自动检测" /
+// "Auto Detect", the target "自动（中英互译）" / "Auto (Chinese–English)",
+// each whole (a cut title is narrower, a Chinese one in the English UI a
+// different width).
+TEST_P(UiLanguageTexts, TheTranslationPickersReadInTheUiLanguage) {
+  const QRect selection(QPoint(320, 180), QSize(460, 200));
+  const QString picture = homePath() + QStringLiteral("/text.png");
+  ASSERT_TRUE(drawTextLine(picture, screenRect().size(), QPoint(360, 300), 44, QStringLiteral("Hello Vexmora")));
+  ASSERT_TRUE(showPicture(QImage(picture)));
+  for (const Language& language : kLanguages) {
+    SCOPED_TRACE(language.locale);
+    std::vector<int> expected;
+    for (const char* title : language.english ? std::vector<const char*>{"Auto Detect", "Auto (Chinese–English)"}
+                                              : std::vector<const char*>{"自动检测", "自动（中英互译）"}) {
+      const std::optional<int> width = inkWidth(QString::fromUtf8(title), kWidgetFontPixels);
+      ASSERT_TRUE(width) << "the title could not be drawn";
+      expected.push_back(*width);
+    }
+    ASSERT_TRUE(launchIn(language));
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+    ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
+    ASSERT_TRUE(clickToolbarAction("translate"));
+    // The result panel: 280 wide, right of the selection with an 8-point gap, top-aligned.
+    std::vector<int> shown;
+    const auto pickersShown = [&] {
+      for (const MappedWindow& w : residentWindows()) {
+        const QRect& g = w.geometry;
+        if (g.width() != 280 || std::abs(g.left() - (selection.right() + 1 + 8)) > 2 ||
+            std::abs(g.top() - selection.top()) > 2)
+          continue;
+        shown = pickerTitleWidths(screen().grabScreen(g));
+        return shown.size() == 2 && std::abs(shown[0] - expected[0]) <= 3 && std::abs(shown[1] - expected[1]) <= 3;
+      }
+      return false;
+    };
+    // The recogniser's engines start with the first recognition: a loaded machine takes a while.
+    EXPECT_TRUE(waitFor(pickersShown, 60000))
+        << "picker titles " << (shown.empty() ? -1 : shown[0]) << " and " << (shown.size() < 2 ? -1 : shown[1])
+        << " px wide, expected " << expected[0] << " and " << expected[1];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UiLanguageTexts, kAllWindowManagers, windowManagerName);
+
+}  // namespace
+}  // namespace ui_language_texts_test
+}  // namespace vex::test
