@@ -178,6 +178,55 @@ TEST_P(UiLanguageTexts, TheTranslationPickersReadInTheUiLanguage) {
   }
 }
 
+// The caliper's panel calls the tool by its one name, the tray menu's
+// "角尺" / "Try Square": its HUD's title (at the lower left, 13 px semibold,
+// the background's opacity after it) reads "桌面角尺 · 背景 92%" /
+// "Desktop Try Square · Background 92%", the tool opened by its hot key.
+TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
+  QImage plain(screenRect().size(), QImage::Format_RGB32);
+  plain.fill(QColor(70, 150, 90));
+  ASSERT_TRUE(screen().setRootBackground(plain));
+  for (const Language& language : kLanguages) {
+    SCOPED_TRACE(language.locale);
+    const QString expected = language.english ? QStringLiteral("Desktop Try Square · Background 92%")
+                                              : QStringLiteral("桌面角尺 · 背景 92%");
+    const std::optional<int> width = inkWidth(expected, 13, QStringLiteral("DejaVu Sans:bold"));
+    ASSERT_TRUE(width) << "the title could not be drawn";
+    ASSERT_TRUE(launchIn(language));
+    // Away from the HUD.
+    screen().movePointer(screenRect().width() - 200, screenRect().height() / 2);
+    const std::vector<uint8_t> superAltC = {keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym(0xffe9),
+                                            keys().keycodeForKeysym('c')};
+    const auto panelMapped = [&] {
+      for (const MappedWindow& w : residentWindows())
+        if (w.geometry.contains(screenRect())) return true;
+      return false;
+    };
+    ASSERT_TRUE(tapHeldHotKey(screen(), keys(), superAltC, panelMapped)) << "the hot key opened no panel";
+    // The HUD: 58 px high, 12 px above the screen's bottom, from 16 px in;
+    // its title's rows, and the title's ink as the first run of white ink
+    // (the unit chip beside it starts well apart).
+    const QRect titleRows(QPoint(16, screenRect().height() - 12 - 58 + 4), QSize(900, 24));
+    int shown = 0;
+    const auto titleShown = [&] {
+      const QImage rows = screen().grabScreen(titleRows);
+      int first = -1, last = -1;
+      for (int x = 0; x < rows.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < rows.height() && !ink; ++y) ink = qGray(rows.pixel(x, y)) > 200;
+        if (!ink) continue;
+        if (first >= 0 && x - last > 12) break;
+        if (first < 0) first = x;
+        last = x;
+      }
+      shown = first < 0 ? 0 : last - first + 1;
+      return std::abs(shown - *width) <= 4;
+    };
+    EXPECT_TRUE(waitFor(titleShown, 20000)) << "the HUD's title is " << shown << " px wide, \""
+                                            << expected.toStdString() << "\" " << *width;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, UiLanguageTexts, kAllWindowManagers, windowManagerName);
 
 }  // namespace
