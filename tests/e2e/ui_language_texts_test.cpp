@@ -105,6 +105,34 @@ TEST_P(UiLanguageTexts, TheDefaultTargetLanguageReadsInTheUiLanguage) {
   }
 }
 
+// Settings → Personalisation → Watermark: the image button of a new user's
+// first preset (an image) opens the image picker, titled "选择图片" / "Choose
+// Image" as the window manager and the taskbar read it (_NET_WM_NAME).
+TEST_P(UiLanguageTexts, TheWatermarkImagePickerIsTitledInTheUiLanguage) {
+  for (const Language& language : kLanguages) {
+    SCOPED_TRACE(language.locale);
+    const QString title = language.english ? QStringLiteral("Choose Image") : QStringLiteral("选择图片");
+    std::optional<QRect> window = launchIn(language);
+    ASSERT_TRUE(window) << "no settings window at the first launch";
+    ASSERT_TRUE(selectTab(window, 3, 580)) << "the Personalisation tab did not open";
+    // The image button: 24 x 22 at 42 px before the sub-page's right edge, 47 px down.
+    click(*window, kSettingsSubPageOrigin + QPoint(window->width() - 16 - 42 + 12, 47 + 11));
+    std::optional<MappedWindow> picker;
+    const auto titled = [&] {
+      for (const MappedWindow& w : residentWindows())
+        if (w.geometry.width() >= 100 && screen().windowTitle(w.id) == title) return std::optional<MappedWindow>(w);
+      return std::optional<MappedWindow>();
+    };
+    EXPECT_TRUE(waitFor([&] { return (picker = titled()).has_value(); }, 15000))
+        << "no window titled \"" << title.toStdString() << "\"";
+    if (picker) {
+      // Closed as its title bar's close button does, without a choice.
+      screen().requestClose(picker->id);
+      EXPECT_TRUE(waitFor([&] { return !screen().isViewable(picker->id); }, 15000)) << "the picker stayed";
+    }
+  }
+}
+
 // The width of each language picker's title in the OCR panel (top to
 // bottom), read from its blue ink: rows of blue make a picker; its columns of
 // blue, less the chevron at its right end (the last run, apart from the
