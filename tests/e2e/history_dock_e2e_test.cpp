@@ -231,10 +231,11 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
 }
 
 // The open dock lists the history as it is: a capture copied while it shows
-// "no history" appears as a card without closing it. A card's preview shows
-// only while its card is hovered: a capture started with the pointer resting
-// on the card does not bring the preview back after it.
-TEST_P(HistoryDockEndToEnd, TheOpenDockListsNewCapturesAndAPreviewShowsOnlyOverItsCard) {
+// "no history" appears as a card without closing it, and so does a capture
+// pinned while it is open. A card's preview shows only while its card is
+// hovered: a capture started with the pointer resting on the card does not
+// bring the preview back after it, at its own size or any other.
+TEST_P(HistoryDockEndToEnd, TheOpenDockListsNewCapturesAndPinsAndAPreviewShowsOnlyOverItsCard) {
   picture_ = blocksPicture(screen().screenSize());
   ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startResident());
@@ -249,23 +250,48 @@ TEST_P(HistoryDockEndToEnd, TheOpenDockListsNewCapturesAndAPreviewShowsOnlyOverI
   EXPECT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86) && cardShows(0, kRed); }, 20000))
       << "the open dock does not list the capture made while it is open";
 
-  // Hovering the card shows its preview (the capture's size plus 6 pt around).
+  // Hovering the card shows its preview (the capture's size plus 6 pt
+  // around) in the middle of the screen. Any window of ours there but a
+  // capture window counts as a preview, whatever its size.
+  const QPoint middle(screen().screenSize().width() / 2, screen().screenSize().height() / 2);
   const QSize previewSize = block(0).size() + QSize(12, 12);
-  const auto preview = [&] {
+  const auto previewWindow = [&]() -> std::optional<MappedWindow> {
     for (const MappedWindow& w : screen().viewableWindowsOf(residentPid()))
-      if (w.geometry.size() == previewSize) return true;
-    return false;
+      if (w.geometry.contains(middle) && screen().windowTitle(w.id) != QLatin1String(kCaptureWindowTitle)) return w;
+    return std::nullopt;
   };
   const QPoint card = dockFrame()->topLeft() + QPoint(32 + 39, 12 + 39);
   screen().movePointer(card.x() - 2, card.y());
   screen().movePointer(card.x(), card.y());
-  ASSERT_TRUE(waitFor(preview, 15000)) << "hovering the card shows no preview";
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const std::optional<MappedWindow> preview = previewWindow();
+        return preview && preview->geometry.size() == previewSize;
+      },
+      15000))
+      << "hovering the card shows no preview";
   // A capture from the hot key with the pointer resting on the card, left with Esc.
   ASSERT_TRUE(openCapture());
   tapKey(0xff1b);
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && dockFrame().has_value(); }, 15000));
   screen().movePointer(40, screen().screenSize().height() / 2);
-  EXPECT_TRUE(waitFor([&] { return !preview(); }, 15000)) << "the preview stays without its card hovered";
+  std::optional<MappedWindow> left;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        left = previewWindow();
+        return !left.has_value();
+      },
+      15000))
+      << "a preview " << left->geometry.width() << "x" << left->geometry.height() << " stays without its card hovered";
+
+  // A capture pinned from its toolbar while the dock is open: its card comes
+  // first, the copied one second, without closing the dock.
+  ASSERT_NO_FATAL_FAILURE(selectBlock(1));
+  ASSERT_TRUE(clickToolbarAction("pin")) << "no toolbar";
+  ASSERT_TRUE(waitFor([&] { return entryImages().size() == 2; }, 20000)) << "the pin was not recorded";
+  EXPECT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 2) && cardShows(0, kGreen) && cardShows(1, kRed); },
+                      20000))
+      << "the open dock does not list the capture pinned while it is open";
 }
 
 TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch) {

@@ -63,6 +63,10 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
         [](const MappedWindow& w) { return w.geometry.size() == kScrollPanelSize; }, 15000);
     ASSERT_TRUE(shown) << "no capture panel under the selection";
     panel = shown->geometry;
+    // Its items are a person's only way to start and finish: whole on the
+    // screen, above or inside the selection where there is no room below it.
+    ASSERT_TRUE(screenRect().contains(panel)) << "the capture panel " << panel.width() << "x" << panel.height() << "+"
+                                              << panel.x() << "+" << panel.y() << " is not whole on the screen";
   }
 
   // Starts the automatic capture from the panel (with every core busy when
@@ -153,8 +157,9 @@ class HardDocumentCaptureE2e : public ScrollingCaptureE2e {
     const bool large = screenArea.height() > 1500;
     const QSize regionSize = large ? QSize(900, 560) : QSize(600, 300);
     // The guide is 360 wide, centred, its bottom 12 above the screen's: a
-    // region ending 40 above the bottom reaches into it.
-    const int regionTop = c.overTheGuide ? screenArea.height() - 40 - regionSize.height() : 120;
+    // region ending 30 above the bottom reaches into it, and leaves no room
+    // for the panel under it.
+    const int regionTop = c.overTheGuide ? screenArea.height() - 30 - regionSize.height() : 120;
     const QRect region(QPoint((screenArea.width() - regionSize.width()) / 2, regionTop), regionSize);
     const QRect windowRect = region.adjusted(-12, -12, 12, 12);
     const int rows = HardDocument::kHeaderRows + HardDocument::kGradientRows + HardDocument::kBlankRows +

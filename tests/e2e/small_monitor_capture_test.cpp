@@ -112,7 +112,7 @@ TEST_P(SmallMonitorCapture, HintsLieOnTheMonitorClearOfTheControls) {
       EXPECT_TRUE(waitForResidentWindow([&](const MappedWindow& w) { return isHint(w) && w.geometry.width() == 360; }))
           << "no usage guide for the arrow";
     }
-    expectPlacedApart("the arrow chosen", isControl);
+    expectPlacedApart("the arrow chosen", isControl, "arrow");
     ASSERT_NO_FATAL_FAILURE(leaveCapture(2));
     // A GIF recording's panel under a selection low in the middle, where the guide stands by default.
     const QRect low(size.width() * 3 / 10, size.height() / 2, size.width() / 4, size.height() / 4);
