@@ -224,10 +224,12 @@ void AppDelegate::installShellParts() {
     p->registrar->setupHotKeyHandler(hotkeyActionsFor(this));
     // A capture window holding the keyboard hides the passive grabs: its keys
     // that match a hot key go through the same handler.
-    forwardCaptureHotkeysTo([p](uint32_t signature, uint32_t id, bool pressed) {
-      handleHotkeyEvent(signature, id, pressed, p->registrar->actions(),
-                        hotkeySlotModifiers(standardShortcutStore(), static_cast<int>(HotkeySlot::PinGroupSelect)));
-    });
+    forwardCaptureHotkeysTo(
+        [p](uint32_t signature, uint32_t id, bool pressed) {
+          handleHotkeyEvent(signature, id, pressed, p->registrar->actions(),
+                            hotkeySlotModifiers(standardShortcutStore(), static_cast<int>(HotkeySlot::PinGroupSelect)));
+        },
+        [p](uint32_t nativeKeycode, uint32_t time) { return p->hotkeys->repeatsAHeldKey(nativeKeycode, time); });
   };
   services_.shell.registerGlobalHotkey = [p] { return p->registrar->registerGlobalHotkey(); };
   services_.shell.registerClipboardHotkey = [p] { return p->registrar->registerClipboardHotkey(); };

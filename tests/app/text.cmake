@@ -27,3 +27,8 @@ vex_test(app_path_line_breaks_test
   LIBS vex_app_text Qt6::Gui
   ENV display
 )
+# The reason of a failed call in the UI language, whatever the locale.
+vex_test(app_system_error_text_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/system_error_text_test.cpp
+  LIBS vex_app_text
+)

@@ -5,3 +5,6 @@ vex_test(e2e_held_hotkey_test
   ENV display
   TIMEOUT 240
 )
+# The test sets the display's key repeat rate itself (XKB).
+pkg_check_modules(VEX_HELD_HOTKEY_XKB REQUIRED IMPORTED_TARGET xcb-xkb)
+target_link_libraries(e2e_held_hotkey_test PUBLIC PkgConfig::VEX_HELD_HOTKEY_XKB)

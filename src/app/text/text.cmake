@@ -23,6 +23,7 @@ vex_library(vex_app_text
     ${CMAKE_CURRENT_LIST_DIR}/ui_text_translation_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_format.cpp
     ${CMAKE_CURRENT_LIST_DIR}/path_line_breaks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/system_error_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/key_symbol_names.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_language.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_language_store.cpp

@@ -1,9 +1,7 @@
 #include "capture/output/capture_output_files.h"
 
 #include "app/text/localized_text.h"
-
-#include <clocale>
-#include <locale.h>
+#include "app/text/system_error_text.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -28,18 +26,9 @@ QString pathText(const char* chinese, const QString& path) {
   return app::localizedFormattedText(QString::fromUtf8(chinese), {path});
 }
 
-// The system's reason in the UI language: the locale's own text for the
-// Chinese UI, the C library's English for the English one.
+// What failed and the system's reason, both in the UI language.
 QString errnoText(const QString& what, int savedErrno) {
-  QString reason;
-  if (app::uiLanguageIsEnglish()) {
-    if (locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr))) {
-      reason = QString::fromLocal8Bit(strerror_l(savedErrno, c));
-      freelocale(c);
-    }
-  }
-  if (reason.isEmpty()) reason = QString::fromLocal8Bit(std::strerror(savedErrno));
-  return app::localizedFormattedText(QStringLiteral("%@：%@"), {what, reason});
+  return app::localizedFormattedText(QStringLiteral("%@：%@"), {what, app::systemErrorText(savedErrno)});
 }
 
 CaptureFileCalls& calls() {

@@ -1,6 +1,7 @@
 #include "capture/output/capture_output_gif.h"
 
 #include "app/text/localized_text.h"
+#include "app/text/system_error_text.h"
 #include "capture/output/capture_output_files.h"
 #include "platform/base/system_log.h"
 #include "platform/base/user_folders.h"
@@ -52,14 +53,14 @@ bool writeNewPrivateFile(const QString& path, const QByteArray& bytes, QString* 
   const QByteArray native = QFile::encodeName(path);
   const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    *error = QString::fromLocal8Bit(strerror(errno));
+    *error = app::systemErrorText(errno);
     return false;
   }
   qint64 done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
     if (n <= 0) {
-      *error = QString::fromLocal8Bit(strerror(errno));
+      *error = app::systemErrorText(errno);
       ::close(fd);
       ::unlink(native.constData());
       return false;
@@ -67,7 +68,7 @@ bool writeNewPrivateFile(const QString& path, const QByteArray& bytes, QString* 
     done += n;
   }
   if (::close(fd) != 0) {
-    *error = QString::fromLocal8Bit(strerror(errno));
+    *error = app::systemErrorText(errno);
     ::unlink(native.constData());
     return false;
   }

@@ -326,9 +326,11 @@ std::optional<int> hotkeySlotForKey(const app::ShortcutSettingsStore& store, uin
 }
 
 std::function<bool(const QKeyEvent&, bool)> makeCaptureHotkeyForwarder(const app::ShortcutSettingsStore& store,
-                                                                       HotkeyEventDelivery deliver) {
+                                                                       HotkeyEventDelivery deliver,
+                                                                       HeldKeyRepeatCheck repeatsAHeldKey) {
   auto heldKey = std::make_shared<std::optional<std::pair<uint16_t, int>>>();
-  return [&store, deliver = std::move(deliver), heldKey](const QKeyEvent& event, bool pressed) {
+  return [&store, deliver = std::move(deliver), repeatsAHeldKey = std::move(repeatsAHeldKey),
+          heldKey](const QKeyEvent& event, bool pressed) {
     const auto mac = platform::macKeyCodeForKeyEvent(event);
     if (!mac || !deliver) return false;
     if (!pressed) {
@@ -342,7 +344,12 @@ std::function<bool(const QKeyEvent&, bool)> makeCaptureHotkeyForwarder(const app
     const auto slot = hotkeySlotForKey(store, *mac, platform::carbonModifiersForQt(event.modifiers()));
     if (!slot) return false;
     // A held key repeats its press: the hot key fires once per real press.
+    // The toolkit tells a repeat by the press before it in the same window;
+    // the first repeats a new capture window gets of a press the previous one
+    // had look new to it, and only the server's record tells them apart.
     if (event.isAutoRepeat()) return true;
+    if (repeatsAHeldKey && repeatsAHeldKey(event.nativeScanCode(), static_cast<uint32_t>(event.timestamp())))
+      return true;
     *heldKey = std::make_pair(*mac, *slot);
     deliver(app::kHotkeySignature, app::hotkeyIdentifierForSlot(*slot), true);
     return true;

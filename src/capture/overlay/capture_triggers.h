@@ -97,9 +97,15 @@ std::optional<std::pair<int64_t, int64_t>> parseCustomSize(const QString& width,
 // enabled global slot (key position and modifiers) and hands a match to
 // `deliver` as a hot-key event of that slot; the release of a forwarded key is
 // forwarded as well.
+// A held key's repeats start nothing: neither those the toolkit marks as
+// repeats nor those `repeatsAHeldKey` (the key's server code and the event's
+// server time) tells apart, such as the repeats that reach a new capture
+// window of a press the previous one was given.
 using HotkeyEventDelivery = std::function<void(uint32_t signature, uint32_t hotkeyId, bool pressed)>;
+using HeldKeyRepeatCheck = std::function<bool(uint32_t nativeKeycode, uint32_t time)>;
 std::function<bool(const QKeyEvent&, bool)> makeCaptureHotkeyForwarder(const app::ShortcutSettingsStore& store,
-                                                                       HotkeyEventDelivery deliver);
+                                                                       HotkeyEventDelivery deliver,
+                                                                       HeldKeyRepeatCheck repeatsAHeldKey = nullptr);
 // The slot whose shortcut is this key position and Carbon modifier mask; none without one.
 std::optional<int> hotkeySlotForKey(const app::ShortcutSettingsStore& store, uint32_t macKeyCode,
                                     uint32_t carbonModifiers);

@@ -154,8 +154,10 @@ void installCaptureOverlay(AppDelegate& delegate) {
   installCaptureToolbarAndOutputs(delegate);
 }
 
-void forwardCaptureHotkeysTo(std::function<void(uint32_t signature, uint32_t id, bool pressed)> deliver) {
-  capture::setCaptureHotkeyForwarder(capture::makeCaptureHotkeyForwarder(standardShortcutStore(), std::move(deliver)));
+void forwardCaptureHotkeysTo(std::function<void(uint32_t signature, uint32_t id, bool pressed)> deliver,
+                             std::function<bool(uint32_t nativeKeycode, uint32_t time)> repeatsAHeldKey) {
+  capture::setCaptureHotkeyForwarder(
+      capture::makeCaptureHotkeyForwarder(standardShortcutStore(), std::move(deliver), std::move(repeatsAHeldKey)));
 }
 
 }  // namespace vex::app

@@ -24,6 +24,7 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate);
 std::shared_ptr<toolbar::ToolbarLiveCaptures> makeLiveCaptureActions();
 // While a capture window holds the keyboard, global hot keys arrive as keys
 // of the capture view; they are handed to `deliver` as hot-key events.
-void forwardCaptureHotkeysTo(std::function<void(uint32_t signature, uint32_t id, bool pressed)> deliver);
+void forwardCaptureHotkeysTo(std::function<void(uint32_t signature, uint32_t id, bool pressed)> deliver,
+                             std::function<bool(uint32_t nativeKeycode, uint32_t time)> repeatsAHeldKey = nullptr);
 
 }  // namespace vex::app

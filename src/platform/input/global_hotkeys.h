@@ -41,6 +41,15 @@ class GlobalHotkeys {
                                  GlobalHotkeyRef* ref) = 0;
   virtual int32_t unregisterHotkey(GlobalHotkeyRef ref) = 0;
   virtual void setEventHandler(EventHandler handler) = 0;
+  // Whether a press of the key `nativeKeycode` (the display server's code)
+  // reported at `time` (the server's milliseconds) to a window of ours repeats
+  // an earlier press of that key still held, wherever that press went (a
+  // capture window that has closed since). False where the server cannot tell.
+  virtual bool repeatsAHeldKey(uint32_t nativeKeycode, uint32_t time) {
+    (void)nativeKeycode;
+    (void)time;
+    return false;
+  }
 };
 
 // A display server without global hot keys (or none reached): every

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "app/text/localized_text.h"
@@ -128,6 +129,24 @@ TEST(CaptureOutputFiles, FailuresSayWhereInTheUiLanguage) {
     }
   }
   vex::app::setUiLanguageIsEnglish(false);
+}
+
+// In the Chinese UI a failure is Chinese throughout, the system's reason too,
+// whatever language the process's locale speaks: only the path stays as it is.
+TEST(CaptureOutputFiles, FailuresInTheChineseUiHoldNoEnglish) {
+  QTemporaryDir folder;
+  writeText(folder.filePath("plain-file"), "x");
+  vex::app::setUiLanguageIsEnglish(false);
+  for (const QString& inside : {folder.filePath("missing"), folder.filePath("plain-file"), QStringLiteral("/proc")}) {
+    for (const auto write : {&writeFileReplacingAtomically, &writeFileWithoutOverwriting}) {
+      SCOPED_TRACE(inside.toStdString());
+      CaptureOutputError error;
+      EXPECT_FALSE(write(inside + QStringLiteral("/shot.png"), "png", &error));
+      const QString outsideThePath = QString(error.message).remove(inside + QStringLiteral("/shot.png")).remove(inside);
+      EXPECT_FALSE(outsideThePath.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+          << error.message.toStdString();
+    }
+  }
 }
 
 namespace {

@@ -295,6 +295,32 @@ TEST(CaptureTriggerInput, HeldHotKeyInTheCaptureWindowFiresOnce) {
   EXPECT_EQ(delivered, (std::vector<std::pair<uint32_t, bool>>{{capture, true}, {capture, false}}));
 }
 
+// The first repeats a new capture window gets of a held hot key whose press
+// an earlier window had look like presses to the toolkit: the server's record
+// of the held key tells them apart, and they start nothing.
+TEST(CaptureTriggerInput, RepeatsOfAPressAnEarlierWindowHadStartNothing) {
+  app::MemoryShortcutStore store;
+  std::vector<std::pair<uint32_t, bool>> delivered;
+  // The key went down at server time 1000 and is still held.
+  const auto repeatsAHeldKey = [](uint32_t keycode, uint32_t time) { return keycode == 38 && time != 1000; };
+  const auto forward = makeCaptureHotkeyForwarder(
+      store, [&](uint32_t, uint32_t id, bool pressed) { delivered.emplace_back(id, pressed); }, repeatsAHeldKey);
+  // A press of Super+Shift+A stamped with the server's time.
+  const auto pressAt = [&](uint32_t time) {
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_A, Qt::MetaModifier | Qt::ShiftModifier, 38, 'a', 0, QStringLiteral("A"),
+                    false);
+    event.setTimestamp(time);
+    return forward(event, true);
+  };
+  EXPECT_TRUE(pressAt(1000));
+  for (const uint32_t time : {1090u, 1100u, 1110u}) EXPECT_TRUE(pressAt(time)) << "a repeat went elsewhere";
+  EXPECT_TRUE(forward(QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::MetaModifier | Qt::ShiftModifier, 38, 'a', 0,
+                                QStringLiteral("A")),
+                      false));
+  const uint32_t capture = app::hotkeyIdentifierForSlot(0);
+  EXPECT_EQ(delivered, (std::vector<std::pair<uint32_t, bool>>{{capture, true}, {capture, false}}));
+}
+
 }  // namespace
 }  // namespace overlay_state_test
 }  // namespace vex::capture

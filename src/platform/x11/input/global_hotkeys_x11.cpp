@@ -370,6 +370,14 @@ void X11GlobalHotkeys::noteRawKeyEvent(const void* event) {
   }
 }
 
+bool X11GlobalHotkeys::repeatsAHeldKey(uint32_t nativeKeycode, uint32_t time) {
+  if (nativeKeycode > 255) return false;
+  // The server reports a key's raw press to this connection before it
+  // reports the key to the window: what has arrived by now holds that press.
+  processPendingEvents();
+  return repeatsAPressSeenElsewhere(static_cast<uint8_t>(nativeKeycode), time);
+}
+
 bool X11GlobalHotkeys::repeatsAPressSeenElsewhere(uint8_t keycode, uint32_t time) const {
   if (!xinputOpcode_) return false;
   const auto pressed = rawPressTimes_.find(keycode);

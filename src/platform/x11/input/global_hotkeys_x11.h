@@ -33,6 +33,7 @@ class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
                          GlobalHotkeyRef* ref) override;
   int32_t unregisterHotkey(GlobalHotkeyRef ref) override;
   void setEventHandler(EventHandler handler) override;
+  bool repeatsAHeldKey(uint32_t nativeKeycode, uint32_t time) override;
 
   // Whether the server agreed to report held keys without synthetic releases.
   bool detectableAutoRepeat() const { return detectableAutoRepeat_; }
