@@ -105,30 +105,47 @@ TEST_P(UiLanguageTexts, TheDefaultTargetLanguageReadsInTheUiLanguage) {
   }
 }
 
-// Settings → Personalisation → Watermark: the image button of a new user's
-// first preset (an image) opens the image picker, titled "选择图片" / "Choose
-// Image" as the window manager and the taskbar read it (_NET_WM_NAME).
-TEST_P(UiLanguageTexts, TheWatermarkImagePickerIsTitledInTheUiLanguage) {
+// The settings window's pickers, opened by their buttons, are titled in the
+// UI language as the window manager and the taskbar read it (_NET_WM_NAME):
+// General's history folder "…" opens "选择" / "Select", Personalisation →
+// Watermark's image button (a new user's first preset is an image) opens
+// "选择图片" / "Choose Image".
+TEST_P(UiLanguageTexts, TheSettingsPickersAreTitledInTheUiLanguage) {
+  struct Picker {
+    const char* name;
+    int tab, tabHeight;  // the tab to select first, -1 for the first launch's General tab
+    QPoint origin;       // of the page or sub-page the button lies on
+    int fromRight, top;  // the button's centre: from the page's right edge, from its top
+    const char* chinese;
+    const char* english;
+  };
+  const Picker pickers[] = {
+      {"history folder", -1, 0, kSettingsPageOrigin, 42 - 12, 382 + 11, "选择", "Select"},
+      {"watermark image", 3, 580, kSettingsSubPageOrigin, 42 - 12, 47 + 11, "选择图片", "Choose Image"},
+  };
   for (const Language& language : kLanguages) {
-    SCOPED_TRACE(language.locale);
-    const QString title = language.english ? QStringLiteral("Choose Image") : QStringLiteral("选择图片");
     std::optional<QRect> window = launchIn(language);
     ASSERT_TRUE(window) << "no settings window at the first launch";
-    ASSERT_TRUE(selectTab(window, 3, 580)) << "the Personalisation tab did not open";
-    // The image button: 24 x 22 at 42 px before the sub-page's right edge, 47 px down.
-    click(*window, kSettingsSubPageOrigin + QPoint(window->width() - 16 - 42 + 12, 47 + 11));
-    std::optional<MappedWindow> picker;
-    const auto titled = [&] {
-      for (const MappedWindow& w : residentWindows())
-        if (w.geometry.width() >= 100 && screen().windowTitle(w.id) == title) return std::optional<MappedWindow>(w);
-      return std::optional<MappedWindow>();
-    };
-    EXPECT_TRUE(waitFor([&] { return (picker = titled()).has_value(); }, 15000))
-        << "no window titled \"" << title.toStdString() << "\"";
-    if (picker) {
+    for (const Picker& picker : pickers) {
+      SCOPED_TRACE(std::string(language.locale) + " " + picker.name);
+      const QString title = QString::fromUtf8(language.english ? picker.english : picker.chinese);
+      if (picker.tab >= 0) {
+        ASSERT_TRUE(selectTab(window, picker.tab, picker.tabHeight)) << "the tab did not open";
+      }
+      // Pages are the window's width less 16.
+      click(*window, picker.origin + QPoint(window->width() - 16 - picker.fromRight, picker.top));
+      std::optional<MappedWindow> shown;
+      const auto titled = [&] {
+        for (const MappedWindow& w : residentWindows())
+          if (w.geometry.width() >= 100 && screen().windowTitle(w.id) == title) return std::optional<MappedWindow>(w);
+        return std::optional<MappedWindow>();
+      };
+      EXPECT_TRUE(waitFor([&] { return (shown = titled()).has_value(); }, 15000))
+          << "no window titled \"" << title.toStdString() << "\"";
+      if (!shown) continue;
       // Closed as its title bar's close button does, without a choice.
-      screen().requestClose(picker->id);
-      EXPECT_TRUE(waitFor([&] { return !screen().isViewable(picker->id); }, 15000)) << "the picker stayed";
+      screen().requestClose(shown->id);
+      EXPECT_TRUE(waitFor([&] { return !screen().isViewable(shown->id); }, 15000)) << "the picker stayed";
     }
   }
 }
