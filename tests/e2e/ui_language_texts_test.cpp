@@ -223,10 +223,11 @@ TEST_P(UiLanguageTexts, TheTranslationPickersReadInTheUiLanguage) {
   }
 }
 
-// The caliper's panel calls the tool by its one name, the tray menu's
-// "角尺" / "Try Square": its HUD's title (at the lower left, 13 px semibold,
-// the background's opacity after it) reads "桌面角尺 · 背景 92%" /
-// "Desktop Try Square · Background 92%", the tool opened by its hot key.
+// The caliper is called by its one name, the tray menu's "角尺" / "Try
+// Square": so is its row on the Shortcuts tab, and its panel's HUD title (at
+// the lower left, 13 px semibold, the background's opacity after it) reads
+// "桌面角尺 · 背景 92%" / "Desktop Try Square · Background 92%", the tool
+// opened by its hot key.
 TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
   QImage plain(screenRect().size(), QImage::Format_RGB32);
   plain.fill(QColor(70, 150, 90));
@@ -237,7 +238,24 @@ TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
                                               : QStringLiteral("桌面角尺 · 背景 92%");
     const std::optional<int> width = inkWidth(expected, 13, QStringLiteral("DejaVu Sans:bold"));
     ASSERT_TRUE(width) << "the title could not be drawn";
-    ASSERT_TRUE(launchIn(language));
+    std::optional<QRect> window = launchIn(language);
+    ASSERT_TRUE(window) << "no settings window at the first launch";
+    // Shortcuts: the global hot keys' eleventh row, its title 150 x 24 from
+    // (18, 12 + 28 * 10) on the sub-page, dark on the window's background.
+    const QString rowTitle = language.english ? QStringLiteral("Try Square") : QStringLiteral("角尺");
+    const std::optional<int> rowWidth = inkWidth(rowTitle, kWidgetFontPixels);
+    ASSERT_TRUE(rowWidth) << "the row title could not be drawn";
+    ASSERT_TRUE(selectTab(window, 2, 580)) << "the Shortcuts tab did not open";
+    const QRect row(window->topLeft() + kSettingsSubPageOrigin + QPoint(18, 12 + 28 * 10), QSize(150, 24));
+    int rowShown = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          rowShown = inkSpan(screen().grabScreen(row), [](QRgb c) { return qGray(c) < 110; });
+          return std::abs(rowShown - *rowWidth) <= 3;
+        },
+        10000))
+        << "the Shortcuts row's title is " << rowShown << " px wide, \"" << rowTitle.toStdString() << "\" "
+        << *rowWidth;
     // Away from the HUD.
     screen().movePointer(screenRect().width() - 200, screenRect().height() / 2);
     const std::vector<uint8_t> superAltC = {keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym(0xffe9),
