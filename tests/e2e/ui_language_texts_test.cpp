@@ -105,30 +105,47 @@ TEST_P(UiLanguageTexts, TheDefaultTargetLanguageReadsInTheUiLanguage) {
   }
 }
 
-// Settings → Personalisation → Watermark: the image button of a new user's
-// first preset (an image) opens the image picker, titled "选择图片" / "Choose
-// Image" as the window manager and the taskbar read it (_NET_WM_NAME).
-TEST_P(UiLanguageTexts, TheWatermarkImagePickerIsTitledInTheUiLanguage) {
+// The settings window's pickers, opened by their buttons, are titled in the
+// UI language as the window manager and the taskbar read it (_NET_WM_NAME):
+// General's history folder "…" opens "选择" / "Select", Personalisation →
+// Watermark's image button (a new user's first preset is an image) opens
+// "选择图片" / "Choose Image".
+TEST_P(UiLanguageTexts, TheSettingsPickersAreTitledInTheUiLanguage) {
+  struct Picker {
+    const char* name;
+    int tab, tabHeight;  // the tab to select first, -1 for the first launch's General tab
+    QPoint origin;       // of the page or sub-page the button lies on
+    int fromRight, top;  // the button's centre: from the page's right edge, from its top
+    const char* chinese;
+    const char* english;
+  };
+  const Picker pickers[] = {
+      {"history folder", -1, 0, kSettingsPageOrigin, 42 - 12, 382 + 11, "选择", "Select"},
+      {"watermark image", 3, 580, kSettingsSubPageOrigin, 42 - 12, 47 + 11, "选择图片", "Choose Image"},
+  };
   for (const Language& language : kLanguages) {
-    SCOPED_TRACE(language.locale);
-    const QString title = language.english ? QStringLiteral("Choose Image") : QStringLiteral("选择图片");
     std::optional<QRect> window = launchIn(language);
     ASSERT_TRUE(window) << "no settings window at the first launch";
-    ASSERT_TRUE(selectTab(window, 3, 580)) << "the Personalisation tab did not open";
-    // The image button: 24 x 22 at 42 px before the sub-page's right edge, 47 px down.
-    click(*window, kSettingsSubPageOrigin + QPoint(window->width() - 16 - 42 + 12, 47 + 11));
-    std::optional<MappedWindow> picker;
-    const auto titled = [&] {
-      for (const MappedWindow& w : residentWindows())
-        if (w.geometry.width() >= 100 && screen().windowTitle(w.id) == title) return std::optional<MappedWindow>(w);
-      return std::optional<MappedWindow>();
-    };
-    EXPECT_TRUE(waitFor([&] { return (picker = titled()).has_value(); }, 15000))
-        << "no window titled \"" << title.toStdString() << "\"";
-    if (picker) {
+    for (const Picker& picker : pickers) {
+      SCOPED_TRACE(std::string(language.locale) + " " + picker.name);
+      const QString title = QString::fromUtf8(language.english ? picker.english : picker.chinese);
+      if (picker.tab >= 0) {
+        ASSERT_TRUE(selectTab(window, picker.tab, picker.tabHeight)) << "the tab did not open";
+      }
+      // Pages are the window's width less 16.
+      click(*window, picker.origin + QPoint(window->width() - 16 - picker.fromRight, picker.top));
+      std::optional<MappedWindow> shown;
+      const auto titled = [&] {
+        for (const MappedWindow& w : residentWindows())
+          if (w.geometry.width() >= 100 && screen().windowTitle(w.id) == title) return std::optional<MappedWindow>(w);
+        return std::optional<MappedWindow>();
+      };
+      EXPECT_TRUE(waitFor([&] { return (shown = titled()).has_value(); }, 15000))
+          << "no window titled \"" << title.toStdString() << "\"";
+      if (!shown) continue;
       // Closed as its title bar's close button does, without a choice.
-      screen().requestClose(picker->id);
-      EXPECT_TRUE(waitFor([&] { return !screen().isViewable(picker->id); }, 15000)) << "the picker stayed";
+      screen().requestClose(shown->id);
+      EXPECT_TRUE(waitFor([&] { return !screen().isViewable(shown->id); }, 15000)) << "the picker stayed";
     }
   }
 }
@@ -206,10 +223,11 @@ TEST_P(UiLanguageTexts, TheTranslationPickersReadInTheUiLanguage) {
   }
 }
 
-// The caliper's panel calls the tool by its one name, the tray menu's
-// "角尺" / "Try Square": its HUD's title (at the lower left, 13 px semibold,
-// the background's opacity after it) reads "桌面角尺 · 背景 92%" /
-// "Desktop Try Square · Background 92%", the tool opened by its hot key.
+// The caliper is called by its one name, the tray menu's "角尺" / "Try
+// Square": so is its row on the Shortcuts tab, and its panel's HUD title (at
+// the lower left, 13 px semibold, the background's opacity after it) reads
+// "桌面角尺 · 背景 92%" / "Desktop Try Square · Background 92%", the tool
+// opened by its hot key.
 TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
   QImage plain(screenRect().size(), QImage::Format_RGB32);
   plain.fill(QColor(70, 150, 90));
@@ -220,7 +238,24 @@ TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
                                               : QStringLiteral("桌面角尺 · 背景 92%");
     const std::optional<int> width = inkWidth(expected, 13, QStringLiteral("DejaVu Sans:bold"));
     ASSERT_TRUE(width) << "the title could not be drawn";
-    ASSERT_TRUE(launchIn(language));
+    std::optional<QRect> window = launchIn(language);
+    ASSERT_TRUE(window) << "no settings window at the first launch";
+    // Shortcuts: the global hot keys' eleventh row, its title 150 x 24 from
+    // (18, 12 + 28 * 10) on the sub-page, dark on the window's background.
+    const QString rowTitle = language.english ? QStringLiteral("Try Square") : QStringLiteral("角尺");
+    const std::optional<int> rowWidth = inkWidth(rowTitle, kWidgetFontPixels);
+    ASSERT_TRUE(rowWidth) << "the row title could not be drawn";
+    ASSERT_TRUE(selectTab(window, 2, 580)) << "the Shortcuts tab did not open";
+    const QRect row(window->topLeft() + kSettingsSubPageOrigin + QPoint(18, 12 + 28 * 10), QSize(150, 24));
+    int rowShown = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          rowShown = inkSpan(screen().grabScreen(row), [](QRgb c) { return qGray(c) < 110; });
+          return std::abs(rowShown - *rowWidth) <= 3;
+        },
+        10000))
+        << "the Shortcuts row's title is " << rowShown << " px wide, \"" << rowTitle.toStdString() << "\" "
+        << *rowWidth;
     // Away from the HUD.
     screen().movePointer(screenRect().width() - 200, screenRect().height() / 2);
     const std::vector<uint8_t> superAltC = {keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym(0xffe9),
