@@ -294,8 +294,11 @@ class ProcessTest : public ::testing::Test {
     resident_.setProcessChannelMode(QProcess::SeparateChannels);
     resident_.start(QStringLiteral(VEXMORA_BINARY), {});
     ASSERT_TRUE(resident_.waitForStarted(5000));
+    // These cases are about what the second instance does once a resident
+    // holds the name; how soon a launch gets there is the launch tests' own
+    // check, so a machine busy enough to slow it is waited out here.
     ASSERT_TRUE(processEventsUntil([&] { return probe_->ownerOf(QStringLiteral("com.vexmora.Vexmora")).has_value(); },
-                                   10000))
+                                   30000))
         << resident_.readAllStandardError().toStdString();
   }
 
@@ -314,6 +317,11 @@ class ProcessTest : public ::testing::Test {
     return {second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1, timer.elapsed(),
             second.readAllStandardError()};
   }
+  // What loading the program costs before it does anything (`--version`
+  // touches neither the lock nor the bus), measured just now: on a busy
+  // machine that alone takes seconds. The bounds below are on the time a run
+  // takes beyond it, which a wait on the bus's 25 s time-out would blow.
+  qint64 startUpMilliseconds() { return runSecond({QStringLiteral("--version")}, env_).milliseconds; }
 
   QTemporaryDir home_;
   QProcessEnvironment env_;
@@ -326,9 +334,10 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
   QProcessEnvironment noDisplay = env_;
   noDisplay.remove(QStringLiteral("DISPLAY"));  // a terminal without X
 
+  const qint64 startUp = startUpMilliseconds();
   const Run wake = runSecond({}, noDisplay);
   EXPECT_EQ(wake.exitCode, 0) << wake.standardError.toStdString();
-  EXPECT_LT(wake.milliseconds, 3000);
+  EXPECT_LT(wake.milliseconds - startUp, 3000) << "loading the program took " << startUp << " ms";
 
   struct Case {
     QStringList arguments;
@@ -427,9 +436,10 @@ TEST_F(ProcessTest, LockHeldButNoSessionBusFailsAtOnce) {
   startResident();
   QProcessEnvironment noBus = env_;
   noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home_.path() + "/no-bus");
+  const qint64 startUp = startUpMilliseconds();
   const Run run = runSecond({QStringLiteral("status")}, noBus);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_LT(run.milliseconds, 5000);
+  EXPECT_LT(run.milliseconds - startUp, 5000) << "loading the program took " << startUp << " ms";
   EXPECT_TRUE(run.standardError.contains("session bus")) << run.standardError.toStdString();
 }
 
