@@ -7,6 +7,8 @@
 // cancels only the export, and the capture copies it afterwards. Every case
 // runs without a window manager and under openbox.
 
+#include "platform/data/user_defaults.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -251,7 +253,8 @@ TEST_P(LiveCaptureOutputs, SavedGifCarriesTheDrawnFrameInEveryFrame) {
 // long name), in each UI language: the alert that says so stands whole on the
 // screen, and its text copied with Ctrl+C holds the path exactly as it is (a
 // path pasted into a shell must name the file, with nothing invisible inside
-// its names). The line breaks inside the path are the path line breaks' own
+// its names) and every other word in the UI language, the system's reason
+// for the failure too. The line breaks inside the path are the path line breaks' own
 // test.
 TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) {
   const QRect selection(QPoint(241, 181), QSize(201, 141));
@@ -263,13 +266,26 @@ TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) 
   const QString taken = folder + QStringLiteral("/recording.gif");
   const QStringList titles = {QStringLiteral("GIF 未能保存到所选位置"),
                               QStringLiteral("The GIF could not be saved to the chosen location")};
-  for (const char* language : {"zh_CN", "en_US"}) {
-    SCOPED_TRACE(language);
+  // The UI language follows the locale at a first launch; a user may also
+  // choose Chinese in the settings on an English desktop, where the C
+  // library speaks English.
+  const struct {
+    const char* language;  // LANGUAGE of the resident
+    bool chineseChosen;
+  } looks[] = {{"zh_CN", false}, {"en_US", false}, {"en_US", true}};
+  for (const auto& look : looks) {
+    SCOPED_TRACE(std::string(look.language) + (look.chineseChosen ? ", Chinese chosen in the settings" : ""));
     if (residentRunning()) {
       ASSERT_NO_FATAL_FAILURE(stopResident());
     }
-    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language));
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
     forgetFirstLaunch();
+    if (look.chineseChosen) {
+      vex::platform::UserDefaults defaults(environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
+                                           QStringLiteral("/com.vexmora.Vexmora/defaults.plist"));
+      ASSERT_TRUE(defaults.setInteger(QStringLiteral("VexmoraUiLanguage"), 0));
+    }
+    const bool chineseUi = look.chineseChosen || QString::fromLatin1(look.language).startsWith(QStringLiteral("zh"));
     ASSERT_NO_FATAL_FAILURE(openLiveCapture('g', kGifPanel, selection));
     clickStart();
     ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000));
@@ -299,6 +315,17 @@ TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) 
     EXPECT_TRUE(copied.contains(folder)) << "the copied text does not hold the path as it is: "
                                          << copied.toStdString();
     EXPECT_FALSE(copied.contains(QChar(0x2060))) << "the copy holds word joiners";
+    // Every word in the UI language, the system's reason too: besides the
+    // path only the program's and the format's names stay Latin in Chinese.
+    QString words = copied;
+    words.remove(taken).remove(folder).remove(QStringLiteral("Vexmora")).remove(QStringLiteral("GIF"));
+    if (chineseUi) {
+      EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+          << "English in the Chinese alert: " << copied.toStdString();
+    } else {
+      EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[\\x{2e80}-\\x{9fff}\\x{ff00}-\\x{ffef}]"))))
+          << "Chinese in the English alert: " << copied.toStdString();
+    }
     tapKey(kReturn);
     ASSERT_TRUE(waitFor([&] { return !screen().isViewable(alert->id); }, 15000)) << "the alert stayed";
   }

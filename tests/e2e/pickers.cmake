@@ -6,5 +6,6 @@ vex_test(e2e_pickers_test
   ENV display
   TIMEOUT 480
 )
+# The font list's names compared with names drawn in known faces.
 target_compile_definitions(e2e_pickers_test PRIVATE TEXT_PICTURE_TOOL="$<TARGET_FILE:vex_e2e_text_picture>")
 add_dependencies(e2e_pickers_test vex_e2e_text_picture)

@@ -9,9 +9,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -332,6 +335,140 @@ TEST_P(PickersEndToEnd, EscInTheOpenFontListClosesTheListOnly) {
   EXPECT_TRUE(captureShown()) << "Esc in the font list ended the capture";
   EXPECT_TRUE(shownWindowOfSize(QSize(228, 72)).has_value()) << "Esc in the font list closed the palette";
   EXPECT_TRUE(shownWindowOfSize(toolbar_.size()).has_value()) << "Esc in the font list closed the toolbar";
+  EXPECT_TRUE(residentRunning());
+}
+
+// The ink of a picture (its pixels that pass `ink`): its bounding rectangle
+// and the share of that rectangle it covers, in percent.
+struct Ink {
+  QSize size;
+  int cover = 0;
+};
+Ink inkOf(const QImage& image, const std::function<bool(QRgb)>& ink) {
+  QRect bounds;
+  int pixels = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (ink(image.pixel(x, y))) bounds |= QRect(x, y, 1, 1), ++pixels;
+  return {bounds.size(), bounds.isEmpty() ? 0 : 100 * pixels / (bounds.width() * bounds.height())};
+}
+
+// The font list's rows of a family as the toolkit names them: the family
+// alone, or once for each foundry ("Family [foundry]") where several make it;
+// with the index of its first row (the system default is row 0), from the
+// installed fonts as fontconfig lists them ("names:foundry=...").
+struct FamilyRows {
+  int first = 0;
+  QStringList labels;
+};
+FamilyRows rowsOf(const QString& family, const QString& fcListOutput) {
+  QMap<QString, QStringList> foundries;
+  for (const QString& line : fcListOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const qsizetype colon = line.indexOf(QStringLiteral(":foundry="));
+    if (colon < 0) continue;
+    const QString foundry = line.mid(colon + 9);
+    for (const QString& name : line.left(colon).split(QLatin1Char(',')))
+      if (!foundries[name].contains(foundry)) foundries[name] << foundry;
+  }
+  FamilyRows rows;
+  rows.first = 1;
+  for (auto it = foundries.cbegin(); it != foundries.cend(); ++it)
+    if (it.key().compare(family, Qt::CaseInsensitive) < 0) rows.first += int(std::max<qsizetype>(it.value().size(), 1));
+  QStringList own = foundries.value(family);
+  std::sort(own.begin(), own.end());
+  if (own.size() == 1) rows.labels << family;
+  else
+    for (const QString& foundry : own) rows.labels << family + QStringLiteral(" [") + foundry + QLatin1Char(']');
+  return rows;
+}
+
+// A dingbat face (D050000L: its letters are pictures) names itself in the
+// font list in the UI font, readable: each of its rows shows ink like that of
+// its name in the UI font, not like the same codes in the dingbat face (far
+// wider). In either UI language (the list's first row differs).
+TEST_P(PickersEndToEnd, ADingbatFaceIsNamedInTheUiFont) {
+  const QString dingbats = QStringLiteral("D050000L");
+  const FamilyRows rows =
+      rowsOf(dingbats, run(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("family"), QStringLiteral("foundry")}));
+  ASSERT_FALSE(rows.labels.isEmpty()) << "the dingbat face is not installed (fonts-urw-base35)";
+  // The rows that show without scrolling.
+  ASSERT_LT(rows.first, 5) << "the dingbat face's rows need scrolling";
+
+  // Each row's name in the UI font and in the dingbat face, at the sizes a row may use.
+  struct Rendering {
+    bool dingbat;
+    int pixelSize;
+    Ink ink;
+  };
+  std::vector<std::vector<Rendering>> renderings;
+  for (const QString& label : rows.labels) {
+    renderings.emplace_back();
+    for (const bool dingbat : {false, true}) {
+      for (int pixelSize = 11; pixelSize <= 22; ++pixelSize) {
+        const QString file = homePath() + QStringLiteral("/name-%1-%2.png").arg(dingbat).arg(pixelSize);
+        QFile::remove(file);
+        ASSERT_TRUE(vex::test::drawTextLine(file, QSize(400, 60), QPoint(10, 40), pixelSize, label,
+                                            dingbat ? dingbats : QStringLiteral("Sans Serif")))
+            << "the text picture tool failed";
+        const Ink ink = inkOf(QImage(file), [](QRgb p) { return qGray(p) < 128; });
+        ASSERT_FALSE(ink.size.isEmpty());
+        renderings.back().push_back({dingbat, pixelSize, ink});
+      }
+    }
+  }
+
+  for (const char* language : {"zh_CN", "en_US"}) {
+    SCOPED_TRACE(language);
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+    }
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language));
+    ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
+    clickWhenShown(button(kTextIndex));
+    std::optional<QRect> palette;
+    ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
+    clickWhenShown(palette->topLeft() + QPoint(75, 43));  // the font field
+    std::optional<QRect> fonts;
+    ASSERT_TRUE(waitFor([&] { return (fonts = shownWindowOfSize(QSize(150, 140))).has_value(); }, 15000));
+    for (int i = 0; i < rows.labels.size(); ++i) {
+      const int row = rows.first + i;
+      if (row >= 5) break;
+      SCOPED_TRACE(rows.labels[i].toStdString());
+      // The row's text box: 28-pixel rows, the name left in 130 x 20 from (10, 2).
+      const QRect box(fonts->topLeft() + QPoint(10, 28 * row + 2), QSize(130, 20));
+      std::string fault;
+      const bool readable = waitFor(
+          [&] {
+            const Ink shown = inkOf(screen_.grabScreen(box), [](QRgb p) { return qGray(p) >= 128; });
+            if (shown.size.isEmpty()) {
+              fault = "no name in the row";
+              return false;
+            }
+            // How near the row's width comes to the name's in either face,
+            // drawn as high as the row's (the pictures stand about as high as
+            // letters, and are a third wider).
+            const auto nearest = [&](bool dingbat) {
+              int best = 1 << 30, size = 0;
+              for (const Rendering& r : renderings[size_t(i)]) {
+                if (r.dingbat != dingbat || std::abs(r.ink.size.height() - shown.size.height()) > 2) continue;
+                const int distance = std::abs(r.ink.size.width() - shown.size.width());
+                if (distance < best) best = distance, size = r.pixelSize;
+              }
+              return std::make_pair(best, size);
+            };
+            const auto [uiDistance, uiSize] = nearest(false);
+            const auto [dingbatDistance, dingbatSize] = nearest(true);
+            fault = "the row's ink " + std::to_string(shown.size.width()) + "x" + std::to_string(shown.size.height()) +
+                    " is " + std::to_string(uiDistance) + " px wider or narrower than the name in the UI font (" +
+                    std::to_string(uiSize) + " px) and " + std::to_string(dingbatDistance) +
+                    " px than the name in the dingbat face (" + std::to_string(dingbatSize) + " px)";
+            return uiDistance <= 6 && dingbatDistance >= 15;
+          },
+          15000);
+      EXPECT_TRUE(readable) << fault;
+    }
+  }
   EXPECT_TRUE(residentRunning());
 }
 

@@ -249,6 +249,43 @@ TEST_P(TextRecognition, TranslateToolShowsTheServersTranslation) {
   EXPECT_TRUE(waitFor([&] { return !captureOpen(); }, 15000));
 }
 
+// A new user who never entered credentials: Translate tells them that none
+// are set (not that theirs are wrong), in the UI language.
+TEST_P(TextRecognition, TranslateWithoutCredentialsSaysNoneAreSet) {
+  const struct {
+    const char* language;
+    const char* shown;
+  } cases[] = {
+      {"zh_CN", "尚未填写翻译凭据，请在设置中填写 API 凭据。"},
+      {"en_US", "No translation credentials are set. Enter the API credentials in Settings."},
+  };
+  const Picture picture = renderPicture();
+  for (const auto& look : cases) {
+    SCOPED_TRACE(look.language);
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+    }
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
+    ASSERT_NO_FATAL_FAILURE(openCaptureOver(picture));
+    ASSERT_TRUE(clickToolbarAction("translate"));
+    std::optional<MappedWindow> panel;
+    // The recogniser's first start is slow on a loaded machine.
+    ASSERT_TRUE(waitFor([&] { return (panel = panelWindow()).has_value(); }, 150000)) << "no result panel";
+    // The translation pane's text, copied as a person would (see above).
+    QString shown;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          panel = panelWindow();
+          if (!panel) return false;
+          const QRect lower(panel->geometry.left() + 140, panel->geometry.bottom() - 30, 100, 16);
+          return (shown = copyPanelText(lower.center())) == QString::fromUtf8(look.shown);
+        },
+        150000))
+        << "translation pane: " << shown.toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TextRecognition, kAllWindowManagers, windowManagerName);
 
 }  // namespace
