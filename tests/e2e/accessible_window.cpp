@@ -4,8 +4,11 @@
 //   accessible_window files <folder>  a file manager's window: a location bar
 //                                     showing <folder> and a focused file list
 // It prints "ready" once its window is active with the focus where it should
-// be, and "paste" for every Ctrl+V that reaches it. Run the file manager with
+// be, "paste" for every Ctrl+V that reaches it and "busy" when it starts being
+// busy. Run the file manager with
 // RESOURCE_NAME set to a file manager's name, which becomes its WM_CLASS.
+// With BUSY_AFTER_CONTROL_MS set it stays busy that long after each press of
+// Control, answering nobody meanwhile (a file manager on a loaded machine).
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -36,6 +40,27 @@ class PasteWatch : public QObject {
     }
     return QObject::eventFilter(watched, event);
   }
+};
+
+// Busy after each press of Control: neither the keyboard nor the
+// accessibility bus is heard meanwhile.
+class BusyAfterControl : public QObject {
+ public:
+  explicit BusyAfterControl(int milliseconds) : milliseconds_(milliseconds) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched->isWindowType()) {
+      std::printf("busy\n");
+      std::fflush(stdout);
+      QThread::msleep(static_cast<unsigned long>(milliseconds_));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  int milliseconds_;
 };
 
 }  // namespace
@@ -65,6 +90,8 @@ int main(int argc, char** argv) {
   QObject::connect(paste, &QShortcut::activated, sayPaste);
   PasteWatch watchPastes;
   field->installEventFilter(&watchPastes);
+  BusyAfterControl busy(qEnvironmentVariableIntValue("BUSY_AFTER_CONTROL_MS"));
+  if (qEnvironmentVariableIntValue("BUSY_AFTER_CONTROL_MS") > 0) app.installEventFilter(&busy);
   window.setGeometry(120, 140, 360, files ? 260 : 90);
   window.show();
   window.activateWindow();

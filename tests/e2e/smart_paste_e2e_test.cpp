@@ -7,7 +7,8 @@
 // With the focus in the location bar, or in a folder that cannot take the
 // file, the window gets its Ctrl+V as usual. A Ctrl+V held down keeps going
 // the way its press went: one that reached the window keeps repeating into it
-// when an image is copied meanwhile.
+// when an image is copied meanwhile. A file manager too busy to answer while
+// the key is down is asked again once it is up.
 
 #include <QBuffer>
 #include <QDir>
@@ -228,6 +229,34 @@ TEST_P(SmartPasteEndToEnd, AHeldPasteThatReachedTheWindowKeepsRepeatingIntoItWhe
       << " more pastes";
   imageOwner.kill();
   imageOwner.waitForFinished(3000);
+}
+
+// A file manager busy for a moment when Ctrl+V comes (it hears the Control
+// press, then answers nobody for a while) cannot tell its folder while the
+// key is held; the press is kept and the folder asked for again: the image is
+// saved and the window gets no paste.
+TEST_P(SmartPasteEndToEnd, AFileManagerBusyForAMomentAtTheCtrlVStillGetsTheImageSaved) {
+  ASSERT_NO_FATAL_FAILURE(startWithSmartPaste());
+  const QString png = QDir(homePath()).filePath(QStringLiteral("copied.png"));
+  ASSERT_TRUE(noisePicture(QSize(40, 30)).save(png, "PNG"));
+  ASSERT_NO_FATAL_FAILURE(ownClipboard(owner_, QStringLiteral("image/png"), png));
+  const QString folder = QDir(homePath()).filePath(QStringLiteral("Pictures"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QProcessEnvironment busy = environment();
+  busy.insert(QStringLiteral("BUSY_AFTER_CONTROL_MS"), QStringLiteral("600"));
+  ASSERT_TRUE(manager_.start(busy, {QStringLiteral("files"), folder}, QStringLiteral("nemo")));
+  ASSERT_TRUE(manager_.waitUntilReadable()) << "the file-manager window cannot be read";
+  ASSERT_TRUE(waitFor([&] { return pasteKeyTakenElsewhere(); }, 20000)) << "Ctrl+V was not grabbed for the image";
+  // V goes down while the window is busy with the Control press.
+  const uint8_t control = keys().keycodeForKeysym(0xffe3), v = keys().keycodeForKeysym('v');
+  keys().press(control);
+  ASSERT_TRUE(waitFor([&] { return manager_.said("busy"); }, 10000)) << "the window never heard Control";
+  keys().press(v);
+  keys().release(v);
+  keys().release(control);
+  EXPECT_TRUE(waitFor([&] { return savedPictures(folder).size() == 1; }, 15000))
+      << "no PNG was written; the window got " << manager_.count("paste") << " pastes";
+  EXPECT_EQ(manager_.count("paste"), 0);
 }
 
 // An image owner that leaves the first question unanswered is asked again:

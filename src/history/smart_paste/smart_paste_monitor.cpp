@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+
 namespace vex::history {
 
 namespace {
@@ -22,6 +24,10 @@ namespace {
 // hung file manager never stalls the keyboard of the whole desktop.
 constexpr int kKeyHeldCallMilliseconds = 80;
 constexpr int kOfferCheckMilliseconds = 400;
+// A file manager that could not answer while the key was held is asked
+// again with the keyboard free, with more time per call.
+constexpr int kKeyKeptCallMilliseconds = 1000;
+constexpr std::chrono::milliseconds kKeyKeptDeadline{3000};
 
 }  // namespace
 
@@ -38,6 +44,7 @@ VexmoraSmartPasteMonitor::~VexmoraSmartPasteMonitor() {
 
 void VexmoraSmartPasteMonitor::setAccessibilityService(std::shared_ptr<platform::AccessibilityService> service) {
   accessibility_ = std::move(service);
+  patientAccessibility_ = accessibility_;
   accessibilityChosen_ = true;
 }
 
@@ -63,6 +70,9 @@ bool VexmoraSmartPasteMonitor::start() {
   }
   if (!accessibilityChosen_) {
     accessibility_ = platform::createAtspiAccessibilityService({kKeyHeldCallMilliseconds, 1.0});
+    platform::AtspiServiceOptions patient;
+    patient.messagingTimeoutMilliseconds = kKeyKeptCallMilliseconds;
+    patientAccessibility_ = platform::createAtspiAccessibilityService(std::move(patient));
     accessibilityChosen_ = true;
   }
   // A display server that lets no program take the paste key leaves the paste to the target.
@@ -108,8 +118,20 @@ bool VexmoraSmartPasteMonitor::takePaste(const platform::PasteFocus& focus) {
   if (!clipboardOffersImage(kKeyHeldCallMilliseconds)) return false;
   // The file manager is asked now, with the short time-out on every call: its
   // focus and folder may have changed since the window got the focus.
+  const auto asked = std::chrono::steady_clock::now();
   const auto folder = smartPasteTargetFolder(focus, accessibility_.get());
-  if (!folder) return false;
+  if (!folder) {
+    // A file manager that had no time to answer (a busy machine, a window
+    // busy for a moment) has not refused: the press is kept and the question
+    // asked again once the keyboard is free. Its answer then decides: the
+    // image is saved, or the window gets its Ctrl+V after all.
+    if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(kKeyHeldCallMilliseconds)) return false;
+    QPointer<VexmoraSmartPasteMonitor> self(this);
+    QTimer::singleShot(0, this, [self, focus, changeCount] {
+      if (self) self->finishKeptPaste(focus, changeCount);
+    });
+    return true;
+  }
   if (platform::displayBackend().clipboardChangeCount() != changeCount) return false;
   QPointer<VexmoraSmartPasteMonitor> self(this);
   const QString path = *folder;
@@ -117,6 +139,15 @@ bool VexmoraSmartPasteMonitor::takePaste(const platform::PasteFocus& focus) {
     if (self) self->saveClipboardImage(path, changeCount);
   });
   return true;
+}
+
+void VexmoraSmartPasteMonitor::finishKeptPaste(const platform::PasteFocus& focus, int64_t changeCount) {
+  if (!wantsRunning_ || !grab_) return;
+  SmartPasteFolderLimits limits;
+  limits.deadline = kKeyKeptDeadline;
+  const auto folder = smartPasteTargetFolder(focus, patientAccessibility_.get(), limits);
+  if (!folder) return grab_->replayPaste();
+  saveClipboardImage(*folder, changeCount);
 }
 
 void VexmoraSmartPasteMonitor::reportFeedback(const QString& text) {

@@ -3,7 +3,9 @@
 // clipboard holds an image saves the image there as a dated PNG instead of
 // the window's own paste, and a short message says where. The key is taken
 // over only when the folder is known and writable and the clipboard offers an
-// image; a save that fails afterwards gives the window one Ctrl+V after all.
+// image; a save that fails afterwards gives the window one Ctrl+V after all,
+// as does a file manager too slow to answer while the key was held that then
+// refuses with the key up.
 
 #include "platform/input/paste_key_grab.h"
 
@@ -37,6 +39,9 @@ class VexmoraSmartPasteMonitor final : public QObject {
   // Whether the clipboard offers an image, asked once per clipboard change.
   bool clipboardOffersImage(int milliseconds);
   bool takePaste(const platform::PasteFocus& focus);
+  // A press kept while the file manager had no time to answer: asked again
+  // with the keyboard free, then saved or handed to the window.
+  void finishKeptPaste(const platform::PasteFocus& focus, int64_t changeCount);
   void saveClipboardImage(const QString& folder, int64_t changeCount);
   void reportFeedback(const QString& text);
 
@@ -45,6 +50,7 @@ class VexmoraSmartPasteMonitor final : public QObject {
   std::unique_ptr<platform::PasteKeyGrab> grab_;
   std::unique_ptr<platform::SerialQueue> encodingQueue_;
   std::shared_ptr<platform::AccessibilityService> accessibility_;
+  std::shared_ptr<platform::AccessibilityService> patientAccessibility_;
   bool accessibilityChosen_ = false;
   bool watchingAccessibility_ = false;
   bool wantsRunning_ = false;
