@@ -2,8 +2,9 @@
 // in the tray's custom-size submenu gives a capture whose selection has that
 // size (read back from the copied PNG); a name typed with another extension
 // is saved as a PNG file ending in ".png"; the capture hot key pressed while
-// the save panel is open leaves the panel and the capture alone. Every case
-// runs without a window manager and under openbox.
+// the save panel is open leaves the panel and the capture alone; a name typed
+// faster than a busy program follows reaches the panel whole and saves. Every
+// case runs without a window manager and under openbox.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -143,6 +144,78 @@ TEST_P(CaptureOptions, ATypedJpegNameIsSavedAsAPngAndTheHotKeyLeavesThePanelAlon
   EXPECT_EQ(image.size(), selection.size());
   EXPECT_EQ(compareWithPattern(image, selection.topLeft()).count, 0);
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+// The selection's highlight in a text field (the style's blue behind white letters).
+bool isSelectionHighlight(QRgb c) { return qBlue(c) > 160 && qRed(c) < 90 && qGreen(c) > 110 && qGreen(c) < 170; }
+
+// Pixels of selected text in `shown`'s lower half (the name field, below the
+// folder's list): highlight with highlight all around it, which the thin
+// focus frames of the field and the default button, in the same blue, are not.
+int selectedTextPixels(const QImage& shown) {
+  int count = 0;
+  for (int y = shown.height() / 2; y < shown.height() - 1; ++y)
+    for (int x = 1; x < shown.width() - 1; ++x) {
+      bool solid = true;
+      for (int dy = -1; dy <= 1 && solid; ++dy)
+        for (int dx = -1; dx <= 1 && solid; ++dx) solid = isSelectionHighlight(shown.pixel(x + dx, y + dy));
+      if (solid) ++count;
+    }
+  return count;
+}
+
+// A second name typed into the save panel while the program is busy, after
+// the first letter only was seen, where a file saved before begins with the
+// same letters: every key typed reaches the name and the Return saves it.
+TEST_P(CaptureOptions, ANameTypedWhileTheProgramIsBusyArrivesWhole) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selection(QPoint(301, 211), QSize(257, 181));
+  screen().movePointer(selection.x(), selection.y());
+  ASSERT_TRUE(openCapture());
+  drag(selection);
+  ASSERT_TRUE(clickToolbarAction("save")) << "no toolbar";
+  ASSERT_FALSE(saveThroughTheDialog(QStringLiteral("shot-a.png")).isEmpty()) << "the first save wrote nothing";
+
+  screen().movePointer(selection.x(), selection.y());
+  ASSERT_TRUE(openCapture());
+  drag(selection);
+  ASSERT_TRUE(clickToolbarAction("save")) << "no toolbar";
+  // The panel: the window of ours with the keyboard, not the first launch's settings window.
+  const std::optional<MappedWindow> settings = settingsWindowShown();
+  std::optional<MappedWindow> dialog;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const uint32_t focus = screen().inputFocus();
+        for (const MappedWindow& w : residentWindows())
+          if (w.id == focus && w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect() &&
+              (!settings || w.id != settings->id))
+            dialog = w;
+        return dialog.has_value();
+      },
+      20000))
+      << "no save panel with the keyboard";
+  // Ctrl+A selects the proposed name; the first letter replaces it.
+  tapKey('a', {0xffe3});
+  const auto selectedText = [&] { return selectedTextPixels(screen().grabScreen(dialog->geometry)); };
+  ASSERT_TRUE(waitFor([&] { return selectedText() >= 50; }, 15000)) << "the proposed name is not selected";
+  typeText("s");
+  ASSERT_TRUE(waitFor([&] { return selectedText() == 0; }, 15000))
+      << "the first letter did not replace the proposed name";
+  // The rest comes while the program cannot run, as on a machine too busy for it.
+  ASSERT_NO_FATAL_FAILURE(pauseResident());
+  typeText("hot-b.png");
+  tapKey(kReturn);
+  resumeResident();
+
+  const QString home = homePath() + QStringLiteral("/HOME");
+  const auto saved = [&](const QString& file) {
+    return QFile::exists(home + QLatin1Char('/') + file) || QFile::exists(home + QStringLiteral("/Pictures/") + file);
+  };
+  EXPECT_TRUE(waitFor([&] { return saved(QStringLiteral("shot-b.png")); }, 20000)) << "no shot-b.png saved";
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty() && !screen().isViewable(dialog->id); }, 10000))
+      << "the save panel is still open";
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 

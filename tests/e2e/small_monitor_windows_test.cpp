@@ -333,10 +333,10 @@ TEST_P(DialogsOnADesk, AlertsAndSaveDialogsOpenWholeOnThePointersMonitor) {
         20000))
         << "no save dialog with the keyboard";
     EXPECT_TRUE(wholeWithItsTitleBar(*dialog, c.saveMonitor)) << "the save dialog is not whole on its monitor";
-    // A name that begins unlike the files saved before it: the dialog's
-    // completions of a typed prefix would take the keys meant for the name.
+    // A name that begins like the files saved before it: typing it offers
+    // no completions that could take the keys meant for the name.
     const QString name =
-        QStringLiteral("%1-desk-%2-%3.png").arg(&c - cases).arg(QString::fromLatin1(c.desk.language)).arg(s);
+        QStringLiteral("desk-%1-%2-%3.png").arg(&c - cases).arg(QString::fromLatin1(c.desk.language)).arg(s);
     EXPECT_FALSE(saveThroughTheDialog(name).isEmpty()) << "no file written";
   }
 }

@@ -7,7 +7,9 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -758,7 +760,15 @@ QString VexmoraE2eTest::saveThroughTheDialog(const QString& fileName,
   const QString home = env_.value(QStringLiteral("HOME"));
   const QStringList places = {home + QLatin1Char('/') + fileName, home + QStringLiteral("/Pictures/") + fileName};
   const auto written = [&] { return QFile::exists(places[0]) ? places[0] : QFile::exists(places[1]) ? places[1] : QString(); };
-  waitFor([&] { return !written().isEmpty(); }, 20000);
+  if (!waitFor([&] { return !written().isEmpty(); }, 20000)) {
+    // What came instead, if anything: a name that lost or gained a key, or another folder.
+    QDirIterator files(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      if (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+        std::fprintf(stderr, "written in the last minute: %s\n", qPrintable(path.mid(home.size())));
+    }
+  }
   return written();
 }
 

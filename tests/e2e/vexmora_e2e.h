@@ -336,8 +336,7 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // Types `name` (a file name or a whole path) into that dialog and Return;
   // false when no dialog took the keyboard.
   bool typeIntoTheSaveDialog(const QString& name, const std::function<bool(const QRect&)>& excluded = nullptr);
-  // The same with a paste (a long path, which a folder's completions would
-  // interrupt while it is typed).
+  // The same with a paste (a long path, as a person pastes one).
   bool pasteIntoTheSaveDialog(const QString& name, const std::function<bool(const QRect&)>& excluded = nullptr);
 
   // Share of the rectangle's pixels that pass the test (0 when unreadable).
