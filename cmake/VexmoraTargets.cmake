@@ -301,11 +301,12 @@ endfunction()
 #   display   - a private Xvfb server and a private D-Bus session, started by
 #               scripts/with-display around the test binary
 #
-# The tests of one folder that build alike - the same libraries in the link,
-# the same compile definitions, options, include folders and shared helpers -
-# are linked as one test program (each link against Qt and the libraries costs
-# more than many tests' own compiles), so no two builds of one symbol meet in
-# a link. <name> is an object library that holds the
+# The tests of one folder that build alike - the same compile definitions,
+# options, include folders and shared helpers - are linked as one test program
+# (each compiler run and each link against Qt and the libraries costs more
+# than many tests' own compiles); tests that link different libraries share it
+# as long as no two builds of one symbol meet in its link (see
+# vex_link_test_programs). <name> is an object library that holds the
 # test's build settings: target_compile_definitions, target_link_libraries and
 # add_dependencies on it work as on a program, and decide which tests build
 # alike. The CTest entry <name> runs its program with a --gtest_filter of the
@@ -458,14 +459,11 @@ function(_vex_link_closure out target)
   set(${out} "${_seen}" PARENT_SCOPE)
 endfunction()
 
-# _vex_check_test_namespaces(<test> <program> sources...): each source of the
-# test that defines test cases keeps its code in a namespace named after the
-# file (`namespace <file stem> {` ... `}  // namespace <file stem>`), as the
-# program compiles its tests' sources in one batch, where the helpers that
-# many tests name alike (`Case`, `cases`, `check`) would otherwise meet. The
-# batch itself turns any clash left outside those namespaces into a compile
-# error; this check names the file before the first clash happens.
-function(_vex_check_test_namespaces test program)
+# _vex_unwrapped_test_sources(<out> sources...): the sources among those that
+# define test cases which do not keep their code in a namespace named after the
+# file (`namespace <file stem> {` ... `}  // namespace <file stem>`).
+function(_vex_unwrapped_test_sources out)
+  set(_unwrapped)
   foreach(_source IN LISTS ARGN)
     if(NOT _source MATCHES "\\.(cpp|cc|cxx)$")
       continue()
@@ -490,9 +488,80 @@ function(_vex_check_test_namespaces test program)
       endif()
     endforeach()
     if(_cases AND NOT (_opens AND _closes))
-      file(RELATIVE_PATH _relative "${CMAKE_SOURCE_DIR}" "${_absolute}")
-      message(SEND_ERROR "vex_test(${test}): ${_relative} shares the program ${program} with other tests; "
-        "wrap its code after the includes in `namespace ${_stem} {` ... `}  // namespace ${_stem}`")
+      list(APPEND _unwrapped "${_absolute}")
+    endif()
+  endforeach()
+  set(${out} ${_unwrapped} PARENT_SCOPE)
+endfunction()
+
+# _vex_check_test_namespaces(<test> <program> sources...): each source of the
+# test that defines test cases keeps its code in a namespace named after the
+# file (`namespace <file stem> {` ... `}  // namespace <file stem>`), as the
+# program compiles its tests' sources in one batch, where the helpers that
+# many tests name alike (`Case`, `cases`, `check`) would otherwise meet. The
+# batch itself turns any clash left outside those namespaces into a compile
+# error; this check names the file before the first clash happens.
+function(_vex_check_test_namespaces test program)
+  _vex_unwrapped_test_sources(_unwrapped ${ARGN})
+  foreach(_absolute IN LISTS _unwrapped)
+    get_filename_component(_stem "${_absolute}" NAME_WLE)
+    file(RELATIVE_PATH _relative "${CMAKE_SOURCE_DIR}" "${_absolute}")
+    message(SEND_ERROR "vex_test(${test}): ${_relative} shares the program ${program} with other tests; "
+      "wrap its code after the includes in `namespace ${_stem} {` ... `}  // namespace ${_stem}`")
+  endforeach()
+endfunction()
+
+# _vex_library_sources(<out> <target>): the absolute paths of the sources a
+# library compiles, read once.
+function(_vex_library_sources out target)
+  get_property(_known GLOBAL PROPERTY VEX_LIBRARY_SOURCES_KNOWN_${target} SET)
+  if(NOT _known)
+    set(_absolute_sources)
+    get_target_property(_type ${target} TYPE)
+    if(_type STREQUAL "STATIC_LIBRARY" OR _type STREQUAL "OBJECT_LIBRARY" OR _type STREQUAL "SHARED_LIBRARY")
+      get_target_property(_sources ${target} SOURCES)
+      get_target_property(_dir ${target} SOURCE_DIR)
+      foreach(_source IN LISTS _sources)
+        if(_source MATCHES "^\\$<" OR NOT _source MATCHES "\\.(c|cc|cpp|cxx)$")
+          continue()
+        endif()
+        get_filename_component(_path "${_source}" ABSOLUTE BASE_DIR "${_dir}")
+        list(APPEND _absolute_sources "${_path}")
+      endforeach()
+    endif()
+    set_property(GLOBAL PROPERTY VEX_LIBRARY_SOURCES_KNOWN_${target} TRUE)
+    set_property(GLOBAL PROPERTY VEX_LIBRARY_SOURCES_${target} "${_absolute_sources}")
+  endif()
+  get_property(_sources GLOBAL PROPERTY VEX_LIBRARY_SOURCES_${target})
+  set(${out} "${_sources}" PARENT_SCOPE)
+endfunction()
+
+# _vex_alternative_libraries(<out> <closure-a> <closure-b>): TRUE when a library
+# that only one of the two link closures holds compiles a source that a
+# library only the other holds compiles too: two builds of the same code (the
+# update anchors with the default and with a release key), of which a link
+# holding both would take whichever it meets first.
+function(_vex_alternative_libraries out closure_a closure_b)
+  set(${out} FALSE PARENT_SCOPE)
+  set(_only_a_sources)
+  foreach(_library IN LISTS closure_a)
+    if(TARGET "${_library}" AND NOT _library IN_LIST closure_b)
+      _vex_library_sources(_sources ${_library})
+      list(APPEND _only_a_sources ${_sources})
+    endif()
+  endforeach()
+  if(NOT _only_a_sources)
+    return()
+  endif()
+  foreach(_library IN LISTS closure_b)
+    if(TARGET "${_library}" AND NOT _library IN_LIST closure_a)
+      _vex_library_sources(_sources ${_library})
+      foreach(_source IN LISTS _sources)
+        if(_source IN_LIST _only_a_sources)
+          set(${out} TRUE PARENT_SCOPE)
+          return()
+        endif()
+      endforeach()
     endif()
   endforeach()
 endfunction()
@@ -503,16 +572,31 @@ endfunction()
 # has starts another), moves their sources there, and checks after each link
 # that every suite the program lists belongs to exactly one of its tests, so
 # that no case is left out of the CTest entries or run twice.
+#
+# First the tests that link the same libraries make a program each. Then the
+# programs of a folder that differ only in the libraries they link join, so
+# that each compiler run (which loads the precompiled header and instantiates
+# the test framework's templates whatever it compiles) and each link serves
+# more tests: the joined program links every library its tests link, which
+# gives a test nothing it does not use, as a static library's code enters the
+# link only where something refers to it. Programs stay apart where that
+# would not hold or would change a compile: a library that only one of them
+# links building a source that a library only the other links builds too (two
+# builds of the same code: the link would take whichever it meets first), one
+# linking Qt and the other not (their precompiled headers differ), one whose
+# libraries compile it with OpenMP and the other not, or a test file that does
+# not keep its code in its own namespace yet (which a shared batch needs).
 function(vex_link_test_programs)
   get_property(_tests GLOBAL PROPERTY VEX_TEST_MEMBERS)
   set(_groups)
   foreach(_test IN LISTS _tests)
-    _vex_link_closure(_key ${_test})
-    string(APPEND _key "\n")
+    _vex_link_closure(_closure ${_test})
+    set(_settings "")
     foreach(_property IN LISTS _VEX_TEST_BUILD_PROPERTIES)
       get_target_property(_value ${_test} ${_property})
-      string(APPEND _key "${_property}=${_value}\n")
+      string(APPEND _settings "${_property}=${_value}\n")
     endforeach()
+    set(_key "${_closure}\n${_settings}")
     get_target_property(_suites ${_test} VEX_TEST_SUITES)
     set(_chosen "")
     foreach(_group IN LISTS _groups)
@@ -536,10 +620,66 @@ function(vex_link_test_programs)
       list(LENGTH _groups _chosen)
       list(APPEND _groups ${_chosen})
       set_property(GLOBAL PROPERTY VEX_TEST_GROUP_KEY_${_chosen} "${_key}")
+      _vex_links_qt(_qt ${_test})
+      _vex_brings_openmp(_openmp ${_closure})
+      set_property(GLOBAL PROPERTY VEX_TEST_GROUP_JOIN_KEY_${_chosen} "${_settings}qt=${_qt}\nopenmp=${_openmp}\n")
+      set_property(GLOBAL PROPERTY VEX_TEST_GROUP_CLOSURE_${_chosen} "${_closure}")
     endif()
     set_property(GLOBAL APPEND PROPERTY VEX_TEST_GROUP_SUITES_${_chosen} ${_suites})
     set_property(GLOBAL APPEND PROPERTY VEX_TEST_GROUP_MEMBERS_${_chosen} ${_test})
+    get_target_property(_sources ${_test} SOURCES)
+    _vex_unwrapped_test_sources(_unwrapped ${_sources})
+    if(_unwrapped)
+      set_property(GLOBAL PROPERTY VEX_TEST_GROUP_UNWRAPPED_${_chosen} TRUE)
+    endif()
   endforeach()
+
+  # Programs of a folder that differ only in their libraries join.
+  set(_joined)
+  foreach(_group IN LISTS _groups)
+    get_property(_unwrapped GLOBAL PROPERTY VEX_TEST_GROUP_UNWRAPPED_${_group})
+    get_property(_join_key GLOBAL PROPERTY VEX_TEST_GROUP_JOIN_KEY_${_group})
+    get_property(_closure GLOBAL PROPERTY VEX_TEST_GROUP_CLOSURE_${_group})
+    get_property(_suites GLOBAL PROPERTY VEX_TEST_GROUP_SUITES_${_group})
+    set(_chosen "")
+    if(NOT _unwrapped)
+      foreach(_target IN LISTS _joined)
+        get_property(_target_unwrapped GLOBAL PROPERTY VEX_TEST_GROUP_UNWRAPPED_${_target})
+        get_property(_target_key GLOBAL PROPERTY VEX_TEST_GROUP_JOIN_KEY_${_target})
+        if(_target_unwrapped OR NOT _target_key STREQUAL _join_key)
+          continue()
+        endif()
+        get_property(_taken GLOBAL PROPERTY VEX_TEST_GROUP_SUITES_${_target})
+        set(_clash FALSE)
+        foreach(_suite IN LISTS _suites)
+          if(_suite IN_LIST _taken)
+            set(_clash TRUE)
+          endif()
+        endforeach()
+        if(_clash)
+          continue()
+        endif()
+        get_property(_target_closure GLOBAL PROPERTY VEX_TEST_GROUP_CLOSURE_${_target})
+        _vex_alternative_libraries(_alternatives "${_target_closure}" "${_closure}")
+        if(NOT _alternatives)
+          set(_chosen ${_target})
+          break()
+        endif()
+      endforeach()
+    endif()
+    if(_chosen STREQUAL "")
+      list(APPEND _joined ${_group})
+    else()
+      get_property(_members GLOBAL PROPERTY VEX_TEST_GROUP_MEMBERS_${_group})
+      set_property(GLOBAL APPEND PROPERTY VEX_TEST_GROUP_MEMBERS_${_chosen} ${_members})
+      set_property(GLOBAL APPEND PROPERTY VEX_TEST_GROUP_SUITES_${_chosen} ${_suites})
+      get_property(_target_closure GLOBAL PROPERTY VEX_TEST_GROUP_CLOSURE_${_chosen})
+      list(APPEND _target_closure ${_closure})
+      list(REMOVE_DUPLICATES _target_closure)
+      set_property(GLOBAL PROPERTY VEX_TEST_GROUP_CLOSURE_${_chosen} "${_target_closure}")
+    endif()
+  endforeach()
+  set(_groups ${_joined})
 
   set(_programs)
   foreach(_group IN LISTS _groups)
@@ -595,7 +735,15 @@ function(vex_link_test_programs)
         set_property(TARGET ${_program} PROPERTY ${_property} "${_value}")
       endif()
     endforeach()
-    get_target_property(_libraries ${_first} LINK_LIBRARIES)
+    # Every library that one of its tests links.
+    set(_libraries)
+    foreach(_member IN LISTS _members)
+      get_target_property(_member_libraries ${_member} LINK_LIBRARIES)
+      if(_member_libraries)
+        list(APPEND _libraries ${_member_libraries})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES _libraries)
     get_target_property(_shared ${_first} VEX_TEST_SHARED)
     if(NOT TARGET vex_test_main)
       add_library(vex_test_main OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/support/test_main.cpp)

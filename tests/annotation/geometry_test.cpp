@@ -9,6 +9,8 @@
 #include "annotation/geometry/smart_removal_results.h"
 #include "annotation/geometry/vector_path.h"
 
+namespace geometry_test {
+
 using namespace vex::annotation;
 
 TEST(VectorPathTest, ElementsKeepQuadraticsAndCloseAndTranslate) {
@@ -265,3 +267,5 @@ TEST(SmartRemovalResultsTest, FillsAreReplayedOnlyForTheSameHoleOverTheSamePixel
   ASSERT_EQ(inpaintMaskedRegion(wideDirect.px.data(), 400, 160, 1600, boxMask(60, 60, 20, 16), {}), kSmartRemovalFilled);
   EXPECT_EQ(wide.px, wideDirect.px);
 }
+
+}  // namespace geometry_test

@@ -6,6 +6,8 @@
 #include "annotation/hit_testing/whiteboard_viewport.h"
 
 namespace vex::annotation {
+
+namespace hit_testing_whiteboard_viewport_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -170,4 +172,6 @@ TEST(WhiteboardBackground, BlackWhenDarkElseWhite) {
 }
 
 }  // namespace
+}  // namespace hit_testing_whiteboard_viewport_test
+
 }  // namespace vex::annotation

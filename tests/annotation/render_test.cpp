@@ -14,6 +14,8 @@
 #include "annotation/render/text_item_drawing.h"
 #include "annotation/render/watermark_spotlight_drawing.h"
 
+namespace render_test {
+
 using namespace vex::annotation;
 
 namespace {
@@ -735,3 +737,5 @@ TEST(RendererOutput, OutputReplaysTheSmartRemovalFillThePreviewComputed) {
   EXPECT_EQ(output, direct);
   EXPECT_EQ(output.convertToFormat(QImage::Format_RGBA8888_Premultiplied), preview);
 }
+
+}  // namespace render_test

@@ -13,6 +13,8 @@
 #include "platform/base/system_log.h"
 #include "platform/data/property_list.h"
 
+namespace state_test {
+
 using namespace vex::annotation;
 
 namespace {
@@ -484,3 +486,5 @@ TEST(EditableStateTest, WhiteboardItemsAreWrittenInViewSpace) {
   EXPECT_EQ(*itemPoint(written, "center"), QPointF(120, 70));
   EXPECT_EQ(itemNumberOr(written, "fontSize", 0), 32);
 }
+
+}  // namespace state_test

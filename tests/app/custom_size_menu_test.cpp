@@ -13,6 +13,8 @@
 #include <QVariantMap>
 
 namespace vex::app {
+
+namespace custom_size_menu_test {
 namespace {
 
 QStringList titles(const QMenu& menu) {
@@ -78,4 +80,6 @@ TEST(CustomSizeMenu, GroupsSizesAndTheUsersOwnReachTheirCommands) {
 }
 
 }  // namespace
+}  // namespace custom_size_menu_test
+
 }  // namespace vex::app

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hotkey_registrar_x11_test {
+
 using namespace vex::app;
 using vex::test::waitUntil;
 using vex::test::X11KeyDriver;
@@ -99,3 +101,5 @@ TEST_F(HotkeyRegistrarX11Test, ShortcutHeldByAnotherClientIsReported) {
 }
 
 }  // namespace
+
+}  // namespace hotkey_registrar_x11_test

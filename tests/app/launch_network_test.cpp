@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace launch_network_test {
+
 namespace {
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds) {
@@ -110,3 +112,5 @@ TEST_F(LaunchNetworkTest, AnUpdateServiceGivenByATestIsAskedAtLaunch) {
 }
 
 }  // namespace
+
+}  // namespace launch_network_test

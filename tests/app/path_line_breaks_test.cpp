@@ -10,6 +10,8 @@
 #include <QTextLayout>
 
 namespace vex::app {
+
+namespace path_line_breaks_test {
 namespace {
 
 // '|' marks an invisible word joiner.
@@ -83,4 +85,6 @@ TEST(PathLineBreaks, ALongPathWrapsAfterASlashNeverInsideAName) {
 }
 
 }  // namespace
+}  // namespace path_line_breaks_test
+
 }  // namespace vex::app

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace shared_text_widgets_test {
+
 using namespace vex::app;
 
 namespace {
@@ -157,3 +159,5 @@ TEST_F(InlineEditFieldTest, FieldWithoutHandlersStillFinishes) {
 }
 
 }  // namespace
+
+}  // namespace shared_text_widgets_test

@@ -12,6 +12,8 @@
 #include "platform/data/user_defaults.h"
 
 namespace vex::app {
+
+namespace update_configuration_test {
 namespace {
 
 constexpr char kKeyA[] = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
@@ -95,4 +97,6 @@ TEST(UpdateConfigurationTest, UserDefaultsNamingAServiceAreIgnored) {
 }
 
 }  // namespace
+}  // namespace update_configuration_test
+
 }  // namespace vex::app

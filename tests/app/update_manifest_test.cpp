@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace vex::app {
+
+namespace update_manifest_test {
 namespace {
 
 std::string bytes(std::string_view hex) { return platform::bytesFromHex(hex).value(); }
@@ -247,4 +249,6 @@ TEST(UpdateProgressText, KnownAndUnknownSizes) {
 }
 
 }  // namespace
+}  // namespace update_manifest_test
+
 }  // namespace vex::app

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 
 namespace vex::app {
+
+namespace update_release_signing_test {
 namespace {
 
 QJsonObject signManifest(const QString& version, const QString& url, const QString& package, QString* error) {
@@ -78,4 +80,6 @@ TEST(UpdateReleaseSigningTest, ABuildGivenTheKeyAcceptsWhatTheScriptSigned) {
 }
 
 }  // namespace
+}  // namespace update_release_signing_test
+
 }  // namespace vex::app

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace automation_ocr_request_test {
+
 using namespace vex::automation;
 
 namespace {
@@ -272,3 +274,5 @@ TEST(AutomationOcrRequest, APictureFileIsDecodedAfterTheAnswer) {
 }
 
 }  // namespace
+
+}  // namespace automation_ocr_request_test

@@ -14,6 +14,8 @@
 #include "automation/action_arguments_parser.h"
 #include "automation/action_request.h"
 
+namespace command_reference_agreement_test {
+
 using namespace vex::automation;
 
 namespace {
@@ -224,3 +226,5 @@ TEST(CommandReferenceAgreement, ExitCodesAreTheForwardedResults) {
 }
 
 }  // namespace
+
+}  // namespace command_reference_agreement_test

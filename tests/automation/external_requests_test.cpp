@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace external_requests_test {
+
 using namespace vex::automation;
 
 namespace {
@@ -197,3 +199,5 @@ TEST(ExternalRequests, InputPathsBecomeAbsoluteAgainstTheWorkingFolder) {
 }
 
 }  // namespace
+
+}  // namespace external_requests_test

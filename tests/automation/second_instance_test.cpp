@@ -19,6 +19,8 @@
 
 #include "platform/desktop/instance_bus.h"
 
+namespace second_instance_test {
+
 namespace {
 
 QCoreApplication& application() {
@@ -216,3 +218,5 @@ TEST_F(SecondInstance, XdgOpenReachesTheResidentInstance) {
 }
 
 }  // namespace
+
+}  // namespace second_instance_test

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+namespace url_scheme_registration_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -162,3 +164,5 @@ TEST_F(UrlSchemeRegistration, RefusesSomethingThatIsNotAnExecutable) {
 }
 
 }  // namespace
+
+}  // namespace url_scheme_registration_test

@@ -23,6 +23,8 @@
 #include "desktop_tools/whiteboard_view.h"
 
 namespace vex::desktop_tools {
+
+namespace desktop_tools_views_test {
 namespace {
 
 QApplication& application() {
@@ -448,4 +450,6 @@ TEST_F(DesktopToolsViews, WhiteboardPinClosesOnlyWhenThePinWasMade) {
 }
 
 }  // namespace
+}  // namespace desktop_tools_views_test
+
 }  // namespace vex::desktop_tools

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+namespace current_selection_reader_test {
+
 namespace {
 
 using namespace vex::history;
@@ -176,3 +178,5 @@ TEST_F(ReaderTest, ResultsTimeOutsAndCancelledRequests) {
 }
 
 }  // namespace
+
+}  // namespace current_selection_reader_test

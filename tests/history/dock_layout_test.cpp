@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace dock_layout_test {
+
 namespace {
 
 using namespace vex::history::dock;
@@ -126,3 +128,5 @@ TEST(DockLayout, PillAndPreviewSizes) {
 }
 
 }  // namespace
+
+}  // namespace dock_layout_test

@@ -11,6 +11,8 @@
 
 #include <QChar>
 
+namespace history_notice_text_test {
+
 using namespace vex::history;
 
 namespace {
@@ -40,3 +42,5 @@ TEST(HistoryNoticeText, EveryNoticeShowsWholeInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace history_notice_text_test

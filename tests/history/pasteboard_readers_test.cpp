@@ -20,6 +20,8 @@
 
 #include <functional>
 
+namespace pasteboard_readers_test {
+
 using namespace vex::history;
 
 namespace {
@@ -184,3 +186,5 @@ TEST_F(PasteboardReadersTest, DataThatIsNoImageWithinTheLimitsGivesNothing) {
 }
 
 }  // namespace
+
+}  // namespace pasteboard_readers_test

@@ -9,6 +9,8 @@
 
 #include "e2e/vexmora_e2e.h"
 
+namespace installed_capture_e2e_test {
+
 namespace {
 
 using namespace vex::test;
@@ -48,3 +50,5 @@ TEST_P(InstalledCapture, TheInstalledProgramCopiesADraggedSelection) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, InstalledCapture, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace installed_capture_e2e_test

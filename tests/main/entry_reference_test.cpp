@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 namespace vex::app {
+
+namespace entry_reference_test {
 namespace {
 
 std::string readFile(const char* name) {
@@ -220,4 +222,6 @@ TEST(ProgramEntry, HelpProcessPrintsTheDocumentAndReportsWriteFailures) {
 }
 
 }  // namespace
+}  // namespace entry_reference_test
+
 }  // namespace vex::app

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 namespace vex::app {
+
+namespace entry_single_instance_test {
 namespace {
 
 QCoreApplication& application() {
@@ -466,4 +468,6 @@ TEST_F(ProcessTest, UnwritableCacheFolderIsLoggedAndTheProcessStaysResident) {
 }
 
 }  // namespace
+}  // namespace entry_single_instance_test
+
 }  // namespace vex::app

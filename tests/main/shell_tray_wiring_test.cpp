@@ -21,6 +21,8 @@
 #include <cstdlib>
 
 namespace vex::app {
+
+namespace shell_tray_wiring_test {
 namespace {
 
 QApplication& application() {
@@ -177,4 +179,6 @@ TEST_F(ShellTrayWiringTest, HistoryItemsFollowTheStoreAndQuitShutsTheStoreDown) 
 }
 
 }  // namespace
+}  // namespace shell_tray_wiring_test
+
 }  // namespace vex::app

@@ -9,6 +9,8 @@
 #include "platform/data/user_defaults.h"
 #include "support/private_keyring.h"
 
+namespace external_ocr_settings_test {
+
 using namespace vex::ocr;
 using vex::platform::UserDefaults;
 
@@ -151,3 +153,5 @@ TEST_F(ExternalOcrSettingsTest, NoAuthorizationOverPlainHttpToAnotherHost) {
 }
 
 }  // namespace
+
+}  // namespace external_ocr_settings_test

@@ -4,6 +4,8 @@
 
 #include <map>
 
+namespace ocr_text_items_test {
+
 using namespace vex::ocr;
 
 namespace {
@@ -162,3 +164,5 @@ TEST(OcrDictionary, UntrustedForms) {
 }
 
 }  // namespace
+
+}  // namespace ocr_text_items_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace layout_group_model_test {
+
 using namespace vex::pins;
 
 namespace {
@@ -96,3 +98,5 @@ TEST(LayoutGroupModel, NamesAndColoursAvoidThoseOfThePinGroup) {
 }
 
 }  // namespace
+
+}  // namespace layout_group_model_test

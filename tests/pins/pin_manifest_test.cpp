@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pin_manifest_test {
+
 using namespace vex::pins;
 
 namespace {
@@ -129,3 +131,5 @@ TEST(PinManifest, OnlyADictionaryOfSchemaOneIsAManifest) {
 }
 
 }  // namespace
+
+}  // namespace pin_manifest_test

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 namespace vex::pins {
+
+namespace pin_outline_test {
 namespace {
 
 // 20 x 10 with its left quarter transparent, as a shaped capture leaves the
@@ -66,4 +68,6 @@ TEST(PinOutline, TheCachedOutlineFollowsLayoutAndPicture) {
 }
 
 }  // namespace
+}  // namespace pin_outline_test
+
 }  // namespace vex::pins

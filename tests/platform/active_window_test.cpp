@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace active_window_test {
+
 using namespace vex::platform;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(ActiveApplication, WithoutAWindowManagerTheFocusedClientIsInFront) {
 }
 
 }  // namespace
+
+}  // namespace active_window_test

@@ -4,6 +4,8 @@
 
 #include <clocale>
 
+namespace c_locale_number_test {
+
 using namespace vex::platform;
 
 namespace {
@@ -38,3 +40,5 @@ TEST_F(CommaLocale, ParsesWholeTextOnly) {
 }
 
 }  // namespace
+
+}  // namespace c_locale_number_test

@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 
+namespace coordinate_spaces_test {
+
 using namespace vex::platform;
 
 TEST(CoordinateSpaces, ScreenPointsAreYUpFromThePrimaryScreensBottom) {
@@ -72,3 +74,5 @@ TEST(CoordinateSpaces, OverloadsUseTheRunningApplicationsPrimaryScreen) {
   EXPECT_EQ(screenPointToQtGlobal(QPointF(0, 0)), QPointF(primary.left(), primary.top() + primary.height()));
   EXPECT_EQ(qtGlobalToScreenRect(primary), QRectF(0, 0, primary.width(), primary.height()));
 }
+
+}  // namespace coordinate_spaces_test

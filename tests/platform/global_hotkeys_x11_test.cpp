@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace global_hotkeys_x11_test {
+
 using namespace vex::platform;
 using vex::test::spinEventLoop;
 using vex::test::waitUntil;
@@ -380,3 +382,5 @@ TEST_F(X11GlobalHotkeysTest, AHotKeyReadWhileAMappingNoticeIsHandledStillFires) 
 }
 
 }  // namespace
+
+}  // namespace global_hotkeys_x11_test

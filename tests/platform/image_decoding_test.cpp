@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+namespace image_decoding_test {
+
 using namespace vex::platform;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(ImageDecoding, APictureAboveQtsDefaultLimitDecodesWithinItsBudget) {
 }
 
 }  // namespace
+
+}  // namespace image_decoding_test

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace key_watch_test {
+
 namespace {
 
 using vex::platform::isEscapePress;
@@ -211,3 +213,5 @@ TEST(KeyWatch, APIsJudgedByWhereTheKeyboardWasWhenItWasPressed) {
 }
 
 }  // namespace
+
+}  // namespace key_watch_test

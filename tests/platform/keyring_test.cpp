@@ -4,6 +4,8 @@
 
 #include "support/private_keyring.h"
 
+namespace keyring_test {
+
 using namespace vex::platform;
 
 namespace {
@@ -37,3 +39,5 @@ TEST_F(KeyringTest, StoreReadReplaceDelete) {
 }
 
 }  // namespace
+
+}  // namespace keyring_test

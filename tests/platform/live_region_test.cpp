@@ -13,6 +13,8 @@
 #include "support/qt_app_fixture.h"
 
 namespace vex::platform {
+
+namespace live_region_test {
 namespace {
 
 TEST(LiveRegionGeometry, BandsCoverTheWindowExceptTheHole) {
@@ -93,4 +95,6 @@ TEST(LiveRegionOnScreen, HoleShowsAndTakesThePointerForTheWindowBelow) {
 }
 
 }  // namespace
+}  // namespace live_region_test
+
 }  // namespace vex::platform

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace paste_key_grab_test {
+
 namespace {
 
 using vex::platform::PasteFocus;
@@ -188,3 +190,5 @@ TEST(PasteKeyGrab, AHeldPasteRepeatsTheWayItsFirstPressWent) {
 }
 
 }  // namespace
+
+}  // namespace paste_key_grab_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace paste_key_presses_test {
+
 namespace {
 
 using vex::platform::PasteKeyAction;
@@ -89,3 +91,5 @@ TEST(PasteKeyPresses, OnlyRealPressesAreAskedAndRepeatsFollowTheirHold) {
 }
 
 }  // namespace
+
+}  // namespace paste_key_presses_test

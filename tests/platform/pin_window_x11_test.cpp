@@ -23,6 +23,8 @@
 #include <set>
 #include <string>
 
+namespace pin_window_x11_test {
+
 namespace {
 
 bool keepPinWindowAbove(QWindow* window) {
@@ -70,3 +72,5 @@ TEST(PinWindowX11, StateAtomsKeepThePinAboveWithoutAndWithAWindowManager) {
 }
 
 }  // namespace
+
+}  // namespace pin_window_x11_test

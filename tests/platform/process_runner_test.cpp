@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace process_runner_test {
+
 using namespace vex::platform;
 using Outcome = ProcessRunResult::Outcome;
 
@@ -102,3 +104,5 @@ TEST_F(ProcessRunnerTest, GrandchildHoldingStandardOutputOpen) {
 }
 
 }  // namespace
+
+}  // namespace process_runner_test

@@ -9,6 +9,8 @@
 
 #include <limits>
 
+namespace property_list_test {
+
 using vex::platform::plistNumber;
 using vex::platform::readPropertyList;
 using vex::platform::writeBinaryPropertyList;
@@ -245,3 +247,5 @@ TEST(PropertyList, DamagedFilesNeverAbortTheProcess) {
     (void)readPropertyList(damaged);
   }
 }
+
+}  // namespace property_list_test

@@ -11,6 +11,8 @@
 
 #include "platform/text_recognition/tesseract_bands.h"
 
+namespace tesseract_bands_test {
+
 namespace {
 
 using vex::platform::RowSpan;
@@ -68,3 +70,5 @@ TEST(TesseractBands, FlatColouredRowsAreBlankAndTextRowsAreInk) {
 }
 
 }  // namespace
+
+}  // namespace tesseract_bands_test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace user_defaults_test {
+
 using vex::platform::UserDefaults;
 using vex::test::TemporaryHome;
 
@@ -272,3 +274,5 @@ TEST(UserDefaults, AChangeThatCouldNotBeSavedIsKeptAndSavedBySynchronize) {
   EXPECT_TRUE(defaults.synchronize());
   EXPECT_EQ(UserDefaults(path).integerForKey("K"), 7);
 }
+
+}  // namespace user_defaults_test

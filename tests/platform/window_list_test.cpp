@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 namespace vex::platform {
+
+namespace window_list_test {
 namespace {
 
 TEST(WindowListLayers, TypesGiveLayersAndSystemInterface) {
@@ -200,4 +202,6 @@ TEST_F(WindowListDisplayTest, ManagerStackingListWithFrameExtents) {
 }
 
 }  // namespace
+}  // namespace window_list_test
+
 }  // namespace vex::platform

@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 
+namespace window_role_test {
+
 namespace {
 
 using vex::platform::WindowRole;
@@ -78,3 +80,5 @@ TEST(WindowRole, EachRoleShowsAsTheDesktopShouldTreatIt) {
 }
 
 }  // namespace
+
+}  // namespace window_role_test

@@ -15,6 +15,8 @@
 #include "support/qt_app_fixture.h"
 
 namespace vex::platform {
+
+namespace window_stacking_test {
 namespace {
 
 TEST(WindowStackingOrder, KeepsLevelsThenShowOrder) {
@@ -162,4 +164,6 @@ TEST_F(WindowStackingOnScreen, KeptWindowsAreOverrideRedirectAndAboveOrdinaryWin
 }
 
 }  // namespace
+}  // namespace window_stacking_test
+
 }  // namespace vex::platform

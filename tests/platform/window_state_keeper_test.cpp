@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace vex::platform {
+
+namespace window_state_keeper_test {
 namespace {
 
 class RecordingStates final : public WindowStateControl {
@@ -91,4 +93,6 @@ TEST(WindowStateKeeper, EveryShowGivesTheWindowItsStatesThroughTheBackend) {
 }
 
 }  // namespace
+}  // namespace window_state_keeper_test
+
 }  // namespace vex::platform

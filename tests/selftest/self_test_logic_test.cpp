@@ -13,6 +13,8 @@
 #include "selftest/self_test_user_guide.h"
 #include "selftest/self_test_verdicts.h"
 
+namespace self_test_logic_test {
+
 namespace {
 
 using namespace vex::selftest;
@@ -295,3 +297,5 @@ TEST(SelfTestElementSearch, AnyElementSkipsElementsCoveringMostOfTheWindowAndThe
 }
 
 }  // namespace
+
+}  // namespace self_test_logic_test

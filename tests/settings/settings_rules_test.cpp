@@ -18,6 +18,8 @@
 #include "settings/toolbar_items_rules.h"
 #include "support/memory_shortcut_store.h"
 
+namespace settings_rules_test {
+
 namespace {
 
 using namespace vex::settings;
@@ -441,3 +443,5 @@ TEST(OcrSettingsRules, EditorFieldsOverTheStoredRecord) {
 }
 
 }  // namespace
+
+}  // namespace settings_rules_test

@@ -32,6 +32,8 @@
 #include "support/memory_shortcut_store.h"
 #include "toolbar/watermark_settings.h"
 
+namespace settings_window_test {
+
 namespace {
 
 using namespace vex::settings;
@@ -457,3 +459,5 @@ TEST_F(SettingsWindowTest, EveryTextShowsWholeOnEveryTabInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace settings_window_test

@@ -31,6 +31,8 @@
 #include "toolbar/stickers/sticker_store.h"
 #include "translation/translation_settings.h"
 
+namespace translation_sticker_pages_test {
+
 namespace {
 
 using namespace vex::settings;
@@ -293,3 +295,5 @@ TEST_F(SettingsPagesTest, StickerImportsEachFileAndDeletesRenumberTheCells) {
 }
 
 }  // namespace
+
+}  // namespace translation_sticker_pages_test

@@ -25,6 +25,8 @@
 #include <functional>
 
 namespace vex::toolbar {
+
+namespace capture_toolbar_test {
 namespace {
 
 using capture::OverlayView;
@@ -523,4 +525,6 @@ TEST_F(CaptureToolbarTest, AutomationOutputsOfAFinishedSelection) {
 }
 
 }  // namespace
+}  // namespace capture_toolbar_test
+
 }  // namespace vex::toolbar

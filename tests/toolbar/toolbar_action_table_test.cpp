@@ -11,6 +11,8 @@
 #include "toolbar/toolbar_visible_items.h"
 
 namespace vex::toolbar {
+
+namespace toolbar_action_table_test {
 namespace {
 
 std::vector<std::string> ids(const std::vector<ToolbarAction>& items) {
@@ -123,4 +125,6 @@ TEST(ToolbarUsageGuide, KeysShowLinuxNamesInBothLanguages) {
 }
 
 }  // namespace
+}  // namespace toolbar_action_table_test
+
 }  // namespace vex::toolbar

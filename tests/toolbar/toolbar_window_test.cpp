@@ -20,6 +20,8 @@
 #include "toolbar/toolbar_window.h"
 
 namespace vex::toolbar {
+
+namespace toolbar_window_test {
 namespace {
 
 class ToolbarWindowTest : public testing::Test {
@@ -496,4 +498,6 @@ TEST_F(ToolbarWindowTest, WheelOverDrawingToolsReportsSizeChanges) {
 }
 
 }  // namespace
+}  // namespace toolbar_window_test
+
 }  // namespace vex::toolbar

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <sstream>
 
+namespace manual_page_test {
+
 using namespace vex;
 
 namespace {
@@ -122,3 +124,5 @@ TEST(ManualPage, ListsTheFilesAndEveryEnvironmentVariableTheCodeReads) {
     EXPECT_TRUE(listed) << name << " is read by the program but not in the manual page";
   }
 }
+
+}  // namespace manual_page_test

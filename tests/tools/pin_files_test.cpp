@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pin_files_test {
+
 using vex::tools::pinFilesPaths;
 
 TEST(PinFilesArguments, LocalPathsAndFileUrlsBecomeAbsoluteCleanPaths) {
@@ -30,3 +32,5 @@ TEST(PinFilesArguments, LocalPathsAndFileUrlsBecomeAbsoluteCleanPaths) {
     EXPECT_EQ(pinFilesPaths(c.arguments, "/work/here"), c.expected);
   }
 }
+
+}  // namespace pin_files_test

@@ -8,6 +8,8 @@
 #include "translation/translation_languages.h"
 #include "translation/translation_settings.h"
 
+namespace translation_requests_test {
+
 using namespace vex::translation;
 
 namespace {
@@ -210,3 +212,5 @@ TEST(TranslationResponses, MapStatusesAndFields) {
 }
 
 }  // namespace
+
+}  // namespace translation_requests_test

@@ -11,6 +11,8 @@
 #include "platform/data/user_defaults.h"
 #include "support/private_keyring.h"
 
+namespace translation_settings_test {
+
 using namespace vex::translation;
 using vex::platform::UserDefaults;
 
@@ -245,3 +247,5 @@ TEST(TranslationEndpointsTest, TakeTheBuildAndTheEnvironmentNeverTheDefaults) {
   EXPECT_EQ(loaded.official.find("attacker"), std::string::npos);
   EXPECT_EQ(loaded.extraCertificateAuthorityFile, "");
 }
+
+}  // namespace translation_settings_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace grab_screen_capture_test {
+
 using namespace vex::capture;
 using vex::test::patternColor;
 using vex::test::runEventLoopFor;
@@ -147,3 +149,5 @@ TEST_F(ScreenCaptureTest, RegionBelowWindowLeavesTheWindowOut) {
 }
 
 }  // namespace
+
+}  // namespace grab_screen_capture_test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 namespace vex::capture {
+
+namespace capture_panel_model_test {
 namespace {
 
 TEST(CapturePanelModel, ItemsAndWidthsOfEachMode) {
@@ -157,5 +159,7 @@ TEST(CapturePanelModel, ATextItemGrowsOnlyForATextLongerThanItsDesignWidth) {
   timed[1].textRoom = 300;  // an icon item never takes a text's room
   EXPECT_EQ(capturePanelWidth(timed), 160);
 }
+
+}  // namespace capture_panel_model_test
 
 }  // namespace vex::capture

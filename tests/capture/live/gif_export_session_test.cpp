@@ -18,6 +18,8 @@
 #include <optional>
 
 namespace vex::capture {
+
+namespace gif_export_session_test {
 namespace {
 
 QApplication& app() {
@@ -148,4 +150,6 @@ TEST_F(GifExportSessionTest, NothingToDrawHandsBackTheRecordingAtOnce) {
 }
 
 }  // namespace
+}  // namespace gif_export_session_test
+
 }  // namespace vex::capture

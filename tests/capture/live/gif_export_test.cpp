@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 
 namespace vex::capture {
+
+namespace gif_export_test {
 namespace {
 
 QGuiApplication& app() {
@@ -338,4 +340,6 @@ TEST(GifOutput, ARecordingIsNeverPinned) {
 }
 
 }  // namespace
+}  // namespace gif_export_test
+
 }  // namespace vex::capture

@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace vex::capture {
+
+namespace gif_hostile_input_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -215,4 +217,6 @@ TEST(GifHostileInput, BothDecodePathsAgreeOnNonConformingData) {
 }
 
 }  // namespace
+}  // namespace gif_hostile_input_test
+
 }  // namespace vex::capture

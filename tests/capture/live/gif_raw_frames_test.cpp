@@ -17,6 +17,8 @@
 #include <functional>
 
 namespace vex::capture {
+
+namespace gif_raw_frames_test {
 namespace {
 
 QImage noise(int w, int h, int seed) {
@@ -197,4 +199,6 @@ TEST(GifRawFrames, AFileCutShortIsDamagedForEveryReaderAtTheSameFrame) {
 }
 
 }  // namespace
+}  // namespace gif_raw_frames_test
+
 }  // namespace vex::capture

@@ -17,6 +17,8 @@
 #include <thread>
 
 namespace vex::capture {
+
+namespace gif_writer_test {
 namespace {
 
 QImage solid(QColor colour, int w = 40, int h = 30) {
@@ -339,4 +341,6 @@ TEST(GifEncodingQueue, AFileThatCannotBeMadeTakesNoFrames) {
 }
 
 }  // namespace
+}  // namespace gif_writer_test
+
 }  // namespace vex::capture

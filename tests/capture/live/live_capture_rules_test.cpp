@@ -6,6 +6,8 @@
 #include <numeric>
 
 namespace vex::capture {
+
+namespace live_capture_rules_test {
 namespace {
 
 TEST(GifRecordingPlan, IntervalsFrameCountsAndMemoryFloors) {
@@ -143,4 +145,6 @@ TEST(DelayText, AcceptsAndRefusesAsTyped) {
 }
 
 }  // namespace
+}  // namespace live_capture_rules_test
+
 }  // namespace vex::capture

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 namespace vex::capture {
+
+namespace scroll_capture_finish_test {
 namespace {
 
 struct ToolbarWithWindow : CaptureToolbar {
@@ -177,4 +179,6 @@ TEST_F(ScrollCaptureFinishTest, HorizontalCaptureIsAsWideAsTheStitchedContent) {
 }
 
 }  // namespace
+}  // namespace scroll_capture_finish_test
+
 }  // namespace vex::capture

@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace vex::capture {
+
+namespace scroll_capture_rules_test {
 namespace {
 
 TEST(ScrollCaptureRules, RegionSizeCheck) {
@@ -254,4 +256,6 @@ TEST(TransposeRGBA, RowsBecomeColumnsAndBack) {
 }
 
 }  // namespace
+}  // namespace scroll_capture_rules_test
+
 }  // namespace vex::capture

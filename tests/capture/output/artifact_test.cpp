@@ -6,6 +6,8 @@
 #include <limits>
 #include <set>
 
+namespace artifact_test {
+
 using namespace vex::capture;
 
 namespace {
@@ -201,3 +203,5 @@ TEST(CaptureArtifact, ReleaseAndRestorePixels) {
 }
 
 }  // namespace
+
+}  // namespace artifact_test

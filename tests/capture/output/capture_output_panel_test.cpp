@@ -11,6 +11,8 @@
 #include "platform/temporary_home.h"
 #include "support/qt_app_fixture.h"
 
+namespace capture_output_panel_test {
+
 using namespace vex::capture;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(CaptureOutputPanel, ATypedJpegNameIsConfirmedAsAPngWhileThePanelIsModal) {
   ASSERT_TRUE(chosen);
   EXPECT_EQ(*chosen, QDir(folder.path()).filePath(QStringLiteral("typed.jpg.png")));
 }
+
+}  // namespace capture_output_panel_test

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 namespace vex::capture {
+
+namespace annotation_bridge_keys_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -205,4 +207,6 @@ TEST_F(AnnotationBridgeKeysTest, TheCopiedCornerReadoutHidesAfterItsHold) {
 }
 
 }  // namespace
+}  // namespace annotation_bridge_keys_test
+
 }  // namespace vex::capture

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hud_display_test {
+
 using namespace vex::capture;
 using vex::test::runEventLoopFor;
 using vex::test::runEventLoopUntil;
@@ -52,3 +54,5 @@ TEST(ModeIndicatorOnX11, CornersAreCutOutAndTheBadgeIsDark) {
 }
 
 }  // namespace
+
+}  // namespace hud_display_test

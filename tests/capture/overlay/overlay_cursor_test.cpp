@@ -16,6 +16,8 @@
 #include <memory>
 
 namespace vex::capture {
+
+namespace overlay_cursor_test {
 namespace {
 
 struct RecordingAnnotations : AnnotationInteraction {
@@ -111,4 +113,6 @@ TEST_F(OverlayCursorTest, WithoutASelectionTheHoverDoesNotTouchTheCursor) {
 }
 
 }  // namespace
+}  // namespace overlay_cursor_test
+
 }  // namespace vex::capture

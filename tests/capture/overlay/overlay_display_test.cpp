@@ -37,6 +37,8 @@
 #include <vector>
 
 namespace vex::capture {
+
+namespace overlay_display_test {
 namespace {
 
 using test::waitUntil;
@@ -515,4 +517,6 @@ TEST_F(OverlayDisplayTest, EscTypedJustBeforeTheHotKeyLeavesTheCaptureItOpensOpe
 }
 
 }  // namespace
+}  // namespace overlay_display_test
+
 }  // namespace vex::capture

@@ -34,6 +34,8 @@
 #include <optional>
 #include <unistd.h>
 
+namespace overlay_hover_hud_display_test {
+
 namespace {
 
 // Started as a helper (the variable names the rectangle), this program only
@@ -68,7 +70,10 @@ const int helperWindowProcess = [] {
 
 }  // namespace
 
+}  // namespace overlay_hover_hud_display_test
+
 namespace vex::capture {
+namespace overlay_hover_hud_display_test {
 namespace {
 
 using platform::AccessibleElementRef;
@@ -449,4 +454,5 @@ TEST_F(HoverHudDisplayTest, StabilityLevelComesFromTheUserSetting) {
 }
 
 }  // namespace
+}  // namespace overlay_hover_hud_display_test
 }  // namespace vex::capture

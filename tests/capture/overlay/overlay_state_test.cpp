@@ -261,7 +261,7 @@ TEST(OverlayViewState, ScreenRectToViewRect) {
   EXPECT_EQ(*r, QRectF(100, 350, 200, 100));
   EXPECT_FALSE(screenRectToViewRect(QRectF(0, 0, 0, 10), QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 10)));
   EXPECT_FALSE(screenRectToViewRect(QRectF(0, 0, 5, 10), QRectF(0, 0, 10, 10), QRectF(0, 0, INFINITY, 10)));
-  EXPECT_EQ(flipPointToTopLeft({10, 30}, 100), QPointF(10, 70));
+  EXPECT_EQ(flipPointToTopLeft(QPointF(10, 30), 100), QPointF(10, 70));
 }
 
 TEST(CaptureTriggerInput, PolygonSidesAndCustomSizes) {

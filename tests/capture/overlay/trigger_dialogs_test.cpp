@@ -19,6 +19,8 @@
 #include "platform/data/user_defaults.h"
 #include "support/qt_app_fixture.h"
 
+namespace trigger_dialogs_test {
+
 using namespace vex::capture;
 
 namespace {
@@ -264,3 +266,5 @@ TEST(CustomSizePresets, AdditionKeepsOrderAndRefusesDuplicates) {
   // Same width, other height is a new size.
   EXPECT_TRUE(customSizePresetsWithAddition(start, 100, 100));
 }
+
+}  // namespace trigger_dialogs_test

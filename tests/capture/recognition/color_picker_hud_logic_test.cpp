@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace color_picker_hud_logic_test {
+
 using namespace vex::capture;
 
 namespace {
@@ -317,3 +319,5 @@ TEST(ColorHudShowing, ConditionsThatHideTheHud) {
 }
 
 }  // namespace
+
+}  // namespace color_picker_hud_logic_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace color_picker_hud_window_test {
+
 using namespace vex::capture;
 using vex::test::runEventLoopUntil;
 
@@ -310,3 +312,5 @@ TEST(InitialShortcutGuide, ShowsOnlyWhenEnabledWithMatchingLists) {
 }
 
 }  // namespace
+
+}  // namespace color_picker_hud_window_test

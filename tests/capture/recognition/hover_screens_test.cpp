@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace vex::capture {
+
+namespace hover_screens_test {
 namespace {
 
 void ensureTwoScreenApplication() {
@@ -175,4 +177,6 @@ TEST(HoverScreens, ABackendWithoutWindowRecognitionGivesNoWindowUnderThePointer)
 }
 
 }  // namespace
+}  // namespace hover_screens_test
+
 }  // namespace vex::capture

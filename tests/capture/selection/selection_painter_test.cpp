@@ -5,6 +5,8 @@
 #include "capture/selection/selection_chrome_painter.h"
 
 namespace vex::capture {
+
+namespace selection_painter_test {
 namespace {
 
 SelectionChromeInput rectInput(PlaneRect selection) {
@@ -89,4 +91,6 @@ TEST(KeyCap, BodyOutlineAndHighlightInBothAppearances) {
 }
 
 }  // namespace
+}  // namespace selection_painter_test
+
 }  // namespace vex::capture

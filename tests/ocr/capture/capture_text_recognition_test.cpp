@@ -4,6 +4,8 @@
 
 #include "translation/translation_result.h"
 
+namespace capture_text_recognition_test {
+
 using namespace vex::ocr;
 
 namespace {
@@ -51,3 +53,5 @@ TEST(CaptureTextRecognition, TranslationFailuresByStatus) {
 }
 
 }  // namespace
+
+}  // namespace capture_text_recognition_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ocr_panel_geometry_test {
+
 using namespace vex::ocr;
 
 namespace {
@@ -91,3 +93,5 @@ TEST(OcrPanelGeometry, LanguageListOpensInsideItsMonitor) {
 }
 
 }  // namespace
+
+}  // namespace ocr_panel_geometry_test

@@ -15,6 +15,8 @@
 #include "platform/screen/coordinate_spaces.h"
 #include "support/qt_app_fixture.h"
 
+namespace ocr_result_panel_test {
+
 using namespace vex::ocr;
 
 namespace {
@@ -206,3 +208,5 @@ TEST_F(OcrResultPanelTest, ReleasingOverTheCloseButtonClosesThePanel) {
 }
 
 }  // namespace
+
+}  // namespace ocr_result_panel_test

@@ -17,6 +17,8 @@
 #include "support/qt_app_fixture.h"
 #include "translation/translation_settings.h"
 
+namespace pin_text_recognition_test {
+
 using namespace vex::ocr;
 
 namespace {
@@ -198,3 +200,5 @@ TEST_F(PinTextRecognitionTest, HighlightingTheRecogniseRowStartsTheEngines) {
 }
 
 }  // namespace
+
+}  // namespace pin_text_recognition_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace markdown_failure_text_test {
+
 using namespace vex::pins::markdown;
 
 namespace {
@@ -56,3 +58,5 @@ TEST(MarkdownFailureText, ALongPageErrorIsCutWithAnEllipsis) {
   EXPECT_EQ(shown.size() - prefix.size(), kLongestShownPageError);
   EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
 }
+
+}  // namespace markdown_failure_text_test

@@ -6,6 +6,8 @@
 #include <map>
 
 namespace vex::pins::markdown {
+
+namespace markdown_render_queue_test {
 namespace {
 
 struct FakePage final : MarkdownPageHost {
@@ -356,4 +358,6 @@ TEST(MarkdownProtocol, TheTemplateGetsEveryPlaceholderFilled) {
 }
 
 }  // namespace
+}  // namespace markdown_render_queue_test
+
 }  // namespace vex::pins::markdown

@@ -6,6 +6,8 @@
 #include <cstring>
 
 namespace vex::pins {
+
+namespace text_card_selection_test {
 namespace {
 
 using markdown::PinGlyphRecord;
@@ -97,4 +99,6 @@ TEST(TextCardSelection, OnlyWholeRecordsAndAPageSizeMakeAUsableLayout) {
 }
 
 }  // namespace
+}  // namespace text_card_selection_test
+
 }  // namespace vex::pins

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <thread>
 
+namespace sticker_image_reading_test {
+
 using namespace vex::toolbar;
 
 namespace {
@@ -45,3 +47,5 @@ TEST(StickerImageReading, DecodingNeverChangesTheProcessWideLimit) {
 }
 
 }  // namespace
+
+}  // namespace sticker_image_reading_test

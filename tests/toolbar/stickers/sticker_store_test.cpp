@@ -19,6 +19,8 @@
 #include "toolbar/stickers/sticker_store.h"
 
 namespace vex::toolbar {
+
+namespace sticker_store_test {
 namespace {
 
 uint32_t crc32(const QByteArray& data) {
@@ -297,4 +299,6 @@ TEST(StickerFileNames, TheOrderIsAStrictWeakOrderWithAnyDigits) {
 }
 
 }  // namespace
+}  // namespace sticker_store_test
+
 }  // namespace vex::toolbar
