@@ -32,6 +32,7 @@ set(VEX_TESTS_LOADING_EVERY_CORE
   e2e_scrolling_capture_uhd_busy_test
   e2e_capture_keyboard_test
   e2e_annotation_tools_busy_test
+  e2e_launch_termination_busy_test
 )
 
 # A clean clone has no record of earlier runs, and ctest would start the tests
@@ -48,6 +49,7 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_history_burst_test 240
   e2e_live_capture_outputs_test 145
   e2e_capture_window_placement_test 120
+  e2e_desktop_tool_labels_test 110
   e2e_automation_answers_test 105
   e2e_selftest_text_fit 100
   ocr_system_recognition_test 85
@@ -55,10 +57,15 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_scrolling_capture_test 75
   e2e_scrolling_capture_uhd_test 75
   e2e_capture_options_test 70
+  e2e_desk_capture_placement_test 75
+  e2e_ui_language_texts_test 70
   e2e_selftest_text_fit_desk 65
   e2e_selftest_text_fit_narrow 60
   main_entry_single_instance_test 55
   e2e_capture_memory_test 55
+  e2e_usage_guide_text_test 50
+  e2e_desk_gif_panel_placement_test 45
+  e2e_held_hotkey_test 40
   install_package_test 50
   automation_second_instance_test 45
   e2e_capture_early_press_test 45

@@ -7,3 +7,6 @@ vex_test(e2e_launch_termination_test
   ENV display
   TIMEOUT 600
 )
+# The case with every core busy runs alone; the other beside other tests.
+set_property(TEST e2e_launch_termination_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*WithEveryCoreBusy*")
+vex_test_more_cases(e2e_launch_termination_busy_test e2e_launch_termination_test FILTER "*WithEveryCoreBusy*")
