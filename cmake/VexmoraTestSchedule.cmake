@@ -35,6 +35,14 @@ set(VEX_TESTS_LOADING_EVERY_CORE
   e2e_launch_termination_busy_test
 )
 
+# Tests whose verdict is a time the program itself measures against a bound
+# of its own (the element recogniser's half second): beside a full run's other
+# tests they measure the machine, not the program, so they run alone too.
+set(VEX_TESTS_TIMING_THEMSELVES
+  e2e_selftest_ui_recognition_targets
+)
+set(VEX_TESTS_RUNNING_ALONE ${VEX_TESTS_LOADING_EVERY_CORE} ${VEX_TESTS_TIMING_THEMSELVES})
+
 # A clean clone has no record of earlier runs, and ctest would start the tests
 # in the order they are declared: a test of a minute and a half that starts
 # last leaves one core idle to the end. These are the slow ones, with the
@@ -117,7 +125,7 @@ function(vex_schedule_tests)
       set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS cores:1)
     endif()
   endforeach()
-  foreach(test IN LISTS VEX_TESTS_LOADING_EVERY_CORE)
+  foreach(test IN LISTS VEX_TESTS_RUNNING_ALONE)
     if(test IN_LIST tests)
       set_tests_properties(${test} PROPERTIES RUN_SERIAL ON)
     endif()
@@ -136,7 +144,7 @@ function(vex_schedule_tests)
   # alone would not do: ctest starts the tests that others need (a fixture's
   # set-up) before any other, and a test that runs alone never starts beside it.
   set(alone)
-  foreach(test IN LISTS VEX_TESTS_LOADING_EVERY_CORE)
+  foreach(test IN LISTS VEX_TESTS_RUNNING_ALONE)
     if(test IN_LIST tests)
       list(APPEND alone ${test})
     endif()
