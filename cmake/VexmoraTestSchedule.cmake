@@ -55,28 +55,26 @@ set(VEX_TESTS_RUNNING_ALONE ${VEX_TESTS_LOADING_EVERY_CORE} ${VEX_TESTS_TIMING_T
 set(VEX_SLOW_TEST_SECONDS
   automation_fuzz 300
   e2e_history_burst_test 240
+  e2e_capture_window_placement_test 170
   e2e_live_capture_outputs_test 145
-  e2e_capture_window_placement_test 120
-  e2e_desktop_tool_labels_test 110
   e2e_automation_answers_test 105
   e2e_selftest_text_fit 100
+  e2e_desktop_tool_labels_test 90
   ocr_system_recognition_test 85
   ocr_pin_text_recognition_test 80
   e2e_scrolling_capture_test 75
   e2e_scrolling_capture_uhd_test 75
   e2e_capture_options_test 70
-  e2e_desk_capture_placement_test 75
-  e2e_ui_language_texts_test 70
+  e2e_desk_capture_placement_test 66
   e2e_selftest_text_fit_desk 65
   e2e_selftest_text_fit_narrow 60
   main_entry_single_instance_test 55
   e2e_capture_memory_test 55
-  e2e_usage_guide_text_test 50
-  e2e_desk_gif_panel_placement_test 45
-  e2e_held_hotkey_test 40
+  e2e_ui_language_texts_test 50
   install_package_test 50
   automation_second_instance_test 45
   e2e_capture_early_press_test 45
+  e2e_desk_gif_panel_placement_test 40
   e2e_selftest_desktop_visual 40
   e2e_window_order_test 40
   e2e_automation_windows_test 35
@@ -103,6 +101,8 @@ set(VEX_SLOW_TEST_SECONDS
   pins_group_persistence_test 25
   translation_coordinator_test 25
   e2e_small_monitor_capture_test 22
+  e2e_usage_guide_text_test 20
+  e2e_held_hotkey_test 20
   app_launch_network_test 20
   e2e_selftest_single_instance 20
   e2e_desk_dialogs_test 18

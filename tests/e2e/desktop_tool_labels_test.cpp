@@ -205,6 +205,25 @@ class DesktopToolLabels : public vex::test::VexmoraE2eTest {
     return n;
   }
 
+  // Waits until `labels` holds three label pills apart, each with at least
+  // `textPixels` pixels of its text; `fault` tells what was seen last.
+  bool threeLabelsApart(const QRectF& labels, int textPixels, std::string& fault) {
+    return waitFor(
+        [&] {
+          QPoint origin;
+          const std::vector<Blob> pills = pillsIn(labels, labelPill, 300, &origin);
+          fault = "pills:" + describe(pills, origin);
+          if (pills.size() != 3) return false;
+          for (const Blob& pill : pills)
+            if (textPixelsIn(pill.bounds.translated(origin)) < textPixels) {
+              fault += " (one without its text)";
+              return false;
+            }
+          return true;
+        },
+        15000);
+  }
+
   Look look_{"zh_CN", 1};
 };
 
@@ -304,20 +323,7 @@ TEST_P(DesktopToolLabels, AngleLabelsStandApartAndTheHintKeepsClearOfTheLoupe) {
     moveTo(QPointF(vertex.x() - 330, vertex.y() + 100));
     const QRectF labels(vertex.x() - 260, vertex.y() - 230, 520, 236);
     std::string fault;
-    const bool apart = waitFor(
-        [&] {
-          QPoint origin;
-          const std::vector<Blob> pills = pillsIn(labels, labelPill, 300, &origin);
-          fault = "pills:" + describe(pills, origin);
-          if (pills.size() != 3) return false;
-          for (const Blob& pill : pills)
-            if (textPixelsIn(pill.bounds.translated(origin)) < 40 * look.scale) {
-              fault += " (one without its text)";
-              return false;
-            }
-          return true;
-        },
-        15000);
+    const bool apart = threeLabelsApart(labels, 40 * look.scale, fault);
     EXPECT_TRUE(apart) << "three angles, not three labels apart: " << fault;
     closeTool();
   }
@@ -342,20 +348,7 @@ TEST_P(DesktopToolLabels, RulerTotalKeepsClearOfTheSegmentLengths) {
     moveTo(QPointF(first.x(), size.height() * 0.85));
     const QRectF labels(first.x() - 60, first.y() - 140, 700, 150);
     std::string fault;
-    const bool apart = waitFor(
-        [&] {
-          QPoint origin;
-          const std::vector<Blob> pills = pillsIn(labels, labelPill, 300, &origin);
-          fault = "pills:" + describe(pills, origin);
-          if (pills.size() != 3) return false;
-          for (const Blob& pill : pills)
-            if (textPixelsIn(pill.bounds.translated(origin)) < 30 * look.scale) {
-              fault += " (one without its text)";
-              return false;
-            }
-          return true;
-        },
-        15000);
+    const bool apart = threeLabelsApart(labels, 30 * look.scale, fault);
     EXPECT_TRUE(apart) << "two segments and the total, not three labels apart: " << fault;
     closeTool();
   }
