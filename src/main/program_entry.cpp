@@ -239,6 +239,7 @@ int programMain(int argc, char** argv, const char* version) {
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
   if (terminationRequested()) return delegate.processExitCode();
   QApplication app(qtArgc, qtArgv);
+  platform::displayBackend().applicationObjectMade();
   if (terminationRequested()) return delegate.processExitCode();
   bool mainLoopRunning = false;
   QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate, mainLoopRunning);

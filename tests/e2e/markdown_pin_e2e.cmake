@@ -5,4 +5,4 @@ vex_test(e2e_markdown_pin_test
   ENV display
   TIMEOUT 600
 )
-set_property(TEST e2e_markdown_pin_test APPEND PROPERTY ENVIRONMENT VEX_XVFB_GLX=1)  # the engine's OpenGL path
+set_property(TEST e2e_markdown_pin_test APPEND PROPERTY ENVIRONMENT VEX_XVFB_GLX=1)  # a server with GLX, as a desktop has it

@@ -13,7 +13,7 @@ vex_test(pins_markdown_engine_test
   ENV display
   TIMEOUT 300
 )
-set_property(TEST pins_markdown_engine_test APPEND PROPERTY ENVIRONMENT VEX_XVFB_GLX=1)  # the engine's OpenGL path
+set_property(TEST pins_markdown_engine_test APPEND PROPERTY ENVIRONMENT VEX_XVFB_GLX=1)  # a server with GLX, as a desktop has it
 vex_test(pins_window_text_selection_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown/pin_window_text_selection_test.cpp
   LIBS vex_pins_window vex_app_text Qt6::Widgets

@@ -50,7 +50,12 @@ constexpr ProgramEnvironmentVariable kProgramEnvironment[] = {
     {"VEXMORA_STICKER_STORE_DIRECTORY", "With VEXMORA_SELF_TEST only: the sticker folder the self-test uses."},
     {"VEXMORA_TEST_*", "Point the update and translation services at the program's own test servers."},
     {"QTWEBENGINE_CHROMIUM_FLAGS",
-     "Passed to the engine that typesets Markdown pins; Vexmora adds --disable-gpu where no GPU is usable."},
+     "Passed to the engine that typesets Markdown pins; Vexmora adds --disable-gpu where it draws without OpenGL or no "
+     "GPU is usable."},
+    {"QT_XCB_GL_INTEGRATION",
+     "When set, the toolkit's OpenGL is left as it says. Unset, Vexmora starts without the toolkit's OpenGL (it draws "
+     "everything in software, Markdown pins included), which keeps the launch short; programs it starts do not "
+     "inherit that choice."},
     {"QTWEBENGINE_DISABLE_SANDBOX", "Set by Vexmora when it runs as root, where the engine's sandbox cannot start."},
 };
 

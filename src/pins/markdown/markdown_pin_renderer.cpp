@@ -3,11 +3,13 @@
 #include "pins/markdown/markdown_failure_text.h"
 #include "pins/markdown/markdown_page_scheme.h"
 #include "pins/markdown/webengine_page_host.h"
+#include "platform/backend/display_backend.h"
 #include "platform/base/system_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QScreen>
 
 #include <cstring>
@@ -85,16 +87,24 @@ void prepareMarkdownRendererBeforeApplication() {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     platform::logLine("Markdown 渲染沙箱已关闭：进程以 root 身份运行");
   }
-  if (!hasRenderNode()) {
+  const bool toolkitOpenGL = platform::displayBackend().toolkitDrawsWithOpenGL();
+  if (!toolkitOpenGL || !hasRenderNode()) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-gpu")) {
       qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? QByteArray() : flags + ' ') + "--disable-gpu");
     }
-    // Drawing in software, the engine has no use for a context shared with
-    // ours; making one at the start costs a software OpenGL set-up of a
-    // second or more on a busy machine before the tray and hot keys exist.
+  }
+  if (!toolkitOpenGL) {
+    // The engine's view composes the page with Qt Quick, which the engine's
+    // library points at OpenGL as it loads; without the toolkit's OpenGL it
+    // composes in software.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return;
   }
+  // Drawing in software, the engine has no use for a context shared with
+  // ours; making one at the start costs a software OpenGL set-up of a second
+  // or more on a busy machine before the tray and hot keys exist.
+  if (!hasRenderNode()) return;
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -39,7 +39,8 @@ class VexmoraMarkdownPinRenderer {
 };
 
 // Must run before the application object exists: the page's URL scheme, the
-// engine's sandbox and GPU switches, and shared OpenGL contexts.
+// engine's sandbox and GPU switches, and how the engine's view composes
+// (a context shared with the toolkit's OpenGL, or software).
 void prepareMarkdownRendererBeforeApplication();
 // Puts the renderer behind markdownRendererService().
 void installMarkdownRenderer();

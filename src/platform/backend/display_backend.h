@@ -53,6 +53,14 @@ class DisplayBackend {
   // The window flags of a window that no window manager frames, moves or
   // restacks (everything shown during a capture).
   virtual Qt::WindowFlags unmanagedWindowFlags() const = 0;
+  // Whether the toolkit draws with OpenGL in this process. Every window of
+  // ours paints in software, so the toolkit's OpenGL set-up (a driver loaded
+  // and probed before the application object is done) is left out at launch,
+  // unless the user chose otherwise in the toolkit's own environment.
+  virtual bool toolkitDrawsWithOpenGL() const { return true; }
+  // Right after the application object is made: the toolkit has taken the
+  // choice above for good, and programs we start get the user's environment.
+  virtual void applicationObjectMade() const {}
   // The number the display server knows the window by, for logs and
   // diagnostics; 0 for none.
   virtual int64_t windowNumber(QWindow* window) const {

@@ -24,6 +24,7 @@
 #include "platform/x11/windows/window_state_x11.h"
 #include "platform/x11/windows/window_list_x11.h"
 #include "platform/x11/windows/window_stacking_x11.h"
+#include "platform/x11/toolkit_opengl_x11.h"
 
 namespace vex::platform {
 
@@ -31,6 +32,8 @@ namespace {
 
 class X11DisplayBackend final : public DisplayBackend {
  public:
+  // Made before the application object, where the toolkit's plugin is settled.
+  X11DisplayBackend() : toolkitOpenGL_(x11::leaveToolkitOpenGLOut()) {}
   const char* name() const override { return "x11"; }
   DisplayCapabilities capabilities() const override {
     // The window list with frames, XTest, XInput2 raw keys, root-window key
@@ -45,6 +48,8 @@ class X11DisplayBackend final : public DisplayBackend {
   Qt::WindowFlags unmanagedWindowFlags() const override {
     return Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
   }
+  bool toolkitDrawsWithOpenGL() const override { return toolkitOpenGL_; }
+  void applicationObjectMade() const override { x11::settleToolkitWithoutOpenGL(); }
   // The X window's id.
   int64_t windowNumber(QWindow* window) const override { return window ? int64_t(window->winId()) : 0; }
   std::unique_ptr<GlobalHotkeys> createGlobalHotkeys() const override { return createX11GlobalHotkeys(); }
@@ -85,6 +90,7 @@ class X11DisplayBackend final : public DisplayBackend {
   }
 
  private:
+  const bool toolkitOpenGL_;
   // The grabber has its own display connection: one for the process, made
   // on the first grab.
   mutable std::once_flag grabberMade_;

@@ -1,0 +1,55 @@
+// A launch sets no OpenGL up: the resident draws everything in software, and
+// the toolkit's OpenGL (its GL integration and a Mesa driver, loaded and
+// probed) was most of a launch's time on a machine without a GPU. A new
+// user's resident, after its first-launch window and a capture, has no piece
+// of it in its memory map and wrote no warning about it. A user who names a
+// GL integration of the toolkit's keeps it. The real vexmora binary without a
+// window manager and under openbox.
+
+#include <QFile>
+
+#include "e2e/vexmora_e2e.h"
+
+namespace launch_opengl_test {
+
+namespace {
+
+using namespace vex::test;
+
+// The pieces of an OpenGL set-up a process has mapped: the toolkit's GL
+// integration plugins and the Mesa driver they load. (The GL dispatch
+// libraries are linked by the toolkit itself and always mapped.)
+QByteArrayList openGLSetUpMapped(int64_t pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  if (!maps.open(QIODevice::ReadOnly)) return {QByteArrayLiteral("(memory map unreadable)")};
+  QByteArrayList pieces;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const QByteArray file = line.mid(line.lastIndexOf('/') + 1);
+    const bool piece = file.startsWith("libqxcb-") || file.contains("_dri.so") || file.startsWith("libEGL_mesa") ||
+                       file.startsWith("libGLX_mesa") || file.startsWith("libglapi") || file.startsWith("libgallium");
+    if (piece && !pieces.contains(file)) pieces.append(file);
+  }
+  return pieces;
+}
+
+class LaunchOpenGL : public VexmoraE2eTest {};
+
+TEST_P(LaunchOpenGL, ANewUsersLaunchSetsNoOpenGLUpAndAUsersOwnChoiceStands) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  EXPECT_TRUE(openGLSetUpMapped(residentPid()).isEmpty()) << openGLSetUpMapped(residentPid()).join(' ').constData();
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+  EXPECT_EQ(residentOutput().find("OpenGL"), std::string::npos) << residentOutput();
+
+  setResidentEnvironment(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("xcb_egl"));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  EXPECT_TRUE(openGLSetUpMapped(residentPid()).contains("libqxcb-egl-integration.so"))
+      << openGLSetUpMapped(residentPid()).join(' ').constData();
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LaunchOpenGL, kAllWindowManagers, windowManagerName);
+
+}  // namespace launch_opengl_test
