@@ -32,7 +32,15 @@ QByteArrayList openGLSetUpMapped(int64_t pid) {
   return pieces;
 }
 
-class LaunchOpenGL : public VexmoraE2eTest {};
+class LaunchOpenGL : public VexmoraE2eTest {
+ protected:
+  void SetUp() override {
+    // A new user's session names no GL integration of the toolkit's, whatever
+    // the session running the tests does.
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    VexmoraE2eTest::SetUp();
+  }
+};
 
 TEST_P(LaunchOpenGL, ANewUsersLaunchSetsNoOpenGLUpAndAUsersOwnChoiceStands) {
   ASSERT_NO_FATAL_FAILURE(startResident());
