@@ -2,7 +2,7 @@
 // The toolkit's X11 plugin sets OpenGL up (GLX or EGL, with a driver) the
 // first time anything asks about OpenGL, which the web engine's library does
 // while the application object is made: on a machine without a GPU that is
-// the software rasteriser, loaded and probed several times, most of the
+// the software rasteriser, loaded and probed several times, about half of the
 // launch's time. We draw nothing with OpenGL, so the launch leaves it out.
 
 namespace vex::platform::x11 {
