@@ -282,6 +282,9 @@ void VexmoraE2eTest::SetUp() {
   // XTest keyboard tells every client of a new keyboard, and a hot key tapped
   // while that notice travels may go astray in the server.
   keys_.tap({keys_.keycodeForKeysym(0xffe1)});
+  // No button is held down from an earlier test of this program that ended
+  // in the middle of a drag: the next press of it would never arrive.
+  screen_.releaseHeldButtons();
   ASSERT_NO_FATAL_FAILURE(turnAccessibilityBusOff());
   ASSERT_NO_FATAL_FAILURE(startWindowManager());
   traceStep("set-up", timer);
