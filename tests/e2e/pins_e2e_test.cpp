@@ -272,14 +272,17 @@ TEST_P(PinsEndToEnd, AGestureEndedBeforeTheWindowManagerActsMovesThePinOnlyWhenI
     screen().movePointer(from.x(), from.y());
     if (underWindowManager()) {
       // The manager takes every press on a window first (to focus it) and
-      // then lets the window have it: it is stopped only once it has focused
-      // the pin, and the pin (stopped till then) sees the press while the
-      // button is still held.
+      // then lets the window have it: it is stopped only once it has handled
+      // the press, and the pin (stopped till then) sees the press while the
+      // button is still held. The focus alone tells too early: the manager
+      // gives it before it lets the press go on, and it may give it for an
+      // earlier event (the keyboard given to the desktop) before it has
+      // even read the press.
       giveTheKeyboardToTheDesktop();
       ASSERT_NO_FATAL_FAILURE(pauseResident());
       screen().pressButton(1);
-      ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == pin->id; }, 15000))
-          << "the manager did not focus the pressed pin";
+      ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp());
+      ASSERT_EQ(screen().inputFocus(), pin->id) << "the manager did not focus the pressed pin";
       ASSERT_NO_FATAL_FAILURE(pauseWindowManager());
       resumeResident();
       ASSERT_TRUE(waitFor([&] { return handed.seen(); }, 15000)) << "the pin did not hand its move to the manager";

@@ -12,6 +12,11 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include <xcb/xcb.h>
 
 #include "e2e/vexmora_e2e.h"
 
@@ -20,6 +25,64 @@ namespace road_a_test {
 namespace {
 
 using namespace vex::test;
+
+// Top-level windows shown with a geometry that `matches`, as the X server
+// reports them to a client of its own from the watch's start: a message shown
+// for a moment is seen however late the test looks, and however busy the
+// machine is.
+class ShownWindowWatch {
+ public:
+  explicit ShownWindowWatch(std::function<bool(const QRect&)> matches)
+      : connection_(xcb_connect(nullptr, nullptr)), matches_(std::move(matches)) {
+    if (xcb_connection_has_error(connection_)) return;
+    const uint32_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
+  ~ShownWindowWatch() { xcb_disconnect(connection_); }
+  ShownWindowWatch(const ShownWindowWatch&) = delete;
+  ShownWindowWatch& operator=(const ShownWindowWatch&) = delete;
+
+  // Whether such a window was mapped since the watch started.
+  bool seen() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      switch (event->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY: {
+          const auto* e = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+          windows_[e->window] = {QRect(e->x, e->y, e->width, e->height), false};
+          break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+          const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+          windows_[e->window].place = QRect(e->x, e->y, e->width, e->height);
+          break;
+        }
+        case XCB_MAP_NOTIFY:
+          windows_[reinterpret_cast<const xcb_map_notify_event_t*>(event)->window].mapped = true;
+          break;
+        case XCB_UNMAP_NOTIFY:
+          windows_[reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window].mapped = false;
+          break;
+        default:
+          break;
+      }
+      for (const auto& [id, window] : windows_) seen_ = seen_ || (window.mapped && matches_(window.place));
+      std::free(event);
+    }
+    return seen_;
+  }
+
+ private:
+  struct Window {
+    QRect place;
+    bool mapped = false;
+  };
+  xcb_connection_t* connection_;
+  const std::function<bool(const QRect&)> matches_;
+  std::map<uint32_t, Window> windows_;
+  bool seen_ = false;
+};
 
 class RoadA : public VexmoraE2eTest {
  protected:
@@ -93,6 +156,14 @@ TEST_P(RoadA, HotKeyDragAndCopyKeyPutTheSelectionOnTheClipboardAndInTheHistory) 
   const QSize dragged = selection_.size();
   const QPoint from = selection_.topLeft();
 
+  // "已复制到剪贴板" shows centred on the screen (240 x 48) for a moment after
+  // the copy, then goes by itself.
+  const QRect screenRect(QPoint(0, 0), screen().screenSize());
+  const auto isNotice = [&](const QRect& window) {
+    return window.size() == QSize(240, 48) && (window.center() - screenRect.center()).manhattanLength() <= 2;
+  };
+  ShownWindowWatch notice(isNotice);
+
   // The in-app copy shortcut: Command-C, which is Ctrl+C here.
   QElapsedTimer sinceCopy;
   sinceCopy.start();
@@ -118,17 +189,12 @@ TEST_P(RoadA, HotKeyDragAndCopyKeyPutTheSelectionOnTheClipboardAndInTheHistory) 
   EXPECT_TRUE(waitFor([&] { return pictureShownUndimmed(QRect(dimmedProbes_.front() - QPoint(8, 8), QSize(16, 16))); },
                       2000))
       << "the screen is back to the plain picture";
-  // "已复制到剪贴板" shows centred on the screen (240 x 48), then goes by itself.
-  const QRect screenRect(QPoint(0, 0), screen().screenSize());
+  EXPECT_TRUE(waitFor([&] { return notice.seen(); }, 3000)) << "the copied notice did not show";
   auto feedbackShown = [&] {
-    for (const MappedWindow& w : residentWindows()) {
-      if (w.geometry.size() == QSize(240, 48) &&
-          (w.geometry.center() - screenRect.center()).manhattanLength() <= 2)
-        return true;
-    }
+    for (const MappedWindow& w : residentWindows())
+      if (isNotice(w.geometry)) return true;
     return false;
   };
-  EXPECT_TRUE(waitFor(feedbackShown, 3000));
   EXPECT_TRUE(waitFor([&] { return !feedbackShown(); }, 10000));
   // The text's owner was told it no longer holds the clipboard.
   EXPECT_TRUE(waitFor([&] { return !textOwnerRunning(); }, 10000));

@@ -282,6 +282,9 @@ void VexmoraE2eTest::SetUp() {
   // XTest keyboard tells every client of a new keyboard, and a hot key tapped
   // while that notice travels may go astray in the server.
   keys_.tap({keys_.keycodeForKeysym(0xffe1)});
+  // No button is held down from an earlier test of this program that ended
+  // in the middle of a drag: the next press of it would never arrive.
+  screen_.releaseHeldButtons();
   ASSERT_NO_FATAL_FAILURE(turnAccessibilityBusOff());
   ASSERT_NO_FATAL_FAILURE(startWindowManager());
   traceStep("set-up", timer);
@@ -416,6 +419,54 @@ bool windowManagerTakesWindowsOn(int milliseconds) {
   return framed;
 }
 
+// Whether the window manager has read every event the server sent it before
+// this call: it answers a _NET_REQUEST_FRAME_EXTENTS for a window of our own
+// (never mapped) by setting the window's _NET_FRAME_EXTENTS, and it reads the
+// request after those events.
+bool windowManagerAnswers(int milliseconds) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return false;
+  }
+  const auto atom = [c](const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return value;
+  };
+  const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS"), extents = atom("_NET_FRAME_EXTENTS");
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_window_t probe = xcb_generate_id(c);
+  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = probe;
+  message.type = request;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+  bool answered = false;
+  QElapsedTimer waited;
+  waited.start();
+  while (!answered && waited.elapsed() <= milliseconds) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+      answered = answered || ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                              reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == extents);
+      std::free(event);
+    }
+    if (answered || xcb_connection_has_error(c)) break;
+    pollfd ready{xcb_get_file_descriptor(c), POLLIN, 0};
+    ::poll(&ready, 1, 20);
+  }
+  xcb_destroy_window(c, probe);
+  xcb_disconnect(c);
+  return answered;
+}
+
 }  // namespace
 
 void VexmoraE2eTest::startWindowManager() {
@@ -434,6 +485,14 @@ void VexmoraE2eTest::waitUntilWindowsAreTakenOn() {
   if (GetParam() == WindowManager::Openbox) {
     ASSERT_TRUE(windowManagerTakesWindowsOn(20000)) << "openbox takes no window on";
   }
+}
+
+void VexmoraE2eTest::waitUntilWindowManagerCaughtUp() {
+  if (GetParam() != WindowManager::Openbox) return;
+  ASSERT_FALSE(windowManagerPaused_) << "the window manager is paused";
+  // The server has taken in the input played so far before the request goes.
+  screen_.sync();
+  ASSERT_TRUE(windowManagerAnswers(20000)) << "openbox did not answer";
 }
 
 void VexmoraE2eTest::startTray() {

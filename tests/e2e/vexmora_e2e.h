@@ -204,6 +204,12 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // Under a window manager, waits until it takes new windows on: it owns its
   // selection a while before that, and a window mapped in between is never shown.
   void waitUntilWindowsAreTakenOn();
+  // Under a window manager, waits until it has handled everything the server
+  // sent it before this call (the input played through `screen()` so far
+  // too): it answers a request of the test's own, which it reads after them.
+  // The focus it gives on a press shows before it lets the window have the
+  // press; its answer shows after.
+  void waitUntilWindowManagerCaughtUp();
 
   void setPatternBackground();
   // Puts `picture` (the screen's size) on the root window; `picture()` and

@@ -345,6 +345,15 @@ void X11TestClient::releaseButton(int button) {
   sync();
 }
 
+void X11TestClient::releaseHeldButtons() {
+  if (!connected()) return;
+  xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+  const uint16_t held = pointer ? pointer->mask : 0;
+  free(pointer);
+  for (int button = 1; button <= 5; ++button)
+    if (held & (XCB_BUTTON_MASK_1 << (button - 1))) releaseButton(button);
+}
+
 void X11TestClient::sync() {
   if (!connected()) return;
   free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));

@@ -83,6 +83,10 @@ class X11TestClient {
   // together, which runs them one right after the other, before any other
   // client's request.
   void moveAndReleaseTogether(QPoint to, int button, bool releaseFirst);
+  // Lets go of every button still held down (by a test that ended in the
+  // middle of a gesture): the server keeps a button pressed through XTest
+  // down after its client has gone, and a later press of it is lost.
+  void releaseHeldButtons();
   // Moves there, presses and releases: a person's click.
   void click(QPoint point, int button = 1);
   // A round trip: every request sent before has been processed by the server.

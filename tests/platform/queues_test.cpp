@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -121,21 +122,45 @@ TEST(MainQueue, RunsWorkOnTheMainThreadInOrderAndAfterTheDelay) {
   worker.join();
   EXPECT_TRUE(offMain.load());
 
+  // The delay counts from the call, not from when the main thread gets round
+  // to the work. The main thread is kept busy for a while; a plain piece of
+  // work handed over first marks the moment it is free again. Work that came
+  // due meanwhile runs as soon as the main thread is free, not its whole delay
+  // after that moment. Work due later runs no earlier than its delay, and
+  // before a timer of the same delay started at that moment: timers run in
+  // the order they come due, however late a busy machine lets them run.
   QElapsedTimer clock;
   clock.start();
-  qint64 delayedAt = -1;
-  std::thread later([&] { dispatchToMainAfter(500, [&] { delayedAt = clock.elapsed(); }); });
+  constexpr int kBusy = 1000, kOverdue = 800, kDueLater = 1500;
+  qint64 mainFreeAt = -1, overdueAt = -1, dueLaterAt = -1;
+  std::vector<std::string> ran;
+  const auto runAfterBoth = [&](const char* what) {
+    ran.push_back(what);
+    if (ran.size() == 2) app.quit();
+  };
+  std::thread later([&] {
+    dispatchToMain([&] {
+      mainFreeAt = clock.elapsed();
+      QTimer::singleShot(kDueLater, Qt::PreciseTimer, &app, [&] { runAfterBoth("timer started when free"); });
+    });
+    dispatchToMainAfter(kOverdue, [&] { overdueAt = clock.elapsed(); });
+    dispatchToMainAfter(kDueLater, [&] {
+      dueLaterAt = clock.elapsed();
+      runAfterBoth("work due later");
+    });
+  });
   later.join();
-  // Keep the main thread busy for a while: the delay counts from the call, so
-  // the work runs near 500 ms, not 400 + 500 ms.
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  QTimer::singleShot(5000, &app, &QCoreApplication::quit);
-  dispatchToMainAfter(1000, [&] { app.quit(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(kBusy));
+  QTimer::singleShot(20000, &app, &QCoreApplication::quit);
   app.exec();
 
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_GE(delayedAt, 500);
-  EXPECT_LT(delayedAt, 850);
+  ASSERT_GE(mainFreeAt, kBusy);
+  ASSERT_GE(overdueAt, 0) << "the overdue work never ran";
+  EXPECT_LT(overdueAt, mainFreeAt + kOverdue) << "the delay was counted from when the main thread was free";
+  EXPECT_GE(dueLaterAt, kDueLater);
+  EXPECT_EQ(ran, (std::vector<std::string>{"work due later", "timer started when free"}))
+      << "the delay was counted from when the main thread was free";
 }
 
 TEST(GlobalQueues, DelayedWorkRunsOnThePoolsNoEarlierThanItsDelay) {
