@@ -66,6 +66,7 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_scrolling_capture_uhd_test 75
   e2e_capture_options_test 70
   e2e_desk_capture_placement_test 66
+  e2e_desk_tool_labels_test 65
   e2e_selftest_text_fit_desk 65
   e2e_selftest_text_fit_narrow 60
   main_entry_single_instance_test 55

@@ -3,6 +3,7 @@
 #include "platform/backend/display_backend.h"
 
 #include "app/alert_titles.h"
+#include "app/file_dialog_names.h"
 #include "app/window_placement_dialogs.h"
 #include "main/app_delegate.h"
 #include "app/help/command_reference.h"
@@ -246,6 +247,7 @@ int programMain(int argc, char** argv, const char* version) {
   platform::askAccessibilityBusLauncher();
   QApplication::setQuitOnLastWindowClosed(false);
   openDialogsWholeOnOneMonitor(app);
+  openFileDialogsWithoutCompletions(app);
   keepAlertsWideEnoughForTheirTitles(app);
   // Before the first widget asks about accessibility: a bus launcher that does
   // not answer must not hold up the tray, the hot keys or any window.

@@ -92,17 +92,14 @@ TEST_P(CaptureOptions, ATypedJpegNameIsSavedAsAPngAndTheHotKeyLeavesThePanelAlon
   ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(QRect(selection.center() - QPoint(8, 8), QSize(16, 16))); },
                       10000));
   ASSERT_TRUE(clickToolbarAction("save"));
-  const auto isDialog = [&](const MappedWindow& w) {
-    return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect();
-  };
-  const std::optional<MappedWindow> dialog = waitForResidentWindow(isDialog, 15000);
+  const std::optional<MappedWindow> dialog = saveDialogWithTheKeyboard(nullptr, 15000);
   ASSERT_TRUE(dialog) << "no save dialog";
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
 
   // The capture hot key while the panel is open starts no second capture.
   tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
   EXPECT_FALSE(waitFor([&] { return !captureWindows().empty(); }, 2500)) << "a second capture opened over the panel";
-  ASSERT_TRUE(waitForResidentWindow(isDialog, 5000).has_value()) << "the panel went away";
+  ASSERT_TRUE(screen().isViewable(dialog->id)) << "the panel went away";
 
   const QString folder = homePath() + QStringLiteral("/HOME");
   const QStringList candidates = {folder + QStringLiteral("/typed-shot.jpg.png"),
@@ -113,15 +110,7 @@ TEST_P(CaptureOptions, ATypedJpegNameIsSavedAsAPngAndTheHotKeyLeavesThePanelAlon
     return {};
   };
   // Typed once the panel has the keyboard.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const uint32_t focus = screen().inputFocus();
-        for (const MappedWindow& w : residentWindows())
-          if (w.id == focus && isDialog(w)) return true;
-        return false;
-      },
-      15000))
-      << "the save panel does not take the keyboard";
+  ASSERT_TRUE(saveDialogWithTheKeyboard(nullptr, 15000)) << "the save panel does not take the keyboard";
   tapKey('a', {0xffe3});
   typeText("typed-shot.jpg");
   tapKey(kReturn);
@@ -182,20 +171,8 @@ TEST_P(CaptureOptions, ANameTypedWhileTheProgramIsBusyArrivesWhole) {
   ASSERT_TRUE(openCapture());
   drag(selection);
   ASSERT_TRUE(clickToolbarAction("save")) << "no toolbar";
-  // The panel: the window of ours with the keyboard, not the first launch's settings window.
-  const std::optional<MappedWindow> settings = settingsWindowShown();
-  std::optional<MappedWindow> dialog;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const uint32_t focus = screen().inputFocus();
-        for (const MappedWindow& w : residentWindows())
-          if (w.id == focus && w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect() &&
-              (!settings || w.id != settings->id))
-            dialog = w;
-        return dialog.has_value();
-      },
-      20000))
-      << "no save panel with the keyboard";
+  const std::optional<MappedWindow> dialog = saveDialogWithTheKeyboard();
+  ASSERT_TRUE(dialog) << "no save panel with the keyboard";
   // Ctrl+A selects the proposed name; the first letter replaces it.
   tapKey('a', {0xffe3});
   const auto selectedText = [&] { return selectedTextPixels(screen().grabScreen(dialog->geometry)); };

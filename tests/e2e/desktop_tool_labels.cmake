@@ -7,3 +7,9 @@ vex_test(e2e_desktop_tool_labels_test
   ENV display
   TIMEOUT 600
 )
+set_property(TEST e2e_desktop_tool_labels_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*OnADesk*")
+# The same labels on a desk of a 1920x1080 monitor with a 3840x2160 one at its
+# right, the tools opened on either.
+vex_test_more_cases(e2e_desk_tool_labels_test e2e_desktop_tool_labels_test TIMEOUT 900
+  ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 5760x2160x24"
+  FILTER "*OnADesk*")

@@ -8,8 +8,12 @@
 //   the pointer near the top of the screen (the hint's usual place);
 // - the scale ruler: a long and a short segment show both lengths and the
 //   total as three pills (the total lay over the short segment's length).
+// On a desk of a 1920x1080 monitor with a 3840x2160 one at its right, the
+// same on either monitor: the tool covers the pointer's monitor, and its
+// labels and hint keep to that monitor's own top and edges.
 
 #include "e2e/vexmora_e2e.h"
+#include "e2e/x11_monitors.h"
 
 #include <QColor>
 
@@ -109,13 +113,19 @@ class DesktopToolLabels : public vex::test::VexmoraE2eTest {
   }
 
   // A fresh resident in the look; its first-launch settings window closed,
-  // since the tools freeze or show the desktop where it stands.
-  void startIn(const Look& look) {
+  // since the tools freeze or show the desktop where it stands. On a desk of
+  // `monitors` (none: the screen is the one monitor), the tools open on
+  // `monitor`, where the pointer rests.
+  void startIn(const Look& look, const std::vector<QRect>& monitors = {}, const QRect& monitor = QRect()) {
     if (residentRunning()) {
       stopResident();
       forgetFirstLaunch();
     }
     look_ = look;
+    monitor_ = monitor;
+    if (!monitors.empty()) {
+      ASSERT_TRUE(vex::test::setX11Monitors(monitors)) << "the server made no desk of monitors";
+    }
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
     setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(look.scale));
     ASSERT_NO_FATAL_FAILURE(startResident());
@@ -126,9 +136,11 @@ class DesktopToolLabels : public vex::test::VexmoraE2eTest {
     moveTo(QPointF(40, 40));
   }
 
-  // Points of the tools (the resident's scale) on the screen.
-  QPoint onScreen(QPointF points) const { return (points * look_.scale).toPoint(); }
-  QSizeF screenInPoints() { return QSizeF(screen().screenSize()) / look_.scale; }
+  // The monitor the tools open on.
+  QRect monitor() { return monitor_.isEmpty() ? screenRect() : monitor_; }
+  // Points of the tools (the resident's scale, from the monitor's top left) on the screen.
+  QPoint onScreen(QPointF points) { return monitor().topLeft() + (points * look_.scale).toPoint(); }
+  QSizeF screenInPoints() { return QSizeF(monitor().size()) / look_.scale; }
   void moveTo(QPointF points) {
     const QPoint p = onScreen(points);
     screen().movePointer(p.x() + 1, p.y());
@@ -136,9 +148,10 @@ class DesktopToolLabels : public vex::test::VexmoraE2eTest {
     screen().sync();
   }
 
+  // A tool's window covers the monitor.
   bool fullScreenWindowOfOurs() {
     for (const vex::test::MappedWindow& w : residentWindows())
-      if (w.geometry.contains(screenRect())) return true;
+      if (w.geometry.contains(monitor())) return true;
     return false;
   }
 
@@ -179,7 +192,7 @@ class DesktopToolLabels : public vex::test::VexmoraE2eTest {
   // `minimumArea` points large.
   std::vector<Blob> pillsIn(const QRectF& area, const std::function<bool(QRgb)>& pill, double minimumArea,
                             QPoint* origin) {
-    const QRect rect = QRect(onScreen(area.topLeft()), onScreen(area.bottomRight()) - QPoint(1, 1)).intersected(screenRect());
+    const QRect rect = QRect(onScreen(area.topLeft()), onScreen(area.bottomRight()) - QPoint(1, 1)).intersected(monitor());
     *origin = rect.topLeft();
     const QImage shown = screen().grabScreen(rect);
     if (shown.isNull()) return {};
@@ -224,7 +237,13 @@ class DesktopToolLabels : public vex::test::VexmoraE2eTest {
         15000);
   }
 
+  // The angle measure's labels and hint, the scale ruler's labels, in the
+  // look and on the monitor the resident started with.
+  void checkAngleLabels();
+  void checkRulerLabels();
+
   Look look_{"zh_CN", 1};
+  QRect monitor_;
 };
 
 // Three rays from one vertex whose labels, each out along its angle's
@@ -233,99 +252,123 @@ class DesktopToolLabels : public vex::test::VexmoraE2eTest {
 // right (the screen's y grows downwards).
 constexpr double kRayDegrees[] = {40, 125, 150};
 
+void DesktopToolLabels::checkAngleLabels() {
+  const QSizeF size = screenInPoints();
+  ASSERT_TRUE(openTool(kKeyM)) << "the angle measure did not open";
+
+  // The pointer near the top, where the hint usually stands: the loupe by
+  // the pointer shows, and the hint stands whole beside it.
+  for (const QPointF at : {QPointF(size.width() / 2, 40), QPointF(size.width() / 2 - 120, 16),
+                           QPointF(size.width() / 2 + 90, 70)}) {
+    SCOPED_TRACE("pointer at " + std::to_string(int(at.x())) + "," + std::to_string(int(at.y())));
+    moveTo(at);
+    // The loupe's white rings beside the pointer.
+    const QRectF around(std::max(at.x() - 200, 0.0), 0, 400, 260);
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const QImage shown = screen().grabScreen(
+              QRect(onScreen(around.topLeft()), onScreen(around.bottomRight()) - QPoint(1, 1)).intersected(monitor()));
+          int ring = 0;
+          for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) ring += qGray(shown.pixel(x, y)) >= 235;
+          return ring > 200 * look_.scale;
+        },
+        30000))
+        << "no loupe by the pointer";
+    // The hint's panel: its parts (the pointer's cross lines cut it) make one
+    // band 30 points high, where the desktop shows only at the rounded
+    // corners (the loupe over it would show the desktop magnified).
+    std::string fault;
+    const bool whole = waitFor(
+        [&] {
+          QPoint origin;
+          const std::vector<Blob> parts = pillsIn(QRectF(QPointF(0, 0), size), hintPanel, 300, &origin);
+          if (parts.empty()) {
+            fault = "no hint shown";
+            return false;
+          }
+          QRect band;
+          for (const Blob& part : parts) band |= part.bounds.translated(origin);
+          const QImage shown = screen().grabScreen(band);
+          int desktop = 0;
+          for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) desktop += near(shown.pixel(x, y), kDesktop, 30);
+          std::ostringstream out;
+          out << "hint " << band.width() << "x" << band.height() << "+" << band.x() << "+" << band.y() << " with "
+              << desktop << " pixels of the desktop in it;" << describe(parts, origin);
+          fault = out.str();
+          return std::abs(band.height() - 30 * look_.scale) <= 2 && band.width() > 200 * look_.scale &&
+                 desktop < 100 * look_.scale * look_.scale && textPixelsIn(band) > 100 * look_.scale;
+        },
+        10000);
+    EXPECT_TRUE(whole) << fault;
+  }
+
+  // Three rays from a vertex in the lower half: the three angles' labels
+  // show as three pills, each with its text.
+  const QPointF vertex(size.width() / 2, size.height() * 0.7);
+  moveTo(vertex);
+  ASSERT_TRUE(waitFor([&] { return countNear(vertex + QPointF(0, 60), 2, notDesktop) > 0; }, 15000))
+      << "the pointer's cross lines are not drawn: the tool does not follow the pointer";
+  clickAt(vertex);
+  // The vertex's dot: a black ring round white (the pointer's cross lines
+  // run through its middle).
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return countNear(vertex, 5 * look_.scale, [](QRgb p) { return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40; }) >= 4 &&
+               countNear(vertex, 5 * look_.scale, white) >= 1;
+      },
+      15000))
+      << "no vertex where the tool was clicked";
+  for (const double degrees : kRayDegrees) {
+    const double r = degrees * M_PI / 180;
+    const QPointF direction(std::cos(r), -std::sin(r));
+    clickAt(vertex + direction * 160);
+    // The ray drawn solid near the vertex (the one that follows the pointer is dashed).
+    ASSERT_TRUE(waitFor(
+        [&] {
+          for (int d = 10; d <= 28; ++d)
+            if (countNear(vertex + direction * d, 1, dark) == 0) return false;
+          return true;
+        },
+        15000))
+        << "no ray at " << degrees << " degrees after its click";
+  }
+  clickAt(vertex + QPointF(0, 80), 3);  // the right button ends the round
+  // The pointer away from the labels, its cross lines too.
+  moveTo(QPointF(vertex.x() - 330, vertex.y() + 100));
+  const QRectF labels(vertex.x() - 260, vertex.y() - 230, 520, 236);
+  std::string fault;
+  const bool apart = threeLabelsApart(labels, 40 * look_.scale, fault);
+  EXPECT_TRUE(apart) << "three angles, not three labels apart: " << fault;
+  closeTool();
+}
+
+void DesktopToolLabels::checkRulerLabels() {
+  const QSizeF size = screenInPoints();
+  ASSERT_TRUE(openTool(kKeyR)) << "the scale ruler did not open";
+  // A long level segment and a short one after it: the short one's length
+  // stands where the total's label would go.
+  const QPointF first(size.width() / 2 - 260, size.height() * 0.55);
+  const QPointF anchors[] = {first, first + QPointF(400, 0), first + QPointF(520, 0)};
+  for (const QPointF anchor : anchors) {
+    clickAt(anchor);
+    ASSERT_TRUE(waitFor([&] { return countNear(anchor, 3 * look_.scale, white) >= 6; }, 15000))
+        << "no anchor where the ruler was clicked";
+  }
+  moveTo(QPointF(first.x(), size.height() * 0.85));
+  const QRectF labels(first.x() - 60, first.y() - 140, 700, 150);
+  std::string fault;
+  const bool apart = threeLabelsApart(labels, 30 * look_.scale, fault);
+  EXPECT_TRUE(apart) << "two segments and the total, not three labels apart: " << fault;
+  closeTool();
+}
+
 TEST_P(DesktopToolLabels, AngleLabelsStandApartAndTheHintKeepsClearOfTheLoupe) {
   for (const Look& look : kLooks) {
     SCOPED_TRACE(std::string(look.language) + " at scale " + std::to_string(look.scale));
     ASSERT_NO_FATAL_FAILURE(startIn(look));
-    const QSizeF size = screenInPoints();
-    ASSERT_TRUE(openTool(kKeyM)) << "the angle measure did not open";
-
-    // The pointer near the top, where the hint usually stands: the loupe by
-    // the pointer shows, and the hint stands whole beside it.
-    for (const QPointF at : {QPointF(size.width() / 2, 40), QPointF(size.width() / 2 - 120, 16),
-                             QPointF(size.width() / 2 + 90, 70)}) {
-      SCOPED_TRACE("pointer at " + std::to_string(int(at.x())) + "," + std::to_string(int(at.y())));
-      moveTo(at);
-      // The loupe's white rings beside the pointer.
-      const QRectF around(std::max(at.x() - 200, 0.0), 0, 400, 260);
-      ASSERT_TRUE(waitFor(
-          [&] {
-            const QImage shown = screen().grabScreen(
-                QRect(onScreen(around.topLeft()), onScreen(around.bottomRight()) - QPoint(1, 1)).intersected(screenRect()));
-            int ring = 0;
-            for (int y = 0; y < shown.height(); ++y)
-              for (int x = 0; x < shown.width(); ++x) ring += qGray(shown.pixel(x, y)) >= 235;
-            return ring > 200 * look.scale;
-          },
-          30000))
-          << "no loupe by the pointer";
-      // The hint's panel: its parts (the pointer's cross lines cut it) make one
-      // band 30 points high, where the desktop shows only at the rounded
-      // corners (the loupe over it would show the desktop magnified).
-      std::string fault;
-      const bool whole = waitFor(
-          [&] {
-            QPoint origin;
-            const std::vector<Blob> parts = pillsIn(QRectF(QPointF(0, 0), size), hintPanel, 300, &origin);
-            if (parts.empty()) {
-              fault = "no hint shown";
-              return false;
-            }
-            QRect band;
-            for (const Blob& part : parts) band |= part.bounds.translated(origin);
-            const QImage shown = screen().grabScreen(band);
-            int desktop = 0;
-            for (int y = 0; y < shown.height(); ++y)
-              for (int x = 0; x < shown.width(); ++x) desktop += near(shown.pixel(x, y), kDesktop, 30);
-            std::ostringstream out;
-            out << "hint " << band.width() << "x" << band.height() << "+" << band.x() << "+" << band.y() << " with "
-                << desktop << " pixels of the desktop in it;" << describe(parts, origin);
-            fault = out.str();
-            return std::abs(band.height() - 30 * look.scale) <= 2 && band.width() > 200 * look.scale &&
-                   desktop < 100 * look.scale * look.scale && textPixelsIn(band) > 100 * look.scale;
-          },
-          10000);
-      EXPECT_TRUE(whole) << fault;
-    }
-
-    // Three rays from a vertex in the lower half: the three angles' labels
-    // show as three pills, each with its text.
-    const QPointF vertex(size.width() / 2, size.height() * 0.7);
-    moveTo(vertex);
-    ASSERT_TRUE(waitFor([&] { return countNear(vertex + QPointF(0, 60), 2, notDesktop) > 0; }, 15000))
-        << "the pointer's cross lines are not drawn: the tool does not follow the pointer";
-    clickAt(vertex);
-    // The vertex's dot: a black ring round white (the pointer's cross lines
-    // run through its middle).
-    ASSERT_TRUE(waitFor(
-        [&] {
-          return countNear(vertex, 5 * look.scale, [](QRgb p) { return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40; }) >= 4 &&
-                 countNear(vertex, 5 * look.scale, white) >= 1;
-        },
-        15000))
-        << "no vertex where the tool was clicked";
-    for (const double degrees : kRayDegrees) {
-      const double r = degrees * M_PI / 180;
-      const QPointF direction(std::cos(r), -std::sin(r));
-      clickAt(vertex + direction * 160);
-      // The ray drawn solid near the vertex (the one that follows the pointer is dashed).
-      ASSERT_TRUE(waitFor(
-          [&] {
-            for (int d = 10; d <= 28; ++d)
-              if (countNear(vertex + direction * d, 1, dark) == 0) return false;
-            return true;
-          },
-          15000))
-          << "no ray at " << degrees << " degrees after its click";
-    }
-    clickAt(vertex + QPointF(0, 80), 3);  // the right button ends the round
-    // The pointer away from the labels, its cross lines too.
-    moveTo(QPointF(vertex.x() - 330, vertex.y() + 100));
-    const QRectF labels(vertex.x() - 260, vertex.y() - 230, 520, 236);
-    std::string fault;
-    const bool apart = threeLabelsApart(labels, 40 * look.scale, fault);
-    EXPECT_TRUE(apart) << "three angles, not three labels apart: " << fault;
-    closeTool();
+    ASSERT_NO_FATAL_FAILURE(checkAngleLabels());
   }
   EXPECT_TRUE(residentRunning());
 }
@@ -334,28 +377,35 @@ TEST_P(DesktopToolLabels, RulerTotalKeepsClearOfTheSegmentLengths) {
   for (const Look& look : kLooks) {
     SCOPED_TRACE(std::string(look.language) + " at scale " + std::to_string(look.scale));
     ASSERT_NO_FATAL_FAILURE(startIn(look));
-    const QSizeF size = screenInPoints();
-    ASSERT_TRUE(openTool(kKeyR)) << "the scale ruler did not open";
-    // A long level segment and a short one after it: the short one's length
-    // stands where the total's label would go.
-    const QPointF first(size.width() / 2 - 260, size.height() * 0.55);
-    const QPointF anchors[] = {first, first + QPointF(400, 0), first + QPointF(520, 0)};
-    for (const QPointF anchor : anchors) {
-      clickAt(anchor);
-      ASSERT_TRUE(waitFor([&] { return countNear(anchor, 3 * look.scale, white) >= 6; }, 15000))
-          << "no anchor where the ruler was clicked";
-    }
-    moveTo(QPointF(first.x(), size.height() * 0.85));
-    const QRectF labels(first.x() - 60, first.y() - 140, 700, 150);
-    std::string fault;
-    const bool apart = threeLabelsApart(labels, 30 * look.scale, fault);
-    EXPECT_TRUE(apart) << "two segments and the total, not three labels apart: " << fault;
-    closeTool();
+    ASSERT_NO_FATAL_FAILURE(checkRulerLabels());
+  }
+  EXPECT_TRUE(residentRunning());
+}
+
+// The desk: a 1920x1080 monitor with a 3840x2160 one at its right (a screen
+// of its own, 5760x2160), the tools opened on either, in one look each.
+const QRect kSmall(0, 0, 1920, 1080), kLarge(1920, 0, 3840, 2160);
+
+class DesktopToolLabelsOnADesk : public DesktopToolLabels {};
+
+TEST_P(DesktopToolLabelsOnADesk, TheLabelsAndTheHintKeepToTheToolsMonitor) {
+  const struct {
+    Look look;
+    QRect monitor;
+  } cases[] = {{{"zh_CN", 1}, kLarge}, {{"en_US", 2}, kSmall}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.look.language) + " at scale " + std::to_string(c.look.scale) + " on the " +
+                 (c.monitor == kSmall ? "small" : "large") + " monitor");
+    ASSERT_NO_FATAL_FAILURE(startIn(c.look, {kSmall, kLarge}, c.monitor));
+    ASSERT_NO_FATAL_FAILURE(checkAngleLabels());
+    ASSERT_NO_FATAL_FAILURE(checkRulerLabels());
   }
   EXPECT_TRUE(residentRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopToolLabels, vex::test::kAllWindowManagers,
+                         vex::test::windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopToolLabelsOnADesk, vex::test::kAllWindowManagers,
                          vex::test::windowManagerName);
 
 }  // namespace

@@ -126,9 +126,16 @@ class LiveCaptureE2e : public VexmoraE2eTest {
  protected:
   // The panel of a live capture: right-aligned under the selection, `size` as
   // designed, or wider where a text item needs more room (English titles).
+  // At the resident's scale.
   std::optional<MappedWindow> panel(QSize size) {
-    return waitForResidentWindow([&](const MappedWindow& w) { return isCapturePanel(w.geometry.size(), size); }, 20000);
+    const int s = scale();
+    return waitForResidentWindow(
+        [&](const MappedWindow& w) {
+          return w.geometry.height() == size.height() * s && isCapturePanel(w.geometry.size() / s, size);
+        },
+        20000);
   }
+  int scale() const { return int(uiScale()); }
 
   // Opens the live capture of the hot key Super+Alt+`key` over the pattern,
   // drags `selection` and finds the panel of `panelSize` under it.
@@ -159,17 +166,19 @@ class LiveCaptureE2e : public VexmoraE2eTest {
         << "the panel is not drawn";
     // Right-aligned with the selection, 10 pt below it.
     EXPECT_EQ(panel_.right(), selection_.right());
-    EXPECT_EQ(panel_.top(), selection_.bottom() + 1 + 10);
+    EXPECT_EQ(panel_.top(), selection_.bottom() + 1 + 10 * scale());
   }
 
   // Items of the panel from the left: the GIF panel's are 84, 84 and 44 pt
   // wide, the timed panel's 116 and 44.
-  QPoint panelPoint(int left, int width) const { return QPoint(panel_.left() + left + width / 2, panel_.center().y()); }
+  QPoint panelPoint(int left, int width) const {
+    return QPoint(panel_.left() + (left + width / 2) * scale(), panel_.center().y());
+  }
   void clickPanel(QPoint at) {
     screen().movePointer(at.x() - 2, at.y());
     screen().click(at);
   }
-  void clickStart() { clickPanel(QPoint(panel_.right() - 22, panel_.center().y())); }
+  void clickStart() { clickPanel(QPoint(panel_.right() - 22 * scale(), panel_.center().y())); }
 
   QRect selection_;
   QRect panel_;

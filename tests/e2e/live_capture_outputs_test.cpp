@@ -81,6 +81,92 @@ class NoiseWindow {
 // The default annotation colour, RGB(255, 46, 31).
 bool isAnnotationRed(QRgb c) { return qRed(c) > 220 && qGreen(c) < 90 && qBlue(c) < 80; }
 
+// The lines of dark text in a picture of an alert, top to bottom: its
+// glyphs' ink (8-connected dark pixels) right of the warning sign (its
+// yellow), grouped by the rows they share, with the ink of each line's last
+// glyph.
+struct InkLine {
+  QRect bounds;
+  std::vector<QPoint> last;  // the pixels of the glyph that ends the line
+};
+std::vector<InkLine> darkTextLines(const QImage& picture) {
+  const int w = picture.width(), h = picture.height();
+  int signRight = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb p = picture.pixel(x, y);
+      if (qRed(p) > 150 && qGreen(p) > 100 && qBlue(p) < 100) signRight = std::max(signRight, x);
+    }
+  const auto dark = [&](int x, int y) { return x > signRight + 2 && qGray(picture.pixel(x, y)) < 140; };
+  std::vector<char> seen(size_t(w) * size_t(h), 0);
+  std::vector<std::vector<QPoint>> glyphs;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (seen[size_t(y) * w + x] || !dark(x, y)) continue;
+      std::vector<QPoint> glyph{{x, y}}, stack{{x, y}};
+      seen[size_t(y) * w + x] = 1;
+      while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h || seen[size_t(q.y()) * w + q.x()] ||
+                !dark(q.x(), q.y()))
+              continue;
+            seen[size_t(q.y()) * w + q.x()] = 1;
+            glyph.push_back(q);
+            stack.push_back(q);
+          }
+      }
+      glyphs.push_back(std::move(glyph));
+    }
+  const auto boundsOf = [](const std::vector<QPoint>& points) {
+    QRect r(points.front(), QSize(1, 1));
+    for (const QPoint& p : points) r |= QRect(p, QSize(1, 1));
+    return r;
+  };
+  std::sort(glyphs.begin(), glyphs.end(),
+            [&](const auto& a, const auto& b) { return boundsOf(a).top() < boundsOf(b).top(); });
+  std::vector<InkLine> lines;
+  for (const auto& glyph : glyphs) {
+    const QRect g = boundsOf(glyph);
+    if (lines.empty() || g.top() > lines.back().bounds.bottom()) {
+      lines.push_back({g, glyph});
+      continue;
+    }
+    InkLine& line = lines.back();
+    line.bounds |= g;
+    if (g.right() >= boundsOf(line.last).right()) line.last = glyph;
+  }
+  return lines;
+}
+
+// The glyph that ends a line is a hyphen: a short bar, wider than high, in
+// the middle rows of the line.
+bool endsWithAHyphen(const InkLine& line, int scale) {
+  QRect g(line.last.front(), QSize(1, 1));
+  for (const QPoint& p : line.last) g |= QRect(p, QSize(1, 1));
+  const int middle = g.center().y() - line.bounds.top();
+  return g.height() <= 2 * scale + 1 && g.width() >= 3 * scale && g.width() > g.height() &&
+         middle > line.bounds.height() / 4 && middle < line.bounds.height() * 3 / 4;
+}
+
+// The glyph that ends a line is a '/': a stroke nearly as high as the line
+// that leans right, its ink in its top rows right of that in its bottom rows.
+bool endsWithASlash(const InkLine& line, int scale) {
+  QRect g(line.last.front(), QSize(1, 1));
+  for (const QPoint& p : line.last) g |= QRect(p, QSize(1, 1));
+  if (g.height() * 10 < line.bounds.height() * 6 || g.width() < 3 * scale) return false;
+  double top = 0, bottom = 0;
+  int inTop = 0, inBottom = 0;
+  for (const QPoint& p : line.last) {
+    if (p.y() < g.top() + g.height() / 3) top += p.x(), ++inTop;
+    if (p.y() > g.bottom() - g.height() / 3) bottom += p.x(), ++inBottom;
+  }
+  return inTop > 0 && inBottom > 0 && top / inTop > bottom / inBottom + g.width() / 3.0;
+}
+
 class LiveCaptureOutputs : public LiveCaptureE2e {
  protected:
   // A grab of a panel item: its text redraws when its value changes.
@@ -249,13 +335,14 @@ TEST_P(LiveCaptureOutputs, SavedGifCarriesTheDrawnFrameInEveryFrame) {
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000));
 }
 
-// A recording saved into a folder that takes no files (deep in /sys, with a
-// long name), in each UI language: the alert that says so stands whole on the
-// screen, and its text copied with Ctrl+C holds the path exactly as it is (a
-// path pasted into a shell must name the file, with nothing invisible inside
-// its names) and every other word in the UI language, the system's reason
-// for the failure too. The line breaks inside the path are the path line breaks' own
-// test.
+// A recording saved into a folder that takes no files (deep in /sys, a folder
+// of long, hyphenated names no one can make there), in each UI language: the
+// alert that says so stands whole on the screen, its lines break the path
+// only after a '/' (a line ending in a hyphen would cut a name in two), and
+// its text copied with Ctrl+C holds the path exactly as it is (a path pasted
+// into a shell must name the file, with nothing invisible inside its names)
+// and every other word in the UI language, the system's reason for the
+// failure too.
 TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) {
   const QRect selection(QPoint(241, 181), QSize(201, 141));
   ColourWindow target(selection.adjusted(-30, -30, 30, 30), kGreen);
@@ -263,7 +350,8 @@ TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) 
   const QString folder = QDir(QStringLiteral("/sys/kernel/mm/transparent_hugepage/khugepaged")).exists()
                              ? QStringLiteral("/sys/kernel/mm/transparent_hugepage/khugepaged")
                              : QStringLiteral("/proc/sys/net/ipv4/conf/default");
-  const QString taken = folder + QStringLiteral("/recording.gif");
+  const QString missing = folder + QStringLiteral("/old-usb-stick/gif-shots/of-last-week/the-lost-ones");
+  const QString taken = missing + QStringLiteral("/recording.gif");
   const QStringList titles = {QStringLiteral("GIF 未能保存到所选位置"),
                               QStringLiteral("The GIF could not be saved to the chosen location")};
   // The UI language follows the locale at a first launch; a user may also
@@ -272,13 +360,16 @@ TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) 
   const struct {
     const char* language;  // LANGUAGE of the resident
     bool chineseChosen;
-  } looks[] = {{"zh_CN", false}, {"en_US", false}, {"en_US", true}};
+    int scale;  // QT_SCALE_FACTOR
+  } looks[] = {{"zh_CN", false, 1}, {"en_US", false, 1}, {"en_US", true, 2}};
   for (const auto& look : looks) {
-    SCOPED_TRACE(std::string(look.language) + (look.chineseChosen ? ", Chinese chosen in the settings" : ""));
+    SCOPED_TRACE(std::string(look.language) + (look.chineseChosen ? ", Chinese chosen in the settings" : "") +
+                 " at scale " + std::to_string(look.scale));
     if (residentRunning()) {
       ASSERT_NO_FATAL_FAILURE(stopResident());
     }
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(look.scale));
     forgetFirstLaunch();
     if (look.chineseChosen) {
       vex::platform::UserDefaults defaults(environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
@@ -301,6 +392,25 @@ TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) 
       const TitleRoom room = waitForRoomForTheTitle(screen(), alert->id);
       EXPECT_TRUE(room.whole()) << "the title needs " << room.needed << " px, its label has " << room.given;
     }
+    // The path runs over several lines, each but its last ending in a '/'.
+    std::string lines;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const QImage shown = screen().grabScreen(alert->geometry);
+          if (shown.isNull()) return false;
+          int slashes = 0, hyphens = 0;
+          lines.clear();
+          for (const InkLine& line : darkTextLines(shown)) {
+            const bool slash = endsWithASlash(line, look.scale), hyphen = endsWithAHyphen(line, look.scale);
+            slashes += slash;
+            hyphens += hyphen;
+            lines += " " + std::to_string(line.bounds.width()) + "x" + std::to_string(line.bounds.height()) +
+                     (slash ? " ending in '/'" : hyphen ? " ending in '-'" : "");
+          }
+          return slashes >= 1 && hyphens == 0;
+        },
+        10000))
+        << "the alert's lines:" << lines;
     // The alert takes the keyboard as it opens.
     ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == alert->id; }, 15000)) << "the alert has no keyboard";
     tapKey('c', {kControl});
@@ -312,13 +422,13 @@ TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) 
         },
         10000))
         << "nothing copied from the alert";
-    EXPECT_TRUE(copied.contains(folder)) << "the copied text does not hold the path as it is: "
+    EXPECT_TRUE(copied.contains(missing)) << "the copied text does not hold the path as it is: "
                                          << copied.toStdString();
     EXPECT_FALSE(copied.contains(QChar(0x2060))) << "the copy holds word joiners";
     // Every word in the UI language, the system's reason too: besides the
     // path only the program's and the format's names stay Latin in Chinese.
     QString words = copied;
-    words.remove(taken).remove(folder).remove(QStringLiteral("Vexmora")).remove(QStringLiteral("GIF"));
+    words.remove(taken).remove(missing).remove(QStringLiteral("Vexmora")).remove(QStringLiteral("GIF"));
     if (chineseUi) {
       EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
           << "English in the Chinese alert: " << copied.toStdString();

@@ -3,7 +3,10 @@
 // without a window manager and under openbox. "设置..." is chosen in the tray
 // menu by the keyboard; a click on "截图清屏" switches the stored setting off;
 // a click on the region-capture row and Ctrl+Alt+K record a new capture
-// shortcut, which then opens a capture.
+// shortcut, which then opens a capture; a history folder typed into its
+// picker faster than a busy program follows arrives whole.
+
+#include <QDir>
 
 #include "e2e/vexmora_e2e.h"
 
@@ -142,6 +145,57 @@ TEST_P(SettingsWindowE2E, TheSmartPasteSwitchIsStored) {
   EXPECT_TRUE(waitFor([&] { return storedValue(QStringLiteral("SmartPasteEnabled")) == QVariant(true); }, 10000))
       << "the click did not store SmartPasteEnabled = YES";
   EXPECT_TRUE(residentRunning());
+}
+
+// The history folder chosen by typing its path into General's folder picker
+// while the program is busy, a wrong letter corrected with BackSpace on the
+// way: every key typed reaches the name and the Return chooses that folder
+// for the history (the save dialogs lost the keys typed after their list of
+// completions closed, which the picker had as well).
+TEST_P(SettingsWindowE2E, AFolderTypedWhileTheProgramIsBusyArrivesWhole) {
+  const QString folder = homePath() + QStringLiteral("/records");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const std::optional<QRect> window = settingsWindow();
+  ASSERT_TRUE(window.has_value()) << "the first launch shows no settings window";
+  // General's history folder "…": 30 px before the page's right edge, 393 down.
+  click(*window, kSettingsPageOrigin + QPoint(window->width() - 16 - 30, 382 + 11));
+  const std::optional<MappedWindow> dialog = saveDialogWithTheKeyboard();
+  ASSERT_TRUE(dialog) << "the history folder's \"…\" opened no dialog with the keyboard";
+  // The path's first letter once the dialog is drawn: the dialog shows it
+  // (and the list of completions, where there is one) before the program stops.
+  const auto steadyPicture = [&](QImage& shown) {
+    QImage previous;
+    return waitFor(
+        [&] {
+          previous = shown;
+          shown = screen().grabScreen(dialog->geometry);
+          return !shown.isNull() && shown == previous;
+        },
+        15000);
+  };
+  QImage empty, typed;
+  ASSERT_TRUE(steadyPicture(empty)) << "the dialog is never drawn";
+  typeText("/");
+  ASSERT_TRUE(waitFor([&] { return steadyPicture(typed) && typed != empty; }, 15000))
+      << "the first letter never shows";
+  // The rest comes while the program cannot run, as on a machine too busy
+  // for it: the path up to "/rec", an "x", BackSpace, then "ords".
+  const std::string path = folder.toStdString();
+  ASSERT_NO_FATAL_FAILURE(pauseResident());
+  typeText(path.substr(1, path.size() - 1 - 4) + "x");
+  tapKey(0xff08);  // BackSpace
+  typeText("ords");
+  tapKey(0xff0d);
+  keys().sync();
+  resumeResident();
+  EXPECT_TRUE(waitFor([&] { return !screen().isViewable(dialog->id); }, 15000)) << "the dialog is still open";
+
+  // The history goes there from now on.
+  EXPECT_TRUE(waitFor([&] { return storedValue(QStringLiteral("HistoryDirectoryPath")).toString() == folder; }, 10000))
+      << "the history folder is " << storedValue(QStringLiteral("HistoryDirectoryPath")).toString().toStdString();
+  EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsWindowE2E, kAllWindowManagers, windowManagerName);

@@ -222,19 +222,8 @@ TEST_P(CaptureWindowsOnALowMonitor, TheSaveDialogOpensWholeAndSaves) {
     ASSERT_TRUE(openCapture());
     drag(selection);
     ASSERT_TRUE(clickToolbarAction("save")) << "no toolbar";
-    // The dialog: our window that takes the keyboard, neither the capture
-    // nor the settings window of the first launch.
-    const std::optional<MappedWindow> settings = settingsWindowShown();
-    std::optional<MappedWindow> dialog;
-    ASSERT_TRUE(waitFor(
-        [&] {
-          const uint32_t focus = screen().inputFocus();
-          for (const MappedWindow& w : residentWindows())
-            if (w.id == focus && w.geometry != screenRect() && (!settings || w.id != settings->id)) dialog = w;
-          return dialog.has_value();
-        },
-        20000))
-        << "no save dialog with the keyboard";
+    const std::optional<MappedWindow> dialog = saveDialogWithTheKeyboard();
+    ASSERT_TRUE(dialog) << "no save dialog with the keyboard";
     ASSERT_TRUE(wholeWithItsTitleBar(*dialog, desk.monitor));
     const QString name = QStringLiteral("small-%1.png").arg(QString::fromLatin1(desk.language));
     EXPECT_FALSE(saveThroughTheDialog(name).isEmpty()) << "no file written";
@@ -320,18 +309,8 @@ TEST_P(DialogsOnADesk, AlertsAndSaveDialogsOpenWholeOnThePointersMonitor) {
         << "no capture under the pointer";
     drag(selection);
     ASSERT_TRUE(clickToolbarAction("save")) << "no toolbar";
-    std::optional<MappedWindow> dialog;
-    ASSERT_TRUE(waitFor(
-        [&] {
-          const uint32_t focus = screen().inputFocus();
-          for (const MappedWindow& w : residentWindows())
-            if (w.id == focus && w.geometry != kSmall && w.geometry != kLarge &&
-                screen().windowTitle(w.id) != QLatin1String(kCaptureWindowTitle))
-              dialog = w;
-          return dialog.has_value();
-        },
-        20000))
-        << "no save dialog with the keyboard";
+    const std::optional<MappedWindow> dialog = saveDialogWithTheKeyboard();
+    ASSERT_TRUE(dialog) << "no save dialog with the keyboard";
     EXPECT_TRUE(wholeWithItsTitleBar(*dialog, c.saveMonitor)) << "the save dialog is not whole on its monitor";
     // A name that begins like the files saved before it: typing it offers
     // no completions that could take the keys meant for the name.

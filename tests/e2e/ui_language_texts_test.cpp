@@ -52,14 +52,16 @@ const Language kLanguages[] = {{"zh_CN", false}, {"en_US", true}};
 
 class UiLanguageTexts : public VexmoraE2eTest {
  protected:
-  // The resident at its first launch in that language, its settings window shown.
-  std::optional<QRect> launchIn(const Language& language) {
+  // The resident at its first launch in that language and at that scale
+  // (QT_SCALE_FACTOR), its settings window shown.
+  std::optional<QRect> launchIn(const Language& language, int scale = 1) {
     if (residentRunning()) {
       stopResident();
       if (HasFatalFailure()) return std::nullopt;
       forgetFirstLaunch();
     }
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language.locale));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
     startResident();
     if (HasFatalFailure()) return std::nullopt;
     return settingsWindow();
@@ -153,15 +155,15 @@ TEST_P(UiLanguageTexts, TheSettingsPickersAreTitledInTheUiLanguage) {
 // The width of each language picker's title in the OCR panel (top to
 // bottom), read from its blue ink: rows of blue make a picker; its columns of
 // blue, less the chevron at its right end (the last run, apart from the
-// title by more than a letter's gap), are its title.
-std::vector<int> pickerTitleWidths(const QImage& panel) {
+// title by more than a letter's gap), are its title. Gaps in pixels at `scale`.
+std::vector<int> pickerTitleWidths(const QImage& panel, int scale) {
   const auto blue = [](QRgb p) { return qBlue(p) > 235 && qRed(p) < 60 && qGreen(p) > 100 && qGreen(p) < 145; };
   std::vector<std::pair<int, int>> pickers;  // first and last row
   for (int y = 0; y < panel.height(); ++y) {
     bool any = false;
     for (int x = 0; x < panel.width() && !any; ++x) any = blue(panel.pixel(x, y));
     if (!any) continue;
-    if (!pickers.empty() && y - pickers.back().second <= 3) pickers.back().second = y;
+    if (!pickers.empty() && y - pickers.back().second <= 3 * scale) pickers.back().second = y;
     else pickers.push_back({y, y});
   }
   std::vector<int> widths;
@@ -171,7 +173,7 @@ std::vector<int> pickerTitleWidths(const QImage& panel) {
       bool ink = false;
       for (int y = top; y <= bottom && !ink; ++y) ink = blue(panel.pixel(x, y));
       if (!ink) continue;
-      if (!runs.empty() && x - runs.back().second <= 6) runs.back().second = x;
+      if (!runs.empty() && x - runs.back().second <= 6 * scale) runs.back().second = x;
       else runs.push_back({x, x});
     }
     if (runs.size() >= 2) widths.push_back(runs[runs.size() - 2].second - runs.front().first + 1);
@@ -184,35 +186,44 @@ std::vector<int> pickerTitleWidths(const QImage& panel) {
 // stay at "auto" as no translation arrives. The source reads "自动检测" /
 // "Auto Detect", the target "自动（中英互译）" / "Auto (Chinese–English)",
 // each whole (a cut title is narrower, a Chinese one in the English UI a
-// different width).
+// different width); at scale 2 too, where the English titles take the most
+// room.
 TEST_P(UiLanguageTexts, TheTranslationPickersReadInTheUiLanguage) {
   const QRect selection(QPoint(320, 180), QSize(460, 200));
   const QString picture = homePath() + QStringLiteral("/text.png");
   ASSERT_TRUE(drawTextLine(picture, screenRect().size(), QPoint(360, 300), 44, QStringLiteral("Hello Vexmora")));
   ASSERT_TRUE(showPicture(QImage(picture)));
-  for (const Language& language : kLanguages) {
-    SCOPED_TRACE(language.locale);
+  const struct {
+    Language language;
+    int scale;
+  } looks[] = {{kLanguages[0], 1}, {kLanguages[1], 1}, {kLanguages[1], 2}};
+  for (const auto& look : looks) {
+    const Language& language = look.language;
+    const int s = look.scale;
+    SCOPED_TRACE(std::string(language.locale) + " at scale " + std::to_string(s));
     std::vector<int> expected;
     for (const char* title : language.english ? std::vector<const char*>{"Auto Detect", "Auto (Chinese–English)"}
                                               : std::vector<const char*>{"自动检测", "自动（中英互译）"}) {
-      const std::optional<int> width = inkWidth(QString::fromUtf8(title), kWidgetFontPixels);
+      const std::optional<int> width = inkWidth(QString::fromUtf8(title), kWidgetFontPixels * s);
       ASSERT_TRUE(width) << "the title could not be drawn";
       expected.push_back(*width);
     }
-    ASSERT_TRUE(launchIn(language));
+    ASSERT_TRUE(launchIn(language, s));
     ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
     ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
     ASSERT_TRUE(clickToolbarAction("translate"));
-    // The result panel: 280 wide, right of the selection with an 8-point gap, top-aligned.
+    // The result panel: 280 points wide, right of the selection with an
+    // 8-point gap, top-aligned.
     std::vector<int> shown;
     const auto pickersShown = [&] {
       for (const MappedWindow& w : residentWindows()) {
         const QRect& g = w.geometry;
-        if (g.width() != 280 || std::abs(g.left() - (selection.right() + 1 + 8)) > 2 ||
+        if (g.width() != 280 * s || std::abs(g.left() - (selection.right() + 1 + 8 * s)) > 2 ||
             std::abs(g.top() - selection.top()) > 2)
           continue;
-        shown = pickerTitleWidths(screen().grabScreen(g));
-        return shown.size() == 2 && std::abs(shown[0] - expected[0]) <= 3 && std::abs(shown[1] - expected[1]) <= 3;
+        shown = pickerTitleWidths(screen().grabScreen(g), s);
+        return shown.size() == 2 && std::abs(shown[0] - expected[0]) <= 3 * s &&
+               std::abs(shown[1] - expected[1]) <= 3 * s;
       }
       return false;
     };
@@ -225,37 +236,46 @@ TEST_P(UiLanguageTexts, TheTranslationPickersReadInTheUiLanguage) {
 
 // The caliper is called by its one name, the tray menu's "角尺" / "Try
 // Square": so is its row on the Shortcuts tab, and its panel's HUD title (at
-// the lower left, 13 px semibold, the background's opacity after it) reads
-// "桌面角尺 · 背景 92%" / "Desktop Try Square · Background 92%", the tool
-// opened by its hot key.
+// the lower left, 13 points semibold, the background's opacity after it)
+// reads "桌面角尺 · 背景 92%" / "Desktop Try Square · Background 92%", the
+// tool opened by its hot key; the HUD's title whole at scale 2 too, where the
+// English one takes the most room.
 TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
   QImage plain(screenRect().size(), QImage::Format_RGB32);
   plain.fill(QColor(70, 150, 90));
   ASSERT_TRUE(screen().setRootBackground(plain));
-  for (const Language& language : kLanguages) {
-    SCOPED_TRACE(language.locale);
+  const struct {
+    Language language;
+    int scale;
+  } looks[] = {{kLanguages[0], 1}, {kLanguages[1], 1}, {kLanguages[1], 2}};
+  for (const auto& look : looks) {
+    const Language& language = look.language;
+    const int s = look.scale;
+    SCOPED_TRACE(std::string(language.locale) + " at scale " + std::to_string(s));
     const QString expected = language.english ? QStringLiteral("Desktop Try Square · Background 92%")
                                               : QStringLiteral("桌面角尺 · 背景 92%");
-    const std::optional<int> width = inkWidth(expected, 13, QStringLiteral("DejaVu Sans:bold"));
+    const std::optional<int> width = inkWidth(expected, 13 * s, QStringLiteral("DejaVu Sans:bold"));
     ASSERT_TRUE(width) << "the title could not be drawn";
-    std::optional<QRect> window = launchIn(language);
+    std::optional<QRect> window = launchIn(language, s);
     ASSERT_TRUE(window) << "no settings window at the first launch";
-    // Shortcuts: the global hot keys' eleventh row, its title 150 x 24 from
-    // (18, 12 + 28 * 10) on the sub-page, dark on the window's background.
-    const QString rowTitle = language.english ? QStringLiteral("Try Square") : QStringLiteral("角尺");
-    const std::optional<int> rowWidth = inkWidth(rowTitle, kWidgetFontPixels);
-    ASSERT_TRUE(rowWidth) << "the row title could not be drawn";
-    ASSERT_TRUE(selectTab(window, 2, 580)) << "the Shortcuts tab did not open";
-    const QRect row(window->topLeft() + kSettingsSubPageOrigin + QPoint(18, 12 + 28 * 10), QSize(150, 24));
-    int rowShown = 0;
-    EXPECT_TRUE(waitFor(
-        [&] {
-          rowShown = inkSpan(screen().grabScreen(row), [](QRgb c) { return qGray(c) < 110; });
-          return std::abs(rowShown - *rowWidth) <= 3;
-        },
-        10000))
-        << "the Shortcuts row's title is " << rowShown << " px wide, \"" << rowTitle.toStdString() << "\" "
-        << *rowWidth;
+    if (s == 1) {
+      // Shortcuts: the global hot keys' eleventh row, its title 150 x 24 from
+      // (18, 12 + 28 * 10) on the sub-page, dark on the window's background.
+      const QString rowTitle = language.english ? QStringLiteral("Try Square") : QStringLiteral("角尺");
+      const std::optional<int> rowWidth = inkWidth(rowTitle, kWidgetFontPixels);
+      ASSERT_TRUE(rowWidth) << "the row title could not be drawn";
+      ASSERT_TRUE(selectTab(window, 2, 580)) << "the Shortcuts tab did not open";
+      const QRect row(window->topLeft() + kSettingsSubPageOrigin + QPoint(18, 12 + 28 * 10), QSize(150, 24));
+      int rowShown = 0;
+      EXPECT_TRUE(waitFor(
+          [&] {
+            rowShown = inkSpan(screen().grabScreen(row), [](QRgb c) { return qGray(c) < 110; });
+            return std::abs(rowShown - *rowWidth) <= 3;
+          },
+          10000))
+          << "the Shortcuts row's title is " << rowShown << " px wide, \"" << rowTitle.toStdString() << "\" "
+          << *rowWidth;
+    }
     // Away from the HUD.
     screen().movePointer(screenRect().width() - 200, screenRect().height() / 2);
     const std::vector<uint8_t> superAltC = {keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym(0xffe9),
@@ -266,10 +286,10 @@ TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
       return false;
     };
     ASSERT_TRUE(tapHeldHotKey(screen(), keys(), superAltC, panelMapped)) << "the hot key opened no panel";
-    // The HUD: 58 px high, 12 px above the screen's bottom, from 16 px in;
+    // The HUD: 58 points high, 12 above the screen's bottom, from 16 in;
     // its title's rows, and the title's ink as the first run of white ink
     // (the unit chip beside it starts well apart).
-    const QRect titleRows(QPoint(16, screenRect().height() - 12 - 58 + 4), QSize(900, 24));
+    const QRect titleRows(QPoint(16 * s, screenRect().height() - (12 + 58 - 4) * s), QSize(900 * s, 24 * s));
     int shown = 0;
     const auto titleShown = [&] {
       const QImage rows = screen().grabScreen(titleRows);
@@ -278,12 +298,12 @@ TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
         bool ink = false;
         for (int y = 0; y < rows.height() && !ink; ++y) ink = qGray(rows.pixel(x, y)) > 200;
         if (!ink) continue;
-        if (first >= 0 && x - last > 12) break;
+        if (first >= 0 && x - last > 12 * s) break;
         if (first < 0) first = x;
         last = x;
       }
       shown = first < 0 ? 0 : last - first + 1;
-      return std::abs(shown - *width) <= 4;
+      return std::abs(shown - *width) <= 4 * s;
     };
     EXPECT_TRUE(waitFor(titleShown, 20000)) << "the HUD's title is " << shown << " px wide, \""
                                             << expected.toStdString() << "\" " << *width;

@@ -840,22 +840,30 @@ bool VexmoraE2eTest::pasteIntoTheSaveDialog(const QString& name, const std::func
   return enterIntoTheSaveDialog(name, true, excluded);
 }
 
-bool VexmoraE2eTest::enterIntoTheSaveDialog(const QString& name, bool paste,
-                                            const std::function<bool(const QRect&)>& excluded) {
+std::optional<MappedWindow> VexmoraE2eTest::saveDialogWithTheKeyboard(
+    const std::function<bool(const QRect&)>& excluded, int milliseconds, std::source_location where) {
   const std::optional<MappedWindow> settings = settingsWindowShown();
-  const auto isDialog = [&](const MappedWindow& w) {
-    return w.geometry.width() >= 300 && w.geometry.height() >= 200 && w.geometry != screenRect() &&
-           (!settings || w.id != settings->id) && (!excluded || !excluded(w.geometry));
-  };
-  // Keys typed before the dialog has the keyboard go elsewhere.
-  const bool focused = waitFor(
+  std::optional<MappedWindow> dialog;
+  waitFor(
       [&] {
         const uint32_t focus = screen_.inputFocus();
-        for (const MappedWindow& w : residentWindows())
-          if (w.id == focus && isDialog(w)) return true;
+        for (const MappedWindow& w : residentWindows()) {
+          if (w.id != focus || w.geometry.width() < 300 || w.geometry.height() < 200) continue;
+          if (w.geometry == screenRect() || screen_.windowTitle(w.id) == QLatin1String(kCaptureWindowTitle)) continue;
+          if ((settings && w.id == settings->id) || (excluded && excluded(w.geometry))) continue;
+          dialog = w;
+          return true;
+        }
         return false;
       },
-      20000);
+      milliseconds, where);
+  return dialog;
+}
+
+bool VexmoraE2eTest::enterIntoTheSaveDialog(const QString& name, bool paste,
+                                            const std::function<bool(const QRect&)>& excluded) {
+  // Keys typed before the dialog has the keyboard go elsewhere.
+  const bool focused = saveDialogWithTheKeyboard(excluded).has_value();
   EXPECT_TRUE(focused) << "no save dialog with the keyboard";
   if (!focused) return false;
   // Ctrl+A selects the proposed name, typing or a paste replaces it.

@@ -333,9 +333,17 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // capture closes and the pin's window shows where the selection was.
   void pinWithToolbar(const QRect& selection);
 
-  // Saves through the save dialog the last action opened: waits until a
-  // dialog of ours (neither the settings window nor `excluded`) holds the
-  // keyboard, types `fileName` over the proposed name and Return. Answers the
+  // The save dialog the last action opened, once it holds the keyboard (keys
+  // typed before go elsewhere): the window of ours with the input focus, at
+  // least 300 x 200, that is neither a capture window, nor the settings
+  // window, nor one whose place `excluded` names; none when no such window
+  // has the keyboard within the time.
+  std::optional<MappedWindow> saveDialogWithTheKeyboard(
+      const std::function<bool(const QRect&)>& excluded = nullptr, int milliseconds = 20000,
+      std::source_location where = std::source_location::current());
+  // Saves through the save dialog the last action opened: waits until it
+  // holds the keyboard (`saveDialogWithTheKeyboard`), types `fileName` over
+  // the proposed name and Return. Answers the
   // file written in the home folder or its Pictures ("" when none came).
   QString saveThroughTheDialog(const QString& fileName,
                                const std::function<bool(const QRect&)>& excluded = nullptr);

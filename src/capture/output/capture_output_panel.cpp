@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QStandardPaths>
 
 #include "app/window_placement_dialogs.h"
@@ -63,11 +62,6 @@ std::optional<QString> runPanel(QFileDialog& panel, const QString& proposedFileN
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
   panel.setDirectory(folder);
   panel.selectFile(proposedFileName);
-  // No list of completions under the name field: the list takes the keyboard
-  // while it shows, and keys typed faster than a busy machine draws it reach
-  // a list that has already closed again and are lost (a letter of the name,
-  // or the Return that saves).
-  for (QLineEdit* field : panel.findChildren<QLineEdit*>()) field->setCompleter(nullptr);
   presentPanelFrontmost(&panel);
   if (panel.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = panel.selectedFiles();
