@@ -234,6 +234,22 @@ TEST_P(ScrollingCaptureE2e, AutomaticCaptureStitchesTheWholeDocumentAndCopiesIt)
   expectCopiedImageIsTheDocument(region);
 }
 
+// A document whose program is busy for a moment midway (2.6 s without
+// reading its input): the view stands still after two scrolls, and the image
+// still goes on to the document's end once the program catches up.
+TEST_P(ScrollingCaptureE2e, AProgramBusyForAMomentMidwayIsStillCapturedToTheEnd) {
+  const QRect windowRect(180, 140, 360, 240);
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  auto document = std::make_unique<ScrollingDocumentWindow>(windowRect, 900, 20);
+  document->busyOnceAt(300, 2600);
+  ASSERT_NO_FATAL_FAILURE(showWindow(std::move(document)));
+  const QRect region = windowRect.adjusted(12, 12, -12, -12);
+  QRect panel;
+  ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
+  ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, false));
+}
+
 TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasShown) {
   // 160 rows to scroll in notches of 20 rows: whenever the frames are taken,
   // two of them overlap by far more than the stitcher needs.

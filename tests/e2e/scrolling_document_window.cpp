@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -89,6 +90,11 @@ void ScrollingDocumentWindow::run() {
     if (redraw) {
       draw();
       shown_ = true;
+      const int busyRow = busyAtRow_.load();
+      if (busyRow >= 0 && offset_.load() >= busyRow) {
+        busyAtRow_ = -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(busyMilliseconds_.load()));
+      }
     }
     if (xcb_connection_has_error(c_)) return;
     // Wakes for events, and now and then to see whether the test is done.

@@ -36,6 +36,13 @@ class ScrollingDocumentWindow {
   int maximumOffset() const { return documentRows_ - geometry_.height(); }
   QRect geometry() const { return geometry_; }
   uint32_t windowId() const { return window_; }
+  // Once the view has reached `row`, the window is busy for `milliseconds`
+  // (a program working before it reads its input again): notches that come
+  // meanwhile wait in its queue, and the view stands still.
+  void busyOnceAt(int row, int milliseconds) {
+    busyAtRow_ = row;
+    busyMilliseconds_ = milliseconds;
+  }
   QRgb documentPixel(int x, int row) const { return 0xff000000u | pixels_(x, row); }
 
  private:
@@ -50,6 +57,7 @@ class ScrollingDocumentWindow {
   uint32_t window_ = 0, gc_ = 0, pixmap_ = 0;
   uint8_t depth_ = 24;
   std::atomic<int> offset_{0};
+  std::atomic<int> busyAtRow_{-1}, busyMilliseconds_{0};
   std::atomic<bool> shown_{false}, stop_{false};
   std::thread thread_;
 };

@@ -109,7 +109,7 @@ void requestLongFrame(OverlayView& view) {
   platform::RecordedRegionExclusion::instance().enforce();
   const LongImageStitcher* stitcher = view.resources().stitcher.get();
   const bool first = !stitcher || stitcher->stitchedRows == 0;
-  const FrameSettleRule rule = settleRuleFor(longCaptureSubMode(live), first, scrolled);
+  const FrameSettleRule rule = settleRuleFor(longCaptureSubMode(live), first, scrolled, session->loop.stableScrolls > 0);
   session->grabInFlight = true;
   QPointer<LongCaptureSession> target(session);
   const uint64_t generation = session->generation;
@@ -193,6 +193,15 @@ void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefor
   // tells which, so no notch is added to those still on their way.
   if (decision.action == LongFrameAction::PostScroll && outcome == LongFrameOutcome::Appended &&
       session->shortStepWaits(stitcherRowCount(*view.resources().stitcher))) {
+    session->loop.pendingComparison = true;
+    decision = {};
+  }
+  // A scroll that showed no movement is the end of the content, or a program
+  // too busy to repaint yet: the next frame waits longer for that same scroll,
+  // as a second scroll would reach a busy program together with the first
+  // and jump past what a frame can join.
+  if (decision.action == LongFrameAction::PostScroll && outcome == LongFrameOutcome::Unchanged &&
+      session->loop.stableScrolls > 0) {
     session->loop.pendingComparison = true;
     decision = {};
   }

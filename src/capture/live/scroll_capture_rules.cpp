@@ -114,13 +114,18 @@ bool FrameSettleWatch::settled(int64_t elapsedMs, bool sameAsLastGrab, bool diff
   return sameAsLastGrab;
 }
 
-FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled) {
+FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled, bool endInSight) {
   // The manual modes take their first frame as the region is uncovered: the
   // window below repaints it only then.
   if (firstFrame && mode != LongCaptureSubMode::Automatic) return {30, 90, 600, false};
   // After a scroll: until the content has moved and come to rest, up to a
   // second for a busy client; a window that did not move is the end.
-  if (scrolled && mode == LongCaptureSubMode::Automatic) return {30, 0, 1000, true};
+  if (scrolled && mode == LongCaptureSubMode::Automatic) {
+    // The frame that would end the image waits longer: a program busy for a
+    // moment (a build beside it, a page still loading) must not cut the
+    // image short; at the true end this costs the user two seconds once.
+    return {30, 0, endInSight ? 3000 : 1000, true};
+  }
   if (scrolled) return {30, 0, 600, true};
   return {30, 0, 600, false};
 }

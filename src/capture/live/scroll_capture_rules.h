@@ -119,8 +119,10 @@ class FrameSettleWatch {
   bool changeSeen_ = false;
 };
 // The rule for the next frame of a sub-mode: `firstFrame` (nothing stitched
-// yet) and `scrolled` (a scroll was made or seen since the last frame).
-FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled);
+// yet), `scrolled` (a scroll was made or seen since the last frame) and
+// `endInSight` (the frame before showed no movement after its scroll, so an
+// automatic capture ends if this one shows none either).
+FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled, bool endInSight = false);
 
 // Copies the pixel at row i, column j of `source` (width x height, 4 bytes a
 // pixel) to row j, column i of `destination`. False when a buffer is missing,
