@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <atomic>
 
@@ -31,6 +32,17 @@ namespace {
 
 // Shared with the preview worker, which drops a load that is no longer wanted.
 std::atomic<uint64_t> gPreviewGeneration{0};
+
+// Gives the panel its place and size in one request to the window system.
+// Told only the place, the toolkit moves the window at the size the X server
+// last reported, and the widget may take a change of the listing's width
+// for a move alone: a report of the old size, sent by a window manager while
+// it answered an earlier request, then leaves the dock at the new listing's
+// place with the old listing's width.
+void setPanelFrame(QWidget* panel, const QRect& frame) {
+  if (QWindow* window = panel->windowHandle()) window->setGeometry(frame);
+  panel->setGeometry(frame);
+}
 
 void showWarning(const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(app::kAlertTitle), app::localizedText(title));
@@ -202,7 +214,7 @@ void VexmoraHistoryDock::reloadPage(bool listNow) {
   const int height = int(kDockHeight);
   const int x = visible.x() + (visible.width() - width) / 2;
   const int y = visible.y() + visible.height() - int(kDockBottomMargin) - height;
-  dockPanel_->setGeometry(x, y, width, height);
+  setPanelFrame(dockPanel_, QRect(x, y, width, height));
   positionSearchPanel();
   reportFrames();
   hidePreview();
