@@ -149,9 +149,9 @@ TEST_P(SettingsWindowE2E, TheSmartPasteSwitchIsStored) {
 
 // The history folder chosen by typing its path into General's folder picker
 // while the program is busy, a wrong letter corrected with BackSpace on the
-// way: every key typed reaches the name and the Return chooses that folder
-// for the history (the save dialogs lost the keys typed after their list of
-// completions closed, which the picker had as well).
+// way: no list of completions opens under the name (the save dialogs lost
+// the keys typed after theirs closed), every key typed reaches the name and
+// the Return chooses that folder for the history.
 TEST_P(SettingsWindowE2E, AFolderTypedWhileTheProgramIsBusyArrivesWhole) {
   const QString folder = homePath() + QStringLiteral("/records");
   ASSERT_TRUE(QDir().mkpath(folder));
@@ -163,6 +163,8 @@ TEST_P(SettingsWindowE2E, AFolderTypedWhileTheProgramIsBusyArrivesWhole) {
   click(*window, kSettingsPageOrigin + QPoint(window->width() - 16 - 30, 382 + 11));
   const std::optional<MappedWindow> dialog = saveDialogWithTheKeyboard();
   ASSERT_TRUE(dialog) << "the history folder's \"…\" opened no dialog with the keyboard";
+  // The pointer away from our windows: no tip of theirs shows.
+  screen().movePointer(4, 4);
   // The path's first letter once the dialog is drawn: the dialog shows it
   // (and the list of completions, where there is one) before the program stops.
   const auto steadyPicture = [&](QImage& shown) {
@@ -180,6 +182,14 @@ TEST_P(SettingsWindowE2E, AFolderTypedWhileTheProgramIsBusyArrivesWhole) {
   typeText("/");
   ASSERT_TRUE(waitFor([&] { return steadyPicture(typed) && typed != empty; }, 15000))
       << "the first letter never shows";
+  // No list of completions opens under the name: no window of ours shows
+  // besides the settings window and the dialog.
+  const auto anotherWindow = [&] {
+    for (const MappedWindow& w : residentWindows())
+      if (w.id != dialog->id && w.geometry != *window) return true;
+    return false;
+  };
+  EXPECT_FALSE(waitFor(anotherWindow, 2000)) << "a list shows under the name";
   // The rest comes while the program cannot run, as on a machine too busy
   // for it: the path up to "/rec", an "x", BackSpace, then "ords".
   const std::string path = folder.toStdString();
