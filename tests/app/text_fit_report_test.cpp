@@ -28,6 +28,7 @@
 #include "support/qt_app_fixture.h"
 
 namespace vex::app {
+namespace text_fit_report_test {
 namespace {
 
 class TextFitReport : public testing::Test {
@@ -238,4 +239,5 @@ TEST_F(TextFitReport, ChineseTextsOfTheEnglishUiAreListed) {
 }
 
 }  // namespace
+}  // namespace text_fit_report_test
 }  // namespace vex::app

@@ -21,6 +21,8 @@
 
 using namespace vex::app;
 
+namespace ui_text_translation_table_test {
+
 namespace {
 
 std::string shown(std::string_view text) {
@@ -249,3 +251,5 @@ TEST(UiTextTranslationTable, FixedEnglishTextsReadExactly) {
 }
 
 }  // namespace
+
+}  // namespace ui_text_translation_table_test

@@ -19,6 +19,7 @@
 #include "e2e/automation_e2e_fixture.h"
 
 namespace vex::test {
+namespace automation_e2e_test {
 namespace {
 
 TEST_P(AutomationEndToEnd, CaptureSavePinsListRefusalsAndQuit) {
@@ -217,4 +218,5 @@ TEST_P(AutomationEndToEnd, LinkThroughXdgOpenAndTextRecognitionToFiles) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, AutomationEndToEnd, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace automation_e2e_test
 }  // namespace vex::test

@@ -13,6 +13,8 @@
 #include "platform/base/process_memory.h"
 #include "platform/backend/display_backend.h"
 
+namespace capture_memory_test {
+
 namespace {
 
 using namespace vex::test;
@@ -100,3 +102,5 @@ TEST_P(CaptureMemory, ResidentMemoryAndServerPixmapsReturnAfterA4kCapture) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureMemory, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace capture_memory_test

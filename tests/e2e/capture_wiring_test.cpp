@@ -22,6 +22,8 @@
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_geometry.h"
 
+namespace capture_wiring_test {
+
 namespace {
 
 using namespace vex::test;
@@ -397,3 +399,5 @@ TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopi
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureWiring, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace capture_wiring_test

@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace vex::test {
+namespace pin_editing_test {
 namespace {
 
 // Keysyms.
@@ -232,4 +233,5 @@ TEST_P(PinFilesHelper, HostilePathsAreRefusedByTheHelperAndAgainByTheResident) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinFilesHelper, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+}  // namespace pin_editing_test
 }  // namespace vex::test

@@ -11,6 +11,8 @@
 #include "support/private_keyring.h"
 #include "translation/translation_settings.h"
 
+namespace settings_pages_test {
+
 namespace {
 
 using namespace vex::test;
@@ -201,3 +203,5 @@ TEST_P(SettingsPagesE2E, AnImportedImageShowsInTheGridAndItsButtonDeletesIt) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsPagesE2E, kAllWindowManagers, windowManagerName);
 
 }  // namespace
+
+}  // namespace settings_pages_test
