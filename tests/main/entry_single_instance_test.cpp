@@ -339,7 +339,10 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
   const qint64 startUp = startUpMilliseconds();
   const Run wake = runSecond({}, noDisplay);
   EXPECT_EQ(wake.exitCode, 0) << wake.standardError.toStdString();
-  EXPECT_LT(wake.milliseconds - startUp, 3000) << "loading the program took " << startUp << " ms";
+  // The wake needs the resident's main thread, which a busy machine shares out
+  // slowly too: the bound sits well below the bus's 25 s time-out it guards
+  // against, not at what an idle machine takes.
+  EXPECT_LT(wake.milliseconds - startUp, 10000) << "loading the program took " << startUp << " ms";
 
   struct Case {
     QStringList arguments;

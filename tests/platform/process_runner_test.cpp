@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,14 +94,20 @@ TEST_F(ProcessRunnerTest, ProgramIgnoringSigtermIsKilledAfterOneSecond) {
 
 TEST_F(ProcessRunnerTest, GrandchildHoldingStandardOutputOpen) {
   ProcessRunRequest request;
-  request.executablePath = script("orphan.sh", "sleep 3 & echo started");
+  // The grandchild keeps the output pipe open for a minute (its standard
+  // error goes elsewhere, so that nothing of the test waits for it): the run
+  // ends at the drain's limit after the child's exit, far sooner than that,
+  // however busy the machine.
+  request.executablePath = script("orphan.sh", "sleep 60 2>/dev/null & echo $!; echo started");
   request.pipeDrainMilliseconds = 700;
   auto start = std::chrono::steady_clock::now();
   auto result = runProcess(request);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(result.outcome, Outcome::PipeTimedOut);
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_LT(seconds, 3.0);
+  EXPECT_LT(seconds, 20.0);
+  const pid_t grandchild = pid_t(std::atoi(result.standardOutput.c_str()));
+  if (grandchild > 0) ::kill(grandchild, SIGKILL);
 }
 
 }  // namespace
