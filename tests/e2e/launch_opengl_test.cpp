@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "e2e/vexmora_e2e.h"
+#include "support/opengl_pieces_mapped.h"
 
 namespace launch_opengl_test {
 
@@ -16,20 +17,8 @@ namespace {
 
 using namespace vex::test;
 
-// The pieces of an OpenGL set-up a process has mapped: the toolkit's GL
-// integration plugins and the Mesa driver they load. (The GL dispatch
-// libraries are linked by the toolkit itself and always mapped.)
 QByteArrayList openGLSetUpMapped(int64_t pid) {
-  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-  if (!maps.open(QIODevice::ReadOnly)) return {QByteArrayLiteral("(memory map unreadable)")};
-  QByteArrayList pieces;
-  for (const QByteArray& line : maps.readAll().split('\n')) {
-    const QByteArray file = line.mid(line.lastIndexOf('/') + 1);
-    const bool piece = file.startsWith("libqxcb-") || file.contains("_dri.so") || file.startsWith("libEGL_mesa") ||
-                       file.startsWith("libGLX_mesa") || file.startsWith("libglapi") || file.startsWith("libgallium");
-    if (piece && !pieces.contains(file)) pieces.append(file);
-  }
-  return pieces;
+  return openGLPiecesMapped(QStringLiteral("/proc/%1/maps").arg(pid));
 }
 
 class LaunchOpenGL : public VexmoraE2eTest {

@@ -49,6 +49,13 @@ struct Language {
   bool english;
 };
 const Language kLanguages[] = {{"zh_CN", false}, {"en_US", true}};
+// Where a title is long enough to be cut: Chinese at scale 1, English at
+// scale 1 and 2.
+struct Look {
+  Language language;
+  int scale;
+};
+const Look kTitleLooks[] = {{kLanguages[0], 1}, {kLanguages[1], 1}, {kLanguages[1], 2}};
 
 class UiLanguageTexts : public VexmoraE2eTest {
  protected:
@@ -193,11 +200,7 @@ TEST_P(UiLanguageTexts, TheTranslationPickersReadInTheUiLanguage) {
   const QString picture = homePath() + QStringLiteral("/text.png");
   ASSERT_TRUE(drawTextLine(picture, screenRect().size(), QPoint(360, 300), 44, QStringLiteral("Hello Vexmora")));
   ASSERT_TRUE(showPicture(QImage(picture)));
-  const struct {
-    Language language;
-    int scale;
-  } looks[] = {{kLanguages[0], 1}, {kLanguages[1], 1}, {kLanguages[1], 2}};
-  for (const auto& look : looks) {
+  for (const Look& look : kTitleLooks) {
     const Language& language = look.language;
     const int s = look.scale;
     SCOPED_TRACE(std::string(language.locale) + " at scale " + std::to_string(s));
@@ -244,11 +247,7 @@ TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
   QImage plain(screenRect().size(), QImage::Format_RGB32);
   plain.fill(QColor(70, 150, 90));
   ASSERT_TRUE(screen().setRootBackground(plain));
-  const struct {
-    Language language;
-    int scale;
-  } looks[] = {{kLanguages[0], 1}, {kLanguages[1], 1}, {kLanguages[1], 2}};
-  for (const auto& look : looks) {
+  for (const Look& look : kTitleLooks) {
     const Language& language = look.language;
     const int s = look.scale;
     SCOPED_TRACE(std::string(language.locale) + " at scale " + std::to_string(s));

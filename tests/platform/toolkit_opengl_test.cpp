@@ -4,6 +4,7 @@
 // no driver up), and gives programs started afterwards the user's own
 // environment back, without the switch that left OpenGL out.
 #include "platform/backend/display_backend.h"
+#include "support/opengl_pieces_mapped.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -19,21 +20,7 @@ namespace {
 
 constexpr char kGlIntegration[] = "QT_XCB_GL_INTEGRATION";
 
-// Pieces of an OpenGL set-up in this process: the toolkit's GL integration
-// plugins and the Mesa driver they load. (The GL dispatch libraries are
-// linked by the toolkit itself and always mapped.)
-QByteArrayList openGLSetUpMapped() {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  if (!maps.open(QIODevice::ReadOnly)) return {QByteArrayLiteral("/proc/self/maps unreadable")};
-  QByteArrayList pieces;
-  for (const QByteArray& line : maps.readAll().split('\n')) {
-    const QByteArray file = line.mid(line.lastIndexOf('/') + 1);
-    const bool piece = file.startsWith("libqxcb-") || file.contains("_dri.so") || file.startsWith("libEGL_mesa") ||
-                       file.startsWith("libGLX_mesa") || file.startsWith("libglapi") || file.startsWith("libgallium");
-    if (piece && !pieces.contains(file)) pieces.append(file);
-  }
-  return pieces;
-}
+QByteArrayList openGLSetUpMapped() { return vex::test::openGLPiecesMapped(QStringLiteral("/proc/self/maps")); }
 
 TEST(ToolkitOpenGL, ALaunchLeavesItOutForGoodAndGivesTheEnvironmentBack) {
   // A new user's session names no GL integration of the toolkit's.
