@@ -22,7 +22,16 @@ using namespace vex::test;
 
 constexpr uint32_t kDown = 0xff54, kRight = 0xff53, kReturn = 0xff0d, kEscape = 0xff1b;
 
-using CaptureOptions = VexmoraE2eTest;
+class CaptureOptions : public VexmoraE2eTest {
+ protected:
+  // A capture opened with the pointer at the selection's corner, then the
+  // selection dragged out.
+  void selectFromItsCorner(const QRect& selection) {
+    screen().movePointer(selection.x(), selection.y());
+    ASSERT_TRUE(openCapture());
+    drag(selection);
+  }
+};
 
 TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
@@ -86,9 +95,7 @@ TEST_P(CaptureOptions, ATypedJpegNameIsSavedAsAPngAndTheHotKeyLeavesThePanelAlon
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(startResident());
   const QRect selection(QPoint(301, 211), QSize(257, 181));
-  screen().movePointer(selection.x(), selection.y());
-  ASSERT_TRUE(openCapture());
-  drag(selection);
+  ASSERT_NO_FATAL_FAILURE(selectFromItsCorner(selection));
   ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(QRect(selection.center() - QPoint(8, 8), QSize(16, 16))); },
                       10000));
   ASSERT_TRUE(clickToolbarAction("save"));
@@ -161,15 +168,11 @@ TEST_P(CaptureOptions, ANameTypedWhileTheProgramIsBusyArrivesWhole) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(startResident());
   const QRect selection(QPoint(301, 211), QSize(257, 181));
-  screen().movePointer(selection.x(), selection.y());
-  ASSERT_TRUE(openCapture());
-  drag(selection);
+  ASSERT_NO_FATAL_FAILURE(selectFromItsCorner(selection));
   ASSERT_TRUE(clickToolbarAction("save")) << "no toolbar";
   ASSERT_FALSE(saveThroughTheDialog(QStringLiteral("shot-a.png")).isEmpty()) << "the first save wrote nothing";
 
-  screen().movePointer(selection.x(), selection.y());
-  ASSERT_TRUE(openCapture());
-  drag(selection);
+  ASSERT_NO_FATAL_FAILURE(selectFromItsCorner(selection));
   ASSERT_TRUE(clickToolbarAction("save")) << "no toolbar";
   const std::optional<MappedWindow> dialog = saveDialogWithTheKeyboard();
   ASSERT_TRUE(dialog) << "no save panel with the keyboard";
@@ -246,9 +249,7 @@ TEST_P(CaptureOptions, TheCopiedToastHiddenByTheNextCaptureDoesNotComeBack) {
   // settings window stands and comes back after each capture.
   ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
   const QRect selection(QPoint(201, 151), QSize(301, 171));
-  screen().movePointer(selection.x(), selection.y());
-  ASSERT_TRUE(openCapture());
-  drag(selection);
+  ASSERT_NO_FATAL_FAILURE(selectFromItsCorner(selection));
   ASSERT_TRUE(waitFor([&] { return pictureShownUndimmed(QRect(selection.center() - QPoint(8, 8), QSize(16, 16))); },
                       10000));
   // The toast "已复制到剪贴板": a dark panel in the middle of the screen.
