@@ -708,6 +708,21 @@ endfunction()
 # its data) part no programs: the joined program compiles with each of them,
 # which changes no other test's code, as the tests use these as values and
 # never test them with #if (programs that give one name two values stay apart).
+# _vex_depend_at_link(<target> <dependency>...): <target>'s link waits for
+# each dependency's file, so that its compiles do not wait for them. A
+# dependency without a file of its own (a utility target) orders the whole
+# target, as add_dependencies does.
+function(_vex_depend_at_link target)
+  foreach(_dependency IN LISTS ARGN)
+    get_target_property(_type ${_dependency} TYPE)
+    if(_type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${_dependency}>")
+    else()
+      add_dependencies(${target} ${_dependency})
+    endif()
+  endforeach()
+endfunction()
+
 function(vex_link_test_programs)
   get_property(_tests GLOBAL PROPERTY VEX_TEST_MEMBERS)
   set(_groups)
@@ -892,9 +907,12 @@ function(vex_link_test_programs)
       set_target_properties(vex_test_main PROPERTIES AUTOMOC OFF)
     endif()
     target_link_libraries(${_program} PRIVATE ${_shared} ${_libraries} vex_test_main)
+    # The programs and files a test runs (the resident, tools of its own) are
+    # needed when the test program is linked, not before: its sources compile
+    # while they build, and building the program alone still brings them.
     if(_dependencies)
       list(REMOVE_DUPLICATES _dependencies)
-      add_dependencies(${_program} ${_dependencies})
+      _vex_depend_at_link(${_program} ${_dependencies})
     endif()
     # The program's sources compile as one unity batch (or batches of
     # VEX_TEST_UNITY_BATCH_SIZE): the test framework and Qt headers are parsed

@@ -22,7 +22,9 @@ set_property(GLOBAL APPEND PROPERTY VEX_TEST_TARGETS vex_e2e_harness)
 # more than it saves there.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/x11_monitors.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 target_compile_definitions(vex_e2e_harness PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
-add_dependencies(vex_e2e_harness vexmora)
+# The harness starts the resident: a test program that links it links after
+# the resident is built, and compiles meanwhile.
+set_property(TARGET vex_e2e_harness APPEND PROPERTY INTERFACE_LINK_DEPENDS "$<TARGET_FILE:vexmora>")
 
 vex_test(e2e_road_a_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/road_a_test.cpp
