@@ -8,7 +8,7 @@
 // nothing of it mapped.
 
 #include "e2e/vexmora_e2e.h"
-#include "support/web_engine_mapped.h"
+#include "support/loaded_on_demand_mapped.h"
 
 #include <QFile>
 

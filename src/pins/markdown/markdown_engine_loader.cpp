@@ -4,10 +4,9 @@
 #include "pins/markdown/markdown_engine_hooks.h"
 #include "pins/markdown/markdown_render_job.h"
 #include "platform/backend/display_backend.h"
+#include "platform/base/program_module.h"
 #include "platform/base/system_log.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -79,11 +78,12 @@ struct ModuleRenderer {
 }  // namespace
 
 QStringList markdownEngineModuleFiles() {
-  const QString folder = QCoreApplication::applicationDirPath();
-  const QString file = QString::fromLatin1(markdown::kMarkdownEngineModuleFile);
-  return {QDir::cleanPath(folder + QLatin1Char('/') + QLatin1String(markdown::kMarkdownEngineInstalledFolder) +
-                          QLatin1Char('/') + file),
-          QDir(folder).filePath(file)};
+  QStringList files;
+  for (const bool installed : {true, false}) {
+    const std::string file = platform::programModuleFolderFile(markdown::kMarkdownEngineModuleFile, installed);
+    if (!file.empty()) files << QString::fromStdString(file);
+  }
+  return files;
 }
 
 void installMarkdownRenderer(QStringList moduleFiles) {

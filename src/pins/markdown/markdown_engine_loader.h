@@ -13,9 +13,8 @@ namespace vex::pins {
 // Puts the renderer behind markdownRendererService(), loading the module from
 // the first of these files that loads (none given: markdownEngineModuleFiles()).
 void installMarkdownRenderer(QStringList moduleFiles = {});
-// The module's files where the program looks for it: in its own library
-// folder when installed, beside the executable in the build tree. Once the
-// application object exists.
+// The module's files where the program looks for it: in its modules folder
+// when installed, beside the executable in the build tree.
 QStringList markdownEngineModuleFiles();
 
 }  // namespace vex::pins

@@ -45,9 +45,7 @@ inline constexpr int kMarkdownEngineInterfaceVersion = 1;
 // another interface version.
 inline constexpr char kMarkdownEngineEntry[] = "vexmoraMarkdownEngine";
 using MarkdownEngineEntry = MarkdownEngine* (*)(int interfaceVersion, const MarkdownEngineHooks* hooks);
-// The module's file: beside the executable in the build tree, in the
-// program's own library folder when installed.
+// The module's file, where the program's modules are (program_module.h).
 inline constexpr char kMarkdownEngineModuleFile[] = "vexmora-markdown-engine.so";
-inline constexpr char kMarkdownEngineInstalledFolder[] = "../lib/vexmora";
 
 }  // namespace vex::pins::markdown
