@@ -5,9 +5,13 @@
 // other program's windows:
 //   scripts/with-display build/launch_bench [ROUNDS] [--busy] [--program=PATH]
 // --busy runs one busy loop per core beside it, as a parallel build does.
+// Once the window is shown and the program has gone idle (no processor time
+// spent for half a second), it also reports the processor time the launch
+// took (user and system) and the resident set size.
 #include "bench_support.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -73,6 +78,45 @@ class Screen {
   xcb_keycode_t key_ = 0;
 };
 
+// User plus system processor time of a process so far, in milliseconds.
+double processorMilliseconds(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = stat.readAll();
+  // The fields after the command name, which may hold blanks: utime and stime are the 12th and 13th.
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The resident set size of a process, in MB.
+double residentMegabytes(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  }
+  return -1;
+}
+
+// Waits until the process has spent no processor time for half a second (at
+// most 10 s) and returns its processor time then.
+double processorMillisecondsOnceIdle(qint64 pid) {
+  double last = processorMilliseconds(pid);
+  QElapsedTimer quiet, total;
+  quiet.start();
+  total.start();
+  while (quiet.elapsed() < 500 && total.elapsed() < 10000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double now = processorMilliseconds(pid);
+    if (now != last) {
+      last = now;
+      quiet.restart();
+    }
+  }
+  return last;
+}
+
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
@@ -105,7 +149,7 @@ int main(int argc, char** argv) {
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
   const double loadBefore = load[0];
-  std::vector<double> hotKeys, settings;
+  std::vector<double> hotKeys, settings, processor, rss;
   for (int round = 0; round < rounds; ++round) {
     QTemporaryDir home;
     const QProcessEnvironment env = vex::bench::newUserEnvironment(home.path());
@@ -127,6 +171,10 @@ int main(int argc, char** argv) {
       if (shown < 0 && screen.largeWindowShown()) shown = timer.nsecsElapsed() / 1e6;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    if (grabbed >= 0 && shown >= 0) {
+      processor.push_back(processorMillisecondsOnceIdle(resident.processId()));
+      rss.push_back(residentMegabytes(resident.processId()));
+    }
     resident.terminate();
     if (!resident.waitForFinished(10000)) resident.kill();
     if (grabbed < 0 || shown < 0) {
@@ -143,5 +191,7 @@ int main(int argc, char** argv) {
               rounds, busy ? "every core busy" : "no busy loops", loadBefore, load[0], percentile(hotKeys, 0.5),
               percentile(settings, 0.5), *std::max_element(hotKeys.begin(), hotKeys.end()),
               *std::max_element(settings.begin(), settings.end()), busy ? "3 s / 5 s" : "1 s / 3 s");
+  std::printf("processor time of the launch once idle: median %.0f ms, max %.0f ms; resident set: median %.0f MB\n",
+              percentile(processor, 0.5), *std::max_element(processor.begin(), processor.end()), percentile(rss, 0.5));
   return 0;
 }

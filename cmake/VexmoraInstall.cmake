@@ -4,18 +4,27 @@
 # P/libexec/vexmora; help, stickers and the Markdown page are built in, the
 # page's scripts and fonts come from the system packages the Debian package
 # depends on. The file manager's helper P/lib/vexmora/vexmora-pin-files is
-# internal: only its desktop entry runs it.
+# internal: only its desktop entry runs it. The program's modules in
+# P/lib/vexmora/modules (the web engine's for text cards, Tesseract's for text
+# recognition) are loaded when their work is first asked for.
 include(GNUInstallDirs)
 
 set(VEX_INSTALL_HELPER_DIR lib/vexmora)
 install(TARGETS vexmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS vexmora-pin-files RUNTIME DESTINATION ${VEX_INSTALL_HELPER_DIR})
+# Shared objects, not programs: not executable. In a folder of their own,
+# where the package's scripts do not run ldconfig for them.
+set(VEX_INSTALL_MODULE_DIR ${VEX_INSTALL_HELPER_DIR}/modules)
+install(TARGETS vexmora_markdown_engine vexmora_text_recognition LIBRARY DESTINATION ${VEX_INSTALL_MODULE_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # A stripped install (the package) also drops the sections only the build
 # needed: the compilers' .comment and the bare .note; the build id and the
 # other notes stay.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(_vex_binary \"${CMAKE_INSTALL_BINDIR}/vexmora\" \"${VEX_INSTALL_HELPER_DIR}/vexmora-pin-files\")
+    foreach(_vex_binary \"${CMAKE_INSTALL_BINDIR}/vexmora\" \"${VEX_INSTALL_HELPER_DIR}/vexmora-pin-files\"
+                        \"${VEX_INSTALL_MODULE_DIR}/$<TARGET_FILE_NAME:vexmora_markdown_engine>\"
+                        \"${VEX_INSTALL_MODULE_DIR}/$<TARGET_FILE_NAME:vexmora_text_recognition>\")
       if(IS_ABSOLUTE \"\${_vex_binary}\")
         set(_vex_file \"\$ENV{DESTDIR}\${_vex_binary}\")
       else()

@@ -10,7 +10,7 @@ set(CPACK_GENERATOR DEB)
 set(CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY ON)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_INSTALL_COMMANDS
-  "${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target vexmora vexmora-pin-files vexmora_icon_files vexmora_changelog vexmora_manual_page")
+  "${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target vexmora vexmora_markdown_engine vexmora_text_recognition vexmora-pin-files vexmora_icon_files vexmora_changelog vexmora_manual_page")
 set(CPACK_PACKAGE_NAME vexmora)
 set(CPACK_PACKAGE_VENDOR Vexmora)
 set(CPACK_PACKAGE_CONTACT "Vexmora <packages@vexmora.com>")

@@ -3,12 +3,14 @@
 // probed) was most of a launch's time on a machine without a GPU. A new
 // user's resident, after its first-launch window and a capture, has no piece
 // of it in its memory map and wrote no warning about it. A user who names a
-// GL integration of the toolkit's keeps it. The real vexmora binary without a
-// window manager and under openbox.
+// GL integration of the toolkit's keeps it. Nor has it loaded what it loads
+// only on demand: the web engine of text cards and the text recogniser. The
+// real vexmora binary without a window manager and under openbox.
 
 #include <QFile>
 
 #include "e2e/vexmora_e2e.h"
+#include "support/loaded_on_demand_mapped.h"
 #include "support/opengl_pieces_mapped.h"
 
 namespace launch_opengl_test {
@@ -35,6 +37,9 @@ TEST_P(LaunchOpenGL, ANewUsersLaunchSetsNoOpenGLUpAndAUsersOwnChoiceStands) {
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
   EXPECT_TRUE(openGLSetUpMapped(residentPid()).isEmpty()) << openGLSetUpMapped(residentPid()).join(' ').constData();
+  const QString maps = QStringLiteral("/proc/%1/maps").arg(residentPid());
+  EXPECT_TRUE(webEnginePiecesMapped(maps).isEmpty()) << webEnginePiecesMapped(maps).join(' ').constData();
+  EXPECT_TRUE(textRecognitionPiecesMapped(maps).isEmpty()) << textRecognitionPiecesMapped(maps).join(' ').constData();
   ASSERT_NO_FATAL_FAILURE(stopResident());
   EXPECT_EQ(residentOutput().find("OpenGL"), std::string::npos) << residentOutput();
 

@@ -3,9 +3,12 @@
 // pin hot key and shows on the screen as a typeset page; a drag across the
 // heading's first word selects it, and Ctrl+C puts exactly that word on the
 // clipboard, read back by another client. The same works on a text pin
-// brought back after the program quit and started again.
+// brought back after the program quit and started again. The web engine is
+// loaded only for the first text pin: a resident that has made none has
+// nothing of it mapped.
 
 #include "e2e/vexmora_e2e.h"
+#include "support/loaded_on_demand_mapped.h"
 
 #include <QFile>
 
@@ -37,8 +40,8 @@ class MarkdownPin : public VexmoraE2eTest {
   }
 
   // Presses the pin hot key until a white page of the resident shows.
-  std::optional<MappedWindow> pinTheClipboard() {
-    waitUntilLaunched();
+  std::optional<MappedWindow> pinTheClipboard(bool launched = false) {
+    if (!launched) waitUntilLaunched();
     if (HasFatalFailure()) return std::nullopt;
     screen().movePointer(100, 100);
     tapKey('v', {kSuper, kShift});
@@ -56,6 +59,8 @@ class MarkdownPin : public VexmoraE2eTest {
                QStringLiteral("/Vexmora/PinGroups/manifest.plist"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
+
+  QByteArrayList webEngineMapped() { return webEnginePiecesMapped(QStringLiteral("/proc/%1/maps").arg(residentPid())); }
 
   // The word on the page shows selected (highlighted in blue).
   bool highlighted(const QRect& word) {
@@ -137,8 +142,11 @@ TEST_P(MarkdownPin, CopiedMarkdownIsPinnedAsAPageAndAWordOnItIsSelectedAndCopied
   ASSERT_TRUE(showPlainBackground());
   ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard(QByteArray(kSource)));
   ASSERT_NO_FATAL_FAILURE(startResident());
-  const auto pin = pinTheClipboard();
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  EXPECT_TRUE(webEngineMapped().isEmpty()) << "before any text pin: " << webEngineMapped().join(' ').constData();
+  const auto pin = pinTheClipboard(true);
   ASSERT_TRUE(pin.has_value()) << "no typeset page on the screen";
+  EXPECT_TRUE(webEngineMapped().contains("vexmora-markdown-engine.so")) << webEngineMapped().join(' ').constData();
   const QRect page = pin->geometry.adjusted(10, 10, -10, -10);
   // The page is centred on the screen and carries ink: the heading, the list, the formula, the code.
   EXPECT_LE(std::abs(page.center().x() - screenRect().center().x()), 2);

@@ -13,7 +13,8 @@ check() { if ! "$@"; then echo "FAILED: $*" >&2; fail=1; fi; }
 has_file() { [ -f "$prefix/$1" ] || { echo "missing: $prefix/$1" >&2; return 1; }; }
 
 metainfo="$prefix/share/metainfo/com.vexmora.vexmora.metainfo.xml"
-for f in bin/vexmora lib/vexmora/vexmora-pin-files share/applications/vexmora.desktop \
+for f in bin/vexmora lib/vexmora/vexmora-pin-files lib/vexmora/modules/vexmora-markdown-engine.so \
+         lib/vexmora/modules/vexmora-text-recognition.so share/applications/vexmora.desktop \
          share/applications/vexmora-pin-files.desktop share/icons/hicolor/scalable/apps/vexmora.svg \
          share/metainfo/com.vexmora.vexmora.metainfo.xml share/vexmora/VERSION share/doc/vexmora/copyright \
          share/man/man1/vexmora.1.gz lib/mime/packages/vexmora-pin-files; do
@@ -23,6 +24,9 @@ check test -x "$prefix/bin/vexmora"
 # The file manager's helper is internal: not on PATH.
 check test -x "$prefix/lib/vexmora/vexmora-pin-files"
 check test ! -e "$prefix/bin/vexmora-pin-files"
+# The program's modules are shared objects it loads, not programs.
+check test ! -x "$prefix/lib/vexmora/modules/vexmora-markdown-engine.so"
+check test ! -x "$prefix/lib/vexmora/modules/vexmora-text-recognition.so"
 # An empty mailcap entry list: update-mime makes no mailcap entry of the helper.
 check test ! -s "$prefix/lib/mime/packages/vexmora-pin-files"
 

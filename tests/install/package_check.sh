@@ -79,7 +79,8 @@ check grep -q '^vexmora ([^)]*) bookworm;' <(gzip -dc "$work/unpacked/usr/share/
 # Hardened and stripped: read-only relocations bound at start, fortified C
 # library calls, no symbols, no .comment or bare .note section, the build
 # id kept.
-for binary in usr/bin/vexmora usr/lib/vexmora/vexmora-pin-files; do
+for binary in usr/bin/vexmora usr/lib/vexmora/vexmora-pin-files usr/lib/vexmora/modules/vexmora-markdown-engine.so \
+              usr/lib/vexmora/modules/vexmora-text-recognition.so; do
   elf="$work/unpacked/$binary"
   sections="$(readelf -SW "$elf")"
   check grep -q ' \.note\.gnu\.build-id ' <<<"$sections"

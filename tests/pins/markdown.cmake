@@ -19,6 +19,10 @@ vex_test(pins_window_text_selection_test
   LIBS vex_pins_window vex_app_text Qt6::Widgets
   ENV display
 )
+vex_test(pins_markdown_engine_loader_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown/markdown_engine_loader_test.cpp
+  LIBS vex_pins_markdown_loader
+)
 vex_test(pins_markdown_failure_text_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown/markdown_failure_text_test.cpp
   LIBS vex_pins_markdown_failure_text vex_pins_markdown_protocol

@@ -57,7 +57,7 @@ vex_test(platform_accessibility_status_nobus_test
 )
 vex_test(platform_tesseract_bands_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tesseract_bands_test.cpp
-  LIBS vex_platform_tesseract
+  LIBS vex_platform_tesseract_engine
 )
 vex_test(platform_available_memory_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/available_memory_test.cpp

@@ -90,11 +90,12 @@ class SelfTest : public VexmoraE2eTest {
     return env;
   }
 
-  void start(QProcess& process, const QProcessEnvironment& env) {
+  void start(QProcess& process, const QProcessEnvironment& env,
+             const QString& program = QStringLiteral(VEXMORA_BINARY)) {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(homePath());
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QStringLiteral(VEXMORA_BINARY), {});
+    process.start(program, {});
     ASSERT_TRUE(process.waitForStarted(10000));
   }
 
@@ -528,6 +529,23 @@ TEST_P(SelfTest, MarkdownCardPinsPassTheirChecks) {
                                R"(interaction=text-select,command-resize,finder-single-front ocr=pin)"));
     EXPECT_FALSE(run.standardError.contains(QStringLiteral("markdown-detail")));
   }
+}
+
+// A program without its web engine module beside it (a broken install)
+// still makes the other cards; the Markdown card ends in the preparation
+// failure, in the UI language, and the program ends by itself, not by a crash.
+TEST_P(SelfTest, MarkdownCardWithoutTheEngineModuleFailsWithItsText) {
+  const QString program = homePath() + QStringLiteral("/without-engine-module/vexmora");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VEXMORA_BINARY), program));
+  ASSERT_NO_FATAL_FAILURE(setStoredUiLanguage(1));
+  ASSERT_NO_FATAL_FAILURE(start(first_, selfTestEnvironment(QStringLiteral("markdown")), program));
+  const SelfTestRun run = finish(first_, 180000);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] markdown=failed content=color,file,text .*)"));
+  EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] markdown-detail nativePins=1 .* )"
+                                                R"(render=0 error=Unable to prepare local Markdown render resources)"));
 }
 
 TEST_P(SelfTest, TrayMenuChecksPassOnlyUnderTheChineseUi) {

@@ -39,6 +39,7 @@ vex_selftest_e2e(ui_recognition_targets ElementRecognitionFindsEachTargetInAnAcc
 vex_selftest_e2e(whiteboard_memory WhiteboardMemoryReportsItsFigures)
 vex_selftest_e2e(markdown MarkdownCardPinsPassTheirChecks)
 set_property(TEST e2e_selftest_markdown APPEND PROPERTY ENVIRONMENT VEX_XVFB_GLX=1)  # a server with GLX, as a desktop has it
+vex_selftest_e2e(markdown_without_engine_module MarkdownCardWithoutTheEngineModuleFailsWithItsText)
 vex_selftest_e2e(text_fit EveryWindowShowsItsTextsWholeInBothLanguages)
 vex_selftest_e2e(text_fit_narrow SettingsAndCaptureWindowsFitAMonitorNarrowerThanThem XVFB "-screen 0 1280x720x24")
 vex_selftest_e2e(text_fit_desk SettingsAndCaptureWindowsFitEachMonitorOfADesk XVFB "-screen 0 5760x2160x24")

@@ -15,11 +15,42 @@ vex_library(vex_pins_markdown_service
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_renderer_service.cpp
   LIBS vex_history_content Qt6::Gui
 )
+# The program's side of the engine: a job's text going in and its outcome
+# coming back, what the engine borrows from the program, and the process
+# settings the engine reads, none of which loads the web engine.
+vex_library(vex_pins_markdown_job
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_render_job.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/markdown_engine_hooks.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/markdown_engine_environment.cpp
+  LIBS vex_pins_markdown_protocol vex_pins_markdown_failure_text vex_pins_markdown_service vex_history_content
+       vex_platform_base vex_platform_window_stacking vex_platform_backend Qt6::Widgets
+)
+# The program's renderer: the engine loaded from its module on the first job.
+vex_library(vex_pins_markdown_loader
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_engine_loader.cpp
+  LIBS vex_pins_markdown_job
+)
+# The engine on Qt WebEngine. It links nothing of the program's own state:
+# the module carries a copy of it, and the program lends it what it needs.
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets WebChannel Quick)
-vex_library(vex_pins_markdown
+vex_library(vex_pins_markdown_engine
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_page_scheme.cpp
           ${CMAKE_CURRENT_LIST_DIR}/webengine_page_host.cpp
           ${CMAKE_CURRENT_LIST_DIR}/webengine_page_host.h
-          ${CMAKE_CURRENT_LIST_DIR}/markdown_pin_renderer.cpp
-  LIBS vex_pins_markdown_protocol vex_pins_markdown_failure_text vex_pins_markdown_service vex_history_content vex_platform_base vex_platform_window_stacking vex_platform_backend Qt6::WebEngineWidgets Qt6::Quick Qt6::WebChannel Qt6::Widgets
+          ${CMAKE_CURRENT_LIST_DIR}/webengine_markdown_engine.cpp
+  LIBS vex_pins_markdown_protocol Qt6::WebEngineWidgets Qt6::Quick Qt6::WebChannel Qt6::Widgets
 )
+set_target_properties(vex_pins_markdown_protocol vex_pins_markdown_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The engine linked in, for tests and benchmarks.
+vex_library(vex_pins_markdown
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_pin_renderer.cpp
+  LIBS vex_pins_markdown_engine vex_pins_markdown_job
+)
+# The module the program loads: only its entry is exported.
+add_library(vexmora_markdown_engine MODULE ${CMAKE_CURRENT_LIST_DIR}/markdown_engine_entry.cpp)
+target_compile_options(vexmora_markdown_engine PRIVATE ${VEX_LIBRARY_COMPILE_OPTIONS})
+target_link_libraries(vexmora_markdown_engine PRIVATE vex_pins_markdown_engine)
+target_link_options(vexmora_markdown_engine PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
+set_target_properties(vexmora_markdown_engine PROPERTIES PREFIX "" OUTPUT_NAME vexmora-markdown-engine
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,9 +1,11 @@
 #pragma once
-// The one text-card renderer of the process: it typesets Markdown, code and
-// formulas on a Qt WebEngine page off the screen and photographs it. Jobs
-// queue (one runs, three wait); each ends in exactly one completion on the
-// main thread, unless the renderer is shut down first. The page's engine is
-// made on the first job and released one second after the queue drains.
+// The text-card renderer linked into the process (tests and benchmarks; the
+// program loads the same engine from its module, see
+// markdown_engine_loader.h): it typesets Markdown, code and formulas on a Qt
+// WebEngine page off the screen and photographs it. Jobs queue (one runs,
+// three wait); each ends in exactly one completion on the main thread, unless
+// the renderer is shut down first. The page's engine is made on the first job
+// and released one second after the queue drains.
 
 #include "pins/markdown/markdown_renderer_service.h"
 #include "history/content/pin_content.h"
@@ -19,8 +21,7 @@ class QScreen;
 namespace vex::pins {
 
 namespace markdown {
-class MarkdownRenderQueue;
-class WebEnginePageHost;
+class WebEngineMarkdownEngine;
 }  // namespace markdown
 
 class VexmoraMarkdownPinRenderer {
@@ -35,14 +36,11 @@ class VexmoraMarkdownPinRenderer {
 
  private:
   VexmoraMarkdownPinRenderer();
-  std::unique_ptr<markdown::WebEnginePageHost> host_;
+  std::unique_ptr<markdown::WebEngineMarkdownEngine> engine_;
 };
 
 // Must run before the application object exists: the page's URL scheme, the
-// engine's sandbox and GPU switches, and how the engine's view composes
-// (a context shared with the toolkit's OpenGL, or software).
+// engine's sandbox and GPU switches, and how the engine's view composes.
 void prepareMarkdownRendererBeforeApplication();
-// Puts the renderer behind markdownRendererService().
-void installMarkdownRenderer();
 
 }  // namespace vex::pins

@@ -2,8 +2,6 @@
 
 #include "pins/markdown/markdown_page.h"
 #include "pins/markdown/markdown_page_scheme.h"
-#include "platform/base/system_log.h"
-#include "platform/windows/window_role.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -41,7 +39,9 @@ void PageBridge::post(const QString& message) {
   queue_.pageMessageReceived(std::u16string_view(reinterpret_cast<const char16_t*>(message.utf16()), size_t(message.size())));
 }
 
-WebEnginePageHost::WebEnginePageHost() { queue_.setPageTemplate(std::string(markdownPageTemplate())); }
+WebEnginePageHost::WebEnginePageHost(MarkdownEngineHooks hooks) : hooks_(std::move(hooks)) {
+  queue_.setPageTemplate(std::string(markdownPageTemplate()));
+}
 
 WebEnginePageHost::~WebEnginePageHost() {
   for (auto& [id, timer] : timers_) delete timer.data();
@@ -84,7 +84,7 @@ bool WebEnginePageHost::preparePage() {
   view_->setPage(page_);
   view_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                         Qt::WindowDoesNotAcceptFocus);
-  platform::setWindowRole(view_, platform::WindowRole::HiddenHelper);
+  if (hooks_.hideView) hooks_.hideView(view_);
   view_->setAttribute(Qt::WA_ShowWithoutActivating);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   view_->resize(760, 600);
@@ -210,6 +210,8 @@ void WebEnginePageHost::cancelOneShot(TimerId id) {
   timers_.erase(it);
 }
 
-void WebEnginePageHost::logLine(const std::string& line) { platform::logRaw(line); }
+void WebEnginePageHost::logLine(const std::string& line) {
+  if (hooks_.logLine) hooks_.logLine(line);
+}
 
 }  // namespace vex::pins::markdown

@@ -4,6 +4,7 @@
 // the screen, a channel object that carries the page's messages, and
 // snapshots of the view.
 
+#include "pins/markdown/markdown_engine_module.h"
 #include "pins/markdown/markdown_render_queue.h"
 
 #include <QImage>
@@ -37,9 +38,10 @@ class PageBridge final : public QObject {
 class WebEnginePageHost final : public QObject, public MarkdownPageHost {
   Q_OBJECT
  public:
-  WebEnginePageHost();
+  explicit WebEnginePageHost(MarkdownEngineHooks hooks);
   ~WebEnginePageHost() override;
   MarkdownRenderQueue& queue() { return queue_; }
+  const MarkdownRenderQueue& queue() const { return queue_; }
 
   bool preparePage() override;
   bool hasPage() const override { return view_ != nullptr; }
@@ -55,6 +57,7 @@ class WebEnginePageHost final : public QObject, public MarkdownPageHost {
  private:
   void trySnapshot(int64_t width, int64_t height, uint64_t token, int attempt);
 
+  MarkdownEngineHooks hooks_;
   MarkdownRenderQueue queue_{*this};
   QWebEngineProfile* profile_ = nullptr;
   QWebEnginePage* page_ = nullptr;

@@ -8,5 +8,6 @@ vex_library(vex_platform_base
     ${CMAKE_CURRENT_LIST_DIR}/process_memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/available_memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/thread_priority.cpp
-  LIBS Qt6::Core Threads::Threads
+    ${CMAKE_CURRENT_LIST_DIR}/program_module.cpp
+  LIBS Qt6::Core Threads::Threads ${CMAKE_DL_LIBS}
 )
