@@ -58,7 +58,6 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_capture_window_placement_test 170
   e2e_live_capture_outputs_test 145
   e2e_automation_answers_test 105
-  e2e_selftest_text_fit 100
   e2e_desktop_tool_labels_test 90
   ocr_system_recognition_test 85
   ocr_pin_text_recognition_test 80
@@ -67,14 +66,14 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_capture_options_test 70
   e2e_desk_capture_placement_test 66
   e2e_desk_tool_labels_test 65
-  e2e_selftest_text_fit_desk 65
-  e2e_selftest_text_fit_narrow 60
   main_entry_single_instance_test 55
   e2e_capture_memory_test 55
   e2e_ui_language_texts_test 50
+  e2e_selftest_text_fit_desk 50
   install_package_test 50
   automation_second_instance_test 45
   e2e_capture_early_press_test 45
+  e2e_selftest_text_fit 45
   e2e_desk_gif_panel_placement_test 40
   e2e_selftest_desktop_visual 40
   e2e_window_order_test 40
@@ -84,6 +83,7 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_pickers_test 35
   e2e_pin_toolbar_ocr_test 35
   e2e_selftest_cancel 35
+  e2e_selftest_text_fit_narrow 35
   e2e_selftest_desktop_memory 35
   e2e_selftest_perf 35
   e2e_settings_window_test 35
