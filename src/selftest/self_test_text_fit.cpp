@@ -527,7 +527,7 @@ void checkAlert(const AlertHook& alert, TextFitRun& run, QObject* owner) {
     return false;
   };
   auto* watch = new QTimer(owner);
-  watch->setInterval(50);
+  watch->setInterval(10);
   QObject::connect(watch, &QTimer::timeout, watch, [&look] { (void)look(); });
   watch->start();
   alert.ask();
