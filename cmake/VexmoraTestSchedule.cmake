@@ -69,11 +69,9 @@ set(VEX_SLOW_TEST_SECONDS
   main_entry_single_instance_test 55
   e2e_capture_memory_test 55
   e2e_ui_language_texts_test 50
-  e2e_selftest_text_fit_desk 50
   install_package_test 50
   automation_second_instance_test 45
   e2e_capture_early_press_test 45
-  e2e_selftest_text_fit 45
   e2e_desk_gif_panel_placement_test 40
   e2e_selftest_desktop_visual 40
   e2e_window_order_test 40
@@ -83,11 +81,12 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_pickers_test 35
   e2e_pin_toolbar_ocr_test 35
   e2e_selftest_cancel 35
-  e2e_selftest_text_fit_narrow 35
+  e2e_selftest_text_fit 35
   e2e_selftest_desktop_memory 35
   e2e_selftest_perf 35
   e2e_settings_window_test 35
   e2e_automation_test 30
+  e2e_selftest_text_fit_desk 30
   e2e_capture_wiring_test 30
   e2e_history_dock_test 30
   e2e_pin_click_through_test 30
@@ -103,6 +102,7 @@ set(VEX_SLOW_TEST_SECONDS
   translation_coordinator_test 25
   e2e_small_monitor_capture_test 22
   e2e_usage_guide_text_test 20
+  e2e_selftest_text_fit_narrow 20
   e2e_held_hotkey_test 20
   app_launch_network_test 20
   e2e_selftest_single_instance 20
