@@ -58,17 +58,12 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_capture_window_placement_test 170
   e2e_live_capture_outputs_test 145
   e2e_automation_answers_test 105
-  e2e_selftest_text_fit 100
-  e2e_desktop_tool_labels_test 90
   ocr_system_recognition_test 85
   ocr_pin_text_recognition_test 80
   e2e_scrolling_capture_test 75
   e2e_scrolling_capture_uhd_test 75
   e2e_capture_options_test 70
   e2e_desk_capture_placement_test 66
-  e2e_desk_tool_labels_test 65
-  e2e_selftest_text_fit_desk 65
-  e2e_selftest_text_fit_narrow 60
   main_entry_single_instance_test 55
   e2e_capture_memory_test 55
   e2e_ui_language_texts_test 50
@@ -84,10 +79,13 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_pickers_test 35
   e2e_pin_toolbar_ocr_test 35
   e2e_selftest_cancel 35
+  e2e_selftest_text_fit 35
   e2e_selftest_desktop_memory 35
   e2e_selftest_perf 35
   e2e_settings_window_test 35
   e2e_automation_test 30
+  e2e_desktop_tool_labels_test 30
+  e2e_selftest_text_fit_desk 30
   e2e_capture_wiring_test 30
   e2e_history_dock_test 30
   e2e_pin_click_through_test 30
@@ -101,8 +99,10 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_small_monitor_capture_windows_test 25
   pins_group_persistence_test 25
   translation_coordinator_test 25
+  e2e_desk_tool_labels_test 25
   e2e_small_monitor_capture_test 22
   e2e_usage_guide_text_test 20
+  e2e_selftest_text_fit_narrow 20
   e2e_held_hotkey_test 20
   app_launch_network_test 20
   e2e_selftest_single_instance 20

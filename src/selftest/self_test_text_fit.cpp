@@ -527,7 +527,7 @@ void checkAlert(const AlertHook& alert, TextFitRun& run, QObject* owner) {
     return false;
   };
   auto* watch = new QTimer(owner);
-  watch->setInterval(50);
+  watch->setInterval(10);
   QObject::connect(watch, &QTimer::timeout, watch, [&look] { (void)look(); });
   watch->start();
   alert.ask();
@@ -598,6 +598,30 @@ void checkHistoryDock(TextFitRun& run) {
   dock.hide();
 }
 
+// Runs `step` once `panel` is on the screen, as a person first sees it, or at
+// once when there is no panel; `shown` says which. A panel that is not on the
+// screen within ten seconds is given up on.
+void whenOnTheScreen(QWidget* panel, QObject* owner, std::function<void(bool shown)> step) {
+  constexpr qint64 kPanelShowsWithinMs = 10000;
+  if (!panel) {
+    step(false);
+    return;
+  }
+  auto* watch = new QTimer(owner);
+  watch->setInterval(10);
+  auto waited = std::make_shared<QElapsedTimer>();
+  waited->start();
+  QObject::connect(watch, &QTimer::timeout, watch,
+                   [watch, waited, panel = QPointer<QWidget>(panel), step = std::move(step)] {
+                     const bool shown = panel && panel->windowHandle() && panel->windowHandle()->isExposed();
+                     if (!shown && panel && waited->elapsed() < kPanelShowsWithinMs) return;
+                     watch->stop();
+                     watch->deleteLater();
+                     step(shown);
+                   });
+  watch->start();
+}
+
 }  // namespace
 
 void acceptAlert(QDialog& dialog) {
@@ -652,14 +676,15 @@ void SelfTestRunner::runTextFitSelfTest() {
   if (settings::SettingsController* controller = hooks_.settingsController ? hooks_.settingsController() : nullptr)
     controller->closeAndDestroySettingsWindow();
 
-  // Each desktop tool in turn: their HUDs and hints are drawn by hand.
+  // Each desktop tool in turn, looked at once its panel is on the screen:
+  // their HUDs and hints are drawn by hand.
   auto& tools = desktop_tools::VexmoraDesktopTools::sharedTools();
   auto next = std::make_shared<std::function<void(int)>>();
   *next = [this, run, weak = std::weak_ptr(next), &tools](int kind) {
     if (kind < 4) {
       tools.toggleTool(kind);
-      after(1000, [this, run, next = weak.lock(), &tools, kind] {
-        if (auto* panel = tools.panel(kind)) {
+      whenOnTheScreen(tools.panel(kind), this, [run, next = weak.lock(), &tools, kind](bool shown) {
+        if (auto* panel = tools.panel(kind); panel && shown) {
           run->paint(panel->contentView() ? static_cast<QWidget*>(panel->contentView()) : panel);
           // The measuring HUDs in every unit (the DPI chip joins the others),
           // and the menus of their chips.
@@ -677,7 +702,8 @@ void SelfTestRunner::runTextFitSelfTest() {
           eachUnit(dynamic_cast<desktop_tools::VexmoraScaleRulerView*>(panel->contentView()));
           eachUnit(dynamic_cast<desktop_tools::VexmoraCaliperView*>(panel->contentView()));
         } else {
-          run->missing(QStringLiteral("desktop-tool-%1").arg(kind), QStringLiteral("no panel"));
+          run->missing(QStringLiteral("desktop-tool-%1").arg(kind),
+                       tools.panel(kind) ? QStringLiteral("not on the screen") : QStringLiteral("no panel"));
         }
         tools.closeAllTools();
         if (next) (*next)(kind + 1);
