@@ -12,6 +12,7 @@
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
 #include "platform/desktop/accessibility_bridge_start.h"
+#include "platform/desktop/tray_host_question.h"
 #include "platform/text_recognition/tesseract_recognizer.h"
 #include "pins/markdown/markdown_renderer_service.h"
 #include "platform/data/image_decoding.h"
@@ -245,6 +246,8 @@ int programMain(int argc, char** argv, const char* version) {
   bool mainLoopRunning = false;
   QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate, mainLoopRunning);
   platform::askAccessibilityBusLauncher();
+  // The tray host is asked as early: the tray icon is made once it is known.
+  platform::askTrayHost();
   QApplication::setQuitOnLastWindowClosed(false);
   openDialogsWholeOnOneMonitor(app);
   openFileDialogsWithoutCompletions(app);
