@@ -27,6 +27,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -278,6 +279,14 @@ int programMain(int argc, char** argv, const char* version) {
   // The text recognisers go while the program still runs, not among the
   // statics at exit, where Tesseract's own caches may already be gone.
   platform::tesseractReleaseEngines();
+  // A tray host that never answered still holds the worker that asked it,
+  // until the bus gives up on it (25 s), and the application object would
+  // wait for that worker as it goes. Everything of ours is written and
+  // released by now: the process ends without that wait.
+  if (platform::trayHostStillAsked()) {
+    std::fflush(nullptr);
+    std::_Exit(delegate.processExitCode());
+  }
   return delegate.processExitCode();
 }
 

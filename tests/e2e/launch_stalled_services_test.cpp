@@ -41,6 +41,9 @@ constexpr int kWindowAfterMilliseconds = 2000;
 // How long the session bus lets a call wait for its answer: a watcher that
 // never answers is given up on after this.
 constexpr int kBusCallTimeoutMilliseconds = 25000;
+// A resident ended beside them is gone within this (well under one
+// unanswered call, so that waiting for one shows).
+constexpr int kEndMilliseconds = 10000;
 
 const QString kLauncherName = QStringLiteral("org.a11y.Bus");
 const QString kRegistryName = QStringLiteral("org.a11y.atspi.Registry");
@@ -133,15 +136,42 @@ class LaunchWithStalledServices : public VexmoraE2eTest {
     return owner;
   }
 
+  static QStringList stalledNames() {
+    QStringList stalled{kLauncherName};
+    for (const char* name : kOtherStalledNames) stalled.append(QString::fromLatin1(name));
+    return stalled;
+  }
+
+  // Ends the resident once it holds its hot key, long before the bus gives
+  // up on the silent services: it goes at once, waiting on none of them.
+  void endBeforeTheServicesAnswer() {
+    launcher_ = std::make_unique<Launcher>(true);
+    ownNames(QStringLiteral("launcher"), launcher_.get(), stalledNames());
+    ownNames(QStringLiteral("registry"), &registry_, {kRegistryName});
+    ASSERT_FALSE(HasFailure());
+    const std::vector<uint8_t> captureKey = keycodesFor('a', {0xffeb, 0xffe1});  // Super+Shift+A
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ASSERT_NO_FATAL_FAILURE(launchResident());
+    ASSERT_TRUE(waitFor([&] { return screen().hotKeyHeldByAnotherClient(captureKey); }, 60000))
+        << "the capture hot key was never grabbed";
+    ASSERT_LE(sinceStart.elapsed(), kTrayAndHotKeyMilliseconds) << "the hot key came too late to tell";
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    ASSERT_NO_FATAL_FAILURE(stopResident());
+    std::printf("ended %lld ms after the start: gone %lld ms later\n", static_cast<long long>(sinceStart.elapsed() - sinceEnd.elapsed()),
+                static_cast<long long>(sinceEnd.elapsed()));
+    EXPECT_LE(sinceEnd.elapsed(), kEndMilliseconds)
+        << "the resident took " << sinceEnd.elapsed() << " ms to end beside services that never answer";
+  }
+
   // Launches the resident beside a launcher that answers as `answers` says
   // and checks the launch's times; with an answering launcher, also that the
   // resident is embedded with the accessibility registry.
   void launchBesideLauncher(LauncherAnswers answers) {
     ASSERT_NO_FATAL_FAILURE(startTray());
     launcher_ = std::make_unique<Launcher>(answers != LauncherAnswers::AtOnce);
-    QStringList stalled{kLauncherName};
-    for (const char* name : kOtherStalledNames) stalled.append(QString::fromLatin1(name));
-    QDBusConnection launcherBus = ownNames(QStringLiteral("launcher"), launcher_.get(), stalled);
+    QDBusConnection launcherBus = ownNames(QStringLiteral("launcher"), launcher_.get(), stalledNames());
     ownNames(QStringLiteral("registry"), &registry_, {kRegistryName});
     ASSERT_FALSE(HasFailure());
 
@@ -227,6 +257,8 @@ TEST_P(LaunchWithStalledServices, ALauncherThatAnswersLateStillGetsTheProgramOnt
 TEST_P(LaunchWithStalledServices, AWorkingLauncherWithTheBusOnGetsTheProgramOntoTheAccessibilityBus) {
   launchBesideLauncher(LauncherAnswers::AtOnce);
 }
+
+TEST_P(LaunchWithStalledServices, EndedBeforeTheyAnswerItGoesAtOnce) { endBeforeTheServicesAnswer(); }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LaunchWithStalledServices, kAllWindowManagers, windowManagerName);
 

@@ -64,6 +64,8 @@ void askTrayHost() {
 
 bool trayHostKnown() { return state.load() == Known; }
 
+bool trayHostStillAsked() { return state.load() == Asking; }
+
 void whenTrayHostKnown(QObject* context, std::function<void()> known) {
   if (trayHostKnown()) {
     known();

@@ -30,6 +30,10 @@ bool trayHostKnown();
 // has gone by then.
 void whenTrayHostKnown(QObject* context, std::function<void()> known);
 
+// Whether the worker still waits for the host's answer (a silent watcher,
+// until the bus gives up on it).
+bool trayHostStillAsked();
+
 // The line that tells a person at a terminal why the tray icon is late.
 const char* trayHostLateNotice();
 
