@@ -1,6 +1,7 @@
 // Time from starting the program as a new user (fresh home, first launch)
 // until its capture hot key is grabbed on the X server (the tray icon is made
-// just before, in the same step of the launch) and until the first-launch
+// just before, in the same step of the launch, once the toolkit knows the tray
+// host: it is asked on a worker from the start) and until the first-launch
 // settings window is on the screen. Run it on a display of its own, with no
 // other program's windows:
 //   scripts/with-display build/launch_bench [ROUNDS] [--busy] [--program=PATH]

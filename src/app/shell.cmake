@@ -23,7 +23,7 @@ vex_library(vex_app_shell
     ${CMAKE_CURRENT_LIST_DIR}/tray_menu_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray_icons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray_controller.cpp
-  LIBS vex_app_program_icon vex_app_shortcut_slots vex_app_text vex_platform_hotkeys vex_platform_defaults vex_platform_keys vex_platform_base vex_platform_window_stacking vex_platform_backend Qt6::Widgets
+  LIBS vex_app_program_icon vex_app_shortcut_slots vex_app_text vex_platform_hotkeys vex_platform_defaults vex_platform_keys vex_platform_base vex_platform_window_stacking vex_platform_backend vex_platform_tray_host Qt6::Widgets
 )
 
 # When a click's action runs: before any input queued behind the click.

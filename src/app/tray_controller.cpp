@@ -3,6 +3,7 @@
 #include "app/shell_services.h"
 #include "app/tray_icons.h"
 #include "platform/backend/display_backend.h"
+#include "platform/desktop/tray_host_question.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,6 +63,15 @@ TrayController::TrayController(const ShortcutSettingsStore& store, TrayHooks hoo
 TrayController::~TrayController() = default;
 
 void TrayController::setupTray() {
+  // The menu is ours and exists from here on (a second start opens it at the
+  // pointer); the icon comes once Qt knows which tray host to hand it to:
+  // making it before would wait on that host here, on the main thread.
+  rebuildTrayMenu();
+  platform::whenTrayHostKnown(this, [this] { makeStatusItem(); });
+}
+
+void TrayController::makeStatusItem() {
+  if (statusItem_) return;
   // The tray object exists from here on, whether or not a tray host shows it.
   statusItem_ = std::make_unique<QSystemTrayIcon>();
   statusItem_->setIcon(trayIcon());
@@ -74,7 +84,6 @@ void TrayController::setupTray() {
               handleTrayIconClick(false, QGuiApplication::queryKeyboardModifiers());
             }
           });
-  rebuildTrayMenu();
   updateTrayIconToolTip();
   statusItem_->show();
 }
@@ -150,7 +159,8 @@ QAction* TrayController::firstAction() const {
 }
 
 void TrayController::showTrayMenu() {
-  if (!statusItem_ || !trayMenu_) return;
+  // The menu opens at the pointer, with or without the icon.
+  if (!trayMenu_) return;
   // A tray host cannot be asked to open a menu: pop it up at the pointer.
   pendingMenuPosition_ = QCursor::pos();
   if (keyboardStillLeaving()) {

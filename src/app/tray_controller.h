@@ -60,6 +60,8 @@ class TrayController final : public QObject {
   TrayController(const ShortcutSettingsStore& store, TrayHooks hooks, QObject* parent = nullptr);
   ~TrayController() override;
 
+  // Builds the menu now and makes the icon once the tray host is known
+  // (statusItem() is null until then).
   void setupTray();
   void updateTrayIconToolTip();
   void rebuildTrayMenu();
@@ -97,6 +99,7 @@ class TrayController final : public QObject {
   void menuDidClose();
 
  private:
+  void makeStatusItem();
   void openPendingMenu();
   void populate(QMenu& menu, const std::vector<TrayMenuItem>& items);
   void refreshAction(const TrayMenuItem& item);

@@ -67,6 +67,7 @@ vex_library(vex_main
     vex_platform_a11y_switch
     vex_platform_a11y_status
     vex_platform_a11y_bridge_start
+    vex_platform_tray_host
     vex_app_update
     vex_app_help
     vex_ocr_capture

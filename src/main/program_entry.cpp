@@ -12,6 +12,7 @@
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
 #include "platform/desktop/accessibility_bridge_start.h"
+#include "platform/desktop/tray_host_question.h"
 #include "platform/text_recognition/tesseract_recognizer.h"
 #include "pins/markdown/markdown_renderer_service.h"
 #include "platform/data/image_decoding.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -245,6 +247,8 @@ int programMain(int argc, char** argv, const char* version) {
   bool mainLoopRunning = false;
   QPointer<QSocketNotifier> terminationNotifier = quitOnTerminationSignals(delegate, mainLoopRunning);
   platform::askAccessibilityBusLauncher();
+  // The tray host is asked as early: the tray icon is made once it is known.
+  platform::askTrayHost();
   QApplication::setQuitOnLastWindowClosed(false);
   openDialogsWholeOnOneMonitor(app);
   openFileDialogsWithoutCompletions(app);
@@ -275,6 +279,14 @@ int programMain(int argc, char** argv, const char* version) {
   // The text recognisers go while the program still runs, not among the
   // statics at exit, where Tesseract's own caches may already be gone.
   platform::tesseractReleaseEngines();
+  // A tray host that never answered still holds the worker that asked it,
+  // until the bus gives up on it (25 s), and the application object would
+  // wait for that worker as it goes. Everything of ours is written and
+  // released by now: the process ends without that wait.
+  if (platform::trayHostStillAsked()) {
+    std::fflush(nullptr);
+    std::_Exit(delegate.processExitCode());
+  }
   return delegate.processExitCode();
 }
 

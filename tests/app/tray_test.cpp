@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include "support/qstring_printer.h"
@@ -184,6 +185,10 @@ class TrayControllerTest : public ::testing::Test {
 };
 
 TEST_F(TrayControllerTest, TrayObjectExistsWithoutATrayHost) {
+  // The icon comes once the toolkit knows where tray icons go, on a later turn.
+  QElapsedTimer waited;
+  waited.start();
+  while (!tray->statusItem() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_NE(tray->statusItem(), nullptr);
   ASSERT_NE(tray->trayMenu(), nullptr);
   EXPECT_EQ(tray->statusItem()->toolTip(), QStringLiteral("Vexmora 1.0.0"));

@@ -1,12 +1,15 @@
 // A launch never waits on another program. The session's accessibility bus
-// launcher, keyring and notification server are taken by a service that
-// accepts every call and never answers, as a launcher still starting under
-// load does; the resident still shows its tray icon and holds the capture hot
-// key within the launch's time, and the first-launch window follows soon
-// after. A launcher that answers (at once, or only after the launch) still
-// gets the program onto the accessibility bus, where a screen reader finds it:
-// the toolkit's bridge embeds the program's root with the registry. Runs
-// without a window manager and under openbox.
+// launcher, keyring, notification server and tray host watcher are taken by a
+// service that accepts every call and never answers, as a launcher still
+// starting under load does; the resident still holds the capture hot key
+// within the launch's time, and the first-launch window follows soon after.
+// The tray icon docks into the XEmbed tray as soon as the toolkit knows that
+// no tray host answers over the bus: within the launch's time of the watcher's
+// answer, or of the bus giving up on it (it waits on no other service). A
+// launcher that answers (at once, or only after the launch) still gets the
+// program onto the accessibility bus, where a screen reader finds it: the
+// toolkit's bridge embeds the program's root with the registry. Runs without a
+// window manager and under openbox.
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -35,6 +38,12 @@ using namespace vex::test;
 // the first-launch window within kWindowAfterMilliseconds of that.
 constexpr int kTrayAndHotKeyMilliseconds = 10000;
 constexpr int kWindowAfterMilliseconds = 2000;
+// How long the session bus lets a call wait for its answer: a watcher that
+// never answers is given up on after this.
+constexpr int kBusCallTimeoutMilliseconds = 25000;
+// A resident ended beside them is gone within this (well under one
+// unanswered call, so that waiting for one shows).
+constexpr int kEndMilliseconds = 10000;
 
 const QString kLauncherName = QStringLiteral("org.a11y.Bus");
 const QString kRegistryName = QStringLiteral("org.a11y.atspi.Registry");
@@ -43,6 +52,7 @@ const QString kRegistryName = QStringLiteral("org.a11y.atspi.Registry");
 const char* const kOtherStalledNames[] = {
     "org.freedesktop.secrets",        // the keyring
     "org.freedesktop.Notifications",  // the notification server
+    "org.kde.StatusNotifierWatcher",  // the tray host's watcher, asked where tray icons go
 };
 
 enum class LauncherAnswers { Never, AfterLaunch, AtOnce };
@@ -126,15 +136,42 @@ class LaunchWithStalledServices : public VexmoraE2eTest {
     return owner;
   }
 
+  static QStringList stalledNames() {
+    QStringList stalled{kLauncherName};
+    for (const char* name : kOtherStalledNames) stalled.append(QString::fromLatin1(name));
+    return stalled;
+  }
+
+  // Ends the resident once it holds its hot key, long before the bus gives
+  // up on the silent services: it goes at once, waiting on none of them.
+  void endBeforeTheServicesAnswer() {
+    launcher_ = std::make_unique<Launcher>(true);
+    ownNames(QStringLiteral("launcher"), launcher_.get(), stalledNames());
+    ownNames(QStringLiteral("registry"), &registry_, {kRegistryName});
+    ASSERT_FALSE(HasFailure());
+    const std::vector<uint8_t> captureKey = keycodesFor('a', {0xffeb, 0xffe1});  // Super+Shift+A
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ASSERT_NO_FATAL_FAILURE(launchResident());
+    ASSERT_TRUE(waitFor([&] { return screen().hotKeyHeldByAnotherClient(captureKey); }, 60000))
+        << "the capture hot key was never grabbed";
+    ASSERT_LE(sinceStart.elapsed(), kTrayAndHotKeyMilliseconds) << "the hot key came too late to tell";
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    ASSERT_NO_FATAL_FAILURE(stopResident());
+    std::printf("ended %lld ms after the start: gone %lld ms later\n", static_cast<long long>(sinceStart.elapsed() - sinceEnd.elapsed()),
+                static_cast<long long>(sinceEnd.elapsed()));
+    EXPECT_LE(sinceEnd.elapsed(), kEndMilliseconds)
+        << "the resident took " << sinceEnd.elapsed() << " ms to end beside services that never answer";
+  }
+
   // Launches the resident beside a launcher that answers as `answers` says
   // and checks the launch's times; with an answering launcher, also that the
   // resident is embedded with the accessibility registry.
   void launchBesideLauncher(LauncherAnswers answers) {
     ASSERT_NO_FATAL_FAILURE(startTray());
     launcher_ = std::make_unique<Launcher>(answers != LauncherAnswers::AtOnce);
-    QStringList stalled{kLauncherName};
-    for (const char* name : kOtherStalledNames) stalled.append(QString::fromLatin1(name));
-    QDBusConnection launcherBus = ownNames(QStringLiteral("launcher"), launcher_.get(), stalled);
+    QDBusConnection launcherBus = ownNames(QStringLiteral("launcher"), launcher_.get(), stalledNames());
     ownNames(QStringLiteral("registry"), &registry_, {kRegistryName});
     ASSERT_FALSE(HasFailure());
 
@@ -148,27 +185,45 @@ class LaunchWithStalledServices : public VexmoraE2eTest {
     QElapsedTimer sinceStart;
     sinceStart.start();
     ASSERT_NO_FATAL_FAILURE(launchResident());
-    qint64 hotKeyAt = -1, trayAt = -1, windowAt = -1;
+    qint64 hotKeyAt = -1, windowAt = -1;
     waitFor(
         [&] {
           if (hotKeyAt < 0 && screen().hotKeyHeldByAnotherClient(captureKey)) hotKeyAt = sinceStart.elapsed();
-          if (trayAt < 0 && waitForResidentWindow(docked, 0)) trayAt = sinceStart.elapsed();
           if (windowAt < 0 && settingsWindowShown()) windowAt = sinceStart.elapsed();
-          return hotKeyAt >= 0 && trayAt >= 0 && windowAt >= 0;
+          return hotKeyAt >= 0 && windowAt >= 0;
         },
         60000);
     ASSERT_GE(hotKeyAt, 0) << "the capture hot key was never grabbed";
-    ASSERT_GE(trayAt, 0) << "the icon never docked into the tray";
     ASSERT_GE(windowAt, 0) << "the first launch showed no settings window";
-    std::printf("launch beside the launcher: hot key %lld ms, tray %lld ms, first-launch window %lld ms\n",
-                static_cast<long long>(hotKeyAt), static_cast<long long>(trayAt), static_cast<long long>(windowAt));
+    std::printf("launch beside the launcher: hot key %lld ms, first-launch window %lld ms\n",
+                static_cast<long long>(hotKeyAt), static_cast<long long>(windowAt));
     EXPECT_LE(hotKeyAt, kTrayAndHotKeyMilliseconds) << "the hot key came " << hotKeyAt << " ms after the start";
-    EXPECT_LE(trayAt, kTrayAndHotKeyMilliseconds) << "the tray icon came " << trayAt << " ms after the start";
-    EXPECT_LE(windowAt, std::max(hotKeyAt, trayAt) + kWindowAfterMilliseconds)
-        << "the settings window came " << windowAt << " ms after the start, the tray and hot key at "
-        << std::max(hotKeyAt, trayAt) << " ms";
+    EXPECT_LE(windowAt, hotKeyAt + kWindowAfterMilliseconds)
+        << "the settings window came " << windowAt << " ms after the start, the hot key at " << hotKeyAt << " ms";
 
+    // The tray icon: once the watcher has answered (at once, or when it is
+    // let go), or once the bus has given up on it.
     if (answers == LauncherAnswers::AfterLaunch) launcher_->release(launcherBus);
+    const qint64 watcherKnownAt = answers == LauncherAnswers::AtOnce        ? 0
+                                  : answers == LauncherAnswers::AfterLaunch ? sinceStart.elapsed()
+                                                                            : kBusCallTimeoutMilliseconds;
+    qint64 trayAt = -1;
+    waitFor(
+        [&] {
+          if (waitForResidentWindow(docked, 0)) trayAt = sinceStart.elapsed();
+          return trayAt >= 0;
+        },
+        watcherKnownAt + 60000);
+    ASSERT_GE(trayAt, 0) << "the icon never docked into the tray";
+    std::printf("launch beside the launcher: tray %lld ms (the watcher known at %lld ms)\n",
+                static_cast<long long>(trayAt), static_cast<long long>(watcherKnownAt));
+    EXPECT_LE(trayAt, watcherKnownAt + kTrayAndHotKeyMilliseconds)
+        << "the tray icon came " << trayAt << " ms after the start, the watcher known at " << watcherKnownAt << " ms";
+    if (answers == LauncherAnswers::Never) {
+      // A person who started it from a terminal reads why the icon is late.
+      EXPECT_NE(residentOutput().find("org.kde.StatusNotifierWatcher"), std::string::npos) << residentOutput();
+    }
+
     if (answers != LauncherAnswers::Never) {
       QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
       const auto embeddedResident = [&] {
@@ -202,6 +257,8 @@ TEST_P(LaunchWithStalledServices, ALauncherThatAnswersLateStillGetsTheProgramOnt
 TEST_P(LaunchWithStalledServices, AWorkingLauncherWithTheBusOnGetsTheProgramOntoTheAccessibilityBus) {
   launchBesideLauncher(LauncherAnswers::AtOnce);
 }
+
+TEST_P(LaunchWithStalledServices, EndedBeforeTheyAnswerItGoesAtOnce) { endBeforeTheServicesAnswer(); }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LaunchWithStalledServices, kAllWindowManagers, windowManagerName);
 
