@@ -35,7 +35,10 @@ using namespace vex::test;
 // Tray icon and hot keys within this time of the start: well under one
 // unanswered call (25 s), with room for a machine whose every core is busy
 // beside other tests (the launch's own time is launch_bench's to measure);
-// the first-launch window within kWindowAfterMilliseconds of that.
+// the first-launch window within kWindowAfterMilliseconds of that bound. The
+// window is built after the hot keys, and on a busy machine building it alone
+// can take seconds, so it is bounded from the start, not from the hot key:
+// what this test catches is a wait on a silent service, 25 s.
 constexpr int kTrayAndHotKeyMilliseconds = 10000;
 constexpr int kWindowAfterMilliseconds = 2000;
 // How long the session bus lets a call wait for its answer: a watcher that
@@ -198,7 +201,7 @@ class LaunchWithStalledServices : public VexmoraE2eTest {
     std::printf("launch beside the launcher: hot key %lld ms, first-launch window %lld ms\n",
                 static_cast<long long>(hotKeyAt), static_cast<long long>(windowAt));
     EXPECT_LE(hotKeyAt, kTrayAndHotKeyMilliseconds) << "the hot key came " << hotKeyAt << " ms after the start";
-    EXPECT_LE(windowAt, hotKeyAt + kWindowAfterMilliseconds)
+    EXPECT_LE(windowAt, kTrayAndHotKeyMilliseconds + kWindowAfterMilliseconds)
         << "the settings window came " << windowAt << " ms after the start, the hot key at " << hotKeyAt << " ms";
 
     // The tray icon: once the watcher has answered (at once, or when it is
