@@ -261,16 +261,30 @@ std::vector<int> pickerTitleWidths(const QImage& panel, int scale) {
 // "Auto Detect", the target "自动（中英互译）" / "Auto (Chinese–English)",
 // each whole (a cut title is narrower, a Chinese one in the English UI a
 // different width); at scale 2 too, where the English titles take the most
-// room.
+// room. And on a desktop whose UI font is smaller than the 12 px the pickers
+// draw their titles in (9 points at 72 dpi, QT_FONT_DPI): a picker as wide as
+// its titles need in the UI font is too narrow for them there, in either
+// language and at either scale.
 TEST_P(UiLanguageTexts, TheTranslationPickersReadInTheUiLanguage) {
   const QRect selection(QPoint(320, 180), QSize(460, 200));
   const QString picture = homePath() + QStringLiteral("/text.png");
   ASSERT_TRUE(drawTextLine(picture, screenRect().size(), QPoint(360, 300), 44, QStringLiteral("Hello Vexmora")));
   ASSERT_TRUE(showPicture(QImage(picture)));
-  for (const Look& look : kTitleLooks) {
+  struct PickerLook {
+    Look look;
+    bool smallUiFont;
+  };
+  std::vector<PickerLook> looks;
+  for (const Look& look : kTitleLooks) looks.push_back({look, false});
+  // Last: the smaller font stays set for the launches after it.
+  looks.push_back({{kLanguages[0], 1}, true});
+  looks.push_back({{kLanguages[1], 2}, true});
+  for (const auto& [look, smallUiFont] : looks) {
     const Language& language = look.language;
     const int s = look.scale;
-    SCOPED_TRACE(std::string(language.locale) + " at scale " + std::to_string(s));
+    SCOPED_TRACE(std::string(language.locale) + " at scale " + std::to_string(s) +
+                 (smallUiFont ? " with a UI font of 9 px" : ""));
+    if (smallUiFont) setResidentEnvironment(QStringLiteral("QT_FONT_DPI"), QStringLiteral("72"));
     std::vector<int> expected;
     for (const char* title : language.english ? std::vector<const char*>{"Auto Detect", "Auto (Chinese–English)"}
                                               : std::vector<const char*>{"自动检测", "自动（中英互译）"}) {
