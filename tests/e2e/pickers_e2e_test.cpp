@@ -339,21 +339,30 @@ TEST_P(PickersEndToEnd, TheFontFieldAndListNameTheSystemDefaultInTheUiLanguage) 
 
 // One Esc closes one thing: with the font list open, Esc closes the list
 // only; the palette, the toolbar and the capture stay. The next Esc goes on
-// as before.
+// as before. In the locale's language at scale 1, and in Chinese at scale 2.
 TEST_P(PickersEndToEnd, EscInTheOpenFontListClosesTheListOnly) {
-  ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
-  clickWhenShown(button(kTextIndex));
-  std::optional<QRect> palette;
-  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
-  clickWhenShown(palette->topLeft() + QPoint(75, 43));  // the font field
-  ASSERT_TRUE(waitFor([&] { return shownWindowOfSize(QSize(150, 140)).has_value(); }, 15000));
-  tapKey(0xff1b);  // Esc
-  ASSERT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(150, 140)).has_value(); }, 15000))
-      << "Esc left the font list open";
-  EXPECT_TRUE(captureShown()) << "Esc in the font list ended the capture";
-  EXPECT_TRUE(shownWindowOfSize(QSize(228, 72)).has_value()) << "Esc in the font list closed the palette";
-  EXPECT_TRUE(shownWindowOfSize(toolbar_.size()).has_value()) << "Esc in the font list closed the toolbar";
-  EXPECT_TRUE(residentRunning());
+  for (const int s : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(s));
+    if (s == 2) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+      setResidentEnvironment(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
+      setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    }
+    ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
+    clickWhenShown(button(kTextIndex));
+    std::optional<QRect> palette;
+    ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72) * s)).has_value(); }, 15000));
+    clickWhenShown(palette->topLeft() + QPoint(75, 43) * s);  // the font field
+    ASSERT_TRUE(waitFor([&] { return shownWindowOfSize(QSize(150, 140) * s).has_value(); }, 15000));
+    tapKey(0xff1b);  // Esc
+    ASSERT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(150, 140) * s).has_value(); }, 15000))
+        << "Esc left the font list open";
+    EXPECT_TRUE(captureShown()) << "Esc in the font list ended the capture";
+    EXPECT_TRUE(shownWindowOfSize(QSize(228, 72) * s).has_value()) << "Esc in the font list closed the palette";
+    EXPECT_TRUE(shownWindowOfSize(toolbar_.size()).has_value()) << "Esc in the font list closed the toolbar";
+    EXPECT_TRUE(residentRunning());
+  }
 }
 
 // The ink of a picture (its pixels that pass `ink`): its bounding rectangle
