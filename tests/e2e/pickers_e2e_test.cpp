@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -118,9 +119,18 @@ class PickersEndToEnd : public vex::test::VexmoraE2eTest {
 
   QByteArray readClipboardPng() { return readClipboard(QStringLiteral("image/png")); }
 
+  // The scale the resident draws at: the pickers' sizes and places below are
+  // in points.
+  int scale() const { return qRound(uiScale()); }
+
   // The picture on the screen, the resident up, a capture opened and a
   // selection dragged out: answers the toolbar shown under it.
   void openCaptureAndSelect() {
+    const int s = scale();
+    // At scale 2 the toolbar is twice as wide: a selection as wide as it keeps
+    // it right-aligned under the selection, with the palette and the font
+    // list below it on the screen; its edges at whole points.
+    selection_ = s == 1 ? QRect(QPoint(333, 217), QSize(501, 263)) : QRect(QPoint(334, 150), QSize(1200, 264));
     const QSize screenSize = screen_.screenSize();
     picture_ = backgroundPicture(screenSize);
     ASSERT_TRUE(screen_.setRootBackground(picture_));
@@ -137,10 +147,14 @@ class PickersEndToEnd : public vex::test::VexmoraE2eTest {
         15000));
     drag(selection_.topLeft(), selection_.bottomRight() + QPoint(1, 1));
     // The selection shows the picture undimmed (the colour HUD by the pointer
-    // may cover some of it, so most of five points will do).
-    const std::vector<QPoint> points{selection_.center(), selection_.topLeft() + QPoint(8, 8),
-                                     selection_.topRight() + QPoint(-8, 8), selection_.bottomLeft() + QPoint(8, -8),
-                                     selection_.bottomRight() + QPoint(-8, -8)};
+    // may cover some of it, so most of five points will do), read away from
+    // its corners and the middles of its edges, where its handles are drawn
+    // (larger at a larger scale).
+    const QPoint quarter(selection_.width() / 4, selection_.height() / 4);
+    const std::vector<QPoint> points{selection_.center(), selection_.topLeft() + quarter,
+                                     selection_.topRight() + QPoint(-quarter.x(), quarter.y()),
+                                     selection_.bottomLeft() + QPoint(quarter.x(), -quarter.y()),
+                                     selection_.bottomRight() - quarter};
     ASSERT_TRUE(waitFor(
         [&] {
           int shownAsIs = 0;
@@ -150,16 +164,20 @@ class PickersEndToEnd : public vex::test::VexmoraE2eTest {
         15000));
     // The toolbar shows under the selection, right-aligned with it.
     std::optional<QRect> shown;
-    ASSERT_TRUE(waitFor([&] { return (shown = shownWindowOfSize(QSize(36 * kToolbarItems, 36))).has_value(); }, 15000));
+    ASSERT_TRUE(
+        waitFor([&] { return (shown = shownWindowOfSize(QSize(36 * kToolbarItems, 36) * s)).has_value(); }, 15000));
     toolbar_ = *shown;
     EXPECT_EQ(toolbar_.right(), selection_.right());
-    EXPECT_EQ(toolbar_.top(), selection_.bottom() + 1 + 10);
+    EXPECT_EQ(toolbar_.top(), selection_.bottom() + 1 + 10 * s);
   }
-  QPoint button(int index) const { return QPoint(toolbar_.x() + 36 * index + 18, toolbar_.y() + 18); }
+  QPoint button(int index) const {
+    const int s = scale();
+    return QPoint(toolbar_.x() + (36 * index + 18) * s, toolbar_.y() + 18 * s);
+  }
 
   vex::test::X11TestClient& screen_ = screen();
   vex::test::X11KeyDriver& keys_ = keys();
-  const QRect selection_{QPoint(333, 217), QSize(501, 263)};
+  QRect selection_;
   QImage picture_;
   QRect toolbar_;
 };
@@ -321,21 +339,30 @@ TEST_P(PickersEndToEnd, TheFontFieldAndListNameTheSystemDefaultInTheUiLanguage) 
 
 // One Esc closes one thing: with the font list open, Esc closes the list
 // only; the palette, the toolbar and the capture stay. The next Esc goes on
-// as before.
+// as before. In the locale's language at scale 1, and in Chinese at scale 2.
 TEST_P(PickersEndToEnd, EscInTheOpenFontListClosesTheListOnly) {
-  ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
-  clickWhenShown(button(kTextIndex));
-  std::optional<QRect> palette;
-  ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
-  clickWhenShown(palette->topLeft() + QPoint(75, 43));  // the font field
-  ASSERT_TRUE(waitFor([&] { return shownWindowOfSize(QSize(150, 140)).has_value(); }, 15000));
-  tapKey(0xff1b);  // Esc
-  ASSERT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(150, 140)).has_value(); }, 15000))
-      << "Esc left the font list open";
-  EXPECT_TRUE(captureShown()) << "Esc in the font list ended the capture";
-  EXPECT_TRUE(shownWindowOfSize(QSize(228, 72)).has_value()) << "Esc in the font list closed the palette";
-  EXPECT_TRUE(shownWindowOfSize(toolbar_.size()).has_value()) << "Esc in the font list closed the toolbar";
-  EXPECT_TRUE(residentRunning());
+  for (const int s : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(s));
+    if (s == 2) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+      setResidentEnvironment(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
+      setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    }
+    ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
+    clickWhenShown(button(kTextIndex));
+    std::optional<QRect> palette;
+    ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72) * s)).has_value(); }, 15000));
+    clickWhenShown(palette->topLeft() + QPoint(75, 43) * s);  // the font field
+    ASSERT_TRUE(waitFor([&] { return shownWindowOfSize(QSize(150, 140) * s).has_value(); }, 15000));
+    tapKey(0xff1b);  // Esc
+    ASSERT_TRUE(waitFor([&] { return !shownWindowOfSize(QSize(150, 140) * s).has_value(); }, 15000))
+        << "Esc left the font list open";
+    EXPECT_TRUE(captureShown()) << "Esc in the font list ended the capture";
+    EXPECT_TRUE(shownWindowOfSize(QSize(228, 72) * s).has_value()) << "Esc in the font list closed the palette";
+    EXPECT_TRUE(shownWindowOfSize(toolbar_.size()).has_value()) << "Esc in the font list closed the toolbar";
+    EXPECT_TRUE(residentRunning());
+  }
 }
 
 // The ink of a picture (its pixels that pass `ink`): its bounding rectangle
@@ -385,7 +412,8 @@ FamilyRows rowsOf(const QString& family, const QString& fcListOutput) {
 // A dingbat face (D050000L: its letters are pictures) names itself in the
 // font list in the UI font, readable: each of its rows shows ink like that of
 // its name in the UI font, not like the same codes in the dingbat face (far
-// wider). In either UI language (the list's first row differs).
+// wider). In either UI language (the list's first row differs), and at scale
+// 2, where the list and its rows are twice as large.
 TEST_P(PickersEndToEnd, ADingbatFaceIsNamedInTheUiFont) {
   const QString dingbats = QStringLiteral("D050000L");
   const FamilyRows rows =
@@ -394,49 +422,63 @@ TEST_P(PickersEndToEnd, ADingbatFaceIsNamedInTheUiFont) {
   // The rows that show without scrolling.
   ASSERT_LT(rows.first, 5) << "the dingbat face's rows need scrolling";
 
-  // Each row's name in the UI font and in the dingbat face, at the sizes a row may use.
+  const struct {
+    const char* language;  // LANGUAGE: the UI language of a first launch
+    int scale;             // QT_SCALE_FACTOR
+  } looks[] = {{"zh_CN", 1}, {"en_US", 1}, {"zh_CN", 2}};
+
+  // Each row's name in the UI font and in the dingbat face, at the sizes a
+  // row may use at each scale.
   struct Rendering {
     bool dingbat;
     int pixelSize;
     Ink ink;
   };
-  std::vector<std::vector<Rendering>> renderings;
-  for (const QString& label : rows.labels) {
-    renderings.emplace_back();
-    for (const bool dingbat : {false, true}) {
-      for (int pixelSize = 11; pixelSize <= 22; ++pixelSize) {
-        const QString file = homePath() + QStringLiteral("/name-%1-%2.png").arg(dingbat).arg(pixelSize);
-        QFile::remove(file);
-        ASSERT_TRUE(vex::test::drawTextLine(file, QSize(400, 60), QPoint(10, 40), pixelSize, label,
-                                            dingbat ? dingbats : QStringLiteral("Sans Serif")))
-            << "the text picture tool failed";
-        const Ink ink = inkOf(QImage(file), [](QRgb p) { return qGray(p) < 128; });
-        ASSERT_FALSE(ink.size.isEmpty());
-        renderings.back().push_back({dingbat, pixelSize, ink});
+  std::map<int, std::vector<std::vector<Rendering>>> renderingsAt;  // by scale
+  for (const auto& look : looks) {
+    const int s = look.scale;
+    if (renderingsAt.count(s)) continue;
+    std::vector<std::vector<Rendering>>& renderings = renderingsAt[s];
+    for (const QString& label : rows.labels) {
+      renderings.emplace_back();
+      for (const bool dingbat : {false, true}) {
+        for (int pixelSize = 11 * s; pixelSize <= 22 * s; pixelSize += s) {
+          const QString file = homePath() + QStringLiteral("/name-%1-%2.png").arg(dingbat).arg(pixelSize);
+          QFile::remove(file);
+          ASSERT_TRUE(vex::test::drawTextLine(file, QSize(400, 60) * s, QPoint(10, 40) * s, pixelSize, label,
+                                              dingbat ? dingbats : QStringLiteral("Sans Serif")))
+              << "the text picture tool failed";
+          const Ink ink = inkOf(QImage(file), [](QRgb p) { return qGray(p) < 128; });
+          ASSERT_FALSE(ink.size.isEmpty());
+          renderings.back().push_back({dingbat, pixelSize, ink});
+        }
       }
     }
   }
 
-  for (const char* language : {"zh_CN", "en_US"}) {
-    SCOPED_TRACE(language);
+  for (const auto& look : looks) {
+    const int s = look.scale;
+    SCOPED_TRACE(std::string(look.language) + " at scale " + std::to_string(s));
+    const std::vector<std::vector<Rendering>>& renderings = renderingsAt[s];
     if (residentRunning()) {
       ASSERT_NO_FATAL_FAILURE(stopResident());
       forgetFirstLaunch();
     }
-    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language));
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
     ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
     clickWhenShown(button(kTextIndex));
     std::optional<QRect> palette;
-    ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
-    clickWhenShown(palette->topLeft() + QPoint(75, 43));  // the font field
+    ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72) * s)).has_value(); }, 15000));
+    clickWhenShown(palette->topLeft() + QPoint(75, 43) * s);  // the font field
     std::optional<QRect> fonts;
-    ASSERT_TRUE(waitFor([&] { return (fonts = shownWindowOfSize(QSize(150, 140))).has_value(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return (fonts = shownWindowOfSize(QSize(150, 140) * s)).has_value(); }, 15000));
     for (int i = 0; i < rows.labels.size(); ++i) {
       const int row = rows.first + i;
       if (row >= 5) break;
       SCOPED_TRACE(rows.labels[i].toStdString());
-      // The row's text box: 28-pixel rows, the name left in 130 x 20 from (10, 2).
-      const QRect box(fonts->topLeft() + QPoint(10, 28 * row + 2), QSize(130, 20));
+      // The row's text box: 28-point rows, the name left in 130 x 20 from (10, 2).
+      const QRect box(fonts->topLeft() + QPoint(10, 28 * row + 2) * s, QSize(130, 20) * s);
       std::string fault;
       const bool readable = waitFor(
           [&] {
@@ -451,7 +493,7 @@ TEST_P(PickersEndToEnd, ADingbatFaceIsNamedInTheUiFont) {
             const auto nearest = [&](bool dingbat) {
               int best = 1 << 30, size = 0;
               for (const Rendering& r : renderings[size_t(i)]) {
-                if (r.dingbat != dingbat || std::abs(r.ink.size.height() - shown.size.height()) > 2) continue;
+                if (r.dingbat != dingbat || std::abs(r.ink.size.height() - shown.size.height()) > 2 * s) continue;
                 const int distance = std::abs(r.ink.size.width() - shown.size.width());
                 if (distance < best) best = distance, size = r.pixelSize;
               }
@@ -463,7 +505,7 @@ TEST_P(PickersEndToEnd, ADingbatFaceIsNamedInTheUiFont) {
                     " is " + std::to_string(uiDistance) + " px wider or narrower than the name in the UI font (" +
                     std::to_string(uiSize) + " px) and " + std::to_string(dingbatDistance) +
                     " px than the name in the dingbat face (" + std::to_string(dingbatSize) + " px)";
-            return uiDistance <= 6 && dingbatDistance >= 15;
+            return uiDistance <= 6 * s && dingbatDistance >= 15 * s;
           },
           15000);
       EXPECT_TRUE(readable) << fault;

@@ -46,6 +46,12 @@ vex_test(e2e_usage_guide_placement_test
   ENV display
   TIMEOUT 600
 )
+set_property(TEST e2e_usage_guide_placement_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*OnADesk*")
+# The guide beside the toolbar's pickers on a desk of a 1920x1080 monitor with
+# a 3840x2160 one at its right, a selection low on each.
+vex_test_more_cases(e2e_desk_usage_guide_placement_test e2e_usage_guide_placement_test TIMEOUT 600
+  ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 5760x2160x24"
+  FILTER "*OnADesk*")
 
 vex_test(e2e_capture_window_placement_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_window_placement_test.cpp

@@ -2,7 +2,8 @@
 // 1920x1080 monitor, and of that monitor with a 3840x2160 one beside it: whole
 // on a monitor, its title bar on the screen, in both UI languages at scale 1
 // and 2. At scale 2 the window does not fit the 1080p monitor (540 points
-// high) and opens on the 4K one.
+// high) and opens on the 4K one; with the 1080p monitor alone it is cut to
+// that monitor's height.
 
 #include "e2e/vexmora_e2e.h"
 #include "e2e/x11_monitors.h"
@@ -30,6 +31,9 @@ TEST_P(SettingsWindowPlacement, TheFirstLaunchWindowOpensWholeOnAMonitorThatHold
   } const desks[] = {
       {"zh_CN", 1, {kSmall}},         {"en_US", 1, {kSmall}},         {"zh_CN", 2, {kSmall, kLarge}},
       {"en_US", 2, {kSmall, kLarge}}, {"zh_CN", 1, {kSmall, kLarge}},
+      // The 1080p monitor alone at scale 2: no monitor holds the window, so it
+      // is as tall as the monitor, whole on it with its title bar.
+      {"zh_CN", 2, {kSmall}},         {"en_US", 2, {kSmall}},
   };
   for (const Desk& desk : desks) {
     SCOPED_TRACE(std::string(desk.language) + " scale " + std::to_string(desk.scale) + ", " +
@@ -60,6 +64,19 @@ TEST_P(SettingsWindowPlacement, TheFirstLaunchWindowOpensWholeOnAMonitorThatHold
     EXPECT_TRUE(placed) << "the settings window " << window->geometry.width() << "x" << window->geometry.height()
                         << "+" << window->geometry.x() << "+" << window->geometry.y()
                         << " is not whole on a monitor";
+    // Its frame too: the title bar lies on that monitor, where a person can take it.
+    const auto monitor = std::find_if(desk.monitors.begin(), desk.monitors.end(), whole);
+    if (placed && monitor != desk.monitors.end()) {
+      std::optional<QRect> frame;
+      EXPECT_TRUE(waitFor(
+          [&] {
+            frame = screen().frameGeometry(window->id);
+            return frame && monitor->contains(*frame) && frame->contains(window->geometry);
+          },
+          10000))
+          << "the settings window's frame " << (frame ? frame->width() : 0) << "x" << (frame ? frame->height() : 0)
+          << "+" << (frame ? frame->x() : 0) << "+" << (frame ? frame->y() : 0) << " is not whole on its monitor";
+    }
     // At scale 2 only the 4K monitor holds it; at its own size (the General page).
     if (desk.scale == 2 && desk.monitors.size() == 2) {
       EXPECT_TRUE(whole(kLarge)) << "not on the monitor with room";

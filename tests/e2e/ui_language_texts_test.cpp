@@ -13,6 +13,7 @@
 
 #include "e2e/text_picture.h"
 #include "e2e/vexmora_e2e.h"
+#include "e2e/x11_monitors.h"
 
 namespace vex::test {
 namespace ui_language_texts_test {
@@ -74,75 +75,65 @@ class UiLanguageTexts : public VexmoraE2eTest {
     return settingsWindow();
   }
 
-  // Clicks a tab until the window takes the height that tab asks for.
-  bool selectTab(std::optional<QRect>& window, int index, int height) {
+  // Clicks a tab until the window takes the height that tab asks for (in
+  // points, at scale `s`).
+  bool selectTab(std::optional<QRect>& window, int index, int height, int s = 1) {
     return waitFor(
         [&] {
-          click(*window, settingsTabCentre(index, window->width()));
-          return waitFor([&] { return (window = settingsWindow()) && window->height() == height; }, 3000);
+          click(*window, settingsTabCentre(index, window->width() / s) * s);
+          return waitFor([&] { return (window = settingsWindow()) && window->height() == height * s; }, 3000);
         },
         20000);
   }
-};
 
-// Settings → Translation: the default target language, a new user's "auto",
-// reads "自动（中英互译）" in Chinese and "Auto (Chinese–English)" in English,
-// whole in its pop-up.
-TEST_P(UiLanguageTexts, TheDefaultTargetLanguageReadsInTheUiLanguage) {
-  for (const Language& language : kLanguages) {
-    SCOPED_TRACE(language.locale);
+  // Settings → Translation: the default target language, a new user's
+  // "auto", whole in its pop-up in the UI language.
+  void expectDefaultTargetLanguage(std::optional<QRect>& window, const Language& language, int s) {
     const QString expected =
         language.english ? QStringLiteral("Auto (Chinese–English)") : QStringLiteral("自动（中英互译）");
-    const std::optional<int> width = inkWidth(expected, kWidgetFontPixels);
+    const std::optional<int> width = inkWidth(expected, kWidgetFontPixels * s);
     ASSERT_TRUE(width) << "the text could not be drawn";
-    std::optional<QRect> window = launchIn(language);
-    ASSERT_TRUE(window) << "no settings window at the first launch";
-    ASSERT_TRUE(selectTab(window, 4, 564)) << "the Translation tab did not open";
-    // The target pop-up: 220 x 26 from 238 px before the page's right edge,
-    // 116 px down; its title left of the arrow.
-    const QRect popUp(window->topLeft() + kSettingsPageOrigin + QPoint(window->width() - 16 - 238, 116), QSize(220, 26));
-    const QRect title(popUp.topLeft() + QPoint(2, 4), QSize(popUp.width() - 30, popUp.height() - 8));
+    ASSERT_TRUE(selectTab(window, 4, 564, s)) << "the Translation tab did not open";
+    // The target pop-up: 220 x 26 from 238 points before the page's right
+    // edge, 116 points down; its title left of the arrow.
+    const QRect popUp(window->topLeft() + (kSettingsPageOrigin + QPoint(window->width() / s - 16 - 238, 116)) * s,
+                      QSize(220, 26) * s);
+    const QRect title(popUp.topLeft() + QPoint(2, 4) * s, popUp.size() - QSize(30, 8) * s);
     int shown = 0;
     const bool matches = waitFor(
         [&] {
           shown = inkSpan(screen().grabScreen(title), [](QRgb c) { return qGray(c) < 110; });
-          return std::abs(shown - *width) <= 4;
+          return std::abs(shown - *width) <= 4 * s;
         },
         10000);
     EXPECT_TRUE(matches) << "the pop-up's title is " << shown << " px wide, \"" << expected.toStdString() << "\" "
                          << *width;
   }
-}
 
-// The settings window's pickers, opened by their buttons, are titled in the
-// UI language as the window manager and the taskbar read it (_NET_WM_NAME):
-// General's history folder "…" opens "选择" / "Select", Personalisation →
-// Watermark's image button (a new user's first preset is an image) opens
-// "选择图片" / "Choose Image".
-TEST_P(UiLanguageTexts, TheSettingsPickersAreTitledInTheUiLanguage) {
-  struct Picker {
-    const char* name;
-    int tab, tabHeight;  // the tab to select first, -1 for the first launch's General tab
-    QPoint origin;       // of the page or sub-page the button lies on
-    int fromRight, top;  // the button's centre: from the page's right edge, from its top
-    const char* chinese;
-    const char* english;
-  };
-  const Picker pickers[] = {
-      {"history folder", -1, 0, kSettingsPageOrigin, 42 - 12, 382 + 11, "选择", "Select"},
-      {"watermark image", 3, 580, kSettingsSubPageOrigin, 42 - 12, 47 + 11, "选择图片", "Choose Image"},
-  };
-  for (const Language& language : kLanguages) {
-    std::optional<QRect> window = launchIn(language);
-    ASSERT_TRUE(window) << "no settings window at the first launch";
+  // The settings window's pickers, opened by their buttons, titled in the
+  // UI language as the window manager and the taskbar read it
+  // (_NET_WM_NAME); from the General tab a first launch shows.
+  void expectPickersTitled(std::optional<QRect>& window, const Language& language, int s) {
+    struct Picker {
+      const char* name;
+      int tab, tabHeight;  // the tab to select first, -1 for the first launch's General tab
+      QPoint origin;       // of the page or sub-page the button lies on
+      int fromRight, top;  // the button's centre: from the page's right edge, from its top
+      const char* chinese;
+      const char* english;
+    };
+    const Picker pickers[] = {
+        {"history folder", -1, 0, kSettingsPageOrigin, 42 - 12, 382 + 11, "选择", "Select"},
+        {"watermark image", 3, 580, kSettingsSubPageOrigin, 42 - 12, 47 + 11, "选择图片", "Choose Image"},
+    };
     for (const Picker& picker : pickers) {
       SCOPED_TRACE(std::string(language.locale) + " " + picker.name);
       const QString title = QString::fromUtf8(language.english ? picker.english : picker.chinese);
       if (picker.tab >= 0) {
-        ASSERT_TRUE(selectTab(window, picker.tab, picker.tabHeight)) << "the tab did not open";
+        ASSERT_TRUE(selectTab(window, picker.tab, picker.tabHeight, s)) << "the tab did not open";
       }
-      // Pages are the window's width less 16.
-      click(*window, picker.origin + QPoint(window->width() - 16 - picker.fromRight, picker.top));
+      // Pages are the window's width less 16 points.
+      click(*window, (picker.origin + QPoint(window->width() / s - 16 - picker.fromRight, picker.top)) * s);
       std::optional<MappedWindow> shown;
       const auto titled = [&] {
         for (const MappedWindow& w : residentWindows())
@@ -156,6 +147,82 @@ TEST_P(UiLanguageTexts, TheSettingsPickersAreTitledInTheUiLanguage) {
       screen().requestClose(shown->id);
       EXPECT_TRUE(waitFor([&] { return !screen().isViewable(shown->id); }, 15000)) << "the picker stayed";
     }
+  }
+
+  // Shortcuts: the caliper's row among the global hot keys, the eleventh,
+  // reads "角尺" / "Try Square": its title 150 x 24 points from (18, 12 +
+  // 28 * 10) on the sub-page, dark on the window's background, in the
+  // settings labels' 13 points (at scale 2 the same text in 12 points is
+  // 8 px narrower).
+  void expectTrySquareRow(std::optional<QRect>& window, const Language& language, int s) {
+    const QString rowTitle = language.english ? QStringLiteral("Try Square") : QStringLiteral("角尺");
+    const std::optional<int> rowWidth = inkWidth(rowTitle, 13 * s);
+    ASSERT_TRUE(rowWidth) << "the row title could not be drawn";
+    ASSERT_TRUE(selectTab(window, 2, 580, s)) << "the Shortcuts tab did not open";
+    const QRect row(window->topLeft() + (kSettingsSubPageOrigin + QPoint(18, 12 + 28 * 10)) * s, QSize(150, 24) * s);
+    int rowShown = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          rowShown = inkSpan(screen().grabScreen(row), [](QRgb c) { return qGray(c) < 110; });
+          return std::abs(rowShown - *rowWidth) <= 3 * s;
+        },
+        10000))
+        << "the Shortcuts row's title is " << rowShown << " px wide, \"" << rowTitle.toStdString() << "\" "
+        << *rowWidth;
+  }
+};
+
+// Settings → Translation: the default target language, a new user's "auto",
+// reads "自动（中英互译）" in Chinese and "Auto (Chinese–English)" in English,
+// whole in its pop-up.
+TEST_P(UiLanguageTexts, TheDefaultTargetLanguageReadsInTheUiLanguage) {
+  for (const Language& language : kLanguages) {
+    SCOPED_TRACE(language.locale);
+    std::optional<QRect> window = launchIn(language);
+    ASSERT_TRUE(window) << "no settings window at the first launch";
+    ASSERT_NO_FATAL_FAILURE(expectDefaultTargetLanguage(window, language, 1));
+  }
+}
+
+// The settings window's pickers, opened by their buttons, are titled in the
+// UI language as the window manager and the taskbar read it (_NET_WM_NAME):
+// General's history folder "…" opens "选择" / "Select", Personalisation →
+// Watermark's image button (a new user's first preset is an image) opens
+// "选择图片" / "Choose Image".
+TEST_P(UiLanguageTexts, TheSettingsPickersAreTitledInTheUiLanguage) {
+  for (const Language& language : kLanguages) {
+    std::optional<QRect> window = launchIn(language);
+    ASSERT_TRUE(window) << "no settings window at the first launch";
+    ASSERT_NO_FATAL_FAILURE(expectPickersTitled(window, language, 1));
+  }
+}
+
+// The same texts of the settings window at scale 2, on a desk of a 1920x1080
+// monitor with a 3840x2160 one at its right: the window, too tall for the
+// small monitor at scale 2, opens whole on the large one (its title bar on
+// it), where its pickers are titled, its caliper row and its default target
+// language read in the UI language, each whole.
+TEST_P(UiLanguageTexts, TheSettingsTextsReadInTheUiLanguageAtScale2OnADesk) {
+  const QRect small(0, 0, 1920, 1080), large(1920, 0, 3840, 2160);
+  ASSERT_TRUE(setX11Monitors({small, large})) << "the server made no desk of monitors";
+  constexpr int s = 2;
+  for (const Language& language : kLanguages) {
+    SCOPED_TRACE(std::string(language.locale) + " at scale 2 on the desk");
+    std::optional<QRect> window = launchIn(language, s);
+    ASSERT_TRUE(window) << "no settings window at the first launch";
+    const std::optional<MappedWindow> shown = settingsWindowShown();
+    ASSERT_TRUE(shown) << "no settings window";
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const std::optional<QRect> frame = screen().frameGeometry(shown->id);
+          return frame && large.contains(*frame) && (!underWindowManager() || frame->top() < window->top());
+        },
+        10000))
+        << "the settings window " << window->width() << "x" << window->height() << "+" << window->x() << "+"
+        << window->y() << " is not whole on the large monitor with its title bar";
+    ASSERT_NO_FATAL_FAILURE(expectPickersTitled(window, language, s));
+    ASSERT_NO_FATAL_FAILURE(expectTrySquareRow(window, language, s));
+    ASSERT_NO_FATAL_FAILURE(expectDefaultTargetLanguage(window, language, s));
   }
 }
 
@@ -194,16 +261,30 @@ std::vector<int> pickerTitleWidths(const QImage& panel, int scale) {
 // "Auto Detect", the target "自动（中英互译）" / "Auto (Chinese–English)",
 // each whole (a cut title is narrower, a Chinese one in the English UI a
 // different width); at scale 2 too, where the English titles take the most
-// room.
+// room. And on a desktop whose UI font is smaller than the 12 px the pickers
+// draw their titles in (9 points at 72 dpi, QT_FONT_DPI): a picker as wide as
+// its titles need in the UI font is too narrow for them there, in either
+// language and at either scale.
 TEST_P(UiLanguageTexts, TheTranslationPickersReadInTheUiLanguage) {
   const QRect selection(QPoint(320, 180), QSize(460, 200));
   const QString picture = homePath() + QStringLiteral("/text.png");
   ASSERT_TRUE(drawTextLine(picture, screenRect().size(), QPoint(360, 300), 44, QStringLiteral("Hello Vexmora")));
   ASSERT_TRUE(showPicture(QImage(picture)));
-  for (const Look& look : kTitleLooks) {
+  struct PickerLook {
+    Look look;
+    bool smallUiFont;
+  };
+  std::vector<PickerLook> looks;
+  for (const Look& look : kTitleLooks) looks.push_back({look, false});
+  // Last: the smaller font stays set for the launches after it.
+  looks.push_back({{kLanguages[0], 1}, true});
+  looks.push_back({{kLanguages[1], 2}, true});
+  for (const auto& [look, smallUiFont] : looks) {
     const Language& language = look.language;
     const int s = look.scale;
-    SCOPED_TRACE(std::string(language.locale) + " at scale " + std::to_string(s));
+    SCOPED_TRACE(std::string(language.locale) + " at scale " + std::to_string(s) +
+                 (smallUiFont ? " with a UI font of 9 px" : ""));
+    if (smallUiFont) setResidentEnvironment(QStringLiteral("QT_FONT_DPI"), QStringLiteral("72"));
     std::vector<int> expected;
     for (const char* title : language.english ? std::vector<const char*>{"Auto Detect", "Auto (Chinese–English)"}
                                               : std::vector<const char*>{"自动检测", "自动（中英互译）"}) {
@@ -258,22 +339,7 @@ TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
     std::optional<QRect> window = launchIn(language, s);
     ASSERT_TRUE(window) << "no settings window at the first launch";
     if (s == 1) {
-      // Shortcuts: the global hot keys' eleventh row, its title 150 x 24 from
-      // (18, 12 + 28 * 10) on the sub-page, dark on the window's background.
-      const QString rowTitle = language.english ? QStringLiteral("Try Square") : QStringLiteral("角尺");
-      const std::optional<int> rowWidth = inkWidth(rowTitle, kWidgetFontPixels);
-      ASSERT_TRUE(rowWidth) << "the row title could not be drawn";
-      ASSERT_TRUE(selectTab(window, 2, 580)) << "the Shortcuts tab did not open";
-      const QRect row(window->topLeft() + kSettingsSubPageOrigin + QPoint(18, 12 + 28 * 10), QSize(150, 24));
-      int rowShown = 0;
-      EXPECT_TRUE(waitFor(
-          [&] {
-            rowShown = inkSpan(screen().grabScreen(row), [](QRgb c) { return qGray(c) < 110; });
-            return std::abs(rowShown - *rowWidth) <= 3;
-          },
-          10000))
-          << "the Shortcuts row's title is " << rowShown << " px wide, \"" << rowTitle.toStdString() << "\" "
-          << *rowWidth;
+      ASSERT_NO_FATAL_FAILURE(expectTrySquareRow(window, language, s));
     }
     // Away from the HUD.
     screen().movePointer(screenRect().width() - 200, screenRect().height() / 2);
