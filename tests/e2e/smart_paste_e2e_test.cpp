@@ -102,6 +102,33 @@ class SmartPasteEndToEnd : public VexmoraE2eTest {
     return waitFor([&] { return savedPictures(folder).size() >= count; }, 15000);
   }
 
+  // Ctrl+V pressed while the file manager is busy for `busyMilliseconds`
+  // after the Control press: the image must be saved into its folder and
+  // the window get no paste.
+  void expectAKeptPasteSaved(int busyMilliseconds) {
+    ASSERT_NO_FATAL_FAILURE(startWithSmartPaste());
+    const QString png = QDir(homePath()).filePath(QStringLiteral("copied.png"));
+    ASSERT_TRUE(noisePicture(QSize(40, 30)).save(png, "PNG"));
+    ASSERT_NO_FATAL_FAILURE(ownClipboard(owner_, QStringLiteral("image/png"), png));
+    const QString folder = QDir(homePath()).filePath(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcessEnvironment busy = environment();
+    busy.insert(QStringLiteral("BUSY_AFTER_CONTROL_MS"), QString::number(busyMilliseconds));
+    ASSERT_TRUE(manager_.start(busy, {QStringLiteral("files"), folder}, QStringLiteral("nemo")));
+    ASSERT_TRUE(manager_.waitUntilReadable()) << "the file-manager window cannot be read";
+    ASSERT_TRUE(waitFor([&] { return pasteKeyTakenElsewhere(); }, 20000)) << "Ctrl+V was not grabbed for the image";
+    // V goes down while the window is busy with the Control press.
+    const uint8_t control = keys().keycodeForKeysym(0xffe3), v = keys().keycodeForKeysym('v');
+    keys().press(control);
+    ASSERT_TRUE(waitFor([&] { return manager_.said("busy"); }, 10000)) << "the window never heard Control";
+    keys().press(v);
+    keys().release(v);
+    keys().release(control);
+    EXPECT_TRUE(waitFor([&] { return savedPictures(folder).size() == 1; }, 15000))
+        << "no PNG was written; the window got " << manager_.count("paste") << " pastes";
+    EXPECT_EQ(manager_.count("paste"), 0);
+  }
+
   AccessibleApp manager_;
   QProcess owner_;
 };
@@ -236,27 +263,14 @@ TEST_P(SmartPasteEndToEnd, AHeldPasteThatReachedTheWindowKeepsRepeatingIntoItWhe
 // key is held; the press is kept and the folder asked for again: the image is
 // saved and the window gets no paste.
 TEST_P(SmartPasteEndToEnd, AFileManagerBusyForAMomentAtTheCtrlVStillGetsTheImageSaved) {
-  ASSERT_NO_FATAL_FAILURE(startWithSmartPaste());
-  const QString png = QDir(homePath()).filePath(QStringLiteral("copied.png"));
-  ASSERT_TRUE(noisePicture(QSize(40, 30)).save(png, "PNG"));
-  ASSERT_NO_FATAL_FAILURE(ownClipboard(owner_, QStringLiteral("image/png"), png));
-  const QString folder = QDir(homePath()).filePath(QStringLiteral("Pictures"));
-  ASSERT_TRUE(QDir().mkpath(folder));
-  QProcessEnvironment busy = environment();
-  busy.insert(QStringLiteral("BUSY_AFTER_CONTROL_MS"), QStringLiteral("600"));
-  ASSERT_TRUE(manager_.start(busy, {QStringLiteral("files"), folder}, QStringLiteral("nemo")));
-  ASSERT_TRUE(manager_.waitUntilReadable()) << "the file-manager window cannot be read";
-  ASSERT_TRUE(waitFor([&] { return pasteKeyTakenElsewhere(); }, 20000)) << "Ctrl+V was not grabbed for the image";
-  // V goes down while the window is busy with the Control press.
-  const uint8_t control = keys().keycodeForKeysym(0xffe3), v = keys().keycodeForKeysym('v');
-  keys().press(control);
-  ASSERT_TRUE(waitFor([&] { return manager_.said("busy"); }, 10000)) << "the window never heard Control";
-  keys().press(v);
-  keys().release(v);
-  keys().release(control);
-  EXPECT_TRUE(waitFor([&] { return savedPictures(folder).size() == 1; }, 15000))
-      << "no PNG was written; the window got " << manager_.count("paste") << " pastes";
-  EXPECT_EQ(manager_.count("paste"), 0);
+  ASSERT_NO_FATAL_FAILURE(expectAKeptPasteSaved(600));
+}
+
+// Busy for longer than the second round's first call may wait, the file
+// manager is still taken for hung when that round starts: it is asked again
+// until it answers.
+TEST_P(SmartPasteEndToEnd, AFileManagerBusyLongerThanOneCallStillGetsTheImageSaved) {
+  ASSERT_NO_FATAL_FAILURE(expectAKeptPasteSaved(1800));
 }
 
 // An image owner that leaves the first question unanswered is asked again:

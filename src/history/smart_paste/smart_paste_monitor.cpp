@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace vex::history {
@@ -28,6 +29,10 @@ constexpr int kOfferCheckMilliseconds = 400;
 // again with the keyboard free, with more time per call.
 constexpr int kKeyKeptCallMilliseconds = 1000;
 constexpr std::chrono::milliseconds kKeyKeptDeadline{3000};
+// A file manager that left a call unanswered is taken for hung by the
+// accessibility library until it answers again: until the deadline it is asked
+// again at this pace, rather than once while it still counts as hung.
+constexpr int kKeyKeptRetryMilliseconds = 100;
 
 }  // namespace
 
@@ -127,8 +132,9 @@ bool VexmoraSmartPasteMonitor::takePaste(const platform::PasteFocus& focus) {
     // image is saved, or the window gets its Ctrl+V after all.
     if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(kKeyHeldCallMilliseconds)) return false;
     QPointer<VexmoraSmartPasteMonitor> self(this);
-    QTimer::singleShot(0, this, [self, focus, changeCount] {
-      if (self) self->finishKeptPaste(focus, changeCount);
+    const auto deadline = std::chrono::steady_clock::now() + kKeyKeptDeadline;
+    QTimer::singleShot(0, this, [self, focus, changeCount, deadline] {
+      if (self) self->finishKeptPaste(focus, changeCount, deadline);
     });
     return true;
   }
@@ -141,13 +147,28 @@ bool VexmoraSmartPasteMonitor::takePaste(const platform::PasteFocus& focus) {
   return true;
 }
 
-void VexmoraSmartPasteMonitor::finishKeptPaste(const platform::PasteFocus& focus, int64_t changeCount) {
+void VexmoraSmartPasteMonitor::finishKeptPaste(const platform::PasteFocus& focus, int64_t changeCount,
+                                               std::chrono::steady_clock::time_point deadline) {
   if (!wantsRunning_ || !grab_) return;
+  const auto now = std::chrono::steady_clock::now();
   SmartPasteFolderLimits limits;
-  limits.deadline = kKeyKeptDeadline;
-  const auto folder = smartPasteTargetFolder(focus, patientAccessibility_.get(), limits);
-  if (!folder) return grab_->replayPaste();
-  saveClipboardImage(*folder, changeCount);
+  limits.deadline = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
+                             std::chrono::milliseconds(0));
+  platform::AccessibilityService* accessibility = patientAccessibility_.get();
+  const int unansweredBefore = accessibility ? accessibility->unansweredCalls() : 0;
+  const auto folder = smartPasteTargetFolder(focus, accessibility, limits);
+  if (folder) return saveClipboardImage(*folder, changeCount);
+  // Not answered is not refused: asked again until the deadline. A file
+  // manager that answered without a folder gets its Ctrl+V at once.
+  const bool unanswered = accessibility && accessibility->unansweredCalls() != unansweredBefore;
+  if (unanswered && std::chrono::steady_clock::now() + std::chrono::milliseconds(kKeyKeptRetryMilliseconds) < deadline) {
+    QPointer<VexmoraSmartPasteMonitor> self(this);
+    QTimer::singleShot(kKeyKeptRetryMilliseconds, this, [self, focus, changeCount, deadline] {
+      if (self) self->finishKeptPaste(focus, changeCount, deadline);
+    });
+    return;
+  }
+  grab_->replayPaste();
 }
 
 void VexmoraSmartPasteMonitor::reportFeedback(const QString& text) {

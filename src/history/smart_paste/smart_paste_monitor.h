@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -41,7 +42,8 @@ class VexmoraSmartPasteMonitor final : public QObject {
   bool takePaste(const platform::PasteFocus& focus);
   // A press kept while the file manager had no time to answer: asked again
   // with the keyboard free, then saved or handed to the window.
-  void finishKeptPaste(const platform::PasteFocus& focus, int64_t changeCount);
+  void finishKeptPaste(const platform::PasteFocus& focus, int64_t changeCount,
+                       std::chrono::steady_clock::time_point deadline);
   void saveClipboardImage(const QString& folder, int64_t changeCount);
   void reportFeedback(const QString& text);
 

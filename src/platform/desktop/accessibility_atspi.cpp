@@ -18,24 +18,41 @@ std::recursive_mutex& atspiMutex() {
   return mutex;
 }
 
-bool ensureAtspi(int timeoutMilliseconds) {
+bool ensureAtspi() {
   static bool ready = false;
   if (ready) return true;
   const int status = atspi_init();
   if (status > 1) return false;  // 1: already initialised by someone else
-  atspi_set_timeout(timeoutMilliseconds, timeoutMilliseconds * 10);
   ready = true;
   return true;
 }
 
+// Calls that got no answer, across the services (under atspiMutex). The
+// library reports a call that timed out, and every call to an application it
+// still takes for hung after one, as an IPC error of its own error domain; its
+// headers do not name the domain or the code, so they are looked up here.
+int& unansweredCallCount() {
+  static int count = 0;
+  return count;
+}
+
+bool isUnansweredCall(const GError* error) {
+  constexpr gint kLibraryIpcError = 1;  // after "application gone"
+  const GQuark libraryErrors = g_quark_try_string("atspi_error");
+  return libraryErrors != 0 && error->domain == libraryErrors && error->code == kLibraryIpcError;
+}
+
 void clearError(GError** error) {
-  if (*error) g_clear_error(error);
+  if (!*error) return;
+  if (isUnansweredCall(*error)) ++unansweredCallCount();
+  g_clear_error(error);
 }
 
 // Root pixels (AT-SPI's screen coordinates) to the callers' points and back.
 struct PixelMapping {
   explicit PixelMapping(const AtspiServiceOptions& options)
       : pixelsPerPoint(options.pixelsPerPoint > 0 ? options.pixelsPerPoint : 1.0),
+        callTimeoutMilliseconds(options.messagingTimeoutMilliseconds),
         toPoints(options.displayFrameForRootPixels),
         toPixels(options.rootPixelForDisplayPoint) {}
 
@@ -50,10 +67,29 @@ struct PixelMapping {
   }
 
   double pixelsPerPoint;
+  // How long each call of the service (and of its elements) may wait.
+  int callTimeoutMilliseconds;
   std::function<AccessibleFrame(const AccessibleFrame&)> toPoints;
   std::function<std::pair<double, double>(double, double)> toPixels;
 };
 using PixelMappingRef = std::shared_ptr<const PixelMapping>;
+
+// Calls into the library hold its lock and wait as long as the service that
+// makes them allows: the library keeps one time-out for the whole process,
+// and services with different time-outs share it.
+class AtspiCalls {
+ public:
+  explicit AtspiCalls(const PixelMapping& service) : lock_(atspiMutex()) {
+    static int current = -1;
+    if (service.callTimeoutMilliseconds != current) {
+      current = service.callTimeoutMilliseconds;
+      atspi_set_timeout(current, current * 10);
+    }
+  }
+
+ private:
+  std::lock_guard<std::recursive_mutex> lock_;
+};
 
 class AtspiElement : public AccessibleElement {
  public:
@@ -75,7 +111,7 @@ class AtspiElement : public AccessibleElement {
   }
 
   int32_t processIdentifier() override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     GError* error = nullptr;
     const guint pid = atspi_accessible_get_process_id(accessible_, &error);
     if (error) {
@@ -86,7 +122,7 @@ class AtspiElement : public AccessibleElement {
   }
 
   std::optional<AccessibleFrame> frame() {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     AtspiComponent* component = atspi_accessible_get_component_iface(accessible_);
     if (!component) return std::nullopt;
     GError* error = nullptr;
@@ -104,7 +140,7 @@ class AtspiElement : public AccessibleElement {
   }
 
   std::optional<AccessibleAttributes> attributes() override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     GError* error = nullptr;
     const AtspiRole role = atspi_accessible_get_role(accessible_, &error);
     if (error) {
@@ -121,7 +157,7 @@ class AtspiElement : public AccessibleElement {
   }
 
   std::vector<std::string> actionNames() override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     std::vector<std::string> names;
     AtspiAction* action = atspi_accessible_get_action_iface(accessible_);
     if (!action) return names;
@@ -140,7 +176,7 @@ class AtspiElement : public AccessibleElement {
   }
 
   AccessibleElementRef parent() override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     GError* error = nullptr;
     AtspiAccessible* parent = atspi_accessible_get_parent(accessible_, &error);
     clearError(&error);
@@ -156,7 +192,7 @@ class AtspiElement : public AccessibleElement {
   }
 
   std::vector<AccessibleElementRef> children() override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     std::vector<AccessibleElementRef> children;
     GError* error = nullptr;
     const gint count = atspi_accessible_get_child_count(accessible_, &error);
@@ -171,12 +207,12 @@ class AtspiElement : public AccessibleElement {
   }
 
   std::optional<AccessibleStates> states() override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     return statesOf(accessible_);
   }
 
   std::optional<std::string> name() override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     GError* error = nullptr;
     gchar* name = atspi_accessible_get_name(accessible_, &error);
     if (error) {
@@ -190,7 +226,7 @@ class AtspiElement : public AccessibleElement {
   }
 
   std::optional<std::string> text(int64_t maximumCharacters) override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     AtspiText* text = atspi_accessible_get_text_iface(accessible_);
     if (!text) return std::nullopt;
     GError* error = nullptr;
@@ -203,7 +239,7 @@ class AtspiElement : public AccessibleElement {
   }
 
   std::optional<AccessibleTextSelection> selectedText(int64_t maximumCharacters) override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     AtspiText* text = atspi_accessible_get_text_iface(accessible_);
     if (!text) return std::nullopt;
     GError* error = nullptr;
@@ -300,8 +336,8 @@ class AtspiService : public AccessibilityService {
   }
 
   AccessibleElementRef applicationElement(int32_t processIdentifier) override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
-    if (processIdentifier < 1 || !ensureAtspi(options_.messagingTimeoutMilliseconds)) return nullptr;
+    AtspiCalls calls(*mapping_);
+    if (processIdentifier < 1 || !ensureAtspi()) return nullptr;
     // The last application asked for, checked with one call instead of
     // asking every application on the desktop for its process again.
     if (lastApplication_ && lastApplication_->processIdentifier() == processIdentifier) return lastApplication_;
@@ -331,7 +367,7 @@ class AtspiService : public AccessibilityService {
 
   AccessibleElementRef elementAtPosition(const AccessibleElementRef& application, double x,
                                          double y) override {
-    std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    AtspiCalls calls(*mapping_);
     auto* app = dynamic_cast<AtspiElement*>(application.get());
     if (!app) return nullptr;
     const auto [px, py] = mapping_->pixelAt(x, y);
@@ -367,8 +403,13 @@ class AtspiService : public AccessibilityService {
     return application->children();
   }
 
-  AccessibleElementRef focusedElement(const AccessibleElementRef& application, int budget) override {
+  int unansweredCalls() const override {
     std::lock_guard<std::recursive_mutex> lock(atspiMutex());
+    return unansweredCallCount();
+  }
+
+  AccessibleElementRef focusedElement(const AccessibleElementRef& application, int budget) override {
+    AtspiCalls calls(*mapping_);
     auto* app = dynamic_cast<AtspiElement*>(application.get());
     if (!app) return nullptr;
     AccessibleElementRef window;

@@ -100,6 +100,10 @@ class AccessibilityService {
     (void)budget;
     return nullptr;
   }
+  // How many calls of this service so far got no answer (the application did
+  // not answer in time, or is still taken for hung after such a call): a
+  // lookup that raised it was not refused, only not answered.
+  virtual int unansweredCalls() const { return 0; }
 };
 
 }  // namespace vex::platform
