@@ -10,6 +10,7 @@ set(VEX_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of a library per unity bat
 # The test sources of one shared test program: 0 puts them all into one batch,
 # which also makes two of them defining the same class a compile error.
 set(VEX_TEST_UNITY_BATCH_SIZE 0 CACHE STRING "Test sources of a shared test program per unity batch (0: all)")
+set(VEX_TEST_UNITY_SPLIT_ABOVE 40 CACHE STRING "With a batch size of 0, a test program of more sources than this compiles in two batches")
 
 # vex_automoc_only_where_needed(): Qt's meta-object compiler runs only for the
 # targets whose sources (or the headers beside them, which it would scan too)
@@ -920,10 +921,17 @@ function(vex_link_test_programs)
     # the same class or function outside an anonymous namespace are a compile
     # error, not a silent merge in the link; each test file keeps its helpers in
     # a namespace of its own so that alike names do not meet.
+    # A program of many sources (the end-to-end tests) compiles in two
+    # batches: one batch of them is the longest compile of the build, and it
+    # starts late, after the libraries it links; two let two cores share it.
     list(LENGTH _sources _source_count)
+    set(_batch_size ${VEX_TEST_UNITY_BATCH_SIZE})
+    if(_batch_size EQUAL 0 AND _source_count GREATER VEX_TEST_UNITY_SPLIT_ABOVE)
+      math(EXPR _batch_size "(${_source_count} + 1) / 2")
+    endif()
     if(_source_count GREATER 1)
       set_target_properties(${_program} PROPERTIES UNITY_BUILD ${VEX_UNITY_BUILD}
-        UNITY_BUILD_BATCH_SIZE ${VEX_TEST_UNITY_BATCH_SIZE})
+        UNITY_BUILD_BATCH_SIZE ${_batch_size})
     else()
       set_target_properties(${_program} PROPERTIES UNITY_BUILD OFF)
     endif()
