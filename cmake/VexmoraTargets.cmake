@@ -944,6 +944,20 @@ function(vex_link_test_programs)
   endforeach()
 endfunction()
 
+# vex_module(<target> OUTPUT_NAME <file name> SOURCES ... [LIBS ...]): a module
+# the program loads when it first needs it, built beside the program; only its
+# entry is exported, and the libraries it links stay its own.
+function(vex_module name)
+  cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VEX_LIBRARY_COMPILE_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${A_OUTPUT_NAME}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
 # vex_bench(<name> SOURCES ... [LIBS ...]): a benchmark program under bench/,
 # run by hand (never by CTest). No test runs one, so they stay out of `all`
 # (what `make test` builds); the target `benchmarks` builds them all, and

@@ -46,11 +46,7 @@ vex_library(vex_pins_markdown
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_pin_renderer.cpp
   LIBS vex_pins_markdown_engine vex_pins_markdown_job
 )
-# The module the program loads: only its entry is exported.
-add_library(vexmora_markdown_engine MODULE ${CMAKE_CURRENT_LIST_DIR}/markdown_engine_entry.cpp)
-target_compile_options(vexmora_markdown_engine PRIVATE ${VEX_LIBRARY_COMPILE_OPTIONS})
-target_link_libraries(vexmora_markdown_engine PRIVATE vex_pins_markdown_engine)
-target_link_options(vexmora_markdown_engine PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
-set_target_properties(vexmora_markdown_engine PROPERTIES PREFIX "" OUTPUT_NAME vexmora-markdown-engine
-  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# The module the program loads.
+vex_module(vexmora_markdown_engine OUTPUT_NAME vexmora-markdown-engine
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_engine_entry.cpp
+  LIBS vex_pins_markdown_engine)
