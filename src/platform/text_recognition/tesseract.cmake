@@ -21,4 +21,6 @@ vex_library(vex_platform_tesseract
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tesseract_module_loader.cpp
   LIBS vex_platform_base Qt6::Gui
 )
-add_dependencies(vex_platform_tesseract vexmora_text_recognition)
+# Whatever links it links after the module is built, and compiles meanwhile.
+set_property(TARGET vex_platform_tesseract APPEND PROPERTY INTERFACE_LINK_DEPENDS
+             "$<TARGET_FILE:vexmora_text_recognition>")
