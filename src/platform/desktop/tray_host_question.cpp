@@ -21,6 +21,9 @@ constexpr int kLateNoticeMilliseconds = 2000;
 
 enum State : int { NotAsked, Asking, Known };
 std::atomic<int> state{NotAsked};
+// Set as the worker's last step: until then it may still use the application
+// object, which must outlive it.
+std::atomic<bool> workerRunning{false};
 
 struct Waiter {
   QPointer<QObject> context;
@@ -48,12 +51,14 @@ const char* trayHostLateNotice() {
 void askTrayHost() {
   int expected = NotAsked;
   if (!state.compare_exchange_strong(expected, Asking)) return;
+  workerRunning.store(true);
   QThreadPool::globalInstance()->start([] {
     // Qt asks while the icon object is made and keeps the answer; an icon
     // never shown registers nothing with the host and leaves nothing behind.
     { QSystemTrayIcon probe; }
     state.store(Known);
     dispatchToMain(runWaiters);
+    workerRunning.store(false);
   });
   dispatchToMainAfter(kLateNoticeMilliseconds, [] {
     if (trayHostKnown()) return;
@@ -64,7 +69,7 @@ void askTrayHost() {
 
 bool trayHostKnown() { return state.load() == Known; }
 
-bool trayHostStillAsked() { return state.load() == Asking; }
+bool trayHostStillAsked() { return workerRunning.load(); }
 
 void whenTrayHostKnown(QObject* context, std::function<void()> known) {
   if (trayHostKnown()) {

@@ -30,8 +30,9 @@ bool trayHostKnown();
 // has gone by then.
 void whenTrayHostKnown(QObject* context, std::function<void()> known);
 
-// Whether the worker still waits for the host's answer (a silent watcher,
-// until the bus gives up on it).
+// Whether the worker that asks the host still runs: it waits for the host's
+// answer (a silent watcher, until the bus gives up on it), or has just had it
+// and is handing it to the main thread.
 bool trayHostStillAsked();
 
 // The line that tells a person at a terminal why the tray icon is late.
