@@ -61,10 +61,14 @@ vex_test(e2e_capture_window_placement_test
 )
 set_property(TEST e2e_capture_window_placement_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*OnADesk*")
 # The same windows on a desk of a 1920x1080 monitor with a 3840x2160 one at its
-# right: the toolbar's and the GIF panel's cases, each an entry of its own.
+# right: the toolbar's, the capture panels' (and a GIF recording's toolbar)
+# and the whiteboard's cases, each an entry of its own.
 vex_test_more_cases(e2e_desk_capture_placement_test e2e_capture_window_placement_test TIMEOUT 900
   ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 5760x2160x24"
   FILTER "*OnADesk.TheToolbar*")
 vex_test_more_cases(e2e_desk_gif_panel_placement_test e2e_capture_window_placement_test TIMEOUT 900
   ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 5760x2160x24"
-  FILTER "*OnADesk.TheGifPanel*")
+  FILTER "*OnADesk.TheCapturePanels*")
+vex_test_more_cases(e2e_desk_whiteboard_placement_test e2e_capture_window_placement_test TIMEOUT 600
+  ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 5760x2160x24"
+  FILTER "*OnADesk.TheGuideKeepsClearOfTheWhiteboard*")
