@@ -66,18 +66,17 @@ class CapturePlacementCases : public CapturePlacementTest {
   // A window of another program to turn into the whiteboard, `colour` at
   // `where`, started once the window manager (if any) takes windows on:
   // window recognition takes it once it names its process.
-  std::unique_ptr<QProcess> showBoardSource(const QRect& where, const char* colour) {
-    auto source = std::make_unique<QProcess>();
+  void showBoardSource(const QRect& where, const char* colour, std::unique_ptr<QProcess>& source) {
+    source = std::make_unique<QProcess>();
     source->setProcessEnvironment(environment());
     source->start(QStringLiteral("xmessage"),
                   {QStringLiteral("-geometry"),
                    QStringLiteral("%1x%2+%3+%4").arg(where.width()).arg(where.height()).arg(where.x()).arg(where.y()),
                    QStringLiteral("-bg"), QString::fromLatin1(colour), QStringLiteral("whiteboard source")});
-    EXPECT_TRUE(source->waitForStarted(5000));
-    const QRgb shown = 0xFF000000 | QColor(QString::fromLatin1(colour)).rgb();
-    EXPECT_TRUE(waitFor([&] { return screen().pixelAt(where.center()) == shown; }, 15000)) << "xmessage did not show";
-    EXPECT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), source->processId()));
-    return source;
+    ASSERT_TRUE(source->waitForStarted(5000));
+    const QRgb shown = QColor(QString::fromLatin1(colour)).rgb();
+    ASSERT_TRUE(waitFor([&] { return screen().pixelAt(where.center()) == shown; }, 15000)) << "xmessage did not show";
+    ASSERT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), source->processId()));
   }
   static void closeBoardSource(QProcess& source) {
     source.kill();
@@ -220,8 +219,8 @@ TEST_P(CaptureWindowPlacement, TheGuideKeepsClearOfTheWhiteboardToolbarBeforeAnd
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
   const QRect where(300, 250, 240, 160);
-  const std::unique_ptr<QProcess> source = showBoardSource(where, "#3366aa");
-  ASSERT_FALSE(HasFailure());
+  std::unique_ptr<QProcess> source;
+  ASSERT_NO_FATAL_FAILURE(showBoardSource(where, "#3366aa", source));
   for (const Look& look : kLooks) {
     ASSERT_NO_FATAL_FAILURE(startIn(look));
     ASSERT_NO_FATAL_FAILURE(expectGuideClearOfTheWhiteboardToolbar(where.center()));
@@ -367,8 +366,8 @@ TEST_P(CaptureWindowPlacementOnADesk, TheGuideKeepsClearOfTheWhiteboardToolbarOn
       SCOPED_TRACE(std::string(board.monitor == kSmall ? "on the small monitor, " : "on the large monitor, ") +
                    look.language + " scale " + std::to_string(look.scale));
       selectOn(board.monitor);
-      const std::unique_ptr<QProcess> source = showBoardSource(board.source, board.colour);
-      ASSERT_FALSE(HasFailure());
+      std::unique_ptr<QProcess> source;
+      ASSERT_NO_FATAL_FAILURE(showBoardSource(board.source, board.colour, source));
       ASSERT_NO_FATAL_FAILURE(expectGuideClearOfTheWhiteboardToolbar(board.source.center()));
       closeBoardSource(*source);
     }
