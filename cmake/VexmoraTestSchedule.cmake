@@ -58,6 +58,7 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_capture_window_placement_test 170
   e2e_live_capture_outputs_test 145
   e2e_automation_answers_test 105
+  e2e_desk_gif_panel_placement_test 90
   ocr_system_recognition_test 85
   ocr_pin_text_recognition_test 80
   e2e_scrolling_capture_test 75
@@ -70,8 +71,8 @@ set(VEX_SLOW_TEST_SECONDS
   install_package_test 50
   automation_second_instance_test 45
   e2e_capture_early_press_test 45
-  e2e_desk_gif_panel_placement_test 40
   e2e_selftest_desktop_visual 40
+  e2e_desk_ruler_hud_dock_test 40
   e2e_window_order_test 40
   e2e_automation_windows_test 35
   e2e_launch_termination_test 35
@@ -92,6 +93,7 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_pin_reedit_outputs_test 30
   e2e_pins_test 30
   e2e_road_a_test 30
+  e2e_ruler_hud_dock_test 30
   e2e_settings_small_screen_test 30
   e2e_text_recognition_test 30
   e2e_update_help_test 30
@@ -100,6 +102,7 @@ set(VEX_SLOW_TEST_SECONDS
   pins_group_persistence_test 25
   translation_coordinator_test 25
   e2e_desk_tool_labels_test 25
+  e2e_desk_whiteboard_placement_test 25
   e2e_small_monitor_capture_test 22
   e2e_usage_guide_text_test 20
   e2e_selftest_text_fit_narrow 20
