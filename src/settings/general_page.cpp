@@ -271,6 +271,7 @@ void SettingsController::buildHistoryBlock(QWidget* page) {
 
 void SettingsController::applyHistoryDirectory(const QUrl& url) {
   if (!window_) return;
+  buildPageIfNeeded(kGeneralTab);
   pendingHistoryDirectoryURL_ = url.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash);
   pendingHistoryUsesDefault_ = false;
   historyDirectoryField_->setText(pendingHistoryDirectoryURL_.toLocalFile());
@@ -280,6 +281,7 @@ void SettingsController::applyHistoryDirectory(const QUrl& url) {
 
 void SettingsController::settingsSaveHistoryLimits() {
   if (!window_) return;
+  buildPageIfNeeded(kGeneralTab);
   const auto days = parseWholeFieldInteger(historyDaysField_->text().toStdString(), kMaximumRetentionDays);
   const auto entries = parseWholeFieldInteger(historyEntriesField_->text().toStdString(), kMaximumHistoryEntries);
   history::VexmoraCaptureHistory& store = historyStore();

@@ -156,31 +156,100 @@ void SettingsController::buildSettingsWindowIfNeeded() {
 
   // Pages get their size before they are filled.
   applyAnchoring();
-
-  buildGeneralTop(pages[kGeneralTab]);
-  buildShortcutsPage(settingsHotkeyTabView_->page(0), false);
-  buildShortcutsPage(settingsHotkeyTabView_->page(1), true);
-  buildPermissionBlock(pages[kGeneralTab]);
-  watermarkPage_ = new WatermarkSettingsPage(settingsPersonalizationTabView_->page(0));
-  for (QWidget* w : watermarkPage_->bottomAnchoredWidgets())
-    bottomAnchored_.push_back({w, w->parentWidget()->height() - w->geometry().bottom() - 1});
-  stickerPage_ = new StickerSettingsPage(settingsPersonalizationTabView_->page(1));
-  for (QWidget* w : stickerPage_->bottomAnchoredWidgets())
-    bottomAnchored_.push_back({w, w->parentWidget()->height() - w->geometry().bottom() - 1});
-  buildToolbarItemsPage(settingsPersonalizationTabView_->page(2));
-  buildHistoryBlock(pages[kGeneralTab]);
-  ocrPage_ = new OcrSettingsPage(pages[kOcrTab]);
-  translationPage_ = new TranslationSettingsPage(pages[kTranslationTab], translationServices_);
-  for (QWidget* w : translationPage_->bottomAnchoredWidgets())
-    bottomAnchored_.push_back({w, w->parentWidget()->height() - w->geometry().bottom() - 1});
-  buildAboutPage(pages[kAboutTab]);
+  fillPageSize_ = settingsTabView_->page(kGeneralTab)->size();
+  pageBuilt_.fill(false);
 
   for (SettingsTabView* view : {settingsTabView_, settingsHotkeyTabView_, settingsPersonalizationTabView_})
     connect(view, &SettingsTabView::didSelectTab, this, [this] { onTabSelected(); });
   qApp->installEventFilter(this);
-  refreshSettingsValues();
-  ocrPage_->refreshSettingsOcrEditor();
-  stickerPage_->refreshSettingsStickerGrid();
+  // The pages are filled as they are shown: showSettingsSection fills the one
+  // it opens on.
+}
+
+bool SettingsController::pageIsBuilt(int tab) const {
+  return window_ && tab >= 0 && tab < kSettingsTabCount && pageBuilt_[size_t(tab)];
+}
+
+void SettingsController::buildPageIfNeeded(int tab) {
+  if (!window_ || tab < 0 || tab >= kSettingsTabCount || pageBuilt_[size_t(tab)]) return;
+  pageBuilt_[size_t(tab)] = true;
+  QWidget* page = settingsTabView_->page(tab);
+  // Controls made inside a shown widget would stay hidden: the page is
+  // filled hidden and shows them all when it shows again.
+  const bool shown = page->isVisible();
+  if (shown) page->hide();
+  // Every page is filled at the one size, whichever tab is selected now, so
+  // its controls sit where they would in a window that filled them all at once.
+  page->resize(fillPageSize_);
+  if (tab == kShortcutsTab) settingsHotkeyTabView_->setFrame(QRect(QPoint(0, 0), fillPageSize_));
+  if (tab == kPersonalizationTab) settingsPersonalizationTabView_->setFrame(QRect(QPoint(0, 0), fillPageSize_));
+  fillPage(tab);
+  applyAnchoring();
+  if (shown) page->show();
+}
+
+void SettingsController::fillPage(int tab) {
+  const auto anchorAtTheBottom = [this](const auto& widgets) {
+    for (QWidget* w : widgets)
+      bottomAnchored_.push_back({w, w->parentWidget()->height() - w->geometry().bottom() - 1});
+  };
+  switch (tab) {
+    case kGeneralTab:
+      buildGeneralTop(settingsTabView_->page(kGeneralTab));
+      buildPermissionBlock(settingsTabView_->page(kGeneralTab));
+      buildHistoryBlock(settingsTabView_->page(kGeneralTab));
+      refreshGeneralPage();
+      refreshPermissionWindow();
+      break;
+    case kOcrTab:
+      ocrPage_ = new OcrSettingsPage(settingsTabView_->page(kOcrTab));
+      ocrPage_->refreshSettingsOcrEditor();
+      break;
+    case kShortcutsTab:
+      buildShortcutsPage(settingsHotkeyTabView_->page(0), false);
+      buildShortcutsPage(settingsHotkeyTabView_->page(1), true);
+      refreshShortcutRows();
+      break;
+    case kPersonalizationTab:
+      watermarkPage_ = new WatermarkSettingsPage(settingsPersonalizationTabView_->page(0));
+      anchorAtTheBottom(watermarkPage_->bottomAnchoredWidgets());
+      stickerPage_ = new StickerSettingsPage(settingsPersonalizationTabView_->page(1));
+      anchorAtTheBottom(stickerPage_->bottomAnchoredWidgets());
+      buildToolbarItemsPage(settingsPersonalizationTabView_->page(2));
+      watermarkPage_->refreshSettingsWatermarkEditingState();
+      stickerPage_->refreshSettingsStickerGrid();
+      break;
+    case kTranslationTab:
+      translationPage_ = new TranslationSettingsPage(settingsTabView_->page(kTranslationTab), translationServices_);
+      anchorAtTheBottom(translationPage_->bottomAnchoredWidgets());
+      translationPage_->refreshSettingsTranslationEditor();
+      break;
+    case kAboutTab:
+      buildAboutPage(settingsTabView_->page(kAboutTab));
+      break;
+    default:
+      break;
+  }
+}
+
+OcrSettingsPage* SettingsController::ocrPage() {
+  buildPageIfNeeded(kOcrTab);
+  return ocrPage_;
+}
+
+WatermarkSettingsPage* SettingsController::watermarkPage() {
+  buildPageIfNeeded(kPersonalizationTab);
+  return watermarkPage_;
+}
+
+TranslationSettingsPage* SettingsController::translationPage() {
+  buildPageIfNeeded(kTranslationTab);
+  return translationPage_;
+}
+
+StickerSettingsPage* SettingsController::stickerPage() {
+  buildPageIfNeeded(kPersonalizationTab);
+  return stickerPage_;
 }
 
 void SettingsController::applyAnchoring() {
@@ -211,6 +280,7 @@ void SettingsController::applyAnchoring() {
 void SettingsController::showSettingsSection(int section, bool beginHotkeyCapture, bool clipboard) {
   buildSettingsWindowIfNeeded();
   const int tab = settingsTabForSection(section, settingsTabView_->currentIndex());
+  buildPageIfNeeded(tab);
   settingsTabView_->setCurrentIndex(tab);
   resizeSettingsWindowForSelectedContent();
   placeSettingsWindowOnAScreenThatHoldsIt();
@@ -265,6 +335,10 @@ void SettingsController::resizeSettingsWindowForSelectedContent() {
 
 void SettingsController::onTabSelected() {
   if (!window_) return;
+  // A sub-tab belongs to the page of its main tab.
+  buildPageIfNeeded(sender() == settingsHotkeyTabView_          ? int(kShortcutsTab)
+                    : sender() == settingsPersonalizationTabView_ ? int(kPersonalizationTab)
+                                                                  : settingsTabView_->currentIndex());
   if (sender() == settingsPersonalizationTabView_ && settingsPersonalizationTabView_->currentIndex() == 2)
     refreshSettingsToolbarVisibility();
   if (sender() == settingsPersonalizationTabView_ && settingsPersonalizationTabView_->currentIndex() == 0 &&
@@ -335,11 +409,13 @@ void SettingsController::releaseSettingsObjectReferences() {
   translationPage_ = nullptr;
   stickerPage_ = nullptr;
   bottomAnchored_.clear();
+  pageBuilt_.fill(false);
 }
 
-SettingsController::Controls SettingsController::controls() const {
+SettingsController::Controls SettingsController::controls() {
   Controls c;
   if (!window_) return c;
+  for (int tab = 0; tab < kSettingsTabCount; ++tab) buildPageIfNeeded(tab);
   c.window = window_;
   c.tabView = settingsTabView_;
   c.hotkeyTabView = settingsHotkeyTabView_;

@@ -1,7 +1,9 @@
 #pragma once
 // The settings window and everything it holds: six tabs (General, OCR,
 // Shortcuts, Personalisation, Translation, About), built on first use and
-// released when closed. Controls write their setting as they change.
+// released when closed. A tab's page is filled the first time it is shown (or
+// its controls are asked for), so opening the window costs one page.
+// Controls write their setting as they change.
 
 #include <QPointer>
 #include <QString>
@@ -100,12 +102,19 @@ class SettingsController : public QObject {
   // General page: the folder picker of the history folder's "…" button.
   void chooseHistoryDirectory();
 
-  OcrSettingsPage* ocrPage() const { return ocrPage_; }
-  WatermarkSettingsPage* watermarkPage() const { return watermarkPage_; }
-  TranslationSettingsPage* translationPage() const { return translationPage_; }
-  StickerSettingsPage* stickerPage() const { return stickerPage_; }
-  // The controls the settings-window diagnostic measures; every member is null
-  // (and every list empty) while there is no window.
+  // The pages of the open window, filled now when they were not yet; null
+  // while there is no window.
+  OcrSettingsPage* ocrPage();
+  WatermarkSettingsPage* watermarkPage();
+  TranslationSettingsPage* translationPage();
+  StickerSettingsPage* stickerPage();
+  // Fills the page of a main tab unless it is filled already (nothing
+  // without a window or for an index outside the tabs).
+  void buildPageIfNeeded(int tab);
+  bool pageIsBuilt(int tab) const;
+  // The controls the settings-window diagnostic measures, every page filled
+  // first; every member is null (and every list empty) while there is no
+  // window.
   struct Controls {
     QWidget* window = nullptr;
     SettingsTabView* tabView = nullptr;
@@ -131,7 +140,7 @@ class SettingsController : public QObject {
     WatermarkSettingsPage* watermarkPage = nullptr;
     StickerSettingsPage* stickerPage = nullptr;
   };
-  Controls controls() const;
+  Controls controls();
   // Nothing of the window is held any more: the window, its pages and
   // controls, and the shortcut recorder.
   bool objectReferencesReleased() const;
@@ -144,6 +153,7 @@ class SettingsController : public QObject {
 
  private:
   void onTabSelected();
+  void fillPage(int tab);
   void buildGeneralTop(QWidget* page);
   void buildPermissionBlock(QWidget* page);
   void buildHistoryBlock(QWidget* page);
@@ -223,6 +233,10 @@ class SettingsController : public QObject {
   int pageWidth_ = kSettingsWindowWidth - 2 * kSettingsTabInset;
   // The content height the selected tab was designed with.
   int designHeight_ = kSettingsInitialHeight;
+  // The size every main page has while it is filled (the size of them all
+  // when the window is made); the anchoring then fits it to the selected tab.
+  QSize fillPageSize_;
+  std::array<bool, kSettingsTabCount> pageBuilt_{};
 };
 
 // Keys of the switches this window writes.

@@ -114,6 +114,8 @@ void SettingsController::setHotkeyStatus(bool inApp, const QString& text, bool e
 
 void SettingsController::beginSettingsHotkeyCaptureAtIndex(int captureIndex) {
   if (captureIndex == kFixedDeleteCaptureIndex || !window_) return;
+  // The recording shows on the slot's button.
+  buildPageIfNeeded(kShortcutsTab);
   stopSettingsHotkeyCapture();
   setHotkeyStatus(captureIndex >= kInAppCaptureIndexBase, QString(), false);
   // Our own hot keys let go while recording, so a combination already in use

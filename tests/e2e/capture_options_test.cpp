@@ -84,8 +84,20 @@ TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
 
   // The size applies to that capture only: the hot key's capture starts without a selection.
   ASSERT_TRUE(openCapture());
-  // A preset selection shows its toolbar together with the capture window.
-  EXPECT_FALSE(toolbarWindow(3000).has_value()) << "the tray's size was used again";
+  // A preset selection shows its toolbar as the capture windows come up,
+  // before the shortcut guide that the capture shows last: once the guide
+  // (or a toolbar) stands, and a window manager has handled what came
+  // before, a toolbar would show.
+  const auto guideOrToolbar = [&] {
+    for (const MappedWindow& w : residentWindows())
+      if (w.geometry != screenRect() && w.geometry.width() > 100 && w.geometry.size() != QSize(135, 218) &&
+          screenRect().contains(w.geometry))
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(waitFor(guideOrToolbar, 15000)) << "the capture shows neither its shortcut guide nor a toolbar";
+  ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp());
+  EXPECT_FALSE(toolbarWindow(0).has_value()) << "the tray's size was used again";
   tapKey(kEscape);
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
   EXPECT_TRUE(residentRunning()) << residentOutput();
@@ -103,9 +115,17 @@ TEST_P(CaptureOptions, ATypedJpegNameIsSavedAsAPngAndTheHotKeyLeavesThePanelAlon
   ASSERT_TRUE(dialog) << "no save dialog";
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
 
-  // The capture hot key while the panel is open starts no second capture.
+  // The capture hot key while the panel is open starts no second capture:
+  // the program says it let the key go, and a capture it started would have
+  // stood by then (the key's handler shows it before it returns).
+  const auto keyLetGo = [&] {
+    return QString::fromStdString(residentOutput()).count(QStringLiteral("截图对话框打开时忽略截图快捷键"));
+  };
+  const qsizetype letGoBefore = keyLetGo();
   tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
-  EXPECT_FALSE(waitFor([&] { return !captureWindows().empty(); }, 2500)) << "a second capture opened over the panel";
+  EXPECT_TRUE(waitFor([&] { return keyLetGo() > letGoBefore || !captureWindows().empty(); }, 15000))
+      << "the hot key over the panel was never handled";
+  EXPECT_TRUE(captureWindows().empty()) << "a second capture opened over the panel";
   ASSERT_TRUE(screen().isViewable(dialog->id)) << "the panel went away";
 
   const QString folder = homePath() + QStringLiteral("/HOME");
@@ -262,13 +282,15 @@ TEST_P(CaptureOptions, TheCopiedToastHiddenByTheNextCaptureDoesNotComeBack) {
   ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000));
   ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000));
   tapKey(kEscape);
+  // The program shows again what the capture hid before it takes the capture
+  // window down: once that is gone (and a window manager has handled what
+  // came before), a toast brought back stands over the middle of the screen.
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
-  // For three seconds after the capture the middle of the screen shows the picture, never the toast.
-  QElapsedTimer watching;
-  watching.start();
-  bool cameBack = false;
-  while (watching.elapsed() < 3000 && !cameBack) cameBack = toastShown();
-  EXPECT_FALSE(cameBack) << "the toast came back after the capture";
+  ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp());
+  const std::vector<MappedWindow> shown = residentWindows();
+  const auto overTheToast = [&](const MappedWindow& w) { return w.geometry.intersects(toast); };
+  EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), overTheToast)) << "the toast came back after the capture";
+  EXPECT_FALSE(toastShown()) << "the toast came back after the capture";
   EXPECT_TRUE(pictureShownUndimmed(toast));
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }

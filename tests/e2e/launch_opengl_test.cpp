@@ -4,8 +4,10 @@
 // user's resident, after its first-launch window and a capture, has no piece
 // of it in its memory map and wrote no warning about it. A user who names a
 // GL integration of the toolkit's keeps it. Nor has it loaded what it loads
-// only on demand: the web engine of text cards and the text recogniser. The
-// real vexmora binary without a window manager and under openbox.
+// only on demand: the web engine of text cards and the text recogniser; nor,
+// once its first-launch window shows, the toolkit's image format plugins (the
+// window's other pages, whose icons read images, are made when first shown).
+// The real vexmora binary without a window manager and under openbox.
 
 #include <QFile>
 
@@ -35,9 +37,10 @@ class LaunchOpenGL : public VexmoraE2eTest {
 
 TEST_P(LaunchOpenGL, ANewUsersLaunchSetsNoOpenGLUpAndAUsersOwnChoiceStands) {
   ASSERT_NO_FATAL_FAILURE(startResident());
+  const QString maps = QStringLiteral("/proc/%1/maps").arg(residentPid());
+  EXPECT_TRUE(imageFormatPluginsMapped(maps).isEmpty()) << imageFormatPluginsMapped(maps).join(' ').constData();
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
   EXPECT_TRUE(openGLSetUpMapped(residentPid()).isEmpty()) << openGLSetUpMapped(residentPid()).join(' ').constData();
-  const QString maps = QStringLiteral("/proc/%1/maps").arg(residentPid());
   EXPECT_TRUE(webEnginePiecesMapped(maps).isEmpty()) << webEnginePiecesMapped(maps).join(' ').constData();
   EXPECT_TRUE(textRecognitionPiecesMapped(maps).isEmpty()) << textRecognitionPiecesMapped(maps).join(' ').constData();
   ASSERT_NO_FATAL_FAILURE(stopResident());

@@ -52,10 +52,13 @@ TEST_P(SettingsWindowE2E, TheFirstLaunchShowsThePermissionRowsOnceAndNoCaptureBr
   for (int capture = 0; capture < 2; ++capture) {
     ASSERT_TRUE(openCapture());
     tapKey(0xff1b);  // Esc
+    // A window shown as the capture starts comes back as it closes: the
+    // program shows it before it takes the capture window down, so once that
+    // is gone (and a window manager has handled what came before) a window
+    // brought back would show.
     ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
-    // A window shown as the capture starts comes back as it closes.
-    EXPECT_FALSE(waitFor([&] { return settingsWindowShown().has_value(); }, 2000))
-        << "capture " << capture << " brought the settings window back";
+    ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp());
+    EXPECT_FALSE(settingsWindowShown().has_value()) << "capture " << capture << " brought the settings window back";
   }
 
   ASSERT_NO_FATAL_FAILURE(stopResident());
