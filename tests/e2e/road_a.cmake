@@ -8,6 +8,7 @@ pkg_check_modules(VEX_E2E_XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms
 # the tests do (their flags and precompiled header).
 add_library(vex_e2e_harness STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vexmora_e2e.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crash_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_monitors.cpp
 )
 vex_shared_test_objects(_vex_harness_test_client ${CMAKE_CURRENT_LIST_DIR}/x11_test_client.cpp)

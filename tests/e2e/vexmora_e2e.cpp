@@ -1,5 +1,7 @@
 #include "e2e/vexmora_e2e.h"
 
+#include "e2e/crash_report.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -210,6 +212,8 @@ QMap<QString, QString> readKeyValues(const QString& path) {
 namespace {
 
 constexpr char kStoppedByTheTest[] = "stoppedByTheTest";
+// The resident's process id, kept past its end for the report of a crash.
+constexpr char kResidentPid[] = "residentPid";
 
 // A second `vexmora` of a command line: one still running when it goes (the
 // test is over) did not end by itself, which fails the test.
@@ -356,7 +360,8 @@ void VexmoraE2eTest::resumeResident() {
 void VexmoraE2eTest::checkResidentExit(const char* how) {
   residentExitChecked_ = true;
   EXPECT_EQ(resident_.exitStatus(), QProcess::NormalExit)
-      << "vexmora " << how << " with a crash (signal " << resident_.exitCode() << ")";
+      << "vexmora " << how << " with a crash (signal " << resident_.exitCode() << ")\n"
+      << crashReport(resident_, resident_.property(kResidentPid).toLongLong(), resident_.program(), home_.path());
   if (resident_.exitStatus() == QProcess::NormalExit) {
     EXPECT_EQ(resident_.exitCode(), 0) << "vexmora " << how << " with exit code " << resident_.exitCode();
   }
@@ -548,8 +553,10 @@ void VexmoraE2eTest::startResident() { startResidentProgram(program_); }
 void VexmoraE2eTest::launchResident(const QString& program) {
   resident_.setProcessEnvironment(env_);
   resident_.setWorkingDirectory(home_.path());
+  keepCoreFiles(resident_);
   resident_.start(program.isEmpty() ? program_ : program, {});
   ASSERT_TRUE(resident_.waitForStarted(5000));
+  resident_.setProperty(kResidentPid, resident_.processId());
   residentStarted_ = true;
   residentExitChecked_ = false;
 }

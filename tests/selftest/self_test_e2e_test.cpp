@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "e2e/accessible_app.h"
+#include "e2e/crash_report.h"
 #include "e2e/vexmora_e2e.h"
 #include "e2e/x11_monitors.h"
 #include "platform/desktop/accessibility_switch.h"
@@ -52,7 +53,12 @@ struct SelfTestRun {
   bool finished = false;
   int exitCode = -1;
   QString standardError;
+  // For a run that a signal ended: which one, and where it was.
+  std::string crash;
 };
+
+// The process id a run had, kept past its end for the report of a crash.
+constexpr char kStartedPid[] = "startedPid";
 
 class SelfTest : public VexmoraE2eTest {
  protected:
@@ -95,8 +101,10 @@ class SelfTest : public VexmoraE2eTest {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(homePath());
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    keepCoreFiles(process);
     process.start(program, {});
     ASSERT_TRUE(process.waitForStarted(10000));
+    process.setProperty(kStartedPid, process.processId());
   }
 
   // Waits for the process to end by itself (a loaded machine gets a generous deadline).
@@ -106,6 +114,11 @@ class SelfTest : public VexmoraE2eTest {
     run.standardError = QString::fromUtf8(process.readAllStandardError());
     if (run.finished && process.exitStatus() == QProcess::NormalExit) run.exitCode = process.exitCode();
     if (!run.finished) std::fprintf(stderr, "still running; standard error so far:\n%s\n", qPrintable(run.standardError));
+    // A crash is told with what the program wrote before it, whatever the
+    // test goes on to check.
+    run.crash = crashReport(process, process.property(kStartedPid).toLongLong(), process.program(), homePath());
+    if (!run.crash.empty())
+      std::fprintf(stderr, "%s\nits standard error:\n%s\n", run.crash.c_str(), qPrintable(run.standardError));
     return run;
   }
 
@@ -159,7 +172,7 @@ class SelfTest : public VexmoraE2eTest {
     if (report.patternBackground) ASSERT_NO_FATAL_FAILURE(setPatternBackground());
     const SelfTestRun run = runSelfTest(report.selfTest, report.extra, report.milliseconds);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, report.exitCode) << qPrintable(run.standardError);
+    EXPECT_EQ(run.exitCode, report.exitCode) << run.crash << qPrintable(run.standardError);
     for (const QString& line : report.lines) EXPECT_LINE(run.standardError, line);
     for (const QString& text : report.absent)
       EXPECT_FALSE(run.standardError.contains(text)) << qPrintable(run.standardError);
@@ -398,7 +411,7 @@ TEST_P(SelfTest, SettingsWindowPassesItsChecksAndLetsGoOfItsObjects) {
     if (!c.folder.isEmpty()) extra.push_back({QStringLiteral("VEXMORA_STICKER_STORE_DIRECTORY"), c.folder});
     const SelfTestRun run = runSelfTest(QStringLiteral("settings-window"), extra, 180000);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.crash;
     EXPECT_LINE(run.standardError, QStringLiteral(R"(\[VexmoraSelfTest\] settings-content=watermark:1111 page:\d+x\d+ )"
                                                   R"(type-y:\d+ list-y:60\+\d+ footer-y:14/\d+ hotkey:1 general:1)"));
     EXPECT_LINE(run.standardError,
@@ -455,7 +468,7 @@ TEST_P(SelfTest, EveryWindowShowsItsTextsWholeInBothLanguages) {
       const QRegularExpression seen(QStringLiteral(R"(\[VexmoraSelfTest\] text-fit=alerts:(\S*))"));
       const QStringList shown = seen.match(run.standardError).captured(1).split(QLatin1Char(','));
       for (const QString& alert : alerts) EXPECT_TRUE(shown.contains(alert)) << alert.toStdString();
-      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_EQ(run.exitCode, 0) << run.crash;
     }
   }
 }
@@ -609,7 +622,7 @@ TEST_P(SelfTest, DesktopVisualWritesTheToolsPictureOnlyToANewFile) {
                                 {{QStringLiteral("VEXMORA_SELF_TEST_TOOL"), QString::fromLatin1(c.tool)},
                                  {QStringLiteral("VEXMORA_SELF_TEST_OUTPUT"), c.output}});
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.crash;
     EXPECT_LINE(run.standardError, QRegularExpression::escape(QStringLiteral("[VexmoraSelfTest] ") + c.line));
   }
   const QImage picture(fresh);
