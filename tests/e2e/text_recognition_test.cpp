@@ -6,6 +6,7 @@
 // a drag across a recognised line copying that line (read by xclip), and a
 // translation answered by a local HTTPS server.
 
+#include <QFile>
 #include <QImage>
 
 #include <optional>
@@ -283,6 +284,89 @@ TEST_P(TextRecognition, TranslateWithoutCredentialsSaysNoneAreSet) {
         },
         150000))
         << "translation pane: " << shown.toStdString();
+  }
+}
+
+// While the recogniser works, the result panel says so in the UI language,
+// read off the screen: the ink of the pane's first line is as wide as the
+// text drawn in the widgets' font, not as the other language's. The
+// recogniser is a command of the user's (the external recogniser) that
+// answers only when the test lets it, so the text stays as long as the test
+// reads it; its answer then takes the line's place.
+TEST_P(TextRecognition, ThePanelSaysItIsRecognisingInTheUiLanguage) {
+  const QString recognisingInChinese = QStringLiteral("正在识别…"), recognisingInEnglish = QStringLiteral("Recognizing…");
+  const QString answer = QStringLiteral("Vexmora read this line");
+  const struct Look {
+    const char* language;  // LANGUAGE: the UI language of a first launch
+    int scale;             // QT_SCALE_FACTOR
+  } looks[] = {{"zh_CN", 1}, {"en_US", 1}, {"zh_CN", 2}, {"en_US", 2}};
+  const Picture picture = renderPicture();
+  ASSERT_FALSE(picture.image.isNull()) << "the text picture could not be made";
+  ASSERT_TRUE(showPicture(picture.image));
+  const QString release = homePath() + QStringLiteral("/release-recogniser");
+  for (const Look& look : looks) {
+    SCOPED_TRACE(std::string(look.language) + " at scale " + std::to_string(look.scale));
+    const int s = look.scale;
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+    }
+    QFile::remove(release);
+    // The recogniser: a shell that waits for the release file (a minute at
+    // most, should the test end before it), then prints the answer as plain
+    // text.
+    ASSERT_NO_FATAL_FAILURE(writeDefaults(
+        "<key>ocr.external.transport</key><integer>2</integer>"
+        "<key>ocr.external.executablePath</key><string>/bin/sh</string>"
+        "<key>ocr.external.commandOutput</key><integer>2</integer>"
+        "<key>ocr.external.arguments</key><string>-c\ni=0; while [ ! -e \"$0\" -a $i -lt 1200 ]; do /bin/sleep 0.05; "
+        "i=$((i + 1)); done; echo '" +
+        answer.toUtf8() + "'\n" + release.toUtf8() + "\n{input}</string>"));
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+    ASSERT_TRUE(clickToolbarAction("ocr"));
+
+    // The panel: 280 points wide, 8 points right of the selection, top-aligned.
+    std::optional<MappedWindow> panel;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          panel = windowWhere([&](const QRect& g) {
+            return g.width() == 280 * s && std::abs(g.left() - (selection_.right() + 1 + 8 * s)) <= 2 * s &&
+                   std::abs(g.top() - selection_.top()) <= 2 * s;
+          });
+          return panel.has_value();
+        },
+        30000))
+        << "no result panel";
+    // The first line of the text pane: below the 32-point title, inside the
+    // pane's 8 + 4 point margins, clear of its scroll bar.
+    const QRect firstLine(panel->geometry.topLeft() + QPoint(12, 32) * s, QSize(280 - 24 - 16, 28) * s);
+    const auto shownWidth = [&] {
+      return inkColumnSpan(screen().grabScreen(firstLine), [](QRgb c) { return qGray(c) > 110; });
+    };
+    const auto expectLine = [&](const QString& expected, const QString& other, const char* what) {
+      const std::optional<int> width = textInkWidth(expected, 13 * s), otherWidth = textInkWidth(other, 13 * s);
+      ASSERT_TRUE(width && otherWidth) << "the text could not be drawn";
+      // The two differ by far more than two renderings of one text may.
+      ASSERT_GT(std::abs(*width - *otherWidth), 8 * s);
+      int shown = 0;
+      EXPECT_TRUE(waitFor([&] { return std::abs((shown = shownWidth()) - *width) <= 4 * s; }, 30000))
+          << what << ": the pane's first line is " << shown << " px wide, \"" << expected.toStdString() << "\" "
+          << *width << ", \"" << other.toStdString() << "\" " << *otherWidth;
+    };
+    const bool english = std::string(look.language) == "en_US";
+    const QString recognising = english ? recognisingInEnglish : recognisingInChinese;
+    const QString otherLanguage = english ? recognisingInChinese : recognisingInEnglish;
+    ASSERT_NO_FATAL_FAILURE(expectLine(recognising, otherLanguage, "recognising"));
+    // The recogniser answers: its text replaces the line.
+    {
+      QFile file(release);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_NO_FATAL_FAILURE(expectLine(answer, recognising, "recognised"));
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 15000)) << "Esc did not close the capture";
   }
 }
 
