@@ -309,7 +309,8 @@ TEST_P(HistoryDockEndToEnd, TheOpenDockListsNewCapturesAndPinsAndAPreviewShowsOn
           return !left.has_value();
         },
         15000))
-        << "a preview " << left->geometry.width() << "x" << left->geometry.height() << " stays without its card hovered";
+        << "a preview " << left->geometry.width() << "x" << left->geometry.height()
+        << " stays without its card hovered";
 
     // A capture pinned from its toolbar while the dock is open: its card comes
     // first, the copied one second, without closing the dock.

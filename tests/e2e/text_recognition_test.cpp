@@ -394,13 +394,16 @@ TEST_P(TextRecognition, ThePanelSaysItIsRecognisingAndTranslatingInTheUiLanguage
     ASSERT_TRUE(waitFor(
         [&] {
           const std::optional<QPoint> picker = findPanel() ? lowestPickerTitle(panel->geometry) : std::nullopt;
-          if (picker) translationLine = QRect(panel->geometry.left() + 12 * s, picker->y() + 5 + 6 * s, 240 * s, 26 * s);
+          if (picker)
+            translationLine = QRect(panel->geometry.left() + 12 * s, picker->y() + 5 + 6 * s, 240 * s, 26 * s);
           return picker.has_value();
         },
         15000))
         << "no language bar in the panel";
-    const std::optional<int> translating = textInkWidth(english ? translatingInEnglish : translatingInChinese, 13 * s),
-                             otherTranslating = textInkWidth(english ? translatingInChinese : translatingInEnglish, 13 * s);
+    const QString translatingText = english ? translatingInEnglish : translatingInChinese;
+    const QString otherTranslatingText = english ? translatingInChinese : translatingInEnglish;
+    const std::optional<int> translating = textInkWidth(translatingText, 13 * s),
+                             otherTranslating = textInkWidth(otherTranslatingText, 13 * s);
     ASSERT_TRUE(translating && otherTranslating) << "the text could not be drawn";
     ASSERT_GT(std::abs(*translating - *otherTranslating), 8 * s);
     int shown = 0;
@@ -411,7 +414,7 @@ TEST_P(TextRecognition, ThePanelSaysItIsRecognisingAndTranslatingInTheUiLanguage
         },
         30000))
         << "translating: the pane's first line is " << shown << " px wide, \""
-        << (english ? translatingInEnglish : translatingInChinese).toStdString() << "\" " << *translating
+        << translatingText.toStdString() << "\" " << *translating
         << ", the other language's " << *otherTranslating;
     tapKey(0xff1b);
     ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 15000)) << "Esc did not close the capture";
