@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <optional>
+#include <string>
 
 #include "e2e/clipboard_owner.h"
 #include "e2e/vexmora_e2e.h"
@@ -62,10 +63,14 @@ class HistoryDockEndToEnd : public VexmoraE2eTest {
     return names;
   }
 
-  // The dock is the resident's window 102 pixels high at the bottom of the screen.
+  // The scale the resident draws at (QT_SCALE_FACTOR, 1 unless a test sets it).
+  int scale_ = 1;
+
+  // The dock is the resident's window 102 points high at the bottom of the screen.
   std::optional<MappedWindow> dockWindow() {
     for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
-      if (w.geometry.height() == 102 && w.geometry.bottom() > screen().screenSize().height() - 140) return w;
+      if (w.geometry.height() == 102 * scale_ && w.geometry.bottom() > screen().screenSize().height() - 140 * scale_)
+        return w;
     }
     return std::nullopt;
   }
@@ -73,14 +78,15 @@ class HistoryDockEndToEnd : public VexmoraE2eTest {
     const auto dock = dockWindow();
     return dock ? std::optional<QRect>(dock->geometry) : std::nullopt;
   }
+  // `width` in points.
   bool dockShownWithWidth(int width) {
     const auto frame = dockFrame();
-    return frame && frame->width() == width;
+    return frame && frame->width() == width * scale_;
   }
-  // The search field's window, 36 pixels high.
+  // The search field's window, 36 points high.
   std::optional<MappedWindow> searchWindow() {
     for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
-      if (w.geometry.height() == 36) return w;
+      if (w.geometry.height() == 36 * scale_) return w;
     }
     return std::nullopt;
   }
@@ -93,11 +99,14 @@ class HistoryDockEndToEnd : public VexmoraE2eTest {
     return window && screen().inputFocus() == window->id;
   }
 
+  // The middle of card i (points from the dock's top left).
+  QPoint cardCentre(int i) { return dockFrame()->topLeft() + QPoint(32 + 86 * i + 39, 12 + 39) * scale_; }
+
   // The middle of card i shows `colour` (most of a 12 x 12 patch).
   bool cardShows(int i, QRgb colour) {
     const auto frame = dockFrame();
     if (!frame) return false;
-    const QPoint centre = frame->topLeft() + QPoint(32 + 86 * i + 39, 12 + 39);
+    const QPoint centre = cardCentre(i);
     const QImage grab = screen().grabScreen(QRect(centre - QPoint(6, 6), QSize(12, 12)));
     if (grab.isNull()) return false;
     int matching = 0;
@@ -234,64 +243,84 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
 // "no history" appears as a card without closing it, and so does a capture
 // pinned while it is open. A card's preview shows only while its card is
 // hovered: a capture started with the pointer resting on the card does not
-// bring the preview back after it, at its own size or any other.
+// bring the preview back after it, at its own size or any other. In English
+// at scale 1 and in Chinese at scale 2 (QT_SCALE_FACTOR), each a new user's
+// first launch.
 TEST_P(HistoryDockEndToEnd, TheOpenDockListsNewCapturesAndPinsAndAPreviewShowsOnlyOverItsCard) {
+  const struct Look {
+    const char* language;  // LANGUAGE: the UI language of a first launch
+    int scale;             // QT_SCALE_FACTOR
+  } looks[] = {{"en_US", 1}, {"zh_CN", 2}};
   picture_ = blocksPicture(screen().screenSize());
   ASSERT_TRUE(screen().setRootBackground(picture_));
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
-  screen().movePointer(screen().screenSize().width() / 2, 40);
-  pressHistoryHotKey();
-  ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(180); }, 20000)) << "the dock did not open empty";
+  for (const Look& look : looks) {
+    SCOPED_TRACE(std::string(look.language) + " at scale " + std::to_string(look.scale));
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+      // The next look starts with no history.
+      ASSERT_TRUE(QDir(historyFolder()).removeRecursively());
+    }
+    scale_ = look.scale;
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(look.scale));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+    screen().movePointer(screen().screenSize().width() / 2, 40);
+    pressHistoryHotKey();
+    ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(180); }, 20000)) << "the dock did not open empty";
 
-  ASSERT_NO_FATAL_FAILURE(selectBlock(0));
-  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
-  ASSERT_TRUE(waitFor([&] { return entryImages().size() == 1; }, 20000)) << "the capture was not recorded";
-  EXPECT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86) && cardShows(0, kRed); }, 20000))
-      << "the open dock does not list the capture made while it is open";
+    ASSERT_NO_FATAL_FAILURE(selectBlock(0));
+    ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+    ASSERT_TRUE(waitFor([&] { return entryImages().size() == 1; }, 20000)) << "the capture was not recorded";
+    EXPECT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86) && cardShows(0, kRed); }, 20000))
+        << "the open dock does not list the capture made while it is open";
 
-  // Hovering the card shows its preview (the capture's size plus 6 pt
-  // around) in the middle of the screen. Any window of ours there but a
-  // capture window counts as a preview, whatever its size.
-  const QPoint middle(screen().screenSize().width() / 2, screen().screenSize().height() / 2);
-  const QSize previewSize = block(0).size() + QSize(12, 12);
-  const auto previewWindow = [&]() -> std::optional<MappedWindow> {
-    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid()))
-      if (w.geometry.contains(middle) && screen().windowTitle(w.id) != QLatin1String(kCaptureWindowTitle)) return w;
-    return std::nullopt;
-  };
-  const QPoint card = dockFrame()->topLeft() + QPoint(32 + 39, 12 + 39);
-  screen().movePointer(card.x() - 2, card.y());
-  screen().movePointer(card.x(), card.y());
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const std::optional<MappedWindow> preview = previewWindow();
-        return preview && preview->geometry.size() == previewSize;
-      },
-      15000))
-      << "hovering the card shows no preview";
-  // A capture from the hot key with the pointer resting on the card, left with Esc.
-  ASSERT_TRUE(openCapture());
-  tapKey(0xff1b);
-  ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && dockFrame().has_value(); }, 15000));
-  screen().movePointer(40, screen().screenSize().height() / 2);
-  std::optional<MappedWindow> left;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        left = previewWindow();
-        return !left.has_value();
-      },
-      15000))
-      << "a preview " << left->geometry.width() << "x" << left->geometry.height() << " stays without its card hovered";
+    // Hovering the card shows its preview (the capture with 6 pt around) in
+    // the middle of the screen. Any window of ours there but a capture window
+    // counts as a preview, whatever its size.
+    const QPoint middle(screen().screenSize().width() / 2, screen().screenSize().height() / 2);
+    const auto previewWindow = [&]() -> std::optional<MappedWindow> {
+      for (const MappedWindow& w : screen().viewableWindowsOf(residentPid()))
+        if (w.geometry.contains(middle) && screen().windowTitle(w.id) != QLatin1String(kCaptureWindowTitle)) return w;
+      return std::nullopt;
+    };
+    // At scale 1 a pixel of the capture is a point of the preview.
+    const QSize previewSize = block(0).size() + QSize(12, 12);
+    const QPoint card = cardCentre(0);
+    screen().movePointer(card.x() - 2, card.y());
+    screen().movePointer(card.x(), card.y());
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const std::optional<MappedWindow> preview = previewWindow();
+          return preview && (look.scale != 1 || preview->geometry.size() == previewSize) && patchShows(middle, kRed);
+        },
+        15000))
+        << "hovering the card shows no preview of the capture";
+    // A capture from the hot key with the pointer resting on the card, left with Esc.
+    ASSERT_TRUE(openCapture());
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && dockFrame().has_value(); }, 15000));
+    screen().movePointer(40, screen().screenSize().height() / 2);
+    std::optional<MappedWindow> left;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          left = previewWindow();
+          return !left.has_value();
+        },
+        15000))
+        << "a preview " << left->geometry.width() << "x" << left->geometry.height()
+        << " stays without its card hovered";
 
-  // A capture pinned from its toolbar while the dock is open: its card comes
-  // first, the copied one second, without closing the dock.
-  ASSERT_NO_FATAL_FAILURE(selectBlock(1));
-  ASSERT_TRUE(clickToolbarAction("pin")) << "no toolbar";
-  ASSERT_TRUE(waitFor([&] { return entryImages().size() == 2; }, 20000)) << "the pin was not recorded";
-  EXPECT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 2) && cardShows(0, kGreen) && cardShows(1, kRed); },
-                      20000))
-      << "the open dock does not list the capture pinned while it is open";
+    // A capture pinned from its toolbar while the dock is open: its card comes
+    // first, the copied one second, without closing the dock.
+    ASSERT_NO_FATAL_FAILURE(selectBlock(1));
+    ASSERT_TRUE(clickToolbarAction("pin")) << "no toolbar";
+    ASSERT_TRUE(waitFor([&] { return entryImages().size() == 2; }, 20000)) << "the pin was not recorded";
+    EXPECT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 2) && cardShows(0, kGreen) && cardShows(1, kRed); },
+                        20000))
+        << "the open dock does not list the capture pinned while it is open";
+  }
 }
 
 TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch) {

@@ -16,6 +16,10 @@ vex_test(e2e_settings_window_placement_test
   TIMEOUT 600
 )
 set_property(TEST e2e_settings_window_placement_test APPEND PROPERTY ENVIRONMENT "VEX_XVFB_ARGS=-screen 0 5760x2160x24")
+set_property(TEST e2e_settings_window_placement_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*EveryTab*")
+# Every tab's height on the same desks, in an entry of its own.
+vex_test_more_cases(e2e_settings_tab_heights_test e2e_settings_window_placement_test TIMEOUT 600
+  FILTER "*EveryTab*")
 
 # The window on a monitor too low for it: whole, its pages scrolling.
 vex_test(e2e_settings_small_screen_test

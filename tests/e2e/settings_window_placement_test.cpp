@@ -87,6 +87,96 @@ TEST_P(SettingsWindowPlacement, TheFirstLaunchWindowOpensWholeOnAMonitorThatHold
   }
 }
 
+// Each tab gives the window its own height (the General page 614 points, the
+// About page 410, ...): on every page, in both UI languages at scale 1 and 2,
+// the window and its frame stay whole on their monitor, the title bar where a
+// person can take it. Where a monitor holds the page the window has the
+// page's height; where none does (scale 2 on the 1080p monitor alone) it is
+// lower than the page and the page scrolls.
+TEST_P(SettingsWindowPlacement, EveryTabKeepsTheWindowWholeOnItsMonitor) {
+  struct Desk {
+    const char* language;
+    int scale;
+    std::vector<QRect> monitors;
+  } const desks[] = {
+      {"zh_CN", 1, {kSmall}}, {"en_US", 1, {kSmall}}, {"zh_CN", 2, {kSmall}},
+      {"en_US", 2, {kSmall}}, {"zh_CN", 2, {kSmall, kLarge}}, {"en_US", 2, {kSmall, kLarge}},
+  };
+  // Pages in an order where each one's height differs from the one before,
+  // even where two are cut to the same monitor (the About page between them).
+  struct Page {
+    const char* name;
+    int tab;
+    int subTab, subTabs;  // -1, 0: the tab's first page as it opens
+    int height;           // points
+  } const pages[] = {
+      {"About", 5, -1, 0, 410},         {"OCR", 1, -1, 0, 564},
+      {"About", 5, -1, 0, 410},         {"Shortcuts, global", 2, -1, 0, 580},
+      {"Shortcuts, in the app", 2, 1, 2, 324},   {"Personalisation, watermarks", 3, -1, 0, 580},
+      {"Personalisation, toolbar", 3, 2, 3, 440}, {"Translation", 4, -1, 0, 564},
+      {"About", 5, -1, 0, 410},         {"General", 0, -1, 0, 614},
+  };
+  for (const Desk& desk : desks) {
+    SCOPED_TRACE(std::string(desk.language) + " scale " + std::to_string(desk.scale) + ", " +
+                 std::to_string(desk.monitors.size()) + " monitor(s)");
+    const int s = desk.scale;
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+    }
+    ASSERT_TRUE(setX11Monitors(desk.monitors));
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(desk.language));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
+    forgetFirstLaunch();
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    std::optional<QRect> window = settingsWindow();
+    ASSERT_TRUE(window) << "no settings window";
+    // The window and its frame whole on one of the desk's monitors, the frame's
+    // title bar above the window under a window manager; its monitor.
+    const auto monitorHolding = [&]() -> std::optional<QRect> {
+      const std::optional<MappedWindow> shown = settingsWindowShown();
+      const std::optional<QRect> frame = shown ? screen().frameGeometry(shown->id) : std::nullopt;
+      if (!shown || !frame || !frame->contains(shown->geometry)) return std::nullopt;
+      if (underWindowManager() && !(shown->geometry.top() > frame->top())) return std::nullopt;
+      for (const QRect& monitor : desk.monitors)
+        if (monitor.contains(*frame)) return monitor;
+      return std::nullopt;
+    };
+    int previousHeight = window->height();
+    for (const Page& page : pages) {
+      SCOPED_TRACE(page.name);
+      // Whether a monitor of the desk holds the page with room for a title bar.
+      const bool held = std::any_of(desk.monitors.begin(), desk.monitors.end(), [&](const QRect& monitor) {
+        return (page.height + 60) * s <= monitor.height();
+      });
+      // A click on the tab (again, until the window shows another page: a
+      // click while the window still moves may miss it).
+      const QPoint tab = settingsTabCentre(page.tab, window->width() / s) * s;
+      const QPoint subTab = settingsSubTabCentre(std::max(page.subTab, 0), std::max(page.subTabs, 1),
+                                                 window->width() / s) * s;
+      const bool opened = waitFor(
+          [&] {
+            click(*window, page.subTab < 0 ? tab : subTab);
+            return waitFor([&] { return (window = settingsWindow()) && window->height() != previousHeight; }, 3000);
+          },
+          20000);
+      ASSERT_TRUE(opened) << "the page did not open: the window stays " << previousHeight << " px high";
+      // The page's own height where a monitor holds it, lower where none does.
+      const auto pageHeight = [&] {
+        if (!(window = settingsWindow())) return false;
+        return held ? window->height() == page.height * s : window->height() < page.height * s;
+      };
+      EXPECT_TRUE(waitFor(pageHeight, 10000))
+          << "the window is " << window->height() << " px high for a page of " << page.height * s << " px"
+          << (held ? "" : " that no monitor holds");
+      previousHeight = window->height();
+      std::optional<QRect> monitor;
+      EXPECT_TRUE(waitFor([&] { return (monitor = monitorHolding()).has_value(); }, 10000))
+          << "the window " << window->width() << "x" << window->height() << "+" << window->x() << "+" << window->y()
+          << " and its frame are not whole on a monitor";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsWindowPlacement, kAllWindowManagers, windowManagerName);
 
 }  // namespace

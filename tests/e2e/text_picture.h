@@ -6,9 +6,12 @@
 #include <QProcess>
 #include <QRect>
 #include <QSize>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 namespace vex::test {
@@ -33,6 +36,30 @@ inline std::optional<QRect> drawTextLine(const QString& file, QSize size, QPoint
   const QStringList ink = QString::fromLatin1(tool.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
   if (ink.size() != 4) return std::nullopt;
   return QRect(ink[0].toInt(), ink[1].toInt(), ink[2].toInt(), ink[3].toInt());
+}
+
+// The width of a text's ink drawn in a font at `pixelSize`.
+inline std::optional<int> textInkWidth(const QString& text, int pixelSize,
+                                       const QString& family = QStringLiteral("DejaVu Sans")) {
+  QTemporaryDir folder;
+  if (!folder.isValid()) return std::nullopt;
+  const std::optional<QRect> ink = drawTextLine(folder.filePath(QStringLiteral("text.png")), QSize(1600, 80),
+                                                QPoint(4, 56), pixelSize, text, family);
+  if (!ink) return std::nullopt;
+  return ink->width();
+}
+
+// From the first to the last column of `picture` that holds ink (0 for none).
+inline int inkColumnSpan(const QImage& picture, const std::function<bool(QRgb)>& ink) {
+  int first = -1, last = -1;
+  for (int x = 0; x < picture.width(); ++x)
+    for (int y = 0; y < picture.height(); ++y)
+      if (ink(picture.pixel(x, y))) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return first < 0 ? 0 : last - first + 1;
 }
 
 }  // namespace vex::test

@@ -6,6 +6,7 @@
 // a drag across a recognised line copying that line (read by xclip), and a
 // translation answered by a local HTTPS server.
 
+#include <QFile>
 #include <QImage>
 
 #include <optional>
@@ -283,6 +284,140 @@ TEST_P(TextRecognition, TranslateWithoutCredentialsSaysNoneAreSet) {
         },
         150000))
         << "translation pane: " << shown.toStdString();
+  }
+}
+
+// While the recogniser works, the result panel says so in the UI language,
+// and so does the translation pane while the translation is on its way, read
+// off the screen: the ink of the pane's first line is as wide as the text
+// drawn in the widgets' font, not as the other language's. The recogniser
+// is a command of the user's (the external recogniser) that answers only
+// when the test lets it, so the text stays as long as the test reads it; its
+// answer then takes the line's place. The translation server holds its
+// answer back.
+TEST_P(TextRecognition, ThePanelSaysItIsRecognisingAndTranslatingInTheUiLanguage) {
+  const QString recognisingInChinese = QStringLiteral("正在识别…"), recognisingInEnglish = QStringLiteral("Recognizing…");
+  const QString translatingInChinese = QStringLiteral("正在翻译…"), translatingInEnglish = QStringLiteral("Translating…");
+  ASSERT_EQ(server_.start(), "");
+  server_.setHoldAnswers(true);
+  setResidentEnvironment(QStringLiteral("VEXMORA_TEST_TRANSLATION_TENCENT_ENDPOINT"), server_.origin());
+  setResidentEnvironment(QStringLiteral("VEXMORA_TEST_TRANSLATION_CA_CERTIFICATE"), server_.authorityFile());
+  ASSERT_FALSE(vex::translation::VexmoraTranslationSettings::setSecret(std::string("AKIDe2e"), 1, "key"));
+  ASSERT_FALSE(vex::translation::VexmoraTranslationSettings::setSecret(std::string("e2e-secret"), 1, "secret"));
+  const QString answer = QStringLiteral("Vexmora read this line");
+  const struct Look {
+    const char* language;  // LANGUAGE: the UI language of a first launch
+    int scale;             // QT_SCALE_FACTOR
+  } looks[] = {{"zh_CN", 1}, {"en_US", 1}, {"zh_CN", 2}, {"en_US", 2}};
+  const Picture picture = renderPicture();
+  ASSERT_FALSE(picture.image.isNull()) << "the text picture could not be made";
+  ASSERT_TRUE(showPicture(picture.image));
+  const QString release = homePath() + QStringLiteral("/release-recogniser");
+  for (const Look& look : looks) {
+    SCOPED_TRACE(std::string(look.language) + " at scale " + std::to_string(look.scale));
+    const int s = look.scale;
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+    }
+    QFile::remove(release);
+    // The recogniser: a shell that waits for the release file (a minute at
+    // most, should the test end before it), then prints the answer as plain
+    // text. Translation goes online to the test server, with the user's
+    // credentials in the keyring.
+    ASSERT_NO_FATAL_FAILURE(writeDefaults(
+        "<key>translation.route</key><integer>2</integer>"
+        "<key>translation.onlineProvider</key><integer>1</integer>"
+        "<key>ocr.external.transport</key><integer>2</integer>"
+        "<key>ocr.external.executablePath</key><string>/bin/sh</string>"
+        "<key>ocr.external.commandOutput</key><integer>2</integer>"
+        "<key>ocr.external.arguments</key><string>-c\ni=0; while [ ! -e \"$0\" -a $i -lt 1200 ]; do /bin/sleep 0.05; "
+        "i=$((i + 1)); done; echo '" +
+        answer.toUtf8() + "'\n" + release.toUtf8() + "\n{input}</string>"));
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+    ASSERT_TRUE(clickToolbarAction("ocr"));
+
+    // The panel: 280 points wide, 8 points right of the selection.
+    std::optional<MappedWindow> panel;
+    const auto findPanel = [&] {
+      panel = windowWhere([&](const QRect& g) {
+        return g.width() == 280 * s && std::abs(g.left() - (selection_.right() + 1 + 8 * s)) <= 2 * s;
+      });
+      return panel.has_value();
+    };
+    ASSERT_TRUE(waitFor(findPanel, 30000)) << "no result panel";
+    // It leaves the toolbar's buttons free (the toolbar reaches past the
+    // selection's right edge at scale 2).
+    const std::optional<MappedWindow> toolbar = toolbarWindow();
+    ASSERT_TRUE(toolbar) << "no toolbar";
+    EXPECT_TRUE(waitFor([&] { return findPanel() && !panel->geometry.intersects(toolbar->geometry); }, 10000))
+        << "the panel " << panel->geometry.width() << "x" << panel->geometry.height() << "+" << panel->geometry.x()
+        << "+" << panel->geometry.y() << " covers the toolbar " << toolbar->geometry.width() << "x"
+        << toolbar->geometry.height() << "+" << toolbar->geometry.x() << "+" << toolbar->geometry.y();
+    // The first line of the text pane: below the 32-point title, inside the
+    // pane's 8 + 4 point margins, clear of its scroll bar.
+    const QRect firstLine(panel->geometry.topLeft() + QPoint(12, 32) * s, QSize(280 - 24 - 16, 28) * s);
+    const auto shownWidth = [&] {
+      return inkColumnSpan(screen().grabScreen(firstLine), [](QRgb c) { return qGray(c) > 110; });
+    };
+    const auto expectLine = [&](const QString& expected, const QString& other, const char* what) {
+      const std::optional<int> width = textInkWidth(expected, 13 * s), otherWidth = textInkWidth(other, 13 * s);
+      ASSERT_TRUE(width && otherWidth) << "the text could not be drawn";
+      // The two differ by far more than two renderings of one text may.
+      ASSERT_GT(std::abs(*width - *otherWidth), 8 * s);
+      int shown = 0;
+      EXPECT_TRUE(waitFor([&] { return std::abs((shown = shownWidth()) - *width) <= 4 * s; }, 30000))
+          << what << ": the pane's first line is " << shown << " px wide, \"" << expected.toStdString() << "\" "
+          << *width << ", \"" << other.toStdString() << "\" " << *otherWidth;
+    };
+    const bool english = std::string(look.language) == "en_US";
+    const QString recognising = english ? recognisingInEnglish : recognisingInChinese;
+    const QString otherLanguage = english ? recognisingInChinese : recognisingInEnglish;
+    ASSERT_NO_FATAL_FAILURE(expectLine(recognising, otherLanguage, "recognising"));
+    // The recogniser answers: its text replaces the line.
+    {
+      QFile file(release);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_NO_FATAL_FAILURE(expectLine(answer, recognising, "recognised"));
+
+    // Translate: the recogniser answers at once now, and the translation pane
+    // says it is translating while the server holds its answer.
+    const qsizetype requests = server_.requests().size();
+    ASSERT_TRUE(clickToolbarAction("translate"));
+    ASSERT_TRUE(waitFor([&] { return server_.requests().size() > requests; }, 30000)) << "no translation request";
+    // The translation pane's first line: below its language bar, whose
+    // picker title (blue) is the panel's lowest.
+    std::optional<QRect> translationLine;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const std::optional<QPoint> picker = findPanel() ? lowestPickerTitle(panel->geometry) : std::nullopt;
+          if (picker)
+            translationLine = QRect(panel->geometry.left() + 12 * s, picker->y() + 5 + 6 * s, 240 * s, 26 * s);
+          return picker.has_value();
+        },
+        15000))
+        << "no language bar in the panel";
+    const QString translatingText = english ? translatingInEnglish : translatingInChinese;
+    const QString otherTranslatingText = english ? translatingInChinese : translatingInEnglish;
+    const std::optional<int> translating = textInkWidth(translatingText, 13 * s),
+                             otherTranslating = textInkWidth(otherTranslatingText, 13 * s);
+    ASSERT_TRUE(translating && otherTranslating) << "the text could not be drawn";
+    ASSERT_GT(std::abs(*translating - *otherTranslating), 8 * s);
+    int shown = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          shown = inkColumnSpan(screen().grabScreen(*translationLine), [](QRgb c) { return qGray(c) > 110; });
+          return std::abs(shown - *translating) <= 4 * s;
+        },
+        30000))
+        << "translating: the pane's first line is " << shown << " px wide, \""
+        << translatingText.toStdString() << "\" " << *translating
+        << ", the other language's " << *otherTranslating;
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 15000)) << "Esc did not close the capture";
   }
 }
 

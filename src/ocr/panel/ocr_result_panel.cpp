@@ -185,8 +185,27 @@ void VexmoraOcrResultPanel::showText(const QString& text, const QRectF& anchorRe
   if (!wasVisible) {
     PanelRect f = panelFrameBesideAnchor(toPanelRect(anchorRect), toPanelRect(visible));
     setFrameInScreenPoints(QRectF(f.x, f.y, f.width, f.height));
+    if (level == PanelLevel::AboveCapture && screen) keepClearOfCaptureControls(QRectF(screen->availableGeometry()));
   }
   orderPanelFront(level, ownerWindow);
+}
+
+void VexmoraOcrResultPanel::keepClearOfCaptureControls(const QRectF& visible) {
+  // Beside the selection the panel may lie over the capture's toolbar: a
+  // toolbar wider than the room left of the selection's right edge reaches
+  // past it (at scale 2 on a 1080p monitor). The panel then goes below the
+  // control, or above it, where the monitor has room; the controls take
+  // clicks that the panel in front of them would take.
+  QRectF frame = contentView_->geometry();
+  const std::vector<QRectF> controls = capture::CaptureWindows::instance().shownControls();
+  for (const QRectF& control : controls) {
+    if (!control.intersects(frame)) continue;
+    if (control.bottom() + kPanelAnchorGap + frame.height() <= visible.bottom())
+      frame.moveTop(control.bottom() + kPanelAnchorGap);
+    else if (control.top() - kPanelAnchorGap - frame.height() >= visible.top())
+      frame.moveBottom(control.top() - kPanelAnchorGap);
+  }
+  contentView_->setGeometry(frame.toAlignedRect());
 }
 
 void VexmoraOcrResultPanel::showCenteredText(const QString& text, QScreen* screen, PanelLevel level) {

@@ -81,6 +81,9 @@ class VexmoraOcrResultPanel : public QObject {
   void orderPanelFront(PanelLevel level, QWidget* ownerWindow);
   void updateTextView(VexmoraOcrTextView* view, const QString& text);
   void setFrameInScreenPoints(const QRectF& frame);
+  // Moves the panel off the capture's controls it lies over (Qt global
+  // `visible`: the monitor's room).
+  void keepClearOfCaptureControls(const QRectF& visible);
 
   bool translationMode_ = false;
   QString sourceLanguage_ = QStringLiteral("auto"), targetLanguage_ = QStringLiteral("auto");
