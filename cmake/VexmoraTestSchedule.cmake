@@ -67,6 +67,7 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_desk_capture_placement_test 66
   main_entry_single_instance_test 55
   e2e_capture_memory_test 55
+  e2e_text_recognition_test 60
   e2e_ui_language_texts_test 50
   install_package_test 50
   automation_second_instance_test 45
@@ -95,7 +96,6 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_road_a_test 30
   e2e_ruler_hud_dock_test 30
   e2e_settings_small_screen_test 30
-  e2e_text_recognition_test 30
   e2e_update_help_test 30
   e2e_pin_menu_test 25
   e2e_small_monitor_capture_windows_test 25
@@ -105,6 +105,7 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_desk_whiteboard_placement_test 25
   e2e_small_monitor_capture_test 22
   e2e_usage_guide_text_test 20
+  e2e_settings_tab_heights_test 20
   e2e_selftest_text_fit_narrow 20
   e2e_held_hotkey_test 20
   app_launch_network_test 20
