@@ -34,8 +34,11 @@
 //   the keyboard.
 // - input: `keys()` taps keys through XTest (`typeText` types plain ASCII),
 //   `screen().click(point)`, `drag(rect)`; `openCapture()` presses the capture
-//   hot key once the resident holds it and waits for a capture window
-//   (`tapHotKey` for any hot key, `tapHeldHotKey` for raw keycodes);
+//   hot key once the resident holds it and waits for the capture it starts,
+//   never one still closing (`tapHotKey` for any hot key, `tapHeldHotKey` for
+//   raw keycodes); `waitUntilCaptureEnded()` waits until a capture's windows
+//   are gone, where no capture window shown is no end (after a save dialog,
+//   a save or a recording);
 //   `dragSelection(rect)` opens a capture and selects; `clickToolbarAction("copy")`
 //   clicks a toolbar button, once the toolbar is drawn, where the toolbar's own
 //   layout code puts it on screen at the resident's scale (QT_SCALE_FACTOR).
