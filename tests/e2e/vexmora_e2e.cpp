@@ -591,6 +591,10 @@ bool VexmoraE2eTest::firstLaunchWindowExpected() {
 void VexmoraE2eTest::startResident() { startResidentProgram(program_); }
 
 void VexmoraE2eTest::launchResident(const QString& program) {
+  // A window the resident maps before the window manager takes windows on is
+  // never shown (the first launch's settings window, on a busy machine): the
+  // manager owns its selection a while before that.
+  if (!windowManagerPaused_) ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
   resident_.setProcessEnvironment(env_);
   resident_.setWorkingDirectory(home_.path());
   resident_.start(program.isEmpty() ? program_ : program, {});

@@ -255,7 +255,8 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   void startResident();
   void startResidentProgram(const QString& program);
   // Starts the resident (the harness's program unless `program` is given) and
-  // returns at once, waiting for nothing of it.
+  // returns at once, waiting for nothing of it (under a window manager it
+  // starts once the manager takes windows on).
   void launchResident(const QString& program = QString());
   // Ends the resident as a logout does (SIGTERM; its state is written first)
   // and fails the test unless it exits 0 within its time.
