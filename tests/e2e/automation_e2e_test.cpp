@@ -41,7 +41,8 @@ TEST_P(AutomationEndToEnd, CaptureSavePinsListRefusalsAndQuit) {
   EXPECT_EQ(saved.size(), selection.size());
   const Difference difference = compareWithPattern(saved, selection.topLeft());
   EXPECT_EQ(difference.count, 0) << difference.first;
-  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 30000)) << "the capture stayed open";
+  // Ended, not only hidden: the capture hides itself while it writes the file.
+  ASSERT_TRUE(waitUntilCaptureEnded()) << "the capture stayed open";
 
   // The capture was recorded in the history: listed into a file and saved as a copy.
   QString entryPng;

@@ -95,7 +95,9 @@ TEST_P(AutomationWindows, LiveCapturesStartFromRequests) {
       differing += (rows.pixel(x, y) & 0xffffff) !=
                    (document.documentPixel(origin.x() + x, origin.y() + y) & 0xffffff);
   EXPECT_EQ(differing, 0);
-  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 30000)) << "the capture stayed open";
+  // Ended, not only hidden: the capture hides itself while it writes the
+  // file, and the next request's capture must not be taken for it.
+  ASSERT_TRUE(waitUntilCaptureEnded()) << "the capture stayed open";
 
   // Away from the document: the picture of the screen.
   const QRect selection(QPoint(613, 211), QSize(161, 97));

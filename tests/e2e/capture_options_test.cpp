@@ -159,7 +159,8 @@ TEST_P(CaptureOptions, ATypedJpegNameIsSavedAsAPngAndTheHotKeyLeavesThePanelAlon
   const QImage image = QImage::fromData(bytes, "PNG");
   EXPECT_EQ(image.size(), selection.size());
   EXPECT_EQ(compareWithPattern(image, selection.topLeft()).count, 0);
-  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
+  // The save ends the capture: its windows go, not only hide as they do for the dialog.
+  EXPECT_TRUE(waitUntilCaptureEnded()) << "the capture did not end after the save";
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
@@ -216,6 +217,7 @@ TEST_P(CaptureOptions, ANameTypedWhileTheProgramIsBusyArrivesWhole) {
   EXPECT_TRUE(waitFor([&] { return saved(QStringLiteral("shot-b.png")); }, 20000)) << "no shot-b.png saved";
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty() && !screen().isViewable(dialog->id); }, 10000))
       << "the save panel is still open";
+  EXPECT_TRUE(waitUntilCaptureEnded()) << "the capture did not end after the save";
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 

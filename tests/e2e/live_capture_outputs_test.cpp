@@ -331,8 +331,9 @@ TEST_P(LiveCaptureOutputs, SavedGifCarriesTheDrawnFrameInEveryFrame) {
     const std::string fault = frameCarriesTheAnnotation(int(i), gif->frames[i].image, kInset);
     EXPECT_TRUE(fault.empty()) << fault;
   }
-  // A successful save ends the capture.
-  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000));
+  // A successful save ends the capture: its windows go, not only hide (it
+  // hides for the dialog and while it writes the file).
+  EXPECT_TRUE(waitUntilCaptureEnded()) << "the capture did not end after the save";
 }
 
 // A recording saved into a folder that takes no files (deep in /sys, a folder

@@ -271,7 +271,8 @@ TEST_P(RoadA, ClickingSaveWritesTheSelectionToTheFileNamedInTheDialog) {
   EXPECT_EQ(image.size(), selection_.size());
   const Difference difference = compareWithPattern(image, selection_.topLeft());
   EXPECT_EQ(difference.count, 0) << difference.first;
-  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 8000));
+  // The save ends the capture: its windows go, not only hide as they do for the dialog.
+  EXPECT_TRUE(waitUntilCaptureEnded()) << "the capture did not end after the save";
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 

@@ -50,13 +50,14 @@ TEST_P(SavedFileMode, SavedGifAndPngFollowTheUmask) {
   EXPECT_EQ(permissionsOf(gif), mode_t(0664)) << std::oct << permissionsOf(gif);
   QFile file(gif);
   ASSERT_TRUE(waitFor([&] { return file.open(QIODevice::ReadOnly) && file.read(6) == "GIF89a"; }, 10000));
-  // The recording's capture has ended once the settings window it hid is back
-  // and no capture window shows. No capture window alone is no end: the
+  // The recording's capture has ended once its windows are gone and the
+  // settings window it hid is back. No capture window shown is no end: the
   // capture hides itself for the save dialog and comes back for a moment
   // after the file is written, and a drag made then, on a busy machine, goes
   // to the capture that is closing rather than to the next one.
+  ASSERT_TRUE(waitUntilCaptureEnded()) << "the recording's capture did not end";
   ASSERT_TRUE(waitFor([&] { return settingsWindowShown().has_value() && captureWindows().empty(); }, 15000))
-      << "the recording's capture did not end";
+      << "the settings window the recording hid is not back";
 
   // A still capture of the same place, saved as PNG.
   ASSERT_TRUE(openCapture());

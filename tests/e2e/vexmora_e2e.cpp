@@ -144,6 +144,51 @@ bool CoverWatch::isFullScreenOf(uint32_t window, int64_t pid) {
          *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) == uint32_t(pid);
 }
 
+CaptureStartWatch::CaptureStartWatch() : c_(xcb_connect(nullptr, nullptr)) {
+  if (xcb_connection_has_error(c_)) return;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+  root_ = screen->root;
+  screenSize_ = QSize(screen->width_in_pixels, screen->height_in_pixels);
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+  static const char kPid[] = "_NET_WM_PID";
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof kPid - 1, kPid), nullptr), &std::free);
+  if (atom) pidAtom_ = atom->atom;
+  // The round trip makes the selection stand before anything that follows.
+  std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
+CaptureStartWatch::~CaptureStartWatch() { xcb_disconnect(c_); }
+
+bool CaptureStartWatch::started(int64_t pid) {
+  if (started_ || xcb_connection_has_error(c_)) return started_;
+  while (xcb_generic_event_t* received = xcb_poll_for_event(c_)) {
+    std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(received, &std::free);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_CREATE_NOTIFY) {
+      // Made since the watch began, on the root window, over the whole
+      // screen, without a window manager's say: a cover or a new capture window.
+      const auto* made = reinterpret_cast<const xcb_create_notify_event_t*>(event.get());
+      if (made->parent == root_ && made->override_redirect && QSize(made->width, made->height) == screenSize_)
+        made_.push_back(made->window);
+    } else if (type == XCB_MAP_NOTIFY && !started_) {
+      const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
+      if (std::find(made_.begin(), made_.end(), map->window) == made_.end()) continue;
+      // Another program's window is not ours; a window already gone is
+      // (only the cover goes that soon).
+      std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> owner(
+          xcb_get_property_reply(c_, xcb_get_property(c_, 0, map->window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+          &std::free);
+      const bool gone = !owner;
+      const bool ours = owner && owner->format == 32 && xcb_get_property_value_length(owner.get()) == 4 &&
+                        *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) == uint32_t(pid);
+      if (ours || gone) started_ = true;
+    }
+  }
+  return started_;
+}
+
 bool tapHeldHotKey(X11TestClient& screen, X11KeyDriver& keys, const std::vector<uint8_t>& keycodes,
                    const std::function<bool()>& done, int milliseconds) {
   if (!waitFor([&] { return screen.hotKeyHeldByAnotherClient(keycodes); }, 30000)) return false;
@@ -551,6 +596,10 @@ bool VexmoraE2eTest::firstLaunchWindowExpected() {
 void VexmoraE2eTest::startResident() { startResidentProgram(program_); }
 
 void VexmoraE2eTest::launchResident(const QString& program) {
+  // A window the resident maps before the window manager takes windows on is
+  // never shown (the first launch's settings window, on a busy machine): the
+  // manager owns its selection a while before that.
+  if (!windowManagerPaused_) ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
   resident_.setProcessEnvironment(env_);
   resident_.setWorkingDirectory(home_.path());
   keepCoreFiles(resident_);
@@ -719,7 +768,22 @@ std::optional<MappedWindow> VexmoraE2eTest::trayIconWindow(int milliseconds) {
 }
 
 bool VexmoraE2eTest::openCapture() {
-  return tapHotKey('a', {0xffeb, 0xffe1}, [&] { return !captureWindows().empty(); });  // Super+Shift+A
+  // Watched from before the key: the start's cover may come and go at once.
+  CaptureStartWatch start;
+  return tapHotKey('a', {0xffeb, 0xffe1},  // Super+Shift+A
+                   [&] { return start.started(residentPid()) && !captureWindows().empty(); });
+}
+
+std::vector<uint32_t> VexmoraE2eTest::captureWindowIds() {
+  std::vector<uint32_t> result;
+  if (resident_.state() != QProcess::Running) return result;
+  for (const uint32_t id : screen_.allWindowsOf(resident_.processId()))
+    if (screen_.windowTitle(id) == QLatin1String(kCaptureWindowTitle)) result.push_back(id);
+  return result;
+}
+
+bool VexmoraE2eTest::waitUntilCaptureEnded(int milliseconds, std::source_location where) {
+  return waitFor([&] { return captureWindowIds().empty(); }, milliseconds, where);
 }
 
 bool VexmoraE2eTest::tapHotKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms,

@@ -34,8 +34,11 @@
 //   the keyboard.
 // - input: `keys()` taps keys through XTest (`typeText` types plain ASCII),
 //   `screen().click(point)`, `drag(rect)`; `openCapture()` presses the capture
-//   hot key once the resident holds it and waits for a capture window
-//   (`tapHotKey` for any hot key, `tapHeldHotKey` for raw keycodes);
+//   hot key once the resident holds it and waits for the capture it starts,
+//   never one still closing (`tapHotKey` for any hot key, `tapHeldHotKey` for
+//   raw keycodes); `waitUntilCaptureEnded()` waits until a capture's windows
+//   are gone, where no capture window shown is no end (after a save dialog,
+//   a save or a recording);
 //   `dragSelection(rect)` opens a capture and selects; `clickToolbarAction("copy")`
 //   clicks a toolbar button, once the toolbar is drawn, where the toolbar's own
 //   layout code puts it on screen at the resident's scale (QT_SCALE_FACTOR).
@@ -167,6 +170,36 @@ class CoverWatch {
   uint32_t pidAtom_ = 0;
 };
 
+// A capture's start, told apart from a capture that is still closing: every
+// capture the capture hot key starts puts up the frozen screen's cover, a
+// window made for that start alone, before its own windows show; a closing
+// capture (shown again for a moment after its save dialog, or still standing
+// when the hot key comes) makes none, and its windows may be those the next
+// capture uses again. A client of its own that listens to the root window's
+// children from its construction on: construct it before the hot key.
+class CaptureStartWatch {
+ public:
+  CaptureStartWatch();
+  ~CaptureStartWatch();
+  CaptureStartWatch(const CaptureStartWatch&) = delete;
+  CaptureStartWatch& operator=(const CaptureStartWatch&) = delete;
+
+  // Whether a screen-sized, unmanaged window of `pid` made since the watch
+  // began has mapped (from what the server has reported so far; a cover gone
+  // again by the time it is looked at counts). Once it has, every capture
+  // window the server shows is the new capture's: the closing one was taken
+  // down before the cover went.
+  bool started(int64_t pid);
+
+ private:
+  xcb_connection_t* c_;
+  uint32_t root_ = 0;
+  QSize screenSize_;
+  uint32_t pidAtom_ = 0;
+  std::vector<uint32_t> made_;
+  bool started_ = false;
+};
+
 // Taps a global hot key once, as a person does once the program runs: waits
 // up to 30 s until another client holds the combination (modifier keys, then
 // the key), taps it, and waits up to `milliseconds` for done(). A tap made
@@ -222,7 +255,8 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   void startResident();
   void startResidentProgram(const QString& program);
   // Starts the resident (the harness's program unless `program` is given) and
-  // returns at once, waiting for nothing of it.
+  // returns at once, waiting for nothing of it (under a window manager it
+  // starts once the manager takes windows on).
   void launchResident(const QString& program = QString());
   // Ends the resident as a logout does (SIGTERM; its state is written first)
   // and fails the test unless it exits 0 within its time.
@@ -273,7 +307,22 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // (WM_DELETE_WINDOW) and waits until it has gone.
   void closeSettingsWindow();
 
+  // Presses the capture hot key once the resident holds it and waits until
+  // the capture it starts shows (`CaptureStartWatch`): a capture window that
+  // stood before the key, or that shows again for a moment while it closes,
+  // is not taken for it.
   bool openCapture();
+  // The ids of the resident's capture windows, shown or hidden: a capture
+  // hidden for its save dialog keeps its windows, and a closed one keeps them
+  // hidden a few seconds for the next capture before it lets them go.
+  std::vector<uint32_t> captureWindowIds();
+  // Waits until the capture has really ended: every capture window of the
+  // resident destroyed, not only hidden (a capture hides itself while its
+  // save dialog is up and while it writes the file, and shows again for a
+  // moment before it closes). No capture window shown is no end after a
+  // dialog, a save or a recording. False when one is still there in time.
+  bool waitUntilCaptureEnded(int milliseconds = 30000,
+                             std::source_location where = std::source_location::current());
   // Taps a global hot key once the resident holds it (see tapHeldHotKey).
   bool tapHotKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms, const std::function<bool()>& shown);
   void drag(const QRect& from);

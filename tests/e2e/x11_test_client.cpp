@@ -250,6 +250,24 @@ std::vector<MappedWindow> X11TestClient::viewableWindowsOf(int64_t pid) {
   return result;
 }
 
+void X11TestClient::collectAll(uint32_t window, int64_t pid, std::vector<uint32_t>& out, int depth) {
+  if (depth > 6) return;
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+  if (!tree) return;
+  const xcb_window_t* children = xcb_query_tree_children(tree.value);
+  const int count = xcb_query_tree_children_length(tree.value);
+  for (int i = 0; i < count; ++i) {
+    if (windowPid(children[i]) == pid) out.push_back(children[i]);
+    collectAll(children[i], pid, out, depth + 1);
+  }
+}
+
+std::vector<uint32_t> X11TestClient::allWindowsOf(int64_t pid) {
+  std::vector<uint32_t> result;
+  if (connected()) collectAll(root_, pid, result, 0);
+  return result;
+}
+
 uint32_t X11TestClient::selectionOwner(const char* selectionName) {
   if (!connected()) return 0;
   Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(

@@ -57,6 +57,9 @@ class X11TestClient {
   // a window manager's frames or docked into a tray), geometry in root
   // coordinates, bottom to top.
   std::vector<MappedWindow> viewableWindowsOf(int64_t pid);
+  // Every window whose _NET_WM_PID is `pid`, at any depth, shown or not (a
+  // window hidden for a while, kept for later use): the ids, bottom to top.
+  std::vector<uint32_t> allWindowsOf(int64_t pid);
   // The window that owns the selection (WM_S0, _NET_SYSTEM_TRAY_S0), 0 when none.
   uint32_t selectionOwner(const char* selectionName);
   // _NET_WM_NAME, or WM_NAME where a client sets only that.
@@ -113,6 +116,7 @@ class X11TestClient {
   uint32_t pidAtom_ = 0;
   uint16_t modifierMaskOf(const std::vector<uint8_t>& modifierKeycodes);
   void collectViewable(uint32_t window, QPoint origin, int64_t pid, std::vector<MappedWindow>& out, int depth);
+  void collectAll(uint32_t window, int64_t pid, std::vector<uint32_t>& out, int depth);
   int64_t windowPid(uint32_t window);
   QSize screenSize_;
   uint32_t backgroundPixmap_ = 0;
