@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include <memory>
+#include <string>
 
 #include "e2e/automation_e2e_fixture.h"
 #include "e2e/window_title_fit.h"
@@ -183,19 +184,27 @@ TEST_P(AutomationAnswers, ARequestArrivingWhileAnAlertWaitsWaitsForItsOwnAnswer)
 }
 
 // The alert names the program in its title bar and asks its question in its
-// text: Ctrl+C copies the title and the texts as shown, one a line.
+// text: Ctrl+C copies the title and the texts as shown, one a line. At scale
+// 1 and 2.
 TEST_P(AutomationAnswers, TheConsentAlertIsTitledWithTheProgramAndAsksInItsText) {
+  const QString chineseQuestion = QStringLiteral("允许外部请求执行此操作？");
+  const QString chineseDetail = QStringLiteral("外部程序或 vexmora:// 链接请求读取或写入以下路径：");
+  const QString englishQuestion = QStringLiteral("Allow the external request to perform this action?");
+  const QString englishDetail =
+      QStringLiteral("An external program or a vexmora:// link asks to read or write this path:");
   struct Language {
     const char* locale;
+    int scale;  // QT_SCALE_FACTOR
     QString question, detail;
   } const languages[] = {
-      {"zh_CN", QStringLiteral("允许外部请求执行此操作？"),
-       QStringLiteral("外部程序或 vexmora:// 链接请求读取或写入以下路径：")},
-      {"en_US", QStringLiteral("Allow the external request to perform this action?"),
-       QStringLiteral("An external program or a vexmora:// link asks to read or write this path:")},
+      {"zh_CN", 1, chineseQuestion, chineseDetail},
+      {"en_US", 1, englishQuestion, englishDetail},
+      {"zh_CN", 2, chineseQuestion, chineseDetail},
+      {"en_US", 2, englishQuestion, englishDetail},
   };
   for (const Language& language : languages) {
-    SCOPED_TRACE(language.locale);
+    SCOPED_TRACE(std::string(language.locale) + " at scale " + std::to_string(language.scale));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(language.scale));
     ASSERT_NO_FATAL_FAILURE(launchIn(language.locale));
     const QString list = file("pins.json");
     auto process = ask({"pins", "list", "--to", list});

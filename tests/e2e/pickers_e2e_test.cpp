@@ -288,13 +288,15 @@ TEST_P(PickersEndToEnd, VariantStripFontListAndStickerGridOpenBesideTheToolbar) 
 
 // The font field of the text tool's palette and the font list's first row
 // name the system's default font in the UI language, whole: the width of
-// their white ink against the name drawn in their font (12 and 13 px), where
-// "系统默认" and "System Default" differ by some 30 px.
+// their white ink against the name drawn in their font (12 and 13 pt), where
+// "系统默认" and "System Default" differ by some 30 pt. At scale 1 and 2.
 TEST_P(PickersEndToEnd, TheFontFieldAndListNameTheSystemDefaultInTheUiLanguage) {
   const struct {
     const char* locale;  // LANGUAGE: the UI language of a first launch
     const char* name;
-  } languages[] = {{"zh_CN", "系统默认"}, {"en_US", "System Default"}};
+    int scale;  // QT_SCALE_FACTOR
+  } looks[] = {{"zh_CN", "系统默认", 1}, {"en_US", "System Default", 1},
+               {"zh_CN", "系统默认", 2}, {"en_US", "System Default", 2}};
   const auto whiteInk = [&](const QRect& rect) {
     const QImage shown = screen_.grabScreen(rect);
     int first = -1, last = -1;
@@ -307,33 +309,36 @@ TEST_P(PickersEndToEnd, TheFontFieldAndListNameTheSystemDefaultInTheUiLanguage) 
         }
     return first < 0 ? 0 : last - first + 1;
   };
-  for (const auto& language : languages) {
-    SCOPED_TRACE(language.locale);
+  for (const auto& look : looks) {
+    const int s = look.scale;
+    SCOPED_TRACE(std::string(look.locale) + " at scale " + std::to_string(s));
     std::optional<QRect> field, row;
     const QString file = homePath() + QStringLiteral("/name.png");
-    ASSERT_TRUE(field = vex::test::drawTextLine(file, QSize(400, 40), QPoint(4, 28), 12, QString::fromUtf8(language.name)));
-    ASSERT_TRUE(row = vex::test::drawTextLine(file, QSize(400, 40), QPoint(4, 28), 13, QString::fromUtf8(language.name)));
+    const QString name = QString::fromUtf8(look.name);
+    ASSERT_TRUE(field = vex::test::drawTextLine(file, QSize(400, 40) * s, QPoint(4, 28) * s, 12 * s, name));
+    ASSERT_TRUE(row = vex::test::drawTextLine(file, QSize(400, 40) * s, QPoint(4, 28) * s, 13 * s, name));
     if (residentRunning()) {
       ASSERT_NO_FATAL_FAILURE(stopResident());
       forgetFirstLaunch();
     }
-    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language.locale));
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.locale));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
     ASSERT_NO_FATAL_FAILURE(openCaptureAndSelect());
     clickWhenShown(button(kTextIndex));
     std::optional<QRect> palette;
-    ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72))).has_value(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return (palette = shownWindowOfSize(QSize(228, 72) * s)).has_value(); }, 15000));
     // The field's name: 124 x 17 from (80, 44), left of its chevron.
-    const QRect name(palette->topLeft() + QPoint(80, 44), QSize(124, 17));
+    const QRect fieldName(palette->topLeft() + QPoint(80, 44) * s, QSize(124, 17) * s);
     int shown = 0;
-    EXPECT_TRUE(waitFor([&] { return std::abs((shown = whiteInk(name)) - field->width()) <= 3; }, 15000))
-        << "the font field's name is " << shown << " px wide, \"" << language.name << "\" " << field->width();
-    clickWhenShown(palette->topLeft() + QPoint(75, 43));  // the font field
+    EXPECT_TRUE(waitFor([&] { return std::abs((shown = whiteInk(fieldName)) - field->width()) <= 3 * s; }, 15000))
+        << "the font field's name is " << shown << " px wide, \"" << look.name << "\" " << field->width();
+    clickWhenShown(palette->topLeft() + QPoint(75, 43) * s);  // the font field
     std::optional<QRect> fonts;
-    ASSERT_TRUE(waitFor([&] { return (fonts = shownWindowOfSize(QSize(150, 140))).has_value(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return (fonts = shownWindowOfSize(QSize(150, 140) * s)).has_value(); }, 15000));
     // The first row's name: 130 x 20 from (10, 2).
-    const QRect first(fonts->topLeft() + QPoint(10, 2), QSize(130, 20));
-    EXPECT_TRUE(waitFor([&] { return std::abs((shown = whiteInk(first)) - row->width()) <= 3; }, 15000))
-        << "the list's first row is " << shown << " px wide, \"" << language.name << "\" " << row->width();
+    const QRect first(fonts->topLeft() + QPoint(10, 2) * s, QSize(130, 20) * s);
+    EXPECT_TRUE(waitFor([&] { return std::abs((shown = whiteInk(first)) - row->width()) <= 3 * s; }, 15000))
+        << "the list's first row is " << shown << " px wide, \"" << look.name << "\" " << row->width();
   }
 }
 

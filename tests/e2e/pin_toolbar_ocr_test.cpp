@@ -125,70 +125,89 @@ TEST_P(PinToolbarOcr, WithAutomaticRecognitionADragOnThePinCopiesAWord) {
 }
 
 // The card's title counts the files in the UI language, read off the screen:
-// the width of its ink against the title drawn in the card's font (22 px,
+// the width of its ink against the title drawn in the card's font (22 pt,
 // bold), the right one within a few pixels; the wrong count or language
-// ("1 files", "1 个文件" in English) is wider by a letter or more.
+// ("1 files", "1 个文件" in English) is wider by a letter or more. One
+// resident for each language and scale pins one file, then two.
 TEST_P(PinToolbarOcr, ThePinHotKeyPinsCopiedFilesAsAFileListCardTitledInTheUiLanguage) {
   const struct {
     const char* locale;
-    const char* title;
-  } languages[] = {{"zh_CN", "1 个文件"}, {"en_US", "1 file"}};
+    int scale;                 // QT_SCALE_FACTOR
+    const char* titles[2];     // of one file, of two
+  } looks[] = {
+      {"zh_CN", 1, {"1 个文件", "2 个文件"}},
+      {"en_US", 1, {"1 file", "2 files"}},
+      {"zh_CN", 2, {"1 个文件", "2 个文件"}},
+      {"en_US", 2, {"1 file", "2 files"}},
+  };
   ASSERT_TRUE(showPlainDesktop());
-  const QString file = homePath() + QStringLiteral("/notes.txt");
-  {
+  QByteArray uris[2];
+  for (int i = 0; i < 2; ++i) {
+    const QString file = homePath() + (i == 0 ? QStringLiteral("/notes.txt") : QStringLiteral("/more notes.txt"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("some notes\n");
+    uris[i] = QUrl::fromLocalFile(file).toEncoded() + "\r\n";
   }
-  for (const auto& language : languages) {
-    SCOPED_TRACE(language.locale);
-    const std::optional<QRect> expected =
-        drawTextLine(homePath() + QStringLiteral("/title.png"), QSize(400, 60), QPoint(4, 40), 22,
-                     QString::fromUtf8(language.title), QStringLiteral("DejaVu Sans:bold"));
-    ASSERT_TRUE(expected) << "the title could not be drawn";
+  for (const auto& look : looks) {
+    const int s = look.scale;
+    SCOPED_TRACE(std::string(look.locale) + " at scale " + std::to_string(s));
     // A first launch in that language (the UI language is chosen then).
     forgetFirstLaunch();
-    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language.locale));
-    ASSERT_NO_FATAL_FAILURE(
-        putOnTheClipboard(QUrl::fromLocalFile(file).toEncoded() + "\r\n", QStringLiteral("text/uri-list")));
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.locale));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
     ASSERT_NO_FATAL_FAILURE(startResident());
     ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
-    screen().movePointer(200, 200);
-    tapKey('v', {0xffeb, 0xffe1});  // Super+Shift+V
-    // One file: a 760 x 172 card centred on the screen, on its light background, with its title in dark ink.
-    const QRect card(QPoint((screenRect().width() - 760) / 2, (screenRect().height() - 172) / 2), QSize(760, 172));
-    const QRect blank(card.topLeft() + QPoint(420, 8), QSize(300, 14));
-    auto background = [](QPoint, QRgb c) {
-      return std::abs(qRed(c) - 247) <= 2 && std::abs(qGreen(c) - 248) <= 2 && std::abs(qBlue(c) - 251) <= 2;
-    };
-    ASSERT_TRUE(waitFor([&] { return fractionShown(blank, background) > 0.95; }, 15000)) << "no file-list card";
-    // The title's ink: dark columns of its row, left of the card's middle.
-    const QRect titleRow(card.topLeft() + QPoint(20, 22), QSize(360, 38));
-    int shownWidth = 0;
-    const auto titleShown = [&] {
-      const QImage row = screen().grabScreen(titleRow);
-      int first = -1, last = -1;
-      for (int x = 0; x < row.width(); ++x)
-        for (int y = 0; y < row.height(); ++y)
-          if (qGray(row.pixel(x, y)) < 120) {
-            if (first < 0) first = x;
-            last = x;
-            break;
-          }
-      shownWidth = first < 0 ? 0 : last - first + 1;
-      return std::abs(shownWidth - expected->width()) <= 3;
-    };
-    EXPECT_TRUE(waitFor(titleShown, 15000)) << "the title's ink is " << shownWidth << " px wide, \""
-                                            << language.title << "\" is " << expected->width();
-    // Closed, so that the next launch does not bring it back.
-    std::optional<MappedWindow> pin;
-    const std::optional<MappedWindow> settings = settingsWindowShown();
-    for (const MappedWindow& w : residentWindows())
-      if (w.geometry.contains(card) && w.geometry.width() < card.width() + 100 && (!settings || w.id != settings->id))
-        pin = w;
-    ASSERT_TRUE(pin) << "no window holds the card";
-    screen().requestClose(pin->id);
-    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(pin->id); }, 15000)) << "the pin stays";
+    for (int files = 1; files <= 2; ++files) {
+      const char* title = look.titles[files - 1];
+      SCOPED_TRACE(title);
+      const std::optional<QRect> expected =
+          drawTextLine(homePath() + QStringLiteral("/title.png"), QSize(400, 60) * s, QPoint(4, 40) * s, 22 * s,
+                       QString::fromUtf8(title), QStringLiteral("DejaVu Sans:bold"));
+      ASSERT_TRUE(expected) << "the title could not be drawn";
+      ASSERT_NO_FATAL_FAILURE(
+          putOnTheClipboard(files == 1 ? uris[0] : uris[0] + uris[1], QStringLiteral("text/uri-list")));
+      screen().movePointer(200, 200);
+      tapKey('v', {0xffeb, 0xffe1});  // Super+Shift+V
+      // A 760 pt wide card, 104 pt and 68 a file high, centred on the screen,
+      // on its light background, with its title in dark ink.
+      const QSize cardSize = QSize(760, 104 + 68 * files) * s;
+      const QRect card(QPoint((screenRect().width() - cardSize.width()) / 2,
+                              (screenRect().height() - cardSize.height()) / 2),
+                       cardSize);
+      const QRect blank(card.topLeft() + QPoint(420, 8) * s, QSize(300, 14) * s);
+      auto background = [](QPoint, QRgb c) {
+        return std::abs(qRed(c) - 247) <= 2 && std::abs(qGreen(c) - 248) <= 2 && std::abs(qBlue(c) - 251) <= 2;
+      };
+      ASSERT_TRUE(waitFor([&] { return fractionShown(blank, background) > 0.95; }, 15000)) << "no file-list card";
+      // The title's ink: dark columns of its row, left of the card's middle.
+      const QRect titleRow(card.topLeft() + QPoint(20, 22) * s, QSize(360, 38) * s);
+      int shownWidth = 0;
+      const auto titleShown = [&] {
+        const QImage row = screen().grabScreen(titleRow);
+        int first = -1, last = -1;
+        for (int x = 0; x < row.width(); ++x)
+          for (int y = 0; y < row.height(); ++y)
+            if (qGray(row.pixel(x, y)) < 120) {
+              if (first < 0) first = x;
+              last = x;
+              break;
+            }
+        shownWidth = first < 0 ? 0 : last - first + 1;
+        return std::abs(shownWidth - expected->width()) <= 3 * s;
+      };
+      EXPECT_TRUE(waitFor(titleShown, 15000))
+          << "the title's ink is " << shownWidth << " px wide, \"" << title << "\" is " << expected->width();
+      // Closed, so that neither the next card nor the next launch shows it.
+      std::optional<MappedWindow> pin;
+      const std::optional<MappedWindow> settings = settingsWindowShown();
+      for (const MappedWindow& w : residentWindows())
+        if (w.geometry.contains(card) && w.geometry.width() < card.width() + 100 && (!settings || w.id != settings->id))
+          pin = w;
+      ASSERT_TRUE(pin) << "no window holds the card";
+      screen().requestClose(pin->id);
+      ASSERT_TRUE(waitFor([&] { return !screen().isViewable(pin->id); }, 15000)) << "the pin stays";
+    }
     ASSERT_NO_FATAL_FAILURE(stopResident());
   }
 }

@@ -1,7 +1,7 @@
 // A pin of a polygon capture without a compositor: outside the polygon the
 // desktop shows through the pin's window (it is shaped to the outline),
 // where a plain window would show black or its focus glow. In both UI
-// languages, without a window manager and under openbox.
+// languages, at scale 1 and 2, without a window manager and under openbox.
 
 #include "e2e/automation_e2e_fixture.h"
 
@@ -17,18 +17,33 @@ class ShapedPin : public AutomationEndToEnd {};
 TEST_P(ShapedPin, APolygonPinShowsTheDesktopOutsideItsOutline) {
   struct Run {
     const char* language;
-    QRect selection;  // a hexagon's square, away from the settings window
-  } const runs[] = {{"zh_CN", QRect(120, 140, 300, 300)}, {"en_US", QRect(1400, 160, 300, 300)}};
+    int scale;        // QT_SCALE_FACTOR
+    // A hexagon's square, away from the settings window and far enough from
+    // the screen's edges that the pin is not moved inside them.
+    QRect selection;
+  } const runs[] = {{"zh_CN", 1, QRect(120, 140, 300, 300)},
+                    {"en_US", 1, QRect(1400, 160, 300, 300)},
+                    {"zh_CN", 2, QRect(120, 140, 360, 360)},
+                    {"en_US", 2, QRect(1440, 160, 360, 360)}};
   for (const Run& run : runs) {
-    SCOPED_TRACE(run.language);
+    const int s = run.scale;
+    SCOPED_TRACE(std::string(run.language) + " at scale " + std::to_string(s));
     if (residentRunning()) {
       ASSERT_NO_FATAL_FAILURE(stopResident());
     }
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(run.language));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
     // A first launch each time, in the language of the locale.
     forgetFirstLaunch();
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
     ASSERT_NO_FATAL_FAILURE(startResident());
+    // At scale 2 the first launch's settings window takes most of the screen:
+    // closed where it would lie under the pin, as a person would move it.
+    const QRect pinArea = run.selection.adjusted(-40, -40, 40, 40);
+    if (const std::optional<MappedWindow> settings = settingsWindowShown();
+        settings && settings->geometry.intersects(pinArea)) {
+      ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+    }
     auto capture = request({"capture", "--mode", "fixed", "--sides", "6", "--output", "pin"});
     ASSERT_NO_FATAL_FAILURE(answerConsent(true));
     EXPECT_EQ(exitStatus(*capture), 0) << capture->readAll().toStdString();
@@ -37,17 +52,19 @@ TEST_P(ShapedPin, APolygonPinShowsTheDesktopOutsideItsOutline) {
     drag(run.selection);
     ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 30000)) << "the capture stayed open";
     // The pin: a window of ours over the selection (the hexagon's own width
-    // and the selection's height, with the pin's margin around it).
+    // and the selection's height, with the pin's 10-point margin around it).
+    const int margin = 10 * s;
     std::optional<MappedWindow> pin = waitForResidentWindow(
         [&](const MappedWindow& w) {
           const QRect g = w.geometry;
-          return std::abs(g.top() - (run.selection.top() - 10)) <= 3 &&
-                 std::abs(g.bottom() - (run.selection.bottom() + 10)) <= 3 && g.left() >= run.selection.left() - 12 &&
-                 g.right() <= run.selection.right() + 12 && g.width() > 200;
+          return std::abs(g.top() - (run.selection.top() - margin)) <= 3 &&
+                 std::abs(g.bottom() - (run.selection.bottom() + margin)) <= 3 &&
+                 g.left() >= run.selection.left() - margin - 2 && g.right() <= run.selection.right() + margin + 2 &&
+                 g.width() > 200;
         },
         30000);
     ASSERT_TRUE(pin) << "no pin of the hexagon";
-    const QRect picture = pin->geometry.adjusted(10, 10, -10, -10);
+    const QRect picture = pin->geometry.adjusted(margin, margin, -margin, -margin);
     // The pin shows the captured picture in its middle once it is drawn.
     const QRect middle(picture.center() - QPoint(8, 8), QSize(16, 16));
     ASSERT_TRUE(waitFor([&] { return compareWithPattern(screen().grabScreen(middle), middle.topLeft()).count == 0; },

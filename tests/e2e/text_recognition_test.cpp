@@ -89,10 +89,12 @@ class TextRecognition : public VexmoraE2eTest {
     return std::nullopt;
   }
 
-  // The result panel: 280 wide, right of the selection with an 8-point gap, top-aligned.
+  // The result panel: 280 points wide, right of the selection with an
+  // 8-point gap, top-aligned.
   std::optional<MappedWindow> panelWindow() {
+    const int s = qRound(uiScale());
     return windowWhere([&](const QRect& g) {
-      return g.width() == 280 && std::abs(g.left() - (selection_.right() + 1 + 8)) <= 2 &&
+      return g.width() == 280 * s && std::abs(g.left() - (selection_.right() + 1 + 8 * s)) <= 2 &&
              std::abs(g.top() - selection_.top()) <= 2;
     });
   }
@@ -251,23 +253,30 @@ TEST_P(TextRecognition, TranslateToolShowsTheServersTranslation) {
 }
 
 // A new user who never entered credentials: Translate tells them that none
-// are set (not that theirs are wrong), in the UI language.
+// are set (not that theirs are wrong), in the UI language, at scale 1 and 2.
 TEST_P(TextRecognition, TranslateWithoutCredentialsSaysNoneAreSet) {
+  const char* const chinese = "尚未填写翻译凭据，请在设置中填写 API 凭据。";
+  const char* const english = "No translation credentials are set. Enter the API credentials in Settings.";
   const struct {
     const char* language;
+    int scale;  // QT_SCALE_FACTOR
     const char* shown;
   } cases[] = {
-      {"zh_CN", "尚未填写翻译凭据，请在设置中填写 API 凭据。"},
-      {"en_US", "No translation credentials are set. Enter the API credentials in Settings."},
+      {"zh_CN", 1, chinese},
+      {"en_US", 1, english},
+      {"zh_CN", 2, chinese},
+      {"en_US", 2, english},
   };
   const Picture picture = renderPicture();
   for (const auto& look : cases) {
-    SCOPED_TRACE(look.language);
+    const int s = look.scale;
+    SCOPED_TRACE(std::string(look.language) + " at scale " + std::to_string(s));
     if (residentRunning()) {
       ASSERT_NO_FATAL_FAILURE(stopResident());
       forgetFirstLaunch();
     }
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
     ASSERT_NO_FATAL_FAILURE(openCaptureOver(picture));
     ASSERT_TRUE(clickToolbarAction("translate"));
     std::optional<MappedWindow> panel;
@@ -279,7 +288,7 @@ TEST_P(TextRecognition, TranslateWithoutCredentialsSaysNoneAreSet) {
         [&] {
           panel = panelWindow();
           if (!panel) return false;
-          const QRect lower(panel->geometry.left() + 140, panel->geometry.bottom() - 30, 100, 16);
+          const QRect lower(panel->geometry.left() + 140 * s, panel->geometry.bottom() - 30 * s, 100 * s, 16 * s);
           return (shown = copyPanelText(lower.center())) == QString::fromUtf8(look.shown);
         },
         150000))
