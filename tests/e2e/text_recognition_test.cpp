@@ -93,9 +93,11 @@ class TextRecognition : public VexmoraE2eTest {
   // 8-point gap, top-aligned.
   std::optional<MappedWindow> panelWindow() {
     const int s = qRound(uiScale());
+    // Beside the selection; lower than its top where the capture's toolbar
+    // would lie under it (at scale 2 the toolbar reaches past the selection).
     return windowWhere([&](const QRect& g) {
       return g.width() == 280 * s && std::abs(g.left() - (selection_.right() + 1 + 8 * s)) <= 2 &&
-             std::abs(g.top() - selection_.top()) <= 2;
+             g.top() >= selection_.top() - 2;
     });
   }
 
