@@ -32,19 +32,6 @@ std::optional<int> inkWidth(const QString& text, int pixels, const QString& fami
   return ink->width();
 }
 
-// From the first to the last column of `picture` that holds ink.
-int inkSpan(const QImage& picture, const std::function<bool(QRgb)>& ink) {
-  int first = -1, last = -1;
-  for (int x = 0; x < picture.width(); ++x)
-    for (int y = 0; y < picture.height(); ++y)
-      if (ink(picture.pixel(x, y))) {
-        if (first < 0) first = x;
-        last = x;
-        break;
-      }
-  return first < 0 ? 0 : last - first + 1;
-}
-
 struct Language {
   const char* locale;  // LANGUAGE of the user: the UI language of a first launch
   bool english;
@@ -102,7 +89,7 @@ class UiLanguageTexts : public VexmoraE2eTest {
     int shown = 0;
     const bool matches = waitFor(
         [&] {
-          shown = inkSpan(screen().grabScreen(title), [](QRgb c) { return qGray(c) < 110; });
+          shown = inkColumnSpan(screen().grabScreen(title), [](QRgb c) { return qGray(c) < 110; });
           return std::abs(shown - *width) <= 4 * s;
         },
         10000);
@@ -163,7 +150,7 @@ class UiLanguageTexts : public VexmoraE2eTest {
     int rowShown = 0;
     EXPECT_TRUE(waitFor(
         [&] {
-          rowShown = inkSpan(screen().grabScreen(row), [](QRgb c) { return qGray(c) < 110; });
+          rowShown = inkColumnSpan(screen().grabScreen(row), [](QRgb c) { return qGray(c) < 110; });
           return std::abs(rowShown - *rowWidth) <= 3 * s;
         },
         10000))

@@ -61,19 +61,26 @@ std::vector<toolbar::ToolbarAction> defaultToolbarItems() {
   return toolbar::visibleToolbarItemsForMask(toolbar::normalizedToolbarVisibleMask(std::nullopt), false);
 }
 
+// Asks the server, on a watch's own connection, to report the root window's
+// children (made, mapped, unmapped), and gives the root, its size and the
+// atom that names a window's process.
+void listenToRootChildren(xcb_connection_t* c, uint32_t& root, QSize& screenSize, uint32_t& pidAtom) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  root = screen->root;
+  screenSize = QSize(screen->width_in_pixels, screen->height_in_pixels);
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+  static const char kPid[] = "_NET_WM_PID";
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kPid - 1, kPid), nullptr), &std::free);
+  if (atom) pidAtom = atom->atom;
+}
+
 }  // namespace
 
 CoverWatch::CoverWatch() : c_(xcb_connect(nullptr, nullptr)) {
   if (xcb_connection_has_error(c_)) return;
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-  root_ = screen->root;
-  screenSize_ = QSize(screen->width_in_pixels, screen->height_in_pixels);
-  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
-  static const char kPid[] = "_NET_WM_PID";
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-      xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof kPid - 1, kPid), nullptr), &std::free);
-  if (atom) pidAtom_ = atom->atom;
+  listenToRootChildren(c_, root_, screenSize_, pidAtom_);
   xcb_flush(c_);
 }
 
@@ -146,15 +153,7 @@ bool CoverWatch::isFullScreenOf(uint32_t window, int64_t pid) {
 
 CaptureStartWatch::CaptureStartWatch() : c_(xcb_connect(nullptr, nullptr)) {
   if (xcb_connection_has_error(c_)) return;
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-  root_ = screen->root;
-  screenSize_ = QSize(screen->width_in_pixels, screen->height_in_pixels);
-  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
-  static const char kPid[] = "_NET_WM_PID";
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-      xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof kPid - 1, kPid), nullptr), &std::free);
-  if (atom) pidAtom_ = atom->atom;
+  listenToRootChildren(c_, root_, screenSize_, pidAtom_);
   // The round trip makes the selection stand before anything that follows.
   std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
