@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
 
 #include <atomic>
 #include <cstdlib>
@@ -151,6 +152,11 @@ TEST_P(HarnessCaptureStart, ACaptureHiddenForItsSaveDialogHasNotEnded) {
   ASSERT_FALSE(saved.isEmpty()) << "no file saved through the dialog";
   ASSERT_TRUE(waitUntilCaptureEnded()) << "the capture's windows stay after the save";
   EXPECT_TRUE(captureWindows().empty());
+  // Seen as ended when it closed, not only once its kept window expired.
+  const std::vector<uint32_t> kept = screen().allWindowsOf(residentPid());
+  EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](uint32_t id) {
+    return screen().windowTitle(id) == QLatin1String(kSpareCaptureWindowTitle);
+  })) << "the end was seen only once the closed capture's kept window had gone";
 
   // The next capture is a capture of its own, closed by one Esc.
   ASSERT_TRUE(openCapture());

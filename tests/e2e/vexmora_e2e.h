@@ -36,9 +36,9 @@
 //   `screen().click(point)`, `drag(rect)`; `openCapture()` presses the capture
 //   hot key once the resident holds it and waits for the capture it starts,
 //   never one still closing (`tapHotKey` for any hot key, `tapHeldHotKey` for
-//   raw keycodes); `waitUntilCaptureEnded()` waits until a capture's windows
-//   are gone, where no capture window shown is no end (after a save dialog,
-//   a save or a recording);
+//   raw keycodes); `waitUntilCaptureEnded()` waits until the resident has no
+//   capture window, shown or hidden, where no capture window shown is no end
+//   (after a save dialog, a save or a recording);
 //   `dragSelection(rect)` opens a capture and selects; `clickToolbarAction("copy")`
 //   clicks a toolbar button, once the toolbar is drawn, where the toolbar's own
 //   layout code puts it on screen at the resident's scale (QT_SCALE_FACTOR).
@@ -290,6 +290,7 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
                                                     std::source_location where = std::source_location::current());
   // The capture windows: full screen and titled as the capture window is.
   static constexpr char kCaptureWindowTitle[] = "Vexmora Capture";
+  static constexpr char kSpareCaptureWindowTitle[] = "Vexmora Capture (spare)";
   std::vector<MappedWindow> captureWindows();
   // Waits up to `milliseconds` for the toolbar; 0 looks once (to tell that it has gone).
   std::optional<MappedWindow> toolbarWindow(int milliseconds = 8000,
@@ -313,11 +314,12 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // is not taken for it.
   bool openCapture();
   // The ids of the resident's capture windows, shown or hidden: a capture
-  // hidden for its save dialog keeps its windows, and a closed one keeps them
-  // hidden a few seconds for the next capture before it lets them go.
+  // hidden for its save dialog keeps its windows. A closed one keeps them
+  // hidden a few seconds for the next capture, under another name
+  // (kSpareCaptureWindowTitle), which this leaves out.
   std::vector<uint32_t> captureWindowIds();
-  // Waits until the capture has really ended: every capture window of the
-  // resident destroyed, not only hidden (a capture hides itself while its
+  // Waits until the capture has really ended: no window of the resident is a
+  // capture window any more, shown or hidden (a capture hides itself while its
   // save dialog is up and while it writes the file, and shows again for a
   // moment before it closes). No capture window shown is no end after a
   // dialog, a save or a recording. False when one is still there in time.

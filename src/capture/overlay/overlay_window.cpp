@@ -41,6 +41,18 @@ std::vector<OverlayWindow*>& registry() {
 // by the memory relief after the capture closes.
 constexpr int kSpareWindowLifetimeMilliseconds = 6000;
 
+// A kept window is no capture: it goes by a name of its own while it waits, so
+// that whoever lists the program's windows (a test, a window list) sees the
+// capture end when it closes, not when its spare expires.
+const QString& captureWindowTitle() {
+  static const QString title = QStringLiteral("Vexmora Capture");
+  return title;
+}
+const QString& spareWindowTitle() {
+  static const QString title = QStringLiteral("Vexmora Capture (spare)");
+  return title;
+}
+
 std::vector<QPointer<OverlayWindow>>& spareWindows() {
   static std::vector<QPointer<OverlayWindow>> spares;
   return spares;
@@ -136,7 +148,7 @@ OverlayWindow::OverlayWindow(QScreen* screen, const QRectF& frameInScreenPoints)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
-  setWindowTitle(QStringLiteral("Vexmora Capture"));
+  setWindowTitle(captureWindowTitle());
   setScreen(screen);
   setGeometry(screen->geometry());
   platform::WindowStacking::instance().keepAtLevel(this, platform::kScreenSaverWindowLevel);
@@ -157,6 +169,7 @@ void OverlayWindow::prepareForReuse(const QRectF& frameInScreenPoints) {
   liveRegionActive_ = false;
   frameInScreenPoints_ = frameInScreenPoints;
   if (screen_) setGeometry(screen_->geometry());
+  setWindowTitle(captureWindowTitle());
   closed_ = false;
   // Back to the end of the creation order.
   auto& windows = registry();
@@ -173,6 +186,7 @@ bool OverlayWindow::keepAsSpare() {
   // Whoever watched the closed capture does not watch the next one.
   disconnect(this, &OverlayWindow::captureWindowWillClose, nullptr, nullptr);
   spares.push_back(this);
+  setWindowTitle(spareWindowTitle());
   static QTimer* expiry = [] {
     auto* timer = new QTimer(qApp);
     timer->setSingleShot(true);
