@@ -67,6 +67,36 @@ uint64_t unsignedValue(const QVariant& v) {
   return static_cast<uint64_t>(integerValue(v));
 }
 
+// The format an image file's first bytes name, among those a watermark is
+// commonly made of; empty where they name none of them. A reader told the
+// format loads that one decoder; left to find it, the toolkit's reader loads
+// every image format plugin it has to ask each (on the hot key's path too, as
+// a capture reads the presets' images).
+QByteArray formatNamedByContent(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = file.read(12);
+  const auto startsWith = [&](QByteArrayView signature) { return head.startsWith(signature); };
+  if (startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8))) return "png";
+  if (startsWith(QByteArrayView("\xff\xd8\xff", 3))) return "jpeg";
+  if (startsWith("GIF87a") || startsWith("GIF89a")) return "gif";
+  if (startsWith("BM")) return "bmp";
+  if (startsWith(QByteArrayView("II*\0", 4)) || startsWith(QByteArrayView("MM\0*", 4))) return "tiff";
+  if (head.size() == 12 && startsWith("RIFF") && head.mid(8) == "WEBP") return "webp";
+  return {};
+}
+
+// Reads what the file's content says it is, never what its name says.
+void decideFormatFromContent(QImageReader& reader, const QString& path) {
+  const QByteArray format = formatNamedByContent(path);
+  if (format.isEmpty()) {
+    reader.setDecideFormatFromContent(true);
+    return;
+  }
+  reader.setFormat(format);
+  reader.setAutoDetectImageFormat(false);
+}
+
 bool positionsValid(uint64_t positions) {
   const uint64_t low = positions & 0xFFFF;
   return low >= 1 && low <= 511;
@@ -122,12 +152,15 @@ bool VexmoraWatermarkSettings::validateImageURL(const QUrl& url, WatermarkError*
   // Only regular files: a FIFO or device would block or never end.
   if (!info.isFile()) return fail(error, 2);
   QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
+  decideFormatFromContent(reader, path);
   if (!reader.canRead()) return fail(error, 2);
   int frames = reader.imageCount();
   if (frames == 0) frames = 1;  // handlers without animation report no count
   const QSize size = reader.size();
-  const int width = size.isValid() ? size.width() : 0, height = size.isValid() ? size.height() : 0;
+  // A file that starts like an image but whose header cannot be read is
+  // damaged, not too large.
+  if (!size.isValid()) return fail(error, 2);
+  const int width = size.width(), height = size.height();
   const qint64 bytes = info.size();
   if (frames != 1 || bytes < 1 || bytes > kWatermarkMaxImageBytes || width < 1 || width > kWatermarkMaxImageSide ||
       height < 1 || height > kWatermarkMaxImageSide)
@@ -162,16 +195,19 @@ QImage VexmoraWatermarkSettings::newImageForPreset(const VexmoraWatermarkPreset&
   if (preset.kind != kWatermarkKindImage || !isManagedImagePath(preset.imagePath)) return {};
   if (!validateImageURL(QUrl::fromLocalFile(preset.imagePath))) return {};
   QImageReader reader(preset.imagePath);
+  decideFormatFromContent(reader, preset.imagePath);
   return reader.read();
 }
 
 QString VexmoraWatermarkSettings::builtInImagePathForResource(const QString& name, const QString& type,
                                                               const QString& fileName) {
-  const std::optional<QByteArray> resource = resources_(name, type);
   const QString folder = managedImageDirectory(true);
-  if (!resource || folder.isEmpty() || fileName.isEmpty()) return {};
+  if (folder.isEmpty() || fileName.isEmpty()) return {};
   const QString target = folder + QLatin1Char('/') + fileName;
+  // Installed by an earlier run: not drawn and encoded again.
   if (QFileInfo(target).isFile() && validateImageURL(QUrl::fromLocalFile(target))) return target;
+  const std::optional<QByteArray> resource = resources_(name, type);
+  if (!resource) return {};
   QFile::remove(target);
   QSaveFile file(target);
   QString problem;

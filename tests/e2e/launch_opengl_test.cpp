@@ -21,6 +21,8 @@ namespace {
 
 using namespace vex::test;
 
+constexpr uint32_t kEscape = 0xff1b;
+
 QByteArrayList openGLSetUpMapped(int64_t pid) {
   return openGLPiecesMapped(QStringLiteral("/proc/%1/maps").arg(pid));
 }
@@ -51,6 +53,22 @@ TEST_P(LaunchOpenGL, ANewUsersLaunchSetsNoOpenGLUpAndAUsersOwnChoiceStands) {
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
   EXPECT_TRUE(openGLSetUpMapped(residentPid()).contains("libqxcb-egl-integration.so"))
       << openGLSetUpMapped(residentPid()).join(' ').constData();
+}
+
+// The hot key's path reads no image file without naming its format: a first
+// capture installs the built-in watermark images (a PNG and a JPEG) and reads
+// the watermark presets' images, and the toolkit's reader loads every image
+// format plugin it has to find an unnamed format.
+TEST_P(LaunchOpenGL, AFirstCaptureLoadsNoImageFormatPluginBeyondItsOwnImages) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  ASSERT_TRUE(openCapture());
+  ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000));
+  QByteArrayList plugins = imageFormatPluginsMapped(QStringLiteral("/proc/%1/maps").arg(residentPid()));
+  plugins.removeAll("libqjpeg.so");
+  EXPECT_TRUE(plugins.isEmpty()) << plugins.join(' ').constData();
+  tapKey(kEscape);
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
 }
 
 }  // namespace

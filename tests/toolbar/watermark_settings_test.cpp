@@ -244,6 +244,29 @@ TEST_F(WatermarkSettingsTest, ImportCopiesValidImagesIntoTheManagedFolder) {
   ASSERT_TRUE(longExtension);
   EXPECT_TRUE(longExtension->endsWith(".image"));
 
+  // The content decides, whatever the name says: each format under another
+  // format's name, one the signatures above do not name (ICO), and a damaged
+  // file that starts like a PNG.
+  const struct { const char* name; const char* format; } named[] = {
+      {"jpeg.png", "JPG"}, {"png.jpg", "PNG"}, {"bmp.gif", "BMP"},
+      {"tiff.png", "TIFF"}, {"webp.png", "WEBP"}, {"ico.png", "ICO"}, {"gif.png", nullptr},
+  };
+  for (const auto& row : named) {
+    // The toolkit writes no GIF: the one-frame picture above, 1x1.
+    const QString path = row.format ? writeImage(row.name, 6, 4, row.format)
+                                    : writeBytes(row.name, gif.left(gif.size() - frame.size() - 1) + "\x3B");
+    WatermarkError rowError;
+    const auto imported = s.importImageAtURL(QUrl::fromLocalFile(path), &rowError);
+    ASSERT_TRUE(imported) << row.name << ": " << rowError.message.toStdString();
+    VexmoraWatermarkPreset preset;
+    preset.kind = kWatermarkKindImage;
+    preset.imagePath = *imported;
+    EXPECT_EQ(s.newImageForPreset(preset).size(), row.format ? QSize(6, 4) : QSize(1, 1)) << row.name;
+  }
+  EXPECT_FALSE(s.importImageAtURL(QUrl::fromLocalFile(writeBytes("cut.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + "cut")),
+                                  &error));
+  EXPECT_EQ(error.code, 2);
+
   // An imported image becomes a preset once a list names it.
   VexmoraWatermarkPreset image;
   image.kind = kWatermarkKindImage;
