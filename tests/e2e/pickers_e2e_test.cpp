@@ -444,18 +444,28 @@ TEST_P(PickersEndToEnd, ADingbatFaceIsNamedInTheUiFont) {
     const int s = look.scale;
     if (renderingsAt.count(s)) continue;
     std::vector<std::vector<Rendering>>& renderings = renderingsAt[s];
-    for (const QString& label : rows.labels) {
+    // Every rendering of this scale in one start of the tool, a file each.
+    std::vector<vex::test::TextLine> lines;
+    for (int row = 0; row < rows.labels.size(); ++row)
+      for (const bool dingbat : {false, true})
+        for (int pixelSize = 11 * s; pixelSize <= 22 * s; pixelSize += s)
+          lines.push_back({homePath() + QStringLiteral("/name-%1-%2-%3-%4.png").arg(s).arg(row).arg(dingbat).arg(pixelSize),
+                           QSize(400, 60) * s, QPoint(10, 40) * s, pixelSize, rows.labels[row],
+                           dingbat ? dingbats : QStringLiteral("Sans Serif")});
+    for (const vex::test::TextLine& line : lines) QFile::remove(line.file);
+    const auto drawn = vex::test::drawTextLines(lines);
+    ASSERT_TRUE(drawn) << "the text picture tool failed";
+    size_t next = 0;
+    for (int row = 0; row < rows.labels.size(); ++row) {
       renderings.emplace_back();
       for (const bool dingbat : {false, true}) {
         for (int pixelSize = 11 * s; pixelSize <= 22 * s; pixelSize += s) {
-          const QString file = homePath() + QStringLiteral("/name-%1-%2.png").arg(dingbat).arg(pixelSize);
-          QFile::remove(file);
-          ASSERT_TRUE(vex::test::drawTextLine(file, QSize(400, 60) * s, QPoint(10, 40) * s, pixelSize, label,
-                                              dingbat ? dingbats : QStringLiteral("Sans Serif")))
-              << "the text picture tool failed";
-          const Ink ink = inkOf(QImage(file), [](QRgb p) { return qGray(p) < 128; });
+          const vex::test::TextLine& line = lines[next];
+          ASSERT_TRUE((*drawn)[next++]) << "the text picture tool failed on " << line.file.toStdString();
+          const Ink ink = inkOf(QImage(line.file), [](QRgb p) { return qGray(p) < 128; });
           ASSERT_FALSE(ink.size.isEmpty());
           renderings.back().push_back({dingbat, pixelSize, ink});
+          QFile::remove(line.file);
         }
       }
     }

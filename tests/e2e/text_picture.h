@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vex::test {
 
@@ -36,6 +37,50 @@ inline std::optional<QRect> drawTextLine(const QString& file, QSize size, QPoint
   const QStringList ink = QString::fromLatin1(tool.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
   if (ink.size() != 4) return std::nullopt;
   return QRect(ink[0].toInt(), ink[1].toInt(), ink[2].toInt(), ink[3].toInt());
+}
+
+// One line for drawTextLines: what drawTextLine takes.
+struct TextLine {
+  QString file;
+  QSize size;
+  QPoint at;
+  int pixelSize = 0;
+  QString text;
+  QString family;
+};
+
+// Draws every line in turn with one start of the tool (lines of one file add
+// up as with drawTextLine); answers each line's ink rectangle in their order,
+// none for a line the tool failed, and none at all when the tool itself did.
+inline std::optional<std::vector<std::optional<QRect>>> drawTextLines(const std::vector<TextLine>& lines) {
+  QByteArray input;
+  for (const TextLine& line : lines) {
+    QStringList fields = {line.file,
+                          QString::number(line.size.width()),
+                          QString::number(line.size.height()),
+                          QString::number(line.at.x()),
+                          QString::number(line.at.y()),
+                          QString::number(line.pixelSize),
+                          line.text};
+    if (!line.family.isEmpty()) fields << line.family;
+    input += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
+  }
+  QProcess tool;
+  tool.start(QStringLiteral(TEXT_PICTURE_TOOL), {QStringLiteral("--lines")});
+  if (!tool.waitForStarted(30000)) return std::nullopt;
+  tool.write(input);
+  tool.closeWriteChannel();
+  if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    return std::nullopt;
+  const QList<QByteArray> answers = tool.readAllStandardOutput().split('\n');
+  if (answers.size() < qsizetype(lines.size())) return std::nullopt;
+  std::vector<std::optional<QRect>> inks;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const QStringList ink = QString::fromLatin1(answers[qsizetype(i)]).simplified().split(QLatin1Char(' '));
+    if (ink.size() == 4) inks.push_back(QRect(ink[0].toInt(), ink[1].toInt(), ink[2].toInt(), ink[3].toInt()));
+    else inks.push_back(std::nullopt);
+  }
+  return inks;
 }
 
 // The width of a text's ink drawn in a font at `pixelSize`.
