@@ -1,9 +1,10 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-# Two tests per core: most tests wait far more than they compute; those that
-# keep a core busy also take one of JOBS `cores` (cmake/VexmoraTestSchedule.cmake).
-TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
+# Three tests per core: most tests wait far more than they compute. The
+# resource file holds two `cores` a core, which the tests that compute take
+# (cmake/VexmoraTestSchedule.cmake).
+TEST_JOBS ?= $(shell echo $$(( 3 * $(JOBS) )))
 export CCACHE_BASEDIR := $(abspath ..)
 export CCACHE_NOHASHDIR := 1
 # The test programs share a precompiled header: ccache may serve their
@@ -19,7 +20,7 @@ run: setup build
 # Each test runs once: a test that fails is a fault, of the program or of the
 # test, never something to run again until it passes.
 test: setup build-tests
-	printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' $(JOBS) \
+	printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' $$(( 2 * $(JOBS) )) \
 	  > $(BUILD_DIR)/test-cores.json
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file test-cores.json --timeout 600
 

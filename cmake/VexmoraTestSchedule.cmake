@@ -1,16 +1,17 @@
-# How `make test` shares the processors among the tests. ctest runs two tests
-# per core (the Makefile's TEST_JOBS): most tests spend most of their time
-# waiting (on an X server, a window manager, a resident's timers), so a core
-# can carry two of them. A test that keeps a core busy for much of its run
-# takes one of the `cores` resources as well, of which the Makefile's resource
-# file holds one per core, so that each core carries at most one such test
-# with a quick one beside it:
-# - end-to-end tests: each drives a real resident, its own X server and often
-#   a window manager, with waits sized for a person; they must not starve each
-#   other on a busy machine;
+# How `make test` shares the processors among the tests. ctest runs three
+# tests per core (the Makefile's TEST_JOBS): most tests spend most of their
+# time waiting (on an X server, a window manager, a resident's timers), so a
+# core carries several of them. The Makefile's resource file holds two `cores`
+# resources per core, so that what a test computes is counted:
+# - an end-to-end test takes one, so a core carries at most two of them: each
+#   drives a real resident, its own X server and often a window manager, and
+#   computes about half a core's worth while it waits for what a person waits
+#   for (such waits, sized for a person, must not starve each other);
 # - text recognition (Tesseract on one thread), building the Debian package,
-#   and the fuzzers (built and run one at a time).
-# A plain `ctest` without the resource file runs every test in one slot.
+#   and the fuzzers (built and run one at a time) keep a core busy and take
+#   two.
+# The quick tests take none and fill the gaps. A plain `ctest` without the
+# resource file runs every test in one slot.
 set(VEX_TESTS_TAKING_A_CORE
   ocr_system_recognition_test
   ocr_pin_text_recognition_test
@@ -127,7 +128,7 @@ function(vex_schedule_tests)
   endforeach()
   foreach(test IN LISTS VEX_TESTS_TAKING_A_CORE)
     if(test IN_LIST tests)
-      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS cores:1)
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS cores:2)
     endif()
   endforeach()
   foreach(test IN LISTS VEX_TESTS_RUNNING_ALONE)

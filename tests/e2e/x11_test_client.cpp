@@ -36,12 +36,16 @@ bool waitFor(const std::function<bool()>& done, int milliseconds, std::source_lo
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > milliseconds) {
+    const qint64 elapsed = timer.elapsed();
+    if (elapsed > milliseconds) {
       traceWait(timer, false, where);
       return false;
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(5);
+    // Asked often at first, then every 25 ms: each question is round trips
+    // to the X server, and a wait of seconds at 5 ms took more of the
+    // machine (this process and the server) than the program it waits for.
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(25, 5 + elapsed / 40)));
   }
   traceWait(timer, true, where);
   return true;
