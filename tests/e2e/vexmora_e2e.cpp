@@ -287,13 +287,18 @@ void traceStep(const char* step, const QElapsedTimer& timer) {
   if (tracing) std::fprintf(stderr, "e2e step: %s %lld ms\n", step, static_cast<long long>(timer.elapsed()));
 }
 
+QString buildTreeProgram() {
+  const QString chosen = qEnvironmentVariable("VEX_E2E_VEXMORA_BINARY");
+  return chosen.isEmpty() ? QStringLiteral(VEXMORA_BINARY) : chosen;
+}
+
 QString defaultsPath(const QProcessEnvironment& env) {
   return env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora/defaults.plist");
 }
 
 }  // namespace
 
-VexmoraE2eTest::VexmoraE2eTest() : VexmoraE2eTest(QStringLiteral(VEXMORA_BINARY)) {}
+VexmoraE2eTest::VexmoraE2eTest() : VexmoraE2eTest(buildTreeProgram()) {}
 
 VexmoraE2eTest::VexmoraE2eTest(QString program) : program_(std::move(program)) {}
 

@@ -210,7 +210,9 @@ bool tapHeldHotKey(X11TestClient& screen, X11KeyDriver& keys, const std::vector<
 class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
  protected:
   // The harness starts the build tree's vexmora, or the program at `program`
-  // (an installed copy), wherever it starts vexmora.
+  // (an installed copy), wherever it starts vexmora. VEX_E2E_VEXMORA_BINARY in
+  // the environment names another build to start in place of the build tree's
+  // (one built with AddressSanitizer, say), for a run by hand.
   VexmoraE2eTest();
   explicit VexmoraE2eTest(QString program);
 

@@ -47,6 +47,12 @@ vex_test(platform_accessibility_status_test
   ENV display
   TIMEOUT 60
 )
+vex_test(platform_session_bus_calls_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_bus_calls_test.cpp
+  LIBS vex_platform_session_bus_calls
+  ENV display
+  TIMEOUT 120
+)
 vex_test(platform_accessibility_bridge_start_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/accessibility_bridge_start_test.cpp
   LIBS vex_platform_a11y_bridge_start

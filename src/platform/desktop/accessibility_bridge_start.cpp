@@ -1,9 +1,9 @@
 #include "platform/desktop/accessibility_bridge_start.h"
 
 #include "platform/desktop/accessibility_status.h"
+#include "platform/desktop/session_bus_calls.h"
 
 #include <QAccessible>
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QThreadPool>
 #include <QtGlobal>
@@ -34,18 +34,16 @@ void settle(Launcher state) {
   launcherKnown.notify_all();
 }
 
-LauncherName askLauncherName(QDBusConnection& bus) {
+// On a worker, while the main thread goes on with Qt's shared connection:
+// the question goes through callSessionBus.
+Launcher askLauncher() {
   QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
   call << QStringLiteral("org.a11y.Bus");
-  return launcherNameFromReply(bus.call(call, QDBus::Block, kLauncherTimeoutMilliseconds));
-}
-
-Launcher askLauncher() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  const QDBusMessage reply = callSessionBus(call, kLauncherTimeoutMilliseconds);
   // Without a session bus or a launcher, Qt's bridge asks nobody.
-  if (!bus.isConnected()) return Launcher::Absent;
-  switch (askLauncherName(bus)) {
+  if (sessionBusUnreachable(reply)) return Launcher::Absent;
+  switch (launcherNameFromReply(reply)) {
     case LauncherName::NotOwned:
       return Launcher::Absent;
     case LauncherName::Unknown:

@@ -1,5 +1,7 @@
 #include "platform/desktop/accessibility_status.h"
 
+#include "platform/desktop/session_bus_calls.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -21,12 +23,12 @@ const char kNoReply[] = "org.freedesktop.DBus.Error.NoReply";
 
 }  // namespace
 
+// Both reads run on workers too: they ask through callSessionBus, never on
+// Qt's shared connection, which the main thread uses meanwhile.
 bool isAccessibilityBusEnabled(int timeoutMilliseconds) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return false;
   QDBusMessage call = QDBusMessage::createMethodCall(kBusName, kBusPath, kPropertiesInterface, QStringLiteral("Get"));
   call << kStatusInterface << QStringLiteral("IsEnabled");
-  QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMilliseconds);
+  const QDBusMessage reply = callSessionBus(call, timeoutMilliseconds);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
   QVariant value = reply.arguments().constFirst();
   if (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
@@ -36,11 +38,10 @@ bool isAccessibilityBusEnabled(int timeoutMilliseconds) {
 
 AccessibilityBusStatus readAccessibilityBusStatus(int timeoutMilliseconds) {
   AccessibilityBusStatus status;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return status;
   QDBusMessage call = QDBusMessage::createMethodCall(kBusName, kBusPath, kPropertiesInterface, QStringLiteral("GetAll"));
   call << kStatusInterface;
-  const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMilliseconds);
+  const QDBusMessage reply = callSessionBus(call, timeoutMilliseconds);
+  if (sessionBusUnreachable(reply)) return status;
   status.answered = reply.type() == QDBusMessage::ReplyMessage || reply.errorName() != QLatin1String(kNoReply);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return status;
   const QVariantMap values = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
