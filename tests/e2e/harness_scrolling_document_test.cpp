@@ -1,5 +1,5 @@
 // The test's scrolling document window reports the row at its top edge only
-// once the screen shows that view, also when it is slow to scroll: a test
+// once the screen shows that view, also when it is slow to repaint: a test
 // that waits for a row and then acts on the screen (grabs it, finishes a
 // capture) finds that row there.
 #include "e2e/scrolling_document_window.h"
@@ -41,7 +41,7 @@ TEST(ScrollingDocumentWindow, TheRowItReportsIsOnTheScreen) {
   ASSERT_TRUE(user.connected());
   constexpr int kRowsPerNotch = 40;
   const QRect place(100, 100, 300, 200);
-  // Quick to scroll, and a program that shows its new view 0.4 s after the notch.
+  // Quick to repaint, and a program that shows its new view 0.4 s after the notch.
   for (const int paintMilliseconds : {0, 400}) {
     SCOPED_TRACE("new view after " + std::to_string(paintMilliseconds) + " ms");
     ScrollingDocumentWindow document(place, 2000, kRowsPerNotch);

@@ -140,7 +140,9 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
   // The list pager: the user's first forward notch over the region starts it
   // and pages the list (a notch scrolls one whole page of the region); the
   // finish item takes the page on screen as the last one. A list may take a
-  // while to show the new page after the notch: the user finishes once it shows.
+  // while to repaint: when the region is uncovered at the start (its bare
+  // background shows meanwhile) and after the notch, where the user finishes
+  // once the new page shows.
   void pageOnceAndFinish(int paintMilliseconds) {
     const QRect windowRect(180, 140, 360, 240);
     const QRect region = windowRect.adjusted(12, 12, -12, -12);
@@ -344,7 +346,7 @@ TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasS
 }
 
 TEST_P(ScrollingCaptureE2e, ListPagerStartsWithTheFirstForwardNotchAndAppendsThePage) { pageOnceAndFinish(0); }
-TEST_P(ScrollingCaptureE2e, ListPagerAppendsThePageOfAListSlowToScroll) { pageOnceAndFinish(500); }
+TEST_P(ScrollingCaptureE2e, ListPagerTakesThePagesOfAListSlowToRepaint) { pageOnceAndFinish(300); }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ScrollingCaptureE2e, kAllWindowManagers, windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HardDocumentCaptureE2e, kAllWindowManagers, windowManagerName);

@@ -45,8 +45,9 @@ class ScrollingDocumentWindow {
     busyAtRow_ = row;
     busyMilliseconds_ = milliseconds;
   }
-  // Each view the wheel asks for reaches the screen `milliseconds` after the
-  // notch, as in a program slow to scroll.
+  // Each view reaches the screen `milliseconds` after the notch or the
+  // exposure that asked for it, as in a program slow to repaint; an exposed
+  // part shows the window's black background meanwhile.
   void paintAfter(int milliseconds) { paintMilliseconds_ = milliseconds; }
   QRgb documentPixel(int x, int row) const { return 0xff000000u | pixels_(x, row); }
 
