@@ -137,6 +137,48 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
     screen().sync();
   }
 
+  // The list pager: the user's first forward notch over the region starts it
+  // and pages the list (a notch scrolls one whole page of the region); the
+  // finish item takes the page on screen as the last one. A list may take a
+  // while to repaint: when the region is uncovered at the start (its bare
+  // background shows meanwhile) and after the notch, where the user finishes
+  // once the new page shows.
+  void pageOnceAndFinish(int paintMilliseconds) {
+    const QRect windowRect(180, 140, 360, 240);
+    const QRect region = windowRect.adjusted(12, 12, -12, -12);
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    auto document = std::make_unique<ScrollingDocumentWindow>(windowRect, 1100, region.height());
+    document->paintAfter(paintMilliseconds);
+    ASSERT_NO_FATAL_FAILURE(showWindow(std::move(document)));
+    QRect panel;
+    ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
+    ASSERT_NO_FATAL_FAILURE(chooseListPager(panel));
+
+    wheelNotch(region.center(), 5);
+    ASSERT_TRUE(waitFor([&] { return document_->offset() == region.height(); }, 20000))
+        << "the first forward notch did not start the list pager; at row " << document_->offset();
+    screen().click(QPoint(panel.right() - 22, panel.center().y()));
+    ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000)) << "no long-image editor";
+    ASSERT_TRUE(clickToolbarAction("copy"));
+    QImage image;
+    const int expectedRows = 2 * region.height() + 10;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
+          return image.height() == expectedRows;
+        },
+        20000))
+        << "clipboard image " << image.width() << "x" << image.height() << ", expected rows " << expectedRows;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = region.topLeft() - windowRect.topLeft();
+    // The first page, a 10-row separator, the second page.
+    EXPECT_EQ(compareWithDocument(image.copy(0, 0, region.width(), region.height()), origin), "");
+    EXPECT_EQ(compareWithDocument(image.copy(0, region.height() + 10, region.width(), region.height()),
+                                  origin + QPoint(0, region.height())),
+              "");
+  }
+
   std::unique_ptr<ScrollingDocumentWindow> document_;
 };
 
@@ -303,39 +345,8 @@ TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasS
   expectCopiedImageIsTheDocument(region);
 }
 
-TEST_P(ScrollingCaptureE2e, ListPagerStartsWithTheFirstForwardNotchAndAppendsThePage) {
-  // A notch scrolls one whole page of the region.
-  const QRect windowRect(180, 140, 360, 240);
-  const QRect region = windowRect.adjusted(12, 12, -12, -12);
-  ASSERT_NO_FATAL_FAILURE(showDocument(windowRect, 1100, region.height()));
-  QRect panel;
-  ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
-  ASSERT_NO_FATAL_FAILURE(chooseListPager(panel));
-
-  wheelNotch(region.center(), 5);
-  ASSERT_TRUE(waitFor([&] { return document_->offset() == region.height(); }, 20000))
-      << "the first forward notch did not start the list pager; at row " << document_->offset();
-  // The finish item takes the page on screen as the last one.
-  screen().click(QPoint(panel.right() - 22, panel.center().y()));
-  ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000)) << "no long-image editor";
-  ASSERT_TRUE(clickToolbarAction("copy"));
-  QImage image;
-  const int expectedRows = 2 * region.height() + 10;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
-        return image.height() == expectedRows;
-      },
-      20000))
-      << "clipboard image " << image.width() << "x" << image.height() << ", expected rows " << expectedRows;
-  image = image.convertToFormat(QImage::Format_RGB32);
-  const QPoint origin = region.topLeft() - windowRect.topLeft();
-  // The first page, a 10-row separator, the second page.
-  EXPECT_EQ(compareWithDocument(image.copy(0, 0, region.width(), region.height()), origin), "");
-  EXPECT_EQ(compareWithDocument(image.copy(0, region.height() + 10, region.width(), region.height()),
-                                origin + QPoint(0, region.height())),
-            "");
-}
+TEST_P(ScrollingCaptureE2e, ListPagerStartsWithTheFirstForwardNotchAndAppendsThePage) { pageOnceAndFinish(0); }
+TEST_P(ScrollingCaptureE2e, ListPagerTakesThePagesOfAListSlowToRepaint) { pageOnceAndFinish(300); }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ScrollingCaptureE2e, kAllWindowManagers, windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HardDocumentCaptureE2e, kAllWindowManagers, windowManagerName);

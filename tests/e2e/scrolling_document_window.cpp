@@ -46,7 +46,7 @@ ScrollingDocumentWindow::~ScrollingDocumentWindow() {
 }
 
 void ScrollingDocumentWindow::draw() {
-  const int w = geometry_.width(), h = geometry_.height(), top = offset_.load();
+  const int w = geometry_.width(), h = geometry_.height(), top = top_;
   // Strips small enough for a request without BIG-REQUESTS.
   const int stripRows = std::max(1, 60000 / w);
   std::vector<uint32_t> pixels;
@@ -58,9 +58,10 @@ void ScrollingDocumentWindow::draw() {
     xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, uint16_t(w), uint16_t(rows), 0, int16_t(y0), 0, depth_,
                   uint32_t(pixels.size() * 4), reinterpret_cast<const uint8_t*>(pixels.data()));
   }
-  // One copy: the whole new view reaches the screen at once.
+  // One copy: the whole new view reaches the screen at once. The round trip
+  // returns once the server has drawn it.
   xcb_copy_area(c_, pixmap_, window_, gc_, 0, 0, 0, 0, uint16_t(w), uint16_t(h));
-  xcb_flush(c_);
+  std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
 
 void ScrollingDocumentWindow::run() {
@@ -78,7 +79,7 @@ void ScrollingDocumentWindow::run() {
           const auto* b = reinterpret_cast<xcb_button_press_event_t*>(e);
           const int step = b->detail == 5 ? rowsPerNotch_ : b->detail == 4 ? -rowsPerNotch_ : 0;
           if (step) {
-            offset_ = std::clamp(offset_.load() + step, 0, maximumOffset());
+            top_ = std::clamp(top_ + step, 0, maximumOffset());
             redraw = true;
           }
           break;
@@ -88,7 +89,11 @@ void ScrollingDocumentWindow::run() {
       std::free(e);
     }
     if (redraw) {
+      if (const int paint = paintMilliseconds_.load(); paint > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(paint));
       draw();
+      // Told only now: the view of this row is on the screen.
+      offset_ = top_;
       shown_ = true;
       const int busyRow = busyAtRow_.load();
       if (busyRow >= 0 && offset_.load() >= busyRow) {

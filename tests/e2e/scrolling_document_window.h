@@ -31,7 +31,9 @@ class ScrollingDocumentWindow {
   ScrollingDocumentWindow(QRect geometry, DocumentPixels pixels, int documentRows, int rowsPerNotch);
   ~ScrollingDocumentWindow();
   bool shown() const { return shown_.load(); }
-  // The document row at the window's top edge.
+  // The document row at the window's top edge, as the screen shows it: a
+  // view counts once the server has drawn it, so a test that waits for a row
+  // finds that row on the screen when it goes on.
   int offset() const { return offset_.load(); }
   int maximumOffset() const { return documentRows_ - geometry_.height(); }
   QRect geometry() const { return geometry_; }
@@ -43,6 +45,10 @@ class ScrollingDocumentWindow {
     busyAtRow_ = row;
     busyMilliseconds_ = milliseconds;
   }
+  // Each view reaches the screen `milliseconds` after the notch or the
+  // exposure that asked for it, as in a program slow to repaint; an exposed
+  // part shows the window's black background meanwhile.
+  void paintAfter(int milliseconds) { paintMilliseconds_ = milliseconds; }
   QRgb documentPixel(int x, int row) const { return 0xff000000u | pixels_(x, row); }
 
  private:
@@ -56,8 +62,9 @@ class ScrollingDocumentWindow {
   xcb_connection_t* c_ = nullptr;
   uint32_t window_ = 0, gc_ = 0, pixmap_ = 0;
   uint8_t depth_ = 24;
+  int top_ = 0;  // the row the input has scrolled to (the window's thread only)
   std::atomic<int> offset_{0};
-  std::atomic<int> busyAtRow_{-1}, busyMilliseconds_{0};
+  std::atomic<int> busyAtRow_{-1}, busyMilliseconds_{0}, paintMilliseconds_{0};
   std::atomic<bool> shown_{false}, stop_{false};
   std::thread thread_;
 };

@@ -8,6 +8,7 @@
 #include "capture/live/scroll_capture_session.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
+#include "capture/overlay/overlay_window.h"
 #include "platform/screen/recorded_region.h"
 
 #include <QApplication>
@@ -74,7 +75,10 @@ bool copyAsPremultipliedRGBA(const QImage& frame, uint8_t* out) {
 
 // Grabs the region until the frame has settled (see FrameSettleWatch); runs
 // off the main thread, so the capture keeps answering while it waits.
-QImage grabSettledFrame(const QRect& pixels, FrameSettleRule rule, const QImage& previous) {
+// `shown` is what the region showed when the capture began (null when not
+// known, or not asked for).
+QImage grabSettledFrame(const QRect& pixels, FrameSettleRule rule, const QImage& previous, QImage shown) {
+  if (shown.isNull() || shown.size() != pixels.size()) rule.expectShown = false;
   FrameSettleWatch watch(rule);
   QElapsedTimer waited;
   waited.start();
@@ -82,9 +86,11 @@ QImage grabSettledFrame(const QRect& pixels, FrameSettleRule rule, const QImage&
   for (;;) {
     QImage grab = captureGlobalPixels(pixels);
     if (grab.isNull()) return {};
+    if (rule.expectShown && shown.format() != grab.format()) shown = shown.convertToFormat(grab.format());
     const bool same = !last.isNull() && grab == last;
     const bool differs = previous.isNull() || grab != previous;
-    if (watch.settled(waited.elapsed(), same, differs)) return grab;
+    const bool equalsShown = rule.expectShown && grab == shown;
+    if (watch.settled(waited.elapsed(), same, differs, equalsShown)) return grab;
     last = std::move(grab);
     QThread::msleep(unsigned(rule.pollMs));
   }
@@ -110,12 +116,17 @@ void requestLongFrame(OverlayView& view) {
   const LongImageStitcher* stitcher = view.resources().stitcher.get();
   const bool first = !stitcher || stitcher->stitchedRows == 0;
   const FrameSettleRule rule = settleRuleFor(longCaptureSubMode(live), first, scrolled, session->loop.stableScrolls > 0);
+  // What the region showed before it was uncovered: the picture of the
+  // desktop the capture began with.
+  QImage shown;
+  if (rule.expectShown && view.parentWindow())
+    shown = view.parentWindow()->copyFrozenImageForScreenRect(live.liveCaptureRect);
   session->grabInFlight = true;
   QPointer<LongCaptureSession> target(session);
   const uint64_t generation = session->generation;
-  QThreadPool::globalInstance()->start([pixels = *pixels, rule, previous = session->lastFrame, target, generation,
-                                        scrolled] {
-    QImage frame = grabSettledFrame(pixels, rule, previous);
+  QThreadPool::globalInstance()->start([pixels = *pixels, rule, previous = session->lastFrame, shown = std::move(shown),
+                                        target, generation, scrolled] {
+    QImage frame = grabSettledFrame(pixels, rule, previous, shown);
     QMetaObject::invokeMethod(
         qApp,
         [frame = std::move(frame), target, generation, scrolled] {

@@ -106,18 +106,22 @@ StitchShiftBounds WheelNotchPlanner::expectedShift(int64_t notches) const {
   return {int32_t(low), int32_t(high)};
 }
 
-bool FrameSettleWatch::settled(int64_t elapsedMs, bool sameAsLastGrab, bool differsFromPrevious) {
+bool FrameSettleWatch::settled(int64_t elapsedMs, bool sameAsLastGrab, bool differsFromPrevious, bool equalsShown) {
   if (differsFromPrevious) changeSeen_ = true;
   if (elapsedMs >= rule_.maxWaitMs) return true;
   if (elapsedMs < rule_.minWaitMs) return false;
   if (rule_.expectChange && !changeSeen_) return false;
+  if (rule_.expectShown && !equalsShown) return false;
   return sameAsLastGrab;
 }
 
 FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled, bool endInSight) {
-  // The manual modes take their first frame as the region is uncovered: the
-  // window below repaints it only then.
-  if (firstFrame && mode != LongCaptureSubMode::Automatic) return {30, 90, 600, false};
+  // The first frame comes as the region is uncovered: the window below
+  // repaints it only then, and the region shows what it showed before once
+  // it has. The manual modes take it at once, so it waits 90 ms at least;
+  // the automatic mode takes it a timer's tick after the start.
+  if (firstFrame && mode != LongCaptureSubMode::Automatic) return {30, 90, 600, false, true};
+  if (firstFrame) return {30, 0, 600, false, true};
   // After a scroll: until the content has moved and come to rest, up to a
   // second for a busy client; a window that did not move is the end.
   if (scrolled && mode == LongCaptureSubMode::Automatic) {

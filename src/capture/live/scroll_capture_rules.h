@@ -100,18 +100,24 @@ class WheelNotchPlanner {
 // When a frame grabbed while the content may still move counts as settled:
 // after `minWaitMs`, when two grabs in a row are equal (and, once a scroll was
 // made, differ from the frame before it); after `maxWaitMs` whatever was seen.
+// The first frame comes as the region is uncovered, and the window below
+// repaints it only then, its bare background showing meanwhile: with
+// `expectShown` it waits for what the region showed when the capture began,
+// and takes anything else only at `maxWaitMs` (the content changed since).
 struct FrameSettleRule {
   int pollMs = 30;
   int minWaitMs = 0;
   int maxWaitMs = 600;
   bool expectChange = false;
+  bool expectShown = false;
 };
 class FrameSettleWatch {
  public:
   explicit FrameSettleWatch(FrameSettleRule rule) : rule_(rule) {}
   // One grab, `elapsedMs` after the first: whether it equals the grab before
-  // it and whether it differs from the last stitched frame. True: take it.
-  bool settled(int64_t elapsedMs, bool sameAsLastGrab, bool differsFromPrevious);
+  // it, whether it differs from the last stitched frame and whether it equals
+  // what the region showed when the capture began. True: take it.
+  bool settled(int64_t elapsedMs, bool sameAsLastGrab, bool differsFromPrevious, bool equalsShown = false);
   const FrameSettleRule& rule() const { return rule_; }
 
  private:

@@ -203,6 +203,7 @@ TEST(FrameSettleWatch, WaitsForTheContentToMoveAndComeToRest) {
   struct Grab {
     int64_t at;
     bool same, differs;
+    bool shown = false;  // equals what the region showed when the capture began
   };
   struct Case {
     const char* name;
@@ -228,12 +229,20 @@ TEST(FrameSettleWatch, WaitsForTheContentToMoveAndComeToRest) {
        {30, 90, 600, false},
        {{0, false, false}, {30, true, false}, {60, true, false}, {90, true, false}},
        3},
+      {"a first frame waits while the uncovered window shows its bare background",
+       {30, 90, 600, false, true},
+       {{0, false, false}, {90, true, false}, {120, true, false}, {300, false, false, true}, {330, true, false, true}},
+       4},
+      {"a first frame whose content changed since the start is taken at the longest wait",
+       {30, 0, 600, false, true},
+       {{0, false, false}, {30, true, false}, {570, true, false}, {600, true, false}},
+       3},
   };
   for (const Case& c : cases) {
     FrameSettleWatch watch(c.rule);
     int taken = -1;
     for (size_t i = 0; i < c.grabs.size() && taken < 0; ++i)
-      if (watch.settled(c.grabs[i].at, c.grabs[i].same, c.grabs[i].differs)) taken = int(i);
+      if (watch.settled(c.grabs[i].at, c.grabs[i].same, c.grabs[i].differs, c.grabs[i].shown)) taken = int(i);
     EXPECT_EQ(taken, c.takenAt) << c.name;
   }
 }
