@@ -8,8 +8,9 @@
 #   computes about half a core's worth while it waits for what a person waits
 #   for (such waits, sized for a person, must not starve each other);
 # - text recognition (Tesseract on one thread), building the Debian package,
-#   and the fuzzers (built and run one at a time) keep a core busy and take
-#   two.
+#   and the fuzzers (built and run one at a time) keep a core busy, yet take
+#   one as well: one that took two waited while the end-to-end tests took
+#   every resource that came free, and ran alone at the end.
 # The quick tests take none and fill the gaps. A plain `ctest` without the
 # resource file runs every test in one slot.
 set(VEX_TESTS_TAKING_A_CORE
@@ -105,6 +106,8 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_desk_tool_labels_test 25
   e2e_desk_whiteboard_placement_test 25
   e2e_small_monitor_capture_test 22
+  e2e_launch_stalled_services_test 60
+  e2e_smart_paste_test 30
   e2e_usage_guide_text_test 20
   e2e_settings_tab_heights_test 20
   e2e_selftest_text_fit_narrow 20
@@ -128,7 +131,7 @@ function(vex_schedule_tests)
   endforeach()
   foreach(test IN LISTS VEX_TESTS_TAKING_A_CORE)
     if(test IN_LIST tests)
-      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS cores:2)
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS cores:1)
     endif()
   endforeach()
   foreach(test IN LISTS VEX_TESTS_RUNNING_ALONE)
