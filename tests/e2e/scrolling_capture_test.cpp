@@ -83,12 +83,10 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
     expectCopiedImageIsTheDocument(region);
   }
 
-  // Copies the long image from the editor's toolbar; another client reads it
-  // from the clipboard and every row must be the document's row.
-  void expectCopiedImageIsTheDocument(const QRect& region) {
+  // Copies the long image from the editor's toolbar and reads it from the
+  // clipboard (another client) once it holds `expectedRows` rows.
+  void copyImageOfRows(int expectedRows, QImage& image) {
     ASSERT_TRUE(clickToolbarAction("copy"));
-    QImage image;
-    const int expectedRows = document_->maximumOffset() + region.height();
     ASSERT_TRUE(waitFor(
         [&] {
           image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
@@ -96,6 +94,12 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
         },
         20000))
         << "clipboard image " << image.width() << "x" << image.height() << ", expected rows " << expectedRows;
+  }
+
+  // Copies the long image; every row must be the document's row.
+  void expectCopiedImageIsTheDocument(const QRect& region) {
+    QImage image;
+    ASSERT_NO_FATAL_FAILURE(copyImageOfRows(document_->maximumOffset() + region.height(), image));
     EXPECT_EQ(image.width(), region.width());
     const std::string difference = compareWithDocument(image.convertToFormat(QImage::Format_RGB32),
                                                        region.topLeft() - document_->geometry().topLeft());
@@ -160,16 +164,8 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
         << "the first forward notch did not start the list pager; at row " << document_->offset();
     screen().click(QPoint(panel.right() - 22, panel.center().y()));
     ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000)) << "no long-image editor";
-    ASSERT_TRUE(clickToolbarAction("copy"));
     QImage image;
-    const int expectedRows = 2 * region.height() + 10;
-    ASSERT_TRUE(waitFor(
-        [&] {
-          image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
-          return image.height() == expectedRows;
-        },
-        20000))
-        << "clipboard image " << image.width() << "x" << image.height() << ", expected rows " << expectedRows;
+    ASSERT_NO_FATAL_FAILURE(copyImageOfRows(2 * region.height() + 10, image));
     image = image.convertToFormat(QImage::Format_RGB32);
     const QPoint origin = region.topLeft() - windowRect.topLeft();
     // The first page, a 10-row separator, the second page.
