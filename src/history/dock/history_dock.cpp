@@ -361,6 +361,7 @@ void VexmoraHistoryDock::ensureSearchPanel() {
   if (searchPanel_ || shutDown_) return;
   searchPanel_ = makeDockPanel();
   searchPanel_->setWindowTitle(QStringLiteral("Vexmora History Search"));
+  searchPanel_->installEventFilter(this);
   searchPanel_->resize(280, int(kSearchHeight));
   auto* layout = new QVBoxLayout(searchPanel_);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -388,9 +389,25 @@ void VexmoraHistoryDock::showSearch() {
 void VexmoraHistoryDock::reportFrames() {
   if (!hooks_.framesChanged) return;
   std::vector<QRect> frames;
+  // Both panels are frameless: the window's own rectangle is what the screen
+  // shows. (The toolkit's frame margins are read from the server and can be
+  // left wrong for good when a window manager is still taking the window on
+  // as it grows.)
   for (const QWidget* panel : {static_cast<QWidget*>(dockPanel_.data()), static_cast<QWidget*>(searchPanel_.data())})
-    if (panel && panel->isVisible()) frames.push_back(panel->frameGeometry());
+    if (panel && panel->isVisible()) frames.push_back(panel->geometry());
   hooks_.framesChanged(std::move(frames));
+}
+
+void VexmoraHistoryDock::reportFramesSoon() {
+  if (framesReportPending_) return;
+  framesReportPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        framesReportPending_ = false;
+        reportFrames();
+      },
+      Qt::QueuedConnection);
 }
 
 void VexmoraHistoryDock::positionSearchPanel() {
@@ -424,6 +441,11 @@ bool VexmoraHistoryDock::eventFilter(QObject* watched, QEvent* event) {
   // (a capture hides both), and a window shown again after a capture finds
   // no card hovered and hides.
   if (watched == dockPanel_ && event->type() == QEvent::Hide) hidePreview();
+  // A window manager may place or size a panel otherwise than asked, or late:
+  // the tools behind follow where it really is.
+  if ((watched == dockPanel_ || watched == searchPanel_) &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    reportFramesSoon();
   if (watched == previewPanel_ && event->type() == QEvent::Show && !previewArtifact_)
     QMetaObject::invokeMethod(this, [this] { if (!previewArtifact_ && previewPanel_) previewPanel_->hide(); },
                               Qt::QueuedConnection);

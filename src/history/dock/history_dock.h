@@ -102,6 +102,8 @@ class VexmoraHistoryDock final : public QObject {
   void positionSearchPanel();
   // Tells the hook where the dock and its search field show now.
   void reportFrames();
+  // Reports the panels' frames once the events at hand are handled.
+  void reportFramesSoon();
   void showPreviewImage(const QImage& image);
   void hidePreview();
   void activateDock();
@@ -124,6 +126,7 @@ class VexmoraHistoryDock final : public QObject {
   static constexpr int kStoreWatchMilliseconds = 250;
   QTimer* storeWatch_ = nullptr;
   bool monitoringKeys_ = false;
+  bool framesReportPending_ = false;
   bool shutDown_ = false;
 };
 
