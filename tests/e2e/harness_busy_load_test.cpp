@@ -94,8 +94,19 @@ TEST(EveryCoreBusy, SpinsOneLoopOnEachCoreTheTestMayRunOn) {
       while (!allSpun() && waited.elapsed() < 20000) QThread::msleep(5);
       EXPECT_TRUE(allSpun()) << "a busy loop used no processor time in 20 s";
     }
-    const std::set<QString> after = threadsOfThisProcess();
-    for (const QString& loop : loops) EXPECT_EQ(after.count(loop), 0u) << "loop " << loop.toStdString() << " still runs";
+    // A joined thread has ended, but the system may list it a moment longer
+    // while it takes the thread down.
+    auto loopsLeft = [&] {
+      const std::set<QString> now = threadsOfThisProcess();
+      std::vector<QString> left;
+      for (const QString& loop : loops)
+        if (now.count(loop)) left.push_back(loop);
+      return left;
+    };
+    QElapsedTimer ending;
+    ending.start();
+    while (!loopsLeft().empty() && ending.elapsed() < 10000) QThread::msleep(5);
+    for (const QString& loop : loopsLeft()) ADD_FAILURE() << "loop " << loop.toStdString() << " still runs";
   }
 }
 
