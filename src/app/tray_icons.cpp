@@ -2,10 +2,13 @@
 
 #include "app/program_icon.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace vex::app {
@@ -108,7 +111,9 @@ QString freedesktopIconNameForSymbol(const QString& symbol) {
   return QString();
 }
 
-QIcon menuItemSymbolIcon(const QString& primary, const QString& fallback) {
+namespace {
+
+QIcon resolveSymbolIcon(const QString& primary, const QString& fallback) {
   for (const QString& symbol : {primary, fallback}) {
     const QString name = freedesktopIconNameForSymbol(symbol);
     if (!name.isEmpty() && QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
@@ -117,6 +122,58 @@ QIcon menuItemSymbolIcon(const QString& primary, const QString& fallback) {
   const QString family = familyOf(primary.isEmpty() ? fallback : primary);
   for (int size : {16, 32}) icon.addPixmap(drawSymbol(family, size));
   return icon;
+}
+
+// A menu item's symbol, looked up in the icon theme (or drawn) the first time
+// the menu asks for it: most menus are built at launch and many never open,
+// and each theme look-up walks the theme's folders. Every question goes to the
+// icon it stands for, so a shown menu looks the same either way.
+class SymbolIconEngine final : public QIconEngine {
+ public:
+  SymbolIconEngine(QString primary, QString fallback)
+      : symbol_(std::make_shared<Symbol>(Symbol{std::move(primary), std::move(fallback), std::nullopt})) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().actualSize(size, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, 1.0, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    // `size` is in device pixels here; the icon is asked in its own units.
+    return scale > 0 ? icon().pixmap(size / scale, scale, mode, state) : pixmap(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  QString iconName() override { return icon().name(); }
+  // Never null: the drawn symbol stands in when the theme has none.
+  bool isNull() override { return false; }
+  QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
+
+ private:
+  struct Symbol {
+    QString primary;
+    QString fallback;
+    std::optional<QIcon> icon;
+  };
+
+  QIcon& icon() {
+    if (!symbol_->icon) symbol_->icon = resolveSymbolIcon(symbol_->primary, symbol_->fallback);
+    return *symbol_->icon;
+  }
+
+  // Shared by the copies Qt makes, so the look-up happens once.
+  std::shared_ptr<Symbol> symbol_;
+};
+
+}  // namespace
+
+QIcon menuItemSymbolIcon(const QString& primary, const QString& fallback) {
+  return QIcon(new SymbolIconEngine(primary, fallback));
 }
 
 }  // namespace vex::app

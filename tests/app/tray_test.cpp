@@ -10,8 +10,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +157,52 @@ TEST(TrayIcons, SymbolsBecomeThemeNamesOrDrawnIcons) {
   ASSERT_FALSE(icon.isNull());
   const QImage image = icon.pixmap(18, 18).toImage();
   EXPECT_GT(qAlpha(image.pixel(9, 9)), 0);
+}
+
+// The menus are built at launch and most never open: an item's symbol is
+// looked up in the icon theme when the icon is first drawn, not when the item
+// is made, so the theme in effect then is the one that shows.
+TEST(TrayIcons, SymbolsAreLookedUpInTheThemeWhenFirstDrawn) {
+  vex::test::ensureApplication();
+  const QStringList searchPaths = QIcon::themeSearchPaths();
+  const QString themeName = QIcon::themeName();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QIcon::setThemeSearchPaths({dir.path()});
+  QIcon::setThemeName(QStringLiteral("vex-empty"));
+  const QIcon trash = menuItemSymbolIcon(QStringLiteral("trash"), QStringLiteral("trash"));
+  const QIcon drawn = menuItemSymbolIcon(QStringLiteral("cursorarrow.rays"), QStringLiteral("cursorarrow"));
+
+  // A theme with a red "user-trash" comes only after the items were made.
+  const QString folder = dir.path() + QStringLiteral("/vex-red/16x16/places");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile index(dir.path() + QStringLiteral("/vex-red/index.theme"));
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write("[Icon Theme]\nName=vex-red\nDirectories=16x16/places\n\n"
+              "[16x16/places]\nSize=16\nType=Fixed\n");
+  index.close();
+  QImage red(16, 16, QImage::Format_ARGB32);
+  red.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(red.save(folder + QStringLiteral("/user-trash.png")));
+  QIcon::setThemeName(QStringLiteral("vex-red"));
+
+  const QImage shown = trash.pixmap(QSize(16, 16), 1.0).toImage();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.pixelColor(8, 8), QColor(255, 0, 0)) << "the symbol was looked up before the theme came";
+  EXPECT_EQ(trash.name(), QStringLiteral("user-trash"));
+  // A symbol the theme has no name for is drawn, at either scale.
+  EXPECT_TRUE(drawn.name().isEmpty());
+  for (const qreal scale : {1.0, 2.0}) {
+    const QPixmap pixmap = drawn.pixmap(QSize(16, 16), scale);
+    EXPECT_EQ(pixmap.size(), QSize(16, 16) * scale);
+    const QImage image = pixmap.toImage();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_GT(inked, 8 * scale * scale) << "scale " << scale;
+  }
+  QIcon::setThemeName(themeName);
+  QIcon::setThemeSearchPaths(searchPaths);
 }
 
 class TrayControllerTest : public ::testing::Test {

@@ -134,8 +134,14 @@ void OverlayView::paintEvent(QPaintEvent* event) {
   const QRect dirty = event->rect();
   if (!snapshot_.isNull()) {
     // The snapshot holds device pixels; drawn into the whole view it lands one
-    // image pixel per device pixel.
-    p.drawImage(QRectF(rect()), snapshot_);
+    // image pixel per device pixel. Where those are the view's own pixels it is
+    // drawn at its place rather than into a rectangle: the same pixels, copied
+    // row by row instead of going through the painter's scaling path.
+    if (snapshot_.size() == size() && p.deviceTransform().type() <= QTransform::TxTranslate) {
+      p.drawImage(QPointF(0, 0), snapshot_);
+    } else {
+      p.drawImage(QRectF(rect()), snapshot_);
+    }
   } else {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(dirty, Qt::transparent);
