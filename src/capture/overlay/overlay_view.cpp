@@ -137,7 +137,8 @@ void OverlayView::paintEvent(QPaintEvent* event) {
     // image pixel per device pixel. Where those are the view's own pixels it is
     // drawn at its place rather than into a rectangle: the same pixels, copied
     // row by row instead of going through the painter's scaling path.
-    if (snapshot_.size() == size() && p.deviceTransform().type() <= QTransform::TxTranslate) {
+    if (snapshot_.size() == size() && snapshot_.devicePixelRatio() == 1.0 &&
+        p.deviceTransform().type() <= QTransform::TxTranslate) {
       p.drawImage(QPointF(0, 0), snapshot_);
     } else {
       p.drawImage(QRectF(rect()), snapshot_);
