@@ -390,9 +390,9 @@ void VexmoraHistoryDock::reportFrames() {
   if (!hooks_.framesChanged) return;
   std::vector<QRect> frames;
   // Both panels are frameless: the window's own rectangle is what the screen
-  // shows. (The toolkit's frame margins are read from the server and can be
-  // left wrong for good when a window manager is still taking the window on
-  // as it grows.)
+  // shows. (The toolkit's frame margins are read from the server and came out
+  // wrong, and stayed so while the dock was open, when a window manager was
+  // still taking the window on as it grew.)
   for (const QWidget* panel : {static_cast<QWidget*>(dockPanel_.data()), static_cast<QWidget*>(searchPanel_.data())})
     if (panel && panel->isVisible()) frames.push_back(panel->geometry());
   hooks_.framesChanged(std::move(frames));
