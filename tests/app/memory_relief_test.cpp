@@ -14,13 +14,34 @@ using namespace vex::app;
 
 namespace {
 
-bool waitForPasses(uint64_t count, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+bool waitForPasses(uint64_t count, milliseconds limit) {
+  auto deadline = Clock::now() + limit;
   while (memoryReliefPassCount() < count) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(2));
   }
   return true;
+}
+
+// Two calls at `start`, scaled by 0.2: two passes at 150 ms, two at 500 ms and
+// two at 1200 ms. A pass seen must have had its delay. What was seen is judged
+// by the time it was seen at, not by when this thread meant to look: on a busy
+// machine the thread can be off the processor for longer than any delay.
+void expectNoPassAheadOfItsDelay(Clock::time_point start, uint64_t before) {
+  uint64_t seen = memoryReliefPassCount() - before;
+  auto elapsed = Clock::now() - start;
+  static const struct {
+    uint64_t passes;
+    milliseconds delay;
+  } kDue[] = {{1, milliseconds(150)}, {3, milliseconds(500)}, {5, milliseconds(1200)}};
+  for (const auto& due : kDue) {
+    if (seen >= due.passes) {
+      EXPECT_GE(elapsed, due.delay) << seen << " passes seen";
+    }
+  }
 }
 
 }  // namespace
@@ -29,16 +50,18 @@ TEST(MemoryRelief, TwoCallsScheduleSixPassesAtTheirDelays) {
   // 0.75 s, 2.5 s and 6 s become 150, 500 and 1200 ms.
   setMemoryReliefDelayScaleForTesting(0.2);
   uint64_t before = memoryReliefPassCount();
-  auto start = std::chrono::steady_clock::now();
+  auto start = Clock::now();
   scheduleMemoryRelief();
   scheduleMemoryRelief();
   // Nothing runs on the caller or at once.
-  EXPECT_EQ(memoryReliefPassCount(), before);
-  ASSERT_TRUE(waitForPasses(before + 2, std::chrono::seconds(5)));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
-  EXPECT_LT(memoryReliefPassCount(), before + 6);
-  ASSERT_TRUE(waitForPasses(before + 6, std::chrono::seconds(5)));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+  expectNoPassAheadOfItsDelay(start, before);
+  auto deadline = start + std::chrono::seconds(10);
+  while (memoryReliefPassCount() < before + 6 && Clock::now() < deadline) {
+    expectNoPassAheadOfItsDelay(start, before);
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  EXPECT_EQ(memoryReliefPassCount(), before + 6);
+  EXPECT_GE(Clock::now() - start, milliseconds(1200));
   setMemoryReliefDelayScaleForTesting(1.0);
 }
 
