@@ -167,10 +167,12 @@ set(VEX_SHARED_TEST_SOURCES
 )
 
 # The tests' own code (test macros, fixtures) is mostly compiled, not run:
-# -O1 halves its compile time; the code under test keeps its own flags.
+# -Og compiles it in about a fifth less processor time than -O1 (and well
+# under half that of -O2) and still optimises enough for the fortified library
+# calls; the code under test keeps its own flags.
 # -pthread everywhere (the test framework needs it anyway), so that every test
 # means the same by the precompiled headers below.
-set(VEX_TEST_COMPILE_OPTIONS ${VEX_WARNINGS} -O1 -pthread)
+set(VEX_TEST_COMPILE_OPTIONS ${VEX_WARNINGS} -Og -pthread)
 
 # Precompiled headers for the test programs made by vex_test: the test
 # framework, the standard library and the Qt headers that nearly every test
