@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -17,9 +18,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-bool waitForPasses(uint64_t count, milliseconds limit) {
+// Waits for `count` passes in all, calling `eachPoll` (when given) every time
+// it looks.
+bool waitForPasses(uint64_t count, milliseconds limit, const std::function<void()>& eachPoll = {}) {
   auto deadline = Clock::now() + limit;
   while (memoryReliefPassCount() < count) {
+    if (eachPoll) eachPoll();
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(milliseconds(2));
   }
@@ -55,11 +59,7 @@ TEST(MemoryRelief, TwoCallsScheduleSixPassesAtTheirDelays) {
   scheduleMemoryRelief();
   // Nothing runs on the caller or at once.
   expectNoPassAheadOfItsDelay(start, before);
-  auto deadline = start + std::chrono::seconds(10);
-  while (memoryReliefPassCount() < before + 6 && Clock::now() < deadline) {
-    expectNoPassAheadOfItsDelay(start, before);
-    std::this_thread::sleep_for(milliseconds(2));
-  }
+  ASSERT_TRUE(waitForPasses(before + 6, std::chrono::seconds(10), [&] { expectNoPassAheadOfItsDelay(start, before); }));
   EXPECT_EQ(memoryReliefPassCount(), before + 6);
   EXPECT_GE(Clock::now() - start, milliseconds(1200));
   setMemoryReliefDelayScaleForTesting(1.0);
