@@ -157,6 +157,30 @@ TEST_F(UrlSchemeRegistration, QuotesAnExecutablePathWithReservedCharacters) {
   EXPECT_EQ(waitForRecordedArguments(), "[vexmora://status]\n");
 }
 
+TEST_F(UrlSchemeRegistration, RemoveTakesBothEntriesAndTheDefaultAway) {
+  // What `make run` left behind, for a clone that is about to go: the entries
+  // name executables inside it. The user's other defaults stay.
+  const fs::path exe = makeRecorder(root_ / "bin" / "vexmora");
+  makeRecorder(root_ / "bin" / "vexmora-pin-files");
+  ASSERT_EQ(registerExecutable(exe).status, 0);
+  ASSERT_EQ(run("xdg-mime default other.desktop x-scheme-handler/other").status, 0);
+  const fs::path apps = root_ / "data" / "applications";
+  ASSERT_TRUE(fs::exists(apps / "vexmora-pin-files.desktop"));
+
+  const CommandResult removed = run(shellQuote(script_.string()) + " --remove");
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  EXPECT_FALSE(fs::exists(apps / "vexmora.desktop"));
+  EXPECT_FALSE(fs::exists(apps / "vexmora-pin-files.desktop"));
+  const std::string list = readFile(root_ / "config" / "mimeapps.list");
+  EXPECT_EQ(list.find("x-scheme-handler/vexmora="), std::string::npos) << list;
+  EXPECT_NE(list.find("x-scheme-handler/other=other.desktop"), std::string::npos) << list;
+  EXPECT_EQ(readFile(apps / "mimeinfo.cache").find("vexmora.desktop"), std::string::npos);
+  EXPECT_EQ(run("xdg-mime query default x-scheme-handler/vexmora").output, "");
+
+  // Nothing left: says so and succeeds.
+  EXPECT_EQ(run(shellQuote(script_.string()) + " --remove").status, 0);
+}
+
 TEST_F(UrlSchemeRegistration, RefusesSomethingThatIsNotAnExecutable) {
   const CommandResult registered = registerExecutable(root_ / "missing" / "vexmora");
   EXPECT_NE(registered.status, 0);
