@@ -15,6 +15,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 
 run: setup build
 	scripts/register-url-scheme $(BUILD_DIR)/vexmora || echo "run: vexmora:// links are not registered"
+	@echo "run: those desktop entries name this clone's build; before deleting the clone, run scripts/register-url-scheme --remove"
 	scripts/run-vexmora $(BUILD_DIR)/vexmora
 
 # Each test runs once: a test that fails is a fault, of the program or of the
