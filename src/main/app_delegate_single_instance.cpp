@@ -85,8 +85,16 @@ void AppDelegate::runSecondaryInstance() {
 
 void AppDelegate::finishSecondaryInstance(int exitCode, const QString& message) {
   processExitCode_ = exitCode;
-  // A refusal the resident showed as a toast is also the command line's.
-  if (exitCode != 0 && !message.isEmpty()) std::fprintf(stderr, "vexmora: %s\n", message.toLocal8Bit().constData());
+  // A refusal the resident showed as a toast is also the command line's, and
+  // so is an answer (the status, a count): a terminal sees what the screen did.
+  if (!message.isEmpty()) {
+    if (exitCode != 0) {
+      std::fprintf(stderr, "vexmora: %s\n", message.toLocal8Bit().constData());
+    } else {
+      std::printf("%s\n", message.toLocal8Bit().constData());
+      std::fflush(stdout);
+    }
+  }
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
 }

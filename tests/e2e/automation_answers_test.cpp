@@ -106,10 +106,26 @@ TEST_P(AutomationAnswers, ARefusalIsPrintedOnStandardErrorWithItsExitCode) {
     EXPECT_TRUE(printed(standardError, c.chinese, c.english))
         << c.arguments.join(' ').toStdString() << ": " << standardError.toStdString();
   }
-  // An answered request prints nothing.
-  auto status = ask({"status"});
-  EXPECT_EQ(exitStatus(*status), 0);
-  EXPECT_TRUE(status->readAllStandardError().isEmpty());
+  // An answer the resident shows on its screen is printed on standard output
+  // too, so a terminal that cannot see that screen reads it; nothing goes to
+  // standard error.
+  struct Answer {
+    QStringList arguments;
+    const char* chinese;
+    const char* english;
+  } answers[] = {
+      {{"status"}, "Vexmora 状态正常", "Vexmora is working normally"},
+      {{"capabilities"}, "Vexmora 自动化能力可用", "Vexmora automation is available"},
+      {{"pins", "list"}, "当前共 0 个贴图", "0 pins in total"},
+  };
+  for (const Answer& a : answers) {
+    auto process = ask(a.arguments);
+    EXPECT_EQ(exitStatus(*process), 0) << a.arguments.join(' ').toStdString();
+    const QByteArray standardOutput = process->readAllStandardOutput();
+    EXPECT_TRUE(standardOutput == QByteArray(a.chinese) + "\n" || standardOutput == QByteArray(a.english) + "\n")
+        << a.arguments.join(' ').toStdString() << ": " << standardOutput.toStdString();
+    EXPECT_TRUE(process->readAllStandardError().isEmpty()) << a.arguments.join(' ').toStdString();
+  }
 }
 
 TEST_P(AutomationAnswers, AConsentLeftUnansweredIsTakenBackAndNothingRuns) {

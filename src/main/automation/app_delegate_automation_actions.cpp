@@ -32,7 +32,11 @@ using automation::AutomationResult;
 
 history::VexmoraCaptureHistory& store() { return history::VexmoraCaptureHistory::sharedHistory(); }
 
-void show(AppDelegate& delegate, const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); }
+// An answer shown on the screen is also the answer a second `vexmora` prints.
+void show(AppDelegate& delegate, const QString& text) {
+  delegate.noteAutomationMessage(text);
+  delegate.showClipboardFeedback(text, targetScreenForPin());
+}
 
 void updateHistoryMenuItems(AppDelegate& delegate) {
   if (delegate.services().shell.updateHistoryMenuItems) delegate.services().shell.updateHistoryMenuItems();
