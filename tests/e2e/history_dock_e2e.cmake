@@ -3,7 +3,7 @@
 vex_test(e2e_history_dock_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_dock_e2e_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/clipboard_owner.cpp
-  LIBS vex_e2e_harness
+  LIBS vex_e2e_harness vex_pins_manifest
   ENV display
   TIMEOUT 400
 )

@@ -9,7 +9,9 @@
 // preview, its close button deletes it, and the dock's bin clears the history
 // after asking (Return keeps it); a copied password is never recorded.
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -18,6 +20,7 @@
 
 #include "e2e/clipboard_owner.h"
 #include "e2e/vexmora_e2e.h"
+#include "pins/model/pin_manifest.h"
 
 namespace history_dock_e2e_test {
 
@@ -437,7 +440,126 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
       << "the history was not cleared";
 }
 
+// A card pinned from the dock is the picture at its own size, not the
+// screen's: the pin's editable document keeps the picture's size, so editing
+// it again opens in the pin at the pin's size with the picture unstretched,
+// and the pin shows what was drawn, no editing frame or handles. Both kinds of
+// card: a capture copied with a frame drawn in it (an editable entry), and a
+// picture copied by another client (a plain one, clipboard history on).
+class CardPinEditing : public HistoryDockEndToEnd {
+ protected:
+  void pinTheCardAndEditIt(bool copiedByAnotherClient) {
+    picture_ = blocksPicture(screen().screenSize());
+    ASSERT_TRUE(screen().setRootBackground(picture_));
+    if (copiedByAnotherClient) ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>"));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+    const auto reddish = [](QPoint, QRgb c) { return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 110; };
+    // Where the frame lies in the picture.
+    const QRect frame(QPoint(30, 30), QSize(100, 60));
+    ClipboardOwner owner;
+    if (copiedByAnotherClient) {
+      QImage image(block(1).size(), QImage::Format_RGB32);
+      image.fill(kGreen);
+      for (int t = 0; t < 4; ++t) {
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+          image.setPixel(x, frame.top() + t, qRgb(220, 30, 30));
+          image.setPixel(x, frame.bottom() - t, qRgb(220, 30, 30));
+        }
+        for (int y = frame.top(); y <= frame.bottom(); ++y) {
+          image.setPixel(frame.left() + t, y, qRgb(220, 30, 30));
+          image.setPixel(frame.right() - t, y, qRgb(220, 30, 30));
+        }
+      }
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      ASSERT_TRUE(image.save(&buffer, "PNG"));
+      ASSERT_TRUE(owner.offer({{"image/png", png}}));
+      ASSERT_TRUE(waitFor([&] { owner.serve(); return entryImages().size() == 1; }, 20000))
+          << "the copied picture was not recorded";
+    } else {
+      ASSERT_NO_FATAL_FAILURE(selectBlock(1));
+      // Drawn last, the frame is still selected when the capture is copied.
+      const QRect onScreen = frame.translated(block(1).topLeft());
+      ASSERT_TRUE(clickToolbarAction("frame"));
+      drag(onScreen);
+      ASSERT_TRUE(waitFor([&] {
+        return fractionShown(QRect(onScreen.left() + 40, onScreen.top() - 2, 20, 5), reddish) > 0.2;
+      }, 15000)) << "the frame was not drawn";
+      ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+      ASSERT_TRUE(waitFor([&] { return entryImages().size() == 1; }, 20000)) << "the capture was not recorded";
+    }
+
+    screen().movePointer(screen().screenSize().width() / 2, 40);
+    pressHistoryHotKey();
+    ASSERT_TRUE(waitFor([&] { return dockFrame().has_value(); }, 20000)) << "the dock did not open";
+    ASSERT_TRUE(waitFor([&] { return cardShows(0, kGreen); }, 20000)) << "the newest card does not show the picture";
+    const QPoint card = cardCentre(0);
+    screen().movePointer(card.x(), card.y());
+    screen().sync();
+    screen().click(card);
+    screen().movePointer(40, screen().screenSize().height() / 2);
+
+    const QPoint centre(screen().screenSize().width() / 2, screen().screenSize().height() / 2);
+    // The pin: the picture's size and the glow's margin, over the centre.
+    const auto pin = [&]() -> std::optional<MappedWindow> {
+      for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
+        if (w.geometry.contains(centre) && std::abs(w.geometry.width() - block(1).width() - 20) <= 4 &&
+            std::abs(w.geometry.height() - block(1).height() - 20) <= 4)
+          return w;
+      }
+      return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return pin().has_value() && patchShows(centre, kGreen); }, 20000))
+        << "the card was not pinned at the picture's size";
+    const MappedWindow pinned = *pin();
+    const QRect content = pinned.geometry.adjusted(10, 10, -10, -10);
+    const QRect framePinned = frame.translated(content.topLeft());
+    EXPECT_TRUE(waitFor([&] {
+      return fractionShown(QRect(framePinned.left() + 40, framePinned.top(), 20, 3), reddish) > 0.2;
+    }, 10000)) << "the pin does not show the frame";
+    EXPECT_LT(fractionShown(content, [](QPoint, QRgb c) { return qGray(c) < 60; }), 0.001)
+        << "the pin shows dark marks (an editing frame or handles) over the picture";
+
+    // The manifest keeps the picture's own size as the pin's document size.
+    const QString manifestPath = environment().value(QStringLiteral("XDG_DATA_HOME")) +
+                                 QStringLiteral("/Vexmora/PinGroups/manifest.plist");
+    const auto editorSize = [&]() -> QSizeF {
+      QFile file(manifestPath);
+      if (!file.open(QIODevice::ReadOnly)) return {};
+      const auto manifest = vex::pins::parsePinManifest(file.readAll());
+      if (!manifest || manifest->pins.size() != 1) return {};
+      const QVariantMap record = manifest->pins.first().toMap();
+      return QSizeF(record.value(QStringLiteral("editorWidth")).toDouble(),
+                    record.value(QStringLiteral("editorHeight")).toDouble());
+    };
+    ASSERT_TRUE(waitFor([&] { return !editorSize().isEmpty(); }, 20000)) << "the pin was not stored";
+    EXPECT_EQ(editorSize(), QSizeF(block(1).size())) << "the pin's document is not the picture's size";
+
+    // Space in the pin opens the editor in it: the pin keeps its place and
+    // size and still shows the picture unstretched, the frame where it was.
+    screen().click(centre);
+    ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == pinned.id; }, 15000))
+        << "the pin does not have the keyboard";
+    tapKey(0x20);
+    ASSERT_TRUE(toolbarWindow(15000).has_value()) << "Space on the pin opens no editor";
+    EXPECT_TRUE(waitFor([&] {
+      const auto now = pin();
+      return now && now->geometry == pinned.geometry;
+    }, 10000)) << "the pin changed its frame for editing";
+    EXPECT_TRUE(waitFor([&] {
+      return fractionShown(QRect(framePinned.left() + 40, framePinned.top(), 20, 3), reddish) > 0.2 &&
+             patchShows(content.bottomRight() - QPoint(14, 14), kGreen) && patchShows(centre, kGreen);
+    }, 10000)) << "the editor does not show the picture as it was pinned";
+  }
+};
+
+TEST_P(CardPinEditing, ACaptureWithAFrameIsEditedAgainAtItsOwnSize) { pinTheCardAndEditIt(false); }
+TEST_P(CardPinEditing, APictureCopiedByAnotherClientIsEditedAgainAtItsOwnSize) { pinTheCardAndEditIt(true); }
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HistoryDockEndToEnd, kAllWindowManagers, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, CardPinEditing, kAllWindowManagers, windowManagerName);
 
 }  // namespace
 

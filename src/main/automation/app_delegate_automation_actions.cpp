@@ -42,15 +42,13 @@ void updateHistoryMenuItems(AppDelegate& delegate) {
   if (delegate.services().shell.updateHistoryMenuItems) delegate.services().shell.updateHistoryMenuItems();
 }
 
-// A new pin of a history entry, placed within the visible frame of the target screen.
+// A new pin of a history entry at its own size, centred on the target screen.
 int pinHistoryEntry(const QString& identifier) {
   const auto artifact = store().loadArtifactWithIdentifier(identifier);
   QScreen* screen = targetScreenForPin();
   if (!artifact || !screen) return resultCode(AutomationResult::NotFound);
-  const QRectF visible = platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry()));
   pins::PinWindow* pin = pins::PinWindow::initWithCaptureArtifact(
-      artifact, pins::PinRect{visible.x(), visible.y(), visible.width(), visible.height()},
-      store().loadPinContentWithIdentifier(identifier));
+      artifact, pinFrameCentredOnScreen(artifact->image(), screen), store().loadPinContentWithIdentifier(identifier));
   if (!pin) return resultCode(AutomationResult::NotFound);
   pin->orderFront(true);
   return resultCode(AutomationResult::Success);

@@ -41,15 +41,10 @@ class SmartPasteMonitorAdapter final : public SmartPasteMonitor {
   history::VexmoraSmartPasteMonitor monitor_;
 };
 
-pins::PinRect visibleFrameInScreenPoints(QScreen* screen) {
-  const QRectF visible = platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry()));
-  return pins::PinRect{visible.x(), visible.y(), visible.width(), visible.height()};
-}
-
 bool pinHistoryArtifact(const history::VexmoraCaptureHistory::ArtifactPointer& artifact,
                         const std::optional<history::VexmoraPinContentData>& content, QScreen* screen) {
   if (!artifact || !screen) return false;
-  pins::PinWindow* pin = pins::PinWindow::initWithCaptureArtifact(artifact, visibleFrameInScreenPoints(screen), content);
+  pins::PinWindow* pin = pins::PinWindow::initWithCaptureArtifact(artifact, pinFrameCentredOnScreen(artifact->image(), screen), content);
   if (!pin) return false;
   pin->orderFront(true);
   return true;

@@ -53,17 +53,20 @@ QScreen* targetScreenForPin() {
   return QGuiApplication::primaryScreen();
 }
 
-bool presentClipboardPinImage(const QImage& image, const std::optional<history::VexmoraPinContentData>& content,
-                              QScreen* screen, int pageIndex) {
-  if (image.isNull() || !screen) return false;
+pins::PinRect pinFrameCentredOnScreen(const QImage& image, QScreen* screen, int fanIndex) {
   const double scale = std::max(screen->devicePixelRatio(), 1.0);
   const double width = std::max(image.width() / scale, 1.0), height = std::max(image.height() / scale, 1.0);
-  const int index = std::clamp(pageIndex, 0, 15);
-  // Centred in the visible frame; the pages of one command fan out in a 4 x 4 grid.
+  const int index = std::clamp(fanIndex, 0, 15);
   const QRectF visible = platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry()));
   const double x = visible.center().x() - width / 2 + (index % 4) * 24;
   const double y = visible.center().y() - height / 2 - (index / 4) * 24;
-  pins::PinWindow* pin = pins::PinWindow::initWithImage(image, pins::PinRect{x, y, width, height}, content);
+  return pins::PinRect{x, y, width, height};
+}
+
+bool presentClipboardPinImage(const QImage& image, const std::optional<history::VexmoraPinContentData>& content,
+                              QScreen* screen, int pageIndex) {
+  if (image.isNull() || !screen) return false;
+  pins::PinWindow* pin = pins::PinWindow::initWithImage(image, pinFrameCentredOnScreen(image, screen, pageIndex), content);
   if (!pin) return false;
   pin->orderFront(true);
   return true;

@@ -6,6 +6,7 @@
 #include "capture/output/capture_output.h"
 
 #include "history/content/pin_content.h"
+#include "pins/model/pin_geometry.h"
 
 #include <QImage>
 #include <QVariantMap>
@@ -63,6 +64,11 @@ void stopPinGroupSelection(AppDelegate& delegate);
 bool pinGroupSelectorIsOpen();
 // The screen under the pointer, else the primary screen.
 QScreen* targetScreenForPin();
+// Where a new pin of `image` goes on `screen`: the picture's own size in
+// points, centred in the screen's visible frame (`fanIndex` 0-15 fans the
+// pages of one command out in a 4 x 4 grid). The size is also the size of
+// the document the pin is edited at, so it is never the screen's.
+pins::PinRect pinFrameCentredOnScreen(const QImage& image, QScreen* screen, int fanIndex = 0);
 // The message of a failed pin read, or `emptyMessage` ("没有可贴图的内容" when empty).
 QString pinReadErrorMessage(history::PinContentRejectReason reason, const QString& emptyMessage);
 // The current-selection reader's slots of the delegate's services.
