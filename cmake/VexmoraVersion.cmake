@@ -39,7 +39,10 @@ function(vex_tree_version source_dir release prefix)
                       OUTPUT_VARIABLE _count OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
       execute_process(COMMAND ${_git} tag --points-at HEAD --list "v${release}"
                       OUTPUT_VARIABLE _tag OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-      foreach(_path logs/HEAD HEAD packed-refs)
+      # What moves with a commit: the reflog of HEAD, else the branch's ref.
+      execute_process(COMMAND ${_git} rev-parse --symbolic-full-name HEAD
+                      OUTPUT_VARIABLE _branch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      foreach(_path logs/HEAD HEAD packed-refs ${_branch})
         execute_process(COMMAND ${_git} rev-parse --git-path ${_path}
                         OUTPUT_VARIABLE _file OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
         if(_file AND NOT IS_ABSOLUTE "${_file}")
