@@ -14,7 +14,9 @@ set(CPACK_INSTALL_COMMANDS
 set(CPACK_PACKAGE_NAME vexmora)
 set(CPACK_PACKAGE_VENDOR Vexmora)
 set(CPACK_PACKAGE_CONTACT "Vexmora <packages@vexmora.com>")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The release, or a snapshot after it (cmake/VexmoraVersion.cmake): a later
+# tree's package is an upgrade of an earlier one's.
+set(CPACK_PACKAGE_VERSION ${VEX_PACKAGE_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "capture, annotate and pin parts of the screen")
 set(CPACK_PACKAGE_DESCRIPTION
   "Vexmora is a resident screen-capture utility for X11 desktops, driven by\n\

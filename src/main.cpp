@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   // Only the program itself loads the web engine of text cards, from its
   // module and only for the first text card.
   vex::pins::installMarkdownRenderer();
-  return vex::app::programMain(argc, argv, VEXMORA_VERSION);
+  return vex::app::programMain(argc, argv, VEXMORA_VERSION, VEXMORA_BUILD_VERSION);
 }

@@ -2,6 +2,7 @@
 
 #include "automation/action_consent.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -62,6 +63,20 @@ PathCheck refused(int result, std::string_view why, std::string_view path) {
   return check;
 }
 
+// Why no file can ever have this path, which the path alone tells: a name
+// longer than a file system holds (NAME_MAX bytes), or a path longer than the
+// system takes (PATH_MAX bytes with its terminating zero). Empty when neither.
+std::string_view lengthFault(std::string_view path) {
+  if (path.size() >= PATH_MAX) return "path too long";
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end - start > NAME_MAX) return "file name too long";
+    start = end + 1;
+  }
+  return {};
+}
+
 PathCheck usable(std::string canonical) {
   PathCheck check;
   check.canonical = std::move(canonical);
@@ -84,6 +99,7 @@ std::string pathForMessage(std::string_view path) {
 PathCheck checkRequestInputPath(std::string_view path, bool folderAllowed) {
   if (path.empty()) return refused(4, "not found", path);
   if (isDeviceOrNetworkPath(path)) return refused(5, "device and network paths are refused", path);
+  if (const std::string_view fault = lengthFault(path); !fault.empty()) return refused(2, fault, path);
   const std::string raw(path);
   const std::string canonical = resolved(raw);
   if (canonical.empty()) {
@@ -113,6 +129,7 @@ PathCheck checkRequestOutputPath(std::string_view path) {
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (slash == std::string_view::npos || name.empty() || name == "." || name == "..")
     return refused(2, "Output paths must name a file", path);
+  if (const std::string_view fault = lengthFault(path); !fault.empty()) return refused(2, fault, path);
   const std::string folder = slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
   const std::string canonicalFolder = resolved(folder);
   if (canonicalFolder.empty()) return refused(8, "output folder not found", path);
@@ -122,6 +139,8 @@ PathCheck checkRequestOutputPath(std::string_view path) {
   if (onNetworkFileSystem(in.get())) return refused(5, "network paths are refused", path);
   std::string target = canonicalFolder == "/" ? "/" : canonicalFolder + "/";
   target.append(name);
+  // The folder's links may make the whole longer than the path as given.
+  if (target.size() >= PATH_MAX) return refused(2, "path too long", path);
   // Anything already there (a file, a FIFO, a link, even a dangling one)
   // stays untouched: result files are only ever new files.
   struct stat info {};

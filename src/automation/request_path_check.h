@@ -16,7 +16,9 @@ namespace vex::automation {
 struct PathCheck {
   // 0: usable. 4: not there. 5: refused (device, system or network path, not
   // a regular file, not readable). 8: an output target that already exists
-  // or whose folder is missing. 2: an output path without a file name.
+  // or whose folder is missing. 2: a path no file can have (a name longer
+  // than 255 bytes, a path of 4096 bytes or more) or an output path without
+  // a file name.
   int result = 0;
   std::string canonical;  // when usable: the path to work on
   std::string reason;     // when refused: why, with the path

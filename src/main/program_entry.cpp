@@ -30,9 +30,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -48,24 +45,6 @@ constexpr int kAccessibilityAnswerWaitMilliseconds = 150;
 double nowSeconds() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-// Waits until a pipe's reader has taken everything in it. False when the
-// reader closed its end with bytes still unread.
-bool waitUntilPipeDrained(int fd) {
-  auto pause = std::chrono::milliseconds(1);
-  for (;;) {
-    pollfd entry{fd, 0, 0};
-    if (::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLERR | POLLHUP))) {
-      int unread = 0;
-      return ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
-    }
-    int unread = 0;
-    if (::ioctl(fd, FIONREAD, &unread) != 0) return true;  // cannot tell: the write itself succeeded
-    if (unread == 0) return true;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
-  }
 }
 
 // SIGTERM (logout, `kill`), SIGINT and SIGHUP end the resident instance the
@@ -100,15 +79,22 @@ int helpFormatForArguments(int argc, const char* const* argv) {
 }
 
 bool writeHelpDocument(int fd, const std::string& document) {
+  // One blocking write of the whole document; nothing waits for a reader to
+  // take it, so a caller that reads only after the exit never waits forever.
+  // Written straight to the descriptor, there is no buffer left to flush.
   std::size_t written = 0;
   while (written < document.size()) {
     const ssize_t n = ::write(fd, document.data() + written, document.size() - written);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor the caller left non-blocking: wait until it takes more.
+      pollfd entry{fd, POLLOUT, 0};
+      if (::poll(&entry, 1, -1) < 0 && errno != EINTR) return false;
+      continue;
+    }
     if (n <= 0) return false;
     written += static_cast<std::size_t>(n);
   }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) return waitUntilPipeDrained(fd);
   return true;
 }
 
@@ -177,7 +163,7 @@ std::optional<std::string> commandLineRefusal(int argc, const char* const* argv,
   return outcome.errorText.empty() ? std::string("invalid arguments") : outcome.errorText;
 }
 
-int programMain(int argc, char** argv, const char* version) {
+int programMain(int argc, char** argv, const char* version, const char* buildVersion) {
   // main() installed it already; a second call only makes sure of it.
   installTerminationSignalHandler();
   launchTime = nowSeconds();
@@ -194,7 +180,8 @@ int programMain(int argc, char** argv, const char* version) {
 
   if (isVersionRequest(argc, argv)) {
     restoreDefaultTerminationHandling();
-    const std::string line = std::string("vexmora ") + (version ? version : "") + "\n";
+    const char* shown = buildVersion && *buildVersion ? buildVersion : version;
+    const std::string line = std::string("vexmora ") + (shown ? shown : "") + "\n";
     return writeHelpDocument(STDOUT_FILENO, line) ? 0 : 1;
   }
 

@@ -14,9 +14,9 @@ double processLaunchTime();
 // "--help" or "-h" / "--help-json" (byte comparison), else 0.
 int helpFormatForArguments(int argc, const char* const* argv);
 
-// Writes the document to the descriptor. True only when every byte was
-// written and, for a pipe, taken by its reader: a reader that goes away
-// first (`vexmora --help | head -c1`) counts as a failed write.
+// Writes the whole document to the descriptor, blocking until it is taken
+// into the pipe or file (never until a reader has read it). False when a
+// write fails: a pipe whose reader is gone, a full disk, a closed descriptor.
 bool writeHelpDocument(int fileDescriptor, const std::string& document);
 
 // Strict UTF-8 (no overlong forms, surrogates or code points above U+10FFFF).
@@ -36,7 +36,9 @@ bool isVersionRequest(int argc, const char* const* argv);
 // a request. None for a request, and for no arguments at all.
 std::optional<std::string> commandLineRefusal(int argc, const char* const* argv, const QStringList& arguments);
 
-// The process entry behind main(); version is the program's version text.
-int programMain(int argc, char** argv, const char* version);
+// The process entry behind main(); version is the program's release version
+// (what updates compare), buildVersion the version of this build, as its
+// package names it (the release, or a snapshot after it), which --version prints.
+int programMain(int argc, char** argv, const char* version, const char* buildVersion);
 
 }  // namespace vex::app

@@ -2,5 +2,5 @@
 vex_test(automation_url_scheme_registration_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/url_scheme_registration_test.cpp
   ENV display
-  TIMEOUT 120
+  TIMEOUT 300
 )

@@ -134,6 +134,47 @@ TEST_F(UrlSchemeRegistration, InstallsTheHandlerAndXdgOpenStartsIt) {
   EXPECT_EQ(waitForRecordedArguments(), "[vexmora://pins/opacity/all/50?x=1&y=a%20b]\n");
 }
 
+// The user's applications folder comes before the system's: the helper's
+// "Use Vexmora Pin" entry there must not take image types from the viewer
+// that opened them, while it stays among the choices for them.
+TEST_F(UrlSchemeRegistration, ImagesStayWithTheViewerThatOpenedThem) {
+  const fs::path system = root_ / "system";
+  fs::create_directories(system / "applications");
+  {
+    std::ofstream viewer(system / "applications" / "aaa-viewer.desktop");
+    viewer << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/true %F\nMimeType=image/png;image/jpeg;\n";
+  }
+  ASSERT_EQ(run("update-desktop-database " + shellQuote((system / "applications").string())).status, 0);
+  // The system folders are the test's own for this test only.
+  struct Restored {
+    const char* name;
+    std::string before;
+    bool was;
+    Restored(const char* n, const std::string& value) : name(n), was(std::getenv(n) != nullptr) {
+      if (was) before = std::getenv(n);
+      setenv(n, value.c_str(), 1);
+    }
+    ~Restored() { was ? setenv(name, before.c_str(), 1) : unsetenv(name); }
+  } dataDirs("XDG_DATA_DIRS", system.string()), configDirs("XDG_CONFIG_DIRS", (root_ / "no-system-config").string());
+  ASSERT_EQ(run("xdg-mime query default image/png").output, "aaa-viewer.desktop\n");
+
+  const fs::path exe = makeRecorder(root_ / "bin" / "vexmora");
+  const CommandResult registered = registerExecutable(exe);
+  ASSERT_EQ(registered.status, 0) << registered.output;
+  for (const char* type : {"image/png", "image/jpeg"}) {
+    EXPECT_EQ(run(std::string("xdg-mime query default ") + type).output, "aaa-viewer.desktop\n") << type;
+    EXPECT_NE(readFile(root_ / "data" / "applications" / "mimeinfo.cache")
+                  .find(std::string(type) + "=vexmora-pin-files.desktop;"),
+              std::string::npos)
+        << type;
+  }
+  // A type nothing else opens: the helper is the only choice.
+  EXPECT_EQ(run("xdg-mime query default image/webp").output, "vexmora-pin-files.desktop\n");
+  // Registering again changes nothing.
+  ASSERT_EQ(registerExecutable(exe).status, 0);
+  EXPECT_EQ(run("xdg-mime query default image/png").output, "aaa-viewer.desktop\n");
+}
+
 TEST_F(UrlSchemeRegistration, RegisteringAgainKeepsOneDefault) {
   const fs::path exe = makeRecorder(root_ / "bin" / "vexmora");
   ASSERT_EQ(registerExecutable(exe).status, 0);

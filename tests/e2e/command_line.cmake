@@ -6,4 +6,5 @@ vex_test(e2e_command_line_test
   ENV display
   TIMEOUT 300
 )
-target_compile_definitions(e2e_command_line_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
+target_compile_definitions(e2e_command_line_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>"
+  VEXMORA_PACKAGE_VERSION_FILE="${CMAKE_BINARY_DIR}/package-version")

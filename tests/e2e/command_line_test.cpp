@@ -1,7 +1,8 @@
 // The command line as a user types it, on the real program: --version and -h
 // answer and exit; a command line that cannot be a request (an unknown
 // command, a value at fault, an argument that is not UTF-8) says why, exits 2
-// and leaves no process behind, whether a resident runs or not.
+// and leaves no process behind, whether a resident runs or not; a path no
+// file can have is refused without asking.
 
 #include <QDir>
 #include <QProcess>
@@ -91,7 +92,11 @@ class CommandLine : public VexmoraE2eTest {
 TEST_P(CommandLine, VersionAndHelpAnswerAndInvalidCommandLinesStartNothing) {
   const Answer version = typed({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^vexmora \\d+\\.\\d+\\.\\d+\\n$"))
+  // The build's version: the release, or a snapshot after it.
+  QFile packageVersion(QStringLiteral(VEXMORA_PACKAGE_VERSION_FILE));
+  ASSERT_TRUE(packageVersion.open(QIODevice::ReadOnly));
+  EXPECT_EQ(version.standardOutput, "vexmora " + packageVersion.readAll());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^vexmora \\d+\\.\\d+\\.\\d+(\\+git\\d{8}\\.\\d+\\.[0-9a-f]+)?\\n$"))
                   .match(QString::fromUtf8(version.standardOutput))
                   .hasMatch())
       << version.standardOutput.toStdString();
@@ -111,6 +116,31 @@ TEST_P(CommandLine, VersionAndHelpAnswerAndInvalidCommandLinesStartNothing) {
   ASSERT_NO_FATAL_FAILURE(startResident());
   expectEveryInvalidCommandLineRefused();
   EXPECT_EQ(programsRunning(), 1);
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+// A name no file can have is refused by the resident at once, saying why,
+// as other paths the path alone decides: nobody is asked to allow it.
+TEST_P(CommandLine, NamesTooLongToExistAreRefusedWithoutAsking) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QString name = QString(300, QLatin1Char('a'));
+  const QString target = homePath() + QLatin1Char('/') + name + QStringLiteral(".json");
+  const QString picture = homePath() + QLatin1Char('/') + name + QStringLiteral(".png");
+  const QStringList requests[] = {
+      {"status", "--to", target},
+      {"capture", "--output", "save", "--to", homePath() + "/" + name + "/shot.png"},
+      {"pin-paths", picture},
+  };
+  for (const QStringList& arguments : requests) {
+    const std::string what = arguments.join(' ').left(60).toStdString();
+    // An alert would hold the request until its wait runs out (exit -1 here).
+    const Answer answer = typed(arguments);
+    EXPECT_EQ(answer.exitCode, 2) << what;
+    EXPECT_TRUE(answer.standardError.startsWith("vexmora: file name too long: " + homePath().toUtf8() + "/aaa"))
+        << answer.standardError.toStdString();
+    EXPECT_TRUE(answer.standardError.endsWith(" bytes)\n")) << answer.standardError.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(target));
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 

@@ -8,12 +8,12 @@ add_test(NAME install_tree_setup
           ${VEX_INSTALL_CHECK_PREFIX} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
 set_tests_properties(install_tree_setup PROPERTIES FIXTURES_SETUP install_tree TIMEOUT 120 RESOURCE_LOCK install_tree)
 add_test(NAME install_tree_test
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/install_tree_check.sh ${VEX_INSTALL_CHECK_PREFIX})
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/install_tree_check.sh ${VEX_INSTALL_CHECK_PREFIX} ${VEX_PACKAGE_VERSION})
 set_tests_properties(install_tree_test PROPERTIES FIXTURES_REQUIRED install_tree TIMEOUT 120 LABELS plain)
 
 # Building the package runs the build tool in this tree: one at a time.
 add_test(NAME install_package_test
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${VEX_PACKAGE_VERSION})
 set_tests_properties(install_package_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK build_tree LABELS plain)
 
 vex_test(e2e_installed_capture_test
@@ -25,3 +25,8 @@ vex_test(e2e_installed_capture_test
 target_compile_definitions(e2e_installed_capture_test PRIVATE
   VEX_INSTALLED_VEXMORA="${VEX_INSTALL_CHECK_PREFIX}/bin/vexmora")
 set_tests_properties(e2e_installed_capture_test PROPERTIES FIXTURES_REQUIRED install_tree)
+
+# A later tree's package is an upgrade: versions only grow from commit to commit.
+add_test(NAME install_version_order_test
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/version_order_check.sh ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
+set_tests_properties(install_version_order_test PROPERTIES TIMEOUT 120 LABELS plain)

@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# The installed tree as a desktop and a user meet it: install_tree_check.sh <prefix>
-# (installed by the install_tree_setup test). Every file is where the
+# The installed tree as a desktop and a user meet it: install_tree_check.sh
+# <prefix> <package version> (installed by the install_tree_setup test). Every file is where the
 # freedesktop specifications look for it, the desktop entries and the
 # AppStream file validate without a remark, the entries run the installed
 # executables and claim no other program's file types, the icons have their
 # sizes, the manual page lists every command, and the installed program
 # answers --help.
 set -euo pipefail
-prefix="$1"
+prefix="$1" package_version="$2"
 fail=0
 check() { if ! "$@"; then echo "FAILED: $*" >&2; fail=1; fi; }
 has_file() { [ -f "$prefix/$1" ] || { echo "missing: $prefix/$1" >&2; return 1; }; }
 
 metainfo="$prefix/share/metainfo/com.vexmora.vexmora.metainfo.xml"
-for f in bin/vexmora lib/vexmora/vexmora-pin-files lib/vexmora/modules/vexmora-markdown-engine.so \
+for f in bin/vexmora libexec/vexmora/vexmora-pin-files lib/vexmora/modules/vexmora-markdown-engine.so \
          lib/vexmora/modules/vexmora-text-recognition.so share/applications/vexmora.desktop \
          share/applications/vexmora-pin-files.desktop share/icons/hicolor/scalable/apps/vexmora.svg \
          share/metainfo/com.vexmora.vexmora.metainfo.xml share/vexmora/VERSION share/doc/vexmora/copyright \
@@ -22,7 +22,7 @@ for f in bin/vexmora lib/vexmora/vexmora-pin-files lib/vexmora/modules/vexmora-m
 done
 check test -x "$prefix/bin/vexmora"
 # The file manager's helper is internal: not on PATH.
-check test -x "$prefix/lib/vexmora/vexmora-pin-files"
+check test -x "$prefix/libexec/vexmora/vexmora-pin-files"
 check test ! -e "$prefix/bin/vexmora-pin-files"
 # The program's modules are shared objects it loads, not programs.
 check test ! -x "$prefix/lib/vexmora/modules/vexmora-markdown-engine.so"
@@ -72,7 +72,7 @@ exec_program() {
   printf '%s' "$value"
 }
 check test "$(exec_program "$prefix/share/applications/vexmora.desktop")" = "$prefix/bin/vexmora"
-check test "$(exec_program "$prefix/share/applications/vexmora-pin-files.desktop")" = "$prefix/lib/vexmora/vexmora-pin-files"
+check test "$(exec_program "$prefix/share/applications/vexmora-pin-files.desktop")" = "$prefix/libexec/vexmora/vexmora-pin-files"
 check grep -qx 'MimeType=x-scheme-handler/vexmora;' "$prefix/share/applications/vexmora.desktop"
 check grep -q '^Exec=.* %u$' "$prefix/share/applications/vexmora.desktop"
 check grep -qx 'Name=Use Vexmora Pin' "$prefix/share/applications/vexmora-pin-files.desktop"
@@ -86,6 +86,12 @@ check grep -q '<launchable type="desktop-id">vexmora.desktop</launchable>' "$met
 
 version="$(cat "$prefix/share/vexmora/VERSION")"
 check grep -q "<release version=\"$version\"" "$metainfo"
+# The newest release is this build's version (a snapshot above the release
+# it follows), as in the change log, the manual page and --version.
+check test "$(grep -m1 -o '<release version="[^"]*"' "$metainfo")" = "<release version=\"$package_version\""
+check test "$(gzip -dc "$prefix/share/doc/vexmora/changelog.gz" | head -n1)" = "vexmora ($package_version) bookworm; urgency=medium"
+check grep -qF "\"Vexmora $(sed 's/-/\\-/g' <<<"$package_version")\"" <(gzip -dc "$prefix/share/man/man1/vexmora.1.gz" | head -n1)
+check test "$(env -u DISPLAY QT_QPA_PLATFORM=offscreen "$prefix/bin/vexmora" --version)" = "vexmora $package_version"
 
 # The defaults of folders, text and PDF files stay another program's: with
 # only this prefix's entries, xdg-mime names no default for them, and the

@@ -70,16 +70,17 @@ fi
 
 dpkg-deb -x "$deb" "$work/unpacked"
 check grep -q '^Exec=/usr/bin/vexmora %u$' "$work/unpacked/usr/share/applications/vexmora.desktop"
-check grep -q '^Exec=/usr/lib/vexmora/vexmora-pin-files %F$' "$work/unpacked/usr/share/applications/vexmora-pin-files.desktop"
+check grep -q '^Exec=/usr/libexec/vexmora/vexmora-pin-files %F$' "$work/unpacked/usr/share/applications/vexmora-pin-files.desktop"
 check test -f "$work/unpacked/usr/share/man/man1/vexmora.1.gz"
 check test -f "$work/unpacked/usr/lib/mime/packages/vexmora-pin-files"
-# The change log names the distribution the package is built for.
-check grep -q '^vexmora ([^)]*) bookworm;' <(gzip -dc "$work/unpacked/usr/share/doc/vexmora/changelog.gz")
+# The change log names the distribution the package is built for, and its
+# newest entry is the package's version.
+check test "$(gzip -dc "$work/unpacked/usr/share/doc/vexmora/changelog.gz" | head -n1)" = "vexmora ($version) bookworm; urgency=medium"
 
 # Hardened and stripped: read-only relocations bound at start, fortified C
 # library calls, no symbols, no .comment or bare .note section, the build
 # id kept.
-for binary in usr/bin/vexmora usr/lib/vexmora/vexmora-pin-files usr/lib/vexmora/modules/vexmora-markdown-engine.so \
+for binary in usr/bin/vexmora usr/libexec/vexmora/vexmora-pin-files usr/lib/vexmora/modules/vexmora-markdown-engine.so \
               usr/lib/vexmora/modules/vexmora-text-recognition.so; do
   elf="$work/unpacked/$binary"
   sections="$(readelf -SW "$elf")"

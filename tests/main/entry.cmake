@@ -6,6 +6,7 @@ vex_test(main_entry_reference_test
 )
 target_compile_definitions(main_entry_reference_test PRIVATE
   VEXMORA_BINARY="$<TARGET_FILE:vexmora>"
+  VEXMORA_PACKAGE_VERSION_FILE="${CMAKE_BINARY_DIR}/package-version"
   ENTRY_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 add_dependencies(main_entry_reference_test vexmora)
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -147,50 +148,134 @@ TEST(ProgramEntry, StartupArgumentsKeepOrderAndFlagUndecodableOnes) {
   EXPECT_EQ(plain.arguments, (QStringList{"-platform", "offscreen", "截图"}));
 }
 
-TEST(ProgramEntry, WritingToAPipeCountsOnlyWhenTheReaderTakesEverything) {
+// The bytes a pipe's reader gets when it reads to the end.
+std::string readToEnd(int fd) {
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+// Waits at most `seconds` for the child; its exit status, or -1 when it is
+// still running then (it is killed).
+int exitStatusWithin(pid_t child, int seconds) {
+  for (int waited = 0; waited < seconds * 100; ++waited) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    usleep(10000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
+}
+
+TEST(ProgramEntry, WritingToAPipeNeverWaitsForTheReader) {
   std::signal(SIGPIPE, SIG_IGN);
   const std::string document = cliHelpDocument(kCliHelpFormatText);
   {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    close(fds[0]);  // nobody reads
+    close(fds[0]);  // nobody reads, ever
     EXPECT_FALSE(writeHelpDocument(fds[1], document));
     close(fds[1]);
   }
   {
+    // The reader reads only once the writer is done (as a caller that waits
+    // for the exit first): the write returns at once, with everything in the pipe.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    const pid_t reader = fork();
-    if (reader == 0) {  // takes one byte and leaves, like `head -c1`
-      close(fds[1]);
-      char byte;
-      _exit(read(fds[0], &byte, 1) == 1 ? 0 : 1);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      close(fds[0]);
+      _exit(writeHelpDocument(fds[1], document) ? 0 : 1);
     }
-    close(fds[0]);
-    EXPECT_FALSE(writeHelpDocument(fds[1], document));
     close(fds[1]);
-    waitpid(reader, nullptr, 0);
+    EXPECT_EQ(exitStatusWithin(writer, 20), 0) << "the write waited for its reader";
+    EXPECT_EQ(readToEnd(fds[0]), document);
+    close(fds[0]);
   }
   {
+    // More than a pipe holds, to a descriptor left non-blocking, while the
+    // reader takes it in small bites: written whole, in order.
+    std::string big;
+    for (int i = 0; big.size() < (1u << 20); ++i) big += std::to_string(i) + '\n';
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
     const pid_t reader = fork();
-    if (reader == 0) {  // reads everything
+    if (reader == 0) {
       close(fds[1]);
-      char buffer[512];
-      while (read(fds[0], buffer, sizeof buffer) > 0) {
-      }
-      _exit(0);
+      std::string got;
+      char buffer[1000];
+      for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+      _exit(got == big ? 0 : 1);
     }
     close(fds[0]);
-    EXPECT_TRUE(writeHelpDocument(fds[1], document));
+    EXPECT_TRUE(writeHelpDocument(fds[1], big));
     close(fds[1]);
-    waitpid(reader, nullptr, 0);
+    EXPECT_EQ(exitStatusWithin(reader, 20), 0) << "the reader did not get the whole document";
   }
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
   EXPECT_FALSE(writeHelpDocument(full, document));
   close(full);
+}
+
+// The real program with its standard output on a pipe: `readerGone` closes
+// the reading end first. The output is read only after the exit, which must
+// come within 20 s.
+struct PipedRun {
+  int exitStatus = -1;
+  std::string output;
+};
+PipedRun runWithStandardOutputOnAPipe(const char* argument, bool readerGone) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    execl(VEXMORA_BINARY, VEXMORA_BINARY, argument, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (readerGone) close(fds[0]);
+  PipedRun run;
+  run.exitStatus = exitStatusWithin(child, 20);
+  if (!readerGone) {
+    run.output = readToEnd(fds[0]);
+    close(fds[0]);
+  }
+  return run;
+}
+
+TEST(ProgramEntry, VersionAndHelpExitBeforeTheirOutputIsRead) {
+  std::signal(SIGPIPE, SIG_IGN);
+  // The build's version, as the configuration wrote it (with its line feed).
+  QFile versionFile(QStringLiteral(VEXMORA_PACKAGE_VERSION_FILE));
+  ASSERT_TRUE(versionFile.open(QIODevice::ReadOnly));
+  const std::string packageVersion = versionFile.readAll().toStdString();
+  ASSERT_GT(packageVersion.size(), 1u);
+  const struct {
+    const char* argument;
+    std::string expected;
+  } cases[] = {
+      {"--version", "vexmora " + packageVersion},
+      {"--help", readFile("help.txt")},
+      {"--help-json", readFile("help.json")},
+  };
+  for (const auto& c : cases) {
+    const PipedRun unread = runWithStandardOutputOnAPipe(c.argument, false);
+    EXPECT_EQ(unread.exitStatus, 0) << c.argument << (unread.exitStatus == -1 ? ": still running" : "");
+    EXPECT_EQ(unread.output, c.expected) << c.argument;
+    // A reader that is gone before anything was written: the write fails.
+    EXPECT_EQ(runWithStandardOutputOnAPipe(c.argument, true).exitStatus, 1) << c.argument;
+  }
 }
 
 int runShell(const QString& script, QByteArray* out = nullptr) {
@@ -214,9 +299,6 @@ TEST(ProgramEntry, HelpProcessPrintsTheDocumentAndReportsWriteFailures) {
   EXPECT_EQ(out.toStdString(), readFile("help.txt"));
   EXPECT_EQ(runShell(QStringLiteral("\"$VEXMORA\" --help-json"), &out), 0);
   EXPECT_EQ(out.toStdString(), readFile("help.json"));
-  // The exit status of the first command of a pipeline, printed by the shell.
-  EXPECT_EQ(runShell(QStringLiteral("exec 3>&1; { \"$VEXMORA\" --help; echo $? >&3; } | head -c1 >/dev/null"), &out), 0);
-  EXPECT_EQ(out.trimmed(), "1");
   EXPECT_EQ(runShell(QStringLiteral("\"$VEXMORA\" --help-json >/dev/full")), 1);
   EXPECT_EQ(runShell(QStringLiteral("\"$VEXMORA\" --help >&-")), 1);
 }

@@ -6,6 +6,7 @@
 
 #include "automation/external_requests.h"
 #include "automation/input_path_forwarding.h"
+#include "automation/request_path_check.h"
 #include "main/app_delegate.h"
 #include "main/pins/app_delegate_pins.h"
 
@@ -81,6 +82,10 @@ class PathCheckRoutes : public ::testing::Test {
 TEST_F(PathCheckRoutes, EveryRouteRefusesTheSameHostilePathsWithTheirReason) {
   const QString missingLong = QStringLiteral("/tmp/") + QString(100 * 1024, QLatin1Char('m'));
   const QString missing5000 = QStringLiteral("/tmp/") + QString(5000 - 5, QLatin1Char('n'));
+  // Names no file system holds, and the longest one it does.
+  const QString longName = root_ + QLatin1Char('/') + QString(256 - 4, QLatin1Char('p')) + QStringLiteral(".png");
+  const QString longFolder = root_ + QLatin1Char('/') + QString(256, QLatin1Char('f')) + QStringLiteral("/a.png");
+  const QString longestName = root_ + QLatin1Char('/') + QString(255 - 4, QLatin1Char('q')) + QStringLiteral(".png");
   const bool root = ::geteuid() == 0;
   const struct Case {
     QString path;
@@ -92,8 +97,11 @@ TEST_F(PathCheckRoutes, EveryRouteRefusesTheSameHostilePathsWithTheirReason) {
       {QStringLiteral("/dev/zero"), 5, "device and network paths are refused"},
       {QStringLiteral("//server/share/a.png"), 5, "device and network paths are refused"},
       {root_ + "/fifo", 5, "not a regular file"},
-      {missing5000, 4, "not found"},
-      {missingLong, 4, "not found", true},
+      {missing5000, 2, "path too long"},
+      {longName, 2, "file name too long"},
+      {longFolder, 2, "file name too long"},
+      {longestName, 4, "not found"},
+      {missingLong, 2, "path too long", true},
       {QStringLiteral("/etc/shadow"), 5, "not readable"},
   };
   for (const Case& c : cases) {
@@ -160,6 +168,13 @@ TEST_F(PathCheckRoutes, AnOutputTargetThatExistsIsRefusedBeforeAnyoneIsAsked) {
       {root_ + "/link.png", 8, "output target already exists"},
       {root_ + "/nowhere/new.png", 8, "output folder not found"},
       {QStringLiteral("/proc/self/new.json"), 5, "system paths are refused"},
+      // No file can have these names: refused as the path alone tells.
+      {root_ + QLatin1Char('/') + QString(256 - 5, QLatin1Char('o')) + QStringLiteral(".json"), 2,
+       "file name too long"},
+      {root_ + QLatin1Char('/') + QString(300, QLatin1Char('d')) + QStringLiteral("/new.json"), 2,
+       "file name too long"},
+      {root_ + QLatin1Char('/') + QStringLiteral("x/").repeated(2100) + QStringLiteral("new.json"), 2,
+       "path too long"},
   };
   for (const auto& t : targets) {
     const QStringList routes[] = {
@@ -176,7 +191,9 @@ TEST_F(PathCheckRoutes, AnOutputTargetThatExistsIsRefusedBeforeAnyoneIsAsked) {
       EXPECT_EQ(recorder.asked, 0) << what;
       EXPECT_EQ(recorder.performed, 0) << what;
       ASSERT_EQ(recorder.shown.size(), 1u) << what;
-      EXPECT_EQ(recorder.shown[0], QLatin1String(t.reason) + QStringLiteral(": ") + t.target) << what;
+      EXPECT_EQ(recorder.shown[0], QLatin1String(t.reason) + QStringLiteral(": ") +
+                                       QString::fromStdString(automation::pathForMessage(t.target.toStdString())))
+          << what;
     }
   }
   // Nothing there was touched.
@@ -184,11 +201,14 @@ TEST_F(PathCheckRoutes, AnOutputTargetThatExistsIsRefusedBeforeAnyoneIsAsked) {
   QFile picture(root_ + "/picture.png");
   ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
   EXPECT_EQ(picture.readAll(), QByteArray("x"));
-  // A new file in an existing folder is asked about, then performed.
-  Recorder recorder;
-  EXPECT_EQ(automation::handleExternalArguments({"capabilities", "--to", root_ + "/new.json"}, recorder.host()), 0);
-  EXPECT_EQ(recorder.asked, 1);
-  EXPECT_EQ(recorder.performed, 1);
+  // A new file in an existing folder is asked about, then performed; so is
+  // one whose name is as long as a name can be.
+  for (const QString& target : {root_ + "/new.json", root_ + QLatin1Char('/') + QString(255 - 5, QLatin1Char('l')) + ".json"}) {
+    Recorder recorder;
+    EXPECT_EQ(automation::handleExternalArguments({"capabilities", "--to", target}, recorder.host()), 0);
+    EXPECT_EQ(recorder.asked, 1);
+    EXPECT_EQ(recorder.performed, 1);
+  }
 }
 
 }  // namespace

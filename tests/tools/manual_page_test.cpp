@@ -114,14 +114,29 @@ TEST(ManualPage, ListsTheFilesAndEveryEnvironmentVariableTheCodeReads) {
     }
   }
   EXPECT_TRUE(names.count("VEXMORA_LOG_STDERR") && names.count("XDG_CONFIG_DIRS")) << "the scan finds nothing";
-  for (const std::string& name : names) {
+  auto listedIn = [](std::span<const app::ProgramEnvironmentVariable> table, const std::string& name) {
     bool listed = false;
-    for (const app::ProgramEnvironmentVariable& variable : app::programEnvironmentTable()) {
+    for (const app::ProgramEnvironmentVariable& variable : table) {
       const std::string_view row(variable.name);
       listed = listed || row == name ||
                (row.ends_with('*') && std::string_view(name).starts_with(row.substr(0, row.size() - 1)));
     }
-    EXPECT_TRUE(listed) << name << " is read by the program but not in the manual page";
+    return listed;
+  };
+  for (const std::string& name : names) {
+    EXPECT_TRUE(listedIn(app::programEnvironmentTable(), name) || listedIn(app::programTestEnvironmentTable(), name))
+        << name << " is read by the program but not in the manual page";
+  }
+}
+
+TEST(ManualPage, LeavesOutWhatOnlyTheTestsSet) {
+  for (const char* name : {"VEXMORA_SELF_TEST", "VEXMORA_TEST_", "VEXMORA_SINGLE_INSTANCE_TEST_ID",
+                           "VEXMORA_STICKER_STORE_DIRECTORY"}) {
+    EXPECT_FALSE(pageHas(name)) << name;
+  }
+  for (const app::ProgramEnvironmentVariable& variable : app::programTestEnvironmentTable()) {
+    const std::string_view name(variable.name);
+    EXPECT_FALSE(pageHas(std::string(name.substr(0, name.find('*'))))) << name;
   }
 }
 

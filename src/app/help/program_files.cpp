@@ -44,11 +44,6 @@ constexpr ProgramEnvironmentVariable kProgramEnvironment[] = {
     {"VEXMORA_REQUEST_WAIT_SECONDS",
      "How long a second vexmora waits for the resident's answer to a forwarded command, in seconds."},
     {"VEXMORA_PIN_GROUP_DIRECTORY", "A folder that replaces $XDG_DATA_HOME/Vexmora/PinGroups."},
-    {"VEXMORA_SELF_TEST", "Runs the named diagnostic self-test instead of a normal launch."},
-    {"VEXMORA_SELF_TEST_*", "Options of the diagnostic self-tests."},
-    {"VEXMORA_SINGLE_INSTANCE_TEST_ID", "Gives the single-instance self-test a namespace of its own."},
-    {"VEXMORA_STICKER_STORE_DIRECTORY", "With VEXMORA_SELF_TEST only: the sticker folder the self-test uses."},
-    {"VEXMORA_TEST_*", "Point the update and translation services at the program's own test servers."},
     {"QTWEBENGINE_CHROMIUM_FLAGS",
      "Passed to the engine that typesets Markdown pins; Vexmora adds --disable-gpu where it draws without OpenGL or no "
      "GPU is usable."},
@@ -59,9 +54,19 @@ constexpr ProgramEnvironmentVariable kProgramEnvironment[] = {
     {"QTWEBENGINE_DISABLE_SANDBOX", "Set by Vexmora when it runs as root, where the engine's sandbox cannot start."},
 };
 
+// Read only where the program's own tests and diagnostic self-tests run it.
+constexpr ProgramEnvironmentVariable kTestEnvironment[] = {
+    {"VEXMORA_SELF_TEST", "Runs the named diagnostic self-test instead of a normal launch."},
+    {"VEXMORA_SELF_TEST_*", "Options of the diagnostic self-tests."},
+    {"VEXMORA_SINGLE_INSTANCE_TEST_ID", "Gives the single-instance self-test a namespace of its own."},
+    {"VEXMORA_STICKER_STORE_DIRECTORY", "With VEXMORA_SELF_TEST only: the sticker folder the self-test uses."},
+    {"VEXMORA_TEST_*", "Point the update and translation services at the program's own test servers."},
+};
+
 }  // namespace
 
 std::span<const ProgramFile> programFilesTable() { return kProgramFiles; }
+std::span<const ProgramEnvironmentVariable> programTestEnvironmentTable() { return kTestEnvironment; }
 std::span<const ProgramEnvironmentVariable> programEnvironmentTable() { return kProgramEnvironment; }
 
 }  // namespace vex::app

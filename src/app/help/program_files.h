@@ -1,7 +1,8 @@
 #pragma once
 // What the program touches outside its own install: the files and folders it
 // writes for its user, and the environment variables it reads. The manual
-// page lists them from here.
+// page lists them from here, the variables a user may set only: those only
+// the program's tests set are kept apart.
 
 #include <span>
 
@@ -19,5 +20,7 @@ struct ProgramEnvironmentVariable {
 
 std::span<const ProgramFile> programFilesTable();
 std::span<const ProgramEnvironmentVariable> programEnvironmentTable();
+// The variables only the program's tests and diagnostic self-tests set.
+std::span<const ProgramEnvironmentVariable> programTestEnvironmentTable();
 
 }  // namespace vex::app
