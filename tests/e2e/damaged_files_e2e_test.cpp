@@ -167,6 +167,7 @@ TEST_P(DamagedFiles, AnUnreadablePinManifestLosesNoPinAndTellsTheUserOnce) {
     for (const QString& old : asideBefore) aside.removeAll(old);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(pinPath(aside.first())), damaged);
+    EXPECT_TRUE(waitFor([&] { return occurrences(kPinNotice) > toldBefore; }, 20000)) << "the user was not told";
     EXPECT_EQ(occurrences(kPinNotice) - toldBefore, 1) << residentOutput();
     expectPrivatePinFolder();
 
