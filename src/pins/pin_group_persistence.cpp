@@ -612,7 +612,7 @@ int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) 
                        .arg(sets.size())
                        .toStdString());
   // Told once: the next start finds the manifest this start wrote.
-  const QString notice = QStringLiteral("贴图记录已损坏，已恢复可读的贴图");
+  const QString notice = QString::fromUtf8(kUnreadablePinManifestNotice);
   platform::logRaw(QStringLiteral("[Vexmora] %1").arg(notice).toStdString());
   if (store.hooks().showFeedback) store.hooks().showFeedback(notice);
   return recovered;

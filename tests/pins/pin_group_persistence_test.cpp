@@ -296,8 +296,8 @@ TEST_F(PinGroupPersistenceTest, AnUnreadableManifestIsKeptAsideAndEveryWholePinC
     EXPECT_TRUE(feedback_.isEmpty());
     ASSERT_TRUE(closeAllPins());
     PinStore::shared().persistPinGroups();
-    for (const QString& name : QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-      ASSERT_TRUE(QFile::remove(folder_.filePath(name)));
+    // A fresh folder for the next case (files() waits for the writer first).
+    for (const QString& name : files()) ASSERT_TRUE(QFile::remove(folder_.filePath(name))) << name.toStdString();
     resetStore();
     installPinGroupPersistence();
     PinStore::shared().hooks().showFeedback = [this](const QString& text) { feedback_ << text; };

@@ -90,6 +90,10 @@ struct ParsedPinManifest {
 enum class PinManifestProblem { None, Unreadable, OtherSchema };
 std::optional<ParsedPinManifest> parsePinManifest(const QByteArray& bytes, PinManifestProblem* problem = nullptr);
 
+// What the user is told, once, when a manifest could not be read and its
+// pins were brought back from their files (Chinese; the caller localises it).
+inline constexpr char kUnreadablePinManifestNotice[] = "贴图记录已损坏，已恢复可读的贴图";
+
 // The name a manifest that could not be read is kept under beside the new
 // one: "manifest.plist.unreadable-<UTC time>", a number added when taken.
 QString unreadablePinManifestName(const QString& utcStamp, int attempt);
