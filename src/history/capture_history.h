@@ -137,6 +137,9 @@ class VexmoraCaptureHistory {
   bool clearHistory(HistoryError* error);
   void cleanupHistory();
   QList<Entry> validEntriesAfterCleaningInvalidHistoryFiles();
+  // Gives a set whose PNG still reads but whose meta file is damaged or gone
+  // a new meta file (history queue; the store queues it once as it starts).
+  void rebuildDamagedEntries();
   // Waits until the history queue has finished everything queued so far.
   void waitUntilIdle();
   // At quit: waits for every queued write and clean-up, then ends the history

@@ -2,11 +2,14 @@
 
 #include "history/capture_history.h"
 
+#include "history/history_entry_format.h"
 #include "history/history_folder_io.h"
 #include "platform/base/serial_queue.h"
 #include "platform/base/system_log.h"
+#include "platform/data/image_decoding.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <cerrno>
 #include <chrono>
@@ -87,7 +90,58 @@ bool writeSearchFile(const HistoryFolder& folder, const std::string& stem, const
                                 QByteArray(bytes.data(), qsizetype(bytes.size())), nullptr);
 }
 
+// Gives every set whose PNG still reads but whose entry is not valid (its
+// meta file cut short, holding numbers out of range, or gone) a new meta
+// file, so that a picture the user made is never deleted for a damaged side
+// file. Answers how many sets were mended.
+int rebuildDamagedMetaFiles(const HistoryFolder& folder, const HistoryFolder::Listing& items,
+                            const std::set<std::string>& validStems) {
+  int rebuilt = 0;
+  for (const auto& item : items.items) {
+    if (!item.regular) continue;
+    NameParts parts = splitName(item.name);
+    if (parts.temporary || parts.extension != "png" || withoutSource(parts.stem) != parts.stem) continue;
+    const auto stem = parseHistoryStem(parts.stem);
+    if (!stem || validStems.count(std::string(parts.stem))) continue;
+    QImageReader reader(folder.pathOf(std::string(item.name)), "png");
+    const QImage image = platform::readImageWithinBudget(reader, kHistoryImageBudgetBytes);
+    if (image.isNull()) continue;  // no picture to keep: the clean-up takes the set
+    const std::string metaName = std::string(parts.stem) + ".meta";
+    const auto damaged = folder.readBounded(metaName, kHistoryMetaLimit);
+    const std::string text =
+        rebuildHistoryMeta(damaged ? std::string_view(damaged->constData(), size_t(damaged->size())) : std::string_view(),
+                           *stem, image.width(), image.height());
+    QString error;
+    if (!folder.writeAtomically(metaName, metaName + ".tmp", QByteArray::fromStdString(text), &error)) {
+      logCleanupFailure("重建截图历史元数据失败: %1", error);
+      continue;
+    }
+    logCleanupFailure("截图历史元数据已损坏，已按图片重建: %1", QString::fromUtf8(metaName.c_str()));
+    ++rebuilt;
+  }
+  return rebuilt;
+}
+
+std::set<std::string> stemsOf(const QList<VexmoraCaptureHistoryEntry>& entries) {
+  std::set<std::string> stems;
+  for (const auto& entry : entries) {
+    stems.insert(makeHistoryStem(entry.createdUnixMilliseconds, entry.identifier.toStdString()));
+  }
+  return stems;
+}
+
 }  // namespace
+
+void VexmoraCaptureHistory::rebuildDamagedEntries() {
+  const QString path = historyDirectoryPath();
+  if (path.isEmpty()) return;
+  auto folder = HistoryFolder::open(path);
+  if (!folder) return;
+  auto items = folder->list(false);
+  if (!items || items->items.empty()) return;
+  if (rebuildDamagedMetaFiles(*folder, *items, stemsOf(enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max()))) > 0)
+    noteChanged();
+}
 
 bool VexmoraCaptureHistory::writeSearchTextFromQueue(const HistoryFolder& folder, const std::string& stem,
                                                      const QString& text) {
@@ -253,10 +307,13 @@ QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::validEntriesAfterCleani
   if (!folder) return {};
   auto items = folder->list(false);
   if (!items || items->items.empty()) return {};
-  const QList<Entry> entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
-  std::set<std::string> validStems;
-  for (const Entry& entry : entries) {
-    validStems.insert(makeHistoryStem(entry.createdUnixMilliseconds, entry.identifier.toStdString()));
+  QList<Entry> entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
+  std::set<std::string> validStems = stemsOf(entries);
+  // A readable picture whose meta file is damaged is mended, not deleted.
+  if (rebuildDamagedMetaFiles(*folder, *items, validStems) > 0) {
+    noteChanged();
+    entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
+    validStems = stemsOf(entries);
   }
   for (const auto& item : items->items) {
     NameParts parts = splitName(item.name);

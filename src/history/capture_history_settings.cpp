@@ -82,7 +82,12 @@ VexmoraCaptureHistory::VexmoraCaptureHistory() {
   });
   workerQueue_ = std::make_unique<vex::platform::SerialQueue>(
       std::string(vex::platform::kBundleIdentifier) + ".capture-history");
-  if (!qEnvironmentVariableIsSet("VEXMORA_SELF_TEST")) historyDirectoryCreatingIfNeeded(true);
+  if (!qEnvironmentVariableIsSet("VEXMORA_SELF_TEST")) {
+    historyDirectoryCreatingIfNeeded(true);
+    // Entries whose meta file was damaged while we were not running are
+    // listed again from the start, not only after the next write.
+    workerQueue_->async([this] { rebuildDamagedEntries(); });
+  }
 }
 
 VexmoraCaptureHistory::~VexmoraCaptureHistory() {

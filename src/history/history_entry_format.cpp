@@ -221,6 +221,44 @@ std::optional<HistoryMetaSummary> parseHistoryMeta(std::string_view bytes, const
   return HistoryMetaSummary{std::string(*values[kType])};
 }
 
+std::string rebuildHistoryMeta(std::string_view damagedBytes, const HistoryStem& stem, int32_t pixelWidth,
+                               int32_t pixelHeight) {
+  // The last value of a key wins; a line without "=" or a value cut short
+  // simply gives nothing.
+  auto value = [&](std::string_view key) -> std::optional<std::string_view> {
+    std::optional<std::string_view> found;
+    size_t start = 0;
+    while (start < damagedBytes.size()) {
+      size_t end = damagedBytes.find('\n', start);
+      if (end == std::string_view::npos) end = damagedBytes.size();
+      const std::string_view line = damagedBytes.substr(start, end - start);
+      start = end + 1;
+      const size_t equals = line.find('=');
+      if (equals != std::string_view::npos && line.substr(0, equals) == key && equals + 1 < line.size())
+        found = line.substr(equals + 1);
+    }
+    return found;
+  };
+  auto integer = [&](std::string_view key, int64_t minimum, int64_t maximum, int64_t fallback) {
+    const auto text = value(key);
+    const auto parsed = text ? parseMetaInteger(*text, minimum, maximum) : std::nullopt;
+    return parsed ? *parsed : fallback;
+  };
+  vex::capture::ArtifactMetadata m;
+  m.schemaVersion = 1;
+  m.identifier = stem.identifier;
+  m.createdUnixMilliseconds = stem.createdUnixMilliseconds;
+  m.source = uint8_t(integer("source", 1, 8, vex::capture::kArtifactSourceReloaded));
+  m.captureMode = int8_t(integer("mode", -1, 4, -1));
+  m.pixelWidth = pixelWidth;
+  m.pixelHeight = pixelHeight;
+  m.sourceRect = {0, 0, double(pixelWidth), double(pixelHeight), 1};
+  m.flags = uint32_t(integer("flags", 0, 4294967295LL, 0));
+  const auto label = value("type");
+  const std::string type = label && isValidUtf8(*label) && isValidTypeLabel(*label) ? std::string(*label) : "图片";
+  return formatHistoryMeta(m, type);
+}
+
 std::string_view truncateUtf8Prefix(std::string_view utf8, size_t limit) {
   if (utf8.size() <= limit) return utf8;
   size_t cut = limit;

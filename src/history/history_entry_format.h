@@ -52,6 +52,13 @@ struct HistoryMetaSummary {
 // Checks a meta file's bytes against the stem it belongs to.
 std::optional<HistoryMetaSummary> parseHistoryMeta(std::string_view bytes, const HistoryStem& stem);
 
+// A meta file in place of a damaged or missing one, for an entry whose PNG
+// still reads: the stem gives the identifier and the time, the picture its
+// size; every other value of the damaged text that still passes its rule is
+// kept (the type label among them), the rest falls back to a plain picture's.
+std::string rebuildHistoryMeta(std::string_view damagedBytes, const HistoryStem& stem, int32_t pixelWidth,
+                               int32_t pixelHeight);
+
 // The longest prefix of at most `limit` bytes that ends on a character boundary.
 std::string_view truncateUtf8Prefix(std::string_view utf8, size_t limit);
 

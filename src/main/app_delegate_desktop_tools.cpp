@@ -1,5 +1,7 @@
 #include "main/app_delegate_desktop_tools.h"
 
+#include "history/pasteboard_readers.h"
+
 #include "main/app_delegate.h"
 #include "app/text/localized_text.h"
 #include "capture/output/capture_artifact.h"
@@ -34,7 +36,9 @@ void installDesktopTools(AppDelegate& delegate) {
   hooks.whiteboard.presentDesktopImage = [](const QImage& image, const QRectF& screenRect) {
     return capture::OverlayWindow::presentDesktopImage(image, screenRect);
   };
-  hooks.whiteboard.copyImage = [](const QImage& image) { return capture::writeImageToClipboard(image); };
+  hooks.whiteboard.copyImage = [](const QImage& image) {
+    return history::noteOwnPasteboardWriteIfSucceeded(capture::writeImageToClipboard(image));
+  };
   // Dialogs belong to the full-screen tool panel, so a window manager keeps them above it.
   hooks.whiteboard.chooseSavePath = [](const QString& proposed) {
     return capture::runScreenshotSavePanel(proposed, QApplication::activeWindow());

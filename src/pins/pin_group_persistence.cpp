@@ -11,15 +11,22 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vex::pins {
@@ -42,7 +49,8 @@ std::function<bool(const QString& name)>& refusedWrites() {
 bool writeAtomically(const QString& folder, const QString& name, const QByteArray& bytes, QString* error) {
   const QString temporary = folder + QLatin1Char('/') + pinTemporaryFileName(name, QRandomGenerator::global()->generate());
   QFile file(temporary);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+  // Pictures of the user's screen: for the user alone, as the history is.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     if (error) *error = file.errorString();
     return false;
   }
@@ -92,6 +100,127 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 limit) {
   return bytes;
 }
 
+
+// Takes group and other access away from the folder and the files in it
+// (made by an earlier version that left them readable to every user).
+void makePrivate(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  struct stat info {};
+  if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0)
+    ::chmod(path.constData(), info.st_mode & 0700);
+  const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + name);
+    if (::lstat(file.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+      ::chmod(file.constData(), info.st_mode & 07700);
+  }
+}
+
+// Renames the manifest aside under a name of its own, never over another
+// file. The new name; empty when the file has gone; none when it stays.
+std::optional<QString> keepManifestAside(const QString& folder) {
+  const QByteArray from = QFile::encodeName(folder + QLatin1Char('/') + QString::fromLatin1(kPinManifestFileName));
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString name = unreadablePinManifestName(stamp, attempt);
+    const QByteArray to = QFile::encodeName(folder + QLatin1Char('/') + name);
+    struct stat info {};
+    if (::lstat(to.constData(), &info) == 0) continue;
+    if (::rename(from.constData(), to.constData()) == 0) return name;
+    if (errno == ENOENT) return QString();
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The monitors' visible frames, the primary first.
+std::vector<PinRect> monitorVisibleFrames() {
+  std::vector<PinRect> frames;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) frames.push_back(visibleFrameOfScreen(primary));
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen != primary) frames.push_back(visibleFrameOfScreen(screen));
+  }
+  return frames;
+}
+
+double primaryBackingScale() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const double scale = primary ? primary->devicePixelRatio() : 1.0;
+  return scale >= 0.5 && std::isfinite(scale) ? scale : 1.0;
+}
+
+// An editor viewport beyond any screen is no size the editor was shown at.
+constexpr double kLargestEditorSide = 32767;
+
+// What one pin needs to come back: read from its manifest record, or from
+// its files alone when the manifest could not be read.
+struct PinRestoreItem {
+  QString image;
+  QString group;
+  QSize pixelSize;
+  PinRect frame;
+  quint64 revision = 1;
+  QString composition;
+  std::optional<QByteArray> content;
+  QString editableSource, editableState;  // both bare file names, or both empty
+  double editorWidth = 0, editorHeight = 0;
+  qint64 editableCaptureMode = -1;
+  bool horizontalLongCapture = false;
+  double rotation = 0;
+  bool mirrored = false;
+  double alpha = 1;
+  double cornerRadius = 0;
+};
+
+// A dormant pin of the item, or none.
+PinWindow* restorePin(const QString& folder, const PinRestoreItem& item) {
+  const PinRect content = pinContentRectForFrame(item.frame);
+  auto artifact = capture::VexmoraCaptureArtifact::initDormantWithPixelWidth(
+      uint64_t(item.pixelSize.width()), uint64_t(item.pixelSize.height()), 7, -1,
+      QRectF(content.x, content.y, content.width, content.height), 0);
+  if (!artifact) return nullptr;
+  if (!item.editableSource.isEmpty() && !item.editableState.isEmpty()) {
+    const auto state = readWholeFile(folder + QLatin1Char('/') + item.editableState, kPinEditableStateMaximumBytes);
+    if (state && QFileInfo::exists(folder + QLatin1Char('/') + item.editableSource)) {
+      // A number out of range does not cost the pin its document: the files
+      // are whole, so the document comes back with a mode and size the
+      // editor can show.
+      const qint64 mode = item.editableCaptureMode;
+      const bool modeValid = mode >= 0 && mode < 5 && mode != 3;
+      double width = item.editorWidth, height = item.editorHeight;
+      if (!(width >= 1 && width <= kLargestEditorSide && height >= 1 && height <= kLargestEditorSide)) {
+        const double scale = primaryBackingScale();
+        width = std::clamp(item.pixelSize.width() / scale, 1.0, kLargestEditorSide);
+        height = std::clamp(item.pixelSize.height() / scale, 1.0, kLargestEditorSide);
+      }
+      artifact->configureEditableSourceImage(QImage(), *state, QSizeF(width, height), int8_t(modeValid ? mode : 0),
+                                             item.horizontalLongCapture);
+    }
+  }
+  std::optional<VexmoraPinContentData> pinContent;
+  if (item.content) pinContent = decodePinContent(*item.content);
+  PinWindow* pin = PinWindow::initWithCaptureArtifact(artifact, content, pinContent);
+  if (!pin) return nullptr;
+  PinWindowState& s = pin->state();
+  s.pinGroupName = item.group;
+  if (!item.composition.isNull()) s.compositionId = item.composition;
+  s.pinGroupRevision = item.revision == 0 ? 1 : item.revision;
+  s.persistedImageName = item.image;
+  if (!item.editableSource.isEmpty()) {
+    s.persistedEditableSourceName = item.editableSource;
+    s.persistedEditableStateName = item.editableState;
+  }
+  s.currentRotation = item.rotation;
+  s.isMirrored = item.mirrored;
+  pin->setPinAlpha(item.alpha);
+  pin->applyPinnedFrame(item.frame);
+  pin->state().targetZoomFrame = pin->frame();
+  pin->updateTransform();
+  pin->setCornerRadius(item.cornerRadius);
+  return pin;
+}
+
 }  // namespace
 
 // What the writer thread shares with the main thread.
@@ -131,7 +260,8 @@ QString PinGroupPersistence::pinGroupDirectory() const {
     if (data.isEmpty()) return {};
     folder = data + QStringLiteral("/PinGroups");
   }
-  if (!QDir().mkpath(folder)) return {};
+  // Made private (0700), as the history folder is.
+  if (!platform::ensureFolder(folder)) return {};
   return QDir(folder).absolutePath();
 }
 
@@ -147,6 +277,7 @@ std::shared_future<void> PinGroupPersistence::writtenSoFar() {
 void PinGroupPersistence::persistPinGroups() {
   PinStore& store = PinStore::shared();
   if (store.restoringPinGroups || store.pinGroupsShutDown || diskUntouched()) return;
+  if (manifestHeld_) return;  // a manifest we cannot read stays as it is, and so do the files it names
   store.normalizePinGroups();
   const QString folder = pinGroupDirectory();
   if (folder.isEmpty()) return;
@@ -318,21 +449,37 @@ void PinGroupPersistence::forgetLostFiles() {
 
 bool PinGroupPersistence::restorePersistedPinGroups() {
   PinStore& store = PinStore::shared();
+  manifestHeld_ = false;
   if (diskUntouched()) {
     store.normalizePinGroups();
     return true;
   }
   const QString folder = pinGroupDirectory();
-  const auto bytes = folder.isEmpty()
-                         ? std::nullopt
-                         : readWholeFile(folder + QLatin1Char('/') + QString::fromLatin1(kPinManifestFileName),
-                                         qint64(256) << 20);
-  if (!bytes || bytes->isEmpty()) {
+  if (folder.isEmpty()) {
     store.normalizePinGroups();
     return true;
   }
-  const auto parsed = parsePinManifest(*bytes);
-  if (!parsed) return false;
+  makePrivate(folder);
+  const QString manifestPath = folder + QLatin1Char('/') + QString::fromLatin1(kPinManifestFileName);
+  QFileInfo manifestInfo(manifestPath);
+  if (!manifestInfo.exists() && !manifestInfo.isSymLink()) {
+    store.normalizePinGroups();
+    return true;
+  }
+  // A manifest that is there but empty, unreadable or cut short is damaged,
+  // not missing: its pins' files are still in the folder.
+  const auto bytes = readWholeFile(manifestPath, qint64(256) << 20);
+  PinManifestProblem problem = PinManifestProblem::Unreadable;
+  const auto parsed = bytes && !bytes->isEmpty() ? parsePinManifest(*bytes, &problem) : std::nullopt;
+  if (!parsed && problem == PinManifestProblem::OtherSchema) {
+    // Another version's manifest: neither rewritten nor used for deleting.
+    manifestHeld_ = true;
+    return false;
+  }
+  if (!parsed) {
+    recoverPinsOfUnreadableManifest(folder);
+    return true;
+  }
   if (parsed->groups) store.pinGroups = pinGroupsFromVariants(*parsed->groups);
   if (parsed->currentGroup) store.currentPinGroupName = *parsed->currentGroup;
   store.normalizePinGroups();
@@ -346,73 +493,129 @@ bool PinGroupPersistence::restorePersistedPinGroups() {
   store.currentPinGroupHidden = true;
   store.restoringPinGroups = true;
   const QStringList groups = store.pinGroupNames();
+  const std::vector<PinRect> monitors = monitorVisibleFrames();
+  const double scale = primaryBackingScale();
   for (const QVariant& entry : parsed->pins) {
     if (entry.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap d = entry.toMap();
     const QVariant imageValue = d.value(QStringLiteral("image"));
     const QVariant groupValue = d.value(QStringLiteral("group"));
     if (imageValue.typeId() != QMetaType::QString || groupValue.typeId() != QMetaType::QString) continue;
-    const QString imageName = imageValue.toString();
-    if (!isBarePinFileName(imageName) || !groups.contains(groupValue.toString())) continue;
+    PinRestoreItem item;
+    item.image = imageValue.toString();
+    item.group = groupValue.toString();
+    if (!isBarePinFileName(item.image) || !groups.contains(item.group)) continue;
     // Only the header: the pixels load when the group is shown.
-    const QSize pixelSize = QImageReader(folder + QLatin1Char('/') + imageName).size();
-    if (!pixelSize.isValid() || pixelSize.width() <= 0 || pixelSize.height() <= 0) continue;
-    const QRectF frame(number(d, "x"), number(d, "y"), number(d, "width"), number(d, "height"));
-    if (frame.width() < 2 || frame.height() < 2) continue;
-    const QRectF content = frame.adjusted(10, 10, -10, -10);
-    auto artifact = capture::VexmoraCaptureArtifact::initDormantWithPixelWidth(
-        uint64_t(pixelSize.width()), uint64_t(pixelSize.height()), 7, -1, content, 0);
-    if (!artifact) continue;
+    item.pixelSize = QImageReader(folder + QLatin1Char('/') + item.image).size();
+    if (!item.pixelSize.isValid() || item.pixelSize.width() <= 0 || item.pixelSize.height() <= 0) continue;
+    const PinRect stored{number(d, "x"), number(d, "y"), number(d, "width"), number(d, "height")};
+    if (!(stored.width >= 2) || !(stored.height >= 2)) continue;
+    // Numbers out of range never put a pin where nobody sees it.
+    item.frame = restoredPinFrame(stored, {item.pixelSize.width() / scale, item.pixelSize.height() / scale}, monitors);
 
     const QVariant sourceValue = d.value(QStringLiteral("editableSource"));
     const QVariant stateValue = d.value(QStringLiteral("editableState"));
-    const bool editableNames = sourceValue.typeId() == QMetaType::QString &&
-                               stateValue.typeId() == QMetaType::QString &&
-                               isBarePinFileName(sourceValue.toString()) && isBarePinFileName(stateValue.toString());
-    if (editableNames) {
-      const auto state = readWholeFile(folder + QLatin1Char('/') + stateValue.toString(), kPinEditableStateMaximumBytes);
-      const double editorWidth = number(d, "editorWidth"), editorHeight = number(d, "editorHeight");
+    if (sourceValue.typeId() == QMetaType::QString && stateValue.typeId() == QMetaType::QString &&
+        isBarePinFileName(sourceValue.toString()) && isBarePinFileName(stateValue.toString())) {
+      item.editableSource = sourceValue.toString();
+      item.editableState = stateValue.toString();
+      item.editorWidth = finitePinValue(number(d, "editorWidth"), 0);
+      item.editorHeight = finitePinValue(number(d, "editorHeight"), 0);
       const QVariant modeValue = d.value(QStringLiteral("editableCaptureMode"));
-      const qint64 mode = platform::plistIsInteger(modeValue) ? modeValue.toLongLong() : -1;
-      if (state && QFileInfo::exists(folder + QLatin1Char('/') + sourceValue.toString()) && mode >= 0 && mode < 5 &&
-          mode != 3 && editorWidth >= 1 && editorHeight >= 1) {
-        const auto horizontal = platform::plistNumber(d.value(QStringLiteral("horizontalLongCapture")));
-        artifact->configureEditableSourceImage(QImage(), *state, QSizeF(editorWidth, editorHeight), int8_t(mode),
-                                               horizontal && *horizontal != 0);
-      }
+      item.editableCaptureMode = platform::plistIsInteger(modeValue) ? modeValue.toLongLong() : -1;
+      const auto horizontal = platform::plistNumber(d.value(QStringLiteral("horizontalLongCapture")));
+      item.horizontalLongCapture = horizontal && *horizontal != 0;
     }
-    std::optional<VexmoraPinContentData> pinContent;
     const QVariant contentValue = d.value(QStringLiteral("content"));
-    if (contentValue.typeId() == QMetaType::QByteArray) pinContent = decodePinContent(contentValue.toByteArray());
-
-    PinWindow* pin = PinWindow::initWithCaptureArtifact(
-        artifact, PinRect{content.x(), content.y(), content.width(), content.height()}, pinContent);
-    if (!pin) continue;
-    PinWindowState& s = pin->state();
-    s.pinGroupName = groupValue.toString();
+    if (contentValue.typeId() == QMetaType::QByteArray) item.content = contentValue.toByteArray();
     const QVariant composition = d.value(QStringLiteral("composition"));
-    if (composition.typeId() == QMetaType::QString) s.compositionId = composition.toString();
+    if (composition.typeId() == QMetaType::QString) item.composition = composition.toString();
     const QVariant revision = d.value(QStringLiteral("revision"));
-    s.pinGroupRevision = platform::plistIsInteger(revision) && revision.toULongLong() != 0 ? revision.toULongLong() : 1;
-    s.persistedImageName = imageName;
-    if (editableNames) {
-      s.persistedEditableSourceName = sourceValue.toString();
-      s.persistedEditableStateName = stateValue.toString();
-    }
-    s.currentRotation = number(d, "rotation");
-    s.isMirrored = number(d, "mirrored") != 0;
-    pin->setPinAlpha(std::clamp(number(d, "alpha"), 0.1, 1.0));
-    pin->applyPinnedFrame(PinRect{frame.x(), frame.y(), frame.width(), frame.height()});
-    pin->state().targetZoomFrame = pin->frame();
-    pin->updateTransform();
-    pin->setCornerRadius(std::max(number(d, "cornerRadius"), 0.0));
+    item.revision = platform::plistIsInteger(revision) && revision.toULongLong() != 0 ? revision.toULongLong() : 1;
+    item.rotation = std::fmod(finitePinValue(number(d, "rotation"), 0), 360.0);
+    item.mirrored = number(d, "mirrored") != 0;
+    item.alpha = std::clamp(finitePinValue(number(d, "alpha"), 1.0), 0.1, 1.0);
+    const PinRect shown = pinContentRectForFrame(item.frame);
+    item.cornerRadius =
+        std::clamp(finitePinValue(number(d, "cornerRadius"), 0), 0.0, std::min(shown.width, shown.height) / 2);
+    restorePin(folder, item);
   }
+  finishRestore();
+  return true;
+}
+
+void PinGroupPersistence::finishRestore() {
+  PinStore& store = PinStore::shared();
   store.restoringPinGroups = false;
   store.syncLayoutGroups();
   persistPinGroups();
   store.applyCurrentPinGroupVisibility();
   if (store.hooks().scheduleMemoryRelief) store.hooks().scheduleMemoryRelief();
-  return true;
+}
+
+int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) {
+  PinStore& store = PinStore::shared();
+  const auto kept = keepManifestAside(folder);
+  if (!kept) {
+    // It cannot go aside: then nothing is written over it and nothing deleted for it.
+    manifestHeld_ = true;
+    platform::logRaw("[Vexmora] pin manifest unreadable and could not be kept aside; pins are not saved this time");
+  }
+  store.normalizePinGroups();
+  store.visiblePinGroupNames.clear();
+  store.layoutGroupRecords.clear();
+  store.currentPinGroupHidden = true;
+  store.restoringPinGroups = true;
+
+  const QDir dir(folder);
+  // Oldest first, as they were pinned.
+  const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
+  std::vector<PinFileSet> sets = pinFileSetsInFolder(names);
+  std::stable_sort(sets.begin(), sets.end(), [&names](const PinFileSet& a, const PinFileSet& b) {
+    return names.indexOf(a.image) < names.indexOf(b.image);
+  });
+  const std::vector<PinRect> monitors = monitorVisibleFrames();
+  const double scale = primaryBackingScale();
+  std::optional<RecoveredPinShelf> shelf;
+  if (!monitors.empty()) shelf.emplace(monitors.front());
+  int recovered = 0;
+  for (const PinFileSet& set : sets) {
+    // Whole pictures only: a pin whose picture does not decode could never be shown.
+    QImageReader reader(folder + QLatin1Char('/') + set.image);
+    reader.setAutoTransform(false);
+    const QImage picture = platform::readImageWithinBudget(reader, kPinnedImageBudgetBytes);
+    if (picture.isNull()) {
+      // It cannot come back, and it is not deleted either: its files go
+      // aside under names the clean-up never takes.
+      for (const QString& name : {set.image, set.editableSource, set.editableState}) {
+        if (!name.isEmpty()) QFile::rename(folder + QLatin1Char('/') + name, folder + QLatin1Char('/') + name + QStringLiteral(".unreadable"));
+      }
+      continue;
+    }
+    PinRestoreItem item;
+    item.image = set.image;
+    item.group = QString::fromUtf8(kDefaultPinGroupName);
+    item.pixelSize = picture.size();
+    item.revision = set.revision;
+    const PinSize natural{picture.width() / scale, picture.height() / scale};
+    item.frame = shelf ? shelf->place(natural) : pinFrameForContentRect({0, 0, natural.width, natural.height});
+    if (!set.editableSource.isEmpty() && !loadPersistedPinImage(folder, set.editableSource).isNull()) {
+      item.editableSource = set.editableSource;
+      item.editableState = set.editableState;
+    }
+    if (restorePin(folder, item)) ++recovered;
+  }
+  finishRestore();
+  platform::logRaw(QStringLiteral("[Vexmora] pin manifest unreadable, kept as %1; %2 of %3 pins recovered")
+                       .arg(kept && !kept->isEmpty() ? *kept : QStringLiteral("(in place)"))
+                       .arg(recovered)
+                       .arg(sets.size())
+                       .toStdString());
+  // Told once: the next start finds the manifest this start wrote.
+  const QString notice = QString::fromUtf8(kUnreadablePinManifestNotice);
+  platform::logRaw(QStringLiteral("[Vexmora] %1").arg(notice).toStdString());
+  if (store.hooks().showFeedback) store.hooks().showFeedback(notice);
+  return recovered;
 }
 
 void PinGroupPersistence::shutdownPinGroups() {

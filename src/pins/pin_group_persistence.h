@@ -52,6 +52,13 @@ class PinGroupPersistence {
   void refuseWritesForTesting(std::function<bool(const QString& name)> refused);
 
  private:
+  // The end of every restore: the pins are in, the groups written.
+  void finishRestore();
+  // A manifest that cannot be read goes aside under a name of its own and
+  // every pin whose files are whole comes back into the default group.
+  // Answers how many came back.
+  int recoverPinsOfUnreadableManifest(const QString& folder);
+
   // Drops the names whose write failed or whose file the clean-up deleted
   // from the written ones, so that this persist writes them again.
   void forgetLostFiles();
@@ -61,6 +68,9 @@ class PinGroupPersistence {
   std::unique_ptr<platform::SerialQueue> writer_;
   // Names written or queued by this process (main thread).
   QSet<QString> knownFiles_;
+  // Set while a manifest stays in the folder that we must not write over
+  // (another version's, or a damaged one that could not go aside).
+  bool manifestHeld_ = false;
 };
 
 // Installs the persistence in the pin store's hooks.

@@ -10,11 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 #include <clocale>
@@ -37,6 +39,8 @@ class HistoryStore : public ::testing::Test {
       logs_.push_back(std::string(line));
     });
     store_ = std::make_unique<VexmoraCaptureHistory>();
+    // The start's look for damaged meta files is done before a test writes any.
+    store_->waitUntilIdle();
   }
   void TearDown() override {
     store_->shutdown();
@@ -387,6 +391,90 @@ TEST_F(HistoryStore, CleanupRemovesLeftoversAndKeepsUserFiles) {
   EXPECT_EQ(files(), QStringList({".editable-schema-2", "12_0123456789ABCDEF0123456789ABCDEF.meta",
                                   stem + ".meta", stem + ".png", stem + ".source.png",
                                   "abc_0123456789abcdef0123456789abcdef.png", "notes.txt"}));
+}
+
+// A damaged meta file never costs the user the picture: the clean-up gives
+// the set a new meta file from the PNG and the stem, and the PNG, the
+// editable source and the edit file stay as they were.
+TEST_F(HistoryStore, CleanupRebuildsADamagedMetaFileAndKeepsThePicture) {
+  struct Case {
+    const char* damage;
+    std::function<QByteArray(const QByteArray& meta)> damaged;  // empty: the meta file goes
+    const char* type;  // the label the rebuilt entry lists with
+  } cases[] = {
+      {"cut short", [](const QByteArray& m) { return m.left(m.indexOf("pixelWidth")); }, "图片"},
+      {"cut inside a number", [](const QByteArray& m) { return m.left(m.indexOf("pixelWidth") + 12); }, "图片"},
+      {"pixel width out of range",
+       [](const QByteArray& m) {
+         QByteArray out = m;
+         return out.replace("pixelWidth=30", "pixelWidth=99999999999");
+       },
+       "截图"},
+      {"source out of range",
+       [](const QByteArray& m) {
+         QByteArray out = m;
+         return out.replace("source=1\n", "source=1e308\n");
+       },
+       "截图"},
+      {"empty", [](const QByteArray&) { return QByteArray(); }, "图片"},
+      {"gone", nullptr, "图片"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    auto a = artifactAt(0, noiseImage(30, 20));
+    ASSERT_TRUE(a->configureEditableSourceImage(noiseImage(30, 20, 7), QByteArray("state"), QSizeF(30, 20), 0, false));
+    ASSERT_TRUE(persist(a, "截图"));
+    const QString stem = stemOf(a);
+    const QStringList names{stem + ".png", stem + ".source.png", stem + ".edit"};
+    QMap<QString, QByteArray> before;
+    for (const QString& name : names) before[name] = readFile(file(name));
+    const QByteArray meta = readFile(file(stem + ".meta"));
+    ASSERT_TRUE(meta.contains("pixelWidth=30")) << meta.toStdString();
+    if (c.damaged) {
+      writeFile(file(stem + ".meta"), c.damaged(meta));
+    } else {
+      ASSERT_TRUE(QFile::remove(file(stem + ".meta")));
+    }
+    ASSERT_FALSE(store_->entryForIdentifier(a->identifier()));  // the reader refuses the set as it is
+
+    store_->cleanupHistory();
+    for (const QString& name : names) EXPECT_EQ(readFile(file(name)), before[name]) << name.toStdString();
+    const auto entry = store_->entryForIdentifier(a->identifier());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->createdUnixMilliseconds, a->captureMetadata().createdUnixMilliseconds);
+    EXPECT_EQ(entry->typeLabel, QString::fromUtf8(c.type));
+    const auto loaded = store_->loadArtifactWithIdentifier(a->identifier());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->image().size(), QSize(30, 20));
+    EXPECT_TRUE(loaded->hasEditableDocument());
+    EXPECT_TRUE(logged(stem.toStdString() + ".meta"));
+    ASSERT_TRUE(store_->deleteArtifactWithIdentifier(a->identifier()));
+  }
+  // A set whose PNG does not decode has no picture to keep: it goes, as before.
+  auto broken = artifactAt(0, noiseImage(30, 20));
+  ASSERT_TRUE(persist(broken));
+  const QString stem = stemOf(broken);
+  writeFile(file(stem + ".png"), readFile(file(stem + ".png")).left(40));
+  writeFile(file(stem + ".meta"), "schema=1\n");
+  store_->cleanupHistory();
+  EXPECT_FALSE(QFile::exists(file(stem + ".png")));
+  EXPECT_FALSE(QFile::exists(file(stem + ".meta")));
+}
+
+// An entry damaged while the program was not running lists again from the
+// start, before anything new is written.
+TEST_F(HistoryStore, AStartRebuildsDamagedMetaFiles) {
+  auto a = artifactAt(0, noiseImage(12, 9));
+  ASSERT_TRUE(persist(a));
+  const QString stem = stemOf(a);
+  store_->shutdown();
+  store_.reset();
+  writeFile(file(stem + ".meta"), "schema=1\nid=");
+  store_ = std::make_unique<VexmoraCaptureHistory>();
+  store_->waitUntilIdle();
+  const auto entry = store_->entryForIdentifier(a->identifier());
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(readFile(file(stem + ".meta")).contains("pixelWidth=12\npixelHeight=9\n"));
 }
 
 TEST_F(HistoryStore, RetentionByAgeAndCount) {

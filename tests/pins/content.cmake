@@ -18,3 +18,9 @@ vex_test(pins_layout_group_resize_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_group_resize_test.cpp
   LIBS vex_pins_geometry
 )
+# The notice of pins brought back from their files, whole in both languages.
+vex_test(pins_recovery_notice_text_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_recovery_notice_text_test.cpp
+  LIBS vex_pins_manifest vex_app_shell
+  ENV offscreen
+)

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPointer>
 #include <QMenu>
 #include <QFile>
@@ -18,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace pin_group_persistence_test {
 
@@ -50,6 +56,7 @@ class PinGroupPersistenceTest : public ::testing::Test {
     resetStore();
     installPinGroupPersistence();
     PinStore::shared().hooks().postPinGroupHud = [this](const QString& text) { huds_ << text; };
+    PinStore::shared().hooks().showFeedback = [this](const QString& text) { feedback_ << text; };
   }
   void TearDown() override {
     PinStore& store = PinStore::shared();
@@ -77,6 +84,7 @@ class PinGroupPersistenceTest : public ::testing::Test {
     resetStore();
     installPinGroupPersistence();
     PinStore::shared().hooks().postPinGroupHud = [this](const QString& text) { huds_ << text; };
+    PinStore::shared().hooks().showFeedback = [this](const QString& text) { feedback_ << text; };
   }
   QVariantMap manifest() {
     PinGroupPersistence::shared().waitForPendingWrites();
@@ -89,8 +97,33 @@ class PinGroupPersistenceTest : public ::testing::Test {
     return QDir(folder_.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
   }
 
+  QByteArray readFile(const QString& name) {
+    QFile f(folder_.filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  void writeFile(const QString& name, const QByteArray& bytes) {
+    QFile f(folder_.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  }
+  // Every pin shows whole on a monitor (inside some screen's geometry).
+  static bool wholeOnAMonitor(const PinRect& frame) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+      const PinRect visible = visibleFrameOfScreen(screen);
+      if (frame.x >= visible.x && frame.y >= visible.y && frame.maxX() <= visible.maxX() &&
+          frame.maxY() <= visible.maxY())
+        return true;
+    }
+    return false;
+  }
+  static int mode(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+  }
+
   QTemporaryDir folder_;
   QStringList huds_;
+  QStringList feedback_;
 };
 
 TEST_F(PinGroupPersistenceTest, ANewPinWritesItsFilesAndTheManifestNamesThem) {
@@ -190,6 +223,170 @@ TEST_F(PinGroupPersistenceTest, ManifestOfAnotherSchemaChangesNothing) {
   ASSERT_TRUE(QFile::remove(folder_.filePath(QStringLiteral("manifest.plist"))));
   EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
   EXPECT_EQ(PinStore::shared().pinGroupNames(), QStringList{QString::fromUtf8(kDefaultPinGroupName)});
+}
+
+// A manifest that cannot be read costs no pin: it is kept aside under a name
+// of its own, every pin whose files are whole comes back (in the default
+// group, where it can be seen), with its editable document, and none of its
+// files is deleted. The user is told once.
+TEST_F(PinGroupPersistenceTest, AnUnreadableManifestIsKeptAsideAndEveryWholePinComesBack) {
+  struct Case {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> damage;
+  } cases[] = {
+      {"garbage", [](const QByteArray& m) { return QByteArray(m.size(), '\x5a'); }},
+      {"cut short", [](const QByteArray& m) { return m.left(m.size() / 2); }},
+      {"cut to nothing", [](const QByteArray&) { return QByteArray(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(PinStore::shared().addPinGroupNamed(QStringLiteral("Work"), true));
+    PinWindow* first = PinWindow::initWithImage(gradientImage(90, 60), {300, 300, 90, 60});
+    PinWindow* second = PinWindow::initWithImage(gradientImage(40, 70), {-5000, 200, 40, 70});
+    ASSERT_TRUE(first && second);
+    const QStringList before = files();
+    ASSERT_EQ(before.size(), 7) << before.join(QLatin1Char(' ')).toStdString();  // 2 pins x 3 files, the manifest
+    const QByteArray firstPicture = readFile(first->identifier() + QStringLiteral(".1.png"));
+    ASSERT_NO_FATAL_FAILURE(restart());
+    // A third pin whose picture is cut short cannot come back; its file is kept all the same.
+    const QString brokenImage = QStringLiteral("0123456789abcdef0123456789abcdef.1.png");
+    writeFile(brokenImage, firstPicture.left(60));
+    const QByteArray damaged = c.damage(readFile(QStringLiteral("manifest.plist")));
+    writeFile(QStringLiteral("manifest.plist"), damaged);
+    feedback_.clear();
+
+    EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+    const auto pins = PinStore::shared().allPins();
+    ASSERT_EQ(pins.size(), 2u);
+    for (PinWindow* pin : pins) {
+      EXPECT_EQ(pin->state().pinGroupName, QString::fromUtf8(kDefaultPinGroupName));
+      EXPECT_TRUE(pin->captureArtifact()->hasEditableDocumentState());
+      EXPECT_TRUE(wholeOnAMonitor(pin->frame()))
+          << pin->frame().x << "," << pin->frame().y << " " << pin->frame().width << "x" << pin->frame().height;
+    }
+    const QStringList left = files();
+    for (const QString& name : before) {
+      if (name != QStringLiteral("manifest.plist")) EXPECT_TRUE(left.contains(name)) << name.toStdString() << " was deleted";
+    }
+    EXPECT_EQ(readFile(brokenImage + QStringLiteral(".unreadable")), firstPicture.left(60));
+    QStringList aside = QDir(folder_.path()).entryList({QStringLiteral("manifest.plist.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(aside.first()), damaged);
+    const QVariantList records = manifest().value(QStringLiteral("pins")).toList();
+    ASSERT_EQ(records.size(), 2);
+    for (const QVariant& record : records)
+      EXPECT_TRUE(record.toMap().contains(QStringLiteral("editableSource")));
+    EXPECT_EQ(feedback_, QStringList{QStringLiteral("贴图记录已损坏，已恢复可读的贴图")});
+
+    // Shown, both show their own pictures.
+    EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+    QList<QSize> sizes;
+    for (PinWindow* pin : pins) {
+      ASSERT_FALSE(pin->image().isNull());
+      sizes << pin->image().size();
+      EXPECT_EQ(pin->image().convertToFormat(QImage::Format_ARGB32), gradientImage(pin->image().width(), pin->image().height()));
+    }
+    EXPECT_TRUE(sizes.contains(QSize(90, 60)) && sizes.contains(QSize(40, 70)));
+
+    // The next start reads what this one wrote: nothing to tell.
+    ASSERT_NO_FATAL_FAILURE(restart());
+    feedback_.clear();
+    EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+    EXPECT_EQ(PinStore::shared().allPins().size(), 2u);
+    EXPECT_TRUE(feedback_.isEmpty());
+    ASSERT_TRUE(closeAllPins());
+    PinStore::shared().persistPinGroups();
+    // A fresh folder for the next case (files() waits for the writer first).
+    for (const QString& name : files()) ASSERT_TRUE(QFile::remove(folder_.filePath(name))) << name.toStdString();
+    resetStore();
+    installPinGroupPersistence();
+    PinStore::shared().hooks().showFeedback = [this](const QString& text) { feedback_ << text; };
+  }
+}
+
+// Numbers out of range in a record bring its pin back whole on a monitor,
+// with its editable document and every file.
+TEST_F(PinGroupPersistenceTest, NumbersOutOfRangeBringThePinBackOnAMonitorWithItsFiles) {
+  struct Case {
+    const char* name;
+    QVariantMap values;
+  } cases[] = {
+      {"frame far off", {{"x", 1e308}, {"y", -1e308}}},
+      {"frame of endless size", {{"width", 1e308}, {"height", 1e308}}},
+      {"everything", {{"x", 1e308}, {"y", 1e308}, {"width", 1e308}, {"height", 1e308}, {"rotation", 1e308},
+                      {"alpha", 1e308}, {"cornerRadius", 1e308}, {"editorWidth", 1e308}, {"editorHeight", -1e308},
+                      {"editableCaptureMode", 1e308}}},
+      {"no numbers at all", {{"x", std::nan("")}, {"width", std::numeric_limits<double>::infinity()},
+                             {"editorWidth", std::nan("")}, {"editableCaptureMode", qint64(3)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PinWindow* pin = PinWindow::initWithImage(gradientImage(80, 50), {300, 300, 80, 50});
+    ASSERT_NE(pin, nullptr);
+    const QString base = pin->identifier() + QStringLiteral(".1");
+    ASSERT_NO_FATAL_FAILURE(restart());
+    QVariantMap root = manifest();
+    QVariantList pins = root.value(QStringLiteral("pins")).toList();
+    ASSERT_EQ(pins.size(), 1);
+    QVariantMap record = pins[0].toMap();
+    for (auto it = c.values.begin(); it != c.values.end(); ++it) record.insert(it.key(), it.value());
+    pins[0] = record;
+    root.insert(QStringLiteral("pins"), pins);
+    writeFile(QStringLiteral("manifest.plist"), *vex::platform::writeBinaryPropertyList(root));
+
+    EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+    auto restored = PinStore::shared().allPins();
+    ASSERT_EQ(restored.size(), 1u);
+    PinWindow* back = restored[0];
+    EXPECT_TRUE(wholeOnAMonitor(back->frame()))
+        << back->frame().x << "," << back->frame().y << " " << back->frame().width << "x" << back->frame().height;
+    EXPECT_TRUE(back->captureArtifact()->hasEditableDocumentState());
+    EXPECT_GE(back->state().alpha, 0.1);
+    EXPECT_LE(back->state().alpha, 1.0);
+    EXPECT_TRUE(std::isfinite(back->state().currentRotation));
+    const QVariantMap written = manifest().value(QStringLiteral("pins")).toList().value(0).toMap();
+    EXPECT_EQ(written.value(QStringLiteral("editableSource")).toString(), base + QStringLiteral(".source.png"));
+    for (const char* extension : {".png", ".source.png", ".edit"})
+      EXPECT_TRUE(files().contains(base + QLatin1String(extension))) << extension;
+
+    EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+    ASSERT_FALSE(back->image().isNull());
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_TRUE(wholeOnAMonitor(back->frame()));
+    ASSERT_TRUE(closeAllPins());
+    PinStore::shared().persistPinGroups();
+    ASSERT_NO_FATAL_FAILURE(restart());
+  }
+}
+
+// The pin-group folder is the user's alone, as the history folder is; what
+// an earlier version left readable to others is tightened at the next start.
+TEST_F(PinGroupPersistenceTest, ThePinFolderAndItsFilesAreTheUsersAlone) {
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(20, 20), {100, 100, 20, 20});
+  ASSERT_NE(pin, nullptr);
+  const QStringList written = files();
+  ASSERT_EQ(written.size(), 4);
+  for (const QString& name : written) EXPECT_EQ(mode(folder_.filePath(name)), 0600) << name.toStdString();
+  ASSERT_NO_FATAL_FAILURE(restart());
+
+  // As an earlier version left them.
+  ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+  for (const QString& name : written)
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.filePath(name)).constData(), 0644), 0);
+  writeFile(QStringLiteral("notes.txt"), "mine");
+  ASSERT_EQ(::chmod(QFile::encodeName(folder_.filePath(QStringLiteral("notes.txt"))).constData(), 0664), 0);
+  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  EXPECT_EQ(mode(folder_.path()), 0700);
+  for (const QString& name : files()) EXPECT_EQ(mode(folder_.filePath(name)), 0600) << name.toStdString();
+
+  // A folder made new is private from the start.
+  ASSERT_TRUE(closeAllPins());
+  const QString fresh = folder_.filePath(QStringLiteral("fresh/PinGroups"));
+  qputenv("VEXMORA_PIN_GROUP_DIRECTORY", fresh.toUtf8());
+  EXPECT_EQ(PinGroupPersistence::shared().pinGroupDirectory(), fresh);
+  EXPECT_EQ(mode(fresh), 0700);
+  EXPECT_EQ(mode(folder_.filePath(QStringLiteral("fresh"))), 0700);
+  qputenv("VEXMORA_PIN_GROUP_DIRECTORY", folder_.path().toUtf8());
 }
 
 TEST_F(PinGroupPersistenceTest, GroupCommandsAddSelectCycleAndDelete) {

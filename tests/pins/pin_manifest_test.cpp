@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace pin_manifest_test {
 
 using namespace vex::pins;
@@ -128,6 +132,116 @@ TEST(PinManifest, OnlyADictionaryOfSchemaOneIsAManifest) {
   ASSERT_TRUE(minimal);
   EXPECT_FALSE(minimal->groups);  // not an array: ignored
   EXPECT_TRUE(minimal->pins.isEmpty());
+}
+
+TEST(PinManifest, AManifestThatCannotBeReadIsToldApartFromAnotherVersionsOne) {
+  auto encoded = [](const QVariant& v) { return *vex::platform::writeBinaryPropertyList(v); };
+  const QByteArray whole = encoded(QVariantMap{{QStringLiteral("schema"), qint64(1)}, {QStringLiteral("pins"), QVariantList{}}});
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    PinManifestProblem problem;
+  } cases[] = {
+      {"whole", whole, PinManifestProblem::None},
+      {"cut short", whole.left(whole.size() / 2), PinManifestProblem::Unreadable},
+      {"garbage", QByteArray(200, '\x5a'), PinManifestProblem::Unreadable},
+      {"an array", encoded(QVariantList{qint64(1)}), PinManifestProblem::Unreadable},
+      {"schema 2", encoded(QVariantMap{{QStringLiteral("schema"), qint64(2)}}), PinManifestProblem::OtherSchema},
+      {"no schema", encoded(QVariantMap{{QStringLiteral("pins"), QVariantList{}}}), PinManifestProblem::OtherSchema},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PinManifestProblem problem = PinManifestProblem::None;
+    EXPECT_EQ(parsePinManifest(c.bytes, &problem).has_value(), c.problem == PinManifestProblem::None);
+    EXPECT_EQ(problem, c.problem);
+  }
+  EXPECT_EQ(unreadablePinManifestName(QStringLiteral("20261216T041500Z"), 0),
+            QStringLiteral("manifest.plist.unreadable-20261216T041500Z"));
+  EXPECT_EQ(unreadablePinManifestName(QStringLiteral("20261216T041500Z"), 2),
+            QStringLiteral("manifest.plist.unreadable-20261216T041500Z-2"));
+  // The name kept aside is never one the clean-up deletes.
+  EXPECT_FALSE(isStoreOwnedPinFileName(unreadablePinManifestName(QStringLiteral("20261216T041500Z"), 0)));
+  EXPECT_FALSE(isStoreOwnedPinFileName(QStringLiteral("0123456789abcdef0123456789abcdef.1.png.unreadable")));
+}
+
+TEST(PinManifest, PinFilesFoundWithoutTheirManifestAreTheNewestWholeSetOfEachPin) {
+  const QString a = QStringLiteral("0123456789abcdef0123456789abcdef"), b = QStringLiteral("fedcba9876543210fedcba9876543210");
+  const QStringList names{a + ".1.png", a + ".1.source.png", a + ".1.edit", a + ".3.png", a + ".3.source.png",
+                          a + ".3.edit", b + ".2.png", b + ".2.edit",  // no source: a plain image pin
+                          "manifest.plist", "notes.txt", "ABCDEF0123456789abcdef0123456789.1.png", a + ".x.png",
+                          a + ".0.png", b + ".2.png.tmp"};
+  const std::vector<PinFileSet> sets = pinFileSetsInFolder(names);
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].identifier, a);
+  EXPECT_EQ(sets[0].revision, 3u);
+  EXPECT_EQ(sets[0].image, a + ".3.png");
+  EXPECT_EQ(sets[0].editableSource, a + ".3.source.png");
+  EXPECT_EQ(sets[0].editableState, a + ".3.edit");
+  EXPECT_EQ(sets[1].image, b + ".2.png");
+  EXPECT_TRUE(sets[1].editableSource.isEmpty());
+  EXPECT_TRUE(sets[1].editableState.isEmpty());
+}
+
+bool inside(const PinRect& frame, const PinRect& visible) {
+  return frame.x >= visible.x && frame.y >= visible.y && frame.maxX() <= visible.maxX() && frame.maxY() <= visible.maxY();
+}
+
+TEST(PinManifest, ARestoredFrameAlwaysShowsOnAMonitor) {
+  const PinRect primary{0, 0, 1920, 1080}, right{1920, 0, 1280, 1024};
+  const std::vector<PinRect> monitors{primary, right};
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    const char* name;
+    PinRect stored;
+    std::optional<PinRect> kept;  // the frame as stored, when it stays
+  } cases[] = {
+      {"on the primary", {100, 100, 320, 220}, PinRect{100, 100, 320, 220}},
+      {"on the second monitor", {2000, 500, 320, 220}, PinRect{2000, 500, 320, 220}},
+      {"hanging over an edge", {-200, 100, 320, 220}, PinRect{-200, 100, 320, 220}},
+      {"far off", {1e308, -1e308, 320, 220}, std::nullopt},
+      {"just off the edge", {1921 + 1280, 100, 320, 220}, std::nullopt},
+      {"endless size", {0, 0, 1e308, 1e308}, std::nullopt},
+      {"endless everything", {1e308, 1e308, 1e308, 1e308}, std::nullopt},
+      {"not a number", {nan, 100, 320, 220}, std::nullopt},
+      {"infinite", {100, 100, inf, 220}, std::nullopt},
+      {"larger than its monitor", {2000, 10, 3000, 200}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PinRect frame = restoredPinFrame(c.stored, {300, 200}, monitors);
+    if (c.kept) {
+      EXPECT_EQ(frame, *c.kept);
+      continue;
+    }
+    EXPECT_TRUE(inside(frame, primary) || inside(frame, right))
+        << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height;
+    EXPECT_GE(frame.width, 2 * kPinWindowMargin + 1);
+    EXPECT_GE(frame.height, 2 * kPinWindowMargin + 1);
+  }
+  // Shrunk to its monitor, a frame keeps its content's shape.
+  const PinRect wide = restoredPinFrame({2000, 10, 3020, 220}, {300, 200}, monitors);
+  EXPECT_NEAR((wide.width - 20) / (wide.height - 20), 3000.0 / 200.0, 0.01);
+}
+
+TEST(PinManifest, PinsBroughtBackWithoutTheirRecordsLineUpWithoutCoveringEachOther) {
+  const PinRect visible{0, 40, 1280, 984};
+  RecoveredPinShelf shelf(visible);
+  std::vector<PinRect> frames;
+  const PinSize sizes[] = {{300, 200}, {260, 180}, {500, 400}, {400, 300}, {4000, 100}, {120, 90}};
+  for (const PinSize& size : sizes) frames.push_back(shelf.place(size));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_TRUE(inside(frames[i], visible)) << i;
+    for (size_t j = 0; j < i; ++j) {
+      const bool apart = frames[i].x >= frames[j].maxX() || frames[j].x >= frames[i].maxX() ||
+                         frames[i].y >= frames[j].maxY() || frames[j].y >= frames[i].maxY();
+      EXPECT_TRUE(apart) << i << " covers " << j;
+    }
+  }
+  // The first hangs from the top left, at its natural size.
+  EXPECT_EQ(frames[0], (PinRect{16, 1024 - 16 - 220, 320, 220}));
+  EXPECT_EQ(frames[1].x, frames[0].maxX() + 16);
+  // Too wide for the monitor: shrunk, its shape kept.
+  EXPECT_NEAR((frames[4].width - 20) / (frames[4].height - 20), 40.0, 0.01);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "automation/result_files.h"
 #include "capture/output/capture_output_clipboard.h"
 #include "history/capture_history.h"
+#include "history/pasteboard_readers.h"
 #include "main/app_delegate.h"
 #include "main/pins/app_delegate_pins.h"
 #include "pins/pin_store.h"
@@ -99,8 +100,10 @@ int performHistoryAction(AppDelegate& delegate, const ActionRequest& r) {
     case AutomationAction::HistoryCopy: {
       const auto artifact = store().loadArtifactWithIdentifier(identifier);
       if (!artifact) return resultCode(AutomationResult::NotFound);
-      return resultCode(capture::writeImageToClipboard(artifact->image()) ? AutomationResult::Success
-                                                                       : AutomationResult::ExecutionFailed);
+      // A history entry copied again is no new entry of the clipboard history.
+      return resultCode(history::noteOwnPasteboardWriteIfSucceeded(capture::writeImageToClipboard(artifact->image()))
+                            ? AutomationResult::Success
+                            : AutomationResult::ExecutionFailed);
     }
     case AutomationAction::HistorySave: {
       const auto entry = listedEntry(r.itemId);

@@ -11,6 +11,7 @@
 #include "capture/live/scroll_capture.h"
 #include "capture/overlay/overlay_window.h"
 #include "history/capture_history.h"
+#include "history/pasteboard_readers.h"
 #include "ocr/capture/capture_text_recognition.h"
 #include "toolbar/capture_toolbar_controller.h"
 
@@ -32,6 +33,8 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
   services.attachSearchText = [](const QString& text, const QString& identifier) {
     history::VexmoraCaptureHistory::sharedHistory().attachSearchText(text, identifier);
   };
+  // A copy has its own history entry: the clipboard history leaves it out.
+  services.noteOwnClipboardWrite = [] { history::noteOwnPasteboardWrite(); };
   services.pins = makePinHandOff();
   // The whiteboard tool pins through the same hand-off as a capture.
   setDesktopToolPinHandOff(services.pins);

@@ -8,7 +8,7 @@ vex_library(vex_pins_geometry
 # The pin-group folder's manifest and file names.
 vex_library(vex_pins_manifest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_manifest.cpp
-  LIBS Qt6::Core vex_platform_plist
+  LIBS Qt6::Core vex_platform_plist vex_pins_geometry
 )
 # The layout-group model, Qt-free.
 vex_library(vex_pins_layout_model

@@ -5,6 +5,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 namespace vex::pins {
 
 namespace {
@@ -124,12 +128,19 @@ std::optional<QByteArray> encodePinManifest(const PinManifest& manifest, QString
   return platform::writeBinaryPropertyList(pinManifestDictionary(manifest), error);
 }
 
-std::optional<ParsedPinManifest> parsePinManifest(const QByteArray& bytes) {
+std::optional<ParsedPinManifest> parsePinManifest(const QByteArray& bytes, PinManifestProblem* problem) {
+  if (problem) *problem = PinManifestProblem::None;
   const auto root = platform::readPropertyList(bytes);
-  if (!root || root->typeId() != QMetaType::QVariantMap) return std::nullopt;
+  if (!root || root->typeId() != QMetaType::QVariantMap) {
+    if (problem) *problem = PinManifestProblem::Unreadable;
+    return std::nullopt;
+  }
   const QVariantMap map = root->toMap();
   const QVariant schema = map.value(QStringLiteral("schema"));
-  if (!platform::plistIsInteger(schema) || schema.toLongLong() != 1) return std::nullopt;
+  if (!platform::plistIsInteger(schema) || schema.toLongLong() != 1) {
+    if (problem) *problem = PinManifestProblem::OtherSchema;
+    return std::nullopt;
+  }
   ParsedPinManifest out;
   const QVariant groups = map.value(QStringLiteral("groups"));
   if (groups.typeId() == QMetaType::QVariantList) out.groups = groups.toList();
@@ -140,6 +151,132 @@ std::optional<ParsedPinManifest> parsePinManifest(const QByteArray& bytes) {
   const QVariant pins = map.value(QStringLiteral("pins"));
   if (pins.typeId() == QMetaType::QVariantList) out.pins = pins.toList();
   return out;
+}
+
+QString unreadablePinManifestName(const QString& utcStamp, int attempt) {
+  QString name = QString::fromLatin1(kPinManifestFileName) + QStringLiteral(".unreadable-") + utcStamp;
+  if (attempt > 0) name += QLatin1Char('-') + QString::number(attempt);
+  return name;
+}
+
+std::vector<PinFileSet> pinFileSetsInFolder(const QStringList& names) {
+  static const QRegularExpression image(QStringLiteral("^([0-9a-f]{32})\\.([0-9]{1,19})\\.png$"));
+  const QSet<QString> present(names.begin(), names.end());
+  std::map<QString, PinFileSet> newest;
+  for (const QString& name : names) {
+    const auto match = image.match(name);
+    if (!match.hasMatch()) continue;
+    bool ok = false;
+    const quint64 revision = match.captured(2).toULongLong(&ok);
+    if (!ok || revision == 0) continue;
+    const QString identifier = match.captured(1);
+    auto found = newest.find(identifier);
+    if (found != newest.end() && found->second.revision >= revision) continue;
+    PinFileSet set{identifier, revision, name, {}, {}};
+    const QString base = pinFileBaseName(identifier, revision);
+    const QString source = base + QStringLiteral(".source.png"), state = base + QStringLiteral(".edit");
+    if (present.contains(source) && present.contains(state)) {
+      set.editableSource = source;
+      set.editableState = state;
+    }
+    newest[identifier] = set;
+  }
+  std::vector<PinFileSet> out;
+  for (auto& [identifier, set] : newest) out.push_back(set);
+  return out;
+}
+
+double finitePinValue(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+
+namespace {
+
+PinRect insetVisible(const PinRect& visible) {
+  return {visible.x + kPinScreenInset, visible.y + kPinScreenInset, std::max(visible.width - 2 * kPinScreenInset, 1.0),
+          std::max(visible.height - 2 * kPinScreenInset, 1.0)};
+}
+
+// The content size shrunk (never enlarged) so that its frame fits the
+// monitor inside the inset, keeping its shape.
+PinSize fittedContentSize(PinSize content, const PinRect& visible) {
+  const PinRect room = insetVisible(visible);
+  const double roomW = std::max(room.width - 2 * kPinWindowMargin, 1.0);
+  const double roomH = std::max(room.height - 2 * kPinWindowMargin, 1.0);
+  if (!(content.width >= 1) || !std::isfinite(content.width)) content.width = 1;
+  if (!(content.height >= 1) || !std::isfinite(content.height)) content.height = 1;
+  const double fit = std::min({roomW / content.width, roomH / content.height, 1.0});
+  return {std::max(content.width * fit, 1.0), std::max(content.height * fit, 1.0)};
+}
+
+double overlap(double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); }
+
+}  // namespace
+
+RecoveredPinShelf::RecoveredPinShelf(const PinRect& visibleFrame)
+    : visible_(visibleFrame), room_(insetVisible(visibleFrame)), x_(room_.x), rowTop_(room_.maxY()), rowBottom_(room_.maxY()) {}
+
+PinRect RecoveredPinShelf::place(const PinSize& contentSize) {
+  constexpr double kGap = 16;
+  const PinSize content = fittedContentSize(contentSize, visible_);
+  const double width = content.width + 2 * kPinWindowMargin, height = content.height + 2 * kPinWindowMargin;
+  if (x_ > room_.x && x_ + width > room_.maxX()) {  // the row is full: the next one below it
+    x_ = room_.x;
+    rowTop_ = rowBottom_ - kGap;
+  }
+  if (rowTop_ - height < room_.y) {  // the monitor is full: start over at the top
+    x_ = room_.x;
+    rowTop_ = rowBottom_ = room_.maxY();
+  }
+  // y grows upwards: the frame hangs from the row's top.
+  const PinRect frame = clampFrameToVisibleFrame({x_, rowTop_ - height, width, height}, visible_);
+  x_ = frame.maxX() + kGap;
+  rowBottom_ = std::min(rowBottom_, frame.y);
+  return frame;
+}
+
+PinRect restoredPinFrame(const PinRect& stored, const PinSize& contentSize, const std::vector<PinRect>& visibleFrames) {
+  if (visibleFrames.empty()) return stored;
+  const bool finite = std::isfinite(stored.x) && std::isfinite(stored.y) && std::isfinite(stored.width) &&
+                      std::isfinite(stored.height) && std::isfinite(stored.x + stored.width) &&
+                      std::isfinite(stored.y + stored.height);
+  if (!finite) {
+    RecoveredPinShelf shelf(visibleFrames.front());
+    PinRect frame = shelf.place(contentSize);
+    // The middle of the monitor, not its corner, where the pins of a damaged manifest line up.
+    frame.x = visibleFrames.front().midX() - frame.width / 2;
+    frame.y = visibleFrames.front().midY() - frame.height / 2;
+    return clampFrameToVisibleFrame(frame, visibleFrames.front());
+  }
+  // The monitor the frame lies on most; "on" a monitor means a piece of at
+  // least 40 x 40 pt (or the whole frame, when smaller) shows there.
+  const PinRect* target = nullptr;
+  double best = 0;
+  for (const PinRect& visible : visibleFrames) {
+    const double w = overlap(stored.x, stored.maxX(), visible.x, visible.maxX());
+    const double h = overlap(stored.y, stored.maxY(), visible.y, visible.maxY());
+    if (w < std::min(stored.width, 40.0) || h < std::min(stored.height, 40.0)) continue;
+    if (w * h > best) {
+      best = w * h;
+      target = &visible;
+    }
+  }
+  const bool onAMonitor = target != nullptr;
+  if (!target) target = &visibleFrames.front();
+  const PinRect room = insetVisible(*target);
+  PinRect frame = stored;
+  const bool tooLarge = frame.width > room.width || frame.height > room.height;
+  if (tooLarge) {
+    const PinSize stand{std::max(frame.width - 2 * kPinWindowMargin, 1.0), std::max(frame.height - 2 * kPinWindowMargin, 1.0)};
+    // Shrinks the stored content (its shape as the user left it), the picture's own when that is lost.
+    const PinSize fitted = fittedContentSize(std::isfinite(stand.width * stand.height) ? stand : contentSize, *target);
+    frame = {frame.midX() - fitted.width / 2 - kPinWindowMargin, frame.midY() - fitted.height / 2 - kPinWindowMargin,
+             fitted.width + 2 * kPinWindowMargin, fitted.height + 2 * kPinWindowMargin};
+  }
+  if (!onAMonitor) {
+    frame.x = target->midX() - frame.width / 2;
+    frame.y = target->midY() - frame.height / 2;
+  }
+  if (!onAMonitor || tooLarge) frame = clampFrameToVisibleFrame(frame, *target);
+  return frame;
 }
 
 }  // namespace vex::pins

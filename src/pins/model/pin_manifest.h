@@ -4,9 +4,12 @@
 // the names of the files the store writes beside it, and which names the
 // clean-up may delete. No windows here: records in, bytes out, and back.
 
+#include "pins/model/pin_geometry.h"
+
 #include <QByteArray>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -82,6 +85,51 @@ struct ParsedPinManifest {
   std::optional<QVariantList> compositions;
   QVariantList pins;
 };
-std::optional<ParsedPinManifest> parsePinManifest(const QByteArray& bytes);
+// Why a manifest gave no parse: bytes that are no property list with a
+// dictionary at its root (garbage, a file cut short), or another schema.
+enum class PinManifestProblem { None, Unreadable, OtherSchema };
+std::optional<ParsedPinManifest> parsePinManifest(const QByteArray& bytes, PinManifestProblem* problem = nullptr);
+
+// What the user is told, once, when a manifest could not be read and its
+// pins were brought back from their files (Chinese; the caller localises it).
+inline constexpr char kUnreadablePinManifestNotice[] = "贴图记录已损坏，已恢复可读的贴图";
+
+// The name a manifest that could not be read is kept under beside the new
+// one: "manifest.plist.unreadable-<UTC time>", a number added when taken.
+QString unreadablePinManifestName(const QString& utcStamp, int attempt);
+
+// The files of one pin found in the folder without a manifest to name them:
+// the newest revision's "<identifier>.<revision>.png", and its editable
+// source and state when both are there.
+struct PinFileSet {
+  QString identifier;
+  quint64 revision = 1;
+  QString image, editableSource, editableState;
+};
+// From the folder's file names, one set per identifier, ordered by identifier.
+std::vector<PinFileSet> pinFileSetsInFolder(const QStringList& names);
+
+// Numbers read from a manifest: a value that is no finite number reads as `fallback`.
+double finitePinValue(double value, double fallback);
+// Where a restored pin shows. A frame that lies on a monitor keeps its place
+// and size (a pin may hang over a screen's edge); a frame larger than its
+// monitor shrinks to fit it, keeping its content's shape; a frame on no
+// monitor, or with numbers that are no finite values, moves onto the first
+// (primary) monitor. `visibleFrames` are the monitors' visible frames, the
+// primary first; `contentSize` the content's natural size in points.
+PinRect restoredPinFrame(const PinRect& stored, const PinSize& contentSize, const std::vector<PinRect>& visibleFrames);
+// Places pins brought back without their records side by side, rows from
+// the top left of a monitor's visible frame down, each at its natural size
+// (shrunk to fit the monitor), so that every one of them shows.
+class RecoveredPinShelf {
+ public:
+  explicit RecoveredPinShelf(const PinRect& visibleFrame);
+  // The next pin's window frame.
+  PinRect place(const PinSize& contentSize);
+
+ private:
+  PinRect visible_, room_;
+  double x_ = 0, rowTop_ = 0, rowBottom_ = 0;
+};
 
 }  // namespace vex::pins

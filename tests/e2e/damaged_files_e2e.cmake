@@ -1,0 +1,9 @@
+# Damaged pin and history files at start, the clipboard history's view of our
+# own copies and the pin folder's privacy, for real: the vexmora binary on a
+# private Xvfb and D-Bus session, without a window manager and under openbox.
+vex_test(e2e_damaged_files_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/damaged_files_e2e_test.cpp
+  LIBS vex_e2e_harness vex_platform_plist
+  ENV display
+  TIMEOUT 900
+)

@@ -1,0 +1,335 @@
+// Damaged files of pins and history at start, and the clipboard history's
+// view of our own copies, end to end on the real vexmora binary (without a
+// window manager and under openbox): a pin-group manifest that cannot be
+// read, or that holds numbers out of range, loses no pin and no file; a
+// history entry whose meta file is damaged keeps its picture and lists again;
+// a copy with clipboard history on is one entry; the pin-group folder is the
+// user's alone.
+
+#include "e2e/history_e2e_fixture.h"
+
+#include "platform/data/property_list.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QMap>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+
+namespace vex::test {
+namespace damaged_files_e2e_test {
+namespace {
+
+constexpr uint32_t kSuper = 0xffeb, kShift = 0xffe1, kEscape = 0xff1b;
+const std::string kPinNotice = "贴图记录已损坏，已恢复可读的贴图";
+
+class DamagedFiles : public HistoryE2eTest {
+ protected:
+  void SetUp() override {
+    HistoryE2eTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    picture_ = screen().grabScreen(screenRect());
+  }
+
+  QString pinFolder() const {
+    return environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/PinGroups");
+  }
+  QString pinPath(const QString& name) const { return pinFolder() + QLatin1Char('/') + name; }
+  QVariantMap manifest() const {
+    QFile file(pinPath(QStringLiteral("manifest.plist")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const auto root = platform::readPropertyList(file.readAll());
+    return root ? root->toMap() : QVariantMap();
+  }
+  QVariantList manifestPins() const { return manifest().value(QStringLiteral("pins")).toList(); }
+  // The pins' own files (pictures, editable sources and states) and their bytes.
+  QMap<QString, QByteArray> pinFiles() const {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(pinFolder()).entryList(
+             {QStringLiteral("*.png"), QStringLiteral("*.edit")}, QDir::Files)) {
+      QFile file(pinPath(name));
+      if (file.open(QIODevice::ReadOnly)) files.insert(name, file.readAll());
+    }
+    return files;
+  }
+  void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  static QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  static int mode(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+  }
+  // Every file of the pin-group folder and the folder itself.
+  void expectPrivatePinFolder() {
+    EXPECT_EQ(mode(pinFolder()), 0700);
+    for (const QString& name : QDir(pinFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+      EXPECT_EQ(mode(pinPath(name)), 0600) << name.toStdString();
+  }
+
+  // The hot keys are registered once a capture opens by its hot key; then
+  // Super+H shows the current pin group.
+  void showThePinGroup() {
+    ASSERT_TRUE(openCapture());
+    ASSERT_TRUE(waitFor(
+        [&] {
+          tapKey(kEscape);
+          return waitFor([&] { return captureWindows().empty(); }, 3000);
+        },
+        20000));
+    tapKey('h', {kSuper});
+  }
+  // A pin window wholly on the screen, wherever it is, that shows the
+  // pixels of `selection` at their own size.
+  std::optional<QRect> pinShowing(const QRect& selection) {
+    for (const MappedWindow& w : residentWindows()) {
+      if (w.geometry.size() != selection.size() + QSize(20, 20) || !screenRect().contains(w.geometry)) continue;
+      const QRect content = w.geometry.adjusted(10, 10, -10, -10);
+      const QRect inner = content.adjusted(8, 8, -8, -8);
+      const double shown = fractionShown(inner, [&](QPoint p, QRgb c) {
+        const QRgb want = patternColor(selection.left() + p.x() - content.left(), selection.top() + p.y() - content.top());
+        return (c & 0xFFFFFF) == (want & 0xFFFFFF);
+      });
+      if (shown > 0.95) return w.geometry;
+    }
+    return std::nullopt;
+  }
+
+  // The entries' meta files that the reader takes: the size of their picture.
+  bool metaMatchesPicture(const QString& stem) {
+    const QMap<QString, QString> meta = readKeyValues(QDir(historyFolder()).filePath(stem + QStringLiteral(".meta")));
+    const QSize size = QImageReader(QDir(historyFolder()).filePath(stem + QStringLiteral(".png"))).size();
+    return size.isValid() && meta.value(QStringLiteral("pixelWidth")) == QString::number(size.width()) &&
+           meta.value(QStringLiteral("pixelHeight")) == QString::number(size.height()) &&
+           meta.value(QStringLiteral("id")) == stem.section(QLatin1Char('_'), 1);
+  }
+  // The history dock (102 points high at the bottom) with `cards` cards.
+  bool dockShowsCards(int cards) {
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid())) {
+      if (w.geometry.height() == 102 && w.geometry.bottom() > screen().screenSize().height() - 140 &&
+          w.geometry.width() == 56 + 86 * cards)
+        return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(DamagedFiles, AnUnreadablePinManifestLosesNoPinAndTellsTheUserOnce) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selections[] = {QRect(180, 150, 300, 200), QRect(600, 320, 260, 180)};
+  for (const QRect& selection : selections) ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+  ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 2 && pinFiles().size() == 6; }, 20000))
+      << QDir(pinFolder()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+  // Pictures of the user's screen: nobody else reads them.
+  expectPrivatePinFolder();
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+
+  struct Damage {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> damage;
+  } damages[] = {
+      {"cut short", [](const QByteArray& m) { return m.left(m.size() / 2); }},
+      {"garbage", [](const QByteArray& m) { return QByteArray(m.size(), '\x5a'); }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    const QMap<QString, QByteArray> before = pinFiles();
+    ASSERT_EQ(before.size(), 6);
+    // As an earlier version left them: readable to every user.
+    ASSERT_EQ(::chmod(QFile::encodeName(pinFolder()).constData(), 0755), 0);
+    for (const QString& name : before.keys()) ASSERT_EQ(::chmod(QFile::encodeName(pinPath(name)).constData(), 0644), 0);
+    const QByteArray damaged = d.damage(readFile(pinPath(QStringLiteral("manifest.plist"))));
+    ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(QStringLiteral("manifest.plist")), damaged));
+    const QStringList asideBefore =
+        QDir(pinFolder()).entryList({QStringLiteral("manifest.plist.unreadable-*")}, QDir::Files);
+    const int toldBefore = occurrences(kPinNotice);
+
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 2; }, 30000))
+        << "the pins did not come back into the manifest\n" << residentOutput();
+    // Nothing of a pin went: every file is there as it was.
+    const QMap<QString, QByteArray> after = pinFiles();
+    for (auto it = before.begin(); it != before.end(); ++it)
+      EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString() << " was deleted or changed";
+    for (const QVariant& record : manifestPins())
+      EXPECT_TRUE(record.toMap().contains(QStringLiteral("editableSource"))) << "a pin lost its editable document";
+    // The damaged manifest is kept beside, as it was.
+    QStringList aside = QDir(pinFolder()).entryList({QStringLiteral("manifest.plist.unreadable-*")}, QDir::Files);
+    for (const QString& old : asideBefore) aside.removeAll(old);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(pinPath(aside.first())), damaged);
+    EXPECT_TRUE(waitFor([&] { return occurrences(kPinNotice) > toldBefore; }, 20000)) << "the user was not told";
+    EXPECT_EQ(occurrences(kPinNotice) - toldBefore, 1) << residentOutput();
+    expectPrivatePinFolder();
+
+    // Both pins show, whole, on the screen.
+    ASSERT_NO_FATAL_FAILURE(showThePinGroup());
+    for (const QRect& selection : selections)
+      EXPECT_TRUE(waitFor([&] { return pinShowing(selection).has_value(); }, 20000))
+          << "the pin of " << selection.x() << "," << selection.y() << " does not show";
+    ASSERT_NO_FATAL_FAILURE(stopResident());
+  }
+
+  // The next start reads what the last one wrote: nothing more to tell.
+  const int toldBefore = occurrences(kPinNotice);
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(showThePinGroup());
+  for (const QRect& selection : selections)
+    EXPECT_TRUE(waitFor([&] { return pinShowing(selection).has_value(); }, 20000));
+  EXPECT_EQ(occurrences(kPinNotice), toldBefore);
+}
+
+TEST_P(DamagedFiles, NumbersOutOfRangeInThePinManifestBringThePinBackOnTheScreenWithItsFiles) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selection(260, 200, 320, 210);
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+  ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 1 && pinFiles().size() == 3; }, 20000));
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+
+  QVariantMap root = manifest();
+  QVariantList pins = root.value(QStringLiteral("pins")).toList();
+  ASSERT_EQ(pins.size(), 1);
+  QVariantMap record = pins[0].toMap();
+  for (const char* key : {"x", "editorWidth", "editableCaptureMode"}) record.insert(QLatin1String(key), 1e308);
+  for (const char* key : {"y", "editorHeight"}) record.insert(QLatin1String(key), -1e308);
+  pins[0] = record;
+  root.insert(QStringLiteral("pins"), pins);
+  ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(QStringLiteral("manifest.plist")), *platform::writeBinaryPropertyList(root)));
+  const QMap<QString, QByteArray> before = pinFiles();
+
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // Restored and written again, the pin keeps every file.
+  const auto placedOnTheScreen = [&] {
+    const QVariantList now = manifestPins();
+    if (now.size() != 1) return false;
+    const double x = now[0].toMap().value(QStringLiteral("x")).toDouble();
+    return x > -1e6 && x < 1e6;
+  };
+  ASSERT_TRUE(waitFor(placedOnTheScreen, 20000)) << "the restored pin was not written back on the screen";
+  EXPECT_TRUE(manifestPins()[0].toMap().contains(QStringLiteral("editableSource")));
+  EXPECT_EQ(pinFiles(), before);
+  ASSERT_NO_FATAL_FAILURE(showThePinGroup());
+  EXPECT_TRUE(waitFor([&] { return pinShowing(selection).has_value(); }, 20000))
+      << "the pin does not show on the screen";
+  // The pin came back with its editable document: its files are all there
+  // (under the names of its new identifier once shown).
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QVariantList now = manifestPins();
+        if (now.size() != 1) return false;
+        const QVariantMap r = now[0].toMap();
+        return r.contains(QStringLiteral("editableSource")) &&
+               QFile::exists(pinPath(r.value(QStringLiteral("image")).toString())) &&
+               QFile::exists(pinPath(r.value(QStringLiteral("editableSource")).toString())) &&
+               QFile::exists(pinPath(r.value(QStringLiteral("editableState")).toString())) && pinFiles().size() == 3;
+      },
+      20000))
+      << QDir(pinFolder()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(placedOnTheScreen());
+}
+
+TEST_P(DamagedFiles, AHistoryEntryWithADamagedMetaFileKeepsItsPictureAndListsAgain) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selections[] = {QRect(120, 140, 260, 180), QRect(420, 160, 300, 200), QRect(200, 420, 340, 160)};
+  for (const QRect& selection : selections) {
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+    ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  }
+  ASSERT_TRUE(waitFor([&] { return historyEntryStems().size() == 3; }, 30000));
+  QStringList stems = historyEntryStems();
+  stems.sort();
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+
+  // Cut short, a number out of range, gone.
+  const QDir folder(historyFolder());
+  const QString metas[] = {folder.filePath(stems[0] + QStringLiteral(".meta")),
+                           folder.filePath(stems[1] + QStringLiteral(".meta")),
+                           folder.filePath(stems[2] + QStringLiteral(".meta"))};
+  ASSERT_NO_FATAL_FAILURE(writeFile(metas[0], readFile(metas[0]).left(40)));
+  QByteArray outOfRange = readFile(metas[1]);
+  const qsizetype at = outOfRange.indexOf("pixelWidth=");
+  ASSERT_GE(at, 0);
+  outOfRange.replace(at, outOfRange.indexOf('\n', at) - at, "pixelWidth=1e308");
+  ASSERT_NO_FATAL_FAILURE(writeFile(metas[1], outOfRange));
+  ASSERT_TRUE(QFile::remove(metas[2]));
+  QMap<QString, QByteArray> kept;
+  for (const QString& stem : stems) {
+    for (const char* extension : {".png", ".source.png", ".edit"}) {
+      const QString path = folder.filePath(stem + QLatin1String(extension));
+      if (QFile::exists(path)) kept.insert(path, readFile(path));
+    }
+  }
+  ASSERT_GE(kept.size(), 3);
+
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (const QString& stem : stems)
+          if (!metaMatchesPicture(stem)) return false;
+        return true;
+      },
+      30000))
+      << "the damaged meta files were not rebuilt\n" << residentOutput();
+  // A new copy runs the clean-up: the mended entries stay.
+  ASSERT_NO_FATAL_FAILURE(dragSelection(QRect(500, 400, 200, 150)));
+  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  ASSERT_TRUE(waitFor([&] { return historyEntryStems().size() == 4; }, 30000))
+      << historyEntryStems().join(QLatin1Char(' ')).toStdString();
+  for (auto it = kept.begin(); it != kept.end(); ++it)
+    EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString() << " was deleted or changed";
+
+  // The dock lists all four.
+  screen().movePointer(screen().screenSize().width() / 2, 40);
+  tapKey('h', {kSuper, kShift});
+  EXPECT_TRUE(waitFor([&] { return dockShowsCards(4); }, 20000)) << "the dock does not show four cards";
+}
+
+TEST_P(DamagedFiles, ACopyWithClipboardHistoryOnIsOneEntry) {
+  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>"));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  const QRect selections[] = {QRect(140, 160, 280, 190), QRect(480, 260, 300, 170), QRect(220, 440, 260, 150)};
+  for (const QRect& selection : selections) {
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+    ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+    ASSERT_FALSE(copiedImage().isNull()) << "the copy did not reach the clipboard";
+  }
+  // Another client's copy is recorded; by then the recorder has looked at
+  // every copy of ours before it.
+  const QByteArray text = "Vexmora clipboard needle";
+  putTextOnTheClipboard(text);
+  const QDir folder(historyFolder());
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (const QString& name : folder.entryList({QStringLiteral("*.search")}, QDir::Files))
+          if (readFile(folder.filePath(name)) == text) return true;
+        return false;
+      },
+      30000))
+      << "the other client's copy was not recorded";
+  const QStringList stems = historyEntryStems();
+  EXPECT_EQ(stems.size(), 4) << stems.join(QLatin1Char(' ')).toStdString();
+  int editable = 0, clipboardPictures = 0;
+  for (const QString& stem : stems) {
+    editable += folder.exists(stem + QStringLiteral(".edit"));
+    clipboardPictures += readKeyValues(folder.filePath(stem + QStringLiteral(".meta"))).value(QStringLiteral("source")) ==
+                         QStringLiteral("4");
+  }
+  EXPECT_EQ(editable, 3) << "each copy is its editable capture";
+  EXPECT_EQ(clipboardPictures, 0) << "our own copies were recorded again from the clipboard";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DamagedFiles, kAllWindowManagers, windowManagerName);
+
+}  // namespace
+}  // namespace damaged_files_e2e_test
+}  // namespace vex::test
