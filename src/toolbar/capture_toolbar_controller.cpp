@@ -269,8 +269,7 @@ void CaptureToolbarController::setColorPaletteVisible(OverlayView& view, bool vi
 
 bool CaptureToolbarController::closeOpenList(OverlayView& view) {
   ToolbarWindow* toolbar = toolbarOf(view);
-  if (!toolbar || !toolbar->isFontPickerVisible()) return false;
-  toolbar->setFontPickerVisible(false);
+  if (!toolbar || !toolbar->closeInnermostPicker()) return false;
   keepUsageGuideClear(view);
   return true;
 }
