@@ -123,7 +123,8 @@ class PickerEscape : public vex::test::VexmoraE2eTest {
   // capture, its toolbar and its stroke stay on the screen.
   void escClosesOnly(const std::function<bool()>& closed, const std::string& what) {
     tapKey(kEscape);
-    ASSERT_TRUE(waitFor(closed, 15000)) << "Esc left the " << what << " open";
+    ASSERT_TRUE(waitFor(closed, 15000)) << "Esc left the " << what << " open"
+                                        << (captureShown() ? "" : ", or ended the capture with it");
     EXPECT_TRUE(holdsFor(
         [&] { return captureShown() && shownWindowOfSize(toolbar_.geometry.size()).has_value() && strokeShown(); },
         1500))
