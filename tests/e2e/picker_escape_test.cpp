@@ -137,7 +137,8 @@ class PickerEscape : public vex::test::VexmoraE2eTest {
 };
 
 // The 48-colour grid, the sticker grid and the variant strip, each closed by
-// one Esc, at scale 1 and 2; then one Esc with nothing open ends the capture.
+// one Esc (the strip with its tool), at scale 1 and 2; then one Esc with
+// nothing open ends the capture.
 TEST_P(PickerEscape, EscInAGridOrTheVariantStripClosesItAndKeepsTheCapture) {
   for (const int s : {1, 2}) {
     SCOPED_TRACE("scale " + std::to_string(s));
@@ -156,10 +157,11 @@ TEST_P(PickerEscape, EscInAGridOrTheVariantStripClosesItAndKeepsTheCapture) {
     ASSERT_TRUE(waitFor([&] { return shown({176, 136}); }, 15000)) << "the sticker grid does not open";
     ASSERT_NO_FATAL_FAILURE(escClosesOnly([&] { return !shown({176, 136}); }, "sticker grid"));
 
-    // The frame tool's six variants under its colour row.
+    // The frame tool's six variants under its colour row: Esc leaves the
+    // tool, its palette going with the strip.
     clickButton("frame");
     ASSERT_TRUE(waitFor([&] { return shown({228, 34 + 34}); }, 15000)) << "the variant strip does not open";
-    ASSERT_NO_FATAL_FAILURE(escClosesOnly([&] { return !shown({228, 68}) && shown({228, 34}); }, "variant strip"));
+    ASSERT_NO_FATAL_FAILURE(escClosesOnly([&] { return !shown({228, 68}) && !shown({228, 34}); }, "variant strip"));
 
     // Nothing open: Esc ends the capture as ever.
     tapKey(kEscape);

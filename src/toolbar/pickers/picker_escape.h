@@ -17,8 +17,8 @@ struct OpenPickers {
 enum class PickerClosedByEscape { None, FontList, ColourGrid, StickerGrid, VariantStrip };
 
 // The font list stands above the palette and closes first; the grid grown
-// out of the palette before the strip below it; the strip last, leaving the
-// colour row (a part of the tool, not a picker) in place.
+// out of the palette before the strip below it; the strip last (the capture
+// leaves the strip's tool with it).
 PickerClosedByEscape pickerClosedByEscape(const OpenPickers& open);
 
 }  // namespace vex::toolbar
