@@ -269,8 +269,14 @@ void CaptureToolbarController::setColorPaletteVisible(OverlayView& view, bool vi
 
 bool CaptureToolbarController::closeOpenList(OverlayView& view) {
   ToolbarWindow* toolbar = toolbarOf(view);
-  if (!toolbar || !toolbar->isFontPickerVisible()) return false;
-  toolbar->setFontPickerVisible(false);
+  if (!toolbar) return false;
+  if (pickerClosedByEscape(toolbar->openPickers()) == PickerClosedByEscape::VariantStrip) {
+    // The strip is the active tool's own: Esc there leaves the tool, and its
+    // palette and guide go with the strip; what was drawn stays.
+    deactivateActiveTool(view);
+  } else if (!toolbar->closeInnermostPicker()) {
+    return false;
+  }
   keepUsageGuideClear(view);
   return true;
 }

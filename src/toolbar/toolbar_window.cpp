@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 #include "capture/overlay/hud/capture_window_roles.h"
 #include "platform/screen/coordinate_spaces.h"
@@ -88,6 +89,14 @@ void ToolbarWindow::placeBelowSelection(const QRectF& selection) {
 void ToolbarWindow::orderFront() {
   show();
   raise();
+  // Panels that were open when the toolbar left the screen come back with it,
+  // as they were, unless they have been closed since.
+  if (std::exchange(paletteOrderedOut_, false) && (colorPaletteRequested_ || variantPickerRequested_))
+    showColorPaletteWindow();
+  if (std::exchange(stickerPickerOrderedOut_, false) && stickerPickerRequested_ && stickerPickerWindow_)
+    stickerPickerWindow_->showForToolbar(this);
+  if (std::exchange(fontPickerOrderedOut_, false) && fontPickerRequested_ && showsTextStyleRow() && fontPickerWindow_)
+    fontPickerWindow_->showForToolbar(this);
   // The open panels stand above the toolbar, the font list above the palette.
   for (PickerWindow* panel : std::initializer_list<PickerWindow*>{colorPaletteWindow_, stickerPickerWindow_, fontPickerWindow_})
     if (panel && panel->isVisible()) panel->orderFrontRegardless();
@@ -321,6 +330,38 @@ void ToolbarWindow::toggleWhiteboardBackgroundPalette() {
   }
 }
 
+OpenPickers ToolbarWindow::openPickers() const {
+  OpenPickers open;
+  const bool palette = colorPaletteWindow_ && colorPaletteWindow_->isVisible();
+  open.fontList = isFontPickerVisible();
+  open.colourGrid = palette && colorPaletteRequested_ && !whiteboardBackgroundPaletteMode_ &&
+                    colorPaletteWindow_->paletteView()->expanded();
+  open.stickerGrid = stickerPickerWindow_ && stickerPickerWindow_->isVisible();
+  open.variantStrip = palette && variantPickerRequested_ && variantCount() > 0;
+  return open;
+}
+
+bool ToolbarWindow::closeInnermostPicker() {
+  switch (pickerClosedByEscape(openPickers())) {
+    case PickerClosedByEscape::None:
+      return false;
+    case PickerClosedByEscape::FontList:
+      setFontPickerVisible(false);
+      return true;
+    case PickerClosedByEscape::ColourGrid:
+      colorPaletteWindow_->setExpanded(false);
+      return true;
+    case PickerClosedByEscape::StickerGrid:
+      setStickerPickerVisible(false);
+      return true;
+    case PickerClosedByEscape::VariantStrip:
+      colorPaletteWindow_->variantView()->hideTip();
+      setVariantPickerVisible(false);
+      return true;
+  }
+  return false;
+}
+
 bool ToolbarWindow::isFontPickerVisible() const {
   return fontPickerRequested_ && fontPickerWindow_ && fontPickerWindow_->isVisible();
 }
@@ -395,6 +436,11 @@ std::vector<QRectF> ToolbarWindow::openPanelFrames() const {
 
 void ToolbarWindow::orderOut() {
   view_->hideTip();
+  // Kept over a second orderOut before the next orderFront (the save dialog's
+  // path hides the toolbars twice).
+  paletteOrderedOut_ = paletteOrderedOut_ || (colorPaletteWindow_ && colorPaletteWindow_->isVisible());
+  fontPickerOrderedOut_ = fontPickerOrderedOut_ || isFontPickerVisible();
+  stickerPickerOrderedOut_ = stickerPickerOrderedOut_ || (stickerPickerWindow_ && stickerPickerWindow_->isVisible());
   hideColorPaletteWindow();
   hideFontPickerWindow();
   hideStickerPickerWindow();

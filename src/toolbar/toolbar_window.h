@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "toolbar/pickers/picker_escape.h"
 #include "toolbar/toolbar_icons.h"
 
 namespace vex::toolbar {
@@ -135,6 +136,10 @@ class ToolbarWindow : public QWidget {
   bool isFontPickerVisible() const;
   bool isStickerPickerVisible() const { return stickerPickerRequested_; }
   bool isWhiteboardBackgroundPaletteMode() const { return whiteboardBackgroundPaletteMode_; }
+  // The pickers on screen now, and closing the innermost of them for an Esc
+  // (false when none is open, and the key is the capture's).
+  OpenPickers openPickers() const;
+  bool closeInnermostPicker();
   bool showsTextStyleRow() const;
   double colorSectionHeight() const;
   QRectF fontPickerAnchorFrame() const;  // screen points, y up
@@ -149,7 +154,8 @@ class ToolbarWindow : public QWidget {
 
   void setWhiteboardControlsVisible(bool visible, uint32_t backgroundColor);
 
-  // Hides the tip and the child panels with the toolbar (a screen grab).
+  // Hides the tip and the child panels with the toolbar (a screen grab, a
+  // dialog); orderFront brings back the panels that were open.
   void orderOut();
 
   // The frames of the child panels shown now (Qt global coordinates).
@@ -201,6 +207,10 @@ class ToolbarWindow : public QWidget {
   bool variantPickerRequested_ = false;
   bool fontPickerRequested_ = false;
   bool stickerPickerRequested_ = false;
+  // The panels orderOut took off the screen, for orderFront to show again.
+  bool paletteOrderedOut_ = false;
+  bool fontPickerOrderedOut_ = false;
+  bool stickerPickerOrderedOut_ = false;
   VexmoraColorPaletteWindow* colorPaletteWindow_ = nullptr;
   VexmoraFontPickerWindow* fontPickerWindow_ = nullptr;
   VexmoraStickerPickerWindow* stickerPickerWindow_ = nullptr;

@@ -61,18 +61,18 @@ TEST_P(UsageGuidePlacement, TheGuideNeverCoversTheToolbarWhereverTheSelectionIs)
         },
         8000))
         << "the guide is not on the screen";
-    // Esc leaves the tool (its guide goes), then the capture: one key each,
-    // awaited, so that no Esc meant for this capture is still on its way when
-    // the next one opens.
+    // Esc leaves the tool (its palette with the variant strip goes), then the
+    // capture: one key each, awaited, so that no Esc meant for this capture is
+    // still on its way when the next one opens.
     tapKey(0xff1b);
     ASSERT_TRUE(waitFor(
         [&] {
           const std::vector<MappedWindow> shown = residentWindows();
           return std::none_of(shown.begin(), shown.end(),
-                              [&](const MappedWindow& w) { return w.geometry == guide->geometry; });
+                              [&](const MappedWindow& w) { return w.geometry.size() == QSize(228, 92); });
         },
         15000))
-        << "the guide stays after Esc";
+        << "the arrow's palette stays after Esc";
     tapKey(0xff1b);
     ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "the capture stays after Esc";
   }

@@ -48,8 +48,9 @@ class CaptureToolbar {
   virtual void deactivateActiveTool(OverlayView&) {}
   virtual void setColorPaletteVisible(OverlayView&, bool visible) { (void)visible; }
   virtual void closeToolbar(OverlayWindow&) {}
-  // Closes an open drop-down list of the toolbar (the font list); false when
-  // none was open. Esc closes such a list only, as in every drop-down.
+  // Closes the innermost open picker of the toolbar (the font list, the
+  // colour grid, the sticker grid, the variant strip); false when none was
+  // open. Esc closes such a picker only, as in every drop-down.
   virtual bool closeOpenList(OverlayView&) { return false; }
   // The capture window of this view has its toolbar window (shown by showToolbar).
   virtual bool hasToolbarWindow(const OverlayView&) const { return false; }

@@ -236,8 +236,12 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
 
 void OverlayView::stopCaptureTimer() { overlayCollaborators().capturePanel->stopLiveModes(*this); }
 
+bool OverlayView::closeOpenPickerForEscape() {
+  return !state_.edit.interaction.annotationColorPicking && overlayCollaborators().toolbar->closeOpenList(*this);
+}
+
 bool OverlayView::dismissCaptureOverlayForEscape() {
-  if (overlayCollaborators().toolbar->closeOpenList(*this)) return true;
+  if (closeOpenPickerForEscape()) return true;
   if (state_.edit.interaction.annotationColorPicking) {
     state_.edit.interaction.annotationColorPicking = false;
     overlayCollaborators().colorPicker->hideColorPickerHud(*this);

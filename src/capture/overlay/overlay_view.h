@@ -89,6 +89,10 @@ class OverlayView final : public QWidget {
   // None once the view is torn down.
   const ShellPreviewLayer* shellPreviewLayer() const { return shellPreviewLayer_.get(); }
   bool dismissCaptureOverlayForEscape();
+  // An Esc closes an open picker of the toolbar before anything else of the
+  // capture, also while a text is typed (the text stays); not while a colour
+  // is being picked, which that Esc ends. False when it closed nothing.
+  bool closeOpenPickerForEscape();
   bool confirmDiscardAnnotations();
   void resetToInitialCaptureState();
   void stopCaptureTimer();

@@ -648,6 +648,8 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
   if (isOptionKey(*event)) flagsChanged(true);
   if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, true)) return;
   if (keyTypedBeforeCaptureOpened(*event)) return;
+  // An open picker takes its Esc before the text being typed under it.
+  if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && closeOpenPickerForEscape()) return;
   // Keys typed into an open text edit the text, never the capture; so do keys
   // for any other field inside the view that has the focus.
   if (overlayCollaborators().textEditor->forwardKeyEvent(*this, event)) return;

@@ -65,9 +65,12 @@ class CaptureEscapeKeyMonitor final : public QObject {
     bool anyVisible = false;
     for (OverlayWindow* w : OverlayWindow::openWindows()) anyVisible = anyVisible || w->isVisible();
     if (!anyVisible) return false;
+    OverlayView* view = activeOverlayView();
+    // An open picker of the toolbar closes first, also over a text being
+    // typed: the picker is what the Esc was pressed in, and the text stays.
+    if (view && view->closeOpenPickerForEscape()) return true;
     // An inline editor or field handles Esc itself.
     if (focusIsTextObject()) return false;
-    OverlayView* view = activeOverlayView();
     if (!view) {
       closeAllOverlayWindows();
     } else if (view->state().edit.interaction.annotationColorPicking) {

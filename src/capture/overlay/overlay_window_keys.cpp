@@ -154,7 +154,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
 
   // 1, 2: Esc.
   if (keyCode == kKeyEscape) {
-    if (c.toolbar->closeOpenList(*view)) return true;
+    if (view->closeOpenPickerForEscape()) return true;
     if (vs.edit.interaction.annotationColorPicking) {
       vs.edit.interaction.annotationColorPicking = false;
       c.colorPicker->hideColorPickerHud(*view);

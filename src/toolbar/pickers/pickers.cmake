@@ -7,5 +7,6 @@ vex_library(vex_toolbar_picker_logic
     ${CMAKE_CURRENT_LIST_DIR}/variant_picker_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/font_picker_list.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sticker_picker_layout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picker_escape.cpp
   LIBS vex_capture_device_shell Qt6::Core
 )

@@ -25,6 +25,7 @@
 #include "toolbar/pickers/color_palette_window.h"
 #include "toolbar/pickers/font_name_face.h"
 #include "toolbar/pickers/font_picker_window.h"
+#include "toolbar/pickers/picker_escape.h"
 #include "toolbar/pickers/sticker_picker_window.h"
 #include "toolbar/stickers/sticker_store.h"
 #include "toolbar/toolbar_tip_window.h"
@@ -358,6 +359,117 @@ TEST_F(ToolbarPickersTest, StickerPickerSelectsQueuesAndReloadsWithTheStore) {
   view->pressSticker(29);
   EXPECT_EQ(toolbar_->selectedStickerIndex(), 28);
   EXPECT_TRUE(window->isVisible());
+}
+
+// Esc closes the innermost picker open, one a press, and leaves the tool and
+// what stays of the palette on screen; with nothing open it closes nothing.
+TEST_F(ToolbarPickersTest, EscClosesTheInnermostOpenPickerOneAPress) {
+  const auto paletteSize = [&]() -> QSize {
+    const VexmoraColorPaletteWindow* w = toolbar_->colorPaletteWindow();
+    return w && w->isVisible() ? w->size() : QSize();
+  };
+  const auto stickersShown = [&] {
+    return toolbar_->stickerPickerWindow() && toolbar_->stickerPickerWindow()->isVisible();
+  };
+  struct Press {
+    PickerClosedByEscape closes;
+    QSize paletteAfter;  // empty: the palette is off the screen
+    bool fontListAfter;
+  };
+  struct Walk {
+    const char* action;
+    bool colourRow, grid, strip, fontList, stickers;
+    std::vector<Press> presses;
+  };
+  const Walk walks[] = {
+      // The text tool, its grid grown and the font list open under it.
+      {"text", true, true, false, true, false,
+       {{PickerClosedByEscape::FontList, {228, 154}, false},
+        {PickerClosedByEscape::ColourGrid, {228, 72}, false},
+        {PickerClosedByEscape::None, {228, 72}, false}}},
+      // The brush: the grid only.
+      {"brush", true, true, false, false, false,
+       {{PickerClosedByEscape::ColourGrid, {228, 34}, false}, {PickerClosedByEscape::None, {228, 34}, false}}},
+      // The frame tool: the grid, then its six variants (one row of 34).
+      {"frame", true, true, true, false, false,
+       {{PickerClosedByEscape::ColourGrid, {228, 68}, false},
+        {PickerClosedByEscape::VariantStrip, {228, 34}, false},
+        {PickerClosedByEscape::None, {228, 34}, false}}},
+      // The device frames: a strip and no colours, so the panel goes with it.
+      {"shell", false, false, true, false, false,
+       {{PickerClosedByEscape::VariantStrip, {}, false}, {PickerClosedByEscape::None, {}, false}}},
+      // The sticker grid.
+      {"sticker", false, false, false, false, true,
+       {{PickerClosedByEscape::StickerGrid, {}, false}, {PickerClosedByEscape::None, {}, false}}},
+  };
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.action);
+    toolbar_->setActiveAction(QString());
+    toolbar_->setActiveAction(QString::fromLatin1(walk.action));
+    toolbar_->setColorPaletteVisible(walk.colourRow);
+    toolbar_->setVariantPickerVisible(walk.strip);
+    if (walk.grid) toolbar_->colorPaletteWindow()->setExpanded(true);
+    toolbar_->setFontPickerVisible(walk.fontList);
+    toolbar_->setStickerPickerVisible(walk.stickers);
+    ASSERT_EQ(toolbar_->isFontPickerVisible(), walk.fontList);
+    ASSERT_EQ(stickersShown(), walk.stickers);
+    for (size_t i = 0; i < walk.presses.size(); ++i) {
+      SCOPED_TRACE("Esc " + std::to_string(i + 1));
+      const Press& press = walk.presses[i];
+      EXPECT_EQ(pickerClosedByEscape(toolbar_->openPickers()), press.closes);
+      EXPECT_EQ(toolbar_->closeInnermostPicker(), press.closes != PickerClosedByEscape::None);
+      EXPECT_EQ(paletteSize(), press.paletteAfter);
+      EXPECT_EQ(toolbar_->isFontPickerVisible(), press.fontListAfter);
+      EXPECT_FALSE(stickersShown());
+      EXPECT_EQ(toolbar_->activeAction(), QString::fromLatin1(walk.action)) << "the tool stays";
+    }
+  }
+  EXPECT_TRUE(actions_.empty()) << "closing a picker chooses nothing";
+}
+
+// A dialog or a screen grab takes the toolbar off the screen with its open
+// pickers; they come back with it as they were, and a picker closed in the
+// meantime (a sticker chosen) stays closed.
+TEST_F(ToolbarPickersTest, PickersHiddenWithTheToolbarComeBackWithIt) {
+  toolbar_->orderFront();
+  toolbar_->setActiveAction("text");
+  toolbar_->setColorPaletteVisible(true);
+  toolbar_->colorPaletteWindow()->setExpanded(true);
+  toolbar_->setFontPickerVisible(true);
+  // Hidden twice, as the save dialog's path does, then shown.
+  toolbar_->orderOut();
+  toolbar_->orderOut();
+  EXPECT_FALSE(toolbar_->colorPaletteWindow()->isVisible());
+  EXPECT_FALSE(toolbar_->isFontPickerVisible());
+  toolbar_->orderFront();
+  EXPECT_TRUE(toolbar_->isVisible());
+  EXPECT_TRUE(toolbar_->colorPaletteWindow()->isVisible());
+  EXPECT_EQ(toolbar_->colorPaletteWindow()->size(), QSize(228, 154)) << "the grid still grown";
+  EXPECT_TRUE(toolbar_->isFontPickerVisible());
+
+  // The sticker tool, as the dispatch turns it on: no colours, its grid.
+  toolbar_->setActiveAction("sticker");
+  toolbar_->setColorPaletteVisible(false);
+  toolbar_->setStickerPickerVisible(true);
+  VexmoraStickerPickerWindow* stickers = toolbar_->stickerPickerWindow();
+  toolbar_->orderOut();
+  toolbar_->orderFront();
+  EXPECT_TRUE(stickers->isVisible());
+  EXPECT_FALSE(toolbar_->colorPaletteWindow()->isVisible()) << "the sticker tool has no palette";
+
+  // Chosen: closed, and a later hide and show leave it closed.
+  stickers->pickerView()->pressSticker(1);
+  EXPECT_FALSE(stickers->isVisible());
+  toolbar_->orderOut();
+  toolbar_->orderFront();
+  EXPECT_FALSE(stickers->isVisible());
+  // Nothing was open at the last hide: nothing comes back at the next show.
+  toolbar_->setActiveAction("brush");
+  toolbar_->setColorPaletteVisible(true);
+  toolbar_->setColorPaletteVisible(false);
+  toolbar_->orderOut();
+  toolbar_->orderFront();
+  EXPECT_FALSE(toolbar_->colorPaletteWindow()->isVisible());
 }
 
 }  // namespace

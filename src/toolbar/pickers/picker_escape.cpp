@@ -1,0 +1,13 @@
+#include "toolbar/pickers/picker_escape.h"
+
+namespace vex::toolbar {
+
+PickerClosedByEscape pickerClosedByEscape(const OpenPickers& open) {
+  if (open.fontList) return PickerClosedByEscape::FontList;
+  if (open.colourGrid) return PickerClosedByEscape::ColourGrid;
+  if (open.stickerGrid) return PickerClosedByEscape::StickerGrid;
+  if (open.variantStrip) return PickerClosedByEscape::VariantStrip;
+  return PickerClosedByEscape::None;
+}
+
+}  // namespace vex::toolbar
