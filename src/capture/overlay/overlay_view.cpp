@@ -159,7 +159,10 @@ void OverlayView::resizeEvent(QResizeEvent* event) {
 void OverlayView::paintEvent(QPaintEvent* event) {
   // A new window's backing store is screen-sized and untouched: its pages are
   // mapped in one go before the first paint writes every one of them.
-  if (snapshotPaints_ == 0 && window() && window()->backingStore()) {
+  // A paint into another device (a hint's picture of what lies under it) is
+  // not the window's own.
+  const bool ownPaint = redirected(nullptr) == nullptr;
+  if (ownPaint && snapshotPaints_ == 0 && window() && window()->backingStore()) {
     QPaintDevice* device = window()->backingStore()->paintDevice();
     if (device && device->devType() == QInternal::Image) {
       const auto* image = static_cast<const QImage*>(device);
@@ -193,7 +196,7 @@ void OverlayView::paintEvent(QPaintEvent* event) {
       p.drawImage(QRectF(v.x(), height() - v.bottom(), v.width(), v.height()), resources_.whiteboardSourceImage);
     }
   }
-  if (!snapshot_.isNull()) {
+  if (ownPaint && !snapshot_.isNull()) {
     ++snapshotPaints_;
     if (snapshotPainted_) snapshotPainted_(this);
   }
