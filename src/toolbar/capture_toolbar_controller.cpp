@@ -51,15 +51,11 @@ QScreen* screenOf(const OverlayWindow* window) {
   return screen ? screen : QGuiApplication::primaryScreen();
 }
 
-// The toolbar and its open pickers, which the usage guide never covers, and
-// the selection, which it covers only where nothing else is free.
+// The toolbar and its open pickers and the selection with its marks, none
+// of which the usage guide covers.
 capture::UsageGuideSurroundings usageGuideSurroundingsOf(OverlayView& view, ToolbarWindow* toolbar) {
   capture::UsageGuideSurroundings around;
-  if (OverlayWindow* window = view.parentWindow()) {
-    around.selection = view.state().pinned.editingPinnedArtifact
-                           ? platform::screenRectToQtGlobal(window->frameInScreenPoints())
-                           : platform::screenRectToQtGlobal(view.selectedRectInScreenCoordinates());
-  }
+  around.selectionMarks = view.selectionMarksForHints();
   if (!toolbar || !toolbar->isVisible()) return around;
   around.keepClear.push_back(QRectF(toolbar->frameGeometry()));
   const QWidget* pickers[] = {toolbar->colorPaletteWindow(), toolbar->fontPickerWindow(), toolbar->stickerPickerWindow()};

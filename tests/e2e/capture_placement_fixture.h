@@ -165,6 +165,13 @@ class CapturePlacementTest : public VexmoraE2eTest {
       }
       if (isControl(w)) controls.push_back(w.geometry);
     }
+    // The guide keeps clear of the selection with its handles and size label too.
+    if (!selection_.isEmpty()) {
+      const int reach = 8 * look_.scale;
+      controls.push_back(selection_.adjusted(-reach, -reach, reach, reach));
+      const QSize label = QSize(140, 24) * look_.scale;
+      controls.emplace_back(QPoint(selection_.left(), selection_.top() - 6 * look_.scale - label.height()), label);
+    }
     const auto known = guideSizes_.find(guideKey(kind));
     if (known == guideSizes_.end()) return {};
     const int margin = 12 * look_.scale;
@@ -250,8 +257,15 @@ class CapturePlacementTest : public VexmoraE2eTest {
     }
   }
 
+  // A drag that makes the selection, kept for the guide's room.
+  void drag(const QRect& from) {
+    selection_ = from;
+    VexmoraE2eTest::drag(from);
+  }
+
   // Taps Esc that many times and waits until the capture has closed.
   void leaveCapture(int escapes) {
+    selection_ = QRect();
     for (int i = 0; i < escapes; ++i) tapKey(0xff1b);
     ASSERT_TRUE(waitFor(
         [&] {
@@ -268,6 +282,7 @@ class CapturePlacementTest : public VexmoraE2eTest {
   std::vector<QRect> monitors_;
   QRect monitor_;
   std::map<std::string, QSize> guideSizes_;  // language/kind: points
+  QRect selection_;  // the selection of the capture up, pixels
 };
 
 }  // namespace vex::test

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -139,6 +140,98 @@ QImage captureScreenRect(const QRectF& screenRect) {
                          vex::platform::formatDoubleFixed(timer.nsecsElapsed() / 1.0e6, 1) + " ms");
   releaseSpareCaptureImagesLater();
   return *image;
+}
+
+std::vector<QRect> uncoveredWindowParts(const std::vector<QRect>& vacated, const std::vector<QRect>& windows) {
+  std::vector<QRect> parts;
+  for (const QRect& v : vacated) {
+    bool overAWindow = false;
+    for (const QRect& w : windows) {
+      const QRect part = v.intersected(w);
+      if (part.isEmpty()) continue;
+      overAWindow = true;
+      if (std::find(parts.begin(), parts.end(), part) == parts.end()) parts.push_back(part);
+    }
+    // Over no window the list knows (one a window manager does not manage,
+    // say): the whole place is looked at.
+    if (!overAWindow) parts.push_back(v);
+  }
+  return parts;
+}
+
+namespace {
+
+bool oneColour(const QImage& image) {
+  if (image.isNull()) return false;
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb first = argb.pixel(0, 0);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x)
+      if (line[x] != first) return false;
+  }
+  return true;
+}
+
+QImage grabPart(const QRect& part) {
+  const auto [image, error] = vex::platform::grabGlobalPixels(part);
+  return image ? *image : QImage();
+}
+
+}  // namespace
+
+void waitUntilUncoveredWindowsRepaint(const std::vector<QRect>& parts, int milliseconds) {
+  if (parts.empty()) return;
+  QElapsedTimer timer;
+  timer.start();
+  // A window manager may take a hidden window's frame down a moment after it
+  // reports it gone: a fill showing within this time still counts.
+  constexpr int kFillShowsWithinMs = 150, kPollMs = 10, kStillMs = 40;
+  enum class State { Looking, Filled, Drawn };
+  struct Part {
+    QRect rect;
+    State state = State::Looking;
+    QImage fill;
+  };
+  std::vector<Part> watched;
+  for (const QRect& rect : parts) watched.push_back({rect, State::Looking, {}});
+  bool filled = false;
+  for (;;) {
+    bool waiting = false;
+    for (Part& part : watched) {
+      if (part.state == State::Drawn) continue;
+      QImage now = grabPart(part.rect);
+      if (part.state == State::Looking) {
+        if (oneColour(now)) {
+          part.state = State::Filled;
+          part.fill = std::move(now);
+          filled = true;
+        } else if (timer.elapsed() >= kFillShowsWithinMs) {
+          part.state = State::Drawn;
+          continue;
+        }
+        waiting = true;
+        continue;
+      }
+      if (now == part.fill) {
+        waiting = true;
+        continue;
+      }
+      // Its program draws: done once the part holds still.
+      for (;;) {
+        QThread::msleep(kStillMs);
+        QImage next = grabPart(part.rect);
+        if (next == now || timer.elapsed() >= milliseconds) break;
+        now = std::move(next);
+      }
+      part.state = State::Drawn;
+    }
+    if (!waiting || timer.elapsed() >= milliseconds) break;
+    QThread::msleep(kPollMs);
+  }
+  if (filled)
+    vex::platform::logLine("uncovered windows repainted in " +
+                           vex::platform::formatDoubleFixed(double(timer.elapsed()), 0) + " ms");
 }
 
 std::unique_ptr<vex::platform::FrozenScreen> freezeScreenUnderCover(const QColor& cover) {

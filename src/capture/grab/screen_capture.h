@@ -68,6 +68,19 @@ QImage captureScreenRect(const QRectF& screenRect);
 // reads the frozen picture. nullptr when the server cannot.
 std::unique_ptr<vex::platform::FrozenScreen> freezeScreenUnderCover(const QColor& cover);
 
+// Where our windows hidden for a capture stood over windows of other
+// programs: each vacated rectangle cut to each such window (global pixels,
+// `windows` front to back); a rectangle over none of them (over windows the
+// list leaves out, or the desktop's background) is taken whole.
+std::vector<QRect> uncoveredWindowParts(const std::vector<QRect>& vacated, const std::vector<QRect>& windows);
+// Waits, at most `milliseconds`, until the windows our hidden windows
+// uncovered have drawn those parts again, so that the frozen picture holds
+// what they show, never the plain background the server fills an uncovered
+// part with until its program repaints (a busy program takes a while). A
+// part that shows one colour only is taken for such a fill: the wait lasts
+// until it changes and then holds still for a moment. Main thread.
+void waitUntilUncoveredWindowsRepaint(const std::vector<QRect>& parts, int milliseconds);
+
 // The same rectangle as an HDR working image: half-float RGBA in linear sRGB.
 // X11 has no HDR screen content, so the pixels are the SDR grab and the
 // content headroom stays 1 (untagged). Empty on failure.

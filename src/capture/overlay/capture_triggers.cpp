@@ -8,6 +8,8 @@
 #include "platform/input/key_event_time.h"
 #include "platform/input/key_mapping.h"
 #include "platform/base/system_log.h"
+#include "platform/screen/global_pixel_grab.h"
+#include "platform/screen/window_list.h"
 #include "platform/windows/window_stacking.h"
 #include "platform/windows/window_state.h"
 
@@ -33,6 +35,8 @@ namespace {
 // How long a capture waits for a window manager to take our hidden windows'
 // frames off the screen before it grabs anyway.
 constexpr int kFramesLeaveScreenWithinMs = 1500;
+// A busy program may take a while to repaint what our hidden windows covered.
+constexpr int kUncoveredRepaintWithinMs = 1000;
 
 bool isCaptureWindow(QObject* object) { return qobject_cast<OverlayWindow*>(object) != nullptr; }
 
@@ -223,6 +227,10 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
   for (QWidget* w : platform::WindowStacking::instance().serverBottomToTop(visible)) hidden.push_back(w);
   for (QWidget* w : visible)
     if (std::find(hidden.begin(), hidden.end(), w) == hidden.end()) hidden.insert(hidden.begin(), w);
+  // Where they stand: the windows they uncover repaint there before the grab.
+  std::vector<QRect> vacated;
+  for (const QPointer<QWidget>& w : hidden)
+    if (const auto pixels = platform::globalPixelRectFor(QRectF(w->frameGeometry()))) vacated.push_back(*pixels);
   for (const QPointer<QWidget>& w : hidden) {
     // A window manager forgets a hidden window's state (kept above, full
     // screen, off the taskbar): it comes back with the state it had.
@@ -240,6 +248,15 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
     if (!w->isVisible() && w->internalWinId() && !isCaptureWindow(w) && !platform::isSystemTrayIconWindow(w))
       offScreen.push_back(w);
   platform::waitUntilWindowsLeaveScreen(offScreen, kFramesLeaveScreenWithinMs);
+  if (!vacated.empty()) {
+    std::vector<QRect> others;
+    const int64_t ownPid = QCoreApplication::applicationPid();
+    for (const platform::WindowListEntry& e : platform::displayBackend().onScreenWindows().value_or(
+             std::vector<platform::WindowListEntry>{}))
+      if (e.processIdentifier != ownPid && e.width > 0 && e.height > 0)
+        others.emplace_back(e.x, e.y, e.width, e.height);
+    waitUntilUncoveredWindowsRepaint(uncoveredWindowParts(vacated, others), kUncoveredRepaintWithinMs);
+  }
   if (!hidden.empty()) {
     // And dropped from a compositor's next frame.
     QThread::msleep(16);

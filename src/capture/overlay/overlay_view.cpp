@@ -8,6 +8,8 @@
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_window.h"
+#include "capture/overlay/hud/hint_placement.h"
+#include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/selection/selection_chrome_painter.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/base/process_memory.h"
@@ -109,6 +111,40 @@ void OverlayView::refreshSelectionOverlay() {
   updateShellChromePreview();
   if (chromeHostView_) chromeHostView_->update();
   update();
+  // The usage guide steps aside from the selection as it changes.
+  if (ModeIndicatorWindow* indicator = parentWindow_ ? parentWindow_->existingModeIndicator() : nullptr)
+    indicator->setSelectionMarks(selectionMarksForHints());
+}
+
+std::vector<QRectF> OverlayView::selectionMarksForHints() const {
+  if (!parentWindow_) return {};
+  const QRectF frame = parentWindow_->frameInScreenPoints();
+  if (state_.pinned.editingPinnedArtifact) return {platform::screenRectToQtGlobal(frame)};
+  if (state_.whiteboard.configured) return {};  // the board is the whole screen, hints lie on it
+  const auto toGlobal = [&](const PlaneRect& viewRect) {
+    return platform::screenRectToQtGlobal(toQRectF(viewRect).translated(frame.topLeft()));
+  };
+  const auto box = [](const QRectF& r) { return HintBox{r.x(), r.y(), r.width(), r.height()}; };
+  const SelectionChromeInput input = chromeInput();
+  SelectionMarks marks;
+  const auto& live = state_.live;
+  const PlaneRect selected = input.shape.selectedRect;
+  if ((live.gifCaptureActive || live.longCaptureActive) && !live.liveCaptureRect.isEmpty()) {
+    marks.selection = box(platform::screenRectToQtGlobal(live.liveCaptureRect));
+  } else if (input.shape.isDragging || selected.hasMinimumSize(2)) {
+    // The drag's rectangle, or the selection (not a window under the pointer).
+    const PlaneRect shown = selectionChromeRect(input);
+    if (shown.hasMinimumSize(2)) marks.selection = box(toGlobal(shown.standardized()));
+  }
+  const SelectionReadout readout = selectionReadoutContent(input);
+  if (readout.visible && !marks.selection.empty()) {
+    const QString text = selectionReadoutText(readout);
+    if (const auto label = selectionReadoutFrameForView(readout, text, PlaneSize{double(width()), double(height())}))
+      marks.sizeLabel = box(toGlobal(*label));
+  }
+  std::vector<QRectF> out;
+  for (const HintBox& b : selectionKeepClear(marks)) out.emplace_back(b.x, b.y, b.width, b.height);
+  return out;
 }
 
 void OverlayView::resizeEvent(QResizeEvent* event) {
@@ -123,7 +159,10 @@ void OverlayView::resizeEvent(QResizeEvent* event) {
 void OverlayView::paintEvent(QPaintEvent* event) {
   // A new window's backing store is screen-sized and untouched: its pages are
   // mapped in one go before the first paint writes every one of them.
-  if (snapshotPaints_ == 0 && window() && window()->backingStore()) {
+  // A paint into another device (a hint's picture of what lies under it) is
+  // not the window's own.
+  const bool ownPaint = redirected(nullptr) == nullptr;
+  if (ownPaint && snapshotPaints_ == 0 && window() && window()->backingStore()) {
     QPaintDevice* device = window()->backingStore()->paintDevice();
     if (device && device->devType() == QInternal::Image) {
       const auto* image = static_cast<const QImage*>(device);
@@ -157,7 +196,7 @@ void OverlayView::paintEvent(QPaintEvent* event) {
       p.drawImage(QRectF(v.x(), height() - v.bottom(), v.width(), v.height()), resources_.whiteboardSourceImage);
     }
   }
-  if (!snapshot_.isNull()) {
+  if (ownPaint && !snapshot_.isNull()) {
     ++snapshotPaints_;
     if (snapshotPainted_) snapshotPainted_(this);
   }

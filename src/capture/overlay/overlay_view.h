@@ -82,6 +82,11 @@ class OverlayView final : public QWidget {
   // Recomputes the selection chrome; its last step refreshes the device
   // frame's preview layer.
   void refreshSelectionOverlay();
+  // What a passive hint over the capture keeps clear of, in Qt global
+  // coordinates: the selection (or the creation drag's rectangle, or the
+  // region a live capture records) grown by the reach of its handles, and
+  // its size label; the whole window while a pin is edited in place.
+  std::vector<QRectF> selectionMarksForHints() const;
   // The preview of the chosen device frame around the selection: drawn again
   // when what it shows changed, cleared and hidden when no frame shows (no
   // frame chosen, a selection under 2 x 2 points, a live capture running).

@@ -327,6 +327,16 @@ ModeIndicatorWindow* OverlayWindow::modeIndicator() {
   if (!modeIndicator_) {
     QScreen* screen = screen_ ? screen_.data() : QGuiApplication::primaryScreen();
     modeIndicator_ = new ModeIndicatorWindow(screen);
+    // Without a compositor the HUD's translucency shows as black: it draws
+    // itself over the capture's own picture of that place instead.
+    QPointer<OverlayWindow> self = this;
+    modeIndicator_->setBackdrop([self](const QRect& global) -> QImage {
+      if (!self || !self->view_ || !self->isVisible() || global.isEmpty()) return {};
+      if (platform::displayBackend().pinWindowControl().compositorRunning()) return {};
+      const QPoint at = self->view_->mapFromGlobal(global.topLeft());
+      return self->view_->grab(QRect(at, global.size())).toImage();
+    });
+    if (view_) modeIndicator_->setSelectionMarks(view_->selectionMarksForHints());
   }
   return modeIndicator_;
 }

@@ -14,3 +14,7 @@ vex_test(capture_hud_display_test
   ENV display
   TIMEOUT 60
 )
+vex_test(capture_hint_placement_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hint_placement_test.cpp
+  LIBS vex_capture_hint_placement
+)

@@ -95,16 +95,16 @@ TEST(ModeIndicatorLayout, GuideLeavesTheToolbarAndPickersVisible) {
       {"selection covering the lower half", {QRectF(700, 1000, 500, 44)}, QRectF(0, 540, 1920, 450), topCentre},
       {"toolbar and picker at the top, selection at the bottom",
        {QRectF(700, 60, 500, 44), QRectF(700, 104, 300, 200)}, QRectF(600, 600, 700, 480), bottomLeft},
-      {"selection everywhere: it is covered, not the toolbar",
-       {QRectF(700, 1000, 500, 44)}, screen, topCentre},
+      {"selection everywhere: no guide, as nothing is free", {QRectF(700, 1000, 500, 44)}, screen, std::nullopt},
       {"toolbar across every place: no guide",
        {QRectF(0, 0, 1920, 200), QRectF(0, 880, 1920, 200), QRectF(0, 400, 1920, 300)}, QRectF(), std::nullopt},
   };
   for (const Row& r : rows) {
-    const std::optional<QPointF> origin = usageGuideOrigin(screen, guide, {r.keepClear, r.selection});
+    const std::optional<QPointF> origin = usageGuideOrigin(screen, guide, {r.keepClear, {r.selection}});
     EXPECT_EQ(origin, r.origin) << r.name;
     if (!origin) continue;
     for (const QRectF& kept : r.keepClear) EXPECT_FALSE(QRectF(*origin, guide).intersects(kept)) << r.name;
+    EXPECT_FALSE(QRectF(*origin, guide).intersects(r.selection)) << r.name;
     EXPECT_TRUE(screen.contains(QRectF(*origin, guide))) << r.name;
   }
 }
@@ -129,7 +129,7 @@ TEST(ModeIndicatorLayout, HintsLieWholeOnASmallMonitorOrHide) {
       {"toolbar in the middle and a tall guide: none", {360, 180}, {QRectF(1920 + 140, 150, 360, 72)}, std::nullopt},
   };
   for (const Guide& g : guides) {
-    const std::optional<QPointF> origin = usageGuideOrigin(monitor, g.size, {g.keepClear, QRectF()});
+    const std::optional<QPointF> origin = usageGuideOrigin(monitor, g.size, {g.keepClear, {}});
     EXPECT_EQ(origin, g.origin) << g.name;
     if (origin) EXPECT_TRUE(monitor.contains(QRectF(*origin, g.size))) << g.name;
   }

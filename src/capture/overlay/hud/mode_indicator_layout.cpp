@@ -1,5 +1,7 @@
 #include "capture/overlay/hud/mode_indicator_layout.h"
 
+#include "capture/overlay/hud/hint_placement.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -150,47 +152,39 @@ ModeIndicatorLayout usageGuideLayout(const QRectF& visible, const QStringList& d
 
 namespace {
 
-// The places a hint of that size may take on the visible frame, best first
-// after its usual one: 12 above the bottom centre, the top centre, the four
-// corners and the middle of either side. Only places wholly inside the frame.
-std::vector<QPointF> hintPlaces(const QRectF& v, const QSizeF& hint) {
-  const double w = hint.width(), h = hint.height(), m = 12;
-  const double left = v.left() + m, right = v.right() - m - w, centreX = v.center().x() - w / 2;
-  const double top = v.top() + m, bottom = v.bottom() - m - h, middleY = v.center().y() - h / 2;
-  std::vector<QPointF> places;
-  for (const QPointF origin : {QPointF(centreX, bottom), QPointF(centreX, top), QPointF(left, bottom),
-                               QPointF(right, bottom), QPointF(left, top), QPointF(right, top),
-                               QPointF(left, middleY), QPointF(right, middleY)})
-    if (v.isEmpty() || v.contains(QRectF(origin, hint))) places.push_back(origin);
-  return places;
-}
+HintBox boxOf(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
-bool coversAny(const QRectF& frame, const std::vector<QRectF>& others) {
-  return std::any_of(others.begin(), others.end(),
-                     [&](const QRectF& other) { return !other.isEmpty() && frame.intersects(other); });
+std::vector<HintBox> boxesOf(const std::vector<QRectF>& rects) {
+  std::vector<HintBox> out;
+  for (const QRectF& r : rects) out.push_back(boxOf(r));
+  return out;
 }
 
 }  // namespace
 
 std::optional<QPointF> usageGuideOrigin(const QRectF& visibleFrame, const QSizeF& guide,
                                         const UsageGuideSurroundings& around) {
-  const std::vector<QPointF> places = hintPlaces(visibleFrame, guide);
-  for (const QPointF& origin : places)
-    if (!coversAny(QRectF(origin, guide), around.keepClear) && !coversAny(QRectF(origin, guide), {around.selection}))
-      return origin;
-  for (const QPointF& origin : places)
-    if (!coversAny(QRectF(origin, guide), around.keepClear)) return origin;
-  return std::nullopt;
+  std::vector<HintBox> keepClear = boxesOf(around.keepClear);
+  for (const QRectF& mark : around.selectionMarks) keepClear.push_back(boxOf(mark));
+  const std::optional<HintOrigin> origin =
+      firstFreePlace(hintPlaces(boxOf(visibleFrame), guide.width(), guide.height()), guide.width(), guide.height(),
+                     keepClear);
+  if (!origin) return std::nullopt;
+  return QPointF(origin->x, origin->y);
 }
 
 std::optional<QPointF> centredHintOrigin(const QRectF& centredOn, const QRectF& visibleFrame, const QSizeF& hint,
                                          const std::vector<QRectF>& keepClear) {
   const QRectF centred(centredOn.center() - QPointF(hint.width() / 2, hint.height() / 2), hint);
-  if ((visibleFrame.isEmpty() || visibleFrame.contains(centred)) && !coversAny(centred, keepClear))
-    return centred.topLeft();
-  for (const QPointF& origin : hintPlaces(visibleFrame, hint))
-    if (!coversAny(QRectF(origin, hint), keepClear)) return origin;
-  return std::nullopt;
+  const std::vector<HintBox> kept = boxesOf(keepClear);
+  const auto covers = [&](const QRectF& r) {
+    return std::any_of(kept.begin(), kept.end(), [&](const HintBox& k) { return boxOf(r).intersects(k); });
+  };
+  if ((visibleFrame.isEmpty() || visibleFrame.contains(centred)) && !covers(centred)) return centred.topLeft();
+  const std::optional<HintOrigin> origin =
+      firstFreePlace(hintPlaces(boxOf(visibleFrame), hint.width(), hint.height()), hint.width(), hint.height(), kept);
+  if (!origin) return std::nullopt;
+  return QPointF(origin->x, origin->y);
 }
 
 }  // namespace vex::capture

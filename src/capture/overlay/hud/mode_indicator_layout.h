@@ -60,19 +60,19 @@ ModeIndicatorLayout usageGuideLayout(const QRectF& visibleFrame, const QStringLi
 // The height of a guide row whose description has `room` points.
 double usageGuideRowHeight(const QString& description, double room, const KeyCapTextMeasure& measureDescription);
 
-// What the usage guide must leave visible: the toolbar and its open pickers
-// (never covered) and the selection (covered only where no other place is
-// free). All in Qt global coordinates.
+// What the usage guide must leave visible: the toolbar and its open pickers,
+// and the selection with its border, handles and size label (or, while a
+// live capture runs, the region it records). All in Qt global coordinates.
 struct UsageGuideSurroundings {
   std::vector<QRectF> keepClear;
-  QRectF selection;
+  std::vector<QRectF> selectionMarks;
 };
 
 // Where the guide of that size goes on the visible frame: its usual place 12
 // above the bottom centre when that covers nothing, else the first free one
-// of the top centre, the four corners and the middle of either side; a place
-// over the selection only when no free place is left; none when every place
-// covers the toolbar or a picker, or when the guide does not fit the frame.
+// of the top centre, the four corners and the middle of either side; none
+// when every place covers a control or the selection's marks, or when the
+// guide does not fit the frame.
 std::optional<QPointF> usageGuideOrigin(const QRectF& visibleFrame, const QSizeF& guide,
                                         const UsageGuideSurroundings& around);
 

@@ -154,6 +154,46 @@ void ModeIndicatorWindow::setUsageGuideSurroundings(const UsageGuideSurroundings
   placeGuideAgain();
 }
 
+void ModeIndicatorWindow::setSelectionMarks(const std::vector<QRectF>& marks) {
+  if (marks != guideSurroundings_.selectionMarks) {
+    guideSurroundings_.selectionMarks = marks;
+    if (guideUp_ && !guideStaysWhereItIs()) placeGuideAgain();
+  }
+  // The picture under the badge may have changed (a highlight, a toast over
+  // the selection).
+  if (onScreen_ && backdrop_) refreshBackdrop();
+}
+
+bool ModeIndicatorWindow::guideStaysWhereItIs() {
+  // Laid out already: only its place may change as the selection moves, so a
+  // drag does not lay the rows out again at every step.
+  if (!onScreen_ || layout_.windowFrame.isEmpty()) return false;
+  QScreen* s = hudScreen();
+  UsageGuideSurroundings around = guideSurroundings_;
+  for (const QRectF& control : CaptureWindows::instance().takenBefore(this)) around.keepClear.push_back(control);
+  const std::optional<QPointF> origin =
+      usageGuideOrigin(s ? QRectF(s->availableGeometry()) : QRectF(), layout_.windowFrame.size(), around);
+  return origin && *origin == layout_.windowFrame.topLeft();
+}
+
+void ModeIndicatorWindow::setBackdrop(Backdrop backdrop) {
+  backdrop_ = std::move(backdrop);
+  if (onScreen_) refreshBackdrop();
+}
+
+void ModeIndicatorWindow::refreshBackdrop() {
+  // Once per turn of the event loop, however many changes came in it.
+  if (backdropPending_) return;
+  backdropPending_ = true;
+  QPointer<ModeIndicatorWindow> self = this;
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    self->backdropPending_ = false;
+    self->backdropImage_ = self->backdrop_ ? self->backdrop_(self->geometry()) : QImage();
+    self->update();
+  });
+}
+
 bool ModeIndicatorWindow::placeClearOfControls(ModeIndicatorLayout& layout) {
   QScreen* s = hudScreen();
   const std::optional<QPointF> origin =
@@ -254,6 +294,8 @@ void ModeIndicatorWindow::applyLayout(const ModeIndicatorLayout& layout) {
   QPainterPath outline;
   outline.addRoundedRect(QRectF(0, 0, frame.width(), frame.height()), layout.cornerRadius, layout.cornerRadius);
   setMask(QRegion(outline.toFillPolygon().toPolygon()));
+  // The picture under the new place, before the window shows there.
+  if (backdrop_) backdropImage_ = backdrop_(frame);
   update();
 }
 
@@ -272,6 +314,9 @@ void ModeIndicatorWindow::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.fillRect(rect(), Qt::transparent);
+  // Without a compositor the server shows no translucency: the picture
+  // beneath is drawn first, so the badge looks as it would over it.
+  if (!backdropImage_.isNull()) painter.drawImage(QRectF(rect()), backdropImage_);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   painter.setOpacity(badgeOpacity_);
   painter.setPen(Qt::NoPen);

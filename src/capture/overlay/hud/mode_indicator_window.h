@@ -19,6 +19,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+
+#include <QImage>
 
 #include "platform/windows/window_stacking_order.h"
 #include <optional>
@@ -59,6 +62,16 @@ class ModeIndicatorWindow final : public QWidget {
   void hideImmediately();
   // What the usage guide must not cover; a guide up is placed again at once.
   void setUsageGuideSurroundings(const UsageGuideSurroundings& around);
+  // The selection's marks alone, as the selection changes; the guide moves
+  // (or hides) only when its place is no longer free or a better one is.
+  void setSelectionMarks(const std::vector<QRectF>& marks);
+  // What is on screen under a rectangle of Qt global coordinates, for an X
+  // server without a compositor, which shows no translucency: the badge is
+  // drawn over that picture instead. A null image: none (a compositor blends).
+  using Backdrop = std::function<QImage(const QRect&)>;
+  void setBackdrop(Backdrop backdrop);
+  // The picture the badge is drawn over now; null without a backdrop.
+  const QImage& backdropImage() const { return backdropImage_; }
 
   uint64_t generation() const { return generation_; }
   bool onScreen() const { return onScreen_; }
@@ -76,6 +89,8 @@ class ModeIndicatorWindow final : public QWidget {
  private:
   // The guide up is laid out again where it covers none of our controls.
   void placeGuideAgain();
+  // Whether the guide on screen keeps its place among the surroundings now.
+  bool guideStaysWhereItIs();
   // A toast or list up moves off a control that showed or moved under it.
   void placeAgain();
   // Moves a toast or list off our controls; false (and hidden) where every
@@ -91,6 +106,8 @@ class ModeIndicatorWindow final : public QWidget {
   void applyLayout(const ModeIndicatorLayout& layout);
   void orderFront();
   void stopFade();
+  // Takes the picture under the window's place again (with a backdrop).
+  void refreshBackdrop();
 
   QPointer<QScreen> targetScreen_;
   ModeIndicatorLayout layout_;
@@ -105,6 +122,9 @@ class ModeIndicatorWindow final : public QWidget {
   QRectF centredOn_;  // the frame a toast or list is centred on
   bool guideUp_ = false;  // the last show was the guide's
   QVariantAnimation* fade_ = nullptr;
+  Backdrop backdrop_;
+  QImage backdropImage_;
+  bool backdropPending_ = false;
 };
 
 }  // namespace vex::capture

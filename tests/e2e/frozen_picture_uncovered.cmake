@@ -1,0 +1,9 @@
+# The frozen picture where our hidden settings window stood, over a window of
+# a program slow to repaint.
+vex_test(e2e_frozen_picture_uncovered_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/frozen_picture_uncovered_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/scrolling_document_window.cpp
+  LIBS vex_e2e_harness
+  ENV display
+  TIMEOUT 300
+)

@@ -1,0 +1,81 @@
+// A capture made while the settings window is open hides it first: the
+// frozen picture then shows what the window beneath it draws there, never
+// the plain background the server fills the uncovered part with until that
+// window's program repaints. Here the program beneath is slow to repaint
+// (as one on a busy machine is): a document window of the test, the settings
+// window opened over it. Read from the screen while the capture
+// shows its frozen picture.
+
+#include "e2e/scrolling_document_window.h"
+#include "e2e/vexmora_e2e.h"
+
+#include <cstdlib>
+
+namespace frozen_picture_uncovered_test {
+
+namespace {
+
+using namespace vex::test;
+
+class FrozenPictureUncovered : public VexmoraE2eTest {};
+
+TEST_P(FrozenPictureUncovered, TheFrozenPictureShowsWhatTheWindowBeneathTheSettingsWindowDraws) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
+  // Most of the screen: the settings window of the first launch opens over it.
+  ScrollingDocumentWindow beneath(QRect(100, 60, 1720, 960), 2000, 20);
+  ASSERT_TRUE(waitFor([&] { return beneath.shown(); }, 15000)) << "the window of the test did not show";
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const std::optional<MappedWindow> settings = settingsWindowShown();
+  ASSERT_TRUE(settings) << "no settings window";
+  const QRect place = beneath.geometry();
+  const QRect stood = settings->geometry.intersected(place);
+  ASSERT_GT(stood.width() * stood.height(), 100 * 100) << "the settings window does not stand over the test's window";
+  // The settings window stands in front of it.
+  const QPoint middle = stood.center();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return screen().pixelAt(middle) !=
+               beneath.documentPixel(middle.x() - place.x(), beneath.offset() + middle.y() - place.y());
+      },
+      15000))
+      << "the settings window is not in front of the test's window";
+  // From now on its program repaints 0.6 s after an exposure, showing its
+  // black background meanwhile.
+  beneath.paintAfter(600);
+  screen().movePointer(screenRect().right() - 4, screenRect().bottom() - 4);
+  ASSERT_TRUE(openCapture());
+  // The frozen picture where the settings window stood: the document, as it
+  // is or dimmed by the capture, at every pixel.
+  const auto near = [](QRgb c, QRgb rgb, int permille) {
+    return std::abs(qRed(c) - qRed(rgb) * permille / 1000) <= 4 &&
+           std::abs(qGreen(c) - qGreen(rgb) * permille / 1000) <= 4 &&
+           std::abs(qBlue(c) - qBlue(rgb) * permille / 1000) <= 4;
+  };
+  const QRect inner = stood.adjusted(4, 4, -4, -4);
+  double shown = 0;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        shown = fractionShown(inner, [&](QPoint p, QRgb c) {
+          const QRgb d = beneath.documentPixel(p.x() - place.x(), beneath.offset() + p.y() - place.y());
+          return near(c, d, 1000) || near(c, d, 600);
+        });
+        return shown > 0.99;
+      },
+      10000))
+      << "where the settings window stood (" << inner.x() << "," << inner.y() << " " << inner.width() << "x"
+      << inner.height() << ") the frozen picture shows the document at " << shown << " of its pixels";
+  tapKey(0xff1b);
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "the capture stays after Esc";
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+// Without a window manager only: the test's document window stands at a
+// fixed place outside any manager, and under openbox it stays in front of the
+// managed settings window, so nothing of ours would uncover it there.
+INSTANTIATE_TEST_SUITE_P(WindowManagers, FrozenPictureUncovered, ::testing::Values(WindowManager::None),
+                         windowManagerName);
+
+}  // namespace
+
+}  // namespace frozen_picture_uncovered_test
