@@ -192,7 +192,9 @@ TEST_P(SettingsWindowE2E, AFolderTypedWhileTheProgramIsBusyArrivesWhole) {
       if (w.id != dialog->id && w.geometry != *window) return true;
     return false;
   };
-  EXPECT_FALSE(waitFor(anotherWindow, 2000)) << "a list shows under the name";
+  // A list would show within a few hundred milliseconds of the letter, on a
+  // busy machine too: the grace period is not stretched with the machine.
+  EXPECT_FALSE(happensWithin(anotherWindow, 2000)) << "a list shows under the name";
   // The rest comes while the program cannot run, as on a machine too busy
   // for it: the path up to "/rec", an "x", BackSpace, then "ords".
   const std::string path = folder.toStdString();
