@@ -120,7 +120,9 @@ TEST_P(SettingsWindowE2E, ACaptureLeavesTheOpenSettingsWindowOutOfItsPicture) {
     ASSERT_NO_FATAL_FAILURE(pauseWindowManager());
     ASSERT_TRUE(tapHotKey('a', {0xffeb, 0xffe1}, [&] { return !screen().isViewable(window->id); }))
         << "the capture did not hide the settings window";
-    waitFor([&] { return !captureWindows().empty(); }, 400);
+    // The manager's moment is a fixed length, not a deadline: stretched on a
+    // busy machine it would outlast the program's own wait for the frame.
+    happensWithin([&] { return !captureWindows().empty(); }, 400);
     resumeWindowManager();
     ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000));
   } else {
