@@ -120,6 +120,62 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_tray_history_test 17
 )
 
+# A test's timeout is a quiet machine's, as are the deadlines inside it: beside
+# other heavy work every test takes longer, and a timeout that ends it first
+# turns a slow run red. The tests scale their own deadlines as each starts
+# (tests/support/slowness.h); ctest's timeouts are scaled as the run starts, by
+# the same measure of the load: the last minute's load average beside the
+# cores ctest may run on (nproc, which heeds the affinity), 1 to 8 times, or
+# VEX_TEST_SLOWNESS when set. A test without a timeout of its own counts from
+# the Makefile's 600 s. The script is written here and read by ctest after
+# every test is declared (a test folder's included files come before its
+# tests; a subfolder's come after them).
+set(VEX_DEFAULT_TEST_TIMEOUT 600)
+set(_VEX_TEST_DEADLINES_SCRIPT [=[
+# Written by vex_schedule_tests: scales the timeouts of the tests by how busy
+# the machine is as ctest starts.
+set(_factor 100)  # hundredths
+set(_chosen "$ENV{VEX_TEST_SLOWNESS}")
+if(_chosen MATCHES "^([0-9]+)([.]([0-9]+))?$")
+  set(_fraction "${CMAKE_MATCH_3}00")
+  string(SUBSTRING "${_fraction}" 0 2 _fraction)
+  math(EXPR _factor "${CMAKE_MATCH_1} * 100 + ${_fraction}")
+  if(_factor GREATER 10000)
+    set(_factor 10000)
+  endif()
+  set(_why "VEX_TEST_SLOWNESS")
+else()
+  set(_load 0)
+  if(EXISTS /proc/loadavg)
+    file(READ /proc/loadavg _average)
+    if(_average MATCHES "^([0-9]+)[.]([0-9][0-9])")
+      math(EXPR _load "${CMAKE_MATCH_1} * 100 + ${CMAKE_MATCH_2}")
+    endif()
+  endif()
+  execute_process(COMMAND nproc OUTPUT_VARIABLE _cores OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT _cores MATCHES "^[1-9][0-9]*$")
+    cmake_host_system_information(RESULT _cores QUERY NUMBER_OF_LOGICAL_CORES)
+  endif()
+  math(EXPR _factor "${_load} / ${_cores}")
+  if(_factor GREATER 800)
+    set(_factor 800)
+  endif()
+  set(_why "load ${_average}")
+endif()
+if(_factor LESS 100)
+  set(_factor 100)
+endif()
+if(_factor GREATER 100)
+  message(STATUS "Test timeouts x${_factor}/100 (${_why})")
+  set(_pairs @_vex_timeouts@)
+  while(_pairs)
+    list(POP_FRONT _pairs _test _seconds)
+    math(EXPR _seconds "(${_seconds} * ${_factor} + 99) / 100")
+    set_tests_properties(${_test} PROPERTIES TIMEOUT ${_seconds})
+  endwhile()
+endif()
+]=])
+
 # Gives every test of this directory its processors and its place in the
 # schedule; call it once all tests are defined.
 function(vex_schedule_tests)
@@ -148,6 +204,20 @@ function(vex_schedule_tests)
       message(WARNING "The test schedule names ${test}, which no longer exists")
     endif()
   endwhile()
+  # Timeouts that grow with the load as the run starts.
+  set(_vex_timeouts)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT seconds)
+    if(NOT seconds)
+      set(seconds ${VEX_DEFAULT_TEST_TIMEOUT})
+    endif()
+    list(APPEND _vex_timeouts ${test} ${seconds})
+  endforeach()
+  set(script "${CMAKE_BINARY_DIR}/test-deadlines/scale-timeouts.cmake")
+  file(CONFIGURE OUTPUT "${script}" CONTENT "${_VEX_TEST_DEADLINES_SCRIPT}" @ONLY)
+  set(VEX_TEST_DEADLINES_SCRIPT "${script}")
+  add_subdirectory(${CMAKE_SOURCE_DIR}/cmake/test_deadlines ${CMAKE_BINARY_DIR}/test-deadlines)
+
   # The tests that run alone come before every other: every other test waits
   # for them (DEPENDS only orders; it runs whether they pass or not). A cost
   # alone would not do: ctest starts the tests that others need (a fixture's

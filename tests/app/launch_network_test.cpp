@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include "support/slowness.h"
+
 namespace launch_network_test {
 
 namespace {
@@ -73,7 +75,7 @@ class LaunchNetworkTest : public ::testing::Test {
           return resident_.state() == QProcess::Running &&
                  bus->isServiceRegistered(QStringLiteral("com.vexmora.Vexmora")).value();
         },
-        60000))
+        vex::test::scaledDeadline(60000)))
         << "the resident never took its bus name";
   }
 
@@ -89,7 +91,9 @@ class LaunchNetworkTest : public ::testing::Test {
 };
 
 // The launch check runs 3 s after launch; 8 s after the resident answers is
-// well past it, and an answer before then ends the wait at once.
+// well past it, and an answer before then ends the wait at once. A grace
+// period, not a deadline: the timer fires on time on a busy machine too, so
+// it is not scaled with the machine's slowness.
 constexpr int kPastTheLaunchCheckMs = 8000;
 
 TEST_F(LaunchNetworkTest, ADefaultBuildNeitherConnectsNorLooksUpANameAtLaunch) {
@@ -107,7 +111,7 @@ TEST_F(LaunchNetworkTest, AnUpdateServiceGivenByATestIsAskedAtLaunch) {
                  QStringLiteral("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"));
   ASSERT_NO_FATAL_FAILURE(startResident(service));
   EXPECT_TRUE(waitFor([&] { return recorded().contains("localhost") || recorded().contains("connect AF_INET"); },
-                      30000))
+                      vex::test::scaledDeadline(30000)))
       << recorded().toStdString();
 }
 

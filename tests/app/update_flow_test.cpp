@@ -6,6 +6,7 @@
 #include "platform/data/update_crypto.h"
 #include "platform/data/user_defaults.h"
 #include "support/https_test_server.h"
+#include "support/slowness.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ bool waitFor(const std::function<bool()>& condition, int ms = 90000) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
-    if (timer.elapsed() > ms) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(ms)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   return true;

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "support/slowness.h"
+
 namespace automation_ocr_request_test {
 
 using namespace vex::automation;
@@ -27,7 +29,7 @@ QCoreApplication& application() {
 }
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
-  QDeadlineTimer deadline(milliseconds);
+  QDeadlineTimer deadline(vex::test::scaledDeadline(milliseconds));
   while (!condition()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -21,6 +21,7 @@
 #include "desktop_tools/desktop_tools_manager.h"
 #include "desktop_tools/scale_ruler_view.h"
 #include "desktop_tools/whiteboard_view.h"
+#include "support/slowness.h"
 
 namespace vex::desktop_tools {
 
@@ -39,7 +40,7 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 20000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(5);
   }

@@ -11,6 +11,7 @@
 #include "e2e/x11_test_client.h"
 #include "platform/desktop/accessibility_atspi.h"
 #include "platform/desktop/accessibility_elements.h"
+#include "support/slowness.h"
 
 namespace vex::test {
 
@@ -28,7 +29,7 @@ class AccessibleApp {
     if (!resourceName.isEmpty()) env.insert(QStringLiteral("RESOURCE_NAME"), resourceName);
     process_.setProcessEnvironment(env);
     process_.start(QStringLiteral(ACCESSIBLE_WINDOW), arguments);
-    return process_.waitForStarted(5000);
+    return process_.waitForStarted(vex::test::scaledDeadline(5000));
   }
 
   void stop() {

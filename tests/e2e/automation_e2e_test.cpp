@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "e2e/automation_e2e_fixture.h"
+#include "support/slowness.h"
 
 namespace vex::test {
 namespace automation_e2e_test {
@@ -135,7 +136,7 @@ TEST_P(AutomationEndToEnd, CaptureSavePinsListRefusalsAndQuit) {
 bool renderText(const QString& path, const QString& text) {
   QProcess render;
   render.start(QStringLiteral(TEXT_IMAGE_BINARY), {path, text});
-  return render.waitForFinished(60000) && render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0;
+  return render.waitForFinished(vex::test::scaledDeadline(60000)) && render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0;
 }
 
 TEST_P(AutomationEndToEnd, LinkThroughXdgOpenAndTextRecognitionToFiles) {
@@ -146,7 +147,7 @@ TEST_P(AutomationEndToEnd, LinkThroughXdgOpenAndTextRecognitionToFiles) {
   QProcess registration;
   registration.setProcessEnvironment(environment());
   registration.start(QStringLiteral(VEXMORA_SOURCE_DIR "/scripts/register-url-scheme"), {QStringLiteral(VEXMORA_BINARY)});
-  ASSERT_TRUE(registration.waitForFinished(60000));
+  ASSERT_TRUE(registration.waitForFinished(vex::test::scaledDeadline(60000)));
   ASSERT_EQ(registration.exitCode(), 0) << registration.readAll().toStdString();
   QProcessEnvironment linkEnvironment = environment();
   for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
@@ -156,7 +157,7 @@ TEST_P(AutomationEndToEnd, LinkThroughXdgOpenAndTextRecognitionToFiles) {
   QProcess link;
   link.setProcessEnvironment(linkEnvironment);
   link.start(QStringLiteral("xdg-open"), {QStringLiteral("vexmora://capabilities?to=") + capabilities});
-  ASSERT_TRUE(link.waitForStarted(10000));
+  ASSERT_TRUE(link.waitForStarted(vex::test::scaledDeadline(10000)));
   ASSERT_NO_FATAL_FAILURE(answerConsent(true));
   ASSERT_TRUE(waitFor([&] { return QFileInfo(capabilities).size() > 0; }, 30000));
   const QByteArray written = readAll(capabilities);
@@ -164,7 +165,7 @@ TEST_P(AutomationEndToEnd, LinkThroughXdgOpenAndTextRecognitionToFiles) {
   EXPECT_TRUE(written.contains("\"actionSchema\":6,\"platform\":\"Linux\",\"capabilities\":{\"capture\":true,"));
   EXPECT_TRUE(written.endsWith("\"accessibilityPermission\":true}}\n"));
   // xdg-open runs the linked vexmora to its end: the request ended by itself.
-  EXPECT_TRUE(link.waitForFinished(30000)) << "the vexmora of the link did not end";
+  EXPECT_TRUE(link.waitForFinished(vex::test::scaledDeadline(30000))) << "the vexmora of the link did not end";
   EXPECT_EQ(link.exitStatus(), QProcess::NormalExit);
 
   // Text recognition of an image file, to a text file and to a JSON document.

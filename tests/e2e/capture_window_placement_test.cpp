@@ -12,6 +12,7 @@
 // of different sizes.
 
 #include "e2e/capture_placement_fixture.h"
+#include "support/slowness.h"
 
 #include <QProcess>
 
@@ -73,7 +74,7 @@ class CapturePlacementCases : public CapturePlacementTest {
                   {QStringLiteral("-geometry"),
                    QStringLiteral("%1x%2+%3+%4").arg(where.width()).arg(where.height()).arg(where.x()).arg(where.y()),
                    QStringLiteral("-bg"), QString::fromLatin1(colour), QStringLiteral("whiteboard source")});
-    ASSERT_TRUE(source->waitForStarted(5000));
+    ASSERT_TRUE(source->waitForStarted(vex::test::scaledDeadline(5000)));
     const QRgb shown = QColor(QString::fromLatin1(colour)).rgb();
     ASSERT_TRUE(waitFor([&] { return screen().pixelAt(where.center()) == shown; }, 15000)) << "xmessage did not show";
     ASSERT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), source->processId()));

@@ -300,7 +300,7 @@ TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopi
   source.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("240x160+300+250"),
                                             QStringLiteral("-bg"), QStringLiteral("#3366aa"),
                                             QStringLiteral("whiteboard source")});
-  ASSERT_TRUE(source.waitForStarted(5000));
+  ASSERT_TRUE(source.waitForStarted(vex::test::scaledDeadline(5000)));
   ASSERT_TRUE(waitFor([&] { return near(screen().pixelAt(inSource), sourceBlue, 3); }, 15000)) << "xmessage did not show: " << std::hex << screen().pixelAt(inSource) << " "
                            << source.readAllStandardError().toStdString()
                            << run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})

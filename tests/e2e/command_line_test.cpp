@@ -41,7 +41,7 @@ class CommandLine : public VexmoraE2eTest {
     process->setProcessEnvironment(environment());
     process->setWorkingDirectory(homePath());
     process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(VEXMORA_BINARY)});
-    if (!process->waitForFinished(20000)) {
+    if (!process->waitForFinished(vex::test::scaledDeadline(20000))) {
       process->kill();
       process->waitForFinished(5000);
       return {-1, {}, {}};

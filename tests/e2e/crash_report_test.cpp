@@ -3,6 +3,7 @@
 // installed and the system writes core files beside the program), or why
 // there is none; nothing for a program that ended by itself.
 #include "e2e/crash_report.h"
+#include "support/slowness.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,9 @@ TEST(CrashReport, NamesTheSignalAndGivesTheBacktraceOfItsOwnCore) {
       });
     }
     process.start(shell, {QStringLiteral("-c"), QString::fromLatin1(c.script)});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(vex::test::scaledDeadline(10000)));
     const qint64 pid = process.processId();
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(vex::test::scaledDeadline(60000)));
     const std::string report = crashReport(process, pid, shell, folder.path());
     if (!c.named) {
       EXPECT_EQ(report, "");

@@ -337,7 +337,7 @@ TEST_P(HistoryDockEndToEnd, TextCopiedInAnotherClientIsRecordedAndFoundBySearch)
   QProcess owner;
   owner.setProcessEnvironment(environment());
   owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-  ASSERT_TRUE(owner.waitForStarted(5000));
+  ASSERT_TRUE(owner.waitForStarted(vex::test::scaledDeadline(5000)));
   owner.write(text.toUtf8());
   owner.closeWriteChannel();
   ASSERT_TRUE(waitFor([&] { return entryImages().size() == 1; }, 20000)) << "the copied text was not recorded";

@@ -131,8 +131,9 @@ class LaunchTermination : public VexmoraE2eTest {
         // Polled without pause: the moment is the start of main().
         QElapsedTimer timer;
         timer.start();
+        const int deadline = vex::test::scaledDeadline(30000);
         while (!catchesSigterm(pid))
-          if (timer.elapsed() > 30000 || !residentRunning()) return false;
+          if (timer.elapsed() > deadline || !residentRunning()) return false;
         return true;
       }
       case Moment::LockHeld:

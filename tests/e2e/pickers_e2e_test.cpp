@@ -37,7 +37,8 @@ bool waitForSteady(const std::function<bool()>& done, int steadyMs, int millisec
   QElapsedTimer timer, steady;
   timer.start();
   bool holding = false;
-  while (timer.elapsed() <= milliseconds) {
+  const int deadline = vex::test::scaledDeadline(milliseconds);
+  while (timer.elapsed() <= deadline) {
     if (!done()) {
       holding = false;
     } else if (!holding) {

@@ -6,6 +6,7 @@
 // again.
 
 #include "e2e/pin_e2e_fixture.h"
+#include "support/slowness.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +122,7 @@ class PinFilesHelper : public PinE2eTest {
     helper.setProcessEnvironment(environment());
     helper.setWorkingDirectory(homePath());
     helper.start(QStringLiteral(VEXMORA_PIN_FILES), arguments);
-    if (!helper.waitForFinished(40000)) return {-1, QStringLiteral("did not finish")};
+    if (!helper.waitForFinished(vex::test::scaledDeadline(40000))) return {-1, QStringLiteral("did not finish")};
     return {helper.exitCode(), QString::fromLocal8Bit(helper.readAllStandardError())};
   }
 
@@ -217,7 +218,7 @@ TEST_P(PinFilesHelper, HostilePathsAreRefusedByTheHelperAndAgainByTheResident) {
                "com.vexmora.Vexmora.pin-selected-files",
                QStringLiteral("{'paths': <['%1', '/proc/self/mem', '/dev/zero']>, 'responseName': <'r'>}")
                    .arg(homePath() + QStringLiteral("/picture.png"))});
-  ASSERT_TRUE(gdbus.waitForFinished(10000));
+  ASSERT_TRUE(gdbus.waitForFinished(vex::test::scaledDeadline(10000)));
   EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
 
   // Handed over by the helper after it, the picture alone is pinned and recorded.

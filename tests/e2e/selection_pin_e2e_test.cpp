@@ -49,7 +49,7 @@ TEST_P(SelectionPinEndToEnd, ThePinHotKeyPinsTheSelectedTextOfTheApplicationInFr
   owner_.setProcessEnvironment(environment());
   owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                          QStringLiteral("-i")});
-  ASSERT_TRUE(owner_.waitForStarted(5000));
+  ASSERT_TRUE(owner_.waitForStarted(vex::test::scaledDeadline(5000)));
   owner_.write("#00aa00");
   owner_.closeWriteChannel();
 

@@ -120,7 +120,9 @@ TEST_P(SettingsWindowE2E, ACaptureLeavesTheOpenSettingsWindowOutOfItsPicture) {
     ASSERT_NO_FATAL_FAILURE(pauseWindowManager());
     ASSERT_TRUE(tapHotKey('a', {0xffeb, 0xffe1}, [&] { return !screen().isViewable(window->id); }))
         << "the capture did not hide the settings window";
-    waitFor([&] { return !captureWindows().empty(); }, 400);
+    // The manager's moment is a fixed length, not a deadline: stretched on a
+    // busy machine it would outlast the program's own wait for the frame.
+    happensWithin([&] { return !captureWindows().empty(); }, 400);
     resumeWindowManager();
     ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000));
   } else {
@@ -192,7 +194,9 @@ TEST_P(SettingsWindowE2E, AFolderTypedWhileTheProgramIsBusyArrivesWhole) {
       if (w.id != dialog->id && w.geometry != *window) return true;
     return false;
   };
-  EXPECT_FALSE(waitFor(anotherWindow, 2000)) << "a list shows under the name";
+  // A list would show within a few hundred milliseconds of the letter, on a
+  // busy machine too: the grace period is not stretched with the machine.
+  EXPECT_FALSE(happensWithin(anotherWindow, 2000)) << "a list shows under the name";
   // The rest comes while the program cannot run, as on a machine too busy
   // for it: the path up to "/rec", an "x", BackSpace, then "ords".
   const std::string path = folder.toStdString();

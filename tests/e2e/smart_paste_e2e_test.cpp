@@ -80,7 +80,7 @@ class SmartPasteEndToEnd : public VexmoraE2eTest {
     owner.setProcessEnvironment(environment());
     owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                           QStringLiteral("-t"), type, QStringLiteral("-i"), file});
-    ASSERT_TRUE(owner.waitForStarted(5000));
+    ASSERT_TRUE(owner.waitForStarted(vex::test::scaledDeadline(5000)));
   }
 
   // Whether Ctrl+V is grabbed by someone else (the resident). The CapsLock
@@ -144,7 +144,7 @@ TEST_P(SmartPasteEndToEnd, CtrlVInTheFileManagerSavesTheClipboardImageIntoItsLoc
   owner_.setProcessEnvironment(environment());
   owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                          QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png});
-  ASSERT_TRUE(owner_.waitForStarted(5000));
+  ASSERT_TRUE(owner_.waitForStarted(vex::test::scaledDeadline(5000)));
 
   const QString folder = QDir(homePath()).filePath(QStringLiteral("Pictures"));
   ASSERT_TRUE(QDir().mkpath(folder));
@@ -180,7 +180,7 @@ TEST_P(SmartPasteEndToEnd, TypingInTheLocationBarOrAFolderThatCannotTakeTheFileK
   owner_.setProcessEnvironment(environment());
   owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                          QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png});
-  ASSERT_TRUE(owner_.waitForStarted(5000));
+  ASSERT_TRUE(owner_.waitForStarted(vex::test::scaledDeadline(5000)));
 
   // A folder that cannot take the file. (Root may write anywhere, so there a
   // folder of the kernel's stands in.)

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "support/slowness.h"
+
 namespace vex::test {
 
 // Draws `text` with its baseline's start at `at` into `file` (a new white
@@ -32,7 +34,7 @@ inline std::optional<QRect> drawTextLine(const QString& file, QSize size, QPoint
                            text};
   if (!family.isEmpty()) arguments << family;
   tool.start(QStringLiteral(TEXT_PICTURE_TOOL), arguments);
-  if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+  if (!tool.waitForFinished(vex::test::scaledDeadline(30000)) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
     return std::nullopt;
   const QStringList ink = QString::fromLatin1(tool.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
   if (ink.size() != 4) return std::nullopt;
@@ -67,10 +69,10 @@ inline std::optional<std::vector<std::optional<QRect>>> drawTextLines(const std:
   }
   QProcess tool;
   tool.start(QStringLiteral(TEXT_PICTURE_TOOL), {QStringLiteral("--lines")});
-  if (!tool.waitForStarted(30000)) return std::nullopt;
+  if (!tool.waitForStarted(vex::test::scaledDeadline(30000))) return std::nullopt;
   tool.write(input);
   tool.closeWriteChannel();
-  if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+  if (!tool.waitForFinished(vex::test::scaledDeadline(120000)) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
     return std::nullopt;
   const QList<QByteArray> answers = tool.readAllStandardOutput().split('\n');
   if (answers.size() < qsizetype(lines.size())) return std::nullopt;

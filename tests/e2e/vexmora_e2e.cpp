@@ -33,6 +33,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/data/user_defaults.h"
+#include "support/slowness.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_geometry.h"
 
@@ -94,9 +95,10 @@ void CoverWatch::forgetEarlierMaps() {
 bool CoverWatch::waitForEvent(int milliseconds, const std::function<bool(const void* event)>& matches) {
   // Waits on the connection itself, so the answer comes as soon as the server
   // reports the event (a test stops the resident at that moment).
+  const int deadline = scaledDeadline(milliseconds);
   QElapsedTimer waited;
   waited.start();
-  while (waited.elapsed() <= milliseconds) {
+  while (waited.elapsed() <= deadline) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
       std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
       if (matches(event)) return true;
@@ -268,7 +270,7 @@ class CommandLineProcess final : public QProcess {
       ADD_FAILURE() << "the second vexmora " << arguments().join(QLatin1Char(' ')).toStdString()
                     << " did not end by itself";
       terminate();
-      if (!waitForFinished(10000)) kill();
+      if (!waitForFinished(scaledDeadline(10000))) kill();
       waitForFinished(2000);
     } else if (exitStatus() == QProcess::CrashExit && !property(kStoppedByTheTest).toBool()) {
       ADD_FAILURE() << "the second vexmora " << arguments().join(QLatin1Char(' ')).toStdString() << " crashed";
@@ -276,6 +278,7 @@ class CommandLineProcess final : public QProcess {
   }
 };
 
+// Sized for a quiet machine: the resident writes its state before it ends.
 constexpr int kResidentExitMilliseconds = 30000;
 
 // With VEX_E2E_TRACE_STEPS=1 in the environment the harness reports on stderr
@@ -305,6 +308,9 @@ VexmoraE2eTest::VexmoraE2eTest(QString program) : program_(std::move(program)) {
 void VexmoraE2eTest::SetUp() {
   QElapsedTimer timer;
   timer.start();
+  // How slow the machine is as this test starts: every deadline of the
+  // test waits that much longer (logged, and kept in the test's XML record).
+  RecordProperty("slowness", std::to_string(measureSlowness()));
   application();
   ASSERT_TRUE(home_.isValid());
   ASSERT_TRUE(screen_.connected());
@@ -346,7 +352,7 @@ void VexmoraE2eTest::SetUp() {
 void VexmoraE2eTest::stopProcess(QProcess& process) {
   if (process.state() == QProcess::NotRunning) return;
   process.terminate();
-  if (!process.waitForFinished(5000)) {
+  if (!process.waitForFinished(scaledDeadline(5000))) {
     process.kill();
     process.waitForFinished(2000);
   }
@@ -426,7 +432,7 @@ void VexmoraE2eTest::turnAccessibilityBusOff() {
                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
                                                     QStringLiteral("Set"));
   off << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(false));
-  const QDBusMessage answer = QDBusConnection::sessionBus().call(off, QDBus::Block, 10000);
+  const QDBusMessage answer = QDBusConnection::sessionBus().call(off, QDBus::Block, scaledDeadline(10000));
   ASSERT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
 }
 
@@ -504,9 +510,10 @@ bool windowManagerAnswers(int milliseconds) {
                  reinterpret_cast<const char*>(&message));
   xcb_flush(c);
   bool answered = false;
+  const int deadline = scaledDeadline(milliseconds);
   QElapsedTimer waited;
   waited.start();
-  while (!answered && waited.elapsed() <= milliseconds) {
+  while (!answered && waited.elapsed() <= deadline) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
       answered = answered || ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
                               reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == extents);
@@ -530,7 +537,7 @@ void VexmoraE2eTest::startWindowManager() {
   QElapsedTimer timer;
   timer.start();
   windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-  ASSERT_TRUE(windowManager_.waitForStarted(5000));
+  ASSERT_TRUE(windowManager_.waitForStarted(scaledDeadline(5000)));
   ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("WM_S0") != 0; }, 20000)) << "openbox did not start";
   traceStep("window manager", timer);
 }
@@ -562,7 +569,7 @@ void VexmoraE2eTest::startTray() {
                QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
                QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--transparent"),
                QStringLiteral("false")});
-  ASSERT_TRUE(tray_.waitForStarted(5000));
+  ASSERT_TRUE(tray_.waitForStarted(scaledDeadline(5000)));
   ASSERT_TRUE(waitFor([&] { return screen_.selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, 30000))
       << "trayer did not take the tray selection: " << tray_.readAll().toStdString();
   // Its window on the screen at the top-right corner (framed by the window
@@ -608,7 +615,7 @@ void VexmoraE2eTest::launchResident(const QString& program) {
   resident_.setWorkingDirectory(home_.path());
   keepCoreFiles(resident_);
   resident_.start(program.isEmpty() ? program_ : program, {});
-  ASSERT_TRUE(resident_.waitForStarted(5000));
+  ASSERT_TRUE(resident_.waitForStarted(scaledDeadline(5000)));
   resident_.setProperty(kResidentPid, resident_.processId());
   residentStarted_ = true;
   residentExitChecked_ = false;
@@ -636,8 +643,9 @@ void VexmoraE2eTest::stopResident() {
     QElapsedTimer timer;
     timer.start();
     resident_.terminate();
-    if (!resident_.waitForFinished(kResidentExitMilliseconds)) {
-      ADD_FAILURE() << "vexmora did not end within " << kResidentExitMilliseconds << " ms of SIGTERM";
+    const int exitDeadline = scaledDeadline(kResidentExitMilliseconds);
+    if (!resident_.waitForFinished(exitDeadline)) {
+      ADD_FAILURE() << "vexmora did not end within " << exitDeadline << " ms of SIGTERM";
       // Where it hangs, for the one who reads the failure (when gdb is there).
       QProcess debugger;
       debugger.setProcessChannelMode(QProcess::MergedChannels);
@@ -647,7 +655,7 @@ void VexmoraE2eTest::stopResident() {
       if (debugger.waitForFinished(120000))
         std::fprintf(stderr, "vexmora's threads after SIGTERM:\n%s\n", debugger.readAll().constData());
       resident_.kill();
-      resident_.waitForFinished(5000);
+      resident_.waitForFinished(scaledDeadline(5000));
       residentExitChecked_ = true;
     } else {
       traceStep("resident stop", timer);
@@ -661,7 +669,7 @@ void VexmoraE2eTest::killResident() {
   log_ += resident_.readAll();
   if (resident_.state() != QProcess::NotRunning) {
     resident_.kill();
-    EXPECT_TRUE(resident_.waitForFinished(10000)) << "vexmora still runs after SIGKILL";
+    EXPECT_TRUE(resident_.waitForFinished(scaledDeadline(10000))) << "vexmora still runs after SIGKILL";
   }
   residentExitChecked_ = true;
   log_ += resident_.readAll();
@@ -682,14 +690,14 @@ std::unique_ptr<QProcess> VexmoraE2eTest::startCommandLine(const QStringList& ar
   process->setProcessChannelMode(QProcess::MergedChannels);
   if (prepare) prepare(*process);
   process->start(program_, arguments);
-  EXPECT_TRUE(process->waitForStarted(10000));
+  EXPECT_TRUE(process->waitForStarted(scaledDeadline(10000)));
   return process;
 }
 
 void VexmoraE2eTest::stopCommandLine(QProcess& process) {
   process.setProperty(kStoppedByTheTest, true);
   process.kill();
-  process.waitForFinished(10000);
+  process.waitForFinished(scaledDeadline(10000));
 }
 
 int VexmoraE2eTest::commandLineExitCode(QProcess& process, int milliseconds) {
@@ -998,7 +1006,7 @@ QByteArray VexmoraE2eTest::readClipboard(const QString& type) {
   xclip.setProcessEnvironment(env_);
   xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                                         type, QStringLiteral("-o")});
-  if (!xclip.waitForFinished(10000)) {
+  if (!xclip.waitForFinished(scaledDeadline(10000))) {
     xclip.kill();
     xclip.waitForFinished(2000);
     return {};
@@ -1026,7 +1034,7 @@ void VexmoraE2eTest::putOnTheClipboard(const QByteArray& data, const QString& ty
   if (!type.isEmpty()) arguments << QStringLiteral("-t") << type;
   textOwner_.setProcessEnvironment(env_);
   textOwner_.start(QStringLiteral("xclip"), arguments << QStringLiteral("-i"));
-  ASSERT_TRUE(textOwner_.waitForStarted(5000));
+  ASSERT_TRUE(textOwner_.waitForStarted(scaledDeadline(5000)));
   textOwner_.write(data);
   textOwner_.closeWriteChannel();
   ASSERT_TRUE(waitFor([&] { return readClipboard(type.isEmpty() ? QStringLiteral("UTF8_STRING") : type) == data; }, 10000))
@@ -1197,14 +1205,14 @@ void VexmoraE2eTest::enableAccessibility() {
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
   update << QVariant::fromValue(activation);
-  const QDBusMessage updated = QDBusConnection::sessionBus().call(update, QDBus::Block, 10000);
+  const QDBusMessage updated = QDBusConnection::sessionBus().call(update, QDBus::Block, scaledDeadline(10000));
   ASSERT_NE(updated.type(), QDBusMessage::ErrorMessage) << updated.errorMessage().toStdString();
   // The first call starts the bus launcher.
   QDBusMessage enable = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("Set"));
   enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
-  const QDBusMessage enabled = QDBusConnection::sessionBus().call(enable, QDBus::Block, 30000);
+  const QDBusMessage enabled = QDBusConnection::sessionBus().call(enable, QDBus::Block, scaledDeadline(30000));
   ASSERT_NE(enabled.type(), QDBusMessage::ErrorMessage)
       << "no accessibility bus: " << enabled.errorMessage().toStdString();
   QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"));
@@ -1228,7 +1236,7 @@ QString VexmoraE2eTest::run(const QString& program, const QStringList& arguments
   QProcess process;
   process.setProcessEnvironment(env_);
   process.start(program, arguments);
-  if (!process.waitForFinished(5000)) {
+  if (!process.waitForFinished(scaledDeadline(5000))) {
     process.kill();
     process.waitForFinished(2000);
     return {};

@@ -17,6 +17,12 @@
 //
 //   INSTANTIATE_TEST_SUITE_P(WindowManagers, MyTest, kAllWindowManagers, windowManagerName);
 //
+// Every deadline below is a quiet machine's: each test measures how slow the
+// machine is as it starts (support/slowness.h, logged as "test slowness") and
+// every wait for the program's work waits that many times longer, so that a
+// busy machine makes a run slower, not red. A grace period that proves an
+// absence is no deadline: `happensWithin` watches for a fixed time.
+//
 // Helpers (all waits poll a condition with a generous deadline, never sleep):
 // - the screen: `screen()` is an X client of the test's own; `setPatternBackground()`
 //   puts a known picture (`patternColor(x, y)`) on the root window,
@@ -74,6 +80,7 @@
 
 #include "e2e/x11_test_client.h"
 #include "support/busy_loops.h"
+#include "support/slowness.h"
 #include "support/x11_key_driver.h"
 
 namespace vex::test {

@@ -106,7 +106,7 @@ class WhatYouSee : public VexmoraE2eTest {
                  {QStringLiteral("-geometry"),
                   QStringLiteral("%1x%2+%3+%4").arg(where.width()).arg(where.height()).arg(where.x()).arg(where.y()),
                   QStringLiteral("-bg"), QLatin1String(colour), QStringLiteral("no process named")});
-    if (!client.waitForStarted(5000)) return false;
+    if (!client.waitForStarted(vex::test::scaledDeadline(5000))) return false;
     if (!waitFor([&] { return near(screen().pixelAt(where.center()), shown, 3); }, 15000)) return false;
     // The client names no process: xprop finds no _NET_WM_PID on it.
     const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),

@@ -179,7 +179,7 @@ class WindowOrderE2eTest : public PinE2eTest {
     process.setWorkingDirectory(homePath());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(VEXMORA_BINARY), arguments);
-    if (!process.waitForStarted(10000)) return -1;
+    if (!process.waitForStarted(vex::test::scaledDeadline(10000))) return -1;
     if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }

@@ -44,7 +44,7 @@ class WindowPick : public VexmoraE2eTest {
     client_.start(QStringLiteral("xmessage"),
                   {QStringLiteral("-geometry"), QStringLiteral("360x240+440+260"), QStringLiteral("-bg"),
                    QStringLiteral("#3366aa"), QStringLiteral("window to pick")});
-    ASSERT_TRUE(client_.waitForStarted(5000));
+    ASSERT_TRUE(client_.waitForStarted(vex::test::scaledDeadline(5000)));
     const bool shown = waitFor(
         [&] {
           inside_.clear();

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <memory>
 
+#include "support/slowness.h"
+
 namespace vex::test {
 
 namespace {
@@ -32,7 +34,9 @@ void traceWait(const QElapsedTimer& timer, bool met, const std::source_location&
 
 }  // namespace
 
-bool waitFor(const std::function<bool()>& done, int milliseconds, std::source_location where) {
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds, const std::source_location& where) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
@@ -49,6 +53,16 @@ bool waitFor(const std::function<bool()>& done, int milliseconds, std::source_lo
   }
   traceWait(timer, true, where);
   return true;
+}
+
+}  // namespace
+
+bool waitFor(const std::function<bool()>& done, int milliseconds, std::source_location where) {
+  return waitUntil(done, scaledDeadline(milliseconds), where);
+}
+
+bool happensWithin(const std::function<bool()>& happened, int milliseconds, std::source_location where) {
+  return waitUntil(happened, milliseconds, where);
 }
 
 bool windowManagerRunning() {

@@ -20,11 +20,21 @@ struct xcb_connection_t;
 namespace vex::test {
 
 // Runs the event loop until done() or the deadline, never a fixed sleep;
-// answers done(). With VEX_E2E_TRACE_WAITS=1 in the environment every wait
-// that takes a second or more is reported on stderr with its place: a wait
-// that runs to its deadline on the success path wastes the whole deadline.
+// answers done(). The deadline is sized for a quiet machine and waits
+// `milliseconds` times the machine's slowness (support/slowness.h): the
+// work it waits for takes that much longer beside other heavy work. With
+// VEX_E2E_TRACE_WAITS=1 in the environment every wait that takes a second
+// or more is reported on stderr with its place: a wait that runs to its
+// deadline on the success path wastes the whole deadline.
 bool waitFor(const std::function<bool()>& done, int milliseconds,
              std::source_location where = std::source_location::current());
+// Watches for `happened` for `milliseconds` as they are, whatever the
+// machine's slowness, and answers whether it happened: the grace period of a
+// check that something does NOT happen (EXPECT_FALSE(happensWithin(...))),
+// which a passing run waits out whole. Sized with room for what a faulty
+// program would take on a busy machine, it gains nothing from the scale.
+bool happensWithin(const std::function<bool()>& happened, int milliseconds,
+                   std::source_location where = std::source_location::current());
 // Whether a window manager owns the screen (the WM_S0 selection).
 bool windowManagerRunning();
 

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include "support/slowness.h"
+
 namespace current_selection_reader_test {
 
 namespace {
@@ -27,7 +29,7 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 15000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(2);
   }

@@ -20,6 +20,8 @@
 
 #include <functional>
 
+#include "support/slowness.h"
+
 namespace pasteboard_readers_test {
 
 using namespace vex::history;
@@ -30,7 +32,7 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(5);
   }

@@ -13,6 +13,7 @@
 
 #include "ocr/text_recognition.h"
 #include "platform/text_recognition/tesseract_recognizer.h"
+#include "support/slowness.h"
 
 using namespace vex::ocr;
 
@@ -48,7 +49,7 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QThread::msleep(20);
   }
   return true;

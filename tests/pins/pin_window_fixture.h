@@ -17,6 +17,8 @@
 
 #include <functional>
 
+#include "support/slowness.h"
+
 namespace vex::pins::fixture {
 
 // Turns the event loop until `done` holds; false when the deadline passed first.
@@ -24,7 +26,7 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = 10000)
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThread::msleep(2);

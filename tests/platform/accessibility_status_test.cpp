@@ -1,6 +1,7 @@
 // Runs inside a private D-Bus session: a stand-in accessibility bus answers
 // the status query the way the AT-SPI bus launcher does.
 #include "platform/desktop/accessibility_status.h"
+#include "support/slowness.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds = 15000) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {
-    if (clock.elapsed() > milliseconds) return false;
+    if (clock.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/slowness.h"
+
 namespace screen_grab_x11_test {
 
 using namespace vex::platform;
@@ -298,7 +300,7 @@ bool waitFor(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > 5000) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(5000)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;

@@ -2,6 +2,7 @@
 // once must never meet on one connection: Qt keeps each connection's last
 // error unguarded, and two calls writing it together corrupt the heap.
 #include "platform/desktop/session_bus_calls.h"
+#include "support/slowness.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {
-    if (clock.elapsed() > milliseconds) return false;
+    if (clock.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::this_thread::yield();
   }

@@ -14,13 +14,15 @@
 #include <set>
 #include <string>
 
+#include "support/slowness.h"
+
 namespace {
 
 bool waitFor(const std::function<bool()>& done, int milliseconds = 15000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(10);
   }

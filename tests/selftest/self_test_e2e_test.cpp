@@ -103,7 +103,7 @@ class SelfTest : public VexmoraE2eTest {
     process.setProcessChannelMode(QProcess::SeparateChannels);
     keepCoreFiles(process);
     process.start(program, {});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(vex::test::scaledDeadline(10000)));
     process.setProperty(kStartedPid, process.processId());
   }
 
@@ -152,7 +152,7 @@ class SelfTest : public VexmoraE2eTest {
     trayHost_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                                 QStringLiteral("right"), QStringLiteral("--transparent"),
                                                 QStringLiteral("false")});
-    ASSERT_TRUE(trayHost_.waitForStarted(10000));
+    ASSERT_TRUE(trayHost_.waitForStarted(vex::test::scaledDeadline(10000)));
     ASSERT_TRUE(waitFor([&] { return screen().selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, 30000))
         << "trayer did not take the tray selection: " << trayHost_.readAll().toStdString();
   }

@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <QThread>
 
+#include "support/slowness.h"
+
 namespace vex::testing {
 namespace {
 
@@ -88,7 +90,7 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(2);
   }

@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+#include "support/slowness.h"
+
 namespace vex::capture {
 
 namespace gif_export_session_test {
@@ -33,7 +35,7 @@ QApplication& app() {
 // Runs the application's loop until the condition holds (generous deadline:
 // the machine may be loaded).
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000) {
-  QDeadlineTimer deadline(milliseconds);
+  QDeadlineTimer deadline(vex::test::scaledDeadline(milliseconds));
   while (!condition()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -7,6 +7,7 @@
 #include "capture/recognition/hover_recognition_collaborator.h"
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
+#include "support/slowness.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -202,7 +203,7 @@ TEST_F(AnnotationBridgeKeysTest, TheCopiedCornerReadoutHidesAfterItsHold) {
   pressKey(Qt::Key_C, QStringLiteral("c"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12px"));
   EXPECT_TRUE(annotationEditorForView(*view_).cornerReadoutTimerActive());
-  QTRY_VERIFY_WITH_TIMEOUT(!annotationEditorForView(*view_).cornerReadout.visible, 2000);
+  QTRY_VERIFY_WITH_TIMEOUT(!annotationEditorForView(*view_).cornerReadout.visible, vex::test::scaledDeadline(2000));
   EXPECT_FALSE(view_->state().edit.cornerReadout.visible);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/data/user_defaults.h"
 #include "support/qt_app_fixture.h"
 #include "translation/translation_settings.h"
+#include "support/slowness.h"
 
 namespace pin_text_recognition_test {
 
@@ -27,7 +28,7 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds = 150000
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(2);
   }

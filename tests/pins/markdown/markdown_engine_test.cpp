@@ -5,6 +5,7 @@
 #include "pins/markdown/markdown_pin_renderer.h"
 #include "history/content/pin_content.h"
 #include "pins/model/text_card_selection.h"
+#include "support/slowness.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ std::optional<Rendered> render(const QString& text, int mode) {
   if (!accepted) return std::nullopt;
   QElapsedTimer clock;
   clock.start();
-  while (out->calls == 0 && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const int deadline = vex::test::scaledDeadline(60000);
+  while (out->calls == 0 && clock.elapsed() < deadline) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   return *out;
 }
 

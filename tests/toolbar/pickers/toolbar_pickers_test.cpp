@@ -31,6 +31,7 @@
 #include "toolbar/toolbar_tip_window.h"
 #include "toolbar/toolbar_window.h"
 #include "toolbar/pickers/variant_picker_view.h"
+#include "support/slowness.h"
 
 namespace vex::toolbar {
 namespace {
@@ -39,7 +40,7 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(milliseconds)) return false;
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
