@@ -9,7 +9,7 @@
 # relative to the including file ("../capture/x.h", "./x.h").
 # Usage: check_include_floors.sh <src-dir>. Prints every include that runs up
 # and fails when there is one, when a folder or sub-folder has no floor yet,
-# or when an entry of the allow-list below no longer occurs.
+# or when an entry of the allow-list below no longer occurs in its file.
 set -euo pipefail
 src="${1:?usage: check_include_floors.sh <src-dir>}"
 
@@ -176,7 +176,12 @@ grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[
       bad = 1
     }
     END {
+      # An entry whose file is gone excuses nothing; one whose file stays
+      # but no longer includes upwards is stale.
       for (key in allow) if (!(key in seen)) {
+        file = key; sub(/:.*/, "", file)
+        if ((getline probe < file) < 0) continue
+        close(file)
         printf "%s: allowed to include upwards, but no longer does (take it off the allow-list)\n", key
         bad = 1
       }
