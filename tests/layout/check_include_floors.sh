@@ -104,22 +104,23 @@ cd "$src"
 
 # Every sub-folder of a folder with sub-folders needs a floor, and so do the
 # folder's own files when it has some.
-missing=0
-for dir in */ ; do
-  dir="${dir%/}"
-  subs="$(find "$dir" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)"
-  [ -n "$subs" ] || continue
-  if [ -n "$(find "$dir" -mindepth 1 -maxdepth 1 -type f \( -name "*.h" -o -name "*.cpp" \))" ]; then
-    subs+=$'\n.'
-  fi
-  while IFS= read -r sub; do
-    if ! grep -qE "^$dir/${sub//./[.]}=([0-9]+|any)\$" <<< "$(printf '%s\n' "${sub_floors[@]}")"; then
-      echo "src/$dir/$sub: this sub-folder has no floor yet (give it one in $(basename "$0"))"
-      missing=1
-    fi
-  done <<< "$subs"
-done
-[ "$missing" = 0 ] || exit 1
+missing="$(
+  { find . -mindepth 2 -maxdepth 2 -type d -printf 'dir %P\n'
+    find . -mindepth 2 -maxdepth 2 -type f \( -name '*.h' -o -name '*.cpp' \) -printf 'files %h\n'; } |
+    awk -v subfloors="${sub_floors[*]}" '
+      BEGIN { n = split(subfloors, pairs, " "); for (i = 1; i <= n; i++) { split(pairs[i], kv, "="); ranked[kv[1]] = 1 } }
+      $1 == "dir" { parent = $2; sub(/\/.*/, "", parent); has_subs[parent] = 1; need[$2] = 1 }
+      $1 == "files" { folder = $2; sub(/^\.\//, "", folder); own[folder] = 1 }
+      END {
+        for (folder in own) if (folder in has_subs) need[folder "/."] = 1
+        for (key in need) if (!(key in ranked)) print key
+      }' | sort)"
+if [ -n "$missing" ]; then
+  while IFS= read -r key; do
+    echo "src/$key: this sub-folder has no floor yet (give it one in $(basename "$0"))"
+  done <<< "$missing"
+  exit 1
+fi
 
 # One pass over every include line: file:line:text.
 grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' . |
