@@ -123,7 +123,8 @@ if [ -n "$missing" ]; then
 fi
 
 # One pass over every include line: file:line:text.
-grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' . |
+# (A tree without includes has nothing to report.)
+{ grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' . || true; } |
   awk -v floors="$floors" -v subfloors="${sub_floors[*]}" -v allowed="${allowed[*]}" '
     BEGIN {
       n = split(floors, pairs, " "); for (i = 1; i <= n; i++) { split(pairs[i], kv, "="); floor[kv[1]] = kv[2] }

@@ -239,7 +239,7 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (!w->isVisible() && w->internalWinId() && !isCaptureWindow(w) && !platform::isSystemTrayIconWindow(w))
       offScreen.push_back(w);
-  platform::waitUntilWindowsLeaveScreen(offScreen, kFramesLeaveScreenWithinMs);
+  platform::displayBackend().waitUntilWindowsLeaveScreen(offScreen, kFramesLeaveScreenWithinMs);
   if (!hidden.empty()) {
     // And dropped from a compositor's next frame.
     QThread::msleep(16);
