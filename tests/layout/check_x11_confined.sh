@@ -13,7 +13,7 @@ cd "$src"
 
 x_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](X11/|xcb/|Xlib|xkbcommon/xkbcommon-x11)'
 x_only_qt='X11BypassWindowManagerHint|QX11Application|QNativeInterface::QX11|QX11Info|x11Application'
-backend_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/x11/'
+backend_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](\.\./)*platform/x11/'
 
 # A whole word of a build file, comments left out: pkg-config modules
 # (xcb, xcb-xinput, x11, x11-xcb, xkbcommon-x11, xi, xext, xtst, xfixes, xrandr),

@@ -20,6 +20,8 @@ set(_vex_layout_planted
   "subfolder_upward|include_floors|capture/grab/grab_source.h:2: includes \"capture/overlay/overlay_view.h\" from the floor of capture/overlay, above capture/grab"
   "relative_subfolder_upward|include_floors|capture/grab/grab_source.cpp:1: includes \"capture/overlay/overlay_view.h\" from the floor of capture/overlay, above capture/grab"
   "unranked_subfolder|include_floors|src/capture/newpart: this sub-folder has no floor yet"
+  "angle_x11_header|x11_confined|src/capture/grab/grab_source.cpp:1: the X11 backend's header outside the platform layer"
+  "relative_x11_header|x11_confined|src/capture/grab/grab_source.cpp:1: the X11 backend's header outside the platform layer"
   "cmake_module_xcb|x11_confined|src/capture/grab/grab.cmake:1: an X library linked outside src/platform/x11/"
   "cmake_target_xcb|x11_confined|src/capture/grab/grab.cmake:1: an X library linked outside src/platform/x11/"
   "cmake_pkgconfig_xcb|x11_confined|src/platform/input/keys.cmake:2: an X library linked outside src/platform/x11/"
