@@ -15,7 +15,7 @@
 #include <cmath>
 #include <optional>
 
-#include "annotation/editor/annotation_host.h"
+#include "annotation/model/annotation_host.h"
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/editable_state.h"
 #include "platform/data/property_list.h"

@@ -9,6 +9,7 @@
 #include "support/qt_app_fixture.h"
 #include "support/x11_key_driver.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -24,10 +25,54 @@ namespace key_watch_test {
 
 namespace {
 
-using vex::platform::isEscapePress;
-using vex::platform::isPlainPPressOutsideOurKeyWindows;
 using vex::platform::KeyWatch;
 using vex::platform::WatchedKeyPress;
+
+// The presses the chosen display backend counts, as the program asks them.
+bool isEscapePress(const WatchedKeyPress& press) { return vex::platform::displayBackend().isEscapePress(press); }
+bool isPlainPPressOutsideOurKeyWindows(const WatchedKeyPress& press) {
+  return vex::platform::displayBackend().isPlainPPressOutsideOurKeyWindows(press);
+}
+
+// A server with none of the optional services: every answer is the
+// interface's own.
+class ServerWithoutServices final : public vex::platform::DisplayBackend {
+ public:
+  const char* name() const override { return "without services"; }
+  vex::platform::DisplayCapabilities capabilities() const override { return {}; }
+  Qt::WindowFlags unmanagedWindowFlags() const override { return Qt::FramelessWindowHint; }
+};
+
+// Without a server that shows keys no P counts (the watch never runs
+// anyway), Esc is still Esc, and hidden windows have left the screen at
+// once: nothing waits.
+TEST(KeyWatch, ABackendWithoutTheServicesAnswersSafely) {
+  vex::test::ensureApplication();
+  auto previous = vex::platform::replaceDisplayBackend(std::make_unique<ServerWithoutServices>());
+  constexpr uint16_t kP = 35, kEscape = 53;
+  const struct {
+    const char* name;
+    WatchedKeyPress press;
+    bool escape;
+  } cases[] = {
+      {"P, keyboard elsewhere", {kP, false, false}, false},
+      {"P, keyboard unknown", {kP, false}, false},
+      {"Esc", {kEscape, false}, true},
+      {"Esc with a modifier", {kEscape, true}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isEscapePress(c.press), c.escape);
+    EXPECT_FALSE(isPlainPPressOutsideOurKeyWindows(c.press));
+  }
+  QWidget shown;
+  shown.show();
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_TRUE(vex::platform::displayBackend().waitUntilWindowsLeaveScreen({&shown}, 60000));
+  EXPECT_LT(waited.elapsed(), 5000);
+  vex::platform::replaceDisplayBackend(std::move(previous));
+}
 
 TEST(KeyWatch, EveryEscPressIsSeenAndNothingElse) {
   vex::test::ensureApplication();

@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <optional>
 
-#include "annotation/editor/annotation_host.h"
+#include "annotation/model/annotation_host.h"
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/edit_session.h"
 #include "annotation/model/tool_state.h"

@@ -99,7 +99,10 @@ void LongCaptureSession::startMonitoring(bool manual) {
     // Esc is held by another client: watch it without taking it.
     QPointer<OverlayView> view = view_;
     escapeWatch_ = platform::displayBackend().createKeyWatch();
-    const bool watching = escapeWatch_->start(platform::isEscapePress, [view] {
+    const auto escape = [](const platform::WatchedKeyPress& press) {
+      return platform::displayBackend().isEscapePress(press);
+    };
+    const bool watching = escapeWatch_->start(escape, [view] {
       QTimer::singleShot(0, qApp, [view] {
         if (view && view->state().live.longCaptureActive) finishLongCapture(*view);
       });

@@ -247,7 +247,7 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (!w->isVisible() && w->internalWinId() && !isCaptureWindow(w) && !platform::isSystemTrayIconWindow(w))
       offScreen.push_back(w);
-  platform::waitUntilWindowsLeaveScreen(offScreen, kFramesLeaveScreenWithinMs);
+  platform::displayBackend().waitUntilWindowsLeaveScreen(offScreen, kFramesLeaveScreenWithinMs);
   if (!vacated.empty()) {
     std::vector<QRect> others;
     const int64_t ownPid = QCoreApplication::applicationPid();

@@ -108,10 +108,13 @@ void installPins(AppDelegate& delegate) {
   // Click-through pins come back with a plain P pressed anywhere.
   platform::KeyWatch* keyWatch = platform::displayBackend().createKeyWatch().release();
   keyWatch->setParent(&delegate);
-  hooks.setPassthroughKeyWatch = [keyWatch](bool watch) {
+  const auto plainPOutsideOurKeyWindows = [](const platform::WatchedKeyPress& press) {
+    return platform::displayBackend().isPlainPPressOutsideOurKeyWindows(press);
+  };
+  hooks.setPassthroughKeyWatch = [keyWatch, plainPOutsideOurKeyWindows](bool watch) {
     if (!watch) {
       keyWatch->stop();
-    } else if (!keyWatch->start(platform::isPlainPPressOutsideOurKeyWindows, [] {
+    } else if (!keyWatch->start(plainPOutsideOurKeyWindows, [] {
                  QMetaObject::invokeMethod(qApp, [] { pins::PinStore::shared().restoreAllMousePassthroughPins(); },
                                            Qt::QueuedConnection);
                })) {

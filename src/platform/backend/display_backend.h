@@ -32,6 +32,7 @@
 #include "platform/windows/window_stacking_backend.h"
 #include "platform/windows/window_state.h"
 
+class QWidget;
 class QWindow;
 
 namespace vex::platform {
@@ -47,6 +48,7 @@ struct DisplayCapabilities {
 
 class DisplayBackend {
  public:
+  static constexpr uint16_t kEscapeKeyCode = 53;
   virtual ~DisplayBackend() = default;
   virtual const char* name() const = 0;
   virtual DisplayCapabilities capabilities() const = 0;
@@ -127,6 +129,26 @@ class DisplayBackend {
   }
   // A watch of keys pressed in any program, taking them from nobody.
   virtual std::unique_ptr<KeyWatch> createKeyWatch() const { return std::make_unique<UnsupportedKeyWatch>(); }
+  // The presses a key watch counts. Esc, whatever modifiers are held (the
+  // key codes are the shortcut tables' own, the same on every server).
+  virtual bool isEscapePress(const WatchedKeyPress& press) const { return press.macKeyCode == kEscapeKeyCode; }
+  // The key that types P in the current layout, with no modifier held. While a
+  // window of ours that takes keys had the focus the key was that window's; a
+  // window that lets input through is handed no keys, so the press counts.
+  // None counts where the server cannot tell where the keyboard was.
+  virtual bool isPlainPPressOutsideOurKeyWindows(const WatchedKeyPress& press) const {
+    (void)press;
+    return false;
+  }
+  // Waits until none of the (just hidden) top-level windows shows on the
+  // screen any more: under a window manager, until their frames have gone
+  // too. False when some still shows after `milliseconds`; true at once where
+  // the server has nothing of ours left to show after a hide.
+  virtual bool waitUntilWindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds) const {
+    (void)windows;
+    (void)milliseconds;
+    return true;
+  }
   // The paste key taken from other programs while smart paste wants it
   // (the paste-key grab).
   virtual std::unique_ptr<PasteKeyGrab> createPasteKeyGrab() const {

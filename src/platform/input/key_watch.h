@@ -3,7 +3,9 @@
 // the display backend makes the watch (`DisplayBackend::createKeyWatch`).
 // Each key is judged by where the keyboard was when it was pressed, not by
 // where it is once the watch gets to read it. Which presses count is the
-// caller's test: the fallback of a global
+// caller's test (the backend offers the program's own,
+// `DisplayBackend::isEscapePress` and
+// `DisplayBackend::isPlainPPressOutsideOurKeyWindows`): the fallback of a global
 // Esc hot key that another client holds, the plain P that brings
 // click-through pins back.
 
@@ -42,12 +44,5 @@ class UnsupportedKeyWatch final : public KeyWatch {
   void stop() override {}
   bool running() const override { return false; }
 };
-
-// Esc, whatever modifiers are held.
-bool isEscapePress(const WatchedKeyPress& press);
-// The key that types P in the current layout, with no modifier held. While a
-// window of ours that takes keys had the focus the key was that window's; a
-// window that lets input through is handed no keys, so the press counts.
-bool isPlainPPressOutsideOurKeyWindows(const WatchedKeyPress& press);
 
 }  // namespace vex::platform

@@ -1,5 +1,7 @@
-if(NOT TARGET PkgConfig::VEX_XKB)
-  pkg_check_modules(VEX_XKB REQUIRED IMPORTED_TARGET GLOBAL xkbcommon xkbcommon-x11 xcb xcb-xkb)
+# Keys as the program names them, their times, and the US layout that stands
+# in where the server's layout cannot be read: plain xkbcommon, no server.
+if(NOT TARGET PkgConfig::VEX_XKBCOMMON)
+  pkg_check_modules(VEX_XKBCOMMON REQUIRED IMPORTED_TARGET GLOBAL xkbcommon)
 endif()
 
 vex_library(vex_platform_keys
@@ -7,5 +9,5 @@ vex_library(vex_platform_keys
     ${CMAKE_CURRENT_LIST_DIR}/key_mapping.cpp
     ${CMAKE_CURRENT_LIST_DIR}/key_event_time.cpp
     ${CMAKE_CURRENT_LIST_DIR}/us_keyboard_layout.cpp
-  LIBS Qt6::Gui PkgConfig::VEX_XKB
+  LIBS Qt6::Gui PkgConfig::VEX_XKBCOMMON
 )

@@ -21,11 +21,6 @@
 
 namespace vex::platform {
 
-// Waits until none of the (just hidden) top-level windows shows on the screen
-// any more: under a window manager, until their frames have gone too. False
-// when some still shows after `milliseconds`.
-bool waitUntilWindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds);
-
 // Whether the widget is the toolkit's XEmbed tray icon (a top-level widget of
 // its own that the tray's window embeds).
 bool isSystemTrayIconWindow(const QWidget* widget);

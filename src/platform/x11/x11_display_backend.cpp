@@ -67,6 +67,12 @@ class X11DisplayBackend final : public DisplayBackend {
   EarlyKeys& earlyKeys() const override { return x11EarlyKeys(); }
   EarlyPointer& earlyPointer() const override { return x11EarlyPointer(); }
   std::unique_ptr<KeyWatch> createKeyWatch() const override { return createX11KeyWatch(); }
+  bool isPlainPPressOutsideOurKeyWindows(const WatchedKeyPress& press) const override {
+    return isPlainPPressOutsideOurKeyWindowsX11(press);
+  }
+  bool waitUntilWindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds) const override {
+    return waitUntilX11WindowsLeaveScreen(windows, milliseconds);
+  }
   std::unique_ptr<PasteKeyGrab> createPasteKeyGrab() const override { return std::make_unique<X11PasteKeyGrab>(); }
   WindowShaping& windowShaping() const override { return x11WindowShaping(); }
   ScreenGrabber& screenGrabber() const override {

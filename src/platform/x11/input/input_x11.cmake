@@ -8,6 +8,10 @@ vex_library(vex_platform_raw_keys
           ${CMAKE_CURRENT_LIST_DIR}/raw_key_connection_x11.h
   LIBS PkgConfig::VEX_RAW_KEYS_XCB
 )
+# The user's layout as the X server has it (XKB over the X connection).
+if(NOT TARGET PkgConfig::VEX_XKB)
+  pkg_check_modules(VEX_XKB REQUIRED IMPORTED_TARGET GLOBAL xkbcommon xkbcommon-x11 xcb xcb-xkb)
+endif()
 vex_library(vex_platform_keyboard_layout_x11
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/keyboard_layout_x11.cpp
   LIBS vex_platform_keys Qt6::Gui PkgConfig::VEX_XKB

@@ -18,7 +18,6 @@
 namespace vex::platform {
 
 namespace {
-constexpr uint16_t kEscapeMacKeyCode = 53;
 
 // Our windows that exist on the server.
 std::set<xcb_window_t> ownWindowIds() {
@@ -223,9 +222,7 @@ void X11KeyWatch::readEvents() {
   for (int i = 0; i < presses && onPress; ++i) onPress();
 }
 
-bool isEscapePress(const WatchedKeyPress& press) { return press.macKeyCode == kEscapeMacKeyCode; }
-
-bool isPlainPPressOutsideOurKeyWindows(const WatchedKeyPress& press) {
+bool isPlainPPressOutsideOurKeyWindowsX11(const WatchedKeyPress& press) {
   if (press.modifiersHeld || x11KeyboardLayout().characterForMacKeyCode(press.macKeyCode).toLower() != QLatin1String("p")) {
     return false;
   }

@@ -105,7 +105,7 @@ class X11WindowStackingBackend final : public WindowStackingBackend {
 
 }  // namespace
 
-bool waitUntilWindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds) {
+bool waitUntilX11WindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds) {
   xcb_connection_t* c = x11::toolkitConnection();
   if (!c) return true;
   std::vector<xcb_window_t> ids;

@@ -4,12 +4,18 @@
 // of the same window.
 
 #include <memory>
+#include <vector>
 
 #include "platform/windows/window_stacking_backend.h"
+
+class QWidget;
 
 namespace vex::platform {
 
 // nullptr without the toolkit's X11 connection.
 std::unique_ptr<WindowStackingBackend> makeX11WindowStackingBackend();
+// Waits until none of the windows, nor a window manager's frame of one, is
+// mapped any more; false when some still is after `milliseconds`.
+bool waitUntilX11WindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds);
 
 }  // namespace vex::platform

@@ -1,7 +1,8 @@
 #pragma once
 // What the annotation editor needs of the capture window and its view. The
 // capture overlay implements this seam; tests use a small double. Every member
-// has a harmless default so an implementation fills only what it has.
+// has a harmless default so an implementation fills only what it has. It sits
+// with the model because the editable state reads and restores through it too.
 
 #include <QImage>
 #include <QList>
