@@ -149,8 +149,14 @@ class VexmoraCaptureHistory {
   // still unwritten (queued, being encoded, or kept for a refusing folder) in
   // the quit spool as it is and ends the history queue's thread, so a quit
   // never waits for the encoder. Later submissions and search texts are
-  // refused. What cannot even be parked is noted for the next start.
+  // refused. What cannot even be parked is noted for the next start. Any
+  // thread; a second call returns once the first has finished.
   void shutdown();
+  // At a termination signal, from any thread, while the main thread may
+  // still be busy: parks what is unwritten now, as shutdown() does, but keeps
+  // taking submissions (a copy the user made just before), which the quit's
+  // own shutdown() then parks.
+  void parkForQuit();
   // At launch: writes the entries the last quit parked (in the background),
   // and tells the user when the last quit lost any.
   void finishSpooledEntries();
@@ -192,7 +198,8 @@ class VexmoraCaptureHistory {
   // The entry's files other than its pictures; false when the job is
   // refused as designed.
   static bool describeEntry(const HistoryWriteJob& job, EncodedHistoryEntry* entry);
-  void parkAtQuit(std::vector<HistoryWriteJob>& jobs);
+  void parkAtQuit(std::vector<HistoryWriteJob>& jobs, bool withKept);
+  void windDown(bool final);
   void finishSpoolOnQueue();
   void settleKept(const EncodedHistoryEntry& entry);
   static HistoryWriteJob snapshot(const ArtifactPointer& artifact, const QString& typeLabel,
@@ -239,6 +246,8 @@ class VexmoraCaptureHistory {
   // Set at quit: the writer stops encoding and leaves the rest to the spool.
   std::atomic<bool> quitting_{false};
   int quitGraceMilliseconds_ = 600;
+  std::mutex shutdownLock_;  // held for the whole of shutdown() and parkForQuit()
+  bool shutdownComplete_ = false;
   std::atomic<uint64_t> changeStamp_{1};
   void noteChanged() { changeStamp_.fetch_add(1, std::memory_order_acq_rel); }
 };

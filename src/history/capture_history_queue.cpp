@@ -13,7 +13,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace vex::history {
 
@@ -385,20 +387,30 @@ HistoryWriteJob VexmoraCaptureHistory::copyForQuit(const HistoryWriteJob& job) {
   return copy;
 }
 
-void VexmoraCaptureHistory::shutdown() {
-  {
-    std::unique_lock<std::mutex> guard(lock_);
-    if (shutDown_) return;
-    shutDown_ = true;  // nothing new is accepted from here on
-    // A short while for the writer: what it finishes now needs no parking.
-    idle_.wait_for(guard, std::chrono::milliseconds(quitGraceMilliseconds_),
-                   [&] { return pending_.empty() && !current_; });
-  }
-  // The rest is parked as it is: the writer stops at its next step (an
-  // encode in progress gives up) and the queued jobs are taken from it.
+void VexmoraCaptureHistory::shutdown() { windDown(true); }
+
+void VexmoraCaptureHistory::parkForQuit() { windDown(false); }
+
+void VexmoraCaptureHistory::windDown(bool final) {
+  // One at a time: the quit's own call waits until a signal's early parking
+  // has finished, then parks what came after it.
+  std::lock_guard<std::mutex> once(shutdownLock_);
   std::vector<HistoryWriteJob> unwritten;
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
+    if (shutdownComplete_) return;
+    if (final) shutDown_ = true;  // nothing new is accepted from here on
+    // A short while for the writer when it has one entry to go (a copy made
+    // right before the quit): what it finishes now needs no parking. A longer
+    // backlog is parked at once.
+    if (!quitting_.load() && pending_.size() + (current_ ? 1 : 0) <= 1) {
+      idle_.wait_for(guard, std::chrono::milliseconds(quitGraceMilliseconds_),
+                     [&] { return pending_.empty() && !current_; });
+    }
+    // The rest is parked as it is: the writer stops at its next step (an
+    // encode in progress gives up) and the queued jobs are taken from it.
+    // The job in progress may be parked twice (early and final): its record
+    // simply takes the same name again.
     quitting_.store(true);
     if (current_) unwritten.push_back(copyForQuit(*current_));
     for (auto& job : pending_) {
@@ -407,33 +419,27 @@ void VexmoraCaptureHistory::shutdown() {
     }
     pending_.clear();
   }
-  // A last try for entries that wait for their folder (a few small files each).
-  workerQueue_->async([this] {
-    if (!kept_.empty()) retryKeptOnQueue();
-  });
-  // Ends the thread: the queue's jobs read the user defaults, which go away
-  // when the process ends.
-  workerQueue_->stop();
-  parkAtQuit(unwritten);
+  if (final) {
+    // A last try for entries that wait for their folder (a few small files each).
+    workerQueue_->async([this] {
+      if (!kept_.empty()) retryKeptOnQueue();
+    });
+    // Ends the thread: the queue's jobs read the user defaults, which go away
+    // when the process ends. The kept entries are this thread's from here on.
+    workerQueue_->stop();
+  }
+  parkAtQuit(unwritten, final);
+  if (final) {
+    std::lock_guard<std::mutex> guard(lock_);
+    shutdownComplete_ = true;
+  }
 }
 
-void VexmoraCaptureHistory::parkAtQuit(std::vector<HistoryWriteJob>& jobs) {
-  const QStringList folders = historyQuitSpoolFolders();
-  int lost = 0;
-  int parked = 0;
-  auto park = [&](QuitSpoolRecord& record) {
-    record.searchText = takePendingSearchText(record.entry.identifier);
-    QString error;
-    for (const QString& folder : folders) {
-      if (!writeQuitSpoolRecord(folder, record, &error).isEmpty()) {
-        ++parked;
-        return;
-      }
-    }
-    ++lost;
-    logHistoryLine(QStringLiteral("截图历史未能记录: 退出时无法暂存 %1: %2")
-                       .arg(QString::fromStdString(record.entry.stem), error));
-  };
+void VexmoraCaptureHistory::parkAtQuit(std::vector<HistoryWriteJob>& jobs, bool withKept) {
+  // The records, made on this thread (cheap), then written by a few threads
+  // at once: a quit on a busy machine gets more of it that way.
+  std::vector<QuitSpoolRecord> records;
+  std::vector<QString> failures;  // why a record is not even made
   const uint64_t generation = currentGeneration();
   for (HistoryWriteJob& job : jobs) {
     if (job.generation != generation) continue;  // the history was cleared meanwhile
@@ -445,25 +451,64 @@ void VexmoraCaptureHistory::parkAtQuit(std::vector<HistoryWriteJob>& jobs) {
     if (job.hasEditableDocument && job.sourcePng.isEmpty()) {
       record.rawSource = job.spooledSource ? job.spooledSource->read() : job.editableSource;
     }
-    job = HistoryWriteJob();  // its pixels go before the next one is written
+    job = HistoryWriteJob();
     if (record.entry.png.isEmpty() && record.rawImage.isNull()) {
-      ++lost;
-      logHistoryLine(QStringLiteral("截图历史未能记录: 退出时无法读取 %1").arg(QString::fromStdString(record.entry.stem)));
+      failures.push_back(QStringLiteral("退出时无法读取 %1").arg(QString::fromStdString(record.entry.stem)));
       continue;
     }
-    park(record);
+    records.push_back(std::move(record));
   }
-  for (const EncodedHistoryEntry& entry : kept_) {
-    // Parked at an earlier quit and still there: nothing to write again.
-    if (!entry.spoolPath.isEmpty() && QFile::exists(entry.spoolPath)) continue;
-    QuitSpoolRecord record;
-    record.entry = entry;
-    park(record);
+  if (withKept) {
+    for (const EncodedHistoryEntry& entry : kept_) {
+      // Parked at an earlier quit and still there: nothing to write again.
+      if (!entry.spoolPath.isEmpty() && QFile::exists(entry.spoolPath)) continue;
+      QuitSpoolRecord record;
+      record.entry = entry;
+      records.push_back(std::move(record));
+    }
+    kept_.clear();
   }
-  kept_.clear();
-  if (parked > 0) {
-    logHistoryLine(QStringLiteral("截图历史: 退出时暂存 %1 项，下次启动时写入").arg(parked));
+  for (QuitSpoolRecord& record : records) record.searchText = takePendingSearchText(record.entry.identifier);
+
+  const QStringList folders = historyQuitSpoolFolders();
+  std::vector<QString> errors(records.size());
+  std::vector<char> parked(records.size(), 0);
+  std::atomic<size_t> next{0};
+  auto writeSome = [&] {
+    for (size_t i = next++; i < records.size(); i = next++) {
+      for (const QString& folder : folders) {
+        if (!writeQuitSpoolRecord(folder, records[i], &errors[i]).isEmpty()) {
+          parked[i] = 1;
+          break;
+        }
+      }
+      records[i] = QuitSpoolRecord();  // its pixels go as soon as they are on disk
+    }
+  };
+  std::vector<std::thread> writers;
+  const size_t helpers = std::min<size_t>(records.size() > 1 ? records.size() - 1 : 0, 3);
+  for (size_t i = 0; i < helpers; ++i) {
+    try {
+      writers.emplace_back(writeSome);
+    } catch (...) {
+      break;  // this thread writes the rest
+    }
   }
+  writeSome();
+  for (std::thread& writer : writers) writer.join();
+
+  int lost = int(failures.size());
+  for (const QString& failure : failures) logHistoryLine(QStringLiteral("截图历史未能记录: %1").arg(failure));
+  int count = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (parked[i]) {
+      ++count;
+    } else {
+      ++lost;
+      logHistoryLine(QStringLiteral("截图历史未能记录: 退出时无法暂存: %1").arg(errors[i]));
+    }
+  }
+  if (count > 0) logHistoryLine(QStringLiteral("截图历史: 退出时暂存 %1 项，下次启动时写入").arg(count));
   if (lost > 0 && !noteEntriesLostAtQuit(lost)) {
     logHistoryLine(QStringLiteral("截图历史未能记录: 无法记下退出时未能暂存的 %1 项").arg(lost));
   }

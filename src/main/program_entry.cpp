@@ -23,6 +23,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
+#include <optional>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -87,6 +91,37 @@ QSocketNotifier* quitOnTerminationSignals(AppDelegate& delegate, const bool& mai
   });
   return notifier;
 }
+
+// Parks the history's unwritten entries the moment a termination signal
+// arrives, on a thread of its own: the main thread may still be busy with the
+// copy the user made just before, and the session does not wait for it. The
+// quit's own history step then finds the work done (or waits for it).
+class HistoryParkingOnSignal {
+ public:
+  explicit HistoryParkingOnSignal(std::function<void()> park) {
+    const int fd = terminationSignalWatchFileDescriptor();
+    if (fd < 0 || !park) return;
+    watcher_ = std::thread([this, fd, park = std::move(park)] {
+      while (!stop_.load()) {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 100) > 0 && (entry.revents & POLLIN)) {
+          park();
+          return;
+        }
+      }
+    });
+  }
+  ~HistoryParkingOnSignal() {
+    stop_.store(true);
+    if (watcher_.joinable()) watcher_.join();
+  }
+  HistoryParkingOnSignal(const HistoryParkingOnSignal&) = delete;
+  HistoryParkingOnSignal& operator=(const HistoryParkingOnSignal&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
+};
 
 }  // namespace
 
@@ -265,12 +300,15 @@ int programMain(int argc, char** argv, const char* version) {
                      if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
                    });
   delegate.applicationDidFinishLaunching();
+  std::optional<HistoryParkingOnSignal> historyParking;
+  historyParking.emplace(delegate.services().history.parkCaptureHistoryForQuit);
   if (terminationRequested()) {
     delegate.applicationWillTerminate();
   } else {
     mainLoopRunning = true;
     app.exec();
   }
+  historyParking.reset();
   // Everything built after the application object goes before it, in the
   // reverse order of launch: what a part watches still exists while it goes.
   releaseSubsystems(delegate, subsystems);

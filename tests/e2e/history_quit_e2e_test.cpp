@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -148,6 +149,7 @@ class QuitWithEntriesKept : public QuitWithWorkPending {
 
   // Copies while the folder refuses them, then a quit (prompt, exit 0).
   void copyWhileRefusedThenQuit(int copies) {
+    const qsizetype before = historyEntryStems().size();
     ASSERT_NO_FATAL_FAILURE(startResident());
     for (int i = 0; i < copies; ++i) {
       ASSERT_NO_FATAL_FAILURE(dragSelection(selections_[i]));
@@ -158,7 +160,7 @@ class QuitWithEntriesKept : public QuitWithWorkPending {
     const qint64 quitMs = quitAndTime();
     ASSERT_GE(quitMs, 0) << "vexmora did not end after SIGTERM";
     EXPECT_LE(quitMs, kQuitBoundMilliseconds);
-    EXPECT_TRUE(historyEntryStems().isEmpty());
+    EXPECT_EQ(historyEntryStems().size(), before);
   }
 
   std::unique_ptr<SmallDisk> disk_;

@@ -5,7 +5,6 @@
 #include "main/history/app_delegate_history_commands.h"
 #include "main/pins/app_delegate_pins.h"
 
-#include <QTimer>
 
 namespace vex::app {
 
@@ -16,9 +15,11 @@ void installCaptureHistory(AppDelegate& delegate) {
   // the next start, then ends the thread before the process tears down the
   // user defaults it reads.
   history.shutdownCaptureHistory = [] { history::VexmoraCaptureHistory::sharedHistory().shutdown(); };
-  // What the last quit parked is written once the program runs (in the
-  // history's own thread); a quit during launch leaves it for the next one.
-  QTimer::singleShot(0, &delegate, [] { history::VexmoraCaptureHistory::sharedHistory().finishSpooledEntries(); });
+  history.parkCaptureHistoryForQuit = [] { history::VexmoraCaptureHistory::sharedHistory().parkForQuit(); };
+  // What the last quit parked is written in the history's own thread from
+  // launch on; a quit meanwhile leaves the rest for the next start. The store
+  // is made here, on the main thread, before anything may ask it to wind down.
+  history::VexmoraCaptureHistory::sharedHistory().finishSpooledEntries();
   // Entries that wait for a full or read-only folder, or that could not be
   // recorded at all, are told once through the feedback message.
   history::VexmoraCaptureHistory::setNoticeHandler([&delegate](history::HistoryNotice notice) {
