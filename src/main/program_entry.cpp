@@ -25,6 +25,8 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 
 #include <cerrno>
@@ -48,6 +50,8 @@ double launchTime = 0;
 // bus launcher answers: a working launcher answers within it; a silent one
 // costs the launch no more than this.
 constexpr int kAccessibilityAnswerWaitMilliseconds = 150;
+// How long the end of a quit waits for the text recognisers to be released.
+constexpr int kEngineReleaseWaitMilliseconds = 400;
 
 double nowSeconds() {
   using namespace std::chrono;
@@ -315,8 +319,26 @@ int programMain(int argc, char** argv, const char* version) {
   delegate.releaseShellParts();
   delete terminationNotifier.data();
   // The text recognisers go while the program still runs, not among the
-  // statics at exit, where Tesseract's own caches may already be gone.
-  platform::tesseractReleaseEngines();
+  // statics at exit, where Tesseract's own caches may already be gone. A
+  // recogniser still starting (a start cannot be interrupted; a recognition
+  // itself was cancelled at quit) is not waited for: everything of ours is
+  // written and released by now, so the process ends without it.
+  auto released = std::make_shared<std::promise<void>>();
+  std::future<void> enginesReleased = released->get_future();
+  try {
+    std::thread([released] {
+      platform::tesseractReleaseEngines();
+      released->set_value();
+    }).detach();
+  } catch (...) {
+    platform::tesseractReleaseEngines();
+    released->set_value();
+  }
+  if (enginesReleased.wait_for(std::chrono::milliseconds(kEngineReleaseWaitMilliseconds)) !=
+      std::future_status::ready) {
+    std::fflush(nullptr);
+    std::_Exit(delegate.processExitCode());
+  }
   // A tray host that never answered still holds the worker that asked it,
   // until the bus gives up on it (25 s), and the application object would
   // wait for that worker as it goes. Everything of ours is written and

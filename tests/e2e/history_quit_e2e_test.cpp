@@ -233,6 +233,7 @@ TEST_P(QuitWithWorkPending, AQuitWhileTextIsRecognisedWithEveryCoreBusyIsPrompt)
   QImage page(file);
   ASSERT_FALSE(page.isNull());
   ASSERT_TRUE(screen().setRootBackground(page));
+  picture_ = screen().grabScreen(screenRect());
   ASSERT_NO_FATAL_FAILURE(startResident());
   qint64 quitMs = -1;
   {
