@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vex::platform {
 class SerialQueue;
@@ -105,8 +107,12 @@ class VexmoraCaptureHistory {
                                const std::optional<Content>& content);
   // A submission whose entry is written only once `prerequisite` is ready
   // (a new pin: its own files are on disk before its history entry).
+  // `prerequisiteMet`, when given, is asked on the history queue after that:
+  // while it answers false (the pin's files did not reach the disk) the entry
+  // waits with the kept ones and is written only once it answers true.
   bool submitArtifactAfter(std::shared_future<void> prerequisite, const ArtifactPointer& artifact,
-                           const QString& typeLabel, const std::optional<Content>& content);
+                           const QString& typeLabel, const std::optional<Content>& content,
+                           std::function<bool()> prerequisiteMet = nullptr);
   // The write itself; on the history queue only.
   bool persistArtifact(const ArtifactPointer& artifact, const QString& typeLabel,
                        const std::optional<Content>& content, uint64_t generation);
@@ -142,10 +148,23 @@ class VexmoraCaptureHistory {
   void rebuildDamagedEntries();
   // Waits until the history queue has finished everything queued so far.
   void waitUntilIdle();
-  // At quit: waits for every queued write and clean-up, then ends the history
-  // queue's thread, so nothing runs on it while the process is torn down.
-  // Later submissions and search texts are refused.
+  // At quit: gives the queue a short while to finish, then parks what is
+  // still unwritten (queued, being encoded, or kept for a refusing folder) in
+  // the quit spool as it is and ends the history queue's thread, so a quit
+  // never waits for the encoder. Later submissions and search texts are
+  // refused. What cannot even be parked is noted for the next start. Any
+  // thread; a second call returns once the first has finished.
   void shutdown();
+  // At a termination signal, from any thread, while the main thread may
+  // still be busy: parks what is unwritten now, as shutdown() does, but keeps
+  // taking submissions (a copy the user made just before), which the quit's
+  // own shutdown() then parks.
+  void parkForQuit();
+  // At launch: writes the entries the last quit parked (in the background),
+  // and tells the user when the last quit lost any.
+  void finishSpooledEntries();
+  // How long shutdown lets the queue finish before parking what is left.
+  void setQuitGraceForTesting(int milliseconds);
 
   // Moves on after every change of the folder's entries or search texts
   // (written, deleted, cleared, cleaned up, folder moved), so a reader that
@@ -173,7 +192,19 @@ class VexmoraCaptureHistory {
  private:
   bool submit(const ArtifactPointer& artifact, const QString& typeLabel,
               const std::optional<Content>& content, std::function<void(bool)> completion,
-              bool clipboard, std::shared_future<void> prerequisite = {});
+              bool clipboard, std::shared_future<void> prerequisite = {},
+              std::function<bool()> prerequisiteMet = nullptr);
+  void runNextJob();
+  // A copy of a queued job that the quit may park while the writer still
+  // holds the original; under lock_.
+  static HistoryWriteJob copyForQuit(const HistoryWriteJob& job);
+  // The entry's files other than its pictures; false when the job is
+  // refused as designed.
+  static bool describeEntry(const HistoryWriteJob& job, EncodedHistoryEntry* entry);
+  void parkAtQuit(std::vector<HistoryWriteJob>& jobs, bool withKept);
+  void windDown(bool final);
+  void finishSpoolOnQueue();
+  void settleKept(const EncodedHistoryEntry& entry);
   static HistoryWriteJob snapshot(const ArtifactPointer& artifact, const QString& typeLabel,
                                   const std::optional<Content>& content, uint64_t generation);
   bool spool(HistoryWriteJob& job);
@@ -211,6 +242,15 @@ class VexmoraCaptureHistory {
   QHash<QString, QString> pendingSearchText_;
   bool shutDown_ = false;
   std::function<void()> writeProbe_;
+  // Queued jobs not yet taken by the writer, and the one it works on; under lock_.
+  std::deque<std::shared_ptr<HistoryWriteJob>> pending_;
+  std::shared_ptr<HistoryWriteJob> current_;
+  std::condition_variable idle_;  // with lock_: the writer took or finished a job
+  // Set at quit: the writer stops encoding and leaves the rest to the spool.
+  std::atomic<bool> quitting_{false};
+  int quitGraceMilliseconds_ = 600;
+  std::mutex shutdownLock_;  // held for the whole of shutdown() and parkForQuit()
+  bool shutdownComplete_ = false;
   std::atomic<uint64_t> changeStamp_{1};
   void noteChanged() { changeStamp_.fetch_add(1, std::memory_order_acq_rel); }
 };

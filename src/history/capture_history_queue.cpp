@@ -5,11 +5,17 @@
 
 #include "history/capture_history.h"
 
+#include "history/history_quit_spool.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/serial_queue.h"
 #include "platform/base/system_log.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace vex::history {
 
@@ -77,14 +83,15 @@ bool VexmoraCaptureHistory::submitClipboardArtifact(const ArtifactPointer& artif
 
 bool VexmoraCaptureHistory::submitArtifactAfter(std::shared_future<void> prerequisite,
                                                 const ArtifactPointer& artifact, const QString& typeLabel,
-                                                const std::optional<Content>& content) {
-  return submit(artifact, typeLabel, content, nullptr, false, std::move(prerequisite));
+                                                const std::optional<Content>& content,
+                                                std::function<bool()> prerequisiteMet) {
+  return submit(artifact, typeLabel, content, nullptr, false, std::move(prerequisite), std::move(prerequisiteMet));
 }
 
 bool VexmoraCaptureHistory::submit(const ArtifactPointer& artifact, const QString& typeLabel,
                                    const std::optional<Content>& content,
                                    std::function<void(bool)> completion, bool clipboard,
-                                   std::shared_future<void> prerequisite) {
+                                   std::shared_future<void> prerequisite, std::function<bool()> prerequisiteMet) {
   if (!artifact || selfTestRunning()) return false;
   const bool recording = clipboard ? isClipboardHistoryEnabled() : isEnabled();
   if (!recording || isPaused()) return false;
@@ -103,7 +110,9 @@ bool VexmoraCaptureHistory::submit(const ArtifactPointer& artifact, const QStrin
     return false;
   }
   job->reportsResult = bool(completion);
+  job->completion = std::move(completion);
   job->prerequisite = std::move(prerequisite);
+  job->prerequisiteMet = std::move(prerequisiteMet);
   // Every submission is taken: within the budget its pictures wait in
   // memory, beyond it in the spool, so the caller never waits for a slot.
   const uint64_t bytes = pictureBytes(*job);
@@ -118,19 +127,42 @@ bool VexmoraCaptureHistory::submit(const ArtifactPointer& artifact, const QStrin
     if (!job->reportsResult) tell(HistoryNotice::EntryLost);
     return false;
   }
-  const bool queued = workerQueue_->async([this, job, completion = std::move(completion)]() mutable {
-    bool written = false;
-    runQueuedJob(*job, written);
-    job.reset();  // the pictures go now, not when the completion has run
-    if (completion) {
-      vex::platform::dispatchToMain([completion = std::move(completion), written] { completion(written); });
-    }
-  });
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!shutDown_) pending_.push_back(job);
+  }
+  // The queue runs the oldest pending job, whichever that is by then.
+  const bool queued = workerQueue_->async([this] { runNextJob(); });
   if (!queued) {  // the queue has ended: the store is shut down
     std::lock_guard<std::mutex> guard(lock_);
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), job), pending_.end());
     budget_.releaseHeld(job->heldBytes);
   }
   return queued;
+}
+
+void VexmoraCaptureHistory::runNextJob() {
+  std::shared_ptr<HistoryWriteJob> job;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (pending_.empty() || quitting_.load()) return;  // taken by the quit
+    job = std::move(pending_.front());
+    pending_.pop_front();
+    current_ = job;
+  }
+  bool written = false;
+  runQueuedJob(*job, written);
+  std::function<void(bool)> completion;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    current_.reset();
+    completion = std::move(job->completion);
+  }
+  idle_.notify_all();
+  job.reset();  // the pictures go now, not when the completion has run
+  if (completion && !quitting_.load()) {
+    vex::platform::dispatchToMain([completion = std::move(completion), written] { completion(written); });
+  }
 }
 
 bool VexmoraCaptureHistory::spool(HistoryWriteJob& job) {
@@ -156,8 +188,20 @@ bool VexmoraCaptureHistory::spool(HistoryWriteJob& job) {
 }
 
 void VexmoraCaptureHistory::runQueuedJob(HistoryWriteJob& job, bool& written) {
-  // A new pin's files go first; its history entry follows them.
-  if (job.prerequisite.valid()) job.prerequisite.wait();
+  // A new pin's files go first; its history entry follows them. A quit
+  // meanwhile parks the entry instead.
+  if (job.prerequisite.valid()) {
+    for (;;) {
+      const std::future_status status = job.prerequisite.wait_for(std::chrono::milliseconds(50));
+      if (status == std::future_status::ready) break;
+      if (status == std::future_status::deferred) {  // runs here, on this thread
+        job.prerequisite.wait();
+        break;
+      }
+      if (quitting_.load()) return;
+    }
+  }
+  if (quitting_.load()) return;
   // Older entries that wait for the folder go before this one.
   if (!kept_.empty()) retryKeptOnQueue();
   std::optional<EncodedHistoryEntry> encoded;
@@ -179,6 +223,8 @@ void VexmoraCaptureHistory::runQueuedJob(HistoryWriteJob& job, bool& written) {
     job.heldBytes = 0;
   }
   written = result.kind == HistoryWriteOutcome::Written;
+  // The quit parks this entry (and everything after it) as it is.
+  if (quitting_.load() && !written) return;
   if (written && kept_.empty()) noteWrittenWithNothingKept();
   if (!job.reportsResult) {
     if (result.kind == HistoryWriteOutcome::Failed && encoded) {
@@ -211,13 +257,19 @@ void VexmoraCaptureHistory::keepFailedEntry(EncodedHistoryEntry entry, const His
     return;
   }
   kept_.push_back(std::move(entry));
-  tell(historyNoticeForProblem(historyWriteProblemForErrno(failure.errnoValue)));
+  // An entry that only waits for its pin's files says nothing of its own:
+  // the pin's failed write is what is logged.
+  if (failure.errnoValue != 0 || !kept_.back().prerequisiteMet) {
+    tell(historyNoticeForProblem(historyWriteProblemForErrno(failure.errnoValue)));
+  }
   scheduleRetry();
 }
 
 void VexmoraCaptureHistory::retryKeptOnQueue() {
   bool wroteAny = false;
   while (!kept_.empty()) {
+    // Never before what the entry stands for (a pin's files) is on disk.
+    if (kept_.front().prerequisiteMet && !kept_.front().prerequisiteMet()) break;
     HistoryWriteOutcome result;
     try {
       result = commit(kept_.front());
@@ -226,10 +278,7 @@ void VexmoraCaptureHistory::retryKeptOnQueue() {
     }
     if (result.kind == HistoryWriteOutcome::Failed) break;
     wroteAny = wroteAny || result.kind == HistoryWriteOutcome::Written;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      budget_.releaseKept(kept_.front().bytes());
-    }
+    settleKept(kept_.front());
     kept_.pop_front();
   }
   if (kept_.empty()) {
@@ -243,6 +292,15 @@ void VexmoraCaptureHistory::retryKeptOnQueue() {
     cleanupHistory();
     noteChanged();
   }
+}
+
+void VexmoraCaptureHistory::settleKept(const EncodedHistoryEntry& entry) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    budget_.releaseKept(entry.bytes());
+  }
+  // Written (or refused as designed): its parked record has done its work.
+  if (!entry.spoolPath.isEmpty()) QFile::remove(entry.spoolPath);
 }
 
 void VexmoraCaptureHistory::scheduleRetry() {
@@ -279,7 +337,8 @@ void VexmoraCaptureHistory::setNoticeHandler(std::function<void(HistoryNotice)> 
 void VexmoraCaptureHistory::tell(HistoryNotice notice) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    bool& told = notice == HistoryNotice::EntryLost ? toldLost_ : toldKept_;
+    bool& told =
+        notice == HistoryNotice::EntryLost || notice == HistoryNotice::LostAtLastQuit ? toldLost_ : toldKept_;
     if (told) return;
     told = true;
   }
@@ -306,6 +365,245 @@ void VexmoraCaptureHistory::setWriteBudgetForTesting(const HistoryWriteBudget& b
 uint64_t VexmoraCaptureHistory::heldBytesForTesting() const {
   std::lock_guard<std::mutex> guard(lock_);
   return budget_.heldBytes();
+}
+
+HistoryWriteJob VexmoraCaptureHistory::copyForQuit(const HistoryWriteJob& job) {
+  HistoryWriteJob copy;
+  copy.metadata = job.metadata;
+  copy.image = job.image;
+  if (job.spooledImage) copy.spooledImage = job.spooledImage->duplicate();
+  copy.hasEditableDocument = job.hasEditableDocument;
+  copy.editableSource = job.editableSource;
+  if (job.spooledSource) copy.spooledSource = job.spooledSource->duplicate();
+  copy.editableState = job.editableState;
+  copy.viewport = job.viewport;
+  copy.editableMode = job.editableMode;
+  copy.horizontal = job.horizontal;
+  copy.typeLabel = job.typeLabel;
+  copy.content = job.content;
+  copy.generation = job.generation;
+  copy.png = job.png;
+  copy.sourcePng = job.sourcePng;
+  return copy;
+}
+
+void VexmoraCaptureHistory::shutdown() { windDown(true); }
+
+void VexmoraCaptureHistory::parkForQuit() { windDown(false); }
+
+void VexmoraCaptureHistory::windDown(bool final) {
+  // One at a time: the quit's own call waits until a signal's early parking
+  // has finished, then parks what came after it.
+  std::lock_guard<std::mutex> once(shutdownLock_);
+  std::vector<HistoryWriteJob> unwritten;
+  {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (shutdownComplete_) return;
+    if (final) shutDown_ = true;  // nothing new is accepted from here on
+    // A short while for the writer when it has one entry to go (a copy made
+    // right before the quit): what it finishes now needs no parking. A longer
+    // backlog is parked at once.
+    if (!quitting_.load() && pending_.size() + (current_ ? 1 : 0) <= 1) {
+      idle_.wait_for(guard, std::chrono::milliseconds(quitGraceMilliseconds_),
+                     [&] { return pending_.empty() && !current_; });
+    }
+    // The rest is parked as it is: the writer stops at its next step (an
+    // encode in progress gives up) and the queued jobs are taken from it.
+    // The job in progress may be parked twice (early and final): its record
+    // simply takes the same name again.
+    quitting_.store(true);
+    if (current_) unwritten.push_back(copyForQuit(*current_));
+    for (auto& job : pending_) {
+      budget_.releaseHeld(job->heldBytes);
+      unwritten.push_back(std::move(*job));
+    }
+    pending_.clear();
+  }
+  if (final) {
+    // A last try for entries that wait for their folder (a few small files each).
+    workerQueue_->async([this] {
+      if (!kept_.empty()) retryKeptOnQueue();
+    });
+    // Ends the thread: the queue's jobs read the user defaults, which go away
+    // when the process ends. The kept entries are this thread's from here on.
+    workerQueue_->stop();
+  }
+  parkAtQuit(unwritten, final);
+  if (final) {
+    std::lock_guard<std::mutex> guard(lock_);
+    shutdownComplete_ = true;
+  }
+}
+
+void VexmoraCaptureHistory::parkAtQuit(std::vector<HistoryWriteJob>& jobs, bool withKept) {
+  // The records, made on this thread (cheap), then written by a few threads
+  // at once: a quit on a busy machine gets more of it that way.
+  std::vector<QuitSpoolRecord> records;
+  std::vector<QString> failures;  // why a record is not even made
+  const uint64_t generation = currentGeneration();
+  for (HistoryWriteJob& job : jobs) {
+    if (job.generation != generation) continue;  // the history was cleared meanwhile
+    QuitSpoolRecord record;
+    if (!describeEntry(job, &record.entry)) continue;
+    record.entry.png = job.png;
+    record.entry.sourcePng = job.sourcePng;
+    if (job.png.isEmpty()) record.rawImage = job.spooledImage ? job.spooledImage->read() : job.image;
+    if (job.hasEditableDocument && job.sourcePng.isEmpty()) {
+      record.rawSource = job.spooledSource ? job.spooledSource->read() : job.editableSource;
+    }
+    job = HistoryWriteJob();
+    if (record.entry.png.isEmpty() && record.rawImage.isNull()) {
+      failures.push_back(QStringLiteral("退出时无法读取 %1").arg(QString::fromStdString(record.entry.stem)));
+      continue;
+    }
+    records.push_back(std::move(record));
+  }
+  if (withKept) {
+    for (const EncodedHistoryEntry& entry : kept_) {
+      // Parked at an earlier quit and still there: nothing to write again.
+      if (!entry.spoolPath.isEmpty() && QFile::exists(entry.spoolPath)) continue;
+      QuitSpoolRecord record;
+      record.entry = entry;
+      records.push_back(std::move(record));
+    }
+    kept_.clear();
+  }
+  for (QuitSpoolRecord& record : records) record.searchText = takePendingSearchText(record.entry.identifier);
+
+  const QStringList folders = historyQuitSpoolFolders();
+  std::vector<QString> errors(records.size());
+  std::vector<char> parked(records.size(), 0);
+  std::atomic<size_t> next{0};
+  auto writeSome = [&] {
+    for (size_t i = next++; i < records.size(); i = next++) {
+      for (const QString& folder : folders) {
+        if (!writeQuitSpoolRecord(folder, records[i], &errors[i]).isEmpty()) {
+          parked[i] = 1;
+          break;
+        }
+      }
+      records[i] = QuitSpoolRecord();  // its pixels go as soon as they are on disk
+    }
+  };
+  std::vector<std::thread> writers;
+  const size_t helpers = std::min<size_t>(records.size() > 1 ? records.size() - 1 : 0, 3);
+  for (size_t i = 0; i < helpers; ++i) {
+    try {
+      writers.emplace_back(writeSome);
+    } catch (...) {
+      break;  // this thread writes the rest
+    }
+  }
+  writeSome();
+  for (std::thread& writer : writers) writer.join();
+
+  int lost = int(failures.size());
+  for (const QString& failure : failures) logHistoryLine(QStringLiteral("截图历史未能记录: %1").arg(failure));
+  int count = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (parked[i]) {
+      ++count;
+    } else {
+      ++lost;
+      logHistoryLine(QStringLiteral("截图历史未能记录: 退出时无法暂存: %1").arg(errors[i]));
+    }
+  }
+  if (count > 0) logHistoryLine(QStringLiteral("截图历史: 退出时暂存 %1 项，下次启动时写入").arg(count));
+  if (lost > 0 && !noteEntriesLostAtQuit(lost)) {
+    logHistoryLine(QStringLiteral("截图历史未能记录: 无法记下退出时未能暂存的 %1 项").arg(lost));
+  }
+}
+
+void VexmoraCaptureHistory::finishSpooledEntries() {
+  if (selfTestRunning()) return;
+  workerQueue_->async([this] { finishSpoolOnQueue(); });
+}
+
+void VexmoraCaptureHistory::finishSpoolOnQueue() {
+  int lost = takeEntriesLostAtQuit();
+  bool wroteAny = false;
+  for (const QString& folder : historyQuitSpoolFolders()) {
+    for (const QString& path : quitSpoolRecordPaths(folder)) {
+      if (quitting_.load()) return;  // the next start goes on from here
+      std::optional<QuitSpoolRecord> record = readQuitSpoolRecord(path);
+      if (!record) {
+        logHistoryLine(QStringLiteral("截图历史未能记录: 暂存的记录无法读取 %1").arg(path));
+        QFile::remove(path);
+        ++lost;
+        continue;
+      }
+      EncodedHistoryEntry entry = std::move(record->entry);
+      entry.generation = currentGeneration();
+      entry.spoolPath = path;
+      if (!record->searchText.isEmpty()) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!pendingSearchText_.contains(entry.identifier)) pendingSearchText_.insert(entry.identifier, record->searchText);
+      }
+      if (entry.png.isEmpty()) {
+        auto png = encodePngForHistory(record->rawImage, &quitting_);
+        record->rawImage = QImage();
+        if (!png) {
+          if (quitting_.load()) return;
+          logHistoryLine(QStringLiteral("截图历史未能记录: %1 the picture could not be encoded").arg(entry.identifier));
+          QFile::remove(path);
+          ++lost;
+          continue;
+        }
+        entry.png = std::move(*png);
+      }
+      if (entry.hasEditableDocument && entry.sourcePng.isEmpty()) {
+        auto source = encodePngForHistory(record->rawSource, &quitting_);
+        record->rawSource = QImage();
+        if (!source) {
+          if (quitting_.load()) return;
+          logHistoryLine(QStringLiteral("截图历史未能记录: %1 the editable picture could not be encoded").arg(entry.identifier));
+          QFile::remove(path);
+          ++lost;
+          continue;
+        }
+        entry.sourcePng = std::move(*source);
+      }
+      // Behind the entries that already wait for the folder, as on any write.
+      if (!kept_.empty()) retryKeptOnQueue();
+      HistoryWriteOutcome result;
+      if (kept_.empty()) {
+        try {
+          result = commit(entry);
+        } catch (...) {
+          result.kind = HistoryWriteOutcome::Failed;
+        }
+      } else {
+        result.kind = HistoryWriteOutcome::Failed;
+      }
+      if (result.kind == HistoryWriteOutcome::Failed) {
+        bool kept;
+        {
+          std::lock_guard<std::mutex> guard(lock_);
+          kept = budget_.keepFailed(entry.bytes());
+        }
+        // Beyond the bound the record simply stays for the next start.
+        if (kept) {
+          kept_.push_back(std::move(entry));
+          tell(historyNoticeForProblem(historyWriteProblemForErrno(result.errnoValue)));
+          scheduleRetry();
+        }
+        continue;
+      }
+      wroteAny = wroteAny || result.kind == HistoryWriteOutcome::Written;
+      QFile::remove(path);
+    }
+  }
+  if (lost > 0) tell(HistoryNotice::LostAtLastQuit);
+  if (wroteAny) {
+    if (kept_.empty()) noteWrittenWithNothingKept();
+    cleanupHistory();
+    noteChanged();
+  }
+}
+
+void VexmoraCaptureHistory::setQuitGraceForTesting(int milliseconds) {
+  std::lock_guard<std::mutex> guard(lock_);
+  quitGraceMilliseconds_ = milliseconds;
 }
 
 }  // namespace vex::history

@@ -249,26 +249,7 @@ bool VexmoraCaptureHistory::openHistoryFolder() {
 
 void VexmoraCaptureHistory::waitUntilIdle() { workerQueue_->waitUntilEmpty(); }
 
-void VexmoraCaptureHistory::shutdown() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    shutDown_ = true;  // nothing new is accepted from here on
-  }
-  // A last try for entries that waited for their folder; what still cannot
-  // be written is named in the log.
-  workerQueue_->async([this] {
-    if (kept_.empty()) return;
-    retryKeptOnQueue();
-    for (const EncodedHistoryEntry& entry : kept_) {
-      vex::platform::logLine(
-          QStringLiteral("截图历史未能记录: 退出时仍无法写入 %1").arg(QString::fromStdString(entry.stem)).toStdString());
-    }
-    kept_.clear();
-  });
-  // Runs what is queued, then ends the thread: the queue's jobs read the user
-  // defaults, which go away when the process ends.
-  workerQueue_->stop();
-}
+// shutdown(): capture_history_queue.cpp, beside the queue it winds down.
 
 void VexmoraCaptureHistory::setWriteProbeForTesting(std::function<void()> probe) {
   workerQueue_->sync([&] { writeProbe_ = std::move(probe); });

@@ -15,6 +15,7 @@
 #include <QImageWriter>
 #include <QVariantMap>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/statvfs.h>
@@ -24,16 +25,34 @@ namespace vex::history {
 
 namespace {
 
+// A buffer that refuses further bytes once `stop` is set: the PNG encoder
+// gives up at its next write, so a quit never waits for a whole picture.
+class StoppableBuffer : public QBuffer {
+ public:
+  StoppableBuffer(QByteArray* bytes, const std::atomic<bool>* stop) : QBuffer(bytes), stop_(stop) {}
+
+ protected:
+  qint64 writeData(const char* data, qint64 length) override {
+    if (stop_ && stop_->load(std::memory_order_relaxed)) return -1;
+    return QBuffer::writeData(data, length);
+  }
+
+ private:
+  const std::atomic<bool>* stop_;
+};
+
 // PNG in memory. zlib level 1: a 4K capture encodes several times faster
 // than at the default level for files only somewhat larger.
-std::optional<QByteArray> encodePng(const QImage& image) {
+std::optional<QByteArray> encodePng(const QImage& image, const std::atomic<bool>* stop = nullptr) {
   if (image.isNull()) return std::nullopt;
+  if (stop && stop->load()) return std::nullopt;
   QByteArray bytes;
-  QBuffer buffer(&bytes);
+  StoppableBuffer buffer(&bytes, stop);
   if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
   QImageWriter writer(&buffer, "png");
   writer.setQuality(80);  // the PNG writer maps quality 80 to compression level 1
   if (!writer.write(image)) return std::nullopt;
+  if (stop && stop->load()) return std::nullopt;
   return bytes;
 }
 
@@ -67,6 +86,10 @@ QImage pictureOf(const QImage& inMemory, const std::optional<SpooledImage>& spoo
 
 }  // namespace
 
+std::optional<QByteArray> encodePngForHistory(const QImage& image, const std::atomic<bool>* stop) {
+  return encodePng(image, stop);
+}
+
 bool VexmoraCaptureHistory::persistArtifact(const ArtifactPointer& artifact, const QString& typeLabel,
                                             const std::optional<Content>& content,
                                             uint64_t generation) {
@@ -80,22 +103,45 @@ QString VexmoraCaptureHistory::takePendingSearchText(const QString& identifier) 
   return pendingSearchText_.take(identifier);
 }
 
+bool VexmoraCaptureHistory::describeEntry(const HistoryWriteJob& job, EncodedHistoryEntry* entry) {
+  if (!vex::capture::artifactMetadataIsValid(job.metadata)) return false;
+  auto label = vex::history::losslessUtf8(job.typeLabel, false);
+  if (!label || !isValidTypeLabel(std::string_view(label->constData(), size_t(label->size())))) return false;
+  entry->stem = makeHistoryStem(job.metadata.createdUnixMilliseconds, job.metadata.identifier);
+  if (entry->stem.empty()) return false;
+  entry->identifier = QString::fromStdString(job.metadata.identifier);
+  entry->generation = job.generation;
+  entry->hasEditableDocument = job.hasEditableDocument;
+  entry->prerequisiteMet = job.prerequisiteMet;
+  if (job.content) entry->contentSourceText = job.content->sourceText;
+  if (job.content && job.content->kind != vex::history::kPinContentImage) {
+    entry->content = vex::history::encodePinContent(&*job.content);
+    if (!entry->content) return false;
+  }
+  if (job.hasEditableDocument) {
+    if (job.editableState.size() > qsizetype(kHistoryEditLimit)) return false;
+    QVariantMap edit{
+        {QStringLiteral("schema"), qint64(1)},
+        {QStringLiteral("viewportWidth"), job.viewport.width()},
+        {QStringLiteral("viewportHeight"), job.viewport.height()},
+        {QStringLiteral("captureMode"), qint64(job.editableMode)},
+        {QStringLiteral("horizontalLongCapture"), job.horizontal},
+        {QStringLiteral("state"), job.editableState},
+    };
+    entry->edit = vex::platform::writeBinaryPropertyList(edit);
+    if (!entry->edit) return false;
+  }
+  entry->meta = QByteArray::fromStdString(
+      formatHistoryMeta(job.metadata, std::string_view(label->constData(), size_t(label->size()))));
+  return true;
+}
+
 HistoryWriteOutcome VexmoraCaptureHistory::persist(HistoryWriteJob& job,
                                                    std::optional<EncodedHistoryEntry>* encoded) {
   if (writeProbe_) writeProbe_();
   if (job.generation != currentGeneration()) return outcome(HistoryWriteOutcome::Refused);
-  if (!vex::capture::artifactMetadataIsValid(job.metadata)) return outcome(HistoryWriteOutcome::Refused);
-  auto label = vex::history::losslessUtf8(job.typeLabel, false);
-  if (!label || !isValidTypeLabel(std::string_view(label->constData(), size_t(label->size())))) {
-    return outcome(HistoryWriteOutcome::Refused);
-  }
   EncodedHistoryEntry entry;
-  entry.stem = makeHistoryStem(job.metadata.createdUnixMilliseconds, job.metadata.identifier);
-  if (entry.stem.empty()) return outcome(HistoryWriteOutcome::Refused);
-  entry.identifier = QString::fromStdString(job.metadata.identifier);
-  entry.generation = job.generation;
-  entry.hasEditableDocument = job.hasEditableDocument;
-  if (job.content) entry.contentSourceText = job.content->sourceText;
+  if (!describeEntry(job, &entry)) return outcome(HistoryWriteOutcome::Refused);
 
   // Written before (the same artifact twice): nothing is encoded again.
   const QString folderPath = historyDirectoryCreatingIfNeeded(true);
@@ -105,42 +151,43 @@ HistoryWriteOutcome VexmoraCaptureHistory::persist(HistoryWriteJob& job,
     }
   }
 
-  if (job.content && job.content->kind != vex::history::kPinContentImage) {
-    entry.content = vex::history::encodePinContent(&*job.content);
-    if (!entry.content) return outcome(HistoryWriteOutcome::Refused);
+  // The pixels go as soon as they are encoded; the quit may take a copy of
+  // the job meanwhile, so the job changes under the store's lock only.
+  auto png = job.png.isEmpty() ? encodePng(pictureOf(job.image, job.spooledImage), &quitting_)
+                               : std::optional<QByteArray>(job.png);
+  if (!png) {
+    if (quitting_.load()) return outcome(HistoryWriteOutcome::Abandoned);
+    return outcome(HistoryWriteOutcome::Lost, 0, QStringLiteral("the picture could not be encoded"));
   }
-  if (job.hasEditableDocument) {
-    if (job.editableState.size() > qsizetype(kHistoryEditLimit)) return outcome(HistoryWriteOutcome::Refused);
-    QVariantMap edit{
-        {QStringLiteral("schema"), qint64(1)},
-        {QStringLiteral("viewportWidth"), job.viewport.width()},
-        {QStringLiteral("viewportHeight"), job.viewport.height()},
-        {QStringLiteral("captureMode"), qint64(job.editableMode)},
-        {QStringLiteral("horizontalLongCapture"), job.horizontal},
-        {QStringLiteral("state"), job.editableState},
-    };
-    entry.edit = vex::platform::writeBinaryPropertyList(edit);
-    if (!entry.edit) return outcome(HistoryWriteOutcome::Refused);
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    job.png = *png;
+    job.image = QImage();
+    job.spooledImage.reset();
   }
-  entry.meta = QByteArray::fromStdString(
-      formatHistoryMeta(job.metadata, std::string_view(label->constData(), size_t(label->size()))));
-
-  auto png = encodePng(pictureOf(job.image, job.spooledImage));
-  job.image = QImage();  // the pixels go as soon as they are encoded
-  job.spooledImage.reset();
-  if (!png) return outcome(HistoryWriteOutcome::Lost, 0, QStringLiteral("the picture could not be encoded"));
   entry.png = std::move(*png);
   if (job.hasEditableDocument) {
-    auto source = encodePng(pictureOf(job.editableSource, job.spooledSource));
-    job.editableSource = QImage();
-    job.spooledSource.reset();
+    auto source = job.sourcePng.isEmpty() ? encodePng(pictureOf(job.editableSource, job.spooledSource), &quitting_)
+                                          : std::optional<QByteArray>(job.sourcePng);
     if (!source) {
+      if (quitting_.load()) return outcome(HistoryWriteOutcome::Abandoned);
       vex::platform::logLine(QStringLiteral("写入截图历史失败: %1.source.png").arg(entry.identifier).toStdString());
       return outcome(HistoryWriteOutcome::Lost, 0, QStringLiteral("the editable picture could not be encoded"));
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      job.sourcePng = *source;
+      job.editableSource = QImage();
+      job.spooledSource.reset();
     }
     entry.sourcePng = std::move(*source);
   }
   if (encoded) *encoded = entry;
+  // What the entry stands for (a new pin's files) is not on disk: the entry
+  // waits with the kept ones rather than stand for a pin that is not there.
+  if (entry.prerequisiteMet && !entry.prerequisiteMet()) {
+    return outcome(HistoryWriteOutcome::Failed, 0, QStringLiteral("%1: the pin's files are not written yet").arg(entry.identifier));
+  }
   return commit(entry);
 }
 

@@ -5,6 +5,7 @@ vex_library(vex_history
           ${CMAKE_CURRENT_LIST_DIR}/capture_history_writer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/capture_history_queue.cpp
           ${CMAKE_CURRENT_LIST_DIR}/history_spool.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/history_quit_spool.cpp
           ${CMAKE_CURRENT_LIST_DIR}/history_write_budget.cpp
           ${CMAKE_CURRENT_LIST_DIR}/capture_history_reader.cpp
           ${CMAKE_CURRENT_LIST_DIR}/capture_history_maintenance.cpp

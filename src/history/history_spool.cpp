@@ -103,6 +103,22 @@ SpooledImage::~SpooledImage() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::optional<SpooledImage> SpooledImage::duplicate() const {
+  if (fd_ < 0) return std::nullopt;
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  SpooledImage copy;
+  copy.fd_ = fd;
+  copy.size_ = size_;
+  copy.format_ = format_;
+  copy.bytesPerLine_ = bytesPerLine_;
+  copy.colorSpace_ = colorSpace_;
+  copy.devicePixelRatio_ = devicePixelRatio_;
+  copy.dotsPerMeterX_ = dotsPerMeterX_;
+  copy.dotsPerMeterY_ = dotsPerMeterY_;
+  return copy;
+}
+
 QImage SpooledImage::read() const {
   if (fd_ < 0) return {};
   QImage image(size_, format_);

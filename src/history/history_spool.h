@@ -26,6 +26,9 @@ class SpooledImage {
 
   // The picture read back; null when the file cannot be read.
   QImage read() const;
+  // A second handle on the same file (the quit parks a picture the writer may
+  // still be reading); empty when the handle cannot be duplicated.
+  std::optional<SpooledImage> duplicate() const;
 
  private:
   SpooledImage() = default;

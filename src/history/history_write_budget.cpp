@@ -67,6 +67,8 @@ const char* historyNoticeText(HistoryNotice notice) {
       return "历史目录不可写，截图历史暂未写入，可写后自动补写";
     case HistoryNotice::WriteFailed:
       return "截图历史暂未写入，稍后自动重试";
+    case HistoryNotice::LostAtLastQuit:
+      return "上次退出时有截图未能记入历史";
     case HistoryNotice::EntryLost:
       break;
   }

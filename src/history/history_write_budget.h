@@ -56,8 +56,9 @@ enum class HistoryWriteProblem { DiskFull, ReadOnly, Other };
 HistoryWriteProblem historyWriteProblemForErrno(int errnoValue);
 
 // What the user is told, once, when the history falls behind: entries that
-// wait for room (by the problem), or an entry that could not be kept at all.
-enum class HistoryNotice { WaitingForRoom, FolderReadOnly, WriteFailed, EntryLost };
+// wait for room (by the problem), or an entry that could not be kept at all,
+// now or when the program last quit (told at the next start).
+enum class HistoryNotice { WaitingForRoom, FolderReadOnly, WriteFailed, EntryLost, LostAtLastQuit };
 HistoryNotice historyNoticeForProblem(HistoryWriteProblem problem);
 // The notice's text (Chinese; the caller localises it).
 const char* historyNoticeText(HistoryNotice notice);

@@ -12,6 +12,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -41,6 +42,15 @@ struct HistoryWriteJob {
   bool reportsResult = false;
   // Written only after this is ready (a pin's own files go first).
   std::shared_future<void> prerequisite;
+  // Asked after the prerequisite: whether what the entry stands for is on
+  // disk (a pin's own files); until it is, the entry waits with the kept ones.
+  std::function<bool()> prerequisiteMet;
+  // The pictures once encoded (the raw pixels are dropped then), so that a
+  // quit in the middle of the write can still park the entry.
+  QByteArray png;
+  QByteArray sourcePng;
+  // Called on the main thread with the write's result.
+  std::function<void(bool)> completion;
 };
 
 struct EncodedHistoryEntry {
@@ -54,6 +64,10 @@ struct EncodedHistoryEntry {
   std::optional<QByteArray> content;
   std::optional<QByteArray> edit;
   QString contentSourceText;
+  // The quit spool's record of this entry, removed once the entry is written.
+  QString spoolPath;
+  // Written only once this answers true (see HistoryWriteJob).
+  std::function<bool()> prerequisiteMet;
 
   uint64_t bytes() const {
     return uint64_t(png.size()) + uint64_t(sourcePng.size()) + uint64_t(meta.size()) +
@@ -63,11 +77,16 @@ struct EncodedHistoryEntry {
 
 // How one write ended: on disk; refused as designed (invalid, or the history
 // was cleared meanwhile); lost (its pictures could not be read back or
-// encoded); or failed in the folder and worth another try.
+// encoded); failed in the folder and worth another try; or given up because
+// the program quits (the quit parks the entry).
 struct HistoryWriteOutcome {
-  enum Kind { Written, Refused, Lost, Failed } kind = Refused;
+  enum Kind { Written, Refused, Lost, Failed, Abandoned } kind = Refused;
   int errnoValue = 0;
   QString error;
 };
+
+// A picture as the history's PNG; empty when it cannot be encoded or once
+// `stop` is set (the encoder gives up at its next write).
+std::optional<QByteArray> encodePngForHistory(const QImage& image, const std::atomic<bool>* stop);
 
 }  // namespace vex::history

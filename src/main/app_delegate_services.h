@@ -57,7 +57,9 @@ struct HistoryServices {
   std::function<void()> syncClipboardRecorder;  // runs or stops as ClipboardHistoryEnabled says
   std::function<void()> shutdownClipboardRecorder;
   std::function<void()> shutdownHistoryDock;
-  std::function<void()> shutdownCaptureHistory;  // blocks until queued writes are on disk
+  std::function<void()> shutdownCaptureHistory;  // parks what is not written within a short while
+  // At a termination signal, from a thread of its own: parks what is unwritten.
+  std::function<void()> parkCaptureHistoryForQuit;
   std::function<void()> toggleHistoryDock;
   std::function<void()> showHistoryDock;
   std::function<void()> hideHistoryDock;

@@ -1,5 +1,7 @@
 #include "main/app_delegate.h"
 
+#include "ocr/text_recognition.h"
+
 #include <QCoreApplication>
 
 namespace vex::app {
@@ -12,6 +14,9 @@ void AppDelegate::quitApp() {
 void AppDelegate::applicationWillTerminate() {
   if (terminated_ || secondaryInstance_) return;
   terminated_ = true;
+  // Text being read stops now: the engines are released at the end of the
+  // quit, and would otherwise wait for the page to be read.
+  ocr::cancelAllRecognitionsForQuit();
   if (services_.desktopTools.closeAllTools) services_.desktopTools.closeAllTools();
   releaseSingleInstanceResources();
   if (services_.commands.withdrawServicesProvider) services_.commands.withdrawServicesProvider();

@@ -23,6 +23,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -41,6 +47,8 @@ double launchTime = 0;
 // bus launcher answers: a working launcher answers within it; a silent one
 // costs the launch no more than this.
 constexpr int kAccessibilityAnswerWaitMilliseconds = 150;
+// How long the end of a quit waits for the text recognisers to be released.
+constexpr int kEngineReleaseWaitMilliseconds = 400;
 
 double nowSeconds() {
   using namespace std::chrono;
@@ -66,6 +74,37 @@ QSocketNotifier* quitOnTerminationSignals(AppDelegate& delegate, const bool& mai
   });
   return notifier;
 }
+
+// Parks the history's unwritten entries the moment a termination signal
+// arrives, on a thread of its own: the main thread may still be busy with the
+// copy the user made just before, and the session does not wait for it. The
+// quit's own history step then finds the work done (or waits for it).
+class HistoryParkingOnSignal {
+ public:
+  explicit HistoryParkingOnSignal(std::function<void()> park) {
+    const int fd = terminationSignalWatchFileDescriptor();
+    if (fd < 0 || !park) return;
+    watcher_ = std::thread([this, fd, park = std::move(park)] {
+      while (!stop_.load()) {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 100) > 0 && (entry.revents & POLLIN)) {
+          park();
+          return;
+        }
+      }
+    });
+  }
+  ~HistoryParkingOnSignal() {
+    stop_.store(true);
+    if (watcher_.joinable()) watcher_.join();
+  }
+  HistoryParkingOnSignal(const HistoryParkingOnSignal&) = delete;
+  HistoryParkingOnSignal& operator=(const HistoryParkingOnSignal&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
+};
 
 }  // namespace
 
@@ -252,20 +291,41 @@ int programMain(int argc, char** argv, const char* version, const char* buildVer
                      if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
                    });
   delegate.applicationDidFinishLaunching();
+  std::optional<HistoryParkingOnSignal> historyParking;
+  historyParking.emplace(delegate.services().history.parkCaptureHistoryForQuit);
   if (terminationRequested()) {
     delegate.applicationWillTerminate();
   } else {
     mainLoopRunning = true;
     app.exec();
   }
+  historyParking.reset();
   // Everything built after the application object goes before it, in the
   // reverse order of launch: what a part watches still exists while it goes.
   releaseSubsystems(delegate, subsystems);
   delegate.releaseShellParts();
   delete terminationNotifier.data();
   // The text recognisers go while the program still runs, not among the
-  // statics at exit, where Tesseract's own caches may already be gone.
-  platform::tesseractReleaseEngines();
+  // statics at exit, where Tesseract's own caches may already be gone. A
+  // recogniser still starting (a start cannot be interrupted; a recognition
+  // itself was cancelled at quit) is not waited for: everything of ours is
+  // written and released by now, so the process ends without it.
+  auto released = std::make_shared<std::promise<void>>();
+  std::future<void> enginesReleased = released->get_future();
+  try {
+    std::thread([released] {
+      platform::tesseractReleaseEngines();
+      released->set_value();
+    }).detach();
+  } catch (...) {
+    platform::tesseractReleaseEngines();
+    released->set_value();
+  }
+  if (enginesReleased.wait_for(std::chrono::milliseconds(kEngineReleaseWaitMilliseconds)) !=
+      std::future_status::ready) {
+    std::fflush(nullptr);
+    std::_Exit(delegate.processExitCode());
+  }
   // A tray host that never answered still holds the worker that asked it,
   // until the bus gives up on it (25 s), and the application object would
   // wait for that worker as it goes. Everything of ours is written and

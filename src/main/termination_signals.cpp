@@ -15,6 +15,7 @@ constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<int> caughtSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 int signalPipe[2] = {-1, -1};
+int watchPipe[2] = {-1, -1};
 
 void onTerminationSignal(int signal) {
   int none = 0;
@@ -24,6 +25,9 @@ void onTerminationSignal(int signal) {
   if (signalPipe[1] >= 0) {
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
   }
+  if (watchPipe[1] >= 0) {
+    [[maybe_unused]] const ssize_t n = ::write(watchPipe[1], &byte, 1);
+  }
   errno = savedErrno;
 }
 
@@ -31,6 +35,7 @@ void onTerminationSignal(int signal) {
 
 bool installTerminationSignalHandler() {
   const bool piped = signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0;
+  if (watchPipe[0] < 0 && ::pipe2(watchPipe, O_CLOEXEC | O_NONBLOCK) != 0) watchPipe[0] = watchPipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = onTerminationSignal;
   sigemptyset(&action.sa_mask);
@@ -42,6 +47,8 @@ bool installTerminationSignalHandler() {
 bool terminationRequested() { return caughtSignal.load() != 0; }
 
 int terminationSignalFileDescriptor() { return signalPipe[0]; }
+
+int terminationSignalWatchFileDescriptor() { return watchPipe[0]; }
 
 void drainTerminationPipe() {
   char buffer[16];

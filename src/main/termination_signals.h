@@ -22,6 +22,11 @@ bool terminationRequested();
 int terminationSignalFileDescriptor();
 void drainTerminationPipe();
 
+// A second descriptor that becomes readable once a signal arrived, for a
+// thread of its own (never drained): work that need not wait for the main
+// thread starts the moment the signal comes (-1 without a pipe).
+int terminationSignalWatchFileDescriptor();
+
 // For a process that is not the resident (a second instance, --help): the
 // signals act as they would without the handler, and one that was caught
 // already acts now.

@@ -2,6 +2,9 @@
 
 #include <QThreadPool>
 
+#include <mutex>
+#include <vector>
+
 #include "ocr/external_ocr_runner.h"
 #include "ocr/external_ocr_settings.h"
 #include "platform/base/main_queue.h"
@@ -31,7 +34,42 @@ std::vector<OcrObservation> observationsFromLines(const std::vector<platform::Te
   return observations;
 }
 
+// Every recognition of the system recogniser in flight, so that a quit can
+// stop them all: a quit must not wait for a page of text to be read.
+struct RecognitionsInFlight {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<std::atomic<bool>>> flags;
+  bool quitting = false;
+};
+
+RecognitionsInFlight& inFlight() {
+  static RecognitionsInFlight* recognitions = new RecognitionsInFlight();  // used until the very end
+  return *recognitions;
+}
+
+// The flag a recognition polls: the caller's own, or a new one, known to the
+// quit either way.
+std::shared_ptr<std::atomic<bool>> registeredCancelFlag(std::shared_ptr<std::atomic<bool>> cancel) {
+  if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
+  RecognitionsInFlight& recognitions = inFlight();
+  std::lock_guard lock(recognitions.mutex);
+  if (recognitions.quitting) cancel->store(true);
+  std::erase_if(recognitions.flags, [](const std::weak_ptr<std::atomic<bool>>& flag) { return flag.expired(); });
+  recognitions.flags.push_back(cancel);
+  return cancel;
+}
+
 }  // namespace
+
+void cancelAllRecognitionsForQuit() {
+  RecognitionsInFlight& recognitions = inFlight();
+  std::lock_guard lock(recognitions.mutex);
+  recognitions.quitting = true;
+  for (const auto& weak : recognitions.flags) {
+    if (const auto flag = weak.lock()) flag->store(true);
+  }
+  recognitions.flags.clear();
+}
 
 void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect, uint64_t generation,
                                    bool readingOrder, RecognitionCompletion completion) {
@@ -42,7 +80,7 @@ void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect
                                    bool readingOrder, std::shared_ptr<std::atomic<bool>> cancel,
                                    RecognitionCompletion completion) {
   if (image.isNull() || !completion) return;
-  platform::tesseractRecognizeAsync(image, std::move(cancel), [targetRect, generation, readingOrder,
+  platform::tesseractRecognizeAsync(image, registeredCancelFlag(std::move(cancel)), [targetRect, generation, readingOrder,
                                             completion = std::move(completion)](platform::TesseractOutcome outcome) {
     std::optional<OcrResult> result;
     std::optional<RecognitionError> error;

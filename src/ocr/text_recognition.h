@@ -36,6 +36,11 @@ void recognizeWithSystemRecognizer(const QImage& image, const OcrBox& targetRect
                                    bool readingOrder, std::shared_ptr<std::atomic<bool>> cancel,
                                    RecognitionCompletion completion);
 
+// At quit: every recognition of the system recogniser in flight stops at its
+// next step (answering an error nobody waits for any more), and later ones
+// stop at once.
+void cancelAllRecognitionsForQuit();
+
 // Starts the system recogniser's engines ahead of a likely recognition (the
 // pointer is on an OCR button), off the main thread; nothing when the
 // external recogniser is the one in use.

@@ -5,6 +5,7 @@
 #include "pins/pin_window.h"
 #include "platform/data/image_decoding.h"
 #include "platform/data/property_list.h"
+#include "platform/base/main_queue.h"
 #include "platform/base/serial_queue.h"
 #include "platform/base/system_log.h"
 #include "platform/base/user_folders.h"
@@ -231,7 +232,49 @@ struct PinGroupPersistence::Shared {
   QSet<QString> failed;
   // Names the clean-up deleted: the next persist no longer counts them as written.
   QSet<QString> removed;
+  // Identifiers of the open pins as of the last persist, and of the pins
+  // whose image and manifest record reached the disk.
+  QSet<QString> live;
+  QSet<QString> onDisk;
+  bool manifestFailed = false;
+  bool retryScheduled = false;
+  int failedTries = 0;
+  bool shutDown = false;
 };
+
+void PinGroupPersistence::scheduleRetry(const std::shared_ptr<Shared>& shared) {
+  int delay;
+  {
+    std::lock_guard lock(shared->mutex);
+    if (shared->retryScheduled || shared->shutDown) return;
+    shared->retryScheduled = true;
+    // 2 s, doubling up to 30 s while the folder keeps refusing.
+    delay = std::min(2000 << std::min(shared->failedTries, 4), 30000);
+    ++shared->failedTries;
+  }
+  platform::dispatchToMainAfter(delay, [] { PinGroupPersistence::shared().retryFailedWrites(); });
+}
+
+void PinGroupPersistence::retryFailedWrites() {
+  bool due;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->retryScheduled = false;
+    due = !shared_->shutDown && (!shared_->failed.isEmpty() || shared_->manifestFailed);
+  }
+  if (due) persistPinGroups();
+}
+
+std::function<bool()> PinGroupPersistence::pinOnDisk(const QString& identifier) {
+  if (diskUntouched()) return [] { return true; };
+  std::weak_ptr<Shared> weak = shared_;
+  return [weak, identifier] {
+    const auto shared = weak.lock();
+    if (!shared) return true;
+    std::lock_guard lock(shared->mutex);
+    return shared->onDisk.contains(identifier) || !shared->live.contains(identifier);
+  };
+}
 
 void PinGroupPersistence::refuseWritesForTesting(std::function<bool(const QString& name)> refused) {
   waitForPendingWrites();
@@ -293,16 +336,29 @@ void PinGroupPersistence::persistPinGroups() {
       const QByteArray data = bytes();
       const bool written = !data.isNull() && writeAtomically(folder, name, data, &error);
       if (!written) platform::logLine(QStringLiteral("pin file write failed: %1 %2").arg(name, error).toStdString());
-      std::lock_guard lock(shared->mutex);
-      if (written) {
-        shared->failed.remove(name);
-        shared->removed.remove(name);
-      } else {
-        shared->failed.insert(name);
+      {
+        std::lock_guard lock(shared->mutex);
+        if (written) {
+          shared->failed.remove(name);
+          shared->removed.remove(name);
+        } else {
+          shared->failed.insert(name);
+        }
       }
+      // Tried again by itself once the folder may take it (room made, made
+      // writable), as the history's entries are.
+      if (!written) scheduleRetry(shared);
     });
   };
 
+  {
+    QSet<QString> live;
+    for (PinWindow* pin : store.allPins()) {
+      if (pin->captureArtifact() && !pin->identifier().isEmpty()) live.insert(pin->identifier());
+    }
+    std::lock_guard lock(shared_->mutex);
+    shared_->live = std::move(live);
+  }
   PinManifest manifest;
   manifest.groups = store.pinGroups;
   manifest.currentGroup = store.currentPinGroupName;
@@ -410,7 +466,18 @@ void PinGroupPersistence::persistPinGroups() {
     const auto bytes = encodePinManifest(manifest, &error);
     if (!bytes || !writeAtomically(folder, QString::fromLatin1(kPinManifestFileName), *bytes, &error)) {
       platform::logLine(QStringLiteral("persist pin groups failed: %1").arg(error).toStdString());
+      {
+        std::lock_guard lock(shared->mutex);
+        shared->manifestFailed = true;
+      }
+      scheduleRetry(shared);
       return;
+    }
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->manifestFailed = false;
+      for (const PinRecord& r : manifest.pins) shared->onDisk.insert(r.image.section(QLatin1Char('.'), 0, 0));
+      if (shared->failed.isEmpty()) shared->failedTries = 0;
     }
     // Only regular files of the store's own names, never folders or other files.
     const QFileInfoList entries =
@@ -626,6 +693,10 @@ void PinGroupPersistence::shutdownPinGroups() {
   for (PinWindow* pin : PinStore::shared().allPins()) pin->syncFrameWithWindowSystem();
   persistPinGroups();
   PinStore::shared().pinGroupsShutDown = true;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->shutDown = true;
+  }
   waitForPendingWrites();
 }
 

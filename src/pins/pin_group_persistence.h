@@ -47,6 +47,14 @@ class PinGroupPersistence {
   // Ready once every write queued so far (pin files, then their manifest) has
   // run; never waits itself.
   std::shared_future<void> writtenSoFar();
+  // Any thread: true once the pin `identifier`'s image file and its record in
+  // the manifest are on disk, or once no open pin has that identifier any
+  // more (nothing will be written for it). A history entry of a new pin is
+  // written only then.
+  std::function<bool()> pinOnDisk(const QString& identifier);
+  // Writes again what failed to reach the disk (a full or read-only folder);
+  // a failed write brings this about by itself after a while.
+  void retryFailedWrites();
   // Makes every write of a pin file whose name `refused` accepts fail as on a
   // full disk (after its temporary file was created); empty restores writing.
   void refuseWritesForTesting(std::function<bool(const QString& name)> refused);
@@ -64,6 +72,8 @@ class PinGroupPersistence {
   void forgetLostFiles();
 
   struct Shared;
+  // From any thread, after a failed write: a retry on the main thread later.
+  static void scheduleRetry(const std::shared_ptr<Shared>& shared);
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<platform::SerialQueue> writer_;
   // Names written or queued by this process (main thread).

@@ -749,9 +749,11 @@ TEST_F(QueueFaults, SavingTheFolderInUseDoesNotWaitForQueuedWrites) {
   }
 }
 
-TEST_F(QueueFaults, ShutdownFinishesQueuedWritesThenRefusesNewOnes) {
+TEST_F(QueueFaults, ShutdownFinishesQueuedWritesWithinItsGraceThenRefusesNewOnes) {
   auto a = artifactAt(0, noiseImage(1600, 1200));
   ASSERT_TRUE(store_->submitArtifact(a));
+  // A grace long enough for the write on any machine.
+  store_->setQuitGraceForTesting(60000);
   store_->shutdown();
   // Complete on disk the moment shutdown returns.
   EXPECT_TRUE(QFile::exists(file(stemOf(a) + ".png")));

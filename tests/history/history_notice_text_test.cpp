@@ -22,7 +22,8 @@ TEST(HistoryNoticeText, EveryNoticeShowsWholeInBothLanguages) {
   for (bool english : {false, true}) {
     vex::app::setUiLanguageIsEnglish(english);
     for (HistoryNotice notice : {HistoryNotice::WaitingForRoom, HistoryNotice::FolderReadOnly,
-                                 HistoryNotice::WriteFailed, HistoryNotice::EntryLost}) {
+                                 HistoryNotice::WriteFailed, HistoryNotice::EntryLost,
+                                 HistoryNotice::LostAtLastQuit}) {
       const QString chinese = QString::fromUtf8(historyNoticeText(notice));
       const QString shown = vex::app::localizedText(chinese);
       SCOPED_TRACE(shown.toStdString());

@@ -5,6 +5,8 @@
 // once, and they are written as soon as the folder takes them again.
 
 #include "history/capture_history.h"
+#include "history/history_entry_format.h"
+#include "history/history_quit_spool.h"
 #include "history/history_spool.h"
 
 #include "history_test_support.h"
@@ -14,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
@@ -66,6 +70,11 @@ class HistoryWriteFaults : public ::testing::Test {
     QStringList names;
     for (const auto& entry : store_->entriesWithLimit(100)) names << entry.imageURL.fileName();
     return names;
+  }
+  static QStringList quitSpoolRecords() {
+    QStringList records;
+    for (const QString& folder : historyQuitSpoolFolders()) records << quitSpoolRecordPaths(folder);
+    return records;
   }
   int logCount(const std::string& part) {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -216,7 +225,7 @@ TEST_F(HistoryWriteFaults, AWriteWhoseResultIsAwaitedReportsTheFailureAndIsNotKe
   EXPECT_EQ(store_->keptEntryCount(), 0u);
 }
 
-TEST_F(HistoryWriteFaults, AtShutdownKeptEntriesGetALastTryAndWhatStillFailsIsLogged) {
+TEST_F(HistoryWriteFaults, AtShutdownKeptEntriesGetALastTryAndWhatStillFailsIsParkedForTheNextStart) {
   if (!mountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk_->error();
   ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, true));
   auto a = artifactAt(0, flatImage(8, 8));
@@ -225,15 +234,156 @@ TEST_F(HistoryWriteFaults, AtShutdownKeptEntriesGetALastTryAndWhatStillFailsIsLo
   ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, false));
   store_->shutdown();
   EXPECT_TRUE(store_->entryForIdentifier(a->identifier()));
+  EXPECT_TRUE(quitSpoolRecords().isEmpty());
 
-  // A second store whose folder stays read-only names what it could not write.
+  // A second store whose folder stays read-only parks what it could not write,
+  // with its search text; the next start writes it once the folder takes it.
   store_ = std::make_unique<VexmoraCaptureHistory>();
+  ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, true));
+  const QImage picture = noiseImage(40, 30, 7);
+  auto b = artifactAt(0, picture);
+  ASSERT_TRUE(store_->submitArtifact(b));
+  ASSERT_TRUE(spinUntil([&] { return store_->keptEntryCount() == 1; }));
+  EXPECT_TRUE(store_->attachSearchText(QStringLiteral("kept words"), b->identifier()));
+  store_->shutdown();
+  EXPECT_EQ(quitSpoolRecords().size(), 1);
+  EXPECT_FALSE(store_->entryForIdentifier(b->identifier()));
+
+  ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, false));
+  store_ = std::make_unique<VexmoraCaptureHistory>();
+  store_->finishSpooledEntries();
+  store_->waitUntilIdle();
+  EXPECT_TRUE(quitSpoolRecords().isEmpty());
+  const auto loaded = store_->loadArtifactWithIdentifier(b->identifier());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->image().convertToFormat(picture.format()), picture);
+  EXPECT_EQ(store_->searchTextForIdentifier(b->identifier()), QStringLiteral("kept words"));
+}
+
+TEST_F(HistoryWriteFaults, AQuitParksEveryWriteStillQueuedAndTheNextStartWritesThemExactly) {
+  // The writer is held at its first write past the quit's grace: everything
+  // else is still queued when the quit comes.
+  store_->setQuitGraceForTesting(50);
+  holdTheQueue();
+  std::vector<VexmoraCaptureArtifact::Pointer> artifacts;
+  std::vector<QImage> pictures;
+  for (int i = 0; i < 4; ++i) {
+    pictures.push_back(noiseImage(120 + i, 90, unsigned(10 + i)));
+    artifacts.push_back(artifactAt(0, pictures.back()));
+    ASSERT_TRUE(store_->submitArtifact(artifacts.back()));
+  }
+  ASSERT_TRUE(spinUntil([&] { return held_.load(); }));
+  std::thread releaser([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    release();
+  });
+  store_->shutdown();
+  releaser.join();
+  EXPECT_TRUE(entryPngs().isEmpty()) << entryPngs().join(' ').toStdString();
+  EXPECT_EQ(quitSpoolRecords().size(), 4);
+  // Private, as the history is.
+  const QString folder = historyQuitSpoolFolders().first();
+  EXPECT_EQ(QFileInfo(folder).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                          QFileDevice::WriteUser | QFileDevice::ExeUser);
+  for (const QString& path : quitSpoolRecords()) {
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
+  }
+
+  store_ = std::make_unique<VexmoraCaptureHistory>();
+  store_->finishSpooledEntries();
+  store_->waitUntilIdle();
+  EXPECT_TRUE(quitSpoolRecords().isEmpty());
+  for (size_t i = 0; i < artifacts.size(); ++i) {
+    const auto loaded = store_->loadArtifactWithIdentifier(artifacts[i]->identifier());
+    ASSERT_TRUE(loaded) << i;
+    EXPECT_EQ(loaded->image().convertToFormat(pictures[i].format()), pictures[i]) << i;
+  }
+  EXPECT_EQ(logCount("未能记录"), 0);
+}
+
+TEST_F(HistoryWriteFaults, WhatAQuitCannotParkIsToldOnceAtTheNextStart) {
+  if (!mountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk_->error();
+  // Neither place of the spool can be made: a file stands where each goes.
+  for (const QString& blocked : historyQuitSpoolFolders()) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(blocked).path()));
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
   ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, true));
   ASSERT_TRUE(store_->submitArtifact(artifactAt(0, flatImage(8, 8))));
   ASSERT_TRUE(spinUntil([&] { return store_->keptEntryCount() == 1; }));
   store_->shutdown();
-  EXPECT_EQ(logCount("退出时仍无法写入"), 1);
+  EXPECT_EQ(logCount("退出时无法暂存"), 1);
   ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, false));
+  deliverPostedWork();  // the folder's own notice, told while it refused
+
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    notices_.clear();
+    store_ = std::make_unique<VexmoraCaptureHistory>();
+    store_->finishSpooledEntries();
+    store_->waitUntilIdle();
+    deliverPostedWork();
+    // Told at the first start only.
+    EXPECT_EQ(notices_, start == 0 ? std::vector<HistoryNotice>{HistoryNotice::LostAtLastQuit}
+                                   : std::vector<HistoryNotice>{});
+    store_->shutdown();
+  }
+}
+
+TEST(HistoryQuitSpool, RecordsComeBackWholeAndAnythingElseIsRefused) {
+  TemporaryHome home;
+  const QString folder = historyQuitSpoolFolders().first();
+  const auto artifact = artifactAt(0, flatImage(4, 4));
+  QuitSpoolRecord record;
+  record.entry.stem = makeHistoryStem(artifact->captureMetadata().createdUnixMilliseconds,
+                                      artifact->captureMetadata().identifier);
+  record.entry.identifier = artifact->identifier();
+  record.entry.meta = "schema=1\n";
+  record.entry.content = QByteArray("content bytes");
+  record.entry.edit = QByteArray("edit bytes");
+  record.entry.hasEditableDocument = true;
+  record.entry.png = QByteArray("\x89PNG encoded already");
+  record.rawSource = noiseImage(13, 7, 3).convertToFormat(QImage::Format_RGB888);
+  record.rawSource.setColorSpace(QColorSpace::DisplayP3);
+  record.entry.contentSourceText = QStringLiteral("源文字");
+  record.searchText = QStringLiteral("found words");
+  QString error;
+  const QString path = writeQuitSpoolRecord(folder, record, &error);
+  ASSERT_FALSE(path.isEmpty()) << error.toStdString();
+  EXPECT_EQ(quitSpoolRecordPaths(folder), QStringList{path});
+
+  const auto back = readQuitSpoolRecord(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->entry.stem, record.entry.stem);
+  EXPECT_EQ(back->entry.identifier, record.entry.identifier);
+  EXPECT_EQ(back->entry.meta, record.entry.meta);
+  EXPECT_EQ(back->entry.content, record.entry.content);
+  EXPECT_EQ(back->entry.edit, record.entry.edit);
+  EXPECT_TRUE(back->entry.hasEditableDocument);
+  EXPECT_EQ(back->entry.png, record.entry.png);
+  EXPECT_TRUE(back->rawImage.isNull());
+  EXPECT_TRUE(back->entry.sourcePng.isEmpty());
+  EXPECT_EQ(back->rawSource, record.rawSource);
+  EXPECT_EQ(back->rawSource.colorSpace(), record.rawSource.colorSpace());
+  EXPECT_EQ(back->entry.contentSourceText, record.entry.contentSourceText);
+  EXPECT_EQ(back->searchText, record.searchText);
+
+  // A record cut short, or a file that is no record of ours, is refused.
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray whole = file.readAll();
+  file.close();
+  for (const QByteArray& damaged : {whole.left(whole.size() - 3), whole.left(whole.size() / 2), QByteArray("VXSQ"),
+                                    QByteArray(whole).replace(0, 4, "XXXX")}) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(damaged);
+    out.close();
+    EXPECT_FALSE(readQuitSpoolRecord(path)) << damaged.size();
+  }
 }
 
 TEST(HistorySpool, PicturesComeBackExactly) {

@@ -5,14 +5,21 @@
 #include "main/history/app_delegate_history_commands.h"
 #include "main/pins/app_delegate_pins.h"
 
+
 namespace vex::app {
 
 void installCaptureHistory(AppDelegate& delegate) {
   HistoryServices& history = delegate.services().history;
   history.hasAnyHistoryEntry = [] { return history::VexmoraCaptureHistory::sharedHistory().hasAnyEntry(); };
-  // Blocks until queued writes and clean-ups are done, then ends the history
-  // thread before the process tears down the user defaults it reads.
+  // Lets the history thread finish briefly, parks what is still unwritten for
+  // the next start, then ends the thread before the process tears down the
+  // user defaults it reads.
   history.shutdownCaptureHistory = [] { history::VexmoraCaptureHistory::sharedHistory().shutdown(); };
+  history.parkCaptureHistoryForQuit = [] { history::VexmoraCaptureHistory::sharedHistory().parkForQuit(); };
+  // What the last quit parked is written in the history's own thread from
+  // launch on; a quit meanwhile leaves the rest for the next start. The store
+  // is made here, on the main thread, before anything may ask it to wind down.
+  history::VexmoraCaptureHistory::sharedHistory().finishSpooledEntries();
   // Entries that wait for a full or read-only folder, or that could not be
   // recorded at all, are told once through the feedback message.
   history::VexmoraCaptureHistory::setNoticeHandler([&delegate](history::HistoryNotice notice) {

@@ -87,8 +87,12 @@ void installPins(AppDelegate& delegate) {
   // stands for a pin that is not on disk.
   hooks.submitToHistory = [](const capture::ArtifactPointer& artifact, const QString& label,
                              const std::optional<history::VexmoraPinContentData>& content) {
+    if (!artifact) return;
+    // A write that failed (a full disk) holds the entry back until the pin's
+    // files are retried and on disk.
+    auto& persistence = pins::PinGroupPersistence::shared();
     history::VexmoraCaptureHistory::sharedHistory().submitArtifactAfter(
-        pins::PinGroupPersistence::shared().writtenSoFar(), artifact, label, content);
+        persistence.writtenSoFar(), artifact, label, content, persistence.pinOnDisk(artifact->identifier()));
   };
   hooks.scheduleMemoryRelief = [&s] {
     if (s.shell.scheduleMemoryRelief) {

@@ -320,11 +320,18 @@ struct BandWork {
   // starts nothing.
   void readBands(EngineWorker& worker) {
     if (next.load() >= bands.size()) return;
-    Engine& engine = worker.get();
+    // A cancelled recognition (a quit) starts no engine for its bands.
+    Engine* engine = nullptr;
     for (size_t i = next++; i < bands.size(); i = next++) {
-      int offset = 0;
-      const QImage piece = bandPicture(source, bands[i], &offset);
-      TesseractOutcome part = recognizeWithEngine(engine, piece, offset, source.height(), cancel);
+      TesseractOutcome part;
+      if (cancel && cancel->load()) {
+        part.error = "文字识别已取消";
+      } else {
+        if (!engine) engine = &worker.get();
+        int offset = 0;
+        const QImage piece = bandPicture(source, bands[i], &offset);
+        part = recognizeWithEngine(*engine, piece, offset, source.height(), cancel);
+      }
       std::lock_guard lock(mutex);
       parts[i] = std::move(part);
       if (++done == bands.size()) finished.notify_all();

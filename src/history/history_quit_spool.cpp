@@ -1,0 +1,245 @@
+#include "history/history_quit_spool.h"
+
+#include "history/history_entry_format.h"
+#include "platform/base/user_folders.h"
+
+#include <QColorSpace>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace vex::history {
+
+namespace {
+
+constexpr quint32 kMagic = 0x56585351;  // "VXSQ"
+constexpr quint32 kVersion = 1;
+constexpr quint32 kEnd = 0x454E4421;    // "END!"
+constexpr char kRecordSuffix[] = ".entry";
+constexpr char kLostNoteName[] = ".history-lost-at-quit";
+// A picture larger than this is no picture of ours.
+constexpr qint64 kRawPictureLimit = qint64(2) << 30;
+
+enum PictureKind : quint8 { kNoPicture = 0, kPngPicture = 1, kRawPicture = 2 };
+
+QDataStream::Version streamVersion() { return QDataStream::Qt_6_0; }
+
+// A private folder: created 0700, and an existing one of ours made 0700 too.
+bool preparePrivateFolder(const QString& folder) {
+  if (folder.isEmpty() || !platform::ensureFolder(folder)) return false;
+  ::chmod(QFile::encodeName(folder).constData(), 0700);
+  return true;
+}
+
+void writePicture(QDataStream& out, const QByteArray& png, const QImage& raw) {
+  if (!png.isEmpty()) {
+    out << quint8(kPngPicture) << png;
+    return;
+  }
+  if (raw.isNull()) {
+    out << quint8(kNoPicture);
+    return;
+  }
+  out << quint8(kRawPicture) << qint32(raw.width()) << qint32(raw.height()) << qint32(raw.format())
+      << qint64(raw.bytesPerLine()) << double(raw.devicePixelRatio()) << qint32(raw.dotsPerMeterX())
+      << qint32(raw.dotsPerMeterY()) << raw.colorSpace().iccProfile() << qint64(raw.sizeInBytes());
+  out.writeRawData(reinterpret_cast<const char*>(raw.constBits()), int(raw.sizeInBytes()));
+}
+
+bool readPicture(QDataStream& in, QByteArray* png, QImage* raw) {
+  quint8 kind = 0;
+  in >> kind;
+  if (kind == kNoPicture) return in.status() == QDataStream::Ok;
+  if (kind == kPngPicture) {
+    in >> *png;
+    return in.status() == QDataStream::Ok && !png->isEmpty();
+  }
+  if (kind != kRawPicture) return false;
+  qint32 width = 0, height = 0, format = 0, dpmX = 0, dpmY = 0;
+  qint64 bytesPerLine = 0, size = 0;
+  double ratio = 1;
+  QByteArray icc;
+  in >> width >> height >> format >> bytesPerLine >> ratio >> dpmX >> dpmY >> icc >> size;
+  if (in.status() != QDataStream::Ok || width <= 0 || height <= 0 || format <= QImage::Format_Invalid ||
+      format >= QImage::NImageFormats || bytesPerLine <= 0 || size <= 0 || size > kRawPictureLimit ||
+      size != bytesPerLine * qint64(height)) {
+    return false;
+  }
+  QImage image(width, height, QImage::Format(format));
+  if (image.isNull() || image.bytesPerLine() < bytesPerLine) return false;
+  for (int y = 0; y < height; ++y) {
+    if (in.readRawData(reinterpret_cast<char*>(image.scanLine(y)), int(bytesPerLine)) != bytesPerLine) return false;
+  }
+  if (!icc.isEmpty()) image.setColorSpace(QColorSpace::fromIccProfile(icc));
+  if (ratio > 0) image.setDevicePixelRatio(ratio);
+  if (dpmX > 0) image.setDotsPerMeterX(dpmX);
+  if (dpmY > 0) image.setDotsPerMeterY(dpmY);
+  *raw = std::move(image);
+  return true;
+}
+
+// Opens `path` for writing, new or emptied, readable by the user alone.
+bool openPrivate(QFile& file, const QString& path, QString* error) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                        0600);
+  if (fd < 0) {
+    if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  ::fchmod(fd, 0600);
+  if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    if (error) *error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QStringList historyQuitSpoolFolders() {
+  QStringList folders;
+  const QString data = platform::userDataFolder();
+  if (!data.isEmpty()) folders << data + QStringLiteral("/HistorySpool");
+  const QString cache = platform::userCacheFolder();
+  if (!cache.isEmpty()) folders << cache + QStringLiteral("/history-quit-spool");
+  return folders;
+}
+
+QString writeQuitSpoolRecord(const QString& folder, const QuitSpoolRecord& record, QString* error) {
+  if (record.entry.stem.empty()) {
+    if (error) *error = QStringLiteral("no entry");
+    return {};
+  }
+  if (!preparePrivateFolder(folder)) {
+    if (error) *error = QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)));
+    return {};
+  }
+  const QString path = folder + QLatin1Char('/') + QString::fromStdString(record.entry.stem) +
+                       QLatin1String(kRecordSuffix);
+  const QString temporary = path + QStringLiteral(".tmp");
+  QFile file;
+  if (!openPrivate(file, temporary, error)) return {};
+  QDataStream out(&file);
+  out.setVersion(streamVersion());
+  const EncodedHistoryEntry& e = record.entry;
+  out << kMagic << kVersion << QByteArray::fromStdString(e.stem) << e.identifier << e.meta << bool(e.content)
+      << e.content.value_or(QByteArray()) << bool(e.edit) << e.edit.value_or(QByteArray()) << e.contentSourceText
+      << record.searchText << e.hasEditableDocument;
+  writePicture(out, e.png, record.rawImage);
+  writePicture(out, e.sourcePng, record.rawSource);
+  out << kEnd;
+  const bool written = out.status() == QDataStream::Ok && file.flush();
+  const QString failure = file.errorString();
+  file.close();
+  if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (error) *error = QStringLiteral("%1: %2").arg(path, written ? QString::fromLocal8Bit(std::strerror(errno)) : failure);
+    QFile::remove(temporary);
+    return {};
+  }
+  return path;
+}
+
+std::optional<QuitSpoolRecord> readQuitSpoolRecord(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QDataStream in(&file);
+  in.setVersion(streamVersion());
+  quint32 magic = 0, version = 0;
+  in >> magic >> version;
+  if (magic != kMagic || version != kVersion) return std::nullopt;
+  QuitSpoolRecord record;
+  EncodedHistoryEntry& e = record.entry;
+  QByteArray stem, content, edit;
+  bool hasContent = false, hasEdit = false;
+  in >> stem >> e.identifier >> e.meta >> hasContent >> content >> hasEdit >> edit >> e.contentSourceText >>
+      record.searchText >> e.hasEditableDocument;
+  if (in.status() != QDataStream::Ok) return std::nullopt;
+  e.stem = stem.toStdString();
+  const auto parsed = parseHistoryStem(e.stem);
+  if (!parsed || QString::fromStdString(parsed->identifier) != e.identifier || e.meta.isEmpty()) return std::nullopt;
+  if (hasContent) e.content = content;
+  if (hasEdit) e.edit = edit;
+  if (!readPicture(in, &e.png, &record.rawImage)) return std::nullopt;
+  if (e.png.isEmpty() && record.rawImage.isNull()) return std::nullopt;
+  if (!readPicture(in, &e.sourcePng, &record.rawSource)) return std::nullopt;
+  if (e.hasEditableDocument && e.sourcePng.isEmpty() && record.rawSource.isNull()) return std::nullopt;
+  quint32 end = 0;
+  in >> end;
+  if (in.status() != QDataStream::Ok || end != kEnd) return std::nullopt;
+  return record;
+}
+
+QStringList quitSpoolRecordPaths(const QString& folder) {
+  struct Found {
+    qint64 created;
+    QString path;
+  };
+  std::vector<Found> found;
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList({QStringLiteral("*") + QLatin1String(kRecordSuffix)}, QDir::Files)) {
+    const auto parsed = parseHistoryStem(name.chopped(int(std::strlen(kRecordSuffix))).toStdString());
+    if (!parsed) continue;
+    found.push_back({parsed->createdUnixMilliseconds, dir.filePath(name)});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.created < b.created; });
+  QStringList paths;
+  for (const Found& f : found) paths << f.path;
+  return paths;
+}
+
+namespace {
+
+// The note of entries lost at quit: beside the user's data, else in the cache
+// folder, outside the spool folders (which may be what could not be written).
+QStringList lostNotePaths() {
+  QStringList paths;
+  for (const QString& folder : {platform::userDataFolder(), platform::userCacheFolder()}) {
+    if (!folder.isEmpty()) paths << folder + QLatin1Char('/') + QLatin1String(kLostNoteName);
+  }
+  return paths;
+}
+
+}  // namespace
+
+bool noteEntriesLostAtQuit(int count) {
+  if (count <= 0) return true;
+  for (const QString& path : lostNotePaths()) {
+    if (!platform::ensureFolder(QFileInfo(path).path())) continue;
+    int earlier = 0;
+    {
+      QFile old(path);
+      if (old.open(QIODevice::ReadOnly)) earlier = std::max(0, old.readAll().trimmed().toInt());
+    }
+    QFile file;
+    if (!openPrivate(file, path, nullptr)) continue;
+    const QByteArray text = QByteArray::number(earlier + count) + '\n';
+    if (file.write(text) == text.size() && file.flush()) return true;
+  }
+  return false;
+}
+
+int takeEntriesLostAtQuit() {
+  int lost = 0;
+  for (const QString& path : lostNotePaths()) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    lost += std::max(0, file.readAll().trimmed().toInt());
+    file.close();
+    file.remove();
+  }
+  return lost;
+}
+
+}  // namespace vex::history
