@@ -30,6 +30,7 @@ set(VEX_TESTS_TAKING_A_CORE
 # and the cores that those leave one by one stay idle meanwhile.
 set(VEX_TESTS_LOADING_EVERY_CORE
   e2e_history_burst_test
+  e2e_history_quit_test
   e2e_scrolling_capture_busy_test
   e2e_scrolling_capture_uhd_busy_test
   e2e_capture_keyboard_test
