@@ -462,6 +462,19 @@ void checkOcrPanelWhole(ocr::VexmoraOcrResultPanel& panel, const QString& view, 
   }
 }
 
+// Lets the panel lay itself out as shown: a window manager answers a new
+// size a moment later. Until its texts and pickers show whole, 3 s at most.
+void settleOcrPanel(ocr::VexmoraOcrResultPanel& panel) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    TextFitRun probe;
+    checkOcrPanelWhole(panel, QString(), probe);
+    if (probe.unfit.empty() || waited.elapsed() > 3000) return;
+  }
+}
+
 // The panel beside a low selection (its least height), with a recognised
 // text of four lines and with each message it shows, in either pane; then in
 // translation mode with its language pickers.
@@ -480,7 +493,7 @@ void checkOcrPanel(TextFitRun& run) {
   }
   for (const bool translation : {false, true}) {
     panel.setTranslationMode(translation);
-    QApplication::processEvents();
+    settleOcrPanel(panel);
     run.check(panel.window(), QStringLiteral("ocr-panel-%1").arg(int(translation)));
     run.paint(panel.window());
     checkOcrPanelWhole(panel, QStringLiteral("ocr-panel-%1").arg(int(translation)), run);
@@ -497,7 +510,7 @@ void checkOcrPanel(TextFitRun& run) {
       fresh.showText(inTranslation ? recognised : shown, anchor, screen, nullptr, ocr::PanelLevel::Managed);
       if (inTranslation) fresh.updateTranslationText(shown);
       // As a person sees it: once the panel has laid itself out on the screen.
-      QApplication::processEvents();
+      settleOcrPanel(fresh);
       const QString view = QStringLiteral("ocr-panel-message-%1").arg(int(inTranslation));
       run.check(fresh.window(), view);
       checkOcrPanelWhole(fresh, view, run);
