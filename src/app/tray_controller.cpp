@@ -97,6 +97,8 @@ void TrayController::updateTrayIconToolTip() {
 void TrayController::rebuildTrayMenu() {
   model_ = buildTrayMenuModel(store_, hooks_.version);
   actions_.clear();
+  if (!model_.empty() && model_.front().representedObject == 0) applyShortcutInForce(&model_.front(), regionShortcut_);
+  applyShortcutInForce(findMenuItemWithTag(model_, kTrayTagPin), pinShortcut_);
   auto menu = std::make_unique<QMenu>();
   populate(*menu, model_);
   QMenu* raw = menu.get();
@@ -207,22 +209,34 @@ void TrayController::setShortcut(TrayMenuItem* item, const QString& key, uint32_
   refreshAction(*item);
 }
 
+void TrayController::applyShortcutInForce(TrayMenuItem* item, const ShortcutInForce& shortcut) {
+  if (!item || !shortcut.known) return;
+  if (shortcut.shown)
+    setShortcut(item, keyCharacterForKeyCode(shortcut.keyCode), shortcut.modifiers);
+  else
+    setShortcut(item, QString(), 0);
+}
+
 void TrayController::updateRectShortcutMenuItem(uint32_t keyCode, uint32_t carbonModifiers) {
+  regionShortcut_ = {true, true, keyCode, carbonModifiers};
   if (model_.empty() || model_.front().representedObject != 0) return;
-  setShortcut(&model_.front(), keyCharacterForKeyCode(keyCode), carbonModifiers);
+  applyShortcutInForce(&model_.front(), regionShortcut_);
 }
 
 void TrayController::clearRectShortcutMenuItem() {
+  regionShortcut_ = {true, false, 0, 0};
   if (model_.empty() || model_.front().representedObject != 0) return;
-  setShortcut(&model_.front(), QString(), 0);
+  applyShortcutInForce(&model_.front(), regionShortcut_);
 }
 
 void TrayController::updateClipboardShortcutMenuItem(uint32_t keyCode, uint32_t carbonModifiers) {
-  setShortcut(findMenuItemWithTag(model_, kTrayTagPin), keyCharacterForKeyCode(keyCode), carbonModifiers);
+  pinShortcut_ = {true, true, keyCode, carbonModifiers};
+  applyShortcutInForce(findMenuItemWithTag(model_, kTrayTagPin), pinShortcut_);
 }
 
 void TrayController::clearClipboardShortcutMenuItem() {
-  setShortcut(findMenuItemWithTag(model_, kTrayTagPin), QString(), 0);
+  pinShortcut_ = {true, false, 0, 0};
+  applyShortcutInForce(findMenuItemWithTag(model_, kTrayTagPin), pinShortcut_);
 }
 
 void TrayController::updateHistoryMenuItems() {

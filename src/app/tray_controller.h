@@ -104,6 +104,15 @@ class TrayController final : public QObject {
   void populate(QMenu& menu, const std::vector<TrayMenuItem>& items);
   void refreshAction(const TrayMenuItem& item);
   void setShortcut(TrayMenuItem* item, const QString& key, uint32_t modifiers);
+  // The capture and pin items name the shortcut last registered (or none when
+  // it failed or is off), also in a menu built anew for another language.
+  struct ShortcutInForce {
+    bool known = false;  // registration has reported on the item
+    bool shown = false;
+    uint32_t keyCode = 0, modifiers = 0;
+  };
+  void applyShortcutInForce(TrayMenuItem* item, const ShortcutInForce& shortcut);
+  ShortcutInForce regionShortcut_, pinShortcut_;
 
   const ShortcutSettingsStore& store_;
   TrayHooks hooks_;

@@ -98,14 +98,11 @@ void VexmoraCaliperView::drawJunctionUnit(QPainter& p) {
     bool bold;
     double centre;
   };
-  std::vector<Line> lines;
-  if (app::uiLanguageIsEnglish()) {
-    lines = {{QString::fromUtf8(info.englishName), 11, true, 0.40}, {QString::fromUtf8(info.suffix), 10, true, 0.62}};
-  } else {
-    lines = {{QString::fromUtf8(info.chineseName), 11, true, 0.34},
-             {QString::fromUtf8(info.englishName), 9.5, false, 0.49},
-             {QString::fromUtf8(info.suffix), 10, true, 0.64}};
-  }
+  // The unit's name in the UI language over its symbol ("像素" over "px"):
+  // a Chinese user reads no English name there.
+  const char* name = app::uiLanguageIsEnglish() ? info.englishName : info.chineseName;
+  const std::vector<Line> lines = {{QString::fromUtf8(name), 11, true, 0.40},
+                                   {QString::fromUtf8(info.suffix), 10, true, 0.62}};
   withArmTransform(p, true, [&] {
     p.setPen(foreground);
     for (const Line& line : lines) {

@@ -115,7 +115,12 @@ std::optional<double> fileListCardScale(double w, double h, double requested) {
 QString fileSizeText(qint64 size) {
   if (size == kPinFileSizeFolder) return app::localizedText(QStringLiteral("文件夹"));
   if (size < 0) return app::localizedText(QStringLiteral("大小未知"));
-  return QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
+  // In the UI language: "3 字节" in Chinese, "3 bytes" (and "1 byte") in English.
+  if (app::uiLanguageIsEnglish()) {
+    if (size == 1) return QStringLiteral("1 byte");
+    return QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
+  }
+  return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
 }
 
 void fillFilePinIcons(VexmoraPinContentData& content, double scale) {

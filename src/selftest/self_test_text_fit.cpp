@@ -56,11 +56,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <memory>
 
 namespace vex::selftest {
@@ -442,20 +444,78 @@ void checkCaptureWindowPlaces(TextFitRun& run) {
   }
 }
 
-// The panel with a recognised text, then in translation mode with its
-// language pickers.
+// Whether the panel shows a text view's text whole and each of its pickers
+// uncut (a pane too low for its picker bar hides part of it).
+void checkOcrPanelWhole(ocr::VexmoraOcrResultPanel& panel, const QString& view, TextFitRun& run) {
+  for (ocr::VexmoraOcrTextView* text : {panel.textView(), panel.translationTextView()}) {
+    if (!text || !text->isVisibleTo(panel.window())) continue;
+    const QSize needed(text->width(), static_cast<int>(std::ceil(text->heightForWholeText())));
+    if (needed.height() > text->height() || text->verticalScrollBar()->maximum() > 0)
+      run.unfit.push_back({view + QStringLiteral(":text"), text->toPlainText(), needed, text->size()});
+  }
+  for (ocr::VexmoraLanguagePopUpButton* picker : {panel.sourceLanguageButton(), panel.targetLanguageButton()}) {
+    if (!picker || !picker->isVisibleTo(panel.window())) continue;
+    const QRect shown = picker->visibleRegion().boundingRect();
+    if (shown != picker->rect())
+      run.unfit.push_back({view + QStringLiteral(":picker"), picker->items().empty() ? QString() : picker->items()[0].second,
+                           picker->size(), shown.size()});
+  }
+}
+
+// Lets the panel lay itself out as shown: a window manager answers a new
+// size a moment later. Until its texts and pickers show whole, 3 s at most.
+void settleOcrPanel(ocr::VexmoraOcrResultPanel& panel) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    TextFitRun probe;
+    checkOcrPanelWhole(panel, QString(), probe);
+    if (probe.unfit.empty() || waited.elapsed() > 3000) return;
+  }
+}
+
+// The panel beside a low selection (its least height), with a recognised
+// text of four lines and with each message it shows, in either pane; then in
+// translation mode with its language pickers.
 void checkOcrPanel(TextFitRun& run) {
   ocr::VexmoraOcrResultPanel panel;
-  panel.showCenteredText(QStringLiteral("Vexmora 文字识别"), QGuiApplication::primaryScreen(),
-                         ocr::PanelLevel::Managed);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRectF area = screen ? platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry())) : QRectF();
+  // A selection 50 points high at the visible frame's upper left.
+  const QRectF anchor(area.x() + 40, area.y() + area.height() - 140, 300, 50);
+  const QString recognised = QStringLiteral("今天的天气很好，适合出门散步。\nVexmora reads this second line.\n"
+                                            "第三行文字\nThe fourth line of the text");
+  panel.showText(recognised, anchor, screen, nullptr, ocr::PanelLevel::Managed);
   if (!panel.window()) {
     run.missing(QStringLiteral("ocr-panel"), QStringLiteral("no window"));
     return;
   }
   for (const bool translation : {false, true}) {
     panel.setTranslationMode(translation);
+    settleOcrPanel(panel);
     run.check(panel.window(), QStringLiteral("ocr-panel-%1").arg(int(translation)));
     run.paint(panel.window());
+    checkOcrPanelWhole(panel, QStringLiteral("ocr-panel-%1").arg(int(translation)), run);
+  }
+  const char* const messages[] = {"正在识别…", "正在翻译…", "无法启动翻译。", "未识别到文字。", "文字识别失败：无法读取截图。",
+                                  "尚未填写翻译凭据，请在设置中填写 API 凭据。", "翻译凭据无效，请在设置中检查 API 凭据。",
+                                  "翻译请求过于频繁，请稍后重试。", "暂时无法翻译，请稍后重试。"};
+  for (const char* message : messages) {
+    const QString shown = app::localizedText(QString::fromUtf8(message));
+    // Each panel new, beside the low selection, the message in either pane.
+    for (const bool inTranslation : {false, true}) {
+      ocr::VexmoraOcrResultPanel fresh;
+      fresh.setTranslationMode(true);
+      fresh.showText(inTranslation ? recognised : shown, anchor, screen, nullptr, ocr::PanelLevel::Managed);
+      if (inTranslation) fresh.updateTranslationText(shown);
+      // As a person sees it: once the panel has laid itself out on the screen.
+      settleOcrPanel(fresh);
+      const QString view = QStringLiteral("ocr-panel-message-%1").arg(int(inTranslation));
+      run.check(fresh.window(), view);
+      checkOcrPanelWhole(fresh, view, run);
+      fresh.hide();
+    }
   }
   // Each picker showing each of its titles (they draw them by hand).
   for (ocr::VexmoraLanguagePopUpButton* picker : {panel.sourceLanguageButton(), panel.targetLanguageButton()}) {

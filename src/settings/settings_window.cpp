@@ -14,6 +14,7 @@
 #include "app/text/localized_text.h"
 #include "app/shortcut_slots.h"
 #include "app/text/ui_language.h"
+#include "platform/backend/display_backend.h"
 #include "platform/input/key_mapping.h"
 #include "settings/ocr_settings_page.h"
 #include "settings/settings_tab_view.h"
@@ -284,6 +285,13 @@ void SettingsController::showSettingsSection(int section, bool beginHotkeyCaptur
   settingsTabView_->setCurrentIndex(tab);
   resizeSettingsWindowForSelectedContent();
   placeSettingsWindowOnAScreenThatHoldsIt();
+  // Opened for the user now: in front of the windows they worked in before,
+  // with the keyboard, whatever a window manager's focus-stealing rules say
+  // about a window that carries no time of its own.
+  if (!window_->isVisible()) {
+    window_->winId();  // the native window, to carry the time before it maps
+    platform::displayBackend().markShownForUser(window_->windowHandle());
+  }
   window_->show();
   window_->raise();
   window_->activateWindow();

@@ -61,7 +61,8 @@ TranslationSettingsPage::TranslationSettingsPage(QWidget* page, TranslationPageS
   const int w = page->width();
   const int h = page->height();
   settingsDescriptionLabel(QStringLiteral("优先使用本机翻译能力，不可用时静默切换到在线 API。"), QRect(18, 18, w - 36, 20), page);
-  const char* rowTitles[] = {"翻译路线", "在线 Provider", "默认目标语言"};
+  // "服务商", not the English "Provider", in the Chinese UI.
+  const char* rowTitles[] = {"翻译路线", "在线服务商", "默认目标语言"};
   for (int i = 0; i < 3; ++i) settingsLabel(QString::fromUtf8(rowTitles[i]), QRect(18, 52 + 32 * i, 150, 24), page);
 
   const auto popUp = [&](int top, std::initializer_list<const char*> items, bool lookUp) {

@@ -319,11 +319,21 @@ TEST_F(TrayControllerTest, RegisteredShortcutsFollowTheHotKeysAndLanguageChangeR
   EXPECT_EQ(tray->firstAction()->text(), QStringLiteral("框选截图"));
   EXPECT_EQ(tray->actionWithTag(kTrayTagPin)->text(), QStringLiteral("贴图"));
 
+  // A menu made anew (another UI language) names the shortcuts in force:
+  // none here, as the hot keys left them, not the defaults.
   setUiLanguageIsEnglish(true);
   tray->rebuildTrayMenu();
   setUiLanguageIsEnglish(false);
-  EXPECT_EQ(tray->firstAction()->text(), QStringLiteral("Region Capture\tSuper+Shift+A"));
+  EXPECT_EQ(tray->firstAction()->text(), QStringLiteral("Region Capture"));
+  EXPECT_EQ(tray->actionWithTag(kTrayTagPin)->text(), QStringLiteral("Pin"));
   EXPECT_EQ(tray->trayMenu()->actions().last()->text(), QStringLiteral("Quit"));
+
+  // The user's own shortcuts, registered, and the language switched back.
+  tray->updateRectShortcutMenuItem(0, 0x900);       // Ctrl+Alt+A
+  tray->updateClipboardShortcutMenuItem(9, 0x900);  // Ctrl+Alt+V
+  tray->rebuildTrayMenu();
+  EXPECT_EQ(tray->firstAction()->text(), QStringLiteral("框选截图\tCtrl+Alt+A"));
+  EXPECT_EQ(tray->actionWithTag(kTrayTagPin)->text(), QStringLiteral("贴图\tCtrl+Alt+V"));
 }
 
 TEST_F(TrayControllerTest, LaunchAtLoginFlipsOrShowsWhyNot) {

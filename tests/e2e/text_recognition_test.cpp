@@ -254,6 +254,102 @@ TEST_P(TextRecognition, TranslateToolShowsTheServersTranslation) {
   EXPECT_TRUE(waitFor([&] { return !captureOpen(); }, 15000));
 }
 
+// The recognised text of three lines, copied as a person copies it: one
+// click into the panel's text, Ctrl+A, Ctrl+C, the clipboard read through
+// another client. The whole text arrives, not the word under the click; each
+// round clicks once (a click taken for a double click selects one word). The
+// recogniser is a command of the user's that prints the three lines.
+TEST_P(TextRecognition, OneClickThenSelectAllAndCopyTakeTheWholeText) {
+  const QString lines[] = {QStringLiteral("今天的天气 很好"), QStringLiteral("明天 有雨"), QStringLiteral("Vexmora reads three lines")};
+  const QString whole = lines[0] + QLatin1Char('\n') + lines[1] + QLatin1Char('\n') + lines[2];
+  ASSERT_NO_FATAL_FAILURE(writeDefaults(
+      "<key>ocr.external.transport</key><integer>2</integer>"
+      "<key>ocr.external.executablePath</key><string>/bin/sh</string>"
+      "<key>ocr.external.commandOutput</key><integer>2</integer>"
+      "<key>ocr.external.arguments</key><string>-c\nprintf '%s\\n' '" +
+      lines[0].toUtf8() + "' '" + lines[1].toUtf8() + "' '" + lines[2].toUtf8() + "'\n{input}</string>"));
+  ASSERT_NO_FATAL_FAILURE(openCaptureOver(renderPicture()));
+  ASSERT_TRUE(clickToolbarAction("ocr"));
+  std::optional<MappedWindow> panel;
+  ASSERT_TRUE(waitFor([&] { return (panel = panelWindow()).has_value(); }, 30000)) << "no result panel";
+  const QRect textArea = panel->geometry.adjusted(10, 40, -10, -10);
+  ASSERT_TRUE(waitFor([&] { return panelShownWithText(textArea); }, 30000)) << "the panel is not on the screen";
+  // The first line's first word, where the click goes.
+  const QPoint onFirstWord = panel->geometry.topLeft() + QPoint(12 + 12, 32 + 6 + 8) * qRound(uiScale());
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    putTextOnTheClipboard("before the copy");
+    ASSERT_TRUE(waitFor([&] { return clipboardText() == QStringLiteral("before the copy"); }, 5000));
+    screen().click(onFirstWord);
+    tapKey('a', {kControl});
+    tapKey('c', {kControl});
+    QString copied;
+    EXPECT_TRUE(waitFor([&] { return (copied = clipboardText()) != QStringLiteral("before the copy"); }, 10000))
+        << "nothing was copied";
+    EXPECT_EQ(copied.trimmed(), whole) << copied.toStdString();
+    EXPECT_TRUE(captureOpen());
+  }
+}
+
+// The same with the system recogniser over three rendered lines of Chinese,
+// in the Chinese UI at scale 1 and 2: the copy holds every line.
+TEST_P(TextRecognition, OneClickThenSelectAllAndCopyTakeEveryRecognisedLine) {
+  const char* const lines[] = {"今天的天气很好", "明天可能有雨", "后天阳光灿烂"};
+  const QString file = homePath() + QStringLiteral("/lines.png");
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(drawTextLine(file, screenRect().size(), QPoint(360, 250 + 60 * i), 40, QString::fromUtf8(lines[i]),
+                             QStringLiteral("Noto Sans CJK SC")));
+  ASSERT_TRUE(showPicture(QImage(file)));
+  for (const int s : {2, 1}) {
+    SCOPED_TRACE("scale " + std::to_string(s));
+    if (residentRunning()) ASSERT_NO_FATAL_FAILURE(stopResident());
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+    ASSERT_TRUE(clickToolbarAction("ocr"));
+    std::optional<MappedWindow> panel;
+    const auto findPanel = [&] {
+      panel = windowWhere([&](const QRect& g) {
+        return g.width() == 280 * s && std::abs(g.left() - (selection_.right() + 1 + 8 * s)) <= 2 * s;
+      });
+      return panel.has_value();
+    };
+    ASSERT_TRUE(waitFor(findPanel, 30000)) << "no result panel";
+    // Recognised: a copy made now holds three lines (a person waits until the text shows).
+    const QPoint onFirstWord = panel->geometry.topLeft() + QPoint(12 + 10, 32 + 6 + 8) * s;
+    QString copied;
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      putTextOnTheClipboard("before the copy");
+      ASSERT_TRUE(waitFor([&] { return clipboardText() == QStringLiteral("before the copy"); }, 5000));
+      if (round == 0) {
+        // The first round waits for the recogniser: the panel's text until it has three lines.
+        ASSERT_TRUE(waitFor(
+            [&] {
+              findPanel();
+              screen().click(panel->geometry.topLeft() + QPoint(12 + 10, 32 + 6 + 8) * s);
+              tapKey('a', {kControl});
+              tapKey('c', {kControl});
+              return waitFor([&] { return (copied = clipboardText()).count(QLatin1Char('\n')) >= 2; }, 2000);
+            },
+            150000))
+            << "copied: " << copied.toStdString();
+        continue;
+      }
+      findPanel();
+      screen().click(onFirstWord);
+      tapKey('a', {kControl});
+      tapKey('c', {kControl});
+      EXPECT_TRUE(waitFor([&] { return (copied = clipboardText()) != QStringLiteral("before the copy"); }, 10000))
+          << "nothing was copied";
+      EXPECT_GE(copied.trimmed().count(QLatin1Char('\n')), 2) << "copied: " << copied.toStdString();
+    }
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 15000));
+  }
+}
+
 // A new user who never entered credentials: Translate tells them that none
 // are set (not that theirs are wrong), in the UI language, at scale 1 and 2.
 TEST_P(TextRecognition, TranslateWithoutCredentialsSaysNoneAreSet) {

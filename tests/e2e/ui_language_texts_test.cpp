@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -159,6 +161,35 @@ class UiLanguageTexts : public VexmoraE2eTest {
   }
 };
 
+// The ink width of each group of ink (columns apart by more than `gap`)
+// along the first row of text in `picture`, left to right.
+std::vector<int> firstRowInkGroups(const QImage& picture, int gap, const std::function<bool(QRgb)>& ink) {
+  int top = -1, bottom = -1;
+  for (int y = 0; y < picture.height(); ++y) {
+    bool any = false;
+    for (int x = 0; x < picture.width() && !any; ++x) any = ink(picture.pixel(x, y));
+    if (any && top < 0) top = y;
+    if (any) bottom = y;
+    if (!any && top >= 0) break;
+  }
+  std::vector<int> widths;
+  if (top < 0) return widths;
+  int first = -1, last = -1;
+  for (int x = 0; x < picture.width(); ++x) {
+    bool any = false;
+    for (int y = top; y <= bottom && !any; ++y) any = ink(picture.pixel(x, y));
+    if (!any) continue;
+    if (first >= 0 && x - last > gap) {
+      widths.push_back(last - first + 1);
+      first = -1;
+    }
+    if (first < 0) first = x;
+    last = x;
+  }
+  if (first >= 0) widths.push_back(last - first + 1);
+  return widths;
+}
+
 // Settings → Translation: the default target language, a new user's "auto",
 // reads "自动（中英互译）" in Chinese and "Auto (Chinese–English)" in English,
 // whole in its pop-up.
@@ -301,6 +332,146 @@ TEST_P(UiLanguageTexts, TheTranslationPickersReadInTheUiLanguage) {
     EXPECT_TRUE(waitFor(pickersShown, 60000))
         << "picker titles " << (shown.empty() ? -1 : shown[0]) << " and " << (shown.size() < 2 ? -1 : shown[1])
         << " px wide, expected " << expected[0] << " and " << expected[1];
+  }
+}
+
+// The capture hot key the user set (Ctrl+Alt+A) is the one the tray menu's
+// first item names, at launch and after the UI language went to English and
+// back in the settings (the menu is made anew for each language): read off
+// the screen, the shortcut beside "框选截图" is as wide as "Ctrl+Alt+A",
+// not as the default "Super+Shift+A".
+TEST_P(UiLanguageTexts, TheTrayMenuNamesTheCaptureHotKeyInForceAfterALanguageSwitch) {
+  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>Hotkey_KeyCode</key><integer>0</integer>"
+                                        "<key>Hotkey_Modifiers</key><integer>2304</integer>"));  // Ctrl+Alt
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  std::optional<QRect> window = launchIn(kLanguages[0]);
+  ASSERT_TRUE(window) << "no settings window at the first launch";
+  const std::optional<int> inForce = inkWidth(QStringLiteral("Ctrl+Alt+A"), kWidgetFontPixels);
+  const std::optional<int> byDefault = inkWidth(QStringLiteral("Super+Shift+A"), kWidgetFontPixels);
+  ASSERT_TRUE(inForce && byDefault) << "the text could not be drawn";
+  ASSERT_GT(std::abs(*inForce - *byDefault), 8);
+  const auto dark = [](QRgb c) { return qGray(c) < 110; };
+  // The shortcut: the last group of ink in the menu's first row.
+  const auto expectShortcutInForce = [&](const char* when) {
+    const std::optional<MappedWindow> menu = openTrayMenu();
+    ASSERT_TRUE(menu) << "no tray menu " << when;
+    std::vector<int> groups;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          groups = firstRowInkGroups(screen().grabScreen(menu->geometry), 8, dark);
+          return groups.size() >= 2 && std::abs(groups.back() - *inForce) <= 3;
+        },
+        10000))
+        << when << ": the first item's shortcut is " << (groups.empty() ? -1 : groups.back()) << " px wide, \"Ctrl+Alt+A\" "
+        << *inForce << ", \"Super+Shift+A\" " << *byDefault;
+    tapKey(0xff1b);  // Esc
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "the menu stays open";
+  };
+  ASSERT_NO_FATAL_FAILURE(expectShortcutInForce("at launch"));
+
+  // General's language pop-up, 160 x 26 points, 18 points from the page's
+  // right edge and 45 down: English, then Chinese again, chosen from its list.
+  for (const bool english : {true, false}) {
+    SCOPED_TRACE(english ? "to English" : "back to Chinese");
+    std::optional<MappedWindow> before = settingsWindowShown();
+    ASSERT_TRUE(before) << "no settings window";
+    click(*window, kSettingsPageOrigin + QPoint(window->width() - 16 - 18 - 80, 45 + 13));
+    // Its list: a window of ours over the pop-up, besides the settings window.
+    const QRect popUp(window->topLeft() + kSettingsPageOrigin + QPoint(window->width() - 16 - 18 - 160, 45),
+                      QSize(160, 26));
+    const auto listShown = [&] {
+      for (const MappedWindow& w : residentWindows())
+        if (w.id != before->id && w.geometry.width() >= 100 && w.geometry.intersects(popUp)) return true;
+      return false;
+    };
+    ASSERT_TRUE(waitFor(listShown, 10000)) << "the pop-up opens no list";
+    tapKey(english ? 0xff54 : 0xff52);  // Down, Up
+    tapKey(0xff0d);                     // Return
+    const QString title = english ? QStringLiteral("Vexmora Settings") : QStringLiteral("Vexmora 设置");
+    std::optional<MappedWindow> after;
+    ASSERT_TRUE(waitFor(
+        [&] { return (after = settingsWindowShown()) && screen().windowTitle(after->id) == title; }, 15000))
+        << "the settings window did not come back in the other language";
+    ASSERT_TRUE(waitFor([&] { return (window = settingsWindow()).has_value(); }, 10000));
+  }
+  ASSERT_NO_FATAL_FAILURE(expectShortcutInForce("after the language went to English and back"));
+}
+
+// Settings → Translation: the online provider's row reads "在线服务商" in
+// Chinese and "Online Provider" in English, not half in English.
+TEST_P(UiLanguageTexts, TheTranslationProviderRowReadsInTheUiLanguage) {
+  for (const Language& language : kLanguages) {
+    SCOPED_TRACE(language.locale);
+    const QString expected = language.english ? QStringLiteral("Online Provider") : QStringLiteral("在线服务商");
+    const std::optional<int> width = inkWidth(expected, 13), mixed = inkWidth(QStringLiteral("在线 Provider"), 13);
+    ASSERT_TRUE(width && mixed) << "the text could not be drawn";
+    std::optional<QRect> window = launchIn(language);
+    ASSERT_TRUE(window) << "no settings window at the first launch";
+    ASSERT_TRUE(selectTab(window, 4, 564)) << "the Translation tab did not open";
+    // The second row's title: 150 x 24 points at (18, 52 + 32) on the page.
+    const QRect row(window->topLeft() + kSettingsPageOrigin + QPoint(18, 84), QSize(150, 24));
+    int shown = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          shown = inkColumnSpan(screen().grabScreen(row), [](QRgb c) { return qGray(c) < 110; });
+          return std::abs(shown - *width) <= 3;
+        },
+        10000))
+        << "the row's title is " << shown << " px wide, \"" << expected.toStdString() << "\" " << *width
+        << ", \"在线 Provider\" " << *mixed;
+  }
+}
+
+// The caliper's corner names its unit (a new user's pixels) in the UI
+// language over its symbol: two lines, "像素" over "px" or "Pixel" over "px",
+// with no English name between them in the Chinese UI. Read off the screen:
+// the dark text's lines in the corner square, at scale 1 and 2.
+TEST_P(UiLanguageTexts, TheTrySquaresCornerNamesItsUnitInTheUiLanguage) {
+  QImage plain(screenRect().size(), QImage::Format_RGB32);
+  plain.fill(QColor(70, 150, 90));
+  ASSERT_TRUE(screen().setRootBackground(plain));
+  const Look looks[] = {{kLanguages[0], 1}, {kLanguages[1], 1}, {kLanguages[0], 2}};
+  for (const Look& look : looks) {
+    const int s = look.scale;
+    SCOPED_TRACE(std::string(look.language.locale) + " at scale " + std::to_string(s));
+    ASSERT_TRUE(launchIn(look.language, s)) << "no settings window at the first launch";
+    const std::vector<uint8_t> superAltC = {keys().keycodeForKeysym(0xffeb), keys().keycodeForKeysym(0xffe9),
+                                            keys().keycodeForKeysym('c')};
+    const auto panelMapped = [&] {
+      for (const MappedWindow& w : residentWindows())
+        if (w.geometry.contains(screenRect())) return true;
+      return false;
+    };
+    ASSERT_TRUE(tapHeldHotKey(screen(), keys(), superAltC, panelMapped)) << "the hot key opened no panel";
+    // The corner square of a new caliper: as wide as the arms (the screen's
+    // height / 14, 56 to 84 points), its corner where the long arm is centred
+    // across the screen and the short one 42 % down the room left.
+    const double w = screenRect().width() / double(s), h = screenRect().height() / double(s);
+    const double side = std::clamp(h / 14, 56.0, 84.0);
+    const double longArm = double((2 * qint64(h)) / 3), shortArm = double(qint64(h) / 3);
+    const QPointF origin(std::floor(std::max((w - longArm) * 0.5, 12.0)) + 0.5,
+                         std::floor(std::max((h - shortArm) * 0.42, 12.0)) + 0.5);
+    // Its middle, clear of the ticks along its outer edges.
+    const QRect corner =
+        QRectF((origin + QPointF(side * 0.25, side * 0.22)) * s, QSizeF(side * 0.6, side * 0.63) * s).toAlignedRect();
+    // Lines of dark text: bands of rows holding dark ink.
+    const auto lines = [&] {
+      const QImage shown = screen().grabScreen(corner);
+      int bands = 0;
+      bool inBand = false;
+      for (int y = 0; y < shown.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < shown.width() && !ink; ++x) ink = qGray(shown.pixel(x, y)) < 70;
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+      }
+      return bands;
+    };
+    int shown = 0;
+    EXPECT_TRUE(waitFor([&] { return (shown = lines()) == 2; }, 20000))
+        << "the corner shows " << shown << " lines of text";
+    tapKey(0xff1b);  // Esc closes the tool
+    EXPECT_TRUE(waitFor([&] { return !panelMapped(); }, 15000)) << "Esc left the tool open";
   }
 }
 

@@ -122,6 +122,23 @@ TEST(PinCards, FileSizesReadAsTheDesktopShowsThem) {
   EXPECT_NE(fileSizeText(kPinFileSizeFolder), fileSizeText(kPinFileSizeUnknown));
 }
 
+// A size in bytes is named in the UI language, with a singular in English.
+TEST(PinCards, SmallFileSizesAreInTheUiLanguage) {
+  vex::test::ensureApplication();
+  const struct {
+    bool english;
+    qint64 size;
+    const char* text;
+  } cases[] = {{false, 3, "3 字节"}, {false, 1, "1 字节"}, {false, 12345, "12.3 kB"}, {false, kPinFileSizeFolder, "文件夹"},
+               {true, 3, "3 bytes"}, {true, 1, "1 byte"},  {true, 0, "0 bytes"},      {true, kPinFileSizeFolder, "Folder"}};
+  const bool wasEnglish = vex::app::uiLanguageIsEnglish();
+  for (const auto& c : cases) {
+    vex::app::setUiLanguageIsEnglish(c.english);
+    EXPECT_EQ(fileSizeText(c.size), QString::fromUtf8(c.text)) << c.size << (c.english ? " en" : " zh");
+  }
+  vex::app::setUiLanguageIsEnglish(wasEnglish);
+}
+
 }  // namespace
 
 }  // namespace pin_cards_test

@@ -1,6 +1,7 @@
 #include "ocr/panel/ocr_panel_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vex::ocr {
 
@@ -28,6 +29,38 @@ PanelRect panelFrameCentred(double width, double height, const PanelRect& visibl
 void panelMaximumSize(const PanelRect& visible, double& width, double& height) {
   width = std::min(visible.width, kPanelMaximumWidth);
   height = visible.height;
+}
+
+double panelHeightForContent(const PanelContentNeeds& needs) {
+  // The content margins: the title strip above, 8 below.
+  double height = kPanelTitleHeight + 8;
+  if (needs.translationMode) {
+    // Each pane keeps at least the divider's end margin.
+    height += std::max(std::max(needs.sourceText, 0.0) + kPickerBarHeight, kDividerEndMargin) + kDividerThickness +
+              std::max(kPickerBarHeight + std::max(needs.targetText, 0.0), kDividerEndMargin);
+  } else {
+    height += std::max(needs.sourceText, 0.0);
+  }
+  return std::ceil(std::max(height, kPanelMinimumHeight));
+}
+
+double grownPanelHeight(double current, double needed, double maximum) {
+  if (needed <= current) return current;
+  return std::max(current, std::min(needed, maximum));
+}
+
+double dividerPositionForNeeds(double splitHeight, double current, double upperNeed, double lowerNeed) {
+  const double available = splitHeight - kDividerThickness;
+  upperNeed = std::max(upperNeed, kDividerEndMargin);
+  lowerNeed = std::max(lowerNeed, kDividerEndMargin);
+  if (upperNeed + lowerNeed <= available) {
+    // Both fit: the lower pane gets what it needs, at least as much as it has.
+    const double lower = std::max(lowerNeed, available - current);
+    const double position = available - lower;
+    if (position >= upperNeed) return clampDividerPosition(position, splitHeight);
+    return clampDividerPosition(upperNeed, splitHeight);
+  }
+  return clampDividerPosition(current, splitHeight);
 }
 
 double clampDividerPosition(double position, double splitHeight) {

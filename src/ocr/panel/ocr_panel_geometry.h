@@ -33,6 +33,24 @@ PanelRect panelFrameCentred(double width, double height, const PanelRect& visibl
 // (min(W, 512), H)
 void panelMaximumSize(const PanelRect& visible, double& width, double& height);
 
+// What the panel's texts need, in points: the height of each text view that
+// shows its text whole (insets included).
+struct PanelContentNeeds {
+  double sourceText = 0, targetText = 0;
+  bool translationMode = false;
+};
+// The panel's height that holds the title strip, the recognised text and, in
+// translation mode, the source's picker bar, the divider, the target's picker
+// bar and the translation pane's text, each whole, and the bottom margin.
+double panelHeightForContent(const PanelContentNeeds& needs);
+// The height of the panel grown to `needed` from `current`: never lower than
+// it was, never higher than `maximum`.
+double grownPanelHeight(double current, double needed, double maximum);
+// The divider (distance from the split view's top) that gives the lower pane
+// the room it needs and the upper one the rest, where the split holds both;
+// else the divider at `current`, kept 76 from both ends.
+double dividerPositionForNeeds(double splitHeight, double current, double upperNeed, double lowerNeed);
+
 // The divider position (distance from the split view's top) kept 76 from both ends.
 double clampDividerPosition(double position, double splitHeight);
 

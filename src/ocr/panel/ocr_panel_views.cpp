@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -27,6 +28,11 @@
 #include "ocr/panel/ocr_result_panel.h"
 
 namespace vex::ocr {
+
+namespace {
+// The text's distance from the pane's edges.
+constexpr int kTextInsetX = 4, kTextInsetY = 6;
+}  // namespace
 
 // ---- text views ----
 
@@ -48,7 +54,43 @@ VexmoraOcrTextView::VexmoraOcrTextView(QWidget* parent) : QPlainTextEdit(parent)
   setPalette(p);
   setAutoFillBackground(true);
   document()->setDocumentMargin(0);
-  setViewportMargins(4, 6, 4, 6);
+  setViewportMargins(kTextInsetX, kTextInsetY, kTextInsetX, kTextInsetY);
+  // The scroll bar in the panel's dark colours, not the desktop's light ones.
+  verticalScrollBar()->setStyleSheet(darkScrollBarStyle());
+}
+
+QString darkScrollBarStyle() {
+  return QStringLiteral(
+      "QScrollBar:vertical { background: rgb(24, 24, 27); width: 8px; margin: 0; border: none; }"
+      "QScrollBar::handle:vertical { background: rgb(88, 88, 96); border-radius: 3px; min-height: 24px;"
+      " margin: 1px; }"
+      "QScrollBar::handle:vertical:hover { background: rgb(120, 120, 130); }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+}
+
+double VexmoraOcrTextView::heightForWholeText(int viewWidth) const {
+  // Laid out as the view lays it out, at the width left beside a scroll bar
+  // (a text that fits shows none and then has more room, never less).
+  const double lineWidth =
+      std::max(1, (viewWidth < 0 ? QPlainTextEdit::width() : viewWidth) - 2 * kTextInsetX -
+                      verticalScrollBar()->sizeHint().width());
+  QTextOption option = document()->defaultTextOption();
+  option.setWrapMode(wordWrapMode());
+  double height = 0;
+  const QStringList paragraphs = toPlainText().split(QLatin1Char('\n'));
+  for (const QString& paragraph : paragraphs) {
+    QTextLayout layout(paragraph, font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(lineWidth);
+      height += line.height();
+    }
+    layout.endLayout();
+  }
+  // A pixel a line for rounding of the view's own layout.
+  return std::ceil(height) + paragraphs.size() + 2 * kTextInsetY;
 }
 
 bool VexmoraOcrTextView::handleTextShortcut(const QKeyEvent& event) {
@@ -246,6 +288,7 @@ QWidget* VexmoraLanguagePopUpButton::popUpLanguageMenu() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  scroll->verticalScrollBar()->setStyleSheet(darkScrollBarStyle());
   QPalette pal = scroll->palette();
   pal.setColor(QPalette::Window, panel_colors::kPaneBackground);
   scroll->setPalette(pal);
@@ -355,6 +398,11 @@ VexmoraOcrSplitView::VexmoraOcrSplitView(QWidget* parent) : QSplitter(Qt::Vertic
 }
 
 QSplitterHandle* VexmoraOcrSplitView::createHandle() { return new OcrSplitHandle(orientation(), this); }
+
+void VexmoraOcrSplitView::resizeEvent(QResizeEvent* event) {
+  QSplitter::resizeEvent(event);
+  emit resized();
+}
 
 void VexmoraOcrSplitView::setDividerVisible(bool visible) {
   dividerVisible_ = visible;

@@ -34,6 +34,9 @@ inline const QColor kClose{229, 72, 77};
 inline const QColor kCloseCross{166, 166, 166};
 }  // namespace panel_colors
 
+// The style of the panel's scroll bars: dark, like the panes they scroll.
+QString darkScrollBarStyle();
+
 class VexmoraOcrTextView : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -44,6 +47,10 @@ class VexmoraOcrTextView : public QPlainTextEdit {
   void translateSelection();
   // The context menu as it is built for each opening.
   QMenu* buildContextMenu();
+  // The view's height that shows its whole text at `viewWidth` (the view's
+  // own width when negative; its insets and room for a scroll bar counted),
+  // in points.
+  double heightForWholeText(int viewWidth = -1) const;
 
  signals:
   void activated();
@@ -112,8 +119,13 @@ class VexmoraOcrSplitView : public QSplitter {
   QRect vexmoraDividerRect() const;
   void setDividerPosition(int position);
 
+ signals:
+  // After the split laid its panes out for a new size.
+  void resized();
+
  protected:
   QSplitterHandle* createHandle() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool dividerVisible_ = false;

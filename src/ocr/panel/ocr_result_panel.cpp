@@ -105,6 +105,9 @@ VexmoraOcrResultPanel::VexmoraOcrResultPanel() {
   splitView_->addWidget(targetPane_);
   for (QWidget* pane : {sourcePane_, targetPane_})
     pane->setMinimumHeight(static_cast<int>(kDividerEndMargin));
+  // The split shares a new height out by its panes' shares; the translation
+  // pane keeps the room its text needs.
+  connect(splitView_, &VexmoraOcrSplitView::resized, this, [this] { placeDividerForNeeds(); });
 
   for (auto* view : {textView_, translationTextView_})
     connect(view, &VexmoraOcrTextView::activated, this, [this, view] { keyTextView_ = view; });
@@ -185,6 +188,7 @@ void VexmoraOcrResultPanel::showText(const QString& text, const QRectF& anchorRe
   if (!wasVisible) {
     PanelRect f = panelFrameBesideAnchor(toPanelRect(anchorRect), toPanelRect(visible));
     setFrameInScreenPoints(QRectF(f.x, f.y, f.width, f.height));
+    fitToContent();
     if (level == PanelLevel::AboveCapture && screen) keepClearOfCaptureControls(QRectF(screen->availableGeometry()));
   }
   orderPanelFront(level, ownerWindow);
@@ -219,6 +223,7 @@ void VexmoraOcrResultPanel::showCenteredText(const QString& text, QScreen* scree
   updateText(text);
   updateTranslationText(QString());
   if (!wasVisible) {
+    fitToContent();
     PanelRect f = panelFrameCentred(contentView_->width(), contentView_->height(), toPanelRect(visible));
     setFrameInScreenPoints(QRectF(f.x, f.y, f.width, f.height));
   }
@@ -240,8 +245,57 @@ void VexmoraOcrResultPanel::updateTextView(VexmoraOcrTextView* view, const QStri
   bar->setValue(std::clamp(oldScroll, 0, bar->maximum()));
 }
 
-void VexmoraOcrResultPanel::updateText(const QString& text) { updateTextView(textView_, text); }
-void VexmoraOcrResultPanel::updateTranslationText(const QString& text) { updateTextView(translationTextView_, text); }
+void VexmoraOcrResultPanel::updateText(const QString& text) {
+  updateTextView(textView_, text);
+  fitToContent();
+}
+
+void VexmoraOcrResultPanel::updateTranslationText(const QString& text) {
+  updateTextView(translationTextView_, text);
+  fitToContent();
+}
+
+void VexmoraOcrResultPanel::fitToContent() {
+  // The design's sizes hold its own platform's fonts; here a text, a message
+  // or a picker may need more room, and the panel grows to give it.
+  if (!contentView_ || !contentView_->layout()) return;
+  contentView_->layout()->activate();
+  PanelContentNeeds needs;
+  needs.translationMode = translationMode_;
+  // The panes are as wide as the panel inside its margins (a hidden split has
+  // not laid its panes out yet).
+  const int paneWidth = contentView_->width() - 16;
+  needs.sourceText = textView_->heightForWholeText(paneWidth);
+  if (translationMode_) needs.targetText = translationTextView_->heightForWholeText(paneWidth);
+  const double needed = panelHeightForContent(needs);
+  QRect frame = contentView_->geometry();
+  QScreen* screen = contentView_->screen() ? contentView_->screen() : QGuiApplication::primaryScreen();
+  const QRect visible = screen ? screen->availableGeometry() : QRect(frame.topLeft(), QSize(frame.width(), 1 << 20));
+  const double maximum = std::min(contentView_->maximumHeight(), visible.height());
+  const int height = static_cast<int>(std::ceil(grownPanelHeight(frame.height(), needed, maximum)));
+  if (height != frame.height()) {
+    frame.setHeight(height);
+    // Downward from its top; up where the monitor ends below it.
+    if (frame.bottom() > visible.bottom()) frame.moveBottom(visible.bottom());
+    if (frame.top() < visible.top()) frame.moveTop(visible.top());
+    contentView_->setGeometry(frame);
+    contentView_->layout()->activate();
+  }
+  paneNeeds_ = needs;
+  placeDividerForNeeds();
+  // A hidden panel lays its split out when it shows: the divider follows then.
+  if (!contentView_->isVisible()) QTimer::singleShot(0, this, [this] { placeDividerForNeeds(); });
+}
+
+void VexmoraOcrResultPanel::placeDividerForNeeds() {
+  if (!translationMode_ || splitView_->count() != 2 || targetPane_->isHidden()) return;
+  const QList<int> sizes = splitView_->sizes();
+  const double upperNeed = paneNeeds_.sourceText + kPickerBarHeight;
+  const double lowerNeed = kPickerBarHeight + paneNeeds_.targetText;
+  const int position =
+      static_cast<int>(dividerPositionForNeeds(splitView_->height(), sizes.value(0), upperNeed, lowerNeed));
+  if (position != sizes.value(0)) splitView_->setDividerPosition(position);
+}
 
 void VexmoraOcrResultPanel::setTranslationMode(bool on) {
   const bool turnedOn = on && !translationMode_;
@@ -254,6 +308,7 @@ void VexmoraOcrResultPanel::setTranslationMode(bool on) {
     contentView_->layout()->activate();
     splitView_->setDividerPosition(splitView_->height() / 2);
   }
+  fitToContent();
   contentView_->update();
 }
 

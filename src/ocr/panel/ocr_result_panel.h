@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include "ocr/panel/ocr_panel_geometry.h"
+
 class QKeyEvent;
 class QScreen;
 class QWidget;
@@ -81,6 +83,12 @@ class VexmoraOcrResultPanel : public QObject {
   void orderPanelFront(PanelLevel level, QWidget* ownerWindow);
   void updateTextView(VexmoraOcrTextView* view, const QString& text);
   void setFrameInScreenPoints(const QRectF& frame);
+  // Grows the panel (down, or up where its monitor ends) until its texts and
+  // pickers show whole, as far as its monitor allows, and gives the
+  // translation pane the room its text needs.
+  void fitToContent();
+  void placeDividerForNeeds();
+  PanelContentNeeds paneNeeds_;
   // Moves the panel off the capture's controls it lies over (Qt global
   // `visible`: the monitor's room).
   void keepClearOfCaptureControls(const QRectF& visible);

@@ -180,6 +180,11 @@ class DisplayBackend {
     static UnsupportedDesktopToolWindowControl none;
     return none;
   }
+  // A window the program is about to show for its user (an ordinary window:
+  // settings, help) carries the server's present time as the moment of the
+  // user's request, so a window manager's focus-stealing rules let it come to
+  // the front with the keyboard, above windows the user worked in earlier.
+  virtual void markShownForUser(QWindow* window) const { (void)window; }
   // A colour blended over a window by the server before the toolkit paints it.
   virtual ServerSideBlend& serverSideBlend() const {
     static UnsupportedServerSideBlend none;

@@ -90,6 +90,7 @@ class X11DisplayBackend final : public DisplayBackend {
   KeyboardLayout& keyboardLayout() const override { return x11KeyboardLayout(); }
   PinWindowControl& pinWindowControl() const override { return x11PinWindowControl(); }
   DesktopToolWindowControl& desktopToolWindowControl() const override { return x11DesktopToolWindowControl(); }
+  void markShownForUser(QWindow* window) const override { x11MarkShownForUser(window); }
   ServerSideBlend& serverSideBlend() const override { return x11ServerSideBlend(); }
   std::optional<DisplayServerMemory> displayServerMemoryOfProcess(int64_t processIdentifier) const override {
     return x11DisplayServerMemoryOfProcess(processIdentifier);

@@ -53,6 +53,42 @@ TEST(OcrPanelGeometry, SizesAndClamps) {
   EXPECT_EQ(clampScrollOffset(-3, 600, 200), 0);
 }
 
+// The panel holds its texts whole: the title strip, the texts (and in
+// translation mode both picker bars and the divider), the bottom margin; never
+// under its least height (each pane at least 76), and only ever growing, up
+// to the visible frame.
+TEST(OcrPanelGeometry, HeightGrowsToHoldTheTexts) {
+  struct Need {
+    const char* name;
+    PanelContentNeeds needs;
+    double expected;
+  } needs[] = {
+      {"one line: the least height", {30, 0, false}, 180},
+      {"eight lines of recognised text", {160, 0, false}, 200},
+      {"translation mode, short texts: both panes' least room", {30, 30, true}, 199},
+      {"four lines over a two-line message", {84, 46, true}, 32 + 8 + 84 + 28 + 7 + 76},
+      {"a long message below a short text", {30, 90, true}, 32 + 8 + 76 + 7 + 28 + 90},
+  };
+  for (const Need& n : needs) EXPECT_EQ(panelHeightForContent(n.needs), n.expected) << n.name;
+
+  struct Grow {
+    double current, needed, maximum, expected;
+  } grows[] = {{180, 233, 875, 233}, {300, 233, 875, 300}, {180, 1200, 875, 875}, {180, 233, 150, 180}};
+  for (const Grow& g : grows) EXPECT_EQ(grownPanelHeight(g.current, g.needed, g.maximum), g.expected);
+
+  struct Divider {
+    const char* name;
+    double split, current, upper, lower, expected;
+  } dividers[] = {
+      {"the lower pane gets its room, the upper the rest", 300, 250, 112, 90, 203},
+      {"a lower pane with room to spare keeps it", 300, 100, 60, 60, 100},
+      {"an upper pane that needs more moves the divider down", 300, 80, 150, 60, 150},
+      {"both do not fit: the divider stays", 200, 96, 150, 150, 96},
+  };
+  for (const Divider& d : dividers)
+    EXPECT_EQ(dividerPositionForNeeds(d.split, d.current, d.upper, d.lower), d.expected) << d.name;
+}
+
 TEST(OcrPanelGeometry, LanguageListShowsTheCheckedRowInTheMiddle) {
   struct Case {
     size_t rows, checked, first;

@@ -83,6 +83,34 @@ TEST_F(OcrResultPanelTest, TranslationModeShowsTheSecondPaneAndPickers) {
   EXPECT_EQ(panel.splitView()->sizes()[0], 76);
 }
 
+// Beside a low selection (the panel's least height) in translation mode, a
+// recognised text of four lines and a message of two show whole, and both
+// pickers show uncut; the panel grew down from its top.
+TEST_F(OcrResultPanelTest, GrowsToShowItsTextsAndPickersWhole) {
+  VexmoraOcrResultPanel panel;
+  const QRectF visible = visibleFrame();
+  const QRectF anchor(visible.x() + 40, visible.bottom() - 160, 300, 50);
+  panel.setTranslationMode(true);
+  panel.showText("今天的天气 很好\n明天 有雨\n第三行\nThe fourth line", anchor, nullptr, nullptr, PanelLevel::Managed);
+  panel.updateTranslationText("No translation credentials are set. Enter the API credentials in Settings.");
+  QApplication::processEvents();
+  EXPECT_GT(panel.frame().height(), 180);
+  EXPECT_DOUBLE_EQ(panel.frame().bottom(), anchor.bottom()) << "the top stays with the selection's";
+  for (VexmoraOcrTextView* view : {panel.textView(), panel.translationTextView()}) {
+    EXPECT_LE(view->heightForWholeText(), view->height()) << view->toPlainText().toStdString();
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0) << view->toPlainText().toStdString();
+  }
+  for (VexmoraLanguagePopUpButton* picker : {panel.sourceLanguageButton(), panel.targetLanguageButton()})
+    EXPECT_EQ(picker->visibleRegion().boundingRect(), picker->rect());
+
+  // A message of two lines as the recognised text, the translation pane empty.
+  VexmoraOcrResultPanel message;
+  message.setTranslationMode(true);
+  message.showText("尚未填写翻译凭据，请在设置中填写 API 凭据。", anchor, nullptr, nullptr, PanelLevel::Managed);
+  QApplication::processEvents();
+  EXPECT_LE(message.textView()->heightForWholeText(), message.textView()->height());
+}
+
 TEST_F(OcrResultPanelTest, LanguagesAndTranslateRequests) {
   VexmoraOcrResultPanel panel;
   EXPECT_EQ(panel.sourceLanguage(), "auto");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <time.h>
 
 namespace vex::platform {
 
@@ -82,6 +83,68 @@ void presentWindow(QWindow* shown) {
   // Done on the server before the caller restacks through another connection.
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
+
+// The server's present time: the time stamp of a property change on a
+// window of our own connection. 0 when none comes back in time.
+xcb_timestamp_t serverTimeNow(xcb_connection_t* c, xcb_window_t root) {
+  static xcb_window_t clock = XCB_NONE;
+  static xcb_connection_t* clockConnection = nullptr;
+  if (clock == XCB_NONE || clockConnection != c) {
+    clock = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, clock, root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    clockConnection = c;
+  }
+  const xcb_atom_t name = internAtom(c, "_VEXMORA_TIME");
+  xcb_change_property(c, XCB_PROP_MODE_APPEND, clock, name, XCB_ATOM_STRING, 8, 0, "");
+  xcb_flush(c);
+  // The notification follows the change at once; the connection carries no other events we ask for.
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    xcb_generic_event_t* event = xcb_poll_for_event(c);
+    if (!event) {
+      if (xcb_connection_has_error(c)) return 0;
+      struct timespec pause {0, 5 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+      continue;
+    }
+    xcb_timestamp_t time = 0;
+    if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+      const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (notify->window == clock) time = notify->time;
+    }
+    std::free(event);
+    if (time != 0) return time;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void x11MarkShownForUser(QWindow* shown) {
+  const uint64_t windowId = shown ? uint64_t(shown->winId()) : 0;
+  std::lock_guard<std::mutex> lock(connectionMutex);
+  OwnXcbConnection* own = ensureOwnXcbConnection(sharedConnection);
+  if (!own || windowId == 0) return;
+  xcb_connection_t* c = own->connection;
+  const xcb_timestamp_t now = serverTimeNow(c, own->root);
+  if (now == 0) return;
+  const auto window = static_cast<xcb_window_t>(windowId);
+  const xcb_atom_t userTime = internAtom(c, "_NET_WM_USER_TIME");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, userTime, XCB_ATOM_CARDINAL, 32, 1, &now);
+  // Where the toolkit keeps the time on a window of its own, the manager reads it there.
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, internAtom(c, "_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+  if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+    const xcb_window_t timeWindow = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    if (timeWindow != XCB_NONE)
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, timeWindow, userTime, XCB_ATOM_CARDINAL, 32, 1, &now);
+  }
+  std::free(reply);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+namespace {
 
 class X11DesktopToolWindowControl final : public DesktopToolWindowControl {
  public:
