@@ -3,9 +3,12 @@
 // often the program said something, and a restart.
 
 #include "e2e/vexmora_e2e.h"
+#include "platform/data/property_list.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <string>
@@ -36,6 +39,23 @@ class HistoryE2eTest : public VexmoraE2eTest {
   void restart() {
     ASSERT_NO_FATAL_FAILURE(stopResident());
     ASSERT_NO_FATAL_FAILURE(startResident());
+  }
+  QString pinFolder() const {
+    return environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/PinGroups");
+  }
+  // The identifiers of the pins whose record is in the manifest and whose
+  // image file is on disk.
+  QSet<QString> pinsOnDisk() const {
+    QFile file(pinFolder() + QStringLiteral("/manifest.plist"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const auto root = platform::readPropertyList(file.readAll());
+    QSet<QString> identifiers;
+    if (!root) return identifiers;
+    for (const QVariant& pin : root->toMap().value(QStringLiteral("pins")).toList()) {
+      const QString image = pin.toMap().value(QStringLiteral("image")).toString();
+      if (QFile::exists(pinFolder() + QLatin1Char('/') + image)) identifiers.insert(image.section(QLatin1Char('.'), 0, 0));
+    }
+    return identifiers;
   }
 };
 

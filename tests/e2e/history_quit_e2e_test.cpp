@@ -269,23 +269,6 @@ class PinRetriedBeforeItsEntry : public QuitWithWorkPending {
     QuitWithWorkPending::TearDown();
     disk_.reset();
   }
-  QString pinFolder() const {
-    return environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/PinGroups");
-  }
-  // The identifiers of the pins whose record is in the manifest and whose
-  // image file is on disk.
-  QSet<QString> pinsOnDisk() const {
-    QFile file(pinFolder() + QStringLiteral("/manifest.plist"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const auto root = platform::readPropertyList(file.readAll());
-    QSet<QString> identifiers;
-    if (!root) return identifiers;
-    for (const QVariant& pin : root->toMap().value(QStringLiteral("pins")).toList()) {
-      const QString image = pin.toMap().value(QStringLiteral("image")).toString();
-      if (QFile::exists(pinFolder() + QLatin1Char('/') + image)) identifiers.insert(image.section(QLatin1Char('.'), 0, 0));
-    }
-    return identifiers;
-  }
   std::unique_ptr<SmallDisk> disk_;
 };
 

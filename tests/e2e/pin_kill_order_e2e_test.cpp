@@ -18,26 +18,7 @@ namespace vex::test {
 namespace pin_kill_order_e2e_test {
 namespace {
 
-class PinBeforeItsHistoryEntry : public HistoryE2eTest {
- protected:
-  QString pinFolder() const {
-    return environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/PinGroups");
-  }
-  // The identifiers of the pins whose record is in the manifest and whose
-  // image file is on disk.
-  QSet<QString> pinsOnDisk() const {
-    QFile file(pinFolder() + QStringLiteral("/manifest.plist"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const auto root = platform::readPropertyList(file.readAll());
-    QSet<QString> identifiers;
-    if (!root) return identifiers;
-    for (const QVariant& pin : root->toMap().value(QStringLiteral("pins")).toList()) {
-      const QString image = pin.toMap().value(QStringLiteral("image")).toString();
-      if (QFile::exists(pinFolder() + QLatin1Char('/') + image)) identifiers.insert(image.section(QLatin1Char('.'), 0, 0));
-    }
-    return identifiers;
-  }
-};
+class PinBeforeItsHistoryEntry : public HistoryE2eTest {};
 
 TEST_P(PinBeforeItsHistoryEntry, AKillAnyMomentAfterAToolbarPinNeverLeavesTheEntryWithoutThePin) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
