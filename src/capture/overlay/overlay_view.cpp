@@ -159,9 +159,8 @@ void OverlayView::resizeEvent(QResizeEvent* event) {
 void OverlayView::paintEvent(QPaintEvent* event) {
   // A new window's backing store is screen-sized and untouched: its pages are
   // mapped in one go before the first paint writes every one of them.
-  // A paint into another device (a hint's picture of what lies under it) is
-  // not the window's own.
-  const bool ownPaint = redirected(nullptr) == nullptr;
+  // A paint into a hint's picture of what lies under it is not the window's own.
+  const bool ownPaint = !paintingForBackdrop_;
   if (ownPaint && snapshotPaints_ == 0 && window() && window()->backingStore()) {
     QPaintDevice* device = window()->backingStore()->paintDevice();
     if (device && device->devType() == QInternal::Image) {
@@ -200,6 +199,13 @@ void OverlayView::paintEvent(QPaintEvent* event) {
     ++snapshotPaints_;
     if (snapshotPainted_) snapshotPainted_(this);
   }
+}
+
+QImage OverlayView::grabForBackdrop(const QRect& viewRect) {
+  paintingForBackdrop_ = true;
+  QImage picture = grab(viewRect).toImage();
+  paintingForBackdrop_ = false;
+  return picture;
 }
 
 std::optional<QColor> OverlayView::wholeScreenDimBeforeFirstPaint() const {

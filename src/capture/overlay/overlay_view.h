@@ -162,6 +162,9 @@ class OverlayView final : public QWidget {
 
   // Counts paints that showed the frozen snapshot (tests and the benchmark wait for the first).
   uint64_t snapshotPaintCount() const { return snapshotPaints_; }
+  // What the view shows at `viewRect`, as a picture for a hint drawn over it;
+  // that paint is not one of the window's own.
+  QImage grabForBackdrop(const QRect& viewRect);
   // The colour of the first frame when it is the frozen screen dimmed all
   // over (a frozen capture without a selection, before its first paint): the
   // window can show it from the screen below it, in the display server, while
@@ -208,6 +211,7 @@ class OverlayView final : public QWidget {
   int teardownCount_ = 0;
   bool escapeReferenceReturned_ = false;
   uint64_t snapshotPaints_ = 0;
+  bool paintingForBackdrop_ = false;
   std::function<void(OverlayView*)> snapshotPainted_;
 };
 

@@ -334,7 +334,7 @@ ModeIndicatorWindow* OverlayWindow::modeIndicator() {
       if (!self || !self->view_ || !self->isVisible() || global.isEmpty()) return {};
       if (platform::displayBackend().pinWindowControl().compositorRunning()) return {};
       const QPoint at = self->view_->mapFromGlobal(global.topLeft());
-      return self->view_->grab(QRect(at, global.size())).toImage();
+      return self->view_->grabForBackdrop(QRect(at, global.size()));
     });
     if (view_) modeIndicator_->setSelectionMarks(view_->selectionMarksForHints());
   }
