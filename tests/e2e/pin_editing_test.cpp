@@ -198,7 +198,7 @@ TEST_P(PinFilesHelper, HostilePathsAreRefusedByTheHelperAndAgainByTheResident) {
   std::vector<Case> cases = {
       {QStringLiteral("/proc/self/mem"), "system paths are refused"},
       {QStringLiteral("/dev/zero"), "device and network paths are refused"},
-      {QStringLiteral("/tmp/") + QString(100 * 1024, QLatin1Char('m')), "not found"},
+      {QStringLiteral("/tmp/") + QString(100 * 1024, QLatin1Char('m')), "path too long"},
       {fifo, "not a regular file or folder"},
   };
   if (::geteuid() != 0) cases.push_back({QStringLiteral("/etc/shadow"), "not readable"});
