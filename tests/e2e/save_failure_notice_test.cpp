@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "e2e/vexmora_e2e.h"
 #include "support/small_disk.h"
@@ -66,7 +68,8 @@ class SaveFailureNotice : public VexmoraE2eTest {
     return std::nullopt;
   }
 
-  void saveFailureIsExplained(const char* language) {
+  // `busy`: every core kept busy from the save on, as other programs would.
+  void saveFailureIsExplained(const char* language, bool busy = false) {
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language));
     ASSERT_TRUE(makeLockedFolder()) << "no locked folder" << (disk_ ? disk_->error() : std::string());
     ASSERT_TRUE(showPicture(lightPicture(screenRect().size())));
@@ -75,6 +78,8 @@ class SaveFailureNotice : public VexmoraE2eTest {
     const QRect selection(QPoint(60, 60), QSize(161, 101));
     ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
     ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 15000));
+    std::optional<EveryCoreBusy> cores;
+    if (busy) cores.emplace();
     ASSERT_TRUE(clickToolbarAction("save"));
     ASSERT_TRUE(typeIntoTheSaveDialog(locked_ + QStringLiteral("/refused.png")));
 
@@ -100,6 +105,18 @@ class SaveFailureNotice : public VexmoraE2eTest {
     EXPECT_LT(fractionShown(outside, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }), 0.3)
         << "the picture around the notice is dark too";
     EXPECT_GT(fractionShown(place, [](QPoint, QRgb c) { return qGray(c) > 200; }), 0.01) << "no text on the panel";
+    // The text is whole: its ink keeps clear of the panel's left and right
+    // edges (read between the rounded corners, where the picture shows).
+    const QImage drawn = screen().grabScreen(place);
+    int firstInk = drawn.width(), lastInk = -1;
+    for (int x = 0; x < drawn.width(); ++x)
+      for (int y = 14 * scale; y < drawn.height() - 14 * scale; ++y)
+        if (qGray(drawn.pixel(x, y)) > 200) {
+          firstInk = std::min(firstInk, x);
+          lastInk = std::max(lastInk, x);
+        }
+    EXPECT_GE(firstInk, 6 * scale) << "the text runs into the panel's left edge";
+    EXPECT_LE(lastInk, drawn.width() - 1 - 6 * scale) << "the text runs into the panel's right edge";
 
     // Still there 3 s after it showed.
     const int left = 3000 - int(sinceShown.elapsed());
@@ -116,6 +133,7 @@ class SaveFailureNotice : public VexmoraE2eTest {
 
 TEST_P(SaveFailureNotice, SaveIntoAFolderThatRefusesFilesSaysWhyInEnglish) { saveFailureIsExplained("en_US"); }
 TEST_P(SaveFailureNotice, SaveIntoAFolderThatRefusesFilesSaysWhyInChinese) { saveFailureIsExplained("zh_CN"); }
+TEST_P(SaveFailureNotice, TheNoticeStaysWithEveryCoreBusy) { saveFailureIsExplained("en_US", true); }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SaveFailureNotice, kAllWindowManagers, windowManagerName);
 
