@@ -377,8 +377,9 @@ class PinWindow final : public QWidget {
 std::optional<Qt::CursorShape> resizeCursorShape(uint32_t handle);
 // The parent folders of the files, first seen first, without repeats.
 QStringList containingFolders(const QList<QUrl>& files);
-// Writes the image as PNG, atomically; false on failure.
-bool writePinImagePng(const QImage& image, const QString& path);
+// Writes the image as PNG, atomically; false on failure, with the system's
+// reason in `reason` when one is given.
+bool writePinImagePng(const QImage& image, const QString& path, QString* reason = nullptr);
 // The same, but never over an existing file (false when one exists).
 bool writePinImagePngNoReplace(const QImage& image, const QString& path);
 // The label the history records for a pin's content.

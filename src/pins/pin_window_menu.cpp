@@ -7,6 +7,8 @@
 
 #include "app/text/localized_text.h"
 #include "capture/grab/hdr_image.h"
+#include "capture/output/capture_output.h"
+#include "capture/output/capture_output_files.h"
 #include "capture/output/capture_output_panel.h"
 #include "capture/output/screenshot_file_name.h"
 #include "ocr/pin/pin_text_recognition.h"
@@ -25,9 +27,9 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMenu>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace vex::pins {
@@ -56,16 +58,19 @@ QString copyTitle(const std::optional<VexmoraPinContentData>& content, bool hasS
 
 }  // namespace
 
-bool writePinImagePng(const QImage& image, const QString& path) {
+bool writePinImagePng(const QImage& image, const QString& path, QString* reason) {
   if (image.isNull() || path.isEmpty()) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QImageWriter writer(&file, "png");
-  if (!writer.write(image)) {
-    file.cancelWriting();
-    return false;
+  // The capture's own atomic write: it names what failed and the system's
+  // reason, in the UI language.
+  const QByteArray png = capture::encodePng(image);
+  capture::CaptureOutputError error;
+  if (png.isEmpty()) {
+    error.message = app::localizedText(QStringLiteral("PNG 编码失败"));
+  } else if (capture::writeFileReplacingAtomically(path, png, &error)) {
+    return true;
   }
-  return file.commit();
+  if (reason) *reason = error.message;
+  return false;
 }
 
 bool writePinImagePngNoReplace(const QImage& image, const QString& path) {
@@ -92,16 +97,18 @@ void PinWindow::savePinnedImage() {
       capture::runSavePanel(proposed, filter, hdr ? QStringLiteral("exr") : QStringLiteral("png")).value_or(QString());
   if (!path.isEmpty()) {
     bool saved = false;
+    QString reason;
     if (hdr) {
       capture::HDRError error;
       saved = capture::writeHDROpenEXR(image_, path, &error);
       if (!saved) platform::logLine((QStringLiteral("[Vexmora] HDR 贴图保存失败: ") + error.message).toStdString());
+      reason = error.message;
     } else {
-      saved = writePinImagePng(image_, path);
+      saved = writePinImagePng(image_, path, &reason);
     }
-    // A failed save is said, not swallowed.
+    // A failed save is said, not swallowed, with why when the system told.
     if (!saved && PinStore::shared().hooks().showFeedback)
-      PinStore::shared().hooks().showFeedback(t("保存失败，请重试"));
+      PinStore::shared().hooks().showFeedback(app::literalMenuText(capture::saveFailureText(reason)));
   }
   orderFront(true);
 }

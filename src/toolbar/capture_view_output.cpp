@@ -181,6 +181,9 @@ capture::CaptureOutputHooks CaptureToolbarController::outputHooks(OverlayView& v
   hooks.showModeIndicatorText = [weakWindow](const QString& text) {
     if (weakWindow) weakWindow->modeIndicator()->showText(text);
   };
+  hooks.showModeIndicatorNotice = [weakWindow](const QString& text) {
+    if (weakWindow) weakWindow->modeIndicator()->showNotice(text);
+  };
   const auto feedback = services_.showCopiedFeedback;
   hooks.showCopiedFeedback = [feedback, screen](const QString& text) {
     if (feedback) {

@@ -453,6 +453,10 @@ TEST_F(PinGroupPersistenceTest, TheMenuHidesMovesAndShowsPinsAndItsRowsFollowThe
   delete menu;
   // A save that cannot be written is reported.
   EXPECT_FALSE(writePinImagePng(pin->image(), folder_.filePath(QStringLiteral("missing/x.png"))));
+  // With the system's reason, for the message that says it.
+  QString reason;
+  EXPECT_FALSE(writePinImagePng(gradientImage(4, 4), QStringLiteral("/proc/vexmora-pin.png"), &reason));
+  EXPECT_TRUE(reason.startsWith(QStringLiteral("无法在 /proc 中创建文件："))) << reason.toStdString();
   EXPECT_TRUE(writePinImagePng(gradientImage(4, 4), folder_.filePath(QStringLiteral("saved.png"))));
   EXPECT_EQ(QImage(folder_.filePath(QStringLiteral("saved.png"))).convertToFormat(QImage::Format_ARGB32),
             gradientImage(4, 4));

@@ -259,7 +259,9 @@ TEST_F(CaptureToolbarTest, CancelledOrFailedSaveKeepsTheCaptureOpen) {
   };
   const Case cases[] = {
       {"cancelled", std::nullopt, QString()},
-      {"unwritable folder", home_.path() + QStringLiteral("/missing/folder/shot.png"), QStringLiteral("保存失败，请重试")},
+      // The message names the folder and the system's reason.
+      {"unwritable folder", home_.path() + QStringLiteral("/missing/folder/shot.png"),
+       QStringLiteral("保存失败：无法在 %1/missing/folder 中创建文件：").arg(home_.path())},
   };
   select(QRectF(10, 20, 64, 48));
   for (const Case& c : cases) {
@@ -273,7 +275,8 @@ TEST_F(CaptureToolbarTest, CancelledOrFailedSaveKeepsTheCaptureOpen) {
     EXPECT_TRUE(toolbar()->isVisible());
     EXPECT_TRUE(historyLabels_.isEmpty());
     if (!c.message.isEmpty()) {
-      EXPECT_EQ(modeIndicatorText(), c.message);
+      EXPECT_TRUE(modeIndicatorText().startsWith(c.message)) << modeIndicatorText().toStdString();
+      EXPECT_GT(modeIndicatorText().size(), c.message.size()) << modeIndicatorText().toStdString();
     }
     if (c.path) {
       EXPECT_FALSE(QFile::exists(*c.path));

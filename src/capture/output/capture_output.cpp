@@ -31,9 +31,14 @@ bool submit(const CaptureOutputHooks& hooks, const ArtifactPointer& artifact, st
   return hooks.submitToHistory(artifact, QString::fromUtf8(kImageTypeLabel), std::move(completion));
 }
 
-bool failSave(const CaptureOutputHooks& hooks) {
+bool failSave(const CaptureOutputHooks& hooks, const QString& reason = QString()) {
   call(hooks.reshowOverlayWindows);
-  showText(hooks, kSaveFailedText);
+  const QString text = saveFailureText(reason);
+  if (hooks.showModeIndicatorNotice) {
+    hooks.showModeIndicatorNotice(text);
+  } else if (hooks.showModeIndicatorText) {
+    hooks.showModeIndicatorText(text);
+  }
   return false;
 }
 
@@ -102,6 +107,12 @@ void saveFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& 
   });
 }
 
+QString saveFailureText(const QString& reason) {
+  const QString trimmed = reason.trimmed();
+  if (trimmed.isEmpty()) return app::localizedText(QString::fromUtf8(kSaveFailedText));
+  return app::localizedFormattedText(QString::fromUtf8(kSaveFailedBecauseText), {trimmed});
+}
+
 void showCopiedToast(const CaptureOutputHooks& hooks) {
   if (hooks.showCopiedFeedback) hooks.showCopiedFeedback(app::localizedText(QString::fromUtf8(kCopiedToClipboardText)));
 }
@@ -128,7 +139,8 @@ bool saveToFile(const CaptureOutputState& state, const CaptureOutputHooks& hooks
   CaptureOutputError error;
   bool written = false;
   if (png.isEmpty()) {
-    error = CaptureOutputError{QString::fromLatin1(kCaptureOutputErrorDomain), 6, QStringLiteral("PNG encoding failed")};
+    error = CaptureOutputError{QString::fromLatin1(kCaptureOutputErrorDomain), 6,
+                               app::localizedText(QStringLiteral("PNG 编码失败"))};
   } else if (automation) {
     written = writeFileWithoutOverwriting(destination, png, &error);
   } else {
@@ -139,7 +151,7 @@ bool saveToFile(const CaptureOutputState& state, const CaptureOutputHooks& hooks
     if (automation) {
       platform::logLine(QStringLiteral("%1: %2").arg(state.automationSaveFailureText, error.message).toStdString());
     }
-    return failSave(hooks);
+    return failSave(hooks, error.message);
   }
   submit(hooks, artifact, {});
   return true;

@@ -21,6 +21,8 @@ using ArtifactPointer = VexmoraCaptureArtifact::Pointer;
 
 inline constexpr char kCopyFailedText[] = "复制失败，请重试";
 inline constexpr char kSaveFailedText[] = "保存失败，请重试";
+// A save that failed for a reason the user can act on names it.
+inline constexpr char kSaveFailedBecauseText[] = "保存失败：%@";
 inline constexpr char kCopiedToClipboardText[] = "已复制到剪贴板";
 inline constexpr char kImageTypeLabel[] = "图片";
 
@@ -45,6 +47,9 @@ struct CaptureOutputHooks {
   std::function<void()> showToolbar;
   // Texts arrive localised.
   std::function<void(const QString& text)> showModeIndicatorText;
+  // A message the user must read, such as why a save failed: kept longer and
+  // as wide as it needs (showModeIndicatorText when not set).
+  std::function<void(const QString& text)> showModeIndicatorNotice;
   std::function<void(const QString& text)> showCopiedFeedback;
   // Capture history: submission (the completion reports the write) and search text.
   std::function<bool(const ArtifactPointer&, const QString& typeLabel, std::function<void(bool)> completion)>
@@ -103,6 +108,9 @@ void completeAutomationOutput(const CaptureOutputState& state, const CaptureOutp
 void copyFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
 // The toolbar's save: saves, and on success closes the capture.
 void saveFromToolbar(const CaptureOutputState& state, const CaptureOutputHooks& hooks);
+// What a failed save tells the user, in the UI language: why it failed when
+// the reason is known (it arrives in the UI language), else to try again.
+QString saveFailureText(const QString& reason);
 // Shows "已复制到剪贴板" through the feedback hook.
 void showCopiedToast(const CaptureOutputHooks& hooks);
 

@@ -275,7 +275,8 @@ TEST_F(CaptureOutputTest, AutomationSaveNeverOverwritesAndReportsFailures) {
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), before);
   EXPECT_EQ(r.reshows, 1);
-  EXPECT_EQ(r.messages, QStringList{QStringLiteral("保存失败，请重试")});
+  // The message says why: trying again cannot help.
+  EXPECT_EQ(r.messages, QStringList{QStringLiteral("保存失败：%1 处已有文件").arg(state.automationTargetPath)});
   EXPECT_EQ(r.submittedLabels.size(), 1);
 
   // A scrolling capture's automated save names itself in the log.
@@ -294,6 +295,44 @@ TEST_F(CaptureOutputTest, AutomationSaveNeverOverwritesAndReportsFailures) {
   EXPECT_FALSE(saveToFile(state, hooks));
   EXPECT_FALSE(QFile::exists(state.automationTargetPath));
   EXPECT_EQ(r.reshows, 3);
+}
+
+TEST_F(CaptureOutputTest, AFailedSaveNamesItsReasonInTheNotice) {
+  EXPECT_EQ(saveFailureText(QString()), QStringLiteral("保存失败，请重试"));
+  EXPECT_EQ(saveFailureText(QStringLiteral("  ")), QStringLiteral("保存失败，请重试"));
+  EXPECT_EQ(saveFailureText(QStringLiteral("无法写入 /a.png：设备上没有空间")),
+            QStringLiteral("保存失败：无法写入 /a.png：设备上没有空间"));
+
+  QTemporaryDir folder;
+  QFile plainFile(folder.filePath("a-file"));
+  ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+  plainFile.close();
+  struct {
+    const char* name;
+    QString path;
+    const char* reasonStart;  // what the message starts with, after the failure itself
+  } cases[] = {
+      {"a folder that does not exist", folder.filePath("missing/shot.png"), "无法在 "},
+      {"inside a plain file", folder.filePath("a-file/shot.png"), "无法在 "},
+      {"under /proc", QStringLiteral("/proc/vexmora-shot.png"), "无法在 /proc 中创建文件："},
+  };
+  for (const auto& c : cases) {
+    Recorder r;
+    CaptureOutputHooks hooks = hooksFor(r, [] { return artifactOf(quadrants(16, 16)); });
+    QStringList notices;
+    hooks.showModeIndicatorNotice = [&](const QString& text) { notices << text; };
+    hooks.chooseSavePath = [&](const QString&) -> std::optional<QString> { return c.path; };
+    EXPECT_FALSE(saveToFile({}, hooks)) << c.name;
+    EXPECT_EQ(r.reshows, 1) << c.name;
+    // The notice, not the short toast, carries it.
+    EXPECT_TRUE(r.messages.isEmpty()) << c.name;
+    ASSERT_EQ(notices.size(), 1) << c.name;
+    const QString expectedStart = QStringLiteral("保存失败：") + QString::fromUtf8(c.reasonStart);
+    EXPECT_TRUE(notices[0].startsWith(expectedStart)) << c.name << ": " << notices[0].toStdString();
+    // The system's reason follows the path.
+    EXPECT_GT(notices[0].size(), expectedStart.size() + 4) << c.name << ": " << notices[0].toStdString();
+    EXPECT_FALSE(QFile::exists(c.path)) << c.name;
+  }
 }
 
 TEST_F(CaptureOutputTest, PinsTakeTheArtifactOrTheCaptureStaysOpen) {

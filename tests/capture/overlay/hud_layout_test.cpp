@@ -19,6 +19,31 @@ TEST(ModeIndicatorLayout, ToastIsCentredOnTheFullFrame) {
   EXPECT_EQ(toastLayout(QRectF(0, 0, 1920, 1080), 184, 36, 10).cornerRadius, 10);
 }
 
+TEST(ModeIndicatorLayout, ANoticeFitsItsTextAndWrapsPastTheWidestItMayBe) {
+  // Text width, line height 18, minimum 196 x 36, at most 640.
+  struct { double text; double width; double height; } cases[] = {
+      {60, 196, 36},    // short: the plain toast's size
+      {300, 340, 36},   // one line, 20 each side
+      {600, 640, 36},   // just fits
+      {601, 640, 74},   // one more pixel: wrapped (2 lines + 1 spare)
+      {1500, 640, 92},  // 3 lines + 1 spare
+  };
+  for (auto c : cases) {
+    const NoticeSize size = noticeSize(c.text, 18, 196, 36, 640);
+    EXPECT_EQ(size.width, c.width) << c.text;
+    EXPECT_EQ(size.height, c.height) << c.text;
+  }
+  // A screen narrower than the toast still gets the whole toast.
+  EXPECT_EQ(noticeSize(900, 18, 196, 36, 100).width, 196);
+}
+
+TEST(ModeIndicatorLayout, ANoticeStaysLongerTheLongerItsText) {
+  struct { qsizetype characters; int milliseconds; } cases[] = {
+      {0, 4000}, {8, 4000}, {50, 4500}, {100, 7500}, {1000, 15000},
+  };
+  for (auto c : cases) EXPECT_EQ(noticeMilliseconds(c.characters), c.milliseconds) << c.characters;
+}
+
 TEST(ModeIndicatorLayout, ListRowsShrinkToTenAndStopAtTwentyTwo) {
   struct { double height; int n; double row; } cases[] = {
       {1040, 3, 22}, {1040, 40, 22}, {1040, 100, 10}, {300, 20, 13}, {100, 10, 10}, {40, 1, 10}, {0, 1, 10},

@@ -37,6 +37,33 @@ ModeIndicatorLayout toastLayout(const QRectF& screen, double w, double h, double
   return out;
 }
 
+namespace {
+constexpr double kNoticePadding = 20;  // each side of the text
+constexpr int kNoticeMinimumMilliseconds = 4000;
+constexpr int kNoticeMillisecondsPerCharacter = 60;
+constexpr int kNoticeMaximumMilliseconds = 15000;
+}  // namespace
+
+NoticeSize noticeSize(double textWidth, double lineHeight, double minimumWidth, double minimumHeight,
+                      double maximumWidth) {
+  const double wanted = std::ceil(std::max(textWidth, 0.0)) + 2 * kNoticePadding;
+  const double widest = std::max(maximumWidth, minimumWidth);
+  NoticeSize size;
+  size.width = std::clamp(wanted, minimumWidth, widest);
+  // Too long for one line: wrapped into the room there is, one more line
+  // for the words that do not break exactly at the edge.
+  const double room = size.width - 2 * kNoticePadding;
+  int lines = 1;
+  if (wanted > widest && room > 0) lines = int(std::ceil(textWidth / room)) + 1;
+  size.height = lines > 1 ? std::max(minimumHeight, std::ceil(lines * lineHeight + kNoticePadding)) : minimumHeight;
+  return size;
+}
+
+int noticeMilliseconds(qsizetype characters) {
+  const qint64 byLength = 1500 + qint64(std::max<qsizetype>(characters, 0)) * kNoticeMillisecondsPerCharacter;
+  return int(std::clamp<qint64>(byLength, kNoticeMinimumMilliseconds, kNoticeMaximumMilliseconds));
+}
+
 double selectionListRowHeight(double visibleHeight, int n) {
   if (n <= 0) return 0;
   double a = std::floor((std::max(visibleHeight - 24, 1.0) - 16) / n);

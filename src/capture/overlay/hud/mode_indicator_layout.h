@@ -44,6 +44,20 @@ inline const QColor kModeIndicatorDarkText = QColor::fromRgbF(0.08f, 0.08f, 0.08
 // The toast: w x h centred on the screen's full frame.
 ModeIndicatorLayout toastLayout(const QRectF& screenFrame, double width, double height, double cornerRadius);
 
+// A notice: a toast that must be read, such as why a save failed. It is as
+// wide as its text needs (at least the toast's `minimumWidth`, at most
+// `maximumWidth`, beyond which the text wraps and the notice grows in height),
+// and it stays up for a time that grows with the text's length.
+struct NoticeSize {
+  double width = 0;
+  double height = 0;
+};
+// `textWidth`: the text on one line; `lineHeight`: one line of its font.
+NoticeSize noticeSize(double textWidth, double lineHeight, double minimumWidth, double minimumHeight,
+                      double maximumWidth);
+// How long a notice of `characters` characters stays before it fades.
+int noticeMilliseconds(qsizetype characters);
+
 // Row height of the selection list on a visible frame of the given height.
 double selectionListRowHeight(double visibleHeight, int itemCount);
 

@@ -80,6 +80,24 @@ void ModeIndicatorWindow::showCompactText(const QString& text) {
 }
 
 void ModeIndicatorWindow::showText(const QString& text, double width, double height, double cornerRadius) {
+  showToast(text, width, height, cornerRadius, kToastMilliseconds, false);
+}
+
+void ModeIndicatorWindow::showNotice(const QString& text) {
+  const QString shown = vex::app::localizedText(text);
+  QFont font = systemFont(false);
+  font.setPixelSize(15);
+  const QFontMetricsF metrics(font);
+  QScreen* s = hudScreen();
+  const double screenWidth = s ? s->availableGeometry().width() : 800;
+  const NoticeSize size =
+      noticeSize(metrics.horizontalAdvance(shown), metrics.lineSpacing(), kToastWidth, kToastHeight,
+                 std::max(kToastWidth, std::min(640.0, screenWidth - 40)));
+  showToast(shown, size.width, size.height, kToastRadius, noticeMilliseconds(shown.size()), size.height > kToastHeight);
+}
+
+void ModeIndicatorWindow::showToast(const QString& text, double width, double height, double cornerRadius,
+                                    int milliseconds, bool wraps) {
   const QString shown = vex::app::localizedText(text);
   QScreen* s = hudScreen();
   // The guide's rows are left alone: the guide comes back after the toast.
@@ -88,12 +106,13 @@ void ModeIndicatorWindow::showText(const QString& text, double width, double hei
   if (!placeClearOfControls(layout)) return;
   applyLayout(layout);
   textHidden_ = false;
+  textWraps_ = wraps;
   guideUp_ = false;
   text_ = shown.isEmpty() ? QStringLiteral("Vexmora") : shown;
   const uint64_t shownGeneration = ++generation_;
   orderFront();
   QPointer<ModeIndicatorWindow> self = this;
-  QTimer::singleShot(kToastMilliseconds, this, [self, shownGeneration] {
+  QTimer::singleShot(milliseconds, this, [self, shownGeneration] {
     if (self && self->generation_ == shownGeneration) self->fadeOut();
   });
 }
@@ -324,7 +343,17 @@ void ModeIndicatorWindow::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()), layout_.cornerRadius, layout_.cornerRadius);
 
   const double height = this->height();
-  if (!textHidden_) {
+  if (!textHidden_ && textWraps_) {
+    QFont font = systemFont(false);
+    font.setPixelSize(15);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRectF room = QRectF(rect()).adjusted(20, 0, -20, 0);
+    const int flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
+    painter.drawText(room, flags, text_);
+    vex::app::reportDrawnText(QStringLiteral("notice"), font, room, flags, text_);
+    painter.setPen(Qt::NoPen);
+  } else if (!textHidden_) {
     vex::app::VexmoraCenteredTextLayer toast;
     toast.setBounds(QRectF(rect()));
     toast.setFont(systemFont(false));

@@ -54,6 +54,10 @@ class ModeIndicatorWindow final : public QWidget {
   void showText(const QString& text);
   void showCompactText(const QString& text);
   void showText(const QString& text, double width, double height, double cornerRadius);
+  // A toast that must be read (why something failed): as wide as its text
+  // (wrapped past most of the screen's width) and kept longer, the longer
+  // the text is.
+  void showNotice(const QString& text);
   // Hides instead when the list is empty or the index is past its end.
   void showSelectionItems(const QStringList& items, uint64_t selectedIndex);
   // Hides instead when there are no descriptions.
@@ -106,6 +110,8 @@ class ModeIndicatorWindow final : public QWidget {
   void applyLayout(const ModeIndicatorLayout& layout);
   void orderFront();
   void stopFade();
+  void showToast(const QString& text, double width, double height, double cornerRadius, int milliseconds,
+                 bool wraps);
   // Takes the picture under the window's place again (with a backdrop).
   void refreshBackdrop();
 
@@ -113,6 +119,7 @@ class ModeIndicatorWindow final : public QWidget {
   ModeIndicatorLayout layout_;
   QString text_;
   bool textHidden_ = false;
+  bool textWraps_ = false;  // a notice too long for one line
   double badgeOpacity_ = 0;
   bool onScreen_ = false;
   uint64_t generation_ = 0;
