@@ -343,12 +343,16 @@ void VexmoraCaptureHistory::tell(HistoryNotice notice) {
     told = true;
   }
   logHistoryLine(QString::fromUtf8(historyNoticeText(notice)));
-  std::function<void(HistoryNotice)> handler;
-  {
-    std::lock_guard<std::mutex> guard(noticeHandlerLock());
-    handler = noticeHandler();
-  }
-  if (handler) vex::platform::dispatchToMain([handler, notice] { handler(notice); });
+  // The handler is looked up when the notice is delivered, not when it is
+  // posted: one replaced or cleared meanwhile (its owner gone) is never called.
+  vex::platform::dispatchToMain([notice] {
+    std::function<void(HistoryNotice)> handler;
+    {
+      std::lock_guard<std::mutex> guard(noticeHandlerLock());
+      handler = noticeHandler();
+    }
+    if (handler) handler(notice);
+  });
 }
 
 void VexmoraCaptureHistory::noteWrittenWithNothingKept() {

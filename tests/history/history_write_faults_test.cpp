@@ -49,6 +49,7 @@ class HistoryWriteFaults : public ::testing::Test {
   void TearDown() override {
     store_->shutdown();
     store_.reset();
+    deliverPostedWork();  // notices of this test reach this test
     VexmoraCaptureHistory::setNoticeHandler({});
     disk_.reset();
     vex::platform::setLogSink({});
