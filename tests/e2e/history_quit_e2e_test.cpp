@@ -10,6 +10,7 @@
 #include "e2e/text_picture.h"
 
 #include "platform/data/property_list.h"
+#include "support/slowness.h"
 #include "support/small_disk.h"
 
 #include <QElapsedTimer>
@@ -31,8 +32,12 @@ namespace vex::test {
 namespace history_quit_e2e_test {
 namespace {
 
-// How long a quit may take, whatever is pending, with every core busy.
-constexpr qint64 kQuitBoundMilliseconds = 2500;
+// How long a quit may take, whatever is pending, with every core busy by the
+// test's own loops. Beside other heavy work as well (the slowness the test
+// measured as it started), the quit gets a smaller share of a core and its
+// bound grows by that factor; a quit that waits for its writes fails at any load.
+constexpr int kQuitBoundMilliseconds = 2500;
+qint64 quitBound() { return scaledDeadline(kQuitBoundMilliseconds); }
 
 class QuitWithWorkPending : public HistoryE2eTest {
  protected:
@@ -104,7 +109,7 @@ TEST_P(QuitWithWorkPending, ABurstOfCopiesThenSigtermWithEveryCoreBusyQuitsPromp
   std::printf("entries on disk at SIGTERM: %lld of %d; the quit took %lld ms\n",
               static_cast<long long>(onDiskAtQuit), kCopies, static_cast<long long>(quitMs));
   ASSERT_GE(quitMs, 0) << "vexmora did not end after SIGTERM";
-  EXPECT_LE(quitMs, kQuitBoundMilliseconds);
+  EXPECT_LE(quitMs, quitBound());
   // What waited was parked privately.
   if (!spooled().isEmpty()) {
     EXPECT_EQ(QFileInfo(spoolFolder()).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -159,7 +164,7 @@ class QuitWithEntriesKept : public QuitWithWorkPending {
         << "the copies' writes did not fail:\n" << residentOutput();
     const qint64 quitMs = quitAndTime();
     ASSERT_GE(quitMs, 0) << "vexmora did not end after SIGTERM";
-    EXPECT_LE(quitMs, kQuitBoundMilliseconds);
+    EXPECT_LE(quitMs, quitBound());
     EXPECT_EQ(historyEntryStems().size(), before);
   }
 
@@ -248,7 +253,7 @@ TEST_P(QuitWithWorkPending, AQuitWhileTextIsRecognisedWithEveryCoreBusyIsPrompt)
   }
   std::printf("the quit during recognition took %lld ms\n", static_cast<long long>(quitMs));
   ASSERT_GE(quitMs, 0) << "vexmora did not end after SIGTERM";
-  EXPECT_LE(quitMs, kQuitBoundMilliseconds);
+  EXPECT_LE(quitMs, quitBound());
 }
 
 // A pin made on a full disk: its files are tried again by themselves once

@@ -215,7 +215,9 @@ class UpdateOnScreen : public TrayWalk {
   bool chooseVersionItemForTheDownload() {
     const QString download = "/dl/Vexmora-1.0.1.tar.xz";
     EXPECT_TRUE(chooseTheVersionItem()) << "the tray menu stays open";
-    return waitFor([&] { return server_.requestedPaths().contains(download); }, 30000);
+    const bool asked = waitFor([&] { return server_.requestedPaths().contains(download); }, 30000);
+    if (!asked) ADD_FAILURE() << "the server was asked for: " << server_.requestedPaths().join(' ').toStdString();
+    return asked;
   }
 
   HttpsTestServer server_;

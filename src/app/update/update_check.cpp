@@ -2,6 +2,7 @@
 
 #include "app/text/localized_text.h"
 #include "app/text/text_format.h"
+#include "platform/base/system_log.h"
 #include "platform/base/user_folders.h"
 #include "platform/desktop/desktop_notifications.h"
 #include "platform/desktop/update_http.h"
@@ -65,6 +66,10 @@ void UpdateController::handleCheckAnswer(bool automatic, const QString& installe
                                          bool transportOk, const QByteArray& body, const QString& error) {
   finishUpdateCheck();
   const QString networkHint = QStringLiteral("请检查网络后重试。");
+  // A check at launch tells nobody when it fails: the log says why.
+  if (!transportOk || (status != 200 && status != 204)) {
+    platform::logLine(QStringLiteral("检查更新失败: HTTP %1 %2").arg(status).arg(error).toStdString());
+  }
   if (!transportOk) {
     if (!automatic) presentUpdateMessage(QStringLiteral("检查更新失败"), error.isEmpty() ? networkHint : error);
     return;
