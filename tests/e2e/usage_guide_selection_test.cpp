@@ -146,7 +146,8 @@ class UsageGuideKeepsClearOfTheSelection : public CapturePlacementTest {
   // opened and as the recording started) without the guide itself there.
   void expectTheRecordingShowsNoGuide(const QRect& selection, const MappedWindow& panel) {
     for (const MappedWindow& w : shownBesideCapture())
-      if (isGuide(w)) guidePlaces_.push_back(w.geometry);
+      if (isGuide(w) && std::find(guidePlaces_.begin(), guidePlaces_.end(), w.geometry) == guidePlaces_.end())
+        guidePlaces_.push_back(w.geometry);
     const QPoint start(panel.geometry.right() - 22 * s(), panel.geometry.center().y());
     screen().movePointer(start.x() - 2, start.y());
     screen().click(start);
@@ -227,6 +228,33 @@ class UsageGuideKeepsClearOfTheSelection : public CapturePlacementTest {
     std::string over;
     EXPECT_TRUE(waitFor([&] { return (over = guideOver(marksOf(region, true))).empty(); }, 10000))
         << "while scrolling, the guide covers the region or its hint:" << over;
+    // The hint as the screen shows it, whatever its language makes its
+    // width: along its middle its dark box runs from the region's left edge
+    // until the dimmed desktop shows again, and no guide begins before that.
+    const int row = region.bottom() + 1 + (6 + 12) * s();
+    std::string cut;
+    const bool whole = waitFor(
+        [&] {
+          const QImage line = screen().grabScreen(QRect(region.left(), row, monitor().right() + 1 - region.left(), 1));
+          const std::vector<MappedWindow> shown = shownBesideCapture();
+          int desktop = 0, x = 2 * s();
+          for (; x < line.width() && desktop < 6; ++x) {
+            const QPoint p(region.left() + x, row);
+            for (const MappedWindow& w : shown)
+              if (isGuide(w) && w.geometry.contains(p)) {
+                cut = " the guide " + describe(w.geometry) + " begins at " + std::to_string(p.x()) +
+                      " inside the hint";
+                return false;
+              }
+            desktop = shownDimmed(line.pixel(x, 0), patternColor(p.x(), p.y())) ? desktop + 1 : 0;
+          }
+          // At least "ESC" and the box's padding: the hint is there.
+          cut = desktop >= 6 ? std::string() : " it runs to the monitor's edge";
+          if (x - 6 < 40 * s()) cut = " no hint under the region, " + std::to_string(x - 6) + " pixels of it";
+          return cut.empty();
+        },
+        10000);
+    EXPECT_TRUE(whole) << "while scrolling, the hint under the region is not whole on the screen:" << cut;
     // Esc ends the capture; its editor's Esc the rest.
     tapKey(0xff1b);
     ASSERT_TRUE(waitFor([&] { return toolbarWindow(0).has_value() || captureWindows().empty(); }, 30000));
