@@ -190,14 +190,15 @@ class UsageGuideKeepsClearOfTheSelection : public CapturePlacementTest {
   }
 
   // A list low on the monitor, its region ending a little above the guide's
-  // usual place so that the hint under the region falls into it, scrolled by
+  // usual place so that the hint under the region falls into it (and the
+  // panel at the region's right end does not), scrolled by
   // a scrolling capture: while it scrolls the guide covers neither the region
   // (the list's edge inside it) nor the hint under it that tells how to
   // finish.
   void expectScrollingLeavesTheRegionAndItsHint() {
     const QRect m = monitor();
     const int guideTop = m.bottom() + 1 - (12 + 440) * s();
-    const QRect windowRect(m.left() + m.width() / 2 - 300, std::max(m.top() + 100, guideTop - 40 * s() - 300), 600,
+    const QRect windowRect(m.left() + m.width() / 2 - 260, std::max(m.top() + 100, guideTop - 40 * s() - 300), 700,
                            340);
     auto document = std::make_unique<ScrollingDocumentWindow>(windowRect, 400, 20);
     ASSERT_TRUE(waitFor([&] { return document->shown(); }, 15000));
@@ -229,29 +230,34 @@ class UsageGuideKeepsClearOfTheSelection : public CapturePlacementTest {
     EXPECT_TRUE(waitFor([&] { return (over = guideOver(marksOf(region, true))).empty(); }, 10000))
         << "while scrolling, the guide covers the region or its hint:" << over;
     // The hint as the screen shows it, whatever its language makes its
-    // width: along its middle its dark box runs from the region's left edge
-    // until the dimmed desktop shows again, and no guide begins before that.
-    const int row = region.bottom() + 1 + (6 + 12) * s();
+    // width: along rows near its top, middle and bottom its dark box runs
+    // from the region's left edge until the dimmed desktop shows again, and
+    // no guide begins before that.
     std::string cut;
     const bool whole = waitFor(
         [&] {
-          const QImage line = screen().grabScreen(QRect(region.left(), row, monitor().right() + 1 - region.left(), 1));
           const std::vector<MappedWindow> shown = shownBesideCapture();
-          int desktop = 0, x = 2 * s();
-          for (; x < line.width() && desktop < 6; ++x) {
-            const QPoint p(region.left() + x, row);
-            for (const MappedWindow& w : shown)
-              if (isGuide(w) && w.geometry.contains(p)) {
-                cut = " the guide " + describe(w.geometry) + " begins at " + std::to_string(p.x()) +
-                      " inside the hint";
-                return false;
-              }
-            desktop = shownDimmed(line.pixel(x, 0), patternColor(p.x(), p.y())) ? desktop + 1 : 0;
+          for (const int down : {6 + 3, 6 + 12, 6 + 21}) {
+            const int row = region.bottom() + 1 + down * s();
+            const QImage line =
+                screen().grabScreen(QRect(region.left(), row, monitor().right() + 1 - region.left(), 1));
+            int desktop = 0, x = 8 * s();
+            for (; x < line.width() && desktop < 6; ++x) {
+              const QPoint p(region.left() + x, row);
+              for (const MappedWindow& w : shown)
+                if (isGuide(w) && w.geometry.contains(p)) {
+                  cut = " the guide " + describe(w.geometry) + " begins at " + std::to_string(p.x()) + "," +
+                        std::to_string(p.y()) + " inside the hint";
+                  return false;
+                }
+              desktop = shownDimmed(line.pixel(x, 0), patternColor(p.x(), p.y())) ? desktop + 1 : 0;
+            }
+            // At least "ESC" and the box's padding: the hint is there.
+            cut = desktop >= 6 ? std::string() : " it runs to the monitor's edge";
+            if (x - 6 < 40 * s()) cut = " no hint under the region, " + std::to_string(x - 6) + " pixels of it";
+            if (!cut.empty()) return false;
           }
-          // At least "ESC" and the box's padding: the hint is there.
-          cut = desktop >= 6 ? std::string() : " it runs to the monitor's edge";
-          if (x - 6 < 40 * s()) cut = " no hint under the region, " + std::to_string(x - 6) + " pixels of it";
-          return cut.empty();
+          return true;
         },
         10000);
     EXPECT_TRUE(whole) << "while scrolling, the hint under the region is not whole on the screen:" << cut;
