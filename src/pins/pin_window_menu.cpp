@@ -27,7 +27,10 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <unistd.h>
@@ -44,6 +47,24 @@ namespace {
 
 // Menu titles are shown literally: a '&' in a text is no mnemonic.
 QString t(const char* chinese) { return app::literalMenuText(app::localizedText(QString::fromUtf8(chinese))); }
+
+// Where a menu of `extent` opened at `click` starts along one axis of the
+// monitor's [low, high): at the click, else ending at it, else moved from the
+// click only as far as the monitor asks. The toolkit's own rule puts a menu
+// that fits on neither side at the monitor's top, far from the click.
+int menuStart(int click, int extent, int low, int high) {
+  if (click + extent <= high) return click;
+  if (click - extent >= low) return click - extent;
+  return std::max(low, high - extent);
+}
+
+QPoint menuOriginAt(QPoint click, QSize size) {
+  const QScreen* screen = QGuiApplication::screenAt(click);
+  if (!screen || size.isEmpty()) return click;
+  const QRect m = screen->availableGeometry();
+  return {menuStart(click.x(), size.width(), m.left(), m.right() + 1),
+          menuStart(click.y(), size.height(), m.top(), m.bottom() + 1)};
+}
 
 bool isFolderEntry(const VexmoraPinContentData& content) {
   return content.fileSizes.size() == 1 && content.fileSizes.first() == kPinFileSizeFolder;
@@ -292,7 +313,7 @@ void PinWindow::contextMenuEvent(QContextMenuEvent* event) {
         if (state_.closed) return;
         orderFront(true);
         openMenu_ = contextMenu();
-        openMenu_->popup(at);
+        openMenu_->popup(menuOriginAt(at, openMenu_->sizeHint()));
       },
       Qt::QueuedConnection);
 }
