@@ -73,34 +73,48 @@ CaptureToolbarController::CaptureToolbarController(CaptureToolbarServices servic
 }
 
 CaptureToolbarController::~CaptureToolbarController() {
-  for (auto& [window, rec] : windows_) {
-    if (rec.toolbar) rec.toolbar->deleteLater();
-  }
+  // The toolbar windows call back into this controller: they go with it
+  // (a capture keeps its controller alive, so this finds only the toolbars of
+  // captures opened with another one; none once the application is gone).
+  if (!QCoreApplication::instance()) return;
+  for (OverlayWindow* window : OverlayWindow::openWindows())
+    if (capture::Capture* capture = window->capture()) capture->dropPart<CaptureRecord>();
 }
 
-CaptureToolbarController::WindowRecord* CaptureToolbarController::record(const OverlayView& view) {
-  OverlayWindow* window = view.parentWindow();
-  if (!window) return nullptr;
-  return &windows_[window];
+CaptureToolbarController::CaptureRecord::~CaptureRecord() {
+  if (!toolbar) return;
+  toolbar->onAction = nullptr;
+  toolbar->onPointerEntered = nullptr;
+  toolbar->onStrokeSizeScroll = nullptr;
+  toolbar->close();
+  toolbar->deleteLater();
 }
 
-const CaptureToolbarController::WindowRecord* CaptureToolbarController::record(const OverlayView& view) const {
-  OverlayWindow* window = view.parentWindow();
-  if (!window) return nullptr;
-  const auto it = windows_.find(window);
-  return it == windows_.end() ? nullptr : &it->second;
+CaptureToolbarController::CaptureRecord* CaptureToolbarController::record(const OverlayView& view) {
+  capture::Capture* capture = view.capture();
+  return capture ? &capture->part<CaptureRecord>() : nullptr;
+}
+
+const CaptureToolbarController::CaptureRecord* CaptureToolbarController::record(const OverlayView& view) const {
+  const capture::Capture* capture = view.capture();
+  return capture ? capture->findPart<CaptureRecord>() : nullptr;
+}
+
+const CaptureToolbarController::CaptureRecord* CaptureToolbarController::record(const OverlayWindow& window) {
+  const capture::Capture* capture = window.capture();
+  return capture ? capture->findPart<CaptureRecord>() : nullptr;
 }
 
 ToolbarWindow* CaptureToolbarController::toolbarOf(const OverlayView& view) const {
-  const WindowRecord* rec = record(view);
+  const CaptureRecord* rec = record(view);
   return rec ? rec->toolbar.data() : nullptr;
 }
 
 QWidget* CaptureToolbarController::toolbarWidget(const OverlayWindow& window) const { return toolbarWindow(window); }
 
 ToolbarWindow* CaptureToolbarController::toolbarWindow(const OverlayWindow& window) const {
-  const auto it = windows_.find(&window);
-  return it == windows_.end() ? nullptr : it->second.toolbar.data();
+  const CaptureRecord* rec = record(window);
+  return rec ? rec->toolbar.data() : nullptr;
 }
 
 void CaptureToolbarController::orderToolbarOut(OverlayWindow& window) {
@@ -166,9 +180,11 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
     return;
   }
 
+  CaptureRecord* rec = record(view);
+  if (!rec) return;
   const QRectF frame = window->frameInScreenPoints();
   auto* toolbar = new ToolbarWindow(QPointF(frame.x() + rect.right(), frame.y() + rect.y()));
-  windows_[window].toolbar = toolbar;
+  rec->toolbar = toolbar;
 
   const auto& tools = view.state().tools;
   toolbar->setBadgeShape(tools.stepBadgeShape);
@@ -221,11 +237,12 @@ void CaptureToolbarController::dismissToolbar(OverlayView& view) {
   if (!window) return;
   // The capture panel goes with the toolbar: left beside a long-image editor
   // its start, finish and direction items would act on a capture that is over.
-  overlayCollaborators().capturePanel->dismissCapturePanel(*window);
-  const auto it = windows_.find(window);
-  if (it == windows_.end()) return;
-  QPointer<ToolbarWindow> toolbar = it->second.toolbar;
-  it->second.toolbar.clear();
+  capture::captureSeams(*window).capturePanel->dismissCapturePanel(*window);
+  capture::Capture* capture = view.capture();
+  CaptureRecord* rec = capture ? capture->findPart<CaptureRecord>() : nullptr;
+  if (!rec) return;
+  QPointer<ToolbarWindow> toolbar = rec->toolbar;
+  rec->toolbar.clear();
   if (!toolbar) return;
   toolbar->onAction = nullptr;
   toolbar->onPointerEntered = nullptr;
@@ -236,7 +253,7 @@ void CaptureToolbarController::dismissToolbar(OverlayView& view) {
 
 void CaptureToolbarController::closeToolbar(OverlayWindow& window) {
   if (window.overlayView()) dismissToolbar(*window.overlayView());
-  windows_.erase(&window);
+  if (capture::Capture* capture = window.capture()) capture->dropPart<CaptureRecord>();
 }
 
 void CaptureToolbarController::repositionToolbar(OverlayView& view) {
@@ -569,8 +586,7 @@ QImage CaptureToolbarController::cachedImageForWatermarkPreset(const OverlayView
                           ? QStringLiteral(":editable-watermark:") + preset.identifier
                           : preset.imagePath;
   if (key.isEmpty()) return {};
-  OverlayWindow* window = view.parentWindow();
-  WindowRecord* rec = window ? &windows_[window] : nullptr;
+  CaptureRecord* rec = record(view);
   if (rec) {
     const auto found = rec->watermarkImages.constFind(key);
     if (found != rec->watermarkImages.constEnd()) return found.value();

@@ -12,6 +12,7 @@
 // application installs.
 
 #include "capture/output/capture_output.h"
+#include "capture/overlay/capture_parts.h"
 #include "capture/overlay/overlay_seams.h"
 #include "toolbar/capture_toolbar_seams.h"
 #include "annotation/model/watermark_preset.h"
@@ -25,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 class QScreen;
@@ -132,14 +132,20 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void setToolbarsVisible(bool visible);
 
  private:
-  struct WindowRecord {
+  // What the toolbar keeps for one capture, a part of it: freed when the
+  // capture ends, with the toolbar window if that is still open.
+  struct CaptureRecord final : capture::CapturePart {
+    static constexpr capture::CapturePartSlot kSlot = capture::CapturePartSlot::Toolbar;
+    ~CaptureRecord() override;
     QPointer<ToolbarWindow> toolbar;
     // Decoded image presets by path (or editable identifier); a preset that
     // does not decode is kept as a null image so it is not read again.
     QHash<QString, QImage> watermarkImages;
   };
-  WindowRecord* record(const capture::OverlayView& view);
-  const WindowRecord* record(const capture::OverlayView& view) const;
+  // The record of the view's capture, made on first use; none once it ended.
+  CaptureRecord* record(const capture::OverlayView& view);
+  const CaptureRecord* record(const capture::OverlayView& view) const;
+  static const CaptureRecord* record(const capture::OverlayWindow& window);
   ToolbarWindow* toolbarOf(const capture::OverlayView& view) const;
   bool usageGuideEnabled() const;
   void showUsageGuide(capture::OverlayView& view, const QString& action);
@@ -156,7 +162,6 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void showModeIndicatorText(capture::OverlayView& view, const QString& text);
 
   CaptureToolbarServices services_;
-  std::unordered_map<const capture::OverlayWindow*, WindowRecord> windows_;
 };
 
 class CaptureOutputController final : public capture::CaptureOutput {

@@ -226,12 +226,13 @@ capture::CaptureOutputHooks CaptureToolbarController::outputHooks(OverlayView& v
 }
 
 void CaptureToolbarController::setToolbarsVisible(bool visible) {
-  for (auto& [window, rec] : windows_) {
-    if (!rec.toolbar) continue;
+  for (capture::OverlayWindow* window : capture::OverlayWindow::openWindows()) {
+    ToolbarWindow* toolbar = toolbarWindow(*window);
+    if (!toolbar) continue;
     if (visible) {
-      rec.toolbar->orderFront();
+      toolbar->orderFront();
     } else {
-      rec.toolbar->orderOut();
+      toolbar->orderOut();
     }
   }
 }

@@ -37,8 +37,9 @@ using Clock = std::chrono::steady_clock;
 
 void recordGIFFrame(OverlayView& view) {
   auto& live = view.state().live;
-  auto& resources = liveResources(view);
-  if (!live.gifCaptureActive || resources.inFrame) return;
+  LiveModeResources* r = liveResources(view);
+  if (!r || !live.gifCaptureActive || r->inFrame) return;
+  auto& resources = *r;
   resources.inFrame = true;
   const QImage frame = captureLiveRegionFrame(live.liveCaptureRect);
   if (!frame.isNull()) {
@@ -76,11 +77,12 @@ void completeGifRecording(OverlayView& view, bool finished);
 // in its recording state, and Esc still closes it.
 void finishGifRecordingNow(OverlayView& view) {
   stopCaptureTimerOf(view);
-  auto& resources = liveResources(view);
-  if (!resources.recorder) {
+  LiveModeResources* r = findLiveResources(view);
+  if (!r || !r->recorder) {
     completeGifRecording(view, false);
     return;
   }
+  auto& resources = *r;
   const uint64_t generation = resources.gifGeneration;
   QPointer<OverlayView> guard(&view);
   resources.recorder->finishInBackground([guard, generation](bool finished) {
@@ -96,10 +98,9 @@ void finishGifRecordingNow(OverlayView& view) {
 void completeGifRecording(OverlayView& view, bool finished) {
   auto& live = view.state().live;
   OverlayWindow* window = view.parentWindow();
-  auto& resources = liveResources(view);
-  if (resources.recorder) {
-    counters().merged = resources.recorder->mergedFrames();
-    resources.recorder.reset();
+  if (LiveModeResources* resources = findLiveResources(view); resources && resources->recorder) {
+    counters().merged = resources->recorder->mergedFrames();
+    resources->recorder.reset();
   }
   live.gifCaptureActive = false;
   view.setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -138,7 +139,8 @@ GifRecordingCounters lastGifRecordingCounters() { return counters(); }
 void startGIFRecording(OverlayView& view) {
   auto& live = view.state().live;
   OverlayWindow* window = view.parentWindow();
-  if (!window || live.gifCaptureActive || live.longCaptureActive) return;
+  LiveModeResources* r = liveResources(view);
+  if (!window || !r || live.gifCaptureActive || live.longCaptureActive) return;
   const QRectF region = view.selectedRectInScreenCoordinates();
   QScreen* screen = window->targetScreen() ? window->targetScreen() : QGuiApplication::primaryScreen();
   const double scale = screen ? screen->devicePixelRatio() : 1.0;
@@ -155,7 +157,7 @@ void startGIFRecording(OverlayView& view) {
   const QString path = newTemporaryGifPath(QStringLiteral("Vexmora_%1.gif"));
   live.pendingGIFPath = path;
   window->state().recordedGIFPath.clear();
-  auto& resources = liveResources(view);
+  auto& resources = *r;
   resources.recorder = std::make_unique<GifEncodingQueue>();
   static uint64_t recordings = 0;
   resources.gifGeneration = ++recordings;

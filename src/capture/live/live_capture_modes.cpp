@@ -10,21 +10,9 @@
 #include <QApplication>
 #include <QScreen>
 
-#include <unordered_map>
-
 namespace vex::capture {
 
 namespace {
-
-std::unordered_map<const OverlayView*, LiveModeResources>& viewResources() {
-  static std::unordered_map<const OverlayView*, LiveModeResources> map;
-  return map;
-}
-
-std::unordered_map<const OverlayWindow*, QPointer<CapturePanelWindow>>& panels() {
-  static std::unordered_map<const OverlayWindow*, QPointer<CapturePanelWindow>> map;
-  return map;
-}
 
 QString filled(const char* chineseFormat, const QString& value, const char* placeholder) {
   return app::localizedText(QString::fromUtf8(chineseFormat)).replace(QLatin1String(placeholder), value);
@@ -39,47 +27,62 @@ class LiveCapturePanel final : public CapturePanel {
   void finishGifRecording(OverlayView& view) override {
     // The capture closes: the teardown deletes the pending file, so a
     // running recorder drops what it still holds instead of encoding it.
-    auto& r = liveResources(view);
-    if (r.recorder) r.recorder->abandon();
+    if (LiveModeResources* r = findLiveResources(view); r && r->recorder) r->recorder->abandon();
     dropLiveResources(view);
   }
 };
 
 }  // namespace
 
-LiveModeResources& liveResources(const OverlayView& view) { return viewResources()[&view]; }
+LiveModeResources::~LiveModeResources() {
+  if (captureTimer) {
+    captureTimer->stop();
+    captureTimer->deleteLater();
+  }
+}
+
+CapturePanelPart::~CapturePanelPart() {
+  if (!panel) return;
+  panel->closePanel();
+  panel->deleteLater();
+}
+
+LiveModeResources* liveResources(const OverlayView& view) {
+  Capture* capture = view.capture();
+  return capture ? &capture->part<LiveModeResources>() : nullptr;
+}
 
 LiveModeResources* findLiveResources(const OverlayView& view) {
-  const auto it = viewResources().find(&view);
-  return it == viewResources().end() ? nullptr : &it->second;
+  Capture* capture = view.capture();
+  return capture ? capture->findPart<LiveModeResources>() : nullptr;
 }
 
 void dropLiveResources(const OverlayView& view) {
-  auto it = viewResources().find(&view);
-  if (it == viewResources().end()) return;
-  if (it->second.captureTimer) it->second.captureTimer->deleteLater();
-  viewResources().erase(it);
+  if (Capture* capture = view.capture()) capture->dropPart<LiveModeResources>();
 }
 
 void stopCaptureTimerOf(OverlayView& view) {
-  auto it = viewResources().find(&view);
-  if (it == viewResources().end() || !it->second.captureTimer) return;
-  it->second.captureTimer->stop();
-  it->second.captureTimer->deleteLater();
-  it->second.captureTimer = nullptr;
+  LiveModeResources* r = findLiveResources(view);
+  if (!r || !r->captureTimer) return;
+  r->captureTimer->stop();
+  r->captureTimer->deleteLater();
+  r->captureTimer = nullptr;
 }
 
 void startCaptureTimer(OverlayView& view, int intervalMs, std::function<void(OverlayView&)> tick) {
   stopCaptureTimerOf(view);
+  LiveModeResources* resources = liveResources(view);
+  if (!resources) return;
   auto* timer = new QTimer(&view);
   timer->setTimerType(Qt::PreciseTimer);
   timer->setInterval(intervalMs);
   QPointer<OverlayView> guard(&view);
   QObject::connect(timer, &QTimer::timeout, &view, [guard, timer, tick = std::move(tick)] {
-    if (!guard || liveResources(*guard).captureTimer != timer) return;
+    const LiveModeResources* current = guard ? findLiveResources(*guard) : nullptr;
+    if (!current || current->captureTimer != timer) return;
     tick(*guard);
   });
-  liveResources(view).captureTimer = timer;
+  resources->captureTimer = timer;
   timer->start();
 }
 
@@ -96,8 +99,9 @@ void runLiveAlert(const QString& title, const QString& text, const QString& butt
 }
 
 CapturePanelWindow* capturePanelWindow(const OverlayWindow& window) {
-  auto it = panels().find(&window);
-  return it == panels().end() ? nullptr : it->second.data();
+  const Capture* capture = window.capture();
+  const CapturePanelPart* part = capture ? capture->findPart<CapturePanelPart>() : nullptr;
+  return part ? part->panel.data() : nullptr;
 }
 
 double capturePanelDelaySeconds(const OverlayWindow& window) {
@@ -106,13 +110,7 @@ double capturePanelDelaySeconds(const OverlayWindow& window) {
 }
 
 void dismissCapturePanel(OverlayWindow& window) {
-  auto it = panels().find(&window);
-  if (it == panels().end()) return;
-  QPointer<CapturePanelWindow> panel = it->second;
-  panels().erase(it);
-  if (!panel) return;
-  panel->closePanel();
-  panel->deleteLater();
+  if (Capture* capture = window.capture()) capture->dropPart<CapturePanelPart>();
 }
 
 void showCapturePanel(OverlayWindow& window) {
@@ -126,8 +124,10 @@ void showCapturePanel(OverlayWindow& window) {
   // The selection's lower right corner (view y up) on the screen.
   const QRectF widgetRect = view->widgetRectForViewRect(selected);
   const QPoint location = view->mapToGlobal(QPointF(widgetRect.right(), widgetRect.bottom())).toPoint();
+  Capture* capture = window.capture();
+  if (!capture) return;
   auto* panel = new CapturePanelWindow(location, panelModeForCaptureMode(window.state().currentMode));
-  panels()[&window] = panel;
+  capture->part<CapturePanelPart>().panel = panel;
   QPointer<OverlayView> guard(view);
   panel->onPointerEntered = [guard] {
     if (guard) overlayCollaborators().colorPicker->hideColorPickerHud(*guard);

@@ -1,10 +1,11 @@
 #pragma once
-// What the live modes keep per capture view and per capture window besides
-// the view's plain state: the capture timer, the GIF recorder and the panel.
-// Main thread only.
+// What the live modes keep for a capture besides the view's plain state: the
+// capture timer and the GIF recorder, and the panel. Both are parts of the
+// capture (capture_parts.h), freed with it. Main thread only.
 
 #include "capture/live/capture_panel_window.h"
 #include "capture/live/gif_encoding_queue.h"
+#include "capture/overlay/capture_parts.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -17,7 +18,9 @@ namespace vex::capture {
 class OverlayView;
 class OverlayWindow;
 
-struct LiveModeResources {
+struct LiveModeResources final : CapturePart {
+  static constexpr CapturePartSlot kSlot = CapturePartSlot::LiveModes;
+  ~LiveModeResources() override;
   QPointer<QTimer> captureTimer;
   std::unique_ptr<GifEncodingQueue> recorder;
   bool inFrame = false;  // a frame handler refuses re-entry
@@ -29,7 +32,16 @@ struct LiveModeResources {
   std::chrono::steady_clock::time_point gifStart;
 };
 
-LiveModeResources& liveResources(const OverlayView& view);
+// The capture panel of a capture window, while it shows.
+struct CapturePanelPart final : CapturePart {
+  static constexpr CapturePartSlot kSlot = CapturePartSlot::CapturePanel;
+  ~CapturePanelPart() override;
+  QPointer<CapturePanelWindow> panel;
+};
+
+// The resources of the view's capture, made on first use; none once the
+// capture is over.
+LiveModeResources* liveResources(const OverlayView& view);
 // The view's resources when it has any (never creates them).
 LiveModeResources* findLiveResources(const OverlayView& view);
 void dropLiveResources(const OverlayView& view);

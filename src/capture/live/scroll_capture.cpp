@@ -95,7 +95,7 @@ void startLongCapture(OverlayView& view) {
   auto& c = overlayCollaborators();
   if (mode == LongCaptureSubMode::Automatic) {
     c.toolbar->dismissToolbar(view);
-    c.capturePanel->dismissCapturePanel(*window);
+    captureSeams(view).capturePanel->dismissCapturePanel(*window);
   } else {
     c.toolbar->closeToolbar(*window);
   }
@@ -108,7 +108,7 @@ void startLongCapture(OverlayView& view) {
   c.colorPicker->hideColorPickerHud(view);
   window->setLiveRegion(region);
   view.refreshSelectionOverlay();
-  if (mode != LongCaptureSubMode::Automatic) c.capturePanel->showCapturePanel(*window);
+  if (mode != LongCaptureSubMode::Automatic) captureSeams(view).capturePanel->showCapturePanel(*window);
 
   session.startMonitoring(mode != LongCaptureSubMode::Automatic);
   // A capture closed while it runs (its window may wait for reuse) lets go of Esc and the wheel.

@@ -305,8 +305,14 @@ struct OverlayCollaborators {
   std::shared_ptr<ScrollingCaptureInput> scrollingCapture = std::make_shared<ScrollingCaptureInput>();
 };
 
+// The installed seams; a capture takes a copy when it starts.
 OverlayCollaborators& overlayCollaborators();
-// Installs implementations; a null member keeps the current one.
+// The seams of the capture a view or a window shows, kept from its start to
+// its end; once it is over, the null implementations, which change nothing.
+const OverlayCollaborators& captureSeams(const OverlayView& view);
+const OverlayCollaborators& captureSeams(const OverlayWindow& window);
+// Installs implementations; a null member keeps the current one. Captures
+// already open keep the seams they started with.
 void setOverlayCollaborators(const OverlayCollaborators& collaborators);
 // Every member null: set the ones to install and the others stay as they are.
 OverlayCollaborators keepingOverlayCollaborators();

@@ -71,6 +71,11 @@ void OverlayView::setEditSession(std::unique_ptr<AnnotationEditSession> session)
 
 OverlayWindow* OverlayView::parentWindow() const { return parentWindow_.data(); }
 
+Capture* OverlayView::capture() const {
+  Capture* c = parentWindow_ ? parentWindow_->capture() : nullptr;
+  return c && &c->view() == this ? c : nullptr;
+}
+
 QRectF OverlayView::viewBounds() const { return QRectF(0, 0, width(), height()); }
 
 QPointF OverlayView::viewPointForWidgetPoint(QPointF widgetPoint) const {
@@ -236,7 +241,7 @@ void OverlayView::paintSelectionChrome(QPainter& p) {
   if (shellPreviewLayer_ && !shellPreviewLayer_->hidden) p.drawImage(QPointF(0, 0), shellPreviewLayer_->contents);
   chrome.dimPath.clear();
   vex::capture::paintSelectionChrome(p, chrome, height());
-  overlayCollaborators().textRecognition->paintOcrTextHighlight(*this, p);
+  captureSeams(*this).textRecognition->paintOcrTextHighlight(*this, p);
   const SelectionReadout readout = selectionReadoutContent(input);
   if (!readout.visible) return;
   const QString text = selectionReadoutText(readout);
@@ -279,7 +284,7 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   p.restore();
 }
 
-void OverlayView::stopCaptureTimer() { overlayCollaborators().capturePanel->stopLiveModes(*this); }
+void OverlayView::stopCaptureTimer() { captureSeams(*this).capturePanel->stopLiveModes(*this); }
 
 bool OverlayView::closeOpenPickerForEscape() {
   return !state_.edit.interaction.annotationColorPicking && overlayCollaborators().toolbar->closeOpenList(*this);
@@ -329,7 +334,7 @@ void OverlayView::resetToInitialCaptureState() {
     resources_.whiteboardSourceImage = QImage();
     if (whiteboardContentView_) whiteboardContentView_->setLayerTransform(QTransform());
   }
-  c.textRecognition->closeOcrResultPanel(*this);
+  captureSeams(*this).textRecognition->closeOcrResultPanel(*this);
   state_.ocr.ocrGeneration += 1;
   c.hover->cancelPendingRequest(*this);
   auto& sel = state_.selection;

@@ -30,6 +30,7 @@ class QWheelEvent;
 
 namespace vex::capture {
 
+class Capture;
 class OverlayWindow;
 class VexmoraAnnotationCanvasView;
 using annotation::toPlanePoint;
@@ -49,6 +50,9 @@ class OverlayView final : public QWidget {
   OverlayViewState& state() { return state_; }
   const OverlayViewState& state() const { return state_; }
   OverlayWindow* parentWindow() const;
+  // The capture this view shows, none once it ended (or for a view its
+  // window replaced with the next capture's).
+  Capture* capture() const;
   VexmoraAnnotationCanvasView* annotationCanvas() const { return annotationCanvas_; }
   VexmoraWhiteboardContentView* whiteboardContentView() const { return whiteboardContentView_; }
   OverlayViewResources& resources() { return resources_; }

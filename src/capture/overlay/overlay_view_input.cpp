@@ -113,7 +113,7 @@ void OverlayView::startNewSelection(QPointF p) {
                                                                                : 0,
                             0.0);
   c.toolbar->dismissToolbar(*this);
-  c.capturePanel->dismissCapturePanel(*parentWindow_);
+  captureSeams(*this).capturePanel->dismissCapturePanel(*parentWindow_);
   if (m == kModeIrregular) {
     annotation::VectorPath path;
     const QPointF start = flipPointToCG(sel.startPoint);
@@ -138,7 +138,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   const int64_t mode = window.currentMode;
   if (state_.live.gifCaptureActive || state_.live.longCaptureActive) return;
   c.colorPicker->hideColorPickerHud(*this);
-  c.textRecognition->viewPressed(*this);
+  captureSeams(*this).textRecognition->viewPressed(*this);
   if (sel.selectionSelected || sel.selectedEdge >= 0 || sel.selectedCorner >= 0) {
     sel.selectionSelected = false;
     sel.selectedEdge = -1;
@@ -164,7 +164,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   if (state_.ocr.ocrToolActive && state_.ocr.hasOcrRegions && insideSelection) {
     state_.ocr.ocrTextSelecting = true;
     state_.ocr.ocrTextStartPoint = state_.ocr.ocrTextCurrentPoint = p;
-    c.textRecognition->updateOcrTextHighlight(*this);
+    captureSeams(*this).textRecognition->updateOcrTextHighlight(*this);
     return;
   }
   if (state_.edit.interaction.annotationColorPicking) {
@@ -248,7 +248,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     c.colorPicker->hideColorPickerHud(*this);
   if (state_.ocr.ocrTextSelecting) {
     state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
-    c.textRecognition->updateOcrTextHighlight(*this);
+    captureSeams(*this).textRecognition->updateOcrTextHighlight(*this);
     return;
   }
   if (c.annotations->continueItemDrag(*this, p)) return;
@@ -329,7 +329,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       return;
     case ReleaseRoute::OcrTextSelection:
       state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
-      c.textRecognition->finishOcrTextSelection(*this);
+      captureSeams(*this).textRecognition->finishOcrTextSelection(*this);
       return;
     case ReleaseRoute::TextInteraction:
     case ReleaseRoute::ArrowInteraction:
@@ -407,7 +407,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       c.output->completeAutomationOutput(*this);
       break;
     case SelectionFollowUp::ShowCapturePanel:
-      c.capturePanel->showCapturePanel(*parentWindow_);
+      captureSeams(*this).capturePanel->showCapturePanel(*parentWindow_);
       break;
     case SelectionFollowUp::ConfigureWhiteboard:
       if (!configureWhiteboardFromSelection()) reportNoWhiteboardSource();
@@ -541,7 +541,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
     // A manual capture starts with the first forward turn over the selection.
     const QPointF turn = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta());
     if (!state_.live.longCaptureActive && window.selectedRect.contains(p) &&
-        c.scrollingCapture->handleManualWheel(*this, turn.x(), turn.y())) {
+        captureSeams(*this).scrollingCapture->handleManualWheel(*this, turn.x(), turn.y())) {
       return;
     }
     event->ignore();
@@ -658,7 +658,7 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
     dismissCaptureOverlayForEscape();
     return;
   }
-  if (overlayCollaborators().textRecognition->handlePanelKey(*this, *event)) return;
+  if (captureSeams(*this).textRecognition->handlePanelKey(*this, *event)) return;
   // Every other key goes through the capture window's keyboard map first.
   if (parentWindow_ && parentWindow_->keyDown(*event)) return;
   if (overlayCollaborators().annotations->keyDown(*this, *event)) return;

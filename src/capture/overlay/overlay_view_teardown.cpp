@@ -38,7 +38,7 @@ void releaseLongCaptureResources(OverlayView& view) {
 }
 
 void releaseGifCapture(OverlayView& view) {
-  overlayCollaborators().capturePanel->finishGifRecording(view);
+  captureSeams(view).capturePanel->finishGifRecording(view);
   auto& live = view.state().live;
   if (live.pendingGIFPath.isEmpty()) return;
   OverlayWindow* window = view.parentWindow();

@@ -81,6 +81,23 @@ OverlayCollaborators& overlayCollaborators() {
   return collaborators;
 }
 
+namespace {
+const OverlayCollaborators& nullSeams() {
+  static const OverlayCollaborators none;
+  return none;
+}
+}  // namespace
+
+const OverlayCollaborators& captureSeams(const OverlayView& view) {
+  const Capture* capture = view.capture();
+  return capture ? capture->seams() : nullSeams();
+}
+
+const OverlayCollaborators& captureSeams(const OverlayWindow& window) {
+  const Capture* capture = window.capture();
+  return capture ? capture->seams() : nullSeams();
+}
+
 OverlayCollaborators keepingOverlayCollaborators() {
   OverlayCollaborators none;
   none.toolbar = nullptr;
@@ -135,6 +152,7 @@ OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage
   window->setStartOptions(CaptureStartOptions());
   window->setDesktopSnapshot(snapshot);
   window->view_ = new OverlayView(window, QRectF(QPointF(0, 0), frame.size()), window->snapshot_);
+  window->capture_ = std::make_unique<Capture>(*window, *window->view_, overlayCollaborators());
   takeEscapeMonitorReference();
   return window;
 }
@@ -290,7 +308,7 @@ void OverlayWindow::applyInitialSelectionIfNeeded() {
   view_->refreshSelectionOverlay();
   const int64_t m = state_.currentMode;
   if (m == kModeLong || m == kModeGif || m == kModeDelay) {
-    overlayCollaborators().capturePanel->showCapturePanel(*this);
+    captureSeams(*this).capturePanel->showCapturePanel(*this);
   } else {
     overlayCollaborators().output->completeAutomationOutput(*view_);
   }
@@ -424,7 +442,7 @@ void OverlayWindow::closeCapture() {
   emit captureWindowWillClose(this);
   auto& c = overlayCollaborators();
   c.toolbar->closeToolbar(*this);
-  c.capturePanel->closeCapturePanel(*this);
+  captureSeams(*this).capturePanel->closeCapturePanel(*this);
   if (modeIndicator_) modeIndicator_->hideImmediately();
   if (liveRegionActive_) clearLiveRegion();
   platform::displayBackend().earlyKeys().cancel();
@@ -434,6 +452,9 @@ void OverlayWindow::closeCapture() {
     view_->teardownResources();
   }
   attachedEditingView_ = nullptr;
+  // What the capture still owns goes with it (the slot is empty before its
+  // parts are freed, so nothing they call reaches them again).
+  capture_.reset();
   // The grab buffer the snapshot leaves is kept for a quick next capture
   // until the spare wait ends, however long this capture was open.
   releaseSpareCaptureImagesLater();

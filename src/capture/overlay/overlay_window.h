@@ -9,6 +9,7 @@
 // forwarder.
 
 #include "capture/output/capture_artifact.h"
+#include "capture/overlay/capture_parts.h"
 #include "capture/overlay/state/overlay_view_state.h"
 #include "platform/input/key_event_time.h"
 
@@ -47,6 +48,8 @@ class OverlayWindow final : public QWidget {
   OverlayWindowState& state() { return state_; }
   const OverlayWindowState& state() const { return state_; }
   OverlayView* overlayView() const { return view_; }
+  // The capture this window shows, none once it closed.
+  Capture* capture() const { return capture_.get(); }
   QScreen* targetScreen() const { return screen_; }
   // The screen's frame in global screen points (y up from the primary screen's bottom).
   QRectF frameInScreenPoints() const { return frameInScreenPoints_; }
@@ -142,6 +145,7 @@ class OverlayWindow final : public QWidget {
   QPointer<QScreen> screen_;
   QRectF frameInScreenPoints_;
   OverlayView* view_ = nullptr;
+  std::unique_ptr<Capture> capture_;
   QPointer<ModeIndicatorWindow> modeIndicator_;
   QPointer<OverlayView> attachedEditingView_;
   bool closed_ = false;

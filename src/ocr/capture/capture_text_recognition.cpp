@@ -25,7 +25,13 @@ namespace vex::ocr {
 using capture::OverlayView;
 using capture::overlayCollaborators;
 
-struct CaptureTextRecognitionTools::Session {
+// What text recognition keeps for one capture, a part of it.
+struct CaptureTextRecognitionTools::Session final : capture::CapturePart {
+  static constexpr capture::CapturePartSlot kSlot = capture::CapturePartSlot::TextRecognition;
+  ~Session() override {
+    // The capture may end inside the panel's own handler.
+    if (panel) panel.release()->deleteLater();
+  }
   std::unique_ptr<VexmoraOcrResultPanel> panel;
   std::unique_ptr<translation::VexmoraTranslationCoordinator> coordinator;
   std::vector<OcrTextItem> regions;       // view points, y up
@@ -67,22 +73,14 @@ QImage selectionImageOf(OverlayView& view) {
 CaptureTextRecognitionTools::CaptureTextRecognitionTools() = default;
 CaptureTextRecognitionTools::~CaptureTextRecognitionTools() = default;
 
-CaptureTextRecognitionTools::Session& CaptureTextRecognitionTools::session(OverlayView& view) {
-  auto it = sessions_.find(&view);
-  if (it != sessions_.end()) return **it;
-  auto created = std::make_shared<Session>();
-  sessions_.insert(&view, created);
-  const OverlayView* key = &view;
-  QObject::connect(&view, &QObject::destroyed, [this, key] {
-    auto s = sessions_.take(key);
-    if (s && s->panel) s->panel.release()->deleteLater();
-  });
-  return *created;
+CaptureTextRecognitionTools::Session* CaptureTextRecognitionTools::session(OverlayView& view) {
+  capture::Capture* capture = view.capture();
+  return capture ? &capture->part<Session>() : nullptr;
 }
 
 CaptureTextRecognitionTools::Session* CaptureTextRecognitionTools::existingSession(const OverlayView& view) const {
-  auto it = sessions_.find(&view);
-  return it == sessions_.end() ? nullptr : it->get();
+  const capture::Capture* capture = view.capture();
+  return capture ? capture->findPart<Session>() : nullptr;
 }
 
 VexmoraOcrResultPanel* CaptureTextRecognitionTools::panelOf(const OverlayView& view) const {
@@ -122,7 +120,9 @@ void CaptureTextRecognitionTools::recognizeCurrentSelection(OverlayView& view) {
   if (selection.width() < 2 || selection.height() < 2) return;
   auto& ocr = view.state().ocr;
   const uint64_t g = ++ocr.ocrGeneration;
-  Session& s = session(view);
+  Session* found = session(view);
+  if (!found) return;
+  Session& s = *found;
   if (s.coordinator) s.coordinator->cancel();
   ocr.translationGeneration = 0;
   ocr.ocrSourceText.clear();
@@ -155,7 +155,9 @@ void CaptureTextRecognitionTools::recognizeCurrentSelection(OverlayView& view) {
 void CaptureTextRecognitionTools::finishRecognition(OverlayView& view, uint64_t, std::optional<OcrResult> result,
                                                     std::optional<RecognitionError> error, bool external,
                                                     const OcrBox& selection, double pixelsPerPoint) {
-  Session& s = session(view);
+  Session* found = session(view);
+  if (!found) return;
+  Session& s = *found;
   auto& ocr = view.state().ocr;
   if (error || !result) {
     s.regions.clear();
@@ -178,7 +180,9 @@ void CaptureTextRecognitionTools::finishRecognition(OverlayView& view, uint64_t,
 }
 
 void CaptureTextRecognitionTools::showOcrResultText(OverlayView& view, const QString& text) {
-  Session& s = session(view);
+  Session* found = session(view);
+  if (!found) return;
+  Session& s = *found;
   capture::OverlayWindow* window = view.parentWindow();
   if (!s.panel) {
     s.panel = std::make_unique<VexmoraOcrResultPanel>();
@@ -226,7 +230,9 @@ void CaptureTextRecognitionTools::showOcrResultText(OverlayView& view, const QSt
 void CaptureTextRecognitionTools::beginTranslation(OverlayView& view, const QString& source, const QString& target) {
   auto& ocr = view.state().ocr;
   if (!ocr.translationToolRequested) return;
-  Session& s = session(view);
+  Session* found = session(view);
+  if (!found) return;
+  Session& s = *found;
   const QString input = ocr.translationInputText.isEmpty() ? ocr.ocrSourceText : ocr.translationInputText;
   if (input.isEmpty() || !s.panel) return;
   if (source != QLatin1String("auto") && source == target) {
@@ -261,7 +267,9 @@ void CaptureTextRecognitionTools::beginTranslation(OverlayView& view, const QStr
 }
 
 void CaptureTextRecognitionTools::updateOcrTextHighlight(OverlayView& view) {
-  Session& s = session(view);
+  Session* found = session(view);
+  if (!found) return;
+  Session& s = *found;
   const auto& ocr = view.state().ocr;
   s.highlightViewRects.clear();
   if (!s.regions.empty() && ocr.ocrTextStartPoint != ocr.ocrTextCurrentPoint) {
@@ -275,8 +283,13 @@ void CaptureTextRecognitionTools::updateOcrTextHighlight(OverlayView& view) {
 }
 
 void CaptureTextRecognitionTools::finishOcrTextSelection(OverlayView& view) {
-  Session& s = session(view);
   auto& ocr = view.state().ocr;
+  Session* found = session(view);
+  if (!found) {
+    ocr.ocrTextSelecting = false;
+    return;
+  }
+  Session& s = *found;
   const auto range = ocrItemRangeBetweenPoints(s.regions, ocr.ocrTextStartPoint.x(), ocr.ocrTextStartPoint.y(),
                                                ocr.ocrTextCurrentPoint.x(), ocr.ocrTextCurrentPoint.y());
   const QString text = QString::fromStdString(ocrJoinedText(s.regions, range));

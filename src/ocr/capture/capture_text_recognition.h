@@ -4,13 +4,13 @@
 // beside it (and translate it in translation mode), and a drag across the
 // recognised text copies the covered text.
 
-#include <QHash>
 #include <QPointer>
 #include <QRectF>
 
 #include <memory>
 #include <vector>
 
+#include "capture/overlay/capture_parts.h"
 #include "capture/overlay/overlay_seams.h"
 #include "ocr/ocr_text_items.h"
 #include "ocr/text_recognition.h"
@@ -56,14 +56,13 @@ class CaptureTextRecognitionTools final : public toolbar::ToolbarRecognitionTool
   const std::vector<OcrTextItem>* regionsOf(const capture::OverlayView& view) const;
 
  private:
+  // The capture's part (made on first use), none once the capture ended.
   struct Session;
-  Session& session(capture::OverlayView& view);
+  Session* session(capture::OverlayView& view);
   Session* existingSession(const capture::OverlayView& view) const;
   void finishRecognition(capture::OverlayView& view, uint64_t generation, std::optional<OcrResult> result,
                          std::optional<RecognitionError> error, bool external, const OcrBox& selection,
                          double pixelsPerPoint);
-
-  QHash<const capture::OverlayView*, std::shared_ptr<Session>> sessions_;
 };
 
 // Installs the tools as the capture toolbar's recognition and the capture

@@ -32,3 +32,10 @@ vex_test(capture_gif_encoding_queue_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_encoding_queue_test.cpp
   LIBS vex_capture_gif_recorder vex_capture_live_rules Qt6::Gui
 )
+
+vex_test(capture_parts_lifecycle_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_parts_lifecycle_test.cpp
+  LIBS vex_capture_live vex_ocr_capture
+  ENV offscreen
+  TIMEOUT 60
+)
