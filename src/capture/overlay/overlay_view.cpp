@@ -244,15 +244,26 @@ void OverlayView::paintSelectionChrome(QPainter& p) {
     paintSelectionReadout(p, text, *frame, height());
 }
 
+annotation::SnapshotOptions OverlayView::snapshotOptions(annotation::SnapshotTarget target, double backingScale) {
+  annotation::SnapshotOptions options;
+  options.target = target;
+  if (parentWindow_) {
+    options.selectedRect = parentWindow_->state().selectedRect;
+    options.captureMode = static_cast<int>(parentWindow_->state().currentMode);
+  }
+  options.backingScale = backingScale;
+  // Decoded once per capture, in the toolbar's cache.
+  options.watermarkImage = [this](const annotation::VexmoraWatermarkPreset& preset) {
+    return overlayCollaborators().toolbar->cachedImageForWatermarkPreset(*this, preset);
+  };
+  return options;
+}
+
 void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   if (!parentWindow_) return;
-  annotation::RenderSnapshot snapshot =
-      annotation::editSessionSnapshot(state_.model.annotations, state_.tools, state_.edit);
-  snapshot.selectedRect = parentWindow_->state().selectedRect;
-  snapshot.workingRect = snapshot.selectedRect;
-  snapshot.captureMode = static_cast<int>(parentWindow_->state().currentMode);
-  snapshot.backingScale = devicePixelRatioF();
-  snapshot.watermark.area = snapshot.selectedRect;
+  annotation::RenderSnapshot snapshot = annotation::editSessionSnapshot(
+      state_.model.annotations, state_.tools, state_.edit,
+      snapshotOptions(annotation::SnapshotTarget::Screen, devicePixelRatioF()));
   overlayCollaborators().annotations->completeRenderSnapshot(*this, snapshot);
 
   std::optional<annotation::VectorPath> clip;

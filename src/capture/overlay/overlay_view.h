@@ -6,6 +6,7 @@
 // Qt's y-down widget space is converted at the event and paint boundary only.
 
 #include "annotation/hit_testing/annotation_hit_testing.h"
+#include "annotation/render/edit_session_snapshot.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_view_shell_preview.h"
@@ -160,6 +161,9 @@ class OverlayView final : public QWidget {
   void drawAnnotationPreviewInContext(QPainter& painter, QPointF offset);
   void paintSelectionChrome(QPainter& painter);
 
+  // What every drawing of the edit session (screen, final image, GIF) takes
+  // from the capture: the selection, the mode, the scale and the watermark's pictures.
+  annotation::SnapshotOptions snapshotOptions(annotation::SnapshotTarget target, double backingScale);
   // Counts paints that showed the frozen snapshot (tests and the benchmark wait for the first).
   uint64_t snapshotPaintCount() const { return snapshotPaints_; }
   // What the view shows at `viewRect`, as a picture for a hint drawn over it;
