@@ -328,7 +328,6 @@ int runDiscardAnnotationsAlert() {
 void OverlayView::resetToInitialCaptureState() {
   if (!state_.model.annotations.isEmpty() && !confirmDiscardAnnotations()) return;
   auto& c = overlayCollaborators();
-  c.toolbar->dismissToolbar(*this);
   if (parentWindow_ && parentWindow_->state().currentMode == kModeWhiteboard) {
     state_.whiteboard.configured = false;
     state_.whiteboard.draggingSource = false;
@@ -343,10 +342,8 @@ void OverlayView::resetToInitialCaptureState() {
   c.textRecognition->closeOcrResultPanel(*this);
   state_.ocr.ocrGeneration += 1;
   c.hover->cancelPendingRequest(*this);
-  auto& sel = state_.selection;
   auto& rec = state_.recognition;
-  if (parentWindow_) parentWindow_->state().selectedRect = {};
-  sel.highlightedRect = {};
+  state_.selection.highlightedRect = {};
   rec.recognitionTargetWindowRect = {};
   rec.pendingRecognitionRect = {};
   rec.recognitionTargetProcessIdentifier = 0;
@@ -356,25 +353,7 @@ void OverlayView::resetToInitialCaptureState() {
   rec.pendingRecognitionRectIsComponent = false;
   rec.recognitionStabilityGeneration += 1;
   rec.lastRecognitionTime = 0;
-  sel.isDragging = false;
-  sel.isAdjustingSelection = false;
-  sel.activeHandle = -1;
-  sel.selectedEdge = -1;
-  sel.selectedCorner = -1;
-  sel.selectionSelected = false;
-  if (parentWindow_) {
-    auto& w = parentWindow_->state();
-    w.irregularPathClosed = false;
-    w.irregularAnchorPoints.clear();
-    w.irregularPath.reset();
-    parentWindow_->resetCornerRadiiForCurrentMode();
-  }
-  sel.isDraggingPenAnchor = false;
-  sel.activePenAnchorIndex = -1;
-  sel.hoveredCornerIndex = -1;
-  resetCornerScrollState();
-  c.textEditor->cancelTextEditor(*this);
-  clearAnnotationsForNewSelection(state_);
+  resetEdit(EditReset::InitialCapture);
   state_.ocr.ocrToolActive = false;
   state_.ocr.translationToolRequested = false;
   state_.ocr.ocrTextSelecting = false;
@@ -388,6 +367,18 @@ void OverlayView::resetToInitialCaptureState() {
   refreshSelectionOverlay();
   c.colorPicker->updateColorPickerHud(*this);
   if (parentWindow_) parentWindow_->orderFront(true);
+}
+
+void OverlayView::resetEdit(EditReset reset) {
+  const EditResetRule& rule = editResetRule(reset);
+  auto& c = overlayCollaborators();
+  if (rule.selection) {
+    if (parentWindow_) resetSelectionState(parentWindow_->state(), state_.selection, rule);
+    c.toolbar->dismissToolbar(*this);
+    c.textEditor->cancelTextEditor(*this);
+  }
+  clearAnnotationsForNewSelection(state_, rule.tool);
+  if (rule.mosaicPreview) c.annotations->invalidateMosaicPreview(*this);
 }
 
 void OverlayView::teardownResources() {

@@ -10,6 +10,7 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_view_shell_preview.h"
+#include "capture/overlay/state/edit_reset.h"
 #include "capture/overlay/state/overlay_view_state.h"
 #include "capture/selection/selection_chrome.h"
 #include "capture/selection/selection_shape.h"
@@ -101,6 +102,9 @@ class OverlayView final : public QWidget {
   bool closeOpenPickerForEscape();
   bool confirmDiscardAnnotations();
   void resetToInitialCaptureState();
+  // The one reset of the edit (items, picked items, gesture) and, as its rule
+  // says, of the selection; the callers add what is theirs alone.
+  void resetEdit(EditReset reset);
   void stopCaptureTimer();
   // Frees what the capture holds; safe to run more than once.
   void teardownResources();
@@ -157,13 +161,13 @@ class OverlayView final : public QWidget {
   // The timed capture's final grab: the chrome leaves the screen and comes back.
   void showSelectionChromeLayers();
 
+  // What every drawing of the edit session (screen, final image, GIF) takes
+  // from the capture: the selection, the mode, the scale and the watermark's pictures.
+  annotation::SnapshotOptions snapshotOptions(annotation::SnapshotTarget target, double backingScale);
   // Draws the annotations and the item being drawn, shifted by the canvas's origin.
   void drawAnnotationPreviewInContext(QPainter& painter, QPointF offset);
   void paintSelectionChrome(QPainter& painter);
 
-  // What every drawing of the edit session (screen, final image, GIF) takes
-  // from the capture: the selection, the mode, the scale and the watermark's pictures.
-  annotation::SnapshotOptions snapshotOptions(annotation::SnapshotTarget target, double backingScale);
   // Counts paints that showed the frozen snapshot (tests and the benchmark wait for the first).
   uint64_t snapshotPaintCount() const { return snapshotPaints_; }
   // What the view shows at `viewRect`, as a picture for a hint drawn over it;
