@@ -232,8 +232,7 @@ bool CaptureToolbarController::dispatch(OverlayView& view, const QString& action
   ToolbarWindow* toolbar = toolbarOf(view);
 
   if (is(action, "whiteboard-clear")) {
-    capture::clearAnnotationsForNewSelection(s, capture::ActiveToolOnClear::Keep);
-    editor.invalidateMosaicPreview(view);
+    view.resetEdit(capture::EditReset::WhiteboardClear);
     redrawCanvas(view);
     makeCaptureWindowKey(view);
     return true;

@@ -24,34 +24,18 @@ using capture::OverlayWindow;
 
 namespace {
 
-// What the output draws over the pixels: items, smart-removal results and the
-// watermark with its decoded images, copied from the view's live state.
-annotation::RenderSnapshot outputRenderSnapshot(OverlayView& view, CaptureToolbarController& toolbar, double scale) {
+// What the output draws over the pixels: the items, smart-removal results and
+// the watermark, drawn as the screen draws them without its chrome.
+annotation::RenderSnapshot outputRenderSnapshot(OverlayView& view, double scale) {
   const auto& s = view.state();
-  const auto& ws = view.parentWindow()->state();
-  annotation::RenderSnapshot a;
-  a.items = s.model.annotations;
-  a.selectedRect = ws.selectedRect;
-  a.workingRect = ws.selectedRect;
-  a.tools = s.tools;
-  a.captureMode = int(ws.currentMode);
-  a.backingScale = scale;
-  a.watermark.enabled = s.edit.watermark.enabled;
-  a.watermark.presets = s.edit.watermark.presets;
-  a.watermark.activeIndex = s.edit.watermark.presetIndex;
-  a.watermark.scale = s.edit.watermark.scale;
-  a.watermark.area = ws.selectedRect;
+  annotation::RenderSnapshot a = annotation::editSessionSnapshot(
+      s.model.annotations, s.tools, s.edit, view.snapshotOptions(annotation::SnapshotTarget::Output, scale));
   a.smartRemovalResults = capture::annotationEditorForView(view).smartRemovalResults;
-  for (const auto& preset : s.edit.watermark.presets) {
-    if (preset.kind == kWatermarkKindText) continue;
-    const QImage image = toolbar.cachedImageForWatermarkPreset(view, preset);
-    if (!image.isNull()) a.watermark.images.insert(preset.identifier, image);
-  }
   return a;
 }
 
 // The GIF export's snapshot, taken on the main thread before the worker starts.
-bool renderGIFForView(OverlayView& view, CaptureToolbarController& toolbar, capture::RenderedGifDone done) {
+bool renderGIFForView(OverlayView& view, capture::RenderedGifDone done) {
   OverlayWindow* window = view.parentWindow();
   if (!window || window->state().recordedGIFPath.isEmpty()) {
     done(std::nullopt);
@@ -59,15 +43,14 @@ bool renderGIFForView(OverlayView& view, CaptureToolbarController& toolbar, capt
   }
   capture::GifExportSnapshot snapshot;
   QScreen* screen = window->targetScreen() ? window->targetScreen() : QGuiApplication::primaryScreen();
-  snapshot.annotations = outputRenderSnapshot(view, toolbar, screen ? screen->devicePixelRatio() : 1.0);
+  snapshot.annotations = outputRenderSnapshot(view, screen ? screen->devicePixelRatio() : 1.0);
   snapshot.shape = view.shapeState();
   return capture::startRenderedGIF(window->state().recordedGIFPath, snapshot, window, std::move(done));
 }
 
 // A long image not yet in the editor (an automated scrolling capture) is
 // passed in; in the long-image editor the view's own image is the document.
-capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureToolbarController& toolbar,
-                                                    const QImage& pendingLongImage = QImage()) {
+capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, const QImage& pendingLongImage = QImage()) {
   OverlayWindow* window = view.parentWindow();
   if (!window) return nullptr;
   const auto& s = view.state();
@@ -85,7 +68,7 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, CaptureTo
   if (!inputs.desktopSnapshot.isNull() && frame.width() > 0)
     inputs.snapshotScale = inputs.desktopSnapshot.width() / frame.width();
 
-  inputs.annotations = outputRenderSnapshot(view, toolbar, inputs.snapshotScale);
+  inputs.annotations = outputRenderSnapshot(view, inputs.snapshotScale);
   if (s.whiteboard.configured) {
     // The whiteboard's pixels are its background and source image, not the desktop.
     inputs.selectionImage = view.copyWhiteboardImageForViewRect(ws.selectedRect);
@@ -168,7 +151,7 @@ capture::CaptureOutputHooks CaptureToolbarController::outputHooks(OverlayView& v
   if (!screen) screen = QGuiApplication::primaryScreen();
 
   hooks.createFinalArtifact = [this, weakView]() -> capture::ArtifactPointer {
-    return weakView ? createFinalArtifactForView(*weakView, *this) : nullptr;
+    return weakView ? createFinalArtifactForView(*weakView) : nullptr;
   };
   hooks.reshowOverlayWindows = [this] {
     capture::reshowOverlayWindowsAfterCapture();
@@ -206,7 +189,7 @@ capture::CaptureOutputHooks CaptureToolbarController::outputHooks(OverlayView& v
   hooks.writeClipboardImage = services_.writeClipboardImage;
   hooks.pins = services_.pins.get();
   hooks.renderGIF = [this, weakView](capture::RenderedGifDone done) {
-    if (weakView) return renderGIFForView(*weakView, *this, std::move(done));
+    if (weakView) return renderGIFForView(*weakView, std::move(done));
     done(std::nullopt);
     return true;
   };
@@ -255,9 +238,8 @@ void CaptureOutputController::deliverLongCapture(OverlayView& view, const QImage
   state.automationSaveFailureText = QStringLiteral("长截图自动保存失败");
   capture::CaptureOutputHooks hooks = toolbar_->outputHooks(view);
   QPointer<OverlayView> weakView(&view);
-  auto toolbar = toolbar_;
-  hooks.createFinalArtifact = [toolbar, weakView, image]() -> capture::ArtifactPointer {
-    return weakView ? createFinalArtifactForView(*weakView, *toolbar, image) : nullptr;
+  hooks.createFinalArtifact = [weakView, image]() -> capture::ArtifactPointer {
+    return weakView ? createFinalArtifactForView(*weakView, image) : nullptr;
   };
   switch (output) {
     case 1:

@@ -8,6 +8,7 @@
 
 #include "annotation/stored_item.h"
 #include "annotation/render/annotation_renderer.h"
+#include "annotation/render/edit_session_snapshot.h"
 #include "annotation/render/mosaic_drawing.h"
 #include "annotation/render/shape_primitives.h"
 #include "annotation/render/text_fonts.h"
@@ -736,6 +737,88 @@ TEST(RendererOutput, OutputReplaysTheSmartRemovalFillThePreviewComputed) {
   renderAnnotationsIntoImage(direct, snapshot, {0, 0}, 1, 1);
   EXPECT_EQ(output, direct);
   EXPECT_EQ(output.convertToFormat(QImage::Format_RGBA8888_Premultiplied), preview);
+}
+
+}  // namespace render_test
+
+namespace render_test {
+
+using namespace vex::annotation;
+
+// The screen, the final image and the GIF frames take their snapshot from one
+// builder; only the screen's snapshot carries chrome, the item being drawn and
+// the corner read-out, and every target carries the picture of the watermark
+// preset the renderer draws, also when the stored index is out of range.
+TEST(EditSessionSnapshot, TargetsDifferOnlyInScreenChromeAndDrawTheSameWatermark) {
+  const AnnotationItem arrow = storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary({20, 30})},
+                                                      {"end", pointDictionary({80, 30})}, {"strokeWidth", 2.0}});
+  EditSession session;
+  session.interaction.selectedArrowIndex = 0;
+  session.interaction.lineDrawing = true;
+  session.live.isAnnotating = true;
+  session.cornerReadout = CornerReadoutState{true, QStringLiteral("12"), QPointF(5, 5)};
+  VexmoraWatermarkPreset text;
+  text.positions = 1;  // top left, away from the pictures
+  text.opacity = 1.0;
+  VexmoraWatermarkPreset white, red;
+  white.kind = red.kind = kWatermarkKindImage;
+  white.identifier = QStringLiteral("white");
+  red.identifier = QStringLiteral("red");
+  white.positions = red.positions = 64;  // bottom left
+  white.opacity = red.opacity = 1.0;
+  session.watermark = WatermarkSettingsState{true, 4.0, 0, {text, white, red}};
+
+  struct Row {
+    qint64 presetIndex;
+    QString asked;  // the picture the builder asks for: the drawn preset's, when it is an image
+    QColor bottomLeft;
+  };
+  const Row rows[] = {
+      {-1, {}, Qt::black},                      // clamped to the text preset: no picture
+      {0, {}, Qt::black},
+      {1, QStringLiteral("white"), Qt::white},
+      {2, QStringLiteral("red"), Qt::red},
+      {9, QStringLiteral("red"), Qt::red},      // clamped to the last preset
+  };
+  for (const Row& row : rows) {
+    for (const SnapshotTarget target : {SnapshotTarget::Screen, SnapshotTarget::Output}) {
+      SCOPED_TRACE(testing::Message() << "index " << row.presetIndex << (target == SnapshotTarget::Screen ? " screen" : " output"));
+      session.watermark.presetIndex = row.presetIndex;
+      QStringList asked;
+      SnapshotOptions options;
+      options.target = target;
+      options.selectedRect = QRectF(0, 0, 100, 60);
+      options.captureMode = 3;
+      options.backingScale = 2.0;
+      options.watermarkImage = [&asked](const VexmoraWatermarkPreset& preset) {
+        asked << preset.identifier;
+        QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(preset.identifier == QStringLiteral("red") ? Qt::red : Qt::white);
+        return picture;
+      };
+      const RenderSnapshot snapshot = editSessionSnapshot({arrow}, ToolState{}, session, options);
+
+      EXPECT_EQ(asked, row.asked.isEmpty() ? QStringList{} : QStringList{row.asked});
+      EXPECT_EQ(snapshot.items.size(), 1);
+      EXPECT_EQ(snapshot.selectedRect, options.selectedRect);
+      EXPECT_EQ(snapshot.workingRect, options.selectedRect);
+      EXPECT_EQ(snapshot.watermark.area, options.selectedRect);
+      EXPECT_EQ(snapshot.captureMode, 3);
+      EXPECT_EQ(snapshot.backingScale, 2.0);
+      const bool screen = target == SnapshotTarget::Screen;
+      EXPECT_EQ(snapshot.chrome.selectedArrowIndex, screen ? 0 : kNoIndex);
+      EXPECT_EQ(snapshot.chrome.lineDrawing, screen);
+      EXPECT_EQ(snapshot.live.isAnnotating, screen);
+      EXPECT_EQ(snapshot.cornerReadout.visible, screen);
+
+      RenderSnapshot watermarkOnly = snapshot;
+      watermarkOnly.items.clear();
+      QImage image(100, 60, QImage::Format_RGBA8888_Premultiplied);
+      image.fill(Qt::black);
+      renderAnnotationsIntoImage(image, watermarkOnly, {0, 0}, 1, 1);
+      EXPECT_EQ(image.pixelColor(17, 60 - 17), row.bottomLeft);
+    }
+  }
 }
 
 }  // namespace render_test

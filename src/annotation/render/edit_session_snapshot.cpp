@@ -1,14 +1,13 @@
 #include "annotation/render/edit_session_snapshot.h"
 
+#include "annotation/render/watermark_spotlight_drawing.h"
+
 namespace vex::annotation {
 
-RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const ToolState& tools,
-                                   const EditSession& session) {
-  RenderSnapshot s;
-  s.items = items;
-  s.tools = tools;
-  const InteractionState& in = session.interaction;
-  RenderChrome& c = s.chrome;
+namespace {
+
+RenderChrome chromeOf(const InteractionState& in) {
+  RenderChrome c;
   c.selectedArrowIndex = in.selectedArrowIndex;
   c.hoveredArrowIndex = in.hoveredArrowIndex;
   c.activeArrowHandle = in.activeArrowHandle;
@@ -24,14 +23,37 @@ RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const Too
   c.editingTextAnnotation = in.editingTextAnnotation;
   c.lineDrawing = in.lineDrawing;
   c.lineContinuationIndex = in.lineContinuationIndex;
-  s.live = session.live;
+  return c;
+}
+
+}  // namespace
+
+RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const ToolState& tools,
+                                   const EditSession& session, const SnapshotOptions& options) {
+  RenderSnapshot s;
+  s.items = items;
+  s.tools = tools;
+  s.selectedRect = options.selectedRect;
+  s.workingRect = options.selectedRect;
+  s.captureMode = options.captureMode;
+  s.backingScale = options.backingScale;
+  if (options.target == SnapshotTarget::Screen) {
+    s.chrome = chromeOf(session.interaction);
+    s.live = session.live;
+    const CornerReadoutState& r = session.cornerReadout;
+    s.cornerReadout = CornerReadout{r.visible, r.label, r.origin};
+  }
   const WatermarkSettingsState& w = session.watermark;
   s.watermark.enabled = w.enabled;
   s.watermark.presets = w.presets;
   s.watermark.activeIndex = w.presetIndex;
   s.watermark.scale = w.scale;
-  const CornerReadoutState& r = session.cornerReadout;
-  s.cornerReadout = CornerReadout{r.visible, r.label, r.origin};
+  s.watermark.area = options.selectedRect;
+  const VexmoraWatermarkPreset* preset = drawnWatermarkPreset(s.watermark);
+  if (preset && preset->kind == kWatermarkKindImage && options.watermarkImage) {
+    const QImage image = options.watermarkImage(*preset);
+    if (!image.isNull()) s.watermark.images.insert(preset->identifier, image);
+  }
   return s;
 }
 

@@ -1,16 +1,36 @@
 #pragma once
-// The screen's drawing of a capture's edit session, as one immutable snapshot:
-// the items, the tool state, the picked items' chrome, the item being drawn and
-// the watermark. The capture adds what only it knows (selection, mode, scale,
-// previews and caches).
+// A capture's edit session as one immutable snapshot, the one builder of every
+// drawing of it: the screen, the final image and the GIF frames. The caller
+// says whom the drawing is for and adds what only it knows (previews and
+// caches).
+
+#include <QImage>
+#include <QRectF>
+#include <functional>
 
 #include "annotation/model/edit_session.h"
-#include "annotation/render/render_snapshot.h"
 #include "annotation/model/tool_state.h"
+#include "annotation/model/watermark_preset.h"
+#include "annotation/render/render_snapshot.h"
 
 namespace vex::annotation {
 
+// The screen shows the picked items' chrome, the item being drawn and the
+// corner-radius read-out; the final image and the GIF frames show none of them.
+enum class SnapshotTarget { Screen, Output };
+
+struct SnapshotOptions {
+  SnapshotTarget target = SnapshotTarget::Screen;
+  // The selection in view points: the watermark's area and what a spotlight darkens.
+  QRectF selectedRect;
+  int captureMode = 0;
+  // Device pixels per point: of the screen, or of the output image.
+  double backingScale = 1.0;
+  // The decoded picture of an image preset, asked only for the preset the watermark draws.
+  std::function<QImage(const VexmoraWatermarkPreset&)> watermarkImage;
+};
+
 RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const ToolState& tools,
-                                   const EditSession& session);
+                                   const EditSession& session, const SnapshotOptions& options);
 
 }  // namespace vex::annotation

@@ -42,10 +42,15 @@ WatermarkBoxLayout layoutWatermarkBoxes(uint32_t positions, double W, double H, 
   return layout;
 }
 
+const VexmoraWatermarkPreset* drawnWatermarkPreset(const WatermarkRenderState& wm) {
+  if (!wm.enabled || wm.presets.isEmpty()) return nullptr;
+  return &wm.presets[std::clamp<qint64>(wm.activeIndex, 0, wm.presets.size() - 1)];
+}
+
 void drawActiveWatermark(QPainter& p, const RenderMapping& m, const WatermarkRenderState& wm) {
-  if (!wm.enabled || wm.presets.isEmpty() || wm.area.width() < 2 || wm.area.height() < 2) return;
-  const qint64 index = std::clamp<qint64>(wm.activeIndex, 0, wm.presets.size() - 1);
-  const VexmoraWatermarkPreset& preset = wm.presets[index];
+  const VexmoraWatermarkPreset* drawn = drawnWatermarkPreset(wm);
+  if (!drawn || wm.area.width() < 2 || wm.area.height() < 2) return;
+  const VexmoraWatermarkPreset& preset = *drawn;
   const double W = wm.area.width() * m.scaleX;
   const double H = wm.area.height() * m.scaleY;
   if (W <= 1 || H <= 1) return;

@@ -23,6 +23,8 @@ struct WatermarkBoxLayout {
 WatermarkBoxLayout layoutWatermarkBoxes(uint32_t positions, double W, double H, double bw, double bh, double k,
                                         bool image);
 
+// The preset the watermark draws (an index out of range is clamped); none when it draws nothing.
+const VexmoraWatermarkPreset* drawnWatermarkPreset(const WatermarkRenderState& watermark);
 void drawActiveWatermark(QPainter& p, const RenderMapping& m, const WatermarkRenderState& watermark);
 
 // One spotlight hole: from an item, or from the spotlight being dragged.

@@ -249,15 +249,26 @@ void OverlayView::paintSelectionChrome(QPainter& p) {
     paintSelectionReadout(p, text, *frame, height());
 }
 
+annotation::SnapshotOptions OverlayView::snapshotOptions(annotation::SnapshotTarget target, double backingScale) {
+  annotation::SnapshotOptions options;
+  options.target = target;
+  if (parentWindow_) {
+    options.selectedRect = parentWindow_->state().selectedRect;
+    options.captureMode = static_cast<int>(parentWindow_->state().currentMode);
+  }
+  options.backingScale = backingScale;
+  // Decoded once per capture, in the toolbar's cache.
+  options.watermarkImage = [this](const annotation::VexmoraWatermarkPreset& preset) {
+    return overlayCollaborators().toolbar->cachedImageForWatermarkPreset(*this, preset);
+  };
+  return options;
+}
+
 void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   if (!parentWindow_) return;
-  annotation::RenderSnapshot snapshot =
-      annotation::editSessionSnapshot(state_.model.annotations, state_.tools, state_.edit);
-  snapshot.selectedRect = parentWindow_->state().selectedRect;
-  snapshot.workingRect = snapshot.selectedRect;
-  snapshot.captureMode = static_cast<int>(parentWindow_->state().currentMode);
-  snapshot.backingScale = devicePixelRatioF();
-  snapshot.watermark.area = snapshot.selectedRect;
+  annotation::RenderSnapshot snapshot = annotation::editSessionSnapshot(
+      state_.model.annotations, state_.tools, state_.edit,
+      snapshotOptions(annotation::SnapshotTarget::Screen, devicePixelRatioF()));
   overlayCollaborators().annotations->completeRenderSnapshot(*this, snapshot);
 
   std::optional<annotation::VectorPath> clip;
@@ -322,7 +333,6 @@ int runDiscardAnnotationsAlert() {
 void OverlayView::resetToInitialCaptureState() {
   if (!state_.model.annotations.isEmpty() && !confirmDiscardAnnotations()) return;
   auto& c = overlayCollaborators();
-  c.toolbar->dismissToolbar(*this);
   if (parentWindow_ && parentWindow_->state().currentMode == kModeWhiteboard) {
     state_.whiteboard.configured = false;
     state_.whiteboard.draggingSource = false;
@@ -337,10 +347,8 @@ void OverlayView::resetToInitialCaptureState() {
   captureSeams(*this).textRecognition->closeOcrResultPanel(*this);
   state_.ocr.ocrGeneration += 1;
   c.hover->cancelPendingRequest(*this);
-  auto& sel = state_.selection;
   auto& rec = state_.recognition;
-  if (parentWindow_) parentWindow_->state().selectedRect = {};
-  sel.highlightedRect = {};
+  state_.selection.highlightedRect = {};
   rec.recognitionTargetWindowRect = {};
   rec.pendingRecognitionRect = {};
   rec.recognitionTargetProcessIdentifier = 0;
@@ -350,25 +358,7 @@ void OverlayView::resetToInitialCaptureState() {
   rec.pendingRecognitionRectIsComponent = false;
   rec.recognitionStabilityGeneration += 1;
   rec.lastRecognitionTime = 0;
-  sel.isDragging = false;
-  sel.isAdjustingSelection = false;
-  sel.activeHandle = -1;
-  sel.selectedEdge = -1;
-  sel.selectedCorner = -1;
-  sel.selectionSelected = false;
-  if (parentWindow_) {
-    auto& w = parentWindow_->state();
-    w.irregularPathClosed = false;
-    w.irregularAnchorPoints.clear();
-    w.irregularPath.reset();
-    parentWindow_->resetCornerRadiiForCurrentMode();
-  }
-  sel.isDraggingPenAnchor = false;
-  sel.activePenAnchorIndex = -1;
-  sel.hoveredCornerIndex = -1;
-  resetCornerScrollState();
-  c.textEditor->cancelTextEditor(*this);
-  clearAnnotationsForNewSelection(state_);
+  resetEdit(EditReset::InitialCapture);
   state_.ocr.ocrToolActive = false;
   state_.ocr.translationToolRequested = false;
   state_.ocr.ocrTextSelecting = false;
@@ -382,6 +372,18 @@ void OverlayView::resetToInitialCaptureState() {
   refreshSelectionOverlay();
   c.colorPicker->updateColorPickerHud(*this);
   if (parentWindow_) parentWindow_->orderFront(true);
+}
+
+void OverlayView::resetEdit(EditReset reset) {
+  const EditResetRule& rule = editResetRule(reset);
+  auto& c = overlayCollaborators();
+  if (rule.selection) {
+    if (parentWindow_) resetSelectionState(parentWindow_->state(), state_.selection, rule);
+    c.toolbar->dismissToolbar(*this);
+    c.textEditor->cancelTextEditor(*this);
+  }
+  clearAnnotationsForNewSelection(state_, rule.tool);
+  if (rule.mosaicPreview) c.annotations->invalidateMosaicPreview(*this);
 }
 
 void OverlayView::teardownResources() {

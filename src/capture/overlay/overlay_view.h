@@ -6,9 +6,11 @@
 // Qt's y-down widget space is converted at the event and paint boundary only.
 
 #include "annotation/hit_testing/annotation_hit_testing.h"
+#include "annotation/render/edit_session_snapshot.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view_resources.h"
 #include "capture/overlay/overlay_view_shell_preview.h"
+#include "capture/overlay/state/edit_reset.h"
 #include "capture/overlay/state/overlay_view_state.h"
 #include "capture/selection/selection_chrome.h"
 #include "capture/selection/selection_shape.h"
@@ -104,6 +106,9 @@ class OverlayView final : public QWidget {
   bool closeOpenPickerForEscape();
   bool confirmDiscardAnnotations();
   void resetToInitialCaptureState();
+  // The one reset of the edit (items, picked items, gesture) and, as its rule
+  // says, of the selection; the callers add what is theirs alone.
+  void resetEdit(EditReset reset);
   void stopCaptureTimer();
   // Frees what the capture holds; safe to run more than once.
   void teardownResources();
@@ -160,6 +165,9 @@ class OverlayView final : public QWidget {
   // The timed capture's final grab: the chrome leaves the screen and comes back.
   void showSelectionChromeLayers();
 
+  // What every drawing of the edit session (screen, final image, GIF) takes
+  // from the capture: the selection, the mode, the scale and the watermark's pictures.
+  annotation::SnapshotOptions snapshotOptions(annotation::SnapshotTarget target, double backingScale);
   // Draws the annotations and the item being drawn, shifted by the canvas's origin.
   void drawAnnotationPreviewInContext(QPainter& painter, QPointF offset);
   void paintSelectionChrome(QPainter& painter);

@@ -101,29 +101,15 @@ void OverlayView::startNewSelection(QPointF p) {
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
   auto& c = overlayCollaborators();
+  resetEdit(EditReset::NewSelection);
   sel.startPoint = sel.currentPoint = clampIntoRect(p, viewBounds());
   sel.isDragging = true;
-  sel.selectionSelected = false;
-  resetCornerScrollState();
-  sel.hoveredCornerIndex = -1;
-  window.selectedRect = QRectF();
-  const int64_t m = window.currentMode;
-  window.cornerRadii.assign(m == kModeRect || m == kModeGif || m == kModeDelay ? 4
-                            : m == kModeFixed                                  ? static_cast<size_t>(window.fixedPolygonSides)
-                                                                               : 0,
-                            0.0);
-  c.toolbar->dismissToolbar(*this);
-  captureSeams(*this).capturePanel->dismissCapturePanel(*parentWindow_);
-  if (m == kModeIrregular) {
+  if (window.currentMode == kModeIrregular) {
     annotation::VectorPath path;
     const QPointF start = flipPointToCG(sel.startPoint);
     path.moveTo({start.x(), start.y()});
     window.irregularPath = path;
-    window.irregularPathClosed = false;
-    window.irregularAnchorPoints.clear();
   }
-  c.textEditor->cancelTextEditor(*this);
-  clearAnnotationsForNewSelection(state_);
   refreshSelectionOverlay();
   c.colorPicker->updateColorPickerHud(*this);
 }

@@ -68,21 +68,8 @@ bool slotMatches(int slot, uint16_t keyCode, uint32_t mask) {
 
 void switchIrregularSubMode(OverlayWindow& window, OverlayView& view) {
   auto& ws = window.state();
-  auto& vs = view.state();
-  auto& c = overlayCollaborators();
   window.setIrregularMode(ws.irregularMode == kIrregularPen ? kIrregularFreehand : kIrregularPen);
-  ws.selectedRect = QRectF();
-  c.toolbar->dismissToolbar(view);
-  ws.irregularPathClosed = false;
-  ws.irregularAnchorPoints.clear();
-  ws.irregularPath.reset();
-  window.resetCornerRadiiForCurrentMode();
-  auto& sel = vs.selection;
-  sel.isDragging = sel.isAdjustingSelection = sel.selectionSelected = sel.isDraggingPenAnchor = false;
-  sel.activeHandle = sel.selectedEdge = sel.selectedCorner = sel.activePenAnchorIndex = -1;
-  c.textEditor->cancelTextEditor(view);
-  clearAnnotationsForNewSelection(vs);
-  c.annotations->invalidateMosaicPreview(view);
+  view.resetEdit(EditReset::IrregularSubMode);
   window.refreshSelectionDisplay();
   window.showIrregularModeIndicator();
   platform::logLine(QStringLiteral("异型截图切换到: %1")

@@ -5,6 +5,7 @@
 #include "capture/overlay/capture_triggers.h"
 #include "app/shortcut_slots.h"
 #include "support/memory_shortcut_store.h"
+#include "capture/overlay/state/edit_reset.h"
 #include "capture/overlay/state/overlay_view_input_geometry.h"
 #include "capture/overlay/state/overlay_view_state.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <limits>
 
 namespace vex::capture {
@@ -91,6 +93,71 @@ TEST(OverlayWindowState, CornerRadiiFollowTheShape) {
     setCurrentMode(w, c.mode);
     EXPECT_EQ(w.cornerRadii.size(), c.expected) << "mode " << c.mode;
     for (double r : w.cornerRadii) EXPECT_EQ(r, 0.0);
+  }
+}
+
+// The selection's half of each reset: every reset but the whiteboard's clear
+// drops the selection, its gesture, corner wheel and radii; a new selection in
+// another mode leaves the stored irregular shape as it was.
+TEST(EditReset, WhatEachResetClearsOfTheSelection) {
+  const auto dirty = [](int64_t mode) {
+    OverlayWindowState w;
+    w.currentMode = mode;
+    w.irregularMode = kIrregularPen;
+    w.fixedPolygonSides = 6;
+    w.selectedRect = QRectF(10, 10, 100, 80);
+    w.irregularAnchorPoints = {{10, 10}, {50, 10}, {30, 40}};
+    annotation::VectorPath path;
+    path.moveTo({10, 10});
+    path.lineTo({50, 10});
+    w.irregularPath = path;
+    w.irregularPathClosed = true;
+    w.cornerRadii = {3, 4, 5};
+    SelectionEditingState s;
+    s.isDragging = s.isAdjustingSelection = s.selectionSelected = s.isDraggingPenAnchor = true;
+    s.activeHandle = 3;
+    s.selectedEdge = 1;
+    s.selectedCorner = 2;
+    s.activePenAnchorIndex = 1;
+    s.hoveredCornerIndex = 2;
+    s.cornerScrollAccumulator = 0.5;
+    s.cornerScrollTarget = 2;
+    s.cornerScrollDirection = 1;
+    return std::pair{w, s};
+  };
+  const auto describe = [](const OverlayWindowState& w, const SelectionEditingState& s) {
+    std::ostringstream o;
+    o << "rect=" << (w.selectedRect.isNull() ? "-" : "kept") << " gesture=" << s.isDragging << s.isAdjustingSelection
+      << s.selectionSelected << s.isDraggingPenAnchor << " handle=" << s.activeHandle << "," << s.selectedEdge << ","
+      << s.selectedCorner << "," << s.activePenAnchorIndex << " corner=" << s.hoveredCornerIndex << ","
+      << s.cornerScrollTarget << "," << s.cornerScrollAccumulator << " shape=" << w.irregularAnchorPoints.size()
+      << w.irregularPath.has_value() << w.irregularPathClosed << " radii=" << w.cornerRadii.size();
+    return o.str();
+  };
+  struct Row {
+    EditReset reset;
+    int64_t mode;
+    std::string after;
+  };
+  const std::string untouched = "rect=kept gesture=1111 handle=3,1,2,1 corner=2,2,0.5 shape=311 radii=3";
+  const Row rows[] = {
+      {EditReset::InitialCapture, kModeRect, "rect=- gesture=0000 handle=-1,-1,-1,-1 corner=-1,-1,0 shape=000 radii=4"},
+      {EditReset::InitialCapture, kModeIrregular,
+       "rect=- gesture=0000 handle=-1,-1,-1,-1 corner=-1,-1,0 shape=000 radii=0"},
+      {EditReset::NewSelection, kModeRect, "rect=- gesture=0000 handle=-1,-1,-1,-1 corner=-1,-1,0 shape=311 radii=4"},
+      {EditReset::NewSelection, kModeFixed, "rect=- gesture=0000 handle=-1,-1,-1,-1 corner=-1,-1,0 shape=311 radii=6"},
+      {EditReset::NewSelection, kModeIrregular,
+       "rect=- gesture=0000 handle=-1,-1,-1,-1 corner=-1,-1,0 shape=000 radii=0"},
+      {EditReset::IrregularSubMode, kModeIrregular,
+       "rect=- gesture=0000 handle=-1,-1,-1,-1 corner=-1,-1,0 shape=000 radii=0"},
+      {EditReset::WhiteboardClear, kModeWhiteboard, untouched},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "reset " << int(row.reset) << " mode " << row.mode);
+    auto [w, s] = dirty(row.mode);
+    EXPECT_EQ(describe(w, s), untouched);
+    resetSelectionState(w, s, editResetRule(row.reset));
+    EXPECT_EQ(describe(w, s), row.after);
   }
 }
 

@@ -83,15 +83,6 @@ bool OverlayAnnotationBridge::adjustSelectedItemCornerRadiusAtPoint(OverlayView&
 size_t liveAnnotationEditorCount() { return AnnotationEditorSession::liveSessions; }
 
 void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) {
-  // The active image preset's picture comes from the capture's cache, decoded once.
-  const auto& wm = view.state().edit.watermark;
-  if (wm.enabled && wm.presetIndex >= 0 && wm.presetIndex < wm.presets.size()) {
-    const auto& preset = wm.presets.at(wm.presetIndex);
-    if (preset.kind == vex::annotation::kWatermarkKindImage && !snapshot.watermark.images.contains(preset.identifier)) {
-      const QImage image = overlayCollaborators().toolbar->cachedImageForWatermarkPreset(view, preset);
-      if (!image.isNull()) snapshot.watermark.images.insert(preset.identifier, image);
-    }
-  }
   AnnotationEditorSession* s = existingSessionFor(view);
   if (!s) return;
   AnnotationEditor& e = s->editor;

@@ -4,6 +4,7 @@ vex_library(vex_capture_overlay_state
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/capture_start_options.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_state.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/edit_reset.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input_geometry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_wheel_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/long_editing_viewport.cpp
