@@ -4,7 +4,8 @@
 // root's children (a window manager's frames counted), the screen shows it
 // where they overlap, and it has the input focus (under a window manager,
 // which also names it the active window). Two ordinary windows of another
-// client are mapped first, the upper one focused, then the resident starts.
+// client are mapped first, the upper one focused, then the resident starts
+// while the user keeps clicking into the upper window.
 // In Chinese at scale 1 and 2 and in English; without a window manager and
 // under openbox.
 
@@ -82,9 +83,28 @@ class SettingsWindowInFront : public VexmoraE2eTest {
         << "the other program's window does not take the keyboard";
     if (underWindowManager()) ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp());
 
-    ASSERT_NO_FATAL_FAILURE(startResident());
-    const std::optional<MappedWindow> settings = settingsWindowShown();
-    ASSERT_TRUE(settings) << "no settings window";
+    // The user goes on working in the upper window while the program starts:
+    // clicks into it, away from where the settings window opens, until that
+    // window shows. Its last click is newer than anything the starting
+    // program has seen of the server.
+    ASSERT_NO_FATAL_FAILURE(launchResident());
+    const QPoint working = upperPlace.topLeft() + QPoint(30, 30);
+    // A machine too busy to run the program for a moment once it has made its
+    // first window, while the user clicks on.
+    waitFor([&] { return !screen().allWindowsOf(residentPid()).empty() || settingsWindowShown(); }, 30000);
+    pauseResident();
+    screen().click(working);
+    if (underWindowManager()) ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp());
+    resumeResident();
+    std::optional<MappedWindow> settings;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          if ((settings = settingsWindowShown())) return true;
+          screen().click(working);
+          return false;
+        },
+        30000))
+        << "the first launch did not show the settings window";
     const QRect overlap = settings->geometry.intersected(upperPlace).adjusted(6, 6, -6, -6);
     ASSERT_GT(overlap.width() * overlap.height(), 200 * 200) << "the settings window opened away from the windows";
 
