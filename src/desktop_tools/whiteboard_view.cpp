@@ -133,9 +133,9 @@ void VexmoraWhiteboardView::performToolbarAction(int index) {
       if (image.isNull() || !hooks_.chooseSavePath) break;
       const auto path = hooks_.chooseSavePath(QStringLiteral("Vexmora-Desktop.png"));
       if (!path) break;
-      if (!image.save(*path, "PNG") && hooks_.showFailure) {
-        hooks_.showFailure(app::localizedText(QStringLiteral("保存失败，请重试")));
-      }
+      QString reason;
+      const bool saved = hooks_.writePng ? hooks_.writePng(image, *path, &reason) : image.save(*path, "PNG");
+      if (!saved && hooks_.showSaveFailure) hooks_.showSaveFailure(reason);
       break;
     }
     case 7: {

@@ -23,7 +23,11 @@ struct WhiteboardHooks {
   std::function<bool(const QImage& image)> copyImage;
   // The confirmed path of the save panel, none when cancelled.
   std::function<std::optional<QString>(const QString& proposedName)> chooseSavePath;
-  std::function<void(const QString& text)> showFailure;
+  // Writes the image as a PNG at the path; on failure false with why, in the
+  // UI language, in `reason` (empty when unknown).
+  std::function<bool(const QImage& image, const QString& path, QString* reason)> writePng;
+  // Why a save failed, the reason given (empty when unknown).
+  std::function<void(const QString& reason)> showSaveFailure;
 };
 
 class VexmoraWhiteboardView final : public VexmoraDesktopToolView {

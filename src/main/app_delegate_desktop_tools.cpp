@@ -7,6 +7,7 @@
 #include "capture/output/capture_artifact.h"
 #include "capture/output/capture_output.h"
 #include "capture/output/capture_output_clipboard.h"
+#include "capture/output/capture_output_files.h"
 #include "capture/output/capture_output_panel.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_window.h"
@@ -43,9 +44,21 @@ void installDesktopTools(AppDelegate& delegate) {
   hooks.whiteboard.chooseSavePath = [](const QString& proposed) {
     return capture::runScreenshotSavePanel(proposed, QApplication::activeWindow());
   };
-  hooks.whiteboard.showFailure = [](const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+  // The capture's own atomic write: it names what failed and the system's reason.
+  hooks.whiteboard.writePng = [](const QImage& image, const QString& path, QString* reason) {
+    const QByteArray png = capture::encodePng(image);
+    capture::CaptureOutputError error;
+    if (png.isEmpty()) {
+      error.message = localizedText(QStringLiteral("PNG 编码失败"));
+    } else if (capture::writeFileReplacingAtomically(path, png, &error)) {
+      return true;
+    }
+    if (reason) *reason = error.message;
+    return false;
+  };
+  hooks.whiteboard.showSaveFailure = [](const QString& reason) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), capture::saveFailureText(reason),
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
   };
   hooks.whiteboard.pinImage = [](const QImage& image, const QRectF& frame) {

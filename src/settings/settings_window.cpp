@@ -15,6 +15,11 @@
 #include "app/shortcut_slots.h"
 #include "app/text/ui_language.h"
 #include "platform/backend/display_backend.h"
+#include "platform/windows/desktop_tool_window.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include "platform/input/key_mapping.h"
 #include "settings/ocr_settings_page.h"
 #include "settings/settings_tab_view.h"
@@ -107,6 +112,50 @@ SettingsController::~SettingsController() {
   QPointer<VexmoraSettingsWindow> window = window_;
   closeAndDestroySettingsWindow();
   delete window.data();
+}
+
+namespace {
+
+// The toolkit stamps the window with the last time it saw of the server as
+// it maps it, which may be older than the user's last click elsewhere; a
+// window manager then keeps it beneath the window the user works in. Once
+// the server shows it (or a moment later, when a window in front keeps it
+// from being exposed at all), it is brought to the front with the keyboard
+// as the user's own request.
+class PresentWhenShown final : public QObject {
+ public:
+  explicit PresentWhenShown(QWindow* window) : QObject(window), window_(window) {
+    window->installEventFilter(this);
+    QTimer::singleShot(kFallbackMs, this, [this] { present(); });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+      // After the toolkit's own handling of the exposure.
+      QTimer::singleShot(0, this, [this] { present(); });
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kFallbackMs = 500;
+
+  void present() {
+    if (done_ || !window_) return;
+    done_ = true;
+    window_->removeEventFilter(this);
+    if (window_->isVisible()) platform::displayBackend().desktopToolWindowControl().presentWindow(window_);
+    deleteLater();
+  }
+
+  QPointer<QWindow> window_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void SettingsController::presentWhenShown(QWindow* window) {
+  if (window) new PresentWhenShown(window);
 }
 
 void SettingsController::buildSettingsWindowIfNeeded() {
@@ -288,11 +337,13 @@ void SettingsController::showSettingsSection(int section, bool beginHotkeyCaptur
   // Opened for the user now: in front of the windows they worked in before,
   // with the keyboard, whatever a window manager's focus-stealing rules say
   // about a window that carries no time of its own.
-  if (!window_->isVisible()) {
+  const bool opening = !window_->isVisible();
+  if (opening) {
     window_->winId();  // the native window, to carry the time before it maps
     platform::displayBackend().markShownForUser(window_->windowHandle());
   }
   window_->show();
+  if (opening) presentWhenShown(window_->windowHandle());
   window_->raise();
   window_->activateWindow();
   refreshSettingsValues();

@@ -29,6 +29,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class QWindow;
 
 namespace vex::app {
 class ShortcutSettingsStore;
@@ -63,6 +64,8 @@ class SettingsController : public QObject {
   ~SettingsController() override;
 
   void showSettingsSection(int section, bool beginHotkeyCapture, bool clipboard);
+  // Brings a window opened for the user to the front with the keyboard once shown.
+  static void presentWhenShown(QWindow* window);
   void buildSettingsWindowIfNeeded();
   void refreshSettingsValues();
   void resizeSettingsWindowForSelectedContent();

@@ -433,7 +433,19 @@ TEST_F(DesktopToolsViews, WhiteboardPinClosesOnlyWhenThePinWasMade) {
     EXPECT_EQ(proposed, QStringLiteral("Vexmora-Desktop.png"));
     return QStringLiteral("/nonexistent-folder/out.png");
   };
-  tools().hooks().whiteboard.showFailure = [&](const QString& text) { failure = text; };
+  // The write's reason reaches the failure notice.
+  QString written;
+  tools().hooks().whiteboard.writePng = [&](const QImage& image, const QString& path, QString* reason) {
+    EXPECT_FALSE(image.isNull());
+    written = path;
+    if (reason) *reason = QStringLiteral("no such folder");
+    return false;
+  };
+  bool failed = false;
+  tools().hooks().whiteboard.showSaveFailure = [&](const QString& reason) {
+    failed = true;
+    failure = reason;
+  };
   tools().toggleTool(DesktopToolWhiteboard);
   ASSERT_TRUE(waitFor([] { return tools().isToolVisible(DesktopToolWhiteboard); }));
   auto* board = static_cast<VexmoraWhiteboardView*>(tools().panel(DesktopToolWhiteboard)->contentView());
@@ -441,7 +453,9 @@ TEST_F(DesktopToolsViews, WhiteboardPinClosesOnlyWhenThePinWasMade) {
   EXPECT_EQ(composed.size(), board->size() * board->devicePixelRatioF());
   EXPECT_EQ(composed.pixelColor(10, 10), QColor(40, 120, 200));
   board->performToolbarAction(6);
-  EXPECT_EQ(failure, QStringLiteral("保存失败，请重试"));
+  EXPECT_EQ(written, QStringLiteral("/nonexistent-folder/out.png"));
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(failure, QStringLiteral("no such folder"));
   board->performToolbarAction(7);
   EXPECT_TRUE(tools().isToolVisible(DesktopToolWhiteboard)) << "a failed pin keeps the drawing";
   EXPECT_GT(pinnedFrame.width(), 0);

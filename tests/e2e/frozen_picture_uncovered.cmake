@@ -7,3 +7,7 @@ vex_test(e2e_frozen_picture_uncovered_test
   ENV display
   TIMEOUT 300
 )
+set_property(TEST e2e_frozen_picture_uncovered_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*WithEveryCoreBusy*")
+# The same with every core busy, in an entry that runs alone.
+vex_test_more_cases(e2e_frozen_picture_uncovered_busy_test e2e_frozen_picture_uncovered_test
+  FILTER "*WithEveryCoreBusy*")

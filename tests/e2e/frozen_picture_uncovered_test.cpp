@@ -4,7 +4,8 @@
 // window's program repaints. Here the program beneath is slow to repaint
 // (as one on a busy machine is): a document window of the test, the settings
 // window opened over it. Read from the screen while the capture
-// shows its frozen picture.
+// shows its frozen picture. Once more with every core busy, as on the
+// machine where a hole showed.
 
 #include "e2e/scrolling_document_window.h"
 #include "e2e/vexmora_e2e.h"
@@ -17,9 +18,12 @@ namespace {
 
 using namespace vex::test;
 
-class FrozenPictureUncovered : public VexmoraE2eTest {};
+class FrozenPictureUncovered : public VexmoraE2eTest {
+ protected:
+  void frozenPictureShowsTheWindowBeneath(bool busy);
+};
 
-TEST_P(FrozenPictureUncovered, TheFrozenPictureShowsWhatTheWindowBeneathTheSettingsWindowDraws) {
+void FrozenPictureUncovered::frozenPictureShowsTheWindowBeneath(bool busy) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
   // Most of the screen: the settings window of the first launch opens over it.
@@ -44,6 +48,8 @@ TEST_P(FrozenPictureUncovered, TheFrozenPictureShowsWhatTheWindowBeneathTheSetti
   // black background meanwhile.
   beneath.paintAfter(600);
   screen().movePointer(screenRect().right() - 4, screenRect().bottom() - 4);
+  std::optional<EveryCoreBusy> cores;
+  if (busy) cores.emplace();
   ASSERT_TRUE(openCapture());
   // The frozen picture where the settings window stood: the document, as it
   // is or dimmed by the capture, at every pixel.
@@ -65,9 +71,17 @@ TEST_P(FrozenPictureUncovered, TheFrozenPictureShowsWhatTheWindowBeneathTheSetti
       10000))
       << "where the settings window stood (" << inner.x() << "," << inner.y() << " " << inner.width() << "x"
       << inner.height() << ") the frozen picture shows the document at " << shown << " of its pixels";
+  cores.reset();
   tapKey(0xff1b);
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "the capture stays after Esc";
   EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+TEST_P(FrozenPictureUncovered, TheFrozenPictureShowsWhatTheWindowBeneathTheSettingsWindowDraws) {
+  frozenPictureShowsTheWindowBeneath(false);
+}
+TEST_P(FrozenPictureUncovered, TheFrozenPictureShowsWhatTheWindowBeneathDrawsWithEveryCoreBusy) {
+  frozenPictureShowsTheWindowBeneath(true);
 }
 
 // Without a window manager only: the test's document window stands at a
