@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "support/slowness.h"
 
 namespace vex::toolbar {
 
@@ -36,7 +37,8 @@ namespace ann = vex::annotation;
 void spinUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < timeoutMs) {
+  const int limit = vex::test::scaledDeadline(timeoutMs);
+  while (!done() && timer.elapsed() < limit) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 }
