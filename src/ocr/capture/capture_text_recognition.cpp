@@ -109,7 +109,7 @@ void CaptureTextRecognitionTools::activateOcrToolWithTranslationMode(OverlayView
   view.state().tools.activeTool = annotation::kToolNone;
   ocr.ocrToolActive = true;
   ocr.translationToolRequested = translationMode;
-  c.toolbar->setActiveAction(view, translationMode ? QStringLiteral("translate") : QStringLiteral("ocr"));
+  c.toolbar->setActiveAction(view, translationMode ? annotation::ToolbarActionId::Translate : annotation::ToolbarActionId::Ocr);
   c.toolbar->setColorPaletteVisible(view, false);
   if (capture::OverlayWindow* window = view.parentWindow()) window->orderFront(true);
   recognizeCurrentSelection(view);
@@ -202,7 +202,7 @@ void CaptureTextRecognitionTools::showOcrResultText(OverlayView& view, const QSt
       if (!weakView || text.isEmpty()) return;
       auto& ocr = weakView->state().ocr;
       ocr.translationToolRequested = true;
-      overlayCollaborators().toolbar->setActiveAction(*weakView, QStringLiteral("translate"));
+      overlayCollaborators().toolbar->setActiveAction(*weakView, annotation::ToolbarActionId::Translate);
       ocr.translationInputText = text;
       Session* s = existingSession(*weakView);
       if (!s || !s->panel) return;
