@@ -335,7 +335,7 @@ void CaptureTextRecognitionTools::closeOcrResultPanel(OverlayView& view) {
 
 namespace {
 
-// The pointer over a capture's "ocr" or "translate" button is the moment to
+// The pointer over a capture's recognition or translation button is the moment to
 // start the recogniser's engines, so that the click does not wait for all of
 // them. (Not every selection: most captures recognise nothing, and the engines
 // cost seconds of processor time and about 60 MB each until a quiet period
@@ -349,8 +349,9 @@ class RecognizerPreparation final : public QObject {
     if (!view) return false;
     const int index = view->itemIndexAtPoint(static_cast<QMouseEvent*>(event)->position());
     if (index < 0 || index >= static_cast<int>(view->actions().size())) return false;
-    const std::string_view action = view->actions()[static_cast<size_t>(index)].id;
-    if (action == "ocr" || action == "translate") prepareSystemRecognizer();
+    const toolbar::ToolbarActionId action = view->actions()[static_cast<size_t>(index)].action;
+    if (action == toolbar::ToolbarActionId::Ocr || action == toolbar::ToolbarActionId::Translate)
+      prepareSystemRecognizer();
     return false;
   }
 };
