@@ -200,20 +200,20 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   setEraserMode(view, tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
   const auto& watermark = view.state().edit.watermark;
   toolbar->setWatermarkVariantCount(watermark.presets.size(), watermark.presetIndex);
-  toolbar->setActionEnabled(QStringLiteral("watermark"), watermark.enabled);
+  toolbar->setActionEnabled(ToolbarActionId::Watermark, watermark.enabled);
   toolbar->setAnnotationColor(tools.annotationColor);
   toolbar->setSelectedStickerIndex(tools.preferredStickerIndex);
   toolbar->setPinCommitMode(view.state().pinned.editingPinnedArtifact);
-  setActiveAction(view, QString());
+  setActiveAction(view, ToolbarActionId::None);
 
   QPointer<OverlayView> weakView(&view);
   toolbar->onPointerEntered = [weakView] {
     if (weakView) overlayCollaborators().colorPicker->hideColorPickerHud(*weakView);
   };
-  toolbar->onAction = [this, weakView](const QString& action) {
-    if (weakView) handleToolbarAction(*weakView, action);
+  toolbar->onAction = [this, weakView](ToolbarCommand command) {
+    if (weakView) handleToolbarAction(*weakView, command);
   };
-  toolbar->onStrokeSizeScroll = [this, weakView](const QString& action, bool precise, unsigned phase, bool option,
+  toolbar->onStrokeSizeScroll = [this, weakView](ToolbarActionId action, bool precise, unsigned phase, bool option,
                                                  double delta) {
     if (!weakView) return;
     if (option) {
@@ -328,7 +328,7 @@ void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
   toolbar->update();
 }
 
-void CaptureToolbarController::setActiveAction(OverlayView& view, const QString& action) {
+void CaptureToolbarController::setActiveAction(OverlayView& view, ToolbarActionId action) {
   view.state().tools.activeAction = action;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setActiveAction(action);
 }
@@ -343,14 +343,14 @@ void CaptureToolbarController::setStickerPickerVisible(OverlayView& view, bool v
   keepUsageGuideClear(view);
 }
 
-QString CaptureToolbarController::activeAction(const OverlayView& view) const {
+ToolbarActionId CaptureToolbarController::activeAction(const OverlayView& view) const {
   return view.state().tools.activeAction;
 }
 
 bool CaptureToolbarController::hasActiveToolbarTool(const OverlayView& view) const {
   const auto& s = view.state();
   return s.tools.activeTool != ann::kToolNone || s.ocr.ocrToolActive || s.edit.interaction.annotationColorPicking ||
-         !activeAction(view).isEmpty();
+         activeAction(view) != ToolbarActionId::None;
 }
 
 // ---------------------------------------------------------------------------
@@ -402,22 +402,22 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
 
   ToolbarWindow* toolbar = toolbarOf(view);
   bool colourSection = false;
-  auto setAction = [this, &view](const char* action) {
-    setActiveAction(view, QString::fromLatin1(action));
+  auto setAction = [this, &view](ToolbarActionId action) {
+    setActiveAction(view, action);
   };
   switch (tool) {
     case ann::kToolArrow:
       if (toolbar) toolbar->setArrowStyle(s.tools.arrowStyle);
-      setAction("arrow");
+      setAction(ToolbarActionId::Arrow);
       colourSection = true;
       break;
     case ann::kToolLine:
       if (toolbar) toolbar->setLineStyle(s.tools.lineStyle);
-      setAction("line");
+      setAction(ToolbarActionId::Line);
       colourSection = true;
       break;
     case ann::kToolBrush:
-      setAction("brush");
+      setAction(ToolbarActionId::Brush);
       colourSection = true;
       break;
     case ann::kToolMosaic:
@@ -427,7 +427,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
         toolbar->setMosaicColorMask(s.tools.mosaicColorMask);
       }
       if (s.tools.mosaicPattern == 0) services_.editor->ensureMosaicPreview(view);
-      setAction("mosaic");
+      setAction(ToolbarActionId::Mosaic);
       colourSection = s.tools.mosaicPattern > 0;
       break;
     case ann::kToolFrame:
@@ -442,13 +442,13 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
         toolbar->setFrameShapeSpotlight(false);
         toolbar->setFrameShapeEllipse(tool == ann::kToolEllipse);
       }
-      setAction("frame");
+      setAction(ToolbarActionId::Frame);
       colourSection = true;
       break;
     case ann::kToolEraser: {
       const QRectF sel = view.parentWindow() ? view.parentWindow()->state().selectedRect : QRectF();
       services_.editor->showEraserIndicatorAtPoint(view, sel.center());
-      setAction("eraser");
+      setAction(ToolbarActionId::Eraser);
       break;
     }
     case ann::kToolText:
@@ -457,14 +457,14 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
         toolbar->setTextBold(s.tools.textBold);
         toolbar->setTextItalic(s.tools.textItalic);
       }
-      setAction("text");
+      setAction(ToolbarActionId::Text);
       colourSection = true;
       break;
     case ann::kToolSticker:
-      setAction("sticker");
+      setAction(ToolbarActionId::Sticker);
       break;
     case ann::kToolBadge:
-      setAction("badge");
+      setAction(ToolbarActionId::Badge);
       colourSection = true;
       break;
     case ann::kToolSpotlightRect:
@@ -474,7 +474,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
         toolbar->setFrameShapeEllipse(false);
         toolbar->setSpotlightShapeEllipse(tool == ann::kToolSpotlightEllipse);
       }
-      setAction("frame");
+      setAction(ToolbarActionId::Frame);
       colourSection = true;
       break;
     default:
@@ -522,7 +522,7 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   s.edit.interaction.eraserPointerInsideSelection = false;
   s.edit.interaction.mosaicIndicatorGeneration += 1;
 
-  setActiveAction(view, QString());
+  setActiveAction(view, ToolbarActionId::None);
   if (ToolbarWindow* toolbar = toolbarOf(view)) {
     toolbar->setColorPaletteVisible(false);
   }
@@ -539,7 +539,7 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
   auto& s = view.state();
   overlayCollaborators().colorPicker->hideColorPickerHud(view);
   ToolbarWindow* toolbar = toolbarOf(view);
-  if (activeAction(view) == QStringLiteral("watermark")) {
+  if (activeAction(view) == ToolbarActionId::Watermark) {
     deactivateActiveTool(view);
     return;
   }
@@ -547,7 +547,7 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
   services_.editor->commitTextEditor(view);
   s.tools.activeTool = ann::kToolNone;
   s.ocr.ocrToolActive = false;
-  setActiveAction(view, QStringLiteral("watermark"));
+  setActiveAction(view, ToolbarActionId::Watermark);
   if (toolbar) toolbar->setColorPaletteVisible(false);
   view.refreshSelectionOverlay();
   redrawCanvas(view);
@@ -555,7 +555,7 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
 }
 
 void CaptureToolbarController::cycleActiveWatermark(OverlayView& view) {
-  if (activeAction(view) != QStringLiteral("watermark")) return;
+  if (activeAction(view) != ToolbarActionId::Watermark) return;
   const int64_t count = view.state().edit.watermark.presets.size();
   if (count < 1) return;
   const int64_t i = std::max<int64_t>(0, view.state().edit.watermark.presetIndex);
@@ -567,7 +567,7 @@ void CaptureToolbarController::cycleActiveWatermark(OverlayView& view) {
 void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t index) {
   auto& wm = view.state().edit.watermark;
   const int64_t count = wm.presets.size();
-  if (activeAction(view) != QStringLiteral("watermark")) return;
+  if (activeAction(view) != ToolbarActionId::Watermark) return;
   if (index < 0 || index >= count || index == wm.presetIndex) return;
   wm.presetIndex = index;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setWatermarkVariantCount(count, index);
@@ -632,11 +632,11 @@ void CaptureToolbarController::setMosaicPattern(OverlayView& view, int pattern, 
 // ---------------------------------------------------------------------------
 // Usage guide.
 
-void CaptureToolbarController::showUsageGuide(OverlayView& view, const QString& action) {
+void CaptureToolbarController::showUsageGuide(OverlayView& view, ToolbarActionId action) {
   if (!usageGuideEnabled()) return;
   OverlayWindow* window = view.parentWindow();
   if (!window) return;
-  const auto entries = toolbarUsageGuide(action.toStdString());
+  const auto entries = toolbarUsageGuide(action);
   if (entries.empty()) {
     window->modeIndicator()->hideImmediately();
     return;
@@ -651,10 +651,10 @@ void CaptureToolbarController::showUsageGuide(OverlayView& view, const QString& 
   window->modeIndicator()->showToolbarUsageDescriptions(descriptions, shortcuts);
 }
 
-void CaptureToolbarController::refreshUsageGuideAfter(OverlayView& view, const QString& action) {
-  if (!isToolbarGuideToolAction(action.toStdString()) || !usageGuideEnabled()) return;
+void CaptureToolbarController::refreshUsageGuideAfter(OverlayView& view, ToolbarActionId action) {
+  if (!isToolbarGuideToolAction(action) || !usageGuideEnabled()) return;
   if (activeAction(view) == action) {
-    handleToolbarAction(view, QStringLiteral("__toolbar-selected-") + action);
+    showUsageGuide(view, action);
   } else {
     overlayCollaborators().colorPicker->showInitialShortcutHud(view);
   }

@@ -404,7 +404,7 @@ TEST_F(EditorTest, UndoAndRedoRebuildTheSmartRemovalPreviewFromKeptFills) {
 
 TEST_F(EditorTest, MosaicAndEraserModeSwitches) {
   editor.tools.activeTool = kToolMosaic;
-  editor.tools.activeAction = "mosaic";
+  editor.tools.activeAction = ToolbarActionId::Mosaic;
   editor.selectMosaicMode(2);
   EXPECT_EQ(editor.tools.mosaicMode, 0);
   editor.toggleMosaicMode();

@@ -23,9 +23,11 @@ class WheelTest : public testing::Test {
   }
   ~WheelTest() override { vex::app::setUiLanguageIsEnglish(false); }
   const AnnotationItem& item(qint64 i) { return editor.model.annotations[i]; }
-  void notch(const QString& action, int direction = 1) { editor.adjustStrokeSizeForAction(action, direction, false, 0); }
-  void opacityNotch(const QString& action, int direction = 1) {
-    editor.adjustOpacityForAction(action, direction, false, 0);
+  void notch(const char* action, int direction = 1) {
+    editor.adjustStrokeSizeForAction(actionNamed(action), direction, false, 0);
+  }
+  void opacityNotch(const char* action, int direction = 1) {
+    editor.adjustOpacityForAction(actionNamed(action), direction, false, 0);
   }
   QTemporaryDir home;
   FakeHost host;
@@ -104,10 +106,10 @@ TEST_F(WheelTest, SpotlightsGoDownToZeroAndClampedNotchesKeepTheRedoHistory) {
 
 TEST_F(WheelTest, WatermarkSizeOnlyWhileItsActionIsActive) {
   editor.interaction.wheel.watermark = 0.75;
-  editor.adjustStrokeSizeForAction("watermark", 3, true, 0);
+  editor.adjustStrokeSizeForAction(ToolbarActionId::Watermark, 3, true, 0);
   EXPECT_DOUBLE_EQ(editor.watermark.scale, 1);
   EXPECT_DOUBLE_EQ(editor.interaction.wheel.watermark, 0);
-  editor.tools.activeAction = "watermark";
+  editor.tools.activeAction = ToolbarActionId::Watermark;
   notch("watermark");
   EXPECT_NEAR(editor.watermark.scale, 1.1, 1e-9) << "the scale the watermark is drawn with";
   EXPECT_EQ(host.messages.value(0), "水印大小 110%");
@@ -178,7 +180,7 @@ TEST_F(WheelTest, ActiveWheelActionPrefersThePickedItem) {
                               storedItem(QVariantMap{{"tool", "arrow"}}), storedItem(QVariantMap{{"tool", "line"}}),
                               storedItem(QVariantMap{{"tool", "sticker"}})};
   const Case cases[] = {
-      {0, 2, 3, 4, kToolNone, "ellipse"}, {1, kNoIndex, kNoIndex, kNoIndex, kToolNone, "frame"},
+      {0, 2, 3, 4, kToolNone, "frame"}, {1, kNoIndex, kNoIndex, kNoIndex, kToolNone, "frame"},
       {kNoIndex, 2, 3, 4, kToolNone, "arrow"}, {kNoIndex, 3, 3, 4, kToolNone, "line"},  // wrong kind passed over
       {kNoIndex, kNoIndex, 99, 4, kToolNone, "sticker"}, {kNoIndex, kNoIndex, kNoIndex, kNoIndex, kToolBadge, "badge"},
       {kNoIndex, kNoIndex, kNoIndex, kNoIndex, kToolSpotlightRect, "frame"},
@@ -190,7 +192,7 @@ TEST_F(WheelTest, ActiveWheelActionPrefersThePickedItem) {
     editor.interaction.selectedLineIndex = c.line;
     editor.interaction.selectedTextIndex = c.text;
     editor.tools.activeTool = c.tool;
-    EXPECT_EQ(editor.activeAnnotationWheelAction(), QString(c.action));
+    EXPECT_EQ(editor.activeAnnotationWheelAction(), actionNamed(c.action)) << c.action;
   }
 }
 

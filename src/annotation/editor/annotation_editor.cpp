@@ -79,7 +79,7 @@ void AnnotationEditor::undoLastAnnotation() {
     live.currentMosaicPoints.clear();
   } else if (model.undoHistory.isEmpty()) {
     tools.activeTool = kToolNone;
-    host_.setToolbarActiveAction(QString());
+    host_.setToolbarActiveAction(ToolbarActionId::None);
     host_.setBrushIndicatorCircle(std::nullopt);
     invalidateMosaicPreview();
     host_.showInitialShortcutGuide();

@@ -34,7 +34,7 @@ bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
   tools.arrowStrokeWidth = strokeWidthOr(picked, 3);
   tools.annotationColor = colorValue(picked);
   host_.mirrorToolStylesOnToolbar();
-  host_.setToolbarActiveAction(QStringLiteral("arrow"));
+  host_.setToolbarActiveAction(ToolbarActionId::Arrow);
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
   // The shaft only selects: a drag after it moves nothing.

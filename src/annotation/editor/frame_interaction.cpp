@@ -83,7 +83,7 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
   if (isSpotlightKind(k)) tools.spotlightOpacity = picked.common.opacity.value_or(0.7);
   tools.annotationColor = colorValue(picked);
   host_.mirrorToolStylesOnToolbar();
-  host_.setToolbarActiveAction(QStringLiteral("frame"));
+  host_.setToolbarActiveAction(ToolbarActionId::Frame);
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
   interaction.activeFrameCorner = pick.part >= kFramePartCornerMinMin ? pick.part - kFramePartCornerMinMin : -1;

@@ -44,7 +44,7 @@ bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
   tools.lineStrokeWidth = strokeWidthOr(picked, 3);
   tools.annotationColor = colorValue(picked);
   host_.mirrorToolStylesOnToolbar();
-  host_.setToolbarActiveAction(QStringLiteral("line"));
+  host_.setToolbarActiveAction(ToolbarActionId::Line);
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
   if (pick.part == kPolylinePartVertex) {

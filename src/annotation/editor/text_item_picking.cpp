@@ -142,7 +142,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   const AnnotationKind k = item.kind;
   if (k == AnnotationKind::Text) {
     tools.activeTool = kToolText;
-    host_.setToolbarActiveAction(QStringLiteral("text"));
+    host_.setToolbarActiveAction(ToolbarActionId::Text);
     resetAnnotationScrollAccumulators();
     openTextEditorForAnnotation(item, found);
     return true;
@@ -155,7 +155,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
     takeOverColor(item);
     takeOverBadgeToolState(item);
   }
-  host_.setToolbarActiveAction(k == AnnotationKind::Sticker ? QStringLiteral("sticker") : QStringLiteral("badge"));
+  host_.setToolbarActiveAction(k == AnnotationKind::Sticker ? ToolbarActionId::Sticker : ToolbarActionId::Badge);
   interaction.selectedTextIndex = found;
   resetAnnotationScrollAccumulators();
   interaction.activeTextHandle = kTextHandleMoveTop;

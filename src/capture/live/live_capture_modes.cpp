@@ -6,6 +6,7 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
+#include "toolbar/toolbar_action_table.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -133,7 +134,9 @@ void showCapturePanel(OverlayWindow& window) {
     if (guard) overlayCollaborators().colorPicker->hideColorPickerHud(*guard);
   };
   panel->onAction = [guard](const QString& action) {
-    if (guard) overlayCollaborators().toolbar->handleToolbarAction(*guard, action);
+    // The panel's items are named in the toolbar's action table.
+    const auto command = toolbar::toolbarCommandNamed(action.toStdString());
+    if (guard && command) overlayCollaborators().toolbar->handleToolbarAction(*guard, *command);
   };
   updateCapturePanelTexts(*view);
   // Kept whole on the selection's screen: with no room below the selection

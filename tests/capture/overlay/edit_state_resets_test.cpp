@@ -146,7 +146,7 @@ TEST_F(EditStateResetsTest, WhatEachResetClears) {
       // the action runs.
       {"whiteboard-clear", annotation::kToolFrame,
        [this] {
-         controller_->handleToolbarAction(*view_, QStringLiteral("whiteboard-clear"));
+         controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("whiteboard-clear"));
          QCoreApplication::processEvents();
        },
        "items=0 undo=0 redo=0 tool=5 annotating=0 brush=0 mosaic=0 | text=- arrow=- hoveredArrow=- line=- frame=- "
