@@ -9,12 +9,12 @@ RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const Too
   s.tools = tools;
   const InteractionState& in = session.interaction;
   RenderChrome& c = s.chrome;
-  c.selectedArrowIndex = in.selectedArrowIndex;
+  c.selectedArrowIndex = in.selection.arrow();
   c.hoveredArrowIndex = in.hoveredArrowIndex;
-  c.activeArrowHandle = in.activeArrowHandle;
-  c.selectedLineIndex = in.selectedLineIndex;
-  c.selectedFrameIndex = in.selectedFrameIndex;
-  c.selectedTextIndex = in.selectedTextIndex;
+  c.activeArrowHandle = in.activeArrowHandle();
+  c.selectedLineIndex = in.selection.line();
+  c.selectedFrameIndex = in.selection.frame();
+  c.selectedTextIndex = in.selection.text();
   c.activeTextHandle = in.activeTextHandle;
   c.hoveredTextHandle = in.hoveredTextHandle;
   c.activeFrameRotateCorner = in.activeFrameRotateCorner;
