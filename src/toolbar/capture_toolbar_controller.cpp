@@ -370,12 +370,11 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
 
   auto& items = s.edit.interaction;
   if (tool != ann::kToolArrow) {
-    items.selectedArrowIndex = ann::kNoIndex;
-    items.activeArrowHandle = 0;
-    items.arrowInteractionBefore.reset();
+    items.selection.clear(ann::SelectedItem::Arrow);
+    items.arrowDrag.reset();
   }
   if (tool != ann::kToolLine) {
-    items.selectedLineIndex = ann::kNoIndex;
+    items.selection.clear(ann::SelectedItem::Line);
     items.activeLineAnchorIndex = ann::kNoIndex;
     items.lineInteractionBefore.reset();
     items.lineDrawing = false;
@@ -385,10 +384,10 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
     s.edit.live.currentLineCornerRadii.clear();
   }
   bool keepFrame = false;
-  if (isFrameFamilyTool(tool) && items.selectedFrameIndex >= 0 && items.selectedFrameIndex < s.model.annotations.size())
-    keepFrame = s.model.annotations[items.selectedFrameIndex].kind == frameKindForTool(tool);
+  if (isFrameFamilyTool(tool) && items.selection.frame() >= 0 && items.selection.frame() < s.model.annotations.size())
+    keepFrame = s.model.annotations[items.selection.frame()].kind == frameKindForTool(tool);
   if (!keepFrame) {
-    items.selectedFrameIndex = ann::kNoIndex;
+    items.selection.clear(ann::SelectedItem::Frame);
     items.activeFrameCorner = -1;
     items.frameMoving = false;
     items.frameInteractionBefore.reset();
@@ -498,16 +497,12 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   s.edit.interaction.annotationColorPicking = false;
 
   auto& items = s.edit.interaction;
-  items.selectedTextIndex = ann::kNoIndex;
-  items.selectedArrowIndex = ann::kNoIndex;
-  items.selectedLineIndex = ann::kNoIndex;
-  items.selectedFrameIndex = ann::kNoIndex;
+  items.selection.clear();
   items.activeFrameCorner = -1;
   items.frameMoving = false;
   items.frameInteractionBefore.reset();
-  items.arrowInteractionBefore.reset();
+  items.arrowDrag.reset();
   items.lineInteractionBefore.reset();
-  items.activeArrowHandle = 0;
   items.activeLineAnchorIndex = ann::kNoIndex;
   items.lineDrawing = false;
   items.lineContinuationIndex = ann::kNoIndex;

@@ -64,10 +64,10 @@ ToolbarActionId AnnotationEditor::activeAnnotationWheelAction() const {
   auto kindAt = [this](qint64 i) { return kindAtIndex(model.annotations, i); };
   // A picked ellipse is sized as the frame button's ellipse (the frame wheel
   // tells the two apart by what is picked).
-  if (isFrameFamilyKind(kindAt(interaction.selectedFrameIndex))) return A::Frame;
-  if (kindAt(interaction.selectedArrowIndex) == AnnotationKind::Arrow) return A::Arrow;
-  if (kindAt(interaction.selectedLineIndex) == AnnotationKind::Line) return A::Line;
-  switch (kindAt(interaction.selectedTextIndex)) {
+  if (isFrameFamilyKind(kindAt(interaction.selection.frame()))) return A::Frame;
+  if (kindAt(interaction.selection.arrow()) == AnnotationKind::Arrow) return A::Arrow;
+  if (kindAt(interaction.selection.line()) == AnnotationKind::Line) return A::Line;
+  switch (kindAt(interaction.selection.text())) {
     case AnnotationKind::Text: return A::Text;
     case AnnotationKind::Badge: return A::Badge;
     case AnnotationKind::Sticker: return A::Sticker;
@@ -125,7 +125,7 @@ void AnnotationEditor::adjustStrokeSizeForAction(ToolbarActionId requested, doub
     acc.watermark = 0;
     return;
   }
-  const qint64 frameIndex = interaction.selectedFrameIndex;
+  const qint64 frameIndex = interaction.selection.frame();
   AnnotationKind frameKind = kindAtIndex(model.annotations, frameIndex);
   if (!isFrameFamilyKind(frameKind)) frameKind = AnnotationKind::Other;
   const bool noFrame = frameKind == AnnotationKind::Other;
@@ -183,11 +183,11 @@ void AnnotationEditor::adjustStrokeSizeForAction(ToolbarActionId requested, doub
   };
   const QString a = action;
   if (a == QLatin1String("arrow")) {
-    if (kindAt(interaction.selectedArrowIndex) == AnnotationKind::Arrow)
-      setField(interaction.selectedArrowIndex, &AnnotationCommon::strokeWidth, value);
+    if (kindAt(interaction.selection.arrow()) == AnnotationKind::Arrow)
+      setField(interaction.selection.arrow(), &AnnotationCommon::strokeWidth, value);
   } else if (a == QLatin1String("line")) {
-    if (!interaction.lineDrawing && kindAt(interaction.selectedLineIndex) == AnnotationKind::Line)
-      setField(interaction.selectedLineIndex, &AnnotationCommon::strokeWidth, value);
+    if (!interaction.lineDrawing && kindAt(interaction.selection.line()) == AnnotationKind::Line)
+      setField(interaction.selection.line(), &AnnotationCommon::strokeWidth, value);
   } else if (a == QLatin1String("frame") || a == QLatin1String("ellipse")) {
     if (!noFrame && (annotationKindName(frameKind) == a || (a == QLatin1String("frame") && isSpotlightKind(frameKind))))
       setField(frameIndex, &AnnotationCommon::strokeWidth, value);
@@ -209,12 +209,12 @@ void AnnotationEditor::adjustStrokeSizeForAction(ToolbarActionId requested, doub
       *interaction.editingTextAnnotation = (editing);
       host_.updateTextEditorFont();
       updateTextEditorHeight();
-    } else if (kindAt(interaction.selectedTextIndex) == AnnotationKind::Text) {
-      resizeTextItemToFontSize(interaction.selectedTextIndex, value);
+    } else if (kindAt(interaction.selection.text()) == AnnotationKind::Text) {
+      resizeTextItemToFontSize(interaction.selection.text(), value);
     }
   } else if (a == QLatin1String("sticker")) {
-    if (kindAt(interaction.selectedTextIndex) == AnnotationKind::Sticker)
-      setField(interaction.selectedTextIndex, &AnnotationCommon::opacity, value);
+    if (kindAt(interaction.selection.text()) == AnnotationKind::Sticker)
+      setField(interaction.selection.text(), &AnnotationCommon::opacity, value);
   } else if (a == QLatin1String("watermark")) {
     host_.selectionChromeNeedsDisplay();
   }
@@ -225,7 +225,7 @@ void AnnotationEditor::adjustStrokeSizeForAction(ToolbarActionId requested, doub
 void AnnotationEditor::adjustOpacityForAction(ToolbarActionId requested, double delta, bool precise, int phase) {
   QString action = wheelSubjectName(requested);
   auto kindAt = [this](qint64 i) { return kindAtIndex(model.annotations, i); };
-  AnnotationKind frameKind = kindAt(interaction.selectedFrameIndex);
+  AnnotationKind frameKind = kindAt(interaction.selection.frame());
   if (!isFrameFamilyKind(frameKind)) frameKind = AnnotationKind::Other;
   const bool noFrame = frameKind == AnnotationKind::Other;
   if (action == QLatin1String("frame")) {
@@ -251,19 +251,19 @@ void AnnotationEditor::adjustOpacityForAction(ToolbarActionId requested, double 
     return;
   }
   qint64 selected = kNoIndex;
-  if (action == QLatin1String("arrow") && kindAt(interaction.selectedArrowIndex) == AnnotationKind::Arrow) {
-    selected = interaction.selectedArrowIndex;
-  } else if (action == QLatin1String("line") && kindAt(interaction.selectedLineIndex) == AnnotationKind::Line) {
-    selected = interaction.selectedLineIndex;
+  if (action == QLatin1String("arrow") && kindAt(interaction.selection.arrow()) == AnnotationKind::Arrow) {
+    selected = interaction.selection.arrow();
+  } else if (action == QLatin1String("line") && kindAt(interaction.selection.line()) == AnnotationKind::Line) {
+    selected = interaction.selection.line();
   } else if ((action == QLatin1String("frame") || action == QLatin1String("ellipse")) && !noFrame &&
              annotationKindName(frameKind) == action) {
-    selected = interaction.selectedFrameIndex;
+    selected = interaction.selection.frame();
   } else if (action == QLatin1String("spotlight") && isSpotlightKind(frameKind)) {
-    selected = interaction.selectedFrameIndex;
+    selected = interaction.selection.frame();
   } else if ((action == QLatin1String("text") || action == QLatin1String("sticker") ||
               action == QLatin1String("badge")) &&
-             annotationKindName(kindAt(interaction.selectedTextIndex)) == action) {
-    selected = interaction.selectedTextIndex;
+             annotationKindName(kindAt(interaction.selection.text())) == action) {
+    selected = interaction.selection.text();
   }
   const bool editingText = action == QLatin1String("text") && interaction.textEditorOpen &&
                            interaction.editingTextAnnotation.has_value();
