@@ -131,9 +131,11 @@ set(VEX_SLOW_TEST_SECONDS
 # (tests/support/slowness.h), and those are what fail a fault. ctest's timeout
 # only ends a test that hangs, and ctest fixes it as the run starts, when the
 # load the run will meet is not known yet (a run started on a quiet machine
-# meets the heavy work that comes up beside it later): so it allows the most
-# slowness a test's own deadlines allow, 8 times, or VEX_TEST_SLOWNESS when set
-# (1 to end a planted hang at a quiet machine's timeout). A test without a
+# meets the heavy work that comes up beside it later): so it allows three
+# times a quiet machine's timeout, more (up to 8 times, the most slowness a
+# test's own deadlines allow) where the load as the run starts asks for it, or
+# VEX_TEST_SLOWNESS when set (1 to end a planted hang at a quiet machine's
+# timeout). A test without a
 # timeout of its own counts from the Makefile's 600 s. The script is written
 # here and read by ctest after every test is declared (a test folder's included
 # files come before its tests; a subfolder's come after them).
@@ -152,9 +154,29 @@ if(_chosen MATCHES "^([0-9]+)([.]([0-9]+))?$")
   endif()
   set(_why "VEX_TEST_SLOWNESS")
 else()
-  # kMostSlowness in tests/support/slowness.h.
-  set(_factor 800)
-  set(_why "the most slowness a test's deadlines allow")
+  # The load as the run starts, 3 to 8 times (8: kMostSlowness in
+  # tests/support/slowness.h). The floor covers heavy work that comes up after
+  # the run started; a test that hangs on a quiet machine still ends within
+  # half an hour, well inside CI's time.
+  set(_load 0)
+  if(EXISTS /proc/loadavg)
+    file(READ /proc/loadavg _average)
+    if(_average MATCHES "^([0-9]+)[.]([0-9][0-9])")
+      math(EXPR _load "${CMAKE_MATCH_1} * 100 + ${CMAKE_MATCH_2}")
+    endif()
+  endif()
+  execute_process(COMMAND nproc OUTPUT_VARIABLE _cores OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT _cores MATCHES "^[1-9][0-9]*$")
+    cmake_host_system_information(RESULT _cores QUERY NUMBER_OF_LOGICAL_CORES)
+  endif()
+  math(EXPR _factor "${_load} / ${_cores}")
+  if(_factor LESS 300)
+    set(_factor 300)
+  endif()
+  if(_factor GREATER 800)
+    set(_factor 800)
+  endif()
+  set(_why "load ${_average}, at least 3 times")
 endif()
 if(_factor LESS 100)
   set(_factor 100)
