@@ -442,6 +442,14 @@ TEST_P(UiLanguageTexts, TheTrySquaresCornerNamesItsUnitInTheUiLanguage) {
         if (w.geometry.contains(screenRect())) return true;
       return false;
     };
+    // The keys go to the tool once it holds the focus: on a loaded machine it
+    // draws before the focus has moved from the settings window.
+    const auto panelFocused = [&] {
+      const uint32_t focus = screen().inputFocus();
+      for (const MappedWindow& w : residentWindows())
+        if (w.geometry.contains(screenRect()) && w.id == focus) return true;
+      return false;
+    };
     ASSERT_TRUE(tapHeldHotKey(screen(), keys(), superAltC, panelMapped)) << "the hot key opened no panel";
     // The corner square of a new caliper: as wide as the arms (the screen's
     // height / 14, 56 to 84 points), its corner where the long arm is centred
@@ -470,6 +478,7 @@ TEST_P(UiLanguageTexts, TheTrySquaresCornerNamesItsUnitInTheUiLanguage) {
     int shown = 0;
     EXPECT_TRUE(waitFor([&] { return (shown = lines()) == 2; }, 20000))
         << "the corner shows " << shown << " lines of text";
+    EXPECT_TRUE(waitFor(panelFocused, 15000)) << "the tool never took the keyboard focus";
     tapKey(0xff1b);  // Esc closes the tool
     EXPECT_TRUE(waitFor([&] { return !panelMapped(); }, 15000)) << "Esc left the tool open";
   }
@@ -505,6 +514,14 @@ TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
     const auto panelMapped = [&] {
       for (const MappedWindow& w : residentWindows())
         if (w.geometry.contains(screenRect())) return true;
+      return false;
+    };
+    // The keys go to the tool once it holds the focus: on a loaded machine it
+    // draws before the focus has moved from the settings window.
+    const auto panelFocused = [&] {
+      const uint32_t focus = screen().inputFocus();
+      for (const MappedWindow& w : residentWindows())
+        if (w.geometry.contains(screenRect()) && w.id == focus) return true;
       return false;
     };
     ASSERT_TRUE(tapHeldHotKey(screen(), keys(), superAltC, panelMapped)) << "the hot key opened no panel";
