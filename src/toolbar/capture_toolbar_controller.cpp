@@ -81,7 +81,10 @@ CaptureToolbarController::~CaptureToolbarController() {
     if (capture::Capture* capture = window->capture()) capture->dropPart<CaptureRecord>();
 }
 
-CaptureToolbarController::CaptureRecord::~CaptureRecord() {
+namespace {
+
+// A toolbar that goes calls nobody back: its capture may be gone already.
+void closeDetached(ToolbarWindow* toolbar) {
   if (!toolbar) return;
   toolbar->onAction = nullptr;
   toolbar->onPointerEntered = nullptr;
@@ -89,6 +92,10 @@ CaptureToolbarController::CaptureRecord::~CaptureRecord() {
   toolbar->close();
   toolbar->deleteLater();
 }
+
+}  // namespace
+
+CaptureToolbarController::CaptureRecord::~CaptureRecord() { closeDetached(toolbar); }
 
 CaptureToolbarController::CaptureRecord* CaptureToolbarController::record(const OverlayView& view) {
   capture::Capture* capture = view.capture();
@@ -243,12 +250,7 @@ void CaptureToolbarController::dismissToolbar(OverlayView& view) {
   if (!rec) return;
   QPointer<ToolbarWindow> toolbar = rec->toolbar;
   rec->toolbar.clear();
-  if (!toolbar) return;
-  toolbar->onAction = nullptr;
-  toolbar->onPointerEntered = nullptr;
-  toolbar->onStrokeSizeScroll = nullptr;
-  toolbar->close();
-  toolbar->deleteLater();
+  closeDetached(toolbar);
 }
 
 void CaptureToolbarController::closeToolbar(OverlayWindow& window) {
