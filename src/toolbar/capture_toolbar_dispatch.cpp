@@ -7,6 +7,7 @@
 #include "capture/overlay/overlay_view.h"
 #include "capture/output/device_shell.h"
 #include "capture/overlay/overlay_window.h"
+#include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_window.h"
 
 #include <QGuiApplication>
@@ -437,6 +438,10 @@ const HandlerRow& handlerOf(ToolbarActionId action) {
 
 void CaptureToolbarController::showVariantStrip(OverlayView& view) {
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setVariantPickerVisible(true);
+}
+
+void CaptureToolbarController::handleCapturePanelItem(OverlayView& view, const std::string& name) {
+  if (const auto command = toolbarCommandNamed(name)) handleToolbarAction(view, *command);
 }
 
 void CaptureToolbarController::handleToolbarAction(OverlayView& view, ToolbarCommand command) {

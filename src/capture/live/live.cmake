@@ -51,7 +51,6 @@ vex_library(vex_capture_live
     vex_platform_window_stacking
     vex_platform_base
     vex_app_click_delivery
-    vex_toolbar_actions
     Qt6::Widgets
 )
 

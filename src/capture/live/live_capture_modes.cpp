@@ -6,7 +6,6 @@
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
-#include "toolbar/toolbar_action_table.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -134,9 +133,7 @@ void showCapturePanel(OverlayWindow& window) {
     if (guard) overlayCollaborators().colorPicker->hideColorPickerHud(*guard);
   };
   panel->onAction = [guard](const QString& action) {
-    // The panel's items are named in the toolbar's action table.
-    const auto command = toolbar::toolbarCommandNamed(action.toStdString());
-    if (guard && command) overlayCollaborators().toolbar->handleToolbarAction(*guard, *command);
+    if (guard) overlayCollaborators().toolbar->handleCapturePanelItem(*guard, action.toStdString());
   };
   updateCapturePanelTexts(*view);
   // Kept whole on the selection's screen: with no room below the selection
