@@ -41,9 +41,12 @@ set(VEX_TESTS_LOADING_EVERY_CORE
 
 # Tests whose verdict is a time the program itself measures against a bound
 # of its own (the element recogniser's half second): beside a full run's other
-# tests they measure the machine, not the program, so they run alone too.
+# tests they measure the machine, not the program, so they run alone too. The
+# Markdown engine's first page starts the web engine under the page's own
+# 30 s limit, which no test can lengthen.
 set(VEX_TESTS_TIMING_THEMSELVES
   e2e_selftest_ui_recognition_targets
+  pins_markdown_engine_test
 )
 set(VEX_TESTS_RUNNING_ALONE ${VEX_TESTS_LOADING_EVERY_CORE} ${VEX_TESTS_TIMING_THEMSELVES})
 
@@ -125,17 +128,21 @@ set(VEX_SLOW_TEST_SECONDS
 # A test's timeout is a quiet machine's, as are the deadlines inside it: beside
 # other heavy work every test takes longer, and a timeout that ends it first
 # turns a slow run red. The tests scale their own deadlines as each starts
-# (tests/support/slowness.h); ctest's timeouts are scaled as the run starts, by
-# the same measure of the load: the last minute's load average beside the
-# cores ctest may run on (nproc, which heeds the affinity), 1 to 8 times, or
-# VEX_TEST_SLOWNESS when set. A test without a timeout of its own counts from
-# the Makefile's 600 s. The script is written here and read by ctest after
-# every test is declared (a test folder's included files come before its
-# tests; a subfolder's come after them).
+# (tests/support/slowness.h), and those are what fail a fault. ctest's timeout
+# only ends a test that hangs, and ctest fixes it as the run starts, when the
+# load the run will meet is not known yet (a run started on a quiet machine
+# meets the heavy work that comes up beside it later): so it allows three
+# times a quiet machine's timeout, more (up to 8 times, the most slowness a
+# test's own deadlines allow) where the load as the run starts asks for it, or
+# VEX_TEST_SLOWNESS when set (1 to end a planted hang at a quiet machine's
+# timeout). A test without a
+# timeout of its own counts from the Makefile's 600 s. The script is written
+# here and read by ctest after every test is declared (a test folder's included
+# files come before its tests; a subfolder's come after them).
 set(VEX_DEFAULT_TEST_TIMEOUT 600)
 set(_VEX_TEST_DEADLINES_SCRIPT [=[
-# Written by vex_schedule_tests: scales the timeouts of the tests by how busy
-# the machine is as ctest starts.
+# Written by vex_schedule_tests: scales the timeouts of the tests by the most
+# slowness their own deadlines allow, or by VEX_TEST_SLOWNESS.
 set(_factor 100)  # hundredths
 set(_chosen "$ENV{VEX_TEST_SLOWNESS}")
 if(_chosen MATCHES "^([0-9]+)([.]([0-9]+))?$")
@@ -147,6 +154,10 @@ if(_chosen MATCHES "^([0-9]+)([.]([0-9]+))?$")
   endif()
   set(_why "VEX_TEST_SLOWNESS")
 else()
+  # The load as the run starts, 3 to 8 times (8: kMostSlowness in
+  # tests/support/slowness.h). The floor covers heavy work that comes up after
+  # the run started; a test that hangs on a quiet machine still ends within
+  # half an hour, well inside CI's time.
   set(_load 0)
   if(EXISTS /proc/loadavg)
     file(READ /proc/loadavg _average)
@@ -159,10 +170,13 @@ else()
     cmake_host_system_information(RESULT _cores QUERY NUMBER_OF_LOGICAL_CORES)
   endif()
   math(EXPR _factor "${_load} / ${_cores}")
+  if(_factor LESS 300)
+    set(_factor 300)
+  endif()
   if(_factor GREATER 800)
     set(_factor 800)
   endif()
-  set(_why "load ${_average}")
+  set(_why "load ${_average}, at least 3 times")
 endif()
 if(_factor LESS 100)
   set(_factor 100)

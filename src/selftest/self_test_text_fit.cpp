@@ -255,10 +255,10 @@ void checkToolbarTips(toolbar::ToolbarWindow& toolbar, TextFitRun& run) {
   }
   const QRectF under(view->mapToGlobal(QPointF(0, 0)), QSizeF(18, 18));
   for (const toolbar::ToolbarAction& action : toolbar::toolbarActionTable()) {
-    const std::string id(action.id);
+    const toolbar::ToolbarActionId id = action.action;
     for (int64_t i = 0; i < toolbar::variantCountForAction(id, 2); ++i) {
-      const std::string tipText =
-          toolbar::variantTipText(toolbar::variantIdentifier(id, i, toolbar::variantValueForAction(id, i, 2)));
+      const auto command = toolbar::variantCommand(id, i, toolbar::variantValueForAction(id, i, 2));
+      const std::string tipText = command ? toolbar::variantTipText(*command) : std::string();
       if (!tipText.empty()) show(app::localizedText(QString::fromStdString(tipText)), under);
     }
   }
@@ -281,17 +281,17 @@ void checkCaptureToolbar(TextFitRun& run) {
       run.paint(window);
     }
   };
-  toolbar.setActiveAction(QStringLiteral("text"));
+  toolbar.setActiveAction(toolbar::ToolbarActionId::Text);
   toolbar.setColorPaletteVisible(true);
   toolbar.setFontPickerVisible(true);
   panels(QStringLiteral("toolbar-text"));
   toolbar.setFontPickerVisible(false);
-  toolbar.setActiveAction(QStringLiteral("frame"));
+  toolbar.setActiveAction(toolbar::ToolbarActionId::Frame);
   toolbar.setVariantPickerVisible(true);
   panels(QStringLiteral("toolbar-frame"));
   toolbar.setColorPaletteVisible(false);
   toolbar.setVariantPickerVisible(false);
-  toolbar.setActiveAction(QStringLiteral("sticker"));
+  toolbar.setActiveAction(toolbar::ToolbarActionId::Sticker);
   toolbar.setStickerPickerVisible(true);
   panels(QStringLiteral("toolbar-sticker"));
   toolbar.setStickerPickerVisible(false);

@@ -81,7 +81,10 @@ CaptureToolbarController::~CaptureToolbarController() {
     if (capture::Capture* capture = window->capture()) capture->dropPart<CaptureRecord>();
 }
 
-CaptureToolbarController::CaptureRecord::~CaptureRecord() {
+namespace {
+
+// A toolbar that goes calls nobody back: its capture may be gone already.
+void closeDetached(ToolbarWindow* toolbar) {
   if (!toolbar) return;
   toolbar->onAction = nullptr;
   toolbar->onPointerEntered = nullptr;
@@ -89,6 +92,10 @@ CaptureToolbarController::CaptureRecord::~CaptureRecord() {
   toolbar->close();
   toolbar->deleteLater();
 }
+
+}  // namespace
+
+CaptureToolbarController::CaptureRecord::~CaptureRecord() { closeDetached(toolbar); }
 
 CaptureToolbarController::CaptureRecord* CaptureToolbarController::record(const OverlayView& view) {
   capture::Capture* capture = view.capture();
@@ -200,20 +207,20 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   setEraserMode(view, tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
   const auto& watermark = view.state().edit.watermark;
   toolbar->setWatermarkVariantCount(watermark.presets.size(), watermark.presetIndex);
-  toolbar->setActionEnabled(QStringLiteral("watermark"), watermark.enabled);
+  toolbar->setActionEnabled(ToolbarActionId::Watermark, watermark.enabled);
   toolbar->setAnnotationColor(tools.annotationColor);
   toolbar->setSelectedStickerIndex(tools.preferredStickerIndex);
   toolbar->setPinCommitMode(view.state().pinned.editingPinnedArtifact);
-  setActiveAction(view, QString());
+  setActiveAction(view, ToolbarActionId::None);
 
   QPointer<OverlayView> weakView(&view);
   toolbar->onPointerEntered = [weakView] {
     if (weakView) overlayCollaborators().colorPicker->hideColorPickerHud(*weakView);
   };
-  toolbar->onAction = [this, weakView](const QString& action) {
-    if (weakView) handleToolbarAction(*weakView, action);
+  toolbar->onAction = [this, weakView](ToolbarCommand command) {
+    if (weakView) handleToolbarAction(*weakView, command);
   };
-  toolbar->onStrokeSizeScroll = [this, weakView](const QString& action, bool precise, unsigned phase, bool option,
+  toolbar->onStrokeSizeScroll = [this, weakView](ToolbarActionId action, bool precise, unsigned phase, bool option,
                                                  double delta) {
     if (!weakView) return;
     if (option) {
@@ -243,12 +250,7 @@ void CaptureToolbarController::dismissToolbar(OverlayView& view) {
   if (!rec) return;
   QPointer<ToolbarWindow> toolbar = rec->toolbar;
   rec->toolbar.clear();
-  if (!toolbar) return;
-  toolbar->onAction = nullptr;
-  toolbar->onPointerEntered = nullptr;
-  toolbar->onStrokeSizeScroll = nullptr;
-  toolbar->close();
-  toolbar->deleteLater();
+  closeDetached(toolbar);
 }
 
 void CaptureToolbarController::closeToolbar(OverlayWindow& window) {
@@ -328,7 +330,7 @@ void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
   toolbar->update();
 }
 
-void CaptureToolbarController::setActiveAction(OverlayView& view, const QString& action) {
+void CaptureToolbarController::setActiveAction(OverlayView& view, ToolbarActionId action) {
   view.state().tools.activeAction = action;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setActiveAction(action);
 }
@@ -343,14 +345,14 @@ void CaptureToolbarController::setStickerPickerVisible(OverlayView& view, bool v
   keepUsageGuideClear(view);
 }
 
-QString CaptureToolbarController::activeAction(const OverlayView& view) const {
+ToolbarActionId CaptureToolbarController::activeAction(const OverlayView& view) const {
   return view.state().tools.activeAction;
 }
 
 bool CaptureToolbarController::hasActiveToolbarTool(const OverlayView& view) const {
   const auto& s = view.state();
   return s.tools.activeTool != ann::kToolNone || s.ocr.ocrToolActive || s.edit.interaction.annotationColorPicking ||
-         !activeAction(view).isEmpty();
+         activeAction(view) != ToolbarActionId::None;
 }
 
 // ---------------------------------------------------------------------------
@@ -370,12 +372,11 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
 
   auto& items = s.edit.interaction;
   if (tool != ann::kToolArrow) {
-    items.selectedArrowIndex = ann::kNoIndex;
-    items.activeArrowHandle = 0;
-    items.arrowInteractionBefore.reset();
+    items.selection.clear(ann::SelectedItem::Arrow);
+    items.arrowDrag.reset();
   }
   if (tool != ann::kToolLine) {
-    items.selectedLineIndex = ann::kNoIndex;
+    items.selection.clear(ann::SelectedItem::Line);
     items.activeLineAnchorIndex = ann::kNoIndex;
     items.lineInteractionBefore.reset();
     items.lineDrawing = false;
@@ -385,10 +386,10 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
     s.edit.live.currentLineCornerRadii.clear();
   }
   bool keepFrame = false;
-  if (isFrameFamilyTool(tool) && items.selectedFrameIndex >= 0 && items.selectedFrameIndex < s.model.annotations.size())
-    keepFrame = s.model.annotations[items.selectedFrameIndex].kind == frameKindForTool(tool);
+  if (isFrameFamilyTool(tool) && items.selection.frame() >= 0 && items.selection.frame() < s.model.annotations.size())
+    keepFrame = s.model.annotations[items.selection.frame()].kind == frameKindForTool(tool);
   if (!keepFrame) {
-    items.selectedFrameIndex = ann::kNoIndex;
+    items.selection.clear(ann::SelectedItem::Frame);
     items.activeFrameCorner = -1;
     items.frameMoving = false;
     items.frameInteractionBefore.reset();
@@ -402,22 +403,22 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
 
   ToolbarWindow* toolbar = toolbarOf(view);
   bool colourSection = false;
-  auto setAction = [this, &view](const char* action) {
-    setActiveAction(view, QString::fromLatin1(action));
+  auto setAction = [this, &view](ToolbarActionId action) {
+    setActiveAction(view, action);
   };
   switch (tool) {
     case ann::kToolArrow:
       if (toolbar) toolbar->setArrowStyle(s.tools.arrowStyle);
-      setAction("arrow");
+      setAction(ToolbarActionId::Arrow);
       colourSection = true;
       break;
     case ann::kToolLine:
       if (toolbar) toolbar->setLineStyle(s.tools.lineStyle);
-      setAction("line");
+      setAction(ToolbarActionId::Line);
       colourSection = true;
       break;
     case ann::kToolBrush:
-      setAction("brush");
+      setAction(ToolbarActionId::Brush);
       colourSection = true;
       break;
     case ann::kToolMosaic:
@@ -427,7 +428,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
         toolbar->setMosaicColorMask(s.tools.mosaicColorMask);
       }
       if (s.tools.mosaicPattern == 0) services_.editor->ensureMosaicPreview(view);
-      setAction("mosaic");
+      setAction(ToolbarActionId::Mosaic);
       colourSection = s.tools.mosaicPattern > 0;
       break;
     case ann::kToolFrame:
@@ -442,13 +443,13 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
         toolbar->setFrameShapeSpotlight(false);
         toolbar->setFrameShapeEllipse(tool == ann::kToolEllipse);
       }
-      setAction("frame");
+      setAction(ToolbarActionId::Frame);
       colourSection = true;
       break;
     case ann::kToolEraser: {
       const QRectF sel = view.parentWindow() ? view.parentWindow()->state().selectedRect : QRectF();
       services_.editor->showEraserIndicatorAtPoint(view, sel.center());
-      setAction("eraser");
+      setAction(ToolbarActionId::Eraser);
       break;
     }
     case ann::kToolText:
@@ -457,14 +458,14 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
         toolbar->setTextBold(s.tools.textBold);
         toolbar->setTextItalic(s.tools.textItalic);
       }
-      setAction("text");
+      setAction(ToolbarActionId::Text);
       colourSection = true;
       break;
     case ann::kToolSticker:
-      setAction("sticker");
+      setAction(ToolbarActionId::Sticker);
       break;
     case ann::kToolBadge:
-      setAction("badge");
+      setAction(ToolbarActionId::Badge);
       colourSection = true;
       break;
     case ann::kToolSpotlightRect:
@@ -474,7 +475,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
         toolbar->setFrameShapeEllipse(false);
         toolbar->setSpotlightShapeEllipse(tool == ann::kToolSpotlightEllipse);
       }
-      setAction("frame");
+      setAction(ToolbarActionId::Frame);
       colourSection = true;
       break;
     default:
@@ -498,16 +499,12 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   s.edit.interaction.annotationColorPicking = false;
 
   auto& items = s.edit.interaction;
-  items.selectedTextIndex = ann::kNoIndex;
-  items.selectedArrowIndex = ann::kNoIndex;
-  items.selectedLineIndex = ann::kNoIndex;
-  items.selectedFrameIndex = ann::kNoIndex;
+  items.selection.clear();
   items.activeFrameCorner = -1;
   items.frameMoving = false;
   items.frameInteractionBefore.reset();
-  items.arrowInteractionBefore.reset();
+  items.arrowDrag.reset();
   items.lineInteractionBefore.reset();
-  items.activeArrowHandle = 0;
   items.activeLineAnchorIndex = ann::kNoIndex;
   items.lineDrawing = false;
   items.lineContinuationIndex = ann::kNoIndex;
@@ -522,7 +519,7 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   s.edit.interaction.eraserPointerInsideSelection = false;
   s.edit.interaction.mosaicIndicatorGeneration += 1;
 
-  setActiveAction(view, QString());
+  setActiveAction(view, ToolbarActionId::None);
   if (ToolbarWindow* toolbar = toolbarOf(view)) {
     toolbar->setColorPaletteVisible(false);
   }
@@ -539,7 +536,7 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
   auto& s = view.state();
   overlayCollaborators().colorPicker->hideColorPickerHud(view);
   ToolbarWindow* toolbar = toolbarOf(view);
-  if (activeAction(view) == QStringLiteral("watermark")) {
+  if (activeAction(view) == ToolbarActionId::Watermark) {
     deactivateActiveTool(view);
     return;
   }
@@ -547,7 +544,7 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
   services_.editor->commitTextEditor(view);
   s.tools.activeTool = ann::kToolNone;
   s.ocr.ocrToolActive = false;
-  setActiveAction(view, QStringLiteral("watermark"));
+  setActiveAction(view, ToolbarActionId::Watermark);
   if (toolbar) toolbar->setColorPaletteVisible(false);
   view.refreshSelectionOverlay();
   redrawCanvas(view);
@@ -555,7 +552,7 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
 }
 
 void CaptureToolbarController::cycleActiveWatermark(OverlayView& view) {
-  if (activeAction(view) != QStringLiteral("watermark")) return;
+  if (activeAction(view) != ToolbarActionId::Watermark) return;
   const int64_t count = view.state().edit.watermark.presets.size();
   if (count < 1) return;
   const int64_t i = std::max<int64_t>(0, view.state().edit.watermark.presetIndex);
@@ -567,7 +564,7 @@ void CaptureToolbarController::cycleActiveWatermark(OverlayView& view) {
 void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t index) {
   auto& wm = view.state().edit.watermark;
   const int64_t count = wm.presets.size();
-  if (activeAction(view) != QStringLiteral("watermark")) return;
+  if (activeAction(view) != ToolbarActionId::Watermark) return;
   if (index < 0 || index >= count || index == wm.presetIndex) return;
   wm.presetIndex = index;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setWatermarkVariantCount(count, index);
@@ -632,11 +629,11 @@ void CaptureToolbarController::setMosaicPattern(OverlayView& view, int pattern, 
 // ---------------------------------------------------------------------------
 // Usage guide.
 
-void CaptureToolbarController::showUsageGuide(OverlayView& view, const QString& action) {
+void CaptureToolbarController::showUsageGuide(OverlayView& view, ToolbarActionId action) {
   if (!usageGuideEnabled()) return;
   OverlayWindow* window = view.parentWindow();
   if (!window) return;
-  const auto entries = toolbarUsageGuide(action.toStdString());
+  const auto entries = toolbarUsageGuide(action);
   if (entries.empty()) {
     window->modeIndicator()->hideImmediately();
     return;
@@ -651,10 +648,10 @@ void CaptureToolbarController::showUsageGuide(OverlayView& view, const QString& 
   window->modeIndicator()->showToolbarUsageDescriptions(descriptions, shortcuts);
 }
 
-void CaptureToolbarController::refreshUsageGuideAfter(OverlayView& view, const QString& action) {
-  if (!isToolbarGuideToolAction(action.toStdString()) || !usageGuideEnabled()) return;
+void CaptureToolbarController::refreshUsageGuideAfter(OverlayView& view, ToolbarActionId action) {
+  if (!isToolbarGuideToolAction(action) || !usageGuideEnabled()) return;
   if (activeAction(view) == action) {
-    handleToolbarAction(view, QStringLiteral("__toolbar-selected-") + action);
+    showUsageGuide(view, action);
   } else {
     overlayCollaborators().colorPicker->showInitialShortcutHud(view);
   }

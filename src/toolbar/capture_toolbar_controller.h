@@ -72,12 +72,8 @@ struct CaptureToolbarServices {
   std::shared_ptr<ToolbarLiveCaptures> live = std::make_shared<ToolbarLiveCaptures>();
 };
 
-// "shell-none" .. "shell-rounded-card" to 0..17; -1 for anything else.
-int64_t shellStyleForActionName(const QString& action);
 // The Chinese name of a device frame ("无壳" .. "圆角卡片"), empty out of range.
 QString shellStyleDisplayName(int64_t style);
-// The number after a variant prefix; text that is no number gives 0.
-int64_t variantNumberAfterPrefix(const QString& action, int prefixLength);
 
 class CaptureToolbarController final : public capture::CaptureToolbar {
  public:
@@ -90,9 +86,10 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void repositionToolbar(capture::OverlayView& view) override;
   // Tells the usage guide where the toolbar and its pickers are now.
   void keepUsageGuideClear(capture::OverlayView& view);
-  void handleToolbarAction(capture::OverlayView& view, const QString& action) override;
+  void handleToolbarAction(capture::OverlayView& view, ToolbarCommand command) override;
+  void handleCapturePanelItem(capture::OverlayView& view, const std::string& name) override;
   bool hasActiveToolbarTool(const capture::OverlayView& view) const override;
-  QString activeAction(const capture::OverlayView& view) const override;
+  ToolbarActionId activeAction(const capture::OverlayView& view) const override;
   void deactivateActiveTool(capture::OverlayView& view) override;
   void setColorPaletteVisible(capture::OverlayView& view, bool visible) override;
   bool closeOpenList(capture::OverlayView& view) override;
@@ -105,7 +102,7 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void setWhiteboardBackgroundColor(capture::OverlayView& view, uint32_t argb) override;
   void showWhiteboardControls(capture::OverlayView& view, uint32_t backgroundColor) override;
   void mirrorToolStyles(capture::OverlayView& view) override;
-  void setActiveAction(capture::OverlayView& view, const QString& action) override;
+  void setActiveAction(capture::OverlayView& view, ToolbarActionId action) override;
   QImage selectedStickerImage(const capture::OverlayView& view) const override;
   void setStickerPickerVisible(capture::OverlayView& view, bool visible) override;
 
@@ -148,12 +145,11 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   static const CaptureRecord* record(const capture::OverlayWindow& window);
   ToolbarWindow* toolbarOf(const capture::OverlayView& view) const;
   bool usageGuideEnabled() const;
-  void showUsageGuide(capture::OverlayView& view, const QString& action);
-  void refreshUsageGuideAfter(capture::OverlayView& view, const QString& action);
-  bool dispatch(capture::OverlayView& view, const QString& action);
-  bool dispatchVariant(capture::OverlayView& view, const QString& action);
-  bool dispatchCapturePanel(capture::OverlayView& view, const QString& action);
-  void dispatchShell(capture::OverlayView& view, const QString& action);
+  // What each action does: one handler a row, in capture_toolbar_dispatch.cpp.
+  friend struct ToolbarActionHandlers;
+  void showUsageGuide(capture::OverlayView& view, ToolbarActionId action);
+  void refreshUsageGuideAfter(capture::OverlayView& view, ToolbarActionId action);
+  bool dispatch(capture::OverlayView& view, ToolbarCommand command);
   void copyFromToolbar(capture::OverlayView& view);
   void saveFromToolbar(capture::OverlayView& view);
   void showVariantStrip(capture::OverlayView& view);

@@ -5,13 +5,15 @@
 #include "app/text/localized_text.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
+#include "capture/output/device_shell.h"
 #include "capture/overlay/overlay_window.h"
+#include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_window.h"
 
 #include <QGuiApplication>
 
-#include <array>
-#include <string_view>
+#include <algorithm>
+#include <iterator>
 
 namespace vex::toolbar {
 
@@ -22,10 +24,6 @@ namespace ann = vex::annotation;
 
 namespace {
 
-constexpr char kGuidePrefix[] = "__toolbar-selected-";
-
-bool is(const QString& action, const char* name) { return action == QLatin1String(name); }
-
 int64_t nextInCycle(int64_t value, std::initializer_list<int64_t> cycle, int64_t fallback) {
   const auto* it = std::find(cycle.begin(), cycle.end(), value);
   if (it == cycle.end()) return fallback;
@@ -35,69 +33,225 @@ int64_t nextInCycle(int64_t value, std::initializer_list<int64_t> cycle, int64_t
 
 }  // namespace
 
-int64_t variantNumberAfterPrefix(const QString& action, int prefixLength) {
-  // Leading digits count (as a C integer conversion reads them); anything else is 0.
-  const QString rest = action.mid(prefixLength).trimmed();
-  int end = 0;
-  if (end < rest.size() && (rest[end] == u'-' || rest[end] == u'+')) ++end;
-  while (end < rest.size() && rest[end].isDigit() && rest[end].unicode() < 128) ++end;
-  bool ok = false;
-  const qint64 n = rest.left(end).toLongLong(&ok);
-  return ok ? n : 0;
-}
+// What each action does. A handler answers true when it ends the dispatch
+// (the capture closed or the action needs no usage-guide refresh).
+struct ToolbarActionHandlers {
+  using C = CaptureToolbarController;
 
-void CaptureToolbarController::showVariantStrip(OverlayView& view) {
-  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setVariantPickerVisible(true);
-}
+  static bool none(C&, OverlayView&, int64_t) { return false; }
 
-void CaptureToolbarController::handleToolbarAction(OverlayView& view, const QString& action) {
-  if (action.startsWith(QLatin1String(kGuidePrefix))) {
-    showUsageGuide(view, action.mid(int(sizeof(kGuidePrefix)) - 1));
-    return;
+  // Tools.
+  static bool badge(C& c, OverlayView& v, int64_t) { return tool(c, v, ann::kToolBadge); }
+  static bool arrow(C& c, OverlayView& v, int64_t) { return tool(c, v, ann::kToolArrow); }
+  static bool line(C& c, OverlayView& v, int64_t) { return tool(c, v, ann::kToolLine); }
+  static bool tool(C& c, OverlayView& view, int toolCode) {
+    c.activateAnnotationTool(view, toolCode);
+    c.showVariantStrip(view);
+    return false;
   }
-  OverlayWindow* window = view.parentWindow();
-  if (!window) return;
-  auto& sel = view.state().selection;
-  if (sel.selectionSelected || sel.selectedEdge >= 0 || sel.selectedCorner >= 0) {
-    sel.selectionSelected = false;
-    sel.selectedEdge = -1;
-    sel.selectedCorner = -1;
-    view.refreshSelectionOverlay();
+  static bool frame(C& c, OverlayView& view, int64_t) {
+    const int t = view.state().tools.activeTool;
+    if (t == ann::kToolFrame || t == ann::kToolEllipse || t == ann::kToolSpotlightRect ||
+        t == ann::kToolSpotlightEllipse) {
+      c.deactivateActiveTool(view);
+    } else {
+      c.activateAnnotationTool(view, ann::kToolFrame);
+    }
+    c.showVariantStrip(view);
+    return false;
   }
-  if (!is(action, "text") && !is(action, "text-style-changed")) services_.editor->commitTextEditor(view);
-
-  // The capture panel's own items only count while its panel is up and idle.
-  static const std::array<const char*, 6> kPanelActions = {"gif-duration",        "gif-fps",
-                                                           "delay-editing-began", "delay-value-changed",
-                                                           "long-direction",      "capture-start"};
-  const bool panelAction =
-      std::any_of(kPanelActions.begin(), kPanelActions.end(), [&](const char* a) { return is(action, a); });
-  const auto& live = view.state().live;
-  if (panelAction) {
-    if (!services_.live->hasCapturePanel(*window) || live.longCaptureActive || live.gifCaptureActive) return;
-    if (live.delayCaptureActive && !is(action, "capture-start")) return;
+  static bool brush(C& c, OverlayView& view, int64_t) {
+    c.activateAnnotationTool(view, ann::kToolBrush);
+    return false;
   }
-  if (window->state().currentMode == capture::kModeWhiteboard && (is(action, "ocr") || is(action, "translate")))
-    return;
+  static bool mosaic(C& c, OverlayView& view, int64_t) {
+    auto& tools = view.state().tools;
+    if (tools.activeTool == ann::kToolMosaic && tools.activeAction == ToolbarActionId::Eraser)
+      c.deactivateActiveTool(view);
+    if (tools.mosaicMode >= 2) {
+      tools.mosaicMode %= 2;
+      c.services_.editor->persistToolbarPreferences(view);
+    }
+    c.activateAnnotationTool(view, ann::kToolMosaic);
+    c.showVariantStrip(view);
+    return false;
+  }
+  static bool eraser(C& c, OverlayView& view, int64_t) {
+    const auto& tools = view.state().tools;
+    if (tools.activeAction == ToolbarActionId::Eraser) {
+      c.deactivateActiveTool(view);
+    } else {
+      c.services_.editor->selectEraserMode(view, tools.eraserMode);
+      c.showVariantStrip(view);
+    }
+    return false;
+  }
+  static bool text(C& c, OverlayView& view, int64_t) {
+    c.activateAnnotationTool(view, ann::kToolText);
+    return false;
+  }
+  static bool sticker(C& c, OverlayView& view, int64_t) {
+    c.activateAnnotationTool(view, ann::kToolSticker);
+    if (view.state().tools.activeTool == ann::kToolSticker)
+      if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setStickerPickerVisible(true);
+    return false;
+  }
+  static bool watermark(C& c, OverlayView& view, int64_t) {
+    c.activateWatermarkTool(view);
+    c.showVariantStrip(view);
+    return false;
+  }
+  static bool ocr(C& c, OverlayView& view, int64_t) {
+    c.services_.recognition->activateOcrToolWithTranslationMode(view, false);
+    return false;
+  }
+  static bool translate(C& c, OverlayView& view, int64_t) {
+    c.services_.recognition->activateOcrToolWithTranslationMode(view, true);
+    return false;
+  }
+  static bool undo(C& c, OverlayView& view, int64_t) {
+    c.services_.editor->undoLastAnnotation(view);
+    c.redrawCanvas(view);
+    return false;
+  }
+  static bool redo(C& c, OverlayView& view, int64_t) {
+    c.services_.editor->redoLastAnnotation(view);
+    c.redrawCanvas(view);
+    return false;
+  }
 
-  QPointer<OverlayView> guard(&view);
-  const bool ended = dispatch(view, action);
-  if (!ended && guard) refreshUsageGuideAfter(view, action);
-}
+  // The capture's ends.
+  static bool pin(C& c, OverlayView& view, int64_t) {
+    OverlayWindow* window = view.parentWindow();
+    if (!window || !window->state().recordedGIFPath.isEmpty()) return false;
+    return capture::generatePinAndClose(c.outputState(view), c.outputHooks(view));
+  }
+  static bool discard(C&, OverlayView& view, int64_t) {
+    if (!view.confirmDiscardAnnotations()) return true;
+    view.stopCaptureTimer();
+    capture::closeAllOverlayWindows();
+    return true;
+  }
+  static bool save(C& c, OverlayView& view, int64_t) {
+    c.saveFromToolbar(view);
+    return true;
+  }
+  static bool copy(C& c, OverlayView& view, int64_t) {
+    c.copyFromToolbar(view);
+    return true;
+  }
 
-bool CaptureToolbarController::dispatchCapturePanel(OverlayView& view, const QString& action) {
-  auto& live = view.state().live;
-  OverlayWindow* window = view.parentWindow();
-  auto& panel = *services_.live;
-  if (is(action, "gif-duration")) {
+  // Device frames: the button toggles the strip, a cell picks a frame.
+  static bool shell(C& c, OverlayView& view, int64_t) {
+    OverlayWindow* window = view.parentWindow();
+    const bool wasActive = c.activeAction(view) == ToolbarActionId::Shell;
+    c.deactivateActiveTool(view);
+    if (window) window->modeIndicator()->hideImmediately();
+    overlayCollaborators().colorPicker->hideColorPickerHud(view);
+    if (wasActive) return false;
+    c.setActiveAction(view, ToolbarActionId::Shell);
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
+      toolbar->setVariantPickerVisible(true);
+      toolbar->setColorPaletteVisible(false);
+    }
+    if (view.state().tools.shellStyle != 0) view.refreshSelectionOverlay();
+    return false;
+  }
+  static bool shellStyle(C& c, OverlayView& view, int64_t index) {
+    auto& s = view.state();
+    ToolbarWindow* toolbar = c.toolbarOf(view);
+    OverlayWindow* window = view.parentWindow();
+    if (index >= 0 && index < capture::kShellStyleCount) {
+      s.tools.shellStyle = static_cast<int>(index);
+      if (toolbar) toolbar->setShellStyle(index);
+      c.services_.editor->persistToolbarPreferences(view);
+      view.refreshSelectionOverlay();
+      view.update();
+      // The device names are product names; a few have no translation and show as written.
+      if (window) window->modeIndicator()->showText(app::localizedText(shellStyleDisplayName(index)));
+    }
+    overlayCollaborators().colorPicker->hideColorPickerHud(view);
+    c.setActiveAction(view, ToolbarActionId::Shell);
+    if (toolbar) toolbar->setVariantPickerVisible(true);
+    return false;
+  }
+
+  // The whiteboard.
+  static bool whiteboardClear(C& c, OverlayView& view, int64_t) {
+    view.resetEdit(capture::EditReset::WhiteboardClear);
+    c.redrawCanvas(view);
+    c.makeCaptureWindowKey(view);
+    return true;
+  }
+  static bool whiteboardBackground(C& c, OverlayView& view, int64_t) {
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->toggleWhiteboardBackgroundPalette();
+    c.services_.editor->applyWhiteboardViewportTransform(view);
+    return true;
+  }
+  static bool whiteboardBackgroundColorChanged(C& c, OverlayView& view, int64_t) {
+    if (ToolbarWindow* toolbar = c.toolbarOf(view))
+      view.state().whiteboard.backgroundColor = toolbar->whiteboardBackgroundColor();
+    c.services_.editor->updateWhiteboardSnapshot(view);
+    return true;
+  }
+
+  // The pickers' changes.
+  static bool annotationColorChanged(C& c, OverlayView& view, int64_t) {
+    if (ToolbarWindow* toolbar = c.toolbarOf(view))
+      c.services_.editor->applyAnnotationColor(view, toolbar->annotationColor());
+    return false;
+  }
+  static bool mosaicColorsChanged(C& c, OverlayView& view, int64_t) {
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) view.state().tools.mosaicColorMask = toolbar->mosaicColorMask();
+    c.services_.editor->persistToolbarPreferences(view);
+    c.redrawCanvas(view);
+    return false;
+  }
+  static bool textStyleChanged(C& c, OverlayView& view, int64_t) {
+    if (ToolbarWindow* toolbar = c.toolbarOf(view))
+      c.services_.editor->applyTextFontFamily(view, toolbar->textFontFamily(), toolbar->textBold(),
+                                              toolbar->textItalic());
+    return false;
+  }
+  static bool annotationColorEyedropper(C& c, OverlayView& view, int64_t) {
+    view.state().edit.interaction.annotationColorPicking = true;
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setColorPaletteVisible(false);
+    overlayCollaborators().colorPicker->updateColorPickerHud(view);
+    return false;
+  }
+  static bool stickerSelected(C& c, OverlayView& view, int64_t) {
+    auto& tools = view.state().tools;
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) tools.preferredStickerIndex = toolbar->selectedStickerIndex();
+    c.services_.editor->persistToolbarPreferences(view);
+    if (tools.activeTool != ann::kToolSticker) c.activateAnnotationTool(view, ann::kToolSticker);
+    c.makeCaptureWindowKey(view);
+    return false;
+  }
+
+  // The capture panel.
+  static bool panelChanged(C& c, OverlayView& view) {
+    c.services_.live->updateCapturePanelTexts(view);
+    return false;
+  }
+  static bool gifDuration(C& c, OverlayView& view, int64_t) {
+    auto& live = view.state().live;
     live.gifDurationSeconds = nextInCycle(live.gifDurationSeconds, {3, 5, 10}, 3);
-  } else if (is(action, "gif-fps")) {
+    return panelChanged(c, view);
+  }
+  static bool gifFps(C& c, OverlayView& view, int64_t) {
+    auto& live = view.state().live;
     live.gifFrameRate = nextInCycle(live.gifFrameRate, {5, 10, 15, 20, 30}, 10);
-  } else if (is(action, "long-mode")) {
-    if (live.longCaptureActive || live.longListPager) return true;
+    return panelChanged(c, view);
+  }
+  static bool longMode(C& c, OverlayView& view, int64_t) {
+    auto& live = view.state().live;
+    if (live.longCaptureActive || live.longListPager) return false;
     live.longCaptureManual = !live.longCaptureManual;
-  } else if (is(action, "long-direction")) {
-    if (live.longCaptureActive) return true;
+    return panelChanged(c, view);
+  }
+  static bool longDirection(C& c, OverlayView& view, int64_t) {
+    auto& live = view.state().live;
+    if (live.longCaptureActive) return false;
     if (live.longListPager) {
       live.longListPager = false;
       live.longScrollHorizontal = false;
@@ -108,16 +262,22 @@ bool CaptureToolbarController::dispatchCapturePanel(OverlayView& view, const QSt
     } else {
       live.longScrollHorizontal = true;
     }
-  } else if (is(action, "capture-finish")) {
-    if (!live.longCaptureActive) panel.startLongCapture(view);
+    return panelChanged(c, view);
+  }
+  static bool captureFinish(C& c, OverlayView& view, int64_t) {
+    auto& panel = *c.services_.live;
+    if (!view.state().live.longCaptureActive) panel.startLongCapture(view);
     panel.finishLongCapture(view);
-    return true;
-  } else if (is(action, "capture-start")) {
+    return false;
+  }
+  static bool captureStart(C& c, OverlayView& view, int64_t) {
+    auto& panel = *c.services_.live;
+    OverlayWindow* window = view.parentWindow();
     switch (window->state().currentMode) {
       case capture::kModeGif: panel.startGIFRecording(view); break;
       case capture::kModeLong: panel.startLongCapture(view); break;
       case capture::kModeDelay:
-        if (live.delayCaptureActive) {
+        if (view.state().live.delayCaptureActive) {
           panel.cancelDelayedCapture(view);
         } else {
           panel.startDelayedCapture(view);
@@ -125,250 +285,196 @@ bool CaptureToolbarController::dispatchCapturePanel(OverlayView& view, const QSt
         break;
       default: break;
     }
-    return true;
-  } else if (is(action, "delay-value-changed")) {
-    live.delaySeconds = panel.capturePanelDelaySeconds(*window);
-  } else if (is(action, "delay-editing-began")) {
-    showModeIndicatorText(view, app::localizedText(QStringLiteral("按回车键确认")));
-    return true;
-  } else {
     return false;
   }
-  panel.updateCapturePanelTexts(view);
-  return true;
-}
+  static bool delayValueChanged(C& c, OverlayView& view, int64_t) {
+    view.state().live.delaySeconds = c.services_.live->capturePanelDelaySeconds(*view.parentWindow());
+    return panelChanged(c, view);
+  }
+  static bool delayEditingBegan(C& c, OverlayView& view, int64_t) {
+    c.showModeIndicatorText(view, app::localizedText(QStringLiteral("按回车键确认")));
+    return false;
+  }
 
-bool CaptureToolbarController::dispatchVariant(OverlayView& view, const QString& action) {
-  auto& s = view.state();
-  auto& editor = *services_.editor;
-  ToolbarWindow* toolbar = toolbarOf(view);
-  auto number = [&](const char* prefix) -> std::optional<int64_t> {
-    if (!action.startsWith(QLatin1String(prefix))) return std::nullopt;
-    return variantNumberAfterPrefix(action, int(std::string_view(prefix).size()));
-  };
-  if (auto n = number("badge-shape-")) {
-    editor.selectStepBadgeShape(view, *n);
-  } else if (auto n = number("arrow-style-")) {
-    editor.selectArrowStyle(view, *n);
-  } else if (auto n = number("line-style-")) {
-    editor.selectLineStyle(view, *n);
-  } else if (auto n = number("frame-style-")) {
-    if (s.tools.activeTool != ann::kToolFrame) activateAnnotationTool(view, ann::kToolFrame);
-    if (toolbar) {
+  // Variant strip cells.
+  static bool badgeShape(C& c, OverlayView& view, int64_t n) {
+    c.services_.editor->selectStepBadgeShape(view, n);
+    return false;
+  }
+  static bool arrowStyle(C& c, OverlayView& view, int64_t n) {
+    c.services_.editor->selectArrowStyle(view, n);
+    return false;
+  }
+  static bool lineStyle(C& c, OverlayView& view, int64_t n) {
+    c.services_.editor->selectLineStyle(view, n);
+    return false;
+  }
+  static bool frameStyle(C& c, OverlayView& view, int64_t n) {
+    if (view.state().tools.activeTool != ann::kToolFrame) c.activateAnnotationTool(view, ann::kToolFrame);
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
       toolbar->setFrameShapeEllipse(false);
       toolbar->setFrameShapeSpotlight(false);
     }
-    editor.selectFrameStyle(view, *n);
-  } else if (auto n = number("ellipse-style-")) {
-    if (s.tools.activeTool != ann::kToolEllipse) activateAnnotationTool(view, ann::kToolEllipse);
-    if (toolbar) {
+    c.services_.editor->selectFrameStyle(view, n);
+    return false;
+  }
+  static bool ellipseStyle(C& c, OverlayView& view, int64_t n) {
+    if (view.state().tools.activeTool != ann::kToolEllipse) c.activateAnnotationTool(view, ann::kToolEllipse);
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
       toolbar->setFrameShapeEllipse(true);
       toolbar->setFrameShapeSpotlight(false);
     }
-    editor.selectFrameStyle(view, *n);
-  } else if (auto n = number("spotlight-shape-")) {
-    // Choosing the spotlight variant that is already active keeps it on,
-    // like the frame and ellipse styles.
-    const int tool = *n == 1 ? ann::kToolSpotlightEllipse : ann::kToolSpotlightRect;
-    if (s.tools.activeTool != tool) activateAnnotationTool(view, tool);
-    if (toolbar) {
-      toolbar->setFrameShapeSpotlight(true);
-      toolbar->setFrameShapeEllipse(false);
-      toolbar->setSpotlightShapeEllipse(*n == 1);
-    }
-  } else if (auto n = number("mosaic-mode-")) {
-    editor.selectMosaicMode(view, *n);
-  } else if (auto n = number("mosaic-pattern-")) {
-    editor.selectMosaicPattern(view, *n);
-  } else if (auto n = number("eraser-mode-")) {
-    editor.selectEraserMode(view, *n);
-  } else if (auto n = number("watermark-preset-")) {
-    selectWatermarkPreset(view, *n);
-  } else {
+    c.services_.editor->selectFrameStyle(view, n);
     return false;
   }
+  static bool spotlightShape(C& c, OverlayView& view, int64_t n) {
+    // Choosing the spotlight variant that is already active keeps it on,
+    // like the frame and ellipse styles.
+    const int tool = n == 1 ? ann::kToolSpotlightEllipse : ann::kToolSpotlightRect;
+    if (view.state().tools.activeTool != tool) c.activateAnnotationTool(view, tool);
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
+      toolbar->setFrameShapeSpotlight(true);
+      toolbar->setFrameShapeEllipse(false);
+      toolbar->setSpotlightShapeEllipse(n == 1);
+    }
+    return false;
+  }
+  static bool mosaicMode(C& c, OverlayView& view, int64_t n) {
+    c.services_.editor->selectMosaicMode(view, n);
+    return false;
+  }
+  static bool mosaicPattern(C& c, OverlayView& view, int64_t n) {
+    c.services_.editor->selectMosaicPattern(view, n);
+    return false;
+  }
+  static bool eraserMode(C& c, OverlayView& view, int64_t n) {
+    c.services_.editor->selectEraserMode(view, n);
+    return false;
+  }
+  static bool watermarkPreset(C& c, OverlayView& view, int64_t n) {
+    c.selectWatermarkPreset(view, n);
+    return false;
+  }
+
+};
+
+namespace {
+
+using A = ToolbarActionId;
+using H = ToolbarActionHandlers;
+
+struct HandlerRow {
+  ToolbarActionId action;
+  bool (*run)(CaptureToolbarController&, OverlayView&, int64_t value);
+  // A capture-panel item: it counts only while the panel is up and idle.
+  bool panelItem = false;
+};
+
+// One row an action, in the order of ToolbarActionId.
+constexpr HandlerRow kHandlers[] = {
+    {A::None, H::none},
+    {A::Badge, H::badge},
+    {A::Arrow, H::arrow},
+    {A::Line, H::line},
+    {A::Frame, H::frame},
+    {A::Brush, H::brush},
+    {A::Mosaic, H::mosaic},
+    {A::Eraser, H::eraser},
+    {A::Text, H::text},
+    {A::Sticker, H::sticker},
+    {A::Watermark, H::watermark},
+    {A::Ocr, H::ocr},
+    {A::Translate, H::translate},
+    {A::Undo, H::undo},
+    {A::Redo, H::redo},
+    {A::Pin, H::pin},
+    {A::Delete, H::discard},
+    {A::Save, H::save},
+    {A::Shell, H::shell},
+    {A::Copy, H::copy},
+    {A::WhiteboardClear, H::whiteboardClear},
+    {A::WhiteboardBackground, H::whiteboardBackground},
+    {A::WhiteboardBackgroundColorChanged, H::whiteboardBackgroundColorChanged},
+    {A::AnnotationColorChanged, H::annotationColorChanged},
+    {A::MosaicColorsChanged, H::mosaicColorsChanged},
+    {A::TextStyleChanged, H::textStyleChanged},
+    {A::AnnotationColorEyedropper, H::annotationColorEyedropper},
+    {A::StickerSelected, H::stickerSelected},
+    {A::GifDuration, H::gifDuration, true},
+    {A::GifFps, H::gifFps, true},
+    {A::LongMode, H::longMode},
+    {A::LongDirection, H::longDirection, true},
+    {A::CaptureFinish, H::captureFinish},
+    {A::CaptureStart, H::captureStart, true},
+    {A::DelayValueChanged, H::delayValueChanged, true},
+    {A::DelayEditingBegan, H::delayEditingBegan, true},
+    {A::BadgeShape, H::badgeShape},
+    {A::ArrowStyle, H::arrowStyle},
+    {A::LineStyle, H::lineStyle},
+    {A::FrameStyle, H::frameStyle},
+    {A::EllipseStyle, H::ellipseStyle},
+    {A::SpotlightShape, H::spotlightShape},
+    {A::MosaicMode, H::mosaicMode},
+    {A::MosaicPattern, H::mosaicPattern},
+    {A::EraserMode, H::eraserMode},
+    {A::WatermarkPreset, H::watermarkPreset},
+    {A::ShellStyle, H::shellStyle},
+};
+
+constexpr bool rowsFollowTheEnum() {
+  if (std::size(kHandlers) != size_t(annotation::kToolbarActionIdCount)) return false;
+  for (size_t i = 0; i < std::size(kHandlers); ++i)
+    if (size_t(kHandlers[i].action) != i) return false;
   return true;
 }
+static_assert(rowsFollowTheEnum(), "one handler for every action, in the order of ToolbarActionId");
 
-void CaptureToolbarController::dispatchShell(OverlayView& view, const QString& action) {
-  auto& s = view.state();
-  ToolbarWindow* toolbar = toolbarOf(view);
+const HandlerRow& handlerOf(ToolbarActionId action) {
+  const size_t i = size_t(action);
+  return i < std::size(kHandlers) ? kHandlers[i] : kHandlers[0];
+}
+
+}  // namespace
+
+void CaptureToolbarController::showVariantStrip(OverlayView& view) {
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setVariantPickerVisible(true);
+}
+
+void CaptureToolbarController::handleCapturePanelItem(OverlayView& view, const std::string& name) {
+  if (const auto command = toolbarCommandNamed(name)) handleToolbarAction(view, *command);
+}
+
+void CaptureToolbarController::handleToolbarAction(OverlayView& view, ToolbarCommand command) {
+  using A = ToolbarActionId;
+  if (command.action == A::None) return;
   OverlayWindow* window = view.parentWindow();
-  auto& hud = *overlayCollaborators().colorPicker;
-  if (is(action, "shell")) {
-    const bool wasActive = activeAction(view) == QStringLiteral("shell");
-    deactivateActiveTool(view);
-    if (window) window->modeIndicator()->hideImmediately();
-    hud.hideColorPickerHud(view);
-    if (wasActive) return;
-    setActiveAction(view, QStringLiteral("shell"));
-    if (toolbar) {
-      toolbar->setVariantPickerVisible(true);
-      toolbar->setColorPaletteVisible(false);
-    }
-    if (s.tools.shellStyle != 0) view.refreshSelectionOverlay();
-    return;
-  }
-  const int64_t index = shellStyleForActionName(action);
-  if (index >= 0) {
-    s.tools.shellStyle = static_cast<int>(index);
-    if (toolbar) toolbar->setShellStyle(index);
-    services_.editor->persistToolbarPreferences(view);
+  if (!window) return;
+  auto& sel = view.state().selection;
+  if (sel.selectionSelected || sel.selectedEdge >= 0 || sel.selectedCorner >= 0) {
+    sel.selectionSelected = false;
+    sel.selectedEdge = -1;
+    sel.selectedCorner = -1;
     view.refreshSelectionOverlay();
-    view.update();
-    // The device names are product names; a few have no translation and show as written.
-    if (window) window->modeIndicator()->showText(app::localizedText(shellStyleDisplayName(index)));
   }
-  hud.hideColorPickerHud(view);
-  setActiveAction(view, QStringLiteral("shell"));
-  if (toolbar) toolbar->setVariantPickerVisible(true);
+  if (command.action != A::Text && command.action != A::TextStyleChanged) services_.editor->commitTextEditor(view);
+
+  const auto& live = view.state().live;
+  if (handlerOf(command.action).panelItem) {
+    if (!services_.live->hasCapturePanel(*window) || live.longCaptureActive || live.gifCaptureActive) return;
+    if (live.delayCaptureActive && command.action != A::CaptureStart) return;
+  }
+  if (window->state().currentMode == capture::kModeWhiteboard &&
+      (command.action == A::Ocr || command.action == A::Translate))
+    return;
+
+  QPointer<OverlayView> guard(&view);
+  const bool ended = dispatch(view, command);
+  if (!ended && guard) refreshUsageGuideAfter(view, command.action);
 }
 
 // Answers true when the entry ends the dispatch (no usage-guide refresh).
-bool CaptureToolbarController::dispatch(OverlayView& view, const QString& action) {
-  auto& s = view.state();
-  auto& editor = *services_.editor;
-  OverlayWindow* window = view.parentWindow();
-  ToolbarWindow* toolbar = toolbarOf(view);
-
-  if (is(action, "whiteboard-clear")) {
-    view.resetEdit(capture::EditReset::WhiteboardClear);
-    redrawCanvas(view);
-    makeCaptureWindowKey(view);
-    return true;
-  }
-  if (is(action, "whiteboard-background")) {
-    if (toolbar) toolbar->toggleWhiteboardBackgroundPalette();
-    editor.applyWhiteboardViewportTransform(view);
-    return true;
-  }
-  if (is(action, "whiteboard-background-color-changed")) {
-    if (toolbar) s.whiteboard.backgroundColor = toolbar->whiteboardBackgroundColor();
-    editor.updateWhiteboardSnapshot(view);
-    return true;
-  }
-  if (dispatchCapturePanel(view, action)) return false;
-  if (is(action, "annotation-color-changed")) {
-    if (toolbar) editor.applyAnnotationColor(view, toolbar->annotationColor());
-    return false;
-  }
-  if (is(action, "mosaic-colors-changed")) {
-    if (toolbar) s.tools.mosaicColorMask = toolbar->mosaicColorMask();
-    editor.persistToolbarPreferences(view);
-    redrawCanvas(view);
-    return false;
-  }
-  if (is(action, "text-style-changed")) {
-    if (toolbar) editor.applyTextFontFamily(view, toolbar->textFontFamily(), toolbar->textBold(), toolbar->textItalic());
-    return false;
-  }
-  if (is(action, "annotation-color-eyedropper")) {
-    s.edit.interaction.annotationColorPicking = true;
-    if (toolbar) toolbar->setColorPaletteVisible(false);
-    overlayCollaborators().colorPicker->updateColorPickerHud(view);
-    return false;
-  }
-  if (dispatchVariant(view, action)) return false;
-
-  if (is(action, "delete")) {
-    if (!view.confirmDiscardAnnotations()) return true;
-    view.stopCaptureTimer();
-    capture::closeAllOverlayWindows();
-    return true;
-  }
-  if (is(action, "badge") || is(action, "arrow") || is(action, "line")) {
-    activateAnnotationTool(view, is(action, "badge") ? ann::kToolBadge
-                                 : is(action, "arrow") ? ann::kToolArrow
-                                                       : ann::kToolLine);
-    showVariantStrip(view);
-    return false;
-  }
-  if (is(action, "brush")) {
-    activateAnnotationTool(view, ann::kToolBrush);
-    return false;
-  }
-  if (is(action, "mosaic")) {
-    if (s.tools.activeTool == ann::kToolMosaic && s.tools.activeAction == QStringLiteral("eraser"))
-      deactivateActiveTool(view);
-    if (s.tools.mosaicMode >= 2) {
-      s.tools.mosaicMode %= 2;
-      editor.persistToolbarPreferences(view);
-    }
-    activateAnnotationTool(view, ann::kToolMosaic);
-    showVariantStrip(view);
-    return false;
-  }
-  if (is(action, "frame")) {
-    const int t = s.tools.activeTool;
-    if (t == ann::kToolFrame || t == ann::kToolEllipse || t == ann::kToolSpotlightRect ||
-        t == ann::kToolSpotlightEllipse) {
-      deactivateActiveTool(view);
-    } else {
-      activateAnnotationTool(view, ann::kToolFrame);
-    }
-    showVariantStrip(view);
-    return false;
-  }
-  if (is(action, "eraser")) {
-    if (s.tools.activeAction == QStringLiteral("eraser")) {
-      deactivateActiveTool(view);
-    } else {
-      editor.selectEraserMode(view, s.tools.eraserMode);
-      showVariantStrip(view);
-    }
-    return false;
-  }
-  if (is(action, "text")) {
-    activateAnnotationTool(view, ann::kToolText);
-    return false;
-  }
-  if (is(action, "sticker")) {
-    activateAnnotationTool(view, ann::kToolSticker);
-    if (s.tools.activeTool == ann::kToolSticker && toolbar) toolbar->setStickerPickerVisible(true);
-    return false;
-  }
-  if (is(action, "sticker-selected")) {
-    if (toolbar) s.tools.preferredStickerIndex = toolbar->selectedStickerIndex();
-    editor.persistToolbarPreferences(view);
-    if (s.tools.activeTool != ann::kToolSticker) activateAnnotationTool(view, ann::kToolSticker);
-    makeCaptureWindowKey(view);
-    return false;
-  }
-  if (is(action, "shell") || action.startsWith(QLatin1String("shell-"))) {
-    dispatchShell(view, action);
-    return false;
-  }
-  if (is(action, "watermark")) {
-    activateWatermarkTool(view);
-    showVariantStrip(view);
-    return false;
-  }
-  if (is(action, "ocr") || is(action, "translate")) {
-    services_.recognition->activateOcrToolWithTranslationMode(view, is(action, "translate"));
-    return false;
-  }
-  if (is(action, "undo") || is(action, "redo")) {
-    if (is(action, "undo")) {
-      editor.undoLastAnnotation(view);
-    } else {
-      editor.redoLastAnnotation(view);
-    }
-    redrawCanvas(view);
-    return false;
-  }
-  if (is(action, "pin")) {
-    if (!window || !window->state().recordedGIFPath.isEmpty()) return false;
-    return capture::generatePinAndClose(outputState(view), outputHooks(view));
-  }
-  if (is(action, "copy")) {
-    copyFromToolbar(view);
-    return true;
-  }
-  if (is(action, "save")) {
-    saveFromToolbar(view);
-    return true;
-  }
-  return false;
+bool CaptureToolbarController::dispatch(OverlayView& view, ToolbarCommand command) {
+  return handlerOf(command.action).run(*this, view, command.value);
 }
 
 void CaptureToolbarController::copyFromToolbar(OverlayView& view) {

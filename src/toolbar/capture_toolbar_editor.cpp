@@ -43,7 +43,7 @@ void AnnotationEditorOperations::selectEraserMode(OverlayView& view, int64_t mod
   ToolbarWindow* toolbar = toolbarOf(view);
   toolbar_.setEraserMode(view, static_cast<int>(mode));
   if (mode == 0) {
-    if (tools.activeTool == ann::kToolEraser && tools.activeAction == QStringLiteral("eraser"))
+    if (tools.activeTool == ann::kToolEraser && tools.activeAction == ToolbarActionId::Eraser)
       return;
     if (tools.activeTool == ann::kToolEraser) toolbar_.deactivateActiveTool(view);
     toolbar_.activateAnnotationTool(view, ann::kToolEraser);
@@ -54,10 +54,10 @@ void AnnotationEditorOperations::selectEraserMode(OverlayView& view, int64_t mod
     tools.mosaicMode = wanted;
     persistToolbarPreferences(view);
   }
-  if (tools.activeTool == ann::kToolMosaic && tools.activeAction != QStringLiteral("eraser"))
+  if (tools.activeTool == ann::kToolMosaic && tools.activeAction != ToolbarActionId::Eraser)
     toolbar_.deactivateActiveTool(view);
   if (tools.activeTool != ann::kToolMosaic) toolbar_.activateAnnotationTool(view, ann::kToolMosaic);
-  toolbar_.setActiveAction(view, QStringLiteral("eraser"));
+  toolbar_.setActiveAction(view, ToolbarActionId::Eraser);
   toolbar_.setEraserMode(view, static_cast<int>(mode));
   if (toolbar) toolbar->setColorPaletteVisible(false);
 }
@@ -95,7 +95,7 @@ void AnnotationEditorOperations::showEraserIndicatorAtPoint(OverlayView& view, Q
   capture::overlayCollaborators().annotations->showBrushIndicator(view, viewPoint, true);
 }
 
-void AnnotationEditorOperations::adjustOpacityForAction(OverlayView& view, const QString& action, double delta,
+void AnnotationEditorOperations::adjustOpacityForAction(OverlayView& view, ToolbarActionId action, double delta,
                                                         bool precise, unsigned phase) {
   capture::overlayCollaborators().annotations->adjustOpacityForAction(view, action, delta, precise, int(phase));
 }
@@ -124,7 +124,7 @@ void AnnotationEditorOperations::resetAnnotationScrollAccumulators(OverlayView& 
   annotationEditorForView(view).resetAnnotationScrollAccumulators();
 }
 
-void AnnotationEditorOperations::adjustStrokeSizeForAction(OverlayView& view, const QString& action, double delta,
+void AnnotationEditorOperations::adjustStrokeSizeForAction(OverlayView& view, ToolbarActionId action, double delta,
                                                            bool precise, unsigned phase) {
   capture::overlayCollaborators().annotations->adjustStrokeSizeForAction(view, action, delta, precise, int(phase));
 }

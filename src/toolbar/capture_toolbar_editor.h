@@ -23,7 +23,7 @@ class AnnotationEditorOperations final : public ToolbarEditorOperations {
   bool ensureMosaicPreview(capture::OverlayView& view) override;
   bool hasMosaicAnnotations(const capture::OverlayView& view) const override;
   void showEraserIndicatorAtPoint(capture::OverlayView& view, QPointF viewPoint) override;
-  void adjustOpacityForAction(capture::OverlayView& view, const QString& action, double delta, bool precise,
+  void adjustOpacityForAction(capture::OverlayView& view, ToolbarActionId action, double delta, bool precise,
                               unsigned phase) override;
   void commitTextEditor(capture::OverlayView& view) override;
   void selectStepBadgeShape(capture::OverlayView& view, int64_t shape) override;
@@ -31,7 +31,7 @@ class AnnotationEditorOperations final : public ToolbarEditorOperations {
   void selectLineStyle(capture::OverlayView& view, int64_t style) override;
   void selectFrameStyle(capture::OverlayView& view, int64_t style) override;
   void resetAnnotationScrollAccumulators(capture::OverlayView& view) override;
-  void adjustStrokeSizeForAction(capture::OverlayView& view, const QString& action, double delta, bool precise,
+  void adjustStrokeSizeForAction(capture::OverlayView& view, ToolbarActionId action, double delta, bool precise,
                                  unsigned phase) override;
   void undoLastAnnotation(capture::OverlayView& view) override;
   void redoLastAnnotation(capture::OverlayView& view) override;

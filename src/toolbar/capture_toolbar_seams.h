@@ -10,12 +10,17 @@
 
 #include <cstdint>
 
+#include "annotation/model/toolbar_action.h"
+
 namespace vex::capture {
 class OverlayView;
 class OverlayWindow;
 }  // namespace vex::capture
 
 namespace vex::toolbar {
+
+using annotation::ToolbarActionId;
+using annotation::ToolbarCommand;
 
 // The annotation editor's operations on the view's tool state and items.
 class ToolbarEditorOperations {
@@ -48,11 +53,11 @@ class ToolbarEditorOperations {
   virtual void showEraserIndicatorAtPoint(capture::OverlayView&, QPointF viewPoint) { (void)viewPoint; }
   virtual void resetAnnotationScrollAccumulators(capture::OverlayView&) {}
   // The wheel over a toolbar item (Alt held: opacity).
-  virtual void adjustStrokeSizeForAction(capture::OverlayView&, const QString& action, double delta, bool precise,
+  virtual void adjustStrokeSizeForAction(capture::OverlayView&, ToolbarActionId action, double delta, bool precise,
                                          unsigned phase) {
     (void)action; (void)delta; (void)precise; (void)phase;
   }
-  virtual void adjustOpacityForAction(capture::OverlayView&, const QString& action, double delta, bool precise,
+  virtual void adjustOpacityForAction(capture::OverlayView&, ToolbarActionId action, double delta, bool precise,
                                       unsigned phase) {
     (void)action; (void)delta; (void)precise; (void)phase;
   }

@@ -5,11 +5,6 @@
 
 namespace vex::toolbar {
 
-int64_t shellStyleForActionName(const QString& action) {
-  const auto style = capture::shellStyleForIdentifier(action.toStdString());
-  return style ? *style : -1;
-}
-
 QString shellStyleDisplayName(int64_t style) {
   if (style < 0 || style >= capture::kShellStyleCount) return {};
   const std::string_view name = capture::shellStyleName(style);

@@ -2,6 +2,7 @@
 # tips, icons and child pickers (Qt Widgets).
 vex_library(vex_toolbar_actions
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbar_action_table.cpp
+  LIBS vex_capture_device_shell
 )
 
 # Where the buttons, the window and the tips go: plain geometry, also used

@@ -2,37 +2,84 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "capture/output/device_shell.h"
 
 namespace vex::toolbar {
 
 namespace {
 
-constexpr std::array<ToolbarAction, kToolbarActionCount> kActions{{
-    {"badge", "步骤徽章"},
-    {"arrow", "箭头"},
-    {"line", "直线"},
-    {"frame", "框选"},
-    {"brush", "画笔"},
-    {"mosaic", "马赛克"},
-    {"eraser", "橡皮擦"},
-    {"text", "文字"},
-    {"sticker", "贴纸"},
-    {"watermark", "水印"},
-    {"ocr", "文字识别"},
-    {"translate", "翻译"},
-    {"undo", "撤销"},
-    {"redo", "重做"},
-    {"pin", "贴图"},
-    {"delete", "销毁"},
-    {"save", "保存"},
-    {"shell", "带壳"},
-    {"copy", "复制"},
+using Id = ToolbarActionId;
+
+// Every action, in the order of ToolbarActionId. Rows 1..19 are the toolbar's
+// buttons in toolbar order, 20 and 21 the whiteboard's.
+constexpr std::array<ToolbarAction, annotation::kToolbarActionIdCount> kAll{{
+    {"", "", Id::None, ""},
+    {"badge", "步骤徽章", Id::Badge, "badge"},
+    {"arrow", "箭头", Id::Arrow, "arrow"},
+    {"line", "直线", Id::Line, "line"},
+    {"frame", "框选", Id::Frame, "frame"},
+    {"brush", "画笔", Id::Brush, "brush"},
+    {"mosaic", "马赛克", Id::Mosaic, "mosaic"},
+    {"eraser", "橡皮擦", Id::Eraser, "eraser"},
+    {"text", "文字", Id::Text, "text"},
+    {"sticker", "贴纸", Id::Sticker, "sticker"},
+    {"watermark", "水印", Id::Watermark, "watermark"},
+    {"ocr", "文字识别", Id::Ocr, "ocr"},
+    {"translate", "翻译", Id::Translate, "translate"},
+    {"undo", "撤销", Id::Undo, "undo"},
+    {"redo", "重做", Id::Redo, "redo"},
+    {"pin", "贴图", Id::Pin, "pin"},
+    {"delete", "销毁", Id::Delete, "delete"},
+    {"save", "保存", Id::Save, "save"},
+    {"shell", "带壳", Id::Shell, "shell"},
+    {"copy", "复制", Id::Copy, "copy"},
+    {"whiteboard-clear", "清空画布", Id::WhiteboardClear, "whiteboard-clear"},
+    {"whiteboard-background", "背景色", Id::WhiteboardBackground, "whiteboard-background"},
+    {"whiteboard-background-color-changed", "", Id::WhiteboardBackgroundColorChanged, ""},
+    {"annotation-color-changed", "", Id::AnnotationColorChanged, ""},
+    {"mosaic-colors-changed", "", Id::MosaicColorsChanged, ""},
+    {"text-style-changed", "", Id::TextStyleChanged, ""},
+    {"annotation-color-eyedropper", "", Id::AnnotationColorEyedropper, ""},
+    {"sticker-selected", "", Id::StickerSelected, ""},
+    {"gif-duration", "", Id::GifDuration, ""},
+    {"gif-fps", "", Id::GifFps, ""},
+    {"long-mode", "", Id::LongMode, ""},
+    {"long-direction", "", Id::LongDirection, ""},
+    {"capture-finish", "", Id::CaptureFinish, ""},
+    {"capture-start", "", Id::CaptureStart, ""},
+    {"delay-value-changed", "", Id::DelayValueChanged, ""},
+    {"delay-editing-began", "", Id::DelayEditingBegan, ""},
+    {"badge-shape-", "徽章形状", Id::BadgeShape, "badge", true},
+    {"arrow-style-", "箭头样式", Id::ArrowStyle, "arrow", true},
+    {"line-style-", "直线样式", Id::LineStyle, "line", true},
+    {"frame-style-", "", Id::FrameStyle, "frame", true},
+    {"ellipse-style-", "", Id::EllipseStyle, "ellipse", true},
+    {"spotlight-shape-", "", Id::SpotlightShape, "spotlight", true},
+    {"mosaic-mode-", "", Id::MosaicMode, "mosaic", true},
+    {"mosaic-pattern-", "", Id::MosaicPattern, "mosaic", true},
+    {"eraser-mode-", "", Id::EraserMode, "eraser", true},
+    {"watermark-preset-", "水印预设", Id::WatermarkPreset, "watermark", true},
+    // A device frame is named by its identifier ("shell-none" ..), not a number.
+    {"shell-", "", Id::ShellStyle, "shell"},
 }};
 
-constexpr std::array<ToolbarAction, 2> kWhiteboardActions{{
-    {"whiteboard-clear", "清空画布"},
-    {"whiteboard-background", "背景色"},
-}};
+constexpr bool rowsFollowTheEnum() {
+  for (size_t i = 0; i < kAll.size(); ++i)
+    if (int(kAll[i].action) != int(i)) return false;
+  return true;
+}
+static_assert(rowsFollowTheEnum(), "kAll lists the actions in the order of ToolbarActionId");
+
+constexpr size_t kFirstButton = size_t(Id::Badge);
+constexpr size_t kFirstWhiteboardButton = size_t(Id::WhiteboardClear);
+static_assert(size_t(Id::Copy) + 1 - kFirstButton == kToolbarActionCount);
+
+const std::span<const ToolbarAction> kActions{kAll.data() + kFirstButton, size_t(kToolbarActionCount)};
+const std::span<const ToolbarAction> kWhiteboardActions{kAll.data() + kFirstWhiteboardButton, 2};
 
 constexpr char kOpacityHint[] = "调整标注透明度（最低 30%）";
 
@@ -101,6 +148,28 @@ std::optional<ToolbarAction> toolbarActionWithId(std::string_view id) {
   return std::nullopt;
 }
 
+namespace {
+
+// Leading digits count, after blanks and one sign, as a C integer conversion
+// reads them; text that is no number gives 0.
+int64_t leadingInteger(std::string_view rest) {
+  size_t i = 0;
+  while (i < rest.size() && (rest[i] == ' ' || (rest[i] >= '\t' && rest[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < rest.size() && (rest[i] == '-' || rest[i] == '+')) negative = rest[i++] == '-';
+  int64_t n = 0;
+  bool any = false;
+  for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
+    any = true;
+    if (n > (INT64_MAX - (rest[i] - '0')) / 10) return 0;  // out of range reads as no number
+    n = n * 10 + (rest[i] - '0');
+  }
+  if (!any) return 0;
+  return negative ? -n : n;
+}
+
+}  // namespace
+
 uint32_t normalizedToolbarVisibleMask(std::optional<int64_t> stored) {
   if (!stored) return kToolbarAllItemsMask;
   uint32_t v = static_cast<uint32_t>(static_cast<uint64_t>(*stored) & 0xFFFFFFFFu);
@@ -127,9 +196,50 @@ std::span<const ToolbarUsageGuideEntry> toolbarUsageGuide(std::string_view actio
   return {};
 }
 
+std::span<const ToolbarUsageGuideEntry> toolbarUsageGuide(ToolbarActionId action) {
+  if (action == Id::None) return {};
+  return toolbarUsageGuide(toolbarActionName(action));
+}
+
 bool isToolbarGuideToolAction(std::string_view action) {
   return std::find(std::begin(kGuideToolActions), std::end(kGuideToolActions), action) !=
          std::end(kGuideToolActions);
+}
+
+bool isToolbarGuideToolAction(ToolbarActionId action) {
+  return action != Id::None && isToolbarGuideToolAction(toolbarActionName(action));
+}
+
+const ToolbarAction& toolbarActionRow(ToolbarActionId action) {
+  const size_t i = size_t(action);
+  return i < kAll.size() ? kAll[i] : kAll[0];
+}
+
+std::string_view toolbarActionName(ToolbarActionId action) { return toolbarActionRow(action).id; }
+
+std::string toolbarCommandName(const ToolbarCommand& command) {
+  const ToolbarAction& row = toolbarActionRow(command.action);
+  if (command.action == Id::ShellStyle) return std::string(capture::shellStyleIdentifier(command.value));
+  if (row.numbered) return std::string(row.id) + std::to_string(command.value);
+  return std::string(row.id);
+}
+
+std::optional<ToolbarCommand> toolbarCommandNamed(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  for (const ToolbarAction& row : kAll) {
+    if (row.action == Id::None) continue;
+    if (row.action == Id::ShellStyle) {
+      if (const auto style = capture::shellStyleForIdentifier(name)) return ToolbarCommand{Id::ShellStyle, *style};
+      continue;
+    }
+    if (!row.numbered) {
+      if (row.id == name) return ToolbarCommand{row.action, 0};
+      continue;
+    }
+    if (name.substr(0, row.id.size()) != row.id) continue;
+    return ToolbarCommand{row.action, leadingInteger(name.substr(row.id.size()))};
+  }
+  return std::nullopt;
 }
 
 }  // namespace vex::toolbar

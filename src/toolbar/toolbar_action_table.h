@@ -1,8 +1,12 @@
 #pragma once
-// The toolbar's vocabulary: the ordered action table (the row number is also
-// the bit of the stored `ToolbarVisibleItems`), the two whiteboard rows, the
-// per-action usage guide, and the rule that turns the stored integer into the
-// list of buttons shown. Plain constants and integer maths; no Qt.
+// The toolbar's vocabulary: one table of every action (its typed id, the name
+// users, settings and outside callers know it by, its tip and its icon), the
+// toolbar's button rows in order (the row number is also the bit of the
+// stored `ToolbarVisibleItems`), the two whiteboard rows, the per-action usage
+// guide, and the rule that turns the stored integer into the list of buttons
+// shown. Plain constants and integer maths; no Qt. What an action does is in
+// the controller's handler table (capture_toolbar_dispatch.cpp), keyed by the
+// same id.
 
 #include <cstdint>
 #include <optional>
@@ -10,11 +14,19 @@
 #include <string_view>
 #include <vector>
 
+#include "annotation/model/toolbar_action.h"
+
 namespace vex::toolbar {
 
+using annotation::ToolbarActionId;
+using annotation::ToolbarCommand;
+
 struct ToolbarAction {
-  std::string_view id;     // sent when the button is clicked
-  std::string_view label;  // Chinese; shown through localizedText as the tip
+  std::string_view id;     // the action's name; for a numbered action the prefix of "<name><number>"
+  std::string_view label;  // Chinese; shown through localizedText as the tip (empty: no tip)
+  ToolbarActionId action = ToolbarActionId::None;
+  std::string_view icon;   // the drawToolbarIcon identifier (empty: none)
+  bool numbered = false;   // the name is followed by the command's value
 
   friend bool operator==(const ToolbarAction&, const ToolbarAction&) = default;
 };
@@ -33,6 +45,19 @@ std::span<const ToolbarAction> whiteboardToolbarActions();
 // The row with this identifier (table or whiteboard rows), if any.
 std::optional<ToolbarAction> toolbarActionWithId(std::string_view id);
 
+// Every action's row, by id (ToolbarActionId::None has an empty row).
+const ToolbarAction& toolbarActionRow(ToolbarActionId action);
+// The name of an action ("copy"); empty for None.
+std::string_view toolbarActionName(ToolbarActionId action);
+// The name of a command: numbered actions carry their value ("badge-shape-3"),
+// a device frame its identifier ("shell-iphone-15-pro").
+std::string toolbarCommandName(const ToolbarCommand& command);
+// The command a name stands for (button, picker, capture panel or variant
+// names); nullopt for a name no action has, which callers ignore as before.
+// A numbered name reads its leading digits as a C integer conversion does
+// (anything else is 0).
+std::optional<ToolbarCommand> toolbarCommandNamed(std::string_view name);
+
 // The normalised visibility mask: nullopt = no stored value (every row).
 // Converts the older layout (bit 20), adds "shell" where that layout lacked
 // it, drops bits above 18 and forces "delete" and "copy" on.
@@ -49,8 +74,10 @@ struct ToolbarUsageGuideEntry {
 };
 // The guide rows of an action, in order; empty for "shell" and unknown ids.
 std::span<const ToolbarUsageGuideEntry> toolbarUsageGuide(std::string_view action);
+std::span<const ToolbarUsageGuideEntry> toolbarUsageGuide(ToolbarActionId action);
 
 // The 12 tool actions after which the usage guide is refreshed.
 bool isToolbarGuideToolAction(std::string_view action);
+bool isToolbarGuideToolAction(ToolbarActionId action);
 
 }  // namespace vex::toolbar

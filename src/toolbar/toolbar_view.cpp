@@ -20,20 +20,21 @@ namespace vex::toolbar {
 
 namespace {
 
-QString idOf(const ToolbarAction& action) { return QString::fromUtf8(action.id.data(), qsizetype(action.id.size())); }
+using A = ToolbarActionId;
+
+QString latin(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // macOS event phases, which the capture's scroll handling speaks.
 constexpr unsigned kPhaseBegan = 1, kPhaseChanged = 4, kPhaseEnded = 8;
 
-bool isScrollable(const QString& id) {
-  static const QSet<QString> ids = {"badge", "arrow", "line", "brush", "mosaic", "frame",
-                                    "eraser", "text", "sticker", "watermark"};
-  return ids.contains(id);
+bool isScrollable(ToolbarActionId a) {
+  switch (a) {
+    case A::Badge: case A::Arrow: case A::Line: case A::Brush: case A::Mosaic: case A::Frame:
+    case A::Eraser: case A::Text: case A::Sticker: case A::Watermark: return true;
+    default: return false;
+  }
 }
-bool isOptionScrollable(const QString& id) {
-  static const QSet<QString> ids = {"badge", "arrow", "line", "brush", "frame", "text", "sticker", "watermark"};
-  return ids.contains(id);
-}
+bool isOptionScrollable(ToolbarActionId a) { return isScrollable(a) && a != A::Mosaic && a != A::Eraser; }
 
 }  // namespace
 
@@ -64,20 +65,21 @@ int ToolbarView::itemIndexAtPoint(const QPointF& point) const {
 
 bool ToolbarView::isItemEnabledAtIndex(int index) const {
   if (index < 0 || index >= int(actions_.size())) return false;
-  return parentWindow_ ? parentWindow_->isActionEnabled(idOf(actions_[index])) : true;
+  return parentWindow_ ? parentWindow_->isActionEnabled(actions_[index].action) : true;
 }
 
 QString ToolbarView::iconIdentifierAtIndex(int index) const {
   if (index < 0 || index >= int(actions_.size())) return {};
-  const QString id = idOf(actions_[index]);
-  if (!parentWindow_) return id;
-  if (id == u"pin" && parentWindow_->pinCommitMode()) return QStringLiteral("confirm");
-  if (id == u"frame") {
+  const ToolbarActionId action = actions_[index].action;
+  const QString icon = latin(actions_[index].icon);
+  if (!parentWindow_) return icon;
+  if (action == A::Pin && parentWindow_->pinCommitMode()) return QStringLiteral("confirm");
+  if (action == A::Frame) {
     if (parentWindow_->frameShapeSpotlight())
       return parentWindow_->spotlightShapeEllipse() ? QStringLiteral("spotlight") : QStringLiteral("spotlight-rect");
     if (parentWindow_->frameShapeEllipse()) return QStringLiteral("ellipse");
   }
-  return id;
+  return icon;
 }
 
 void ToolbarView::setHoveredItemIndex(int index) {
@@ -100,12 +102,12 @@ void ToolbarView::forgetItemIndex(int index) {
 
 QString ToolbarView::toolTipTextForItemIndex(int index) const {
   if (index < 0 || index >= int(actions_.size())) return {};
-  const QString id = idOf(actions_[index]);
-  if (id == u"watermark" && !isItemEnabledAtIndex(index))
+  const ToolbarActionId action = actions_[index].action;
+  if (action == A::Watermark && !isItemEnabledAtIndex(index))
     return app::localizedText(QStringLiteral("请在设置面板中开启水印功能"));
-  if (id == u"pin" && parentWindow_ && parentWindow_->pinCommitMode())
+  if (action == A::Pin && parentWindow_ && parentWindow_->pinCommitMode())
     return app::localizedText(QStringLiteral("完成"));
-  return app::localizedText(QString::fromUtf8(actions_[index].label.data(), qsizetype(actions_[index].label.size())));
+  return app::localizedText(latin(actions_[index].label));
 }
 
 void ToolbarView::scheduleTipForItemIndex(int index) {
@@ -152,12 +154,12 @@ void ToolbarView::paintEvent(QPaintEvent*) {
   QPainterPath strip;
   strip.addRoundedRect(QRectF(rect()), 6, 6);
   p.fillPath(strip, QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.8f));
-  const QString active = parentWindow_ ? parentWindow_->activeAction() : QString();
+  const ToolbarActionId active = parentWindow_ ? parentWindow_->activeAction() : A::None;
   const ToolbarIconState state = parentWindow_ ? parentWindow_->iconState() : ToolbarIconState{};
   for (int i = 0; i < int(actions_.size()); ++i) {
     const QRectF item = itemRectAtIndex(i);
     const bool enabled = isItemEnabledAtIndex(i);
-    const bool isActive = enabled && !active.isEmpty() && idOf(actions_[i]) == active;
+    const bool isActive = enabled && active != A::None && actions_[i].action == active;
     const bool hovered = enabled && i == hoveredIndex_;
     const bool pressed = enabled && i == pressedIndex_;
     QColor highlight;
@@ -215,8 +217,8 @@ void ToolbarView::mouseReleaseEvent(QMouseEvent* event) {
   if (downIndex < 0 || index != downIndex || index >= int(actions_.size()) || !isItemEnabledAtIndex(index)) return;
   if (!parentWindow_ || !parentWindow_->onAction) return;
   auto callback = parentWindow_->onAction;
-  const QString id = idOf(actions_[index]);
-  app::runAfterThisClick([callback, id] { callback(id); });
+  const ToolbarCommand command{actions_[index].action};
+  app::runAfterThisClick([callback, command] { callback(command); });
 }
 
 void ToolbarView::leaveEvent(QEvent*) {
@@ -239,7 +241,7 @@ void ToolbarView::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
-  const QString id = idOf(actions_[index]);
+  const ToolbarActionId id = actions_[index].action;
   const bool option = event->modifiers() & Qt::AltModifier;
   if (option ? !isOptionScrollable(id) : !isScrollable(id)) {
     event->ignore();

@@ -115,12 +115,12 @@ void ToolbarWindow::redrawPalette() {
   if (colorPaletteWindow_) colorPaletteWindow_->paletteView()->update();
 }
 
-void ToolbarWindow::setActiveAction(const QString& action) {
+void ToolbarWindow::setActiveAction(ToolbarActionId action) {
   activeAction_ = action;
   view_->update();
-  if (action != u"sticker") setStickerPickerVisible(false);
-  if (!action.isEmpty()) {
-    if (action != u"text") setFontPickerVisible(false);
+  if (action != ToolbarActionId::Sticker) setStickerPickerVisible(false);
+  if (action != ToolbarActionId::None) {
+    if (action != ToolbarActionId::Text) setFontPickerVisible(false);
     if (variantCount() == 0) setVariantPickerVisible(false);
     // Open panels lay out again for the new action.
     if (colorPaletteWindow_ && colorPaletteWindow_->isVisible()) colorPaletteWindow_->showForToolbar(this);
@@ -219,26 +219,26 @@ void ToolbarWindow::setPinCommitMode(bool v) {
   view_->update();
 }
 
-void ToolbarWindow::setActionEnabled(const QString& action, bool enabled) {
-  if (action.isEmpty()) return;
+void ToolbarWindow::setActionEnabled(ToolbarActionId action, bool enabled) {
+  if (action == ToolbarActionId::None) return;
   if (enabled == !disabledActions_.contains(action)) return;
   if (enabled) {
     disabledActions_.remove(action);
   } else {
     disabledActions_.insert(action);
-    if (activeAction_ == action) setActiveAction(QString());
+    if (activeAction_ == action) setActiveAction(ToolbarActionId::None);
   }
   view_->hideTip();
   if (!enabled) {
     const auto& items = view_->actions();
     for (int i = 0; i < int(items.size()); ++i)
-      if (QString::fromUtf8(items[i].id.data(), qsizetype(items[i].id.size())) == action) view_->forgetItemIndex(i);
+      if (items[i].action == action) view_->forgetItemIndex(i);
   }
   view_->update();
 }
 
-bool ToolbarWindow::isActionEnabled(const QString& action) const {
-  return !action.isEmpty() && !disabledActions_.contains(action);
+bool ToolbarWindow::isActionEnabled(ToolbarActionId action) const {
+  return action != ToolbarActionId::None && !disabledActions_.contains(action);
 }
 
 VexmoraColorPaletteWindow* ToolbarWindow::ensureColorPaletteWindow() {
@@ -366,7 +366,7 @@ bool ToolbarWindow::isFontPickerVisible() const {
   return fontPickerRequested_ && fontPickerWindow_ && fontPickerWindow_->isVisible();
 }
 
-bool ToolbarWindow::showsTextStyleRow() const { return colorPaletteRequested_ && activeAction_ == u"text"; }
+bool ToolbarWindow::showsTextStyleRow() const { return colorPaletteRequested_ && activeAction_ == ToolbarActionId::Text; }
 
 double ToolbarWindow::colorSectionHeight() const {
   const bool expanded = colorPaletteWindow_ && colorPaletteWindow_->paletteView()->expanded();
@@ -378,10 +378,10 @@ QRectF ToolbarWindow::fontPickerAnchorFrame() const {
 }
 
 int ToolbarWindow::activeToolIndex() const {
-  if (activeAction_.isEmpty()) return 0;
+  if (activeAction_ == ToolbarActionId::None) return 0;
   const auto& items = view_->actions();
   for (int i = 0; i < int(items.size()); ++i)
-    if (QString::fromUtf8(items[i].id.data(), qsizetype(items[i].id.size())) == activeAction_) return i;
+    if (items[i].action == activeAction_) return i;
   return 0;
 }
 
@@ -392,28 +392,29 @@ double ToolbarWindow::activeButtonLeft() const {
 }
 
 int64_t ToolbarWindow::variantCount() const {
-  return variantCountForAction(activeAction_.toStdString(), watermarkVariantCount_);
+  return variantCountForAction(activeAction_, watermarkVariantCount_);
 }
 
 int64_t ToolbarWindow::selectedVariant() const {
-  const QString& a = activeAction_;
-  if (a == u"badge") return icon_.badgeShape;
-  if (a == u"arrow") return icon_.arrowStyle;
-  if (a == u"line") return icon_.lineStyle;
-  if (a == u"frame") {
+  using A = ToolbarActionId;
+  const A a = activeAction_;
+  if (a == A::Badge) return icon_.badgeShape;
+  if (a == A::Arrow) return icon_.arrowStyle;
+  if (a == A::Line) return icon_.lineStyle;
+  if (a == A::Frame) {
     if (frameShapeSpotlight_) return spotlightShapeEllipse_ ? 5 : 4;
     if (frameShapeEllipse_) return 2 + icon_.ellipseStyle;
     return icon_.frameStyle;
   }
-  if (a == u"mosaic") return icon_.mosaicMode;
-  if (a == u"eraser") return icon_.eraserMode;
-  if (a == u"watermark") return watermarkVariantIndex_;
-  if (a == u"shell") return shellStyle_;
+  if (a == A::Mosaic) return icon_.mosaicMode;
+  if (a == A::Eraser) return icon_.eraserMode;
+  if (a == A::Watermark) return watermarkVariantIndex_;
+  if (a == A::Shell) return shellStyle_;
   return -1;
 }
 
 int64_t ToolbarWindow::variantValueAtIndex(int64_t index) const {
-  return variantValueForAction(activeAction_.toStdString(), index, watermarkVariantCount_);
+  return variantValueForAction(activeAction_, index, watermarkVariantCount_);
 }
 
 void ToolbarWindow::setWhiteboardControlsVisible(bool visible, uint32_t backgroundColor) {

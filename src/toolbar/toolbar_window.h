@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "toolbar/pickers/picker_escape.h"
+#include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_icons.h"
 
 namespace vex::toolbar {
@@ -40,11 +41,11 @@ class ToolbarWindow : public QWidget {
 
   // Callbacks to the capture. A button's onAction runs after the click has
   // been handled, before any later input (app/click_action_delivery.h).
-  std::function<void(const QString& action)> onAction;
+  std::function<void(ToolbarCommand command)> onAction;
   std::function<void()> onPointerEntered;
   // action, precise deltas, scroll phase (began 1, changed 4, ended 8,
   // cancelled 16), Option (Alt) held, delta
-  std::function<void(const QString& action, bool precise, unsigned phase, bool option, double delta)>
+  std::function<void(ToolbarActionId action, bool precise, unsigned phase, bool option, double delta)>
       onStrokeSizeScroll;
 
   ToolbarView* toolbarView() const { return view_; }
@@ -64,8 +65,8 @@ class ToolbarWindow : public QWidget {
   void orderFront();
 
   // Tool state.
-  QString activeAction() const { return activeAction_; }
-  void setActiveAction(const QString& action);
+  ToolbarActionId activeAction() const { return activeAction_; }
+  void setActiveAction(ToolbarActionId action);
   int64_t badgeShape() const { return icon_.badgeShape; }
   void setBadgeShape(int64_t v);
   int64_t arrowStyle() const { return icon_.arrowStyle; }
@@ -121,9 +122,9 @@ class ToolbarWindow : public QWidget {
   const ToolbarIconState& iconState() const { return icon_; }
 
   // Enablement.
-  void setActionEnabled(const QString& action, bool enabled);
-  bool isActionEnabled(const QString& action) const;
-  const QSet<QString>& disabledActions() const { return disabledActions_; }
+  void setActionEnabled(ToolbarActionId action, bool enabled);
+  bool isActionEnabled(ToolbarActionId action) const;
+  const QSet<ToolbarActionId>& disabledActions() const { return disabledActions_; }
 
   // Picker requests.
   void setColorPaletteVisible(bool visible);
@@ -183,7 +184,7 @@ class ToolbarWindow : public QWidget {
   void closeChildPanels();
 
   ToolbarView* view_ = nullptr;
-  QString activeAction_;
+  ToolbarActionId activeAction_ = ToolbarActionId::None;
   ToolbarIconState icon_;
   bool frameShapeEllipse_ = false;
   bool frameShapeSpotlight_ = false;
@@ -202,7 +203,7 @@ class ToolbarWindow : public QWidget {
   bool whiteboardControlsVisible_ = false;
   bool whiteboardBackgroundPaletteMode_ = false;
   bool verticalLayout_ = false;
-  QSet<QString> disabledActions_;
+  QSet<ToolbarActionId> disabledActions_;
   bool colorPaletteRequested_ = false;
   bool variantPickerRequested_ = false;
   bool fontPickerRequested_ = false;

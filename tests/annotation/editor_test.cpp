@@ -47,10 +47,16 @@ TEST_F(EditorTest, ArrowClickMakesArrowWithCaptionAndOpensTheEditor) {
   const AnnotationItem& arrow = editor.model.annotations[0];
   EXPECT_EQ(stored(arrow).size(), 9);
   EXPECT_EQ(itemIdentifier(editor.model.annotations[1], "captionOwnerId"), itemIdentifier(arrow));
-  EXPECT_EQ(editor.interaction.selectedArrowIndex, 0);
+  // The arrow stays picked beside its caption, picked for typing, and after
+  // the caption is committed.
+  EXPECT_EQ(editor.interaction.selection.arrow(), 0);
+  EXPECT_EQ(editor.interaction.selection.text(), 1);
   ASSERT_TRUE(host.openedEditor);
   EXPECT_TRUE(editor.interaction.textEditorOpen);
   EXPECT_EQ(editor.interaction.editingTextIndex, 1);
+  editor.commitTextEditor();
+  EXPECT_EQ(editor.interaction.selection.arrow(), 0);
+  EXPECT_EQ(editor.interaction.selection.text(), 1);
 }
 
 TEST_F(EditorTest, BrushAndMosaicClicksAndClippedFrames) {
@@ -67,7 +73,7 @@ TEST_F(EditorTest, BrushAndMosaicClicksAndClippedFrames) {
   ASSERT_EQ(editor.model.annotations.size(), 2);
   EXPECT_EQ(*itemPoint(editor.model.annotations[1], "end"), QPointF(200, 200));
   EXPECT_EQ(stored(editor.model.annotations[1])["cornerRadii"].toList().size(), 4);
-  EXPECT_EQ(editor.interaction.selectedFrameIndex, 1);
+  EXPECT_EQ(editor.interaction.selection.frame(), 1);
   drag(kToolSpotlightEllipse, {10, 10}, {11, 40});  // narrower than 2 points
   EXPECT_EQ(editor.model.annotations.size(), 2);
   drag(kToolSpotlightRect, {10, 10}, {40, 40});
@@ -133,7 +139,7 @@ TEST_F(EditorTest, UndoDuringStrokesCancelsThem) {
 
 TEST_F(EditorTest, MovingTextLikeItemsFollowsThePointerWhateverTheRotation) {
   editor.model.appendAnnotationAndRecord(textLike("sticker", {100, 100}, 40, 40, 0.7, 1));
-  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.selection.selectText(0);
   editor.interaction.activeTextHandle = 2;
   editor.interaction.textInteractionBefore = editor.model.annotations[0];
   editor.interaction.textInteractionStartPoint = {10, 10};
@@ -160,7 +166,7 @@ TEST_F(EditorTest, ResizeLimitsByKind) {
   for (const Case& c : cases) {
     editor.model = AnnotationModel();
     editor.model.appendAnnotationAndRecord(textLike(c.tool, {100, 100}, c.w, c.h, 0, c.font));
-    editor.interaction.selectedTextIndex = 0;
+    editor.interaction.selection.selectText(0);
     editor.interaction.activeTextHandle = 6;
     editor.interaction.textInteractionBefore = editor.model.annotations[0];
     editor.updateTextInteractionAtPoint(c.pointer);
@@ -178,7 +184,7 @@ TEST_F(EditorTest, ResizeLimitsByKind) {
 
 TEST_F(EditorTest, TextResizeSetsToolFontAndFitsBox) {
   editor.model.appendAnnotationAndRecord(textLike("text", {100, 100}, 60, 30, 0, 18));
-  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.selection.selectText(0);
   editor.interaction.activeTextHandle = 6;
   editor.interaction.textInteractionBefore = editor.model.annotations[0];
   editor.updateTextInteractionAtPoint({250, -50});
@@ -195,7 +201,7 @@ TEST_F(EditorTest, BadgeDragRecordsCaptionChangeAndCaptionsMovedByHandStayPut) {
   badge = withStored(badge, "badgeShape", 3);
   const AnnotationItem caption = editor.model.createLinkedCaptionForOwner(badge, editor.tools);
   editor.model.appendAnnotationsAndRecord({badge, caption});
-  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.selection.selectText(0);
   editor.interaction.activeTextHandle = 3;
   editor.interaction.textInteractionBefore = editor.model.annotations[0];
   editor.interaction.textInteractionStartPoint = {0, 0};
@@ -207,7 +213,7 @@ TEST_F(EditorTest, BadgeDragRecordsCaptionChangeAndCaptionsMovedByHandStayPut) {
   EXPECT_DOUBLE_EQ(editor.tools.stepBadgeSize, 24);  // label shape: its height
 
   // The caption moved with its own handle is marked and no longer follows.
-  editor.interaction.selectedTextIndex = 1;
+  editor.interaction.selection.selectText(1);
   editor.interaction.activeTextHandle = 2;
   editor.interaction.textInteractionBefore = editor.model.annotations[1];
   editor.updateTextInteractionAtPoint({20, 30});
@@ -222,7 +228,7 @@ TEST_F(EditorTest, WheelRoundsFrameCornersWithinLimits) {
   AnnotationItem frame = storedItem(QVariantMap{{"tool", "frame"}, {"start", pointDictionary({0, 0})}, {"end", pointDictionary({10, 80})},
                        {"cornerRadius", 0.0}, {"cornerRadii", QVariantList{0.0, 0.0, 0.0, 0.0}}});
   editor.model.appendAnnotationAndRecord(frame);
-  editor.interaction.selectedFrameIndex = 0;
+  editor.interaction.selection.select(SelectedItem::Frame, 0);
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(editor.adjustSelectedFrameCornerRadiusAtPoint({5, 40}, 1, false, 0));
   EXPECT_EQ(normalizedCornerRadii(*editor.model.annotations[0].frame()), (std::array<double, 4>{5, 5, 5, 5}));
   EXPECT_EQ(editor.cornerReadout.origin, QPointF(5, 40));
@@ -254,7 +260,7 @@ TEST_F(EditorTest, WheelRoundsFrameCornersWithinLimits) {
 TEST_F(EditorTest, WheelRoundsPolylineVertexAndRecordsEveryNotch) {
   editor.model.appendAnnotationAndRecord(
       storedItem(QVariantMap{{"tool", "line"}, {"points", pointList({{0, 0}, {100, 0}, {100, 100}})}, {"cornerRadii", QVariantList{0.0, 96.0}}}));
-  editor.interaction.selectedLineIndex = 0;
+  editor.interaction.selection.select(SelectedItem::Line, 0);
   EXPECT_FALSE(editor.adjustSelectedLineCornerRadiusAtPoint({50, 50}, 1, false, 0));
   const qsizetype records = editor.model.undoHistory.size();
   EXPECT_TRUE(editor.adjustSelectedLineCornerRadiusAtPoint({101, 2}, 1, false, 0));
@@ -267,7 +273,7 @@ TEST_F(EditorTest, WheelRoundsPolylineVertexAndRecordsEveryNotch) {
 TEST_F(EditorTest, RotationKnobDragRecordsOnlyRealTurns) {
   editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "frame"}, {"start", pointDictionary({100, 100})},
                                           {"end", pointDictionary({200, 150})}}));
-  editor.interaction.selectedFrameIndex = 0;
+  editor.interaction.selection.select(SelectedItem::Frame, 0);
   const double diagonal = 1 / std::sqrt(2.0);
   EXPECT_FALSE(editor.beginFrameRotateAtPoint({100 - 17 * diagonal, 100 - 17 * diagonal}));
   EXPECT_FALSE(editor.beginFrameRotateAtPoint({100 - 23 * diagonal, 100 - 23 * diagonal}));
@@ -285,14 +291,14 @@ TEST_F(EditorTest, RotationKnobDragRecordsOnlyRealTurns) {
 TEST_F(EditorTest, ColourChangesOnlyWhatIsSelectedAndDiffers) {
   editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "arrow"}, {"color", QVariant::fromValue<quint64>(0xFF00FF00u)}}));
   editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "sticker"}}));
-  editor.interaction.selectedArrowIndex = 0;
+  editor.interaction.selection.select(SelectedItem::Arrow, 0);
   editor.applyAnnotationColor(0xFF00FF00u);
   EXPECT_EQ(editor.model.undoHistory.size(), 2);  // same colour: nothing recorded
   editor.applyAnnotationColor(0xFF0000FFu);
   EXPECT_EQ(colorValue(editor.model.annotations[0]), 0xFF0000FFu);
   EXPECT_EQ(editor.model.undoHistory.size(), 3);
-  editor.interaction.selectedArrowIndex = kNoIndex;
-  editor.interaction.selectedTextIndex = 1;
+  editor.interaction.selection.clear(SelectedItem::Arrow);
+  editor.interaction.selection.selectText(1);
   editor.applyAnnotationColor(0xFF123456u);
   EXPECT_EQ(editor.model.undoHistory.size(), 3);
   EXPECT_EQ(editor.tools.annotationColor, 0xFF123456u);
@@ -404,7 +410,7 @@ TEST_F(EditorTest, UndoAndRedoRebuildTheSmartRemovalPreviewFromKeptFills) {
 
 TEST_F(EditorTest, MosaicAndEraserModeSwitches) {
   editor.tools.activeTool = kToolMosaic;
-  editor.tools.activeAction = "mosaic";
+  editor.tools.activeAction = ToolbarActionId::Mosaic;
   editor.selectMosaicMode(2);
   EXPECT_EQ(editor.tools.mosaicMode, 0);
   editor.toggleMosaicMode();
@@ -451,9 +457,9 @@ TEST_F(EditorTest, MovingTheSelectionMovesItemsHistoryAndPaths) {
 TEST_F(EditorTest, DoubleClickCopiesOnlyWhenIdle) {
   EXPECT_TRUE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
   EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({500, 50}));
-  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.selection.selectText(0);
   EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
-  editor.interaction.selectedTextIndex = kNoIndex;
+  editor.interaction.selection.clear(SelectedItem::Text);
   editor.tools.activeTool = kToolBrush;
   EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
 }

@@ -7,8 +7,19 @@
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/stored_item.h"
+#include "toolbar/toolbar_action_table.h"
 
 namespace vex::annotation {
+
+// The action a name stands for in the toolbar's table (None for none).
+inline ToolbarActionId actionNamed(std::string_view name) {
+  const auto command = vex::toolbar::toolbarCommandNamed(name);
+  return command ? command->action : ToolbarActionId::None;
+}
+inline QString nameOf(ToolbarActionId action) {
+  const std::string_view name = vex::toolbar::toolbarActionName(action);
+  return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
 
 class FakeHost : public AnnotationHost {
  public:
@@ -51,7 +62,7 @@ class FakeHost : public AnnotationHost {
   void setStickerPickerVisible(bool visible) override { stickerPicker = visible; }
   void mirrorToolStylesOnToolbar() override { ++styleMirrors; }
   void setToolbarAnnotationColor(uint32_t c) override { toolbarColor = c; }
-  void setToolbarActiveAction(const QString& a) override { activeAction = a; }
+  void setToolbarActiveAction(ToolbarActionId a) override { activeAction = nameOf(a); }
   void setToolbarEraserMode(int m) override { eraserMode = m; }
   void activateAnnotationTool(int tool) override { activated.append(tool); activeAction = tool == 7 ? "eraser" : "mosaic"; }
   void setBrushIndicatorCircle(std::optional<QRectF> c) override { ring = c; }

@@ -14,6 +14,7 @@
 
 #include "annotation/editor/inline_text_editor_widget.h"
 #include "annotation/render/text_fonts.h"
+#include "support/slowness.h"
 
 using namespace vex::annotation;
 
@@ -177,7 +178,7 @@ TEST_F(InlineEditorWidgetTest, TextTakesItsColourWhileTheCaretIsBlack) {
         shown = view.grab(editor->geometry()).toImage();
         return !inkOf(shown, Qt::black).isEmpty();
       },
-      15000);
+      vex::test::scaledDeadline(15000));
   EXPECT_TRUE(caretSeen) << "no black caret";
   EXPECT_TRUE(inkOf(shown, QColor(255, 0, 0)).isEmpty()) << "the text took the new colour";
   const QRect blue = inkOf(shown, QColor(0, 0, 255));

@@ -50,8 +50,8 @@ AnnotationItem frame(const char* kind, QPointF s, QPointF e, double rotation = 0
 TEST_F(ItemInteractionTest, ArrowPickTakesOverItsStyleAndShaftOnlySelects) {
   editor.model.annotations = {arrow({50, 50}, {250, 150})};
   press({150, 100});  // on the shaft
-  EXPECT_EQ(editor.interaction.selectedArrowIndex, 0);
-  EXPECT_EQ(editor.interaction.activeArrowHandle, 0);
+  EXPECT_EQ(editor.interaction.selection.arrow(), 0);
+  EXPECT_EQ(editor.interaction.activeArrowHandle(), 0);
   EXPECT_EQ(editor.tools.activeTool, kToolArrow);
   EXPECT_EQ(editor.tools.arrowStyle, 4);
   EXPECT_DOUBLE_EQ(editor.tools.arrowStrokeWidth, 5);
@@ -75,7 +75,7 @@ TEST_F(ItemInteractionTest, ArrowEndDragsMoveTheBendByHalfAndStopAtTheWorkingAre
     editor.model = AnnotationModel{};
     editor.model.annotations = {arrow({50, 50}, {250, 150}, QPointF(150, 100))};
     editor.interaction = InteractionState{};
-    editor.interaction.selectedArrowIndex = 0;
+    editor.interaction.selection.select(SelectedItem::Arrow, 0);
     press(c.grab);
     editor.updateArrowInteractionAtPoint(c.to);
     editor.finishArrowInteraction();
@@ -95,14 +95,13 @@ TEST_F(ItemInteractionTest, ArrowCaptionMovesInTheSameRecordAndHoverDecidesTheBe
   // The bend of an unselected, unhovered arrow does not catch the press (the
   // shaft does, and only selects).
   press({150, 49});
-  EXPECT_EQ(editor.interaction.activeArrowHandle, 0);
-  editor.interaction.selectedArrowIndex = kNoIndex;
+  EXPECT_EQ(editor.interaction.activeArrowHandle(), 0);
+  editor.interaction.selection.clear(SelectedItem::Arrow);
   editor.updateArrowHoverAtPoint({150, 52});
   EXPECT_EQ(editor.interaction.hoveredArrowIndex, 0);
   press({150, 49});
-  EXPECT_EQ(editor.interaction.activeArrowHandle, 3);
-  editor.interaction.activeArrowHandle = 2;
-  editor.interaction.arrowInteractionBefore = item(0);
+  EXPECT_EQ(editor.interaction.activeArrowHandle(), 3);
+  editor.interaction.arrowDrag.emplace(0, 2, item(0));
   editor.updateArrowInteractionAtPoint({250, 250});
   editor.finishArrowInteraction();
   ASSERT_EQ(editor.model.undoHistory.size(), 1);
@@ -123,7 +122,7 @@ TEST_F(ItemInteractionTest, PolylineDrawnClickByClickAndEndedByFinish) {
   ASSERT_EQ(editor.model.annotations.size(), 1);
   EXPECT_EQ(itemPoints(item(0)), (std::vector<QPointF>{{10, 10}, {100, 20}, {400, 280}}));
   EXPECT_EQ(stored(item(0))["cornerRadii"].toList().size(), 3);
-  EXPECT_EQ(editor.interaction.selectedLineIndex, 0);
+  EXPECT_EQ(editor.interaction.selection.line(), 0);
   EXPECT_FALSE(editor.isAnnotating());
   // A single vertex stores nothing.
   editor.beginOrAppendLineAtPoint({50, 200});
@@ -175,15 +174,15 @@ TEST_F(ItemInteractionTest, FramesArePickedByOutlineOnlyAndTheSelectedFirst) {
   editor.model.annotations = {frame("frame", {50, 50}, {250, 150}), frame("spotlightRect", {60, 60}, {240, 140})};
   EXPECT_FALSE(editor.handleFrameMouseDownAtPoint({150, 100}));  // the inside
   press({150, 61});                                              // the later item's outline
-  EXPECT_EQ(editor.interaction.selectedFrameIndex, 1);
+  EXPECT_EQ(editor.interaction.selection.frame(), 1);
   EXPECT_EQ(editor.tools.activeTool, kToolSpotlightRect);
   EXPECT_DOUBLE_EQ(editor.tools.spotlightOpacity, 0.7);  // missing opacity
   EXPECT_DOUBLE_EQ(editor.tools.frameStrokeWidth, 3);   // missing stroke width
   EXPECT_TRUE(editor.interaction.frameMoving);
   editor.finishFrameInteraction();
-  editor.interaction.selectedFrameIndex = 0;
+  editor.interaction.selection.select(SelectedItem::Frame, 0);
   press({150, 55});  // within 6 pt of both outlines: the selected item is tested first
-  EXPECT_EQ(editor.interaction.selectedFrameIndex, 0);
+  EXPECT_EQ(editor.interaction.selection.frame(), 0);
 }
 
 TEST_F(ItemInteractionTest, FrameCornerDragsKeepTwoPointsAndClampRadii) {

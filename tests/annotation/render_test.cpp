@@ -753,7 +753,7 @@ TEST(EditSessionSnapshot, TargetsDifferOnlyInScreenChromeAndDrawTheSameWatermark
   const AnnotationItem arrow = storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary({20, 30})},
                                                       {"end", pointDictionary({80, 30})}, {"strokeWidth", 2.0}});
   EditSession session;
-  session.interaction.selectedArrowIndex = 0;
+  session.interaction.selection.select(SelectedItem::Arrow, 0);
   session.interaction.lineDrawing = true;
   session.live.isAnnotating = true;
   session.cornerReadout = CornerReadoutState{true, QStringLiteral("12"), QPointF(5, 5)};

@@ -165,7 +165,7 @@ TEST_F(TextItemsTest, CommitFindsItsItemByIdentifierAndDropsAVanishedOne) {
   editor.commitTextEditor();
   ASSERT_EQ(editor.model.annotations.size(), 1);
   EXPECT_EQ(itemString(item(0), "text"), "edited");
-  EXPECT_EQ(editor.interaction.selectedTextIndex, 0);
+  EXPECT_EQ(editor.interaction.selection.text(), 0);
   EXPECT_EQ(editor.model.undoHistory.last().changes[0].index, 0);
 
   editor.handleTextMouseDownAtPoint(centre(0));
@@ -226,7 +226,7 @@ TEST_F(TextItemsTest, BadgeSizesAndRefusals) {
     EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "fontSize", 0), std::max(c.height / 2, 8.0));
     EXPECT_EQ(itemIdentifier(item(1), "captionOwnerId"), itemIdentifier(item(0)));
     EXPECT_EQ(editor.interaction.editingTextIndex, 1);  // the caption is open for typing
-    EXPECT_EQ(editor.interaction.selectedTextIndex, 1);
+    EXPECT_EQ(editor.interaction.selection.text(), 1);
     editor.cancelTextEditor();
   }
   // One undo takes badge and caption away together.
@@ -249,7 +249,7 @@ TEST_F(TextItemsTest, StickersScaleToTheSelectionOrOpenThePicker) {
   EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "height", 0), 60);
   EXPECT_EQ(centre(0), QPointF(60, 370));
   EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "opacity", 0), 0.6);
-  EXPECT_EQ(editor.interaction.selectedTextIndex, 0);
+  EXPECT_EQ(editor.interaction.selection.text(), 0);
 
   host.selection = QRectF(0, 0, 43, 200);
   editor.addStickerAtPoint({20, 20});
@@ -263,18 +263,18 @@ TEST_F(TextItemsTest, HandlesOfAPickedBadge) {
   editor.tools.activeTool = kToolBadge;
   editor.handleTextMouseDownAtPoint({200, 200});
   editor.commitTextEditor();
-  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.selection.selectText(0);
   // Badge box 40 x 40 around (200, 200): handle 5 (bottom-left) duplicates.
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint({180, 180}));
   ASSERT_EQ(editor.model.annotations.size(), 4);
   EXPECT_EQ(centre(2), QPointF(216, 184));  // 16 pt right, 16 pt down
   EXPECT_EQ(itemIdentifier(item(3), "captionOwnerId"), itemIdentifier(item(2)));
-  EXPECT_EQ(editor.interaction.selectedTextIndex, 2);
+  EXPECT_EQ(editor.interaction.selection.text(), 2);
   editor.undoLastAnnotation();  // one undo: both copies
   EXPECT_EQ(editor.model.annotations.size(), 2);
 
   // Handle 4 (top-right) deletes badge and caption, caption recorded first.
-  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.selection.selectText(0);
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint({220, 220}));
   EXPECT_TRUE(editor.model.annotations.isEmpty());
   const QList<RemovedAnnotation> removed = editor.model.undoHistory.last().removed;
@@ -328,13 +328,13 @@ TEST_F(TextItemsTest, DeleteSelectedAnnotationRefusalsAndArrowCaptions) {
   ASSERT_EQ(editor.model.annotations.size(), 2);
   EXPECT_FALSE(editor.deleteSelectedAnnotation());  // the caption editor is open
   editor.commitTextEditor();
-  editor.interaction.selectedTextIndex = kNoIndex;
-  editor.interaction.selectedArrowIndex = 0;
+  editor.interaction.selection.clear(SelectedItem::Text);
+  editor.interaction.selection.select(SelectedItem::Arrow, 0);
   editor.model.redoHistory.append(AnnotationTransaction::addition({}));
   EXPECT_TRUE(editor.deleteSelectedAnnotation());
   EXPECT_TRUE(editor.model.annotations.isEmpty());  // the caption went too
   EXPECT_TRUE(editor.model.redoHistory.isEmpty());
-  editor.interaction.selectedFrameIndex = 5;  // past the end
+  editor.interaction.selection.select(SelectedItem::Frame, 5);  // past the end
   EXPECT_FALSE(editor.deleteSelectedAnnotation());
   editor.tools.activeTool = kToolLine;
   editor.beginOrAppendLineAtPoint({10, 10});
@@ -347,11 +347,11 @@ TEST_F(TextItemsTest, TheEndsOfASelectedArrowWinOverATextBoxBeneath) {
   const QPointF inside(box.centerX - box.width / 4, -box.centerY);
   editor.model.annotations.append(storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary(inside)},
                                                  {"end", pointDictionary(inside + QPointF(150, 60))}}));
-  editor.interaction.selectedTextIndex = kNoIndex;
-  editor.interaction.selectedArrowIndex = 1;
+  editor.interaction.selection.clear(SelectedItem::Text);
+  editor.interaction.selection.select(SelectedItem::Arrow, 1);
   EXPECT_FALSE(editor.handleTextMouseDownAtPoint(inside));
   EXPECT_TRUE(editor.handleArrowMouseDownAtPoint(inside));
-  EXPECT_EQ(editor.interaction.activeArrowHandle, 1);
+  EXPECT_EQ(editor.interaction.activeArrowHandle(), 1);
   // Not selected, the arrow loses the same press to the text.
   editor.interaction = InteractionState{};
   EXPECT_TRUE(editor.handleTextMouseDownAtPoint(inside));

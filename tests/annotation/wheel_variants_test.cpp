@@ -23,9 +23,11 @@ class WheelTest : public testing::Test {
   }
   ~WheelTest() override { vex::app::setUiLanguageIsEnglish(false); }
   const AnnotationItem& item(qint64 i) { return editor.model.annotations[i]; }
-  void notch(const QString& action, int direction = 1) { editor.adjustStrokeSizeForAction(action, direction, false, 0); }
-  void opacityNotch(const QString& action, int direction = 1) {
-    editor.adjustOpacityForAction(action, direction, false, 0);
+  void notch(const char* action, int direction = 1) {
+    editor.adjustStrokeSizeForAction(actionNamed(action), direction, false, 0);
+  }
+  void opacityNotch(const char* action, int direction = 1) {
+    editor.adjustOpacityForAction(actionNamed(action), direction, false, 0);
   }
   QTemporaryDir home;
   FakeHost host;
@@ -88,12 +90,12 @@ TEST_F(WheelTest, SizeTableClampsStepsAndTexts) {
 TEST_F(WheelTest, SpotlightsGoDownToZeroAndClampedNotchesKeepTheRedoHistory) {
   editor.model.annotations = {frame("spotlightRect"), frame("frame")};
   editor.tools.frameStrokeWidth = 1;
-  editor.interaction.selectedFrameIndex = 0;
+  editor.interaction.selection.select(SelectedItem::Frame, 0);
   notch("frame", -1);
   EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "strokeWidth", -1), 0);
   EXPECT_EQ(editor.model.undoHistory.size(), 1);
 
-  editor.interaction.selectedFrameIndex = 1;
+  editor.interaction.selection.select(SelectedItem::Frame, 1);
   editor.tools.frameStrokeWidth = 1;
   editor.model.redoHistory.append(AnnotationTransaction::addition({}));
   notch("frame", -1);  // a plain frame stops at 1: nothing changes
@@ -104,10 +106,10 @@ TEST_F(WheelTest, SpotlightsGoDownToZeroAndClampedNotchesKeepTheRedoHistory) {
 
 TEST_F(WheelTest, WatermarkSizeOnlyWhileItsActionIsActive) {
   editor.interaction.wheel.watermark = 0.75;
-  editor.adjustStrokeSizeForAction("watermark", 3, true, 0);
+  editor.adjustStrokeSizeForAction(ToolbarActionId::Watermark, 3, true, 0);
   EXPECT_DOUBLE_EQ(editor.watermark.scale, 1);
   EXPECT_DOUBLE_EQ(editor.interaction.wheel.watermark, 0);
-  editor.tools.activeAction = "watermark";
+  editor.tools.activeAction = ToolbarActionId::Watermark;
   notch("watermark");
   EXPECT_NEAR(editor.watermark.scale, 1.1, 1e-9) << "the scale the watermark is drawn with";
   EXPECT_EQ(host.messages.value(0), "水印大小 110%");
@@ -117,7 +119,7 @@ TEST_F(WheelTest, TextSizeWhileEditingAndOnASelectedText) {
   editor.model.annotations = {storedItem(QVariantMap{{"tool", "text"}, {"text", "abc"}, {"center", pointDictionary({100, 100})},
                                              {"width", 60.0}, {"height", 30.0}, {"rotationRadians", 0.0},
                                              {"fontSize", 18.0}})};
-  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.selection.selectText(0);
   editor.tools.textFontSize = 18;
   notch("text");
   notch("text");
@@ -161,8 +163,8 @@ TEST_F(WheelTest, OpacityStepsAndTheirRecords) {
   AnnotationItem arrow = storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({90, 10})}});
   editor.model.appendAnnotationAndRecord(arrow);
   editor.model.appendAnnotationAndRecord(editor.model.createLinkedCaptionForOwner(item(0), editor.tools));
-  editor.interaction.selectedFrameIndex = kNoIndex;
-  editor.interaction.selectedArrowIndex = 0;
+  editor.interaction.selection.clear(SelectedItem::Frame);
+  editor.interaction.selection.select(SelectedItem::Arrow, 0);
   opacityNotch("arrow", -1);
   EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "opacity", 0), 0.9);
   EXPECT_DOUBLE_EQ(itemNumberOr(item(1), "opacity", 0), 0.9);
@@ -173,31 +175,30 @@ TEST_F(WheelTest, OpacityStepsAndTheirRecords) {
 }
 
 TEST_F(WheelTest, ActiveWheelActionPrefersThePickedItem) {
-  struct Case { qint64 frame, arrow, line, text; int tool; const char* action; };
+  struct Case { SelectedItem kind; qint64 index; int tool; const char* action; };
   editor.model.annotations = {frame("ellipse"), frame("spotlightEllipse"),
                               storedItem(QVariantMap{{"tool", "arrow"}}), storedItem(QVariantMap{{"tool", "line"}}),
                               storedItem(QVariantMap{{"tool", "sticker"}})};
   const Case cases[] = {
-      {0, 2, 3, 4, kToolNone, "ellipse"}, {1, kNoIndex, kNoIndex, kNoIndex, kToolNone, "frame"},
-      {kNoIndex, 2, 3, 4, kToolNone, "arrow"}, {kNoIndex, 3, 3, 4, kToolNone, "line"},  // wrong kind passed over
-      {kNoIndex, kNoIndex, 99, 4, kToolNone, "sticker"}, {kNoIndex, kNoIndex, kNoIndex, kNoIndex, kToolBadge, "badge"},
-      {kNoIndex, kNoIndex, kNoIndex, kNoIndex, kToolSpotlightRect, "frame"},
-      {kNoIndex, kNoIndex, kNoIndex, kNoIndex, kToolNone, ""},
+      {SelectedItem::Frame, 0, kToolNone, "frame"}, {SelectedItem::Frame, 1, kToolNone, "frame"},
+      {SelectedItem::Arrow, 2, kToolNone, "arrow"}, {SelectedItem::Arrow, 2, kToolBadge, "arrow"},
+      {SelectedItem::Line, 3, kToolNone, "line"},
+      {SelectedItem::Arrow, 3, kToolNone, ""},  // wrong kind passed over
+      {SelectedItem::Line, 99, kToolNone, ""}, {SelectedItem::Text, 4, kToolNone, "sticker"},
+      {SelectedItem::None, kNoIndex, kToolBadge, "badge"}, {SelectedItem::None, kNoIndex, kToolSpotlightRect, "frame"},
+      {SelectedItem::None, kNoIndex, kToolNone, ""},
   };
   for (const Case& c : cases) {
-    editor.interaction.selectedFrameIndex = c.frame;
-    editor.interaction.selectedArrowIndex = c.arrow;
-    editor.interaction.selectedLineIndex = c.line;
-    editor.interaction.selectedTextIndex = c.text;
+    editor.interaction.selection.select(c.kind, c.index);
     editor.tools.activeTool = c.tool;
-    EXPECT_EQ(editor.activeAnnotationWheelAction(), QString(c.action));
+    EXPECT_EQ(editor.activeAnnotationWheelAction(), actionNamed(c.action)) << c.action;
   }
 }
 
 TEST_F(WheelTest, BadgeSizeStepsAndShapeCycle) {
   editor.model.annotations = {storedItem(QVariantMap{{"tool", "badge"}, {"annotationId", 3u}, {"center", pointDictionary({50, 50})},
                                              {"width", 49.6}, {"height", 40.0}, {"badgeShape", 3}})};
-  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.selection.selectText(0);
   editor.tools.stepBadgeShape = 3;
   editor.selectStepBadgeShape(0);  // label to circle: 40 x 40
   EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "width", 0), 40);
@@ -216,13 +217,13 @@ TEST_F(WheelTest, BadgeSizeStepsAndShapeCycle) {
 
   struct Step { int from; int direction; int to; };
   for (const Step& s : {Step{0, -1, 8}, Step{8, 1, 0}, Step{0, 1, 4}, Step{4, 1, 1}, Step{7, 1, 8}, Step{42, 1, 0}}) {
-    editor.interaction.selectedTextIndex = kNoIndex;
+    editor.interaction.selection.clear(SelectedItem::Text);
     editor.tools.stepBadgeShape = s.from;
     editor.adjustStepBadgeShapeForDirection(s.direction);
     EXPECT_EQ(editor.tools.stepBadgeShape, s.to) << s.from;
   }
 
-  editor.interaction.selectedTextIndex = 0;
+  editor.interaction.selection.selectText(0);
   editor.tools.stepBadgeShape = 0;
   editor.model.annotations[0] = withStored(editor.model.annotations[0], "badgeShape", 0);
   struct Size { double from; int steps; double to; double font; bool shown; };
@@ -241,7 +242,7 @@ TEST_F(WheelTest, BadgeSizeStepsAndShapeCycle) {
 
 TEST_F(WheelTest, ArrowLineAndFrameVariantsStepAndApply) {
   editor.model.annotations = {storedItem(QVariantMap{{"tool", "arrow"}}), storedItem(QVariantMap{{"tool", "line"}}), frame("ellipse")};
-  editor.interaction.selectedArrowIndex = 0;
+  editor.interaction.selection.select(SelectedItem::Arrow, 0);
   editor.tools.arrowStyle = 0;
   editor.adjustArrowStyleForDirection(-1);
   EXPECT_EQ(editor.tools.arrowStyle, 11);
@@ -251,7 +252,7 @@ TEST_F(WheelTest, ArrowLineAndFrameVariantsStepAndApply) {
   editor.adjustArrowStyleForDirection(1);
   EXPECT_EQ(editor.tools.arrowStyle, 1);
 
-  editor.interaction.selectedLineIndex = 1;
+  editor.interaction.selection.select(SelectedItem::Line, 1);
   editor.tools.activeTool = kToolLine;
   editor.beginOrAppendLineAtPoint({5, 5});  // drawing: the style changes, the selected line does not
   editor.adjustLineStyleForDirection(1);
@@ -268,7 +269,7 @@ TEST_F(WheelTest, ArrowLineAndFrameVariantsStepAndApply) {
   EXPECT_EQ(host.messages.size(), texts);
   // A solid ellipse steps to the dashed one on the selected ellipse.
   editor.tools.ellipseStyle = 0;
-  editor.interaction.selectedFrameIndex = 2;
+  editor.interaction.selection.select(SelectedItem::Frame, 2);
   editor.adjustFrameStyleForDirection(1);
   EXPECT_EQ(editor.tools.ellipseStyle, 1);
   EXPECT_EQ(itemInteger(item(2), "frameStyle"), 1);

@@ -9,6 +9,7 @@
 #include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
+#include "support/slowness.h"
 
 namespace feedback_message_test {
 
@@ -89,7 +90,7 @@ TEST_F(FeedbackMessageTest, NewerMessageReplacesAndKeepsItsOwnTime) {
   // The second goes by itself; a loaded machine may fire its timer late.
   QElapsedTimer waited;
   waited.start();
-  while (second && second->isVisible() && waited.elapsed() < 5000) spin(20);
+  while (second && second->isVisible() && waited.elapsed() < vex::test::scaledDeadline(5000)) spin(20);
   EXPECT_TRUE(!second || !second->isVisible());
   EXPECT_EQ(feedback.clipboardFeedbackWindow(), nullptr);
 }

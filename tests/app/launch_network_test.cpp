@@ -53,8 +53,8 @@ class LaunchNetworkTest : public ::testing::Test {
   void TearDown() override {
     if (resident_.state() != QProcess::NotRunning) {
       resident_.terminate();
-      if (!resident_.waitForFinished(10000)) resident_.kill();
-      resident_.waitForFinished(2000);
+      if (!resident_.waitForFinished(vex::test::scaledDeadline(10000))) resident_.kill();
+      resident_.waitForFinished(vex::test::scaledDeadline(2000));
     }
   }
 
@@ -67,7 +67,7 @@ class LaunchNetworkTest : public ::testing::Test {
     resident_.setProcessEnvironment(env);
     resident_.setProcessChannelMode(QProcess::ForwardedChannels);
     resident_.start(QStringLiteral(VEXMORA_BINARY), {});
-    ASSERT_TRUE(resident_.waitForStarted(10000));
+    ASSERT_TRUE(resident_.waitForStarted(vex::test::scaledDeadline(10000)));
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     ASSERT_NE(bus, nullptr);
     ASSERT_TRUE(waitFor(

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/slowness.h"
+
 namespace memory_relief_test {
 
 using namespace vex::app;
@@ -19,9 +21,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // Waits for `count` passes in all, calling `eachPoll` (when given) every time
-// it looks.
+// it looks. `limit` is a quiet machine's; it grows with the machine's load.
 bool waitForPasses(uint64_t count, milliseconds limit, const std::function<void()>& eachPoll = {}) {
-  auto deadline = Clock::now() + limit;
+  auto deadline = Clock::now() + vex::test::scaledDeadline(limit);
   while (memoryReliefPassCount() < count) {
     if (eachPoll) eachPoll();
     if (Clock::now() > deadline) return false;

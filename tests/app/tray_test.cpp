@@ -19,6 +19,7 @@
 #include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
+#include "support/slowness.h"
 
 namespace tray_test {
 
@@ -238,7 +239,7 @@ TEST_F(TrayControllerTest, TrayObjectExistsWithoutATrayHost) {
   // The icon comes once the toolkit knows where tray icons go, on a later turn.
   QElapsedTimer waited;
   waited.start();
-  while (!tray->statusItem() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!tray->statusItem() && waited.elapsed() < vex::test::scaledDeadline(30000)) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_NE(tray->statusItem(), nullptr);
   ASSERT_NE(tray->trayMenu(), nullptr);
   EXPECT_EQ(tray->statusItem()->toolTip(), QStringLiteral("Vexmora 1.0.0"));

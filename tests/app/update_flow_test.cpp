@@ -91,7 +91,7 @@ QByteArray makePackage(const QString& work, const QByteArray& version) {
   const QString archive = work + "/pkg-" + version + ".tar.xz";
   QProcess tar;
   tar.start("tar", {"-cJf", archive, "-C", work + "/pkg-" + version, "vexmora"});
-  if (!tar.waitForFinished(60000) || tar.exitCode() != 0) return {};
+  if (!tar.waitForFinished(vex::test::scaledDeadline(60000)) || tar.exitCode() != 0) return {};
   return readFile(archive);
 }
 

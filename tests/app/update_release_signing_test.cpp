@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "support/slowness.h"
 
 namespace vex::app {
 
@@ -22,7 +23,7 @@ QJsonObject signManifest(const QString& version, const QString& url, const QStri
   QProcess sign;
   sign.start(QStringLiteral(VEX_SIGN_UPDATE_MANIFEST),
              {QStringLiteral("sign"), QStringLiteral(VEX_RELEASE_KEY), version, url, package, QStringLiteral("Fixes.")});
-  if (!sign.waitForFinished(30000) || sign.exitStatus() != QProcess::NormalExit || sign.exitCode() != 0) {
+  if (!sign.waitForFinished(vex::test::scaledDeadline(30000)) || sign.exitStatus() != QProcess::NormalExit || sign.exitCode() != 0) {
     *error = QString::fromUtf8(sign.readAllStandardError());
     return {};
   }

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/desktop/instance_bus.h"
+#include "support/slowness.h"
 
 namespace second_instance_test {
 
@@ -35,8 +36,9 @@ template <typename Predicate>
 bool processEventsUntil(Predicate done, int milliseconds) {
   QElapsedTimer timer;
   timer.start();
+  const int limit = vex::test::scaledDeadline(milliseconds);
   while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
+    if (timer.elapsed() > limit) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(10);
   }
@@ -68,7 +70,7 @@ class SecondInstance : public ::testing::Test {
     for (QProcess* process : {&resident_, &monitor_}) {
       if (process->state() != QProcess::NotRunning) {
         process->terminate();
-        process->waitForFinished(5000);
+        process->waitForFinished(vex::test::scaledDeadline(5000));
       }
     }
   }
@@ -77,7 +79,7 @@ class SecondInstance : public ::testing::Test {
     resident_.setProcessEnvironment(env_);
     resident_.setWorkingDirectory(home_.path());
     resident_.start(QStringLiteral(VEXMORA_BINARY), {});
-    ASSERT_TRUE(resident_.waitForStarted(5000));
+    ASSERT_TRUE(resident_.waitForStarted(vex::test::scaledDeadline(5000)));
     ASSERT_TRUE(processEventsUntil(
         [&] { return probe_->ownerOf(QStringLiteral("com.vexmora.Vexmora")).has_value(); }, 10000))
         << resident_.readAllStandardError().toStdString();
@@ -88,7 +90,7 @@ class SecondInstance : public ::testing::Test {
     second.setProcessEnvironment(env_);
     if (!workingFolder.isEmpty()) second.setWorkingDirectory(workingFolder);
     second.start(QStringLiteral(VEXMORA_BINARY), arguments);
-    if (!second.waitForFinished(30000)) return -1;
+    if (!second.waitForFinished(vex::test::scaledDeadline(30000))) return -1;
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
   }
 
@@ -138,7 +140,7 @@ class BusMonitor {
     process_.start(QStringLiteral("dbus-monitor"),
                    {QStringLiteral("--session"),
                     QStringLiteral("type='method_call',interface='com.vexmora.Vexmora.SingleInstance'")});
-    if (!process_.waitForStarted(5000)) return false;
+    if (!process_.waitForStarted(vex::test::scaledDeadline(5000))) return false;
     // Ready once it shows a message of our own.
     return processEventsUntil(
         [&] {
@@ -179,7 +181,7 @@ TEST_F(SecondInstance, XdgOpenReachesTheResidentInstance) {
   registration.setProcessChannelMode(QProcess::MergedChannels);
   registration.start(qEnvironmentVariable("VEXMORA_SOURCE_DIR") + QStringLiteral("/scripts/register-url-scheme"),
                      {QStringLiteral(VEXMORA_BINARY)});
-  ASSERT_TRUE(registration.waitForFinished(30000));
+  ASSERT_TRUE(registration.waitForFinished(vex::test::scaledDeadline(30000)));
   ASSERT_EQ(registration.exitCode(), 0) << registration.readAll().toStdString();
   ASSERT_TRUE(QFile::exists(env_.value("XDG_DATA_HOME") + QStringLiteral("/applications/vexmora.desktop")));
 
@@ -202,7 +204,7 @@ TEST_F(SecondInstance, XdgOpenReachesTheResidentInstance) {
     opener.setProcessEnvironment(env_);
     opener.setProcessChannelMode(QProcess::MergedChannels);
     opener.start(QStringLiteral("xdg-open"), {QString::fromUtf8(c.url)});
-    ASSERT_TRUE(opener.waitForFinished(30000)) << c.url;
+    ASSERT_TRUE(opener.waitForFinished(vex::test::scaledDeadline(30000))) << c.url;
     // xdg-open reports only success or failure of the program it started.
     EXPECT_EQ(opener.exitCode(), c.result == 0 ? 0 : 4) << c.url << opener.readAll().toStdString();
     // A link that cannot be valid is refused by the program xdg-open started,

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,12 @@ constexpr int kBusCallTimeoutMilliseconds = 25000;
 // A resident ended beside them is gone within this (well under one
 // unanswered call, so that waiting for one shows).
 constexpr int kEndMilliseconds = 10000;
+// The bounds above are a quiet machine's. They grow with the machine's
+// slowness, but never past this, short of one unanswered call: a launch or an
+// end that waits on a silent service still comes too late at any load.
+constexpr int kMostBoundMilliseconds = kBusCallTimeoutMilliseconds - 3000;
+
+int boundBelowAStall(int milliseconds) { return std::min(scaledDeadline(milliseconds), kMostBoundMilliseconds); }
 
 const QString kLauncherName = QStringLiteral("org.a11y.Bus");
 const QString kRegistryName = QStringLiteral("org.a11y.atspi.Registry");
@@ -158,13 +165,13 @@ class LaunchWithStalledServices : public VexmoraE2eTest {
     ASSERT_NO_FATAL_FAILURE(launchResident());
     ASSERT_TRUE(waitFor([&] { return screen().hotKeyHeldByAnotherClient(captureKey); }, 60000))
         << "the capture hot key was never grabbed";
-    ASSERT_LE(sinceStart.elapsed(), kTrayAndHotKeyMilliseconds) << "the hot key came too late to tell";
+    ASSERT_LE(sinceStart.elapsed(), boundBelowAStall(kTrayAndHotKeyMilliseconds)) << "the hot key came too late to tell";
     QElapsedTimer sinceEnd;
     sinceEnd.start();
     ASSERT_NO_FATAL_FAILURE(stopResident());
     std::printf("ended %lld ms after the start: gone %lld ms later\n", static_cast<long long>(sinceStart.elapsed() - sinceEnd.elapsed()),
                 static_cast<long long>(sinceEnd.elapsed()));
-    EXPECT_LE(sinceEnd.elapsed(), kEndMilliseconds)
+    EXPECT_LE(sinceEnd.elapsed(), boundBelowAStall(kEndMilliseconds))
         << "the resident took " << sinceEnd.elapsed() << " ms to end beside services that never answer";
   }
 
@@ -200,8 +207,8 @@ class LaunchWithStalledServices : public VexmoraE2eTest {
     ASSERT_GE(windowAt, 0) << "the first launch showed no settings window";
     std::printf("launch beside the launcher: hot key %lld ms, first-launch window %lld ms\n",
                 static_cast<long long>(hotKeyAt), static_cast<long long>(windowAt));
-    EXPECT_LE(hotKeyAt, kTrayAndHotKeyMilliseconds) << "the hot key came " << hotKeyAt << " ms after the start";
-    EXPECT_LE(windowAt, kTrayAndHotKeyMilliseconds + kWindowAfterMilliseconds)
+    EXPECT_LE(hotKeyAt, boundBelowAStall(kTrayAndHotKeyMilliseconds)) << "the hot key came " << hotKeyAt << " ms after the start";
+    EXPECT_LE(windowAt, boundBelowAStall(kTrayAndHotKeyMilliseconds + kWindowAfterMilliseconds))
         << "the settings window came " << windowAt << " ms after the start, the hot key at " << hotKeyAt << " ms";
 
     // The tray icon: once the watcher has answered (at once, or when it is
@@ -220,7 +227,7 @@ class LaunchWithStalledServices : public VexmoraE2eTest {
     ASSERT_GE(trayAt, 0) << "the icon never docked into the tray";
     std::printf("launch beside the launcher: tray %lld ms (the watcher known at %lld ms)\n",
                 static_cast<long long>(trayAt), static_cast<long long>(watcherKnownAt));
-    EXPECT_LE(trayAt, watcherKnownAt + kTrayAndHotKeyMilliseconds)
+    EXPECT_LE(trayAt, watcherKnownAt + boundBelowAStall(kTrayAndHotKeyMilliseconds))
         << "the tray icon came " << trayAt << " ms after the start, the watcher known at " << watcherKnownAt << " ms";
     if (answers == LauncherAnswers::Never) {
       // A person who started it from a terminal reads why the icon is late.

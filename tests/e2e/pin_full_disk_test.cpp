@@ -80,7 +80,16 @@ TEST_P(PinOnAFullDisk, APinMadeOnAFullDiskIsWrittenOnceThereIsRoomAndComesBackAf
   ASSERT_TRUE(showPlainDesktop());
   ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(content.center(), kMirrorRow));
   EXPECT_TRUE(waitFor([&] { return shownMirrored(content) > 0.95; }, 15000)) << "the pin is not mirrored";
-  ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 1; }, 20000)) << "the pin never reached the manifest";
+  // The retry of the failed writes may write the pin before the mirroring
+  // reaches it (on a busy machine the menu's pick comes late): the manifest
+  // then holds it unmirrored first, and mirrored once the mirroring is written.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QVariantList pins = manifestPins();
+        return pins.size() == 1 && pins[0].toMap().value(QStringLiteral("mirrored")).toBool();
+      },
+      20000))
+      << "the mirrored pin never reached the manifest: " << manifestPins().size() << " pins";
   const QVariantMap record = manifestPins()[0].toMap();
   EXPECT_TRUE(record.value(QStringLiteral("mirrored")).toBool());
   const QString image = record.value(QStringLiteral("image")).toString();

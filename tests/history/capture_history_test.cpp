@@ -21,6 +21,7 @@
 #include <thread>
 #include <clocale>
 #include <mutex>
+#include "support/slowness.h"
 
 namespace capture_history_test {
 
@@ -691,7 +692,7 @@ TEST_F(QueueFaults, SearchTextOfAnExistingEntryIsWrittenOnTheHistoryQueue) {
   std::atomic<bool> held{false}, release{false};
   store_->setWriteProbeForTesting([&] {
     held = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + vex::test::scaledDeadline(std::chrono::seconds(60));
     while (!release && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -732,7 +733,7 @@ TEST_F(QueueFaults, SavingTheFolderInUseDoesNotWaitForQueuedWrites) {
     std::atomic<bool> held{false}, release{false}, writeDone{false};
     store_->setWriteProbeForTesting([&] {
       held = true;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto deadline = std::chrono::steady_clock::now() + vex::test::scaledDeadline(std::chrono::seconds(20));
       while (!release && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <random>
+#include "support/slowness.h"
 
 namespace history_crash_test {
 
@@ -84,18 +85,18 @@ TEST(HistoryCrash, KilledWriterLosesNoCompleteEntry) {
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=HistoryCrash.WriterChild")});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForStarted(vex::test::scaledDeadline(10000)));
     QByteArray buffer;
     const int wanted = 2 + round;
     QSet<QString> done;
     while (done.size() < wanted) {
-      ASSERT_TRUE(child.waitForReadyRead(20000)) << "the writer reported too little";
+      ASSERT_TRUE(child.waitForReadyRead(vex::test::scaledDeadline(20000))) << "the writer reported too little";
       done = readReported(child, buffer);
     }
     // Somewhere inside a later write: encoding, a temporary file, or a rename.
     ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 120000)(random)));
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.waitForFinished(vex::test::scaledDeadline(10000)));
     done = readReported(child, buffer);
     reported.unite(done);
 

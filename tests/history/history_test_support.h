@@ -15,6 +15,8 @@
 #include <functional>
 #include <random>
 
+#include "support/slowness.h"
+
 namespace vex::history::testing {
 
 inline void ensureApplication() {
@@ -79,9 +81,10 @@ inline vex::capture::VexmoraCaptureArtifact::Pointer artifactAt(
   return vex::capture::VexmoraCaptureArtifact::initWithImage(image, m);
 }
 
-// Runs the main loop until the condition holds or the time is up.
+// Runs the main loop until the condition holds or the time is up (a quiet
+// machine's, grown with the load).
 inline bool spinUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
-  QDeadlineTimer deadline(milliseconds);
+  QDeadlineTimer deadline(vex::test::scaledDeadline(milliseconds));
   while (!condition()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -26,6 +26,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include "support/slowness.h"
 
 namespace history_write_faults_test {
 
@@ -93,7 +94,7 @@ class HistoryWriteFaults : public ::testing::Test {
   void holdTheQueue() {
     store_->setWriteProbeForTesting([this] {
       held_ = true;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      const auto deadline = std::chrono::steady_clock::now() + vex::test::scaledDeadline(std::chrono::seconds(60));
       while (!released_ && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }

@@ -67,13 +67,13 @@ class PasteboardReadersTest : public ::testing::Test {
   void TearDown() override {
     if (owner_.state() != QProcess::NotRunning) {
       owner_.kill();
-      owner_.waitForFinished(2000);
+      owner_.waitForFinished(vex::test::scaledDeadline(2000));
     }
   }
   void serve(const QString& type, const QByteArray& bytes) {
     if (owner_.state() != QProcess::NotRunning) {
       owner_.kill();
-      owner_.waitForFinished(2000);
+      owner_.waitForFinished(vex::test::scaledDeadline(2000));
     }
     const QString file = dir_.filePath(QStringLiteral("served"));
     QFile f(file);
@@ -83,7 +83,7 @@ class PasteboardReadersTest : public ::testing::Test {
     owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
                                            QStringLiteral("clipboard"), QStringLiteral("-t"), type, QStringLiteral("-i"),
                                            file});
-    ASSERT_TRUE(owner_.waitForStarted(5000));
+    ASSERT_TRUE(owner_.waitForStarted(vex::test::scaledDeadline(5000)));
     ASSERT_TRUE(waitFor([&] {
       const QMimeData* data = QGuiApplication::clipboard()->mimeData();
       return data && data->formats().contains(type);

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/slowness.h"
+
 namespace vex::app {
 namespace entry_launch_test {
 namespace {
@@ -35,13 +37,23 @@ QApplication& application() {
   return *app;
 }
 
+// Waits for `done`; `milliseconds` is a quiet machine's and grows with the load.
 bool processEventsUntil(const std::function<bool()>& done, int milliseconds) {
+  const int limit = vex::test::scaledDeadline(milliseconds);
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < milliseconds) {
+  while (!done() && timer.elapsed() < limit) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return done();
+}
+
+// Lets the events of a fixed time through: a grace period after which
+// something must not have happened, which the load does not lengthen.
+void processEventsFor(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 class LaunchTest : public ::testing::Test {
@@ -141,7 +153,7 @@ TEST_F(LaunchTest, LaunchAndShutdownRunEveryStepInOrderAndAnswerQueuedRequests) 
     peer.post(*owner, wake, {{"requesterPID", 2}, {"arguments", QStringList{"b"}}, {"responseName", "reply.2"}});
     peer.flush();
     processEventsUntil([&] { return delegate.hasQueuedExternalRequests(); }, 5000);
-    processEventsUntil([] { return false; }, 200);  // let the second one in too
+    processEventsFor(200);  // let the second one in too
   };
 
   delegate.applicationDidFinishLaunching();
@@ -248,7 +260,7 @@ TEST_F(LaunchTest, LaunchTimeSelfTestReplacesTheRestOfTheLaunch) {
                              "showPermissionWindowAtLaunchIfNeeded", "syncClipboardRecorder"}) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), absent), 0) << absent;
   }
-  processEventsUntil([] { return false; }, 3300);
+  processEventsFor(3300);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkForUpdatesAutomatically:yes"), 0);
 }
 
@@ -261,7 +273,7 @@ TEST_F(LaunchTest, OtherSelfTestsSkipThePermissionPageAndTheUpdateCheck) {
   EXPECT_EQ(calls.back(), "runSelfTestIfRequested");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "registerServicesProvider"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "showPermissionWindowAtLaunchIfNeeded"), 0);
-  processEventsUntil([] { return false; }, 3300);
+  processEventsFor(3300);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkForUpdatesAutomatically:yes"), 0);
 }
 
@@ -278,7 +290,7 @@ TEST_F(LaunchTest, WithoutAnUpdateServiceTheLaunchAsksNothing) {
   delegate.applicationWillFinishLaunching();
   delegate.applicationDidFinishLaunching();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "registerServicesProvider"), 1);  // the launch ran
-  processEventsUntil([] { return false; }, 3300);
+  processEventsFor(3300);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "checkForUpdatesAutomatically:yes"), 0);
 }
 

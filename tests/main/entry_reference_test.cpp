@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/slowness.h"
 
 namespace vex::app {
 
@@ -286,7 +287,7 @@ int runShell(const QString& script, QByteArray* out = nullptr) {
   env.insert(QStringLiteral("VEXMORA"), QStringLiteral(VEXMORA_BINARY));
   shell.setProcessEnvironment(env);
   shell.start();
-  shell.waitForFinished(30000);
+  shell.waitForFinished(vex::test::scaledDeadline(30000));
   if (out) *out = shell.readAllStandardOutput();
   return shell.exitCode();
 }

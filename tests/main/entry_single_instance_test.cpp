@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <unistd.h>
+#include "support/slowness.h"
 
 namespace vex::app {
 
@@ -30,11 +31,21 @@ QCoreApplication& application() {
   return app;
 }
 
+// Waits for `done`; `milliseconds` is a quiet machine's and grows with the load.
 bool processEventsUntil(const std::function<bool()>& done, int milliseconds) {
+  const int limit = vex::test::scaledDeadline(milliseconds);
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && timer.elapsed() < limit) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return done();
+}
+
+// Lets the events of a fixed time through: a grace period after which
+// something must not have happened, which the load does not lengthen.
+void processEventsFor(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 TEST(SingleInstanceRules, ForwardedResultBecomesExitCode) {
@@ -181,7 +192,7 @@ TEST_F(GuardTest, SecondInstanceTakesTheReplyOnlyFromTheProcessItWoke) {
   ASSERT_TRUE(intruder.open(nullptr));
   intruder.post(second.busUniqueName(), responseName, {{"result", 0u}});
   intruder.flush();
-  processEventsUntil([] { return false; }, 300);
+  processEventsFor(300);
   EXPECT_FALSE(exitCode.has_value());
 
   resident.postReply(requester, responseName, 5, QStringLiteral("declined"));
@@ -261,7 +272,7 @@ TEST_F(GuardTest, ALateAnswerToAWithdrawnRequestIsNeverTakenByTheNextRequest) {
   // The late answer of the first request, even delivered to the next one's
   // connection, is not the next one's answer.
   resident.postReply(wakes[1].second, wakes[0].first, 5, QStringLiteral("withdrawn"));
-  processEventsUntil([] { return false; }, 500);
+  processEventsFor(500);
   EXPECT_FALSE(nextExit.has_value());
   resident.postReply(wakes[1].second, wakes[1].first, 0);
   ASSERT_TRUE(processEventsUntil([&] { return nextExit.has_value(); }, 5000));
@@ -286,7 +297,7 @@ class ProcessTest : public ::testing::Test {
   void TearDown() override {
     if (resident_.state() != QProcess::NotRunning) {
       resident_.terminate();
-      resident_.waitForFinished(5000);
+      resident_.waitForFinished(vex::test::scaledDeadline(5000));
     }
   }
   QString lockFolder() const { return env_.value("XDG_CACHE_HOME") + QStringLiteral("/com.vexmora.Vexmora"); }
@@ -295,7 +306,7 @@ class ProcessTest : public ::testing::Test {
     resident_.setProcessEnvironment(env_);
     resident_.setProcessChannelMode(QProcess::SeparateChannels);
     resident_.start(QStringLiteral(VEXMORA_BINARY), {});
-    ASSERT_TRUE(resident_.waitForStarted(5000));
+    ASSERT_TRUE(resident_.waitForStarted(vex::test::scaledDeadline(5000)));
     // These cases are about what the second instance does once a resident
     // holds the name; how soon a launch gets there is the launch tests' own
     // check, so a machine busy enough to slow it is waited out here.
@@ -315,7 +326,7 @@ class ProcessTest : public ::testing::Test {
     QElapsedTimer timer;
     timer.start();
     second.start(QStringLiteral(VEXMORA_BINARY), arguments);
-    second.waitForFinished(20000);
+    second.waitForFinished(vex::test::scaledDeadline(20000));
     return {second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1, timer.elapsed(),
             second.readAllStandardError()};
   }
@@ -364,7 +375,7 @@ TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
   // Stopped by the session (SIGTERM), it shuts down like a quit from the tray
   // and gives up its name and lock.
   resident_.terminate();
-  ASSERT_TRUE(resident_.waitForFinished(10000));
+  ASSERT_TRUE(resident_.waitForFinished(vex::test::scaledDeadline(10000)));
   EXPECT_EQ(resident_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(resident_.exitCode(), 0);
   EXPECT_FALSE(probe_->ownerOf(QStringLiteral("com.vexmora.Vexmora")).has_value());
@@ -381,7 +392,7 @@ TEST_F(ProcessTest, WakesWithoutArgumentsAreNeverTakenForAnotherUsers) {
   }
   EXPECT_EQ(resident_.state(), QProcess::Running);
   resident_.terminate();
-  ASSERT_TRUE(resident_.waitForFinished(10000));
+  ASSERT_TRUE(resident_.waitForFinished(vex::test::scaledDeadline(10000)));
   const QString log = QString::fromUtf8(resident_.readAllStandardError());
   EXPECT_FALSE(log.contains(QStringLiteral("忽略来自其他用户的唤醒请求"))) << log.toStdString();
 }
@@ -395,15 +406,15 @@ TEST_F(ProcessTest, AWakeOutlastsAResidentSlowToHandleIt) {
   QProcess second;
   second.setProcessEnvironment(env_);
   second.start(QStringLiteral(VEXMORA_BINARY), {});
-  ASSERT_TRUE(second.waitForStarted(5000));
+  ASSERT_TRUE(second.waitForStarted(vex::test::scaledDeadline(5000)));
   // Past the time a wake waits for a resident to appear.
   const bool leftEarly = second.waitForFinished(4000);
   ASSERT_EQ(::kill(pid_t(resident_.processId()), SIGCONT), 0);
   EXPECT_FALSE(leftEarly) << "the second instance left before its wake was handled";
-  ASSERT_TRUE(second.waitForFinished(20000));
+  ASSERT_TRUE(second.waitForFinished(vex::test::scaledDeadline(20000)));
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
   resident_.terminate();
-  ASSERT_TRUE(resident_.waitForFinished(10000));
+  ASSERT_TRUE(resident_.waitForFinished(vex::test::scaledDeadline(10000)));
   const QString log = QString::fromUtf8(resident_.readAllStandardError());
   EXPECT_FALSE(log.contains(QStringLiteral("忽略来自其他用户的唤醒请求"))) << log.toStdString();
 }
@@ -413,14 +424,14 @@ TEST_F(ProcessTest, SingleInstanceSelfTestReportsBothSidesAndEndsTheResident) {
   env_.insert(QStringLiteral("VEXMORA_SINGLE_INSTANCE_TEST_ID"), QStringLiteral("run-7"));
   resident_.setProcessEnvironment(env_);
   resident_.start(QStringLiteral(VEXMORA_BINARY), {});
-  ASSERT_TRUE(resident_.waitForStarted(5000));
+  ASSERT_TRUE(resident_.waitForStarted(vex::test::scaledDeadline(5000)));
   const QString busName = platform::InstanceBus::busNameForNamespace(
       QStringLiteral("com.vexmora.Vexmora.single-instance-test.run7"));
   ASSERT_TRUE(processEventsUntil([&] { return probe_->ownerOf(busName).has_value(); }, 10000));
   const Run second = runSecond({QStringLiteral("status")}, env_);
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_TRUE(second.standardError.contains("single-instance=secondary\n"));
-  ASSERT_TRUE(resident_.waitForFinished(10000));
+  ASSERT_TRUE(resident_.waitForFinished(vex::test::scaledDeadline(10000)));
   EXPECT_EQ(resident_.exitCode(), 0);
   EXPECT_TRUE(resident_.readAllStandardError().contains("single-instance=wake\n"));
 }
@@ -432,7 +443,7 @@ TEST_F(ProcessTest, UndecodableArgumentIsRefusedWithoutForwarding) {
   shell.setProcessEnvironment(env_);
   shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" pin-paths \"$(printf '/tmp/\\377.png')\""),
                                           QStringLiteral(VEXMORA_BINARY)});
-  ASSERT_TRUE(shell.waitForFinished(10000));
+  ASSERT_TRUE(shell.waitForFinished(vex::test::scaledDeadline(10000)));
   EXPECT_EQ(shell.exitCode(), 2);
   EXPECT_EQ(shell.readAllStandardError(), QByteArray("vexmora: argument 2 is not valid UTF-8; nothing was done\n"));
 }

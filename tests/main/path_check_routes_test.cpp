@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "support/slowness.h"
 
 namespace vex::app {
 namespace {
@@ -71,7 +72,7 @@ class PathCheckRoutes : public ::testing::Test {
   static std::pair<int, QString> runHelper(const QString& path) {
     QProcess helper;
     helper.start(QStringLiteral(VEXMORA_PIN_FILES), {path});
-    if (!helper.waitForFinished(30000)) return {-1, {}};
+    if (!helper.waitForFinished(vex::test::scaledDeadline(30000))) return {-1, {}};
     return {helper.exitCode(), QString::fromUtf8(helper.readAllStandardError())};
   }
 

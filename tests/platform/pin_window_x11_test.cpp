@@ -22,6 +22,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include "support/slowness.h"
 
 namespace pin_window_x11_test {
 
@@ -58,7 +59,7 @@ TEST(PinWindowX11, StateAtomsKeepThePinAboveWithoutAndWithAWindowManager) {
 
   QProcess openbox;
   openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-  ASSERT_TRUE(openbox.waitForStarted(5000));
+  ASSERT_TRUE(openbox.waitForStarted(vex::test::scaledDeadline(5000)));
   EXPECT_TRUE(waitFor([&] { return server.windowManagerRunning(); }));
   // A mapped window asks the window manager, which sets the state itself.
   QWidget mapped(nullptr, Qt::Window | Qt::FramelessWindowHint);
@@ -68,7 +69,7 @@ TEST(PinWindowX11, StateAtomsKeepThePinAboveWithoutAndWithAWindowManager) {
   ASSERT_TRUE(keepPinWindowAbove(mapped.windowHandle()));
   EXPECT_TRUE(waitFor([&] { return hasAll(static_cast<xcb_window_t>(mapped.winId())); }));
   openbox.terminate();
-  openbox.waitForFinished(5000);
+  openbox.waitForFinished(vex::test::scaledDeadline(5000));
 }
 
 }  // namespace

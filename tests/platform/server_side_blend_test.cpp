@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include "support/slowness.h"
 
 namespace server_side_blend_test {
 
@@ -78,7 +79,7 @@ TEST(ServerSideBlend, DarkensWhatAnUnpaintedWindowShowsAndNothingElse) {
     QElapsedTimer waited;
     waited.start();
     bool blended = false;
-    while (!(blended = showsPatternBlendedWith(*grabber, c.color)) && waited.elapsed() < 15000)
+    while (!(blended = showsPatternBlendedWith(*grabber, c.color)) && waited.elapsed() < vex::test::scaledDeadline(15000))
       app.processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(blended);
     // Around the window the picture is untouched.

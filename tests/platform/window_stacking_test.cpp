@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "support/qt_app_fixture.h"
+#include "support/slowness.h"
 
 namespace vex::platform {
 
@@ -84,7 +85,8 @@ class WindowStackingOnScreen : public ::testing::Test {
   static bool waitForColours(const std::vector<std::pair<QPoint, QColor>>& expected) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000) {
+    const int limit = vex::test::scaledDeadline(10000);
+    while (timer.elapsed() < limit) {
       QApplication::processEvents(QEventLoop::AllEvents, 10);
       bool all = true;
       for (const auto& [point, colour] : expected) all = all && shownAt(point) == colour.rgb();

@@ -23,6 +23,7 @@
 #include "e2e/x11_monitors.h"
 #include "platform/desktop/accessibility_switch.h"
 #include "platform/data/user_defaults.h"
+#include "support/slowness.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ class SelfTest : public VexmoraE2eTest {
     for (QProcess* process : {&first_, &second_, &trayHost_}) {
       if (process->state() != QProcess::NotRunning) {
         process->kill();
-        process->waitForFinished(5000);
+        process->waitForFinished(vex::test::scaledDeadline(5000));
       }
     }
     VexmoraE2eTest::TearDown();
@@ -219,7 +220,7 @@ class SelfTest : public VexmoraE2eTest {
 
   static void switchAccessibilityBus(bool on) {
     if (on) {
-      ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
+      ASSERT_TRUE(vex::platform::enableAccessibilityBus(vex::test::scaledDeadline(5000)));
     } else {
       ASSERT_TRUE(disableAccessibilityBus());
     }
@@ -325,7 +326,7 @@ TEST_P(SelfTest, SelectionReportsWhatItLacks) {
   };
   ASSERT_NO_FATAL_FAILURE(expectFailureForEachLack(QStringLiteral("selection"), lacks));
 
-  ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
+  ASSERT_TRUE(vex::platform::enableAccessibilityBus(vex::test::scaledDeadline(5000)));
   AccessibleApp notes;
   const QString selected = QStringLiteral("selected words");
   ASSERT_TRUE(notes.start(environment(), {QStringLiteral("text"), selected}));
@@ -357,7 +358,7 @@ TEST_P(SelfTest, ElementRecognitionReportsWhatItLacks) {
 // is found through the accessibility bus and a real capture window's element
 // recogniser finds it in time.
 TEST_P(SelfTest, ElementRecognitionFindsEachTargetInAnAccessibleWindow) {
-  ASSERT_TRUE(vex::platform::enableAccessibilityBus(5000));
+  ASSERT_TRUE(vex::platform::enableAccessibilityBus(vex::test::scaledDeadline(5000)));
   AccessibleApp files;
   ASSERT_TRUE(files.start(environment(), {QStringLiteral("files"), homePath()}));
   ASSERT_TRUE(files.waitUntilReadable()) << "the test window cannot be read";

@@ -30,6 +30,7 @@
 #include "support/memory_shortcut_store.h"
 #include "toolbar/stickers/sticker_store.h"
 #include "translation/translation_settings.h"
+#include "support/slowness.h"
 
 namespace translation_sticker_pages_test {
 
@@ -279,7 +280,7 @@ TEST_F(SettingsPagesTest, StickerImportsEachFileAndDeletesRenumberTheCells) {
   EXPECT_EQ(buttons[1]->parentWidget()->geometry(), QRect(8 + 56, 8, 48, 48));
   const QString firstFile = stickers->stickerURLs()[0].toLocalFile();
   buttons[0]->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stickers->stickerURLs().size() == 1; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stickers->stickerURLs().size() == 1; }, vex::test::scaledDeadline(15000)));
   EXPECT_FALSE(QFile::exists(firstFile));
   buttons = stickers->gridView()->findChildren<QToolButton*>();
   ASSERT_EQ(buttons.size(), 1);

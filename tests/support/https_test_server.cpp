@@ -7,6 +7,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include "support/slowness.h"
 
 namespace vex::test {
 
@@ -17,7 +18,7 @@ bool openssl(const QStringList& arguments, const QString& folder) {
   process.setWorkingDirectory(folder);
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(QStringLiteral("openssl"), arguments);
-  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  return process.waitForFinished(vex::test::scaledDeadline(60000)) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 QByteArray reason(int status) {

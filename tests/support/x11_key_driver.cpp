@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <vector>
+#include "support/slowness.h"
 
 namespace vex::test {
 
@@ -104,7 +105,8 @@ void X11KeyDriver::sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < timeoutMs) {
+  const int limit = vex::test::scaledDeadline(timeoutMs);
+  while (!done() && timer.elapsed() < limit) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(2);
   }

@@ -40,7 +40,8 @@ class X11KeyDriver {
   uint32_t root_ = 0;
 };
 
-// Runs the Qt event loop until done() or the timeout; answers done().
+// Runs the Qt event loop until done() or the timeout (a quiet machine's,
+// grown with the load); answers done().
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 // Runs the Qt event loop for a while (to show that nothing arrives).
 void spinEventLoop(int milliseconds);

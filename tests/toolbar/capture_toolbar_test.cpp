@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "support/slowness.h"
 
 namespace vex::toolbar {
 
@@ -36,7 +37,8 @@ namespace ann = vex::annotation;
 void spinUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < timeoutMs) {
+  const int limit = vex::test::scaledDeadline(timeoutMs);
+  while (!done() && timer.elapsed() < limit) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 }
@@ -137,6 +139,10 @@ class CaptureToolbarTest : public ::testing::Test {
   }
 
   ToolbarWindow* toolbar() const { return controller_->toolbarWindow(*window_); }
+  // An action by the name outside callers use; a name no action has does nothing.
+  void act(std::string_view name) {
+    if (const auto command = toolbarCommandNamed(name)) controller_->handleToolbarAction(*view_, *command);
+  }
   bool captureOpen() const { return !OverlayWindow::openWindows().empty(); }
   QString modeIndicatorText() const { return window_->modeIndicator()->displayedText(); }
 
@@ -179,7 +185,7 @@ TEST_F(CaptureToolbarTest, CopyPutsTheSelectedPixelsOnTheClipboardRecordsAndClos
   ASSERT_NE(toolbar(), nullptr);
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
-  controller_->handleToolbarAction(*view_, QStringLiteral("copy"));
+  act("copy");
 
   EXPECT_FALSE(captureOpen());
   EXPECT_EQ(feedback_, QStringList{QStringLiteral("已复制到剪贴板")});
@@ -198,7 +204,7 @@ TEST_F(CaptureToolbarTest, FailedCopyKeepsTheCaptureAndTheClipboard) {
   window_->state().selectedRect = QRectF(30, 40, 1.5, 70);
   QGuiApplication::clipboard()->setText(QStringLiteral("keep me"));
 
-  controller_->handleToolbarAction(*view_, QStringLiteral("copy"));
+  act("copy");
 
   EXPECT_TRUE(captureOpen());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("keep me"));
@@ -222,7 +228,7 @@ TEST_F(CaptureToolbarTest, CopyTakesTheCaptureOffScreenWhileItsImageIsMadeAndBri
   ASSERT_TRUE(window_->isVisible());
   ASSERT_TRUE(toolbar() && toolbar()->isVisible());
 
-  controller_->handleToolbarAction(*view_, QStringLiteral("copy"));
+  act("copy");
 
   // Nothing of the capture stays on the screen while it is read.
   EXPECT_FALSE(shownDuringWrite);
@@ -240,7 +246,7 @@ TEST_F(CaptureToolbarTest, SaveWritesThePngThroughThePanelAndClosesTheCapture) {
   select(selection);
   savePath_ = home_.path() + QStringLiteral("/shot.png");
 
-  controller_->handleToolbarAction(*view_, QStringLiteral("save"));
+  act("save");
 
   ASSERT_EQ(proposedNames_.size(), 1);
   EXPECT_TRUE(proposedNames_.front().endsWith(QStringLiteral(".png")));
@@ -267,7 +273,7 @@ TEST_F(CaptureToolbarTest, CancelledOrFailedSaveKeepsTheCaptureOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     savePath_ = c.path;
-    controller_->handleToolbarAction(*view_, QStringLiteral("save"));
+    act("save");
     EXPECT_TRUE(captureOpen());
     EXPECT_TRUE(window_->isVisible());
     EXPECT_FALSE(toolbarVisibleDuringPanel_);
@@ -341,9 +347,9 @@ TEST_F(CaptureToolbarTest, ToolButtonsSwitchToolsOnAndOff) {
     if (c.prepare) c.prepare(*view_);
     for (const Step& step : c.steps) {
       SCOPED_TRACE(step.action);
-      controller_->handleToolbarAction(*view_, QString::fromLatin1(step.action));
+      act(step.action);
       EXPECT_EQ(view_->state().tools.activeTool, step.tool);
-      EXPECT_EQ(controller_->activeAction(*view_), QString::fromLatin1(step.activeAction));
+      EXPECT_EQ(toolbarActionName(controller_->activeAction(*view_)), step.activeAction);
       EXPECT_EQ(controller_->hasActiveToolbarTool(*view_), step.activeAction[0] != 0);
     }
   }
@@ -353,31 +359,31 @@ TEST_F(CaptureToolbarTest, ToolButtonsSwitchToolsOnAndOff) {
 TEST_F(CaptureToolbarTest, ToolStateReachesTheToolbar) {
   select(QRectF(10, 20, 100, 60));
   view_->state().tools.arrowStyle = 6;
-  controller_->handleToolbarAction(*view_, QStringLiteral("arrow"));
+  act("arrow");
   EXPECT_EQ(toolbar()->arrowStyle(), 6);
   EXPECT_TRUE(toolbar()->isVariantPickerVisible());
   EXPECT_TRUE(toolbar()->showsColorSection());
 
-  controller_->handleToolbarAction(*view_, QStringLiteral("ellipse-style-1"));
+  act("ellipse-style-1");
   EXPECT_TRUE(toolbar()->frameShapeEllipse());
   EXPECT_FALSE(toolbar()->frameShapeSpotlight());
 
-  controller_->handleToolbarAction(*view_, QStringLiteral("sticker"));
+  act("sticker");
   EXPECT_FALSE(toolbar()->showsColorSection());
   EXPECT_TRUE(toolbar()->isStickerPickerVisible());
 }
 
 TEST_F(CaptureToolbarTest, UsageGuideFollowsTheChosenTool) {
   select(QRectF(10, 20, 100, 60));
-  controller_->handleToolbarAction(*view_, QStringLiteral("arrow"));
+  act("arrow");
   const auto& shown = window_->modeIndicator()->persistentDescriptions();
   ASSERT_TRUE(shown.has_value());
   EXPECT_TRUE(shown->contains(QStringLiteral("绘制箭头")));
 
-  controller_->handleToolbarAction(*view_, QStringLiteral("arrow"));
+  act("arrow");
   guideEnabled_ = false;
   window_->modeIndicator()->hideImmediately();
-  controller_->handleToolbarAction(*view_, QStringLiteral("line"));
+  act("line");
   EXPECT_FALSE(window_->modeIndicator()->persistentDescriptions().has_value());
 }
 
@@ -395,28 +401,28 @@ TEST_F(CaptureToolbarTest, CapturePanelCycles) {
     SCOPED_TRACE(std::string(c.action) + " from " + std::to_string(c.before));
     int64_t& value = std::string_view(c.action) == "gif-fps" ? live.gifFrameRate : live.gifDurationSeconds;
     value = c.before;
-    controller_->handleToolbarAction(*view_, QString::fromLatin1(c.action));
+    act(c.action);
     EXPECT_EQ(value, c.after);
   }
   // Without a capture panel, or while a GIF records, the panel's items do nothing.
   live_->panel = false;
   live.gifFrameRate = 12;
-  controller_->handleToolbarAction(*view_, QStringLiteral("gif-fps"));
+  act("gif-fps");
   EXPECT_EQ(live.gifFrameRate, 12);
   live_->panel = true;
   live.gifCaptureActive = true;
-  controller_->handleToolbarAction(*view_, QStringLiteral("gif-fps"));
+  act("gif-fps");
   EXPECT_EQ(live.gifFrameRate, 12);
 }
 
 TEST_F(CaptureToolbarTest, DeviceFramesAndWatermarkPresets) {
   select(QRectF(10, 20, 100, 60));
-  controller_->handleToolbarAction(*view_, QStringLiteral("shell-notch-phone-dark"));
+  act("shell-notch-phone-dark");
   EXPECT_EQ(view_->state().tools.shellStyle, 6);
   EXPECT_EQ(toolbar()->shellStyle(), 6);
-  EXPECT_EQ(controller_->activeAction(*view_), QStringLiteral("shell"));
+  EXPECT_EQ(controller_->activeAction(*view_), annotation::ToolbarActionId::Shell);
   EXPECT_EQ(modeIndicatorText(), QStringLiteral("刘海iPhone深"));
-  controller_->handleToolbarAction(*view_, QStringLiteral("shell-no-such-frame"));
+  act("shell-no-such-frame");
   EXPECT_EQ(view_->state().tools.shellStyle, 6);
 
   auto& wm = view_->state().edit.watermark;
@@ -424,7 +430,7 @@ TEST_F(CaptureToolbarTest, DeviceFramesAndWatermarkPresets) {
   wm.presets = {VexmoraWatermarkPreset{}, VexmoraWatermarkPreset{}, VexmoraWatermarkPreset{}};
   wm.presetIndex = 0;
   select(QRectF(10, 20, 100, 60));
-  controller_->handleToolbarAction(*view_, QStringLiteral("watermark"));
+  act("watermark");
   std::vector<int64_t> seen;
   for (int i = 0; i < 3; ++i) {
     controller_->cycleActiveWatermark(*view_);
@@ -442,9 +448,9 @@ TEST_F(CaptureToolbarTest, UndoAndRedoWalkTheAnnotationHistory) {
   select(QRectF(10, 20, 100, 60));
   ann::AnnotationItem item = vex::annotation::storedItem(QVariantMap{{QStringLiteral("tool"), QStringLiteral("brush")}});
   view_->state().model.appendAnnotationAndRecord(item);
-  controller_->handleToolbarAction(*view_, QStringLiteral("undo"));
+  act("undo");
   EXPECT_TRUE(view_->state().model.annotations.isEmpty());
-  controller_->handleToolbarAction(*view_, QStringLiteral("redo"));
+  act("redo");
   EXPECT_EQ(view_->state().model.annotations.size(), 1);
 }
 
@@ -452,12 +458,12 @@ TEST_F(CaptureToolbarTest, PinHandsTheFinalImageOnAtTheSelectionUnlessAGifWasRec
   const QRectF selection(40, 50, 80, 60);
   select(selection);
   window_->state().recordedGIFPath = QStringLiteral("/tmp/recording.gif");
-  controller_->handleToolbarAction(*view_, QStringLiteral("pin"));
+  act("pin");
   EXPECT_TRUE(pins_->frames.empty());
   EXPECT_TRUE(captureOpen());
 
   window_->state().recordedGIFPath.clear();
-  controller_->handleToolbarAction(*view_, QStringLiteral("pin"));
+  act("pin");
   ASSERT_EQ(pins_->frames.size(), 1u);
   EXPECT_EQ(pins_->frames.front(), view_->selectedRectInScreenCoordinates());
   expectSamePixels(pins_->images.front(), expectedCut(selection));
@@ -486,7 +492,7 @@ TEST_F(CaptureToolbarTest, DeleteAsksBeforeDiscardingAnnotations) {
       return std::make_unique<AnsweringAlert>(c.answer);
     });
     if (c.annotated) view_->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{QStringLiteral("tool"), QStringLiteral("brush")}}));
-    controller_->handleToolbarAction(*view_, QStringLiteral("delete"));
+    act("delete");
     EXPECT_EQ(asked, c.annotated ? 1 : 0);
     EXPECT_EQ(captureOpen(), c.staysOpen);
   }

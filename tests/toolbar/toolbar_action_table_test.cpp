@@ -35,6 +35,82 @@ TEST(ToolbarActionTable, RowsAreTheStoredBitsInToolbarOrder) {
   EXPECT_FALSE(toolbarActionWithId("confirm"));
 }
 
+// Every name the program used before actions had a type reads back as the
+// same command and is written as the same bytes: buttons, pickers, the
+// capture panel and the variant strip's numbered names.
+TEST(ToolbarActionTable, EveryNameReadsAndWritesAsBefore) {
+  using A = ToolbarActionId;
+  struct Case {
+    const char* name;
+    ToolbarCommand command;
+  };
+  const Case cases[] = {
+      {"badge", {A::Badge}},
+      {"copy", {A::Copy}},
+      {"shell", {A::Shell}},
+      {"whiteboard-clear", {A::WhiteboardClear}},
+      {"whiteboard-background", {A::WhiteboardBackground}},
+      {"whiteboard-background-color-changed", {A::WhiteboardBackgroundColorChanged}},
+      {"annotation-color-changed", {A::AnnotationColorChanged}},
+      {"mosaic-colors-changed", {A::MosaicColorsChanged}},
+      {"text-style-changed", {A::TextStyleChanged}},
+      {"annotation-color-eyedropper", {A::AnnotationColorEyedropper}},
+      {"sticker-selected", {A::StickerSelected}},
+      {"gif-duration", {A::GifDuration}},
+      {"gif-fps", {A::GifFps}},
+      {"long-mode", {A::LongMode}},
+      {"long-direction", {A::LongDirection}},
+      {"capture-finish", {A::CaptureFinish}},
+      {"capture-start", {A::CaptureStart}},
+      {"delay-value-changed", {A::DelayValueChanged}},
+      {"delay-editing-began", {A::DelayEditingBegan}},
+      {"badge-shape-4", {A::BadgeShape, 4}},
+      {"arrow-style-11", {A::ArrowStyle, 11}},
+      {"line-style-0", {A::LineStyle, 0}},
+      {"frame-style-1", {A::FrameStyle, 1}},
+      {"ellipse-style-1", {A::EllipseStyle, 1}},
+      {"spotlight-shape-1", {A::SpotlightShape, 1}},
+      {"mosaic-mode-1", {A::MosaicMode, 1}},
+      {"mosaic-pattern-5", {A::MosaicPattern, 5}},
+      {"eraser-mode-2", {A::EraserMode, 2}},
+      {"watermark-preset-12", {A::WatermarkPreset, 12}},
+      {"shell-none", {A::ShellStyle, 0}},
+      {"shell-notch-phone-dark", {A::ShellStyle, 6}},
+      {"shell-rounded-card", {A::ShellStyle, 17}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(toolbarCommandNamed(c.name), c.command) << c.name;
+    EXPECT_EQ(toolbarCommandName(c.command), c.name) << c.name;
+  }
+  // Each action has its own name, and the button rows are the same rows.
+  for (int i = 1; i < annotation::kToolbarActionIdCount; ++i) {
+    const ToolbarAction& row = toolbarActionRow(ToolbarActionId(i));
+    EXPECT_EQ(int(row.action), i) << row.id;
+    EXPECT_FALSE(row.id.empty()) << i;
+    for (int j = 1; j < i; ++j) EXPECT_NE(toolbarActionName(ToolbarActionId(j)), row.id) << i << " " << j;
+  }
+  for (const ToolbarAction& button : toolbarActionTable()) EXPECT_EQ(toolbarActionRow(button.action), button);
+  for (const ToolbarAction& button : whiteboardToolbarActions()) EXPECT_EQ(toolbarActionRow(button.action), button);
+  EXPECT_EQ(toolbarActionName(A::None), "");
+}
+
+// A name no action has is no command (callers ignore it); a numbered name's
+// number reads as a C integer conversion reads it.
+TEST(ToolbarActionTable, UnknownNamesAndNumbersThatAreNoNumbers) {
+  using A = ToolbarActionId;
+  for (const char* unknown : {"", "no-such-action", "Copy", "copy ", "shell-no-such-frame", "__toolbar-selected-arrow",
+                              "ellipse", "spotlight", "confirm"})
+    EXPECT_FALSE(toolbarCommandNamed(unknown)) << unknown;
+  struct Case {
+    const char* name;
+    int64_t value;
+  };
+  const Case numbers[] = {{"badge-shape-", 0},   {"badge-shape-x", 0},  {"badge-shape-3x", 3},
+                          {"badge-shape- 7", 7}, {"badge-shape--2", -2}, {"badge-shape-+5", 5},
+                          {"badge-shape-99999999999999999999", 0}};
+  for (const Case& c : numbers) EXPECT_EQ(toolbarCommandNamed(c.name), (ToolbarCommand{A::BadgeShape, c.value})) << c.name;
+}
+
 struct MaskCase {
   std::optional<int64_t> stored;
   uint32_t mask;

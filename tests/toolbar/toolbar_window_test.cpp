@@ -22,6 +22,16 @@
 namespace vex::toolbar {
 
 namespace toolbar_window_test {
+
+// Actions by the names the toolbar's table gives them.
+inline ToolbarActionId named(std::string_view name) {
+  const auto command = toolbarCommandNamed(name);
+  return command ? command->action : ToolbarActionId::None;
+}
+inline QString nameOf(ToolbarActionId action) {
+  const std::string_view name = toolbarActionName(action);
+  return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
 namespace {
 
 class ToolbarWindowTest : public testing::Test {
@@ -131,11 +141,11 @@ TEST_F(ToolbarWindowTest, VariantModelFollowsTheActiveAction) {
       {"undo", 0, 0, -1},  {"watermark", 0, 0, -1},
   };
   for (const auto& c : cases) {
-    w.setActiveAction(c.action);
+    w.setActiveAction(named(c.action));
     EXPECT_EQ(w.variantCount(), c.count) << c.action;
     EXPECT_EQ(w.variantValueAtIndex(c.index), c.value) << c.action << c.index;
   }
-  w.setActiveAction("frame");
+  w.setActiveAction(named("frame"));
   w.setFrameShapeSpotlight(true);
   w.setSpotlightShapeEllipse(true);
   EXPECT_EQ(w.selectedVariant(), 5);
@@ -143,45 +153,45 @@ TEST_F(ToolbarWindowTest, VariantModelFollowsTheActiveAction) {
   w.setFrameShapeEllipse(true);
   w.setEllipseStyle(1);
   EXPECT_EQ(w.selectedVariant(), 3);
-  w.setActiveAction(QString());
+  w.setActiveAction(ToolbarActionId::None);
   EXPECT_EQ(w.selectedVariant(), -1);
 }
 
 TEST_F(ToolbarWindowTest, PickerRequestsAndActionEnablement) {
   ToolbarWindow w(QPointF(800, 500));
-  w.setActiveAction("text");
+  w.setActiveAction(named("text"));
   w.setColorPaletteVisible(true);
   EXPECT_EQ(w.colorSectionHeight(), 72);
   w.setFontPickerVisible(true);
   EXPECT_TRUE(w.isFontPickerVisible());
-  w.setActiveAction("arrow");  // the font picker belongs to the text tool only
+  w.setActiveAction(named("arrow"));  // the font picker belongs to the text tool only
   EXPECT_FALSE(w.isFontPickerVisible());
   EXPECT_EQ(w.colorSectionHeight(), 34);
   w.setVariantPickerVisible(true);
   EXPECT_TRUE(w.isVariantPickerVisible());
-  w.setActiveAction("undo");
+  w.setActiveAction(named("undo"));
   EXPECT_FALSE(w.isVariantPickerVisible());
-  w.setActiveAction("watermark");
+  w.setActiveAction(named("watermark"));
   w.setWatermarkVariantCount(1, 0);
   w.setVariantPickerVisible(true);  // fewer than 2 presets: nothing to pick
   EXPECT_FALSE(w.isVariantPickerVisible());
-  w.setActiveAction(QString());
+  w.setActiveAction(ToolbarActionId::None);
   EXPECT_FALSE(w.showsColorSection());
   ASSERT_NE(w.colorPaletteWindow(), nullptr);
   EXPECT_EQ(w.fontPickerAnchorFrame(), w.colorPaletteWindow()->screenFrame()) << "the font picker hangs under the palette";
   EXPECT_EQ(ToolbarWindow(QPointF(800, 500)).fontPickerAnchorFrame(), w.screenFrame()) << "no palette yet";
 
-  w.setActiveAction("watermark");
-  w.setActionEnabled("watermark", false);
-  EXPECT_TRUE(w.activeAction().isEmpty());
-  EXPECT_FALSE(w.isActionEnabled("watermark"));
-  w.setActionEnabled("watermark", false);
+  w.setActiveAction(named("watermark"));
+  w.setActionEnabled(ToolbarActionId::Watermark, false);
+  EXPECT_EQ(w.activeAction(), ToolbarActionId::None);
+  EXPECT_FALSE(w.isActionEnabled(ToolbarActionId::Watermark));
+  w.setActionEnabled(ToolbarActionId::Watermark, false);
   EXPECT_EQ(w.disabledActions().size(), 1);
-  EXPECT_FALSE(w.isActionEnabled(QString()));
-  w.setActionEnabled("watermark", true);
-  EXPECT_TRUE(w.isActionEnabled("watermark"));
+  EXPECT_FALSE(w.isActionEnabled(ToolbarActionId::None));
+  w.setActionEnabled(ToolbarActionId::Watermark, true);
+  EXPECT_TRUE(w.isActionEnabled(ToolbarActionId::Watermark));
 
-  w.setActiveAction("copy");
+  w.setActiveAction(named("copy"));
   EXPECT_EQ(w.activeToolIndex(), 18);
   EXPECT_DOUBLE_EQ(w.activeButtonLeft(), w.screenFrame().x() + 18 * 36);
 }
@@ -274,7 +284,7 @@ TEST_F(ToolbarWindowTest, OnANarrowMonitorTheToolbarWrapsAndStaysInside) {
     w.placeBelowSelection(c.selection, narrow);
     EXPECT_EQ(w.screenFrame(), c.frame) << c.selection.x();
   }
-  w.setActiveAction("copy");
+  w.setActiveAction(named("copy"));
   EXPECT_DOUBLE_EQ(w.activeButtonLeft(), w.screenFrame().x() + 8 * 36);
   // Back on a wide monitor, one row again.
   w.placeBelowSelection({800, 500, 400, 300}, QRectF(0, 0, 1920, 1050));
@@ -285,7 +295,7 @@ TEST_F(ToolbarWindowTest, ClicksReachOnActionOnALaterTurnOnlyWhenReleasedOnThePr
   ToolbarWindow w(QPointF(1000, 500));
   w.show();
   QStringList received;
-  w.onAction = [&](const QString& id) { received << id; };
+  w.onAction = [&](ToolbarCommand command) { received << nameOf(command.action); };
   auto* view = w.toolbarView();
   const QPointF arrow = centreOf(view, "arrow"), line = centreOf(view, "line");
 
@@ -306,7 +316,7 @@ TEST_F(ToolbarWindowTest, ClicksReachOnActionOnALaterTurnOnlyWhenReleasedOnThePr
   EXPECT_EQ(received, QStringList{"arrow"});
 
   // A disabled button shows no highlight and sends nothing, but keeps its tip.
-  w.setActionEnabled("watermark", false);
+  w.setActionEnabled(ToolbarActionId::Watermark, false);
   const QPointF watermark = centreOf(view, "watermark");
   mouse(view, QEvent::MouseMove, watermark, Qt::NoButton);
   EXPECT_EQ(view->hoveredIndex(), -1);
@@ -352,8 +362,8 @@ TEST_F(ToolbarWindowTest, AClickedButtonActsBeforeTheInputQueuedBehindIt) {
     ToolbarWindow w(QPointF(1000, 500));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowExposed(&selection));
-    w.onAction = [&](const QString& id) {
-      log << id;
+    w.onAction = [&](ToolbarCommand command) {
+      log << nameOf(command.action);
       if (c.actionHidesSelection) selection.hide();
     };
     auto* view = w.toolbarView();
@@ -464,8 +474,8 @@ TEST_F(ToolbarWindowTest, WheelOverDrawingToolsReportsSizeChanges) {
   ToolbarWindow w(QPointF(1000, 500));
   struct Call { QString id; bool precise; unsigned phase; bool option; double delta; };
   std::vector<Call> calls;
-  w.onStrokeSizeScroll = [&](const QString& id, bool precise, unsigned phase, bool option, double delta) {
-    calls.push_back({id, precise, phase, option, delta});
+  w.onStrokeSizeScroll = [&](ToolbarActionId action, bool precise, unsigned phase, bool option, double delta) {
+    calls.push_back({nameOf(action), precise, phase, option, delta});
   };
   auto* view = w.toolbarView();
   auto wheel = [&](const char* id, Qt::KeyboardModifiers mods, QPoint pixel, QPoint angle, Qt::ScrollPhase phase) {

@@ -29,7 +29,7 @@ void AnnotationEditor::deleteTextAnnotationAtIndex(qint64 index, const std::opti
     if (caption != kNoIndex) indices.append(caption);
   }
   removeIndicesAndRecord(indices, index, replacement);
-  interaction.selectedTextIndex = kNoIndex;
+  interaction.selection.clear(SelectedItem::Text);
   interaction.activeTextHandle = 0;
   interaction.hoveredTextHandle = 0;
   host_.annotationCanvasNeedsDisplay();
@@ -37,21 +37,19 @@ void AnnotationEditor::deleteTextAnnotationAtIndex(qint64 index, const std::opti
 
 bool AnnotationEditor::deleteSelectedAnnotation() {
   if (live.isAnnotating || interaction.lineDrawing || interaction.textEditorOpen) return false;
-  const qint64 text = interaction.selectedTextIndex;
+  const qint64 text = interaction.selection.text();
   if (text >= 0 && text < model.annotations.size() && isTextLikeKind(model.annotations[text].kind)) {
     deleteTextAnnotationAtIndex(text, std::nullopt);
-    interaction.selectedArrowIndex = kNoIndex;
-    interaction.selectedLineIndex = kNoIndex;
-    interaction.selectedFrameIndex = kNoIndex;
+    interaction.selection.clear();
     return true;
   }
   qint64 target = kNoIndex;
-  if (validIndexOfKind(interaction.selectedArrowIndex, AnnotationKind::Arrow)) {
-    target = interaction.selectedArrowIndex;
-  } else if (validIndexOfKind(interaction.selectedLineIndex, AnnotationKind::Line)) {
-    target = interaction.selectedLineIndex;
+  if (validIndexOfKind(interaction.selection.arrow(), AnnotationKind::Arrow)) {
+    target = interaction.selection.arrow();
+  } else if (validIndexOfKind(interaction.selection.line(), AnnotationKind::Line)) {
+    target = interaction.selection.line();
   } else {
-    const qint64 frame = interaction.selectedFrameIndex;
+    const qint64 frame = interaction.selection.frame();
     if (frame >= 0 && frame < model.annotations.size() && isFrameFamilyKind(model.annotations[frame].kind))
       target = frame;
   }
@@ -62,14 +60,11 @@ bool AnnotationEditor::deleteSelectedAnnotation() {
     if (caption != kNoIndex) indices.append(caption);
   }
   removeIndicesAndRecord(indices, kNoIndex, std::nullopt);
-  interaction.selectedTextIndex = kNoIndex;
-  interaction.selectedArrowIndex = kNoIndex;
-  interaction.selectedLineIndex = kNoIndex;
-  interaction.selectedFrameIndex = kNoIndex;
+  interaction.selection.clear();
   interaction.activeLineAnchorIndex = kNoIndex;
   interaction.activeTextHandle = 0;
   interaction.hoveredTextHandle = 0;
-  interaction.activeArrowHandle = 0;
+  interaction.arrowDrag.reset();
   interaction.activeFrameCorner = -1;
   interaction.frameMoving = false;
   interaction.frameInteractionBefore.reset();

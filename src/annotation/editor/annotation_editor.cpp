@@ -56,10 +56,7 @@ void AnnotationEditor::recordModify(qint64 index, const AnnotationItem& before, 
 }
 
 void AnnotationEditor::clearSelections() {
-  interaction.selectedTextIndex = kNoIndex;
-  interaction.selectedArrowIndex = kNoIndex;
-  interaction.selectedLineIndex = kNoIndex;
-  interaction.selectedFrameIndex = kNoIndex;
+  interaction.selection.clear();
   interaction.activeFrameCorner = -1;
   interaction.frameMoving = false;
   interaction.frameInteractionBefore.reset();
@@ -79,7 +76,7 @@ void AnnotationEditor::undoLastAnnotation() {
     live.currentMosaicPoints.clear();
   } else if (model.undoHistory.isEmpty()) {
     tools.activeTool = kToolNone;
-    host_.setToolbarActiveAction(QString());
+    host_.setToolbarActiveAction(ToolbarActionId::None);
     host_.setBrushIndicatorCircle(std::nullopt);
     invalidateMosaicPreview();
     host_.showInitialShortcutGuide();
@@ -157,14 +154,14 @@ void AnnotationEditor::applyAnnotationColor(uint32_t c) {
     return (index >= 0 && index < model.annotations.size()) ? model.annotations[index].kind : AnnotationKind::Other;
   };
   qint64 target = kNoIndex;
-  if (kind_at(interaction.selectedArrowIndex) == AnnotationKind::Arrow) {
-    target = interaction.selectedArrowIndex;
-  } else if (!interaction.lineDrawing && kind_at(interaction.selectedLineIndex) == AnnotationKind::Line) {
-    target = interaction.selectedLineIndex;
-  } else if (isFrameFamilyKind(kind_at(interaction.selectedFrameIndex))) {
-    target = interaction.selectedFrameIndex;
-  } else if (const AnnotationKind k = kind_at(interaction.selectedTextIndex); k == AnnotationKind::Text || k == AnnotationKind::Badge) {
-    target = interaction.selectedTextIndex;
+  if (kind_at(interaction.selection.arrow()) == AnnotationKind::Arrow) {
+    target = interaction.selection.arrow();
+  } else if (!interaction.lineDrawing && kind_at(interaction.selection.line()) == AnnotationKind::Line) {
+    target = interaction.selection.line();
+  } else if (isFrameFamilyKind(kind_at(interaction.selection.frame()))) {
+    target = interaction.selection.frame();
+  } else if (const AnnotationKind k = kind_at(interaction.selection.text()); k == AnnotationKind::Text || k == AnnotationKind::Badge) {
+    target = interaction.selection.text();
   }
   if (target != kNoIndex && colorValue(model.annotations[target]) != c) {
     const AnnotationItem before = model.annotations[target];
@@ -190,7 +187,7 @@ void AnnotationEditor::applyTextFontFamily(const QString& familyOrNull, bool bol
     updateTextEditorHeight();  // the box fits the text in its new font
     return;
   }
-  const qint64 index = interaction.selectedTextIndex;
+  const qint64 index = interaction.selection.text();
   if (index < 0 || index >= model.annotations.size() || model.annotations[index].kind != AnnotationKind::Text) return;
   const AnnotationItem before = model.annotations[index];
   AnnotationItem after = before;

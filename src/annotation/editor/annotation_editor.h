@@ -127,10 +127,10 @@ class AnnotationEditor {
   void finishFrameInteraction();
 
   // --- wheel adjustment of size and opacity ---
-  QString activeAnnotationWheelAction() const;
+  ToolbarActionId activeAnnotationWheelAction() const;
   void resetAnnotationScrollAccumulators();
-  void adjustStrokeSizeForAction(const QString& action, double delta, bool precise, int phase);
-  void adjustOpacityForAction(const QString& action, double delta, bool precise, int phase);
+  void adjustStrokeSizeForAction(ToolbarActionId action, double delta, bool precise, int phase);
+  void adjustOpacityForAction(ToolbarActionId action, double delta, bool precise, int phase);
 
   // --- style variants ---
   void selectStepBadgeShape(qint64 shape);

@@ -66,7 +66,7 @@ void AnnotationEditor::appendPointIfNew(std::vector<QPointF>& points, QPointF po
 bool AnnotationEditor::shouldCopyOnDoubleClickAtPoint(QPointF point) const {
   if (host_.captureBusyForDoubleClick() || live.isAnnotating) return false;
   if (tools.activeTool != kToolNone || interaction.textEditorOpen) return false;
-  if (interaction.selectedTextIndex != kNoIndex) return false;
+  if (interaction.selection.text() != kNoIndex) return false;
   return host_.selectionContainsPoint(point);
 }
 
@@ -174,7 +174,7 @@ void AnnotationEditor::finishAnnotationAtPoint(QPointF point) {
                                            ArrowBody{start, current, (start + current) / 2, tools.arrowStyle});
       const AnnotationItem caption = model.createLinkedCaptionForOwner(arrow, tools);
       model.appendAnnotationsAndRecord({arrow, caption});
-      interaction.selectedArrowIndex = model.annotations.size() - 2;
+      interaction.selection.select(SelectedItem::Arrow, model.annotations.size() - 2);
       openTextEditorForAnnotation(model.annotations.last(), model.annotations.size() - 1);
       break;
     }
@@ -200,7 +200,7 @@ void AnnotationEditor::finishAnnotationAtPoint(QPointF point) {
         model.appendAnnotationAndRecord(newItem(frame ? AnnotationKind::Frame : AnnotationKind::Ellipse,
                                                 drawnStyle(tools.frameStrokeWidth, tools.annotationOpacity, color),
                                                 body));
-        interaction.selectedFrameIndex = model.annotations.size() - 1;
+        interaction.selection.select(SelectedItem::Frame, model.annotations.size() - 1);
       }
       break;
     case kToolSpotlightRect:
@@ -212,7 +212,7 @@ void AnnotationEditor::finishAnnotationAtPoint(QPointF point) {
         model.appendAnnotationAndRecord(
             newItem(kind, drawnStyle(tools.frameStrokeWidth, tools.spotlightOpacity, color),
                     FrameBody{clipped.topLeft(), clipped.bottomRight(), std::nullopt, r, std::vector<double>{r, r, r, r}}));
-        interaction.selectedFrameIndex = model.annotations.size() - 1;
+        interaction.selection.select(SelectedItem::Frame, model.annotations.size() - 1);
       }
       break;
     case kToolMosaic: {

@@ -10,21 +10,18 @@ namespace vex::annotation {
 
 bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
   const AnnotationPick pick =
-      pickArrowAtPoint(model.annotations, interaction.selectedArrowIndex, interaction.hoveredArrowIndex, toPlanePoint(p));
+      pickArrowAtPoint(model.annotations, interaction.selection.arrow(), interaction.hoveredArrowIndex, toPlanePoint(p));
   if (!pick) {
-    if (interaction.selectedArrowIndex != kNoIndex) {
-      interaction.selectedArrowIndex = kNoIndex;
+    if (interaction.selection.arrow() != kNoIndex) {
+      interaction.selection.clear(SelectedItem::Arrow);
       host_.annotationCanvasNeedsDisplay();
     }
     return false;
   }
   const AnnotationItem& arrow = model.annotations[pick.index];
   const AnnotationValue picked = (arrow);
-  interaction.selectedArrowIndex = pick.index;
-  interaction.selectedTextIndex = kNoIndex;
-  interaction.selectedLineIndex = kNoIndex;
+  interaction.selection.select(SelectedItem::Arrow, pick.index);
   interaction.activeLineAnchorIndex = kNoIndex;
-  interaction.selectedFrameIndex = kNoIndex;
   interaction.lineInteractionBefore.reset();
   interaction.frameInteractionBefore.reset();
   interaction.activeFrameCorner = -1;
@@ -34,31 +31,31 @@ bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
   tools.arrowStrokeWidth = strokeWidthOr(picked, 3);
   tools.annotationColor = colorValue(picked);
   host_.mirrorToolStylesOnToolbar();
-  host_.setToolbarActiveAction(QStringLiteral("arrow"));
+  host_.setToolbarActiveAction(ToolbarActionId::Arrow);
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
   // The shaft only selects: a drag after it moves nothing.
   if (pick.part == kArrowPartShaft) {
-    interaction.activeArrowHandle = 0;
-    interaction.arrowInteractionBefore.reset();
+    interaction.arrowDrag.reset();
   } else {
-    interaction.activeArrowHandle = pick.part;
-    interaction.arrowInteractionBefore = arrow;
+    interaction.arrowDrag.emplace(pick.index, pick.part, arrow);
   }
   host_.annotationCanvasNeedsDisplay();
   return true;
 }
 
 void AnnotationEditor::updateArrowInteractionAtPoint(QPointF point) {
-  const qint64 index = interaction.selectedArrowIndex;
-  if (!validIndexOfKind(index, AnnotationKind::Arrow) || !interaction.arrowInteractionBefore) return;
+  if (!interaction.arrowDrag) return;
+  const ArrowHandleDrag& drag = *interaction.arrowDrag;
+  const qint64 index = drag.index();
+  if (!validIndexOfKind(index, AnnotationKind::Arrow)) return;
   const QPointF p = clampInto(point, host_.annotationWorkingRect());
-  AnnotationValue value = (*interaction.arrowInteractionBefore);
+  AnnotationValue value = drag.before();
   ArrowBody& body = *value.arrow();
   const QPointF s0 = body.start.value_or(QPointF());
   const QPointF e0 = body.end.value_or(QPointF());
   const QPointF c0 = arrowControlPoint(body);
-  switch (interaction.activeArrowHandle) {
+  switch (drag.handle()) {
     case kArrowPartStart:
       body.start = p;
       body.curveAnchor = c0 + (p - s0) / 2;
@@ -80,23 +77,10 @@ void AnnotationEditor::updateArrowInteractionAtPoint(QPointF point) {
 }
 
 void AnnotationEditor::finishArrowInteraction() {
-  const qint64 index = interaction.selectedArrowIndex;
-  if (validIndexOfKind(index, AnnotationKind::Arrow) && interaction.arrowInteractionBefore &&
-      model.annotations[index] != *interaction.arrowInteractionBefore) {
-    const AnnotationItem& before = *interaction.arrowInteractionBefore;
-    const AnnotationItem current = model.annotations[index];
-    QList<AnnotationChange> changes{AnnotationModel::changeEntry(index, before, current)};
-    const qint64 caption = model.linkedCaptionIndexForOwner(current);
-    if (caption != kNoIndex) {
-      AnnotationItem placedBefore = model.annotations[caption];
-      AnnotationModel::positionLinkedCaption(placedBefore, before);
-      if (placedBefore != model.annotations[caption])
-        changes.append(AnnotationModel::changeEntry(caption, placedBefore, model.annotations[caption]));
-    }
-    model.recordTransaction(AnnotationModel::modifyRecord(changes));
+  if (interaction.arrowDrag) {
+    if (const auto record = interaction.arrowDrag->finish(model)) model.recordTransaction(*record);
+    interaction.arrowDrag.reset();
   }
-  interaction.activeArrowHandle = 0;
-  interaction.arrowInteractionBefore.reset();
   host_.annotationCanvasNeedsDisplay();
 }
 

@@ -48,7 +48,7 @@ void AnnotationEditor::resetLineWheel() {
 }
 
 bool AnnotationEditor::beginFrameRotateAtPoint(QPointF point) {
-  const qint64 index = interaction.selectedFrameIndex;
+  const qint64 index = interaction.selection.frame();
   if (index < 0 || index >= model.annotations.size()) return false;
   const AnnotationItem& item = model.annotations[index];
   const AnnotationValue value = (item);
@@ -73,7 +73,7 @@ bool AnnotationEditor::beginFrameRotateAtPoint(QPointF point) {
 }
 
 void AnnotationEditor::updateFrameRotateAtPoint(QPointF point) {
-  const qint64 index = interaction.selectedFrameIndex;
+  const qint64 index = interaction.selection.frame();
   if (!interaction.frameRotating || index < 0 || index >= model.annotations.size() || !interaction.frameInteractionBefore) {
     return;
   }
@@ -86,7 +86,7 @@ void AnnotationEditor::updateFrameRotateAtPoint(QPointF point) {
 
 void AnnotationEditor::finishFrameRotate() {
   if (!interaction.frameRotating) return;
-  const qint64 index = interaction.selectedFrameIndex;
+  const qint64 index = interaction.selection.frame();
   if (interaction.frameInteractionBefore && index >= 0 && index < model.annotations.size() &&
       model.annotations[index] != *interaction.frameInteractionBefore) {
     model.recordTransaction(AnnotationModel::modifyRecord(
@@ -98,7 +98,7 @@ void AnnotationEditor::finishFrameRotate() {
 }
 
 bool AnnotationEditor::adjustSelectedFrameCornerRadiusAtPoint(QPointF point, double delta, bool precise, int phase) {
-  const qint64 index = interaction.selectedFrameIndex;
+  const qint64 index = interaction.selection.frame();
   if (index < 0 || index >= model.annotations.size()) {
     resetFrameWheel();
     return false;
@@ -171,7 +171,7 @@ bool AnnotationEditor::adjustSelectedFrameCornerRadiusAtPoint(QPointF point, dou
 }
 
 bool AnnotationEditor::adjustSelectedLineCornerRadiusAtPoint(QPointF point, double delta, bool precise, int phase) {
-  const qint64 index = interaction.selectedLineIndex;
+  const qint64 index = interaction.selection.line();
   if (index < 0 || index >= model.annotations.size()) return false;
   const AnnotationItem item = model.annotations[index];
   AnnotationValue line = (item);

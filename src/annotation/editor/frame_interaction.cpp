@@ -47,10 +47,10 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
     host_.annotationCanvasNeedsDisplay();
     return true;
   }
-  const AnnotationPick pick = pickFrameAtPoint(model.annotations, interaction.selectedFrameIndex, toPlanePoint(p));
+  const AnnotationPick pick = pickFrameAtPoint(model.annotations, interaction.selection.frame(), toPlanePoint(p));
   if (!pick) {
-    if (interaction.selectedFrameIndex != kNoIndex) {
-      interaction.selectedFrameIndex = kNoIndex;
+    if (interaction.selection.frame() != kNoIndex) {
+      interaction.selection.clear(SelectedItem::Frame);
       interaction.activeFrameCorner = -1;
       interaction.frameMoving = false;
       interaction.frameInteractionBefore.reset();
@@ -60,13 +60,9 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
   }
   const AnnotationItem item = model.annotations[pick.index];
   const AnnotationKind k = item.kind;
-  interaction.selectedFrameIndex = pick.index;
-  interaction.selectedArrowIndex = kNoIndex;
-  interaction.selectedLineIndex = kNoIndex;
+  interaction.selection.select(SelectedItem::Frame, pick.index);
   interaction.activeLineAnchorIndex = kNoIndex;
-  interaction.selectedTextIndex = kNoIndex;
-  interaction.activeArrowHandle = 0;
-  interaction.arrowInteractionBefore.reset();
+  interaction.arrowDrag.reset();
   interaction.lineInteractionBefore.reset();
   tools.activeTool = toolForFrameKind(k);
   const bool rectShape = k == AnnotationKind::Frame || k == AnnotationKind::SpotlightRect;
@@ -83,7 +79,7 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
   if (isSpotlightKind(k)) tools.spotlightOpacity = picked.common.opacity.value_or(0.7);
   tools.annotationColor = colorValue(picked);
   host_.mirrorToolStylesOnToolbar();
-  host_.setToolbarActiveAction(QStringLiteral("frame"));
+  host_.setToolbarActiveAction(ToolbarActionId::Frame);
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
   interaction.activeFrameCorner = pick.part >= kFramePartCornerMinMin ? pick.part - kFramePartCornerMinMin : -1;
@@ -97,7 +93,7 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
 }
 
 void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
-  const qint64 index = interaction.selectedFrameIndex;
+  const qint64 index = interaction.selection.frame();
   if (index < 0 || index >= model.annotations.size() || !interaction.frameInteractionBefore) return;
   if (interaction.activeFrameCorner < 0 && !interaction.frameMoving) return;
   if (!isFrameFamilyKind(model.annotations[index].kind)) return;
@@ -149,7 +145,7 @@ void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
 }
 
 void AnnotationEditor::finishFrameInteraction() {
-  const qint64 index = interaction.selectedFrameIndex;
+  const qint64 index = interaction.selection.frame();
   if (index >= 0 && index < model.annotations.size() && interaction.frameInteractionBefore &&
       model.annotations[index] != *interaction.frameInteractionBefore) {
     model.recordTransaction(AnnotationModel::modifyRecord(

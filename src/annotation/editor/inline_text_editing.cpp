@@ -23,7 +23,7 @@ void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, q
   interaction.editingTextAnnotation = item;
   interaction.editingTextIndex = index;
   interaction.editingTextBefore = index == kNoIndex ? std::nullopt : std::optional<AnnotationItem>(item);
-  interaction.selectedTextIndex = index;
+  interaction.selection.selectText(index);
   tools.annotationColor = colorValue(item);
   host_.setToolbarAnnotationColor(tools.annotationColor);
   // A text typed on the whiteboard keeps the board's own controls in reach.
@@ -99,15 +99,15 @@ void AnnotationEditor::commitTextEditor() {
           model.recordTransaction(AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index, *before, committed)}));
         }
       }
-      interaction.selectedTextIndex = index;
+      interaction.selection.selectText(index);
     } else {
-      interaction.selectedTextIndex = kNoIndex;
+      interaction.selection.clear(SelectedItem::Text);
     }
   } else if (!text.isEmpty()) {
     model.appendAnnotationAndRecord(committed);
-    interaction.selectedTextIndex = model.annotations.size() - 1;
+    interaction.selection.selectText(model.annotations.size() - 1);
   } else {
-    interaction.selectedTextIndex = kNoIndex;
+    interaction.selection.clear(SelectedItem::Text);
   }
   interaction.hoveredTextHandle = 0;
   host_.annotationCanvasNeedsDisplay();
@@ -116,7 +116,7 @@ void AnnotationEditor::commitTextEditor() {
 void AnnotationEditor::cancelTextEditor() {
   const qint64 index = interaction.editingTextIndex;
   closeInlineEditorWidget();
-  interaction.selectedTextIndex = index;
+  interaction.selection.selectText(index);
   interaction.hoveredTextHandle = 0;
   host_.annotationCanvasNeedsDisplay();
 }

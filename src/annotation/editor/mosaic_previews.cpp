@@ -168,7 +168,7 @@ void AnnotationEditor::selectEraserMode(int mode) {
   tools.eraserMode = mode;
   host_.setToolbarEraserMode(mode);
   if (mode == 0) {
-    if (tools.activeTool == kToolEraser && tools.activeAction == QLatin1String("eraser")) return;
+    if (tools.activeTool == kToolEraser && tools.activeAction == ToolbarActionId::Eraser) return;
     if (tools.activeTool == kToolEraser) {
       host_.deactivateActiveTool();
       tools.activeTool = kToolNone;
@@ -182,14 +182,14 @@ void AnnotationEditor::selectEraserMode(int mode) {
     tools.mosaicMode = wanted;
     persistToolbarPreferences();
   }
-  if (tools.activeTool == kToolMosaic && tools.activeAction != QLatin1String("eraser")) {
+  if (tools.activeTool == kToolMosaic && tools.activeAction != ToolbarActionId::Eraser) {
     host_.deactivateActiveTool();
     host_.activateAnnotationTool(kToolMosaic);
   } else if (tools.activeTool != kToolMosaic) {
     host_.activateAnnotationTool(kToolMosaic);
   }
   tools.activeTool = kToolMosaic;
-  tools.activeAction = QStringLiteral("eraser");
+  tools.activeAction = ToolbarActionId::Eraser;
   host_.setToolbarActiveAction(tools.activeAction);
   host_.setToolbarEraserMode(mode);
   host_.setColorPaletteVisible(false);
@@ -199,7 +199,7 @@ void AnnotationEditor::selectEraserMode(int mode) {
 
 void AnnotationEditor::toggleMosaicMode() {
   if (tools.activeTool != kToolMosaic && tools.activeTool != kToolEraser) return;
-  if (tools.activeAction == QLatin1String("eraser")) {
+  if (tools.activeAction == ToolbarActionId::Eraser) {
     selectEraserMode((tools.eraserMode + 1) % 3);
   } else {
     selectMosaicMode((tools.mosaicMode + 1) % 2);

@@ -21,20 +21,17 @@ bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
     beginOrAppendLineAtPoint(p);
     return true;
   }
-  const AnnotationPick pick = pickLineAtPoint(model.annotations, interaction.selectedLineIndex, toPlanePoint(p));
+  const AnnotationPick pick = pickLineAtPoint(model.annotations, interaction.selection.line(), toPlanePoint(p));
   if (!pick) {
-    if (interaction.selectedLineIndex != kNoIndex) {
-      interaction.selectedLineIndex = kNoIndex;
+    if (interaction.selection.line() != kNoIndex) {
+      interaction.selection.clear(SelectedItem::Line);
       host_.annotationCanvasNeedsDisplay();
     }
     return false;
   }
   const AnnotationItem& line = model.annotations[pick.index];
-  interaction.selectedLineIndex = pick.index;
-  interaction.selectedArrowIndex = kNoIndex;
-  interaction.selectedFrameIndex = kNoIndex;
-  interaction.selectedTextIndex = kNoIndex;
-  interaction.activeArrowHandle = 0;
+  interaction.selection.select(SelectedItem::Line, pick.index);
+  interaction.arrowDrag.reset();
   interaction.activeFrameCorner = -1;
   interaction.frameMoving = false;
   interaction.frameInteractionBefore.reset();
@@ -44,7 +41,7 @@ bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
   tools.lineStrokeWidth = strokeWidthOr(picked, 3);
   tools.annotationColor = colorValue(picked);
   host_.mirrorToolStylesOnToolbar();
-  host_.setToolbarActiveAction(QStringLiteral("line"));
+  host_.setToolbarActiveAction(ToolbarActionId::Line);
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
   if (pick.part == kPolylinePartVertex) {
@@ -108,13 +105,13 @@ void AnnotationEditor::finishLineDrawing() {
         model.recordTransaction(AnnotationModel::modifyRecord(
             {AnnotationModel::changeEntry(continued, *interaction.lineContinuationBefore, line)}));
       }
-      interaction.selectedLineIndex = continued;
+      interaction.selection.select(SelectedItem::Line, continued);
     } else {
       AnnotationItem line = newAnnotation(AnnotationKind::Line);
       drawn(line);
       line.common.opacity = tools.annotationOpacity;
       model.appendAnnotationAndRecord(line);
-      interaction.selectedLineIndex = model.annotations.size() - 1;
+      interaction.selection.select(SelectedItem::Line, model.annotations.size() - 1);
     }
   }
   interaction.lineDrawing = false;
@@ -129,7 +126,7 @@ void AnnotationEditor::finishLineDrawing() {
 
 void AnnotationEditor::updateLineInteractionAtPoint(QPointF point) {
   if (interaction.lineDrawing) return;
-  const qint64 index = interaction.selectedLineIndex;
+  const qint64 index = interaction.selection.line();
   const qint64 vertex = interaction.activeLineAnchorIndex;
   if (!validIndexOfKind(index, AnnotationKind::Line) || vertex == kNoIndex || !interaction.lineInteractionBefore) return;
   const QPointF p = clampInto(point, host_.annotationWorkingRect());
@@ -146,7 +143,7 @@ void AnnotationEditor::updateLineInteractionAtPoint(QPointF point) {
 
 void AnnotationEditor::finishLineInteractionAtPoint(QPointF point) {
   updateLineInteractionAtPoint(point);
-  const qint64 index = interaction.selectedLineIndex;
+  const qint64 index = interaction.selection.line();
   if (!validIndexOfKind(index, AnnotationKind::Line) || !interaction.lineInteractionBefore) {
     interaction.activeLineAnchorIndex = kNoIndex;
     return;

@@ -32,7 +32,7 @@ void AnnotationEditor::selectStepBadgeShape(qint64 shape) {
   tools.stepBadgeShape = static_cast<int>(shape);
   host_.mirrorToolStylesOnToolbar();
   persistToolbarPreferences();
-  const qint64 index = interaction.selectedTextIndex;
+  const qint64 index = interaction.selection.text();
   if (validIndexOfKind(index, AnnotationKind::Badge)) {
     const AnnotationItem before = model.annotations[index];
     AnnotationValue badge = (before);
@@ -59,7 +59,7 @@ void AnnotationEditor::selectArrowStyle(qint64 style) {
   tools.arrowStyle = static_cast<int>(style);
   host_.mirrorToolStylesOnToolbar();
   persistToolbarPreferences();
-  const qint64 index = interaction.selectedArrowIndex;
+  const qint64 index = interaction.selection.arrow();
   if (validIndexOfKind(index, AnnotationKind::Arrow)) {
     const AnnotationItem before = model.annotations[index];
     AnnotationValue arrow = (before);
@@ -75,7 +75,7 @@ void AnnotationEditor::selectLineStyle(qint64 style) {
   tools.lineStyle = static_cast<int>(style);
   host_.mirrorToolStylesOnToolbar();
   persistToolbarPreferences();
-  const qint64 index = interaction.selectedLineIndex;
+  const qint64 index = interaction.selection.line();
   if (!interaction.lineDrawing && validIndexOfKind(index, AnnotationKind::Line)) {
     const AnnotationItem before = model.annotations[index];
     AnnotationValue line = (before);
@@ -93,7 +93,7 @@ void AnnotationEditor::selectFrameStyle(qint64 style) {
   current = static_cast<int>(style);
   host_.mirrorToolStylesOnToolbar();
   persistToolbarPreferences();
-  const qint64 index = interaction.selectedFrameIndex;
+  const qint64 index = interaction.selection.frame();
   if (validIndexOfKind(index, ellipse ? AnnotationKind::Ellipse : AnnotationKind::Frame)) {
     const AnnotationItem before = model.annotations[index];
     AnnotationValue frame = (before);
@@ -153,7 +153,7 @@ void AnnotationEditor::adjustStepBadgeSizeBySteps(int steps) {
   const double size = std::clamp(tools.stepBadgeSize + 4.0 * steps, 16.0, 96.0);
   if (std::abs(size - tools.stepBadgeSize) < 0.0001) return;
   tools.stepBadgeSize = size;
-  const qint64 index = interaction.selectedTextIndex;
+  const qint64 index = interaction.selection.text();
   if (validIndexOfKind(index, AnnotationKind::Badge)) {
     const AnnotationItem before = model.annotations[index];
     AnnotationValue badge = (before);

@@ -13,7 +13,7 @@ QPointF rotate(double theta, double a, double b) {
 }  // namespace
 
 void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
-  const qint64 index = interaction.selectedTextIndex;
+  const qint64 index = interaction.selection.text();
   if (index < 0 || index >= model.annotations.size() || !interaction.textInteractionBefore) return;
   const AnnotationItem& before = *interaction.textInteractionBefore;
   const AnnotationKind k = before.kind;
@@ -77,7 +77,7 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
 }
 
 void AnnotationEditor::finishTextInteraction() {
-  const qint64 index = interaction.selectedTextIndex;
+  const qint64 index = interaction.selection.text();
   if (index >= 0 && index < model.annotations.size() && interaction.textInteractionBefore) {
     const AnnotationItem& before = *interaction.textInteractionBefore;
     const AnnotationItem item = model.annotations[index];

@@ -15,13 +15,10 @@ bool AnnotationEditor::validIndexOfKind(qint64 index, AnnotationKind k) const {
 }
 
 void AnnotationEditor::clearOtherSelectionsForText() {
-  interaction.selectedArrowIndex = kNoIndex;
-  interaction.activeArrowHandle = 0;
-  interaction.arrowInteractionBefore.reset();
-  interaction.selectedLineIndex = kNoIndex;
+  interaction.selection.keepOnly(SelectedItem::Text);
+  interaction.arrowDrag.reset();
   interaction.activeLineAnchorIndex = kNoIndex;
   interaction.lineInteractionBefore.reset();
-  interaction.selectedFrameIndex = kNoIndex;
   interaction.activeFrameCorner = -1;
   interaction.frameMoving = false;
   interaction.frameInteractionBefore.reset();
@@ -54,7 +51,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
       if (existing && index == kNoIndex) index = interaction.editingTextIndex;
       closeInlineEditorWidget();
       if (!existing) {
-        interaction.selectedTextIndex = kNoIndex;
+        interaction.selection.clear(SelectedItem::Text);
         interaction.hoveredTextHandle = 0;
         host_.annotationCanvasNeedsDisplay();
       } else {
@@ -66,8 +63,8 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
     commitTextEditor();
   }
   // 2: the ends and bend of a selected arrow win over a text box beneath them.
-  if (validIndexOfKind(interaction.selectedArrowIndex, AnnotationKind::Arrow)) {
-    const ArrowBody arrow = *(model.annotations[interaction.selectedArrowIndex]).arrow();
+  if (validIndexOfKind(interaction.selection.arrow(), AnnotationKind::Arrow)) {
+    const ArrowBody arrow = *(model.annotations[interaction.selection.arrow()]).arrow();
     const PlanePoint s = toPlanePoint(arrow.start.value_or(QPointF()));
     const PlanePoint e = toPlanePoint(arrow.end.value_or(QPointF()));
     const PlanePoint c = toPlanePoint(arrowControlPoint(arrow));
@@ -75,7 +72,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
       return false;
   }
   // 3: the selected text-like item.
-  const qint64 selected = interaction.selectedTextIndex;
+  const qint64 selected = interaction.selection.text();
   if (selected >= 0 && selected < model.annotations.size() &&
       isTextLikeKind(model.annotations[selected].kind)) {
     const AnnotationItem item = model.annotations[selected];
@@ -130,8 +127,8 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
         default: break;
       }
     }
-    if (interaction.selectedTextIndex != kNoIndex) {
-      interaction.selectedTextIndex = kNoIndex;
+    if (interaction.selection.text() != kNoIndex) {
+      interaction.selection.clear(SelectedItem::Text);
       interaction.hoveredTextHandle = 0;
       host_.annotationCanvasNeedsDisplay();
     }
@@ -142,7 +139,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   const AnnotationKind k = item.kind;
   if (k == AnnotationKind::Text) {
     tools.activeTool = kToolText;
-    host_.setToolbarActiveAction(QStringLiteral("text"));
+    host_.setToolbarActiveAction(ToolbarActionId::Text);
     resetAnnotationScrollAccumulators();
     openTextEditorForAnnotation(item, found);
     return true;
@@ -155,8 +152,8 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
     takeOverColor(item);
     takeOverBadgeToolState(item);
   }
-  host_.setToolbarActiveAction(k == AnnotationKind::Sticker ? QStringLiteral("sticker") : QStringLiteral("badge"));
-  interaction.selectedTextIndex = found;
+  host_.setToolbarActiveAction(k == AnnotationKind::Sticker ? ToolbarActionId::Sticker : ToolbarActionId::Badge);
+  interaction.selection.selectText(found);
   resetAnnotationScrollAccumulators();
   interaction.activeTextHandle = kTextHandleMoveTop;
   interaction.textInteractionBefore = item;
@@ -185,10 +182,10 @@ void AnnotationEditor::duplicateTextLikeItem(qint64 index) {
     AnnotationItem caption = (captionValue);
     AnnotationModel::positionLinkedCaption(caption, copy);
     model.appendAnnotationsAndRecord({copy, caption});
-    interaction.selectedTextIndex = model.annotations.size() - 2;
+    interaction.selection.selectText(model.annotations.size() - 2);
   } else {
     model.appendAnnotationAndRecord(copy);
-    interaction.selectedTextIndex = model.annotations.size() - 1;
+    interaction.selection.selectText(model.annotations.size() - 1);
   }
   host_.annotationCanvasNeedsDisplay();
 }

@@ -82,7 +82,7 @@ void AnnotationEditor::addStepBadgeAtPoint(QPointF point) {
   const AnnotationItem caption = model.createLinkedCaptionForOwner(badge, tools);
   model.appendAnnotationsAndRecord({badge, caption});
   const qint64 count = model.annotations.size();
-  interaction.selectedTextIndex = count - 2;
+  interaction.selection.selectText(count - 2);
   interaction.hoveredTextHandle = 0;
   host_.selectionChromeNeedsDisplay();
   openTextEditorForAnnotation(model.annotations[count - 1], count - 1);
@@ -111,7 +111,7 @@ void AnnotationEditor::addStickerAtPoint(QPointF point) {
   body.stickerImage = image;
   model.appendAnnotationAndRecord(
       newBoxItem(AnnotationKind::Sticker, AnnotationCommon{}, body, centre, w, h, 1.0, tools.stickerOpacity));
-  interaction.selectedTextIndex = model.annotations.size() - 1;
+  interaction.selection.selectText(model.annotations.size() - 1);
   interaction.hoveredTextHandle = 0;
   host_.annotationCanvasNeedsDisplay();
 }

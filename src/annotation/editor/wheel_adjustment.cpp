@@ -29,6 +29,25 @@ int annotationWheelSteps(double& accumulator, double delta, bool precise, int ph
 
 namespace {
 
+// The wheel's subject as the item kinds name it; the frame button's subject
+// turns into "ellipse" or "spotlight" by what is selected or drawn.
+QString wheelSubjectName(ToolbarActionId action) {
+  switch (action) {
+    case ToolbarActionId::Badge: return QStringLiteral("badge");
+    case ToolbarActionId::Arrow: return QStringLiteral("arrow");
+    case ToolbarActionId::Line: return QStringLiteral("line");
+    case ToolbarActionId::Brush: return QStringLiteral("brush");
+    case ToolbarActionId::Frame: return QStringLiteral("frame");
+    case ToolbarActionId::Mosaic: return QStringLiteral("mosaic");
+    case ToolbarActionId::Eraser: return QStringLiteral("eraser");
+    case ToolbarActionId::Text: return QStringLiteral("text");
+    case ToolbarActionId::Sticker: return QStringLiteral("sticker");
+    case ToolbarActionId::Watermark: return QStringLiteral("watermark");
+    default: return {};
+  }
+}
+
+
 QString formatted(const QString& chineseFormat, double value) {
   return QString::asprintf(vex::app::localizedText(chineseFormat).toUtf8().constData(), value);
 }
@@ -40,28 +59,34 @@ AnnotationKind kindAtIndex(const QList<AnnotationItem>& items, qint64 i) {
 
 }  // namespace
 
-QString AnnotationEditor::activeAnnotationWheelAction() const {
+ToolbarActionId AnnotationEditor::activeAnnotationWheelAction() const {
+  using A = ToolbarActionId;
   auto kindAt = [this](qint64 i) { return kindAtIndex(model.annotations, i); };
-  const AnnotationKind frame = kindAt(interaction.selectedFrameIndex);
-  if (isFrameFamilyKind(frame)) return frame == AnnotationKind::Ellipse ? QStringLiteral("ellipse") : QStringLiteral("frame");
-  if (kindAt(interaction.selectedArrowIndex) == AnnotationKind::Arrow) return QStringLiteral("arrow");
-  if (kindAt(interaction.selectedLineIndex) == AnnotationKind::Line) return QStringLiteral("line");
-  if (const AnnotationKind text = kindAt(interaction.selectedTextIndex); isTextLikeKind(text))
-    return annotationKindName(text);
+  // A picked ellipse is sized as the frame button's ellipse (the frame wheel
+  // tells the two apart by what is picked).
+  if (isFrameFamilyKind(kindAt(interaction.selection.frame()))) return A::Frame;
+  if (kindAt(interaction.selection.arrow()) == AnnotationKind::Arrow) return A::Arrow;
+  if (kindAt(interaction.selection.line()) == AnnotationKind::Line) return A::Line;
+  switch (kindAt(interaction.selection.text())) {
+    case AnnotationKind::Text: return A::Text;
+    case AnnotationKind::Badge: return A::Badge;
+    case AnnotationKind::Sticker: return A::Sticker;
+    default: break;
+  }
   switch (tools.activeTool) {
-    case kToolArrow: return QStringLiteral("arrow");
-    case kToolLine: return QStringLiteral("line");
-    case kToolBrush: return QStringLiteral("brush");
-    case kToolMosaic: return QStringLiteral("mosaic");
-    case kToolFrame: return QStringLiteral("frame");
-    case kToolEllipse: return QStringLiteral("ellipse");
-    case kToolEraser: return QStringLiteral("eraser");
-    case kToolText: return QStringLiteral("text");
-    case kToolSticker: return QStringLiteral("sticker");
-    case kToolBadge: return QStringLiteral("badge");
+    case kToolArrow: return A::Arrow;
+    case kToolLine: return A::Line;
+    case kToolBrush: return A::Brush;
+    case kToolMosaic: return A::Mosaic;
+    case kToolFrame:
+    case kToolEllipse:
     case kToolSpotlightRect:
-    case kToolSpotlightEllipse: return QStringLiteral("frame");
-    default: return {};
+    case kToolSpotlightEllipse: return A::Frame;
+    case kToolEraser: return A::Eraser;
+    case kToolText: return A::Text;
+    case kToolSticker: return A::Sticker;
+    case kToolBadge: return A::Badge;
+    default: return A::None;
   }
 }
 
@@ -93,14 +118,14 @@ void AnnotationEditor::resizeTextItemToFontSize(qint64 index, double fontSize) {
   if (after != before) recordModify(index, before, after);
 }
 
-void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, double delta, bool precise, int phase) {
-  QString action = requested;
+void AnnotationEditor::adjustStrokeSizeForAction(ToolbarActionId requested, double delta, bool precise, int phase) {
+  QString action = wheelSubjectName(requested);
   WheelAccumulators& acc = interaction.wheel;
-  if (action == QLatin1String("watermark") && tools.activeAction != QLatin1String("watermark")) {
+  if (requested == ToolbarActionId::Watermark && tools.activeAction != ToolbarActionId::Watermark) {
     acc.watermark = 0;
     return;
   }
-  const qint64 frameIndex = interaction.selectedFrameIndex;
+  const qint64 frameIndex = interaction.selection.frame();
   AnnotationKind frameKind = kindAtIndex(model.annotations, frameIndex);
   if (!isFrameFamilyKind(frameKind)) frameKind = AnnotationKind::Other;
   const bool noFrame = frameKind == AnnotationKind::Other;
@@ -158,11 +183,11 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
   };
   const QString a = action;
   if (a == QLatin1String("arrow")) {
-    if (kindAt(interaction.selectedArrowIndex) == AnnotationKind::Arrow)
-      setField(interaction.selectedArrowIndex, &AnnotationCommon::strokeWidth, value);
+    if (kindAt(interaction.selection.arrow()) == AnnotationKind::Arrow)
+      setField(interaction.selection.arrow(), &AnnotationCommon::strokeWidth, value);
   } else if (a == QLatin1String("line")) {
-    if (!interaction.lineDrawing && kindAt(interaction.selectedLineIndex) == AnnotationKind::Line)
-      setField(interaction.selectedLineIndex, &AnnotationCommon::strokeWidth, value);
+    if (!interaction.lineDrawing && kindAt(interaction.selection.line()) == AnnotationKind::Line)
+      setField(interaction.selection.line(), &AnnotationCommon::strokeWidth, value);
   } else if (a == QLatin1String("frame") || a == QLatin1String("ellipse")) {
     if (!noFrame && (annotationKindName(frameKind) == a || (a == QLatin1String("frame") && isSpotlightKind(frameKind))))
       setField(frameIndex, &AnnotationCommon::strokeWidth, value);
@@ -184,12 +209,12 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
       *interaction.editingTextAnnotation = (editing);
       host_.updateTextEditorFont();
       updateTextEditorHeight();
-    } else if (kindAt(interaction.selectedTextIndex) == AnnotationKind::Text) {
-      resizeTextItemToFontSize(interaction.selectedTextIndex, value);
+    } else if (kindAt(interaction.selection.text()) == AnnotationKind::Text) {
+      resizeTextItemToFontSize(interaction.selection.text(), value);
     }
   } else if (a == QLatin1String("sticker")) {
-    if (kindAt(interaction.selectedTextIndex) == AnnotationKind::Sticker)
-      setField(interaction.selectedTextIndex, &AnnotationCommon::opacity, value);
+    if (kindAt(interaction.selection.text()) == AnnotationKind::Sticker)
+      setField(interaction.selection.text(), &AnnotationCommon::opacity, value);
   } else if (a == QLatin1String("watermark")) {
     host_.selectionChromeNeedsDisplay();
   }
@@ -197,10 +222,10 @@ void AnnotationEditor::adjustStrokeSizeForAction(const QString& requested, doubl
   host_.showModeIndicatorMessage(formatted(QString::fromUtf8(row->format), value * row->shownScale));
 }
 
-void AnnotationEditor::adjustOpacityForAction(const QString& requested, double delta, bool precise, int phase) {
-  QString action = requested;
+void AnnotationEditor::adjustOpacityForAction(ToolbarActionId requested, double delta, bool precise, int phase) {
+  QString action = wheelSubjectName(requested);
   auto kindAt = [this](qint64 i) { return kindAtIndex(model.annotations, i); };
-  AnnotationKind frameKind = kindAt(interaction.selectedFrameIndex);
+  AnnotationKind frameKind = kindAt(interaction.selection.frame());
   if (!isFrameFamilyKind(frameKind)) frameKind = AnnotationKind::Other;
   const bool noFrame = frameKind == AnnotationKind::Other;
   if (action == QLatin1String("frame")) {
@@ -226,19 +251,19 @@ void AnnotationEditor::adjustOpacityForAction(const QString& requested, double d
     return;
   }
   qint64 selected = kNoIndex;
-  if (action == QLatin1String("arrow") && kindAt(interaction.selectedArrowIndex) == AnnotationKind::Arrow) {
-    selected = interaction.selectedArrowIndex;
-  } else if (action == QLatin1String("line") && kindAt(interaction.selectedLineIndex) == AnnotationKind::Line) {
-    selected = interaction.selectedLineIndex;
+  if (action == QLatin1String("arrow") && kindAt(interaction.selection.arrow()) == AnnotationKind::Arrow) {
+    selected = interaction.selection.arrow();
+  } else if (action == QLatin1String("line") && kindAt(interaction.selection.line()) == AnnotationKind::Line) {
+    selected = interaction.selection.line();
   } else if ((action == QLatin1String("frame") || action == QLatin1String("ellipse")) && !noFrame &&
              annotationKindName(frameKind) == action) {
-    selected = interaction.selectedFrameIndex;
+    selected = interaction.selection.frame();
   } else if (action == QLatin1String("spotlight") && isSpotlightKind(frameKind)) {
-    selected = interaction.selectedFrameIndex;
+    selected = interaction.selection.frame();
   } else if ((action == QLatin1String("text") || action == QLatin1String("sticker") ||
               action == QLatin1String("badge")) &&
-             annotationKindName(kindAt(interaction.selectedTextIndex)) == action) {
-    selected = interaction.selectedTextIndex;
+             annotationKindName(kindAt(interaction.selection.text())) == action) {
+    selected = interaction.selection.text();
   }
   const bool editingText = action == QLatin1String("text") && interaction.textEditorOpen &&
                            interaction.editingTextAnnotation.has_value();

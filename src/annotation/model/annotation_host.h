@@ -14,6 +14,7 @@
 
 #include "annotation/geometry/vector_path.h"
 #include "annotation/model/annotation_item.h"
+#include "annotation/model/toolbar_action.h"
 #include "annotation/model/watermark_preset.h"
 
 namespace vex::annotation {
@@ -46,7 +47,7 @@ class AnnotationHost {
 
   // Toolbar and text editor.
   virtual void setToolbarAnnotationColor(uint32_t argb) { (void)argb; }
-  virtual void setToolbarActiveAction(const QString& action) { (void)action; }
+  virtual void setToolbarActiveAction(ToolbarActionId action) { (void)action; }
   virtual void setEditorTextColor(uint32_t argb) { (void)argb; }
   virtual void updateTextEditorFont() {}
   virtual void showInitialShortcutGuide() {}

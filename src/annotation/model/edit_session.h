@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "annotation/model/annotation_item.h"
+#include "annotation/model/edit_gestures.h"
+#include "annotation/model/item_selection.h"
 #include "annotation/model/watermark_preset.h"
 
 #include <QList>
@@ -45,14 +47,10 @@ struct WheelAccumulators {
 };
 
 struct InteractionState {
-  qint64 selectedTextIndex = kNoIndex;
-  qint64 selectedArrowIndex = kNoIndex;
+  ItemSelection selection;  // the picked item, written through its operations only
   qint64 hoveredArrowIndex = kNoIndex;
-  qint64 selectedLineIndex = kNoIndex;
-  qint64 selectedFrameIndex = kNoIndex;
   qint64 lineContinuationIndex = kNoIndex;
   int activeFrameCorner = -1;
-  int activeArrowHandle = 0;
   int activeTextHandle = 0;
   int hoveredTextHandle = 0;
   int hoveredFrameRotateCorner = -1;
@@ -60,7 +58,7 @@ struct InteractionState {
   bool lineDrawing = false;
   std::optional<AnnotationItem> frameInteractionBefore;
   std::optional<AnnotationItem> textInteractionBefore;
-  std::optional<AnnotationItem> arrowInteractionBefore;
+  std::optional<ArrowHandleDrag> arrowDrag;  // from the press on a handle to the release
   std::optional<AnnotationItem> lineInteractionBefore;
   qint64 activeLineAnchorIndex = kNoIndex;
   QPointF lineInteractionStartPoint;
@@ -91,6 +89,9 @@ struct InteractionState {
   std::optional<QPointF> lastEraserPoint;
   quint64 mosaicIndicatorGeneration = 0;
   bool annotationColorPicking = false;
+
+  // The arrow handle being dragged (kArrowPart*), 0 when none is.
+  int activeArrowHandle() const { return arrowDrag ? arrowDrag->handle() : 0; }
 };
 
 struct CornerReadoutState {

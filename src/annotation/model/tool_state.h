@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "annotation/model/annotation_item.h"
+#include "annotation/model/toolbar_action.h"
 
 namespace vex::annotation {
 
@@ -39,11 +40,11 @@ struct ToolState {
   bool textItalic = false;
   qint64 preferredStickerIndex = 0;
   int shellStyle = 0;
-  // The toolbar's highlighted action ("eraser", "watermark", "shell", a tool's
-  // name, ...; empty for none) and the eraser button's mode (0 the plain
+  // The toolbar's highlighted action (Eraser, Watermark, Shell, a tool's
+  // button, ...; None for none) and the eraser button's mode (0 the plain
   // eraser, 1 smart removal by smear, 2 by box). The toolbar draws both from
   // here.
-  QString activeAction;
+  ToolbarActionId activeAction = ToolbarActionId::None;
   int eraserMode = 0;
 };
 

@@ -8,12 +8,12 @@ namespace {
 
 RenderChrome chromeOf(const InteractionState& in) {
   RenderChrome c;
-  c.selectedArrowIndex = in.selectedArrowIndex;
+  c.selectedArrowIndex = in.selection.arrow();
   c.hoveredArrowIndex = in.hoveredArrowIndex;
-  c.activeArrowHandle = in.activeArrowHandle;
-  c.selectedLineIndex = in.selectedLineIndex;
-  c.selectedFrameIndex = in.selectedFrameIndex;
-  c.selectedTextIndex = in.selectedTextIndex;
+  c.activeArrowHandle = in.activeArrowHandle();
+  c.selectedLineIndex = in.selection.line();
+  c.selectedFrameIndex = in.selection.frame();
+  c.selectedTextIndex = in.selection.text();
   c.activeTextHandle = in.activeTextHandle;
   c.hoveredTextHandle = in.hoveredTextHandle;
   c.activeFrameRotateCorner = in.activeFrameRotateCorner;

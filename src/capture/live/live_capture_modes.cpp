@@ -133,7 +133,7 @@ void showCapturePanel(OverlayWindow& window) {
     if (guard) overlayCollaborators().colorPicker->hideColorPickerHud(*guard);
   };
   panel->onAction = [guard](const QString& action) {
-    if (guard) overlayCollaborators().toolbar->handleToolbarAction(*guard, action);
+    if (guard) overlayCollaborators().toolbar->handleCapturePanelItem(*guard, action.toStdString());
   };
   updateCapturePanelTexts(*view);
   // Kept whole on the selection's screen: with no room below the selection

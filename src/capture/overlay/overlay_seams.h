@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
+#include "annotation/model/toolbar_action.h"
 #include "annotation/model/watermark_preset.h"
 
 class QKeyEvent;
@@ -42,9 +44,12 @@ class CaptureToolbar {
   virtual void showToolbar(OverlayView&) {}
   virtual void dismissToolbar(OverlayView&) {}
   virtual void repositionToolbar(OverlayView&) {}
-  virtual void handleToolbarAction(OverlayView&, const QString& action) { (void)action; }
+  virtual void handleToolbarAction(OverlayView&, annotation::ToolbarCommand command) { (void)command; }
+  // A capture panel's item, by the name the panel gives it: the toolbar's
+  // action table knows the names.
+  virtual void handleCapturePanelItem(OverlayView&, const std::string& name) { (void)name; }
   virtual bool hasActiveToolbarTool(const OverlayView&) const { return false; }
-  virtual QString activeAction(const OverlayView&) const { return {}; }
+  virtual annotation::ToolbarActionId activeAction(const OverlayView&) const { return {}; }
   virtual void deactivateActiveTool(OverlayView&) {}
   virtual void setColorPaletteVisible(OverlayView&, bool visible) { (void)visible; }
   virtual void closeToolbar(OverlayWindow&) {}
@@ -72,7 +77,7 @@ class CaptureToolbar {
   // style and the annotation colour.
   virtual void mirrorToolStyles(OverlayView&) {}
   // The toolbar marks an action as the active one (an item of that kind was picked).
-  virtual void setActiveAction(OverlayView&, const QString& action) { (void)action; }
+  virtual void setActiveAction(OverlayView&, annotation::ToolbarActionId action) { (void)action; }
   // Switches to an annotation tool as its toolbar button does.
   virtual void activateAnnotationTool(OverlayView&, int tool) { (void)tool; }
   // The sticker chosen in the toolbar (null when none) and its picker.
@@ -213,7 +218,8 @@ class AnnotationInteraction {
   virtual void closeOcrResultPanel(OverlayView&) {}
   // The wheel with Alt over the selection: the opacity of the action's items
   // (precise: touchpad pixels; phase: Qt::ScrollPhase).
-  virtual void adjustOpacityForAction(OverlayView&, const QString& action, double delta, bool precise, int phase) {
+  virtual void adjustOpacityForAction(OverlayView&, annotation::ToolbarActionId action, double delta, bool precise,
+                                      int phase) {
     (void)action; (void)delta; (void)precise; (void)phase;
   }
   // The wheel over a picked polyline's or frame's corner: its corner radius;
@@ -223,9 +229,10 @@ class AnnotationInteraction {
     (void)documentPoint; (void)delta; (void)precise; (void)phase;
     return false;
   }
-  // The action the wheel sizes (the picked item's kind, else the active tool); empty for none.
-  virtual QString activeAnnotationWheelAction(const OverlayView&) const { return {}; }
-  virtual void adjustStrokeSizeForAction(OverlayView&, const QString& action, double delta, bool precise, int phase) {
+  // The action the wheel sizes (the picked item's kind, else the active tool); None for none.
+  virtual annotation::ToolbarActionId activeAnnotationWheelAction(const OverlayView&) const { return {}; }
+  virtual void adjustStrokeSizeForAction(OverlayView&, annotation::ToolbarActionId action, double delta, bool precise,
+                                         int phase) {
     (void)action; (void)delta; (void)precise; (void)phase;
   }
   // The editable state of a re-edited capture is read back into the view;

@@ -21,11 +21,11 @@ void OverlayView::updateSelectionCursorAtDocumentPoint(QPointF documentPoint) {
   in.ocrToolActive = state_.ocr.ocrToolActive;
   in.hasOcrRegions = state_.ocr.hasOcrRegions;
   in.editingTextAnnotation = state_.edit.interaction.editingTextAnnotation;
-  in.selectedTextIndex = state_.edit.interaction.selectedTextIndex;
+  in.selectedTextIndex = state_.edit.interaction.selection.text();
   in.hoveredArrowIndex = state_.edit.interaction.hoveredArrowIndex;
   in.frameMoving = state_.edit.interaction.frameMoving;
   in.frameRotating = state_.edit.interaction.frameRotating;
-  in.selectedFrameIndex = state_.edit.interaction.selectedFrameIndex;
+  in.selectedFrameIndex = state_.edit.interaction.selection.frame();
   in.hoveredFrameRotateCorner = state_.edit.interaction.hoveredFrameRotateCorner;
   in.activeTool = state_.tools.activeTool;
   in.mosaicMode = state_.tools.mosaicMode;

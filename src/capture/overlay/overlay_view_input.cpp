@@ -163,7 +163,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     return;
   }
   if (state_.ocr.ocrToolActive) return;
-  const bool watermarkAction = c.toolbar->activeAction(*this) == QStringLiteral("watermark");
+  const bool watermarkAction = c.toolbar->activeAction(*this) == annotation::ToolbarActionId::Watermark;
   if ((state_.tools.activeTool != annotation::kToolNone || watermarkAction) && !insideSelection) return;
   if (mode == kModeWhiteboard && state_.whiteboard.configured && state_.tools.activeTool == annotation::kToolNone &&
       !watermarkAction) {
@@ -211,7 +211,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   if (canMovePinnedEditingViewport() && window.selectedRect.contains(p)) return;
   if (mode == kModeFixed && cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) >= 0) return;
   if (clickCount == 2 && c.annotations->shouldCopyOnDoubleClick(*this, p)) {
-    c.toolbar->handleToolbarAction(*this, QStringLiteral("copy"));
+    c.toolbar->handleToolbarAction(*this, {annotation::ToolbarActionId::Copy});
     return;
   }
   if (state_.live.longEditingActive) return;
@@ -298,7 +298,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   release.isAdjustingSelection = sel.isAdjustingSelection;
   release.ocrTextSelecting = state_.ocr.ocrTextSelecting;
   release.activeTextHandle = state_.edit.interaction.activeTextHandle;
-  release.activeArrowHandle = state_.edit.interaction.activeArrowHandle;
+  release.activeArrowHandle = state_.edit.interaction.activeArrowHandle();
   release.activeLineAnchorIndex = state_.edit.interaction.activeLineAnchorIndex;
   release.frameRotating = state_.edit.interaction.frameRotating;
   release.activeFrameCorner = state_.edit.interaction.activeFrameCorner;
@@ -538,7 +538,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
     return;
   }
   const bool inside = window.selectedRect.contains(p);
-  const QString action = c.toolbar->activeAction(*this);
+  const annotation::ToolbarActionId action = c.toolbar->activeAction(*this);
   if (opacityWheelApplies(altHeld, inside, action)) {
     resetCornerScrollState();
     c.annotations->adjustOpacityForAction(*this, action, d, precise, wheelPhaseBits(event->phase()));
@@ -557,8 +557,8 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
       resetCornerScrollState();
       return;
     }
-    const QString wheelAction = c.annotations->activeAnnotationWheelAction(*this);
-    if (!wheelAction.isEmpty() && inside) {
+    const annotation::ToolbarActionId wheelAction = c.annotations->activeAnnotationWheelAction(*this);
+    if (wheelAction != annotation::ToolbarActionId::None && inside) {
       resetCornerScrollState();
       c.annotations->adjustStrokeSizeForAction(*this, wheelAction, d, precise, phase);
       return;

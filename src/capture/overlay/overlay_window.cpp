@@ -317,7 +317,7 @@ void OverlayWindow::applyInitialSelectionIfNeeded() {
 bool OverlayWindow::handleClipboardPinShortcutForCompletedSelection() {
   if (!view_) return false;
   if (captureBusyForPinShortcut(state_, view_->state())) return false;
-  overlayCollaborators().toolbar->handleToolbarAction(*view_, QStringLiteral("pin"));
+  overlayCollaborators().toolbar->handleToolbarAction(*view_, {annotation::ToolbarActionId::Pin});
   return true;
 }
 

@@ -86,7 +86,7 @@ bool handleXKey(OverlayWindow& window, OverlayView& view) {
     c.annotations->updateWhiteboardSnapshot(view);
     return true;
   }
-  if (c.toolbar->activeAction(view) == QStringLiteral("watermark")) {
+  if (c.toolbar->activeAction(view) == annotation::ToolbarActionId::Watermark) {
     c.toolbar->cycleActiveWatermark(view);
     return true;
   }
@@ -157,12 +157,12 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
     if (!slotMatches(slot, keyCode, mask)) continue;
     if (slot == 1) {
       if (vs.model.redoHistory.isEmpty()) break;
-      c.toolbar->handleToolbarAction(*view, QStringLiteral("redo"));
+      c.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Redo});
       return true;
     }
     if (slot == 0) {
       if (vs.edit.live.isAnnotating || !vs.model.undoHistory.isEmpty() || vs.tools.activeTool != annotation::kToolNone) {
-        c.toolbar->handleToolbarAction(*view, QStringLiteral("undo"));
+        c.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Undo});
         return true;
       }
       if (state_.currentMode == kModeIrregular && state_.irregularMode == kIrregularPen) {
@@ -175,7 +175,8 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
       }
       break;
     }
-    c.toolbar->handleToolbarAction(*view, slot == 3 ? QStringLiteral("save") : QStringLiteral("copy"));
+    c.toolbar->handleToolbarAction(
+        *view, {slot == 3 ? annotation::ToolbarActionId::Save : annotation::ToolbarActionId::Copy});
     return true;
   }
 

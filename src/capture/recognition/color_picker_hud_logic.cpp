@@ -168,8 +168,11 @@ std::optional<HudPoint> nudgedColorPickerPoint(HudPoint p, int keyCode, HudRect 
 
 bool colorHudMayShow(const ColorHudShowConditions& c) {
   if (c.editingPinnedArtifact && !c.pinnedColorPickerEnabled) return false;
-  const std::string& action = c.toolbarActiveAction;
-  if (!c.annotationColorPicking && (action == "shell" || action == "watermark" || action == "sticker")) return false;
+  using annotation::ToolbarActionId;
+  const ToolbarActionId action = c.toolbarActiveAction;
+  if (!c.annotationColorPicking &&
+      (action == ToolbarActionId::Shell || action == ToolbarActionId::Watermark || action == ToolbarActionId::Sticker))
+    return false;
   if (c.longCaptureActive || c.gifCaptureActive || c.ocrToolActive || c.movingSelection || c.annotating) return false;
   if ((c.whiteboardMode || c.annotationToolActive) && !c.annotationColorPicking) return false;
   if (!c.windowVisible) return false;

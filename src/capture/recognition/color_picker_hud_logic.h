@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "annotation/model/toolbar_action.h"
+
 namespace vex::capture {
 
 inline constexpr double kColorHudWidth = 135;
@@ -103,7 +105,7 @@ struct ColorHudShowConditions {
   bool editingPinnedArtifact = false;
   bool pinnedColorPickerEnabled = false;
   bool annotationColorPicking = false;  // the annotation colour is picked from the screen
-  std::string toolbarActiveAction;      // the toolbar's active action, empty for none
+  annotation::ToolbarActionId toolbarActiveAction = annotation::ToolbarActionId::None;  // the toolbar's active action
   bool longCaptureActive = false;
   bool gifCaptureActive = false;
   bool ocrToolActive = false;

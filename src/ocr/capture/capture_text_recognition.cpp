@@ -107,7 +107,7 @@ void CaptureTextRecognitionTools::activateOcrToolWithTranslationMode(OverlayView
   view.state().tools.activeTool = annotation::kToolNone;
   ocr.ocrToolActive = true;
   ocr.translationToolRequested = translationMode;
-  c.toolbar->setActiveAction(view, translationMode ? QStringLiteral("translate") : QStringLiteral("ocr"));
+  c.toolbar->setActiveAction(view, translationMode ? annotation::ToolbarActionId::Translate : annotation::ToolbarActionId::Ocr);
   c.toolbar->setColorPaletteVisible(view, false);
   if (capture::OverlayWindow* window = view.parentWindow()) window->orderFront(true);
   recognizeCurrentSelection(view);
@@ -206,7 +206,7 @@ void CaptureTextRecognitionTools::showOcrResultText(OverlayView& view, const QSt
       if (!weakView || text.isEmpty()) return;
       auto& ocr = weakView->state().ocr;
       ocr.translationToolRequested = true;
-      overlayCollaborators().toolbar->setActiveAction(*weakView, QStringLiteral("translate"));
+      overlayCollaborators().toolbar->setActiveAction(*weakView, annotation::ToolbarActionId::Translate);
       ocr.translationInputText = text;
       Session* s = existingSession(*weakView);
       if (!s || !s->panel) return;
@@ -348,7 +348,7 @@ void CaptureTextRecognitionTools::closeOcrResultPanel(OverlayView& view) {
 
 namespace {
 
-// The pointer over a capture's "ocr" or "translate" button is the moment to
+// The pointer over a capture's recognition or translation button is the moment to
 // start the recogniser's engines, so that the click does not wait for all of
 // them. (Not every selection: most captures recognise nothing, and the engines
 // cost seconds of processor time and about 60 MB each until a quiet period
@@ -362,8 +362,9 @@ class RecognizerPreparation final : public QObject {
     if (!view) return false;
     const int index = view->itemIndexAtPoint(static_cast<QMouseEvent*>(event)->position());
     if (index < 0 || index >= static_cast<int>(view->actions().size())) return false;
-    const std::string_view action = view->actions()[static_cast<size_t>(index)].id;
-    if (action == "ocr" || action == "translate") prepareSystemRecognizer();
+    const toolbar::ToolbarActionId action = view->actions()[static_cast<size_t>(index)].action;
+    if (action == toolbar::ToolbarActionId::Ocr || action == toolbar::ToolbarActionId::Translate)
+      prepareSystemRecognizer();
     return false;
   }
 };

@@ -129,28 +129,29 @@ QRectF paletteTextButtonRect(int id) {
 }
 
 PaletteClickOutcome paletteClickOutcome(int id, bool whiteboardMode, bool mosaicMaskMode, uint32_t mask) {
+  using A = annotation::ToolbarActionId;
   if (whiteboardMode) {
     if (id == kPaletteWhiteboardBlack)
-      return {PaletteEffect::SetWhiteboardBackground, 0xFF000000u, "whiteboard-background-color-changed"};
+      return {PaletteEffect::SetWhiteboardBackground, 0xFF000000u, A::WhiteboardBackgroundColorChanged};
     if (id == kPaletteWhiteboardWhite)
-      return {PaletteEffect::SetWhiteboardBackground, 0xFFFFFFFFu, "whiteboard-background-color-changed"};
+      return {PaletteEffect::SetWhiteboardBackground, 0xFFFFFFFFu, A::WhiteboardBackgroundColorChanged};
     return {};
   }
   if (mosaicMaskMode && id >= 0 && id <= 8) {
     const uint32_t bit = 1u << id;
     // The last chosen colour cannot be switched off.
     if (mask == bit) return {};
-    return {PaletteEffect::SetMosaicColorMask, mask ^ bit, "mosaic-colors-changed"};
+    return {PaletteEffect::SetMosaicColorMask, mask ^ bit, A::MosaicColorsChanged};
   }
-  if (id == kPaletteExpandToggle) return {PaletteEffect::ToggleExpanded, 0, nullptr};
-  if (id >= 1 && id <= 7) return {PaletteEffect::SetAnnotationColor, paletteQuickColor(id), "annotation-color-changed"};
-  if (id == kPaletteEyedropper) return {PaletteEffect::StartEyedropper, 0, "annotation-color-eyedropper"};
-  if (id == kPaletteBold) return {PaletteEffect::ToggleBold, 0, "text-style-changed"};
-  if (id == kPaletteItalic) return {PaletteEffect::ToggleItalic, 0, "text-style-changed"};
-  if (id == kPaletteFontField) return {PaletteEffect::ToggleFontPicker, 0, nullptr};
+  if (id == kPaletteExpandToggle) return {PaletteEffect::ToggleExpanded, 0, A::None};
+  if (id >= 1 && id <= 7) return {PaletteEffect::SetAnnotationColor, paletteQuickColor(id), A::AnnotationColorChanged};
+  if (id == kPaletteEyedropper) return {PaletteEffect::StartEyedropper, 0, A::AnnotationColorEyedropper};
+  if (id == kPaletteBold) return {PaletteEffect::ToggleBold, 0, A::TextStyleChanged};
+  if (id == kPaletteItalic) return {PaletteEffect::ToggleItalic, 0, A::TextStyleChanged};
+  if (id == kPaletteFontField) return {PaletteEffect::ToggleFontPicker, 0, A::None};
   if (id >= kPaletteGridFirst && id <= kPaletteGridLast) {
     const int n = id - kPaletteGridFirst;
-    return {PaletteEffect::SetAnnotationColor, paletteGridColor(n % 12, n / 12), "annotation-color-changed"};
+    return {PaletteEffect::SetAnnotationColor, paletteGridColor(n % 12, n / 12), A::AnnotationColorChanged};
   }
   return {};
 }

@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 
+#include "annotation/model/toolbar_action.h"
+
 namespace vex::toolbar {
 
 // Item ids answered by paletteItemAtPoint.
@@ -78,7 +80,7 @@ enum class PaletteEffect {
 struct PaletteClickOutcome {
   PaletteEffect effect = PaletteEffect::None;
   uint32_t value = 0;       // the colour or mask to store
-  const char* action = nullptr;  // the identifier sent afterwards, if any
+  annotation::ToolbarActionId action = annotation::ToolbarActionId::None;  // sent afterwards, if any
 };
 PaletteClickOutcome paletteClickOutcome(int id, bool whiteboardMode, bool mosaicMaskMode, uint32_t mosaicColorMask);
 

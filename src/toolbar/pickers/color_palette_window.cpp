@@ -74,7 +74,7 @@ int VexmoraColorPaletteView::itemAtPoint(const QPointF& point) const {
 }
 
 bool VexmoraColorPaletteView::mosaicColorMaskMode() const {
-  return toolbar_ && toolbar_->activeAction() == u"mosaic" && toolbar_->mosaicPattern() > 0;
+  return toolbar_ && toolbar_->activeAction() == ToolbarActionId::Mosaic && toolbar_->mosaicPattern() > 0;
 }
 
 void VexmoraColorPaletteView::mousePressEvent(QMouseEvent* event) { event->accept(); }
@@ -104,7 +104,7 @@ void VexmoraColorPaletteView::clickItem(int id) {
     case PaletteEffect::SetMosaicColorMask: toolbar->setMosaicColorMask(outcome.value); break;
     case PaletteEffect::SetWhiteboardBackground: toolbar->setWhiteboardBackgroundColor(outcome.value); break;
   }
-  if (outcome.action && toolbar && toolbar->onAction) toolbar->onAction(QString::fromLatin1(outcome.action));
+  if (outcome.action != ToolbarActionId::None && toolbar && toolbar->onAction) toolbar->onAction({outcome.action});
   if (self) update();
 }
 

@@ -44,7 +44,7 @@ void VexmoraFontPickerView::chooseIndex(int64_t index) {
   QPointer<ToolbarWindow> toolbar = toolbar_;
   toolbar->setTextFontFamily(QString::fromStdString(list_.families[size_t(index)]));
   toolbar->setFontPickerVisible(false);
-  if (toolbar && toolbar->onAction) toolbar->onAction(QStringLiteral("text-style-changed"));
+  if (toolbar && toolbar->onAction) toolbar->onAction({ToolbarActionId::TextStyleChanged});
 }
 
 void VexmoraFontPickerView::mousePressEvent(QMouseEvent* event) { event->accept(); }

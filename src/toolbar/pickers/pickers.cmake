@@ -8,5 +8,5 @@ vex_library(vex_toolbar_picker_logic
     ${CMAKE_CURRENT_LIST_DIR}/font_picker_list.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sticker_picker_layout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picker_escape.cpp
-  LIBS vex_capture_device_shell Qt6::Core
+  LIBS vex_toolbar_actions vex_capture_device_shell Qt6::Core
 )

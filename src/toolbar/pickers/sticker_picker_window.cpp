@@ -105,7 +105,7 @@ void VexmoraStickerPickerView::pressSticker(int64_t index) {
   if (QWidget* panel = window(); panel && panel != this) panel->hide();
   if (toolbar->onAction) {
     app::runAfterThisClick([toolbar] {
-      if (toolbar && toolbar->onAction) toolbar->onAction(QStringLiteral("sticker-selected"));
+      if (toolbar && toolbar->onAction) toolbar->onAction({ToolbarActionId::StickerSelected});
     });
   }
 }

@@ -15,77 +15,12 @@ constexpr std::array<int64_t, 18> kShellOrder = {0, 13, 14, 15, 16, 7, 8, 9, 10,
 constexpr std::array<const char*, 6> kMosaicPatternNames = {"像素马赛克", "三角笔触", "方块笔触",
                                                             "五边笔触",   "矩形笔触", "圆形笔触"};
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+using A = ToolbarActionId;
+
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
-std::string numbered(const char* prefix, int64_t n) { return std::string(prefix) + std::to_string(n); }
-
-}  // namespace
-
-int64_t variantCountForAction(std::string_view a, int64_t watermarkCount) {
-  if (a == "badge") return 9;
-  if (a == "arrow") return 12;
-  if (a == "line") return 5;
-  if (a == "frame") return 6;
-  if (a == "mosaic") return 9;
-  if (a == "eraser") return 3;
-  if (a == "watermark") return watermarkCount >= 2 ? watermarkCount : 0;
-  if (a == "shell") return 18;
-  return 0;
-}
-
-int64_t variantValueForAction(std::string_view a, int64_t index, int64_t watermarkCount) {
-  if (index < 0 || index >= variantCountForAction(a, watermarkCount)) return -1;
-  if (a == "badge") return kBadgeOrder[size_t(index)];
-  if (a == "shell") return kShellOrder[size_t(index)];
-  return index;
-}
-
-std::string variantIdentifier(std::string_view a, int64_t i, int64_t v) {
-  if (i < 0) return {};
-  if (a == "badge") return v >= 0 ? numbered("badge-shape-", v) : std::string();
-  if (a == "arrow") return numbered("arrow-style-", i);
-  if (a == "line") return v >= 0 ? numbered("line-style-", v) : std::string();
-  if (a == "frame") {
-    if (v == 0 || v == 1) return numbered("frame-style-", v);
-    if (v == 2 || v == 3) return numbered("ellipse-style-", v - 2);
-    if (v == 4 || v == 5) return numbered("spotlight-shape-", v - 4);
-    return {};
-  }
-  if (a == "mosaic") {
-    if (i == 0 || i == 1) return numbered("mosaic-mode-", i);
-    if (i >= 3) return numbered("mosaic-pattern-", i - 3);
-    return {};  // the separator between modes and patterns
-  }
-  if (a == "eraser") return numbered("eraser-mode-", i);
-  if (a == "watermark") return numbered("watermark-preset-", i);
-  if (a == "shell") return std::string(capture::shellStyleIdentifier(v));
-  return {};
-}
-
-std::string variantTipText(std::string_view id) {
-  if (id == "mosaic-mode-0") return "马赛克涂抹";
-  if (id == "mosaic-mode-1") return "马赛克框选";
-  if (startsWith(id, "mosaic-pattern-")) {
-    const std::string_view rest = id.substr(15);
-    int64_t n = -1;
-    if (!rest.empty() && rest.size() < 4 && std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      n = std::stoll(std::string(rest));
-    return n >= 0 && n < int64_t(kMosaicPatternNames.size()) ? kMosaicPatternNames[size_t(n)] : "马赛克笔触";
-  }
-  if (id == "eraser-mode-0") return "普通橡皮";
-  if (id == "eraser-mode-1") return "智能擦除涂抹";
-  if (id == "eraser-mode-2") return "智能擦除框选";
-  if (id == "frame-style-0") return "实线矩形";
-  if (id == "frame-style-1") return "虚线矩形";
-  if (id == "ellipse-style-0") return "实线椭圆";
-  if (id == "ellipse-style-1") return "虚线椭圆";
-  if (id == "spotlight-shape-0") return "矩形聚光";
-  if (id == "spotlight-shape-1") return "椭圆聚光";
-  if (startsWith(id, "arrow-style-")) return "箭头样式";
-  if (startsWith(id, "line-style-")) return "直线样式";
-  if (startsWith(id, "badge-shape-")) return "徽章形状";
-  if (startsWith(id, "watermark-preset-")) return "水印预设";
+// A device frame's tip, from its identifier ("shell-iphone-silver").
+std::string shellTip(std::string_view id) {
   if (id == "shell-none") return "无壳";
   // Tested in this order, the first match wins.
   if (contains(id, "iphone")) return "iPhone 壳";
@@ -100,20 +35,90 @@ std::string variantTipText(std::string_view id) {
   return {};
 }
 
-VariantIcon variantIconForCell(std::string_view a, int64_t i, int64_t v) {
-  if (a == "frame") {
+std::string oneOf(int64_t v, std::initializer_list<const char*> tips) {
+  return v >= 0 && v < int64_t(tips.size()) ? std::string(tips.begin()[v]) : std::string();
+}
+
+}  // namespace
+
+int64_t variantCountForAction(ToolbarActionId a, int64_t watermarkCount) {
+  switch (a) {
+    case A::Badge: return 9;
+    case A::Arrow: return 12;
+    case A::Line: return 5;
+    case A::Frame: return 6;
+    case A::Mosaic: return 9;
+    case A::Eraser: return 3;
+    case A::Watermark: return watermarkCount >= 2 ? watermarkCount : 0;
+    case A::Shell: return 18;
+    default: return 0;
+  }
+}
+
+int64_t variantValueForAction(ToolbarActionId a, int64_t index, int64_t watermarkCount) {
+  if (index < 0 || index >= variantCountForAction(a, watermarkCount)) return -1;
+  if (a == A::Badge) return kBadgeOrder[size_t(index)];
+  if (a == A::Shell) return kShellOrder[size_t(index)];
+  return index;
+}
+
+std::optional<ToolbarCommand> variantCommand(ToolbarActionId a, int64_t i, int64_t v) {
+  if (i < 0) return std::nullopt;
+  switch (a) {
+    case A::Badge: return v >= 0 ? std::optional(ToolbarCommand{A::BadgeShape, v}) : std::nullopt;
+    case A::Arrow: return ToolbarCommand{A::ArrowStyle, i};
+    case A::Line: return v >= 0 ? std::optional(ToolbarCommand{A::LineStyle, v}) : std::nullopt;
+    case A::Frame:
+      if (v == 0 || v == 1) return ToolbarCommand{A::FrameStyle, v};
+      if (v == 2 || v == 3) return ToolbarCommand{A::EllipseStyle, v - 2};
+      if (v == 4 || v == 5) return ToolbarCommand{A::SpotlightShape, v - 4};
+      return std::nullopt;
+    case A::Mosaic:
+      if (i == 0 || i == 1) return ToolbarCommand{A::MosaicMode, i};
+      if (i >= 3) return ToolbarCommand{A::MosaicPattern, i - 3};
+      return std::nullopt;  // the separator between modes and patterns
+    case A::Eraser: return ToolbarCommand{A::EraserMode, i};
+    case A::Watermark: return ToolbarCommand{A::WatermarkPreset, i};
+    case A::Shell:
+      if (capture::shellStyleIdentifier(v).empty()) return std::nullopt;
+      return ToolbarCommand{A::ShellStyle, v};
+    default: return std::nullopt;
+  }
+}
+
+std::string variantTipText(const ToolbarCommand& c) {
+  const int64_t v = c.value;
+  switch (c.action) {
+    case A::MosaicMode: return oneOf(v, {"马赛克涂抹", "马赛克框选"});
+    case A::MosaicPattern:
+      return v >= 0 && v < int64_t(kMosaicPatternNames.size()) ? kMosaicPatternNames[size_t(v)] : "马赛克笔触";
+    case A::EraserMode: return oneOf(v, {"普通橡皮", "智能擦除涂抹", "智能擦除框选"});
+    case A::FrameStyle: return oneOf(v, {"实线矩形", "虚线矩形"});
+    case A::EllipseStyle: return oneOf(v, {"实线椭圆", "虚线椭圆"});
+    case A::SpotlightShape: return oneOf(v, {"矩形聚光", "椭圆聚光"});
+    case A::ArrowStyle:
+    case A::LineStyle:
+    case A::BadgeShape:
+    case A::WatermarkPreset: return std::string(toolbarActionRow(c.action).label);
+    case A::ShellStyle: return shellTip(capture::shellStyleIdentifier(v));
+    default: return {};
+  }
+}
+
+VariantIcon variantIconForCell(ToolbarActionId a, int64_t i, int64_t v) {
+  if (a == A::Frame) {
     if (v == 2 || v == 3) return {"ellipse", v % 2};
     if (v == 4) return {"spotlight-rect", 0};
     if (v == 5) return {"spotlight", 0};
     return {"frame", v >= 0 ? v % 2 : 0};
   }
-  if (a == "mosaic") return {"mosaic", i < 2 ? 200 + i : 97 + i};
-  return {std::string(a), v};
+  if (a == A::Mosaic) return {"mosaic", i < 2 ? 200 + i : 97 + i};
+  return {std::string(toolbarActionRow(a).icon), v};
 }
 
-bool variantCellMarked(std::string_view a, int64_t i, int64_t v, int64_t selected, int64_t mosaicMode,
+bool variantCellMarked(ToolbarActionId a, int64_t i, int64_t v, int64_t selected, int64_t mosaicMode,
                        int64_t mosaicPattern) {
-  if (a == "mosaic") return i == mosaicMode || i == mosaicPattern + 3;
+  if (a == A::Mosaic) return i == mosaicMode || i == mosaicPattern + 3;
   return v == selected;
 }
 

@@ -22,7 +22,7 @@ const QColor kSelectionBlue = QColor::fromRgbF(0.18f, 0.5f, 1.0f);
 
 QColor grey(double white, double alpha = 1) { return QColor::fromRgbF(float(white), float(white), float(white), float(alpha)); }
 
-std::string actionOf(const ToolbarWindow* toolbar) { return toolbar ? toolbar->activeAction().toStdString() : std::string(); }
+ToolbarActionId actionOf(const ToolbarWindow* toolbar) { return toolbar ? toolbar->activeAction() : ToolbarActionId::None; }
 
 // A small picture of device frame `value` in an 18 x 18 cell.
 void drawShellPreview(QPainter& p, const QRectF& cell, int64_t value, bool selected) {
@@ -67,15 +67,15 @@ int64_t VexmoraVariantPickerView::itemAtPoint(const QPointF& point) const {
   return variantItemAtPoint(count(), scrollRow_, point.x(), point.y());
 }
 
-QString VexmoraVariantPickerView::identifierForItemIndex(int64_t index) const {
-  if (!toolbar_ || index < 0 || index >= count()) return {};
-  return QString::fromStdString(variantIdentifier(actionOf(toolbar_), index, toolbar_->variantValueAtIndex(index)));
+std::optional<ToolbarCommand> VexmoraVariantPickerView::commandForItemIndex(int64_t index) const {
+  if (!toolbar_ || index < 0 || index >= count()) return std::nullopt;
+  return variantCommand(actionOf(toolbar_), index, toolbar_->variantValueAtIndex(index));
 }
 
 QString VexmoraVariantPickerView::tipTextForItemIndex(int64_t index) const {
-  const QString id = identifierForItemIndex(index);
-  if (id.isEmpty()) return {};
-  const std::string tip = variantTipText(id.toStdString());
+  const auto command = commandForItemIndex(index);
+  if (!command) return {};
+  const std::string tip = variantTipText(*command);
   return tip.empty() ? QString() : app::localizedText(QString::fromStdString(tip));
 }
 
@@ -109,13 +109,13 @@ void VexmoraVariantPickerView::mousePressEvent(QMouseEvent* event) { event->acce
 
 void VexmoraVariantPickerView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  const QString id = identifierForItemIndex(itemAtPoint(event->position()));
-  if (!id.isEmpty() && toolbar_ && toolbar_->onAction) toolbar_->onAction(id);
+  const auto command = commandForItemIndex(itemAtPoint(event->position()));
+  if (command && toolbar_ && toolbar_->onAction) toolbar_->onAction(*command);
 }
 
 void VexmoraVariantPickerView::mouseMoveEvent(QMouseEvent* event) {
   const int64_t item = itemAtPoint(event->position());
-  const bool separator = toolbar_ && toolbar_->activeAction() == u"mosaic" &&
+  const bool separator = toolbar_ && toolbar_->activeAction() == ToolbarActionId::Mosaic &&
                          QRectF(51, 8, 18, 18).contains(event->position());
   setCursor(separator ? Qt::ArrowCursor : Qt::PointingHandCursor);
   scheduleTipForItemIndex(item);
@@ -141,7 +141,7 @@ void VexmoraVariantPickerView::paintEvent(QPaintEvent*) {
   if (!toolbar_) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const std::string action = actionOf(toolbar_);
+  const ToolbarActionId action = actionOf(toolbar_);
   const int64_t n = count();
   const int64_t selected = toolbar_->selectedVariant();
   for (int64_t i = 0; i < n; ++i) {
@@ -149,13 +149,13 @@ void VexmoraVariantPickerView::paintEvent(QPaintEvent*) {
     if (cell.isEmpty()) continue;
     const int64_t value = toolbar_->variantValueAtIndex(i);
     const int64_t column = i % kVariantColumns;
-    if (action == "mosaic" && i == 2) {
+    if (action == ToolbarActionId::Mosaic && i == 2) {
       p.fillRect(QRectF(24.0 * column + 12 - 0.5, cell.bottom() - 14, 1, 10), grey(0.8, 0.6));
       continue;
     }
     const bool marked =
         variantCellMarked(action, i, value, selected, toolbar_->mosaicMode(), toolbar_->mosaicPattern());
-    if (action == "shell") {
+    if (action == ToolbarActionId::Shell) {
       drawShellPreview(p, cell, value, marked);
       continue;
     }
@@ -163,7 +163,7 @@ void VexmoraVariantPickerView::paintEvent(QPaintEvent*) {
     p.save();
     drawToolbarIcon(p, icon.action, cell, marked, true, icon.variantIndex, true, toolbar_->iconState());
     p.restore();
-    if (action == "watermark") {
+    if (action == ToolbarActionId::Watermark) {
       const QRectF disc(24.0 * column + 10, cell.bottom() - 11, 11, 11);
       p.setPen(Qt::NoPen);
       p.setBrush(marked ? kSelectionBlue : grey(0.16, 0.92));

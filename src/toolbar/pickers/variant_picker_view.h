@@ -10,6 +10,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
+
+#include "toolbar/toolbar_action_table.h"
 
 namespace vex::toolbar {
 
@@ -30,7 +33,7 @@ class VexmoraVariantPickerView : public QWidget {
 
   int64_t itemAtPoint(const QPointF& widgetPoint) const;
   // The identifier item `index` sends, empty when none.
-  QString identifierForItemIndex(int64_t index) const;
+  std::optional<ToolbarCommand> commandForItemIndex(int64_t index) const;
   // The tip (already localised), empty when the item has none.
   QString tipTextForItemIndex(int64_t index) const;
   void scheduleTipForItemIndex(int64_t index);

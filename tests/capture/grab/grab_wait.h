@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include "support/slowness.h"
 
 namespace vex::test {
 
@@ -21,7 +22,7 @@ inline bool runEventLoopUntil(const std::function<bool()>& condition, int timeou
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
-    if (timer.elapsed() > timeoutMilliseconds) return false;
+    if (timer.elapsed() > vex::test::scaledDeadline(timeoutMilliseconds)) return false;
     runEventLoopFor(5);
   }
   return true;

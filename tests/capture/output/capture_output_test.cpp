@@ -23,6 +23,7 @@
 #include "capture/output/capture_output_clipboard.h"
 #include "platform/base/system_log.h"
 #include "platform/temporary_home.h"
+#include "support/slowness.h"
 
 using namespace vex::capture;
 
@@ -54,7 +55,7 @@ QByteArray runClient(const QString& program, const QStringList& arguments) {
   loop.exec();
   if (process.state() != QProcess::NotRunning) {
     process.kill();
-    process.waitForFinished(2000);
+    process.waitForFinished(vex::test::scaledDeadline(2000));
     return {};
   }
   return process.readAllStandardOutput();

@@ -128,7 +128,7 @@ TEST_F(AnnotationBridgeItemsTest, DeleteRemovesThePickedBadgeAndUndoBringsItBack
   ASSERT_EQ(items().size(), 2);  // the badge and its caption, open for typing
   click({300, 250});             // the badge: the caption is committed, the badge picked
   EXPECT_FALSE(view_->state().edit.interaction.textEditorOpen);
-  EXPECT_EQ(view_->state().edit.interaction.selectedTextIndex, 0);
+  EXPECT_EQ(view_->state().edit.interaction.selection.text(), 0);
   key(Qt::Key_Delete);
   EXPECT_TRUE(items().isEmpty());
   undoLastAnnotation(*view_);  // what the toolbar's undo (and Ctrl+Z) runs

@@ -31,9 +31,9 @@ constexpr QRgb kSnapshotColor = 0xFF285AA0;
 // A toolbar whose active item the test sets.
 class ToolbarWithAction final : public CaptureToolbar {
  public:
-  QString action;
-  QString activeAction(const OverlayView&) const override { return action; }
-  bool hasActiveToolbarTool(const OverlayView&) const override { return !action.isEmpty(); }
+  annotation::ToolbarActionId action = annotation::ToolbarActionId::None;
+  annotation::ToolbarActionId activeAction(const OverlayView&) const override { return action; }
+  bool hasActiveToolbarTool(const OverlayView&) const override { return action != annotation::ToolbarActionId::None; }
 };
 
 class AnnotationBridgeKeysTest : public fixture::CaptureWindowTest {
@@ -77,22 +77,22 @@ TEST_F(AnnotationBridgeKeysTest, XCyclesTheModeOfTheMosaicAndEraserTools) {
     const char* name;
     int tool;
     int mosaicMode;
-    const char* toolbarAction;
+    annotation::ToolbarActionId toolbarAction;
     int wantTool, wantMosaicMode;
   };
   const Case cases[] = {
-      {"mosaic brush to region", annotation::kToolMosaic, 0, "mosaic", annotation::kToolMosaic, 1},
-      {"mosaic region to brush", annotation::kToolMosaic, 1, "mosaic", annotation::kToolMosaic, 0},
+      {"mosaic brush to region", annotation::kToolMosaic, 0, annotation::ToolbarActionId::Mosaic, annotation::kToolMosaic, 1},
+      {"mosaic region to brush", annotation::kToolMosaic, 1, annotation::ToolbarActionId::Mosaic, annotation::kToolMosaic, 0},
       // The plain eraser goes on to the smart-removal brush (the mosaic tool in mode 2).
-      {"plain eraser to smart brush", annotation::kToolEraser, 0, "eraser", annotation::kToolMosaic, 2},
+      {"plain eraser to smart brush", annotation::kToolEraser, 0, annotation::ToolbarActionId::Eraser, annotation::kToolMosaic, 2},
       // Other tools keep their mosaic mode.
-      {"pen", annotation::kToolBrush, 0, "pen", annotation::kToolBrush, 0},
+      {"pen", annotation::kToolBrush, 0, annotation::ToolbarActionId::Brush, annotation::kToolBrush, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     view_->state().tools.activeTool = c.tool;
     view_->state().tools.mosaicMode = c.mosaicMode;
-    view_->state().tools.activeAction = QString::fromLatin1(c.toolbarAction);
+    view_->state().tools.activeAction = c.toolbarAction;
     toolbar_->action = view_->state().tools.activeAction;
     pressKey(Qt::Key_X, QStringLiteral("x"));
     EXPECT_EQ(view_->state().tools.activeTool, c.wantTool);

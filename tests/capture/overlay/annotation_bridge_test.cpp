@@ -88,7 +88,7 @@ TEST_F(AnnotationBridgeTest, ADragWithTheActiveToolAddsOneItemWithTheDraggedGeom
       // The arrow comes with its (still empty) linked caption, picked as the new arrow.
       ASSERT_EQ(items().size(), 2);
       EXPECT_EQ(itemKind(items()[1]), QStringLiteral("text"));
-      EXPECT_EQ(view_->state().edit.interaction.selectedArrowIndex, 0);
+      EXPECT_EQ(view_->state().edit.interaction.selection.arrow(), 0);
     } else {
       EXPECT_EQ(items().size(), 1);
     }
@@ -110,7 +110,7 @@ TEST_F(AnnotationBridgeTest, TheItemBeingDrawnIsShownWhileDragging) {
   EXPECT_TRUE(items().isEmpty());
   release({260, 230});
   EXPECT_EQ(items().size(), 1);
-  EXPECT_EQ(s.edit.interaction.selectedFrameIndex, 0);
+  EXPECT_EQ(s.edit.interaction.selection.frame(), 0);
 }
 
 TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
@@ -123,7 +123,7 @@ TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
   undoLastAnnotation(*view_);  // the arrow and its caption were one step
   ASSERT_EQ(items().size(), 1);
   EXPECT_EQ(itemKind(items()[0]), QStringLiteral("frame"));
-  EXPECT_EQ(view_->state().edit.interaction.selectedArrowIndex, annotation::kNoIndex);
+  EXPECT_EQ(view_->state().edit.interaction.selection.arrow(), annotation::kNoIndex);
   undoLastAnnotation(*view_);
   EXPECT_TRUE(items().isEmpty());
   EXPECT_EQ(view_->state().tools.activeTool, annotation::kToolArrow);  // the tool stays while there was something to undo
@@ -148,7 +148,7 @@ TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
 TEST_F(AnnotationBridgeTest, TheRingOutsideAPickedFrameCornerRotatesItInsteadOfDrawing) {
   view_->state().tools.activeTool = annotation::kToolFrame;
   drag({150, 150}, {300, 300});
-  ASSERT_EQ(view_->state().edit.interaction.selectedFrameIndex, 0);
+  ASSERT_EQ(view_->state().edit.interaction.selection.frame(), 0);
   // 20 pt right of the corner (300, 150): on the ring, 18 to 22 pt out.
   press({320, 150});
   EXPECT_TRUE(view_->state().edit.interaction.frameRotating);
@@ -443,7 +443,7 @@ TEST_F(AnnotationBridgeTest, HoveringAPickedTextShowsTheHandleUnderThePointer) {
     return view_->state().edit.interaction.hoveredTextHandle;
   };
   EXPECT_EQ(hoverAt({352, 228}), 0);  // not picked: no handles
-  view_->state().edit.interaction.selectedTextIndex = 0;
+  view_->state().edit.interaction.selection.selectText(0);
   struct Case {
     QPointF point;
     int handle;
@@ -489,7 +489,7 @@ TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelec
   view_->state().tools.activeTool = annotation::kToolFrame;
   drag({200, 150}, {350, 300});
   ASSERT_EQ(items().size(), 1);
-  view_->state().edit.interaction.selectedFrameIndex = 0;
+  view_->state().edit.interaction.selection.select(annotation::SelectedItem::Frame, 0);
   const std::vector<double> selectionRadii = window_->state().cornerRadii;
 
   // Two notches up with the pointer inside the frame: every corner grows by 2 pt a notch.

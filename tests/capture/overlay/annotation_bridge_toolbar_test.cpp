@@ -44,7 +44,7 @@ class AnnotationBridgeToolbarTest : public fixture::CaptureWindowTest {
 };
 
 TEST_F(AnnotationBridgeToolbarTest, StickerFromTheToolbarsSetterIsPlacedByAClick) {
-  controller_->handleToolbarAction(*view_, QStringLiteral("sticker"));
+  controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("sticker"));
   ASSERT_EQ(view_->state().tools.activeTool, annotation::kToolSticker);
   toolbar()->setStickerPickerVisible(false);
   // The first built-in sticker is chosen from the start: a click places it.
@@ -68,23 +68,23 @@ TEST_F(AnnotationBridgeToolbarTest, ToolbarWheelVariantsAndStylesOfAPickedItem) 
   // The wheel over the arrow button sizes the arrow tool.
   const double before = view_->state().tools.arrowStrokeWidth;
   ASSERT_TRUE(toolbar()->onStrokeSizeScroll);
-  toolbar()->onStrokeSizeScroll(QStringLiteral("arrow"), false, 0, false, 1);
+  toolbar()->onStrokeSizeScroll(annotation::ToolbarActionId::Arrow, false, 0, false, 1);
   EXPECT_DOUBLE_EQ(view_->state().tools.arrowStrokeWidth, before + 1);
 
   // A badge placed, picked, and switched to the diamond in the toolbar's variant list.
-  controller_->handleToolbarAction(*view_, QStringLiteral("badge"));
+  controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("badge"));
   click({300, 250});
   click({300, 250});
   ASSERT_EQ(items().size(), 2);
-  ASSERT_EQ(view_->state().edit.interaction.selectedTextIndex, 0);
+  ASSERT_EQ(view_->state().edit.interaction.selection.text(), 0);
   controller_->services().editor->selectStepBadgeShape(*view_, 1);
   EXPECT_EQ(annotation::itemInteger(items()[0], "badgeShape"), 1);
   EXPECT_EQ(toolbar()->badgeShape(), 1) << "the toolbar mirrors the new shape";
-  EXPECT_EQ(toolbar()->activeAction(), QStringLiteral("badge"));
+  EXPECT_EQ(toolbar()->activeAction(), annotation::ToolbarActionId::Badge);
 }
 
 TEST_F(AnnotationBridgeToolbarTest, XStepsTheEraserButtonThroughItsThreeVariants) {
-  controller_->handleToolbarAction(*view_, QStringLiteral("eraser"));
+  controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("eraser"));
   ASSERT_EQ(view_->state().tools.activeTool, annotation::kToolEraser);
   ASSERT_EQ(toolbar()->eraserMode(), 0);
   struct Step {
@@ -99,9 +99,9 @@ TEST_F(AnnotationBridgeToolbarTest, XStepsTheEraserButtonThroughItsThreeVariants
     QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QCoreApplication::sendEvent(view_, &x);
     EXPECT_EQ(view_->state().tools.eraserMode, step.eraserMode);
-    EXPECT_EQ(view_->state().tools.activeAction, QStringLiteral("eraser"));
+    EXPECT_EQ(view_->state().tools.activeAction, annotation::ToolbarActionId::Eraser);
     EXPECT_EQ(toolbar()->eraserMode(), step.eraserMode) << "the button's icon follows";
-    EXPECT_EQ(toolbar()->activeAction(), QStringLiteral("eraser"));
+    EXPECT_EQ(toolbar()->activeAction(), annotation::ToolbarActionId::Eraser);
     EXPECT_EQ(view_->state().tools.activeTool, step.tool);
     if (step.mosaicMode >= 0) EXPECT_EQ(view_->state().tools.mosaicMode, step.mosaicMode);
   }
@@ -116,13 +116,13 @@ TEST_F(AnnotationBridgeToolbarTest, XFollowsTheCapturesToolStateNotWhatTheButton
   };
   const Case cases[] = {
       {"the button shows another mode", [](toolbar::ToolbarWindow& t) { t.setEraserMode(2); }},
-      {"the button shows no action", [](toolbar::ToolbarWindow& t) { t.setActiveAction(QString()); }},
+      {"the button shows no action", [](toolbar::ToolbarWindow& t) { t.setActiveAction(annotation::ToolbarActionId::None); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     controller_->deactivateActiveTool(*view_);
     controller_->setEraserMode(*view_, 0);
-    controller_->handleToolbarAction(*view_, QStringLiteral("eraser"));
+    controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("eraser"));
     ASSERT_EQ(view_->state().tools.activeTool, annotation::kToolEraser);
     ASSERT_EQ(view_->state().tools.eraserMode, 0);
     c.showOther(*toolbar());
@@ -132,12 +132,12 @@ TEST_F(AnnotationBridgeToolbarTest, XFollowsTheCapturesToolStateNotWhatTheButton
     EXPECT_EQ(view_->state().tools.mosaicMode, 2) << "smart removal by smear";
     EXPECT_EQ(view_->state().tools.eraserMode, 1);
     EXPECT_EQ(toolbar()->eraserMode(), 1) << "the button is drawn from the state again";
-    EXPECT_EQ(toolbar()->activeAction(), QStringLiteral("eraser"));
+    EXPECT_EQ(toolbar()->activeAction(), annotation::ToolbarActionId::Eraser);
   }
 }
 
 TEST_F(AnnotationBridgeToolbarTest, TheEyedropperTakesTheColourUnderTheClickAndEndsPicking) {
-  controller_->handleToolbarAction(*view_, QStringLiteral("annotation-color-eyedropper"));
+  controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("annotation-color-eyedropper"));
   ASSERT_TRUE(view_->state().edit.interaction.annotationColorPicking);
   click({250, 200});
   EXPECT_EQ(view_->state().tools.annotationColor, 0xFF5A5A5Au) << std::hex << view_->state().tools.annotationColor;
@@ -170,10 +170,10 @@ TEST_F(AnnotationBridgeToolbarTest, AChosenDeviceFrameIsPreviewedAroundTheSelect
   };
   // Without a frame only the handles and the size read-out stand out there.
   const int plain = framePixels();
-  controller_->handleToolbarAction(*view_, QStringLiteral("shell-iphone-dark"));
+  controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("shell-iphone-dark"));
   ASSERT_NE(view_->state().tools.shellStyle, 0);
   EXPECT_GT(framePixels(), plain + 2000) << "the frame is drawn over the dimmed picture";
-  controller_->handleToolbarAction(*view_, QStringLiteral("shell-none"));
+  controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("shell-none"));
   EXPECT_EQ(framePixels(), plain);
 }
 

@@ -38,9 +38,9 @@ std::string editState(const OverlayViewState& s) {
   o << "items=" << s.model.annotations.size() << " undo=" << s.model.undoHistory.size()
     << " redo=" << s.model.redoHistory.size() << " tool=" << s.tools.activeTool << " annotating=" << s.edit.live.isAnnotating
     << " brush=" << !s.edit.live.currentBrushPoints.empty() << " mosaic=" << !s.edit.live.currentMosaicPoints.empty()
-    << " | text=" << index(i.selectedTextIndex) << " arrow=" << index(i.selectedArrowIndex)
-    << " hoveredArrow=" << index(i.hoveredArrowIndex) << " line=" << index(i.selectedLineIndex)
-    << " frame=" << index(i.selectedFrameIndex) << " frameCorner=" << i.activeFrameCorner
+    << " | text=" << index(i.selection.text()) << " arrow=" << index(i.selection.arrow())
+    << " hoveredArrow=" << index(i.hoveredArrowIndex) << " line=" << index(i.selection.line())
+    << " frame=" << index(i.selection.frame()) << " frameCorner=" << i.activeFrameCorner
     << " frameMoving=" << i.frameMoving << " frameBefore=" << i.frameInteractionBefore.has_value()
     << " | editor=" << i.textEditorOpen << " editing=" << index(i.editingTextIndex)
     << " editingItem=" << i.editingTextAnnotation.has_value() << " editingBefore=" << i.editingTextBefore.has_value()
@@ -78,8 +78,8 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     s.edit.live.annotationStartPoint = s.edit.live.annotationCurrentPoint = {300, 300};
     s.edit.live.currentBrushPoints = std::vector<QPointF>{{300, 300}, {310, 305}};
     s.edit.live.currentMosaicPoints = std::vector<QPointF>{{320, 320}};
-    i.selectedTextIndex = i.selectedArrowIndex = i.hoveredArrowIndex = i.selectedLineIndex = 0;
-    i.selectedFrameIndex = 0;
+    i.hoveredArrowIndex = 0;
+    i.selection.select(annotation::SelectedItem::Frame, 0);
     i.activeFrameCorner = 2;
     i.frameMoving = true;
     i.frameInteractionBefore = items()[0];
@@ -114,7 +114,7 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
 
 TEST_F(EditStateResetsTest, WhatEachResetClears) {
   const std::string dirty =
-      "items=1 undo=1 redo=0 tool=5 annotating=1 brush=1 mosaic=1 | text=0 arrow=0 hoveredArrow=0 line=0 frame=0 "
+      "items=1 undo=1 redo=0 tool=5 annotating=1 brush=1 mosaic=1 | text=- arrow=- hoveredArrow=0 line=- frame=0 "
       "frameCorner=2 frameMoving=1 frameBefore=1 | editor=1 editing=0 editingItem=1 editingBefore=1 | lastMosaic=1 "
       "lastEraser=1 mosaicInside=1 eraserInside=1";
   struct Row {
@@ -146,7 +146,7 @@ TEST_F(EditStateResetsTest, WhatEachResetClears) {
       // the action runs.
       {"whiteboard-clear", annotation::kToolFrame,
        [this] {
-         controller_->handleToolbarAction(*view_, QStringLiteral("whiteboard-clear"));
+         controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("whiteboard-clear"));
          QCoreApplication::processEvents();
        },
        "items=0 undo=0 redo=0 tool=5 annotating=0 brush=0 mosaic=0 | text=- arrow=- hoveredArrow=- line=- frame=- "

@@ -35,6 +35,7 @@
 #include <chrono>
 #include <string>
 #include <vector>
+#include "support/slowness.h"
 
 namespace vex::capture {
 
@@ -485,7 +486,7 @@ TEST_F(OverlayDisplayTest, EscTypedJustBeforeTheHotKeyLeavesTheCaptureItOpensOpe
   driver.tap({super, shift, keyA});
   driver.sync();
   // The toolkit's loop does not run until the hot key has been handled.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto deadline = std::chrono::steady_clock::now() + vex::test::scaledDeadline(std::chrono::seconds(15));
   while (captures == 0 && std::chrono::steady_clock::now() < deadline) {
     hotkeys->processPendingEvents();
     if (captures == 0) QThread::yieldCurrentThread();

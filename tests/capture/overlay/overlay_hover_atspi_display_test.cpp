@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include "support/slowness.h"
 
 namespace {
 
@@ -151,9 +152,9 @@ TEST(HoverAtspiDisplay, HoveredButtonOfAnotherApplicationIsSelectedByAClick) {
   setOverlayCollaborators(OverlayCollaborators{});
   hover.reset();
   target.kill();
-  target.waitForFinished(2000);
+  target.waitForFinished(vex::test::scaledDeadline(2000));
   launcher.terminate();
-  launcher.waitForFinished(2000);
+  launcher.waitForFinished(vex::test::scaledDeadline(2000));
 }
 
 }  // namespace

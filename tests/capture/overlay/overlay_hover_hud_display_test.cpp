@@ -33,6 +33,7 @@
 #include <cstring>
 #include <optional>
 #include <unistd.h>
+#include "support/slowness.h"
 
 namespace overlay_hover_hud_display_test {
 
@@ -160,7 +161,7 @@ class HoverHudDisplayTest : public ::testing::Test {
     helper_.setProcessEnvironment(env);
     helper_.start(QCoreApplication::applicationFilePath(), {});
     ASSERT_TRUE(helper_.waitForStarted());
-    ASSERT_TRUE(helper_.waitForReadyRead(5000));
+    ASSERT_TRUE(helper_.waitForReadyRead(vex::test::scaledDeadline(5000)));
     ASSERT_TRUE(helper_.readAll().startsWith("ready"));
 
     OverlayHoverRecognition::Sources sources;
@@ -186,7 +187,7 @@ class HoverHudDisplayTest : public ::testing::Test {
     test::spinEventLoop(50);
     setOverlayCollaborators(OverlayCollaborators{});
     helper_.kill();
-    helper_.waitForFinished(2000);
+    helper_.waitForFinished(vex::test::scaledDeadline(2000));
   }
 
   OverlayWindow* openCapture() {

@@ -26,18 +26,19 @@ namespace overlay_input_test {
 namespace {
 
 struct RecordingToolbar : CaptureToolbar {
-  QString action;
-  QString activeAction(const OverlayView&) const override { return action; }
+  annotation::ToolbarActionId action = annotation::ToolbarActionId::None;
+  annotation::ToolbarActionId activeAction(const OverlayView&) const override { return action; }
 };
 
 struct RecordingAnnotations : AnnotationInteraction {
   struct Opacity {
-    QString action;
+    annotation::ToolbarActionId action = annotation::ToolbarActionId::None;
     double delta = 0;
     bool precise = false;
   };
   std::vector<Opacity> opacity;
-  void adjustOpacityForAction(OverlayView&, const QString& action, double delta, bool precise, int) override {
+  void adjustOpacityForAction(OverlayView&, annotation::ToolbarActionId action, double delta, bool precise,
+                              int) override {
     opacity.push_back({action, delta, precise});
   }
 };
@@ -108,41 +109,42 @@ class OverlayInputTest : public ::testing::Test {
 };
 
 TEST_F(OverlayInputTest, AltWheelOverTheSelectionChangesOpacityOfTheActiveAction) {
+  using A = annotation::ToolbarActionId;
   window_->state().selectedRect = QRectF(100, 100, 300, 200);
   struct Case {
-    const char* action;
+    annotation::ToolbarActionId action;
     QPointF at;
     bool alt;
     bool opacity;      // the opacity rule took it
     double radiusAfter;  // otherwise the corner wheel changed every radius
   };
   const Case cases[] = {
-      {"arrow", {250, 200}, true, true, 0},
-      {"watermark", {250, 200}, true, true, 0},
-      {"arrow", {250, 200}, false, false, 2},   // no Alt: the radii
-      {"mosaic", {250, 200}, true, false, 2},   // not an opacity action
-      {"arrow", {500, 500}, true, false, 0},    // outside the selection: passes through
+      {A::Arrow, {250, 200}, true, true, 0},
+      {A::Watermark, {250, 200}, true, true, 0},
+      {A::Arrow, {250, 200}, false, false, 2},   // no Alt: the radii
+      {A::Mosaic, {250, 200}, true, false, 2},   // not an opacity action
+      {A::Arrow, {500, 500}, true, false, 0},    // outside the selection: passes through
   };
   for (const Case& c : cases) {
-    toolbar_->action = QString::fromLatin1(c.action);
+    toolbar_->action = c.action;
     annotations_->opacity.clear();
     window_->state().cornerRadii.assign(4, 0.0);
     view_->resetCornerScrollState();
     wheel(c.at, {0, 120}, {}, c.alt ? Qt::AltModifier : Qt::NoModifier);
-    EXPECT_EQ(annotations_->opacity.size(), c.opacity ? 1u : 0u) << c.action << c.alt;
+    EXPECT_EQ(annotations_->opacity.size(), c.opacity ? 1u : 0u) << int(c.action) << c.alt;
     if (c.opacity) {
-      EXPECT_EQ(annotations_->opacity[0].action, QString::fromLatin1(c.action));
+      EXPECT_EQ(annotations_->opacity[0].action, c.action);
       EXPECT_DOUBLE_EQ(annotations_->opacity[0].delta, 1.0);
       EXPECT_FALSE(annotations_->opacity[0].precise);
     }
     ASSERT_EQ(window_->state().cornerRadii.size(), 4u);
-    EXPECT_DOUBLE_EQ(window_->state().cornerRadii[0], c.radiusAfter) << c.action << c.alt;
+    EXPECT_DOUBLE_EQ(window_->state().cornerRadii[0], c.radiusAfter) << int(c.action) << c.alt;
   }
 }
 
 TEST_F(OverlayInputTest, AltWheelArrivingSidewaysStillCountsAsTheVerticalWheel) {
   window_->state().selectedRect = QRectF(100, 100, 300, 200);
-  toolbar_->action = QStringLiteral("text");
+  toolbar_->action = annotation::ToolbarActionId::Text;
   wheel({250, 200}, {-240, 0}, {}, Qt::AltModifier);
   ASSERT_EQ(annotations_->opacity.size(), 1u);
   EXPECT_DOUBLE_EQ(annotations_->opacity[0].delta, -2.0);

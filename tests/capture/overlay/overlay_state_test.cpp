@@ -37,9 +37,9 @@ TEST(OverlayViewState, NewCaptureStartsEmptyWithDefaultStyles) {
   EXPECT_EQ(v.selection.activePenAnchorIndex, -1);
   EXPECT_EQ(v.selection.hoveredCornerIndex, -1);
   EXPECT_EQ(v.selection.cornerScrollTarget, -1);
-  for (qint64 index : {v.edit.interaction.selectedArrowIndex, v.edit.interaction.hoveredArrowIndex, v.edit.interaction.selectedLineIndex,
-                       v.edit.interaction.activeLineAnchorIndex, v.edit.interaction.lineContinuationIndex, v.edit.interaction.selectedFrameIndex,
-                       v.edit.interaction.selectedTextIndex, v.edit.interaction.editingTextIndex, v.edit.interaction.lineCanvasScrollTarget})
+  for (qint64 index : {v.edit.interaction.selection.arrow(), v.edit.interaction.hoveredArrowIndex, v.edit.interaction.selection.line(),
+                       v.edit.interaction.activeLineAnchorIndex, v.edit.interaction.lineContinuationIndex, v.edit.interaction.selection.frame(),
+                       v.edit.interaction.selection.text(), v.edit.interaction.editingTextIndex, v.edit.interaction.lineCanvasScrollTarget})
     EXPECT_EQ(index, kNotFound);
   EXPECT_EQ(v.edit.interaction.activeFrameCorner, -1);
   EXPECT_EQ(v.edit.interaction.frameCanvasScrollTarget, -1);

@@ -8,27 +8,27 @@ namespace vex::capture {
 namespace overlay_wheel_rules_test {
 namespace {
 
+using A = annotation::ToolbarActionId;
+
 TEST(OverlayWheelRules, OpacityActionsAreTheItemToolsAndWatermark) {
-  for (const char* action :
-       {"badge", "arrow", "line", "brush", "frame", "ellipse", "spotlight", "text", "sticker", "watermark"})
-    EXPECT_TRUE(isOpacityWheelAction(QString::fromLatin1(action))) << action;
-  for (const char* action : {"mosaic", "eraser", "copy", "pin", "", "Arrow", "spotlights"})
-    EXPECT_FALSE(isOpacityWheelAction(QString::fromLatin1(action))) << action;
+  for (const A action : {A::Badge, A::Arrow, A::Line, A::Brush, A::Frame, A::Text, A::Sticker, A::Watermark})
+    EXPECT_TRUE(isOpacityWheelAction(action)) << int(action);
+  for (const A action : {A::Mosaic, A::Eraser, A::Copy, A::Pin, A::None, A::Shell, A::ArrowStyle, A::SpotlightShape})
+    EXPECT_FALSE(isOpacityWheelAction(action)) << int(action);
 }
 
 TEST(OverlayWheelRules, OpacityNeedsAltInsideTheSelectionWithAnOpacityAction) {
   struct Case {
     bool alt, inside;
-    const char* action;
+    A action;
     bool applies;
   };
   const Case cases[] = {
-      {true, true, "arrow", true},     {false, true, "arrow", false}, {true, false, "arrow", false},
-      {true, true, "mosaic", false},   {true, true, "", false},       {true, true, "watermark", true},
+      {true, true, A::Arrow, true},     {false, true, A::Arrow, false}, {true, false, A::Arrow, false},
+      {true, true, A::Mosaic, false},   {true, true, A::None, false},   {true, true, A::Watermark, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(opacityWheelApplies(c.alt, c.inside, QString::fromLatin1(c.action)), c.applies)
-        << c.alt << c.inside << c.action;
+    EXPECT_EQ(opacityWheelApplies(c.alt, c.inside, c.action), c.applies) << c.alt << c.inside << int(c.action);
 }
 
 TEST(OverlayWheelRules, WhiteboardZoomCountsLines) {

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include "toolbar/toolbar_action_table.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,11 +25,14 @@ namespace {
 
 class RecordingToolbar final : public CaptureToolbar {
  public:
-  void handleToolbarAction(OverlayView&, const QString& action) override { actions << action; }
-  QString activeAction(const OverlayView&) const override { return active; }
+  void handleToolbarAction(OverlayView&, annotation::ToolbarCommand command) override {
+    const std::string_view name = toolbar::toolbarActionName(command.action);
+    actions << QString::fromUtf8(name.data(), qsizetype(name.size()));
+  }
+  annotation::ToolbarActionId activeAction(const OverlayView&) const override { return active; }
   void cycleActiveWatermark(OverlayView&) override { actions << QStringLiteral("cycle-watermark"); }
   QStringList actions;
-  QString active;
+  annotation::ToolbarActionId active = annotation::ToolbarActionId::None;
 };
 
 class RecordingAnnotations final : public AnnotationInteraction {
@@ -171,10 +175,10 @@ TEST_F(OverlayWindowKeysTest, XStepsTheActiveToolOrSwitchesTheIrregularPath) {
   press({Qt::Key_X, Qt::NoModifier, QStringLiteral("x"), true});
   EXPECT_TRUE(annotations_->calls.isEmpty());
 
-  toolbar_->active = QStringLiteral("watermark");
+  toolbar_->active = annotation::ToolbarActionId::Watermark;
   press(x);
   EXPECT_EQ(toolbar_->actions, QStringList{QStringLiteral("cycle-watermark")});
-  toolbar_->active.clear();
+  toolbar_->active = annotation::ToolbarActionId::None;
 
   // In an irregular capture without such a tool: the other path kind, annotations dropped unasked.
   view_->state().tools.activeTool = annotation::kToolNone;

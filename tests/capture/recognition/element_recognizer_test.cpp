@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include "support/slowness.h"
 
 namespace vex::capture {
 namespace {
@@ -167,7 +168,7 @@ class RecognizerTest : public ::testing::Test {
   void runMainUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 5000) {
+    while (!done() && timer.elapsed() < vex::test::scaledDeadline(5000)) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "toolbar/toolbar_action_table.h"
 #include "toolbar/pickers/color_palette_layout.h"
 
 namespace vex::toolbar {
@@ -126,7 +127,7 @@ TEST(ColorPaletteClicks, OutcomeOfEachItemInEachMode) {
     const PaletteClickOutcome o = paletteClickOutcome(c.id, c.whiteboard, c.mosaicMask, c.mask);
     EXPECT_EQ(o.effect, c.effect) << c.name;
     EXPECT_EQ(o.value, c.value) << c.name;
-    EXPECT_STREQ(o.action ? o.action : "", c.action ? c.action : "") << c.name;
+    EXPECT_EQ(toolbarActionName(o.action), c.action ? c.action : "") << c.name;
   }
 }
 

@@ -11,6 +11,13 @@ namespace vex::toolbar {
 namespace picker_tables_test {
 namespace {
 
+// Actions by the names the toolbar's table gives them.
+ToolbarActionId named(std::string_view name) {
+  const auto command = toolbarCommandNamed(name);
+  return command ? command->action : ToolbarActionId::None;
+}
+ToolbarCommand commandNamed(std::string_view name) { return toolbarCommandNamed(name).value_or(ToolbarCommand{}); }
+
 TEST(VariantTable, CountsValuesIdentifiersAndTips) {
   struct Case {
     const char* action;
@@ -53,15 +60,18 @@ TEST(VariantTable, CountsValuesIdentifiersAndTips) {
       {"text", 0, 0, 0, -1, "", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(variantCountForAction(c.action, c.watermarks), c.count) << c.action << c.index;
-    const int64_t value = variantValueForAction(c.action, c.index, c.watermarks);
+    const ToolbarActionId action = named(c.action);
+    EXPECT_EQ(variantCountForAction(action, c.watermarks), c.count) << c.action << c.index;
+    const int64_t value = variantValueForAction(action, c.index, c.watermarks);
     EXPECT_EQ(value, c.value) << c.action << c.index;
-    const std::string id = value < 0 ? std::string() : variantIdentifier(c.action, c.index, value);
+    const auto command = value < 0 ? std::nullopt : variantCommand(action, c.index, value);
+    const std::string id = command ? toolbarCommandName(*command) : std::string();
     EXPECT_EQ(id, c.identifier) << c.action << c.index;
-    EXPECT_EQ(variantTipText(id), c.tip) << id;
+    if (command) EXPECT_EQ(toolbarCommandNamed(id), command) << id << " names the command it came from";
+    EXPECT_EQ(command ? variantTipText(*command) : std::string(), c.tip) << id;
   }
-  EXPECT_EQ(variantTipText("mosaic-pattern-9"), "马赛克笔触");
-  EXPECT_EQ(variantTipText("copy"), "");
+  EXPECT_EQ(variantTipText(commandNamed("mosaic-pattern-9")), "马赛克笔触");
+  EXPECT_EQ(variantTipText(commandNamed("copy")), "");
 }
 
 TEST(VariantTable, IconsAndMarks) {
@@ -72,15 +82,15 @@ TEST(VariantTable, IconsAndMarks) {
       {"mosaic", 8, 8, "mosaic", 105},   {"badge", 1, 4, "badge", 4},
   };
   for (const Icon& c : icons) {
-    const VariantIcon icon = variantIconForCell(c.action, c.index, c.value);
+    const VariantIcon icon = variantIconForCell(named(c.action), c.index, c.value);
     EXPECT_EQ(icon.action, c.icon) << c.action << c.index;
     EXPECT_EQ(icon.variantIndex, c.variant) << c.action << c.index;
   }
   // Mode 1 and pattern 2: cells 1 and 5 are marked, nothing else.
   for (int64_t i = 0; i < 9; ++i)
-    EXPECT_EQ(variantCellMarked("mosaic", i, i, 1, 1, 2), i == 1 || i == 5) << i;
-  EXPECT_TRUE(variantCellMarked("badge", 1, 4, 4, 0, 0));
-  EXPECT_FALSE(variantCellMarked("badge", 0, 0, 4, 0, 0));
+    EXPECT_EQ(variantCellMarked(ToolbarActionId::Mosaic, i, i, 1, 1, 2), i == 1 || i == 5) << i;
+  EXPECT_TRUE(variantCellMarked(ToolbarActionId::Badge, 1, 4, 4, 0, 0));
+  EXPECT_FALSE(variantCellMarked(ToolbarActionId::Badge, 0, 0, 4, 0, 0));
 }
 
 TEST(VariantStrip, CellsGapsAndScrolling) {

@@ -36,6 +36,12 @@
 namespace vex::toolbar {
 namespace {
 
+// Actions by the names the toolbar's table gives them.
+ToolbarActionId named(std::string_view name) {
+  const auto command = toolbarCommandNamed(name);
+  return command ? command->action : ToolbarActionId::None;
+}
+
 bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
   QElapsedTimer timer;
   timer.start();
@@ -66,7 +72,9 @@ class ToolbarPickersTest : public testing::Test {
     platform::UserDefaults::resetStandard();
     app::setUiLanguageIsEnglish(false);
     toolbar_ = std::make_unique<ToolbarWindow>(QPointF(1200, 700));
-    toolbar_->onAction = [this](const QString& action) { actions_.push_back(action); };
+    toolbar_->onAction = [this](ToolbarCommand command) {
+      actions_.push_back(QString::fromStdString(toolbarCommandName(command)));
+    };
   }
   void TearDown() override {
     toolbar_.reset();
@@ -84,7 +92,7 @@ class ToolbarPickersTest : public testing::Test {
 };
 
 TEST_F(ToolbarPickersTest, PaletteClicksStoreTheColourThenSendOneIdentifier) {
-  toolbar_->setActiveAction("arrow");
+  toolbar_->setActiveAction(named("arrow"));
   toolbar_->setColorPaletteVisible(true);
   VexmoraColorPaletteWindow* window = toolbar_->colorPaletteWindow();
   ASSERT_NE(window, nullptr);
@@ -124,7 +132,7 @@ TEST_F(ToolbarPickersTest, PaletteClicksStoreTheColourThenSendOneIdentifier) {
 }
 
 TEST_F(ToolbarPickersTest, MosaicMaskAndWhiteboardModes) {
-  toolbar_->setActiveAction("mosaic");
+  toolbar_->setActiveAction(named("mosaic"));
   toolbar_->setMosaicPattern(2);
   toolbar_->setMosaicColorMask(0b10);
   toolbar_->setColorPaletteVisible(true);
@@ -153,7 +161,7 @@ TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
     for (int i = 0; i < 14; ++i) names.push_back("Family " + std::to_string(i));
     return names;
   };
-  toolbar_->setActiveAction("text");
+  toolbar_->setActiveAction(named("text"));
   toolbar_->setColorPaletteVisible(true);
   EXPECT_EQ(toolbar_->colorPaletteWindow()->size(), QSize(228, 72));
   click(palette(), {20, 50});
@@ -187,14 +195,14 @@ TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
 
   // Switching tools closes the list.
   toolbar_->setFontPickerVisible(true);
-  toolbar_->setActiveAction("arrow");
+  toolbar_->setActiveAction(named("arrow"));
   EXPECT_FALSE(fonts->isVisible());
   VexmoraFontPickerView::availableFamilies() = systemFamilies;
 }
 
 TEST_F(ToolbarPickersTest, FontListComesFromTheInstalledFamilies) {
   toolbar_->setTextFontFamily(QStringLiteral("No Such Family"));
-  toolbar_->setActiveAction("text");
+  toolbar_->setActiveAction(named("text"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->setFontPickerVisible(true);
   const FontPickerList& list = toolbar_->fontPickerWindow()->pickerView()->list();
@@ -235,7 +243,7 @@ TEST_F(ToolbarPickersTest, FontNamesAreDrawnInAFaceThatWritesThem) {
 }
 
 TEST_F(ToolbarPickersTest, VariantStripSendsIdentifiersAndShowsTips) {
-  toolbar_->setActiveAction("frame");
+  toolbar_->setActiveAction(named("frame"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->setVariantPickerVisible(true);
   VexmoraVariantPickerView* strip = toolbar_->colorPaletteWindow()->variantView();
@@ -249,7 +257,7 @@ TEST_F(ToolbarPickersTest, VariantStripSendsIdentifiersAndShowsTips) {
   EXPECT_EQ(actions_, (std::vector<QString>{QStringLiteral("ellipse-style-1"), QStringLiteral("spotlight-shape-1")}));
 
   app::setUiLanguageIsEnglish(true);
-  toolbar_->setActiveAction("shell");
+  toolbar_->setActiveAction(named("shell"));
   toolbar_->setVariantPickerVisible(true);
   EXPECT_EQ(strip->height(), 58);
   EXPECT_EQ(strip->tipTextForItemIndex(0), app::localizedText(QStringLiteral("无壳")));
@@ -271,7 +279,7 @@ TEST_F(ToolbarPickersTest, VariantStripSendsIdentifiersAndShowsTips) {
 TEST_F(ToolbarPickersTest, PanelsOpenAboveAToolbarAtTheBottomAndFollowIt) {
   const QRectF visible = visibleScreenFrameOf(toolbar_.get());
   toolbar_->setScreenFrame(QRectF(visible.x() + 300, visible.y() + 20, 684, 36));
-  toolbar_->setActiveAction("arrow");
+  toolbar_->setActiveAction(named("arrow"));
   toolbar_->setColorPaletteVisible(true);
   EXPECT_DOUBLE_EQ(toolbar_->colorPaletteWindow()->screenFrame().y(), visible.y() + 20 + 36 + 6);
   toolbar_->setStickerPickerVisible(true);
@@ -307,7 +315,7 @@ TEST_F(ToolbarPickersTest, StickerPickerSelectsQueuesAndReloadsWithTheStore) {
   const QString source = QString::fromStdString(home_.root()) + QStringLiteral("/mine.png");
   ASSERT_TRUE(userPicture.save(source));
 
-  toolbar_->setActiveAction("sticker");
+  toolbar_->setActiveAction(named("sticker"));
   toolbar_->setStickerPickerVisible(true);
   VexmoraStickerPickerWindow* window = toolbar_->stickerPickerWindow();
   ASSERT_NE(window, nullptr);
@@ -405,8 +413,8 @@ TEST_F(ToolbarPickersTest, EscClosesTheInnermostOpenPickerOneAPress) {
   };
   for (const Walk& walk : walks) {
     SCOPED_TRACE(walk.action);
-    toolbar_->setActiveAction(QString());
-    toolbar_->setActiveAction(QString::fromLatin1(walk.action));
+    toolbar_->setActiveAction(ToolbarActionId::None);
+    toolbar_->setActiveAction(named(walk.action));
     toolbar_->setColorPaletteVisible(walk.colourRow);
     toolbar_->setVariantPickerVisible(walk.strip);
     if (walk.grid) toolbar_->colorPaletteWindow()->setExpanded(true);
@@ -422,7 +430,7 @@ TEST_F(ToolbarPickersTest, EscClosesTheInnermostOpenPickerOneAPress) {
       EXPECT_EQ(paletteSize(), press.paletteAfter);
       EXPECT_EQ(toolbar_->isFontPickerVisible(), press.fontListAfter);
       EXPECT_FALSE(stickersShown());
-      EXPECT_EQ(toolbar_->activeAction(), QString::fromLatin1(walk.action)) << "the tool stays";
+      EXPECT_EQ(toolbar_->activeAction(), named(walk.action)) << "the tool stays";
     }
   }
   EXPECT_TRUE(actions_.empty()) << "closing a picker chooses nothing";
@@ -433,7 +441,7 @@ TEST_F(ToolbarPickersTest, EscClosesTheInnermostOpenPickerOneAPress) {
 // meantime (a sticker chosen) stays closed.
 TEST_F(ToolbarPickersTest, PickersHiddenWithTheToolbarComeBackWithIt) {
   toolbar_->orderFront();
-  toolbar_->setActiveAction("text");
+  toolbar_->setActiveAction(named("text"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->colorPaletteWindow()->setExpanded(true);
   toolbar_->setFontPickerVisible(true);
@@ -449,7 +457,7 @@ TEST_F(ToolbarPickersTest, PickersHiddenWithTheToolbarComeBackWithIt) {
   EXPECT_TRUE(toolbar_->isFontPickerVisible());
 
   // The sticker tool, as the dispatch turns it on: no colours, its grid.
-  toolbar_->setActiveAction("sticker");
+  toolbar_->setActiveAction(named("sticker"));
   toolbar_->setColorPaletteVisible(false);
   toolbar_->setStickerPickerVisible(true);
   VexmoraStickerPickerWindow* stickers = toolbar_->stickerPickerWindow();
@@ -465,7 +473,7 @@ TEST_F(ToolbarPickersTest, PickersHiddenWithTheToolbarComeBackWithIt) {
   toolbar_->orderFront();
   EXPECT_FALSE(stickers->isVisible());
   // Nothing was open at the last hide: nothing comes back at the next show.
-  toolbar_->setActiveAction("brush");
+  toolbar_->setActiveAction(named("brush"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->setColorPaletteVisible(false);
   toolbar_->orderOut();

@@ -60,10 +60,10 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
                                              int phase) override;
 
   // The wheel over the selection: size and, with Alt, opacity.
-  QString activeAnnotationWheelAction(const OverlayView& view) const override;
-  void adjustStrokeSizeForAction(OverlayView& view, const QString& action, double delta, bool precise,
+  annotation::ToolbarActionId activeAnnotationWheelAction(const OverlayView& view) const override;
+  void adjustStrokeSizeForAction(OverlayView& view, annotation::ToolbarActionId action, double delta, bool precise,
                                  int phase) override;
-  void adjustOpacityForAction(OverlayView& view, const QString& action, double delta, bool precise,
+  void adjustOpacityForAction(OverlayView& view, annotation::ToolbarActionId action, double delta, bool precise,
                               int phase) override;
 
   // The capture window's keyboard map.

@@ -169,11 +169,11 @@ void OverlayAnnotationHost::setBrushIndicatorCircle(std::optional<QRectF> circle
   layer->update(dirty.adjusted(-3, -3, 3, 3).toAlignedRect());
 }
 
-void OverlayAnnotationHost::setToolbarActiveAction(const QString& action) {
+void OverlayAnnotationHost::setToolbarActiveAction(annotation::ToolbarActionId action) {
   // The editor only ever clears the toolbar's active item (undo with nothing left).
   if (!view_) return;
   auto& toolbar = *overlayCollaborators().toolbar;
-  if (!action.isEmpty()) {
+  if (action != annotation::ToolbarActionId::None) {
     toolbar.setActiveAction(*view_, action);
     return;
   }

@@ -53,7 +53,7 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   void setBrushIndicatorCircle(std::optional<QRectF> circle) override;
 
   // --- toolbar ---
-  void setToolbarActiveAction(const QString& action) override;
+  void setToolbarActiveAction(annotation::ToolbarActionId action) override;
   void setToolbarAnnotationColor(uint32_t) override;
   void mirrorToolStylesOnToolbar() override;
   QImage selectedStickerImage() const override;

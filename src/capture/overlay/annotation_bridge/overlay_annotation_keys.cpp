@@ -71,16 +71,16 @@ void OverlayAnnotationBridge::adjustFrameStyleForDirection(OverlayView& view, in
   annotationEditorForView(view).adjustFrameStyleForDirection(direction);
 }
 
-QString OverlayAnnotationBridge::activeAnnotationWheelAction(const OverlayView& view) const {
+annotation::ToolbarActionId OverlayAnnotationBridge::activeAnnotationWheelAction(const OverlayView& view) const {
   return annotationEditorForView(const_cast<OverlayView&>(view)).activeAnnotationWheelAction();
 }
 
-void OverlayAnnotationBridge::adjustStrokeSizeForAction(OverlayView& view, const QString& action, double delta,
+void OverlayAnnotationBridge::adjustStrokeSizeForAction(OverlayView& view, annotation::ToolbarActionId action, double delta,
                                                         bool precise, int phase) {
   annotationEditorForView(view).adjustStrokeSizeForAction(action, delta, precise, phase);
 }
 
-void OverlayAnnotationBridge::adjustOpacityForAction(OverlayView& view, const QString& action, double delta,
+void OverlayAnnotationBridge::adjustOpacityForAction(OverlayView& view, annotation::ToolbarActionId action, double delta,
                                                      bool precise, int phase) {
   annotationEditorForView(view).adjustOpacityForAction(action, delta, precise, phase);
 }

@@ -22,7 +22,7 @@ bool OverlayAnnotationBridge::handleItemMouseDown(OverlayView& view, QPointF p) 
 
 bool OverlayAnnotationBridge::continueItemDrag(OverlayView& view, QPointF p) {
   const auto& items = view.state().edit.interaction;
-  const bool arrow = items.activeArrowHandle >= 1 && items.activeArrowHandle <= 3;
+  const bool arrow = items.activeArrowHandle() >= 1 && items.activeArrowHandle() <= 3;
   const bool line = items.activeLineAnchorIndex != annotation::kNoIndex;
   const bool frame = items.activeFrameCorner != -1 || items.frameMoving;
   if (items.activeTextHandle == 0 && !arrow && !line && !items.frameRotating && !frame) return false;
@@ -81,7 +81,7 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
     if (items.activeTextHandle != 0) {
       editor.updateTextInteractionAtPoint(p);
       editor.finishTextInteraction();
-    } else if (items.activeArrowHandle >= 1 && items.activeArrowHandle <= 3) {
+    } else if (items.activeArrowHandle() >= 1 && items.activeArrowHandle() <= 3) {
       editor.updateArrowInteractionAtPoint(p);
       editor.finishArrowInteraction();
     } else if (items.activeLineAnchorIndex != annotation::kNoIndex) {
@@ -120,7 +120,7 @@ void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
   }
   annotationEditorForView(view).updateArrowHoverAtPoint(p);
   const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.edit.interaction.editingTextAnnotation,
-                                                        s.edit.interaction.selectedTextIndex, annotation::toPlanePoint(p));
+                                                        s.edit.interaction.selection.text(), annotation::toPlanePoint(p));
   if (handle == s.edit.interaction.hoveredTextHandle) return;
   s.edit.interaction.hoveredTextHandle = handle;
   if (auto* canvas = view.annotationCanvas()) canvas->setNeedsDisplay(true);

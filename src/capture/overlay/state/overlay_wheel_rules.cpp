@@ -9,17 +9,17 @@
 
 namespace vex::capture {
 
-bool isOpacityWheelAction(const QString& action) {
-  static const std::array<QString, 10> actions = {
-      QStringLiteral("badge"), QStringLiteral("arrow"), QStringLiteral("line"),    QStringLiteral("brush"),
-      QStringLiteral("frame"), QStringLiteral("ellipse"), QStringLiteral("spotlight"), QStringLiteral("text"),
-      QStringLiteral("sticker"), QStringLiteral("watermark")};
-  for (const QString& a : actions)
+bool isOpacityWheelAction(annotation::ToolbarActionId action) {
+  using annotation::ToolbarActionId;
+  static constexpr std::array<ToolbarActionId, 8> actions = {
+      ToolbarActionId::Badge, ToolbarActionId::Arrow, ToolbarActionId::Line,    ToolbarActionId::Brush,
+      ToolbarActionId::Frame, ToolbarActionId::Text,  ToolbarActionId::Sticker, ToolbarActionId::Watermark};
+  for (const ToolbarActionId a : actions)
     if (a == action) return true;
   return false;
 }
 
-bool opacityWheelApplies(bool altHeld, bool pointerInsideSelection, const QString& activeAction) {
+bool opacityWheelApplies(bool altHeld, bool pointerInsideSelection, annotation::ToolbarActionId activeAction) {
   return altHeld && pointerInsideSelection && isOpacityWheelAction(activeAction);
 }
 

@@ -5,6 +5,7 @@
 // while a pinned capture is edited, the whiteboard zoom delta, and which GIF
 // file a closing capture deletes.
 
+#include "annotation/model/toolbar_action.h"
 #include "capture/overlay/state/overlay_view_state.h"
 
 #include <QString>
@@ -14,9 +15,9 @@
 namespace vex::capture {
 
 // Alt and the wheel over the selection change the opacity of these actions' items.
-bool isOpacityWheelAction(const QString& action);
+bool isOpacityWheelAction(annotation::ToolbarActionId action);
 // The opacity rule applies: Alt held, the pointer inside the selection and an opacity action active.
-bool opacityWheelApplies(bool altHeld, bool pointerInsideSelection, const QString& activeAction);
+bool opacityWheelApplies(bool altHeld, bool pointerInsideSelection, annotation::ToolbarActionId activeAction);
 
 // The gesture phase of a wheel event as the annotation adjusters count it:
 // 1 began, 4 changed, 8 ended, 16 cancelled (a momentum event counts as
