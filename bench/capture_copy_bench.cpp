@@ -192,7 +192,7 @@ void printStats(const char* what, std::vector<double> values, double goal) {
 
 // The copy command as the toolbar's button and the copy key send it.
 void sendCopyCommand(OverlayView& view) {
-  overlayCollaborators().toolbar->handleToolbarAction(view, QStringLiteral("copy"));
+  overlayCollaborators().toolbar->handleToolbarAction(view, {vex::annotation::ToolbarActionId::Copy});
 }
 
 }  // namespace
