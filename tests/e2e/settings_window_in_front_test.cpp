@@ -92,16 +92,20 @@ class SettingsWindowInFront : public VexmoraE2eTest {
     // A machine too busy to run the program for a moment once it has made its
     // first window, while the user clicks on.
     waitFor([&] { return !screen().allWindowsOf(residentPid()).empty() || settingsWindowShown(); }, 30000);
-    pauseResident();
-    screen().click(working);
-    if (underWindowManager()) ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp());
-    resumeResident();
+    // Each click is made while the program is stopped and its window
+    // not yet on the screen: a click after the window has shown would be the
+    // user choosing the other window again, which rightly puts it in front.
     std::optional<MappedWindow> settings;
     ASSERT_TRUE(waitFor(
         [&] {
-          if ((settings = settingsWindowShown())) return true;
-          screen().click(working);
-          return false;
+          pauseResident();
+          settings = settingsWindowShown();
+          if (!settings) {
+            screen().click(working);
+            if (underWindowManager()) waitUntilWindowManagerCaughtUp();
+          }
+          resumeResident();
+          return settings.has_value();
         },
         30000))
         << "the first launch did not show the settings window";
