@@ -15,6 +15,7 @@ vex_library(vex_app_program_icon
 vex_library(vex_app_shell
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/alert_titles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/popup_keyboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_services.cpp
     ${CMAKE_CURRENT_LIST_DIR}/feedback_message.cpp
     ${CMAKE_CURRENT_LIST_DIR}/display_session_notice.cpp

@@ -4,6 +4,7 @@
 
 #include "app/alert_titles.h"
 #include "app/file_dialog_names.h"
+#include "app/popup_keyboard.h"
 #include "app/window_placement_dialogs.h"
 #include "main/app_delegate.h"
 #include "app/help/command_reference.h"
@@ -279,6 +280,7 @@ int programMain(int argc, char** argv, const char* version, const char* buildVer
   openDialogsWholeOnOneMonitor(app);
   openFileDialogsWithoutCompletions(app);
   keepAlertsWideEnoughForTheirTitles(app);
+  keepPopupsHoldingTheKeyboard(app);
   // Before the first widget asks about accessibility: a bus launcher that does
   // not answer must not hold up the tray, the hot keys or any window.
   platform::startQtAccessibilityBridge(kAccessibilityAnswerWaitMilliseconds);

@@ -1,10 +1,15 @@
 // The tray icon as a person uses it under an XEmbed tray (trayer): a click
 // starts a capture, a right click opens the menu, and both still work after
-// several captures, with the icon's pixels still in the tray. Runs without a
-// window manager and under openbox.
+// several captures, with the icon's pixels still in the tray; a menu opened
+// while another program holds the keyboard for a moment takes it once it is
+// free. Runs without a window manager and under openbox.
+
+#include <xcb/xcb.h>
 
 #include <QElapsedTimer>
 #include <QImage>
+
+#include <cstdlib>
 
 #include "e2e/vexmora_e2e.h"
 
@@ -15,6 +20,34 @@ namespace {
 using namespace vex::test;
 
 class TrayIcon : public VexmoraE2eTest {};
+
+// Another program that holds the keyboard for a while, as a window manager
+// or a program's own popup does.
+class KeyboardHolder {
+ public:
+  KeyboardHolder() : connection_(xcb_connect(nullptr, nullptr)) {}
+  ~KeyboardHolder() { xcb_disconnect(connection_); }
+
+  bool grab() {
+    if (xcb_connection_has_error(connection_)) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        connection_,
+        xcb_grab_keyboard(connection_, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    return held;
+  }
+
+  void release() {
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
+
+ private:
+  xcb_connection_t* connection_;
+};
 
 TEST_P(TrayIcon, ClickStartsACaptureAndRightClickOpensTheMenuAfterEveryCapture) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
@@ -70,6 +103,44 @@ TEST_P(TrayIcon, ClickStartsACaptureAndRightClickOpensTheMenuAfterEveryCapture) 
     EXPECT_TRUE(waitFor([&] { return !pictureShownUndimmed(menu->geometry.adjusted(4, 4, -4, -4)); }, 30000));
     tapKey(0xff1b);
     ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 30000)) << "Esc leaves the menu open";
+  }
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+TEST_P(TrayIcon, AMenuOpenedWhileAnotherProgramHoldsTheKeyboardTakesItOnceItIsFree) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // Opened once as usual, so that the icon is known to be drawn and to answer.
+  std::optional<MappedWindow> menu = openTrayMenu();
+  ASSERT_TRUE(menu) << "a right click opens no menu";
+  tapKey(0xff1b);
+  ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 30000)) << "Esc leaves the menu open";
+  const std::optional<MappedWindow> icon = trayIconWindow();
+  ASSERT_TRUE(icon) << "the icon left the tray";
+
+  // Closed by a key, which reaches it only through its keyboard grab, and by a
+  // click elsewhere, which reaches it only through its pointer grab.
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "closed by Esc" : "closed by a click elsewhere");
+    KeyboardHolder holder;
+    ASSERT_TRUE(holder.grab()) << "the other program cannot take the keyboard";
+    // Apart from the last right click by more than a double click's time.
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    waitFor([&] { return sinceLast.elapsed() > 500; }, 2000);
+    const std::vector<uint32_t> before = residentWindowIds();
+    screen().click(icon->geometry.center(), 3);
+    ASSERT_TRUE(waitFor([&] { return (menu = residentPopup(before)).has_value(); }, 15000))
+        << "a right click while another program holds the keyboard opens no menu";
+    holder.release();
+    ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000))
+        << "the menu does not take the keyboard once the other program lets go of it";
+    if (byKey)
+      tapKey(0xff1b);
+    else
+      screen().click(QPoint(40, 600));
+    EXPECT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 15000)) << "the menu stays open";
   }
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
