@@ -27,7 +27,11 @@ void FrozenPictureUncovered::frozenPictureShowsTheWindowBeneath(bool busy) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
   // Most of the screen: the settings window of the first launch opens over it.
-  ScrollingDocumentWindow beneath(QRect(100, 60, 1720, 960), 2000, 20);
+  // Under a window manager an ordinary window among the others, which the
+  // settings window can stand in front of.
+  ScrollingDocumentWindow beneath(QRect(100, 60, 1720, 960), 2000, 20,
+                                  underWindowManager() ? ScrollingDocumentWindow::Stacking::Managed
+                                                       : ScrollingDocumentWindow::Stacking::AboveAll);
   ASSERT_TRUE(waitFor([&] { return beneath.shown(); }, 15000)) << "the window of the test did not show";
   ASSERT_NO_FATAL_FAILURE(startResident());
   const std::optional<MappedWindow> settings = settingsWindowShown();
@@ -84,11 +88,7 @@ TEST_P(FrozenPictureUncovered, TheFrozenPictureShowsWhatTheWindowBeneathDrawsWit
   frozenPictureShowsTheWindowBeneath(true);
 }
 
-// Without a window manager only: the test's document window stands at a
-// fixed place outside any manager, and under openbox it stays in front of the
-// managed settings window, so nothing of ours would uncover it there.
-INSTANTIATE_TEST_SUITE_P(WindowManagers, FrozenPictureUncovered, ::testing::Values(WindowManager::None),
-                         windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, FrozenPictureUncovered, kAllWindowManagers, windowManagerName);
 
 }  // namespace
 

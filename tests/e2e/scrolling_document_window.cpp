@@ -7,29 +7,69 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace vex::test {
 
-ScrollingDocumentWindow::ScrollingDocumentWindow(QRect geometry, int documentRows, int rowsPerNotch)
+namespace {
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+  std::free(reply);
+  return atom;
+}
+
+// An ordinary window of a fixed place and size, without decorations, so that
+// a window manager leaves its inside where it was asked to stand.
+void askToBeManagedInPlace(xcb_connection_t* c, xcb_window_t window, QRect geometry) {
+  const char title[] = "document";
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1,
+                      title);
+  // WM_NORMAL_HINTS: user position and size, the least and largest size that size.
+  uint32_t hints[18] = {};
+  hints[0] = 1u | 2u | 16u | 32u;
+  hints[1] = uint32_t(geometry.x());
+  hints[2] = uint32_t(geometry.y());
+  hints[3] = hints[5] = hints[7] = uint32_t(geometry.width());
+  hints[4] = hints[6] = hints[8] = uint32_t(geometry.height());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                      hints);
+  // _MOTIF_WM_HINTS: decorations given, none.
+  const uint32_t motif[5] = {2u, 0u, 0u, 0u, 0u};
+  const xcb_atom_t motifAtom = atomNamed(c, "_MOTIF_WM_HINTS");
+  if (motifAtom != XCB_ATOM_NONE)
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, motifAtom, motifAtom, 32, 5, motif);
+}
+
+}  // namespace
+
+ScrollingDocumentWindow::ScrollingDocumentWindow(QRect geometry, int documentRows, int rowsPerNotch,
+                                                 Stacking stacking)
     : ScrollingDocumentWindow(
           geometry, [document = HardDocument{documentRows}](int x, int row) { return document.pixel(x, row); },
-          documentRows, rowsPerNotch) {}
+          documentRows, rowsPerNotch, stacking) {}
 
 ScrollingDocumentWindow::ScrollingDocumentWindow(QRect geometry, DocumentPixels pixels, int documentRows,
-                                                 int rowsPerNotch)
+                                                 int rowsPerNotch, Stacking stacking)
     : geometry_(geometry), pixels_(std::move(pixels)), documentRows_(documentRows), rowsPerNotch_(rowsPerNotch) {
+  left_ = geometry.x();
+  top_edge_ = geometry.y();
   c_ = xcb_connect(nullptr, nullptr);
   if (!c_ || xcb_connection_has_error(c_)) return;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
   depth_ = screen->root_depth;
   window_ = xcb_generate_id(c_);
-  const uint32_t values[] = {screen->black_pixel, 1,
+  const bool aboveAll = stacking == Stacking::AboveAll;
+  const uint32_t values[] = {screen->black_pixel, aboveAll ? 1u : 0u,
                              XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
   xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(geometry.x()), int16_t(geometry.y()),
                     uint16_t(geometry.width()), uint16_t(geometry.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+  if (!aboveAll) askToBeManagedInPlace(c_, window_, geometry);
   gc_ = xcb_generate_id(c_);
   xcb_create_gc(c_, gc_, window_, 0, nullptr);
   pixmap_ = xcb_generate_id(c_);
@@ -61,7 +101,14 @@ void ScrollingDocumentWindow::draw() {
   // One copy: the whole new view reaches the screen at once. The round trip
   // returns once the server has drawn it.
   xcb_copy_area(c_, pixmap_, window_, gc_, 0, 0, 0, 0, uint16_t(w), uint16_t(h));
-  std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  // Where the screen shows it, read before it counts as shown.
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+  if (xcb_translate_coordinates_reply_t* at =
+          xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, window_, root, 0, 0), nullptr)) {
+    left_ = at->dst_x;
+    top_edge_ = at->dst_y;
+    std::free(at);
+  }
 }
 
 void ScrollingDocumentWindow::run() {

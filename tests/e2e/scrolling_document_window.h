@@ -6,7 +6,9 @@
 // be compared row by row with `documentPixel`. Each view is drawn off screen and copied in one request, as
 // a double-buffered toolkit does, so no grab sees half of a scroll. It runs on
 // its own X connection and thread and stays above other normal windows as an
-// override-redirect window at a fixed place.
+// override-redirect window at a fixed place, unless it is made `Managed`: an
+// ordinary window then, without decorations, that a window manager stacks
+// with the others.
 
 #include <QImage>
 #include <QRect>
@@ -25,10 +27,12 @@ namespace vex::test {
 
 class ScrollingDocumentWindow {
  public:
-  ScrollingDocumentWindow(QRect geometry, int documentRows, int rowsPerNotch);
+  enum class Stacking { AboveAll, Managed };
+  ScrollingDocumentWindow(QRect geometry, int documentRows, int rowsPerNotch, Stacking stacking = Stacking::AboveAll);
   // 0xRRGGBB of the pixel at column x (of the window) of document row `row`.
   using DocumentPixels = std::function<uint32_t(int x, int row)>;
-  ScrollingDocumentWindow(QRect geometry, DocumentPixels pixels, int documentRows, int rowsPerNotch);
+  ScrollingDocumentWindow(QRect geometry, DocumentPixels pixels, int documentRows, int rowsPerNotch,
+                          Stacking stacking = Stacking::AboveAll);
   ~ScrollingDocumentWindow();
   bool shown() const { return shown_.load(); }
   // The document row at the window's top edge, as the screen shows it: a
@@ -36,7 +40,8 @@ class ScrollingDocumentWindow {
   // finds that row on the screen when it goes on.
   int offset() const { return offset_.load(); }
   int maximumOffset() const { return documentRows_ - geometry_.height(); }
-  QRect geometry() const { return geometry_; }
+  // Where the window stands on the screen (a window manager may have moved it).
+  QRect geometry() const { return QRect(QPoint(left_.load(), top_edge_.load()), geometry_.size()); }
   uint32_t windowId() const { return window_; }
   // Once the view has reached `row`, the window is busy for `milliseconds`
   // (a program working before it reads its input again): notches that come
@@ -64,6 +69,7 @@ class ScrollingDocumentWindow {
   uint8_t depth_ = 24;
   int top_ = 0;  // the row the input has scrolled to (the window's thread only)
   std::atomic<int> offset_{0};
+  std::atomic<int> left_{0}, top_edge_{0};
   std::atomic<int> busyAtRow_{-1}, busyMilliseconds_{0}, paintMilliseconds_{0};
   std::atomic<bool> shown_{false}, stop_{false};
   std::thread thread_;
