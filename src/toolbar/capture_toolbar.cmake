@@ -7,7 +7,6 @@ vex_library(vex_toolbar_capture
     ${CMAKE_CURRENT_LIST_DIR}/capture_toolbar_dispatch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_view_output.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_toolbar_shell_names.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/capture_toolbar_editor.cpp
   LIBS
     vex_toolbar
     vex_toolbar_watermark

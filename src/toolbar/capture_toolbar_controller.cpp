@@ -1,7 +1,9 @@
 // The toolbar window of each capture window, and switching tools on and off.
 #include "toolbar/capture_toolbar_controller.h"
 
+#include "annotation/editor/annotation_editor.h"
 #include "app/text/localized_text.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
@@ -9,7 +11,6 @@
 #include "capture/selection/selection_geometry.h"
 #include "platform/screen/coordinate_spaces.h"
 #include "platform/data/user_defaults.h"
-#include "toolbar/capture_toolbar_editor.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_guide_text.h"
 #include "toolbar/toolbar_window.h"
@@ -22,8 +23,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace vex::toolbar {
 
+using capture::annotationEditorForView;
 using capture::OverlayView;
 using capture::OverlayWindow;
 using capture::overlayCollaborators;
@@ -34,6 +38,12 @@ namespace {
 bool isFrameFamilyTool(int tool) {
   return tool == ann::kToolFrame || tool == ann::kToolEllipse || tool == ann::kToolSpotlightRect ||
          tool == ann::kToolSpotlightEllipse;
+}
+
+bool hasMosaicItems(const capture::OverlayViewState& s) {
+  return std::any_of(s.model.annotations.cbegin(), s.model.annotations.cend(), [](const ann::AnnotationItem& item) {
+    return item.kind == ann::AnnotationKind::Mosaic || item.kind == ann::AnnotationKind::SmartRemoval;
+  });
 }
 
 ann::AnnotationKind frameKindForTool(int tool) {
@@ -67,7 +77,6 @@ capture::UsageGuideSurroundings usageGuideSurroundingsOf(OverlayView& view, Tool
 }  // namespace
 
 CaptureToolbarController::CaptureToolbarController(CaptureToolbarServices services) : services_(std::move(services)) {
-  if (!services_.editor) services_.editor = std::make_shared<AnnotationEditorOperations>(*this);
   if (!services_.recognition) services_.recognition = std::make_shared<ToolbarRecognitionTools>();
   if (!services_.live) services_.live = std::make_shared<ToolbarLiveCaptures>();
 }
@@ -224,9 +233,9 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
                                                  double delta) {
     if (!weakView) return;
     if (option) {
-      services_.editor->adjustOpacityForAction(*weakView, action, delta, precise, phase);
+      annotationEditorForView(*weakView).adjustOpacityForAction(action, delta, precise, int(phase));
     } else {
-      services_.editor->adjustStrokeSizeForAction(*weakView, action, delta, precise, phase);
+      annotationEditorForView(*weakView).adjustStrokeSizeForAction(action, delta, precise, int(phase));
     }
   };
 
@@ -398,7 +407,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
   if (tool != ann::kToolMosaic) {
     s.edit.interaction.mosaicPointerInsideSelection = false;
     s.edit.interaction.mosaicIndicatorGeneration += 1;  // clears the brush ring
-    if (!services_.editor->hasMosaicAnnotations(view)) services_.editor->invalidateMosaicPreview(view);
+    if (!hasMosaicItems(s)) annotationEditorForView(view).invalidateMosaicPreview();
   }
 
   ToolbarWindow* toolbar = toolbarOf(view);
@@ -427,7 +436,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
         toolbar->setMosaicPattern(s.tools.mosaicPattern);
         toolbar->setMosaicColorMask(s.tools.mosaicColorMask);
       }
-      if (s.tools.mosaicPattern == 0) services_.editor->ensureMosaicPreview(view);
+      if (s.tools.mosaicPattern == 0) annotationEditorForView(view).ensureMosaicPreview();
       setAction(ToolbarActionId::Mosaic);
       colourSection = s.tools.mosaicPattern > 0;
       break;
@@ -448,7 +457,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
       break;
     case ann::kToolEraser: {
       const QRectF sel = view.parentWindow() ? view.parentWindow()->state().selectedRect : QRectF();
-      services_.editor->showEraserIndicatorAtPoint(view, sel.center());
+      annotationEditorForView(view).showEraserIndicatorAtPoint(sel.center());
       setAction(ToolbarActionId::Eraser);
       break;
     }
@@ -490,7 +499,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
 
 void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   auto& s = view.state();
-  services_.editor->commitTextEditor(view);
+  annotationEditorForView(view).commitTextEditor();
   s.ocr.ocrToolActive = false;
   s.ocr.ocrTextSelecting = false;
   services_.recognition->closeOcrResultPanel(view);
@@ -514,7 +523,7 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   items.activeTextHandle = 0;
   items.hoveredTextHandle = 0;
 
-  services_.editor->resetAnnotationScrollAccumulators(view);
+  annotationEditorForView(view).resetAnnotationScrollAccumulators();
   s.edit.interaction.mosaicPointerInsideSelection = false;
   s.edit.interaction.eraserPointerInsideSelection = false;
   s.edit.interaction.mosaicIndicatorGeneration += 1;
@@ -541,7 +550,7 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
     return;
   }
   if (s.tools.activeTool != ann::kToolNone || s.ocr.ocrToolActive) deactivateActiveTool(view);
-  services_.editor->commitTextEditor(view);
+  annotationEditorForView(view).commitTextEditor();
   s.tools.activeTool = ann::kToolNone;
   s.ocr.ocrToolActive = false;
   setActiveAction(view, ToolbarActionId::Watermark);
@@ -568,7 +577,7 @@ void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t 
   if (index < 0 || index >= count || index == wm.presetIndex) return;
   wm.presetIndex = index;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setWatermarkVariantCount(count, index);
-  services_.editor->persistToolbarPreferences(view);
+  annotationEditorForView(view).persistToolbarPreferences();
   showModeIndicatorText(view, app::localizedText(QStringLiteral("水印 %ld/%lu"))
                                   .replace(QStringLiteral("%ld"), QString::number(index + 1))
                                   .replace(QStringLiteral("%lu"), QString::number(count)));
@@ -613,6 +622,29 @@ int CaptureToolbarController::eraserMode(const OverlayView& view) const {
 void CaptureToolbarController::setEraserMode(OverlayView& view, int mode) {
   view.state().tools.eraserMode = mode;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setEraserMode(mode);
+}
+
+void CaptureToolbarController::selectEraserMode(OverlayView& view, int64_t mode) {
+  // 0 is the plain eraser, 1 and 2 smart removal by smear or box (mosaic modes 2 and 3).
+  if (mode < 0 || mode > 2) return;
+  auto& tools = view.state().tools;
+  setEraserMode(view, static_cast<int>(mode));
+  if (mode == 0) {
+    if (tools.activeTool == ann::kToolEraser && tools.activeAction == ToolbarActionId::Eraser) return;
+    if (tools.activeTool == ann::kToolEraser) deactivateActiveTool(view);
+    activateAnnotationTool(view, ann::kToolEraser);
+    return;
+  }
+  const int wanted = mode == 1 ? 2 : 3;
+  if (tools.mosaicMode != wanted) {
+    tools.mosaicMode = wanted;
+    annotationEditorForView(view).persistToolbarPreferences();
+  }
+  if (tools.activeTool == ann::kToolMosaic && tools.activeAction != ToolbarActionId::Eraser) deactivateActiveTool(view);
+  if (tools.activeTool != ann::kToolMosaic) activateAnnotationTool(view, ann::kToolMosaic);
+  setActiveAction(view, ToolbarActionId::Eraser);
+  setEraserMode(view, static_cast<int>(mode));
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setColorPaletteVisible(false);
 }
 
 void CaptureToolbarController::setMosaicMode(OverlayView& view, int mode) {

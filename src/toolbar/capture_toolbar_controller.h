@@ -66,8 +66,6 @@ struct CaptureToolbarServices {
   std::function<QImage(const VexmoraWatermarkPreset&)> newImageForPreset;
   // The watermark a capture starts with; default: the shared watermark settings.
   std::function<std::pair<bool, QList<VexmoraWatermarkPreset>>()> watermarkAtCaptureStart;
-  // Default: the capture view's annotation editor.
-  std::shared_ptr<ToolbarEditorOperations> editor;
   std::shared_ptr<ToolbarRecognitionTools> recognition = std::make_shared<ToolbarRecognitionTools>();
   std::shared_ptr<ToolbarLiveCaptures> live = std::make_shared<ToolbarLiveCaptures>();
 };
@@ -116,6 +114,9 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   std::pair<bool, QList<VexmoraWatermarkPreset>> watermarkAtCaptureStart() const override;
   int eraserMode(const capture::OverlayView& view) const override;
   void setEraserMode(capture::OverlayView& view, int mode) override;
+  // The eraser button's variants: the plain eraser (0) or smart removal by
+  // smear (1) or box (2), which is the mosaic tool in modes 2 and 3.
+  void selectEraserMode(capture::OverlayView& view, int64_t mode);
   void setMosaicMode(capture::OverlayView& view, int mode) override;
   void setMosaicPattern(capture::OverlayView& view, int pattern, uint32_t colorMask) override;
 

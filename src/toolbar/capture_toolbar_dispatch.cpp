@@ -2,7 +2,9 @@
 // the capture panel and the few keys and clicks that reuse an action.
 #include "toolbar/capture_toolbar_controller.h"
 
+#include "annotation/editor/annotation_editor.h"
 #include "app/text/localized_text.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/output/device_shell.h"
@@ -17,6 +19,7 @@
 
 namespace vex::toolbar {
 
+using capture::annotationEditorForView;
 using capture::OverlayView;
 using capture::OverlayWindow;
 using capture::overlayCollaborators;
@@ -70,7 +73,7 @@ struct ToolbarActionHandlers {
       c.deactivateActiveTool(view);
     if (tools.mosaicMode >= 2) {
       tools.mosaicMode %= 2;
-      c.services_.editor->persistToolbarPreferences(view);
+      annotationEditorForView(view).persistToolbarPreferences();
     }
     c.activateAnnotationTool(view, ann::kToolMosaic);
     c.showVariantStrip(view);
@@ -81,7 +84,7 @@ struct ToolbarActionHandlers {
     if (tools.activeAction == ToolbarActionId::Eraser) {
       c.deactivateActiveTool(view);
     } else {
-      c.services_.editor->selectEraserMode(view, tools.eraserMode);
+      c.selectEraserMode(view, tools.eraserMode);
       c.showVariantStrip(view);
     }
     return false;
@@ -110,12 +113,12 @@ struct ToolbarActionHandlers {
     return false;
   }
   static bool undo(C& c, OverlayView& view, int64_t) {
-    c.services_.editor->undoLastAnnotation(view);
+    annotationEditorForView(view).undoLastAnnotation();
     c.redrawCanvas(view);
     return false;
   }
   static bool redo(C& c, OverlayView& view, int64_t) {
-    c.services_.editor->redoLastAnnotation(view);
+    annotationEditorForView(view).redoLastAnnotation();
     c.redrawCanvas(view);
     return false;
   }
@@ -164,7 +167,7 @@ struct ToolbarActionHandlers {
     if (index >= 0 && index < capture::kShellStyleCount) {
       s.tools.shellStyle = static_cast<int>(index);
       if (toolbar) toolbar->setShellStyle(index);
-      c.services_.editor->persistToolbarPreferences(view);
+      annotationEditorForView(view).persistToolbarPreferences();
       view.refreshSelectionOverlay();
       view.update();
       // The device names are product names; a few have no translation and show as written.
@@ -185,32 +188,32 @@ struct ToolbarActionHandlers {
   }
   static bool whiteboardBackground(C& c, OverlayView& view, int64_t) {
     if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->toggleWhiteboardBackgroundPalette();
-    c.services_.editor->applyWhiteboardViewportTransform(view);
     return true;
   }
   static bool whiteboardBackgroundColorChanged(C& c, OverlayView& view, int64_t) {
     if (ToolbarWindow* toolbar = c.toolbarOf(view))
       view.state().whiteboard.backgroundColor = toolbar->whiteboardBackgroundColor();
-    c.services_.editor->updateWhiteboardSnapshot(view);
     return true;
   }
 
   // The pickers' changes.
   static bool annotationColorChanged(C& c, OverlayView& view, int64_t) {
-    if (ToolbarWindow* toolbar = c.toolbarOf(view))
-      c.services_.editor->applyAnnotationColor(view, toolbar->annotationColor());
+    ToolbarWindow* toolbar = c.toolbarOf(view);
+    if (!toolbar) return false;
+    annotationEditorForView(view).applyAnnotationColor(toolbar->annotationColor());
+    if ((toolbar = c.toolbarOf(view))) toolbar->setAnnotationColor(view.state().tools.annotationColor);
     return false;
   }
   static bool mosaicColorsChanged(C& c, OverlayView& view, int64_t) {
     if (ToolbarWindow* toolbar = c.toolbarOf(view)) view.state().tools.mosaicColorMask = toolbar->mosaicColorMask();
-    c.services_.editor->persistToolbarPreferences(view);
+    annotationEditorForView(view).persistToolbarPreferences();
     c.redrawCanvas(view);
     return false;
   }
   static bool textStyleChanged(C& c, OverlayView& view, int64_t) {
     if (ToolbarWindow* toolbar = c.toolbarOf(view))
-      c.services_.editor->applyTextFontFamily(view, toolbar->textFontFamily(), toolbar->textBold(),
-                                              toolbar->textItalic());
+      annotationEditorForView(view).applyTextFontFamily(toolbar->textFontFamily(), toolbar->textBold(),
+                                                        toolbar->textItalic());
     return false;
   }
   static bool annotationColorEyedropper(C& c, OverlayView& view, int64_t) {
@@ -222,7 +225,7 @@ struct ToolbarActionHandlers {
   static bool stickerSelected(C& c, OverlayView& view, int64_t) {
     auto& tools = view.state().tools;
     if (ToolbarWindow* toolbar = c.toolbarOf(view)) tools.preferredStickerIndex = toolbar->selectedStickerIndex();
-    c.services_.editor->persistToolbarPreferences(view);
+    annotationEditorForView(view).persistToolbarPreferences();
     if (tools.activeTool != ann::kToolSticker) c.activateAnnotationTool(view, ann::kToolSticker);
     c.makeCaptureWindowKey(view);
     return false;
@@ -298,15 +301,15 @@ struct ToolbarActionHandlers {
 
   // Variant strip cells.
   static bool badgeShape(C& c, OverlayView& view, int64_t n) {
-    c.services_.editor->selectStepBadgeShape(view, n);
+    annotationEditorForView(view).selectStepBadgeShape(n);
     return false;
   }
   static bool arrowStyle(C& c, OverlayView& view, int64_t n) {
-    c.services_.editor->selectArrowStyle(view, n);
+    annotationEditorForView(view).selectArrowStyle(n);
     return false;
   }
   static bool lineStyle(C& c, OverlayView& view, int64_t n) {
-    c.services_.editor->selectLineStyle(view, n);
+    annotationEditorForView(view).selectLineStyle(n);
     return false;
   }
   static bool frameStyle(C& c, OverlayView& view, int64_t n) {
@@ -315,7 +318,7 @@ struct ToolbarActionHandlers {
       toolbar->setFrameShapeEllipse(false);
       toolbar->setFrameShapeSpotlight(false);
     }
-    c.services_.editor->selectFrameStyle(view, n);
+    annotationEditorForView(view).selectFrameStyle(n);
     return false;
   }
   static bool ellipseStyle(C& c, OverlayView& view, int64_t n) {
@@ -324,7 +327,7 @@ struct ToolbarActionHandlers {
       toolbar->setFrameShapeEllipse(true);
       toolbar->setFrameShapeSpotlight(false);
     }
-    c.services_.editor->selectFrameStyle(view, n);
+    annotationEditorForView(view).selectFrameStyle(n);
     return false;
   }
   static bool spotlightShape(C& c, OverlayView& view, int64_t n) {
@@ -340,15 +343,22 @@ struct ToolbarActionHandlers {
     return false;
   }
   static bool mosaicMode(C& c, OverlayView& view, int64_t n) {
-    c.services_.editor->selectMosaicMode(view, n);
+    annotationEditorForView(view).selectMosaicMode(int(n));
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setMosaicMode(view.state().tools.mosaicMode % 2);
     return false;
   }
   static bool mosaicPattern(C& c, OverlayView& view, int64_t n) {
-    c.services_.editor->selectMosaicPattern(view, n);
+    annotationEditorForView(view).selectMosaicPattern(int(n));
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
+      const auto& tools = view.state().tools;
+      toolbar->setMosaicPattern(tools.mosaicPattern);
+      toolbar->setMosaicColorMask(tools.mosaicColorMask);
+      toolbar->setColorPaletteVisible(tools.mosaicPattern > 0);
+    }
     return false;
   }
   static bool eraserMode(C& c, OverlayView& view, int64_t n) {
-    c.services_.editor->selectEraserMode(view, n);
+    c.selectEraserMode(view, n);
     return false;
   }
   static bool watermarkPreset(C& c, OverlayView& view, int64_t n) {
@@ -456,7 +466,8 @@ void CaptureToolbarController::handleToolbarAction(OverlayView& view, ToolbarCom
     sel.selectedCorner = -1;
     view.refreshSelectionOverlay();
   }
-  if (command.action != A::Text && command.action != A::TextStyleChanged) services_.editor->commitTextEditor(view);
+  if (command.action != A::Text && command.action != A::TextStyleChanged)
+    annotationEditorForView(view).commitTextEditor();
 
   const auto& live = view.state().live;
   if (handlerOf(command.action).panelItem) {

@@ -77,7 +77,7 @@ TEST_F(AnnotationBridgeToolbarTest, ToolbarWheelVariantsAndStylesOfAPickedItem) 
   click({300, 250});
   ASSERT_EQ(items().size(), 2);
   ASSERT_EQ(view_->state().edit.interaction.selection.text(), 0);
-  controller_->services().editor->selectStepBadgeShape(*view_, 1);
+  controller_->handleToolbarAction(*view_, {annotation::ToolbarActionId::BadgeShape, 1});
   EXPECT_EQ(annotation::itemInteger(items()[0], "badgeShape"), 1);
   EXPECT_EQ(toolbar()->badgeShape(), 1) << "the toolbar mirrors the new shape";
   EXPECT_EQ(toolbar()->activeAction(), annotation::ToolbarActionId::Badge);
