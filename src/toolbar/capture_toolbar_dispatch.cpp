@@ -193,6 +193,8 @@ struct ToolbarActionHandlers {
   static bool whiteboardBackgroundColorChanged(C& c, OverlayView& view, int64_t) {
     if (ToolbarWindow* toolbar = c.toolbarOf(view))
       view.state().whiteboard.backgroundColor = toolbar->whiteboardBackgroundColor();
+    // Shown at once, as the X key's switch of the colour is.
+    overlayCollaborators().annotations->updateWhiteboardSnapshot(view);
     return true;
   }
 

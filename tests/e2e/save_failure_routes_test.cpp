@@ -22,8 +22,6 @@
 #include "e2e/scrolling_document_window.h"
 #include "e2e/vexmora_e2e.h"
 #include "support/small_disk.h"
-#include "toolbar/toolbar_action_table.h"
-#include "toolbar/toolbar_geometry.h"
 
 namespace save_failure_routes_test {
 
@@ -119,23 +117,10 @@ class SaveFailureRoutes : public VexmoraE2eTest {
     for (int step = 0; step < 4; ++step) screen().movePointer(inSource.x() + 4 - 2 * (step % 2), inSource.y() + step);
     screen().movePointer(inSource.x(), inSource.y());
     screen().click(inSource);
-    // The whiteboard's toolbar, drawn.
-    const auto items =
-        vex::toolbar::visibleToolbarItemsForMask(vex::toolbar::normalizedToolbarVisibleMask(std::nullopt), true);
-    const double scale = uiScale();
-    const QSizeF points = vex::toolbar::toolbarSizeForItemCount(int(items.size()), false);
-    const QSize barSize = (points * scale).toSize();
-    std::optional<MappedWindow> bar;
-    ASSERT_TRUE(waitFor(
-        [&] {
-          bar = waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == barSize; }, 1000);
-          return bar && fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5;
-        },
-        15000))
-        << "no whiteboard toolbar";
-    const QRectF save = vex::toolbar::toolbarActionRect("save", items, points, false);
-    ASSERT_FALSE(save.isEmpty()) << "no Save on the whiteboard's toolbar";
-    const QPoint centre = bar->geometry.topLeft() + (save.center() * scale).toPoint();
+    // The whiteboard's toolbar, drawn, and its Save.
+    const std::optional<QPoint> save = whiteboardToolbarActionCentre("save");
+    ASSERT_TRUE(save) << "no whiteboard toolbar with a Save";
+    const QPoint centre = *save;
     screen().movePointer(centre.x() - 3, centre.y());
     screen().click(centre);
   }

@@ -856,6 +856,24 @@ bool VexmoraE2eTest::clickToolbarAction(std::string_view action) {
   return true;
 }
 
+std::optional<QPoint> VexmoraE2eTest::whiteboardToolbarActionCentre(std::string_view action) {
+  const auto items = toolbar::visibleToolbarItemsForMask(toolbar::normalizedToolbarVisibleMask(std::nullopt), true);
+  const double scale = uiScale();
+  const QSizeF points = toolbar::toolbarSizeForItemCount(int(items.size()), false);
+  const QSize barSize = (points * scale).toSize();
+  std::optional<MappedWindow> bar;
+  const bool drawn = waitFor(
+      [&] {
+        bar = waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.size() == barSize; }, 1000);
+        return bar && fractionShown(bar->geometry, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5;
+      },
+      15000);
+  if (!drawn) return std::nullopt;
+  const QRectF button = toolbar::toolbarActionRect(action, items, points, false);
+  if (button.isEmpty()) return std::nullopt;
+  return bar->geometry.topLeft() + (button.center() * scale).toPoint();
+}
+
 void VexmoraE2eTest::clickHistoryDockBin(const QRect& dock) {
   // The dock's view is 102 points high; the bin 15 points in from its bottom
   // right, its tip (86 points or wider) ending 28 points from the right.

@@ -349,6 +349,9 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // Clicks the button of `action` once the toolbar is drawn (a click on a
   // toolbar still mapping may reach the capture view below it).
   bool clickToolbarAction(std::string_view action);
+  // The whiteboard's toolbar (its own set of buttons) once it is drawn, and
+  // where it shows the button of `action`; none when either is missing.
+  std::optional<QPoint> whiteboardToolbarActionCentre(std::string_view action);
   void typeText(std::string_view ascii);
   void tapKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms = {});
   // The keycodes of the modifier keys, then of the key.

@@ -2,13 +2,16 @@
 // the screen: a mosaic stroke drawn after a spotlight is as bright in the
 // copied PNG as on the screen, and the whiteboard is made from a window that
 // sets no _NET_WM_PID (as many X clients do), while a press over no window
-// says so. The real vexmora process on a private Xvfb, driven by XTest,
+// says so; the whiteboard's background colour chosen on its toolbar shows at
+// once. The real vexmora process on a private Xvfb, driven by XTest,
 // without a window manager and under openbox.
 
 #include <QImage>
 #include <QProcess>
 
 #include "e2e/vexmora_e2e.h"
+
+#include <algorithm>
 
 namespace vex::test {
 namespace what_you_see_test {
@@ -223,6 +226,53 @@ TEST_P(WhatYouSee, TheWhiteboardTakesAWindowThatNamesNoProcessAndSaysWhenThereIs
   screen().click(inSource);
   EXPECT_TRUE(waitFor([&] { return background(corner); }, 15000)) << std::hex << screen().pixelAt(corner) << " at the corner\n" << residentOutput();
   EXPECT_TRUE(near(screen().pixelAt(inSource), sourceBlue, 3)) << "the source stays where it was";
+  source.kill();
+  source.waitForFinished(2000);
+}
+
+TEST_P(WhatYouSee, TheWhiteboardsBackgroundColourChosenOnItsToolbarShowsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  QProcess source;
+  const QRect where(300, 250, 240, 160);
+  ASSERT_TRUE(showWindowWithoutProcess(source, where, "#3366aa", 0xFF3366AA)) << "no window to make a whiteboard of";
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QPoint inSource = where.center();
+  screen().movePointer(inSource.x(), inSource.y());
+  ASSERT_TRUE(tapHotKey('w', {0xffeb, 0xffe9}, [&] { return !captureWindows().empty(); }));
+  for (int step = 0; step < 4; ++step) screen().movePointer(inSource.x() + 4 - 2 * (step % 2), inSource.y() + step);
+  screen().movePointer(inSource.x(), inSource.y());
+  screen().click(inSource);
+  const QPoint corner(screenRect().width() - 30, screenRect().height() - 30);
+  const auto plain = [&](QRgb colour) { return near(screen().pixelAt(corner), colour, 2); };
+  ASSERT_TRUE(waitFor([&] { return plain(0xFFFFFFFF) || plain(0xFF000000); }, 15000))
+      << "no whiteboard: " << std::hex << screen().pixelAt(corner) << " at the corner";
+  const bool wasWhite = plain(0xFFFFFFFF);
+
+  // Its toolbar's background button opens the two swatches; the other one is
+  // chosen, and the whiteboard shows it with nothing else done.
+  const std::vector<uint32_t> before = residentWindowIds();
+  const std::optional<QPoint> button = whiteboardToolbarActionCentre("whiteboard-background");
+  ASSERT_TRUE(button) << "no whiteboard toolbar with a background button";
+  screen().movePointer(button->x() - 3, button->y());
+  screen().click(*button);
+  std::optional<MappedWindow> swatches;
+  // A small window of its own beside the toolbar, two swatches wide.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (const MappedWindow& w : residentWindows())
+          if (std::find(before.begin(), before.end(), w.id) == before.end() && w.geometry.width() <= 80 * uiScale())
+            swatches = w;
+        return swatches.has_value();
+      },
+      15000))
+      << "the background button opens no swatches";
+  const double scale = uiScale();
+  const QPoint swatch = swatches->geometry.topLeft() + QPoint(qRound((wasWhite ? 18 : 42) * scale), qRound(17 * scale));
+  screen().movePointer(swatch.x() - 2, swatch.y());
+  screen().click(swatch);
+  EXPECT_TRUE(waitFor([&] { return plain(wasWhite ? 0xFF000000 : 0xFFFFFFFF); }, 15000))
+      << "the whiteboard stays " << (wasWhite ? "white" : "black") << ": " << std::hex << screen().pixelAt(corner)
+      << " at the corner";
   source.kill();
   source.waitForFinished(2000);
 }
