@@ -291,7 +291,13 @@ TEST_P(CaptureOptions, TheCopiedToastHiddenByTheNextCaptureDoesNotComeBack) {
   ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp());
   const std::vector<MappedWindow> shown = residentWindows();
   const auto overTheToast = [&](const MappedWindow& w) { return w.geometry.intersects(toast); };
-  EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), overTheToast)) << "the toast came back after the capture";
+  std::string over;
+  for (const MappedWindow& w : shown)
+    if (overTheToast(w))
+      over += " \"" + screen().windowTitle(w.id).toStdString() + "\" at " + std::to_string(w.geometry.x()) + "," +
+              std::to_string(w.geometry.y()) + " " + std::to_string(w.geometry.width()) + "x" +
+              std::to_string(w.geometry.height());
+  EXPECT_TRUE(over.empty()) << "the toast came back after the capture: a window of ours over its place:" << over;
   EXPECT_FALSE(toastShown()) << "the toast came back after the capture";
   EXPECT_TRUE(pictureShownUndimmed(toast));
   EXPECT_TRUE(residentRunning()) << residentOutput();
