@@ -104,26 +104,7 @@ class SaveFailureNotice : public VexmoraE2eTest {
     const QRect outside = place.translated(0, place.height() + 20);
     EXPECT_LT(fractionShown(outside, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }), 0.3)
         << "the picture around the notice is dark too";
-    EXPECT_GT(fractionShown(place, [](QPoint, QRgb c) { return qGray(c) > 200; }), 0.01) << "no text on the panel";
-    // The text is whole: its ink keeps clear of the panel's left and right
-    // edges (read between the rounded corners, where the picture shows).
-    const QImage drawn = screen().grabScreen(place);
-    int firstInk = drawn.width(), lastInk = -1;
-    for (int x = 0; x < drawn.width(); ++x)
-      for (int y = 14 * scale; y < drawn.height() - 14 * scale; ++y)
-        if (qGray(drawn.pixel(x, y)) > 200) {
-          firstInk = std::min(firstInk, x);
-          lastInk = std::max(lastInk, x);
-        }
-    EXPECT_GE(firstInk, 6 * scale) << "the text runs into the panel's left edge";
-    EXPECT_LE(lastInk, drawn.width() - 1 - 6 * scale) << "the text runs into the panel's right edge";
-
-    // Still there 3 s after it showed.
-    const int left = 3000 - int(sinceShown.elapsed());
-    if (left > 0) {
-      EXPECT_FALSE(happensWithin([&] { return !notice().has_value(); }, left)) << "the notice went before 3 s";
-    }
-    EXPECT_TRUE(notice().has_value()) << "the notice went before 3 s";
+    expectNoticeReadableFor3s(place, sinceShown, [&] { return notice().has_value(); });
     EXPECT_TRUE(residentRunning()) << residentOutput();
   }
 

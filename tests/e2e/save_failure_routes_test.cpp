@@ -154,26 +154,7 @@ class SaveFailureRoutes : public VexmoraE2eTest {
     EXPECT_TRUE(waitFor([&] { return fractionShown(place, [](QPoint, QRgb p) { return isDarkPanelPixel(p); }) > 0.6; },
                         5000))
         << "no dark panel behind the notice";
-    EXPECT_GT(fractionShown(place, [](QPoint, QRgb p) { return qGray(p) > 200; }), 0.01) << "no text on the panel";
-    // The text is whole: its ink keeps clear of the panel's left and right
-    // edges (read between the rounded corners).
-    const QImage drawn = screen().grabScreen(place);
-    int firstInk = drawn.width(), lastInk = -1;
-    for (int x = 0; x < drawn.width(); ++x)
-      for (int y = 14 * scale; y < drawn.height() - 14 * scale; ++y)
-        if (qGray(drawn.pixel(x, y)) > 200) {
-          firstInk = std::min(firstInk, x);
-          lastInk = std::max(lastInk, x);
-        }
-    EXPECT_GE(firstInk, 6 * scale) << "the text runs into the panel's left edge";
-    EXPECT_LE(lastInk, drawn.width() - 1 - 6 * scale) << "the text runs into the panel's right edge";
-
-    // Still there 3 s after it showed.
-    const int left = 3000 - int(sinceShown.elapsed());
-    if (left > 0) {
-      EXPECT_FALSE(happensWithin([&] { return !notice().has_value(); }, left)) << "the notice went before 3 s";
-    }
-    EXPECT_TRUE(notice().has_value()) << "the notice went before 3 s";
+    expectNoticeReadableFor3s(place, sinceShown, [&] { return notice().has_value(); });
     EXPECT_TRUE(residentRunning()) << residentOutput();
   }
 

@@ -874,6 +874,28 @@ std::optional<QPoint> VexmoraE2eTest::whiteboardToolbarActionCentre(std::string_
   return bar->geometry.topLeft() + (button.center() * scale).toPoint();
 }
 
+void VexmoraE2eTest::expectNoticeReadableFor3s(const QRect& place, const QElapsedTimer& sinceShown,
+                                               const std::function<bool()>& stillShown) {
+  const int scale = int(uiScale());
+  EXPECT_GT(fractionShown(place, [](QPoint, QRgb c) { return qGray(c) > 200; }), 0.01) << "no text on the panel";
+  // The text is whole: its ink keeps clear of the panel's left and right
+  // edges (read between the rounded corners).
+  const QImage drawn = screen_.grabScreen(place);
+  int firstInk = drawn.width(), lastInk = -1;
+  for (int x = 0; x < drawn.width(); ++x)
+    for (int y = 14 * scale; y < drawn.height() - 14 * scale; ++y)
+      if (qGray(drawn.pixel(x, y)) > 200) {
+        firstInk = std::min(firstInk, x);
+        lastInk = std::max(lastInk, x);
+      }
+  EXPECT_GE(firstInk, 6 * scale) << "the text runs into the panel's left edge";
+  EXPECT_LE(lastInk, drawn.width() - 1 - 6 * scale) << "the text runs into the panel's right edge";
+  // Still there 3 s after it showed.
+  const int left = 3000 - int(sinceShown.elapsed());
+  if (left > 0) EXPECT_FALSE(happensWithin([&] { return !stillShown(); }, left)) << "the notice went before 3 s";
+  EXPECT_TRUE(stillShown()) << "the notice went before 3 s";
+}
+
 void VexmoraE2eTest::clickHistoryDockBin(const QRect& dock) {
   // The dock's view is 102 points high; the bin 15 points in from its bottom
   // right, its tip (86 points or wider) ending 28 points from the right.

@@ -352,6 +352,11 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // The whiteboard's toolbar (its own set of buttons) once it is drawn, and
   // where it shows the button of `action`; none when either is missing.
   std::optional<QPoint> whiteboardToolbarActionCentre(std::string_view action);
+  // A notice at `place` reads whole: white text on its dark panel, the ink
+  // clear of the panel's left and right edges, and `stillShown` true 3 s
+  // after `sinceShown` began (checked to its end, the panel's colour first).
+  void expectNoticeReadableFor3s(const QRect& place, const QElapsedTimer& sinceShown,
+                                 const std::function<bool()>& stillShown);
   void typeText(std::string_view ascii);
   void tapKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms = {});
   // The keycodes of the modifier keys, then of the key.
