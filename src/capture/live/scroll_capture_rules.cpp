@@ -107,12 +107,24 @@ StitchShiftBounds WheelNotchPlanner::expectedShift(int64_t notches) const {
 }
 
 bool FrameSettleWatch::settled(int64_t elapsedMs, bool sameAsLastGrab, bool differsFromPrevious, bool equalsShown) {
-  if (differsFromPrevious) changeSeen_ = true;
-  if (elapsedMs >= rule_.maxWaitMs) return true;
+  if (differsFromPrevious && !changeSeen_) {
+    changeSeen_ = true;
+    changeSeenAtMs_ = elapsedMs;
+  }
+  if (!sameAsLastGrab) stillSinceMs_ = elapsedMs;
+  // How long the view must hold still: one poll, or after a scroll as long
+  // as its first movement took to show.
+  int64_t still = rule_.pollMs;
+  if (rule_.expectChange && changeSeen_) still = std::clamp<int64_t>(changeSeenAtMs_, rule_.pollMs, kSettleStillAfterScrollMaxMs);
+  // A change seen late still gets its time to come to rest.
+  const int64_t deadline = changeSeen_ && rule_.expectChange
+                               ? std::max<int64_t>(rule_.maxWaitMs, changeSeenAtMs_ + still + rule_.pollMs)
+                               : rule_.maxWaitMs;
+  if (elapsedMs >= deadline) return true;
   if (elapsedMs < rule_.minWaitMs) return false;
   if (rule_.expectChange && !changeSeen_) return false;
   if (rule_.expectShown && !equalsShown) return false;
-  return sameAsLastGrab;
+  return sameAsLastGrab && elapsedMs - stillSinceMs_ >= still;
 }
 
 FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled, bool endInSight) {

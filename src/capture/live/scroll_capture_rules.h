@@ -100,6 +100,11 @@ class WheelNotchPlanner {
 // When a frame grabbed while the content may still move counts as settled:
 // after `minWaitMs`, when two grabs in a row are equal (and, once a scroll was
 // made, differ from the frame before it); after `maxWaitMs` whatever was seen.
+// After a scroll the view must also have held still for as long as the
+// program took to show the scroll's first movement (at most
+// kSettleStillAfterScrollMaxMs): a program that takes each wheel notch
+// apart, slowly on a busy machine, holds still between two notches for
+// about that long, and a frame taken there would be half a step.
 // The first frame comes as the region is uncovered, and the window below
 // repaints it only then, its bare background showing meanwhile: with
 // `expectShown` it waits for what the region showed when the capture began,
@@ -111,6 +116,7 @@ struct FrameSettleRule {
   bool expectChange = false;
   bool expectShown = false;
 };
+inline constexpr int64_t kSettleStillAfterScrollMaxMs = 600;
 class FrameSettleWatch {
  public:
   explicit FrameSettleWatch(FrameSettleRule rule) : rule_(rule) {}
@@ -123,6 +129,8 @@ class FrameSettleWatch {
  private:
   FrameSettleRule rule_;
   bool changeSeen_ = false;
+  int64_t changeSeenAtMs_ = 0;
+  int64_t stillSinceMs_ = 0;  // when the latest run of equal grabs began
 };
 // The rule for the next frame of a sub-mode: `firstFrame` (nothing stitched
 // yet), `scrolled` (a scroll was made or seen since the last frame) and
