@@ -10,7 +10,10 @@
 #include "e2e/scrolling_document_window.h"
 #include "e2e/vexmora_e2e.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace frozen_picture_uncovered_test {
 
@@ -63,10 +66,28 @@ void FrozenPictureUncovered::frozenPictureShowsTheWindowBeneath(bool busy) {
            std::abs(qBlue(c) - qBlue(rgb) * permille / 1000) <= 4;
   };
   const QRect inner = stood.adjusted(4, 4, -4, -4);
+  // The usage guide shows a moment after the capture opens, over the frozen
+  // picture wherever it is placed: the picture is read once it is there.
+  ASSERT_TRUE(waitForResidentWindow([](const MappedWindow& w) { return w.geometry.width() == 360; }, 15000))
+      << "no usage guide with the capture";
   double shown = 0;
+  std::string over;
   EXPECT_TRUE(waitFor(
       [&] {
+        // Our windows shown beside the capture (the usage guide, which may
+        // come a moment later and stand there) are not the frozen picture.
+        std::vector<QRect> ours;
+        over.clear();
+        for (const MappedWindow& w : residentWindows()) {
+          // The settings window itself is hidden for the capture: shown, it counts against.
+          if (w.geometry.contains(screenRect()) || !w.geometry.intersects(inner) || w.geometry == settings->geometry)
+            continue;
+          ours.push_back(w.geometry);
+          over += " " + std::to_string(w.geometry.width()) + "x" + std::to_string(w.geometry.height()) + "+" +
+                  std::to_string(w.geometry.x()) + "+" + std::to_string(w.geometry.y());
+        }
         shown = fractionShown(inner, [&](QPoint p, QRgb c) {
+          if (std::any_of(ours.begin(), ours.end(), [&](const QRect& r) { return r.contains(p); })) return true;
           const QRgb d = beneath.documentPixel(p.x() - place.x(), beneath.offset() + p.y() - place.y());
           return near(c, d, 1000) || near(c, d, 600);
         });
@@ -74,7 +95,8 @@ void FrozenPictureUncovered::frozenPictureShowsTheWindowBeneath(bool busy) {
       },
       10000))
       << "where the settings window stood (" << inner.x() << "," << inner.y() << " " << inner.width() << "x"
-      << inner.height() << ") the frozen picture shows the document at " << shown << " of its pixels";
+      << inner.height() << ") the frozen picture shows the document at " << shown << " of its pixels"
+      << (over.empty() ? std::string() : ", not counting our windows over it:" + over);
   cores.reset();
   tapKey(0xff1b);
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "the capture stays after Esc";
@@ -85,9 +107,6 @@ TEST_P(FrozenPictureUncovered, TheFrozenPictureShowsWhatTheWindowBeneathTheSetti
   frozenPictureShowsTheWindowBeneath(false);
 }
 TEST_P(FrozenPictureUncovered, TheFrozenPictureShowsWhatTheWindowBeneathDrawsWithEveryCoreBusy) {
-  // Under openbox with every core busy the window beneath is not always
-  // repainted within the capture's wait: a fault still open.
-  if (underWindowManager()) GTEST_SKIP() << "known: the frozen picture can still hold a hole under openbox at this load";
   frozenPictureShowsTheWindowBeneath(true);
 }
 
