@@ -97,6 +97,7 @@ void closeDetached(ToolbarWindow* toolbar) {
   if (!toolbar) return;
   toolbar->onAction = nullptr;
   toolbar->onPointerEntered = nullptr;
+  toolbar->onPickerCommand = nullptr;
   toolbar->onStrokeSizeScroll = nullptr;
   toolbar->close();
   toolbar->deleteLater();
@@ -229,6 +230,9 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   toolbar->onAction = [this, weakView](ToolbarCommand command) {
     if (weakView) handleToolbarAction(*weakView, command);
   };
+  toolbar->onPickerCommand = [this, weakView](const PickerCommand& command) {
+    if (weakView) applyPickerCommand(*weakView, command);
+  };
   toolbar->onStrokeSizeScroll = [this, weakView](ToolbarActionId action, bool precise, unsigned phase, bool option,
                                                  double delta) {
     if (!weakView) return;
@@ -259,6 +263,7 @@ void CaptureToolbarController::dismissToolbar(OverlayView& view) {
   if (!rec) return;
   QPointer<ToolbarWindow> toolbar = rec->toolbar;
   rec->toolbar.clear();
+  rec->selectedStickerImage = QImage();
   closeDetached(toolbar);
 }
 
@@ -345,8 +350,8 @@ void CaptureToolbarController::setActiveAction(OverlayView& view, ToolbarActionI
 }
 
 QImage CaptureToolbarController::selectedStickerImage(const OverlayView& view) const {
-  const ToolbarWindow* toolbar = toolbarOf(view);
-  return toolbar ? toolbar->selectedStickerImage() : QImage();
+  const CaptureRecord* rec = record(view);
+  return rec && rec->toolbar ? rec->selectedStickerImage : QImage();
 }
 
 void CaptureToolbarController::setStickerPickerVisible(OverlayView& view, bool visible) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "toolbar/pickers/picker_command.h"
 #include "toolbar/pickers/picker_escape.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_icons.h"
@@ -43,6 +44,12 @@ class ToolbarWindow : public QWidget {
   // been handled, before any later input (app/click_action_delivery.h).
   std::function<void(ToolbarCommand command)> onAction;
   std::function<void()> onPointerEntered;
+  // The pickers' choices, typed. The capture applies them to its tool state
+  // and tells the toolbar what to show; the pickers change nothing here.
+  std::function<void(const PickerCommand& command)> onPickerCommand;
+  void sendPickerCommand(const PickerCommand& command) {
+    if (onPickerCommand) onPickerCommand(command);
+  }
   // action, precise deltas, scroll phase (began 1, changed 4, ended 8,
   // cancelled 16), Option (Alt) held, delta
   std::function<void(ToolbarActionId action, bool precise, unsigned phase, bool option, double delta)>
@@ -101,8 +108,6 @@ class ToolbarWindow : public QWidget {
   void setTextItalic(bool v);
   int64_t selectedStickerIndex() const { return selectedStickerIndex_; }
   void setSelectedStickerIndex(int64_t v);
-  QImage selectedStickerImage() const { return selectedStickerImage_; }
-  void setSelectedStickerImage(const QImage& v) { selectedStickerImage_ = v; }
   int64_t shellStyle() const { return shellStyle_; }
   void setShellStyle(int64_t v) { shellStyle_ = v; }
   int64_t watermarkVariantCount() const { return watermarkVariantCount_; }
@@ -195,7 +200,6 @@ class ToolbarWindow : public QWidget {
   bool textBold_ = false;
   bool textItalic_ = false;
   int64_t selectedStickerIndex_ = 0;
-  QImage selectedStickerImage_;
   int64_t shellStyle_ = 0;
   int64_t watermarkVariantCount_ = 0;
   int64_t watermarkVariantIndex_ = 0;
