@@ -168,7 +168,7 @@ struct ToolbarActionHandlers {
     OverlayWindow* window = view.parentWindow();
     if (index >= 0 && index < capture::kShellStyleCount) {
       s.tools.shellStyle = static_cast<int>(index);
-      if (toolbar) toolbar->setShellStyle(index);
+      c.showToolState(view);
       annotationEditorForView(view).persistToolbarPreferences();
       view.refreshSelectionOverlay();
       view.update();
@@ -214,7 +214,7 @@ struct ToolbarActionHandlers {
   static bool picked(C& c, OverlayView& view, const AnnotationColorPicked& choice) {
     if (!c.toolbarOf(view)) return false;
     annotationEditorForView(view).applyAnnotationColor(choice.argb);
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setAnnotationColor(view.state().tools.annotationColor);
+    c.showToolState(view);
     return false;
   }
   static bool picked(C& c, OverlayView& view, const MosaicColorsPicked& choice) {
@@ -222,7 +222,7 @@ struct ToolbarActionHandlers {
     if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
       // At least one colour stays chosen.
       if (const uint32_t mask = choice.mask & 0x1FFu) tools.mosaicColorMask = mask;
-      toolbar->setMosaicColorMask(tools.mosaicColorMask);
+      toolbar->showToolState(tools);
     }
     annotationEditorForView(view).persistToolbarPreferences();
     c.redrawCanvas(view);
@@ -231,12 +231,7 @@ struct ToolbarActionHandlers {
   static bool picked(C& c, OverlayView& view, const TextStylePicked& choice) {
     if (!c.toolbarOf(view)) return false;
     annotationEditorForView(view).applyTextFontFamily(choice.family, choice.bold, choice.italic);
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
-      const auto& tools = view.state().tools;
-      toolbar->setTextFontFamily(tools.textFontFamily);
-      toolbar->setTextBold(tools.textBold);
-      toolbar->setTextItalic(tools.textItalic);
-    }
+    c.showToolState(view);
     return false;
   }
   static bool picked(C& c, OverlayView& view, const StickerPicked& choice) {
@@ -370,12 +365,8 @@ struct ToolbarActionHandlers {
   }
   static bool mosaicPattern(C& c, OverlayView& view, int64_t n) {
     annotationEditorForView(view).selectMosaicPattern(int(n));
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
-      const auto& tools = view.state().tools;
-      toolbar->setMosaicPattern(tools.mosaicPattern);
-      toolbar->setMosaicColorMask(tools.mosaicColorMask);
-      toolbar->setColorPaletteVisible(tools.mosaicPattern > 0);
-    }
+    c.showToolState(view);
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setColorPaletteVisible(view.state().tools.mosaicPattern > 0);
     return false;
   }
   static bool eraserMode(C& c, OverlayView& view, int64_t n) {

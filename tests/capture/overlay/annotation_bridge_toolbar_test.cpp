@@ -164,7 +164,12 @@ TEST_F(AnnotationBridgeToolbarTest, XFollowsTheCapturesToolStateNotWhatTheButton
     void (*showOther)(toolbar::ToolbarWindow&);
   };
   const Case cases[] = {
-      {"the button shows another mode", [](toolbar::ToolbarWindow& t) { t.setEraserMode(2); }},
+      {"the button shows another mode",
+       [](toolbar::ToolbarWindow& t) {
+         annotation::ToolState other;
+         other.eraserMode = 2;
+         t.showToolState(other);
+       }},
       {"the button shows no action", [](toolbar::ToolbarWindow& t) { t.setActiveAction(annotation::ToolbarActionId::None); }},
   };
   for (const Case& c : cases) {

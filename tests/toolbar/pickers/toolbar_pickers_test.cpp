@@ -84,14 +84,15 @@ class ToolbarPickersTest : public testing::Test {
   void apply(const PickerCommand& command) {
     if (const ToolbarActionId action = pickerCommandAction(command); action != ToolbarActionId::None)
       actions_.push_back(QString::fromStdString(toolbarCommandName({action})));
-    if (const auto* c = std::get_if<AnnotationColorPicked>(&command)) toolbar_->setAnnotationColor(c->argb);
-    if (const auto* c = std::get_if<MosaicColorsPicked>(&command)) toolbar_->setMosaicColorMask(c->mask);
+    if (const auto* c = std::get_if<AnnotationColorPicked>(&command)) tools_.annotationColor = c->argb;
+    if (const auto* c = std::get_if<MosaicColorsPicked>(&command)) tools_.mosaicColorMask = c->mask;
     if (const auto* c = std::get_if<WhiteboardBackgroundPicked>(&command)) toolbar_->setWhiteboardBackgroundColor(c->argb);
     if (const auto* c = std::get_if<TextStylePicked>(&command)) {
-      toolbar_->setTextFontFamily(c->family);
-      toolbar_->setTextBold(c->bold);
-      toolbar_->setTextItalic(c->italic);
+      tools_.textFontFamily = c->family;
+      tools_.textBold = c->bold;
+      tools_.textItalic = c->italic;
     }
+    toolbar_->showToolState(tools_);
     if (const auto* c = std::get_if<StickerPicked>(&command)) {
       toolbar_->setSelectedStickerIndex(c->index);
       stickerPicture_ = c->picture;
@@ -114,7 +115,8 @@ class ToolbarPickersTest : public testing::Test {
   test::TemporaryHome home_;
   std::unique_ptr<ToolbarWindow> toolbar_;
   std::vector<QString> actions_;
-  QImage stickerPicture_;  // the picture the capture was given last
+  annotation::ToolState tools_;  // the capture's tool state, as far as the pickers change it
+  QImage stickerPicture_;        // the picture the capture was given last
 };
 
 TEST_F(ToolbarPickersTest, PaletteClicksStoreTheColourThenSendOneIdentifier) {
@@ -159,8 +161,9 @@ TEST_F(ToolbarPickersTest, PaletteClicksStoreTheColourThenSendOneIdentifier) {
 
 TEST_F(ToolbarPickersTest, MosaicMaskAndWhiteboardModes) {
   toolbar_->setActiveAction(named("mosaic"));
-  toolbar_->setMosaicPattern(2);
-  toolbar_->setMosaicColorMask(0b10);
+  tools_.mosaicPattern = 2;
+  tools_.mosaicColorMask = 0b10;
+  toolbar_->showToolState(tools_);
   toolbar_->setColorPaletteVisible(true);
   click(palette(), {6 + 24 + 12, 17});  // the only chosen colour stays
   EXPECT_EQ(toolbar_->mosaicColorMask(), 0b10u);
@@ -227,7 +230,8 @@ TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
 }
 
 TEST_F(ToolbarPickersTest, FontListComesFromTheInstalledFamilies) {
-  toolbar_->setTextFontFamily(QStringLiteral("No Such Family"));
+  tools_.textFontFamily = QStringLiteral("No Such Family");
+  toolbar_->showToolState(tools_);
   toolbar_->setActiveAction(named("text"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->setFontPickerVisible(true);
