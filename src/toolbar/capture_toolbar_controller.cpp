@@ -316,15 +316,7 @@ void CaptureToolbarController::showWhiteboardControls(OverlayView& view, uint32_
 void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
   ToolbarWindow* toolbar = toolbarOf(view);
   if (!toolbar) return;
-  const auto& tools = view.state().tools;
-  const int tool = tools.activeTool;
-  if (isFrameFamilyTool(tool)) {
-    const bool spotlight = tool == ann::kToolSpotlightRect || tool == ann::kToolSpotlightEllipse;
-    toolbar->setFrameShapeSpotlight(spotlight);
-    toolbar->setFrameShapeEllipse(tool == ann::kToolEllipse);
-    if (spotlight) toolbar->setSpotlightShapeEllipse(tool == ann::kToolSpotlightEllipse);
-  }
-  toolbar->showToolState(tools);
+  toolbar->showToolState(view.state().tools);
   toolbar->update();
 }
 
@@ -427,10 +419,6 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
     case ann::kToolFrame:
     case ann::kToolEllipse:
       s.tools.frameStrokeWidth = std::max(1.0, s.tools.frameStrokeWidth);
-      if (toolbar) {
-        toolbar->setFrameShapeSpotlight(false);
-        toolbar->setFrameShapeEllipse(tool == ann::kToolEllipse);
-      }
       setAction(ToolbarActionId::Frame);
       colourSection = true;
       break;
@@ -453,11 +441,6 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
       break;
     case ann::kToolSpotlightRect:
     case ann::kToolSpotlightEllipse:
-      if (toolbar) {
-        toolbar->setFrameShapeSpotlight(true);
-        toolbar->setFrameShapeEllipse(false);
-        toolbar->setSpotlightShapeEllipse(tool == ann::kToolSpotlightEllipse);
-      }
       setAction(ToolbarActionId::Frame);
       colourSection = true;
       break;

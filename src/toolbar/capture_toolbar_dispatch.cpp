@@ -330,19 +330,13 @@ struct ToolbarActionHandlers {
   }
   static bool frameStyle(C& c, OverlayView& view, int64_t n) {
     if (view.state().tools.activeTool != ann::kToolFrame) c.activateAnnotationTool(view, ann::kToolFrame);
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
-      toolbar->setFrameShapeEllipse(false);
-      toolbar->setFrameShapeSpotlight(false);
-    }
+    c.showToolState(view);  // the frame button takes the rectangle
     annotationEditorForView(view).selectFrameStyle(n);
     return false;
   }
   static bool ellipseStyle(C& c, OverlayView& view, int64_t n) {
     if (view.state().tools.activeTool != ann::kToolEllipse) c.activateAnnotationTool(view, ann::kToolEllipse);
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
-      toolbar->setFrameShapeEllipse(true);
-      toolbar->setFrameShapeSpotlight(false);
-    }
+    c.showToolState(view);  // the frame button takes the ellipse
     annotationEditorForView(view).selectFrameStyle(n);
     return false;
   }
@@ -351,11 +345,7 @@ struct ToolbarActionHandlers {
     // like the frame and ellipse styles.
     const int tool = n == 1 ? ann::kToolSpotlightEllipse : ann::kToolSpotlightRect;
     if (view.state().tools.activeTool != tool) c.activateAnnotationTool(view, tool);
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
-      toolbar->setFrameShapeSpotlight(true);
-      toolbar->setFrameShapeEllipse(false);
-      toolbar->setSpotlightShapeEllipse(n == 1);
-    }
+    c.showToolState(view);  // the frame button takes that spotlight
     return false;
   }
   static bool mosaicMode(C& c, OverlayView& view, int64_t n) {

@@ -137,6 +137,11 @@ void ToolbarWindow::showToolState(const annotation::ToolState& tools) {
   const bool otherPattern = inRangeOrZero(tools.mosaicPattern, 5) != mosaicPattern();
   if (otherPattern) collapsePalette();
   tools_ = tools;
+  // The frame button keeps the shape of the last frame-family tool.
+  const int tool = tools.activeTool;
+  if (tool == annotation::kToolFrame || tool == annotation::kToolEllipse || tool == annotation::kToolSpotlightRect ||
+      tool == annotation::kToolSpotlightEllipse)
+    frameButtonTool_ = tool;
   redrawStyles();
   redrawPalette();
   if (fontPickerWindow_) fontPickerWindow_->pickerView()->update();
@@ -186,21 +191,11 @@ void ToolbarWindow::setSelectedStickerIndex(int64_t v) {
   if (stickerPickerWindow_) stickerPickerWindow_->pickerView()->update();
 }
 
-void ToolbarWindow::setFrameShapeEllipse(bool v) {
-  if (frameShapeEllipse_ == v) return;
-  frameShapeEllipse_ = v;
-  redrawStyles();
+bool ToolbarWindow::frameShapeEllipse() const { return frameButtonTool_ == annotation::kToolEllipse; }
+bool ToolbarWindow::frameShapeSpotlight() const {
+  return frameButtonTool_ == annotation::kToolSpotlightRect || frameButtonTool_ == annotation::kToolSpotlightEllipse;
 }
-void ToolbarWindow::setFrameShapeSpotlight(bool v) {
-  if (frameShapeSpotlight_ == v) return;
-  frameShapeSpotlight_ = v;
-  redrawStyles();
-}
-void ToolbarWindow::setSpotlightShapeEllipse(bool v) {
-  if (spotlightShapeEllipse_ == v) return;
-  spotlightShapeEllipse_ = v;
-  redrawStyles();
-}
+bool ToolbarWindow::spotlightShapeEllipse() const { return frameButtonTool_ == annotation::kToolSpotlightEllipse; }
 
 void ToolbarWindow::setWatermarkVariantCount(int64_t count, int64_t selectedIndex) {
   watermarkVariantCount_ = std::clamp<int64_t>(count, 0, 6);
@@ -398,8 +393,8 @@ int64_t ToolbarWindow::selectedVariant() const {
   if (a == A::Arrow) return arrowStyle();
   if (a == A::Line) return lineStyle();
   if (a == A::Frame) {
-    if (frameShapeSpotlight_) return spotlightShapeEllipse_ ? 5 : 4;
-    if (frameShapeEllipse_) return 2 + ellipseStyle();
+    if (frameShapeSpotlight()) return spotlightShapeEllipse() ? 5 : 4;
+    if (frameShapeEllipse()) return 2 + ellipseStyle();
     return frameStyle();
   }
   if (a == A::Mosaic) return mosaicMode_;

@@ -92,17 +92,15 @@ class ToolbarWindow : public QWidget {
   int64_t shellStyle() const { return tools_.shellStyle; }
 
   // What the toolbar shows besides the tool state: the highlighted action
-  // (changing it opens and closes the pickers), the frame button's last
-  // shape, the mosaic button's mode, the sticker the grid marks, the
-  // watermark presets.
+  // (changing it opens and closes the pickers), the mosaic button's mode,
+  // the sticker the grid marks, the watermark presets.
   ToolbarActionId activeAction() const { return activeAction_; }
   void setActiveAction(ToolbarActionId action);
-  bool frameShapeEllipse() const { return frameShapeEllipse_; }
-  void setFrameShapeEllipse(bool v);
-  bool frameShapeSpotlight() const { return frameShapeSpotlight_; }
-  void setFrameShapeSpotlight(bool v);
-  bool spotlightShapeEllipse() const { return spotlightShapeEllipse_; }
-  void setSpotlightShapeEllipse(bool v);
+  // The frame button's shape: that of the frame-family tool (frame,
+  // ellipse, spotlight rectangle or ellipse) the tool state last had active.
+  bool frameShapeEllipse() const;
+  bool frameShapeSpotlight() const;
+  bool spotlightShapeEllipse() const;
   int64_t mosaicMode() const { return mosaicMode_; }
   void setMosaicMode(int64_t v);
   int64_t selectedStickerIndex() const { return selectedStickerIndex_; }
@@ -191,9 +189,7 @@ class ToolbarWindow : public QWidget {
   annotation::ToolState tools_;
   int64_t mosaicMode_ = 0;
   uint32_t whiteboardBackgroundColor_ = 0;
-  bool frameShapeEllipse_ = false;
-  bool frameShapeSpotlight_ = false;
-  bool spotlightShapeEllipse_ = false;
+  int frameButtonTool_ = annotation::kToolFrame;
   int64_t selectedStickerIndex_ = 0;
   int64_t watermarkVariantCount_ = 0;
   int64_t watermarkVariantIndex_ = 0;

@@ -151,15 +151,17 @@ TEST_F(ToolbarWindowTest, VariantModelFollowsTheActiveAction) {
     EXPECT_EQ(w.variantValueAtIndex(c.index), c.value) << c.action << c.index;
   }
   w.setActiveAction(named("frame"));
-  w.setFrameShapeSpotlight(true);
-  w.setSpotlightShapeEllipse(true);
-  EXPECT_EQ(w.selectedVariant(), 5);
-  w.setFrameShapeSpotlight(false);
-  w.setFrameShapeEllipse(true);
   annotation::ToolState tools;
+  tools.activeTool = annotation::kToolSpotlightEllipse;
+  w.showToolState(tools);
+  EXPECT_EQ(w.selectedVariant(), 5);
+  tools.activeTool = annotation::kToolEllipse;
   tools.ellipseStyle = 1;
   w.showToolState(tools);
   EXPECT_EQ(w.selectedVariant(), 3);
+  tools.activeTool = annotation::kToolArrow;
+  w.showToolState(tools);
+  EXPECT_EQ(w.selectedVariant(), 3) << "the frame button keeps the last frame-family shape";
   w.setActiveAction(ToolbarActionId::None);
   EXPECT_EQ(w.selectedVariant(), -1);
 }
