@@ -97,6 +97,7 @@ void closeDetached(ToolbarWindow* toolbar) {
   if (!toolbar) return;
   toolbar->onAction = nullptr;
   toolbar->onPointerEntered = nullptr;
+  toolbar->onPickerCommand = nullptr;
   toolbar->onStrokeSizeScroll = nullptr;
   toolbar->close();
   toolbar->deleteLater();
@@ -203,21 +204,13 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   rec->toolbar = toolbar;
 
   const auto& tools = view.state().tools;
-  toolbar->setBadgeShape(tools.stepBadgeShape);
-  toolbar->setArrowStyle(tools.arrowStyle);
-  toolbar->setLineStyle(tools.lineStyle);
-  toolbar->setFrameStyle(tools.frameStyle);
-  toolbar->setEllipseStyle(tools.ellipseStyle);
-  toolbar->setShellStyle(tools.shellStyle);
   toolbar->setMosaicMode(tools.mosaicMode % 2);
-  toolbar->setMosaicPattern(tools.mosaicPattern);
-  toolbar->setMosaicColorMask(tools.mosaicColorMask);
-  // The eraser button starts on the smart-removal mode kept from last time.
+  // The eraser button starts on the smart-removal mode kept from last time;
+  // setting it tells the toolbar the whole tool state.
   setEraserMode(view, tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
   const auto& watermark = view.state().edit.watermark;
   toolbar->setWatermarkVariantCount(watermark.presets.size(), watermark.presetIndex);
   toolbar->setActionEnabled(ToolbarActionId::Watermark, watermark.enabled);
-  toolbar->setAnnotationColor(tools.annotationColor);
   toolbar->setSelectedStickerIndex(tools.preferredStickerIndex);
   toolbar->setPinCommitMode(view.state().pinned.editingPinnedArtifact);
   setActiveAction(view, ToolbarActionId::None);
@@ -228,6 +221,9 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   };
   toolbar->onAction = [this, weakView](ToolbarCommand command) {
     if (weakView) handleToolbarAction(*weakView, command);
+  };
+  toolbar->onPickerCommand = [this, weakView](const PickerCommand& command) {
+    if (weakView) applyPickerCommand(*weakView, command);
   };
   toolbar->onStrokeSizeScroll = [this, weakView](ToolbarActionId action, bool precise, unsigned phase, bool option,
                                                  double delta) {
@@ -259,6 +255,7 @@ void CaptureToolbarController::dismissToolbar(OverlayView& view) {
   if (!rec) return;
   QPointer<ToolbarWindow> toolbar = rec->toolbar;
   rec->toolbar.clear();
+  rec->selectedStickerImage = QImage();
   closeDetached(toolbar);
 }
 
@@ -319,23 +316,7 @@ void CaptureToolbarController::showWhiteboardControls(OverlayView& view, uint32_
 void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
   ToolbarWindow* toolbar = toolbarOf(view);
   if (!toolbar) return;
-  const auto& tools = view.state().tools;
-  toolbar->setBadgeShape(tools.stepBadgeShape);
-  toolbar->setArrowStyle(tools.arrowStyle);
-  toolbar->setLineStyle(tools.lineStyle);
-  toolbar->setFrameStyle(tools.frameStyle);
-  toolbar->setEllipseStyle(tools.ellipseStyle);
-  const int tool = tools.activeTool;
-  if (isFrameFamilyTool(tool)) {
-    const bool spotlight = tool == ann::kToolSpotlightRect || tool == ann::kToolSpotlightEllipse;
-    toolbar->setFrameShapeSpotlight(spotlight);
-    toolbar->setFrameShapeEllipse(tool == ann::kToolEllipse);
-    if (spotlight) toolbar->setSpotlightShapeEllipse(tool == ann::kToolSpotlightEllipse);
-  }
-  toolbar->setTextFontFamily(tools.textFontFamily);
-  toolbar->setTextBold(tools.textBold);
-  toolbar->setTextItalic(tools.textItalic);
-  toolbar->setAnnotationColor(tools.annotationColor);
+  toolbar->showToolState(view.state().tools);
   toolbar->update();
 }
 
@@ -345,8 +326,8 @@ void CaptureToolbarController::setActiveAction(OverlayView& view, ToolbarActionI
 }
 
 QImage CaptureToolbarController::selectedStickerImage(const OverlayView& view) const {
-  const ToolbarWindow* toolbar = toolbarOf(view);
-  return toolbar ? toolbar->selectedStickerImage() : QImage();
+  const CaptureRecord* rec = record(view);
+  return rec && rec->toolbar ? rec->selectedStickerImage : QImage();
 }
 
 void CaptureToolbarController::setStickerPickerVisible(OverlayView& view, bool visible) {
@@ -411,18 +392,17 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
   }
 
   ToolbarWindow* toolbar = toolbarOf(view);
+  if (toolbar) toolbar->showToolState(s.tools);
   bool colourSection = false;
   auto setAction = [this, &view](ToolbarActionId action) {
     setActiveAction(view, action);
   };
   switch (tool) {
     case ann::kToolArrow:
-      if (toolbar) toolbar->setArrowStyle(s.tools.arrowStyle);
       setAction(ToolbarActionId::Arrow);
       colourSection = true;
       break;
     case ann::kToolLine:
-      if (toolbar) toolbar->setLineStyle(s.tools.lineStyle);
       setAction(ToolbarActionId::Line);
       colourSection = true;
       break;
@@ -431,11 +411,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
       colourSection = true;
       break;
     case ann::kToolMosaic:
-      if (toolbar) {
-        toolbar->setMosaicMode(s.tools.mosaicMode % 2);
-        toolbar->setMosaicPattern(s.tools.mosaicPattern);
-        toolbar->setMosaicColorMask(s.tools.mosaicColorMask);
-      }
+      if (toolbar) toolbar->setMosaicMode(s.tools.mosaicMode % 2);
       if (s.tools.mosaicPattern == 0) annotationEditorForView(view).ensureMosaicPreview();
       setAction(ToolbarActionId::Mosaic);
       colourSection = s.tools.mosaicPattern > 0;
@@ -443,15 +419,6 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
     case ann::kToolFrame:
     case ann::kToolEllipse:
       s.tools.frameStrokeWidth = std::max(1.0, s.tools.frameStrokeWidth);
-      if (toolbar) {
-        if (tool == ann::kToolFrame) {
-          toolbar->setFrameStyle(s.tools.frameStyle);
-        } else {
-          toolbar->setEllipseStyle(s.tools.ellipseStyle);
-        }
-        toolbar->setFrameShapeSpotlight(false);
-        toolbar->setFrameShapeEllipse(tool == ann::kToolEllipse);
-      }
       setAction(ToolbarActionId::Frame);
       colourSection = true;
       break;
@@ -462,11 +429,6 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
       break;
     }
     case ann::kToolText:
-      if (toolbar) {
-        toolbar->setTextFontFamily(s.tools.textFontFamily.isNull() ? QStringLiteral("") : s.tools.textFontFamily);
-        toolbar->setTextBold(s.tools.textBold);
-        toolbar->setTextItalic(s.tools.textItalic);
-      }
       setAction(ToolbarActionId::Text);
       colourSection = true;
       break;
@@ -479,21 +441,13 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
       break;
     case ann::kToolSpotlightRect:
     case ann::kToolSpotlightEllipse:
-      if (toolbar) {
-        toolbar->setFrameShapeSpotlight(true);
-        toolbar->setFrameShapeEllipse(false);
-        toolbar->setSpotlightShapeEllipse(tool == ann::kToolSpotlightEllipse);
-      }
       setAction(ToolbarActionId::Frame);
       colourSection = true;
       break;
     default:
       break;
   }
-  if (toolbar) {
-    toolbar->setAnnotationColor(s.tools.annotationColor);
-    toolbar->setColorPaletteVisible(colourSection);
-  }
+  if (toolbar) toolbar->setColorPaletteVisible(colourSection);
   makeCaptureWindowKey(view);
 }
 
@@ -621,7 +575,11 @@ int CaptureToolbarController::eraserMode(const OverlayView& view) const {
 
 void CaptureToolbarController::setEraserMode(OverlayView& view, int mode) {
   view.state().tools.eraserMode = mode;
-  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setEraserMode(mode);
+  showToolState(view);
+}
+
+void CaptureToolbarController::showToolState(OverlayView& view) {
+  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->showToolState(view.state().tools);
 }
 
 void CaptureToolbarController::selectEraserMode(OverlayView& view, int64_t mode) {
@@ -651,11 +609,9 @@ void CaptureToolbarController::setMosaicMode(OverlayView& view, int mode) {
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setMosaicMode(mode);
 }
 
-void CaptureToolbarController::setMosaicPattern(OverlayView& view, int pattern, uint32_t colorMask) {
-  if (ToolbarWindow* toolbar = toolbarOf(view)) {
-    toolbar->setMosaicPattern(pattern);
-    toolbar->setMosaicColorMask(colorMask);
-  }
+void CaptureToolbarController::setMosaicPattern(OverlayView& view, int, uint32_t) {
+  // The editor has stored both in the tool state.
+  showToolState(view);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "capture/overlay/capture_parts.h"
 #include "capture/overlay/overlay_seams.h"
 #include "toolbar/capture_toolbar_seams.h"
+#include "toolbar/pickers/picker_command.h"
 #include "annotation/model/watermark_preset.h"
 
 #include <QHash>
@@ -139,6 +140,9 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
     // Decoded image presets by path (or editable identifier); a preset that
     // does not decode is kept as a null image so it is not read again.
     QHash<QString, QImage> watermarkImages;
+    // The picture of the sticker the sticker grid marks, as the grid last
+    // reported it; it goes with the toolbar.
+    QImage selectedStickerImage;
   };
   // The record of the view's capture, made on first use; none once it ended.
   CaptureRecord* record(const capture::OverlayView& view);
@@ -151,12 +155,20 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void showUsageGuide(capture::OverlayView& view, ToolbarActionId action);
   void refreshUsageGuideAfter(capture::OverlayView& view, ToolbarActionId action);
   bool dispatch(capture::OverlayView& view, ToolbarCommand command);
+  // The gates and the usage guide around one action; `run` does it and
+  // answers true when it ends the dispatch (capture_toolbar_dispatch.cpp).
+  template <class Run>
+  void runToolbarAction(capture::OverlayView& view, ToolbarActionId action, Run&& run);
+  // A picker's choice: applied to the view's tool state, then shown on the toolbar.
+  void applyPickerCommand(capture::OverlayView& view, const PickerCommand& command);
   void copyFromToolbar(capture::OverlayView& view);
   void saveFromToolbar(capture::OverlayView& view);
   void showVariantStrip(capture::OverlayView& view);
   void makeCaptureWindowKey(capture::OverlayView& view);
   void redrawCanvas(capture::OverlayView& view);
   void showModeIndicatorText(capture::OverlayView& view, const QString& text);
+  // Tells the view's toolbar, if it has one, the tool state as it is now.
+  void showToolState(capture::OverlayView& view);
 
   CaptureToolbarServices services_;
 };

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
+#include <variant>
 
 namespace vex::toolbar {
 
@@ -166,7 +168,7 @@ struct ToolbarActionHandlers {
     OverlayWindow* window = view.parentWindow();
     if (index >= 0 && index < capture::kShellStyleCount) {
       s.tools.shellStyle = static_cast<int>(index);
-      if (toolbar) toolbar->setShellStyle(index);
+      c.showToolState(view);
       annotationEditorForView(view).persistToolbarPreferences();
       view.refreshSelectionOverlay();
       view.update();
@@ -190,43 +192,55 @@ struct ToolbarActionHandlers {
     if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->toggleWhiteboardBackgroundPalette();
     return true;
   }
-  static bool whiteboardBackgroundColorChanged(C& c, OverlayView& view, int64_t) {
-    if (ToolbarWindow* toolbar = c.toolbarOf(view))
-      view.state().whiteboard.backgroundColor = toolbar->whiteboardBackgroundColor();
-    // Shown at once, as the X key's switch of the colour is.
-    overlayCollaborators().annotations->updateWhiteboardSnapshot(view);
-    return true;
-  }
 
-  // The pickers' changes.
-  static bool annotationColorChanged(C& c, OverlayView& view, int64_t) {
-    ToolbarWindow* toolbar = c.toolbarOf(view);
-    if (!toolbar) return false;
-    annotationEditorForView(view).applyAnnotationColor(toolbar->annotationColor());
-    if ((toolbar = c.toolbarOf(view))) toolbar->setAnnotationColor(view.state().tools.annotationColor);
-    return false;
-  }
-  static bool mosaicColorsChanged(C& c, OverlayView& view, int64_t) {
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) view.state().tools.mosaicColorMask = toolbar->mosaicColorMask();
-    annotationEditorForView(view).persistToolbarPreferences();
-    c.redrawCanvas(view);
-    return false;
-  }
-  static bool textStyleChanged(C& c, OverlayView& view, int64_t) {
-    if (ToolbarWindow* toolbar = c.toolbarOf(view))
-      annotationEditorForView(view).applyTextFontFamily(toolbar->textFontFamily(), toolbar->textBold(),
-                                                        toolbar->textItalic());
-    return false;
-  }
+  // The pickers' choices arrive as typed commands (applyPickerCommand, below);
+  // an action of theirs by its name alone carries no value and changes nothing.
+  static bool pickerChoice(C&, OverlayView&, int64_t) { return false; }
   static bool annotationColorEyedropper(C& c, OverlayView& view, int64_t) {
     view.state().edit.interaction.annotationColorPicking = true;
     if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setColorPaletteVisible(false);
     overlayCollaborators().colorPicker->updateColorPickerHud(view);
     return false;
   }
-  static bool stickerSelected(C& c, OverlayView& view, int64_t) {
+
+  // The pickers' choices, each applied to the tool state and then shown.
+  static bool picked(C& c, OverlayView& view, const WhiteboardBackgroundPicked& choice) {
+    view.state().whiteboard.backgroundColor = choice.argb;
+    c.setWhiteboardBackgroundColor(view, choice.argb);
+    // Shown at once, as the X key's switch of the colour is.
+    overlayCollaborators().annotations->updateWhiteboardSnapshot(view);
+    return true;
+  }
+  static bool picked(C& c, OverlayView& view, const AnnotationColorPicked& choice) {
+    if (!c.toolbarOf(view)) return false;
+    annotationEditorForView(view).applyAnnotationColor(choice.argb);
+    c.showToolState(view);
+    return false;
+  }
+  static bool picked(C& c, OverlayView& view, const MosaicColorsPicked& choice) {
     auto& tools = view.state().tools;
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) tools.preferredStickerIndex = toolbar->selectedStickerIndex();
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
+      // At least one colour stays chosen.
+      if (const uint32_t mask = choice.mask & 0x1FFu) tools.mosaicColorMask = mask;
+      toolbar->showToolState(tools);
+    }
+    annotationEditorForView(view).persistToolbarPreferences();
+    c.redrawCanvas(view);
+    return false;
+  }
+  static bool picked(C& c, OverlayView& view, const TextStylePicked& choice) {
+    if (!c.toolbarOf(view)) return false;
+    annotationEditorForView(view).applyTextFontFamily(choice.family, choice.bold, choice.italic);
+    c.showToolState(view);
+    return false;
+  }
+  static bool picked(C& c, OverlayView& view, const StickerPicked& choice) {
+    auto& tools = view.state().tools;
+    if (C::CaptureRecord* rec = c.record(view); rec && rec->toolbar) {
+      rec->selectedStickerImage = choice.picture;
+      tools.preferredStickerIndex = std::max<int64_t>(choice.index, 0);
+      rec->toolbar->setSelectedStickerIndex(tools.preferredStickerIndex);
+    }
     annotationEditorForView(view).persistToolbarPreferences();
     if (tools.activeTool != ann::kToolSticker) c.activateAnnotationTool(view, ann::kToolSticker);
     c.makeCaptureWindowKey(view);
@@ -316,19 +330,13 @@ struct ToolbarActionHandlers {
   }
   static bool frameStyle(C& c, OverlayView& view, int64_t n) {
     if (view.state().tools.activeTool != ann::kToolFrame) c.activateAnnotationTool(view, ann::kToolFrame);
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
-      toolbar->setFrameShapeEllipse(false);
-      toolbar->setFrameShapeSpotlight(false);
-    }
+    c.showToolState(view);  // the frame button takes the rectangle
     annotationEditorForView(view).selectFrameStyle(n);
     return false;
   }
   static bool ellipseStyle(C& c, OverlayView& view, int64_t n) {
     if (view.state().tools.activeTool != ann::kToolEllipse) c.activateAnnotationTool(view, ann::kToolEllipse);
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
-      toolbar->setFrameShapeEllipse(true);
-      toolbar->setFrameShapeSpotlight(false);
-    }
+    c.showToolState(view);  // the frame button takes the ellipse
     annotationEditorForView(view).selectFrameStyle(n);
     return false;
   }
@@ -337,11 +345,7 @@ struct ToolbarActionHandlers {
     // like the frame and ellipse styles.
     const int tool = n == 1 ? ann::kToolSpotlightEllipse : ann::kToolSpotlightRect;
     if (view.state().tools.activeTool != tool) c.activateAnnotationTool(view, tool);
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
-      toolbar->setFrameShapeSpotlight(true);
-      toolbar->setFrameShapeEllipse(false);
-      toolbar->setSpotlightShapeEllipse(n == 1);
-    }
+    c.showToolState(view);  // the frame button takes that spotlight
     return false;
   }
   static bool mosaicMode(C& c, OverlayView& view, int64_t n) {
@@ -351,12 +355,8 @@ struct ToolbarActionHandlers {
   }
   static bool mosaicPattern(C& c, OverlayView& view, int64_t n) {
     annotationEditorForView(view).selectMosaicPattern(int(n));
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
-      const auto& tools = view.state().tools;
-      toolbar->setMosaicPattern(tools.mosaicPattern);
-      toolbar->setMosaicColorMask(tools.mosaicColorMask);
-      toolbar->setColorPaletteVisible(tools.mosaicPattern > 0);
-    }
+    c.showToolState(view);
+    if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setColorPaletteVisible(view.state().tools.mosaicPattern > 0);
     return false;
   }
   static bool eraserMode(C& c, OverlayView& view, int64_t n) {
@@ -406,12 +406,12 @@ constexpr HandlerRow kHandlers[] = {
     {A::Copy, H::copy},
     {A::WhiteboardClear, H::whiteboardClear},
     {A::WhiteboardBackground, H::whiteboardBackground},
-    {A::WhiteboardBackgroundColorChanged, H::whiteboardBackgroundColorChanged},
-    {A::AnnotationColorChanged, H::annotationColorChanged},
-    {A::MosaicColorsChanged, H::mosaicColorsChanged},
-    {A::TextStyleChanged, H::textStyleChanged},
+    {A::WhiteboardBackgroundColorChanged, H::pickerChoice},
+    {A::AnnotationColorChanged, H::pickerChoice},
+    {A::MosaicColorsChanged, H::pickerChoice},
+    {A::TextStyleChanged, H::pickerChoice},
     {A::AnnotationColorEyedropper, H::annotationColorEyedropper},
-    {A::StickerSelected, H::stickerSelected},
+    {A::StickerSelected, H::pickerChoice},
     {A::GifDuration, H::gifDuration, true},
     {A::GifFps, H::gifFps, true},
     {A::LongMode, H::longMode},
@@ -456,9 +456,10 @@ void CaptureToolbarController::handleCapturePanelItem(OverlayView& view, const s
   if (const auto command = toolbarCommandNamed(name)) handleToolbarAction(view, *command);
 }
 
-void CaptureToolbarController::handleToolbarAction(OverlayView& view, ToolbarCommand command) {
+template <class Run>
+void CaptureToolbarController::runToolbarAction(OverlayView& view, ToolbarActionId action, Run&& run) {
   using A = ToolbarActionId;
-  if (command.action == A::None) return;
+  if (action == A::None) return;
   OverlayWindow* window = view.parentWindow();
   if (!window) return;
   auto& sel = view.state().selection;
@@ -468,21 +469,43 @@ void CaptureToolbarController::handleToolbarAction(OverlayView& view, ToolbarCom
     sel.selectedCorner = -1;
     view.refreshSelectionOverlay();
   }
-  if (command.action != A::Text && command.action != A::TextStyleChanged)
+  if (action != A::Text && action != A::TextStyleChanged)
     annotationEditorForView(view).commitTextEditor();
 
   const auto& live = view.state().live;
-  if (handlerOf(command.action).panelItem) {
+  if (handlerOf(action).panelItem) {
     if (!services_.live->hasCapturePanel(*window) || live.longCaptureActive || live.gifCaptureActive) return;
-    if (live.delayCaptureActive && command.action != A::CaptureStart) return;
+    if (live.delayCaptureActive && action != A::CaptureStart) return;
   }
   if (window->state().currentMode == capture::kModeWhiteboard &&
-      (command.action == A::Ocr || command.action == A::Translate))
+      (action == A::Ocr || action == A::Translate))
     return;
 
   QPointer<OverlayView> guard(&view);
-  const bool ended = dispatch(view, command);
-  if (!ended && guard) refreshUsageGuideAfter(view, command.action);
+  const bool ended = run();
+  if (!ended && guard) refreshUsageGuideAfter(view, action);
+}
+
+void CaptureToolbarController::handleToolbarAction(OverlayView& view, ToolbarCommand command) {
+  runToolbarAction(view, command.action, [this, &view, command] { return dispatch(view, command); });
+}
+
+void CaptureToolbarController::applyPickerCommand(OverlayView& view, const PickerCommand& command) {
+  std::visit(
+      [this, &view](const auto& choice) {
+        using Choice = std::decay_t<decltype(choice)>;
+        if constexpr (std::is_same_v<Choice, StickerShown>) {
+          // Not a choice: the grid's mark and picture after a reload.
+          CaptureRecord* rec = record(view);
+          if (!rec || !rec->toolbar) return;
+          if (choice.picture) rec->selectedStickerImage = *choice.picture;
+          rec->toolbar->setSelectedStickerIndex(choice.index);
+        } else {
+          runToolbarAction(view, PickerCommandAction{}(choice),
+                           [this, &view, &choice] { return ToolbarActionHandlers::picked(*this, view, choice); });
+        }
+      },
+      command);
 }
 
 // Answers true when the entry ends the dispatch (no usage-guide refresh).

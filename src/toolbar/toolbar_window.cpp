@@ -132,50 +132,58 @@ void ToolbarWindow::setActiveAction(ToolbarActionId action) {
   }
 }
 
-#define VEX_STYLE_SETTER(name, field, value)      \
-  void ToolbarWindow::name(int64_t v) {           \
-    const int64_t stored = (value);               \
-    if (field == stored) return;                  \
-    field = stored;                               \
-    redrawStyles();                               \
-  }
-VEX_STYLE_SETTER(setBadgeShape, icon_.badgeShape, inRangeOrZero(v, 8))
-VEX_STYLE_SETTER(setArrowStyle, icon_.arrowStyle, inRangeOrZero(v, 11))
-VEX_STYLE_SETTER(setLineStyle, icon_.lineStyle, inRangeOrZero(v, 4))
-VEX_STYLE_SETTER(setFrameStyle, icon_.frameStyle, v == 1 ? 1 : 0)
-VEX_STYLE_SETTER(setEllipseStyle, icon_.ellipseStyle, v == 1 ? 1 : 0)
-VEX_STYLE_SETTER(setMosaicMode, icon_.mosaicMode, inRangeOrZero(v, 1))
-VEX_STYLE_SETTER(setEraserMode, icon_.eraserMode, inRangeOrZero(v, 2))
-#undef VEX_STYLE_SETTER
-
-void ToolbarWindow::setMosaicPattern(int64_t v) {
-  const int64_t stored = inRangeOrZero(v, 5);
-  if (icon_.mosaicPattern == stored) return;
-  collapsePalette();
-  icon_.mosaicPattern = stored;
+void ToolbarWindow::showToolState(const annotation::ToolState& tools) {
+  // Another pattern brings the palette back to its one row.
+  const bool otherPattern = inRangeOrZero(tools.mosaicPattern, 5) != mosaicPattern();
+  if (otherPattern) collapsePalette();
+  tools_ = tools;
+  // The frame button keeps the shape of the last frame-family tool.
+  const int tool = tools.activeTool;
+  if (tool == annotation::kToolFrame || tool == annotation::kToolEllipse || tool == annotation::kToolSpotlightRect ||
+      tool == annotation::kToolSpotlightEllipse)
+    frameButtonTool_ = tool;
   redrawStyles();
-  redrawPalette();
-}
-
-void ToolbarWindow::setAnnotationColor(uint32_t v) {
-  annotationColor_ = v;
-  redrawPalette();
-}
-
-void ToolbarWindow::setTextFontFamily(const QString& v) {
-  textFontFamily_ = v.isNull() ? QStringLiteral("") : v;
   redrawPalette();
   if (fontPickerWindow_) fontPickerWindow_->pickerView()->update();
 }
 
-void ToolbarWindow::setTextBold(bool v) {
-  textBold_ = v;
-  redrawPalette();
+int64_t ToolbarWindow::badgeShape() const { return inRangeOrZero(tools_.stepBadgeShape, 8); }
+int64_t ToolbarWindow::arrowStyle() const { return inRangeOrZero(tools_.arrowStyle, 11); }
+int64_t ToolbarWindow::lineStyle() const { return inRangeOrZero(tools_.lineStyle, 4); }
+int64_t ToolbarWindow::frameStyle() const { return tools_.frameStyle == 1 ? 1 : 0; }
+int64_t ToolbarWindow::ellipseStyle() const { return tools_.ellipseStyle == 1 ? 1 : 0; }
+int64_t ToolbarWindow::mosaicPattern() const { return inRangeOrZero(tools_.mosaicPattern, 5); }
+int64_t ToolbarWindow::eraserMode() const { return inRangeOrZero(tools_.eraserMode, 2); }
+
+uint32_t ToolbarWindow::mosaicColorMask() const {
+  // At least one colour is always chosen.
+  const uint32_t mask = tools_.mosaicColorMask & 0x1FFu;
+  return mask != 0 ? mask : 0x1FFu;
 }
 
-void ToolbarWindow::setTextItalic(bool v) {
-  textItalic_ = v;
-  redrawPalette();
+QString ToolbarWindow::textFontFamily() const {
+  return tools_.textFontFamily.isNull() ? QStringLiteral("") : tools_.textFontFamily;
+}
+
+ToolbarIconState ToolbarWindow::iconState() const {
+  ToolbarIconState icon;
+  icon.badgeShape = badgeShape();
+  icon.arrowStyle = arrowStyle();
+  icon.lineStyle = lineStyle();
+  icon.frameStyle = frameStyle();
+  icon.ellipseStyle = ellipseStyle();
+  icon.eraserMode = eraserMode();
+  icon.mosaicMode = mosaicMode_;
+  icon.mosaicPattern = mosaicPattern();
+  icon.whiteboardBackgroundColor = whiteboardBackgroundColor_;
+  return icon;
+}
+
+void ToolbarWindow::setMosaicMode(int64_t v) {
+  const int64_t stored = inRangeOrZero(v, 1);
+  if (mosaicMode_ == stored) return;
+  mosaicMode_ = stored;
+  redrawStyles();
 }
 
 void ToolbarWindow::setSelectedStickerIndex(int64_t v) {
@@ -183,28 +191,11 @@ void ToolbarWindow::setSelectedStickerIndex(int64_t v) {
   if (stickerPickerWindow_) stickerPickerWindow_->pickerView()->update();
 }
 
-void ToolbarWindow::setFrameShapeEllipse(bool v) {
-  if (frameShapeEllipse_ == v) return;
-  frameShapeEllipse_ = v;
-  redrawStyles();
+bool ToolbarWindow::frameShapeEllipse() const { return frameButtonTool_ == annotation::kToolEllipse; }
+bool ToolbarWindow::frameShapeSpotlight() const {
+  return frameButtonTool_ == annotation::kToolSpotlightRect || frameButtonTool_ == annotation::kToolSpotlightEllipse;
 }
-void ToolbarWindow::setFrameShapeSpotlight(bool v) {
-  if (frameShapeSpotlight_ == v) return;
-  frameShapeSpotlight_ = v;
-  redrawStyles();
-}
-void ToolbarWindow::setSpotlightShapeEllipse(bool v) {
-  if (spotlightShapeEllipse_ == v) return;
-  spotlightShapeEllipse_ = v;
-  redrawStyles();
-}
-
-void ToolbarWindow::setMosaicColorMask(uint32_t v) {
-  const uint32_t masked = v & 0x1FFu;
-  if (masked == 0) return;  // at least one colour must stay chosen
-  mosaicColorMask_ = masked;
-  redrawPalette();
-}
+bool ToolbarWindow::spotlightShapeEllipse() const { return frameButtonTool_ == annotation::kToolSpotlightEllipse; }
 
 void ToolbarWindow::setWatermarkVariantCount(int64_t count, int64_t selectedIndex) {
   watermarkVariantCount_ = std::clamp<int64_t>(count, 0, 6);
@@ -398,18 +389,18 @@ int64_t ToolbarWindow::variantCount() const {
 int64_t ToolbarWindow::selectedVariant() const {
   using A = ToolbarActionId;
   const A a = activeAction_;
-  if (a == A::Badge) return icon_.badgeShape;
-  if (a == A::Arrow) return icon_.arrowStyle;
-  if (a == A::Line) return icon_.lineStyle;
+  if (a == A::Badge) return badgeShape();
+  if (a == A::Arrow) return arrowStyle();
+  if (a == A::Line) return lineStyle();
   if (a == A::Frame) {
-    if (frameShapeSpotlight_) return spotlightShapeEllipse_ ? 5 : 4;
-    if (frameShapeEllipse_) return 2 + icon_.ellipseStyle;
-    return icon_.frameStyle;
+    if (frameShapeSpotlight()) return spotlightShapeEllipse() ? 5 : 4;
+    if (frameShapeEllipse()) return 2 + ellipseStyle();
+    return frameStyle();
   }
-  if (a == A::Mosaic) return icon_.mosaicMode;
-  if (a == A::Eraser) return icon_.eraserMode;
+  if (a == A::Mosaic) return mosaicMode_;
+  if (a == A::Eraser) return eraserMode();
   if (a == A::Watermark) return watermarkVariantIndex_;
-  if (a == A::Shell) return shellStyle_;
+  if (a == A::Shell) return shellStyle();
   return -1;
 }
 
@@ -419,7 +410,7 @@ int64_t ToolbarWindow::variantValueAtIndex(int64_t index) const {
 
 void ToolbarWindow::setWhiteboardControlsVisible(bool visible, uint32_t backgroundColor) {
   whiteboardControlsVisible_ = visible;
-  icon_.whiteboardBackgroundColor = backgroundColor;
+  whiteboardBackgroundColor_ = backgroundColor;
   if (!visible) setColorPaletteVisible(false);
   view_->setActions(visibleToolbarItems(visible));
   const QSizeF newSize = sizeWithin(visibleScreenFrameAt(QRectF(geometry()).center()));

@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+#include "annotation/model/tool_state.h"
+#include "toolbar/pickers/picker_command.h"
 #include "toolbar/pickers/picker_escape.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_icons.h"
@@ -43,6 +45,12 @@ class ToolbarWindow : public QWidget {
   // been handled, before any later input (app/click_action_delivery.h).
   std::function<void(ToolbarCommand command)> onAction;
   std::function<void()> onPointerEntered;
+  // The pickers' choices, typed. The capture applies them to its tool state
+  // and tells the toolbar what to show; the pickers change nothing here.
+  std::function<void(const PickerCommand& command)> onPickerCommand;
+  void sendPickerCommand(const PickerCommand& command) {
+    if (onPickerCommand) onPickerCommand(command);
+  }
   // action, precise deltas, scroll phase (began 1, changed 4, ended 8,
   // cancelled 16), Option (Alt) held, delta
   std::function<void(ToolbarActionId action, bool precise, unsigned phase, bool option, double delta)>
@@ -64,47 +72,39 @@ class ToolbarWindow : public QWidget {
   // and its open panels above it.
   void orderFront();
 
-  // Tool state.
+  // The capture's tool state, told whole after it changed: the styles,
+  // colours, text style, mosaic pattern and colours, eraser mode and device
+  // frame the buttons and pickers show are read from it, clamped to what
+  // they can show.
+  void showToolState(const annotation::ToolState& tools);
+  int64_t badgeShape() const;
+  int64_t arrowStyle() const;
+  int64_t lineStyle() const;
+  int64_t frameStyle() const;
+  int64_t ellipseStyle() const;
+  int64_t mosaicPattern() const;
+  uint32_t mosaicColorMask() const;
+  int64_t eraserMode() const;
+  uint32_t annotationColor() const { return tools_.annotationColor; }
+  QString textFontFamily() const;
+  bool textBold() const { return tools_.textBold; }
+  bool textItalic() const { return tools_.textItalic; }
+  int64_t shellStyle() const { return tools_.shellStyle; }
+
+  // What the toolbar shows besides the tool state: the highlighted action
+  // (changing it opens and closes the pickers), the mosaic button's mode,
+  // the sticker the grid marks, the watermark presets.
   ToolbarActionId activeAction() const { return activeAction_; }
   void setActiveAction(ToolbarActionId action);
-  int64_t badgeShape() const { return icon_.badgeShape; }
-  void setBadgeShape(int64_t v);
-  int64_t arrowStyle() const { return icon_.arrowStyle; }
-  void setArrowStyle(int64_t v);
-  int64_t lineStyle() const { return icon_.lineStyle; }
-  void setLineStyle(int64_t v);
-  int64_t frameStyle() const { return icon_.frameStyle; }
-  void setFrameStyle(int64_t v);
-  int64_t ellipseStyle() const { return icon_.ellipseStyle; }
-  void setEllipseStyle(int64_t v);
-  bool frameShapeEllipse() const { return frameShapeEllipse_; }
-  void setFrameShapeEllipse(bool v);
-  bool frameShapeSpotlight() const { return frameShapeSpotlight_; }
-  void setFrameShapeSpotlight(bool v);
-  bool spotlightShapeEllipse() const { return spotlightShapeEllipse_; }
-  void setSpotlightShapeEllipse(bool v);
-  int64_t mosaicMode() const { return icon_.mosaicMode; }
+  // The frame button's shape: that of the frame-family tool (frame,
+  // ellipse, spotlight rectangle or ellipse) the tool state last had active.
+  bool frameShapeEllipse() const;
+  bool frameShapeSpotlight() const;
+  bool spotlightShapeEllipse() const;
+  int64_t mosaicMode() const { return mosaicMode_; }
   void setMosaicMode(int64_t v);
-  int64_t mosaicPattern() const { return icon_.mosaicPattern; }
-  void setMosaicPattern(int64_t v);
-  uint32_t mosaicColorMask() const { return mosaicColorMask_; }
-  void setMosaicColorMask(uint32_t v);
-  int64_t eraserMode() const { return icon_.eraserMode; }
-  void setEraserMode(int64_t v);
-  uint32_t annotationColor() const { return annotationColor_; }
-  void setAnnotationColor(uint32_t v);
-  QString textFontFamily() const { return textFontFamily_; }
-  void setTextFontFamily(const QString& v);
-  bool textBold() const { return textBold_; }
-  void setTextBold(bool v);
-  bool textItalic() const { return textItalic_; }
-  void setTextItalic(bool v);
   int64_t selectedStickerIndex() const { return selectedStickerIndex_; }
   void setSelectedStickerIndex(int64_t v);
-  QImage selectedStickerImage() const { return selectedStickerImage_; }
-  void setSelectedStickerImage(const QImage& v) { selectedStickerImage_ = v; }
-  int64_t shellStyle() const { return shellStyle_; }
-  void setShellStyle(int64_t v) { shellStyle_ = v; }
   int64_t watermarkVariantCount() const { return watermarkVariantCount_; }
   void setWatermarkVariantCount(int64_t v) { watermarkVariantCount_ = v; }
   int64_t watermarkVariantIndex() const { return watermarkVariantIndex_; }
@@ -115,11 +115,12 @@ class ToolbarWindow : public QWidget {
   bool pinCommitMode() const { return pinCommitMode_; }
   void setPinCommitMode(bool v);
   bool whiteboardControlsVisible() const { return whiteboardControlsVisible_; }
-  uint32_t whiteboardBackgroundColor() const { return icon_.whiteboardBackgroundColor; }
-  void setWhiteboardBackgroundColor(uint32_t v) { icon_.whiteboardBackgroundColor = v; }
+  uint32_t whiteboardBackgroundColor() const { return whiteboardBackgroundColor_; }
+  void setWhiteboardBackgroundColor(uint32_t v) { whiteboardBackgroundColor_ = v; }
   bool usesVerticalLayout() const { return verticalLayout_; }
   void setVerticalLayout(bool v) { verticalLayout_ = v; }
-  const ToolbarIconState& iconState() const { return icon_; }
+  // What the icons draw, from the tool state and the mosaic button's mode.
+  ToolbarIconState iconState() const;
 
   // Enablement.
   void setActionEnabled(ToolbarActionId action, bool enabled);
@@ -185,18 +186,11 @@ class ToolbarWindow : public QWidget {
 
   ToolbarView* view_ = nullptr;
   ToolbarActionId activeAction_ = ToolbarActionId::None;
-  ToolbarIconState icon_;
-  bool frameShapeEllipse_ = false;
-  bool frameShapeSpotlight_ = false;
-  bool spotlightShapeEllipse_ = false;
-  uint32_t mosaicColorMask_ = 0x1FF;
-  uint32_t annotationColor_ = 0xFFFF2E1F;
-  QString textFontFamily_ = QStringLiteral("");
-  bool textBold_ = false;
-  bool textItalic_ = false;
+  annotation::ToolState tools_;
+  int64_t mosaicMode_ = 0;
+  uint32_t whiteboardBackgroundColor_ = 0;
+  int frameButtonTool_ = annotation::kToolFrame;
   int64_t selectedStickerIndex_ = 0;
-  QImage selectedStickerImage_;
-  int64_t shellStyle_ = 0;
   int64_t watermarkVariantCount_ = 0;
   int64_t watermarkVariantIndex_ = 0;
   bool pinCommitMode_ = false;

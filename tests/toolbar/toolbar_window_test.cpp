@@ -106,23 +106,28 @@ TEST_F(ToolbarWindowTest, PlacementUsesTheScreenUnderTheSelection) {
 
 TEST_F(ToolbarWindowTest, SettersStoreOutOfRangeValuesAsZero) {
   ToolbarWindow w(QPointF(800, 500));
-  w.setArrowStyle(12);
+  annotation::ToolState tools;
+  const auto show = [&](auto change) {
+    change(tools);
+    w.showToolState(tools);
+  };
+  show([](annotation::ToolState& t) { t.arrowStyle = 12; });
   EXPECT_EQ(w.arrowStyle(), 0);
-  w.setArrowStyle(11);
+  show([](annotation::ToolState& t) { t.arrowStyle = 11; });
   EXPECT_EQ(w.arrowStyle(), 11);
-  w.setFrameStyle(2);
+  show([](annotation::ToolState& t) { t.frameStyle = 2; });
   EXPECT_EQ(w.frameStyle(), 0);
-  w.setBadgeShape(8);
+  show([](annotation::ToolState& t) { t.stepBadgeShape = 8; });
   EXPECT_EQ(w.badgeShape(), 8);
-  w.setBadgeShape(-1);
+  show([](annotation::ToolState& t) { t.stepBadgeShape = -1; });
   EXPECT_EQ(w.badgeShape(), 0);
-  w.setMosaicColorMask(0x200);
+  show([](annotation::ToolState& t) { t.mosaicColorMask = 0x200; });
   EXPECT_EQ(w.mosaicColorMask(), 0x1FFu);
-  w.setMosaicColorMask(0x203);
+  show([](annotation::ToolState& t) { t.mosaicColorMask = 0x203; });
   EXPECT_EQ(w.mosaicColorMask(), 0x3u);
   w.setSelectedStickerIndex(-3);
   EXPECT_EQ(w.selectedStickerIndex(), 0);
-  w.setTextFontFamily(QString());
+  show([](annotation::ToolState& t) { t.textFontFamily = QString(); });
   EXPECT_TRUE(w.textFontFamily().isEmpty());
   EXPECT_FALSE(w.textFontFamily().isNull());
   w.setWatermarkVariantCount(9, 7);
@@ -146,13 +151,17 @@ TEST_F(ToolbarWindowTest, VariantModelFollowsTheActiveAction) {
     EXPECT_EQ(w.variantValueAtIndex(c.index), c.value) << c.action << c.index;
   }
   w.setActiveAction(named("frame"));
-  w.setFrameShapeSpotlight(true);
-  w.setSpotlightShapeEllipse(true);
+  annotation::ToolState tools;
+  tools.activeTool = annotation::kToolSpotlightEllipse;
+  w.showToolState(tools);
   EXPECT_EQ(w.selectedVariant(), 5);
-  w.setFrameShapeSpotlight(false);
-  w.setFrameShapeEllipse(true);
-  w.setEllipseStyle(1);
+  tools.activeTool = annotation::kToolEllipse;
+  tools.ellipseStyle = 1;
+  w.showToolState(tools);
   EXPECT_EQ(w.selectedVariant(), 3);
+  tools.activeTool = annotation::kToolArrow;
+  w.showToolState(tools);
+  EXPECT_EQ(w.selectedVariant(), 3) << "the frame button keeps the last frame-family shape";
   w.setActiveAction(ToolbarActionId::None);
   EXPECT_EQ(w.selectedVariant(), -1);
 }

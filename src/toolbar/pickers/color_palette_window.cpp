@@ -1,5 +1,7 @@
 #include "toolbar/pickers/color_palette_window.h"
 
+#include <optional>
+
 #include "app/text/localized_text.h"
 #include "app/text/text_fit_report.h"
 
@@ -90,21 +92,31 @@ void VexmoraColorPaletteView::clickItem(int id) {
   if (!toolbar) return;
   const PaletteClickOutcome outcome = paletteClickOutcome(id, toolbar->isWhiteboardBackgroundPaletteMode(),
                                                           mosaicColorMaskMode(), toolbar->mosaicColorMask());
+  std::optional<PickerCommand> command;
   switch (outcome.effect) {
     case PaletteEffect::None: break;
     case PaletteEffect::ToggleExpanded:
       if (auto* window = dynamic_cast<VexmoraColorPaletteWindow*>(this->window())) window->setExpanded(!expanded_);
       else expanded_ = !expanded_;
       break;
-    case PaletteEffect::SetAnnotationColor: toolbar->setAnnotationColor(outcome.value); break;
+    case PaletteEffect::SetAnnotationColor: command = AnnotationColorPicked{outcome.value}; break;
     case PaletteEffect::StartEyedropper: break;
-    case PaletteEffect::ToggleBold: toolbar->setTextBold(!toolbar->textBold()); break;
-    case PaletteEffect::ToggleItalic: toolbar->setTextItalic(!toolbar->textItalic()); break;
+    case PaletteEffect::ToggleBold:
+      command = TextStylePicked{toolbar->textFontFamily(), !toolbar->textBold(), toolbar->textItalic()};
+      break;
+    case PaletteEffect::ToggleItalic:
+      command = TextStylePicked{toolbar->textFontFamily(), toolbar->textBold(), !toolbar->textItalic()};
+      break;
     case PaletteEffect::ToggleFontPicker: toolbar->setFontPickerVisible(!toolbar->isFontPickerVisible()); break;
-    case PaletteEffect::SetMosaicColorMask: toolbar->setMosaicColorMask(outcome.value); break;
-    case PaletteEffect::SetWhiteboardBackground: toolbar->setWhiteboardBackgroundColor(outcome.value); break;
+    case PaletteEffect::SetMosaicColorMask: command = MosaicColorsPicked{outcome.value}; break;
+    case PaletteEffect::SetWhiteboardBackground: command = WhiteboardBackgroundPicked{outcome.value}; break;
   }
-  if (outcome.action != ToolbarActionId::None && toolbar && toolbar->onAction) toolbar->onAction({outcome.action});
+  // A chosen value goes to the capture as a command; the eyedropper is a plain action.
+  if (command) {
+    toolbar->sendPickerCommand(*command);
+  } else if (outcome.action != ToolbarActionId::None && toolbar && toolbar->onAction) {
+    toolbar->onAction({outcome.action});
+  }
   if (self) update();
 }
 

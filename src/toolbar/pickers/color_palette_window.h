@@ -3,8 +3,9 @@
 // seven colours, eyedropper), the text-style row while the text tool is
 // active, the 48-colour grid when expanded; or the mosaic colour-mask row, or
 // the two whiteboard backgrounds. The variant strip sits below its colour
-// section. A click stores the value in the toolbar window and then sends one
-// plain identifier through the toolbar's onAction, within the click.
+// section. A click on a value sends it, typed, to the capture (a picker
+// command), within the click; the eyedropper sends its plain action. What it
+// marks as chosen is what the toolbar is told.
 
 #include <QPointer>
 #include <QWidget>

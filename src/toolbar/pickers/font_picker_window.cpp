@@ -42,9 +42,10 @@ void VexmoraFontPickerView::loadNextBatch() {
 void VexmoraFontPickerView::chooseIndex(int64_t index) {
   if (index < 0 || index >= int64_t(list_.families.size()) || !toolbar_) return;
   QPointer<ToolbarWindow> toolbar = toolbar_;
-  toolbar->setTextFontFamily(QString::fromStdString(list_.families[size_t(index)]));
+  const TextStylePicked style{QString::fromStdString(list_.families[size_t(index)]), toolbar->textBold(),
+                              toolbar->textItalic()};
   toolbar->setFontPickerVisible(false);
-  if (toolbar && toolbar->onAction) toolbar->onAction({ToolbarActionId::TextStyleChanged});
+  if (toolbar) toolbar->sendPickerCommand(style);
 }
 
 void VexmoraFontPickerView::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -1,8 +1,8 @@
 #pragma once
 // The font list that opens under the palette's font field: "系统默认" first,
 // the current family, then the installed families in batches of ten as the
-// list scrolls, each in its own face. A click stores the family in the
-// toolbar window, closes the list and sends "text-style-changed".
+// list scrolls, each in its own face. A click closes the list and sends the
+// text style with that family to the capture (TextStylePicked).
 
 #include <QPointer>
 #include <QWidget>

@@ -52,7 +52,7 @@ void VexmoraStickerPickerView::reloadStickers() {
   scrollOffset_ = std::clamp<int64_t>(scrollOffset_, 0, stickerLargestOffset(count));
   if (toolbar_) {
     if (count == 0) {
-      toolbar_->setSelectedStickerIndex(0);
+      toolbar_->sendPickerCommand(StickerShown{0, std::nullopt});
     } else {
       int64_t index = std::clamp<int64_t>(toolbar_->selectedStickerIndex(), 0, count - 1);
       QImage picture = loadStickerImage(assetPaths_[qsizetype(index)]);
@@ -60,8 +60,7 @@ void VexmoraStickerPickerView::reloadStickers() {
         index = 0;
         picture = loadStickerImage(assetPaths_[0]);
       }
-      toolbar_->setSelectedStickerIndex(index);
-      toolbar_->setSelectedStickerImage(picture);
+      toolbar_->sendPickerCommand(StickerShown{index, picture});
     }
   }
   hoveredStickerIndex_ = -1;
@@ -100,12 +99,10 @@ void VexmoraStickerPickerView::pressSticker(int64_t index) {
     return;
   }
   QPointer<ToolbarWindow> toolbar = toolbar_;
-  toolbar->setSelectedStickerIndex(index);
-  toolbar->setSelectedStickerImage(picture);
   if (QWidget* panel = window(); panel && panel != this) panel->hide();
-  if (toolbar->onAction) {
-    app::runAfterThisClick([toolbar] {
-      if (toolbar && toolbar->onAction) toolbar->onAction({ToolbarActionId::StickerSelected});
+  if (toolbar->onPickerCommand) {
+    app::runAfterThisClick([toolbar, index, picture] {
+      if (toolbar) toolbar->sendPickerCommand(StickerPicked{index, picture});
     });
   }
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The sticker grid below the toolbar while the sticker tool is active: the
 // built-in stickers, then the user's own, as thumbnails five to a row, with
-// hover and selection marks and scrolling. A press stores the sticker's index
-// and picture in the toolbar window, closes the panel and queues
-// "sticker-selected" for a later turn of the main loop. The grid reloads when
-// the sticker store changes.
+// hover and selection marks and scrolling. A press closes the panel and
+// queues the sticker's index and picture for the capture (StickerPicked) for a
+// later turn of the main loop; the mark follows the index the toolbar is told.
+// The grid reloads when the sticker store changes and tells the capture which
+// sticker it marks then (StickerShown).
 
 #include <QHash>
 #include <QImage>

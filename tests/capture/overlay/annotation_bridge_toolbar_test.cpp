@@ -1,6 +1,6 @@
 // The annotation editor behind the real capture toolbar (offscreen): a
-// sticker set through the toolbar's sticker setter is placed by a click (the
-// picker opens while none is set), the wheel over a toolbar button sizes its
+// sticker the picker reports is placed by a click (the picker opens while
+// none is set), the pickers' choices reach the tool state, the wheel over a toolbar button sizes its
 // tool, a variant chosen in the toolbar applies to the picked item, and the
 // toolbar shows the style of a picked item.
 #include "annotation/stored_item.h"
@@ -55,13 +55,62 @@ TEST_F(AnnotationBridgeToolbarTest, StickerFromTheToolbarsSetterIsPlacedByAClick
 
   QImage sticker(200, 100, QImage::Format_ARGB32_Premultiplied);
   sticker.fill(Qt::green);
-  toolbar()->setSelectedStickerImage(sticker);
+  toolbar()->sendPickerCommand(toolbar::StickerPicked{0, sticker});
   click({400, 320});
   ASSERT_EQ(items().size(), 2);
   EXPECT_EQ(annotation::itemKind(items()[1]), "sticker");
   EXPECT_DOUBLE_EQ(annotation::itemNumberOr(items()[1], "width", 0), 120);
   EXPECT_DOUBLE_EQ(annotation::itemNumberOr(items()[1], "height", 0), 60);
   EXPECT_EQ(annotation::stored(items()[1]).value("stickerImage").value<QImage>().size(), sticker.size());
+}
+
+// Each picker choice lands in the capture's tool state, and the toolbar then
+// shows the tool state's value, not the one the picker sent.
+TEST_F(AnnotationBridgeToolbarTest, PickerChoicesReachTheToolStateAndTheToolbarShowsIt) {
+  const auto& tools = view_->state().tools;
+  controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("arrow"));
+  toolbar()->sendPickerCommand(toolbar::AnnotationColorPicked{0xFFFFCC00u});
+  EXPECT_EQ(tools.annotationColor, 0xFFFFCC00u);
+  EXPECT_EQ(toolbar()->annotationColor(), 0xFFFFCC00u);
+
+  controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("text"));
+  toolbar()->sendPickerCommand(toolbar::TextStylePicked{QStringLiteral("Family X"), true, false});
+  EXPECT_EQ(tools.textFontFamily, QStringLiteral("Family X"));
+  EXPECT_TRUE(tools.textBold);
+  EXPECT_FALSE(tools.textItalic);
+  EXPECT_EQ(toolbar()->textFontFamily(), QStringLiteral("Family X"));
+  EXPECT_TRUE(toolbar()->textBold());
+
+  struct MaskCase {
+    uint32_t sent;
+    uint32_t kept;
+  };
+  // Bits beyond the nine colours fall away; no colour at all keeps the last choice.
+  const MaskCase masks[] = {{0b11u, 0b11u}, {0xFFFu, 0x1FFu}, {0u, 0x1FFu}, {0x200u, 0x1FFu}};
+  for (const MaskCase& m : masks) {
+    SCOPED_TRACE(m.sent);
+    toolbar()->sendPickerCommand(toolbar::MosaicColorsPicked{m.sent});
+    EXPECT_EQ(tools.mosaicColorMask, m.kept);
+    EXPECT_EQ(toolbar()->mosaicColorMask(), m.kept);
+  }
+
+  // A reload of the sticker grid marks a sticker and gives its picture, but
+  // chooses nothing: the kept preference stays.
+  const qint64 preferred = tools.preferredStickerIndex;
+  QImage picture(10, 10, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::blue);
+  toolbar()->sendPickerCommand(toolbar::StickerShown{3, picture});
+  EXPECT_EQ(toolbar()->selectedStickerIndex(), 3);
+  EXPECT_EQ(controller_->selectedStickerImage(*view_).size(), picture.size());
+  EXPECT_EQ(tools.preferredStickerIndex, preferred);
+  toolbar()->sendPickerCommand(toolbar::StickerPicked{5, picture});
+  EXPECT_EQ(tools.preferredStickerIndex, 5);
+  EXPECT_EQ(toolbar()->selectedStickerIndex(), 5);
+  EXPECT_EQ(tools.activeTool, annotation::kToolSticker);
+
+  // The picture goes with the toolbar.
+  controller_->dismissToolbar(*view_);
+  EXPECT_TRUE(controller_->selectedStickerImage(*view_).isNull());
 }
 
 TEST_F(AnnotationBridgeToolbarTest, ToolbarWheelVariantsAndStylesOfAPickedItem) {
@@ -115,7 +164,12 @@ TEST_F(AnnotationBridgeToolbarTest, XFollowsTheCapturesToolStateNotWhatTheButton
     void (*showOther)(toolbar::ToolbarWindow&);
   };
   const Case cases[] = {
-      {"the button shows another mode", [](toolbar::ToolbarWindow& t) { t.setEraserMode(2); }},
+      {"the button shows another mode",
+       [](toolbar::ToolbarWindow& t) {
+         annotation::ToolState other;
+         other.eraserMode = 2;
+         t.showToolState(other);
+       }},
       {"the button shows no action", [](toolbar::ToolbarWindow& t) { t.setActiveAction(annotation::ToolbarActionId::None); }},
   };
   for (const Case& c : cases) {

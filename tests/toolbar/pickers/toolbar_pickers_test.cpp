@@ -1,5 +1,7 @@
 // The pickers as the toolbar opens them: real windows and views, clicks sent
-// as mouse events at the cells' places, values read back from the toolbar.
+// as mouse events at the cells' places. The fixture stands in for the
+// capture: it records each command and tells the toolbar the chosen value,
+// which the checks then read there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <variant>
 #include <vector>
 
 #include "annotation/render/text_fonts.h"
@@ -75,6 +78,29 @@ class ToolbarPickersTest : public testing::Test {
     toolbar_->onAction = [this](ToolbarCommand command) {
       actions_.push_back(QString::fromStdString(toolbarCommandName(command)));
     };
+    toolbar_->onPickerCommand = [this](const PickerCommand& command) { apply(command); };
+  }
+  // What the capture does with a picker's command, as far as the toolbar shows it.
+  void apply(const PickerCommand& command) {
+    if (const ToolbarActionId action = pickerCommandAction(command); action != ToolbarActionId::None)
+      actions_.push_back(QString::fromStdString(toolbarCommandName({action})));
+    if (const auto* c = std::get_if<AnnotationColorPicked>(&command)) tools_.annotationColor = c->argb;
+    if (const auto* c = std::get_if<MosaicColorsPicked>(&command)) tools_.mosaicColorMask = c->mask;
+    if (const auto* c = std::get_if<WhiteboardBackgroundPicked>(&command)) toolbar_->setWhiteboardBackgroundColor(c->argb);
+    if (const auto* c = std::get_if<TextStylePicked>(&command)) {
+      tools_.textFontFamily = c->family;
+      tools_.textBold = c->bold;
+      tools_.textItalic = c->italic;
+    }
+    toolbar_->showToolState(tools_);
+    if (const auto* c = std::get_if<StickerPicked>(&command)) {
+      toolbar_->setSelectedStickerIndex(c->index);
+      stickerPicture_ = c->picture;
+    }
+    if (const auto* c = std::get_if<StickerShown>(&command)) {
+      toolbar_->setSelectedStickerIndex(c->index);
+      if (c->picture) stickerPicture_ = *c->picture;
+    }
   }
   void TearDown() override {
     toolbar_.reset();
@@ -89,6 +115,8 @@ class ToolbarPickersTest : public testing::Test {
   test::TemporaryHome home_;
   std::unique_ptr<ToolbarWindow> toolbar_;
   std::vector<QString> actions_;
+  annotation::ToolState tools_;  // the capture's tool state, as far as the pickers change it
+  QImage stickerPicture_;        // the picture the capture was given last
 };
 
 TEST_F(ToolbarPickersTest, PaletteClicksStoreTheColourThenSendOneIdentifier) {
@@ -133,8 +161,9 @@ TEST_F(ToolbarPickersTest, PaletteClicksStoreTheColourThenSendOneIdentifier) {
 
 TEST_F(ToolbarPickersTest, MosaicMaskAndWhiteboardModes) {
   toolbar_->setActiveAction(named("mosaic"));
-  toolbar_->setMosaicPattern(2);
-  toolbar_->setMosaicColorMask(0b10);
+  tools_.mosaicPattern = 2;
+  tools_.mosaicColorMask = 0b10;
+  toolbar_->showToolState(tools_);
   toolbar_->setColorPaletteVisible(true);
   click(palette(), {6 + 24 + 12, 17});  // the only chosen colour stays
   EXPECT_EQ(toolbar_->mosaicColorMask(), 0b10u);
@@ -201,7 +230,8 @@ TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
 }
 
 TEST_F(ToolbarPickersTest, FontListComesFromTheInstalledFamilies) {
-  toolbar_->setTextFontFamily(QStringLiteral("No Such Family"));
+  tools_.textFontFamily = QStringLiteral("No Such Family");
+  toolbar_->showToolState(tools_);
   toolbar_->setActiveAction(named("text"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->setFontPickerVisible(true);
@@ -323,7 +353,7 @@ TEST_F(ToolbarPickersTest, StickerPickerSelectsQueuesAndReloadsWithTheStore) {
   EXPECT_EQ(window->size(), QSize(176, 136));
   VexmoraStickerPickerView* view = window->pickerView();
   EXPECT_EQ(view->assetPaths().size(), 29);
-  EXPECT_FALSE(toolbar_->selectedStickerImage().isNull()) << "the selected sticker's picture is ready";
+  EXPECT_FALSE(stickerPicture_.isNull()) << "the selected sticker's picture is ready";
 
   // Importing while open appends the sticker without closing the panel.
   const auto imported = VexmoraStickerStore::importImageAtURL(QUrl::fromLocalFile(source));
@@ -340,12 +370,12 @@ TEST_F(ToolbarPickersTest, StickerPickerSelectsQueuesAndReloadsWithTheStore) {
   const QRectF last(12 + 32 * 4, 40 + 32 * 5 - 96, 24, 24);  // index 29: row 5, column 4
   EXPECT_EQ(view->itemAtPoint(last.center()), 29);
   click(view, last.center());
-  EXPECT_EQ(toolbar_->selectedStickerIndex(), 29);
-  EXPECT_EQ(toolbar_->selectedStickerImage().pixelColor(128, 128), QColor(Qt::green));
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(actions_.empty()) << "queued for a later turn";
   ASSERT_TRUE(waitFor([&] { return !actions_.empty(); }));
   EXPECT_EQ(actions_, std::vector<QString>{QStringLiteral("sticker-selected")});
+  EXPECT_EQ(toolbar_->selectedStickerIndex(), 29);
+  EXPECT_EQ(stickerPicture_.pixelColor(128, 128), QColor(Qt::green));
 
   // Deleting the selected user sticker falls back to the last one there is.
   toolbar_->setStickerPickerVisible(true);
