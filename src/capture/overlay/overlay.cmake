@@ -36,6 +36,7 @@ vex_library(vex_capture_overlay
     vex_capture_device_shell
     vex_capture_grab
     vex_capture_hud
+    vex_annotation_editor
     vex_annotation_render
     vex_annotation_state
     vex_annotation_whiteboard

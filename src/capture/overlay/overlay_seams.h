@@ -29,6 +29,7 @@ class QWheelEvent;
 class QWidget;
 
 namespace vex::annotation {
+class AnnotationEditor;
 struct RenderSnapshot;
 }
 
@@ -185,59 +186,31 @@ class InlineTextEditor {
   virtual bool forwardKeyEvent(OverlayView&, QKeyEvent* event) { (void)event; return false; }
 };
 
-// The pointer work of the annotation editor inside the selection.
 // What the annotation interaction keeps for one capture view: its editor over
 // the view's items, tools and edit session. The view owns it from its making
-// to its teardown. An editor call may be what ends the capture (a key that
-// closes it while a text is edited), so a session let go is told so at once
-// and freed only on the next turn of the event loop, or with the view.
+// to its teardown and calls the editor directly (OverlayView::annotationEditor).
+// An editor call may be what ends the capture (a key that closes it while a
+// text is edited), so a session let go is told so at once and freed only on
+// the next turn of the event loop, or with the view.
 class AnnotationEditSession {
  public:
   virtual ~AnnotationEditSession() = default;
   // The view let it go: nothing it does from now on reaches the view.
   virtual void release() {}
+  virtual annotation::AnnotationEditor& editor() = 0;
 };
 
+// The pointer work of the annotation editor inside the selection that is more
+// than one call of the editor, and the making of a view's edit session.
 class AnnotationInteraction {
  public:
   virtual ~AnnotationInteraction() = default;
-  // Offered in order text, arrow, line, frame; true ends the press.
-  virtual bool handleItemMouseDown(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
   // True when the drag continued an item interaction.
   virtual bool continueItemDrag(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
   virtual void beginAnnotation(OverlayView&, QPointF documentPoint) { (void)documentPoint; }
-  // The eyedropper: the colour shown at a view point becomes the annotation
-  // colour; false when nothing could be sampled there.
-  virtual bool pickAnnotationColorAtPoint(OverlayView&, QPointF viewPoint) { (void)viewPoint; return false; }
-  // The right button while a tool is active: a polyline being drawn is stored.
-  virtual void finishLineDrawing(OverlayView&) {}
-  virtual void updateAnnotation(OverlayView&, QPointF documentPoint) { (void)documentPoint; }
   // The release of a press the editor started (hit testing of the items).
   virtual bool handleMouseUp(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
-  virtual bool shouldCopyOnDoubleClick(OverlayView&, QPointF documentPoint) { (void)documentPoint; return false; }
   virtual void closeOcrResultPanel(OverlayView&) {}
-  // The wheel with Alt over the selection: the opacity of the action's items
-  // (precise: touchpad pixels; phase: Qt::ScrollPhase).
-  virtual void adjustOpacityForAction(OverlayView&, annotation::ToolbarActionId action, double delta, bool precise,
-                                      int phase) {
-    (void)action; (void)delta; (void)precise; (void)phase;
-  }
-  // The wheel over a picked polyline's or frame's corner: its corner radius;
-  // true when an item took the event.
-  virtual bool adjustSelectedItemCornerRadiusAtPoint(OverlayView&, QPointF documentPoint, double delta, bool precise,
-                                                     int phase) {
-    (void)documentPoint; (void)delta; (void)precise; (void)phase;
-    return false;
-  }
-  // The action the wheel sizes (the picked item's kind, else the active tool); None for none.
-  virtual annotation::ToolbarActionId activeAnnotationWheelAction(const OverlayView&) const { return {}; }
-  virtual void adjustStrokeSizeForAction(OverlayView&, annotation::ToolbarActionId action, double delta, bool precise,
-                                         int phase) {
-    (void)action; (void)delta; (void)precise; (void)phase;
-  }
-  // The editable state of a re-edited capture is read back into the view;
-  // false when it cannot be.
-  virtual bool restoreEditableState(OverlayView&, const QByteArray& data) { (void)data; return false; }
   // A key the capture window's keyboard map left to the standard handling.
   virtual bool keyDown(OverlayView&, const QKeyEvent&) { return false; }
   // The pointer moving without a button: which handle of the picked item it is over.
@@ -245,21 +218,10 @@ class AnnotationInteraction {
   // Adds to the view's drawing what only the editor holds (mosaic previews,
   // the corner-radius read-out, decoded watermark images).
   virtual void completeRenderSnapshot(const OverlayView&, annotation::RenderSnapshot&) {}
-  // Moves a finished selection with its shape, its annotations and their
-  // history; false when nothing took the move (the view moves the rectangle).
-  virtual bool moveCompletedSelection(OverlayView&, QPointF delta) { (void)delta; return false; }
   // The edit session of a new view (none: the view has no editor).
   virtual std::unique_ptr<AnnotationEditSession> openEditSession(OverlayView&) { return nullptr; }
-  // Keys of the capture window's keyboard map that act on the annotations.
-  virtual void deleteSelectedAnnotation(OverlayView&) {}
-  // The X key: the next variant of the active tool's style (direction 1).
-  virtual void adjustStepBadgeShapeForDirection(OverlayView&, int direction) { (void)direction; }
-  virtual void adjustArrowStyleForDirection(OverlayView&, int direction) { (void)direction; }
-  virtual void adjustLineStyleForDirection(OverlayView&, int direction) { (void)direction; }
-  virtual void adjustFrameStyleForDirection(OverlayView&, int direction) { (void)direction; }
-  virtual void toggleMosaicMode(OverlayView&) {}
-  virtual void scheduleDebouncedMosaicPreview(OverlayView&) {}
-  virtual void invalidateMosaicPreview(OverlayView&) {}
+  // A changed whiteboard background: the view drawn again and the mosaic
+  // previews made anew over it.
   virtual void updateWhiteboardSnapshot(OverlayView&) {}
   // The corner-radius readout stays 3 s more after its label was copied.
   virtual void restartCornerReadoutTimer(OverlayView&) {}

@@ -1,4 +1,5 @@
 #include "capture/overlay/overlay_view.h"
+#include "annotation/editor/annotation_editor.h"
 
 #include "annotation/render/annotation_renderer.h"
 #include "annotation/model/toolbar_preferences_file.h"
@@ -67,6 +68,13 @@ void OverlayView::setEditSession(std::unique_ptr<AnnotationEditSession> session)
     releasedEditSessions_.push_back(std::move(editSession_));
   }
   editSession_ = std::move(session);
+}
+
+annotation::AnnotationEditor* OverlayView::annotationEditor() {
+  if (!editSession_ && releasedEditSessions_.empty())
+    editSession_ = overlayCollaborators().annotations->openEditSession(*this);
+  AnnotationEditSession* session = editSession_ ? editSession_.get() : releasedEditSession();
+  return session ? &session->editor() : nullptr;
 }
 
 OverlayWindow* OverlayView::parentWindow() const { return parentWindow_.data(); }
@@ -383,7 +391,8 @@ void OverlayView::resetEdit(EditReset reset) {
     c.textEditor->cancelTextEditor(*this);
   }
   clearAnnotationsForNewSelection(state_, rule.tool);
-  if (rule.mosaicPreview) c.annotations->invalidateMosaicPreview(*this);
+  if (rule.mosaicPreview)
+    if (annotation::AnnotationEditor* editor = annotationEditor()) editor->invalidateMosaicPreview();
 }
 
 void OverlayView::teardownResources() {

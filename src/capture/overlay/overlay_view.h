@@ -66,6 +66,11 @@ class OverlayView final : public QWidget {
   AnnotationEditSession* releasedEditSession() const {
     return releasedEditSessions_.empty() ? nullptr : releasedEditSessions_.back().get();
   }
+  // The editor of this view's annotations: the edit session's, made on first
+  // use for a view that came before the annotation interaction, else the one
+  // let go in this turn (it reaches nothing of the view); none when no
+  // annotation interaction is installed.
+  annotation::AnnotationEditor* annotationEditor();
 
   // The view's size in points; bounds are (0, 0, width, height), y up.
   QRectF viewBounds() const;

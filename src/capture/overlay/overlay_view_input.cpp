@@ -2,6 +2,7 @@
 // will do (an item, a pen anchor, a selection handle or edge, moving the
 // selection, or a new selection), drags continue it, the wheel changes corner
 // radii, and the release hands a finished selection to the next step.
+#include "annotation/editor/annotation_editor.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/state/overlay_view_input_geometry.h"
@@ -155,7 +156,8 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   }
   if (state_.edit.interaction.annotationColorPicking) {
     // The eyedropper: a picked colour ends the picking and brings the palette back.
-    if (c.annotations->pickAnnotationColorAtPoint(*this, v)) {
+    annotation::AnnotationEditor* editor = annotationEditor();
+    if (editor && editor->pickAnnotationColorAtPoint(v)) {
       state_.edit.interaction.annotationColorPicking = false;
       c.colorPicker->hideColorPickerHud(*this);
       c.toolbar->setColorPaletteVisible(*this, true);
@@ -173,7 +175,12 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     setCursor(Qt::ClosedHandCursor);
     return;
   }
-  if (c.annotations->handleItemMouseDown(*this, p)) return;
+  // Texts, badges and stickers first, then arrows, polylines and the frame
+  // family; the first that takes the press ends it.
+  if (annotation::AnnotationEditor* editor = annotationEditor();
+      editor && (editor->handleTextMouseDownAtPoint(p) || editor->handleArrowMouseDownAtPoint(p) ||
+                 editor->handleLineMouseDownAtPoint(p) || editor->handleFrameMouseDownAtPoint(p)))
+    return;
   if (isPenMode(window)) {
     SelectionShapeState shape = shapeState();
     PenAnchorDrag drag{sel.isDraggingPenAnchor, sel.activePenAnchorIndex, toPlanePoint(sel.penAnchorMouseDownPoint)};
@@ -210,7 +217,8 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   if (beginSelectionAdjustmentAtPoint(p)) return;
   if (canMovePinnedEditingViewport() && window.selectedRect.contains(p)) return;
   if (mode == kModeFixed && cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) >= 0) return;
-  if (clickCount == 2 && c.annotations->shouldCopyOnDoubleClick(*this, p)) {
+  annotation::AnnotationEditor* editor = clickCount == 2 ? annotationEditor() : nullptr;
+  if (editor && editor->shouldCopyOnDoubleClickAtPoint(p)) {
     c.toolbar->handleToolbarAction(*this, {annotation::ToolbarActionId::Copy});
     return;
   }
@@ -246,7 +254,9 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     return;
   }
   if (state_.edit.live.isAnnotating) {
-    c.annotations->updateAnnotation(*this, p);
+    // A polyline in progress follows the pointer without a button instead.
+    if (!state_.edit.interaction.lineDrawing)
+      if (annotation::AnnotationEditor* editor = annotationEditor()) editor->updateAnnotationAtPoint(p);
     return;
   }
   if (state_.whiteboard.draggingSource) {
@@ -420,7 +430,9 @@ void OverlayView::rightMouseDown(QMouseEvent* event) {
       resetToInitialCaptureState();
       c.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
     } else if (hasTool) {
-      c.annotations->finishLineDrawing(*this);
+      // A polyline being drawn is stored before its tool goes.
+      if (state_.edit.interaction.lineDrawing)
+        if (annotation::AnnotationEditor* editor = annotationEditor()) editor->finishLineDrawing();
       c.toolbar->deactivateActiveTool(*this);
     } else {
       closeAllOverlayWindows();
@@ -541,7 +553,8 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   const annotation::ToolbarActionId action = c.toolbar->activeAction(*this);
   if (opacityWheelApplies(altHeld, inside, action)) {
     resetCornerScrollState();
-    c.annotations->adjustOpacityForAction(*this, action, d, precise, wheelPhaseBits(event->phase()));
+    if (annotation::AnnotationEditor* editor = annotationEditor())
+      editor->adjustOpacityForAction(action, d, precise, wheelPhaseBits(event->phase()));
     return;
   }
   const int64_t m = window.currentMode;
@@ -551,16 +564,18 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   int64_t corner = eligible ? cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) : -1;
   // Off the selection's corners the wheel goes first to a picked polyline's or
   // frame's corner radius, then to the stroke size of the tool in use.
-  if (!(eligible && corner >= 0)) {
+  annotation::AnnotationEditor* editor = !(eligible && corner >= 0) ? annotationEditor() : nullptr;
+  if (editor) {
     const int phase = wheelPhaseBits(event->phase());
-    if (c.annotations->adjustSelectedItemCornerRadiusAtPoint(*this, p, d, precise, phase)) {
+    if (editor->adjustSelectedLineCornerRadiusAtPoint(p, d, precise, phase) ||
+        editor->adjustSelectedFrameCornerRadiusAtPoint(p, d, precise, phase)) {
       resetCornerScrollState();
       return;
     }
-    const annotation::ToolbarActionId wheelAction = c.annotations->activeAnnotationWheelAction(*this);
+    const annotation::ToolbarActionId wheelAction = editor->activeAnnotationWheelAction();
     if (wheelAction != annotation::ToolbarActionId::None && inside) {
       resetCornerScrollState();
-      c.annotations->adjustStrokeSizeForAction(*this, wheelAction, d, precise, phase);
+      editor->adjustStrokeSizeForAction(wheelAction, d, precise, phase);
       return;
     }
   }

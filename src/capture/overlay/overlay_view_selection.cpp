@@ -2,6 +2,7 @@
 // the shape state the selection functions read and write, and the chrome
 // input they derive the border, handles, dimming and canvas frame from.
 #include "capture/overlay/overlay_view.h"
+#include "annotation/editor/annotation_editor.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/overlay/overlay_seams.h"
 
@@ -31,7 +32,11 @@ SelectionShapeState OverlayView::shapeState() const {
 void OverlayView::moveCompletedSelectionBy(QPointF delta) {
   // The editor moves the shape, the items, their records and the stroke in
   // progress; without one the rectangle and the items move.
-  if (overlayCollaborators().annotations->moveCompletedSelection(*this, delta) || !parentWindow_) return;
+  if (annotation::AnnotationEditor* editor = annotationEditor()) {
+    editor->moveCompletedSelectionByDelta(delta);
+    return;
+  }
+  if (!parentWindow_) return;
   parentWindow_->state().selectedRect.translate(delta);
   if (!annotation::AnnotationModel::isNegligibleDelta(delta)) state_.model.offsetAnnotationsByDelta(delta);
 }

@@ -1,6 +1,7 @@
 // The whiteboard's viewport on the capture view: the wheel zoom about the
 // pointer and the transform of the content view that shows it.
 #include "annotation/hit_testing/whiteboard_viewport.h"
+#include "annotation/editor/annotation_editor.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
@@ -44,8 +45,10 @@ bool OverlayView::zoomWhiteboardAtPoint(QPointF viewPoint, double delta) {
   w.scale = v.scale;
   w.viewportOffset = toQPointF(v.offset);
   applyWhiteboardViewportTransform();
-  overlayCollaborators().annotations->invalidateMosaicPreview(*this);
-  overlayCollaborators().annotations->scheduleDebouncedMosaicPreview(*this);
+  if (annotation::AnnotationEditor* editor = annotationEditor()) {
+    editor->invalidateMosaicPreview();
+    editor->scheduleDebouncedMosaicPreview();
+  }
   return true;
 }
 
@@ -66,7 +69,7 @@ void OverlayView::finishWhiteboardSourceDragAtPoint(QPointF viewPoint) {
   w.draggingSource = false;
   refreshSelectionOverlay();
   // The previews follow the new viewport once the drag is over.
-  overlayCollaborators().annotations->invalidateMosaicPreview(*this);
+  if (annotation::AnnotationEditor* editor = annotationEditor()) editor->invalidateMosaicPreview();
   if (annotationCanvas_) annotationCanvas_->setNeedsDisplay(true);
   update();
 }

@@ -6,6 +6,7 @@
 // selection with the arrow keys and W A S D, and Delete.
 #include "capture/overlay/overlay_window.h"
 
+#include "annotation/editor/annotation_editor.h"
 #include "annotation/hit_testing/whiteboard_viewport.h"
 #include "app/shortcut_slots.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
@@ -90,16 +91,28 @@ bool handleXKey(OverlayWindow& window, OverlayView& view) {
     c.toolbar->cycleActiveWatermark(view);
     return true;
   }
+  // A tool with styles to step through takes the key, with or without an editor.
+  annotation::AnnotationEditor* editor = view.annotationEditor();
   switch (vs.tools.activeTool) {
-    case annotation::kToolBadge: c.annotations->adjustStepBadgeShapeForDirection(view, 1); return true;
-    case annotation::kToolArrow: c.annotations->adjustArrowStyleForDirection(view, 1); return true;
-    case annotation::kToolLine: c.annotations->adjustLineStyleForDirection(view, 1); return true;
+    case annotation::kToolBadge:
+      if (editor) editor->adjustStepBadgeShapeForDirection(1);
+      return true;
+    case annotation::kToolArrow:
+      if (editor) editor->adjustArrowStyleForDirection(1);
+      return true;
+    case annotation::kToolLine:
+      if (editor) editor->adjustLineStyleForDirection(1);
+      return true;
     case annotation::kToolFrame:
     case annotation::kToolEllipse:
     case annotation::kToolSpotlightRect:
-    case annotation::kToolSpotlightEllipse: c.annotations->adjustFrameStyleForDirection(view, 1); return true;
+    case annotation::kToolSpotlightEllipse:
+      if (editor) editor->adjustFrameStyleForDirection(1);
+      return true;
     case annotation::kToolMosaic:
-    case annotation::kToolEraser: c.annotations->toggleMosaicMode(view); return true;
+    case annotation::kToolEraser:
+      if (editor) editor->toggleMosaicMode();
+      return true;
     default: break;
   }
   if (window.state().currentMode == kModeIrregular) switchIrregularSubMode(window, view);
@@ -182,7 +195,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
 
   // 5: Delete and Forward Delete without Control, Option or Command.
   if ((keyCode == kKeyDelete || keyCode == kKeyForwardDelete) && !(mask & kCommandOptionControl)) {
-    c.annotations->deleteSelectedAnnotation(*view);
+    if (annotation::AnnotationEditor* editor = view->annotationEditor()) editor->deleteSelectedAnnotation();
     return true;
   }
 
@@ -252,7 +265,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
 
   // 4h.
   refreshSelectionDisplay();
-  c.annotations->scheduleDebouncedMosaicPreview(*view);
+  if (annotation::AnnotationEditor* editor = view->annotationEditor()) editor->scheduleDebouncedMosaicPreview();
   c.toolbar->repositionToolbar(*view);
   if (handle >= 0) {
     if (handleDrag) sel.adjustStartPoint = annotation::toQPointF(selectionHandlePoints(annotation::toPlaneRect(state_.selectedRect))[handle]);

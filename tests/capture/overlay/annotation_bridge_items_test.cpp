@@ -131,7 +131,7 @@ TEST_F(AnnotationBridgeItemsTest, DeleteRemovesThePickedBadgeAndUndoBringsItBack
   EXPECT_EQ(view_->state().edit.interaction.selection.text(), 0);
   key(Qt::Key_Delete);
   EXPECT_TRUE(items().isEmpty());
-  undoLastAnnotation(*view_);  // what the toolbar's undo (and Ctrl+Z) runs
+  annotationEditorForView(*view_).undoLastAnnotation();  // what the toolbar's undo (and Ctrl+Z) runs
   ASSERT_EQ(items().size(), 2);
   EXPECT_EQ(itemKind(items()[0]), "badge");
 }

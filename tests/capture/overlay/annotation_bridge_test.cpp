@@ -120,28 +120,28 @@ TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
   drag({400, 160}, {450, 350});
   ASSERT_EQ(items().size(), 3);  // frame, arrow, caption
 
-  undoLastAnnotation(*view_);  // the arrow and its caption were one step
+  annotationEditorForView(*view_).undoLastAnnotation();  // the arrow and its caption were one step
   ASSERT_EQ(items().size(), 1);
   EXPECT_EQ(itemKind(items()[0]), QStringLiteral("frame"));
   EXPECT_EQ(view_->state().edit.interaction.selection.arrow(), annotation::kNoIndex);
-  undoLastAnnotation(*view_);
+  annotationEditorForView(*view_).undoLastAnnotation();
   EXPECT_TRUE(items().isEmpty());
   EXPECT_EQ(view_->state().tools.activeTool, annotation::kToolArrow);  // the tool stays while there was something to undo
 
-  redoLastAnnotation(*view_);
+  annotationEditorForView(*view_).redoLastAnnotation();
   ASSERT_EQ(items().size(), 1);
   EXPECT_EQ(itemPoint(items()[0], "start"), QPointF(150, 150));
   EXPECT_EQ(itemPoint(items()[0], "end"), QPointF(300, 300));
-  redoLastAnnotation(*view_);
+  annotationEditorForView(*view_).redoLastAnnotation();
   EXPECT_EQ(items().size(), 3);
-  redoLastAnnotation(*view_);  // nothing more to redo
+  annotationEditorForView(*view_).redoLastAnnotation();  // nothing more to redo
   EXPECT_EQ(items().size(), 3);
 
   // With nothing left to undo, undo leaves the tool.
-  undoLastAnnotation(*view_);
-  undoLastAnnotation(*view_);
+  annotationEditorForView(*view_).undoLastAnnotation();
+  annotationEditorForView(*view_).undoLastAnnotation();
   EXPECT_TRUE(items().isEmpty());
-  undoLastAnnotation(*view_);
+  annotationEditorForView(*view_).undoLastAnnotation();
   EXPECT_EQ(view_->state().tools.activeTool, annotation::kToolNone);
 }
 
@@ -159,7 +159,7 @@ TEST_F(AnnotationBridgeTest, TheRingOutsideAPickedFrameCornerRotatesItInsteadOfD
   ASSERT_EQ(items().size(), 1);  // no second frame was drawn
   EXPECT_NE(annotation::itemNumberOr(items()[0], QStringLiteral("rotationRadians"), 0.0), 0.0);
   EXPECT_EQ(view_->state().model.undoHistory.size(), 2);
-  undoLastAnnotation(*view_);
+  annotationEditorForView(*view_).undoLastAnnotation();
   EXPECT_EQ(annotation::itemNumberOr(items()[0], QStringLiteral("rotationRadians"), 0.0), 0.0);
 }
 
@@ -168,7 +168,7 @@ TEST_F(AnnotationBridgeTest, UndoDuringADragDropsTheStrokeInProgress) {
   press({150, 150});
   dragTo({200, 200});
   ASSERT_FALSE(view_->state().edit.live.currentBrushPoints.empty());
-  undoLastAnnotation(*view_);
+  annotationEditorForView(*view_).undoLastAnnotation();
   EXPECT_FALSE(view_->state().edit.live.isAnnotating);
   EXPECT_TRUE(view_->state().edit.live.currentBrushPoints.empty());
   release({250, 250});
@@ -309,9 +309,9 @@ TEST_F(AnnotationBridgeTest, MovingTheSelectionCarriesItsAnnotationsAndTheirHist
   EXPECT_FALSE(isGrey(at(QPointF(300, 245))));
 
   // Undo and redo put the frame back at its moved place.
-  undoLastAnnotation(*view_);
+  annotationEditorForView(*view_).undoLastAnnotation();
   ASSERT_EQ(items().size(), 1);
-  redoLastAnnotation(*view_);
+  annotationEditorForView(*view_).redoLastAnnotation();
   ASSERT_EQ(items().size(), 2);
   EXPECT_EQ(itemPoint(items()[1], "start"), QPointF(200, 120) + delta);
 }
@@ -382,7 +382,7 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
   view_->state().tools.activeTool = annotation::kToolBrush;
   drag({320, 150}, {450, 350});
   const QList<annotation::AnnotationItem> drawn = items();
-  const std::optional<QByteArray> document = editableStateForView(*view_);
+  const std::optional<QByteArray> document = annotationEditorForView(*view_).serializeEditableState();
   ASSERT_TRUE(document.has_value());
   ASSERT_FALSE(document->isEmpty());
 
@@ -393,8 +393,9 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
   ASSERT_NE(other, nullptr);
   other->state().selectedRect = kSelection;
   OverlayView& target = *other->overlayView();
-  // Through the capture view's annotation interface, as a re-edited capture restores it.
-  ASSERT_TRUE(overlayCollaborators().annotations->restoreEditableState(target, *document));
+  // Through the capture view's own editor, as a re-edited capture restores it.
+  ASSERT_NE(target.annotationEditor(), nullptr);
+  ASSERT_TRUE(target.annotationEditor()->restoreEditableState(*document));
   ASSERT_EQ(target.state().model.annotations.size(), drawn.size());
   for (qsizetype i = 0; i < drawn.size(); ++i) {
     EXPECT_EQ(itemKind(target.state().model.annotations[i]), itemKind(drawn[i]));
@@ -403,7 +404,7 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
   }
   EXPECT_EQ(other->state().cornerRadii, (std::vector<double>{6, 6, 6, 6}));
   // A damaged document changes nothing.
-  EXPECT_FALSE(restoreEditableStateInView(target, document->left(document->size() / 2)));
+  EXPECT_FALSE(annotationEditorForView(target).restoreEditableState(document->left(document->size() / 2)));
   EXPECT_EQ(target.state().model.annotations.size(), drawn.size());
   other->closeCapture();
 }
@@ -507,7 +508,7 @@ TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelec
   EXPECT_DOUBLE_EQ(radii[0].toDouble(), radii[3].toDouble());
   // The change is one undoable record each notch, and the selection's own corners stay.
   EXPECT_EQ(window_->state().cornerRadii, selectionRadii);
-  undoLastAnnotation(*view_);
+  annotationEditorForView(*view_).undoLastAnnotation();
   EXPECT_LT(vex::annotation::stored(items()[0]).value(QStringLiteral("cornerRadii")).toList().value(0).toDouble(), radii[0].toDouble());
 }
 

@@ -1,7 +1,9 @@
 // Wheel and modifier input of a capture view and the release of what a
 // capture holds, driven through real capture windows on the offscreen
-// platform; the collaborators the view calls are recording doubles.
+// platform; the collaborators the view calls are recording doubles, and the
+// opacity wheel reaches the real annotation editor.
 #include "annotation/stored_item.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
@@ -28,19 +30,6 @@ namespace {
 struct RecordingToolbar : CaptureToolbar {
   annotation::ToolbarActionId action = annotation::ToolbarActionId::None;
   annotation::ToolbarActionId activeAction(const OverlayView&) const override { return action; }
-};
-
-struct RecordingAnnotations : AnnotationInteraction {
-  struct Opacity {
-    annotation::ToolbarActionId action = annotation::ToolbarActionId::None;
-    double delta = 0;
-    bool precise = false;
-  };
-  std::vector<Opacity> opacity;
-  void adjustOpacityForAction(OverlayView&, annotation::ToolbarActionId action, double delta, bool precise,
-                              int) override {
-    opacity.push_back({action, delta, precise});
-  }
 };
 
 struct RecordingHud : ColorPickerHud {
@@ -70,7 +59,6 @@ class OverlayInputTest : public ::testing::Test {
     setMemoryReliefScheduler([] {});
     OverlayCollaborators c;
     c.toolbar = toolbar_;
-    c.annotations = annotations_;
     c.colorPicker = hud_;
     c.capturePanel = panel_;
     setOverlayCollaborators(c);
@@ -95,13 +83,30 @@ class OverlayInputTest : public ::testing::Test {
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view_, &event);
   }
+  // The view's annotation editor as the program installs it.
+  static void installEditor() {
+    OverlayCollaborators c = keepingOverlayCollaborators();
+    c.annotations = std::make_shared<OverlayAnnotationBridge>();
+    setOverlayCollaborators(c);
+  }
+  // Half-opaque annotations and watermark, so that a step either way shows.
+  void halfOpaque() {
+    view_->state().tools.annotationOpacity = 0.5;
+    annotation::VexmoraWatermarkPreset preset;
+    preset.opacity = 0.5;
+    view_->state().edit.watermark.presets = {preset};
+    view_->state().edit.watermark.presetIndex = 0;
+  }
+  double opacityOf(annotation::ToolbarActionId action) const {
+    return action == annotation::ToolbarActionId::Watermark ? view_->state().edit.watermark.presets[0].opacity
+                                                            : view_->state().tools.annotationOpacity;
+  }
   void key(QEvent::Type type, int key) {
     QKeyEvent event(type, key, type == QEvent::KeyPress ? Qt::AltModifier : Qt::NoModifier);
     QCoreApplication::sendEvent(view_, &event);
   }
 
   std::shared_ptr<RecordingToolbar> toolbar_ = std::make_shared<RecordingToolbar>();
-  std::shared_ptr<RecordingAnnotations> annotations_ = std::make_shared<RecordingAnnotations>();
   std::shared_ptr<RecordingHud> hud_ = std::make_shared<RecordingHud>();
   std::shared_ptr<RecordingPanel> panel_ = std::make_shared<RecordingPanel>();
   OverlayWindow* window_ = nullptr;
@@ -125,18 +130,15 @@ TEST_F(OverlayInputTest, AltWheelOverTheSelectionChangesOpacityOfTheActiveAction
       {A::Mosaic, {250, 200}, true, false, 2},   // not an opacity action
       {A::Arrow, {500, 500}, true, false, 0},    // outside the selection: passes through
   };
+  installEditor();
   for (const Case& c : cases) {
     toolbar_->action = c.action;
-    annotations_->opacity.clear();
+    halfOpaque();
     window_->state().cornerRadii.assign(4, 0.0);
     view_->resetCornerScrollState();
     wheel(c.at, {0, 120}, {}, c.alt ? Qt::AltModifier : Qt::NoModifier);
-    EXPECT_EQ(annotations_->opacity.size(), c.opacity ? 1u : 0u) << int(c.action) << c.alt;
-    if (c.opacity) {
-      EXPECT_EQ(annotations_->opacity[0].action, c.action);
-      EXPECT_DOUBLE_EQ(annotations_->opacity[0].delta, 1.0);
-      EXPECT_FALSE(annotations_->opacity[0].precise);
-    }
+    // One notch up: a tenth more opaque.
+    EXPECT_DOUBLE_EQ(opacityOf(c.action), c.opacity ? 0.6 : 0.5) << int(c.action) << c.alt;
     ASSERT_EQ(window_->state().cornerRadii.size(), 4u);
     EXPECT_DOUBLE_EQ(window_->state().cornerRadii[0], c.radiusAfter) << int(c.action) << c.alt;
   }
@@ -144,10 +146,11 @@ TEST_F(OverlayInputTest, AltWheelOverTheSelectionChangesOpacityOfTheActiveAction
 
 TEST_F(OverlayInputTest, AltWheelArrivingSidewaysStillCountsAsTheVerticalWheel) {
   window_->state().selectedRect = QRectF(100, 100, 300, 200);
+  installEditor();
   toolbar_->action = annotation::ToolbarActionId::Text;
+  halfOpaque();
   wheel({250, 200}, {-240, 0}, {}, Qt::AltModifier);
-  ASSERT_EQ(annotations_->opacity.size(), 1u);
-  EXPECT_DOUBLE_EQ(annotations_->opacity[0].delta, -2.0);
+  EXPECT_DOUBLE_EQ(opacityOf(annotation::ToolbarActionId::Text), 0.4);  // turned down
 }
 
 TEST_F(OverlayInputTest, AltTogglesTheColorPickerOnlyWhileEditingInAPin) {

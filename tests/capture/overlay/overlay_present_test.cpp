@@ -1,8 +1,11 @@
 // The capture window's editing entries on the offscreen platform: a desktop
 // image opened for editing, a pinned capture edited inside its pin, and the
-// long-image viewport they show. The toolbar, the editor's state reader and
-// the pin are recording doubles of their interfaces.
+// long-image viewport they show. The toolbar and the pin are recording
+// doubles of their interfaces; a pinned capture's document is read back by the
+// real annotation editor.
+#include "annotation/editor/annotation_editor.h"
 #include "annotation/stored_item.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -24,15 +27,6 @@ struct ToolbarWithWindow : CaptureToolbar {
   int shown = 0;
   void showToolbar(OverlayView&) override { ++shown; }
   bool hasToolbarWindow(const OverlayView&) const override { return shown > 0; }
-};
-
-struct StateReader : AnnotationInteraction {
-  bool answer = true;
-  std::vector<QByteArray> restored;
-  bool restoreEditableState(OverlayView&, const QByteArray& data) override {
-    restored.push_back(data);
-    return answer;
-  }
 };
 
 class Pin final : public QObject, public PinEditingHost {
@@ -65,7 +59,6 @@ class OverlayPresentTest : public ::testing::Test {
     setMemoryReliefScheduler([] {});
     OverlayCollaborators c;
     c.toolbar = toolbar_;
-    c.annotations = reader_;
     setOverlayCollaborators(c);
     primaryFrame_ = platform::qtGlobalToScreenRect(QRectF(QGuiApplication::primaryScreen()->geometry()));
   }
@@ -78,13 +71,18 @@ class OverlayPresentTest : public ::testing::Test {
   QRectF onPrimary(double x, double y, double w, double h) const {
     return QRectF(primaryFrame_.x() + x, primaryFrame_.y() + y, w, h);
   }
+  // The editor of every capture view from now on, as the program installs it.
+  static void installEditor() {
+    OverlayCollaborators c = keepingOverlayCollaborators();
+    c.annotations = std::make_shared<OverlayAnnotationBridge>();
+    setOverlayCollaborators(c);
+  }
   OverlayWindow* openRectCapture() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return OverlayWindow::create(screen, kModeRect, filledImage(screen->geometry().size(), Qt::gray));
   }
 
   std::shared_ptr<ToolbarWithWindow> toolbar_ = std::make_shared<ToolbarWithWindow>();
-  std::shared_ptr<StateReader> reader_ = std::make_shared<StateReader>();
   QRectF primaryFrame_;
 };
 
@@ -204,22 +202,43 @@ TEST_F(OverlayPresentTest, ShortLongImageHasNoScrollerAndStaysPut) {
   EXPECT_EQ(view->state().live.longEditingScrollOffset, QPointF(0, 0));
 }
 
-VexmoraCaptureArtifact::Pointer editableArtifact(int8_t mode, bool withDocument = true) {
+// An editable document with one rectangle, written by a capture's own editor.
+QByteArray rectangleDocument() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  OverlayWindow* scratch = OverlayWindow::create(screen, kModeRect, filledImage(screen->geometry().size(), Qt::gray));
+  EXPECT_TRUE(scratch);
+  if (!scratch) return {};
+  scratch->state().selectedRect = QRectF(0, 0, 320, 240);
+  OverlayView& view = *scratch->overlayView();
+  view.state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "rect"},
+                                               {"start", QVariantMap{{"x", 10.0}, {"y", 20.0}}},
+                                               {"end", QVariantMap{{"x", 50.0}, {"y", 60.0}}}}));
+  const std::optional<QByteArray> document = annotationEditorForView(view).serializeEditableState();
+  scratch->closeCapture();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(document.has_value());
+  return document.value_or(QByteArray());
+}
+
+// document: the artifact's editable state; none for an artifact without one.
+VexmoraCaptureArtifact::Pointer editableArtifact(int8_t mode, std::optional<QByteArray> document) {
   auto artifact = VexmoraCaptureArtifact::initWithImage(filledImage({640, 480}, Qt::green),
                                                         kArtifactSourceScreenCapture, mode, QRectF(0, 0, 320, 240), 0);
   EXPECT_TRUE(artifact);
-  if (artifact && withDocument)
-    EXPECT_TRUE(artifact->configureEditableSourceImage(filledImage({640, 480}, Qt::green), QByteArray("state-bytes"),
+  if (artifact && document)
+    EXPECT_TRUE(artifact->configureEditableSourceImage(filledImage({640, 480}, Qt::green), *document,
                                                        QSizeF(320, 240), mode, false));
   return artifact;
 }
 
 TEST_F(OverlayPresentTest, PinnedCaptureIsEditedInsideItsPin) {
+  installEditor();
+  const QByteArray document = rectangleDocument();
   Pin pin;
   OverlayWindow* earlier = openRectCapture();
   ASSERT_TRUE(earlier);
   const QRectF rect = onPrimary(200, 200, 320, 240);
-  ASSERT_TRUE(OverlayWindow::presentEditableArtifact(editableArtifact(kModeRect), rect, &pin));
+  ASSERT_TRUE(OverlayWindow::presentEditableArtifact(editableArtifact(kModeRect, document), rect, &pin));
   const auto windows = OverlayWindow::openWindows();
   ASSERT_EQ(windows.size(), 1u);
   OverlayWindow* window = windows[0];
@@ -235,8 +254,9 @@ TEST_F(OverlayPresentTest, PinnedCaptureIsEditedInsideItsPin) {
   EXPECT_TRUE(state.pinned.editingPinnedArtifact);
   EXPECT_EQ(state.pinned.editableOriginalCaptureMode, kModeRect);
   EXPECT_EQ(state.live.longEditingDocumentSize, QSizeF(320, 240));
-  ASSERT_EQ(reader_->restored.size(), 1u);
-  EXPECT_EQ(reader_->restored[0], QByteArray("state-bytes"));
+  // The document was read back into the view.
+  ASSERT_EQ(state.model.annotations.size(), 1u);
+  EXPECT_EQ(vex::annotation::stored(state.model.annotations[0]).value("tool").toString(), QStringLiteral("rect"));
 
   // Ending the capture ends the editing in the pin, once.
   closeAllOverlayWindows();
@@ -260,11 +280,14 @@ TEST_F(OverlayPresentTest, PinnedEditFailuresCloseTheHalfBuiltWindow) {
       {"pin refuses", true, false, true, true, {320, 240}},
       {"state unreadable", true, true, false, true, {320, 240}},
   };
+  installEditor();
+  const QByteArray document = rectangleDocument();
   for (const Case& c : cases) {
     Pin pin;
     pin.accept = c.pinAccepts;
-    reader_->answer = c.stateReads;
-    EXPECT_FALSE(OverlayWindow::presentEditableArtifact(editableArtifact(kModeRect, c.document),
+    std::optional<QByteArray> state;
+    if (c.document) state = c.stateReads ? document : QByteArray("state-bytes");
+    EXPECT_FALSE(OverlayWindow::presentEditableArtifact(editableArtifact(kModeRect, state),
                                                         onPrimary(10, 10, c.size.width(), c.size.height()),
                                                         c.withPin ? &pin : nullptr))
         << c.name;

@@ -5,6 +5,7 @@
 // W A S D. The toolbar and the annotation editor are recording doubles so the
 // test sees exactly what the map asked for.
 #include "annotation/stored_item.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -35,16 +36,6 @@ class RecordingToolbar final : public CaptureToolbar {
   annotation::ToolbarActionId active = annotation::ToolbarActionId::None;
 };
 
-class RecordingAnnotations final : public AnnotationInteraction {
- public:
-  void deleteSelectedAnnotation(OverlayView&) override { calls << QStringLiteral("delete"); }
-  void adjustArrowStyleForDirection(OverlayView&, int direction) override {
-    calls << QStringLiteral("arrow-style %1").arg(direction);
-  }
-  void toggleMosaicMode(OverlayView&) override { calls << QStringLiteral("toggle-mosaic"); }
-  QStringList calls;
-};
-
 struct Key {
   Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, QString typed = {}, bool repeat = false)
       : qtKey(key), modifiers(mods), text(std::move(typed)), autoRepeat(repeat) {}
@@ -61,7 +52,6 @@ class OverlayWindowKeysTest : public ::testing::Test {
     setMemoryReliefScheduler([] {});
     OverlayCollaborators c;
     c.toolbar = toolbar_;
-    c.annotations = annotations_;
     setOverlayCollaborators(c);
     setCaptureShortcutStore(&store_);
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -85,12 +75,26 @@ class OverlayWindowKeysTest : public ::testing::Test {
     return window_->keyDown(event);
   }
 
+  // The view's annotation editor as the program installs it, for the keys
+  // that act on the items and the tools.
+  static void installEditor() {
+    OverlayCollaborators c = keepingOverlayCollaborators();
+    c.annotations = std::make_shared<OverlayAnnotationBridge>();
+    setOverlayCollaborators(c);
+  }
+
+  void addFrame() {
+    view_->state().model.annotations = {
+        vex::annotation::storedItem(QVariantMap{{QStringLiteral("tool"), QStringLiteral("frame")},
+                                                {QStringLiteral("start"), annotation::pointDictionary({110, 110})},
+                                                {QStringLiteral("end"), annotation::pointDictionary({120, 120})}})};
+  }
+
   void addAnnotation() {
     view_->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{QStringLiteral("tool"), QStringLiteral("brush")}}));
   }
 
   std::shared_ptr<RecordingToolbar> toolbar_ = std::make_shared<RecordingToolbar>();
-  std::shared_ptr<RecordingAnnotations> annotations_ = std::make_shared<RecordingAnnotations>();
   app::MemoryShortcutStore store_;
   OverlayWindow* window_ = nullptr;
   OverlayView* view_ = nullptr;
@@ -159,21 +163,24 @@ TEST_F(OverlayWindowKeysTest, DeleteKeysDeleteTheSelectedAnnotationUnlessCommand
                         {{Qt::Key_Backspace, Qt::ShiftModifier}, true},
                         {{Qt::Key_Backspace, Qt::ControlModifier}, false},
                         {{Qt::Key_Delete, Qt::AltModifier}, false}};
+  installEditor();
   for (const Case& c : cases) {
-    annotations_->calls.clear();
+    addFrame();
+    view_->state().edit.interaction.selection.select(annotation::SelectedItem::Frame, 0);
     press(c.key);
-    EXPECT_EQ(annotations_->calls.contains(QStringLiteral("delete")), c.deletes) << c.key.qtKey << " " << c.key.modifiers;
+    EXPECT_EQ(view_->state().model.annotations.isEmpty(), c.deletes) << c.key.qtKey << " " << c.key.modifiers;
   }
 }
 
 TEST_F(OverlayWindowKeysTest, XStepsTheActiveToolOrSwitchesTheIrregularPath) {
+  installEditor();
   const Key x{Qt::Key_X, Qt::NoModifier, QStringLiteral("x")};
   view_->state().tools.activeTool = annotation::kToolArrow;
+  view_->state().tools.arrowStyle = 0;
   press(x);
-  EXPECT_EQ(annotations_->calls, QStringList{QStringLiteral("arrow-style 1")});
-  annotations_->calls.clear();
+  EXPECT_EQ(view_->state().tools.arrowStyle, 1);
   press({Qt::Key_X, Qt::NoModifier, QStringLiteral("x"), true});
-  EXPECT_TRUE(annotations_->calls.isEmpty());
+  EXPECT_EQ(view_->state().tools.arrowStyle, 1);  // a held key steps once
 
   toolbar_->active = annotation::ToolbarActionId::Watermark;
   press(x);

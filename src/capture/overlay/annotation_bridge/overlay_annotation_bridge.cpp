@@ -20,13 +20,14 @@ using annotation::AnnotationEditor;
 
 struct AnnotationEditorSession final : AnnotationEditSession {
   explicit AnnotationEditorSession(OverlayView& v)
-      : host(v), editor(host, v.state().model, v.state().tools, v.state().edit) {
+      : host(v), editorOfView(host, v.state().model, v.state().tools, v.state().edit) {
     ++liveSessions;
   }
   ~AnnotationEditorSession() override { --liveSessions; }
   void release() override { host.detach(); }
+  AnnotationEditor& editor() override { return editorOfView; }
   OverlayAnnotationHost host;
-  AnnotationEditor editor;
+  AnnotationEditor editorOfView;
   static inline size_t liveSessions = 0;  // main thread only
 };
 
@@ -47,45 +48,14 @@ AnnotationEditorSession* existingSessionFor(const OverlayView& view) {
 
 }  // namespace
 
-AnnotationEditor& annotationEditorForView(OverlayView& view) { return sessionFor(view).editor; }
-
-void undoLastAnnotation(OverlayView& view) {
-  annotationEditorForView(view).undoLastAnnotation();
-}
-
-void redoLastAnnotation(OverlayView& view) {
-  annotationEditorForView(view).redoLastAnnotation();
-}
-
-void moveCompletedSelectionByDelta(OverlayView& view, QPointF delta) {
-  annotationEditorForView(view).moveCompletedSelectionByDelta(delta);
-}
-
-std::optional<QByteArray> editableStateForView(OverlayView& view) {
-  return annotationEditorForView(view).serializeEditableState();
-}
-
-bool restoreEditableStateInView(OverlayView& view, const QByteArray& data) {
-  return annotationEditorForView(view).restoreEditableState(data);
-}
-
-bool OverlayAnnotationBridge::restoreEditableState(OverlayView& view, const QByteArray& data) {
-  return restoreEditableStateInView(view, data);
-}
-
-bool OverlayAnnotationBridge::adjustSelectedItemCornerRadiusAtPoint(OverlayView& view, QPointF p, double delta,
-                                                                    bool precise, int phase) {
-  AnnotationEditor& editor = annotationEditorForView(view);
-  return editor.adjustSelectedLineCornerRadiusAtPoint(p, delta, precise, phase) ||
-         editor.adjustSelectedFrameCornerRadiusAtPoint(p, delta, precise, phase);
-}
+AnnotationEditor& annotationEditorForView(OverlayView& view) { return sessionFor(view).editor(); }
 
 size_t liveAnnotationEditorCount() { return AnnotationEditorSession::liveSessions; }
 
 void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) {
   AnnotationEditorSession* s = existingSessionFor(view);
   if (!s) return;
-  AnnotationEditor& e = s->editor;
+  AnnotationEditor& e = s->editor();
   // A move of the selection drops the mosaic previews; they are made again for
   // the first drawing once the selection has stopped moving.
   if (!view.state().selection.isAdjustingSelection) e.ensureMosaicPreviewIfNeeded();
@@ -105,7 +75,7 @@ std::unique_ptr<AnnotationEditSession> OverlayAnnotationBridge::openEditSession(
 
 void OverlayAnnotationBridge::clearBrushIndicator(OverlayView& view) {
   AnnotationEditorSession& session = sessionFor(view);
-  AnnotationEditor& editor = session.editor;
+  AnnotationEditor& editor = session.editor();
   editor.interaction.mosaicPointerInsideSelection = false;
   editor.interaction.eraserPointerInsideSelection = false;
   // A pending timed hide of a transient ring has nothing left to do.

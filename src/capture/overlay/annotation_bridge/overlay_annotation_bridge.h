@@ -5,11 +5,9 @@
 // items, the tool state and the edit in progress, so the view's drawing, the
 // final image and the toolbar all see what the editor changed.
 //
-// For the toolbar and the keyboard:
-//   undoLastAnnotation(view) / redoLastAnnotation(view)  -- the undo and redo commands
-//   moveCompletedSelectionByDelta(view, delta)           -- moving the selection with the keyboard
-//   editableStateForView(view)                           -- the artifact's editable document
-//   annotationEditorForView(view)                        -- the editor itself (styles, mosaic modes, ...)
+// The view and the toolbar call the editor directly (OverlayView::annotationEditor,
+// annotationEditorForView); the bridge keeps the pointer routing that is more
+// than one call of the editor, the snapshot's editor-only parts and the brush ring.
 // The repaints the editor asks for are gathered and made once on the next turn
 // of the event loop. Main thread only.
 
@@ -42,40 +40,14 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
   explicit OverlayAnnotationBridge(std::chrono::milliseconds cornerReadoutHold = std::chrono::seconds(3))
       : cornerReadoutHold_(cornerReadoutHold) {}
 
-  bool handleItemMouseDown(OverlayView& view, QPointF documentPoint) override;
   bool continueItemDrag(OverlayView& view, QPointF documentPoint) override;
   void beginAnnotation(OverlayView& view, QPointF documentPoint) override;
-  bool pickAnnotationColorAtPoint(OverlayView& view, QPointF viewPoint) override;
-  void finishLineDrawing(OverlayView& view) override;
-  void updateAnnotation(OverlayView& view, QPointF documentPoint) override;
   bool handleMouseUp(OverlayView& view, QPointF documentPoint) override;
-  bool shouldCopyOnDoubleClick(OverlayView& view, QPointF documentPoint) override;
   void pointerMoved(OverlayView& view, QPointF documentPoint) override;
-  bool moveCompletedSelection(OverlayView& view, QPointF delta) override;
   void completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) override;
   std::unique_ptr<AnnotationEditSession> openEditSession(OverlayView& view) override;
-  bool restoreEditableState(OverlayView& view, const QByteArray& data) override;
-
-  bool adjustSelectedItemCornerRadiusAtPoint(OverlayView& view, QPointF documentPoint, double delta, bool precise,
-                                             int phase) override;
-
-  // The wheel over the selection: size and, with Alt, opacity.
-  annotation::ToolbarActionId activeAnnotationWheelAction(const OverlayView& view) const override;
-  void adjustStrokeSizeForAction(OverlayView& view, annotation::ToolbarActionId action, double delta, bool precise,
-                                 int phase) override;
-  void adjustOpacityForAction(OverlayView& view, annotation::ToolbarActionId action, double delta, bool precise,
-                              int phase) override;
-
-  // The capture window's keyboard map.
-  void deleteSelectedAnnotation(OverlayView& view) override;
-  void adjustStepBadgeShapeForDirection(OverlayView& view, int direction) override;
-  void adjustArrowStyleForDirection(OverlayView& view, int direction) override;
-  void adjustLineStyleForDirection(OverlayView& view, int direction) override;
-  void adjustFrameStyleForDirection(OverlayView& view, int direction) override;
-  void toggleMosaicMode(OverlayView& view) override;
-  void scheduleDebouncedMosaicPreview(OverlayView& view) override;
-  void invalidateMosaicPreview(OverlayView& view) override;
   void updateWhiteboardSnapshot(OverlayView& view) override;
+  // The readout stays for the bridge's hold.
   void restartCornerReadoutTimer(OverlayView& view) override;
 
   // The brush ring under the pointer; the view draws it from
@@ -98,24 +70,6 @@ void installOverlayAnnotationBridge();
 // The view's editor, made on first use. A capture closed while a call into it
 // runs keeps it until that turn of the event loop is over.
 annotation::AnnotationEditor& annotationEditorForView(OverlayView& view);
-
-// Undo and redo of the toolbar and the keyboard: an item being drawn is
-// dropped first; with nothing left to undo, the active tool is left.
-void undoLastAnnotation(OverlayView& view);
-void redoLastAnnotation(OverlayView& view);
-
-// Moves a finished selection (at least 2 x 2 pt) by a delta in view points with
-// everything on it: a pen path's anchors or the freehand path, the annotations,
-// their undo and redo records and the stroke in progress. For the arrow keys.
-void moveCompletedSelectionByDelta(OverlayView& view, QPointF delta);
-
-// The capture's editable document for its artifact: the items, the watermark
-// settings and the selection's shape; none when it cannot be built (the
-// artifact then goes out without one).
-std::optional<QByteArray> editableStateForView(OverlayView& view);
-// Re-editing: a document read back into the view; false (the view unchanged)
-// when it is refused.
-bool restoreEditableStateInView(OverlayView& view, const QByteArray& data);
 
 // How many capture views hold an editor right now (tests check teardown frees them).
 size_t liveAnnotationEditorCount();

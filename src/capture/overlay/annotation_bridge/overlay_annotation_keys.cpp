@@ -1,26 +1,12 @@
-// The capture window's keyboard map and wheel handed to the annotation
-// editor: styles by direction, deletion, mosaic modes and previews, the brush
-// ring, the corner-radius readout and the wheel's size and opacity.
+// What the capture window's keys and the pointer's brush ask of the editor
+// beyond one call: the whiteboard's new background, the corner-radius
+// readout's hold and the brush ring.
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 
 #include "annotation/editor/annotation_editor.h"
 #include "capture/overlay/overlay_view.h"
 
 namespace vex::capture {
-
-void OverlayAnnotationBridge::toggleMosaicMode(OverlayView& view) {
-  annotationEditorForView(view).toggleMosaicMode();
-}
-
-void OverlayAnnotationBridge::scheduleDebouncedMosaicPreview(OverlayView& view) {
-  // The preview is built when the timer fires, outside this call; the editor
-  // reads the selection through its host then.
-  annotationEditorForView(view).scheduleDebouncedMosaicPreview();
-}
-
-void OverlayAnnotationBridge::invalidateMosaicPreview(OverlayView& view) {
-  annotationEditorForView(view).invalidateMosaicPreview();
-}
 
 void OverlayAnnotationBridge::updateWhiteboardSnapshot(OverlayView& view) {
   const WhiteboardState& w = view.state().whiteboard;
@@ -49,40 +35,6 @@ void OverlayAnnotationBridge::showBrushIndicator(OverlayView& view, QPointF docu
     editor.showEraserIndicatorAtPoint(documentPoint);
   else
     editor.showMosaicBrushIndicatorAtDocumentPoint(documentPoint, false);
-}
-
-void OverlayAnnotationBridge::deleteSelectedAnnotation(OverlayView& view) {
-  annotationEditorForView(view).deleteSelectedAnnotation();
-}
-
-void OverlayAnnotationBridge::adjustStepBadgeShapeForDirection(OverlayView& view, int direction) {
-  annotationEditorForView(view).adjustStepBadgeShapeForDirection(direction);
-}
-
-void OverlayAnnotationBridge::adjustArrowStyleForDirection(OverlayView& view, int direction) {
-  annotationEditorForView(view).adjustArrowStyleForDirection(direction);
-}
-
-void OverlayAnnotationBridge::adjustLineStyleForDirection(OverlayView& view, int direction) {
-  annotationEditorForView(view).adjustLineStyleForDirection(direction);
-}
-
-void OverlayAnnotationBridge::adjustFrameStyleForDirection(OverlayView& view, int direction) {
-  annotationEditorForView(view).adjustFrameStyleForDirection(direction);
-}
-
-annotation::ToolbarActionId OverlayAnnotationBridge::activeAnnotationWheelAction(const OverlayView& view) const {
-  return annotationEditorForView(const_cast<OverlayView&>(view)).activeAnnotationWheelAction();
-}
-
-void OverlayAnnotationBridge::adjustStrokeSizeForAction(OverlayView& view, annotation::ToolbarActionId action, double delta,
-                                                        bool precise, int phase) {
-  annotationEditorForView(view).adjustStrokeSizeForAction(action, delta, precise, phase);
-}
-
-void OverlayAnnotationBridge::adjustOpacityForAction(OverlayView& view, annotation::ToolbarActionId action, double delta,
-                                                     bool precise, int phase) {
-  annotationEditorForView(view).adjustOpacityForAction(action, delta, precise, phase);
 }
 
 }  // namespace vex::capture

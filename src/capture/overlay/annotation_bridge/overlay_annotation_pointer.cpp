@@ -12,14 +12,6 @@ namespace vex::capture {
 
 using annotation::AnnotationEditor;
 
-bool OverlayAnnotationBridge::handleItemMouseDown(OverlayView& view, QPointF p) {
-  // Texts, badges and stickers first, then arrows, polylines and the frame
-  // family; the first that takes the press ends it.
-  AnnotationEditor& editor = annotationEditorForView(view);
-  return editor.handleTextMouseDownAtPoint(p) || editor.handleArrowMouseDownAtPoint(p) ||
-         editor.handleLineMouseDownAtPoint(p) || editor.handleFrameMouseDownAtPoint(p);
-}
-
 bool OverlayAnnotationBridge::continueItemDrag(OverlayView& view, QPointF p) {
   const auto& items = view.state().edit.interaction;
   const bool arrow = items.activeArrowHandle() >= 1 && items.activeArrowHandle() <= 3;
@@ -58,20 +50,6 @@ void OverlayAnnotationBridge::beginAnnotation(OverlayView& view, QPointF p) {
     editor.beginAnnotationAtPoint(p);
 }
 
-bool OverlayAnnotationBridge::pickAnnotationColorAtPoint(OverlayView& view, QPointF viewPoint) {
-  return annotationEditorForView(view).pickAnnotationColorAtPoint(viewPoint);
-}
-
-void OverlayAnnotationBridge::finishLineDrawing(OverlayView& view) {
-  if (!view.state().edit.interaction.lineDrawing) return;
-  annotationEditorForView(view).finishLineDrawing();
-}
-
-void OverlayAnnotationBridge::updateAnnotation(OverlayView& view, QPointF p) {
-  if (!view.state().edit.live.isAnnotating || view.state().edit.interaction.lineDrawing) return;
-  annotationEditorForView(view).updateAnnotationAtPoint(p);
-}
-
 bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
   const OverlayViewState& s = view.state();
   const auto& items = s.edit.interaction;
@@ -107,10 +85,6 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
   return true;
 }
 
-bool OverlayAnnotationBridge::shouldCopyOnDoubleClick(OverlayView& view, QPointF p) {
-  return annotationEditorForView(view).shouldCopyOnDoubleClickAtPoint(p);
-}
-
 void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
   OverlayViewState& s = view.state();
   if (s.edit.interaction.lineDrawing && s.tools.activeTool == annotation::kToolLine) {
@@ -124,11 +98,6 @@ void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
   if (handle == s.edit.interaction.hoveredTextHandle) return;
   s.edit.interaction.hoveredTextHandle = handle;
   if (auto* canvas = view.annotationCanvas()) canvas->setNeedsDisplay(true);
-}
-
-bool OverlayAnnotationBridge::moveCompletedSelection(OverlayView& view, QPointF delta) {
-  moveCompletedSelectionByDelta(view, delta);
-  return true;
 }
 
 }  // namespace vex::capture
