@@ -7,6 +7,8 @@
 #include "e2e/accessible_app.h"
 #include "e2e/vexmora_e2e.h"
 
+#include <algorithm>
+
 namespace selection_pin_e2e_test {
 
 namespace {
@@ -45,6 +47,11 @@ TEST_P(SelectionPinEndToEnd, ThePinHotKeyPinsTheSelectedTextOfTheApplicationInFr
   ASSERT_NO_FATAL_FAILURE(enableAccessibility());
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+  // The first-launch settings window, hidden for that capture, is back (and
+  // in front) before the application below is started: on a busy machine it
+  // came back after it and took the front from it.
+  ASSERT_TRUE(waitFor([&] { return settingsWindowShown().has_value(); }, 15000))
+      << "the settings window did not come back after the capture";
 
   owner_.setProcessEnvironment(environment());
   owner_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
@@ -55,6 +62,15 @@ TEST_P(SelectionPinEndToEnd, ThePinHotKeyPinsTheSelectedTextOfTheApplicationInFr
 
   ASSERT_TRUE(app_.start(environment(), {QStringLiteral("text"), QStringLiteral("#3366cc")}));
   ASSERT_TRUE(app_.waitUntilReadable()) << "the text field cannot be read";
+  // A person presses the hot key with the application in front, not a window of ours.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const uint32_t focus = screen().inputFocus();
+        const auto ours = residentWindows();
+        return focus > 1 && std::none_of(ours.begin(), ours.end(), [&](const MappedWindow& w) { return w.id == focus; });
+      },
+      15000))
+      << "the application is not in front";
 
   // A 560 x 444 colour card centred on the screen under the pointer; its swatch is the colour.
   const QSize screenSize = screen().screenSize();
