@@ -179,7 +179,8 @@ TEST_P(X11ScreenGrabTest, ReportsATimeOutAndRecovers) {
   auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(error.code, int(ScreenGrabErrorCode::TimedOut));
   EXPECT_GE(waited, std::chrono::milliseconds(250));
-  EXPECT_LT(waited, std::chrono::milliseconds(2000));
+  // At most five times the wait on a busy machine, and the test's own delay.
+  EXPECT_LT(waited, std::chrono::milliseconds(5 * 300 + vex::test::scaledDeadline(500)));
   xcb_ungrab_server(holder.connection());
   holder.sync();
 

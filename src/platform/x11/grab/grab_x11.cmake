@@ -11,6 +11,7 @@ pkg_check_modules(VEX_SCREEN_GRAB_XCB REQUIRED IMPORTED_TARGET xcb xcb-shm xcb-s
 vex_library(vex_platform_screen_grab_x11
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_grab_x11.cpp
   LIBS vex_platform_screen_pixels PkgConfig::VEX_SCREEN_GRAB_XCB vex_platform_server_side_blend_x11
+       vex_platform_machine_load
 )
 if(NOT TARGET PkgConfig::VEX_XCB_RES)
   pkg_check_modules(VEX_XCB_RES REQUIRED IMPORTED_TARGET GLOBAL xcb xcb-res)

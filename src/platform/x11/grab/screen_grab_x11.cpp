@@ -1,6 +1,7 @@
 #include "platform/x11/grab/screen_grab_x11.h"
 
 #include "platform/screen/screen_grab_buffers.h"
+#include "platform/base/machine_load.h"
 #include "platform/base/process_memory.h"
 #include "platform/screen/screen_grab_pixels.h"
 #include "platform/x11/grab/server_side_blend_x11.h"
@@ -201,7 +202,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
       return std::nullopt;
     }
     const bool partial = x0 != rect.x() || y0 != rect.y() || x1 - x0 != rect.width() || y1 - y0 != rect.height();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(answerWaitMilliseconds());
     QImage image = acquireScreenImage(QSize(rect.width(), rect.height()));
     if (image.isNull()) {
       setError(error, ScreenGrabErrorCode::TooLarge, QStringLiteral("not enough memory for the image"));
@@ -303,7 +304,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     std::lock_guard lock(mutex_);
     if (!windowId || xcb_connection_has_error(c_) || !shapeAvailable()) return nullptr;
     const auto window = xcb_window_t(windowId);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(answerWaitMilliseconds());
     // Remember the current bounding shape so that it can be put back exactly.
     void* raw = nullptr;
     xcb_generic_error_t* err = nullptr;
@@ -376,7 +377,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
     void* raw = nullptr;
     xcb_generic_error_t* err = nullptr;
     auto cookie = xcb_shm_query_version(c_);
-    auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
+    auto deadline = Clock::now() + std::chrono::milliseconds(answerWaitMilliseconds());
     bool ok = waitForReply(c_, cookie.sequence, deadline, &raw, &err) == WaitResult::Answered && raw;
     std::free(raw);
     std::free(err);
@@ -491,7 +492,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
       std::free(raw);
       // The time-out is for a server that stopped answering (held by another
       // client); one that answers, slowly on a busy machine, is waited for.
-      deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMilliseconds);
+      deadline = Clock::now() + std::chrono::milliseconds(answerWaitMilliseconds());
       const int top = strip * rowsPerStrip;
       const int rows = std::min(rowsPerStrip, h - top);
       convertZPixmapRows(segmentAddress_ + size_t(strip % kStripSlots) * kStripSlotBytes, stride, layout_,
@@ -545,6 +546,9 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
 
   xcb_connection_t* c_;
   xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
+  // The longest wait for one answer: longer on a busy machine, where a
+  // server that answers slowly is not one that stopped answering.
+  int answerWaitMilliseconds() const { return scaledForCurrentMachineLoad(options_.timeoutMilliseconds); }
   X11ScreenGrabberOptions options_;
   xcb_screen_t* screen_ = nullptr;
   xcb_window_t root_ = 0;

@@ -18,7 +18,8 @@ namespace vex::platform {
 struct X11ScreenGrabberOptions {
   // false forces the xcb_get_image path (tests, and servers that lie about SHM).
   bool useSharedMemory = true;
-  // Longest wait for one answer of the server.
+  // Longest wait for one answer of the server, on a machine not busier than
+  // one running task a core (a busier one waits longer, up to five times).
   int timeoutMilliseconds = 2000;
 };
 
