@@ -50,16 +50,55 @@ void VexmoraDesktopPanel::resizeEvent(QResizeEvent* event) {
 
 bool VexmoraDesktopPanel::event(QEvent* event) {
   const bool handled = QWidget::event(event);
+  // The server's exposure reaches the native window, not the widget.
+  if (event->type() == QEvent::Show && windowHandle() && !exposureWatched_) {
+    windowHandle()->installEventFilter(this);
+    exposureWatched_ = true;
+  }
+  // The watch of the keyboard runs only while the tool shows.
+  if (keyboardWatch_ && event->type() == QEvent::Hide) keyboardWatch_->stop();
+  if (keyboardWatch_ && event->type() == QEvent::Show) keyboardWatch_->start();
+  return handled;
+}
+
+bool VexmoraDesktopPanel::eventFilter(QObject* watched, QEvent* event) {
   // Once the server shows the window it can be raised and take the keyboard.
-  if (event->type() == QEvent::Expose && !presented_ && windowHandle() && windowHandle()->isExposed()) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !presented_ && windowHandle()->isExposed()) {
     presented_ = true;
     platform::displayBackend().desktopToolWindowControl().presentWindow(windowHandle());
     // Raised on top to take the keyboard: the windows in front of it go back above it.
     platform::WindowStacking::instance().restack();
     activateWindow();
     if (content_) content_->setFocus();
+    keepKeyboardFromWindowsBeneath();
   }
-  return handled;
+  return QWidget::eventFilter(watched, event);
+}
+
+void VexmoraDesktopPanel::keepKeyboardFromWindowsBeneath() {
+  // Without a window manager only programs move the focus: a window of ours
+  // that this tool covers (one whose activation the toolkit carried out late,
+  // on a busy machine) must not hold the keys while the tool shows, or Esc
+  // would not reach the tool. Under a manager the user moves the focus.
+  auto& control = platform::displayBackend().desktopToolWindowControl();
+  if (keyboardWatch_ || control.windowManagerRunning()) return;
+  keyboardWatch_ = new QTimer(this);
+  keyboardWatch_->setInterval(250);
+  connect(keyboardWatch_, &QTimer::timeout, this, [this] {
+    if (!isVisible() || !windowHandle()) return;
+    auto& control = platform::displayBackend().desktopToolWindowControl();
+    const uint64_t focus = control.keyboardFocusWindow();
+    if (focus == 0 || focus == uint64_t(windowHandle()->winId())) return;
+    QWidget* holder = QWidget::find(WId(focus));
+    if (!holder || !holder->isWindow() || holder == this || holder->windowType() == Qt::Popup ||
+        !geometry().contains(holder->frameGeometry()))
+      return;
+    const std::vector<QWidget*> order = platform::WindowStacking::instance().serverBottomToTop({holder, this});
+    if (order.size() != 2 || order.back() != this) return;
+    control.presentWindow(windowHandle());
+    if (content_) content_->setFocus();
+  });
+  keyboardWatch_->start();
 }
 
 void VexmoraDesktopPanel::closeEvent(QCloseEvent* event) {

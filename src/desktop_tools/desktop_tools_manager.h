@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -41,12 +42,16 @@ class VexmoraDesktopPanel final : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void keepKeyboardFromWindowsBeneath();
   QPointer<VexmoraDesktopTools> delegate_;
   QPointer<VexmoraDesktopToolView> content_;
   bool presented_ = false;
+  bool exposureWatched_ = false;
+  QTimer* keyboardWatch_ = nullptr;
 };
 
 // What opening a tool needs of the screen and the program; empty members use

@@ -141,6 +141,41 @@ TEST_P(DesktopToolsHotkeys, HotKeysOpenEachToolOnScreenAndEscClosesIt) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopToolsHotkeys, vex::test::kAllWindowManagers,
                          vex::test::windowManagerName);
 
+// A tool opened over the first launch's settings window keeps the keys when
+// that window, covered by the tool, takes the focus (as a late activation of
+// it by the toolkit did on a busy machine): Esc still closes the tool, and
+// the settings window stays.
+class DesktopToolOverTheSettingsWindow : public vex::test::VexmoraE2eTest {};
+
+TEST_P(DesktopToolOverTheSettingsWindow, AWindowOfOursBeneathTheToolThatTakesTheFocusGivesItBack) {
+  // Under a window manager the focus is the manager's and the user's to move.
+  if (underWindowManager()) GTEST_SKIP() << "only a program moves the focus without a window manager";
+  vex::test::X11TestClient& screen_ = screen();
+  vex::test::X11KeyDriver& keys_ = keys();
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const std::optional<MappedWindow> settings = settingsWindowShown();
+  ASSERT_TRUE(settings) << "no settings window at the first launch";
+  std::optional<MappedWindow> panel;
+  const auto panelMapped = [&] {
+    for (const MappedWindow& w : residentWindows())
+      if (w.geometry.contains(screenRect())) panel = w;
+    return panel.has_value();
+  };
+  const uint8_t super = keys_.keycodeForKeysym(0xffeb), alt = keys_.keycodeForKeysym(0xffe9);
+  ASSERT_TRUE(vex::test::tapHeldHotKey(screen_, keys_, {super, alt, kKeyC}, panelMapped)) << "no caliper";
+  ASSERT_TRUE(waitFor([&] { return screen_.inputFocus() == panel->id; }, 15000)) << "the caliper has no keys";
+  screen_.setInputFocus(settings->id);
+  EXPECT_TRUE(waitFor([&] { return screen_.inputFocus() == panel->id; }, 15000))
+      << "the settings window beneath the caliper keeps the keys";
+  keys_.tap({keys_.keycodeForKeysym(0xff1b)});
+  EXPECT_TRUE(waitFor([&] { return !screen_.isViewable(panel->id); }, 15000)) << "Esc left the caliper open";
+  EXPECT_TRUE(screen_.isViewable(settings->id)) << "Esc closed the settings window beneath";
+  EXPECT_TRUE(residentRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopToolOverTheSettingsWindow, vex::test::kAllWindowManagers,
+                         vex::test::windowManagerName);
+
 }  // namespace
 
 }  // namespace desktop_tools_hotkeys_test

@@ -403,6 +403,12 @@ uint32_t X11TestClient::inputFocus() {
   return focus;
 }
 
+void X11TestClient::setInputFocus(uint32_t window) {
+  if (!connected()) return;
+  xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+  sync();
+}
+
 std::optional<QRect> X11TestClient::frameGeometry(uint32_t window) {
   if (!connected()) return std::nullopt;
   for (int depth = 0; depth < 8 && window != 0; ++depth) {

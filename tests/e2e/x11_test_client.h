@@ -106,6 +106,8 @@ class X11TestClient {
   void sync();
   // The window that has the keyboard focus (0 for none).
   uint32_t inputFocus();
+  // Gives the keyboard focus to the window, as a program may at any time.
+  void setInputFocus(uint32_t window);
   // Where the window shows with a window manager's frame around it (its
   // top-level ancestor; the window itself without a window manager).
   std::optional<QRect> frameGeometry(uint32_t window);

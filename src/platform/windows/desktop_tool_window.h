@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstdint>
 // What the desktop tools' full-screen panel needs of the display server:
 // whether a compositing manager or a window manager runs, and showing the
 // panel in front with the keyboard.
@@ -21,6 +23,9 @@ class DesktopToolWindowControl {
   // Brings the (already mapped, full-screen) window to the front and gives it
   // the keyboard: asked of the window manager when one runs, else done here.
   virtual void presentWindow(QWindow* window) const = 0;
+  // The window that holds the keyboard focus (its native id; 0 for none or
+  // when the server cannot tell).
+  virtual uint64_t keyboardFocusWindow() const { return 0; }
 };
 
 // A server that tells nothing about the panel.

@@ -121,6 +121,16 @@ xcb_timestamp_t serverTimeNow(xcb_connection_t* c, xcb_window_t root) {
 
 }  // namespace
 
+uint64_t keyboardFocusWindow() {
+  std::lock_guard<std::mutex> lock(connectionMutex);
+  OwnXcbConnection* own = ensureOwnXcbConnection(sharedConnection);
+  if (!own) return 0;
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(own->connection, xcb_get_input_focus(own->connection), nullptr);
+  const uint64_t focus = reply ? reply->focus : 0;
+  std::free(reply);
+  return focus;
+}
+
 void x11MarkShownForUser(QWindow* shown) {
   const uint64_t windowId = shown ? uint64_t(shown->winId()) : 0;
   std::lock_guard<std::mutex> lock(connectionMutex);
@@ -151,6 +161,7 @@ class X11DesktopToolWindowControl final : public DesktopToolWindowControl {
   bool compositorRunning() const override { return vex::platform::compositorRunning(); }
   bool windowManagerRunning() const override { return vex::platform::windowManagerRunning(); }
   void presentWindow(QWindow* window) const override { vex::platform::presentWindow(window); }
+  uint64_t keyboardFocusWindow() const override { return vex::platform::keyboardFocusWindow(); }
 };
 
 }  // namespace
