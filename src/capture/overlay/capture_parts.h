@@ -38,6 +38,7 @@ enum class CapturePartSlot : size_t {
   CapturePanel,     // the panel of the timed, GIF and scrolling captures (capture/live)
   Toolbar,          // the toolbar window and its decoded watermark images (toolbar)
   TextRecognition,  // the OCR result panel, its translation and regions (ocr/capture)
+  ColorPickerHud,   // the colour HUD window (capture/recognition)
   Count
 };
 

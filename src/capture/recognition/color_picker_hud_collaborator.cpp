@@ -3,6 +3,7 @@
 #include "capture/recognition/color_picker_hud_logic.h"
 #include "capture/recognition/color_picker_hud_window.h"
 #include "capture/recognition/element_recognizer.h"
+#include "capture/overlay/capture_parts.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/selection/selection_chrome.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -88,9 +90,20 @@ OverlayColorPickerHud::OverlayColorPickerHud(Sources sources) : sources_(std::mo
 
 OverlayColorPickerHud::~OverlayColorPickerHud() = default;
 
+// The colour HUD of one capture, a part of it.
+struct OverlayColorPickerHud::CaptureHud final : CapturePart {
+  static constexpr CapturePartSlot kSlot = CapturePartSlot::ColorPickerHud;
+  ~CaptureHud() override {
+    // Later: the capture may end inside the HUD's own copy-key handler.
+    if (window) window->deleteLater();
+  }
+  QPointer<ColorPickerHudWindow> window;
+};
+
 ColorPickerHudWindow* OverlayColorPickerHud::hudOrNull(const OverlayView& view) const {
-  auto found = huds_.find(&view);
-  return found == huds_.end() ? nullptr : found->second.data();
+  const Capture* capture = view.capture();
+  const CaptureHud* part = capture ? capture->findPart<CaptureHud>() : nullptr;
+  return part ? part->window.data() : nullptr;
 }
 
 ColorPickerHudWindow* OverlayColorPickerHud::hudFor(const OverlayView& view) const { return hudOrNull(view); }
@@ -176,17 +189,23 @@ void OverlayColorPickerHud::updateColorPickerHudAtScreenPoint(OverlayView& view,
     return;
   }
 
+  // A view whose capture is over has no HUD to show.
+  Capture* capture = view.capture();
+  if (!capture) {
+    hideColorPickerHud(view);
+    return;
+  }
   QPointer<OverlayView>& owner = hudOwnerView();
   if (owner && owner != &view) hideColorPickerHud(*owner);
   owner = &view;
-  ColorPickerHudWindow* hud = hudOrNull(view);
-  if (!hud) {
-    for (auto it = huds_.begin(); it != huds_.end();) it = it->second ? std::next(it) : huds_.erase(it);
-    hud = new ColorPickerHudWindow(screen);
-    // The HUD goes with its view.
-    QObject::connect(&view, &QObject::destroyed, hud, [hud] { hud->deleteLater(); });
-    huds_[&view] = hud;
+  CaptureHud& part = capture->part<CaptureHud>();
+  if (!part.window) {
+    part.window = new ColorPickerHudWindow(screen);
+    // The HUD goes with its capture, and with its view should that go first.
+    ColorPickerHudWindow* made = part.window;
+    QObject::connect(&view, &QObject::destroyed, made, [made] { made->deleteLater(); });
   }
+  ColorPickerHudWindow* hud = part.window;
   ColorPickerHudOwner::takeOwnership(hud);
   if (hud->showWithSampleImage(sample, p, screen)) picker.colorPickerScreenPoint = p;
 }

@@ -4,16 +4,14 @@
 // pointer motion, one HUD visible in the whole process, the copy key, the
 // Shift-wheel tone, the arrow-key nudge and the move to a selection handle
 // (both warp the pointer), and the usage guide at the start of a capture.
-// Each capture view gets its own HUD window, made on first use on the
-// view's screen and closed with the view.
+// Each capture gets its own HUD window, a part of the capture made on first
+// use on the view's screen and closed when the capture ends.
 
 #include "capture/overlay/overlay_seams.h"
 
 #include <QPointF>
-#include <QPointer>
 
 #include <functional>
-#include <map>
 
 class QScreen;
 
@@ -53,11 +51,11 @@ class OverlayColorPickerHud final : public ColorPickerHud {
   ColorPickerHudWindow* hudFor(const OverlayView& view) const;
 
  private:
+  struct CaptureHud;
   ColorPickerHudWindow* hudOrNull(const OverlayView& view) const;
   bool mayShowAt(OverlayView& view, QPointF screenPoint, QPointF qtGlobal) const;
 
   Sources sources_;
-  std::map<const OverlayView*, QPointer<ColorPickerHudWindow>> huds_;
 };
 
 // The screen a capture view's HUD works on: its window's, else the primary one.

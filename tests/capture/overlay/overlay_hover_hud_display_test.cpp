@@ -18,8 +18,11 @@
 #include "support/x11_key_driver.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -362,6 +365,42 @@ TEST_F(HoverHudDisplayTest, OnlyOneHudShowsAndOurOwnPanelsHideIt) {
   hud_->updateColorPickerHudAtScreenPoint(b, platform::qtGlobalToScreenPoint(QPointF(900, 400)), true);
   EXPECT_FALSE(hud_->isColorPickerHudVisible(b));
   hud_->updateColorPickerHudAtScreenPoint(b, platform::qtGlobalToScreenPoint(QPointF(700, 400)), true);
+  EXPECT_TRUE(hud_->isColorPickerHudVisible(b));
+}
+
+TEST_F(HoverHudDisplayTest, EachCaptureHasItsOwnHudAndItGoesWithTheCapture) {
+  OverlayWindow* first = openCapture();
+  OverlayWindow* second = openCapture();
+  ASSERT_TRUE(first && second);
+  OverlayView& a = *first->overlayView();
+  OverlayView& b = *second->overlayView();
+  const QPointF point = platform::qtGlobalToScreenPoint(QPointF(200, 200));
+  EXPECT_EQ(hud_->hudFor(a), nullptr);  // none before its first use
+  hud_->updateColorPickerHudAtScreenPoint(a, point, true);
+  QPointer<ColorPickerHudWindow> hudOfA = hud_->hudFor(a);
+  ASSERT_TRUE(hudOfA);
+  hud_->updateColorPickerHudAtScreenPoint(b, point, true);
+  ColorPickerHudWindow* hudOfB = hud_->hudFor(b);
+  ASSERT_TRUE(hudOfB);
+  EXPECT_NE(hudOfB, hudOfA.data());
+  hud_->updateColorPickerHudAtScreenPoint(a, point, true);
+  EXPECT_EQ(hud_->hudFor(a), hudOfA.data());  // the same one again
+
+  // The first capture ends; its view may live on in a spare window, yet its
+  // HUD is gone and an update makes none anew.
+  first->closeCapture();
+  EXPECT_EQ(hud_->hudFor(a), nullptr);
+  EXPECT_FALSE(hud_->isColorPickerHudVisible(a));
+  hud_->updateColorPickerHudAtScreenPoint(a, point, true);
+  EXPECT_EQ(hud_->hudFor(a), nullptr);
+  EXPECT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return hudOfA.isNull();
+  }));
+  EXPECT_FALSE(hudOfA && hudOfA->isVisible());
+  // The other capture keeps its own.
+  EXPECT_EQ(hud_->hudFor(b), hudOfB);
+  hud_->updateColorPickerHudAtScreenPoint(b, point, true);
   EXPECT_TRUE(hud_->isColorPickerHudVisible(b));
 }
 
