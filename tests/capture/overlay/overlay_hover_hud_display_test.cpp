@@ -29,6 +29,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <utility>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -201,6 +203,14 @@ class HoverHudDisplayTest : public ::testing::Test {
     return window;
   }
 
+  // Two captures open at once, or nulls.
+  std::pair<OverlayWindow*, OverlayWindow*> openTwoCaptures() {
+    OverlayWindow* first = openCapture();
+    OverlayWindow* second = openCapture();
+    if (!first || !second) return {nullptr, nullptr};
+    return {first, second};
+  }
+
   // A rectangle in Qt global coordinates as the view keeps it (y up from its bottom).
   QRectF viewRect(OverlayView& view, QRect global) const {
     return view.convertScreenRectToView(platform::qtGlobalToDisplayRect(QRectF(global)));
@@ -329,8 +339,7 @@ TEST_F(HoverHudDisplayTest, HudFollowsThePointerWithTheFrozenColour) {
 }
 
 TEST_F(HoverHudDisplayTest, OnlyOneHudShowsAndOurOwnPanelsHideIt) {
-  OverlayWindow* first = openCapture();
-  OverlayWindow* second = openCapture();
+  const auto [first, second] = openTwoCaptures();
   ASSERT_TRUE(first && second);
   OverlayView& a = *first->overlayView();
   OverlayView& b = *second->overlayView();
@@ -369,8 +378,7 @@ TEST_F(HoverHudDisplayTest, OnlyOneHudShowsAndOurOwnPanelsHideIt) {
 }
 
 TEST_F(HoverHudDisplayTest, EachCaptureHasItsOwnHudAndItGoesWithTheCapture) {
-  OverlayWindow* first = openCapture();
-  OverlayWindow* second = openCapture();
+  const auto [first, second] = openTwoCaptures();
   ASSERT_TRUE(first && second);
   OverlayView& a = *first->overlayView();
   OverlayView& b = *second->overlayView();
