@@ -459,6 +459,8 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
                                                    uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, offset)
                                      .sequence;
     };
+    // Read once per grab: the load does not change from strip to strip.
+    const auto answerWait = std::chrono::milliseconds(answerWaitMilliseconds());
     int issued = 0;
     for (; issued < strips && issued < kStripSlots; ++issued) request(issued);
     xcb_flush(c_);
@@ -492,7 +494,7 @@ class XcbScreenGrabber final : public X11ScreenGrabber {
       std::free(raw);
       // The time-out is for a server that stopped answering (held by another
       // client); one that answers, slowly on a busy machine, is waited for.
-      deadline = Clock::now() + std::chrono::milliseconds(answerWaitMilliseconds());
+      deadline = Clock::now() + answerWait;
       const int top = strip * rowsPerStrip;
       const int rows = std::min(rowsPerStrip, h - top);
       convertZPixmapRows(segmentAddress_ + size_t(strip % kStripSlots) * kStripSlotBytes, stride, layout_,
