@@ -24,9 +24,7 @@ class ItemInteractionTest : public testing::Test {
   const AnnotationItem& item(qint64 i) { return editor.model.annotations[i]; }
   QPointF point(qint64 i, const char* key) { return *itemPoint(item(i), key); }
   void press(QPointF p) {
-    ASSERT_TRUE(editor.handleTextMouseDownAtPoint(p) || editor.handleArrowMouseDownAtPoint(p) ||
-                editor.handleLineMouseDownAtPoint(p) || editor.handleFrameMouseDownAtPoint(p))
-        << p.x() << "," << p.y();
+    ASSERT_TRUE(editor.handleItemMouseDownAtPoint(p)) << p.x() << "," << p.y();
   }
   QTemporaryDir home;
   FakeHost host;

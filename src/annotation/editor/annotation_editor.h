@@ -80,6 +80,9 @@ class AnnotationEditor {
   bool isAnnotating() const { return live.isAnnotating; }
   bool shouldCopyOnDoubleClickAtPoint(QPointF point) const;
   void beginAnnotationAtPoint(QPointF point);
+  // A press on an item: texts, badges and stickers first, then arrows,
+  // polylines and the frame family; true when one of them took it.
+  bool handleItemMouseDownAtPoint(QPointF point);
   void updateAnnotationAtPoint(QPointF point);
   void finishAnnotationAtPoint(QPointF point);
   bool eraseBrushesFromPoint(QPointF from, QPointF to);

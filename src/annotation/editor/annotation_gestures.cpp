@@ -109,6 +109,11 @@ void AnnotationEditor::beginAnnotationAtPoint(QPointF point) {
   host_.annotationCanvasNeedsDisplayInRect(QRectF(start.x() - d, start.y() - d, 2 * d, 2 * d));
 }
 
+bool AnnotationEditor::handleItemMouseDownAtPoint(QPointF point) {
+  return handleTextMouseDownAtPoint(point) || handleArrowMouseDownAtPoint(point) ||
+         handleLineMouseDownAtPoint(point) || handleFrameMouseDownAtPoint(point);
+}
+
 void AnnotationEditor::updateAnnotationAtPoint(QPointF point) {
   const QPointF previous = live.annotationCurrentPoint;
   live.annotationCurrentPoint = clampInto(point, host_.annotationWorkingRect());

@@ -175,12 +175,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     setCursor(Qt::ClosedHandCursor);
     return;
   }
-  // Texts, badges and stickers first, then arrows, polylines and the frame
-  // family; the first that takes the press ends it.
-  if (annotation::AnnotationEditor* editor = annotationEditor();
-      editor && (editor->handleTextMouseDownAtPoint(p) || editor->handleArrowMouseDownAtPoint(p) ||
-                 editor->handleLineMouseDownAtPoint(p) || editor->handleFrameMouseDownAtPoint(p)))
-    return;
+  if (annotation::AnnotationEditor* editor = annotationEditor(); editor && editor->handleItemMouseDownAtPoint(p)) return;
   if (isPenMode(window)) {
     SelectionShapeState shape = shapeState();
     PenAnchorDrag drag{sel.isDraggingPenAnchor, sel.activePenAnchorIndex, toPlanePoint(sel.penAnchorMouseDownPoint)};
