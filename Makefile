@@ -23,7 +23,8 @@ run: setup build
 test: setup build-tests
 	printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' $$(( 2 * $(JOBS) )) \
 	  > $(BUILD_DIR)/test-cores.json
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file test-cores.json --timeout 600
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file test-cores.json --timeout 600 \
+	  || { cd $(CURDIR) && scripts/test-failures $(BUILD_DIR); exit 8; }
 
 setup:
 	scripts/setup

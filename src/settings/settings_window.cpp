@@ -144,7 +144,10 @@ class PresentWhenShown final : public QObject {
     if (done_ || !window_) return;
     done_ = true;
     window_->removeEventFilter(this);
-    if (window_->isVisible()) platform::displayBackend().desktopToolWindowControl().presentWindow(window_);
+    // A dialog opened over the window in the meantime keeps the keyboard.
+    const QWindow* modal = QGuiApplication::modalWindow();
+    if (window_->isVisible() && (!modal || modal == window_))
+      platform::displayBackend().desktopToolWindowControl().presentWindow(window_);
     deleteLater();
   }
 

@@ -79,6 +79,12 @@ void presentWindow(QWindow* shown) {
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    // The server refuses a focus change stamped before this one. The toolkit
+    // stamps its own with the last time it saw, which may be older (a click
+    // read before this ran): a dialog it opens next would never get the
+    // keyboard. A property changed on its window brings it this time.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, internAtom(c, "_VEXMORA_PRESENTED"), XCB_ATOM_STRING, 8,
+                        0, "");
   }
   // Done on the server before the caller restacks through another connection.
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
