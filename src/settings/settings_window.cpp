@@ -16,6 +16,7 @@
 #include "app/text/ui_language.h"
 #include "platform/backend/display_backend.h"
 #include "platform/windows/desktop_tool_window.h"
+#include "platform/windows/window_stacking.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -146,8 +147,12 @@ class PresentWhenShown final : public QObject {
     window_->removeEventFilter(this);
     // A dialog opened over the window in the meantime keeps the keyboard.
     const QWindow* modal = QGuiApplication::modalWindow();
-    if (window_->isVisible() && (!modal || modal == window_))
+    if (window_->isVisible() && (!modal || modal == window_)) {
       platform::displayBackend().desktopToolWindowControl().presentWindow(window_);
+      // Raised past the toolkit: a message or a pin shown before goes back
+      // in front of it.
+      platform::WindowStacking::instance().restack();
+    }
     deleteLater();
   }
 

@@ -10,8 +10,10 @@
 // after asking (Return keeps it); a copied password is never recorded.
 
 #include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -116,6 +118,26 @@ class HistoryDockEndToEnd : public VexmoraE2eTest {
     for (int y = 0; y < grab.height(); ++y)
       for (int x = 0; x < grab.width(); ++x) matching += near(grab.pixel(x, y), colour);
     return matching > 120;
+  }
+
+  // What card i shows and what the newest entry holds, for a failure: the
+  // colour at the card's centre and at the middle of the entry's picture.
+  std::string cardAndEntry(int i) {
+    const auto colourName = [](QRgb c) { return QColor(c).name().toStdString(); };
+    std::string said = "no dock";
+    if (const auto frame = dockFrame()) {
+      const QImage grab = screen().grabScreen(QRect(cardCentre(i), QSize(1, 1)));
+      said = "the dock at " + std::to_string(frame->x()) + "," + std::to_string(frame->y()) + " " +
+             std::to_string(frame->width()) + "x" + std::to_string(frame->height()) + ", card " + std::to_string(i) +
+             " shows " + (grab.isNull() ? std::string("nothing") : colourName(grab.pixel(0, 0)));
+    }
+    QStringList names = entryImages();
+    names.sort();
+    if (names.isEmpty()) return said + "; no entry";
+    const QImage entry(QDir(historyFolder()).filePath(names.last()));
+    if (entry.isNull()) return said + "; the newest entry " + names.last().toStdString() + " does not load";
+    return said + "; the newest entry is " + std::to_string(entry.width()) + "x" + std::to_string(entry.height()) +
+           ", " + colourName(entry.pixel(entry.width() / 2, entry.height() / 2)) + " in its middle";
   }
 
   bool patchShows(QPoint centre, QRgb colour) {
@@ -494,7 +516,8 @@ class CardPinEditing : public HistoryDockEndToEnd {
     screen().movePointer(screen().screenSize().width() / 2, 40);
     pressHistoryHotKey();
     ASSERT_TRUE(waitFor([&] { return dockFrame().has_value(); }, 20000)) << "the dock did not open";
-    ASSERT_TRUE(waitFor([&] { return cardShows(0, kGreen); }, 20000)) << "the newest card does not show the picture";
+    ASSERT_TRUE(waitFor([&] { return cardShows(0, kGreen); }, 20000))
+        << "the newest card does not show the picture: " << cardAndEntry(0);
     const QPoint card = cardCentre(0);
     screen().movePointer(card.x(), card.y());
     screen().sync();

@@ -5,7 +5,10 @@
 // runs on as usual either way (the harness ends it and checks its exit).
 #include "e2e/vexmora_e2e.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+
+#include <optional>
 
 namespace vex::test {
 namespace wayland_notice_test {
@@ -51,9 +54,24 @@ class WaylandNotice : public VexmoraE2eTest {
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(session.language));
     if (session.variable)
       setResidentEnvironment(QString::fromLatin1(session.variable), QString::fromLatin1(session.value));
-    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(launchResident());
+    // The notice shows for eight seconds from a moment before it is first seen.
+    QElapsedTimer sinceSeen;
     if (session.notice) {
       EXPECT_TRUE(waitFor([&] { return noticeShown(); }, 6000)) << "no notice on the screen";
+      sinceSeen.start();
+    }
+    // The first launch's settings window comes after it, in front of the
+    // desktop with the keyboard.
+    std::optional<MappedWindow> settings;
+    ASSERT_TRUE(waitFor([&] { return (settings = settingsWindowShown()).has_value(); }, 20000))
+        << "the first launch shows no settings window";
+    ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == settings->id; }, 10000))
+        << "the settings window never took the keyboard";
+    if (session.notice) {
+      // Well within its time, the notice still shows in front of it.
+      if (sinceSeen.isValid() && sinceSeen.elapsed() < 4000)
+        EXPECT_TRUE(waitFor([&] { return noticeShown(); }, 2000)) << "the settings window covers the notice";
       EXPECT_TRUE(waitFor([&] { return residentOutput().find(session.notice) != std::string::npos; }, 6000))
           << residentOutput();
     } else {

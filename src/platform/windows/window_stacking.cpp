@@ -190,9 +190,9 @@ bool WindowStacking::eventFilter(QObject* watched, QEvent* event) {
         restack();
         restackLater_.request();
       } else if (window->windowType() == Qt::Window && !(window->windowFlags() & Qt::WindowStaysOnTopHint) &&
-                 hasManagedWindows()) {
+                 (hasManagedWindows() || !order_.bottomToTop().empty())) {
         // An ordinary window of ours (settings, help) raised over the desktop
-        // tool or a pin: they go back in front of it.
+        // tool, a pin or a message: they go back in front of it.
         restackLater_.request();
       }
       break;
