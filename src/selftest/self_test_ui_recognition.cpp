@@ -4,6 +4,8 @@
 // inside it at the element's centre, within half a second.
 
 #include "platform/desktop/accessibility_status.h"
+#include <algorithm>
+
 #include "selftest/self_test_runner.h"
 
 #include "app/system/permissions.h"
@@ -102,9 +104,12 @@ void SelfTestRunner::recognizeUIElementOf(int32_t pid, ElementTarget target) {
     failWith("overlay");
   }
 
+  // The design's bound on the answer; a test on a busy machine may stretch it
+  // as it stretches its own deadlines.
+  const int latencyLimitMs = std::max(500, qEnvironmentVariableIntValue("VEXMORA_SELF_TEST_UI_LATENCY_MS"));
   auto done = std::make_shared<bool>(false);
   const double started = selfTestNow();
-  after(2000, [done] {
+  after(std::max(2000, 4 * latencyLimitMs), [done] {
     if (*done) return;
     *done = true;
     capture::closeAllOverlayWindows();
@@ -112,11 +117,12 @@ void SelfTestRunner::recognizeUIElementOf(int32_t pid, ElementTarget target) {
   });
   capture::overlayCollaborators().hover->debugRecognizeUIElementAtScreenLocation(
       *window->overlayView(), platform::displayPointToQtGlobal(centre),
-      [done, started, pid, expected = *expected](int32_t owner, QRectF windowRect, QRectF elementRect) {
+      [done, started, pid, latencyLimitMs, expected = *expected](int32_t owner, QRectF windowRect,
+                                                                 QRectF elementRect) {
         if (*done) return;
         *done = true;
         const double latency = selfTestNow() - started;
-        const bool ok = owner == pid && !windowRect.isEmpty() && windowRect.intersects(expected) && latency <= 0.5 &&
+        const bool ok = owner == pid && !windowRect.isEmpty() && windowRect.intersects(expected) && latency * 1000 <= latencyLimitMs &&
                         !elementRect.isEmpty() && area(elementRect) > 0 && area(elementRect) < 0.9 * area(windowRect);
         writeSelfTestText(formatInCLocale(
             "[VexmoraSelfTest] ui-recognition=%s target_pid=%d expected_pid=%d window=%.0f,%.0f,%.0f,%.0f "

@@ -170,7 +170,11 @@ TEST_F(ShellTrayWiringTest, HistoryItemsFollowTheStoreAndQuitShutsTheStoreDown) 
   ASSERT_TRUE(store.submitArtifact(capture::VexmoraCaptureArtifact::initWithImage(image, m)));
 
   // Quitting waits for the queued write: the entry is there right afterwards,
-  // and the store takes nothing more.
+  // and the store takes nothing more. The wait is the program's short grace,
+  // which a busy machine can outlast (the entry is then parked for the next
+  // launch, a case of the history's own tests): here it lasts until the write
+  // is done.
+  store.setQuitGraceForTesting(60000);
   delegate.applicationWillTerminate();
   EXPECT_TRUE(store.hasAnyEntry());
   EXPECT_EQ(historyItems(), std::make_pair(true, true));

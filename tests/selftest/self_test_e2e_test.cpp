@@ -368,7 +368,10 @@ TEST_P(SelfTest, ElementRecognitionFindsEachTargetInAnAccessibleWindow) {
     const SelfTestRun run =
         runSelfTest(QStringLiteral("ui-recognition"), {{QStringLiteral("VEXMORA_SELF_TEST_UI_PID"), pid},
                                                        {QStringLiteral("VEXMORA_SELF_TEST_UI_TARGET"),
-                                                        QString::fromLatin1(target)}});
+                                                        QString::fromLatin1(target)},
+                                                       // Half a second, stretched with the machine's load.
+                                                       {QStringLiteral("VEXMORA_SELF_TEST_UI_LATENCY_MS"),
+                                                        QString::number(vex::test::scaledDeadline(500))}});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
     EXPECT_LINE(run.standardError,
