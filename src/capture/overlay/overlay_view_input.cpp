@@ -47,7 +47,7 @@ void OverlayView::resetCornerScrollState() { vex::capture::resetCornerScrollStat
 
 bool OverlayView::canMovePinnedEditingViewport() const {
   return state_.pinned.editingPinnedArtifact && state_.live.longEditingActive &&
-         !overlayCollaborators().toolbar->hasActiveToolbarTool(*this) && parentWindow_ &&
+         !captureSeams(*this).toolbar->hasActiveToolbarTool(*this) && parentWindow_ &&
          selectionIsUsable(parentWindow_->state().selectedRect);
 }
 
@@ -94,14 +94,14 @@ bool OverlayView::beginSelectionAdjustmentAtPoint(QPointF p) {
   setCursor(cursorForHandle(h));
   refreshSelectionOverlay();
   if (!state_.pinned.editingPinnedArtifact && h >= 0 && h <= 7)
-    overlayCollaborators().colorPicker->updateColorPickerHud(*this);
+    captureSeams(*this).colorPicker->updateColorPickerHud(*this);
   return true;
 }
 
 void OverlayView::startNewSelection(QPointF p) {
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   resetEdit(EditReset::NewSelection);
   sel.startPoint = sel.currentPoint = clampIntoRect(p, viewBounds());
   sel.isDragging = true;
@@ -112,7 +112,7 @@ void OverlayView::startNewSelection(QPointF p) {
     window.irregularPath = path;
   }
   refreshSelectionOverlay();
-  c.colorPicker->updateColorPickerHud(*this);
+  seams.colorPicker->updateColorPickerHud(*this);
 }
 
 void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
@@ -120,11 +120,12 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
   auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
   const int64_t mode = window.currentMode;
   if (state_.live.gifCaptureActive || state_.live.longCaptureActive) return;
-  c.colorPicker->hideColorPickerHud(*this);
+  seams.colorPicker->hideColorPickerHud(*this);
   captureSeams(*this).textRecognition->viewPressed(*this);
   if (sel.selectionSelected || sel.selectedEdge >= 0 || sel.selectedCorner >= 0) {
     sel.selectionSelected = false;
@@ -159,13 +160,13 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     annotation::AnnotationEditor* editor = annotationEditor();
     if (editor && editor->pickAnnotationColorAtPoint(v)) {
       state_.edit.interaction.annotationColorPicking = false;
-      c.colorPicker->hideColorPickerHud(*this);
-      c.toolbar->setColorPaletteVisible(*this, true);
+      seams.colorPicker->hideColorPickerHud(*this);
+      seams.toolbar->setColorPaletteVisible(*this, true);
     }
     return;
   }
   if (state_.ocr.ocrToolActive) return;
-  const bool watermarkAction = c.toolbar->activeAction(*this) == annotation::ToolbarActionId::Watermark;
+  const bool watermarkAction = seams.toolbar->activeAction(*this) == annotation::ToolbarActionId::Watermark;
   if ((state_.tools.activeTool != annotation::kToolNone || watermarkAction) && !insideSelection) return;
   if (mode == kModeWhiteboard && state_.whiteboard.configured && state_.tools.activeTool == annotation::kToolNone &&
       !watermarkAction) {
@@ -191,7 +192,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
           sel.hoveredCornerIndex = -1;
           [[fallthrough]];
         case PenPathOutcome::AnchorAdded:
-          c.toolbar->dismissToolbar(*this);
+          seams.toolbar->dismissToolbar(*this);
           break;
         case PenPathOutcome::AnchorGrabbed:
           setCursor(Qt::ClosedHandCursor);
@@ -214,7 +215,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   if (mode == kModeFixed && cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) >= 0) return;
   annotation::AnnotationEditor* editor = clickCount == 2 ? annotationEditor() : nullptr;
   if (editor && editor->shouldCopyOnDoubleClickAtPoint(p)) {
-    c.toolbar->handleToolbarAction(*this, {annotation::ToolbarActionId::Copy});
+    seams.toolbar->handleToolbarAction(*this, {annotation::ToolbarActionId::Copy});
     return;
   }
   if (state_.live.longEditingActive) return;
@@ -230,11 +231,12 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
   auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
   if (state_.live.delayCaptureActive && !sel.isAdjustingSelection) return;
   if (!sel.isDragging && !(sel.isAdjustingSelection && sel.activeHandle >= 0 && sel.activeHandle <= 7))
-    c.colorPicker->hideColorPickerHud(*this);
+    seams.colorPicker->hideColorPickerHud(*this);
   if (state_.ocr.ocrTextSelecting) {
     state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
     captureSeams(*this).textRecognition->updateOcrTextHighlight(*this);
@@ -245,7 +247,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     SelectionShapeState shape = shapeState();
     if (setPenAnchorAtIndex(shape, sel.activePenAnchorIndex, toPlanePoint(p))) applyShapeState(shape);
     refreshSelectionOverlay();
-    if (window.irregularPathClosed) c.toolbar->repositionToolbar(*this);
+    if (window.irregularPathClosed) seams.toolbar->repositionToolbar(*this);
     return;
   }
   if (state_.edit.live.isAnnotating) {
@@ -277,8 +279,8 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
       window.cornerRadii = shape.cornerRadii;
     }
     refreshSelectionOverlay();
-    c.toolbar->repositionToolbar(*this);
-    if (sel.activeHandle != kMoveSelectionHandle) c.colorPicker->updateColorPickerHud(*this);
+    seams.toolbar->repositionToolbar(*this);
+    if (sel.activeHandle != kMoveSelectionHandle) seams.colorPicker->updateColorPickerHud(*this);
     return;
   }
   if (sel.isDragging) {
@@ -288,7 +290,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
       window.irregularPath->lineTo({q.x(), q.y()});
     }
     refreshSelectionOverlay();
-    c.colorPicker->updateColorPickerHud(*this);
+    seams.colorPicker->updateColorPickerHud(*this);
   }
 }
 
@@ -297,6 +299,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
   auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   const QPointF p = documentPointForViewPoint(viewPointForWidgetPoint(event->position()));
   ReleaseState release;
   release.delayCaptureActive = state_.live.delayCaptureActive;
@@ -347,8 +350,8 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       sel.selectedCorner = end.selectedCorner;
       setCursor(Qt::CrossCursor);
       refreshSelectionOverlay();
-      c.toolbar->repositionToolbar(*this);
-      if (end.updatesColorHud) c.colorPicker->updateColorPickerHud(*this);
+      seams.toolbar->repositionToolbar(*this);
+      if (end.updatesColorHud) seams.colorPicker->updateColorPickerHud(*this);
       return;
     }
     case ReleaseRoute::PenAnchorDrag: {
@@ -413,14 +416,15 @@ void OverlayView::rightMouseDown(QMouseEvent* event) {
   if (state_.live.longCaptureActive || state_.live.gifCaptureActive || state_.live.delayCaptureActive) return;
   auto& sel = state_.selection;
   auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   if (sel.selectionSelected) {
     sel.selectionSelected = false;
   } else if (sel.selectedEdge >= 0) {
     sel.selectedEdge = -1;
   } else if (sel.selectedCorner >= 0) {
     sel.selectedCorner = -1;
-  } else if (!(state_.live.longEditingActive && !c.toolbar->hasActiveToolbarTool(*this))) {
-    const bool hasTool = c.toolbar->hasActiveToolbarTool(*this);
+  } else if (!(state_.live.longEditingActive && !seams.toolbar->hasActiveToolbarTool(*this))) {
+    const bool hasTool = seams.toolbar->hasActiveToolbarTool(*this);
     if (selectionIsUsable(parentWindow_->state().selectedRect) && !hasTool) {
       resetToInitialCaptureState();
       c.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
@@ -428,7 +432,7 @@ void OverlayView::rightMouseDown(QMouseEvent* event) {
       // A polyline being drawn is stored before its tool goes.
       if (state_.edit.interaction.lineDrawing)
         if (annotation::AnnotationEditor* editor = annotationEditor()) editor->finishLineDrawing();
-      c.toolbar->deactivateActiveTool(*this);
+      seams.toolbar->deactivateActiveTool(*this);
     } else {
       closeAllOverlayWindows();
       return;
@@ -487,7 +491,7 @@ void OverlayView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void OverlayView::leaveEvent(QEvent* event) {
-  overlayCollaborators().colorPicker->hideColorPickerHud(*this);
+  captureSeams(*this).colorPicker->hideColorPickerHud(*this);
   if (state_.selection.hoveredCornerIndex != -1) {
     state_.selection.hoveredCornerIndex = -1;
     refreshSelectionOverlay();
@@ -507,6 +511,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   if (!parentWindow_) return;
   auto& window = parentWindow_->state();
   auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
   const bool altHeld = event->modifiers().testFlag(Qt::AltModifier);
@@ -520,7 +525,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   const bool began = event->phase() == Qt::ScrollBegin;
   if (state_.pinned.editingPinnedArtifact && !state_.live.longEditingActive) {
     if (PinEditingHost* pin = resources_.pin()) {
-      if (c.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
+      if (seams.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
         resetCornerScrollState();
       } else {
         pin->scrollWheel(*event);
@@ -540,12 +545,12 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
-  if (c.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
+  if (seams.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
     resetCornerScrollState();
     return;
   }
   const bool inside = window.selectedRect.contains(p);
-  const annotation::ToolbarActionId action = c.toolbar->activeAction(*this);
+  const annotation::ToolbarActionId action = seams.toolbar->activeAction(*this);
   if (opacityWheelApplies(altHeld, inside, action)) {
     resetCornerScrollState();
     if (annotation::AnnotationEditor* editor = annotationEditor())
@@ -605,7 +610,7 @@ void OverlayView::flagsChanged(bool optionDown) {
   const auto enabled =
       pinnedColorPickerFlagsChanged(state_.colorPicker, state_.pinned.editingPinnedArtifact, optionDown);
   if (!enabled) return;
-  auto& hud = *overlayCollaborators().colorPicker;
+  auto& hud = *captureSeams(*this).colorPicker;
   if (*enabled) {
     hud.updateColorPickerHud(*this);
   } else {

@@ -104,7 +104,7 @@ bool OverlayView::beginLongImageEditing(const QImage& image) {
 
   updateLongEditingViewport();
   refreshSelectionOverlay();
-  auto& toolbar = *overlayCollaborators().toolbar;
+  auto& toolbar = *captureSeams(*this).toolbar;
   toolbar.showToolbar(*this);
   return live.longEditingActive && toolbar.hasToolbarWindow(*this);
 }

@@ -145,7 +145,7 @@ bool OverlayView::configureWhiteboardFromSelection() {
   update();
   refreshSelectionOverlay();
   applyWhiteboardViewportTransform();
-  overlayCollaborators().toolbar->showToolbar(*this);
+  captureSeams(*this).toolbar->showToolbar(*this);
   return true;
 }
 
