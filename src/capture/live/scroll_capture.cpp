@@ -184,13 +184,13 @@ void deliverLongImage(OverlayView& view, const QImage& image) {
   if (window->state().automationOutput == 0) {
     if (openEditor(image)) return;
     // No toolbar: the image goes to a pin; a refused pin leaves what the editor shows.
-    overlayCollaborators().output->deliverLongCapture(view, image, 3, [guard](bool delivered) {
+    captureSeams(view).output->deliverLongCapture(view, image, 3, [guard](bool delivered) {
       if (!delivered && guard) guard->refreshSelectionOverlay();
     });
     return;
   }
   const int64_t output = window->state().automationOutput;
-  overlayCollaborators().output->deliverLongCapture(view, image, output, [guard, image, openEditor](bool delivered) {
+  captureSeams(view).output->deliverLongCapture(view, image, output, [guard, image, openEditor](bool delivered) {
     if (delivered || !guard || !guard->parentWindow()) return;
     // Never lost: the editor opens on the image so it can be delivered again by hand.
     auto& ws = guard->parentWindow()->state();

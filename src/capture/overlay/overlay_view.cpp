@@ -73,7 +73,7 @@ void OverlayView::setEditSession(std::unique_ptr<AnnotationEditSession> session)
 
 annotation::AnnotationEditor* OverlayView::annotationEditor() {
   if (!editSession_ && releasedEditSessions_.empty())
-    editSession_ = overlayCollaborators().annotations->openEditSession(*this);
+    editSession_ = captureSeams(*this).annotations->openEditSession(*this);
   AnnotationEditSession* session = editSession_ ? editSession_.get() : releasedEditSession();
   return session ? &session->editor() : nullptr;
 }
@@ -278,7 +278,7 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   annotation::RenderSnapshot snapshot = annotation::editSessionSnapshot(
       state_.model.annotations, state_.tools, state_.edit,
       snapshotOptions(annotation::SnapshotTarget::Screen, devicePixelRatioF()));
-  overlayCollaborators().annotations->completeRenderSnapshot(*this, snapshot);
+  captureSeams(*this).annotations->completeRenderSnapshot(*this, snapshot);
 
   std::optional<annotation::VectorPath> clip;
   const auto& whiteboard = state_.whiteboard;
@@ -341,7 +341,6 @@ int runDiscardAnnotationsAlert() {
 
 void OverlayView::resetToInitialCaptureState() {
   if (!state_.model.annotations.isEmpty() && !confirmDiscardAnnotations()) return;
-  auto& c = overlayCollaborators();
   const OverlayCollaborators seams = captureSeams(*this);
   if (parentWindow_ && parentWindow_->state().currentMode == kModeWhiteboard) {
     state_.whiteboard.configured = false;
@@ -356,7 +355,7 @@ void OverlayView::resetToInitialCaptureState() {
   }
   captureSeams(*this).textRecognition->closeOcrResultPanel(*this);
   state_.ocr.ocrGeneration += 1;
-  c.hover->cancelPendingRequest(*this);
+  seams.hover->cancelPendingRequest(*this);
   auto& rec = state_.recognition;
   state_.selection.highlightedRect = {};
   rec.recognitionTargetWindowRect = {};
@@ -386,12 +385,11 @@ void OverlayView::resetToInitialCaptureState() {
 
 void OverlayView::resetEdit(EditReset reset) {
   const EditResetRule& rule = editResetRule(reset);
-  auto& c = overlayCollaborators();
   const OverlayCollaborators seams = captureSeams(*this);
   if (rule.selection) {
     if (parentWindow_) resetSelectionState(parentWindow_->state(), state_.selection, rule);
     seams.toolbar->dismissToolbar(*this);
-    c.textEditor->cancelTextEditor(*this);
+    seams.textEditor->cancelTextEditor(*this);
   }
   clearAnnotationsForNewSelection(state_, rule.tool);
   if (rule.mosaicPreview)
@@ -399,13 +397,12 @@ void OverlayView::resetEdit(EditReset reset) {
 }
 
 void OverlayView::teardownResources() {
-  auto& c = overlayCollaborators();
   const OverlayCollaborators seams = captureSeams(*this);
   ++teardownCount_;
   endPinnedEditingForTeardown(*this);
-  c.textRecognition->closeOcrResultPanel(*this);
-  c.hover->cancelPendingRequest(*this);
-  c.textEditor->cancelTextEditor(*this);
+  seams.textRecognition->closeOcrResultPanel(*this);
+  seams.hover->cancelPendingRequest(*this);
+  seams.textEditor->cancelTextEditor(*this);
   stopCaptureTimer();
   if (!escapeReferenceReturned_) {
     escapeReferenceReturned_ = true;

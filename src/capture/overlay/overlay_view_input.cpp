@@ -119,7 +119,6 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   if (!parentWindow_) return;
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
-  auto& c = overlayCollaborators();
   const OverlayCollaborators seams = captureSeams(*this);
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
@@ -201,12 +200,12 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
           break;
       }
       refreshSelectionOverlay();
-      if (outcome == PenPathOutcome::Closed) c.output->completeAutomationOutput(*this);
+      if (outcome == PenPathOutcome::Closed) seams.output->completeAutomationOutput(*this);
       return;
     }
   }
   if (state_.tools.activeTool != annotation::kToolNone && insideSelection) {
-    c.annotations->beginAnnotation(*this, p);
+    seams.annotations->beginAnnotation(*this, p);
     return;
   }
   if (mode == kModeWhiteboard && state_.whiteboard.configured) return;
@@ -230,7 +229,6 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
   if (!parentWindow_) return;
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
-  auto& c = overlayCollaborators();
   const OverlayCollaborators seams = captureSeams(*this);
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
@@ -242,7 +240,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     captureSeams(*this).textRecognition->updateOcrTextHighlight(*this);
     return;
   }
-  if (c.annotations->continueItemDrag(*this, p)) return;
+  if (seams.annotations->continueItemDrag(*this, p)) return;
   if (sel.isDraggingPenAnchor) {
     SelectionShapeState shape = shapeState();
     if (setPenAnchorAtIndex(shape, sel.activePenAnchorIndex, toPlanePoint(p))) applyShapeState(shape);
@@ -298,7 +296,6 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   if (!parentWindow_) return;
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
-  auto& c = overlayCollaborators();
   const OverlayCollaborators seams = captureSeams(*this);
   const QPointF p = documentPointForViewPoint(viewPointForWidgetPoint(event->position()));
   ReleaseState release;
@@ -332,7 +329,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
     case ReleaseRoute::FrameInteraction:
     case ReleaseRoute::LineDrawing:
     case ReleaseRoute::Annotation:
-      c.annotations->handleMouseUp(*this, p);
+      seams.annotations->handleMouseUp(*this, p);
       return;
     case ReleaseRoute::WhiteboardSourceDrag:
       finishWhiteboardSourceDragAtPoint(viewPointForWidgetPoint(event->position()));
@@ -363,7 +360,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       sel.activePenAnchorIndex = drag.activePenAnchorIndex;
       unsetCursor();
       refreshSelectionOverlay();
-      if (outcome == PenPathOutcome::Closed) c.output->completeAutomationOutput(*this);
+      if (outcome == PenPathOutcome::Closed) seams.output->completeAutomationOutput(*this);
       return;
     }
     case ReleaseRoute::SelectionDrag:
@@ -398,7 +395,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   // The next step: the toolbar or an automation output, or the live modes' panel.
   switch (followUpForNewSelection(window.currentMode, shape.selectedRect, state_.whiteboard.configured)) {
     case SelectionFollowUp::CompleteSelection:
-      c.output->completeAutomationOutput(*this);
+      seams.output->completeAutomationOutput(*this);
       break;
     case SelectionFollowUp::ShowCapturePanel:
       captureSeams(*this).capturePanel->showCapturePanel(*parentWindow_);
@@ -415,7 +412,6 @@ void OverlayView::rightMouseDown(QMouseEvent* event) {
   if (!parentWindow_) return;
   if (state_.live.longCaptureActive || state_.live.gifCaptureActive || state_.live.delayCaptureActive) return;
   auto& sel = state_.selection;
-  auto& c = overlayCollaborators();
   const OverlayCollaborators seams = captureSeams(*this);
   if (sel.selectionSelected) {
     sel.selectionSelected = false;
@@ -427,7 +423,7 @@ void OverlayView::rightMouseDown(QMouseEvent* event) {
     const bool hasTool = seams.toolbar->hasActiveToolbarTool(*this);
     if (selectionIsUsable(parentWindow_->state().selectedRect) && !hasTool) {
       resetToInitialCaptureState();
-      c.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
+      seams.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
     } else if (hasTool) {
       // A polyline being drawn is stored before its tool goes.
       if (state_.edit.interaction.lineDrawing)
@@ -482,8 +478,8 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event) {
       refreshSelectionOverlay();
     }
   }
-  overlayCollaborators().annotations->pointerMoved(*this, p);
-  overlayCollaborators().hover->mouseMoved(*this, p);
+  captureSeams(*this).annotations->pointerMoved(*this, p);
+  captureSeams(*this).hover->mouseMoved(*this, p);
 }
 
 void OverlayView::mouseReleaseEvent(QMouseEvent* event) {
@@ -499,7 +495,7 @@ void OverlayView::leaveEvent(QEvent* event) {
   state_.edit.interaction.hoveredTextHandle = 0;
   state_.edit.interaction.hoveredArrowIndex = annotation::kNoIndex;
   // A brush ring left behind at the window's edge would look like a live brush.
-  if (state_.mosaic.brushIndicatorCircle) overlayCollaborators().annotations->clearBrushIndicator(*this);
+  if (state_.mosaic.brushIndicatorCircle) captureSeams(*this).annotations->clearBrushIndicator(*this);
   state_.edit.interaction.mosaicPointerInsideSelection = false;
   state_.edit.interaction.eraserPointerInsideSelection = false;
   state_.edit.interaction.mosaicIndicatorGeneration += 1;
@@ -510,7 +506,6 @@ void OverlayView::leaveEvent(QEvent* event) {
 void OverlayView::wheelEvent(QWheelEvent* event) {
   if (!parentWindow_) return;
   auto& window = parentWindow_->state();
-  auto& c = overlayCollaborators();
   const OverlayCollaborators seams = captureSeams(*this);
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
@@ -579,7 +574,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
       return;
     }
   }
-  if (m == kModeWhiteboard && state_.whiteboard.configured && !c.textEditor->isOpen(*this) && !state_.edit.live.isAnnotating &&
+  if (m == kModeWhiteboard && state_.whiteboard.configured && !seams.textEditor->isOpen(*this) && !state_.edit.live.isAnnotating &&
       zoomWhiteboardAtPoint(v, whiteboardZoomDelta(d, precise))) {
     resetCornerScrollState();
     return;
@@ -653,7 +648,7 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && closeOpenPickerForEscape()) return;
   // Keys typed into an open text edit the text, never the capture; so do keys
   // for any other field inside the view that has the focus.
-  if (overlayCollaborators().textEditor->forwardKeyEvent(*this, event)) return;
+  if (captureSeams(*this).textEditor->forwardKeyEvent(*this, event)) return;
   if (forwardKeyToFocusedField(event)) return;
   if (event->key() == Qt::Key_Escape) {
     dismissCaptureOverlayForEscape();
@@ -662,14 +657,14 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
   if (captureSeams(*this).textRecognition->handlePanelKey(*this, *event)) return;
   // Every other key goes through the capture window's keyboard map first.
   if (parentWindow_ && parentWindow_->keyDown(*event)) return;
-  if (overlayCollaborators().annotations->keyDown(*this, *event)) return;
+  if (captureSeams(*this).annotations->keyDown(*this, *event)) return;
   QWidget::keyPressEvent(event);
 }
 
 void OverlayView::keyReleaseEvent(QKeyEvent* event) {
   if (isOptionKey(*event)) flagsChanged(false);
   if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, false)) return;
-  if (overlayCollaborators().textEditor->forwardKeyEvent(*this, event)) return;
+  if (captureSeams(*this).textEditor->forwardKeyEvent(*this, event)) return;
   if (forwardKeyToFocusedField(event)) return;
   QWidget::keyReleaseEvent(event);
 }

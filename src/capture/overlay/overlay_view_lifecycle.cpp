@@ -75,8 +75,8 @@ class CaptureEscapeKeyMonitor final : public QObject {
       closeAllOverlayWindows();
     } else if (view->state().edit.interaction.annotationColorPicking) {
       endColorPicking(*view);
-    } else if (overlayCollaborators().textEditor->isOpen(*view)) {
-      overlayCollaborators().textEditor->cancelTextEditor(*view);
+    } else if (captureSeams(*view).textEditor->isOpen(*view)) {
+      captureSeams(*view).textEditor->cancelTextEditor(*view);
     } else {
       view->dismissCaptureOverlayForEscape();
     }

@@ -312,7 +312,7 @@ void OverlayWindow::applyInitialSelectionIfNeeded() {
   if (m == kModeLong || m == kModeGif || m == kModeDelay) {
     captureSeams(*this).capturePanel->showCapturePanel(*this);
   } else {
-    overlayCollaborators().output->completeAutomationOutput(*view_);
+    captureSeams(*view_).output->completeAutomationOutput(*view_);
   }
 }
 

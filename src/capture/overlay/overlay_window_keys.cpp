@@ -80,12 +80,11 @@ void switchIrregularSubMode(OverlayWindow& window, OverlayView& view) {
 
 bool handleXKey(OverlayWindow& window, OverlayView& view) {
   auto& vs = view.state();
-  auto& c = overlayCollaborators();
   const OverlayCollaborators seams = captureSeams(view);
   if (window.state().currentMode == kModeWhiteboard && vs.whiteboard.configured) {
     vs.whiteboard.backgroundColor = vs.whiteboard.backgroundColor == 0xFFFFFFFFu ? 0xFF000000u : 0xFFFFFFFFu;
     seams.toolbar->setWhiteboardBackgroundColor(view, vs.whiteboard.backgroundColor);
-    c.annotations->updateWhiteboardSnapshot(view);
+    seams.annotations->updateWhiteboardSnapshot(view);
     return true;
   }
   if (seams.toolbar->activeAction(view) == annotation::ToolbarActionId::Watermark) {
@@ -131,7 +130,7 @@ bool handleCopyKey(OverlayWindow& self) {
       clipboard->clear();
       clipboard->setText(readout.label);
       self.modeIndicator()->showText(readout.label + QStringLiteral(" ✓"));
-      overlayCollaborators().annotations->restartCornerReadoutTimer(*v);
+      captureSeams(*v).annotations->restartCornerReadoutTimer(*v);
       return true;
     }
     if (captureSeams(*v).colorPicker->handleCopyKey(*v)) return true;

@@ -154,7 +154,7 @@ void OverlayColorPickerHud::updateColorPickerHudAtScreenPoint(OverlayView& view,
   QScreen* screen = colorHudScreenForView(view);
   const QRectF frame = screenFrameInScreenPoints(screen);
   if (!screen || !frame.contains(p) || pointOverOwnInputWindow(qtGlobal, view.window()) ||
-      overlayCollaborators().textRecognition->panelContainsScreenPoint(view, p)) {
+      captureSeams(view).textRecognition->panelContainsScreenPoint(view, p)) {
     hideColorPickerHud(view);
     return;
   }

@@ -94,7 +94,6 @@ const std::vector<OcrTextItem>* CaptureTextRecognitionTools::regionsOf(const Ove
 }
 
 void CaptureTextRecognitionTools::activateOcrToolWithTranslationMode(OverlayView& view, bool translationMode) {
-  auto& c = overlayCollaborators();
   const capture::OverlayCollaborators seams = captureSeams(view);
   auto& ocr = view.state().ocr;
   seams.colorPicker->hideColorPickerHud(view);
@@ -104,7 +103,7 @@ void CaptureTextRecognitionTools::activateOcrToolWithTranslationMode(OverlayView
     return;
   }
   if (view.state().tools.activeTool != annotation::kToolNone) seams.toolbar->deactivateActiveTool(view);
-  c.textEditor->commitTextEditor(view);
+  seams.textEditor->commitTextEditor(view);
   view.state().tools.activeTool = annotation::kToolNone;
   ocr.ocrToolActive = true;
   ocr.translationToolRequested = translationMode;

@@ -275,7 +275,7 @@ void OverlayAnnotationHost::setSelectedRect(const QRectF& rect) {
 
 void OverlayAnnotationHost::bringCaptureWindowForward() {
   // The input method's candidate window stays above while it composes.
-  if (view_ && overlayCollaborators().textEditor->isComposing(*view_)) return;
+  if (view_ && captureSeams(*view_).textEditor->isComposing(*view_)) return;
   if (window() && window()->isVisible()) window()->orderFront(true);
 }
 
