@@ -115,8 +115,9 @@ void SelfTestRunner::recognizeUIElementOf(int32_t pid, ElementTarget target) {
     capture::closeAllOverlayWindows();
     failWith("timeout");
   });
-  capture::overlayCollaborators().hover->debugRecognizeUIElementAtScreenLocation(
-      *window->overlayView(), platform::displayPointToQtGlobal(centre),
+  capture::OverlayView& view = *window->overlayView();
+  capture::captureSeams(view).hover->debugRecognizeUIElementAtScreenLocation(
+      view, platform::displayPointToQtGlobal(centre),
       [done, started, pid, latencyLimitMs, expected = *expected](int32_t owner, QRectF windowRect,
                                                                  QRectF elementRect) {
         if (*done) return;

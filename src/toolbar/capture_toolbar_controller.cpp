@@ -30,7 +30,6 @@ namespace vex::toolbar {
 using capture::annotationEditorForView;
 using capture::OverlayView;
 using capture::OverlayWindow;
-using capture::overlayCollaborators;
 namespace ann = vex::annotation;
 
 namespace {
@@ -217,7 +216,7 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
 
   QPointer<OverlayView> weakView(&view);
   toolbar->onPointerEntered = [weakView] {
-    if (weakView) overlayCollaborators().colorPicker->hideColorPickerHud(*weakView);
+    if (weakView) captureSeams(*weakView).colorPicker->hideColorPickerHud(*weakView);
   };
   toolbar->onAction = [this, weakView](ToolbarCommand command) {
     if (weakView) handleToolbarAction(*weakView, command);
@@ -240,7 +239,7 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
 
   repositionToolbar(view);
   toolbar->orderFront();
-  if (toolbar->frameGeometry().contains(QCursor::pos())) overlayCollaborators().colorPicker->hideColorPickerHud(view);
+  if (toolbar->frameGeometry().contains(QCursor::pos())) captureSeams(view).colorPicker->hideColorPickerHud(view);
   makeCaptureWindowKey(view);
 }
 
@@ -350,8 +349,7 @@ bool CaptureToolbarController::hasActiveToolbarTool(const OverlayView& view) con
 
 void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int tool) {
   auto& s = view.state();
-  auto& c = overlayCollaborators();
-  c.colorPicker->hideColorPickerHud(view);
+  captureSeams(view).colorPicker->hideColorPickerHud(view);
   if (!s.ocr.ocrToolActive && tool == s.tools.activeTool) {
     deactivateActiveTool(view);
     return;
@@ -486,7 +484,7 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   if (ToolbarWindow* toolbar = toolbarOf(view)) {
     toolbar->setColorPaletteVisible(false);
   }
-  overlayCollaborators().colorPicker->showInitialShortcutHud(view);
+  captureSeams(view).colorPicker->showInitialShortcutHud(view);
   view.setCursor(Qt::ArrowCursor);
   redrawCanvas(view);
   makeCaptureWindowKey(view);
@@ -497,7 +495,7 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
 
 void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
   auto& s = view.state();
-  overlayCollaborators().colorPicker->hideColorPickerHud(view);
+  captureSeams(view).colorPicker->hideColorPickerHud(view);
   ToolbarWindow* toolbar = toolbarOf(view);
   if (activeAction(view) == ToolbarActionId::Watermark) {
     deactivateActiveTool(view);
@@ -631,7 +629,7 @@ void CaptureToolbarController::showUsageGuide(OverlayView& view, ToolbarActionId
     descriptions << toolbarGuideEntryText(entry.text);
     shortcuts << toolbarGuideKeyText(entry.key);
   }
-  overlayCollaborators().colorPicker->hideColorPickerHud(view);
+  captureSeams(view).colorPicker->hideColorPickerHud(view);
   window->modeIndicator()->setUsageGuideSurroundings(usageGuideSurroundingsOf(view, toolbarOf(view)));
   window->modeIndicator()->showToolbarUsageDescriptions(descriptions, shortcuts);
 }
@@ -641,7 +639,7 @@ void CaptureToolbarController::refreshUsageGuideAfter(OverlayView& view, Toolbar
   if (activeAction(view) == action) {
     showUsageGuide(view, action);
   } else {
-    overlayCollaborators().colorPicker->showInitialShortcutHud(view);
+    captureSeams(view).colorPicker->showInitialShortcutHud(view);
   }
 }
 

@@ -120,7 +120,7 @@ void completeGifRecording(OverlayView& view, bool finished) {
     window->state().recordedGIFPath = path;
     view.refreshSelectionOverlay();
     window->orderFront(true);
-    overlayCollaborators().toolbar->showToolbar(view);
+    captureSeams(view).toolbar->showToolbar(view);
     platform::logLine(QStringLiteral("GIF 已生成: %1").arg(path).toStdString());
     return;
   }
@@ -177,11 +177,11 @@ void startGIFRecording(OverlayView& view) {
   live.liveCaptureRect = region;
   live.gifCaptureActive = true;
 
-  overlayCollaborators().toolbar->dismissToolbar(view);
+  captureSeams(view).toolbar->dismissToolbar(view);
   dismissCapturePanel(*window);
   view.setAttribute(Qt::WA_TransparentForMouseEvents, true);
   // Gone before the region is uncovered, so no frame shows it.
-  overlayCollaborators().colorPicker->hideColorPickerHud(view);
+  captureSeams(view).colorPicker->hideColorPickerHud(view);
   window->setLiveRegion(region);
   view.refreshSelectionOverlay();
   startCaptureTimer(view, int(plan->frameIntervalMs), [](OverlayView& v) { recordGIFFrame(v); });

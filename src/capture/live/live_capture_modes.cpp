@@ -116,8 +116,8 @@ void dismissCapturePanel(OverlayWindow& window) {
 void showCapturePanel(OverlayWindow& window) {
   OverlayView* view = window.overlayView();
   if (!view) return;
-  auto& c = overlayCollaborators();
-  c.toolbar->dismissToolbar(*view);
+  const OverlayCollaborators seams = captureSeams(*view);
+  seams.toolbar->dismissToolbar(*view);
   dismissCapturePanel(window);
   const QRectF selected = window.state().selectedRect;
   if (selected.width() < 2 || selected.height() < 2) return;
@@ -130,10 +130,10 @@ void showCapturePanel(OverlayWindow& window) {
   capture->part<CapturePanelPart>().panel = panel;
   QPointer<OverlayView> guard(view);
   panel->onPointerEntered = [guard] {
-    if (guard) overlayCollaborators().colorPicker->hideColorPickerHud(*guard);
+    if (guard) captureSeams(*guard).colorPicker->hideColorPickerHud(*guard);
   };
   panel->onAction = [guard](const QString& action) {
-    if (guard) overlayCollaborators().toolbar->handleCapturePanelItem(*guard, action.toStdString());
+    if (guard) captureSeams(*guard).toolbar->handleCapturePanelItem(*guard, action.toStdString());
   };
   updateCapturePanelTexts(*view);
   // Kept whole on the selection's screen: with no room below the selection
@@ -142,10 +142,10 @@ void showCapturePanel(OverlayWindow& window) {
   QScreen* screen = QGuiApplication::screenAt(selectionOnScreen.center());
   if (!screen) screen = window.screen();
   if (screen) panel->placeBySelection(selectionOnScreen, screen->availableGeometry());
-  c.toolbar->repositionToolbar(*view);
+  seams.toolbar->repositionToolbar(*view);
   panel->show();
   panel->raise();
-  if (panel->geometry().contains(QCursor::pos())) c.colorPicker->hideColorPickerHud(*view);
+  if (panel->geometry().contains(QCursor::pos())) seams.colorPicker->hideColorPickerHud(*view);
 }
 
 void updateCapturePanelTexts(OverlayView& view) {

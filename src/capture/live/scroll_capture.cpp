@@ -92,12 +92,12 @@ void startLongCapture(OverlayView& view) {
     logLongCapture("长截图鼠标定位失败 error=1");
 
   live.longCaptureActive = true;
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(view);
   if (mode == LongCaptureSubMode::Automatic) {
-    c.toolbar->dismissToolbar(view);
+    seams.toolbar->dismissToolbar(view);
     captureSeams(view).capturePanel->dismissCapturePanel(*window);
   } else {
-    c.toolbar->closeToolbar(*window);
+    seams.toolbar->closeToolbar(*window);
   }
   // The region is cut out of the window: the desktop shows there and takes the
   // pointer and the wheel; the keyboard goes to the target (list paging) and
@@ -105,7 +105,7 @@ void startLongCapture(OverlayView& view) {
   // The colour HUD follows the pointer over the region: it goes before the
   // region is uncovered (the shape change flushes its unmapping), so no frame
   // shows it.
-  c.colorPicker->hideColorPickerHud(view);
+  seams.colorPicker->hideColorPickerHud(view);
   window->setLiveRegion(region);
   view.refreshSelectionOverlay();
   if (mode != LongCaptureSubMode::Automatic) captureSeams(view).capturePanel->showCapturePanel(*window);
@@ -184,13 +184,13 @@ void deliverLongImage(OverlayView& view, const QImage& image) {
   if (window->state().automationOutput == 0) {
     if (openEditor(image)) return;
     // No toolbar: the image goes to a pin; a refused pin leaves what the editor shows.
-    overlayCollaborators().output->deliverLongCapture(view, image, 3, [guard](bool delivered) {
+    captureSeams(view).output->deliverLongCapture(view, image, 3, [guard](bool delivered) {
       if (!delivered && guard) guard->refreshSelectionOverlay();
     });
     return;
   }
   const int64_t output = window->state().automationOutput;
-  overlayCollaborators().output->deliverLongCapture(view, image, output, [guard, image, openEditor](bool delivered) {
+  captureSeams(view).output->deliverLongCapture(view, image, output, [guard, image, openEditor](bool delivered) {
     if (delivered || !guard || !guard->parentWindow()) return;
     // Never lost: the editor opens on the image so it can be delivered again by hand.
     auto& ws = guard->parentWindow()->state();

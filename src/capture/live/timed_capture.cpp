@@ -44,8 +44,8 @@ void finishDelayedCapture(OverlayView& view) {
   if (!live.delayCaptureActive || !window) return;
   stopCaptureTimerOf(view);
   dismissCapturePanel(*window);
-  auto& c = overlayCollaborators();
-  c.colorPicker->hideColorPickerHud(view);
+  const OverlayCollaborators seams = captureSeams(view);
+  seams.colorPicker->hideColorPickerHud(view);
   if (ModeIndicatorWindow* indicator = window->existingModeIndicator()) indicator->hideImmediately();
   view.hideSelectionChromeLayers();
 
@@ -75,7 +75,7 @@ void finishDelayedCapture(OverlayView& view) {
     window->transitionDelayedCaptureToFrozenRectMode();
     view.refreshSelectionOverlay();
     window->orderFront(true);
-    c.toolbar->showToolbar(view);
+    seams.toolbar->showToolbar(view);
     return;
   }
   view.refreshSelectionOverlay();

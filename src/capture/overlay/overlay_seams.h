@@ -274,10 +274,13 @@ struct OverlayCollaborators {
   std::shared_ptr<ScrollingCaptureInput> scrollingCapture = std::make_shared<ScrollingCaptureInput>();
 };
 
-// The installed seams; a capture takes a copy when it starts.
+// The installed seams; a capture takes a copy when it starts. Only where the
+// program is put together reads them: a capture's parts reach the seams of
+// their own capture through captureSeams.
 OverlayCollaborators& overlayCollaborators();
 // The seams of the capture a view or a window shows, kept from its start to
 // its end; once it is over, the null implementations, which change nothing.
+// A function that may end the capture midway holds a copy, not the reference.
 const OverlayCollaborators& captureSeams(const OverlayView& view);
 const OverlayCollaborators& captureSeams(const OverlayWindow& window);
 // Installs implementations; a null member keeps the current one. Captures

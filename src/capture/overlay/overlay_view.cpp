@@ -36,13 +36,14 @@ bool darkAppearance() {
 
 }  // namespace
 
-OverlayView::OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const QImage& desktopSnapshot)
+OverlayView::OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const QImage& desktopSnapshot,
+                         const OverlayCollaborators& seams)
     : QWidget(parentWindow), parentWindow_(parentWindow), snapshot_(desktopSnapshot) {
   // The toolbar lends the shared watermark settings: on or off, and a copy of the presets.
-  const auto [watermarkEnabled, watermarkPresets] = overlayCollaborators().toolbar->watermarkAtCaptureStart();
+  const auto [watermarkEnabled, watermarkPresets] = seams.toolbar->watermarkAtCaptureStart();
   state_ = makeInitialOverlayViewState(annotation::readToolbarPreferencesFile(), watermarkEnabled, watermarkPresets,
                                        darkAppearance());
-  editSession_ = overlayCollaborators().annotations->openEditSession(*this);
+  editSession_ = seams.annotations->openEditSession(*this);
   setGeometry(frame.toAlignedRect());
   setAttribute(Qt::WA_OpaquePaintEvent, !snapshot_.isNull());
   setMouseTracking(true);
@@ -72,7 +73,7 @@ void OverlayView::setEditSession(std::unique_ptr<AnnotationEditSession> session)
 
 annotation::AnnotationEditor* OverlayView::annotationEditor() {
   if (!editSession_ && releasedEditSessions_.empty())
-    editSession_ = overlayCollaborators().annotations->openEditSession(*this);
+    editSession_ = captureSeams(*this).annotations->openEditSession(*this);
   AnnotationEditSession* session = editSession_ ? editSession_.get() : releasedEditSession();
   return session ? &session->editor() : nullptr;
 }
@@ -267,7 +268,7 @@ annotation::SnapshotOptions OverlayView::snapshotOptions(annotation::SnapshotTar
   options.backingScale = backingScale;
   // Decoded once per capture, in the toolbar's cache.
   options.watermarkImage = [this](const annotation::VexmoraWatermarkPreset& preset) {
-    return overlayCollaborators().toolbar->cachedImageForWatermarkPreset(*this, preset);
+    return captureSeams(*this).toolbar->cachedImageForWatermarkPreset(*this, preset);
   };
   return options;
 }
@@ -277,7 +278,7 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
   annotation::RenderSnapshot snapshot = annotation::editSessionSnapshot(
       state_.model.annotations, state_.tools, state_.edit,
       snapshotOptions(annotation::SnapshotTarget::Screen, devicePixelRatioF()));
-  overlayCollaborators().annotations->completeRenderSnapshot(*this, snapshot);
+  captureSeams(*this).annotations->completeRenderSnapshot(*this, snapshot);
 
   std::optional<annotation::VectorPath> clip;
   const auto& whiteboard = state_.whiteboard;
@@ -306,15 +307,15 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
 void OverlayView::stopCaptureTimer() { captureSeams(*this).capturePanel->stopLiveModes(*this); }
 
 bool OverlayView::closeOpenPickerForEscape() {
-  return !state_.edit.interaction.annotationColorPicking && overlayCollaborators().toolbar->closeOpenList(*this);
+  return !state_.edit.interaction.annotationColorPicking && captureSeams(*this).toolbar->closeOpenList(*this);
 }
 
 bool OverlayView::dismissCaptureOverlayForEscape() {
   if (closeOpenPickerForEscape()) return true;
   if (state_.edit.interaction.annotationColorPicking) {
     state_.edit.interaction.annotationColorPicking = false;
-    overlayCollaborators().colorPicker->hideColorPickerHud(*this);
-    overlayCollaborators().toolbar->setColorPaletteVisible(*this, true);
+    captureSeams(*this).colorPicker->hideColorPickerHud(*this);
+    captureSeams(*this).toolbar->setColorPaletteVisible(*this, true);
   } else {
     closeAllOverlayWindows();
   }
@@ -340,7 +341,7 @@ int runDiscardAnnotationsAlert() {
 
 void OverlayView::resetToInitialCaptureState() {
   if (!state_.model.annotations.isEmpty() && !confirmDiscardAnnotations()) return;
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   if (parentWindow_ && parentWindow_->state().currentMode == kModeWhiteboard) {
     state_.whiteboard.configured = false;
     state_.whiteboard.draggingSource = false;
@@ -354,7 +355,7 @@ void OverlayView::resetToInitialCaptureState() {
   }
   captureSeams(*this).textRecognition->closeOcrResultPanel(*this);
   state_.ocr.ocrGeneration += 1;
-  c.hover->cancelPendingRequest(*this);
+  seams.hover->cancelPendingRequest(*this);
   auto& rec = state_.recognition;
   state_.selection.highlightedRect = {};
   rec.recognitionTargetWindowRect = {};
@@ -376,19 +377,19 @@ void OverlayView::resetToInitialCaptureState() {
   state_.edit.interaction.lineContinuationIndex = annotation::kNoIndex;
   state_.edit.live.currentLinePoints.clear();
   state_.edit.live.currentLineCornerRadii.clear();
-  c.colorPicker->hideColorPickerHud(*this);
+  seams.colorPicker->hideColorPickerHud(*this);
   refreshSelectionOverlay();
-  c.colorPicker->updateColorPickerHud(*this);
+  seams.colorPicker->updateColorPickerHud(*this);
   if (parentWindow_) parentWindow_->orderFront(true);
 }
 
 void OverlayView::resetEdit(EditReset reset) {
   const EditResetRule& rule = editResetRule(reset);
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   if (rule.selection) {
     if (parentWindow_) resetSelectionState(parentWindow_->state(), state_.selection, rule);
-    c.toolbar->dismissToolbar(*this);
-    c.textEditor->cancelTextEditor(*this);
+    seams.toolbar->dismissToolbar(*this);
+    seams.textEditor->cancelTextEditor(*this);
   }
   clearAnnotationsForNewSelection(state_, rule.tool);
   if (rule.mosaicPreview)
@@ -396,12 +397,12 @@ void OverlayView::resetEdit(EditReset reset) {
 }
 
 void OverlayView::teardownResources() {
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   ++teardownCount_;
   endPinnedEditingForTeardown(*this);
-  c.textRecognition->closeOcrResultPanel(*this);
-  c.hover->cancelPendingRequest(*this);
-  c.textEditor->cancelTextEditor(*this);
+  seams.textRecognition->closeOcrResultPanel(*this);
+  seams.hover->cancelPendingRequest(*this);
+  seams.textEditor->cancelTextEditor(*this);
   stopCaptureTimer();
   if (!escapeReferenceReturned_) {
     escapeReferenceReturned_ = true;
@@ -418,7 +419,7 @@ void OverlayView::teardownResources() {
   setEditSession(nullptr);
   state_.edit.live.currentBrushPoints.clear();
   state_.edit.live.currentMosaicPoints.clear();
-  c.colorPicker->hideColorPickerHud(*this);
+  seams.colorPicker->hideColorPickerHud(*this);
   // The snapshot's pixels belong to the window; the view only drops its reference.
   snapshot_ = QImage();
   shellPreviewLayer_.reset();

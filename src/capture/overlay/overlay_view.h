@@ -46,7 +46,10 @@ class OverlayView final : public QWidget {
   Q_OBJECT
 
  public:
-  OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const QImage& desktopSnapshot);
+  // The seams are those of the capture the view is made for: the view starts
+  // before its capture exists and takes its starting watermark and editor from them.
+  OverlayView(OverlayWindow* parentWindow, const QRectF& frame, const QImage& desktopSnapshot,
+              const OverlayCollaborators& seams);
   ~OverlayView() override;
 
   OverlayViewState& state() { return state_; }

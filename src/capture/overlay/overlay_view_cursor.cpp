@@ -36,7 +36,7 @@ void OverlayView::updateSelectionCursorAtDocumentPoint(QPointF documentPoint) {
     state_.edit.interaction.hoveredFrameRotateCorner = *decision.hoveredFrameRotateCorner;
     refreshSelectionOverlay();
   }
-  auto& annotations = *overlayCollaborators().annotations;
+  auto& annotations = *captureSeams(*this).annotations;
   switch (decision.indicator) {
     case BrushIndicator::ShowMosaic:
       state_.edit.interaction.mosaicPointerInsideSelection = true;

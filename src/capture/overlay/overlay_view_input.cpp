@@ -47,7 +47,7 @@ void OverlayView::resetCornerScrollState() { vex::capture::resetCornerScrollStat
 
 bool OverlayView::canMovePinnedEditingViewport() const {
   return state_.pinned.editingPinnedArtifact && state_.live.longEditingActive &&
-         !overlayCollaborators().toolbar->hasActiveToolbarTool(*this) && parentWindow_ &&
+         !captureSeams(*this).toolbar->hasActiveToolbarTool(*this) && parentWindow_ &&
          selectionIsUsable(parentWindow_->state().selectedRect);
 }
 
@@ -94,14 +94,14 @@ bool OverlayView::beginSelectionAdjustmentAtPoint(QPointF p) {
   setCursor(cursorForHandle(h));
   refreshSelectionOverlay();
   if (!state_.pinned.editingPinnedArtifact && h >= 0 && h <= 7)
-    overlayCollaborators().colorPicker->updateColorPickerHud(*this);
+    captureSeams(*this).colorPicker->updateColorPickerHud(*this);
   return true;
 }
 
 void OverlayView::startNewSelection(QPointF p) {
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   resetEdit(EditReset::NewSelection);
   sel.startPoint = sel.currentPoint = clampIntoRect(p, viewBounds());
   sel.isDragging = true;
@@ -112,19 +112,19 @@ void OverlayView::startNewSelection(QPointF p) {
     window.irregularPath = path;
   }
   refreshSelectionOverlay();
-  c.colorPicker->updateColorPickerHud(*this);
+  seams.colorPicker->updateColorPickerHud(*this);
 }
 
 void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   if (!parentWindow_) return;
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
   const int64_t mode = window.currentMode;
   if (state_.live.gifCaptureActive || state_.live.longCaptureActive) return;
-  c.colorPicker->hideColorPickerHud(*this);
+  seams.colorPicker->hideColorPickerHud(*this);
   captureSeams(*this).textRecognition->viewPressed(*this);
   if (sel.selectionSelected || sel.selectedEdge >= 0 || sel.selectedCorner >= 0) {
     sel.selectionSelected = false;
@@ -159,13 +159,13 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     annotation::AnnotationEditor* editor = annotationEditor();
     if (editor && editor->pickAnnotationColorAtPoint(v)) {
       state_.edit.interaction.annotationColorPicking = false;
-      c.colorPicker->hideColorPickerHud(*this);
-      c.toolbar->setColorPaletteVisible(*this, true);
+      seams.colorPicker->hideColorPickerHud(*this);
+      seams.toolbar->setColorPaletteVisible(*this, true);
     }
     return;
   }
   if (state_.ocr.ocrToolActive) return;
-  const bool watermarkAction = c.toolbar->activeAction(*this) == annotation::ToolbarActionId::Watermark;
+  const bool watermarkAction = seams.toolbar->activeAction(*this) == annotation::ToolbarActionId::Watermark;
   if ((state_.tools.activeTool != annotation::kToolNone || watermarkAction) && !insideSelection) return;
   if (mode == kModeWhiteboard && state_.whiteboard.configured && state_.tools.activeTool == annotation::kToolNone &&
       !watermarkAction) {
@@ -191,7 +191,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
           sel.hoveredCornerIndex = -1;
           [[fallthrough]];
         case PenPathOutcome::AnchorAdded:
-          c.toolbar->dismissToolbar(*this);
+          seams.toolbar->dismissToolbar(*this);
           break;
         case PenPathOutcome::AnchorGrabbed:
           setCursor(Qt::ClosedHandCursor);
@@ -200,12 +200,12 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
           break;
       }
       refreshSelectionOverlay();
-      if (outcome == PenPathOutcome::Closed) c.output->completeAutomationOutput(*this);
+      if (outcome == PenPathOutcome::Closed) seams.output->completeAutomationOutput(*this);
       return;
     }
   }
   if (state_.tools.activeTool != annotation::kToolNone && insideSelection) {
-    c.annotations->beginAnnotation(*this, p);
+    seams.annotations->beginAnnotation(*this, p);
     return;
   }
   if (mode == kModeWhiteboard && state_.whiteboard.configured) return;
@@ -214,7 +214,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   if (mode == kModeFixed && cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) >= 0) return;
   annotation::AnnotationEditor* editor = clickCount == 2 ? annotationEditor() : nullptr;
   if (editor && editor->shouldCopyOnDoubleClickAtPoint(p)) {
-    c.toolbar->handleToolbarAction(*this, {annotation::ToolbarActionId::Copy});
+    seams.toolbar->handleToolbarAction(*this, {annotation::ToolbarActionId::Copy});
     return;
   }
   if (state_.live.longEditingActive) return;
@@ -229,23 +229,23 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
   if (!parentWindow_) return;
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
   if (state_.live.delayCaptureActive && !sel.isAdjustingSelection) return;
   if (!sel.isDragging && !(sel.isAdjustingSelection && sel.activeHandle >= 0 && sel.activeHandle <= 7))
-    c.colorPicker->hideColorPickerHud(*this);
+    seams.colorPicker->hideColorPickerHud(*this);
   if (state_.ocr.ocrTextSelecting) {
     state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
     captureSeams(*this).textRecognition->updateOcrTextHighlight(*this);
     return;
   }
-  if (c.annotations->continueItemDrag(*this, p)) return;
+  if (seams.annotations->continueItemDrag(*this, p)) return;
   if (sel.isDraggingPenAnchor) {
     SelectionShapeState shape = shapeState();
     if (setPenAnchorAtIndex(shape, sel.activePenAnchorIndex, toPlanePoint(p))) applyShapeState(shape);
     refreshSelectionOverlay();
-    if (window.irregularPathClosed) c.toolbar->repositionToolbar(*this);
+    if (window.irregularPathClosed) seams.toolbar->repositionToolbar(*this);
     return;
   }
   if (state_.edit.live.isAnnotating) {
@@ -277,8 +277,8 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
       window.cornerRadii = shape.cornerRadii;
     }
     refreshSelectionOverlay();
-    c.toolbar->repositionToolbar(*this);
-    if (sel.activeHandle != kMoveSelectionHandle) c.colorPicker->updateColorPickerHud(*this);
+    seams.toolbar->repositionToolbar(*this);
+    if (sel.activeHandle != kMoveSelectionHandle) seams.colorPicker->updateColorPickerHud(*this);
     return;
   }
   if (sel.isDragging) {
@@ -288,7 +288,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
       window.irregularPath->lineTo({q.x(), q.y()});
     }
     refreshSelectionOverlay();
-    c.colorPicker->updateColorPickerHud(*this);
+    seams.colorPicker->updateColorPickerHud(*this);
   }
 }
 
@@ -296,7 +296,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   if (!parentWindow_) return;
   auto& window = parentWindow_->state();
   auto& sel = state_.selection;
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   const QPointF p = documentPointForViewPoint(viewPointForWidgetPoint(event->position()));
   ReleaseState release;
   release.delayCaptureActive = state_.live.delayCaptureActive;
@@ -329,7 +329,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
     case ReleaseRoute::FrameInteraction:
     case ReleaseRoute::LineDrawing:
     case ReleaseRoute::Annotation:
-      c.annotations->handleMouseUp(*this, p);
+      seams.annotations->handleMouseUp(*this, p);
       return;
     case ReleaseRoute::WhiteboardSourceDrag:
       finishWhiteboardSourceDragAtPoint(viewPointForWidgetPoint(event->position()));
@@ -347,8 +347,8 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       sel.selectedCorner = end.selectedCorner;
       setCursor(Qt::CrossCursor);
       refreshSelectionOverlay();
-      c.toolbar->repositionToolbar(*this);
-      if (end.updatesColorHud) c.colorPicker->updateColorPickerHud(*this);
+      seams.toolbar->repositionToolbar(*this);
+      if (end.updatesColorHud) seams.colorPicker->updateColorPickerHud(*this);
       return;
     }
     case ReleaseRoute::PenAnchorDrag: {
@@ -360,7 +360,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       sel.activePenAnchorIndex = drag.activePenAnchorIndex;
       unsetCursor();
       refreshSelectionOverlay();
-      if (outcome == PenPathOutcome::Closed) c.output->completeAutomationOutput(*this);
+      if (outcome == PenPathOutcome::Closed) seams.output->completeAutomationOutput(*this);
       return;
     }
     case ReleaseRoute::SelectionDrag:
@@ -395,7 +395,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   // The next step: the toolbar or an automation output, or the live modes' panel.
   switch (followUpForNewSelection(window.currentMode, shape.selectedRect, state_.whiteboard.configured)) {
     case SelectionFollowUp::CompleteSelection:
-      c.output->completeAutomationOutput(*this);
+      seams.output->completeAutomationOutput(*this);
       break;
     case SelectionFollowUp::ShowCapturePanel:
       captureSeams(*this).capturePanel->showCapturePanel(*parentWindow_);
@@ -412,23 +412,23 @@ void OverlayView::rightMouseDown(QMouseEvent* event) {
   if (!parentWindow_) return;
   if (state_.live.longCaptureActive || state_.live.gifCaptureActive || state_.live.delayCaptureActive) return;
   auto& sel = state_.selection;
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   if (sel.selectionSelected) {
     sel.selectionSelected = false;
   } else if (sel.selectedEdge >= 0) {
     sel.selectedEdge = -1;
   } else if (sel.selectedCorner >= 0) {
     sel.selectedCorner = -1;
-  } else if (!(state_.live.longEditingActive && !c.toolbar->hasActiveToolbarTool(*this))) {
-    const bool hasTool = c.toolbar->hasActiveToolbarTool(*this);
+  } else if (!(state_.live.longEditingActive && !seams.toolbar->hasActiveToolbarTool(*this))) {
+    const bool hasTool = seams.toolbar->hasActiveToolbarTool(*this);
     if (selectionIsUsable(parentWindow_->state().selectedRect) && !hasTool) {
       resetToInitialCaptureState();
-      c.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
+      seams.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
     } else if (hasTool) {
       // A polyline being drawn is stored before its tool goes.
       if (state_.edit.interaction.lineDrawing)
         if (annotation::AnnotationEditor* editor = annotationEditor()) editor->finishLineDrawing();
-      c.toolbar->deactivateActiveTool(*this);
+      seams.toolbar->deactivateActiveTool(*this);
     } else {
       closeAllOverlayWindows();
       return;
@@ -478,8 +478,8 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event) {
       refreshSelectionOverlay();
     }
   }
-  overlayCollaborators().annotations->pointerMoved(*this, p);
-  overlayCollaborators().hover->mouseMoved(*this, p);
+  captureSeams(*this).annotations->pointerMoved(*this, p);
+  captureSeams(*this).hover->mouseMoved(*this, p);
 }
 
 void OverlayView::mouseReleaseEvent(QMouseEvent* event) {
@@ -487,7 +487,7 @@ void OverlayView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void OverlayView::leaveEvent(QEvent* event) {
-  overlayCollaborators().colorPicker->hideColorPickerHud(*this);
+  captureSeams(*this).colorPicker->hideColorPickerHud(*this);
   if (state_.selection.hoveredCornerIndex != -1) {
     state_.selection.hoveredCornerIndex = -1;
     refreshSelectionOverlay();
@@ -495,7 +495,7 @@ void OverlayView::leaveEvent(QEvent* event) {
   state_.edit.interaction.hoveredTextHandle = 0;
   state_.edit.interaction.hoveredArrowIndex = annotation::kNoIndex;
   // A brush ring left behind at the window's edge would look like a live brush.
-  if (state_.mosaic.brushIndicatorCircle) overlayCollaborators().annotations->clearBrushIndicator(*this);
+  if (state_.mosaic.brushIndicatorCircle) captureSeams(*this).annotations->clearBrushIndicator(*this);
   state_.edit.interaction.mosaicPointerInsideSelection = false;
   state_.edit.interaction.eraserPointerInsideSelection = false;
   state_.edit.interaction.mosaicIndicatorGeneration += 1;
@@ -506,7 +506,7 @@ void OverlayView::leaveEvent(QEvent* event) {
 void OverlayView::wheelEvent(QWheelEvent* event) {
   if (!parentWindow_) return;
   auto& window = parentWindow_->state();
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*this);
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
   const bool altHeld = event->modifiers().testFlag(Qt::AltModifier);
@@ -520,7 +520,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   const bool began = event->phase() == Qt::ScrollBegin;
   if (state_.pinned.editingPinnedArtifact && !state_.live.longEditingActive) {
     if (PinEditingHost* pin = resources_.pin()) {
-      if (c.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
+      if (seams.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
         resetCornerScrollState();
       } else {
         pin->scrollWheel(*event);
@@ -540,12 +540,12 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
-  if (c.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
+  if (seams.colorPicker->handleAppearanceScrollEvent(*this, *event)) {
     resetCornerScrollState();
     return;
   }
   const bool inside = window.selectedRect.contains(p);
-  const annotation::ToolbarActionId action = c.toolbar->activeAction(*this);
+  const annotation::ToolbarActionId action = seams.toolbar->activeAction(*this);
   if (opacityWheelApplies(altHeld, inside, action)) {
     resetCornerScrollState();
     if (annotation::AnnotationEditor* editor = annotationEditor())
@@ -574,7 +574,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
       return;
     }
   }
-  if (m == kModeWhiteboard && state_.whiteboard.configured && !c.textEditor->isOpen(*this) && !state_.edit.live.isAnnotating &&
+  if (m == kModeWhiteboard && state_.whiteboard.configured && !seams.textEditor->isOpen(*this) && !state_.edit.live.isAnnotating &&
       zoomWhiteboardAtPoint(v, whiteboardZoomDelta(d, precise))) {
     resetCornerScrollState();
     return;
@@ -605,7 +605,7 @@ void OverlayView::flagsChanged(bool optionDown) {
   const auto enabled =
       pinnedColorPickerFlagsChanged(state_.colorPicker, state_.pinned.editingPinnedArtifact, optionDown);
   if (!enabled) return;
-  auto& hud = *overlayCollaborators().colorPicker;
+  auto& hud = *captureSeams(*this).colorPicker;
   if (*enabled) {
     hud.updateColorPickerHud(*this);
   } else {
@@ -648,7 +648,7 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && closeOpenPickerForEscape()) return;
   // Keys typed into an open text edit the text, never the capture; so do keys
   // for any other field inside the view that has the focus.
-  if (overlayCollaborators().textEditor->forwardKeyEvent(*this, event)) return;
+  if (captureSeams(*this).textEditor->forwardKeyEvent(*this, event)) return;
   if (forwardKeyToFocusedField(event)) return;
   if (event->key() == Qt::Key_Escape) {
     dismissCaptureOverlayForEscape();
@@ -657,14 +657,14 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
   if (captureSeams(*this).textRecognition->handlePanelKey(*this, *event)) return;
   // Every other key goes through the capture window's keyboard map first.
   if (parentWindow_ && parentWindow_->keyDown(*event)) return;
-  if (overlayCollaborators().annotations->keyDown(*this, *event)) return;
+  if (captureSeams(*this).annotations->keyDown(*this, *event)) return;
   QWidget::keyPressEvent(event);
 }
 
 void OverlayView::keyReleaseEvent(QKeyEvent* event) {
   if (isOptionKey(*event)) flagsChanged(false);
   if (!event->isAutoRepeat() && forwardCaptureHotkey(*event, false)) return;
-  if (overlayCollaborators().textEditor->forwardKeyEvent(*this, event)) return;
+  if (captureSeams(*this).textEditor->forwardKeyEvent(*this, event)) return;
   if (forwardKeyToFocusedField(event)) return;
   QWidget::keyReleaseEvent(event);
 }

@@ -48,9 +48,9 @@ bool focusIsTextObject() {
 
 void endColorPicking(OverlayView& view) {
   view.state().edit.interaction.annotationColorPicking = false;
-  auto& c = overlayCollaborators();
-  c.colorPicker->hideColorPickerHud(view);
-  c.toolbar->setColorPaletteVisible(view, true);
+  const OverlayCollaborators seams = captureSeams(view);
+  seams.colorPicker->hideColorPickerHud(view);
+  seams.toolbar->setColorPaletteVisible(view, true);
 }
 
 // The application-wide Esc monitor: a filter on every key press of the process.
@@ -75,8 +75,8 @@ class CaptureEscapeKeyMonitor final : public QObject {
       closeAllOverlayWindows();
     } else if (view->state().edit.interaction.annotationColorPicking) {
       endColorPicking(*view);
-    } else if (overlayCollaborators().textEditor->isOpen(*view)) {
-      overlayCollaborators().textEditor->cancelTextEditor(*view);
+    } else if (captureSeams(*view).textEditor->isOpen(*view)) {
+      captureSeams(*view).textEditor->cancelTextEditor(*view);
     } else {
       view->dismissCaptureOverlayForEscape();
     }
@@ -205,13 +205,12 @@ void closeAllOverlayWindows() {
 void hideOverlayWindows() {
   // Everything of the capture leaves the screen, not only the capture windows:
   // the screen is read (or an alert shown) right after.
-  auto& c = overlayCollaborators();
   for (OverlayWindow* w : OverlayWindow::openWindows()) {
     if (OverlayView* view = w->overlayView()) {
-      c.colorPicker->hideColorPickerHud(*view);
+      captureSeams(*view).colorPicker->hideColorPickerHud(*view);
       if (QWidget::keyboardGrabber() == view) view->releaseKeyboard();
     }
-    c.toolbar->orderToolbarOut(*w);
+    captureSeams(*w).toolbar->orderToolbarOut(*w);
     if (ModeIndicatorWindow* indicator = w->existingModeIndicator()) indicator->hideImmediately();
     w->hide();
   }
@@ -225,7 +224,7 @@ void reshowOverlayWindowsAfterCapture() {
       if (!keyWindow && selectionIsUsable(w->state().selectedRect)) keyWindow = w;
     }
     w->orderFront(false);
-    overlayCollaborators().toolbar->orderToolbarFront(*w);
+    captureSeams(*w).toolbar->orderToolbarFront(*w);
   }
   if (!keyWindow) {
     // Keys must reach some capture view: the first window takes them.
@@ -235,7 +234,7 @@ void reshowOverlayWindowsAfterCapture() {
   if (keyWindow) {
     keyWindow->orderFront(true);
     // Raising the key window must not bury its toolbar.
-    overlayCollaborators().toolbar->orderToolbarFront(*keyWindow);
+    captureSeams(*keyWindow).toolbar->orderToolbarFront(*keyWindow);
   }
 }
 

@@ -104,7 +104,7 @@ bool OverlayView::beginLongImageEditing(const QImage& image) {
 
   updateLongEditingViewport();
   refreshSelectionOverlay();
-  auto& toolbar = *overlayCollaborators().toolbar;
+  auto& toolbar = *captureSeams(*this).toolbar;
   toolbar.showToolbar(*this);
   return live.longEditingActive && toolbar.hasToolbarWindow(*this);
 }
@@ -167,7 +167,7 @@ void OverlayView::longEditingScrollerChanged(int sliderAction) {
   auto* bar = qobject_cast<QScrollBar*>(resources_.longEditingScroller.data());
   const auto& live = state_.live;
   if (!bar || !live.longEditingActive || !parentWindow_) return;
-  overlayCollaborators().textEditor->commitTextEditor(*this);
+  captureSeams(*this).textEditor->commitTextEditor(*this);
   LongEditingScrollerPart part = LongEditingScrollerPart::Knob;
   if (sliderAction == QAbstractSlider::SliderPageStepSub) part = LongEditingScrollerPart::PageTowardsStart;
   if (sliderAction == QAbstractSlider::SliderPageStepAdd) part = LongEditingScrollerPart::PageTowardsEnd;
@@ -205,7 +205,7 @@ void OverlayView::scrollLongEditingViewportWithEvent(const QWheelEvent& event) {
   const auto& live = state_.live;
   if (!live.longEditingActive || !parentWindow_ || event.phase() == Qt::ScrollMomentum) return;
   // An open text stays where it was typed: the edit ends before the image moves.
-  overlayCollaborators().textEditor->commitTextEditor(*this);
+  captureSeams(*this).textEditor->commitTextEditor(*this);
   // Touchpads give points; a wheel notch scrolls the desktop's line count.
   const QPointF points = !event.pixelDelta().isNull()
                              ? QPointF(event.pixelDelta())

@@ -86,7 +86,7 @@ void OverlayView::applyWhiteboardViewportTransform() {
     if (annotationCanvas_) annotationCanvas_->setNeedsDisplay(true);
   }
   // An open text editor follows its text to the new scale and place.
-  overlayCollaborators().textEditor->updateTextEditorHeight(*this);
+  captureSeams(*this).textEditor->updateTextEditorHeight(*this);
 }
 
 namespace {
@@ -115,7 +115,7 @@ bool OverlayView::configureWhiteboardFromSelection() {
   QRectF underPointer;
   if (atLeastTwoByTwo(state_.selection.highlightedRect.normalized())) {
     region = state_.selection.highlightedRect.normalized();
-  } else if (atLeastTwoByTwo(underPointer = overlayCollaborators().hover->windowViewRectUnderPointer(*this).normalized())) {
+  } else if (atLeastTwoByTwo(underPointer = captureSeams(*this).hover->windowViewRectUnderPointer(*this).normalized())) {
     region = underPointer;
   } else if (atLeastTwoByTwo(window.selectedRect.normalized()) && !coversWholeView(window.selectedRect.normalized(), bounds)) {
     region = window.selectedRect.normalized();
@@ -145,7 +145,7 @@ bool OverlayView::configureWhiteboardFromSelection() {
   update();
   refreshSelectionOverlay();
   applyWhiteboardViewportTransform();
-  overlayCollaborators().toolbar->showToolbar(*this);
+  captureSeams(*this).toolbar->showToolbar(*this);
   return true;
 }
 

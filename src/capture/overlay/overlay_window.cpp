@@ -151,8 +151,10 @@ OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage
   window->state_.irregularAnchorPoints.clear();
   window->setStartOptions(CaptureStartOptions());
   window->setDesktopSnapshot(snapshot);
-  window->view_ = new OverlayView(window, QRectF(QPointF(0, 0), frame.size()), window->snapshot_);
-  window->capture_ = std::make_unique<Capture>(*window, *window->view_, overlayCollaborators());
+  // The capture takes the seams installed now and hands them to its parts.
+  OverlayCollaborators seams = overlayCollaborators();
+  window->view_ = new OverlayView(window, QRectF(QPointF(0, 0), frame.size()), window->snapshot_, seams);
+  window->capture_ = std::make_unique<Capture>(*window, *window->view_, std::move(seams));
   takeEscapeMonitorReference();
   return window;
 }
@@ -310,14 +312,14 @@ void OverlayWindow::applyInitialSelectionIfNeeded() {
   if (m == kModeLong || m == kModeGif || m == kModeDelay) {
     captureSeams(*this).capturePanel->showCapturePanel(*this);
   } else {
-    overlayCollaborators().output->completeAutomationOutput(*view_);
+    captureSeams(*view_).output->completeAutomationOutput(*view_);
   }
 }
 
 bool OverlayWindow::handleClipboardPinShortcutForCompletedSelection() {
   if (!view_) return false;
   if (captureBusyForPinShortcut(state_, view_->state())) return false;
-  overlayCollaborators().toolbar->handleToolbarAction(*view_, {annotation::ToolbarActionId::Pin});
+  captureSeams(*view_).toolbar->handleToolbarAction(*view_, {annotation::ToolbarActionId::Pin});
   return true;
 }
 
@@ -336,7 +338,7 @@ void OverlayWindow::refreshSelectionDisplay() {
 }
 
 void OverlayWindow::showInitialShortcutHud() {
-  if (view_) overlayCollaborators().colorPicker->showInitialShortcutHud(*view_);
+  if (view_) captureSeams(*view_).colorPicker->showInitialShortcutHud(*view_);
 }
 
 ModeIndicatorWindow* OverlayWindow::existingModeIndicator() const { return modeIndicator_.data(); }
@@ -440,8 +442,8 @@ void OverlayWindow::closeCapture() {
   if (closed_) return;
   closed_ = true;
   emit captureWindowWillClose(this);
-  auto& c = overlayCollaborators();
-  c.toolbar->closeToolbar(*this);
+  const OverlayCollaborators seams = captureSeams(*this);
+  seams.toolbar->closeToolbar(*this);
   captureSeams(*this).capturePanel->closeCapturePanel(*this);
   if (modeIndicator_) modeIndicator_->hideImmediately();
   if (liveRegionActive_) clearLiveRegion();

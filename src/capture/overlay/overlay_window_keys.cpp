@@ -80,15 +80,15 @@ void switchIrregularSubMode(OverlayWindow& window, OverlayView& view) {
 
 bool handleXKey(OverlayWindow& window, OverlayView& view) {
   auto& vs = view.state();
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(view);
   if (window.state().currentMode == kModeWhiteboard && vs.whiteboard.configured) {
     vs.whiteboard.backgroundColor = vs.whiteboard.backgroundColor == 0xFFFFFFFFu ? 0xFF000000u : 0xFFFFFFFFu;
-    c.toolbar->setWhiteboardBackgroundColor(view, vs.whiteboard.backgroundColor);
-    c.annotations->updateWhiteboardSnapshot(view);
+    seams.toolbar->setWhiteboardBackgroundColor(view, vs.whiteboard.backgroundColor);
+    seams.annotations->updateWhiteboardSnapshot(view);
     return true;
   }
-  if (c.toolbar->activeAction(view) == annotation::ToolbarActionId::Watermark) {
-    c.toolbar->cycleActiveWatermark(view);
+  if (seams.toolbar->activeAction(view) == annotation::ToolbarActionId::Watermark) {
+    seams.toolbar->cycleActiveWatermark(view);
     return true;
   }
   // A tool with styles to step through takes the key, with or without an editor.
@@ -130,10 +130,10 @@ bool handleCopyKey(OverlayWindow& self) {
       clipboard->clear();
       clipboard->setText(readout.label);
       self.modeIndicator()->showText(readout.label + QStringLiteral(" ✓"));
-      overlayCollaborators().annotations->restartCornerReadoutTimer(*v);
+      captureSeams(*v).annotations->restartCornerReadoutTimer(*v);
       return true;
     }
-    if (overlayCollaborators().colorPicker->handleCopyKey(*v)) return true;
+    if (captureSeams(*v).colorPicker->handleCopyKey(*v)) return true;
   }
   return false;
 }
@@ -145,7 +145,7 @@ void setCaptureShortcutStore(const app::ShortcutSettingsStore* store) { shortcut
 bool OverlayWindow::keyDown(const QKeyEvent& event) {
   OverlayView* view = view_;
   if (!view) return false;
-  auto& c = overlayCollaborators();
+  const OverlayCollaborators seams = captureSeams(*view);
   auto& vs = view->state();
   auto& sel = vs.selection;
   const uint16_t keyCode = platform::macKeyCodeForKeyEvent(event).value_or(0xFFFF);
@@ -157,8 +157,8 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
     if (view->closeOpenPickerForEscape()) return true;
     if (vs.edit.interaction.annotationColorPicking) {
       vs.edit.interaction.annotationColorPicking = false;
-      c.colorPicker->hideColorPickerHud(*view);
-      c.toolbar->setColorPaletteVisible(*view, true);
+      seams.colorPicker->hideColorPickerHud(*view);
+      seams.toolbar->setColorPaletteVisible(*view, true);
     } else {
       closeAllOverlayWindows();
     }
@@ -170,12 +170,12 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
     if (!slotMatches(slot, keyCode, mask)) continue;
     if (slot == 1) {
       if (vs.model.redoHistory.isEmpty()) break;
-      c.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Redo});
+      seams.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Redo});
       return true;
     }
     if (slot == 0) {
       if (vs.edit.live.isAnnotating || !vs.model.undoHistory.isEmpty() || vs.tools.activeTool != annotation::kToolNone) {
-        c.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Undo});
+        seams.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Undo});
         return true;
       }
       if (state_.currentMode == kModeIrregular && state_.irregularMode == kIrregularPen) {
@@ -188,7 +188,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
       }
       break;
     }
-    c.toolbar->handleToolbarAction(
+    seams.toolbar->handleToolbarAction(
         *view, {slot == 3 ? annotation::ToolbarActionId::Save : annotation::ToolbarActionId::Copy});
     return true;
   }
@@ -221,7 +221,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   const bool handleDrag = sel.isAdjustingSelection && sel.activeHandle >= 0 && sel.activeHandle <= 7;
   const bool nothingPicked = !sel.selectionSelected && sel.selectedEdge < 0 && sel.selectedCorner < 0;
   if (nothingPicked && !handleDrag && isDirection) {
-    if (c.colorPicker->isColorPickerHudVisible(*view)) c.colorPicker->nudgeColorPickerPointerForDirection(*view, direction);
+    if (seams.colorPicker->isColorPickerHudVisible(*view)) seams.colorPicker->nudgeColorPickerPointerForDirection(*view, direction);
     return true;
   }
 
@@ -266,10 +266,10 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   // 4h.
   refreshSelectionDisplay();
   if (annotation::AnnotationEditor* editor = view->annotationEditor()) editor->scheduleDebouncedMosaicPreview();
-  c.toolbar->repositionToolbar(*view);
+  seams.toolbar->repositionToolbar(*view);
   if (handle >= 0) {
     if (handleDrag) sel.adjustStartPoint = annotation::toQPointF(selectionHandlePoints(annotation::toPlaneRect(state_.selectedRect))[handle]);
-    c.colorPicker->moveCursorAndColorHudToResizeAnchor(*view, int(handle));
+    seams.colorPicker->moveCursorAndColorHudToResizeAnchor(*view, int(handle));
   }
   return true;
 }

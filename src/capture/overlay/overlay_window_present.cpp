@@ -96,7 +96,7 @@ bool OverlayWindow::presentEditableArtifact(const VexmoraCaptureArtifact::Pointe
   state.live.longScrollHorizontal = artifact->horizontalLongCapture();
   view->resources().setOriginatingPin(originatingPin);
   state.pinned.editingPinnedArtifact = true;
-  overlayCollaborators().colorPicker->hideColorPickerHud(*view);
+  captureSeams(*view).colorPicker->hideColorPickerHud(*view);
   state.pinned.editableOriginalCaptureMode = artifact->editableCaptureMode();
   window->setCurrentMode(artifact->editableCaptureMode());
 

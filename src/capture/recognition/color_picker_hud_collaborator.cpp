@@ -129,7 +129,7 @@ bool OverlayColorPickerHud::mayShowAt(OverlayView& view, QPointF screenPoint, QP
   c.editingPinnedArtifact = vs.pinned.editingPinnedArtifact;
   c.pinnedColorPickerEnabled = vs.colorPicker.pinnedColorPickerEnabled;
   c.annotationColorPicking = vs.edit.interaction.annotationColorPicking;
-  c.toolbarActiveAction = overlayCollaborators().toolbar->activeAction(view);
+  c.toolbarActiveAction = captureSeams(view).toolbar->activeAction(view);
   c.longCaptureActive = vs.live.longCaptureActive;
   c.gifCaptureActive = vs.live.gifCaptureActive;
   c.ocrToolActive = vs.ocr.ocrToolActive;
@@ -154,7 +154,7 @@ void OverlayColorPickerHud::updateColorPickerHudAtScreenPoint(OverlayView& view,
   QScreen* screen = colorHudScreenForView(view);
   const QRectF frame = screenFrameInScreenPoints(screen);
   if (!screen || !frame.contains(p) || pointOverOwnInputWindow(qtGlobal, view.window()) ||
-      overlayCollaborators().textRecognition->panelContainsScreenPoint(view, p)) {
+      captureSeams(view).textRecognition->panelContainsScreenPoint(view, p)) {
     hideColorPickerHud(view);
     return;
   }

@@ -194,7 +194,7 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
     view.updateSelectionCursorAtDocumentPoint(documentPoint);
     return;
   }
-  overlayCollaborators().colorPicker->updateColorPickerHud(view);
+  captureSeams(view).colorPicker->updateColorPickerHud(view);
   // With a selection the pointer shows what a press would do there; the
   // window highlight waits until the selection is gone.
   if (hoverFrozen(view)) {

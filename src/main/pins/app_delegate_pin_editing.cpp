@@ -35,7 +35,7 @@ class PinEditingAdapter final : public QObject, public capture::PinEditingHost {
     session.controller = &controller;
     QPointer<capture::OverlayWindow> window(&controller);
     session.toolbar = [window]() -> QWidget* {
-      return window ? capture::overlayCollaborators().toolbar->toolbarWidget(*window) : nullptr;
+      return window ? capture::captureSeams(*window).toolbar->toolbarWidget(*window) : nullptr;
     };
     session.keyDown = [window](const QKeyEvent& event) { return window && window->keyDown(event); };
     session.closeController = [window] {

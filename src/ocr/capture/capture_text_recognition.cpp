@@ -94,21 +94,21 @@ const std::vector<OcrTextItem>* CaptureTextRecognitionTools::regionsOf(const Ove
 }
 
 void CaptureTextRecognitionTools::activateOcrToolWithTranslationMode(OverlayView& view, bool translationMode) {
-  auto& c = overlayCollaborators();
+  const capture::OverlayCollaborators seams = captureSeams(view);
   auto& ocr = view.state().ocr;
-  c.colorPicker->hideColorPickerHud(view);
+  seams.colorPicker->hideColorPickerHud(view);
   // A second press of the same button turns the tool off.
   if (ocr.ocrToolActive && ocr.translationToolRequested == translationMode) {
-    c.toolbar->deactivateActiveTool(view);
+    seams.toolbar->deactivateActiveTool(view);
     return;
   }
-  if (view.state().tools.activeTool != annotation::kToolNone) c.toolbar->deactivateActiveTool(view);
-  c.textEditor->commitTextEditor(view);
+  if (view.state().tools.activeTool != annotation::kToolNone) seams.toolbar->deactivateActiveTool(view);
+  seams.textEditor->commitTextEditor(view);
   view.state().tools.activeTool = annotation::kToolNone;
   ocr.ocrToolActive = true;
   ocr.translationToolRequested = translationMode;
-  c.toolbar->setActiveAction(view, translationMode ? annotation::ToolbarActionId::Translate : annotation::ToolbarActionId::Ocr);
-  c.toolbar->setColorPaletteVisible(view, false);
+  seams.toolbar->setActiveAction(view, translationMode ? annotation::ToolbarActionId::Translate : annotation::ToolbarActionId::Ocr);
+  seams.toolbar->setColorPaletteVisible(view, false);
   if (capture::OverlayWindow* window = view.parentWindow()) window->orderFront(true);
   recognizeCurrentSelection(view);
 }
@@ -189,7 +189,7 @@ void CaptureTextRecognitionTools::showOcrResultText(OverlayView& view, const QSt
     QPointer<OverlayView> weakView(&view);
     VexmoraOcrResultPanel* panel = s.panel.get();
     panel->mouseEnteredHandler = [weakView] {
-      if (weakView) overlayCollaborators().colorPicker->hideColorPickerHud(*weakView);
+      if (weakView) captureSeams(*weakView).colorPicker->hideColorPickerHud(*weakView);
     };
     panel->closeHandler = [this, weakView] {
       if (weakView) closeOcrResultPanel(*weakView);
@@ -206,7 +206,7 @@ void CaptureTextRecognitionTools::showOcrResultText(OverlayView& view, const QSt
       if (!weakView || text.isEmpty()) return;
       auto& ocr = weakView->state().ocr;
       ocr.translationToolRequested = true;
-      overlayCollaborators().toolbar->setActiveAction(*weakView, annotation::ToolbarActionId::Translate);
+      captureSeams(*weakView).toolbar->setActiveAction(*weakView, annotation::ToolbarActionId::Translate);
       ocr.translationInputText = text;
       Session* s = existingSession(*weakView);
       if (!s || !s->panel) return;

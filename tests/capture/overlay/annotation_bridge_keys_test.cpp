@@ -162,6 +162,8 @@ TEST_F(AnnotationBridgeKeysTest, PointerMovesWithTheEraserShowTheRingInsideTheSe
   OverlayCollaborators c = keepingOverlayCollaborators();  // the others stay as installed
   c.hover = std::make_shared<OverlayHoverRecognition>(sources);
   setOverlayCollaborators(c);
+  // A capture takes the seams installed when it starts.
+  ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor::fromRgba(kSnapshotColor))));
   view_->state().tools.activeTool = annotation::kToolEraser;
   auto moveTo = [&](QPointF viewPoint) {
     const QPointF widget(viewPoint.x(), view_->height() - viewPoint.y());

@@ -339,6 +339,17 @@ TEST_F(HoverHudDisplayTest, HudFollowsThePointerWithTheFrozenColour) {
 }
 
 TEST_F(HoverHudDisplayTest, OnlyOneHudShowsAndOurOwnPanelsHideIt) {
+  // The OCR result panel says where it lies; the HUD never covers it. A
+  // capture takes the seams installed when it starts.
+  struct PanelAt final : CaptureTextRecognition {
+    QRectF area;
+    bool panelContainsScreenPoint(const OverlayView&, QPointF p) const override { return area.contains(p); }
+  };
+  auto recognition = std::make_shared<PanelAt>();
+  recognition->area = platform::qtGlobalToScreenRect(QRectF(800, 300, 280, 200));
+  OverlayCollaborators withPanel = overlayCollaborators();
+  withPanel.textRecognition = recognition;
+  setOverlayCollaborators(withPanel);
   const auto [first, second] = openTwoCaptures();
   ASSERT_TRUE(first && second);
   OverlayView& a = *first->overlayView();
@@ -361,16 +372,7 @@ TEST_F(HoverHudDisplayTest, OnlyOneHudShowsAndOurOwnPanelsHideIt) {
   hud_->updateColorPickerHudAtScreenPoint(b, platform::qtGlobalToScreenPoint(QPointF(650, 200)), true);
   EXPECT_TRUE(hud_->isColorPickerHudVisible(b));
 
-  // The OCR result panel says where it lies; the HUD never covers it.
-  struct PanelAt final : CaptureTextRecognition {
-    QRectF area;
-    bool panelContainsScreenPoint(const OverlayView&, QPointF p) const override { return area.contains(p); }
-  };
-  auto recognition = std::make_shared<PanelAt>();
-  recognition->area = platform::qtGlobalToScreenRect(QRectF(800, 300, 280, 200));
-  OverlayCollaborators withPanel = overlayCollaborators();
-  withPanel.textRecognition = recognition;
-  setOverlayCollaborators(withPanel);
+  // Over the OCR result panel (installed before the captures opened, see above).
   hud_->updateColorPickerHudAtScreenPoint(b, platform::qtGlobalToScreenPoint(QPointF(900, 400)), true);
   EXPECT_FALSE(hud_->isColorPickerHudVisible(b));
   hud_->updateColorPickerHudAtScreenPoint(b, platform::qtGlobalToScreenPoint(QPointF(700, 400)), true);

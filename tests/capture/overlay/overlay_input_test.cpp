@@ -62,6 +62,11 @@ class OverlayInputTest : public ::testing::Test {
     c.colorPicker = hud_;
     c.capturePanel = panel_;
     setOverlayCollaborators(c);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+  }
+  // A new capture (the open one closed first).
+  void openWindow() {
+    if (window_) window_->closeCapture();
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::darkCyan);
@@ -83,11 +88,13 @@ class OverlayInputTest : public ::testing::Test {
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view_, &event);
   }
-  // The view's annotation editor as the program installs it.
-  static void installEditor() {
+  // The view's annotation editor as the program installs it, in a new
+  // capture: a capture takes the seams installed when it starts.
+  void installEditor() {
     OverlayCollaborators c = keepingOverlayCollaborators();
     c.annotations = std::make_shared<OverlayAnnotationBridge>();
     setOverlayCollaborators(c);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
   }
   // Half-opaque annotations and watermark, so that a step either way shows.
   void halfOpaque() {
@@ -115,6 +122,7 @@ class OverlayInputTest : public ::testing::Test {
 
 TEST_F(OverlayInputTest, AltWheelOverTheSelectionChangesOpacityOfTheActiveAction) {
   using A = annotation::ToolbarActionId;
+  ASSERT_NO_FATAL_FAILURE(installEditor());
   window_->state().selectedRect = QRectF(100, 100, 300, 200);
   struct Case {
     annotation::ToolbarActionId action;
@@ -130,7 +138,6 @@ TEST_F(OverlayInputTest, AltWheelOverTheSelectionChangesOpacityOfTheActiveAction
       {A::Mosaic, {250, 200}, true, false, 2},   // not an opacity action
       {A::Arrow, {500, 500}, true, false, 0},    // outside the selection: passes through
   };
-  installEditor();
   for (const Case& c : cases) {
     toolbar_->action = c.action;
     halfOpaque();
@@ -145,8 +152,8 @@ TEST_F(OverlayInputTest, AltWheelOverTheSelectionChangesOpacityOfTheActiveAction
 }
 
 TEST_F(OverlayInputTest, AltWheelArrivingSidewaysStillCountsAsTheVerticalWheel) {
+  ASSERT_NO_FATAL_FAILURE(installEditor());
   window_->state().selectedRect = QRectF(100, 100, 300, 200);
-  installEditor();
   toolbar_->action = annotation::ToolbarActionId::Text;
   halfOpaque();
   wheel({250, 200}, {-240, 0}, {}, Qt::AltModifier);

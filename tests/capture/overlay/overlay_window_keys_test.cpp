@@ -54,6 +54,11 @@ class OverlayWindowKeysTest : public ::testing::Test {
     c.toolbar = toolbar_;
     setOverlayCollaborators(c);
     setCaptureShortcutStore(&store_);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+  }
+  // A new capture (the open one closed first).
+  void openWindow() {
+    if (window_) window_->closeCapture();
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     QImage snapshot(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
@@ -76,11 +81,13 @@ class OverlayWindowKeysTest : public ::testing::Test {
   }
 
   // The view's annotation editor as the program installs it, for the keys
-  // that act on the items and the tools.
-  static void installEditor() {
+  // that act on the items and the tools, in a new capture: a capture takes
+  // the seams installed when it starts.
+  void installEditor() {
     OverlayCollaborators c = keepingOverlayCollaborators();
     c.annotations = std::make_shared<OverlayAnnotationBridge>();
     setOverlayCollaborators(c);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
   }
 
   void addFrame() {
@@ -163,7 +170,7 @@ TEST_F(OverlayWindowKeysTest, DeleteKeysDeleteTheSelectedAnnotationUnlessCommand
                         {{Qt::Key_Backspace, Qt::ShiftModifier}, true},
                         {{Qt::Key_Backspace, Qt::ControlModifier}, false},
                         {{Qt::Key_Delete, Qt::AltModifier}, false}};
-  installEditor();
+  ASSERT_NO_FATAL_FAILURE(installEditor());
   for (const Case& c : cases) {
     addFrame();
     view_->state().edit.interaction.selection.select(annotation::SelectedItem::Frame, 0);
@@ -173,7 +180,7 @@ TEST_F(OverlayWindowKeysTest, DeleteKeysDeleteTheSelectedAnnotationUnlessCommand
 }
 
 TEST_F(OverlayWindowKeysTest, XStepsTheActiveToolOrSwitchesTheIrregularPath) {
-  installEditor();
+  ASSERT_NO_FATAL_FAILURE(installEditor());
   const Key x{Qt::Key_X, Qt::NoModifier, QStringLiteral("x")};
   view_->state().tools.activeTool = annotation::kToolArrow;
   view_->state().tools.arrowStyle = 0;

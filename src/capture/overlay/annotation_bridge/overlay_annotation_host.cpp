@@ -172,7 +172,7 @@ void OverlayAnnotationHost::setBrushIndicatorCircle(std::optional<QRectF> circle
 void OverlayAnnotationHost::setToolbarActiveAction(annotation::ToolbarActionId action) {
   // The editor only ever clears the toolbar's active item (undo with nothing left).
   if (!view_) return;
-  auto& toolbar = *overlayCollaborators().toolbar;
+  auto& toolbar = *captureSeams(*view_).toolbar;
   if (action != annotation::ToolbarActionId::None) {
     toolbar.setActiveAction(*view_, action);
     return;
@@ -182,23 +182,23 @@ void OverlayAnnotationHost::setToolbarActiveAction(annotation::ToolbarActionId a
 }
 
 void OverlayAnnotationHost::setToolbarAnnotationColor(uint32_t) {
-  if (view_) overlayCollaborators().toolbar->mirrorToolStyles(*view_);
+  if (view_) captureSeams(*view_).toolbar->mirrorToolStyles(*view_);
 }
 
 void OverlayAnnotationHost::mirrorToolStylesOnToolbar() {
-  if (view_) overlayCollaborators().toolbar->mirrorToolStyles(*view_);
+  if (view_) captureSeams(*view_).toolbar->mirrorToolStyles(*view_);
 }
 
 QImage OverlayAnnotationHost::selectedStickerImage() const {
-  return view_ ? overlayCollaborators().toolbar->selectedStickerImage(*view_) : QImage();
+  return view_ ? captureSeams(*view_).toolbar->selectedStickerImage(*view_) : QImage();
 }
 
 void OverlayAnnotationHost::setStickerPickerVisible(bool visible) {
-  if (view_) overlayCollaborators().toolbar->setStickerPickerVisible(*view_, visible);
+  if (view_) captureSeams(*view_).toolbar->setStickerPickerVisible(*view_, visible);
 }
 
 void OverlayAnnotationHost::activateAnnotationTool(int tool) {
-  if (view_) overlayCollaborators().toolbar->activateAnnotationTool(*view_, tool);
+  if (view_) captureSeams(*view_).toolbar->activateAnnotationTool(*view_, tool);
 }
 
 void OverlayAnnotationHost::setClosedHandCursor() {
@@ -231,35 +231,35 @@ void OverlayAnnotationHost::setEditorTextColor(uint32_t) {
 }
 
 void OverlayAnnotationHost::setColorPaletteVisible(bool visible) {
-  if (view_) overlayCollaborators().toolbar->setColorPaletteVisible(*view_, visible);
+  if (view_) captureSeams(*view_).toolbar->setColorPaletteVisible(*view_, visible);
 }
 
 void OverlayAnnotationHost::showWhiteboardControls() {
-  if (view_) overlayCollaborators().toolbar->showWhiteboardControls(*view_, view_->state().whiteboard.backgroundColor);
+  if (view_) captureSeams(*view_).toolbar->showWhiteboardControls(*view_, view_->state().whiteboard.backgroundColor);
 }
 
 void OverlayAnnotationHost::deactivateActiveTool() {
-  if (view_) overlayCollaborators().toolbar->deactivateActiveTool(*view_);
+  if (view_) captureSeams(*view_).toolbar->deactivateActiveTool(*view_);
 }
 
 void OverlayAnnotationHost::setToolbarEraserMode(int mode) {
-  if (view_) overlayCollaborators().toolbar->setEraserMode(*view_, mode);
+  if (view_) captureSeams(*view_).toolbar->setEraserMode(*view_, mode);
 }
 
 void OverlayAnnotationHost::setToolbarMosaicMode(int mode) {
-  if (view_) overlayCollaborators().toolbar->setMosaicMode(*view_, mode);
+  if (view_) captureSeams(*view_).toolbar->setMosaicMode(*view_, mode);
 }
 
 void OverlayAnnotationHost::setToolbarMosaicPattern(int pattern, uint32_t colorMask) {
-  if (view_) overlayCollaborators().toolbar->setMosaicPattern(*view_, pattern, colorMask);
+  if (view_) captureSeams(*view_).toolbar->setMosaicPattern(*view_, pattern, colorMask);
 }
 
 QImage OverlayAnnotationHost::cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset& preset) {
-  return view_ ? overlayCollaborators().toolbar->cachedImageForWatermarkPreset(*view_, preset) : QImage();
+  return view_ ? captureSeams(*view_).toolbar->cachedImageForWatermarkPreset(*view_, preset) : QImage();
 }
 
 void OverlayAnnotationHost::showInitialShortcutGuide() {
-  if (view_) overlayCollaborators().colorPicker->showInitialShortcutHud(*view_);
+  if (view_) captureSeams(*view_).colorPicker->showInitialShortcutHud(*view_);
 }
 
 bool OverlayAnnotationHost::captureBusyForDoubleClick() const {
@@ -275,7 +275,7 @@ void OverlayAnnotationHost::setSelectedRect(const QRectF& rect) {
 
 void OverlayAnnotationHost::bringCaptureWindowForward() {
   // The input method's candidate window stays above while it composes.
-  if (view_ && overlayCollaborators().textEditor->isComposing(*view_)) return;
+  if (view_ && captureSeams(*view_).textEditor->isComposing(*view_)) return;
   if (window() && window()->isVisible()) window()->orderFront(true);
 }
 
