@@ -322,7 +322,7 @@ void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
 
 void CaptureToolbarController::setActiveAction(OverlayView& view, ToolbarActionId action) {
   view.state().tools.activeAction = action;
-  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setActiveAction(action);
+  showToolState(view);
 }
 
 QImage CaptureToolbarController::selectedStickerImage(const OverlayView& view) const {

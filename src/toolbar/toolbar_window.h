@@ -72,11 +72,14 @@ class ToolbarWindow : public QWidget {
   // and its open panels above it.
   void orderFront();
 
-  // The capture's tool state, told whole after it changed: the styles,
-  // colours, text style, mosaic pattern and colours, eraser mode and device
-  // frame the buttons and pickers show are read from it, clamped to what
-  // they can show.
+  // The capture's tool state, told whole after it changed: the highlighted
+  // action, the styles, colours, text style, mosaic pattern and colours,
+  // eraser mode and device frame the buttons and pickers show are read from
+  // it, clamped to what they can show. Another highlighted action closes the
+  // pickers that are not its own and lays out the open ones for it.
   void showToolState(const annotation::ToolState& tools);
+  const annotation::ToolState& toolState() const { return tools_; }
+  ToolbarActionId activeAction() const { return tools_.activeAction; }
   int64_t badgeShape() const;
   int64_t arrowStyle() const;
   int64_t lineStyle() const;
@@ -91,11 +94,8 @@ class ToolbarWindow : public QWidget {
   bool textItalic() const { return tools_.textItalic; }
   int64_t shellStyle() const { return tools_.shellStyle; }
 
-  // What the toolbar shows besides the tool state: the highlighted action
-  // (changing it opens and closes the pickers), the mosaic button's mode,
+  // What the toolbar shows besides the tool state: the mosaic button's mode,
   // the sticker the grid marks, the watermark presets.
-  ToolbarActionId activeAction() const { return activeAction_; }
-  void setActiveAction(ToolbarActionId action);
   // The frame button's shape: that of the frame-family tool (frame,
   // ellipse, spotlight rectangle or ellipse) the tool state last had active.
   bool frameShapeEllipse() const;
@@ -176,6 +176,9 @@ class ToolbarWindow : public QWidget {
   QSizeF sizeWithin(const QRectF& visibleScreenFrame) const;
   void redrawStyles();
   void redrawPalette();
+  // The pickers that go with the highlighted action: the others close, the
+  // open ones lay out again for it.
+  void arrangePickersForActiveAction();
   VexmoraColorPaletteWindow* ensureColorPaletteWindow();
   void showColorPaletteWindow();
   void collapsePalette();
@@ -185,7 +188,6 @@ class ToolbarWindow : public QWidget {
   void closeChildPanels();
 
   ToolbarView* view_ = nullptr;
-  ToolbarActionId activeAction_ = ToolbarActionId::None;
   annotation::ToolState tools_;
   int64_t mosaicMode_ = 0;
   uint32_t whiteboardBackgroundColor_ = 0;
