@@ -204,7 +204,6 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   rec->toolbar = toolbar;
 
   const auto& tools = view.state().tools;
-  toolbar->setMosaicMode(tools.mosaicMode % 2);
   // The eraser button starts on the smart-removal mode kept from last time;
   // setting it tells the toolbar the whole tool state.
   setEraserMode(view, tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
@@ -411,7 +410,6 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
       colourSection = true;
       break;
     case ann::kToolMosaic:
-      if (toolbar) toolbar->setMosaicMode(s.tools.mosaicMode % 2);
       if (s.tools.mosaicPattern == 0) annotationEditorForView(view).ensureMosaicPreview();
       setAction(ToolbarActionId::Mosaic);
       colourSection = s.tools.mosaicPattern > 0;
@@ -605,8 +603,9 @@ void CaptureToolbarController::selectEraserMode(OverlayView& view, int64_t mode)
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setColorPaletteVisible(false);
 }
 
-void CaptureToolbarController::setMosaicMode(OverlayView& view, int mode) {
-  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setMosaicMode(mode);
+void CaptureToolbarController::setMosaicMode(OverlayView& view, int) {
+  // The editor has stored it in the tool state.
+  showToolState(view);
 }
 
 void CaptureToolbarController::setMosaicPattern(OverlayView& view, int, uint32_t) {

@@ -350,7 +350,7 @@ struct ToolbarActionHandlers {
   }
   static bool mosaicMode(C& c, OverlayView& view, int64_t n) {
     annotationEditorForView(view).selectMosaicMode(int(n));
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setMosaicMode(view.state().tools.mosaicMode % 2);
+    c.showToolState(view);
     return false;
   }
   static bool mosaicPattern(C& c, OverlayView& view, int64_t n) {

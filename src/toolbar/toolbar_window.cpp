@@ -174,18 +174,13 @@ ToolbarIconState ToolbarWindow::iconState() const {
   icon.frameStyle = frameStyle();
   icon.ellipseStyle = ellipseStyle();
   icon.eraserMode = eraserMode();
-  icon.mosaicMode = mosaicMode_;
+  icon.mosaicMode = mosaicMode();
   icon.mosaicPattern = mosaicPattern();
   icon.whiteboardBackgroundColor = whiteboardBackgroundColor_;
   return icon;
 }
 
-void ToolbarWindow::setMosaicMode(int64_t v) {
-  const int64_t stored = inRangeOrZero(v, 1);
-  if (mosaicMode_ == stored) return;
-  mosaicMode_ = stored;
-  redrawStyles();
-}
+int64_t ToolbarWindow::mosaicMode() const { return inRangeOrZero(tools_.mosaicMode, 3) % 2; }
 
 void ToolbarWindow::setSelectedStickerIndex(int64_t v) {
   selectedStickerIndex_ = v < 0 ? 0 : v;
@@ -403,7 +398,7 @@ int64_t ToolbarWindow::selectedVariant() const {
     if (frameShapeEllipse()) return 2 + ellipseStyle();
     return frameStyle();
   }
-  if (a == A::Mosaic) return mosaicMode_;
+  if (a == A::Mosaic) return mosaicMode();
   if (a == A::Eraser) return eraserMode();
   if (a == A::Watermark) return watermarkVariantIndex_;
   if (a == A::Shell) return shellStyle();

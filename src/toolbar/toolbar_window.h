@@ -94,15 +94,16 @@ class ToolbarWindow : public QWidget {
   bool textItalic() const { return tools_.textItalic; }
   int64_t shellStyle() const { return tools_.shellStyle; }
 
-  // What the toolbar shows besides the tool state: the mosaic button's mode,
-  // the sticker the grid marks, the watermark presets.
+  // The mosaic button's mode, smear (0) or box (1): the tool state's mosaic
+  // mode, whose smart-removal modes (2, 3) the eraser button uses.
+  int64_t mosaicMode() const;
+  // What the toolbar shows besides the tool state: the sticker the grid
+  // marks, the watermark presets.
   // The frame button's shape: that of the frame-family tool (frame,
   // ellipse, spotlight rectangle or ellipse) the tool state last had active.
   bool frameShapeEllipse() const;
   bool frameShapeSpotlight() const;
   bool spotlightShapeEllipse() const;
-  int64_t mosaicMode() const { return mosaicMode_; }
-  void setMosaicMode(int64_t v);
   int64_t selectedStickerIndex() const { return selectedStickerIndex_; }
   void setSelectedStickerIndex(int64_t v);
   int64_t watermarkVariantCount() const { return watermarkVariantCount_; }
@@ -119,7 +120,7 @@ class ToolbarWindow : public QWidget {
   void setWhiteboardBackgroundColor(uint32_t v) { whiteboardBackgroundColor_ = v; }
   bool usesVerticalLayout() const { return verticalLayout_; }
   void setVerticalLayout(bool v) { verticalLayout_ = v; }
-  // What the icons draw, from the tool state and the mosaic button's mode.
+  // What the icons draw, from the tool state.
   ToolbarIconState iconState() const;
 
   // Enablement.
@@ -189,7 +190,6 @@ class ToolbarWindow : public QWidget {
 
   ToolbarView* view_ = nullptr;
   annotation::ToolState tools_;
-  int64_t mosaicMode_ = 0;
   uint32_t whiteboardBackgroundColor_ = 0;
   int frameButtonTool_ = annotation::kToolFrame;
   int64_t selectedStickerIndex_ = 0;

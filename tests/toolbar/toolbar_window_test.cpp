@@ -144,6 +144,23 @@ TEST_F(ToolbarWindowTest, SettersStoreOutOfRangeValuesAsZero) {
   EXPECT_EQ(w.watermarkVariantIndex(), 0);
 }
 
+TEST_F(ToolbarWindowTest, TheMosaicButtonShowsTheToolStatesModeLessSmartRemoval) {
+  // Smart removal (modes 2 and 3) is the mosaic tool by smear or box: the
+  // mosaic button, its icon and its strip show that smear or box.
+  ToolbarWindow w(QPointF(800, 500));
+  annotation::ToolState tools;
+  tools.activeAction = named("mosaic");
+  struct Case { int mosaicMode; int64_t shown; };
+  const Case cases[] = {{1, 1}, {0, 0}, {3, 1}, {2, 0}, {1, 1}, {5, 0}, {-1, 0}};
+  for (const Case& c : cases) {
+    tools.mosaicMode = c.mosaicMode;
+    w.showToolState(tools);
+    EXPECT_EQ(w.mosaicMode(), c.shown) << c.mosaicMode;
+    EXPECT_EQ(w.iconState().mosaicMode, c.shown) << c.mosaicMode;
+    EXPECT_EQ(w.selectedVariant(), c.shown) << c.mosaicMode;
+  }
+}
+
 TEST_F(ToolbarWindowTest, VariantModelFollowsTheActiveAction) {
   ToolbarWindow w(QPointF(800, 500));
   struct Case { const char* action; int64_t count; int64_t index; int64_t value; };
