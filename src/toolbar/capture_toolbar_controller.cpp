@@ -313,10 +313,8 @@ void CaptureToolbarController::showWhiteboardControls(OverlayView& view, uint32_
 }
 
 void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
-  ToolbarWindow* toolbar = toolbarOf(view);
-  if (!toolbar) return;
-  toolbar->showToolState(view.state().tools);
-  toolbar->update();
+  // The editor has changed the tool state.
+  showToolState(view);
 }
 
 void CaptureToolbarController::setActiveAction(OverlayView& view, ToolbarActionId action) {
@@ -390,8 +388,8 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
     if (!hasMosaicItems(s)) annotationEditorForView(view).invalidateMosaicPreview();
   }
 
+  showToolState(view);
   ToolbarWindow* toolbar = toolbarOf(view);
-  if (toolbar) toolbar->showToolState(s.tools);
   bool colourSection = false;
   auto setAction = [this, &view](ToolbarActionId action) {
     setActiveAction(view, action);
@@ -577,7 +575,10 @@ void CaptureToolbarController::setEraserMode(OverlayView& view, int mode) {
 }
 
 void CaptureToolbarController::showToolState(OverlayView& view) {
-  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->showToolState(view.state().tools);
+  if (ToolbarWindow* toolbar = toolbarOf(view)) {
+    toolbar->showToolState(view.state().tools);
+    toolbar->update();
+  }
 }
 
 void CaptureToolbarController::selectEraserMode(OverlayView& view, int64_t mode) {

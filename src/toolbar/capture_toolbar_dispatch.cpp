@@ -219,10 +219,10 @@ struct ToolbarActionHandlers {
   }
   static bool picked(C& c, OverlayView& view, const MosaicColorsPicked& choice) {
     auto& tools = view.state().tools;
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
+    if (c.toolbarOf(view)) {
       // At least one colour stays chosen.
       if (const uint32_t mask = choice.mask & 0x1FFu) tools.mosaicColorMask = mask;
-      toolbar->showToolState(tools);
+      c.showToolState(view);
     }
     annotationEditorForView(view).persistToolbarPreferences();
     c.redrawCanvas(view);
