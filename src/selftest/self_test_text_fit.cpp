@@ -281,17 +281,22 @@ void checkCaptureToolbar(TextFitRun& run) {
       run.paint(window);
     }
   };
-  toolbar.setActiveAction(toolbar::ToolbarActionId::Text);
+  const auto showAction = [&toolbar](toolbar::ToolbarActionId action) {
+    annotation::ToolState tools = toolbar.toolState();
+    tools.activeAction = action;
+    toolbar.showToolState(tools);
+  };
+  showAction(toolbar::ToolbarActionId::Text);
   toolbar.setColorPaletteVisible(true);
   toolbar.setFontPickerVisible(true);
   panels(QStringLiteral("toolbar-text"));
   toolbar.setFontPickerVisible(false);
-  toolbar.setActiveAction(toolbar::ToolbarActionId::Frame);
+  showAction(toolbar::ToolbarActionId::Frame);
   toolbar.setVariantPickerVisible(true);
   panels(QStringLiteral("toolbar-frame"));
   toolbar.setColorPaletteVisible(false);
   toolbar.setVariantPickerVisible(false);
-  toolbar.setActiveAction(toolbar::ToolbarActionId::Sticker);
+  showAction(toolbar::ToolbarActionId::Sticker);
   toolbar.setStickerPickerVisible(true);
   panels(QStringLiteral("toolbar-sticker"));
   toolbar.setStickerPickerVisible(false);

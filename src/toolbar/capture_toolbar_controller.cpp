@@ -203,7 +203,6 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   rec->toolbar = toolbar;
 
   const auto& tools = view.state().tools;
-  toolbar->setMosaicMode(tools.mosaicMode % 2);
   // The eraser button starts on the smart-removal mode kept from last time;
   // setting it tells the toolbar the whole tool state.
   setEraserMode(view, tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
@@ -313,15 +312,13 @@ void CaptureToolbarController::showWhiteboardControls(OverlayView& view, uint32_
 }
 
 void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
-  ToolbarWindow* toolbar = toolbarOf(view);
-  if (!toolbar) return;
-  toolbar->showToolState(view.state().tools);
-  toolbar->update();
+  // The editor has changed the tool state.
+  showToolState(view);
 }
 
 void CaptureToolbarController::setActiveAction(OverlayView& view, ToolbarActionId action) {
   view.state().tools.activeAction = action;
-  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setActiveAction(action);
+  showToolState(view);
 }
 
 QImage CaptureToolbarController::selectedStickerImage(const OverlayView& view) const {
@@ -389,8 +386,8 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
     if (!hasMosaicItems(s)) annotationEditorForView(view).invalidateMosaicPreview();
   }
 
+  showToolState(view);
   ToolbarWindow* toolbar = toolbarOf(view);
-  if (toolbar) toolbar->showToolState(s.tools);
   bool colourSection = false;
   auto setAction = [this, &view](ToolbarActionId action) {
     setActiveAction(view, action);
@@ -409,7 +406,6 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
       colourSection = true;
       break;
     case ann::kToolMosaic:
-      if (toolbar) toolbar->setMosaicMode(s.tools.mosaicMode % 2);
       if (s.tools.mosaicPattern == 0) annotationEditorForView(view).ensureMosaicPreview();
       setAction(ToolbarActionId::Mosaic);
       colourSection = s.tools.mosaicPattern > 0;
@@ -577,7 +573,10 @@ void CaptureToolbarController::setEraserMode(OverlayView& view, int mode) {
 }
 
 void CaptureToolbarController::showToolState(OverlayView& view) {
-  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->showToolState(view.state().tools);
+  if (ToolbarWindow* toolbar = toolbarOf(view)) {
+    toolbar->showToolState(view.state().tools);
+    toolbar->update();
+  }
 }
 
 void CaptureToolbarController::selectEraserMode(OverlayView& view, int64_t mode) {
@@ -603,8 +602,9 @@ void CaptureToolbarController::selectEraserMode(OverlayView& view, int64_t mode)
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setColorPaletteVisible(false);
 }
 
-void CaptureToolbarController::setMosaicMode(OverlayView& view, int mode) {
-  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setMosaicMode(mode);
+void CaptureToolbarController::setMosaicMode(OverlayView& view, int) {
+  // The editor has stored it in the tool state.
+  showToolState(view);
 }
 
 void CaptureToolbarController::setMosaicPattern(OverlayView& view, int, uint32_t) {

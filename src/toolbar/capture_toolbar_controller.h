@@ -167,7 +167,8 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void makeCaptureWindowKey(capture::OverlayView& view);
   void redrawCanvas(capture::OverlayView& view);
   void showModeIndicatorText(capture::OverlayView& view, const QString& text);
-  // Tells the view's toolbar, if it has one, the tool state as it is now.
+  // Tells the view's toolbar, if it has one, the tool state as it is now:
+  // the one way the toolbar learns what to show of it.
   void showToolState(capture::OverlayView& view);
 
   CaptureToolbarServices services_;

@@ -219,10 +219,10 @@ struct ToolbarActionHandlers {
   }
   static bool picked(C& c, OverlayView& view, const MosaicColorsPicked& choice) {
     auto& tools = view.state().tools;
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
+    if (c.toolbarOf(view)) {
       // At least one colour stays chosen.
       if (const uint32_t mask = choice.mask & 0x1FFu) tools.mosaicColorMask = mask;
-      toolbar->showToolState(tools);
+      c.showToolState(view);
     }
     annotationEditorForView(view).persistToolbarPreferences();
     c.redrawCanvas(view);
@@ -350,7 +350,7 @@ struct ToolbarActionHandlers {
   }
   static bool mosaicMode(C& c, OverlayView& view, int64_t n) {
     annotationEditorForView(view).selectMosaicMode(int(n));
-    if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setMosaicMode(view.state().tools.mosaicMode % 2);
+    c.showToolState(view);
     return false;
   }
   static bool mosaicPattern(C& c, OverlayView& view, int64_t n) {

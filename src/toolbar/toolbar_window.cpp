@@ -115,9 +115,8 @@ void ToolbarWindow::redrawPalette() {
   if (colorPaletteWindow_) colorPaletteWindow_->paletteView()->update();
 }
 
-void ToolbarWindow::setActiveAction(ToolbarActionId action) {
-  activeAction_ = action;
-  view_->update();
+void ToolbarWindow::arrangePickersForActiveAction() {
+  const ToolbarActionId action = tools_.activeAction;
   if (action != ToolbarActionId::Sticker) setStickerPickerVisible(false);
   if (action != ToolbarActionId::None) {
     if (action != ToolbarActionId::Text) setFontPickerVisible(false);
@@ -136,6 +135,7 @@ void ToolbarWindow::showToolState(const annotation::ToolState& tools) {
   // Another pattern brings the palette back to its one row.
   const bool otherPattern = inRangeOrZero(tools.mosaicPattern, 5) != mosaicPattern();
   if (otherPattern) collapsePalette();
+  const bool otherAction = tools.activeAction != tools_.activeAction;
   tools_ = tools;
   // The frame button keeps the shape of the last frame-family tool.
   const int tool = tools.activeTool;
@@ -145,6 +145,7 @@ void ToolbarWindow::showToolState(const annotation::ToolState& tools) {
   redrawStyles();
   redrawPalette();
   if (fontPickerWindow_) fontPickerWindow_->pickerView()->update();
+  if (otherAction) arrangePickersForActiveAction();
 }
 
 int64_t ToolbarWindow::badgeShape() const { return inRangeOrZero(tools_.stepBadgeShape, 8); }
@@ -173,18 +174,13 @@ ToolbarIconState ToolbarWindow::iconState() const {
   icon.frameStyle = frameStyle();
   icon.ellipseStyle = ellipseStyle();
   icon.eraserMode = eraserMode();
-  icon.mosaicMode = mosaicMode_;
+  icon.mosaicMode = mosaicMode();
   icon.mosaicPattern = mosaicPattern();
   icon.whiteboardBackgroundColor = whiteboardBackgroundColor_;
   return icon;
 }
 
-void ToolbarWindow::setMosaicMode(int64_t v) {
-  const int64_t stored = inRangeOrZero(v, 1);
-  if (mosaicMode_ == stored) return;
-  mosaicMode_ = stored;
-  redrawStyles();
-}
+int64_t ToolbarWindow::mosaicMode() const { return inRangeOrZero(tools_.mosaicMode, 3) % 2; }
 
 void ToolbarWindow::setSelectedStickerIndex(int64_t v) {
   selectedStickerIndex_ = v < 0 ? 0 : v;
@@ -217,7 +213,12 @@ void ToolbarWindow::setActionEnabled(ToolbarActionId action, bool enabled) {
     disabledActions_.remove(action);
   } else {
     disabledActions_.insert(action);
-    if (activeAction_ == action) setActiveAction(ToolbarActionId::None);
+    // A disabled action cannot stay highlighted (the capture offers no
+    // disabled action as a tool, so its own state never names one).
+    if (tools_.activeAction == action) {
+      tools_.activeAction = ToolbarActionId::None;
+      arrangePickersForActiveAction();
+    }
   }
   view_->hideTip();
   if (!enabled) {
@@ -357,7 +358,7 @@ bool ToolbarWindow::isFontPickerVisible() const {
   return fontPickerRequested_ && fontPickerWindow_ && fontPickerWindow_->isVisible();
 }
 
-bool ToolbarWindow::showsTextStyleRow() const { return colorPaletteRequested_ && activeAction_ == ToolbarActionId::Text; }
+bool ToolbarWindow::showsTextStyleRow() const { return colorPaletteRequested_ && tools_.activeAction == ToolbarActionId::Text; }
 
 double ToolbarWindow::colorSectionHeight() const {
   const bool expanded = colorPaletteWindow_ && colorPaletteWindow_->paletteView()->expanded();
@@ -369,10 +370,10 @@ QRectF ToolbarWindow::fontPickerAnchorFrame() const {
 }
 
 int ToolbarWindow::activeToolIndex() const {
-  if (activeAction_ == ToolbarActionId::None) return 0;
+  if (tools_.activeAction == ToolbarActionId::None) return 0;
   const auto& items = view_->actions();
   for (int i = 0; i < int(items.size()); ++i)
-    if (items[i].action == activeAction_) return i;
+    if (items[i].action == tools_.activeAction) return i;
   return 0;
 }
 
@@ -383,12 +384,12 @@ double ToolbarWindow::activeButtonLeft() const {
 }
 
 int64_t ToolbarWindow::variantCount() const {
-  return variantCountForAction(activeAction_, watermarkVariantCount_);
+  return variantCountForAction(tools_.activeAction, watermarkVariantCount_);
 }
 
 int64_t ToolbarWindow::selectedVariant() const {
   using A = ToolbarActionId;
-  const A a = activeAction_;
+  const A a = tools_.activeAction;
   if (a == A::Badge) return badgeShape();
   if (a == A::Arrow) return arrowStyle();
   if (a == A::Line) return lineStyle();
@@ -397,7 +398,7 @@ int64_t ToolbarWindow::selectedVariant() const {
     if (frameShapeEllipse()) return 2 + ellipseStyle();
     return frameStyle();
   }
-  if (a == A::Mosaic) return mosaicMode_;
+  if (a == A::Mosaic) return mosaicMode();
   if (a == A::Eraser) return eraserMode();
   if (a == A::Watermark) return watermarkVariantIndex_;
   if (a == A::Shell) return shellStyle();
@@ -405,7 +406,7 @@ int64_t ToolbarWindow::selectedVariant() const {
 }
 
 int64_t ToolbarWindow::variantValueAtIndex(int64_t index) const {
-  return variantValueForAction(activeAction_, index, watermarkVariantCount_);
+  return variantValueForAction(tools_.activeAction, index, watermarkVariantCount_);
 }
 
 void ToolbarWindow::setWhiteboardControlsVisible(bool visible, uint32_t backgroundColor) {

@@ -72,11 +72,14 @@ class ToolbarWindow : public QWidget {
   // and its open panels above it.
   void orderFront();
 
-  // The capture's tool state, told whole after it changed: the styles,
-  // colours, text style, mosaic pattern and colours, eraser mode and device
-  // frame the buttons and pickers show are read from it, clamped to what
-  // they can show.
+  // The capture's tool state, told whole after it changed: the highlighted
+  // action, the styles, colours, text style, mosaic pattern and colours,
+  // eraser mode and device frame the buttons and pickers show are read from
+  // it, clamped to what they can show. Another highlighted action closes the
+  // pickers that are not its own and lays out the open ones for it.
   void showToolState(const annotation::ToolState& tools);
+  const annotation::ToolState& toolState() const { return tools_; }
+  ToolbarActionId activeAction() const { return tools_.activeAction; }
   int64_t badgeShape() const;
   int64_t arrowStyle() const;
   int64_t lineStyle() const;
@@ -91,18 +94,16 @@ class ToolbarWindow : public QWidget {
   bool textItalic() const { return tools_.textItalic; }
   int64_t shellStyle() const { return tools_.shellStyle; }
 
-  // What the toolbar shows besides the tool state: the highlighted action
-  // (changing it opens and closes the pickers), the mosaic button's mode,
-  // the sticker the grid marks, the watermark presets.
-  ToolbarActionId activeAction() const { return activeAction_; }
-  void setActiveAction(ToolbarActionId action);
+  // The mosaic button's mode, smear (0) or box (1): the tool state's mosaic
+  // mode, whose smart-removal modes (2, 3) the eraser button uses.
+  int64_t mosaicMode() const;
+  // What the toolbar shows besides the tool state: the sticker the grid
+  // marks, the watermark presets.
   // The frame button's shape: that of the frame-family tool (frame,
   // ellipse, spotlight rectangle or ellipse) the tool state last had active.
   bool frameShapeEllipse() const;
   bool frameShapeSpotlight() const;
   bool spotlightShapeEllipse() const;
-  int64_t mosaicMode() const { return mosaicMode_; }
-  void setMosaicMode(int64_t v);
   int64_t selectedStickerIndex() const { return selectedStickerIndex_; }
   void setSelectedStickerIndex(int64_t v);
   int64_t watermarkVariantCount() const { return watermarkVariantCount_; }
@@ -119,7 +120,7 @@ class ToolbarWindow : public QWidget {
   void setWhiteboardBackgroundColor(uint32_t v) { whiteboardBackgroundColor_ = v; }
   bool usesVerticalLayout() const { return verticalLayout_; }
   void setVerticalLayout(bool v) { verticalLayout_ = v; }
-  // What the icons draw, from the tool state and the mosaic button's mode.
+  // What the icons draw, from the tool state.
   ToolbarIconState iconState() const;
 
   // Enablement.
@@ -176,6 +177,9 @@ class ToolbarWindow : public QWidget {
   QSizeF sizeWithin(const QRectF& visibleScreenFrame) const;
   void redrawStyles();
   void redrawPalette();
+  // The pickers that go with the highlighted action: the others close, the
+  // open ones lay out again for it.
+  void arrangePickersForActiveAction();
   VexmoraColorPaletteWindow* ensureColorPaletteWindow();
   void showColorPaletteWindow();
   void collapsePalette();
@@ -185,9 +189,7 @@ class ToolbarWindow : public QWidget {
   void closeChildPanels();
 
   ToolbarView* view_ = nullptr;
-  ToolbarActionId activeAction_ = ToolbarActionId::None;
   annotation::ToolState tools_;
-  int64_t mosaicMode_ = 0;
   uint32_t whiteboardBackgroundColor_ = 0;
   int frameButtonTool_ = annotation::kToolFrame;
   int64_t selectedStickerIndex_ = 0;

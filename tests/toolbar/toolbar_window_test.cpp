@@ -34,6 +34,13 @@ inline QString nameOf(ToolbarActionId action) {
 }
 namespace {
 
+// The toolbar told its tool state with another highlighted action.
+void showAction(ToolbarWindow& w, ToolbarActionId action) {
+  annotation::ToolState tools = w.toolState();
+  tools.activeAction = action;
+  w.showToolState(tools);
+}
+
 class ToolbarWindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -137,6 +144,23 @@ TEST_F(ToolbarWindowTest, SettersStoreOutOfRangeValuesAsZero) {
   EXPECT_EQ(w.watermarkVariantIndex(), 0);
 }
 
+TEST_F(ToolbarWindowTest, TheMosaicButtonShowsTheToolStatesModeLessSmartRemoval) {
+  // Smart removal (modes 2 and 3) is the mosaic tool by smear or box: the
+  // mosaic button, its icon and its strip show that smear or box.
+  ToolbarWindow w(QPointF(800, 500));
+  annotation::ToolState tools;
+  tools.activeAction = named("mosaic");
+  struct Case { int mosaicMode; int64_t shown; };
+  const Case cases[] = {{1, 1}, {0, 0}, {3, 1}, {2, 0}, {1, 1}, {5, 0}, {-1, 0}};
+  for (const Case& c : cases) {
+    tools.mosaicMode = c.mosaicMode;
+    w.showToolState(tools);
+    EXPECT_EQ(w.mosaicMode(), c.shown) << c.mosaicMode;
+    EXPECT_EQ(w.iconState().mosaicMode, c.shown) << c.mosaicMode;
+    EXPECT_EQ(w.selectedVariant(), c.shown) << c.mosaicMode;
+  }
+}
+
 TEST_F(ToolbarWindowTest, VariantModelFollowsTheActiveAction) {
   ToolbarWindow w(QPointF(800, 500));
   struct Case { const char* action; int64_t count; int64_t index; int64_t value; };
@@ -146,12 +170,12 @@ TEST_F(ToolbarWindowTest, VariantModelFollowsTheActiveAction) {
       {"undo", 0, 0, -1},  {"watermark", 0, 0, -1},
   };
   for (const auto& c : cases) {
-    w.setActiveAction(named(c.action));
+    showAction(w, named(c.action));
     EXPECT_EQ(w.variantCount(), c.count) << c.action;
     EXPECT_EQ(w.variantValueAtIndex(c.index), c.value) << c.action << c.index;
   }
-  w.setActiveAction(named("frame"));
   annotation::ToolState tools;
+  tools.activeAction = named("frame");
   tools.activeTool = annotation::kToolSpotlightEllipse;
   w.showToolState(tools);
   EXPECT_EQ(w.selectedVariant(), 5);
@@ -162,35 +186,35 @@ TEST_F(ToolbarWindowTest, VariantModelFollowsTheActiveAction) {
   tools.activeTool = annotation::kToolArrow;
   w.showToolState(tools);
   EXPECT_EQ(w.selectedVariant(), 3) << "the frame button keeps the last frame-family shape";
-  w.setActiveAction(ToolbarActionId::None);
+  showAction(w, ToolbarActionId::None);
   EXPECT_EQ(w.selectedVariant(), -1);
 }
 
 TEST_F(ToolbarWindowTest, PickerRequestsAndActionEnablement) {
   ToolbarWindow w(QPointF(800, 500));
-  w.setActiveAction(named("text"));
+  showAction(w, named("text"));
   w.setColorPaletteVisible(true);
   EXPECT_EQ(w.colorSectionHeight(), 72);
   w.setFontPickerVisible(true);
   EXPECT_TRUE(w.isFontPickerVisible());
-  w.setActiveAction(named("arrow"));  // the font picker belongs to the text tool only
+  showAction(w, named("arrow"));  // the font picker belongs to the text tool only
   EXPECT_FALSE(w.isFontPickerVisible());
   EXPECT_EQ(w.colorSectionHeight(), 34);
   w.setVariantPickerVisible(true);
   EXPECT_TRUE(w.isVariantPickerVisible());
-  w.setActiveAction(named("undo"));
+  showAction(w, named("undo"));
   EXPECT_FALSE(w.isVariantPickerVisible());
-  w.setActiveAction(named("watermark"));
+  showAction(w, named("watermark"));
   w.setWatermarkVariantCount(1, 0);
   w.setVariantPickerVisible(true);  // fewer than 2 presets: nothing to pick
   EXPECT_FALSE(w.isVariantPickerVisible());
-  w.setActiveAction(ToolbarActionId::None);
+  showAction(w, ToolbarActionId::None);
   EXPECT_FALSE(w.showsColorSection());
   ASSERT_NE(w.colorPaletteWindow(), nullptr);
   EXPECT_EQ(w.fontPickerAnchorFrame(), w.colorPaletteWindow()->screenFrame()) << "the font picker hangs under the palette";
   EXPECT_EQ(ToolbarWindow(QPointF(800, 500)).fontPickerAnchorFrame(), w.screenFrame()) << "no palette yet";
 
-  w.setActiveAction(named("watermark"));
+  showAction(w, named("watermark"));
   w.setActionEnabled(ToolbarActionId::Watermark, false);
   EXPECT_EQ(w.activeAction(), ToolbarActionId::None);
   EXPECT_FALSE(w.isActionEnabled(ToolbarActionId::Watermark));
@@ -200,7 +224,7 @@ TEST_F(ToolbarWindowTest, PickerRequestsAndActionEnablement) {
   w.setActionEnabled(ToolbarActionId::Watermark, true);
   EXPECT_TRUE(w.isActionEnabled(ToolbarActionId::Watermark));
 
-  w.setActiveAction(named("copy"));
+  showAction(w, named("copy"));
   EXPECT_EQ(w.activeToolIndex(), 18);
   EXPECT_DOUBLE_EQ(w.activeButtonLeft(), w.screenFrame().x() + 18 * 36);
 }
@@ -293,7 +317,7 @@ TEST_F(ToolbarWindowTest, OnANarrowMonitorTheToolbarWrapsAndStaysInside) {
     w.placeBelowSelection(c.selection, narrow);
     EXPECT_EQ(w.screenFrame(), c.frame) << c.selection.x();
   }
-  w.setActiveAction(named("copy"));
+  showAction(w, named("copy"));
   EXPECT_DOUBLE_EQ(w.activeButtonLeft(), w.screenFrame().x() + 8 * 36);
   // Back on a wide monitor, one row again.
   w.placeBelowSelection({800, 500, 400, 300}, QRectF(0, 0, 1920, 1050));

@@ -170,7 +170,11 @@ TEST_F(AnnotationBridgeToolbarTest, XFollowsTheCapturesToolStateNotWhatTheButton
          other.eraserMode = 2;
          t.showToolState(other);
        }},
-      {"the button shows no action", [](toolbar::ToolbarWindow& t) { t.setActiveAction(annotation::ToolbarActionId::None); }},
+      {"the button shows no action", [](toolbar::ToolbarWindow& t) {
+         annotation::ToolState none = t.toolState();
+         none.activeAction = annotation::ToolbarActionId::None;
+         t.showToolState(none);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

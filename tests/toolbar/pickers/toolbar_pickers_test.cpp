@@ -107,6 +107,11 @@ class ToolbarPickersTest : public testing::Test {
     app::setUiLanguageIsEnglish(false);
     platform::UserDefaults::resetStandard();
   }
+  // The capture highlights another action and tells the toolbar.
+  void showAction(ToolbarActionId action) {
+    tools_.activeAction = action;
+    toolbar_->showToolState(tools_);
+  }
   VexmoraColorPaletteView* palette() {
     EXPECT_NE(toolbar_->colorPaletteWindow(), nullptr);
     return toolbar_->colorPaletteWindow()->paletteView();
@@ -120,7 +125,7 @@ class ToolbarPickersTest : public testing::Test {
 };
 
 TEST_F(ToolbarPickersTest, PaletteClicksStoreTheColourThenSendOneIdentifier) {
-  toolbar_->setActiveAction(named("arrow"));
+  showAction(named("arrow"));
   toolbar_->setColorPaletteVisible(true);
   VexmoraColorPaletteWindow* window = toolbar_->colorPaletteWindow();
   ASSERT_NE(window, nullptr);
@@ -160,7 +165,7 @@ TEST_F(ToolbarPickersTest, PaletteClicksStoreTheColourThenSendOneIdentifier) {
 }
 
 TEST_F(ToolbarPickersTest, MosaicMaskAndWhiteboardModes) {
-  toolbar_->setActiveAction(named("mosaic"));
+  showAction(named("mosaic"));
   tools_.mosaicPattern = 2;
   tools_.mosaicColorMask = 0b10;
   toolbar_->showToolState(tools_);
@@ -190,7 +195,7 @@ TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
     for (int i = 0; i < 14; ++i) names.push_back("Family " + std::to_string(i));
     return names;
   };
-  toolbar_->setActiveAction(named("text"));
+  showAction(named("text"));
   toolbar_->setColorPaletteVisible(true);
   EXPECT_EQ(toolbar_->colorPaletteWindow()->size(), QSize(228, 72));
   click(palette(), {20, 50});
@@ -224,7 +229,7 @@ TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
 
   // Switching tools closes the list.
   toolbar_->setFontPickerVisible(true);
-  toolbar_->setActiveAction(named("arrow"));
+  showAction(named("arrow"));
   EXPECT_FALSE(fonts->isVisible());
   VexmoraFontPickerView::availableFamilies() = systemFamilies;
 }
@@ -232,7 +237,7 @@ TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
 TEST_F(ToolbarPickersTest, FontListComesFromTheInstalledFamilies) {
   tools_.textFontFamily = QStringLiteral("No Such Family");
   toolbar_->showToolState(tools_);
-  toolbar_->setActiveAction(named("text"));
+  showAction(named("text"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->setFontPickerVisible(true);
   const FontPickerList& list = toolbar_->fontPickerWindow()->pickerView()->list();
@@ -273,7 +278,7 @@ TEST_F(ToolbarPickersTest, FontNamesAreDrawnInAFaceThatWritesThem) {
 }
 
 TEST_F(ToolbarPickersTest, VariantStripSendsIdentifiersAndShowsTips) {
-  toolbar_->setActiveAction(named("frame"));
+  showAction(named("frame"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->setVariantPickerVisible(true);
   VexmoraVariantPickerView* strip = toolbar_->colorPaletteWindow()->variantView();
@@ -287,7 +292,7 @@ TEST_F(ToolbarPickersTest, VariantStripSendsIdentifiersAndShowsTips) {
   EXPECT_EQ(actions_, (std::vector<QString>{QStringLiteral("ellipse-style-1"), QStringLiteral("spotlight-shape-1")}));
 
   app::setUiLanguageIsEnglish(true);
-  toolbar_->setActiveAction(named("shell"));
+  showAction(named("shell"));
   toolbar_->setVariantPickerVisible(true);
   EXPECT_EQ(strip->height(), 58);
   EXPECT_EQ(strip->tipTextForItemIndex(0), app::localizedText(QStringLiteral("无壳")));
@@ -309,7 +314,7 @@ TEST_F(ToolbarPickersTest, VariantStripSendsIdentifiersAndShowsTips) {
 TEST_F(ToolbarPickersTest, PanelsOpenAboveAToolbarAtTheBottomAndFollowIt) {
   const QRectF visible = visibleScreenFrameOf(toolbar_.get());
   toolbar_->setScreenFrame(QRectF(visible.x() + 300, visible.y() + 20, 684, 36));
-  toolbar_->setActiveAction(named("arrow"));
+  showAction(named("arrow"));
   toolbar_->setColorPaletteVisible(true);
   EXPECT_DOUBLE_EQ(toolbar_->colorPaletteWindow()->screenFrame().y(), visible.y() + 20 + 36 + 6);
   toolbar_->setStickerPickerVisible(true);
@@ -345,7 +350,7 @@ TEST_F(ToolbarPickersTest, StickerPickerSelectsQueuesAndReloadsWithTheStore) {
   const QString source = QString::fromStdString(home_.root()) + QStringLiteral("/mine.png");
   ASSERT_TRUE(userPicture.save(source));
 
-  toolbar_->setActiveAction(named("sticker"));
+  showAction(named("sticker"));
   toolbar_->setStickerPickerVisible(true);
   VexmoraStickerPickerWindow* window = toolbar_->stickerPickerWindow();
   ASSERT_NE(window, nullptr);
@@ -443,8 +448,8 @@ TEST_F(ToolbarPickersTest, EscClosesTheInnermostOpenPickerOneAPress) {
   };
   for (const Walk& walk : walks) {
     SCOPED_TRACE(walk.action);
-    toolbar_->setActiveAction(ToolbarActionId::None);
-    toolbar_->setActiveAction(named(walk.action));
+    showAction(ToolbarActionId::None);
+    showAction(named(walk.action));
     toolbar_->setColorPaletteVisible(walk.colourRow);
     toolbar_->setVariantPickerVisible(walk.strip);
     if (walk.grid) toolbar_->colorPaletteWindow()->setExpanded(true);
@@ -471,7 +476,7 @@ TEST_F(ToolbarPickersTest, EscClosesTheInnermostOpenPickerOneAPress) {
 // meantime (a sticker chosen) stays closed.
 TEST_F(ToolbarPickersTest, PickersHiddenWithTheToolbarComeBackWithIt) {
   toolbar_->orderFront();
-  toolbar_->setActiveAction(named("text"));
+  showAction(named("text"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->colorPaletteWindow()->setExpanded(true);
   toolbar_->setFontPickerVisible(true);
@@ -487,7 +492,7 @@ TEST_F(ToolbarPickersTest, PickersHiddenWithTheToolbarComeBackWithIt) {
   EXPECT_TRUE(toolbar_->isFontPickerVisible());
 
   // The sticker tool, as the dispatch turns it on: no colours, its grid.
-  toolbar_->setActiveAction(named("sticker"));
+  showAction(named("sticker"));
   toolbar_->setColorPaletteVisible(false);
   toolbar_->setStickerPickerVisible(true);
   VexmoraStickerPickerWindow* stickers = toolbar_->stickerPickerWindow();
@@ -503,7 +508,7 @@ TEST_F(ToolbarPickersTest, PickersHiddenWithTheToolbarComeBackWithIt) {
   toolbar_->orderFront();
   EXPECT_FALSE(stickers->isVisible());
   // Nothing was open at the last hide: nothing comes back at the next show.
-  toolbar_->setActiveAction(named("brush"));
+  showAction(named("brush"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->setColorPaletteVisible(false);
   toolbar_->orderOut();
