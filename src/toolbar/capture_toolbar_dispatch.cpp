@@ -152,7 +152,7 @@ struct ToolbarActionHandlers {
     const bool wasActive = c.activeAction(view) == ToolbarActionId::Shell;
     c.deactivateActiveTool(view);
     if (window) window->modeIndicator()->hideImmediately();
-    overlayCollaborators().colorPicker->hideColorPickerHud(view);
+    captureSeams(view).colorPicker->hideColorPickerHud(view);
     if (wasActive) return false;
     c.setActiveAction(view, ToolbarActionId::Shell);
     if (ToolbarWindow* toolbar = c.toolbarOf(view)) {
@@ -175,7 +175,7 @@ struct ToolbarActionHandlers {
       // The device names are product names; a few have no translation and show as written.
       if (window) window->modeIndicator()->showText(app::localizedText(shellStyleDisplayName(index)));
     }
-    overlayCollaborators().colorPicker->hideColorPickerHud(view);
+    captureSeams(view).colorPicker->hideColorPickerHud(view);
     c.setActiveAction(view, ToolbarActionId::Shell);
     if (toolbar) toolbar->setVariantPickerVisible(true);
     return false;
@@ -199,7 +199,7 @@ struct ToolbarActionHandlers {
   static bool annotationColorEyedropper(C& c, OverlayView& view, int64_t) {
     view.state().edit.interaction.annotationColorPicking = true;
     if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setColorPaletteVisible(false);
-    overlayCollaborators().colorPicker->updateColorPickerHud(view);
+    captureSeams(view).colorPicker->updateColorPickerHud(view);
     return false;
   }
 
@@ -208,7 +208,7 @@ struct ToolbarActionHandlers {
     view.state().whiteboard.backgroundColor = choice.argb;
     c.setWhiteboardBackgroundColor(view, choice.argb);
     // Shown at once, as the X key's switch of the colour is.
-    overlayCollaborators().annotations->updateWhiteboardSnapshot(view);
+    captureSeams(view).annotations->updateWhiteboardSnapshot(view);
     return true;
   }
   static bool picked(C& c, OverlayView& view, const AnnotationColorPicked& choice) {
