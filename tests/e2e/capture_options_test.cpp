@@ -279,9 +279,11 @@ TEST_P(CaptureOptions, TheCopiedToastHiddenByTheNextCaptureDoesNotComeBack) {
   const auto toastShown = [&] { return fractionShown(toast, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5; };
   tapKey('c', {0xffe3});
   ASSERT_TRUE(waitFor(toastShown, 10000)) << "no toast after the copy";
-  // The next capture at once, closed again at once.
+  // The next capture at once, closed again at once. Its own start, told
+  // apart from the copied capture's windows, which may still be going.
+  CaptureStartWatch start;
   tapKey('a', {0xffeb, 0xffe1});  // Super+Shift+A
-  ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 10000));
+  ASSERT_TRUE(waitFor([&] { return start.started(residentPid()) && !captureWindows().empty(); }, 10000));
   ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000));
   tapKey(kEscape);
   // The program shows again what the capture hid before it takes the capture
