@@ -65,9 +65,7 @@ bool VexmoraDesktopPanel::eventFilter(QObject* watched, QEvent* event) {
   // Once the server shows the window it can be raised and take the keyboard.
   if (watched == windowHandle() && event->type() == QEvent::Expose && !presented_ && windowHandle()->isExposed()) {
     presented_ = true;
-    platform::displayBackend().desktopToolWindowControl().presentWindow(windowHandle());
-    // Raised on top to take the keyboard: the windows in front of it go back above it.
-    platform::WindowStacking::instance().restack();
+    platform::WindowStacking::instance().present(windowHandle());
     activateWindow();
     if (content_) content_->setFocus();
     keepKeyboardFromWindowsBeneath();
@@ -95,7 +93,7 @@ void VexmoraDesktopPanel::keepKeyboardFromWindowsBeneath() {
       return;
     const std::vector<QWidget*> order = platform::WindowStacking::instance().serverBottomToTop({holder, this});
     if (order.size() != 2 || order.back() != this) return;
-    control.presentWindow(windowHandle());
+    platform::WindowStacking::instance().present(windowHandle());
     if (content_) content_->setFocus();
   });
   keyboardWatch_->start();

@@ -15,7 +15,6 @@
 #include "app/shortcut_slots.h"
 #include "app/text/ui_language.h"
 #include "platform/backend/display_backend.h"
-#include "platform/windows/desktop_tool_window.h"
 #include "platform/windows/window_stacking.h"
 
 #include <QPointer>
@@ -147,12 +146,7 @@ class PresentWhenShown final : public QObject {
     window_->removeEventFilter(this);
     // A dialog opened over the window in the meantime keeps the keyboard.
     const QWindow* modal = QGuiApplication::modalWindow();
-    if (window_->isVisible() && (!modal || modal == window_)) {
-      platform::displayBackend().desktopToolWindowControl().presentWindow(window_);
-      // Raised past the toolkit: a message or a pin shown before goes back
-      // in front of it.
-      platform::WindowStacking::instance().restack();
-    }
+    if (window_->isVisible() && (!modal || modal == window_)) platform::WindowStacking::instance().present(window_);
     deleteLater();
   }
 

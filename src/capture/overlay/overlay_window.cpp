@@ -442,9 +442,10 @@ void OverlayWindow::closeCapture() {
   if (closed_) return;
   closed_ = true;
   emit captureWindowWillClose(this);
-  const OverlayCollaborators seams = captureSeams(*this);
+  // The capture and its seams stay until capture_ is reset below.
+  const OverlayCollaborators& seams = captureSeams(*this);
   seams.toolbar->closeToolbar(*this);
-  captureSeams(*this).capturePanel->closeCapturePanel(*this);
+  seams.capturePanel->closeCapturePanel(*this);
   if (modeIndicator_) modeIndicator_->hideImmediately();
   if (liveRegionActive_) clearLiveRegion();
   platform::displayBackend().earlyKeys().cancel();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/backend/display_backend.h"
+#include "platform/windows/desktop_tool_window.h"
 
 namespace vex::platform {
 
@@ -152,6 +153,12 @@ void WindowStacking::restack() {
   }
   b->apply(order);
   if (managedElsewhere) raiseManagedUnderWindowManager();
+}
+
+void WindowStacking::present(QWindow* window) {
+  if (!window) return;
+  displayBackend().desktopToolWindowControl().presentWindow(window);
+  restack();
 }
 
 bool WindowStacking::stackAbove(QWidget* window, QWidget* sibling) {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QWindow;
+
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -49,6 +51,11 @@ class WindowStacking final : public QObject {
   bool stackAbove(QWidget* window, QWidget* sibling);
   // Restacks the windows now on screen (no-op without a backend).
   void restack();
+  // Brings `window` to the front with the keyboard as the user's own request
+  // (the display's window control), then puts the kept windows that belong
+  // in front of it back there: that raise goes past the toolkit, so no show
+  // or raise event tells this service of it.
+  void present(QWindow* window);
   // The given windows in their current order on the server, bottom to top
   // (to show windows hidden for a grab again the way they stood).
   std::vector<QWidget*> serverBottomToTop(const std::vector<QWidget*>& windows);

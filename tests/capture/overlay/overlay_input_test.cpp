@@ -91,9 +91,7 @@ class OverlayInputTest : public ::testing::Test {
   // The view's annotation editor as the program installs it, in a new
   // capture: a capture takes the seams installed when it starts.
   void installEditor() {
-    OverlayCollaborators c = keepingOverlayCollaborators();
-    c.annotations = std::make_shared<OverlayAnnotationBridge>();
-    setOverlayCollaborators(c);
+    installOverlayAnnotationBridge();
     ASSERT_NO_FATAL_FAILURE(openWindow());
   }
   // Half-opaque annotations and watermark, so that a step either way shows.

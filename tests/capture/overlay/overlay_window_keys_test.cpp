@@ -84,9 +84,7 @@ class OverlayWindowKeysTest : public ::testing::Test {
   // that act on the items and the tools, in a new capture: a capture takes
   // the seams installed when it starts.
   void installEditor() {
-    OverlayCollaborators c = keepingOverlayCollaborators();
-    c.annotations = std::make_shared<OverlayAnnotationBridge>();
-    setOverlayCollaborators(c);
+    installOverlayAnnotationBridge();
     ASSERT_NO_FATAL_FAILURE(openWindow());
   }
 
