@@ -375,9 +375,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
     keepFrame = s.model.annotations[items.selection.frame()].kind == frameKindForTool(tool);
   if (!keepFrame) {
     items.selection.clear(ann::SelectedItem::Frame);
-    items.activeFrameCorner = -1;
-    items.frameMoving = false;
-    items.frameInteractionBefore.reset();
+    items.frameDrag.reset();
   }
   if (tool != ann::kToolEraser) s.edit.interaction.eraserPointerInsideSelection = false;
   if (tool != ann::kToolMosaic) {
@@ -457,9 +455,7 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
 
   auto& items = s.edit.interaction;
   items.selection.clear();
-  items.activeFrameCorner = -1;
-  items.frameMoving = false;
-  items.frameInteractionBefore.reset();
+  items.frameDrag.reset();
   items.arrowDrag.reset();
   items.lineInteractionBefore.reset();
   items.activeLineAnchorIndex = ann::kNoIndex;

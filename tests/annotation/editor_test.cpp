@@ -278,7 +278,7 @@ TEST_F(EditorTest, RotationKnobDragRecordsOnlyRealTurns) {
   EXPECT_FALSE(editor.beginFrameRotateAtPoint({100 - 17 * diagonal, 100 - 17 * diagonal}));
   EXPECT_FALSE(editor.beginFrameRotateAtPoint({100 - 23 * diagonal, 100 - 23 * diagonal}));
   ASSERT_TRUE(editor.beginFrameRotateAtPoint({100 - 20 * diagonal, 100 - 20 * diagonal}));
-  EXPECT_EQ(editor.interaction.activeFrameRotateCorner, 0);
+  EXPECT_EQ(editor.interaction.activeFrameRotateCorner(), 0);
   editor.finishFrameRotate();
   EXPECT_EQ(editor.model.undoHistory.size(), 1);  // pressed and released: no record
   ASSERT_TRUE(editor.beginFrameRotateAtPoint({100 - 20 * diagonal, 100 - 20 * diagonal}));

@@ -176,7 +176,7 @@ TEST_F(ItemInteractionTest, FramesArePickedByOutlineOnlyAndTheSelectedFirst) {
   EXPECT_EQ(editor.tools.activeTool, kToolSpotlightRect);
   EXPECT_DOUBLE_EQ(editor.tools.spotlightOpacity, 0.7);  // missing opacity
   EXPECT_DOUBLE_EQ(editor.tools.frameStrokeWidth, 3);   // missing stroke width
-  EXPECT_TRUE(editor.interaction.frameMoving);
+  EXPECT_TRUE(editor.interaction.frameMoving());
   editor.finishFrameInteraction();
   editor.interaction.selection.select(SelectedItem::Frame, 0);
   press({150, 55});  // within 6 pt of both outlines: the selected item is tested first
@@ -197,7 +197,7 @@ TEST_F(ItemInteractionTest, FrameCornerDragsKeepTwoPointsAndClampRadii) {
     editor.interaction = InteractionState{};
     const QPointF corners[4] = {{50, 50}, {150, 50}, {150, 100}, {50, 100}};
     press(corners[c.corner]);
-    ASSERT_EQ(editor.interaction.activeFrameCorner, c.corner);
+    ASSERT_EQ(editor.interaction.activeFrameCorner(), c.corner);
     editor.updateFrameInteractionAtPoint(corners[c.corner] + QPointF(1, 1));  // inside the dead zone
     EXPECT_EQ(point(0, "end"), QPointF(150, 100));
     editor.updateFrameInteractionAtPoint(c.to);
@@ -231,11 +231,11 @@ TEST_F(ItemInteractionTest, RotatedFramesArePickedAndResizedWhereTheyAreDrawn) {
   editor.model.annotations = {frame("frame", {50, 50}, {250, 150}, M_PI / 2)};
   EXPECT_FALSE(editor.handleFrameMouseDownAtPoint({150, 51}));  // the stored box's bottom edge is inside now
   press({150, 199});                                           // the drawn top edge
-  EXPECT_TRUE(editor.interaction.frameMoving);
+  EXPECT_TRUE(editor.interaction.frameMoving());
   editor.finishFrameInteraction();
   // Stored corner 2 (250, 150) is drawn at (100, 200); corner 0 at (200, 0).
   press({100, 200});
-  ASSERT_EQ(editor.interaction.activeFrameCorner, 2);
+  ASSERT_EQ(editor.interaction.activeFrameCorner(), 2);
   editor.updateFrameInteractionAtPoint({80, 230});
   editor.finishFrameInteraction();
   const QPointF s = point(0, "start"), e = point(0, "end");

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "annotation/stored_item.h"
 #include "annotation/model/annotation_model.h"
+#include "annotation/model/edit_gestures.h"
 
 namespace model_test {
 
@@ -13,6 +15,9 @@ using namespace vex::annotation;
 namespace {
 AnnotationItem arrow(QPointF s, QPointF e) {
   return storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)}, {"strokeWidth", 3.0}});
+}
+AnnotationItem frame(QPointF s, QPointF e) {
+  return storedItem(QVariantMap{{"tool", "frame"}, {"start", pointDictionary(s)}, {"end", pointDictionary(e)}});
 }
 AnnotationItem brush() {
   return storedItem(QVariantMap{{"tool", "brush"}, {"points", pointList({{0, 0}, {10, 0}})}, {"strokeWidth", 4.0}});
@@ -246,6 +251,54 @@ TEST(AnnotationModelTest, OffsetMovesListHistoriesAndEraserChanges) {
   const auto before = model.annotations;
   model.offsetAnnotationsByDelta({0.00005, -0.00005});
   EXPECT_EQ(model.annotations, before);
+}
+
+// A frame drag ends in one record that undoes the whole drag, or in none when
+// there is nothing to undo or the item is no longer where the drag left it.
+TEST(FrameDragTest, FinishesIntoOneRecordOfTheWholeDrag) {
+  const AnnotationItem before = frame({10, 10}, {60, 40});
+  struct Case {
+    const char* name;
+    FrameDrag drag;
+    std::function<void(QList<AnnotationItem>&)> during;  // what the drag did to the list
+    bool recorded;
+  };
+  const Case cases[] = {
+      {"moved", FrameDrag::move(1, before, {10, 25}),
+       [&](auto& items) { items[1] = frame({30, 20}, {80, 50}); }, true},
+      {"resized by a corner", FrameDrag::resize(1, 2, before, {60, 40}),
+       [&](auto& items) { items[1] = frame({10, 10}, {90, 70}); }, true},
+      {"turned", FrameDrag::rotate(1, 0, before, 0.5),
+       [&](auto& items) { items[1] = withStored(before, "rotationRadians", 1.2); }, true},
+      {"moved away and back", FrameDrag::move(1, before, {10, 25}),
+       [&](auto& items) { items[1] = before; }, false},
+      {"a click without a drag", FrameDrag::resize(1, 0, before, {10, 10}), [](auto&) {}, false},
+      {"the item is gone", FrameDrag::move(1, before, {10, 25}), [](auto& items) { items.removeAt(1); }, false},
+      {"another kind slid into its place", FrameDrag::move(1, before, {10, 25}),
+       [](auto& items) { items[1] = brush(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnotationModel model;
+    model.annotations = {arrow({0, 0}, {5, 5}), before, brush()};
+    c.during(model.annotations);
+    const QList<AnnotationItem> after = model.annotations;
+    const std::optional<AnnotationTransaction> record = c.drag.finish(model);
+    ASSERT_EQ(record.has_value(), c.recorded);
+    if (!record) continue;
+    model.recordTransaction(*record);
+    ASSERT_TRUE(model.undoLastTransaction());
+    EXPECT_EQ(model.annotations, (QList<AnnotationItem>{arrow({0, 0}, {5, 5}), before, brush()}));
+    ASSERT_TRUE(model.redoLastTransaction());
+    EXPECT_EQ(model.annotations, after);
+  }
+}
+
+TEST(FrameDragTest, AMoveOrResizeBeginsOnceThePointerLeavesThePressAndStaysBegun) {
+  FrameDrag drag = FrameDrag::move(0, frame({10, 10}, {60, 40}), {100, 100});
+  EXPECT_FALSE(drag.beginsAt({102, 103}));  // 3.6 pt out
+  EXPECT_TRUE(drag.beginsAt({100, 104}));
+  EXPECT_TRUE(drag.beginsAt({100, 100}));  // back on the press: still begun
 }
 
 }  // namespace model_test

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -183,6 +184,70 @@ TEST_P(AnnotationTools, DragRightAfterAToolButtonDrawsWithThatToolOnABusyMachine
     ASSERT_TRUE(waitFor([&] { return std::all_of(drawn.begin(), drawn.end(), marked); }, 30000))
         << "the drag did not draw with the tool chosen just before it";
     EXPECT_TRUE(std::none_of(clear.begin(), clear.end(), marked)) << "the drag drew with the tool chosen before";
+  }
+  EXPECT_TRUE(captureOpen());
+}
+
+// A drawn frame moved by its outline, resized by a corner and turned by the
+// ring outside a corner: each drag shows the frame where the pointer left it,
+// and one Ctrl+Z puts back the whole drag (not only its last step, and not the
+// frame's drawing).
+TEST_P(AnnotationTools, FrameDraggedByItsOutlineCornerOrRingIsUndoneInOneStep) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureWithToolbar());
+  const QPoint start = selection_.topLeft() + QPoint(60, 60);
+  const QSize size(100, 80);
+  const QPoint centre = start + QPoint(size.width() / 2, size.height() / 2);
+  ASSERT_NO_FATAL_FAILURE(chooseTool("frame", start));
+  const auto marked = [&](QPoint p) { return reddishPixelsAround(p, 3) >= 6; };
+  // The middles of a box's top and right edges, away from corner handles.
+  const auto edges = [](QPoint topLeft, QSize box) {
+    return std::vector<QPoint>{topLeft + QPoint(box.width() / 2, 0), topLeft + QPoint(box.width(), box.height() / 2)};
+  };
+  const auto shows = [&](const std::vector<QPoint>& at) {
+    return waitFor([&] { return std::all_of(at.begin(), at.end(), marked); }, 20000);
+  };
+  const auto shown = [&](const std::vector<QPoint>& at) { return std::any_of(at.begin(), at.end(), marked); };
+  const std::vector<QPoint> drawn = edges(start, size);
+  const QPoint leftEdge = start + QPoint(0, size.height() / 2);
+  const auto undoShowsTheDrawnFrame = [&](const std::vector<QPoint>& dragged) {
+    tapKey('z', {0xffe3});  // Ctrl+Z
+    ASSERT_TRUE(shows(drawn)) << "one undo does not put the frame back as drawn";
+    EXPECT_FALSE(shown(dragged));
+  };
+  drag(QRect(start, size));
+  ASSERT_TRUE(shows(drawn)) << "no frame drawn";
+
+  {
+    SCOPED_TRACE("moved by its outline");
+    const QPoint by(150, 90);
+    drag(QRect(drawn[0], QSize(by.x(), by.y())));
+    const std::vector<QPoint> moved = edges(start + by, size);
+    ASSERT_TRUE(shows(moved));
+    EXPECT_FALSE(shown(drawn));
+    ASSERT_NO_FATAL_FAILURE(undoShowsTheDrawnFrame(moved));
+  }
+  {
+    SCOPED_TRACE("resized by a corner");
+    screen().click(leftEdge);  // picks it without moving it
+    drag(QRect(start + QPoint(size.width(), size.height()), QSize(60, 40)));
+    const std::vector<QPoint> resized = edges(start, size + QSize(60, 40));
+    ASSERT_TRUE(shows(resized));
+    EXPECT_FALSE(marked(drawn[1]));  // the old right edge, inside the grown frame
+    ASSERT_NO_FATAL_FAILURE(undoShowsTheDrawnFrame({resized[1]}));
+  }
+  {
+    SCOPED_TRACE("turned by the ring outside a corner");
+    screen().click(leftEdge);
+    // 20 pt out from the bottom-right corner along its diagonal, then a
+    // quarter turn about the centre: the 100 x 80 box stands 80 x 100.
+    const int out = qRound(20 * uiScale() / std::sqrt(2.0));
+    const QPoint ring = start + QPoint(size.width() + out, size.height() + out) - centre;
+    const QPoint quarter(-ring.y(), ring.x());
+    drag(QRect(centre + ring, QSize(quarter.x() - ring.x(), quarter.y() - ring.y())));
+    const std::vector<QPoint> turned = edges(centre - QPoint(size.height() / 2, size.width() / 2), size.transposed());
+    ASSERT_TRUE(shows(turned));
+    EXPECT_FALSE(shown(drawn));
+    ASSERT_NO_FATAL_FAILURE(undoShowsTheDrawnFrame(turned));
   }
   EXPECT_TRUE(captureOpen());
 }

@@ -65,9 +65,7 @@ bool AnnotationEditor::deleteSelectedAnnotation() {
   interaction.activeTextHandle = 0;
   interaction.hoveredTextHandle = 0;
   interaction.arrowDrag.reset();
-  interaction.activeFrameCorner = -1;
-  interaction.frameMoving = false;
-  interaction.frameInteractionBefore.reset();
+  interaction.frameDrag.reset();
   invalidateMosaicPreview();
   ensureMosaicPreviewIfNeeded();
   host_.selectionChromeNeedsDisplay();

@@ -57,9 +57,7 @@ void AnnotationEditor::recordModify(qint64 index, const AnnotationItem& before, 
 
 void AnnotationEditor::clearSelections() {
   interaction.selection.clear();
-  interaction.activeFrameCorner = -1;
-  interaction.frameMoving = false;
-  interaction.frameInteractionBefore.reset();
+  interaction.frameDrag.reset();
   interaction.hoveredTextHandle = 0;
 }
 

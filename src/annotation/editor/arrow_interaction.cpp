@@ -23,9 +23,7 @@ bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
   interaction.selection.select(SelectedItem::Arrow, pick.index);
   interaction.activeLineAnchorIndex = kNoIndex;
   interaction.lineInteractionBefore.reset();
-  interaction.frameInteractionBefore.reset();
-  interaction.activeFrameCorner = -1;
-  interaction.frameMoving = false;
+  interaction.frameDrag.reset();
   tools.activeTool = kToolArrow;
   tools.arrowStyle = static_cast<int>(picked.arrow()->arrowStyle.value_or(0));
   tools.arrowStrokeWidth = strokeWidthOr(picked, 3);

@@ -62,10 +62,8 @@ bool AnnotationEditor::beginFrameRotateAtPoint(QPointF point) {
   for (int k = 0; k < 4; ++k) {
     const double d = pointDistance(local, corners[k]);
     if (d > 18 && d <= 22) {
-      interaction.frameRotating = true;
-      interaction.activeFrameRotateCorner = k;
-      interaction.frameInteractionBefore = item;
-      interaction.frameRotationPointerOffset = std::atan2(point.y() - c.y(), point.x() - c.x()) - theta;
+      interaction.frameDrag =
+          FrameDrag::rotate(index, k, item, std::atan2(point.y() - c.y(), point.x() - c.x()) - theta);
       return true;
     }
   }
@@ -73,28 +71,22 @@ bool AnnotationEditor::beginFrameRotateAtPoint(QPointF point) {
 }
 
 void AnnotationEditor::updateFrameRotateAtPoint(QPointF point) {
-  const qint64 index = interaction.selection.frame();
-  if (!interaction.frameRotating || index < 0 || index >= model.annotations.size() || !interaction.frameInteractionBefore) {
-    return;
-  }
-  AnnotationValue item = (*interaction.frameInteractionBefore);
+  if (!interaction.frameRotating()) return;
+  const FrameDrag& drag = *interaction.frameDrag;
+  // The turn goes on only while its item stays picked.
+  const qint64 index = drag.index();
+  if (index != interaction.selection.frame() || index >= model.annotations.size()) return;
+  AnnotationValue item = drag.before();
   const QPointF c = centreOf(item);
-  item.common.rotationRadians = std::atan2(point.y() - c.y(), point.x() - c.x()) - interaction.frameRotationPointerOffset;
+  item.common.rotationRadians = std::atan2(point.y() - c.y(), point.x() - c.x()) - drag.pointerOffset();
   model.annotations[index] = (item);
   host_.annotationCanvasNeedsDisplay();
 }
 
 void AnnotationEditor::finishFrameRotate() {
-  if (!interaction.frameRotating) return;
-  const qint64 index = interaction.selection.frame();
-  if (interaction.frameInteractionBefore && index >= 0 && index < model.annotations.size() &&
-      model.annotations[index] != *interaction.frameInteractionBefore) {
-    model.recordTransaction(AnnotationModel::modifyRecord(
-        {AnnotationModel::changeEntry(index, *interaction.frameInteractionBefore, model.annotations[index])}));
-  }
-  interaction.frameRotating = false;
-  interaction.activeFrameRotateCorner = -1;
-  interaction.frameInteractionBefore.reset();
+  if (!interaction.frameRotating()) return;
+  if (const auto record = interaction.frameDrag->finish(model)) model.recordTransaction(*record);
+  interaction.frameDrag.reset();
 }
 
 bool AnnotationEditor::adjustSelectedFrameCornerRadiusAtPoint(QPointF point, double delta, bool precise, int phase) {

@@ -51,9 +51,7 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
   if (!pick) {
     if (interaction.selection.frame() != kNoIndex) {
       interaction.selection.clear(SelectedItem::Frame);
-      interaction.activeFrameCorner = -1;
-      interaction.frameMoving = false;
-      interaction.frameInteractionBefore.reset();
+      interaction.frameDrag.reset();
       host_.annotationCanvasNeedsDisplay();
     }
     return false;
@@ -82,33 +80,33 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
   host_.setToolbarActiveAction(ToolbarActionId::Frame);
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
-  interaction.activeFrameCorner = pick.part >= kFramePartCornerMinMin ? pick.part - kFramePartCornerMinMin : -1;
-  interaction.frameMoving = pick.part == kFramePartOutline;
-  interaction.frameDragActive = false;
-  interaction.frameInteractionStartPoint = p;
-  interaction.frameInteractionBefore = item;
-  if (interaction.frameMoving) host_.setClosedHandCursor();
+  if (pick.part >= kFramePartCornerMinMin) {
+    interaction.frameDrag = FrameDrag::resize(pick.index, pick.part - kFramePartCornerMinMin, item, p);
+  } else if (pick.part == kFramePartOutline) {
+    interaction.frameDrag = FrameDrag::move(pick.index, item, p);
+    host_.setClosedHandCursor();
+  } else {
+    interaction.frameDrag.reset();
+  }
   host_.annotationCanvasNeedsDisplay();
   return true;
 }
 
 void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
-  const qint64 index = interaction.selection.frame();
-  if (index < 0 || index >= model.annotations.size() || !interaction.frameInteractionBefore) return;
-  if (interaction.activeFrameCorner < 0 && !interaction.frameMoving) return;
+  if (!interaction.frameDrag || interaction.frameRotating()) return;
+  FrameDrag& drag = *interaction.frameDrag;
+  // The drag goes on only while its item stays picked.
+  const qint64 index = drag.index();
+  if (index != interaction.selection.frame() || index >= model.annotations.size()) return;
   if (!isFrameFamilyKind(model.annotations[index].kind)) return;
-  if (!interaction.frameDragActive) {
-    const QPointF d = point - interaction.frameInteractionStartPoint;
-    if (d.x() * d.x() + d.y() * d.y() < 16) return;
-    interaction.frameDragActive = true;
-  }
-  AnnotationValue item = (*interaction.frameInteractionBefore);
+  if (!drag.beginsAt(point)) return;
+  AnnotationValue item = drag.before();
   if (!item.frame()) return;
   FrameBody& frame = *item.frame();
   const QPointF s0 = frame.start.value_or(QPointF());
   const QPointF e0 = frame.end.value_or(QPointF());
-  if (interaction.activeFrameCorner >= 0) {
-    if (interaction.activeFrameCorner > 3) return;
+  if (drag.kind() == FrameDrag::Kind::Resize) {
+    if (drag.corner() < 0 || drag.corner() > 3) return;
     const QPointF p = clampInto(point, host_.annotationWorkingRect());
     const double theta = rotationOf(item);
     const QPointF c0 = rectFromPoints(s0, e0).center();
@@ -116,7 +114,7 @@ void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
     // shifted so that its rotation about the new centre leaves the opposite
     // corner where it was on the screen.
     const QPointF local = c0 + rotated(p - c0, -theta);
-    auto [start, end] = resizedFrameBox(s0, e0, interaction.activeFrameCorner, local);
+    auto [start, end] = resizedFrameBox(s0, e0, drag.corner(), local);
     const QPointF c1 = rectFromPoints(start, end).center();
     const QPointF shift = rotated(c1 - c0, theta) - (c1 - c0);
     start += shift;
@@ -131,7 +129,7 @@ void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
     frame.start = start;
     frame.end = end;
   } else {
-    const QPointF d = point - interaction.frameInteractionStartPoint;
+    const QPointF d = point - drag.pressPoint();
     const QRectF box = rectFromPoints(s0, e0);
     const QRectF s = host_.selectedRect();
     const double dx = std::max(s.left() - box.left(), std::min(d.x(), s.right() - box.right()));
@@ -145,16 +143,10 @@ void AnnotationEditor::updateFrameInteractionAtPoint(QPointF point) {
 }
 
 void AnnotationEditor::finishFrameInteraction() {
-  const qint64 index = interaction.selection.frame();
-  if (index >= 0 && index < model.annotations.size() && interaction.frameInteractionBefore &&
-      model.annotations[index] != *interaction.frameInteractionBefore) {
-    model.recordTransaction(AnnotationModel::modifyRecord(
-        {AnnotationModel::changeEntry(index, *interaction.frameInteractionBefore, model.annotations[index])}));
+  if (interaction.frameDrag && !interaction.frameRotating()) {
+    if (const auto record = interaction.frameDrag->finish(model)) model.recordTransaction(*record);
+    interaction.frameDrag.reset();
   }
-  interaction.activeFrameCorner = -1;
-  interaction.frameMoving = false;
-  interaction.frameDragActive = false;
-  interaction.frameInteractionBefore.reset();
   host_.annotationCanvasNeedsDisplay();
 }
 

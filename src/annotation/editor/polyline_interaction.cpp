@@ -32,9 +32,7 @@ bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
   const AnnotationItem& line = model.annotations[pick.index];
   interaction.selection.select(SelectedItem::Line, pick.index);
   interaction.arrowDrag.reset();
-  interaction.activeFrameCorner = -1;
-  interaction.frameMoving = false;
-  interaction.frameInteractionBefore.reset();
+  interaction.frameDrag.reset();
   tools.activeTool = kToolLine;
   const AnnotationValue picked = (line);
   tools.lineStyle = static_cast<int>(picked.line()->lineStyle.value_or(0));

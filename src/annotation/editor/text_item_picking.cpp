@@ -19,9 +19,7 @@ void AnnotationEditor::clearOtherSelectionsForText() {
   interaction.arrowDrag.reset();
   interaction.activeLineAnchorIndex = kNoIndex;
   interaction.lineInteractionBefore.reset();
-  interaction.activeFrameCorner = -1;
-  interaction.frameMoving = false;
-  interaction.frameInteractionBefore.reset();
+  interaction.frameDrag.reset();
 }
 
 void AnnotationEditor::takeOverBadgeToolState(const AnnotationItem& badge) {

@@ -5,6 +5,7 @@
 // cancels it. Nothing of a drag outlives it.
 
 #include <QList>
+#include <QPointF>
 #include <optional>
 #include <utility>
 
@@ -46,6 +47,66 @@ class ArrowHandleDrag {
   qint64 index_;
   int handle_;
   AnnotationItem before_;
+};
+
+// Dragging a picked frame, ellipse or spotlight: by its outline (a move), by a
+// corner (a resize in the item's own axes), or by the ring outside a corner
+// (a turn). Corners are 0 to 3 from (minX, minY) on.
+class FrameDrag {
+ public:
+  enum class Kind { Move, Resize, Rotate };
+
+  static FrameDrag move(qint64 index, AnnotationItem before, QPointF pressPoint) {
+    return FrameDrag(Kind::Move, index, -1, std::move(before), pressPoint, 0);
+  }
+  static FrameDrag resize(qint64 index, int corner, AnnotationItem before, QPointF pressPoint) {
+    return FrameDrag(Kind::Resize, index, corner, std::move(before), pressPoint, 0);
+  }
+  // pointerOffset: the pointer's angle about the centre at the press less the
+  // item's own turn, so that the item does not jump when the drag starts.
+  static FrameDrag rotate(qint64 index, int corner, AnnotationItem before, double pointerOffset) {
+    return FrameDrag(Kind::Rotate, index, corner, std::move(before), {}, pointerOffset);
+  }
+
+  Kind kind() const { return kind_; }
+  qint64 index() const { return index_; }
+  int corner() const { return corner_; }  // -1 for a move
+  const AnnotationItem& before() const { return before_; }
+  QPointF pressPoint() const { return pressPoint_; }
+  double pointerOffset() const { return pointerOffset_; }
+
+  // Whether a move or resize has begun: the pointer has to leave a 4 pt
+  // circle around the press first, so that a click only picks the item.
+  // Once begun it stays begun.
+  bool beginsAt(QPointF point) {
+    if (!begun_) {
+      const QPointF d = point - pressPoint_;
+      begun_ = d.x() * d.x() + d.y() * d.y() >= 16;
+    }
+    return begun_;
+  }
+
+  // The drag's one undo record. None when the item is gone from its place or
+  // is back as it was.
+  std::optional<AnnotationTransaction> finish(const AnnotationModel& model) const {
+    const QList<AnnotationItem>& items = model.annotations;
+    if (index_ < 0 || index_ >= items.size() || items[index_].kind != before_.kind) return std::nullopt;
+    if (items[index_] == before_) return std::nullopt;
+    return AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index_, before_, items[index_])});
+  }
+
+ private:
+  FrameDrag(Kind kind, qint64 index, int corner, AnnotationItem before, QPointF pressPoint, double pointerOffset)
+      : kind_(kind), index_(index), corner_(corner), before_(std::move(before)), pressPoint_(pressPoint),
+        pointerOffset_(pointerOffset) {}
+
+  Kind kind_;
+  qint64 index_;
+  int corner_;
+  AnnotationItem before_;
+  QPointF pressPoint_;
+  double pointerOffset_;
+  bool begun_ = false;
 };
 
 }  // namespace vex::annotation

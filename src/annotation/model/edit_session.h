@@ -50,21 +50,17 @@ struct InteractionState {
   ItemSelection selection;  // the picked item, written through its operations only
   qint64 hoveredArrowIndex = kNoIndex;
   qint64 lineContinuationIndex = kNoIndex;
-  int activeFrameCorner = -1;
   int activeTextHandle = 0;
   int hoveredTextHandle = 0;
   int hoveredFrameRotateCorner = -1;
-  bool frameMoving = false;
   bool lineDrawing = false;
-  std::optional<AnnotationItem> frameInteractionBefore;
   std::optional<AnnotationItem> textInteractionBefore;
   std::optional<ArrowHandleDrag> arrowDrag;  // from the press on a handle to the release
+  std::optional<FrameDrag> frameDrag;        // from the press on a picked frame to the release
   std::optional<AnnotationItem> lineInteractionBefore;
   qint64 activeLineAnchorIndex = kNoIndex;
   QPointF lineInteractionStartPoint;
   bool lineAnchorMoved = false;
-  bool frameDragActive = false;
-  QPointF frameInteractionStartPoint;
   WheelAccumulators wheel;
   std::optional<AnnotationItem> lineContinuationBefore;
   QPointF textInteractionStartPoint;
@@ -74,10 +70,7 @@ struct InteractionState {
   qint64 editingTextIndex = kNoIndex;
   std::optional<AnnotationItem> editingTextAnnotation;
   std::optional<AnnotationItem> editingTextBefore;
-  // Rotation and wheel editing of frames and polylines.
-  bool frameRotating = false;
-  int activeFrameRotateCorner = -1;
-  double frameRotationPointerOffset = 0;
+  // Wheel editing of frames and polylines.
   double frameCanvasScrollAccumulator = 0;
   qint64 frameCanvasScrollTarget = -1;
   double lineCanvasScrollAccumulator = 0;
@@ -92,6 +85,14 @@ struct InteractionState {
 
   // The arrow handle being dragged (kArrowPart*), 0 when none is.
   int activeArrowHandle() const { return arrowDrag ? arrowDrag->handle() : 0; }
+  // The frame being moved, resized by a corner (0 to 3, -1 when none is) or
+  // turned by the ring outside a corner (0 to 3, -1 when none is).
+  bool frameMoving() const { return frameDrag && frameDrag->kind() == FrameDrag::Kind::Move; }
+  int activeFrameCorner() const {
+    return frameDrag && frameDrag->kind() == FrameDrag::Kind::Resize ? frameDrag->corner() : -1;
+  }
+  bool frameRotating() const { return frameDrag && frameDrag->kind() == FrameDrag::Kind::Rotate; }
+  int activeFrameRotateCorner() const { return frameRotating() ? frameDrag->corner() : -1; }
 };
 
 struct CornerReadoutState {

@@ -16,7 +16,7 @@ RenderChrome chromeOf(const InteractionState& in) {
   c.selectedTextIndex = in.selection.text();
   c.activeTextHandle = in.activeTextHandle;
   c.hoveredTextHandle = in.hoveredTextHandle;
-  c.activeFrameRotateCorner = in.activeFrameRotateCorner;
+  c.activeFrameRotateCorner = in.activeFrameRotateCorner();
   c.hoveredFrameRotateCorner = in.hoveredFrameRotateCorner;
   c.textEditorOpen = in.textEditorOpen;
   c.editingTextIndex = in.editingTextIndex;

@@ -23,8 +23,8 @@ void OverlayView::updateSelectionCursorAtDocumentPoint(QPointF documentPoint) {
   in.editingTextAnnotation = state_.edit.interaction.editingTextAnnotation;
   in.selectedTextIndex = state_.edit.interaction.selection.text();
   in.hoveredArrowIndex = state_.edit.interaction.hoveredArrowIndex;
-  in.frameMoving = state_.edit.interaction.frameMoving;
-  in.frameRotating = state_.edit.interaction.frameRotating;
+  in.frameMoving = state_.edit.interaction.frameMoving();
+  in.frameRotating = state_.edit.interaction.frameRotating();
   in.selectedFrameIndex = state_.edit.interaction.selection.frame();
   in.hoveredFrameRotateCorner = state_.edit.interaction.hoveredFrameRotateCorner;
   in.activeTool = state_.tools.activeTool;

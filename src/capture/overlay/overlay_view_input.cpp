@@ -305,9 +305,9 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   release.activeTextHandle = state_.edit.interaction.activeTextHandle;
   release.activeArrowHandle = state_.edit.interaction.activeArrowHandle();
   release.activeLineAnchorIndex = state_.edit.interaction.activeLineAnchorIndex;
-  release.frameRotating = state_.edit.interaction.frameRotating;
-  release.activeFrameCorner = state_.edit.interaction.activeFrameCorner;
-  release.frameMoving = state_.edit.interaction.frameMoving;
+  release.frameRotating = state_.edit.interaction.frameRotating();
+  release.activeFrameCorner = state_.edit.interaction.activeFrameCorner();
+  release.frameMoving = state_.edit.interaction.frameMoving();
   release.isDraggingPenAnchor = sel.isDraggingPenAnchor;
   release.lineDrawing = state_.edit.interaction.lineDrawing;
   release.isAnnotating = state_.edit.live.isAnnotating;

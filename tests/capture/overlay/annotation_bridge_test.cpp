@@ -151,11 +151,11 @@ TEST_F(AnnotationBridgeTest, TheRingOutsideAPickedFrameCornerRotatesItInsteadOfD
   ASSERT_EQ(view_->state().edit.interaction.selection.frame(), 0);
   // 20 pt right of the corner (300, 150): on the ring, 18 to 22 pt out.
   press({320, 150});
-  EXPECT_TRUE(view_->state().edit.interaction.frameRotating);
+  EXPECT_TRUE(view_->state().edit.interaction.frameRotating());
   EXPECT_FALSE(view_->state().edit.live.isAnnotating);
   dragTo({300, 120});
   release({300, 120});
-  EXPECT_FALSE(view_->state().edit.interaction.frameRotating);
+  EXPECT_FALSE(view_->state().edit.interaction.frameRotating());
   ASSERT_EQ(items().size(), 1);  // no second frame was drawn
   EXPECT_NE(annotation::itemNumberOr(items()[0], QStringLiteral("rotationRadians"), 0.0), 0.0);
   EXPECT_EQ(view_->state().model.undoHistory.size(), 2);

@@ -40,8 +40,8 @@ std::string editState(const OverlayViewState& s) {
     << " brush=" << !s.edit.live.currentBrushPoints.empty() << " mosaic=" << !s.edit.live.currentMosaicPoints.empty()
     << " | text=" << index(i.selection.text()) << " arrow=" << index(i.selection.arrow())
     << " hoveredArrow=" << index(i.hoveredArrowIndex) << " line=" << index(i.selection.line())
-    << " frame=" << index(i.selection.frame()) << " frameCorner=" << i.activeFrameCorner
-    << " frameMoving=" << i.frameMoving << " frameBefore=" << i.frameInteractionBefore.has_value()
+    << " frame=" << index(i.selection.frame()) << " frameCorner=" << i.activeFrameCorner()
+    << " frameMoving=" << i.frameMoving() << " frameBefore=" << i.frameDrag.has_value()
     << " | editor=" << i.textEditorOpen << " editing=" << index(i.editingTextIndex)
     << " editingItem=" << i.editingTextAnnotation.has_value() << " editingBefore=" << i.editingTextBefore.has_value()
     << " | lastMosaic=" << i.lastMosaicPoint.has_value() << " lastEraser=" << i.lastEraserPoint.has_value()
@@ -80,9 +80,7 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     s.edit.live.currentMosaicPoints = std::vector<QPointF>{{320, 320}};
     i.hoveredArrowIndex = 0;
     i.selection.select(annotation::SelectedItem::Frame, 0);
-    i.activeFrameCorner = 2;
-    i.frameMoving = true;
-    i.frameInteractionBefore = items()[0];
+    i.frameDrag = annotation::FrameDrag::resize(0, 2, items()[0], {250, 220});
     i.textEditorOpen = true;
     i.editingTextIndex = 0;
     i.editingTextAnnotation = i.editingTextBefore = items()[0];
@@ -115,7 +113,7 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
 TEST_F(EditStateResetsTest, WhatEachResetClears) {
   const std::string dirty =
       "items=1 undo=1 redo=0 tool=5 annotating=1 brush=1 mosaic=1 | text=- arrow=- hoveredArrow=0 line=- frame=0 "
-      "frameCorner=2 frameMoving=1 frameBefore=1 | editor=1 editing=0 editingItem=1 editingBefore=1 | lastMosaic=1 "
+      "frameCorner=2 frameMoving=0 frameBefore=1 | editor=1 editing=0 editingItem=1 editingBefore=1 | lastMosaic=1 "
       "lastEraser=1 mosaicInside=1 eraserInside=1";
   struct Row {
     const char* reset;

@@ -41,7 +41,7 @@ TEST(OverlayViewState, NewCaptureStartsEmptyWithDefaultStyles) {
                        v.edit.interaction.activeLineAnchorIndex, v.edit.interaction.lineContinuationIndex, v.edit.interaction.selection.frame(),
                        v.edit.interaction.selection.text(), v.edit.interaction.editingTextIndex, v.edit.interaction.lineCanvasScrollTarget})
     EXPECT_EQ(index, kNotFound);
-  EXPECT_EQ(v.edit.interaction.activeFrameCorner, -1);
+  EXPECT_EQ(v.edit.interaction.activeFrameCorner(), -1);
   EXPECT_EQ(v.edit.interaction.frameCanvasScrollTarget, -1);
   EXPECT_DOUBLE_EQ(v.tools.spotlightOpacity, 0.7);
   EXPECT_DOUBLE_EQ(v.live.delaySeconds, 2);

@@ -16,8 +16,8 @@ bool OverlayAnnotationBridge::continueItemDrag(OverlayView& view, QPointF p) {
   const auto& items = view.state().edit.interaction;
   const bool arrow = items.activeArrowHandle() >= 1 && items.activeArrowHandle() <= 3;
   const bool line = items.activeLineAnchorIndex != annotation::kNoIndex;
-  const bool frame = items.activeFrameCorner != -1 || items.frameMoving;
-  if (items.activeTextHandle == 0 && !arrow && !line && !items.frameRotating && !frame) return false;
+  const bool frame = items.activeFrameCorner() != -1 || items.frameMoving();
+  if (items.activeTextHandle == 0 && !arrow && !line && !items.frameRotating() && !frame) return false;
   AnnotationEditor& editor = annotationEditorForView(view);
   if (items.activeTextHandle != 0)
     editor.updateTextInteractionAtPoint(p);
@@ -25,7 +25,7 @@ bool OverlayAnnotationBridge::continueItemDrag(OverlayView& view, QPointF p) {
     editor.updateArrowInteractionAtPoint(p);
   else if (line)
     editor.updateLineInteractionAtPoint(p);
-  else if (items.frameRotating)
+  else if (items.frameRotating())
     editor.updateFrameRotateAtPoint(p);
   else
     editor.updateFrameInteractionAtPoint(p);
@@ -64,11 +64,11 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
       editor.finishArrowInteraction();
     } else if (items.activeLineAnchorIndex != annotation::kNoIndex) {
       editor.finishLineInteractionAtPoint(p);
-    } else if (items.frameRotating) {
+    } else if (items.frameRotating()) {
       editor.updateFrameRotateAtPoint(p);
       editor.finishFrameRotate();
       frameEnded = true;
-    } else if (items.activeFrameCorner != -1 || items.frameMoving) {
+    } else if (items.activeFrameCorner() != -1 || items.frameMoving()) {
       editor.updateFrameInteractionAtPoint(p);
       editor.finishFrameInteraction();
       frameEnded = true;
