@@ -355,34 +355,12 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
   s.ocr.ocrToolActive = false;
   s.tools.activeTool = tool;
 
-  auto& items = s.edit.interaction;
-  if (tool != ann::kToolArrow) {
-    items.selection.clear(ann::SelectedItem::Arrow);
-    items.arrowDrag.reset();
-  }
-  if (tool != ann::kToolLine) {
-    items.selection.clear(ann::SelectedItem::Line);
-    items.activeLineAnchorIndex = ann::kNoIndex;
-    items.lineInteractionBefore.reset();
-    items.lineDrawing = false;
-    items.lineContinuationIndex = ann::kNoIndex;
-    items.lineContinuationBefore.reset();
-    s.edit.live.currentLinePoints.clear();
-    s.edit.live.currentLineCornerRadii.clear();
-  }
+  const auto& items = s.edit.interaction;
   bool keepFrame = false;
   if (isFrameFamilyTool(tool) && items.selection.frame() >= 0 && items.selection.frame() < s.model.annotations.size())
     keepFrame = s.model.annotations[items.selection.frame()].kind == frameKindForTool(tool);
-  if (!keepFrame) {
-    items.selection.clear(ann::SelectedItem::Frame);
-    items.frameDrag.reset();
-  }
-  if (tool != ann::kToolEraser) s.edit.interaction.eraserPointerInsideSelection = false;
-  if (tool != ann::kToolMosaic) {
-    s.edit.interaction.mosaicPointerInsideSelection = false;
-    s.edit.interaction.mosaicIndicatorGeneration += 1;  // clears the brush ring
-    if (!hasMosaicItems(s)) annotationEditorForView(view).invalidateMosaicPreview();
-  }
+  s.edit.letGoOfOtherTools(tool, keepFrame);
+  if (tool != ann::kToolMosaic && !hasMosaicItems(s)) annotationEditorForView(view).invalidateMosaicPreview();
 
   showToolState(view);
   ToolbarWindow* toolbar = toolbarOf(view);
@@ -450,27 +428,8 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   s.ocr.ocrTextSelecting = false;
   services_.recognition->closeOcrResultPanel(view);
   s.tools.activeTool = ann::kToolNone;
-  s.edit.live.isAnnotating = false;
-  s.edit.interaction.annotationColorPicking = false;
-
-  auto& items = s.edit.interaction;
-  items.selection.clear();
-  items.frameDrag.reset();
-  items.arrowDrag.reset();
-  items.lineInteractionBefore.reset();
-  items.activeLineAnchorIndex = ann::kNoIndex;
-  items.lineDrawing = false;
-  items.lineContinuationIndex = ann::kNoIndex;
-  items.lineContinuationBefore.reset();
-  s.edit.live.currentLinePoints.clear();
-  s.edit.live.currentLineCornerRadii.clear();
-  items.activeTextHandle = 0;
-  items.hoveredTextHandle = 0;
-
+  s.edit.putToolAway();
   annotationEditorForView(view).resetAnnotationScrollAccumulators();
-  s.edit.interaction.mosaicPointerInsideSelection = false;
-  s.edit.interaction.eraserPointerInsideSelection = false;
-  s.edit.interaction.mosaicIndicatorGeneration += 1;
 
   setActiveAction(view, ToolbarActionId::None);
   if (ToolbarWindow* toolbar = toolbarOf(view)) {
@@ -515,11 +474,9 @@ void CaptureToolbarController::cycleActiveWatermark(OverlayView& view) {
 }
 
 void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t index) {
-  auto& wm = view.state().edit.watermark;
-  const int64_t count = wm.presets.size();
+  const int64_t count = view.state().edit.watermark.presets.size();
   if (activeAction(view) != ToolbarActionId::Watermark) return;
-  if (index < 0 || index >= count || index == wm.presetIndex) return;
-  wm.presetIndex = index;
+  if (!view.state().edit.pickWatermarkPreset(index)) return;
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setWatermarkVariantCount(count, index);
   annotationEditorForView(view).persistToolbarPreferences();
   showModeIndicatorText(view, app::localizedText(QStringLiteral("水印 %ld/%lu"))

@@ -197,7 +197,7 @@ struct ToolbarActionHandlers {
   // an action of theirs by its name alone carries no value and changes nothing.
   static bool pickerChoice(C&, OverlayView&, int64_t) { return false; }
   static bool annotationColorEyedropper(C& c, OverlayView& view, int64_t) {
-    view.state().edit.interaction.annotationColorPicking = true;
+    view.state().edit.startPickingColor();
     if (ToolbarWindow* toolbar = c.toolbarOf(view)) toolbar->setColorPaletteVisible(false);
     captureSeams(view).colorPicker->updateColorPickerHud(view);
     return false;

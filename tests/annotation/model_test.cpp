@@ -7,6 +7,7 @@
 #include "annotation/stored_item.h"
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/edit_gestures.h"
+#include "annotation/model/edit_session.h"
 
 namespace model_test {
 
@@ -299,6 +300,121 @@ TEST(FrameDragTest, AMoveOrResizeBeginsOnceThePointerLeavesThePressAndStaysBegun
   EXPECT_FALSE(drag.beginsAt({102, 103}));  // 3.6 pt out
   EXPECT_TRUE(drag.beginsAt({100, 104}));
   EXPECT_TRUE(drag.beginsAt({100, 100}));  // back on the press: still begun
+namespace {
+// A session holding everything a change of tool may let go of: an item picked
+// (at 2) with an arrow drag, a line being drawn, a line-anchor and a frame
+// gesture, and both brush rings.
+EditSession busySession(SelectedItem picked) {
+  EditSession s;
+  s.interaction.selection.select(picked, 2);
+  s.interaction.arrowDrag.emplace(2, 1, arrow({0, 0}, {9, 9}));
+  s.interaction.lineDrawing = true;
+  s.interaction.lineContinuationIndex = 1;
+  s.interaction.lineContinuationBefore = brush();
+  s.live.currentLinePoints = {{0, 0}, {5, 5}};
+  s.live.currentLineCornerRadii = {0, 3};
+  s.interaction.activeLineAnchorIndex = 0;
+  s.interaction.lineInteractionBefore = brush();
+  s.interaction.frameMoving = true;
+  s.interaction.activeFrameCorner = 2;
+  s.interaction.frameInteractionBefore = brush();
+  s.interaction.mosaicPointerInsideSelection = s.interaction.eraserPointerInsideSelection = true;
+  return s;
+}
+}  // namespace
+
+TEST(EditSessionOperations, ChoosingAToolKeepsOnlyWhatThatToolHolds) {
+  struct Case {
+    const char* name;
+    int tool;
+    SelectedItem picked;
+    bool keepPickedFrame;
+    bool pickKept, arrowDragKept, lineKept, frameGestureKept, mosaicRing, eraserRing, pendingRingHideVoided;
+  };
+  const Case cases[] = {
+      {"arrow", kToolArrow, SelectedItem::Arrow, false, true, true, false, false, false, false, true},
+      {"line", kToolLine, SelectedItem::Line, false, true, false, true, false, false, false, true},
+      {"frame of the picked kind", kToolFrame, SelectedItem::Frame, true, true, false, false, true, false, false, true},
+      {"frame of another kind", kToolEllipse, SelectedItem::Frame, false, false, false, false, false, false, false, true},
+      {"mosaic", kToolMosaic, SelectedItem::Arrow, false, false, false, false, false, true, false, false},
+      {"eraser", kToolEraser, SelectedItem::Line, false, false, false, false, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditSession s = busySession(c.picked);
+    const quint64 generation = s.interaction.mosaicIndicatorGeneration;
+    s.letGoOfOtherTools(c.tool, c.keepPickedFrame);
+    const InteractionState& in = s.interaction;
+    EXPECT_EQ(in.selection.kind(), c.pickKept ? c.picked : SelectedItem::None);
+    EXPECT_EQ(in.arrowDrag.has_value(), c.arrowDragKept);
+    EXPECT_EQ(in.lineDrawing, c.lineKept);
+    EXPECT_EQ(in.lineContinuationIndex, c.lineKept ? 1 : kNoIndex);
+    EXPECT_EQ(in.lineContinuationBefore.has_value(), c.lineKept);
+    EXPECT_EQ(s.live.currentLinePoints.size(), c.lineKept ? 2u : 0u);
+    EXPECT_EQ(s.live.currentLineCornerRadii.size(), c.lineKept ? 2u : 0u);
+    EXPECT_EQ(in.activeLineAnchorIndex, c.lineKept ? 0 : kNoIndex);
+    EXPECT_EQ(in.lineInteractionBefore.has_value(), c.lineKept);
+    EXPECT_EQ(in.frameMoving, c.frameGestureKept);
+    EXPECT_EQ(in.activeFrameCorner, c.frameGestureKept ? 2 : -1);
+    EXPECT_EQ(in.frameInteractionBefore.has_value(), c.frameGestureKept);
+    EXPECT_EQ(in.mosaicPointerInsideSelection, c.mosaicRing);
+    EXPECT_EQ(in.eraserPointerInsideSelection, c.eraserRing);
+    EXPECT_EQ(in.mosaicIndicatorGeneration != generation, c.pendingRingHideVoided);
+  }
+}
+
+TEST(EditSessionOperations, PuttingTheToolAwayLeavesNothingToActOnButTheHoverOfArrows) {
+  EditSession s = busySession(SelectedItem::Arrow);
+  s.interaction.selection.selectText(4);  // the arrow's caption being typed
+  s.live.isAnnotating = true;
+  s.startPickingColor();
+  s.interaction.activeTextHandle = 3;
+  s.interaction.hoveredTextHandle = 2;
+  s.interaction.hoveredArrowIndex = 2;
+  const quint64 generation = s.interaction.mosaicIndicatorGeneration;
+  s.putToolAway();
+  const InteractionState& in = s.interaction;
+  EXPECT_TRUE(in.selection.empty());
+  EXPECT_EQ(in.selection.text(), kNoIndex);
+  EXPECT_FALSE(s.live.isAnnotating || in.annotationColorPicking || in.lineDrawing || in.frameMoving);
+  EXPECT_FALSE(in.arrowDrag || in.lineContinuationBefore || in.lineInteractionBefore || in.frameInteractionBefore);
+  EXPECT_TRUE(s.live.currentLinePoints.empty() && s.live.currentLineCornerRadii.empty());
+  EXPECT_EQ(in.activeTextHandle, 0);
+  EXPECT_EQ(in.hoveredTextHandle, 0);
+  EXPECT_FALSE(s.brushRingShown());
+  EXPECT_NE(in.mosaicIndicatorGeneration, generation);
+  // The arrow under the pointer is still under it; the next move says otherwise.
+  EXPECT_EQ(in.hoveredArrowIndex, 2);
+}
+
+TEST(EditSessionOperations, WatermarkPresetStaysWithinThePresets) {
+  const QList<VexmoraWatermarkPreset> three{{}, {}, {}};
+  struct Restored {
+    qsizetype presets;
+    qint64 kept, expected;
+  };
+  for (const Restored& c : {Restored{0, 4, 0}, Restored{3, 7, 2}, Restored{3, 3, 2}, Restored{3, 1, 1}, Restored{3, 0, 0}}) {
+    EditSession s;
+    s.setUpWatermark(true, three.mid(0, c.presets));
+    s.restoreWatermarkPreset(c.kept);
+    EXPECT_EQ(s.watermark.presetIndex, c.expected) << c.presets << " presets, kept " << c.kept;
+  }
+
+  EditSession s;
+  s.setUpWatermark(true, three);
+  s.restoreWatermarkPreset(1);
+  for (const qint64 refused : {qint64(-1), qint64(3), qint64(1)}) {
+    EXPECT_FALSE(s.pickWatermarkPreset(refused)) << refused;
+    EXPECT_EQ(s.watermark.presetIndex, 1);
+  }
+  EXPECT_TRUE(s.pickWatermarkPreset(2));
+  EXPECT_EQ(s.watermark.presetIndex, 2);
+  // A new capture starts on the first preset again, at full scale.
+  s.watermark.scale = 3;
+  s.setUpWatermark(false, three);
+  EXPECT_EQ(s.watermark.presetIndex, 0);
+  EXPECT_EQ(s.watermark.scale, 1);
+  EXPECT_FALSE(s.watermark.enabled);
 }
 
 }  // namespace model_test

@@ -101,11 +101,66 @@ struct CornerReadoutState {
   QPointF origin;
 };
 
+// The editor works on the fields in place; everything outside the annotation
+// code changes the session through the operations below only.
 struct EditSession {
   LivePreview live;               // the item being drawn
   InteractionState interaction;   // picked items, gestures, wheel, brush rings
   WatermarkSettingsState watermark;
   CornerReadoutState cornerReadout;
+
+  // --- a new selection, a closed capture ---
+  // Forgets the edit in progress: nothing drawn, picked or dragged stays. The
+  // eyedropper stays as it was, and a timed hide of a ring still pending no
+  // longer matches a later ring.
+  void clearEditInProgress();
+  // The freehand strokes being drawn (brush, mosaic) go with a closed capture.
+  void dropStrokesBeingDrawn();
+
+  // --- tools ---
+  // Choosing `tool` lets go of what the other tools held: their picked item,
+  // its gesture, a line being drawn, the brush rings of mosaic and eraser. A
+  // picked frame-family item stays when `keepPickedFrame` says it is the
+  // chosen tool's kind.
+  void letGoOfOtherTools(int tool, bool keepPickedFrame);
+  // Putting the tool away: no eyedropper, nothing being drawn, nothing picked
+  // or dragged, no hovered handle, no brush ring.
+  void putToolAway();
+  // Cancels the item being drawn, a line being drawn with it.
+  void cancelItemBeingDrawn();
+
+  // The eyedropper that picks the annotation colour from the screen.
+  void startPickingColor() { interaction.annotationColorPicking = true; }
+  void stopPickingColor() { interaction.annotationColorPicking = false; }
+
+  // The open end of the line being drawn follows the pointer.
+  void moveLineEndTo(QPointF point) { live.annotationCurrentPoint = point; }
+
+  // --- hover ---
+  void hoverTextHandle(int handle) { interaction.hoveredTextHandle = handle; }
+  void hoverFrameRotateCorner(int corner) { interaction.hoveredFrameRotateCorner = corner; }
+  // The pointer left the capture: no text handle nor arrow shows as hovered.
+  void forgetHoveredHandles();
+
+  // --- brush rings ---
+  // The mosaic's (or the eraser's) ring shows at the pointer inside the selection.
+  void showBrushRing(bool eraser);
+  bool brushRingShown() const {
+    return interaction.mosaicPointerInsideSelection || interaction.eraserPointerInsideSelection;
+  }
+  // The pointer is out of the brush's reach: no ring shows.
+  void hideBrushRings();
+  // As hideBrushRings, and a timed hide still pending no longer matches a later ring.
+  void retireBrushRings();
+
+  // --- watermark ---
+  // The watermark a new capture starts with: its first preset at full scale.
+  void setUpWatermark(bool enabled, const QList<VexmoraWatermarkPreset>& presets);
+  // The preset kept from last time, held to the presets there are.
+  void restoreWatermarkPreset(qint64 index);
+  // Picks watermark preset `index`; false (and no change) when there is no
+  // such preset or it is the picked one already.
+  bool pickWatermarkPreset(qint64 index);
 };
 
 }  // namespace vex::annotation

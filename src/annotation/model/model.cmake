@@ -5,6 +5,7 @@ vex_library(vex_annotation_model
     ${CMAKE_CURRENT_LIST_DIR}/annotation_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/annotation_value.cpp
     ${CMAKE_CURRENT_LIST_DIR}/annotation_codec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/edit_session.cpp
   LIBS vex_annotation_geometry Qt6::Core Qt6::Gui
 )
 

@@ -313,7 +313,7 @@ bool OverlayView::closeOpenPickerForEscape() {
 bool OverlayView::dismissCaptureOverlayForEscape() {
   if (closeOpenPickerForEscape()) return true;
   if (state_.edit.interaction.annotationColorPicking) {
-    state_.edit.interaction.annotationColorPicking = false;
+    state_.edit.stopPickingColor();
     captureSeams(*this).colorPicker->hideColorPickerHud(*this);
     captureSeams(*this).toolbar->setColorPaletteVisible(*this, true);
   } else {
@@ -371,12 +371,8 @@ void OverlayView::resetToInitialCaptureState() {
   state_.ocr.ocrToolActive = false;
   state_.ocr.translationToolRequested = false;
   state_.ocr.ocrTextSelecting = false;
-  state_.edit.interaction.annotationColorPicking = false;
-  state_.edit.live.isAnnotating = false;
-  state_.edit.interaction.lineDrawing = false;
-  state_.edit.interaction.lineContinuationIndex = annotation::kNoIndex;
-  state_.edit.live.currentLinePoints.clear();
-  state_.edit.live.currentLineCornerRadii.clear();
+  state_.edit.stopPickingColor();
+  state_.edit.cancelItemBeingDrawn();
   seams.colorPicker->hideColorPickerHud(*this);
   refreshSelectionOverlay();
   seams.colorPicker->updateColorPickerHud(*this);
@@ -417,8 +413,7 @@ void OverlayView::teardownResources() {
   state_.model.annotations.clear();
   state_.model.clearAnnotationHistory();
   setEditSession(nullptr);
-  state_.edit.live.currentBrushPoints.clear();
-  state_.edit.live.currentMosaicPoints.clear();
+  state_.edit.dropStrokesBeingDrawn();
   seams.colorPicker->hideColorPickerHud(*this);
   // The snapshot's pixels belong to the window; the view only drops its reference.
   snapshot_ = QImage();

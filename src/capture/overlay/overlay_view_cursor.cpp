@@ -33,23 +33,22 @@ void OverlayView::updateSelectionCursorAtDocumentPoint(QPointF documentPoint) {
   const SelectionCursorDecision decision = selectionCursorAtDocumentPoint(in);
 
   if (decision.hoveredFrameRotateCorner) {
-    state_.edit.interaction.hoveredFrameRotateCorner = *decision.hoveredFrameRotateCorner;
+    state_.edit.hoverFrameRotateCorner(*decision.hoveredFrameRotateCorner);
     refreshSelectionOverlay();
   }
   auto& annotations = *captureSeams(*this).annotations;
   switch (decision.indicator) {
     case BrushIndicator::ShowMosaic:
-      state_.edit.interaction.mosaicPointerInsideSelection = true;
+      state_.edit.showBrushRing(false);
       annotations.showBrushIndicator(*this, documentPoint, false);
       break;
     case BrushIndicator::ShowEraser:
-      state_.edit.interaction.eraserPointerInsideSelection = true;
+      state_.edit.showBrushRing(true);
       annotations.showBrushIndicator(*this, documentPoint, true);
       break;
     case BrushIndicator::Clear:
-      if (state_.edit.interaction.mosaicPointerInsideSelection || state_.edit.interaction.eraserPointerInsideSelection) {
-        state_.edit.interaction.mosaicPointerInsideSelection = false;
-        state_.edit.interaction.eraserPointerInsideSelection = false;
+      if (state_.edit.brushRingShown()) {
+        state_.edit.hideBrushRings();
         annotations.clearBrushIndicator(*this);
       }
       break;

@@ -158,7 +158,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     // The eyedropper: a picked colour ends the picking and brings the palette back.
     annotation::AnnotationEditor* editor = annotationEditor();
     if (editor && editor->pickAnnotationColorAtPoint(v)) {
-      state_.edit.interaction.annotationColorPicking = false;
+      state_.edit.stopPickingColor();
       seams.colorPicker->hideColorPickerHud(*this);
       seams.toolbar->setColorPaletteVisible(*this, true);
     }
@@ -492,13 +492,10 @@ void OverlayView::leaveEvent(QEvent* event) {
     state_.selection.hoveredCornerIndex = -1;
     refreshSelectionOverlay();
   }
-  state_.edit.interaction.hoveredTextHandle = 0;
-  state_.edit.interaction.hoveredArrowIndex = annotation::kNoIndex;
+  state_.edit.forgetHoveredHandles();
   // A brush ring left behind at the window's edge would look like a live brush.
   if (state_.mosaic.brushIndicatorCircle) captureSeams(*this).annotations->clearBrushIndicator(*this);
-  state_.edit.interaction.mosaicPointerInsideSelection = false;
-  state_.edit.interaction.eraserPointerInsideSelection = false;
-  state_.edit.interaction.mosaicIndicatorGeneration += 1;
+  state_.edit.retireBrushRings();
   unsetCursor();
   QWidget::leaveEvent(event);
 }

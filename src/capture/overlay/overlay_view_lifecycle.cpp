@@ -47,7 +47,7 @@ bool focusIsTextObject() {
 }
 
 void endColorPicking(OverlayView& view) {
-  view.state().edit.interaction.annotationColorPicking = false;
+  view.state().edit.stopPickingColor();
   const OverlayCollaborators seams = captureSeams(view);
   seams.colorPicker->hideColorPickerHud(view);
   seams.toolbar->setColorPaletteVisible(view, true);

@@ -156,7 +156,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   if (keyCode == kKeyEscape) {
     if (view->closeOpenPickerForEscape()) return true;
     if (vs.edit.interaction.annotationColorPicking) {
-      vs.edit.interaction.annotationColorPicking = false;
+      vs.edit.stopPickingColor();
       seams.colorPicker->hideColorPickerHud(*view);
       seams.toolbar->setColorPaletteVisible(*view, true);
     } else {

@@ -189,7 +189,7 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
     const SelectionChromeInput chrome = view.chromeInput();
     const PlaneRect working = annotationWorkingRect(chrome.shape, chrome.whiteboard ? &*chrome.whiteboard : nullptr,
                                                     selectionViewBounds(chrome.shape));
-    vs.edit.live.annotationCurrentPoint = toQPointF(clampPointToRect(toPlanePoint(documentPoint), working));
+    vs.edit.moveLineEndTo(toQPointF(clampPointToRect(toPlanePoint(documentPoint), working)));
     if (view.annotationCanvas()) view.annotationCanvas()->update();
     view.updateSelectionCursorAtDocumentPoint(documentPoint);
     return;

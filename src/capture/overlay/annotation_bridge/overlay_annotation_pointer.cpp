@@ -96,7 +96,7 @@ void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
   const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.edit.interaction.editingTextAnnotation,
                                                         s.edit.interaction.selection.text(), annotation::toPlanePoint(p));
   if (handle == s.edit.interaction.hoveredTextHandle) return;
-  s.edit.interaction.hoveredTextHandle = handle;
+  s.edit.hoverTextHandle(handle);
   if (auto* canvas = view.annotationCanvas()) canvas->setNeedsDisplay(true);
 }
 

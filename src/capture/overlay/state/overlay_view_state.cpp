@@ -114,14 +114,7 @@ void applyToolbarPreferences(OverlayViewState& view, const annotation::ToolbarPr
   t.annotationColor = static_cast<uint32_t>(record.annotationColor);
   t.preferredStickerIndex = record.stickerIndex;
   t.shellStyle = (record.shellStyle >= 0 && record.shellStyle < kShellStyleCount) ? record.shellStyle : 0;
-  const int64_t presetCount = view.edit.watermark.presets.size();
-  int64_t index = record.watermarkPresetIndex;
-  if (presetCount == 0) {
-    index = 0;
-  } else if (index >= presetCount) {
-    index = presetCount - 1;
-  }
-  view.edit.watermark.presetIndex = index;
+  view.edit.restoreWatermarkPreset(record.watermarkPresetIndex);
 }
 
 OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::ToolbarPreferencesRecord>& preferences,
@@ -129,10 +122,7 @@ OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::Too
                                              const QList<annotation::VexmoraWatermarkPreset>& watermarkPresets,
                                              bool darkAppearance) {
   OverlayViewState view;
-  view.edit.watermark.enabled = watermarkEnabled;
-  view.edit.watermark.presets = watermarkPresets;  // value records: a deep copy
-  view.edit.watermark.presetIndex = 0;
-  view.edit.watermark.scale = 1;
+  view.edit.setUpWatermark(watermarkEnabled, watermarkPresets);
   applyToolbarPreferences(view, preferences.value_or(annotation::ToolbarPreferencesRecord{}));
   view.whiteboard.backgroundColor = darkAppearance ? 0xFF000000u : 0xFFFFFFFFu;
   return view;
@@ -141,14 +131,7 @@ OverlayViewState makeInitialOverlayViewState(const std::optional<annotation::Too
 void clearAnnotationsForNewSelection(OverlayViewState& view, ActiveToolOnClear tool) {
   view.model.annotations.clear();
   view.model.clearAnnotationHistory();
-  annotation::InteractionState& in = view.edit.interaction;
-  const bool colorPicking = in.annotationColorPicking;
-  // A timed hide of a brush ring still pending must not match a later ring.
-  const uint64_t ringGeneration = in.mosaicIndicatorGeneration + 1;
-  in = annotation::InteractionState{};
-  in.annotationColorPicking = colorPicking;
-  in.mosaicIndicatorGeneration = ringGeneration;
-  view.edit.live = annotation::LivePreview{};
+  view.edit.clearEditInProgress();
   if (tool == ActiveToolOnClear::Drop) view.tools.activeTool = annotation::kToolNone;
 }
 
