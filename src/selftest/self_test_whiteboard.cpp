@@ -52,7 +52,7 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
   const QRectF cut = rect.normalized() & bounds;
   if (cut.isNull() || cut.width() < 2 || cut.height() < 2) return false;
   // The given rectangle is the region, whatever the pointer last highlighted.
-  view->state().selection.highlightedRect = QRectF();
+  view->state().recognition.highlight.highlightedRect = {};
   window.state().selectedRect = cut;
   view->refreshSelectionOverlay();
   if (!view->configureWhiteboardFromSelection()) return false;

@@ -380,11 +380,12 @@ void OverlayView::mouseUp(QMouseEvent* event) {
     if (!finishFreehandPath(shape)) shape.selectedRect = PlaneRect{};
   } else {
     shape.selectedRect = selectionRectForDragEnd(shape, toPlanePoint(sel.startPoint), toPlanePoint(sel.currentPoint),
-                                                 toPlaneRect(sel.highlightedRect), toPlanePoint(p));
+                                                 toPlaneRect(highlightedViewRect(state_.recognition.highlight)),
+                                                 toPlanePoint(p));
     // The highlight has become the selection: a later click outside it must
     // not pick the old window again (and wipe the annotations with it).
-    sel.highlightedRect = QRectF();
-    state_.recognition.highlightedRectIsComponent = false;
+    state_.recognition.highlight.highlightedRect = {};
+    state_.recognition.highlight.highlightedRectIsComponent = false;
     SelectionShapeState withRect = shape;
     clampCornerRadiiForCurrentShape(withRect);
     shape.cornerRadii = withRect.cornerRadii;

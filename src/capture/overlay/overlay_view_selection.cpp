@@ -59,7 +59,7 @@ SelectionChromeInput OverlayView::chromeInput() const {
   const auto& sel = state_.selection;
   input.startPoint = toPlanePoint(sel.startPoint);
   input.currentPoint = toPlanePoint(sel.currentPoint);
-  input.highlightedRect = toPlaneRect(sel.highlightedRect);
+  input.highlightedRect = toPlaneRect(highlightedViewRect(state_.recognition.highlight));
   input.pointerInView = toPlanePoint(viewPointForWidgetPoint(mapFromGlobal(QCursor::pos()).toPointF()));
   input.selectionSelected = sel.selectionSelected;
   input.selectedEdge = sel.selectedEdge;

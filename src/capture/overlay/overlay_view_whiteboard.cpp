@@ -113,8 +113,9 @@ bool OverlayView::configureWhiteboardFromSelection() {
   // up); else a selection that is not simply the whole screen.
   QRectF region;
   QRectF underPointer;
-  if (atLeastTwoByTwo(state_.selection.highlightedRect.normalized())) {
-    region = state_.selection.highlightedRect.normalized();
+  const QRectF highlighted = highlightedViewRect(state_.recognition.highlight);
+  if (atLeastTwoByTwo(highlighted.normalized())) {
+    region = highlighted.normalized();
   } else if (atLeastTwoByTwo(underPointer = captureSeams(*this).hover->windowViewRectUnderPointer(*this).normalized())) {
     region = underPointer;
   } else if (atLeastTwoByTwo(window.selectedRect.normalized()) && !coversWholeView(window.selectedRect.normalized(), bounds)) {
@@ -136,8 +137,8 @@ bool OverlayView::configureWhiteboardFromSelection() {
   w.wheelAccumulator = 0;
   w.backgroundColor = darkDesktop() ? 0xFF000000u : 0xFFFFFFFFu;
   w.configured = true;
-  state_.selection.highlightedRect = QRectF();
-  state_.recognition.highlightedRectIsComponent = false;
+  state_.recognition.highlight.highlightedRect = {};
+  state_.recognition.highlight.highlightedRectIsComponent = false;
   window.selectedRect = bounds;
   state_.model.annotations.clear();
   state_.model.undoHistory.clear();

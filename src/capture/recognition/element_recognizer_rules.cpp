@@ -6,33 +6,6 @@
 
 namespace vex::capture {
 
-bool ElementRect::isFinite() const {
-  return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
-}
-
-bool ElementRect::contains(double px, double py) const {
-  if (isEmpty()) return false;
-  return px >= x && px <= x + width && py >= y && py <= y + height;
-}
-
-bool ElementRect::intersects(const ElementRect& other) const {
-  return !intersected(other).isEmpty();
-}
-
-ElementRect ElementRect::intersected(const ElementRect& other) const {
-  if (isEmpty() || other.isEmpty()) return {};
-  const double left = std::max(x, other.x);
-  const double top = std::max(y, other.y);
-  const double right = std::min(x + width, other.x + other.width);
-  const double bottom = std::min(y + height, other.y + other.height);
-  if (right <= left || bottom <= top) return {};
-  return {left, top, right - left, bottom - top};
-}
-
-ElementRect ElementRect::grownBy(double margin) const {
-  return {x - margin, y - margin, width + 2 * margin, height + 2 * margin};
-}
-
 namespace {
 
 constexpr std::array<std::string_view, 18> kControlRoles = {

@@ -5,29 +5,14 @@
 // candidate cache's limits. Plain logic; rectangles are in global display
 // coordinates (origin top-left of the main display, y down, points).
 
+#include "capture/overlay/state/hover_highlight_state.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vex::capture {
-
-struct ElementRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-
-  bool isEmpty() const { return !(width > 0) || !(height > 0); }
-  bool isFinite() const;
-  double area() const { return isEmpty() ? 0.0 : width * height; }
-  // Edges included, as the pointer may sit on the last pixel of a button.
-  bool contains(double px, double py) const;
-  bool intersects(const ElementRect& other) const;
-  ElementRect intersected(const ElementRect& other) const;
-  ElementRect grownBy(double margin) const;
-  bool operator==(const ElementRect&) const = default;
-};
 
 // A recognised element: where it is, how much it matters, and how deep it sat.
 struct VexmoraUIElementCandidate {

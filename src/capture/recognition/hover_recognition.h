@@ -1,7 +1,7 @@
 #pragma once
-// The hover highlight of a capture before a selection exists: the state the
-// capture view keeps for it and the steps its pointer-move handler, the
-// recogniser's answer and the delayed apply run. The view converts between
+// The hover highlight of a capture before a selection exists: the steps its
+// pointer-move handler, the recogniser's answer and the delayed apply run on
+// the highlight the capture view keeps in its state. The view converts between
 // its coordinates and global display coordinates, asks the window list and
 // the recogniser, schedules the delayed step and repaints; these functions
 // decide. View rectangles and points are in view coordinates.
@@ -18,17 +18,6 @@ struct WindowListEntry;
 }
 
 namespace vex::capture {
-
-struct HoverHighlightState {
-  ElementRect highlightedRect;
-  bool highlightedRectIsComponent = false;
-  double lastRecognitionTime = -1e300;
-  int32_t recognitionTargetProcessIdentifier = 0;
-  uint32_t recognitionTargetWindowIdentifier = 0;
-  ElementRect recognitionTargetWindowRect;  // global display coordinates
-  PendingRecognition pending;
-  uint64_t recognitionStabilityGeneration = 0;
-};
 
 // The throttle of window lookups: true (and the time stored) when at least
 // 0.03 s passed since the last lookup.

@@ -38,38 +38,6 @@ QRectF toQRect(const ElementRect& r) {
   return {r.x, r.y, r.width, r.height};
 }
 
-// The highlight lives in the view's state (the chrome draws it, a click takes
-// it); the steps work on a copy that is written back after each of them.
-HoverHighlightState loadHighlight(const OverlayViewState& view) {
-  HoverHighlightState s;
-  s.highlightedRect = toElementRect(view.selection.highlightedRect);
-  s.highlightedRectIsComponent = view.recognition.highlightedRectIsComponent;
-  s.lastRecognitionTime = view.recognition.lastRecognitionTime;
-  s.recognitionTargetProcessIdentifier = view.recognition.recognitionTargetProcessIdentifier;
-  s.recognitionTargetWindowIdentifier = view.recognition.recognitionTargetWindowIdentifier;
-  s.recognitionTargetWindowRect = toElementRect(view.recognition.recognitionTargetWindowRect);
-  s.pending.rect = toElementRect(view.recognition.pendingRecognitionRect);
-  s.pending.processIdentifier = view.recognition.pendingRecognitionProcessIdentifier;
-  s.pending.windowNumber = view.recognition.pendingRecognitionWindowIdentifier;
-  s.pending.isComponent = view.recognition.pendingRecognitionRectIsComponent;
-  s.recognitionStabilityGeneration = view.recognition.recognitionStabilityGeneration;
-  return s;
-}
-
-void storeHighlight(OverlayViewState& view, const HoverHighlightState& s) {
-  view.selection.highlightedRect = toQRect(s.highlightedRect);
-  view.recognition.highlightedRectIsComponent = s.highlightedRectIsComponent;
-  view.recognition.lastRecognitionTime = s.lastRecognitionTime;
-  view.recognition.recognitionTargetProcessIdentifier = s.recognitionTargetProcessIdentifier;
-  view.recognition.recognitionTargetWindowIdentifier = s.recognitionTargetWindowIdentifier;
-  view.recognition.recognitionTargetWindowRect = toQRect(s.recognitionTargetWindowRect);
-  view.recognition.pendingRecognitionRect = toQRect(s.pending.rect);
-  view.recognition.pendingRecognitionProcessIdentifier = s.pending.processIdentifier;
-  view.recognition.pendingRecognitionWindowIdentifier = s.pending.windowNumber;
-  view.recognition.pendingRecognitionRectIsComponent = s.pending.isComponent;
-  view.recognition.recognitionStabilityGeneration = s.recognitionStabilityGeneration;
-}
-
 // A selection, a selection drag or pen anchors freeze the hover highlight.
 bool hoverFrozen(const OverlayView& view) {
   const OverlayWindow* window = view.parentWindow();
@@ -202,9 +170,8 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
     return;
   }
 
-  HoverHighlightState hs = loadHighlight(vs);
+  HoverHighlightState& hs = vs.recognition.highlight;
   if (!takeWindowLookupTurn(hs, sources_.now())) return;
-  storeHighlight(vs, hs);
 
   const QPointF global = sources_.cursorPosition();
   const WindowTarget target = windowTargetAtScreenLocation(view, global);
@@ -216,7 +183,6 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
       target.isEmpty() ? ElementRect{} : toElementRect(view.convertScreenRectToView(toQRect(target.bounds)));
   const HoverMoveResult result = hoverPointerMoved(hs, target, targetViewRect, toElementRect(viewBounds),
                                                    documentPoint.x(), documentPoint.y(), stability, whiteboardPick);
-  storeHighlight(vs, hs);
   if (result.cancelElementRequest) cancelPendingRequest(view);
   if (result.refresh) view.refreshSelectionOverlay();
   if (result.requestElement) requestElement(view, target, global, documentPoint.x(), documentPoint.y(), stability);
@@ -259,9 +225,8 @@ void OverlayHoverRecognition::requestElement(OverlayView& view, const WindowTarg
         OverlayView& v = *weakView;
         const ElementRect elementViewRect =
             rect.isEmpty() ? ElementRect{} : toElementRect(v.convertScreenRectToView(toQRect(rect)));
-        HoverHighlightState hs = loadHighlight(v.state());
-        const auto scheduled = handleRecognizedElementRect(hs, precise, elementViewRect, request, hoverFrozen(v));
-        storeHighlight(v.state(), hs);
+        const auto scheduled = handleRecognizedElementRect(v.state().recognition.highlight, precise,
+                                                           elementViewRect, request, hoverFrozen(v));
         if (!scheduled) return;
         const uint64_t generation = scheduled->generation;
         QTimer::singleShot(scheduled->delayMilliseconds, &v, [weakView, request, cursor, generation] {
@@ -269,10 +234,8 @@ void OverlayHoverRecognition::requestElement(OverlayView& view, const WindowTarg
           OverlayView& later = *weakView;
           const bool frozen = hoverFrozen(later) || later.state().selection.isAdjustingSelection;
           const QPointF mouse = viewPointForGlobal(later, cursor());
-          HoverHighlightState current = loadHighlight(later.state());
-          const bool changed =
-              applyPendingRecognitionRect(current, generation, request, mouse.x(), mouse.y(), frozen);
-          storeHighlight(later.state(), current);
+          const bool changed = applyPendingRecognitionRect(later.state().recognition.highlight, generation, request,
+                                                           mouse.x(), mouse.y(), frozen);
           if (changed) later.refreshSelectionOverlay();
         });
       });

@@ -90,13 +90,6 @@ struct RecognitionAnswer {
   int delayMilliseconds = 0;
 };
 
-struct PendingRecognition {
-  ElementRect rect;  // view coordinates; empty when nothing waits
-  int32_t processIdentifier = 0;
-  uint32_t windowNumber = 0;
-  bool isComponent = false;
-};
-
 // Decides on an answer. `elementViewRect` is the answer converted into the
 // view (empty when the answer was empty), `windowViewRect` the target window
 // converted into the view, `requestPoint` the pointer's view point at request.

@@ -99,7 +99,7 @@ TEST_F(AnnotationBridgeItemsTest, AnOpenTextOnTheWhiteboardFollowsTheZoom) {
   ASSERT_NE(window_, nullptr);
   window_->orderFront(true);
   view_ = window_->overlayView();
-  view_->state().selection.highlightedRect = QRectF(200, 150, 300, 200);
+  view_->state().recognition.highlight.highlightedRect = {200, 150, 300, 200};
   click({300, 250});
   ASSERT_TRUE(view_->state().whiteboard.configured);
   view_->state().tools.activeTool = annotation::kToolText;

@@ -207,10 +207,10 @@ TEST_F(AnnotationBridgeToolbarTest, AClickOnTheHighlightSelectsItAndTheHighlight
   window_->state().selectedRect = QRectF();
   controller_->dismissToolbar(*view_);
   const QRectF highlighted(150, 120, 300, 200);
-  view_->state().selection.highlightedRect = highlighted;
+  view_->state().recognition.highlight.highlightedRect = elementRect(highlighted);
   click({200, 180});
   EXPECT_EQ(window_->state().selectedRect, highlighted);
-  EXPECT_TRUE(view_->state().selection.highlightedRect.isEmpty())
+  EXPECT_TRUE(highlightedViewRect(view_->state().recognition.highlight).isEmpty())
       << "a later click outside would pick the old window again";
 }
 

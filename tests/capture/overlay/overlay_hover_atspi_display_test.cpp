@@ -138,10 +138,11 @@ TEST(HoverAtspiDisplay, HoveredButtonOfAnotherApplicationIsSelectedByAClick) {
   bool highlighted = false;
   for (int attempt = 0; attempt < 20 && !highlighted; ++attempt) {
     ASSERT_TRUE(xdotool({"mousemove", QString::number(centre.x() + attempt % 3), QString::number(centre.y())}));
-    highlighted = waitUntil([&] { return view.state().selection.highlightedRect == buttonInView; }, 500);
+    highlighted =
+        waitUntil([&] { return highlightedViewRect(view.state().recognition.highlight) == buttonInView; }, 500);
   }
   ASSERT_TRUE(highlighted);
-  EXPECT_TRUE(view.state().recognition.highlightedRectIsComponent);
+  EXPECT_TRUE(view.state().recognition.highlight.highlightedRectIsComponent);
 
   ASSERT_TRUE(xdotool({"click", "1"}));
   ASSERT_TRUE(waitUntil([&] { return selectionIsUsable(window->state().selectedRect); }));

@@ -242,32 +242,32 @@ TEST_F(HoverHudDisplayTest, ClickTakesTheHoveredWindowOrElementExactly) {
 
   // Away from any other window the whole view is offered.
   hoverAt(100, 600);
-  ASSERT_TRUE(waitUntil([&] { return view.state().selection.highlightedRect == view.viewBounds(); }));
+  ASSERT_TRUE(waitUntil([&] { return highlightedViewRect(view.state().recognition.highlight) == view.viewBounds(); }));
 
   // Over the helper but off its button: its window, at once and for good.
   hoverAt(450, 320);
-  ASSERT_TRUE(waitUntil([&] { return view.state().selection.highlightedRect == windowRect; }));
-  EXPECT_FALSE(view.state().recognition.highlightedRectIsComponent);
-  EXPECT_EQ(view.state().recognition.recognitionTargetProcessIdentifier, int32_t(helper_.processId()));
+  ASSERT_TRUE(waitUntil([&] { return highlightedViewRect(view.state().recognition.highlight) == windowRect; }));
+  EXPECT_FALSE(view.state().recognition.highlight.highlightedRectIsComponent);
+  EXPECT_EQ(view.state().recognition.highlight.recognitionTargetProcessIdentifier, int32_t(helper_.processId()));
   hover_->waitUntilRecognizerIdle(view);
   test::spinEventLoop(300);
-  EXPECT_EQ(view.state().selection.highlightedRect, windowRect);
+  EXPECT_EQ(highlightedViewRect(view.state().recognition.highlight), windowRect);
 
   // Over the button: the element after its delay.
   hoverAt(350, 235);
-  ASSERT_TRUE(waitUntil([&] { return view.state().selection.highlightedRect == buttonRect; }));
-  EXPECT_TRUE(view.state().recognition.highlightedRectIsComponent);
+  ASSERT_TRUE(waitUntil([&] { return highlightedViewRect(view.state().recognition.highlight) == buttonRect; }));
+  EXPECT_TRUE(view.state().recognition.highlight.highlightedRectIsComponent);
 
   // A click without a drag selects exactly the button.
   ASSERT_TRUE(xdotool({"click", "1"}));
   ASSERT_TRUE(waitUntil([&] { return selectionIsUsable(window->state().selectedRect); }));
   EXPECT_EQ(window->state().selectedRect, buttonRect);
   // With a selection, pointer moves and late answers leave the highlight alone.
-  const QRectF frozen = view.state().selection.highlightedRect;
+  const QRectF frozen = highlightedViewRect(view.state().recognition.highlight);
   hoverAt(100, 600);
   hover_->waitUntilRecognizerIdle(view);
   test::spinEventLoop(300);
-  EXPECT_EQ(view.state().selection.highlightedRect, frozen);
+  EXPECT_EQ(highlightedViewRect(view.state().recognition.highlight), frozen);
 
   // A new capture: a click on the window's plain area selects the whole window.
   window->closeCapture();
@@ -275,7 +275,7 @@ TEST_F(HoverHudDisplayTest, ClickTakesTheHoveredWindowOrElementExactly) {
   ASSERT_TRUE(window);
   OverlayView& second = *window->overlayView();
   hoverAt(500, 340);
-  ASSERT_TRUE(waitUntil([&] { return second.state().selection.highlightedRect == windowRect; }));
+  ASSERT_TRUE(waitUntil([&] { return highlightedViewRect(second.state().recognition.highlight) == windowRect; }));
   hover_->waitUntilRecognizerIdle(second);
   test::spinEventLoop(150);
   ASSERT_TRUE(xdotool({"click", "1"}));
@@ -462,12 +462,12 @@ TEST_F(HoverHudDisplayTest, PolylineEndFollowsThePointerInsideTheSelection) {
   window->state().selectedRect = QRectF(100, 100, 300, 200);
   view.state().tools.activeTool = annotation::kToolLine;
   view.state().edit.interaction.lineDrawing = true;
-  const QRectF highlightBefore = view.state().selection.highlightedRect;
+  const QRectF highlightBefore = highlightedViewRect(view.state().recognition.highlight);
   hover_->mouseMoved(view, QPointF(250, 150));
   EXPECT_EQ(view.state().edit.live.annotationCurrentPoint, QPointF(250, 150));
   hover_->mouseMoved(view, QPointF(900, 20));
   EXPECT_EQ(view.state().edit.live.annotationCurrentPoint, QPointF(400, 100));
-  EXPECT_EQ(view.state().selection.highlightedRect, highlightBefore);
+  EXPECT_EQ(highlightedViewRect(view.state().recognition.highlight), highlightBefore);
 }
 
 TEST_F(HoverHudDisplayTest, WhiteboardPickShowsThePencilAndNoWholeViewHighlight) {
@@ -476,15 +476,15 @@ TEST_F(HoverHudDisplayTest, WhiteboardPickShowsThePencilAndNoWholeViewHighlight)
   window->orderFront(true);
   OverlayView& view = *window->overlayView();
   view.unsetCursor();
-  view.state().selection.highlightedRect = view.viewBounds();
+  view.state().recognition.highlight.highlightedRect = elementRect(view.viewBounds());
   hover_->mouseMoved(view, QPointF(100, 100));
   EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
   // Nothing under the pointer (the helper's window is elsewhere): no highlight at all.
   QCursor::setPos(screen_, QPoint(100, 900));
   test::spinEventLoop(50);
-  view.state().recognition.lastRecognitionTime = 0;
+  view.state().recognition.highlight.lastRecognitionTime = 0;
   hover_->mouseMoved(view, QPointF(100, 180));
-  EXPECT_TRUE(view.state().selection.highlightedRect.isEmpty());
+  EXPECT_TRUE(highlightedViewRect(view.state().recognition.highlight).isEmpty());
 }
 
 TEST_F(HoverHudDisplayTest, StabilityLevelComesFromTheUserSetting) {

@@ -58,14 +58,14 @@ TEST_F(OverlayWhiteboardTest, APressTakesTheHighlightedRegionAsTheSourceOnAPlain
   const double mid = view_->width() / 2.0;
   // A region straddling the two colours: left part red, right part blue.
   const QRectF region(mid - 60, 100, 120, 80);
-  view_->state().selection.highlightedRect = region;
+  view_->state().recognition.highlight.highlightedRect = elementRect(region);
   pressAt(region.center());
 
   const auto& board = view_->state().whiteboard;
   ASSERT_TRUE(board.configured);
   EXPECT_EQ(board.sourceRect, region);
   EXPECT_EQ(window_->state().selectedRect, view_->viewBounds());
-  EXPECT_TRUE(view_->state().selection.highlightedRect.isEmpty());
+  EXPECT_TRUE(highlightedViewRect(view_->state().recognition.highlight).isEmpty());
   ASSERT_FALSE(view_->resources().whiteboardSourceImage.isNull());
 
   // The source stays where it was; everything else is the opaque background.
@@ -76,14 +76,14 @@ TEST_F(OverlayWhiteboardTest, APressTakesTheHighlightedRegionAsTheSourceOnAPlain
   EXPECT_EQ(shownAt({view_->width() - 20.0, view_->height() - 20.0}), background);
 
   // A second setup in the same window changes nothing.
-  view_->state().selection.highlightedRect = QRectF(10, 10, 50, 50);
+  view_->state().recognition.highlight.highlightedRect = {10, 10, 50, 50};
   EXPECT_FALSE(view_->configureWhiteboardFromSelection());
   EXPECT_EQ(board.sourceRect, region);
 }
 
 TEST_F(OverlayWhiteboardTest, TheVisibleImageFollowsTheViewportAndLeavesOutTheOutside) {
   const double mid = view_->width() / 2.0;
-  view_->state().selection.highlightedRect = QRectF(mid - 60, 100, 120, 80);
+  view_->state().recognition.highlight.highlightedRect = {mid - 60, 100, 120, 80};
   ASSERT_TRUE(view_->configureWhiteboardFromSelection());
   const double density = picture_.width() / view_->viewBounds().width();
 

@@ -143,6 +143,17 @@ bool captureBusyForPinShortcut(const OverlayWindowState& window, const OverlayVi
          view.live.gifCaptureActive;
 }
 
+QRectF highlightedViewRect(const HoverHighlightState& highlight) {
+  const ElementRect& r = highlight.highlightedRect;
+  if (r.isEmpty()) return {};
+  return {r.x, r.y, r.width, r.height};
+}
+
+ElementRect elementRect(const QRectF& viewRect) {
+  if (viewRect.isEmpty()) return {};
+  return {viewRect.x(), viewRect.y(), viewRect.width(), viewRect.height()};
+}
+
 QPointF flipPointToTopLeft(QPointF viewPoint, double viewHeight) { return {viewPoint.x(), viewHeight - viewPoint.y()}; }
 
 std::optional<QRectF> screenRectToViewRect(const QRectF& r, const QRectF& f, const QRectF& d) {

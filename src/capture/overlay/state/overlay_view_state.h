@@ -11,6 +11,7 @@
 // anchors is -1; indices into the annotation list use annotation::kNoIndex.
 
 #include "capture/overlay/state/capture_start_options.h"
+#include "capture/overlay/state/hover_highlight_state.h"
 #include "annotation/model/annotation_item.h"
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/edit_session.h"
@@ -102,7 +103,6 @@ std::optional<QRectF> initialSelectionRect(const OverlayWindowState& window, QSi
 struct SelectionEditingState {
   QPointF startPoint, currentPoint;
   bool isDragging = false;
-  QRectF highlightedRect;
   int64_t activeHandle = 0;
   int64_t selectedEdge = -1;
   int64_t selectedCorner = -1;
@@ -149,17 +149,8 @@ struct LiveCaptureState {
 };
 
 struct HoverRecognitionState {
-  double lastRecognitionTime = 0;
+  HoverHighlightState highlight;  // what the pointer hovers over; the click takes its rectangle
   bool debugRecognitionActive = false;
-  int32_t recognitionTargetProcessIdentifier = 0;
-  uint32_t recognitionTargetWindowIdentifier = 0;
-  QRectF recognitionTargetWindowRect;
-  bool highlightedRectIsComponent = false;
-  QRectF pendingRecognitionRect;
-  int32_t pendingRecognitionProcessIdentifier = 0;
-  uint32_t pendingRecognitionWindowIdentifier = 0;
-  bool pendingRecognitionRectIsComponent = false;
-  uint64_t recognitionStabilityGeneration = 0;
 };
 
 struct ColorPickerState {
@@ -227,6 +218,11 @@ void applyToolbarPreferences(OverlayViewState& view, const annotation::ToolbarPr
 // readout stay.
 enum class ActiveToolOnClear { Drop, Keep };
 void clearAnnotationsForNewSelection(OverlayViewState& view, ActiveToolOnClear tool = ActiveToolOnClear::Drop);
+
+// The hover highlight as a view rectangle; empty when nothing is highlighted.
+QRectF highlightedViewRect(const HoverHighlightState& highlight);
+// A view rectangle as the highlight holds it (an empty one as none).
+ElementRect elementRect(const QRectF& viewRect);
 
 // ---------------------------------------------------------------------------
 // Rules over both.
