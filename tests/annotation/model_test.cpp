@@ -300,6 +300,8 @@ TEST(FrameDragTest, AMoveOrResizeBeginsOnceThePointerLeavesThePressAndStaysBegun
   EXPECT_FALSE(drag.beginsAt({102, 103}));  // 3.6 pt out
   EXPECT_TRUE(drag.beginsAt({100, 104}));
   EXPECT_TRUE(drag.beginsAt({100, 100}));  // back on the press: still begun
+}
+
 namespace {
 // A session holding everything a change of tool may let go of: an item picked
 // (at 2) with an arrow drag, a line being drawn, a line-anchor and a frame
@@ -315,9 +317,7 @@ EditSession busySession(SelectedItem picked) {
   s.live.currentLineCornerRadii = {0, 3};
   s.interaction.activeLineAnchorIndex = 0;
   s.interaction.lineInteractionBefore = brush();
-  s.interaction.frameMoving = true;
-  s.interaction.activeFrameCorner = 2;
-  s.interaction.frameInteractionBefore = brush();
+  s.interaction.frameDrag = FrameDrag::resize(2, 2, frame({10, 10}, {60, 40}), {60, 40});
   s.interaction.mosaicPointerInsideSelection = s.interaction.eraserPointerInsideSelection = true;
   return s;
 }
@@ -354,9 +354,8 @@ TEST(EditSessionOperations, ChoosingAToolKeepsOnlyWhatThatToolHolds) {
     EXPECT_EQ(s.live.currentLineCornerRadii.size(), c.lineKept ? 2u : 0u);
     EXPECT_EQ(in.activeLineAnchorIndex, c.lineKept ? 0 : kNoIndex);
     EXPECT_EQ(in.lineInteractionBefore.has_value(), c.lineKept);
-    EXPECT_EQ(in.frameMoving, c.frameGestureKept);
-    EXPECT_EQ(in.activeFrameCorner, c.frameGestureKept ? 2 : -1);
-    EXPECT_EQ(in.frameInteractionBefore.has_value(), c.frameGestureKept);
+    EXPECT_EQ(in.frameDrag.has_value(), c.frameGestureKept);
+    EXPECT_EQ(in.activeFrameCorner(), c.frameGestureKept ? 2 : -1);
     EXPECT_EQ(in.mosaicPointerInsideSelection, c.mosaicRing);
     EXPECT_EQ(in.eraserPointerInsideSelection, c.eraserRing);
     EXPECT_EQ(in.mosaicIndicatorGeneration != generation, c.pendingRingHideVoided);
@@ -376,8 +375,8 @@ TEST(EditSessionOperations, PuttingTheToolAwayLeavesNothingToActOnButTheHoverOfA
   const InteractionState& in = s.interaction;
   EXPECT_TRUE(in.selection.empty());
   EXPECT_EQ(in.selection.text(), kNoIndex);
-  EXPECT_FALSE(s.live.isAnnotating || in.annotationColorPicking || in.lineDrawing || in.frameMoving);
-  EXPECT_FALSE(in.arrowDrag || in.lineContinuationBefore || in.lineInteractionBefore || in.frameInteractionBefore);
+  EXPECT_FALSE(s.live.isAnnotating || in.annotationColorPicking || in.lineDrawing || in.frameDrag);
+  EXPECT_FALSE(in.arrowDrag || in.lineContinuationBefore || in.lineInteractionBefore);
   EXPECT_TRUE(s.live.currentLinePoints.empty() && s.live.currentLineCornerRadii.empty());
   EXPECT_EQ(in.activeTextHandle, 0);
   EXPECT_EQ(in.hoveredTextHandle, 0);
