@@ -362,8 +362,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
   }
   if (tool != ann::kToolLine) {
     items.selection.clear(ann::SelectedItem::Line);
-    items.activeLineAnchorIndex = ann::kNoIndex;
-    items.lineInteractionBefore.reset();
+    items.lineAnchorDrag.reset();
     items.lineDrawing = false;
     items.lineContinuationIndex = ann::kNoIndex;
     items.lineContinuationBefore.reset();
@@ -461,14 +460,13 @@ void CaptureToolbarController::deactivateActiveTool(OverlayView& view) {
   items.frameMoving = false;
   items.frameInteractionBefore.reset();
   items.arrowDrag.reset();
-  items.lineInteractionBefore.reset();
-  items.activeLineAnchorIndex = ann::kNoIndex;
+  items.lineAnchorDrag.reset();
   items.lineDrawing = false;
   items.lineContinuationIndex = ann::kNoIndex;
   items.lineContinuationBefore.reset();
   s.edit.live.currentLinePoints.clear();
   s.edit.live.currentLineCornerRadii.clear();
-  items.activeTextHandle = 0;
+  items.textDrag.reset();
   items.hoveredTextHandle = 0;
 
   annotationEditorForView(view).resetAnnotationScrollAccumulators();

@@ -51,24 +51,18 @@ struct InteractionState {
   qint64 hoveredArrowIndex = kNoIndex;
   qint64 lineContinuationIndex = kNoIndex;
   int activeFrameCorner = -1;
-  int activeTextHandle = 0;
   int hoveredTextHandle = 0;
   int hoveredFrameRotateCorner = -1;
   bool frameMoving = false;
   bool lineDrawing = false;
   std::optional<AnnotationItem> frameInteractionBefore;
-  std::optional<AnnotationItem> textInteractionBefore;
+  std::optional<TextItemDrag> textDrag;  // from the press on a text-like item to the release
   std::optional<ArrowHandleDrag> arrowDrag;  // from the press on a handle to the release
-  std::optional<AnnotationItem> lineInteractionBefore;
-  qint64 activeLineAnchorIndex = kNoIndex;
-  QPointF lineInteractionStartPoint;
-  bool lineAnchorMoved = false;
+  std::optional<LineAnchorDrag> lineAnchorDrag;  // from the press on a polyline vertex to the release
   bool frameDragActive = false;
   QPointF frameInteractionStartPoint;
   WheelAccumulators wheel;
   std::optional<AnnotationItem> lineContinuationBefore;
-  QPointF textInteractionStartPoint;
-  double textRotationPointerOffset = 0;
   // Inline text editor (opened and closed by the text-editing code).
   bool textEditorOpen = false;
   qint64 editingTextIndex = kNoIndex;
@@ -92,6 +86,10 @@ struct InteractionState {
 
   // The arrow handle being dragged (kArrowPart*), 0 when none is.
   int activeArrowHandle() const { return arrowDrag ? arrowDrag->handle() : 0; }
+  // The text handle being dragged (kTextHandle*), 0 when none is.
+  int activeTextHandle() const { return textDrag ? textDrag->handle() : 0; }
+  // The polyline vertex being dragged, kNoIndex when none is.
+  qint64 activeLineAnchorIndex() const { return lineAnchorDrag ? lineAnchorDrag->vertex() : kNoIndex; }
 };
 
 struct CornerReadoutState {
