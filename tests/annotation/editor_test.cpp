@@ -140,16 +140,13 @@ TEST_F(EditorTest, UndoDuringStrokesCancelsThem) {
 TEST_F(EditorTest, MovingTextLikeItemsFollowsThePointerWhateverTheRotation) {
   editor.model.appendAnnotationAndRecord(textLike("sticker", {100, 100}, 40, 40, 0.7, 1));
   editor.interaction.selection.selectText(0);
-  editor.interaction.activeTextHandle = 2;
-  editor.interaction.textInteractionBefore = editor.model.annotations[0];
-  editor.interaction.textInteractionStartPoint = {10, 10};
+  editor.interaction.textDrag.emplace(0, 2, editor.model.annotations[0], QPointF(10, 10));
   editor.updateTextInteractionAtPoint({35, 0});
   EXPECT_EQ(*itemPoint(editor.model.annotations[0], "center"), QPointF(125, 90));
   editor.finishTextInteraction();
   EXPECT_EQ(editor.model.undoHistory.size(), 2);
   // A drag that ends where it began records nothing.
-  editor.interaction.activeTextHandle = 2;
-  editor.interaction.textInteractionBefore = editor.model.annotations[0];
+  editor.interaction.textDrag.emplace(0, 2, editor.model.annotations[0], QPointF(10, 10));
   editor.updateTextInteractionAtPoint({10, 10});
   editor.finishTextInteraction();
   EXPECT_EQ(editor.model.undoHistory.size(), 2);
@@ -167,8 +164,7 @@ TEST_F(EditorTest, ResizeLimitsByKind) {
     editor.model = AnnotationModel();
     editor.model.appendAnnotationAndRecord(textLike(c.tool, {100, 100}, c.w, c.h, 0, c.font));
     editor.interaction.selection.selectText(0);
-    editor.interaction.activeTextHandle = 6;
-    editor.interaction.textInteractionBefore = editor.model.annotations[0];
+    editor.interaction.textDrag.emplace(0, 6, editor.model.annotations[0], QPointF());
     editor.updateTextInteractionAtPoint(c.pointer);
     const AnnotationItem& item = editor.model.annotations[0];
     EXPECT_GE(itemNumberOr(item, "width", 0), c.minSide - 1e-9) << c.tool;
@@ -185,8 +181,7 @@ TEST_F(EditorTest, ResizeLimitsByKind) {
 TEST_F(EditorTest, TextResizeSetsToolFontAndFitsBox) {
   editor.model.appendAnnotationAndRecord(textLike("text", {100, 100}, 60, 30, 0, 18));
   editor.interaction.selection.selectText(0);
-  editor.interaction.activeTextHandle = 6;
-  editor.interaction.textInteractionBefore = editor.model.annotations[0];
+  editor.interaction.textDrag.emplace(0, 6, editor.model.annotations[0], QPointF());
   editor.updateTextInteractionAtPoint({250, -50});
   const AnnotationItem& item = editor.model.annotations[0];
   EXPECT_DOUBLE_EQ(editor.tools.textFontSize, itemNumberOr(item, "fontSize", 0));
@@ -202,9 +197,7 @@ TEST_F(EditorTest, BadgeDragRecordsCaptionChangeAndCaptionsMovedByHandStayPut) {
   const AnnotationItem caption = editor.model.createLinkedCaptionForOwner(badge, editor.tools);
   editor.model.appendAnnotationsAndRecord({badge, caption});
   editor.interaction.selection.selectText(0);
-  editor.interaction.activeTextHandle = 3;
-  editor.interaction.textInteractionBefore = editor.model.annotations[0];
-  editor.interaction.textInteractionStartPoint = {0, 0};
+  editor.interaction.textDrag.emplace(0, 3, editor.model.annotations[0], QPointF(0, 0));
   editor.updateTextInteractionAtPoint({20, 0});
   EXPECT_EQ(itemPoint(editor.model.annotations[1], "center")->x(), itemPoint(caption, "center")->x() + 20);
   editor.finishTextInteraction();
@@ -214,8 +207,7 @@ TEST_F(EditorTest, BadgeDragRecordsCaptionChangeAndCaptionsMovedByHandStayPut) {
 
   // The caption moved with its own handle is marked and no longer follows.
   editor.interaction.selection.selectText(1);
-  editor.interaction.activeTextHandle = 2;
-  editor.interaction.textInteractionBefore = editor.model.annotations[1];
+  editor.interaction.textDrag.emplace(1, 2, editor.model.annotations[1], QPointF(0, 0));
   editor.updateTextInteractionAtPoint({20, 30});
   editor.finishTextInteraction();
   EXPECT_TRUE(itemBool(editor.model.annotations[1], "captionManuallyPositioned"));

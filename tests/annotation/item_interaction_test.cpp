@@ -137,7 +137,7 @@ TEST_F(ItemInteractionTest, PolylineLastVertexResumesDrawingAndOtherDragsRecord)
   editor.tools.lineStrokeWidth = 9;
   // A click on the last vertex released within 3 pt resumes drawing.
   press({201, 151});
-  EXPECT_EQ(editor.interaction.activeLineAnchorIndex, 2);
+  EXPECT_EQ(editor.interaction.activeLineAnchorIndex(), 2);
   editor.finishLineInteractionAtPoint({202, 152});
   EXPECT_TRUE(editor.interaction.lineDrawing);
   EXPECT_EQ(editor.interaction.lineContinuationIndex, 0);
@@ -249,6 +249,47 @@ TEST_F(ItemInteractionTest, RotatedFramesArePickedAndResizedWhereTheyAreDrawn) {
   EXPECT_NEAR(grabbed.y(), 230, 1e-9);
   EXPECT_NEAR(opposite.x(), 200, 1e-9);  // the opposite corner stays put on the screen
   EXPECT_NEAR(opposite.y(), 0, 1e-9);
+}
+
+TEST_F(ItemInteractionTest, UndoDuringATextOrVertexDragEndsTheDrag) {
+  struct Case {
+    const char* name;
+    AnnotationItem item;
+    QPointF grab;
+    bool text;
+  };
+  const Case cases[] = {
+      {"sticker body",
+       storedItem(QVariantMap{{"tool", "sticker"}, {"center", pointDictionary({100, 100})}, {"width", 40.0}, {"height", 40.0}}),
+       {100, 100}, true},
+      {"polyline vertex", storedItem(QVariantMap{{"tool", "line"}, {"points", pointList({{10, 10}, {100, 20}, {200, 150}})}}),
+       {100, 20}, false},
+  };
+  for (const Case& c : cases) {
+    editor.model = AnnotationModel{};
+    editor.interaction = InteractionState{};
+    editor.model.annotations = {c.item};
+    press(c.grab);
+    auto dragTo = [&](QPointF p) {
+      if (c.text)
+        editor.updateTextInteractionAtPoint(p);
+      else
+        editor.updateLineInteractionAtPoint(p);
+    };
+    dragTo(c.grab + QPointF(20, 20));
+    ASSERT_NE(item(0), c.item) << c.name;
+    editor.undoLastAnnotation();  // Ctrl+Z with the button still down
+    const AnnotationItem afterUndo = item(0);
+    dragTo(c.grab + QPointF(60, 40));
+    if (c.text)
+      editor.finishTextInteraction();
+    else
+      editor.finishLineInteractionAtPoint(c.grab + QPointF(60, 40));
+    EXPECT_EQ(item(0), afterUndo) << c.name << ": the drag went on after the undo";
+    EXPECT_TRUE(editor.model.undoHistory.isEmpty()) << c.name;
+    EXPECT_EQ(editor.interaction.activeTextHandle(), 0) << c.name;
+    EXPECT_EQ(editor.interaction.activeLineAnchorIndex(), kNoIndex) << c.name;
+  }
 }
 
 }  // namespace item_interaction_test

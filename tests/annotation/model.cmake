@@ -13,3 +13,8 @@ vex_test(annotation_codec_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/codec_test.cpp
   LIBS vex_annotation_model
 )
+
+vex_test(annotation_item_drags_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_drags_test.cpp
+  LIBS vex_annotation_model
+)

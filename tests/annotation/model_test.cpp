@@ -315,8 +315,7 @@ EditSession busySession(SelectedItem picked) {
   s.interaction.lineContinuationBefore = brush();
   s.live.currentLinePoints = {{0, 0}, {5, 5}};
   s.live.currentLineCornerRadii = {0, 3};
-  s.interaction.activeLineAnchorIndex = 0;
-  s.interaction.lineInteractionBefore = brush();
+  s.interaction.lineAnchorDrag.emplace(2, 0, brush(), QPointF(0, 0));
   s.interaction.frameDrag = FrameDrag::resize(2, 2, frame({10, 10}, {60, 40}), {60, 40});
   s.interaction.mosaicPointerInsideSelection = s.interaction.eraserPointerInsideSelection = true;
   return s;
@@ -352,8 +351,7 @@ TEST(EditSessionOperations, ChoosingAToolKeepsOnlyWhatThatToolHolds) {
     EXPECT_EQ(in.lineContinuationBefore.has_value(), c.lineKept);
     EXPECT_EQ(s.live.currentLinePoints.size(), c.lineKept ? 2u : 0u);
     EXPECT_EQ(s.live.currentLineCornerRadii.size(), c.lineKept ? 2u : 0u);
-    EXPECT_EQ(in.activeLineAnchorIndex, c.lineKept ? 0 : kNoIndex);
-    EXPECT_EQ(in.lineInteractionBefore.has_value(), c.lineKept);
+    EXPECT_EQ(in.lineAnchorDrag.has_value(), c.lineKept);
     EXPECT_EQ(in.frameDrag.has_value(), c.frameGestureKept);
     EXPECT_EQ(in.activeFrameCorner(), c.frameGestureKept ? 2 : -1);
     EXPECT_EQ(in.mosaicPointerInsideSelection, c.mosaicRing);
@@ -367,7 +365,7 @@ TEST(EditSessionOperations, PuttingTheToolAwayLeavesNothingToActOnButTheHoverOfA
   s.interaction.selection.selectText(4);  // the arrow's caption being typed
   s.live.isAnnotating = true;
   s.startPickingColor();
-  s.interaction.activeTextHandle = 3;
+  s.interaction.textDrag.emplace(4, 3, brush(), QPointF(0, 0));
   s.interaction.hoveredTextHandle = 2;
   s.interaction.hoveredArrowIndex = 2;
   const quint64 generation = s.interaction.mosaicIndicatorGeneration;
@@ -376,9 +374,9 @@ TEST(EditSessionOperations, PuttingTheToolAwayLeavesNothingToActOnButTheHoverOfA
   EXPECT_TRUE(in.selection.empty());
   EXPECT_EQ(in.selection.text(), kNoIndex);
   EXPECT_FALSE(s.live.isAnnotating || in.annotationColorPicking || in.lineDrawing || in.frameDrag);
-  EXPECT_FALSE(in.arrowDrag || in.lineContinuationBefore || in.lineInteractionBefore);
+  EXPECT_FALSE(in.arrowDrag || in.lineContinuationBefore || in.lineAnchorDrag);
   EXPECT_TRUE(s.live.currentLinePoints.empty() && s.live.currentLineCornerRadii.empty());
-  EXPECT_EQ(in.activeTextHandle, 0);
+  EXPECT_EQ(in.activeTextHandle(), 0);
   EXPECT_EQ(in.hoveredTextHandle, 0);
   EXPECT_FALSE(s.brushRingShown());
   EXPECT_NE(in.mosaicIndicatorGeneration, generation);

@@ -290,7 +290,7 @@ TEST_F(TextItemsTest, HandlesOfAPickedBadge) {
   editor.tools.activeTool = kToolNone;
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint({205, 195}));
   EXPECT_EQ(editor.tools.activeTool, kToolBadge);
-  EXPECT_EQ(editor.interaction.activeTextHandle, 2);
+  EXPECT_EQ(editor.interaction.activeTextHandle(), 2);
   editor.updateTextInteractionAtPoint({215, 190});
   editor.finishTextInteraction();
   EXPECT_EQ(centre(0), QPointF(210, 195));

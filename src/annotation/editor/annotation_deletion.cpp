@@ -30,7 +30,7 @@ void AnnotationEditor::deleteTextAnnotationAtIndex(qint64 index, const std::opti
   }
   removeIndicesAndRecord(indices, index, replacement);
   interaction.selection.clear(SelectedItem::Text);
-  interaction.activeTextHandle = 0;
+  interaction.textDrag.reset();
   interaction.hoveredTextHandle = 0;
   host_.annotationCanvasNeedsDisplay();
 }
@@ -61,8 +61,8 @@ bool AnnotationEditor::deleteSelectedAnnotation() {
   }
   removeIndicesAndRecord(indices, kNoIndex, std::nullopt);
   interaction.selection.clear();
-  interaction.activeLineAnchorIndex = kNoIndex;
-  interaction.activeTextHandle = 0;
+  interaction.lineAnchorDrag.reset();
+  interaction.textDrag.reset();
   interaction.hoveredTextHandle = 0;
   interaction.arrowDrag.reset();
   interaction.frameDrag.reset();

@@ -21,8 +21,7 @@ bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
   const AnnotationItem& arrow = model.annotations[pick.index];
   const AnnotationValue picked = (arrow);
   interaction.selection.select(SelectedItem::Arrow, pick.index);
-  interaction.activeLineAnchorIndex = kNoIndex;
-  interaction.lineInteractionBefore.reset();
+  interaction.lineAnchorDrag.reset();
   interaction.frameDrag.reset();
   tools.activeTool = kToolArrow;
   tools.arrowStyle = static_cast<int>(picked.arrow()->arrowStyle.value_or(0));

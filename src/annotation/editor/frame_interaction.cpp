@@ -59,9 +59,8 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
   const AnnotationItem item = model.annotations[pick.index];
   const AnnotationKind k = item.kind;
   interaction.selection.select(SelectedItem::Frame, pick.index);
-  interaction.activeLineAnchorIndex = kNoIndex;
+  interaction.lineAnchorDrag.reset();
   interaction.arrowDrag.reset();
-  interaction.lineInteractionBefore.reset();
   tools.activeTool = toolForFrameKind(k);
   const bool rectShape = k == AnnotationKind::Frame || k == AnnotationKind::SpotlightRect;
   const AnnotationValue picked = (item);

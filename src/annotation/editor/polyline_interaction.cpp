@@ -43,13 +43,9 @@ bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
   if (pick.part == kPolylinePartVertex) {
-    interaction.activeLineAnchorIndex = pick.vertex;
-    interaction.lineInteractionBefore = line;
-    interaction.lineInteractionStartPoint = p;
-    interaction.lineAnchorMoved = false;
+    interaction.lineAnchorDrag.emplace(pick.index, pick.vertex, line, p);
   } else {
-    interaction.activeLineAnchorIndex = kNoIndex;
-    interaction.lineInteractionBefore.reset();
+    interaction.lineAnchorDrag.reset();
   }
   host_.annotationCanvasNeedsDisplay();
   return true;
@@ -124,33 +120,36 @@ void AnnotationEditor::finishLineDrawing() {
 
 void AnnotationEditor::updateLineInteractionAtPoint(QPointF point) {
   if (interaction.lineDrawing) return;
-  const qint64 index = interaction.selection.line();
-  const qint64 vertex = interaction.activeLineAnchorIndex;
-  if (!validIndexOfKind(index, AnnotationKind::Line) || vertex == kNoIndex || !interaction.lineInteractionBefore) return;
+  // Undo and redo let go of the picked polyline: a drag of it goes no further.
+  if (!interaction.lineAnchorDrag || interaction.lineAnchorDrag->index() != interaction.selection.line()) return;
+  LineAnchorDrag& drag = *interaction.lineAnchorDrag;
+  const qint64 index = drag.index();
+  const qint64 vertex = drag.vertex();
+  if (!validIndexOfKind(index, AnnotationKind::Line)) return;
   const QPointF p = clampInto(point, host_.annotationWorkingRect());
-  AnnotationValue line = (*interaction.lineInteractionBefore);
+  AnnotationValue line = drag.before();
   if (!line.line()) return;
   PointList points = line.line()->points.value_or(PointList{});
   if (vertex >= 0 && vertex < static_cast<qint64>(points.size())) points[vertex] = p;
   line.line()->points = std::move(points);
   model.annotations[index] = (line);
-  const QPointF d = p - interaction.lineInteractionStartPoint;
-  if (d.x() * d.x() + d.y() * d.y() > 9) interaction.lineAnchorMoved = true;
+  drag.pointerAt(p);
   host_.annotationCanvasNeedsDisplay();
 }
 
 void AnnotationEditor::finishLineInteractionAtPoint(QPointF point) {
   updateLineInteractionAtPoint(point);
-  const qint64 index = interaction.selection.line();
-  if (!validIndexOfKind(index, AnnotationKind::Line) || !interaction.lineInteractionBefore) {
-    interaction.activeLineAnchorIndex = kNoIndex;
+  const qint64 index = interaction.lineAnchorDrag ? interaction.lineAnchorDrag->index() : kNoIndex;
+  if (index != interaction.selection.line() || !validIndexOfKind(index, AnnotationKind::Line)) {
+    interaction.lineAnchorDrag.reset();
     return;
   }
+  const LineAnchorDrag& drag = *interaction.lineAnchorDrag;
   const AnnotationItem line = model.annotations[index];
   const AnnotationValue value = (line);
   const PointList points = value.line()->points.value_or(PointList{});
-  const bool lastVertex = !points.empty() && interaction.activeLineAnchorIndex == static_cast<qint64>(points.size()) - 1;
-  if (host_.currentMode() != kModeWhiteboard && !interaction.lineAnchorMoved && lastVertex) {
+  const bool lastVertex = !points.empty() && drag.vertex() == static_cast<qint64>(points.size()) - 1;
+  if (host_.currentMode() != kModeWhiteboard && !drag.moved() && lastVertex) {
     // A click on the last vertex goes on drawing from there.
     interaction.lineDrawing = true;
     live.isAnnotating = true;
@@ -161,13 +160,10 @@ void AnnotationEditor::finishLineInteractionAtPoint(QPointF point) {
     radii.resize(points.size(), 0.0);
     live.currentLineCornerRadii = radii;
     live.annotationCurrentPoint = points.back();
-  } else if (line != *interaction.lineInteractionBefore) {
-    model.recordTransaction(
-        AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index, *interaction.lineInteractionBefore, line)}));
+  } else if (const auto record = drag.finish(model)) {
+    model.recordTransaction(*record);
   }
-  interaction.activeLineAnchorIndex = kNoIndex;
-  interaction.lineInteractionBefore.reset();
-  interaction.lineAnchorMoved = false;
+  interaction.lineAnchorDrag.reset();
   host_.annotationCanvasNeedsDisplay();
 }
 

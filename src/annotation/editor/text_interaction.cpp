@@ -13,20 +13,23 @@ QPointF rotate(double theta, double a, double b) {
 }  // namespace
 
 void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
-  const qint64 index = interaction.selection.text();
-  if (index < 0 || index >= model.annotations.size() || !interaction.textInteractionBefore) return;
-  const AnnotationItem& before = *interaction.textInteractionBefore;
+  // Undo and redo let go of the picked item: a drag of it goes no further.
+  if (!interaction.textDrag || interaction.textDrag->index() != interaction.selection.text()) return;
+  const TextItemDrag& drag = *interaction.textDrag;
+  const qint64 index = drag.index();
+  if (index < 0 || index >= model.annotations.size()) return;
+  const AnnotationItem& before = drag.before();
   const AnnotationKind k = before.kind;
   AnnotationValue updated = withBodyFamily(before, AnnotationKind::Text);
   const BoxBody& body = *updated.box();
   TextBox g = textBoxGeometry(updated);
   const double x = point.x(), y = point.y();
-  const int handle = interaction.activeTextHandle;
+  const int handle = drag.handle();
   if (handle == 2 || handle == 3) {
-    g.centerX += x - interaction.textInteractionStartPoint.x();
-    g.centerY -= y - interaction.textInteractionStartPoint.y();
+    g.centerX += x - drag.startPoint().x();
+    g.centerY -= y - drag.startPoint().y();
   } else if (handle == 1) {
-    g.rotation = std::atan2(-y - g.centerY, x - g.centerX) - interaction.textRotationPointerOffset;
+    g.rotation = std::atan2(-y - g.centerY, x - g.centerX) - drag.rotationPointerOffset();
   } else if (handle == 6) {
     const double theta = g.rotation;
     double w = g.width, h = g.height, f = g.fontSize;
@@ -77,32 +80,16 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
 }
 
 void AnnotationEditor::finishTextInteraction() {
-  const qint64 index = interaction.selection.text();
-  if (index >= 0 && index < model.annotations.size() && interaction.textInteractionBefore) {
-    const AnnotationItem& before = *interaction.textInteractionBefore;
-    const AnnotationItem item = model.annotations[index];
-    if (const AnnotationValue badge = (item); badge.kind == AnnotationKind::Badge) {
+  const qint64 index = interaction.textDrag ? interaction.textDrag->index() : kNoIndex;
+  if (index >= 0 && index < model.annotations.size() && index == interaction.selection.text()) {
+    if (const AnnotationValue badge = (model.annotations[index]); badge.kind == AnnotationKind::Badge) {
       const qint64 shape = badge.box()->badgeShape.value_or(0);
       const double height = badge.box()->height.value_or(0);
       tools.stepBadgeSize = ((shape == 3 || shape == 7) && height > 0) ? height : badge.box()->width.value_or(0);
     }
-    if (item != before) {
-      QList<AnnotationChange> changes{AnnotationModel::changeEntry(index, before, item)};
-      if (item.kind == AnnotationKind::Badge) {
-        const qint64 caption_index = model.linkedCaptionIndexForOwner(item);
-        if (caption_index != kNoIndex) {
-          AnnotationItem placed_before = model.annotations[caption_index];
-          AnnotationModel::positionLinkedCaption(placed_before, before);
-          if (placed_before != model.annotations[caption_index]) {
-            changes.append(AnnotationModel::changeEntry(caption_index, placed_before, model.annotations[caption_index]));
-          }
-        }
-      }
-      model.recordTransaction(AnnotationModel::modifyRecord(changes));
-    }
+    if (const auto record = interaction.textDrag->finish(model)) model.recordTransaction(*record);
   }
-  interaction.activeTextHandle = 0;
-  interaction.textInteractionBefore.reset();
+  interaction.textDrag.reset();
   host_.annotationCanvasNeedsDisplay();
 }
 

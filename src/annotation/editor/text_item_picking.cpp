@@ -17,8 +17,7 @@ bool AnnotationEditor::validIndexOfKind(qint64 index, AnnotationKind k) const {
 void AnnotationEditor::clearOtherSelectionsForText() {
   interaction.selection.keepOnly(SelectedItem::Text);
   interaction.arrowDrag.reset();
-  interaction.activeLineAnchorIndex = kNoIndex;
-  interaction.lineInteractionBefore.reset();
+  interaction.lineAnchorDrag.reset();
   interaction.frameDrag.reset();
 }
 
@@ -90,20 +89,16 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
       return true;
     }
     if (handle != 0) {
-      interaction.activeTextHandle = handle;
-      interaction.textInteractionBefore = item;
-      interaction.textInteractionStartPoint = p;
+      double rotationPointerOffset = 0;
       if (handle == kTextHandleRotate) {
         const QPointF centre = value.box()->center.value_or(QPointF());
-        interaction.textRotationPointerOffset = rotationOf(value) -
-                                                std::atan2(p.y() - centre.y(), p.x() - centre.x());
+        rotationPointerOffset = rotationOf(value) - std::atan2(p.y() - centre.y(), p.x() - centre.x());
       }
+      interaction.textDrag.emplace(selected, handle, item, p, rotationPointerOffset);
       return true;
     }
     if (k != AnnotationKind::Text && textBoxContainsPoint(box, point)) {
-      interaction.activeTextHandle = kTextHandleMoveTop;
-      interaction.textInteractionBefore = item;
-      interaction.textInteractionStartPoint = p;
+      interaction.textDrag.emplace(selected, kTextHandleMoveTop, item, p);
       return true;
     }
   }
@@ -153,9 +148,7 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   host_.setToolbarActiveAction(k == AnnotationKind::Sticker ? ToolbarActionId::Sticker : ToolbarActionId::Badge);
   interaction.selection.selectText(found);
   resetAnnotationScrollAccumulators();
-  interaction.activeTextHandle = kTextHandleMoveTop;
-  interaction.textInteractionBefore = item;
-  interaction.textInteractionStartPoint = p;
+  interaction.textDrag.emplace(found, kTextHandleMoveTop, item, p);
   host_.annotationCanvasNeedsDisplay();
   return true;
 }

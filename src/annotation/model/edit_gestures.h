@@ -15,6 +15,89 @@
 
 namespace vex::annotation {
 
+// Moving, rotating or resizing a picked text, badge or sticker by one of its
+// handles (kTextHandle*: rotate 1, move 2 and 3, resize 6) or, for badges and
+// stickers, by the body (a move).
+class TextItemDrag {
+ public:
+  TextItemDrag(qint64 index, int handle, AnnotationItem before, QPointF startPoint, double rotationPointerOffset = 0)
+      : index_(index),
+        handle_(handle),
+        before_(std::move(before)),
+        startPoint_(startPoint),
+        rotationPointerOffset_(rotationPointerOffset) {}
+
+  qint64 index() const { return index_; }
+  int handle() const { return handle_; }
+  const AnnotationItem& before() const { return before_; }
+  QPointF startPoint() const { return startPoint_; }
+  // The item's rotation less the pointer's angle around its centre at the
+  // press, so a turn does not jump to where the knob was grabbed.
+  double rotationPointerOffset() const { return rotationPointerOffset_; }
+
+  // The drag's one undo record: the item and, for a badge, the caption that
+  // followed it. None when the item is gone from its place or is back where
+  // it was.
+  std::optional<AnnotationTransaction> finish(const AnnotationModel& model) const {
+    const QList<AnnotationItem>& items = model.annotations;
+    if (index_ < 0 || index_ >= items.size() || items[index_].kind != before_.kind) return std::nullopt;
+    const AnnotationItem& current = items[index_];
+    if (current == before_) return std::nullopt;
+    QList<AnnotationChange> changes{AnnotationModel::changeEntry(index_, before_, current)};
+    if (current.kind == AnnotationKind::Badge) {
+      const qint64 caption = model.linkedCaptionIndexForOwner(current);
+      if (caption != kNoIndex) {
+        AnnotationItem placedBefore = items[caption];
+        AnnotationModel::positionLinkedCaption(placedBefore, before_);
+        if (placedBefore != items[caption]) changes.append(AnnotationModel::changeEntry(caption, placedBefore, items[caption]));
+      }
+    }
+    return AnnotationModel::modifyRecord(changes);
+  }
+
+ private:
+  qint64 index_;
+  int handle_;
+  AnnotationItem before_;
+  QPointF startPoint_;
+  double rotationPointerOffset_;
+};
+
+// Dragging one vertex of a picked polyline.
+class LineAnchorDrag {
+ public:
+  LineAnchorDrag(qint64 index, qint64 vertex, AnnotationItem before, QPointF startPoint)
+      : index_(index), vertex_(vertex), before_(std::move(before)), startPoint_(startPoint) {}
+
+  qint64 index() const { return index_; }
+  qint64 vertex() const { return vertex_; }
+  const AnnotationItem& before() const { return before_; }
+
+  // Whether the pointer has gone more than 3 pt from the press: a press
+  // released closer than that is a click on the vertex.
+  bool moved() const { return moved_; }
+  void pointerAt(QPointF p) {
+    const QPointF d = p - startPoint_;
+    if (d.x() * d.x() + d.y() * d.y() > 9) moved_ = true;
+  }
+
+  // The drag's one undo record; none when the polyline is gone from its place
+  // or is back where it was.
+  std::optional<AnnotationTransaction> finish(const AnnotationModel& model) const {
+    const QList<AnnotationItem>& items = model.annotations;
+    if (index_ < 0 || index_ >= items.size() || items[index_].kind != AnnotationKind::Line) return std::nullopt;
+    if (items[index_] == before_) return std::nullopt;
+    return AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index_, before_, items[index_])});
+  }
+
+ private:
+  qint64 index_;
+  qint64 vertex_;
+  AnnotationItem before_;
+  QPointF startPoint_;
+  bool moved_ = false;
+};
+
 // Dragging a picked arrow's start, end or bend point (kArrowPart*: 1, 2, 3).
 class ArrowHandleDrag {
  public:

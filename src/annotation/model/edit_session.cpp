@@ -12,10 +12,7 @@ void cancelLineBeingDrawn(EditSession& s) {
   s.live.currentLineCornerRadii.clear();
 }
 
-void dropLineGesture(InteractionState& in) {
-  in.activeLineAnchorIndex = kNoIndex;
-  in.lineInteractionBefore.reset();
-}
+void dropLineGesture(InteractionState& in) { in.lineAnchorDrag.reset(); }
 
 void dropFrameGesture(InteractionState& in) { in.frameDrag.reset(); }
 
@@ -63,7 +60,7 @@ void EditSession::putToolAway() {
   dropFrameGesture(interaction);
   interaction.arrowDrag.reset();
   dropLineGesture(interaction);
-  interaction.activeTextHandle = 0;
+  interaction.textDrag.reset();
   interaction.hoveredTextHandle = 0;
   retireBrushRings();
 }

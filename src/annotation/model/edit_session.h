@@ -50,21 +50,15 @@ struct InteractionState {
   ItemSelection selection;  // the picked item, written through its operations only
   qint64 hoveredArrowIndex = kNoIndex;
   qint64 lineContinuationIndex = kNoIndex;
-  int activeTextHandle = 0;
   int hoveredTextHandle = 0;
   int hoveredFrameRotateCorner = -1;
   bool lineDrawing = false;
-  std::optional<AnnotationItem> textInteractionBefore;
+  std::optional<TextItemDrag> textDrag;  // from the press on a text-like item to the release
   std::optional<ArrowHandleDrag> arrowDrag;  // from the press on a handle to the release
   std::optional<FrameDrag> frameDrag;        // from the press on a picked frame to the release
-  std::optional<AnnotationItem> lineInteractionBefore;
-  qint64 activeLineAnchorIndex = kNoIndex;
-  QPointF lineInteractionStartPoint;
-  bool lineAnchorMoved = false;
+  std::optional<LineAnchorDrag> lineAnchorDrag;  // from the press on a polyline vertex to the release
   WheelAccumulators wheel;
   std::optional<AnnotationItem> lineContinuationBefore;
-  QPointF textInteractionStartPoint;
-  double textRotationPointerOffset = 0;
   // Inline text editor (opened and closed by the text-editing code).
   bool textEditorOpen = false;
   qint64 editingTextIndex = kNoIndex;
@@ -93,6 +87,10 @@ struct InteractionState {
   }
   bool frameRotating() const { return frameDrag && frameDrag->kind() == FrameDrag::Kind::Rotate; }
   int activeFrameRotateCorner() const { return frameRotating() ? frameDrag->corner() : -1; }
+  // The text handle being dragged (kTextHandle*), 0 when none is.
+  int activeTextHandle() const { return textDrag ? textDrag->handle() : 0; }
+  // The polyline vertex being dragged, kNoIndex when none is.
+  qint64 activeLineAnchorIndex() const { return lineAnchorDrag ? lineAnchorDrag->vertex() : kNoIndex; }
 };
 
 struct CornerReadoutState {

@@ -14,7 +14,7 @@ RenderChrome chromeOf(const InteractionState& in) {
   c.selectedLineIndex = in.selection.line();
   c.selectedFrameIndex = in.selection.frame();
   c.selectedTextIndex = in.selection.text();
-  c.activeTextHandle = in.activeTextHandle;
+  c.activeTextHandle = in.activeTextHandle();
   c.hoveredTextHandle = in.hoveredTextHandle;
   c.activeFrameRotateCorner = in.activeFrameRotateCorner();
   c.hoveredFrameRotateCorner = in.hoveredFrameRotateCorner;

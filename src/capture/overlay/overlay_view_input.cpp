@@ -302,9 +302,9 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   release.delayCaptureActive = state_.live.delayCaptureActive;
   release.isAdjustingSelection = sel.isAdjustingSelection;
   release.ocrTextSelecting = state_.ocr.ocrTextSelecting;
-  release.activeTextHandle = state_.edit.interaction.activeTextHandle;
+  release.activeTextHandle = state_.edit.interaction.activeTextHandle();
   release.activeArrowHandle = state_.edit.interaction.activeArrowHandle();
-  release.activeLineAnchorIndex = state_.edit.interaction.activeLineAnchorIndex;
+  release.activeLineAnchorIndex = state_.edit.interaction.activeLineAnchorIndex();
   release.frameRotating = state_.edit.interaction.frameRotating();
   release.activeFrameCorner = state_.edit.interaction.activeFrameCorner();
   release.frameMoving = state_.edit.interaction.frameMoving();

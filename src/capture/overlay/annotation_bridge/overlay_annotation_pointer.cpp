@@ -15,11 +15,11 @@ using annotation::AnnotationEditor;
 bool OverlayAnnotationBridge::continueItemDrag(OverlayView& view, QPointF p) {
   const auto& items = view.state().edit.interaction;
   const bool arrow = items.activeArrowHandle() >= 1 && items.activeArrowHandle() <= 3;
-  const bool line = items.activeLineAnchorIndex != annotation::kNoIndex;
+  const bool line = items.activeLineAnchorIndex() != annotation::kNoIndex;
   const bool frame = items.activeFrameCorner() != -1 || items.frameMoving();
-  if (items.activeTextHandle == 0 && !arrow && !line && !items.frameRotating() && !frame) return false;
+  if (items.activeTextHandle() == 0 && !arrow && !line && !items.frameRotating() && !frame) return false;
   AnnotationEditor& editor = annotationEditorForView(view);
-  if (items.activeTextHandle != 0)
+  if (items.activeTextHandle() != 0)
     editor.updateTextInteractionAtPoint(p);
   else if (arrow)
     editor.updateArrowInteractionAtPoint(p);
@@ -56,13 +56,13 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
   bool frameEnded = false;
   {
     AnnotationEditor& editor = annotationEditorForView(view);
-    if (items.activeTextHandle != 0) {
+    if (items.activeTextHandle() != 0) {
       editor.updateTextInteractionAtPoint(p);
       editor.finishTextInteraction();
     } else if (items.activeArrowHandle() >= 1 && items.activeArrowHandle() <= 3) {
       editor.updateArrowInteractionAtPoint(p);
       editor.finishArrowInteraction();
-    } else if (items.activeLineAnchorIndex != annotation::kNoIndex) {
+    } else if (items.activeLineAnchorIndex() != annotation::kNoIndex) {
       editor.finishLineInteractionAtPoint(p);
     } else if (items.frameRotating()) {
       editor.updateFrameRotateAtPoint(p);

@@ -139,7 +139,7 @@ bool captureBusyForPinShortcut(const OverlayWindowState& window, const OverlayVi
   return !selectionIsUsable(window.selectedRect) ||
          (window.currentMode == kModeIrregular && !window.irregularPathClosed) || view.selection.isDragging ||
          view.selection.isAdjustingSelection || view.selection.isDraggingPenAnchor || view.edit.live.isAnnotating ||
-         view.edit.interaction.activeTextHandle != 0 || view.ocr.ocrTextSelecting || view.live.longCaptureActive ||
+         view.edit.interaction.activeTextHandle() != 0 || view.ocr.ocrTextSelecting || view.live.longCaptureActive ||
          view.live.gifCaptureActive;
 }
 
