@@ -168,12 +168,12 @@ TEST_F(AnnotationBridgeToolbarTest, XFollowsTheCapturesToolStateNotWhatTheButton
        [](toolbar::ToolbarWindow& t) {
          annotation::ToolState other;
          other.eraserMode = 2;
-         t.showToolState(other);
+         t.showToolState(other, t.captureView());
        }},
       {"the button shows no action", [](toolbar::ToolbarWindow& t) {
          annotation::ToolState none = t.toolState();
          none.activeAction = annotation::ToolbarActionId::None;
-         t.showToolState(none);
+         t.showToolState(none, t.captureView());
        }},
   };
   for (const Case& c : cases) {
