@@ -207,7 +207,6 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   // The eraser button starts on the smart-removal mode kept from last time;
   // setting it tells the toolbar the whole tool state.
   setEraserMode(view, tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
-  toolbar->setActionEnabled(ToolbarActionId::Watermark, view.state().edit.watermark.enabled);
   setActiveAction(view, ToolbarActionId::None);
 
   QPointer<OverlayView> weakView(&view);
@@ -568,6 +567,7 @@ void CaptureToolbarController::showToolState(OverlayView& view) {
   shown.markedStickerIndex = rec->markedStickerIndex;
   shown.whiteboardBackgroundColor = s.whiteboard.backgroundColor;
   shown.pinCommitMode = s.pinned.editingPinnedArtifact;
+  shown.watermarkEnabled = s.edit.watermark.enabled;
   toolbar->showToolState(s.tools, shown);
   toolbar->update();
 }

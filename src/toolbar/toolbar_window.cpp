@@ -150,6 +150,7 @@ void ToolbarWindow::showToolState(const annotation::ToolState& tools, const Tool
   if (fontPickerWindow_) fontPickerWindow_->pickerView()->update();
   if (stickerPickerWindow_) stickerPickerWindow_->pickerView()->update();
   if (otherAction) arrangePickersForActiveAction();
+  setActionEnabled(ToolbarActionId::Watermark, capture.watermarkEnabled);
 }
 
 int64_t ToolbarWindow::badgeShape() const { return inRangeOrZero(tools_.stepBadgeShape, 8); }

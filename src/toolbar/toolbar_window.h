@@ -45,6 +45,8 @@ struct ToolbarCaptureView {
   uint32_t whiteboardBackgroundColor = 0;
   // A pin is edited in place: the pin button confirms the edit.
   bool pinCommitMode = false;
+  // The watermark is switched on in the settings; its button is disabled otherwise.
+  bool watermarkEnabled = true;
 };
 
 class ToolbarWindow : public QWidget {
@@ -91,9 +93,9 @@ class ToolbarWindow : public QWidget {
   // The capture's tool state and the rest of what the toolbar shows of the
   // capture, told whole after either changed: the highlighted action, the
   // styles, colours, text style, mosaic pattern and colours, eraser mode,
-  // device frame, watermark preset, marked sticker, whiteboard colour and pin
-  // button the buttons and pickers show are read from them, clamped to what
-  // they can show. Another highlighted action closes the pickers that are not
+  // device frame, watermark preset, marked sticker, whiteboard colour, pin
+  // button and the watermark button's enablement the buttons and pickers show
+  // are read from them, clamped to what they can show. Another highlighted action closes the pickers that are not
   // its own and lays out the open ones for it.
   void showToolState(const annotation::ToolState& tools, const ToolbarCaptureView& capture);
   const annotation::ToolState& toolState() const { return tools_; }
@@ -137,7 +139,6 @@ class ToolbarWindow : public QWidget {
   ToolbarIconState iconState() const;
 
   // Enablement.
-  void setActionEnabled(ToolbarActionId action, bool enabled);
   bool isActionEnabled(ToolbarActionId action) const;
   const QSet<ToolbarActionId>& disabledActions() const { return disabledActions_; }
 
@@ -188,6 +189,7 @@ class ToolbarWindow : public QWidget {
  private:
   // Every button on the monitor of that visible frame (screen points).
   QSizeF sizeWithin(const QRectF& visibleScreenFrame) const;
+  void setActionEnabled(ToolbarActionId action, bool enabled);
   void redrawStyles();
   void redrawPalette();
   // The pickers that go with the highlighted action: the others close, the

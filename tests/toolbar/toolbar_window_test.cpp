@@ -223,13 +223,13 @@ TEST_F(ToolbarWindowTest, PickerRequestsAndActionEnablement) {
   EXPECT_EQ(ToolbarWindow(QPointF(800, 500)).fontPickerAnchorFrame(), w.screenFrame()) << "no palette yet";
 
   showAction(w, named("watermark"));
-  w.setActionEnabled(ToolbarActionId::Watermark, false);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkEnabled = false; });
   EXPECT_EQ(w.activeAction(), ToolbarActionId::None);
   EXPECT_FALSE(w.isActionEnabled(ToolbarActionId::Watermark));
-  w.setActionEnabled(ToolbarActionId::Watermark, false);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkEnabled = false; });
   EXPECT_EQ(w.disabledActions().size(), 1);
   EXPECT_FALSE(w.isActionEnabled(ToolbarActionId::None));
-  w.setActionEnabled(ToolbarActionId::Watermark, true);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkEnabled = true; });
   EXPECT_TRUE(w.isActionEnabled(ToolbarActionId::Watermark));
 
   showAction(w, named("copy"));
@@ -357,7 +357,7 @@ TEST_F(ToolbarWindowTest, ClicksReachOnActionOnALaterTurnOnlyWhenReleasedOnThePr
   EXPECT_EQ(received, QStringList{"arrow"});
 
   // A disabled button shows no highlight and sends nothing, but keeps its tip.
-  w.setActionEnabled(ToolbarActionId::Watermark, false);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkEnabled = false; });
   const QPointF watermark = centreOf(view, "watermark");
   mouse(view, QEvent::MouseMove, watermark, Qt::NoButton);
   EXPECT_EQ(view->hoveredIndex(), -1);
