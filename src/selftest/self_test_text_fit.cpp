@@ -284,7 +284,7 @@ void checkCaptureToolbar(TextFitRun& run) {
   const auto showAction = [&toolbar](toolbar::ToolbarActionId action) {
     annotation::ToolState tools = toolbar.toolState();
     tools.activeAction = action;
-    toolbar.showToolState(tools);
+    toolbar.showToolState(tools, toolbar.captureView());
   };
   showAction(toolbar::ToolbarActionId::Text);
   toolbar.setColorPaletteVisible(true);

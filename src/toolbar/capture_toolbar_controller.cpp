@@ -203,14 +203,10 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   rec->toolbar = toolbar;
 
   const auto& tools = view.state().tools;
+  rec->markedStickerIndex = std::max<int64_t>(tools.preferredStickerIndex, 0);
   // The eraser button starts on the smart-removal mode kept from last time;
   // setting it tells the toolbar the whole tool state.
   setEraserMode(view, tools.mosaicMode >= 2 ? tools.mosaicMode - 1 : 0);
-  const auto& watermark = view.state().edit.watermark;
-  toolbar->setWatermarkVariantCount(watermark.presets.size(), watermark.presetIndex);
-  toolbar->setActionEnabled(ToolbarActionId::Watermark, watermark.enabled);
-  toolbar->setSelectedStickerIndex(tools.preferredStickerIndex);
-  toolbar->setPinCommitMode(view.state().pinned.editingPinnedArtifact);
   setActiveAction(view, ToolbarActionId::None);
 
   QPointer<OverlayView> weakView(&view);
@@ -234,7 +230,7 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   };
 
   if (ws.currentMode == capture::kModeWhiteboard && view.state().whiteboard.configured)
-    toolbar->setWhiteboardControlsVisible(true, view.state().whiteboard.backgroundColor);
+    toolbar->setWhiteboardControlsVisible(true);
 
   repositionToolbar(view);
   toolbar->orderFront();
@@ -254,6 +250,7 @@ void CaptureToolbarController::dismissToolbar(OverlayView& view) {
   QPointer<ToolbarWindow> toolbar = rec->toolbar;
   rec->toolbar.clear();
   rec->selectedStickerImage = QImage();
+  rec->markedStickerIndex = 0;
   closeDetached(toolbar);
 }
 
@@ -300,20 +297,11 @@ bool CaptureToolbarController::closeOpenList(OverlayView& view) {
   return true;
 }
 
-void CaptureToolbarController::setWhiteboardBackgroundColor(OverlayView& view, uint32_t argb) {
-  if (ToolbarWindow* toolbar = toolbarOf(view)) {
-    toolbar->setWhiteboardBackgroundColor(argb);
-    toolbar->update();
-  }
-}
-
-void CaptureToolbarController::showWhiteboardControls(OverlayView& view, uint32_t backgroundColor) {
-  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setWhiteboardControlsVisible(true, backgroundColor);
-}
-
-void CaptureToolbarController::mirrorToolStyles(OverlayView& view) {
-  // The editor has changed the tool state.
-  showToolState(view);
+void CaptureToolbarController::showWhiteboardControls(OverlayView& view) {
+  ToolbarWindow* toolbar = toolbarOf(view);
+  if (!toolbar) return;
+  toolbar->setWhiteboardControlsVisible(true);
+  showToolState(view);  // with the whiteboard's colour
 }
 
 void CaptureToolbarController::setActiveAction(OverlayView& view, ToolbarActionId action) {
@@ -477,7 +465,7 @@ void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t 
   const int64_t count = view.state().edit.watermark.presets.size();
   if (activeAction(view) != ToolbarActionId::Watermark) return;
   if (!view.state().edit.pickWatermarkPreset(index)) return;
-  if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setWatermarkVariantCount(count, index);
+  showToolState(view);
   annotationEditorForView(view).persistToolbarPreferences();
   showModeIndicatorText(view, app::localizedText(QStringLiteral("水印 %ld/%lu"))
                                   .replace(QStringLiteral("%ld"), QString::number(index + 1))
@@ -516,20 +504,25 @@ std::pair<bool, QList<VexmoraWatermarkPreset>> CaptureToolbarController::waterma
   return {store.isEnabled(), store.presets()};
 }
 
-int CaptureToolbarController::eraserMode(const OverlayView& view) const {
-  return view.state().tools.eraserMode;
-}
-
 void CaptureToolbarController::setEraserMode(OverlayView& view, int mode) {
   view.state().tools.eraserMode = mode;
   showToolState(view);
 }
 
 void CaptureToolbarController::showToolState(OverlayView& view) {
-  if (ToolbarWindow* toolbar = toolbarOf(view)) {
-    toolbar->showToolState(view.state().tools);
-    toolbar->update();
-  }
+  const CaptureRecord* rec = record(view);
+  ToolbarWindow* toolbar = rec ? rec->toolbar.data() : nullptr;
+  if (!toolbar) return;
+  const capture::OverlayViewState& s = view.state();
+  ToolbarCaptureView shown;
+  shown.watermarkPresetCount = s.edit.watermark.presets.size();
+  shown.watermarkPresetIndex = s.edit.watermark.presetIndex;
+  shown.markedStickerIndex = rec->markedStickerIndex;
+  shown.whiteboardBackgroundColor = s.whiteboard.backgroundColor;
+  shown.pinCommitMode = s.pinned.editingPinnedArtifact;
+  shown.watermarkEnabled = s.edit.watermark.enabled;
+  toolbar->showToolState(s.tools, shown);
+  toolbar->update();
 }
 
 void CaptureToolbarController::selectEraserMode(OverlayView& view, int64_t mode) {
@@ -553,16 +546,6 @@ void CaptureToolbarController::selectEraserMode(OverlayView& view, int64_t mode)
   setActiveAction(view, ToolbarActionId::Eraser);
   setEraserMode(view, static_cast<int>(mode));
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setColorPaletteVisible(false);
-}
-
-void CaptureToolbarController::setMosaicMode(OverlayView& view, int) {
-  // The editor has stored it in the tool state.
-  showToolState(view);
-}
-
-void CaptureToolbarController::setMosaicPattern(OverlayView& view, int, uint32_t) {
-  // The editor has stored both in the tool state.
-  showToolState(view);
 }
 
 // ---------------------------------------------------------------------------

@@ -98,9 +98,8 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void orderToolbarOut(capture::OverlayWindow& window) override;
   void orderToolbarFront(capture::OverlayWindow& window) override;
   void cycleActiveWatermark(capture::OverlayView& view) override;
-  void setWhiteboardBackgroundColor(capture::OverlayView& view, uint32_t argb) override;
-  void showWhiteboardControls(capture::OverlayView& view, uint32_t backgroundColor) override;
-  void mirrorToolStyles(capture::OverlayView& view) override;
+  void showWhiteboardControls(capture::OverlayView& view) override;
+  void toolStateChanged(capture::OverlayView& view) override { showToolState(view); }
   void setActiveAction(capture::OverlayView& view, ToolbarActionId action) override;
   QImage selectedStickerImage(const capture::OverlayView& view) const override;
   void setStickerPickerVisible(capture::OverlayView& view, bool visible) override;
@@ -113,13 +112,11 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   // null for text presets and images that do not decode.
   QImage cachedImageForWatermarkPreset(const capture::OverlayView& view, const VexmoraWatermarkPreset& preset) override;
   std::pair<bool, QList<VexmoraWatermarkPreset>> watermarkAtCaptureStart() const override;
-  int eraserMode(const capture::OverlayView& view) const override;
-  void setEraserMode(capture::OverlayView& view, int mode) override;
+  // The eraser button's variant in the tool state, shown on the toolbar.
+  void setEraserMode(capture::OverlayView& view, int mode);
   // The eraser button's variants: the plain eraser (0) or smart removal by
   // smear (1) or box (2), which is the mosaic tool in modes 2 and 3.
   void selectEraserMode(capture::OverlayView& view, int64_t mode);
-  void setMosaicMode(capture::OverlayView& view, int mode) override;
-  void setMosaicPattern(capture::OverlayView& view, int pattern, uint32_t colorMask) override;
 
   ToolbarWindow* toolbarWindow(const capture::OverlayWindow& window) const;
 
@@ -140,8 +137,10 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
     // Decoded image presets by path (or editable identifier); a preset that
     // does not decode is kept as a null image so it is not read again.
     QHash<QString, QImage> watermarkImages;
-    // The picture of the sticker the sticker grid marks, as the grid last
-    // reported it; it goes with the toolbar.
+    // The sticker the sticker grid marks and its picture, as the grid last
+    // reported them (the chosen sticker, or the one it fell back to after a
+    // reload); they go with the toolbar.
+    int64_t markedStickerIndex = 0;
     QImage selectedStickerImage;
   };
   // The record of the view's capture, made on first use; none once it ended.
@@ -167,8 +166,9 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   void makeCaptureWindowKey(capture::OverlayView& view);
   void redrawCanvas(capture::OverlayView& view);
   void showModeIndicatorText(capture::OverlayView& view, const QString& text);
-  // Tells the view's toolbar, if it has one, the tool state as it is now:
-  // the one way the toolbar learns what to show of it.
+  // Tells the view's toolbar, if it has one, the tool state and the rest of
+  // what it shows of the capture as they are now: the one way the toolbar
+  // learns what to show.
   void showToolState(capture::OverlayView& view);
 
   CaptureToolbarServices services_;

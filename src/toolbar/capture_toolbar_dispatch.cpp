@@ -206,7 +206,7 @@ struct ToolbarActionHandlers {
   // The pickers' choices, each applied to the tool state and then shown.
   static bool picked(C& c, OverlayView& view, const WhiteboardBackgroundPicked& choice) {
     view.state().whiteboard.backgroundColor = choice.argb;
-    c.setWhiteboardBackgroundColor(view, choice.argb);
+    c.showToolState(view);
     // Shown at once, as the X key's switch of the colour is.
     captureSeams(view).annotations->updateWhiteboardSnapshot(view);
     return true;
@@ -239,7 +239,8 @@ struct ToolbarActionHandlers {
     if (C::CaptureRecord* rec = c.record(view); rec && rec->toolbar) {
       rec->selectedStickerImage = choice.picture;
       tools.preferredStickerIndex = std::max<int64_t>(choice.index, 0);
-      rec->toolbar->setSelectedStickerIndex(tools.preferredStickerIndex);
+      rec->markedStickerIndex = tools.preferredStickerIndex;
+      c.showToolState(view);
     }
     annotationEditorForView(view).persistToolbarPreferences();
     if (tools.activeTool != ann::kToolSticker) c.activateAnnotationTool(view, ann::kToolSticker);
@@ -499,7 +500,8 @@ void CaptureToolbarController::applyPickerCommand(OverlayView& view, const Picke
           CaptureRecord* rec = record(view);
           if (!rec || !rec->toolbar) return;
           if (choice.picture) rec->selectedStickerImage = *choice.picture;
-          rec->toolbar->setSelectedStickerIndex(choice.index);
+          rec->markedStickerIndex = std::max<int64_t>(choice.index, 0);
+          showToolState(view);
         } else {
           runToolbarAction(view, PickerCommandAction{}(choice),
                            [this, &view, &choice] { return ToolbarActionHandlers::picked(*this, view, choice); });

@@ -131,12 +131,15 @@ void ToolbarWindow::arrangePickersForActiveAction() {
   }
 }
 
-void ToolbarWindow::showToolState(const annotation::ToolState& tools) {
+void ToolbarWindow::showToolState(const annotation::ToolState& tools, const ToolbarCaptureView& capture) {
   // Another pattern brings the palette back to its one row.
   const bool otherPattern = inRangeOrZero(tools.mosaicPattern, 5) != mosaicPattern();
   if (otherPattern) collapsePalette();
   const bool otherAction = tools.activeAction != tools_.activeAction;
+  // The pin button's tip names what it does.
+  if (capture.pinCommitMode != capture_.pinCommitMode) view_->hideTip();
   tools_ = tools;
+  capture_ = capture;
   // The frame button keeps the shape of the last frame-family tool.
   const int tool = tools.activeTool;
   if (tool == annotation::kToolFrame || tool == annotation::kToolEllipse || tool == annotation::kToolSpotlightRect ||
@@ -145,7 +148,9 @@ void ToolbarWindow::showToolState(const annotation::ToolState& tools) {
   redrawStyles();
   redrawPalette();
   if (fontPickerWindow_) fontPickerWindow_->pickerView()->update();
+  if (stickerPickerWindow_) stickerPickerWindow_->pickerView()->update();
   if (otherAction) arrangePickersForActiveAction();
+  setActionEnabled(ToolbarActionId::Watermark, capture.watermarkEnabled);
 }
 
 int64_t ToolbarWindow::badgeShape() const { return inRangeOrZero(tools_.stepBadgeShape, 8); }
@@ -176,16 +181,11 @@ ToolbarIconState ToolbarWindow::iconState() const {
   icon.eraserMode = eraserMode();
   icon.mosaicMode = mosaicMode();
   icon.mosaicPattern = mosaicPattern();
-  icon.whiteboardBackgroundColor = whiteboardBackgroundColor_;
+  icon.whiteboardBackgroundColor = capture_.whiteboardBackgroundColor;
   return icon;
 }
 
 int64_t ToolbarWindow::mosaicMode() const { return inRangeOrZero(tools_.mosaicMode, 3) % 2; }
-
-void ToolbarWindow::setSelectedStickerIndex(int64_t v) {
-  selectedStickerIndex_ = v < 0 ? 0 : v;
-  if (stickerPickerWindow_) stickerPickerWindow_->pickerView()->update();
-}
 
 bool ToolbarWindow::frameShapeEllipse() const { return frameButtonTool_ == annotation::kToolEllipse; }
 bool ToolbarWindow::frameShapeSpotlight() const {
@@ -193,17 +193,13 @@ bool ToolbarWindow::frameShapeSpotlight() const {
 }
 bool ToolbarWindow::spotlightShapeEllipse() const { return frameButtonTool_ == annotation::kToolSpotlightEllipse; }
 
-void ToolbarWindow::setWatermarkVariantCount(int64_t count, int64_t selectedIndex) {
-  watermarkVariantCount_ = std::clamp<int64_t>(count, 0, 6);
-  watermarkVariantIndex_ = watermarkVariantCount_ == 0 ? 0 : std::clamp<int64_t>(selectedIndex, 0, watermarkVariantCount_ - 1);
-  redrawVariantStrip();
+int64_t ToolbarWindow::watermarkVariantCount() const {
+  return std::clamp<int64_t>(capture_.watermarkPresetCount, 0, 6);
 }
 
-void ToolbarWindow::setPinCommitMode(bool v) {
-  if (pinCommitMode_ == v) return;
-  pinCommitMode_ = v;
-  view_->hideTip();
-  view_->update();
+int64_t ToolbarWindow::watermarkVariantIndex() const {
+  const int64_t count = watermarkVariantCount();
+  return count == 0 ? 0 : std::clamp<int64_t>(capture_.watermarkPresetIndex, 0, count - 1);
 }
 
 void ToolbarWindow::setActionEnabled(ToolbarActionId action, bool enabled) {
@@ -384,7 +380,7 @@ double ToolbarWindow::activeButtonLeft() const {
 }
 
 int64_t ToolbarWindow::variantCount() const {
-  return variantCountForAction(tools_.activeAction, watermarkVariantCount_);
+  return variantCountForAction(tools_.activeAction, watermarkVariantCount());
 }
 
 int64_t ToolbarWindow::selectedVariant() const {
@@ -400,18 +396,17 @@ int64_t ToolbarWindow::selectedVariant() const {
   }
   if (a == A::Mosaic) return mosaicMode();
   if (a == A::Eraser) return eraserMode();
-  if (a == A::Watermark) return watermarkVariantIndex_;
+  if (a == A::Watermark) return watermarkVariantIndex();
   if (a == A::Shell) return shellStyle();
   return -1;
 }
 
 int64_t ToolbarWindow::variantValueAtIndex(int64_t index) const {
-  return variantValueForAction(tools_.activeAction, index, watermarkVariantCount_);
+  return variantValueForAction(tools_.activeAction, index, watermarkVariantCount());
 }
 
-void ToolbarWindow::setWhiteboardControlsVisible(bool visible, uint32_t backgroundColor) {
+void ToolbarWindow::setWhiteboardControlsVisible(bool visible) {
   whiteboardControlsVisible_ = visible;
-  whiteboardBackgroundColor_ = backgroundColor;
   if (!visible) setColorPaletteVisible(false);
   view_->setActions(visibleToolbarItems(visible));
   const QSizeF newSize = sizeWithin(visibleScreenFrameAt(QRectF(geometry()).center()));

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -30,6 +31,23 @@ class ToolbarView;
 class VexmoraColorPaletteWindow;
 class VexmoraFontPickerWindow;
 class VexmoraStickerPickerWindow;
+
+// What the toolbar shows of its capture besides the tool state, built by the
+// capture's controller from the capture's state each time it tells the toolbar.
+struct ToolbarCaptureView {
+  // The capture's watermark presets (the strip shows up to six) and the chosen one.
+  int64_t watermarkPresetCount = 0;
+  int64_t watermarkPresetIndex = 0;
+  // The sticker the grid marks: the chosen one, or the one the grid fell back
+  // to after it reloaded.
+  int64_t markedStickerIndex = 0;
+  // The whiteboard's background colour, on its button and in its palette.
+  uint32_t whiteboardBackgroundColor = 0;
+  // A pin is edited in place: the pin button confirms the edit.
+  bool pinCommitMode = false;
+  // The watermark is switched on in the settings; its button is disabled otherwise.
+  bool watermarkEnabled = true;
+};
 
 class ToolbarWindow : public QWidget {
  public:
@@ -72,13 +90,16 @@ class ToolbarWindow : public QWidget {
   // and its open panels above it.
   void orderFront();
 
-  // The capture's tool state, told whole after it changed: the highlighted
-  // action, the styles, colours, text style, mosaic pattern and colours,
-  // eraser mode and device frame the buttons and pickers show are read from
-  // it, clamped to what they can show. Another highlighted action closes the
-  // pickers that are not its own and lays out the open ones for it.
-  void showToolState(const annotation::ToolState& tools);
+  // The capture's tool state and the rest of what the toolbar shows of the
+  // capture, told whole after either changed: the highlighted action, the
+  // styles, colours, text style, mosaic pattern and colours, eraser mode,
+  // device frame, watermark preset, marked sticker, whiteboard colour, pin
+  // button and the watermark button's enablement the buttons and pickers show
+  // are read from them, clamped to what they can show. Another highlighted action closes the pickers that are not
+  // its own and lays out the open ones for it.
+  void showToolState(const annotation::ToolState& tools, const ToolbarCaptureView& capture);
   const annotation::ToolState& toolState() const { return tools_; }
+  const ToolbarCaptureView& captureView() const { return capture_; }
   ToolbarActionId activeAction() const { return tools_.activeAction; }
   int64_t badgeShape() const;
   int64_t arrowStyle() const;
@@ -97,34 +118,27 @@ class ToolbarWindow : public QWidget {
   // The mosaic button's mode, smear (0) or box (1): the tool state's mosaic
   // mode, whose smart-removal modes (2, 3) the eraser button uses.
   int64_t mosaicMode() const;
-  // What the toolbar shows besides the tool state: the sticker the grid
-  // marks, the watermark presets.
   // The frame button's shape: that of the frame-family tool (frame,
   // ellipse, spotlight rectangle or ellipse) the tool state last had active.
   bool frameShapeEllipse() const;
   bool frameShapeSpotlight() const;
   bool spotlightShapeEllipse() const;
-  int64_t selectedStickerIndex() const { return selectedStickerIndex_; }
-  void setSelectedStickerIndex(int64_t v);
-  int64_t watermarkVariantCount() const { return watermarkVariantCount_; }
-  void setWatermarkVariantCount(int64_t v) { watermarkVariantCount_ = v; }
-  int64_t watermarkVariantIndex() const { return watermarkVariantIndex_; }
-  void setWatermarkVariantIndex(int64_t v) { watermarkVariantIndex_ = v; }
-  void setWatermarkVariantCount(int64_t count, int64_t selectedIndex);
-  // Redraws the variant strip (the watermark presets changed).
+  // From the capture view: the marked sticker (never below 0), the watermark
+  // presets the strip shows (at most six) and the chosen one among them.
+  int64_t selectedStickerIndex() const { return std::max<int64_t>(capture_.markedStickerIndex, 0); }
+  int64_t watermarkVariantCount() const;
+  int64_t watermarkVariantIndex() const;
+  // Redraws the variant strip.
   void redrawVariantStrip();
-  bool pinCommitMode() const { return pinCommitMode_; }
-  void setPinCommitMode(bool v);
+  bool pinCommitMode() const { return capture_.pinCommitMode; }
   bool whiteboardControlsVisible() const { return whiteboardControlsVisible_; }
-  uint32_t whiteboardBackgroundColor() const { return whiteboardBackgroundColor_; }
-  void setWhiteboardBackgroundColor(uint32_t v) { whiteboardBackgroundColor_ = v; }
+  uint32_t whiteboardBackgroundColor() const { return capture_.whiteboardBackgroundColor; }
   bool usesVerticalLayout() const { return verticalLayout_; }
   void setVerticalLayout(bool v) { verticalLayout_ = v; }
   // What the icons draw, from the tool state.
   ToolbarIconState iconState() const;
 
   // Enablement.
-  void setActionEnabled(ToolbarActionId action, bool enabled);
   bool isActionEnabled(ToolbarActionId action) const;
   const QSet<ToolbarActionId>& disabledActions() const { return disabledActions_; }
 
@@ -155,7 +169,7 @@ class ToolbarWindow : public QWidget {
   int64_t selectedVariant() const;
   int64_t variantValueAtIndex(int64_t index) const;
 
-  void setWhiteboardControlsVisible(bool visible, uint32_t backgroundColor);
+  void setWhiteboardControlsVisible(bool visible);
 
   // Hides the tip and the child panels with the toolbar (a screen grab, a
   // dialog); orderFront brings back the panels that were open.
@@ -175,6 +189,7 @@ class ToolbarWindow : public QWidget {
  private:
   // Every button on the monitor of that visible frame (screen points).
   QSizeF sizeWithin(const QRectF& visibleScreenFrame) const;
+  void setActionEnabled(ToolbarActionId action, bool enabled);
   void redrawStyles();
   void redrawPalette();
   // The pickers that go with the highlighted action: the others close, the
@@ -190,12 +205,8 @@ class ToolbarWindow : public QWidget {
 
   ToolbarView* view_ = nullptr;
   annotation::ToolState tools_;
-  uint32_t whiteboardBackgroundColor_ = 0;
+  ToolbarCaptureView capture_;
   int frameButtonTool_ = annotation::kToolFrame;
-  int64_t selectedStickerIndex_ = 0;
-  int64_t watermarkVariantCount_ = 0;
-  int64_t watermarkVariantIndex_ = 0;
-  bool pinCommitMode_ = false;
   bool whiteboardControlsVisible_ = false;
   bool whiteboardBackgroundPaletteMode_ = false;
   bool verticalLayout_ = false;

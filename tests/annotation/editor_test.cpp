@@ -19,6 +19,7 @@ namespace {
 class EditorTest : public testing::Test {
  protected:
   EditorTest() : editor(host) {
+    host.tools = &editor.tools;
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     qunsetenv("VEXMORA_SELF_TEST");
   }
@@ -294,7 +295,8 @@ TEST_F(EditorTest, ColourChangesOnlyWhatIsSelectedAndDiffers) {
   editor.applyAnnotationColor(0xFF123456u);
   EXPECT_EQ(editor.model.undoHistory.size(), 3);
   EXPECT_EQ(editor.tools.annotationColor, 0xFF123456u);
-  EXPECT_EQ(host.toolbarColor, 0xFF123456u);
+  ASSERT_TRUE(host.toolbar);
+  EXPECT_EQ(host.toolbar->annotationColor, 0xFF123456u) << "the toolbar is told the new colour";
 }
 
 TEST_F(EditorTest, EyedropperUnpremultipliesAndMakesTransparentBlack) {
@@ -410,7 +412,9 @@ TEST_F(EditorTest, MosaicAndEraserModeSwitches) {
   EXPECT_EQ(host.messages.last(), QStringLiteral("马赛克（框选）"));
   editor.selectEraserMode(2);
   EXPECT_EQ(editor.tools.mosaicMode, 3);
-  EXPECT_EQ(host.activeAction, "eraser");
+  ASSERT_TRUE(host.toolbar);
+  EXPECT_EQ(host.toolbar->activeAction, ToolbarActionId::Eraser);
+  EXPECT_EQ(host.toolbar->mosaicMode, 3);
   EXPECT_EQ(host.messages.last(), QStringLiteral("智能擦除（框选）"));
   editor.toggleMosaicMode();  // smart-removal box -> plain eraser
   EXPECT_EQ(editor.tools.activeTool, kToolEraser);

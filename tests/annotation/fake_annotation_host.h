@@ -4,6 +4,7 @@
 // widget's text, all readable by the test.
 
 #include <QStringList>
+#include <optional>
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/stored_item.h"
@@ -33,10 +34,10 @@ class FakeHost : public AnnotationHost {
   std::optional<QString> typed;  // what the editor widget holds
   QImage sticker;
   bool stickerPicker = false;
-  int styleMirrors = 0;
-  uint32_t toolbarColor = 0;
-  QString activeAction;
-  int eraserMode = 0;
+  // The editor's tool state, as the toolbar was last told it (set `tools` to
+  // the editor's to record it).
+  const ToolState* tools = nullptr;
+  std::optional<ToolState> toolbar;
   QList<int> activated;
   std::optional<QRectF> ring;
   int mode = 0;
@@ -60,11 +61,10 @@ class FakeHost : public AnnotationHost {
   std::optional<QString> inlineTextEditorText() const override { return typed; }
   QImage selectedStickerImage() const override { return sticker; }
   void setStickerPickerVisible(bool visible) override { stickerPicker = visible; }
-  void mirrorToolStylesOnToolbar() override { ++styleMirrors; }
-  void setToolbarAnnotationColor(uint32_t c) override { toolbarColor = c; }
-  void setToolbarActiveAction(ToolbarActionId a) override { activeAction = nameOf(a); }
-  void setToolbarEraserMode(int m) override { eraserMode = m; }
-  void activateAnnotationTool(int tool) override { activated.append(tool); activeAction = tool == 7 ? "eraser" : "mosaic"; }
+  void toolStateChanged() override {
+    if (tools) toolbar = *tools;
+  }
+  void activateAnnotationTool(int tool) override { activated.append(tool); }
   void setBrushIndicatorCircle(std::optional<QRectF> c) override { ring = c; }
   int currentMode() const override { return mode; }
   bool isPenPathMode() const override { return pen; }

@@ -18,6 +18,7 @@ namespace {
 class ItemInteractionTest : public testing::Test {
  protected:
   ItemInteractionTest() : editor(host) {
+    host.tools = &editor.tools;
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     host.selection = QRectF(0, 0, 400, 300);
   }
@@ -54,7 +55,9 @@ TEST_F(ItemInteractionTest, ArrowPickTakesOverItsStyleAndShaftOnlySelects) {
   EXPECT_EQ(editor.tools.arrowStyle, 4);
   EXPECT_DOUBLE_EQ(editor.tools.arrowStrokeWidth, 5);
   EXPECT_EQ(editor.tools.annotationColor, 0xFF00FF00u);
-  EXPECT_EQ(host.activeAction, "arrow");
+  ASSERT_TRUE(host.toolbar);
+  EXPECT_EQ(host.toolbar->activeAction, ToolbarActionId::Arrow);
+  EXPECT_EQ(host.toolbar->arrowStyle, 4) << "the toolbar is told the picked arrow's style";
   editor.updateArrowInteractionAtPoint({10, 10});
   editor.finishArrowInteraction();
   EXPECT_EQ(point(0, "start"), QPointF(50, 50));

@@ -38,7 +38,15 @@ namespace {
 void showAction(ToolbarWindow& w, ToolbarActionId action) {
   annotation::ToolState tools = w.toolState();
   tools.activeAction = action;
-  w.showToolState(tools);
+  w.showToolState(tools, w.captureView());
+}
+
+// The toolbar told the rest of what it shows of its capture, changed.
+template <class Change>
+void showCapture(ToolbarWindow& w, Change change) {
+  ToolbarCaptureView capture = w.captureView();
+  change(capture);
+  w.showToolState(w.toolState(), capture);
 }
 
 class ToolbarWindowTest : public testing::Test {
@@ -116,7 +124,7 @@ TEST_F(ToolbarWindowTest, SettersStoreOutOfRangeValuesAsZero) {
   annotation::ToolState tools;
   const auto show = [&](auto change) {
     change(tools);
-    w.showToolState(tools);
+    w.showToolState(tools, w.captureView());
   };
   show([](annotation::ToolState& t) { t.arrowStyle = 12; });
   EXPECT_EQ(w.arrowStyle(), 0);
@@ -132,15 +140,15 @@ TEST_F(ToolbarWindowTest, SettersStoreOutOfRangeValuesAsZero) {
   EXPECT_EQ(w.mosaicColorMask(), 0x1FFu);
   show([](annotation::ToolState& t) { t.mosaicColorMask = 0x203; });
   EXPECT_EQ(w.mosaicColorMask(), 0x3u);
-  w.setSelectedStickerIndex(-3);
+  showCapture(w, [](ToolbarCaptureView& c) { c.markedStickerIndex = -3; });
   EXPECT_EQ(w.selectedStickerIndex(), 0);
   show([](annotation::ToolState& t) { t.textFontFamily = QString(); });
   EXPECT_TRUE(w.textFontFamily().isEmpty());
   EXPECT_FALSE(w.textFontFamily().isNull());
-  w.setWatermarkVariantCount(9, 7);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkPresetCount = 9, c.watermarkPresetIndex = 7; });
   EXPECT_EQ(w.watermarkVariantCount(), 6);
   EXPECT_EQ(w.watermarkVariantIndex(), 5);
-  w.setWatermarkVariantCount(0, 3);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkPresetCount = 0, c.watermarkPresetIndex = 3; });
   EXPECT_EQ(w.watermarkVariantIndex(), 0);
 }
 
@@ -154,7 +162,7 @@ TEST_F(ToolbarWindowTest, TheMosaicButtonShowsTheToolStatesModeLessSmartRemoval)
   const Case cases[] = {{1, 1}, {0, 0}, {3, 1}, {2, 0}, {1, 1}, {5, 0}, {-1, 0}};
   for (const Case& c : cases) {
     tools.mosaicMode = c.mosaicMode;
-    w.showToolState(tools);
+    w.showToolState(tools, w.captureView());
     EXPECT_EQ(w.mosaicMode(), c.shown) << c.mosaicMode;
     EXPECT_EQ(w.iconState().mosaicMode, c.shown) << c.mosaicMode;
     EXPECT_EQ(w.selectedVariant(), c.shown) << c.mosaicMode;
@@ -177,14 +185,14 @@ TEST_F(ToolbarWindowTest, VariantModelFollowsTheActiveAction) {
   annotation::ToolState tools;
   tools.activeAction = named("frame");
   tools.activeTool = annotation::kToolSpotlightEllipse;
-  w.showToolState(tools);
+  w.showToolState(tools, w.captureView());
   EXPECT_EQ(w.selectedVariant(), 5);
   tools.activeTool = annotation::kToolEllipse;
   tools.ellipseStyle = 1;
-  w.showToolState(tools);
+  w.showToolState(tools, w.captureView());
   EXPECT_EQ(w.selectedVariant(), 3);
   tools.activeTool = annotation::kToolArrow;
-  w.showToolState(tools);
+  w.showToolState(tools, w.captureView());
   EXPECT_EQ(w.selectedVariant(), 3) << "the frame button keeps the last frame-family shape";
   showAction(w, ToolbarActionId::None);
   EXPECT_EQ(w.selectedVariant(), -1);
@@ -205,7 +213,7 @@ TEST_F(ToolbarWindowTest, PickerRequestsAndActionEnablement) {
   showAction(w, named("undo"));
   EXPECT_FALSE(w.isVariantPickerVisible());
   showAction(w, named("watermark"));
-  w.setWatermarkVariantCount(1, 0);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkPresetCount = 1, c.watermarkPresetIndex = 0; });
   w.setVariantPickerVisible(true);  // fewer than 2 presets: nothing to pick
   EXPECT_FALSE(w.isVariantPickerVisible());
   showAction(w, ToolbarActionId::None);
@@ -215,13 +223,13 @@ TEST_F(ToolbarWindowTest, PickerRequestsAndActionEnablement) {
   EXPECT_EQ(ToolbarWindow(QPointF(800, 500)).fontPickerAnchorFrame(), w.screenFrame()) << "no palette yet";
 
   showAction(w, named("watermark"));
-  w.setActionEnabled(ToolbarActionId::Watermark, false);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkEnabled = false; });
   EXPECT_EQ(w.activeAction(), ToolbarActionId::None);
   EXPECT_FALSE(w.isActionEnabled(ToolbarActionId::Watermark));
-  w.setActionEnabled(ToolbarActionId::Watermark, false);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkEnabled = false; });
   EXPECT_EQ(w.disabledActions().size(), 1);
   EXPECT_FALSE(w.isActionEnabled(ToolbarActionId::None));
-  w.setActionEnabled(ToolbarActionId::Watermark, true);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkEnabled = true; });
   EXPECT_TRUE(w.isActionEnabled(ToolbarActionId::Watermark));
 
   showAction(w, named("copy"));
@@ -232,12 +240,12 @@ TEST_F(ToolbarWindowTest, PickerRequestsAndActionEnablement) {
 TEST_F(ToolbarWindowTest, WhiteboardControlsKeepTheTopRightCorner) {
   ToolbarWindow w(QPointF(1000, 500));
   const QRectF before = w.screenFrame();
-  w.setWhiteboardControlsVisible(true, 0xFF000000u);
+  w.setWhiteboardControlsVisible(true);
   auto* view = w.toolbarView();
   ASSERT_EQ(view->actions().size(), 19u);
   EXPECT_EQ(view->actions()[0].id, "whiteboard-clear");
   EXPECT_EQ(w.screenFrame().topRight(), before.topRight());
-  w.setWhiteboardControlsVisible(false, 0);
+  w.setWhiteboardControlsVisible(false);
   EXPECT_EQ(view->actions().size(), 19u);
   EXPECT_EQ(view->actions()[10].id, "ocr");
 }
@@ -349,7 +357,7 @@ TEST_F(ToolbarWindowTest, ClicksReachOnActionOnALaterTurnOnlyWhenReleasedOnThePr
   EXPECT_EQ(received, QStringList{"arrow"});
 
   // A disabled button shows no highlight and sends nothing, but keeps its tip.
-  w.setActionEnabled(ToolbarActionId::Watermark, false);
+  showCapture(w, [](ToolbarCaptureView& c) { c.watermarkEnabled = false; });
   const QPointF watermark = centreOf(view, "watermark");
   mouse(view, QEvent::MouseMove, watermark, Qt::NoButton);
   EXPECT_EQ(view->hoveredIndex(), -1);
@@ -449,7 +457,7 @@ TEST_F(ToolbarWindowTest, TipShowsAfterTheDelayAndFollowsTheButton) {
   EXPECT_EQ(view->tipWindow()->text(), QString("箭头"));
   app::setUiLanguageIsEnglish(true);
   EXPECT_EQ(view->toolTipTextForItemIndex(1), QString("Arrow"));
-  w.setPinCommitMode(true);
+  showCapture(w, [](ToolbarCaptureView& c) { c.pinCommitMode = true; });
   EXPECT_EQ(view->toolTipTextForItemIndex(14), QString("Done"));
   EXPECT_EQ(view->iconIdentifierAtIndex(14), QString("confirm"));
   EXPECT_EQ(view->actions()[14].id, "pin");

@@ -73,8 +73,9 @@ void AnnotationEditor::undoLastAnnotation() {
     live.currentBrushPoints.clear();
     live.currentMosaicPoints.clear();
   } else if (model.undoHistory.isEmpty()) {
+    // Undo with nothing left leaves the tool.
     tools.activeTool = kToolNone;
-    host_.setToolbarActiveAction(ToolbarActionId::None);
+    host_.deactivateActiveTool();
     host_.setBrushIndicatorCircle(std::nullopt);
     invalidateMosaicPreview();
     host_.showInitialShortcutGuide();
@@ -140,7 +141,7 @@ void AnnotationEditor::persistToolbarPreferences() { writeToolbarPreferencesFile
 
 void AnnotationEditor::applyAnnotationColor(uint32_t c) {
   tools.annotationColor = c;
-  host_.setToolbarAnnotationColor(c);
+  host_.toolStateChanged();
   persistToolbarPreferences();
   if (interaction.editingTextAnnotation) {
     interaction.editingTextAnnotation->common.color = c;

@@ -27,8 +27,8 @@ bool AnnotationEditor::handleArrowMouseDownAtPoint(QPointF p) {
   tools.arrowStyle = static_cast<int>(picked.arrow()->arrowStyle.value_or(0));
   tools.arrowStrokeWidth = strokeWidthOr(picked, 3);
   tools.annotationColor = colorValue(picked);
-  host_.mirrorToolStylesOnToolbar();
-  host_.setToolbarActiveAction(ToolbarActionId::Arrow);
+  tools.activeAction = ToolbarActionId::Arrow;
+  host_.toolStateChanged();
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
   // The shaft only selects: a drag after it moves nothing.

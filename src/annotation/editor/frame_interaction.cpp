@@ -75,8 +75,8 @@ bool AnnotationEditor::handleFrameMouseDownAtPoint(QPointF p) {
   tools.frameStrokeWidth = strokeWidthOr(picked, 3);
   if (isSpotlightKind(k)) tools.spotlightOpacity = picked.common.opacity.value_or(0.7);
   tools.annotationColor = colorValue(picked);
-  host_.mirrorToolStylesOnToolbar();
-  host_.setToolbarActiveAction(ToolbarActionId::Frame);
+  tools.activeAction = ToolbarActionId::Frame;
+  host_.toolStateChanged();
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
   if (pick.part >= kFramePartCornerMinMin) {

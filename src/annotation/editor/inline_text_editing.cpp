@@ -25,7 +25,7 @@ void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, q
   interaction.editingTextBefore = index == kNoIndex ? std::nullopt : std::optional<AnnotationItem>(item);
   interaction.selection.selectText(index);
   tools.annotationColor = colorValue(item);
-  host_.setToolbarAnnotationColor(tools.annotationColor);
+  host_.toolStateChanged();
   // A text typed on the whiteboard keeps the board's own controls in reach.
   if (host_.currentMode() == kWhiteboardCaptureMode) host_.showWhiteboardControls();
   host_.setColorPaletteVisible(true);
@@ -33,7 +33,7 @@ void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, q
   tools.textFontFamily = text.fontFamily.value_or(QString());
   tools.textBold = text.bold.value_or(false);
   tools.textItalic = text.italic.value_or(false);
-  host_.mirrorToolStylesOnToolbar();
+  host_.toolStateChanged();
   interaction.textEditorOpen = true;
   interaction.hoveredTextHandle = 0;
   host_.presentInlineTextEditor(item);

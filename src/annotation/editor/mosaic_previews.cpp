@@ -140,7 +140,7 @@ void AnnotationEditor::showEraserIndicatorAtPoint(QPointF p) {
 void AnnotationEditor::selectMosaicMode(int mode) {
   if ((mode != 0 && mode != 1) || tools.activeTool != kToolMosaic || mode == tools.mosaicMode) return;
   tools.mosaicMode = mode;
-  host_.setToolbarMosaicMode(mode);
+  host_.toolStateChanged();
   persistToolbarPreferences();
   if (mode == 1) {
     interaction.mosaicPointerInsideSelection = false;
@@ -157,7 +157,7 @@ void AnnotationEditor::selectMosaicMode(int mode) {
 void AnnotationEditor::selectMosaicPattern(int pattern) {
   if (pattern < 0 || pattern > 5) return;
   tools.mosaicPattern = pattern;
-  host_.setToolbarMosaicPattern(pattern, tools.mosaicColorMask);
+  host_.toolStateChanged();
   host_.setColorPaletteVisible(pattern > 0);
   persistToolbarPreferences();
   host_.annotationCanvasNeedsDisplay();
@@ -166,7 +166,7 @@ void AnnotationEditor::selectMosaicPattern(int pattern) {
 void AnnotationEditor::selectEraserMode(int mode) {
   if (mode < 0 || mode > 2) return;
   tools.eraserMode = mode;
-  host_.setToolbarEraserMode(mode);
+  host_.toolStateChanged();
   if (mode == 0) {
     if (tools.activeTool == kToolEraser && tools.activeAction == ToolbarActionId::Eraser) return;
     if (tools.activeTool == kToolEraser) {
@@ -190,8 +190,7 @@ void AnnotationEditor::selectEraserMode(int mode) {
   }
   tools.activeTool = kToolMosaic;
   tools.activeAction = ToolbarActionId::Eraser;
-  host_.setToolbarActiveAction(tools.activeAction);
-  host_.setToolbarEraserMode(mode);
+  host_.toolStateChanged();
   host_.setColorPaletteVisible(false);
   showMessage(mode == 1 ? QStringLiteral("智能擦除（涂抹）") : QStringLiteral("智能擦除（框选）"));
   host_.annotationCanvasNeedsDisplay();

@@ -38,8 +38,8 @@ bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
   tools.lineStyle = static_cast<int>(picked.line()->lineStyle.value_or(0));
   tools.lineStrokeWidth = strokeWidthOr(picked, 3);
   tools.annotationColor = colorValue(picked);
-  host_.mirrorToolStylesOnToolbar();
-  host_.setToolbarActiveAction(ToolbarActionId::Line);
+  tools.activeAction = ToolbarActionId::Line;
+  host_.toolStateChanged();
   host_.setColorPaletteVisible(true);
   resetAnnotationScrollAccumulators();
   if (pick.part == kPolylinePartVertex) {

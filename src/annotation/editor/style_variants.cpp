@@ -30,7 +30,7 @@ const char* const kLineStyleNames[5] = {"实线", "虚线", "圆点线", "虚线
 void AnnotationEditor::selectStepBadgeShape(qint64 shape) {
   if (shape < 0 || shape > 8 || shape == tools.stepBadgeShape) return;
   tools.stepBadgeShape = static_cast<int>(shape);
-  host_.mirrorToolStylesOnToolbar();
+  host_.toolStateChanged();
   persistToolbarPreferences();
   const qint64 index = interaction.selection.text();
   if (validIndexOfKind(index, AnnotationKind::Badge)) {
@@ -57,7 +57,7 @@ void AnnotationEditor::selectStepBadgeShape(qint64 shape) {
 void AnnotationEditor::selectArrowStyle(qint64 style) {
   if (style < 0 || style > 11 || style == tools.arrowStyle) return;
   tools.arrowStyle = static_cast<int>(style);
-  host_.mirrorToolStylesOnToolbar();
+  host_.toolStateChanged();
   persistToolbarPreferences();
   const qint64 index = interaction.selection.arrow();
   if (validIndexOfKind(index, AnnotationKind::Arrow)) {
@@ -73,7 +73,7 @@ void AnnotationEditor::selectArrowStyle(qint64 style) {
 void AnnotationEditor::selectLineStyle(qint64 style) {
   if (style < 0 || style > 4 || style == tools.lineStyle) return;
   tools.lineStyle = static_cast<int>(style);
-  host_.mirrorToolStylesOnToolbar();
+  host_.toolStateChanged();
   persistToolbarPreferences();
   const qint64 index = interaction.selection.line();
   if (!interaction.lineDrawing && validIndexOfKind(index, AnnotationKind::Line)) {
@@ -91,7 +91,7 @@ void AnnotationEditor::selectFrameStyle(qint64 style) {
   int& current = ellipse ? tools.ellipseStyle : tools.frameStyle;
   if (style < 0 || style > 1 || style == current) return;
   current = static_cast<int>(style);
-  host_.mirrorToolStylesOnToolbar();
+  host_.toolStateChanged();
   persistToolbarPreferences();
   const qint64 index = interaction.selection.frame();
   if (validIndexOfKind(index, ellipse ? AnnotationKind::Ellipse : AnnotationKind::Frame)) {
@@ -146,7 +146,7 @@ void AnnotationEditor::adjustFrameStyleForDirection(int direction) {
   } else {
     host_.activateAnnotationTool(next == 4 ? kToolSpotlightRect : kToolSpotlightEllipse);
   }
-  host_.mirrorToolStylesOnToolbar();
+  host_.toolStateChanged();
 }
 
 void AnnotationEditor::adjustStepBadgeSizeBySteps(int steps) {

@@ -27,12 +27,12 @@ void AnnotationEditor::takeOverBadgeToolState(const AnnotationItem& badge) {
   tools.stepBadgeShape = static_cast<int>(shape);
   const double height = box.height.value_or(0);
   tools.stepBadgeSize = (isLabelShape(shape) && height > 0) ? height : box.width.value_or(0);
-  host_.mirrorToolStylesOnToolbar();
+  host_.toolStateChanged();
 }
 
 void AnnotationEditor::takeOverColor(const AnnotationItem& item) {
   tools.annotationColor = colorValue(item);
-  host_.setToolbarAnnotationColor(tools.annotationColor);
+  host_.toolStateChanged();
   host_.setColorPaletteVisible(true);
 }
 
@@ -132,7 +132,8 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   const AnnotationKind k = item.kind;
   if (k == AnnotationKind::Text) {
     tools.activeTool = kToolText;
-    host_.setToolbarActiveAction(ToolbarActionId::Text);
+    tools.activeAction = ToolbarActionId::Text;
+    host_.toolStateChanged();
     resetAnnotationScrollAccumulators();
     openTextEditorForAnnotation(item, found);
     return true;
@@ -145,7 +146,8 @@ bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
     takeOverColor(item);
     takeOverBadgeToolState(item);
   }
-  host_.setToolbarActiveAction(k == AnnotationKind::Sticker ? ToolbarActionId::Sticker : ToolbarActionId::Badge);
+  tools.activeAction = k == AnnotationKind::Sticker ? ToolbarActionId::Sticker : ToolbarActionId::Badge;
+  host_.toolStateChanged();
   interaction.selection.selectText(found);
   resetAnnotationScrollAccumulators();
   interaction.textDrag.emplace(found, kTextHandleMoveTop, item, p);

@@ -14,7 +14,6 @@
 
 #include "annotation/geometry/vector_path.h"
 #include "annotation/model/annotation_item.h"
-#include "annotation/model/toolbar_action.h"
 #include "annotation/model/watermark_preset.h"
 
 namespace vex::annotation {
@@ -45,9 +44,11 @@ class AnnotationHost {
   virtual void annotationCanvasNeedsDisplayInRect(const QRectF& viewRect) { (void)viewRect; annotationCanvasNeedsDisplay(); }
   virtual void selectionChromeNeedsDisplay() {}
 
-  // Toolbar and text editor.
-  virtual void setToolbarAnnotationColor(uint32_t argb) { (void)argb; }
-  virtual void setToolbarActiveAction(ToolbarActionId action) { (void)action; }
+  // The editor changed the tool state (styles, colour, text style, highlighted
+  // action, mosaic and eraser modes): the toolbar shows it again, whole.
+  virtual void toolStateChanged() {}
+
+  // Text editor.
   virtual void setEditorTextColor(uint32_t argb) { (void)argb; }
   virtual void updateTextEditorFont() {}
   virtual void showInitialShortcutGuide() {}
@@ -60,10 +61,6 @@ class AnnotationHost {
   virtual void dismissInlineTextEditor() {}
   virtual std::optional<QString> inlineTextEditorText() const { return std::nullopt; }
 
-  // The toolbar mirrors the tool styles (badge shape, arrow, line, frame and
-  // ellipse styles, the frame-family shape of the active tool, the text style
-  // and the colour).
-  virtual void mirrorToolStylesOnToolbar() {}
   // The sticker chosen in the toolbar (null when none) and its picker.
   virtual QImage selectedStickerImage() const { return {}; }
   virtual void setStickerPickerVisible(bool visible) { (void)visible; }
@@ -75,13 +72,10 @@ class AnnotationHost {
   virtual bool isPenPathMode() const { return irregularMode() == 1; }
   virtual void bringCaptureWindowForward() {}
 
-  // Toolbar state the mosaic and eraser modes live in.
-  virtual void setToolbarEraserMode(int mode) { (void)mode; }
-  virtual void setToolbarMosaicMode(int mode) { (void)mode; }
-  virtual void setToolbarMosaicPattern(int pattern, uint32_t colorMask) { (void)pattern; (void)colorMask; }
   virtual void setColorPaletteVisible(bool visible) { (void)visible; }
   // The toolbar's whiteboard controls, with the whiteboard's background colour.
   virtual void showWhiteboardControls() {}
+  // Leaves the active tool, when one is active.
   virtual void deactivateActiveTool() {}
   virtual void activateAnnotationTool(int tool) { (void)tool; }
   // A closed-hand cursor while a frame-family item is moved.

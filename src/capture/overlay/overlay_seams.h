@@ -69,15 +69,12 @@ class CaptureToolbar {
   virtual void orderToolbarFront(OverlayWindow&) {}
   // The X key while the watermark action is active: the next preset.
   virtual void cycleActiveWatermark(OverlayView&) {}
-  // The whiteboard's background colour shown by the toolbar.
-  virtual void setWhiteboardBackgroundColor(OverlayView&, uint32_t argb) { (void)argb; }
-  // Shows the toolbar's whiteboard controls with that background colour.
-  virtual void showWhiteboardControls(OverlayView&, uint32_t backgroundColor) { (void)backgroundColor; }
-  // The toolbar shows the view's tool styles: badge shape, arrow, line, frame
-  // and ellipse styles, the frame-family shape of the active tool, the text
-  // style and the annotation colour.
-  virtual void mirrorToolStyles(OverlayView&) {}
-  // The toolbar marks an action as the active one (an item of that kind was picked).
+  // Shows the toolbar's whiteboard controls, with the whiteboard's background colour.
+  virtual void showWhiteboardControls(OverlayView&) {}
+  // The view's tool state, or what the toolbar shows of the capture (the
+  // whiteboard's background colour, ...), changed: the toolbar is told it again.
+  virtual void toolStateChanged(OverlayView&) {}
+  // Highlights an action in the tool state and shows it on the toolbar.
   virtual void setActiveAction(OverlayView&, annotation::ToolbarActionId action) { (void)action; }
   // Switches to an annotation tool as its toolbar button does.
   virtual void activateAnnotationTool(OverlayView&, int tool) { (void)tool; }
@@ -90,12 +87,6 @@ class CaptureToolbar {
   // The decoded picture of an image preset, decoded once per capture; null
   // for text presets and pictures that do not decode.
   virtual QImage cachedImageForWatermarkPreset(const OverlayView&, const annotation::VexmoraWatermarkPreset&) { return {}; }
-  // The eraser button's variant (0 plain eraser, 1 smart-removal brush, 2
-  // smart-removal box) and the mosaic button's mode and fill pattern.
-  virtual int eraserMode(const OverlayView&) const { return 0; }
-  virtual void setEraserMode(OverlayView&, int mode) { (void)mode; }
-  virtual void setMosaicMode(OverlayView&, int mode) { (void)mode; }
-  virtual void setMosaicPattern(OverlayView&, int pattern, uint32_t colorMask) { (void)pattern; (void)colorMask; }
 };
 
 // Delivering a finished capture (copy, save, pin, history) or, for the

@@ -83,7 +83,7 @@ bool handleXKey(OverlayWindow& window, OverlayView& view) {
   const OverlayCollaborators seams = captureSeams(view);
   if (window.state().currentMode == kModeWhiteboard && vs.whiteboard.configured) {
     vs.whiteboard.backgroundColor = vs.whiteboard.backgroundColor == 0xFFFFFFFFu ? 0xFF000000u : 0xFFFFFFFFu;
-    seams.toolbar->setWhiteboardBackgroundColor(view, vs.whiteboard.backgroundColor);
+    seams.toolbar->toolStateChanged(view);
     seams.annotations->updateWhiteboardSnapshot(view);
     return true;
   }

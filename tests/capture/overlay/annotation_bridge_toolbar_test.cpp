@@ -2,7 +2,8 @@
 // sticker the picker reports is placed by a click (the picker opens while
 // none is set), the pickers' choices reach the tool state, the wheel over a toolbar button sizes its
 // tool, a variant chosen in the toolbar applies to the picked item, and the
-// toolbar shows the style of a picked item.
+// toolbar shows the tool and style of a picked item and the values the capture
+// keeps (watermark preset, whiteboard colour, pin button).
 #include "annotation/stored_item.h"
 #include "annotation/model/annotation_item.h"
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
@@ -168,12 +169,12 @@ TEST_F(AnnotationBridgeToolbarTest, XFollowsTheCapturesToolStateNotWhatTheButton
        [](toolbar::ToolbarWindow& t) {
          annotation::ToolState other;
          other.eraserMode = 2;
-         t.showToolState(other);
+         t.showToolState(other, t.captureView());
        }},
       {"the button shows no action", [](toolbar::ToolbarWindow& t) {
          annotation::ToolState none = t.toolState();
          none.activeAction = annotation::ToolbarActionId::None;
-         t.showToolState(none);
+         t.showToolState(none, t.captureView());
        }},
   };
   for (const Case& c : cases) {
@@ -192,6 +193,88 @@ TEST_F(AnnotationBridgeToolbarTest, XFollowsTheCapturesToolStateNotWhatTheButton
     EXPECT_EQ(toolbar()->eraserMode(), 1) << "the button is drawn from the state again";
     EXPECT_EQ(toolbar()->activeAction(), annotation::ToolbarActionId::Eraser);
   }
+}
+
+// Picking a drawn item with no tool on takes over its tool and style: the
+// toolbar, told the tool state after the editor wrote them, highlights that
+// tool's button and shows the item's style, not the one the tool had.
+TEST_F(AnnotationBridgeToolbarTest, PickingAnItemHighlightsItsToolAndStyleOnTheToolbar) {
+  using A = annotation::ToolbarActionId;
+  struct Case {
+    const char* tool;
+    A styleAction;
+    int64_t style;
+    QPointF from, to;  // a click where they are equal
+    QPointF pick;
+    A highlighted;
+    int64_t (toolbar::ToolbarWindow::*shownStyle)() const;
+    int annotation::ToolState::*toolStyle;
+  };
+  const Case cases[] = {
+      // The arrow is picked off its middle, where its (empty) caption sits.
+      {"arrow", A::ArrowStyle, 3, {120, 120}, {220, 180}, {145, 135}, A::Arrow, &toolbar::ToolbarWindow::arrowStyle,
+       &annotation::ToolState::arrowStyle},
+      {"frame", A::FrameStyle, 1, {250, 120}, {450, 200}, {250, 160}, A::Frame, &toolbar::ToolbarWindow::frameStyle,
+       &annotation::ToolState::frameStyle},
+      {"badge", A::BadgeShape, 2, {300, 330}, {300, 330}, {300, 330}, A::Badge, &toolbar::ToolbarWindow::badgeShape,
+       &annotation::ToolState::stepBadgeShape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const qsizetype drawn = items().size();
+    controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed(c.tool));
+    controller_->handleToolbarAction(*view_, {c.styleAction, c.style});
+    if (c.from == c.to) {
+      click(c.from);
+    } else {
+      drag(c.from, c.to);
+    }
+    ASSERT_GT(items().size(), drawn);
+    controller_->deactivateActiveTool(*view_);
+    view_->state().tools.*c.toolStyle = 0;
+    controller_->toolStateChanged(*view_);
+    ASSERT_EQ(toolbar()->activeAction(), A::None);
+    ASSERT_EQ((toolbar()->*c.shownStyle)(), 0);
+
+    click(c.pick);
+    EXPECT_EQ(view_->state().tools.activeAction, c.highlighted);
+    EXPECT_EQ(toolbar()->activeAction(), c.highlighted);
+    EXPECT_EQ((toolbar()->*c.shownStyle)(), c.style) << "the picked item's style";
+    controller_->deactivateActiveTool(*view_);
+  }
+}
+
+// Besides the tool state the toolbar shows values the capture keeps (the
+// chosen watermark preset, the whiteboard's colour, the pin button's mode):
+// it reads them from what the capture tells it each time, so a change the
+// capture makes shows at once.
+TEST_F(AnnotationBridgeToolbarTest, TheToolbarShowsTheCapturesWatermarkWhiteboardAndPinValues) {
+  auto& wm = view_->state().edit.watermark;
+  wm.enabled = true;
+  wm.presets = {annotation::VexmoraWatermarkPreset{}, annotation::VexmoraWatermarkPreset{},
+                annotation::VexmoraWatermarkPreset{}};
+  wm.presetIndex = 0;
+  controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("watermark"));
+  EXPECT_EQ(toolbar()->variantCount(), 3);
+  controller_->handleToolbarAction(*view_, {annotation::ToolbarActionId::WatermarkPreset, 2});
+  EXPECT_EQ(wm.presetIndex, 2);
+  EXPECT_EQ(toolbar()->watermarkVariantIndex(), 2);
+  EXPECT_EQ(toolbar()->selectedVariant(), 2) << "the strip marks the chosen preset";
+  controller_->deactivateActiveTool(*view_);
+
+  for (const uint32_t colour : {0xFF000000u, 0xFFFFFFFFu}) {
+    toolbar()->sendPickerCommand(toolbar::WhiteboardBackgroundPicked{colour});
+    EXPECT_EQ(view_->state().whiteboard.backgroundColor, colour);
+    EXPECT_EQ(toolbar()->whiteboardBackgroundColor(), colour);
+    EXPECT_EQ(toolbar()->iconState().whiteboardBackgroundColor, colour);
+  }
+
+  EXPECT_FALSE(toolbar()->pinCommitMode());
+  view_->state().pinned.editingPinnedArtifact = true;
+  controller_->showToolbar(*view_);
+  ASSERT_NE(toolbar(), nullptr);
+  EXPECT_TRUE(toolbar()->pinCommitMode()) << "the pin button confirms the edit of a pin";
+  view_->state().pinned.editingPinnedArtifact = false;
 }
 
 TEST_F(AnnotationBridgeToolbarTest, TheEyedropperTakesTheColourUnderTheClickAndEndsPicking) {

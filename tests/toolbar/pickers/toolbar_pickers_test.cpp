@@ -86,21 +86,21 @@ class ToolbarPickersTest : public testing::Test {
       actions_.push_back(QString::fromStdString(toolbarCommandName({action})));
     if (const auto* c = std::get_if<AnnotationColorPicked>(&command)) tools_.annotationColor = c->argb;
     if (const auto* c = std::get_if<MosaicColorsPicked>(&command)) tools_.mosaicColorMask = c->mask;
-    if (const auto* c = std::get_if<WhiteboardBackgroundPicked>(&command)) toolbar_->setWhiteboardBackgroundColor(c->argb);
+    if (const auto* c = std::get_if<WhiteboardBackgroundPicked>(&command)) capture_.whiteboardBackgroundColor = c->argb;
     if (const auto* c = std::get_if<TextStylePicked>(&command)) {
       tools_.textFontFamily = c->family;
       tools_.textBold = c->bold;
       tools_.textItalic = c->italic;
     }
-    toolbar_->showToolState(tools_);
     if (const auto* c = std::get_if<StickerPicked>(&command)) {
-      toolbar_->setSelectedStickerIndex(c->index);
+      capture_.markedStickerIndex = c->index;
       stickerPicture_ = c->picture;
     }
     if (const auto* c = std::get_if<StickerShown>(&command)) {
-      toolbar_->setSelectedStickerIndex(c->index);
+      capture_.markedStickerIndex = c->index;
       if (c->picture) stickerPicture_ = *c->picture;
     }
+    toolbar_->showToolState(tools_, capture_);
   }
   void TearDown() override {
     toolbar_.reset();
@@ -110,7 +110,7 @@ class ToolbarPickersTest : public testing::Test {
   // The capture highlights another action and tells the toolbar.
   void showAction(ToolbarActionId action) {
     tools_.activeAction = action;
-    toolbar_->showToolState(tools_);
+    toolbar_->showToolState(tools_, capture_);
   }
   VexmoraColorPaletteView* palette() {
     EXPECT_NE(toolbar_->colorPaletteWindow(), nullptr);
@@ -121,6 +121,7 @@ class ToolbarPickersTest : public testing::Test {
   std::unique_ptr<ToolbarWindow> toolbar_;
   std::vector<QString> actions_;
   annotation::ToolState tools_;  // the capture's tool state, as far as the pickers change it
+  ToolbarCaptureView capture_;   // the rest of what it shows of the capture
   QImage stickerPicture_;        // the picture the capture was given last
 };
 
@@ -168,7 +169,7 @@ TEST_F(ToolbarPickersTest, MosaicMaskAndWhiteboardModes) {
   showAction(named("mosaic"));
   tools_.mosaicPattern = 2;
   tools_.mosaicColorMask = 0b10;
-  toolbar_->showToolState(tools_);
+  toolbar_->showToolState(tools_, capture_);
   toolbar_->setColorPaletteVisible(true);
   click(palette(), {6 + 24 + 12, 17});  // the only chosen colour stays
   EXPECT_EQ(toolbar_->mosaicColorMask(), 0b10u);
@@ -178,7 +179,9 @@ TEST_F(ToolbarPickersTest, MosaicMaskAndWhiteboardModes) {
   EXPECT_EQ(actions_, std::vector<QString>{QStringLiteral("mosaic-colors-changed")});
 
   actions_.clear();
-  toolbar_->setWhiteboardControlsVisible(true, 0xFF000000u);
+  capture_.whiteboardBackgroundColor = 0xFF000000u;
+  toolbar_->showToolState(tools_, capture_);
+  toolbar_->setWhiteboardControlsVisible(true);
   toolbar_->toggleWhiteboardBackgroundPalette();
   EXPECT_EQ(toolbar_->colorPaletteWindow()->size(), QSize(60, 34));
   click(palette(), {80, 17});
@@ -236,7 +239,7 @@ TEST_F(ToolbarPickersTest, TextRowAndFontPicker) {
 
 TEST_F(ToolbarPickersTest, FontListComesFromTheInstalledFamilies) {
   tools_.textFontFamily = QStringLiteral("No Such Family");
-  toolbar_->showToolState(tools_);
+  toolbar_->showToolState(tools_, capture_);
   showAction(named("text"));
   toolbar_->setColorPaletteVisible(true);
   toolbar_->setFontPickerVisible(true);

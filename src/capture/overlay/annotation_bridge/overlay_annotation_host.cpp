@@ -169,24 +169,8 @@ void OverlayAnnotationHost::setBrushIndicatorCircle(std::optional<QRectF> circle
   layer->update(dirty.adjusted(-3, -3, 3, 3).toAlignedRect());
 }
 
-void OverlayAnnotationHost::setToolbarActiveAction(annotation::ToolbarActionId action) {
-  // The editor only ever clears the toolbar's active item (undo with nothing left).
-  if (!view_) return;
-  auto& toolbar = *captureSeams(*view_).toolbar;
-  if (action != annotation::ToolbarActionId::None) {
-    toolbar.setActiveAction(*view_, action);
-    return;
-  }
-  // Undo with nothing left leaves the tool.
-  if (toolbar.hasActiveToolbarTool(*view_)) toolbar.deactivateActiveTool(*view_);
-}
-
-void OverlayAnnotationHost::setToolbarAnnotationColor(uint32_t) {
-  if (view_) captureSeams(*view_).toolbar->mirrorToolStyles(*view_);
-}
-
-void OverlayAnnotationHost::mirrorToolStylesOnToolbar() {
-  if (view_) captureSeams(*view_).toolbar->mirrorToolStyles(*view_);
+void OverlayAnnotationHost::toolStateChanged() {
+  if (view_) captureSeams(*view_).toolbar->toolStateChanged(*view_);
 }
 
 QImage OverlayAnnotationHost::selectedStickerImage() const {
@@ -235,23 +219,13 @@ void OverlayAnnotationHost::setColorPaletteVisible(bool visible) {
 }
 
 void OverlayAnnotationHost::showWhiteboardControls() {
-  if (view_) captureSeams(*view_).toolbar->showWhiteboardControls(*view_, view_->state().whiteboard.backgroundColor);
+  if (view_) captureSeams(*view_).toolbar->showWhiteboardControls(*view_);
 }
 
 void OverlayAnnotationHost::deactivateActiveTool() {
-  if (view_) captureSeams(*view_).toolbar->deactivateActiveTool(*view_);
-}
-
-void OverlayAnnotationHost::setToolbarEraserMode(int mode) {
-  if (view_) captureSeams(*view_).toolbar->setEraserMode(*view_, mode);
-}
-
-void OverlayAnnotationHost::setToolbarMosaicMode(int mode) {
-  if (view_) captureSeams(*view_).toolbar->setMosaicMode(*view_, mode);
-}
-
-void OverlayAnnotationHost::setToolbarMosaicPattern(int pattern, uint32_t colorMask) {
-  if (view_) captureSeams(*view_).toolbar->setMosaicPattern(*view_, pattern, colorMask);
+  if (!view_) return;
+  auto& toolbar = *captureSeams(*view_).toolbar;
+  if (toolbar.hasActiveToolbarTool(*view_)) toolbar.deactivateActiveTool(*view_);
 }
 
 QImage OverlayAnnotationHost::cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset& preset) {

@@ -53,9 +53,7 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   void setBrushIndicatorCircle(std::optional<QRectF> circle) override;
 
   // --- toolbar ---
-  void setToolbarActiveAction(annotation::ToolbarActionId action) override;
-  void setToolbarAnnotationColor(uint32_t) override;
-  void mirrorToolStylesOnToolbar() override;
+  void toolStateChanged() override;
   QImage selectedStickerImage() const override;
   void setStickerPickerVisible(bool visible) override;
   void activateAnnotationTool(int tool) override;
@@ -70,9 +68,6 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   void setColorPaletteVisible(bool visible) override;
   void showWhiteboardControls() override;
   void deactivateActiveTool() override;
-  void setToolbarEraserMode(int mode) override;
-  void setToolbarMosaicMode(int mode) override;
-  void setToolbarMosaicPattern(int pattern, uint32_t colorMask) override;
   QImage cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset& preset) override;
   void showInitialShortcutGuide() override;
 
