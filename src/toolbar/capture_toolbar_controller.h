@@ -86,7 +86,6 @@ class CaptureToolbarController final : public capture::CaptureToolbar {
   // Tells the usage guide where the toolbar and its pickers are now.
   void keepUsageGuideClear(capture::OverlayView& view);
   void handleToolbarAction(capture::OverlayView& view, ToolbarCommand command) override;
-  void handleCapturePanelItem(capture::OverlayView& view, const std::string& name) override;
   bool hasActiveToolbarTool(const capture::OverlayView& view) const override;
   ToolbarActionId activeAction(const capture::OverlayView& view) const override;
   void deactivateActiveTool(capture::OverlayView& view) override;

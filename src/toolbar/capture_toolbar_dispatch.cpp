@@ -453,10 +453,6 @@ void CaptureToolbarController::showVariantStrip(OverlayView& view) {
   if (ToolbarWindow* toolbar = toolbarOf(view)) toolbar->setVariantPickerVisible(true);
 }
 
-void CaptureToolbarController::handleCapturePanelItem(OverlayView& view, const std::string& name) {
-  if (const auto command = toolbarCommandNamed(name)) handleToolbarAction(view, *command);
-}
-
 template <class Run>
 void CaptureToolbarController::runToolbarAction(OverlayView& view, ToolbarActionId action, Run&& run) {
   using A = ToolbarActionId;

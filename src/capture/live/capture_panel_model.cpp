@@ -1,10 +1,47 @@
 #include "capture/live/capture_panel_model.h"
 
 #include <algorithm>
-
 #include <cmath>
+#include <iterator>
 
 namespace vex::capture {
+
+namespace {
+
+using annotation::ToolbarActionId;
+using Item = CapturePanelItemId;
+
+struct ItemRow {
+  Item id;
+  std::string_view name;
+  ToolbarActionId action;
+};
+
+// One row an item, in the order of CapturePanelItemId.
+constexpr ItemRow kItems[] = {
+    {Item::GifDuration, "gif-duration", ToolbarActionId::GifDuration},
+    {Item::GifFps, "gif-fps", ToolbarActionId::GifFps},
+    {Item::DelayDuration, "delay-duration", ToolbarActionId::None},
+    {Item::LongMode, "long-mode", ToolbarActionId::LongMode},
+    {Item::LongDirection, "long-direction", ToolbarActionId::LongDirection},
+    {Item::CaptureStart, "capture-start", ToolbarActionId::CaptureStart},
+    {Item::CaptureFinish, "capture-finish", ToolbarActionId::CaptureFinish},
+};
+
+constexpr bool rowsFollowTheEnum() {
+  for (size_t i = 0; i < std::size(kItems); ++i)
+    if (size_t(kItems[i].id) != i) return false;
+  return std::size(kItems) == size_t(Item::CaptureFinish) + 1;
+}
+static_assert(rowsFollowTheEnum(), "one row for every panel item, in the order of CapturePanelItemId");
+
+const ItemRow& rowOf(Item id) { return kItems[size_t(id)]; }
+
+}  // namespace
+
+std::string_view capturePanelItemName(CapturePanelItemId id) { return rowOf(id).name; }
+
+annotation::ToolbarActionId capturePanelItemAction(CapturePanelItemId id) { return rowOf(id).action; }
 
 PanelSize capturePanelPreferredSize(int mode) {
   switch (mode) {
@@ -21,26 +58,26 @@ CapturePanelMode panelModeForCaptureMode(int64_t m) {
 
 std::vector<CapturePanelItem> scrollingPanelItems(bool manual, bool horizontal, bool listPager) {
   std::vector<CapturePanelItem> items;
-  items.push_back({"long-mode", "",
+  items.push_back({Item::LongMode, "",
                    listPager ? "列表翻页（手动）" : manual ? "手动滚动" : "自动滚动",
                    !manual && !listPager ? "automatic" : "manual", false});
-  items.push_back({"long-direction", "",
+  items.push_back({Item::LongDirection, "",
                    listPager ? "列表翻页" : horizontal ? "水平滚动" : "垂直滚动",
                    listPager ? "list-pager" : horizontal ? "right" : "down", false});
   if (!manual && !listPager)
-    items.push_back({"capture-start", "", "开始长截图", "start", true});
+    items.push_back({Item::CaptureStart, "", "开始长截图", "start", true});
   else
-    items.push_back({"capture-finish", "", "完成长截图", "confirm", true});
+    items.push_back({Item::CaptureFinish, "", "完成长截图", "confirm", true});
   return items;
 }
 
 std::vector<CapturePanelItem> capturePanelItems(CapturePanelMode mode) {
-  const CapturePanelItem start{"capture-start", "", "开始", "start", true};
+  const CapturePanelItem start{Item::CaptureStart, "", "开始", "start", true};
   switch (mode) {
     case CapturePanelMode::Gif:
-      return {{"gif-duration", "时长 3 秒", "录制时长", "", false}, {"gif-fps", "10 帧/秒", "录制帧率", "", false}, start};
+      return {{Item::GifDuration, "时长 3 秒", "录制时长", "", false}, {Item::GifFps, "10 帧/秒", "录制帧率", "", false}, start};
     case CapturePanelMode::Timed:
-      return {{"delay-duration", "延时 2.0 秒", "延时时间", "", false}, start};
+      return {{Item::DelayDuration, "延时 2.0 秒", "延时时间", "", false}, start};
     case CapturePanelMode::Scrolling:
     default:
       return scrollingPanelItems(false, false, false);
@@ -51,7 +88,7 @@ double capturePanelItemWidth(const std::vector<CapturePanelItem>& items, long in
   if (index < 0 || index >= long(items.size())) return 0;
   const CapturePanelItem& item = items[size_t(index)];
   if (!item.icon.empty()) return 44;
-  return std::max(item.id == "delay-duration" ? 116.0 : 84.0, item.textRoom);
+  return std::max(item.id == Item::DelayDuration ? 116.0 : 84.0, item.textRoom);
 }
 
 double capturePanelWidth(const std::vector<CapturePanelItem>& items) {
@@ -75,8 +112,8 @@ long capturePanelItemAt(const std::vector<CapturePanelItem>& items, double x, do
   return -1;
 }
 
-bool setCapturePanelText(std::vector<CapturePanelItem>& items, const std::string& id, const std::string& text) {
-  if (id.empty() || text.empty()) return false;
+bool setCapturePanelText(std::vector<CapturePanelItem>& items, CapturePanelItemId id, const std::string& text) {
+  if (text.empty()) return false;
   for (CapturePanelItem& item : items) {
     if (item.id != id || item.start) continue;
     if (item.text == text) return false;

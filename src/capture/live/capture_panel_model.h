@@ -4,15 +4,36 @@
 // goes on the screen. Texts are the system's own (Chinese); the window
 // localises them when it draws.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "annotation/model/toolbar_action.h"
 
 namespace vex::capture {
 
 enum class CapturePanelMode { Scrolling = 0, Gif = 1, Timed = 2 };
 
+// The panel's items across its modes.
+enum class CapturePanelItemId : uint8_t {
+  GifDuration,
+  GifFps,
+  DelayDuration,
+  LongMode,
+  LongDirection,
+  CaptureStart,
+  CaptureFinish,
+};
+
+// The item's name where the panel reports its drawn texts ("gif-duration").
+std::string_view capturePanelItemName(CapturePanelItemId id);
+// The action a click on the item asks for; None for the delay, which only a
+// double click (its editor) answers.
+annotation::ToolbarActionId capturePanelItemAction(CapturePanelItemId id);
+
 struct CapturePanelItem {
-  std::string id;
+  CapturePanelItemId id = CapturePanelItemId::CaptureStart;
   std::string text;
   std::string tooltip;
   std::string icon;
@@ -43,10 +64,9 @@ double capturePanelItemLeft(const std::vector<CapturePanelItem>& items, long ind
 // -1 outside the panel's width x height or past the last item.
 long capturePanelItemAt(const std::vector<CapturePanelItem>& items, double x, double y, double width, double height);
 
-// setText:forAction: on the item list: the first non-start item with that id
-// gets the text; false when nothing changed (either empty, no such item, or
-// the same text).
-bool setCapturePanelText(std::vector<CapturePanelItem>& items, const std::string& id, const std::string& text);
+// The first non-start item with that id gets the text; false when nothing
+// changed (an empty text, no such item, or the same text).
+bool setCapturePanelText(std::vector<CapturePanelItem>& items, CapturePanelItemId id, const std::string& text);
 // The trailing start item's countdown text (empty: the icon shows again).
 bool setCapturePanelCountdown(std::vector<CapturePanelItem>& items, const std::string& text);
 // While the start item shows a countdown, only it takes presses.

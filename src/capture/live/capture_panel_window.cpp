@@ -149,11 +149,11 @@ void CapturePanelWindow::setDelaySeconds(double seconds) {
   currentDelaySeconds_ = roundToTenth(seconds);
   setText(app::localizedText(QStringLiteral("延时 %.1f 秒"))
               .replace(QStringLiteral("%.1f"), QString::fromStdString(formatOneDecimal(currentDelaySeconds_))),
-          QStringLiteral("delay-duration"));
+          CapturePanelItemId::DelayDuration);
 }
 
-void CapturePanelWindow::setText(const QString& text, const QString& action) {
-  if (!setCapturePanelText(items_, action.toStdString(), text.toStdString())) return;
+void CapturePanelWindow::setText(const QString& text, CapturePanelItemId item) {
+  if (!setCapturePanelText(items_, item, text.toStdString())) return;
   fitItemsToTheirTexts();
   update();
 }
@@ -239,7 +239,7 @@ void CapturePanelWindow::press(QMouseEvent* event, int clickCount) {
   const long index = itemAt(event->position());
   if (!capturePanelPressAllowed(items_, index)) return;
   mouseDownIndex_ = index;
-  if (index == 0 && items_[0].id == "delay-duration") {
+  if (index == 0 && items_[0].id == CapturePanelItemId::DelayDuration) {
     const QPointF d = event->position() - lastDelayClickPoint_;
     if (isDelayDoubleClick(clickCount, lastDelayClickTime_, nowSeconds(), QApplication::doubleClickInterval() / 1000.0,
                            d.x(), d.y())) {
@@ -262,12 +262,13 @@ void CapturePanelWindow::mouseReleaseEvent(QMouseEvent* event) {
   mouseDownIndex_ = pressedIndex_ = -1;
   update();
   if (down < 0 || itemAt(event->position()) != down) return;
-  const QString id = QString::fromStdString(items_[size_t(down)].id);
+  const annotation::ToolbarActionId action = capturePanelItemAction(items_[size_t(down)].id);
+  if (action == annotation::ToolbarActionId::None) return;
   QPointer<CapturePanelWindow> self(this);
   // After this click, as a toolbar click's action is: before any input queued
   // behind it (a slow machine's click on "start" and the next key come together).
-  app::runAfterThisClick([self, id] {
-    if (self && self->onAction) self->onAction(id);
+  app::runAfterThisClick([self, action] {
+    if (self && self->onAction) self->onAction({action});
   });
 }
 
@@ -277,7 +278,7 @@ void CapturePanelWindow::editDelayValue() {
     delayEditField_->selectAll();
     return;
   }
-  if (onAction) onAction(QStringLiteral("delay-editing-began"));
+  if (onAction) onAction({annotation::ToolbarActionId::DelayEditingBegan});
   previousKeyboardGrabber_ = QWidget::keyboardGrabber();
   QPointer<CapturePanelWindow> self(this);
   auto* field = new app::VexmoraInlineEditField(
@@ -326,7 +327,7 @@ void CapturePanelWindow::finishDelayEditingWithText(const QString& text, bool ac
     previous->setFocus(Qt::OtherFocusReason);
     previous->grabKeyboard();
   }
-  if (changed && onAction) onAction(QStringLiteral("delay-value-changed"));
+  if (changed && onAction) onAction({annotation::ToolbarActionId::DelayValueChanged});
 }
 
 void CapturePanelWindow::paintEvent(QPaintEvent*) {
@@ -354,8 +355,9 @@ void CapturePanelWindow::paintEvent(QPaintEvent*) {
       const QString shown = localized(item.text);
       p.drawText(r, Qt::AlignCenter, shown);
       const QRectF needed = p.fontMetrics().boundingRect(r.toAlignedRect(), Qt::AlignCenter, shown);
-      app::reportDrawnText(QStringLiteral("capture-panel/") + QString::fromStdString(item.id), shown, needed,
-                           r.adjusted(kItemTextPadding / 2, 0, -kItemTextPadding / 2, 0));
+      const std::string_view name = capturePanelItemName(item.id);
+      const QString reported = QStringLiteral("capture-panel/") + QLatin1String(name.data(), qsizetype(name.size()));
+      app::reportDrawnText(reported, shown, needed, r.adjusted(kItemTextPadding / 2, 0, -kItemTextPadding / 2, 0));
     } else {
       drawIcon(p, QString::fromStdString(item.icon), r);
     }

@@ -39,7 +39,8 @@ class CapturePanelWindow final : public QWidget {
   CapturePanelWindow(QPoint location, CapturePanelMode mode);
   ~CapturePanelWindow() override;
 
-  std::function<void(const QString&)> onAction;
+  // What a click on an item, or the delay's editor, asks of the capture.
+  std::function<void(annotation::ToolbarCommand)> onAction;
   std::function<void()> onPointerEntered;
 
   CapturePanelMode mode() const { return mode_; }
@@ -48,7 +49,7 @@ class CapturePanelWindow final : public QWidget {
   void setLongCaptureManual(bool manual, bool horizontal, bool listPager);
   void setDelaySeconds(double seconds);
   double delaySeconds() const { return currentDelaySeconds_; }
-  void setText(const QString& text, const QString& action);
+  void setText(const QString& text, CapturePanelItemId item);
   // Under the selection (Qt global), or above or inside it where the visible
   // frame of its screen has no room below.
   void placeBySelection(const QRect& selection, const QRect& visibleFrame);

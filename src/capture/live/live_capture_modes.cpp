@@ -132,8 +132,8 @@ void showCapturePanel(OverlayWindow& window) {
   panel->onPointerEntered = [guard] {
     if (guard) captureSeams(*guard).colorPicker->hideColorPickerHud(*guard);
   };
-  panel->onAction = [guard](const QString& action) {
-    if (guard) captureSeams(*guard).toolbar->handleCapturePanelItem(*guard, action.toStdString());
+  panel->onAction = [guard](annotation::ToolbarCommand command) {
+    if (guard) captureSeams(*guard).toolbar->handleToolbarAction(*guard, command);
   };
   updateCapturePanelTexts(*view);
   // Kept whole on the selection's screen: with no room below the selection
@@ -153,8 +153,8 @@ void updateCapturePanelTexts(OverlayView& view) {
   CapturePanelWindow* panel = window ? capturePanelWindow(*window) : nullptr;
   if (!panel) return;
   const auto& live = view.state().live;
-  panel->setText(filled("时长 %ld 秒", QString::number(live.gifDurationSeconds), "%ld"), QStringLiteral("gif-duration"));
-  panel->setText(filled("%ld 帧/秒", QString::number(live.gifFrameRate), "%ld"), QStringLiteral("gif-fps"));
+  panel->setText(filled("时长 %ld 秒", QString::number(live.gifDurationSeconds), "%ld"), CapturePanelItemId::GifDuration);
+  panel->setText(filled("%ld 帧/秒", QString::number(live.gifFrameRate), "%ld"), CapturePanelItemId::GifFps);
   if (panel->mode() == CapturePanelMode::Scrolling)
     panel->setLongCaptureManual(live.longCaptureManual, live.longScrollHorizontal, live.longListPager);
   panel->setDelaySeconds(live.delaySeconds);

@@ -46,9 +46,6 @@ class CaptureToolbar {
   virtual void dismissToolbar(OverlayView&) {}
   virtual void repositionToolbar(OverlayView&) {}
   virtual void handleToolbarAction(OverlayView&, annotation::ToolbarCommand command) { (void)command; }
-  // A capture panel's item, by the name the panel gives it: the toolbar's
-  // action table knows the names.
-  virtual void handleCapturePanelItem(OverlayView&, const std::string& name) { (void)name; }
   virtual bool hasActiveToolbarTool(const OverlayView&) const { return false; }
   virtual annotation::ToolbarActionId activeAction(const OverlayView&) const { return {}; }
   virtual void deactivateActiveTool(OverlayView&) {}

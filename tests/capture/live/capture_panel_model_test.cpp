@@ -23,7 +23,7 @@ TEST(CapturePanelModel, ItemsAndWidthsOfEachMode) {
     std::vector<std::string> ids;
     double sum = 0;
     for (long i = 0; i < long(items.size()); ++i) {
-      ids.push_back(items[size_t(i)].id);
+      ids.push_back(std::string(capturePanelItemName(items[size_t(i)].id)));
       EXPECT_EQ(capturePanelItemLeft(items, i), sum);
       sum += capturePanelItemWidth(items, i);
     }
@@ -59,7 +59,7 @@ TEST(CapturePanelModel, ScrollingItemsFollowTheThreeFlags) {
     EXPECT_EQ(items[0].tooltip, c.modeTip);
     EXPECT_EQ(items[0].icon, c.modeIcon);
     EXPECT_EQ(items[1].icon, c.directionIcon);
-    EXPECT_EQ(items[2].id, c.last);
+    EXPECT_EQ(capturePanelItemName(items[2].id), c.last);
   }
 }
 
@@ -73,10 +73,10 @@ TEST(CapturePanelModel, HitTestingTextsAndTheCountdownLock) {
   EXPECT_EQ(capturePanelItemAt(items, 5, 44, 212, 44), -1);
   EXPECT_EQ(capturePanelItemAt({}, 5, 5, 212, 44), -1);
 
-  EXPECT_TRUE(setCapturePanelText(items, "gif-fps", "15 帧/秒"));
-  EXPECT_FALSE(setCapturePanelText(items, "gif-fps", "15 帧/秒"));  // unchanged
-  EXPECT_FALSE(setCapturePanelText(items, "capture-start", "x"));    // never the start item
-  EXPECT_FALSE(setCapturePanelText(items, "gif-fps", ""));
+  EXPECT_TRUE(setCapturePanelText(items, CapturePanelItemId::GifFps, "15 帧/秒"));
+  EXPECT_FALSE(setCapturePanelText(items, CapturePanelItemId::GifFps, "15 帧/秒"));  // unchanged
+  EXPECT_FALSE(setCapturePanelText(items, CapturePanelItemId::CaptureStart, "x"));  // never the start item
+  EXPECT_FALSE(setCapturePanelText(items, CapturePanelItemId::GifFps, ""));
   EXPECT_EQ(items[1].text, "15 帧/秒");
 
   EXPECT_TRUE(capturePanelPressAllowed(items, 0));

@@ -39,3 +39,9 @@ vex_test(capture_parts_lifecycle_test
   ENV offscreen
   TIMEOUT 60
 )
+vex_test(capture_panel_window_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/capture_panel_window_test.cpp
+  LIBS vex_capture_live Qt6::Test
+  ENV offscreen
+  TIMEOUT 60
+)
