@@ -107,7 +107,7 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
 
   // The saved state holds the items in the viewport's view points, strokes scaled by it.
   bool savedOK = false;
-  if (const auto data = capture::annotationEditorForView(*view).serializeEditableState()) {
+  if (const auto data = capture::serializeEditableState(*view)) {
     const auto items = annotation::annotationsInEditableState(*data);
     const annotation::FrameBody* saved = items && !items->isEmpty() ? items->first().frame() : nullptr;
     if (saved && saved->start) {

@@ -113,7 +113,7 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, const QIm
   capture::FinalArtifactInputs artifactInputs;
   artifactInputs.windowOrigin = frame.topLeft();
   artifactInputs.automationOutput = ws.automationOutput;
-  artifactInputs.editableState = capture::annotationEditorForView(view).serializeEditableState();
+  artifactInputs.editableState = capture::serializeEditableState(view);
   return capture::createFinalArtifact(inputs, artifactInputs);
 }
 

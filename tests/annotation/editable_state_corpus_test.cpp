@@ -94,7 +94,9 @@ QByteArray stateMadeByTheEditor() {
   preset.opacity = 0.5;
   editor.watermark.presets = {preset};
   editor.watermark.enabled = true;
-  return editor.serializeEditableState().value_or(QByteArray());
+  EditableCapture capture;
+  capture.selectedRect = host.selection;
+  return editor.serializeEditableState(capture).value_or(QByteArray());
 }
 
 QList<QVariantMap> itemsOf(const QByteArray& state) {

@@ -15,32 +15,37 @@
 #include <cmath>
 #include <optional>
 
-#include "annotation/model/annotation_host.h"
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/editable_state.h"
 #include "platform/data/property_list.h"
 
 namespace vex::annotation::round_trip {
 
-class RecordingHost : public AnnotationHost {
+class RecordingCapture {
  public:
-  explicit RecordingHost(QPointF selectionOrigin = {40, 30}) : selection_(selectionOrigin, QSizeF(320, 200)) {}
-  QRectF selectedRect() const override { return selection_; }
-  int irregularMode() const override { return mode_; }
-  void setIrregularMode(int mode) override { mode_ = mode; }
-  QList<QPointF> irregularAnchorPoints() const override { return anchors_; }
-  void setIrregularAnchorPoints(const QList<QPointF>& anchors) override { anchors_ = anchors; }
-  std::optional<VectorPath> irregularPath() const override { return path_; }
-  void setIrregularPath(std::optional<VectorPath> path) override { path_ = std::move(path); }
-  bool irregularPathClosed() const override { return closed_; }
-  void setIrregularPathClosed(bool closed) override { closed_ = closed; }
-  qint64 fixedPolygonSides() const override { return sides_; }
-  void setFixedPolygonSides(qint64 sides) override { sides_ = sides; }
-  QVariantList cornerRadii() const override { return radii_; }
-  void setCornerRadii(const QVariantList& radii) override { radii_ = radii; }
-  QPointF longEditingScrollOffset() const override { return scroll_; }
-  void setLongEditingScrollOffset(QPointF offset) override { scroll_ = offset; }
-  QSizeF longEditingDocumentSize() const override { return {320, 900}; }
+  explicit RecordingCapture(QPointF selectionOrigin = {40, 30}) : selection_(selectionOrigin, QSizeF(320, 200)) {}
+  EditableCapture record() const {
+    EditableCapture c;
+    c.selectedRect = selection_;
+    c.irregularMode = mode_;
+    c.irregularAnchors = anchors_;
+    c.irregularPath = path_;
+    c.irregularPathClosed = closed_;
+    c.fixedPolygonSides = sides_;
+    c.cornerRadii = radii_;
+    c.longEditingScrollOffset = scroll_;
+    c.longEditingDocumentSize = {320, 900};
+    return c;
+  }
+  void apply(const RestoredCapture& r) {
+    scroll_ = r.longEditingScrollOffset;
+    if (r.irregularMode) mode_ = *r.irregularMode;
+    anchors_ = r.irregularAnchors;
+    closed_ = r.irregularPathClosed;
+    sides_ = r.fixedPolygonSides;
+    radii_ = r.cornerRadii;
+    if (r.path == RestoredCapture::Path::Replaced) path_ = r.irregularPath;
+  }
 
  private:
   QRectF selection_;
@@ -52,6 +57,14 @@ class RecordingHost : public AnnotationHost {
   QVariantList radii_;
   QPointF scroll_;
 };
+
+inline bool restoreInto(const QByteArray& data, AnnotationModel& model, WatermarkSettingsState& watermark,
+                        RecordingCapture& capture) {
+  std::optional<RestoredCapture> restored;
+  if (!restoreEditableState(data, model, watermark, capture.record(), restored)) return false;
+  if (restored) capture.apply(*restored);
+  return true;
+}
 
 // One state read into a fresh model through a window at its own selection
 // origin, written again, and read once more.
@@ -73,19 +86,19 @@ inline Pass readWriteRead(const QByteArray& data) {
   Pass pass;
   const auto root = vex::platform::readPropertyList(data);
   const QPointF origin = root ? savedSelectionOrigin(root->toMap()) : QPointF();
-  RecordingHost host(origin);
+  RecordingCapture capture(origin);
   AnnotationModel model;
   WatermarkSettingsState watermark;
-  pass.read = restoreEditableState(data, model, watermark, host);
+  pass.read = restoreInto(data, model, watermark, capture);
   if (!pass.read) return pass;
   pass.items = model.annotations;
-  pass.written = serializeEditableState(model.annotations, watermark, host);
+  pass.written = serializeEditableState(model.annotations, watermark, capture.record());
   if (!pass.written) return pass;
   if (const auto written = vex::platform::readPropertyList(*pass.written)) pass.writtenRoot = written->toMap();
-  RecordingHost again(savedSelectionOrigin(pass.writtenRoot));
+  RecordingCapture again(savedSelectionOrigin(pass.writtenRoot));
   AnnotationModel reread;
   WatermarkSettingsState rereadWatermark;
-  pass.reread = restoreEditableState(*pass.written, reread, rereadWatermark, again);
+  pass.reread = restoreInto(*pass.written, reread, rereadWatermark, again);
   pass.rereadItems = reread.annotations;
   return pass;
 }

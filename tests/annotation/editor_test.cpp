@@ -425,29 +425,16 @@ TEST_F(EditorTest, MosaicAndEraserModeSwitches) {
   EXPECT_EQ(editor.tools.mosaicPattern, 0);
 }
 
-TEST_F(EditorTest, MovingTheSelectionMovesItemsHistoryAndPaths) {
+TEST_F(EditorTest, ItemsFollowTheSelectionWithTheirHistory) {
   host.selection = QRectF(0, 0, 100, 100);
   drag(kToolFrame, {10, 10}, {50, 50});
   editor.undoLastAnnotation();
   drag(kToolBrush, {10, 10}, {50, 50});
-  host.mode = 1;
-  host.path = VectorPath();
-  host.path->moveTo({5, 5});
-  editor.moveCompletedSelectionByDelta({10, 4});
-  EXPECT_EQ(host.selection, QRectF(10, 4, 100, 100));
+  editor.offsetAnnotationsByDelta({10, 4});
   EXPECT_EQ(itemPoints(editor.model.annotations[0])[0], QPointF(20, 14));
-  EXPECT_EQ(host.path->elements()[0].points[0], (PathPoint{15, 1}));  // the flipped path moves by (dx, -dy)
   editor.undoLastAnnotation();
   editor.redoLastAnnotation();
   EXPECT_EQ(itemPoints(editor.model.annotations[0])[0], QPointF(20, 14));
-  host.pen = true;
-  host.anchors = {{1, 1}};
-  editor.moveCompletedSelectionByDelta({1, 1});
-  EXPECT_EQ(host.anchors[0], QPointF(2, 2));
-  EXPECT_EQ(host.rebuilds, 1);
-  host.selection = QRectF(0, 0, 1, 100);
-  editor.moveCompletedSelectionByDelta({5, 5});
-  EXPECT_EQ(host.selection, QRectF(0, 0, 1, 100));
 }
 
 TEST_F(EditorTest, DoubleClickCopiesOnlyWhenIdle) {

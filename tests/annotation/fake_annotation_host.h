@@ -41,14 +41,9 @@ class FakeHost : public AnnotationHost {
   QList<int> activated;
   std::optional<QRectF> ring;
   int mode = 0;
-  bool pen = false;
-  QList<QPointF> anchors;
-  std::optional<VectorPath> path;
-  int rebuilds = 0;
   int whiteboardControlShows = 0;
 
   QRectF selectedRect() const override { return selection; }
-  void setSelectedRect(const QRectF& r) override { selection = r; }
   void showModeIndicatorMessage(const QString& text) override { messages.append(text); }
   QImage captureCurrentSelectionImage() override { ++captures; return selectionImage; }
   QImage copyImageForViewRect(const QRectF&) override { return pickImage; }
@@ -67,12 +62,6 @@ class FakeHost : public AnnotationHost {
   void activateAnnotationTool(int tool) override { activated.append(tool); }
   void setBrushIndicatorCircle(std::optional<QRectF> c) override { ring = c; }
   int currentMode() const override { return mode; }
-  bool isPenPathMode() const override { return pen; }
-  QList<QPointF> irregularAnchorPoints() const override { return anchors; }
-  void setIrregularAnchorPoints(const QList<QPointF>& a) override { anchors = a; }
-  std::optional<VectorPath> irregularPath() const override { return path; }
-  void setIrregularPath(std::optional<VectorPath> p) override { path = std::move(p); }
-  void rebuildPenIrregularPath() override { ++rebuilds; }
   void showWhiteboardControls() override { ++whiteboardControlShows; }
 };
 

@@ -150,7 +150,10 @@ TEST(ToolbarPreferencesFile, SelfTestUsesThePrivateTemporaryFolder) {
 
 namespace {
 
-class FakeHost : public AnnotationHost {
+// A capture that keeps what a state gives it the way the capture window does:
+// a new irregular mode or side count resets the corner radii, and a side
+// count out of range becomes 4.
+class FakeCapture {
  public:
   QRectF selection{100, 100, 200, 150};
   int mode = 0;
@@ -163,26 +166,53 @@ class FakeHost : public AnnotationHost {
   QSizeF document;
   int rebuilds = 0;
   QImage watermarkImage;
+  std::optional<EditableCapture::Whiteboard> whiteboard;
 
-  QRectF selectedRect() const override { return selection; }
-  int irregularMode() const override { return mode; }
-  void setIrregularMode(int m) override { mode = m; radii.clear(); }
-  QList<QPointF> irregularAnchorPoints() const override { return anchors; }
-  void setIrregularAnchorPoints(const QList<QPointF>& a) override { anchors = a; }
-  std::optional<VectorPath> irregularPath() const override { return path; }
-  void setIrregularPath(std::optional<VectorPath> p) override { path = std::move(p); }
-  void rebuildPenIrregularPath() override { ++rebuilds; }
-  bool irregularPathClosed() const override { return closed; }
-  void setIrregularPathClosed(bool c) override { closed = c; }
-  qint64 fixedPolygonSides() const override { return sides; }
-  void setFixedPolygonSides(qint64 s) override { sides = (s >= 3 && s <= 64) ? s : 4; radii.clear(); }
-  QVariantList cornerRadii() const override { return radii; }
-  void setCornerRadii(const QVariantList& r) override { radii = r; }
-  QPointF longEditingScrollOffset() const override { return scroll; }
-  void setLongEditingScrollOffset(QPointF o) override { scroll = o; }
-  QSizeF longEditingDocumentSize() const override { return document; }
-  QImage cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset&) override { return watermarkImage; }
+  EditableCapture record(const WatermarkSettingsState& watermark) const {
+    EditableCapture c;
+    c.selectedRect = selection;
+    c.irregularMode = mode;
+    c.irregularAnchors = anchors;
+    c.irregularPath = path;
+    c.irregularPathClosed = closed;
+    c.fixedPolygonSides = sides;
+    c.cornerRadii = radii;
+    c.longEditingScrollOffset = scroll;
+    c.longEditingDocumentSize = document;
+    c.whiteboard = whiteboard;
+    for (const auto& preset : watermark.presets) {
+      const bool needsPicture = preset.kind == kWatermarkKindImage && preset.editableImageData.isEmpty();
+      c.watermarkPictures.append(needsPicture ? watermarkImage : QImage());
+    }
+    return c;
+  }
+  void apply(const RestoredCapture& r) {
+    scroll = r.longEditingScrollOffset;
+    if (r.irregularMode) {
+      mode = *r.irregularMode;
+      radii.clear();
+    }
+    anchors = r.irregularAnchors;
+    closed = r.irregularPathClosed;
+    sides = (r.fixedPolygonSides >= 3 && r.fixedPolygonSides <= 64) ? r.fixedPolygonSides : 4;
+    radii = r.cornerRadii;
+    if (r.path == RestoredCapture::Path::RebuiltFromAnchors) ++rebuilds;
+    if (r.path == RestoredCapture::Path::Replaced) path = r.irregularPath;
+  }
 };
+
+std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& items,
+                                                 const WatermarkSettingsState& watermark, const FakeCapture& capture) {
+  return vex::annotation::serializeEditableState(items, watermark, capture.record(watermark));
+}
+
+bool restoreEditableState(const QByteArray& data, AnnotationModel& model, WatermarkSettingsState& watermark,
+                          FakeCapture& capture) {
+  std::optional<RestoredCapture> restored;
+  if (!vex::annotation::restoreEditableState(data, model, watermark, capture.record(watermark), restored)) return false;
+  if (restored) capture.apply(*restored);
+  return true;
+}
 
 QVariantMap baseState(int schema, const QVariantList& annotations) {
   return {{"schema", schema}, {"annotations", annotations}, {"irregularPath", QVariantList{}}};
@@ -200,7 +230,7 @@ QVariantMap withId(QVariantMap item, qint64 id) {
 }  // namespace
 
 TEST(EditableStateTest, RoundTripMovesItemsWithTheSelection) {
-  FakeHost host;
+  FakeCapture host;
   host.mode = 0;
   host.path = VectorPath();
   host.path->moveTo({10, 20});
@@ -223,7 +253,7 @@ TEST(EditableStateTest, RoundTripMovesItemsWithTheSelection) {
   const auto data = serializeEditableState(model.annotations, watermark, host);
   ASSERT_TRUE(data);
 
-  FakeHost target;
+  FakeCapture target;
   target.selection = QRectF(130, 90, 200, 150);  // moved by (30, -10)
   AnnotationModel restored;
   restored.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "brush"}}));
@@ -265,7 +295,7 @@ AnnotationItem stickerWith(const QImage& picture) {
 }
 
 QImage stickerPictureAfterRestoring(const QByteArray& data) {
-  FakeHost host;
+  FakeCapture host;
   AnnotationModel model;
   WatermarkSettingsState watermark;
   if (!restoreEditableState(data, model, watermark, host) || model.annotations.isEmpty()) return {};
@@ -287,7 +317,7 @@ TEST(EditableStateTest, AStickerReadsBackWithThePixelsItWasDrawnWith) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QImage picture = translucentPicture(c.format);
-    FakeHost host;
+    FakeCapture host;
     AnnotationModel model;
     model.appendAnnotationAndRecord(stickerWith(picture));
     const auto data = serializeEditableState(model.annotations, WatermarkSettingsState{}, host);
@@ -299,7 +329,7 @@ TEST(EditableStateTest, AStickerReadsBackWithThePixelsItWasDrawnWith) {
 // A sticker read from a state goes out with the bytes it came with, until its
 // picture is replaced.
 TEST(EditableStateTest, AReadStickerGivenAnotherPictureIsWrittenWithIt) {
-  FakeHost host;
+  FakeCapture host;
   AnnotationModel model;
   model.appendAnnotationAndRecord(stickerWith(translucentPicture(QImage::Format_ARGB32_Premultiplied)));
   const auto first = serializeEditableState(model.annotations, WatermarkSettingsState{}, host);
@@ -316,7 +346,7 @@ TEST(EditableStateTest, AReadStickerGivenAnotherPictureIsWrittenWithIt) {
 }
 
 TEST(EditableStateTest, EmptyDataClearsAndGarbageFails) {
-  FakeHost host;
+  FakeCapture host;
   AnnotationModel model;
   model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "brush"}}));
   WatermarkSettingsState watermark;
@@ -328,7 +358,7 @@ TEST(EditableStateTest, EmptyDataClearsAndGarbageFails) {
 }
 
 TEST(EditableStateTest, SchemaTwoRenumbersAndUnlinksCaptions) {
-  FakeHost host;
+  FakeCapture host;
   AnnotationModel model;
   WatermarkSettingsState watermark;
   const QVariantList items{QVariantMap{{"tool", "arrow"}, {"annotationId", 40}},
@@ -350,7 +380,7 @@ TEST(EditableStateTest, UpgradedStateStaysEditableAfterItsNextSave) {
     const QVariantList items{QVariantMap{{"tool", "arrow"}, {"annotationId", 1}},
                              QVariantMap{{"tool", "text"}, {"annotationId", 2}, {"captionOwnerId", 1},
                                          {"captionManuallyPositioned", flag}, {"text", "kept"}}};
-    FakeHost host;
+    FakeCapture host;
     AnnotationModel model;
     WatermarkSettingsState watermark;
     ASSERT_TRUE(restoreEditableState(plist(baseState(3, items)), model, watermark, host));
@@ -367,7 +397,7 @@ TEST(EditableStateTest, UpgradedStateStaysEditableAfterItsNextSave) {
   const QVariantList numbered{QVariantMap{{"tool", "arrow"}, {"annotationId", 1}},
                               QVariantMap{{"tool", "text"}, {"annotationId", 2}, {"captionOwnerId", 1},
                                           {"captionManuallyPositioned", 1}}};
-  FakeHost host;
+  FakeCapture host;
   AnnotationModel model;
   WatermarkSettingsState watermark;
   ASSERT_TRUE(restoreEditableState(plist(baseState(3, numbered)), model, watermark, host));
@@ -426,7 +456,7 @@ TEST(EditableStateTest, BadStatesAreRefusedAndLeaveEverythingUntouched) {
        }(), false},
   };
   for (const Case& c : cases) {
-    FakeHost host;
+    FakeCapture host;
     AnnotationModel model;
     model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "brush"}}));
     const auto before = model.annotations;
@@ -442,7 +472,7 @@ TEST(EditableStateTest, BadStatesAreRefusedAndLeaveEverythingUntouched) {
 }
 
 TEST(EditableStateTest, ScrollIndexScaleAndPenPathRules) {
-  FakeHost host;
+  FakeCapture host;
   host.selection = QRectF(0, 0, 100, 100);
   host.document = QSizeF(300, 100);
   auto root = baseState(4, {});
@@ -465,7 +495,7 @@ TEST(EditableStateTest, ScrollIndexScaleAndPenPathRules) {
 }
 
 TEST(EditableStateTest, WritingRefusesOversizedImagePresets) {
-  FakeHost host;
+  FakeCapture host;
   vex::annotation::VexmoraWatermarkPreset preset;
   preset.kind = 1;
   preset.editableImageData = QByteArray(5242881, 'x');
@@ -475,14 +505,10 @@ TEST(EditableStateTest, WritingRefusesOversizedImagePresets) {
 }
 
 TEST(EditableStateTest, WhiteboardItemsAreWrittenInViewSpace) {
-  class WhiteboardHost : public FakeHost {
-   public:
-    bool whiteboardConfigured() const override { return true; }
-    double whiteboardScale() const override { return 2; }
-    QPointF whiteboardViewPointForDocumentPoint(QPointF p) const override { return p * 2 + QPointF(100, 50); }
-  } host;
+  // View = document x 2 + (100, 50).
+  const EditableCapture::Whiteboard whiteboard{2, QPointF(100, 50)};
   const QVariantMap text{{"tool", "text"}, {"center", pointDictionary({10, 10})}, {"fontSize", 16.0}};
-  const QVariantMap written = stored(annotationForEditableSerialization(storedItem(text), host));
+  const QVariantMap written = stored(annotationForEditableSerialization(storedItem(text), whiteboard));
   EXPECT_EQ(*itemPoint(written, "center"), QPointF(120, 70));
   EXPECT_EQ(itemNumberOr(written, "fontSize", 0), 32);
 }

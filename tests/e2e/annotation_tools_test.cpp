@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -156,6 +157,65 @@ TEST_P(AnnotationTools, BadgeDeletedWithDeleteComesBackWithUndo) {
   tapKey('z', {0xffe3});  // Ctrl+Z
   EXPECT_TRUE(waitFor([&] { return reddishPixelsAround(beside, 2) >= 20; }, 20000)) << "undo brings it back";
   EXPECT_TRUE(captureOpen());
+}
+
+// A frame drawn in the selection, the frame tool put down again, and the
+// selection dragged elsewhere by a point inside it: the frame goes along on
+// the screen and sits where it was drawn in the copied picture.
+TEST_P(AnnotationTools, AFrameGoesWithTheSelectionWhenTheSelectionIsDragged) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureWithToolbar());
+  const QRect frame(selection_.topLeft() + QPoint(60, 60), QSize(100, 70));
+  // Points on the frame's edges, away from its rounded corners.
+  const auto edges = [](const QRect& r) {
+    return std::vector<QPoint>{QPoint(r.center().x(), r.top()), QPoint(r.center().x(), r.top() + r.height()),
+                               QPoint(r.left(), r.center().y()), QPoint(r.left() + r.width(), r.center().y())};
+  };
+  const auto marked = [&](QPoint p) { return reddishPixelsAround(p, 3) >= 6; };
+  ASSERT_NO_FATAL_FAILURE(chooseTool("frame", frame.topLeft()));
+  drag(frame);
+  const std::vector<QPoint> drawn = edges(frame);
+  ASSERT_TRUE(waitFor([&] { return std::all_of(drawn.begin(), drawn.end(), marked); }, 30000)) << "no frame drawn";
+
+  // The frame button again puts the tool down; its highlight goes.
+  ASSERT_TRUE(clickToolbarAction("frame"));
+  const std::optional<QPoint> button = toolbarActionCentre("frame");
+  ASSERT_TRUE(button.has_value());
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QRgb c = screen().pixelAt(*button - QPoint(12, 0));
+        return !(qBlue(c) > 215 && qGreen(c) > 90 && qGreen(c) < 115);
+      },
+      15000))
+      << "the frame button still shows the tool chosen";
+
+  // Dragged by a point inside the selection, clear of the frame.
+  const QPoint by(60, 40);
+  drag(QRect(selection_.topLeft() + QPoint(300, 200), QSize(by.x(), by.y())));
+  const std::vector<QPoint> moved = edges(frame.translated(by));
+  ASSERT_TRUE(waitFor([&] { return std::all_of(moved.begin(), moved.end(), marked); }, 30000))
+      << "the frame did not go with the selection";
+  EXPECT_TRUE(std::none_of(drawn.begin(), drawn.end(), marked)) << "the frame stayed where it was drawn";
+
+  ASSERT_TRUE(clickToolbarAction("copy"));
+  ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 20000));
+  QByteArray png;
+  ASSERT_TRUE(waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
+                      30000));
+  QImage copied;
+  ASSERT_TRUE(copied.loadFromData(png, "PNG"));
+  ASSERT_EQ(copied.size(), selection_.size());
+  // The picture is the moved selection's: the frame is where it was drawn in it.
+  QRect red;
+  const QImage argb = copied.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < argb.height(); ++y)
+    for (int x = 0; x < argb.width(); ++x)
+      if (reddish(argb.pixel(x, y))) red |= QRect(x, y, 1, 1);
+  // The stroke's middle runs from (60, 60) to (160, 130); its width spreads it a little.
+  EXPECT_LE(std::abs(red.left() - 60), 5) << red.left();
+  EXPECT_LE(std::abs(red.top() - 60), 5) << red.top();
+  EXPECT_LE(std::abs(red.right() - 160), 5) << red.right();
+  EXPECT_LE(std::abs(red.bottom() - 130), 5) << red.bottom();
+  EXPECT_TRUE(residentRunning());
 }
 
 // A person clicks a tool and drags in the selection at once, without waiting

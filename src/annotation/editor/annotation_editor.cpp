@@ -246,37 +246,21 @@ void AnnotationEditor::offsetAnnotationsByDelta(QPointF delta) {
   invalidateMosaicPreview();
 }
 
-void AnnotationEditor::moveCompletedSelectionByDelta(QPointF delta) {
-  const QRectF rect = host_.selectedRect();
-  if (rect.width() < 2 || rect.height() < 2) return;
-  if (AnnotationModel::isNegligibleDelta(delta)) return;
-  if (host_.currentMode() == 1) {
-    if (host_.isPenPathMode()) {
-      QList<QPointF> anchors = host_.irregularAnchorPoints();
-      for (QPointF& anchor : anchors) anchor += delta;
-      host_.setIrregularAnchorPoints(anchors);
-      host_.rebuildPenIrregularPath();
-    } else if (auto path = host_.irregularPath()) {
-      host_.setIrregularPath(path->translated(delta.x(), -delta.y()));
-    }
-  }
-  host_.setSelectedRect(rect.translated(delta));
-  offsetAnnotationsByDelta(delta);
-}
-
 // --- editable state ---
 
-std::optional<QByteArray> AnnotationEditor::serializeEditableState() {
-  return vex::annotation::serializeEditableState(model.annotations, watermark, host_);
+std::optional<QByteArray> AnnotationEditor::serializeEditableState(const EditableCapture& capture) {
+  return vex::annotation::serializeEditableState(model.annotations, watermark, capture);
 }
 
-bool AnnotationEditor::restoreEditableState(const QByteArray& data) {
+bool AnnotationEditor::restoreEditableState(const QByteArray& data, const EditableCapture& capture,
+                                            std::optional<RestoredCapture>& toApply) {
   WatermarkSettingsState state = watermark;
-  if (!vex::annotation::restoreEditableState(data, model, state, host_)) return false;
+  if (!vex::annotation::restoreEditableState(data, model, state, capture, toApply)) return false;
+  // The capture takes the state's shape before this turn ends: its border is drawn again after.
+  if (toApply) host_.selectionChromeNeedsDisplay();
   watermark = state;
   clearSelections();
   invalidateMosaicPreview();
-  ensureMosaicPreviewIfNeeded();
   return true;
 }
 

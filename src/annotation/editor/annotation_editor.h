@@ -182,12 +182,19 @@ class AnnotationEditor {
   void toggleMosaicMode();
 
   // --- moving with the selection ---
+  // The capture moved its selection by delta: the items, their records and
+  // the stroke in progress follow it.
   void offsetAnnotationsByDelta(QPointF delta);
-  void moveCompletedSelectionByDelta(QPointF delta);
 
   // --- editable state ---
-  std::optional<QByteArray> serializeEditableState();
-  bool restoreEditableState(const QByteArray& data);
+  // The items and watermark settings around the capture it describes.
+  std::optional<QByteArray> serializeEditableState(const EditableCapture& capture);
+  // Reads a state into the items and the watermark settings over the capture
+  // as it is now; what the state says of the capture is left in toApply. The
+  // capture applies that and then asks for ensureMosaicPreviewIfNeeded, whose
+  // previews are made from the selection it has by then.
+  bool restoreEditableState(const QByteArray& data, const EditableCapture& capture,
+                            std::optional<RestoredCapture>& toApply);
 
 
  private:

@@ -1,8 +1,7 @@
 #pragma once
 // What the annotation editor needs of the capture window and its view. The
 // capture overlay implements this seam; tests use a small double. Every member
-// has a harmless default so an implementation fills only what it has. It sits
-// with the model because the editable state reads and restores through it too.
+// has a harmless default so an implementation fills only what it has.
 
 #include <QImage>
 #include <QList>
@@ -27,7 +26,6 @@ class AnnotationHost {
   // The selection, or the visible document rectangle of a configured whiteboard.
   virtual QRectF annotationWorkingRect() const { return selectedRect(); }
   virtual bool selectionContainsPoint(QPointF point) const { return selectedRect().contains(point); }
-  virtual std::optional<VectorPath> selectionPathInViewCoordinates() const { return std::nullopt; }
   virtual int currentMode() const { return 0; }
   virtual bool windowVisible() const { return true; }
   virtual double backingScaleFactor() const { return 1.0; }
@@ -68,8 +66,6 @@ class AnnotationHost {
   // The double click copies the capture only when nothing else is going on:
   // no scrolling or GIF capture, no selection drag or adjustment, no capture panel.
   virtual bool captureBusyForDoubleClick() const { return false; }
-  virtual void setSelectedRect(const QRectF& rect) { (void)rect; }
-  virtual bool isPenPathMode() const { return irregularMode() == 1; }
   virtual void bringCaptureWindowForward() {}
 
   virtual void setColorPaletteVisible(bool visible) { (void)visible; }
@@ -88,31 +84,6 @@ class AnnotationHost {
   virtual double whiteboardScale() const { return 1.0; }
   virtual QPointF whiteboardViewPointForDocumentPoint(QPointF point) const { return point; }
   virtual QPointF whiteboardDocumentPointForViewPoint(QPointF point) const { return point; }
-
-  // Watermark image cache of the image presets.
-  virtual QImage cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset& preset) {
-    (void)preset;
-    return {};
-  }
-
-  // Irregular selection and long-image editor, restored from an editable state.
-  virtual int irregularMode() const { return 0; }
-  virtual void setIrregularMode(int mode) { (void)mode; }
-  virtual QList<QPointF> irregularAnchorPoints() const { return {}; }
-  virtual void setIrregularAnchorPoints(const QList<QPointF>& anchors) { (void)anchors; }
-  virtual std::optional<VectorPath> irregularPath() const { return std::nullopt; }  // window's flipped coordinates
-  virtual void setIrregularPath(std::optional<VectorPath> path) { (void)path; }
-  virtual void rebuildPenIrregularPath() {}
-  virtual bool irregularPathClosed() const { return false; }
-  virtual void setIrregularPathClosed(bool closed) { (void)closed; }
-  virtual qint64 fixedPolygonSides() const { return 4; }
-  virtual void setFixedPolygonSides(qint64 sides) { (void)sides; }
-  virtual QVariantList cornerRadii() const { return {}; }
-  virtual void setCornerRadii(const QVariantList& radii) { (void)radii; }
-  virtual QPointF longEditingScrollOffset() const { return {}; }
-  virtual void setLongEditingScrollOffset(QPointF offset) { (void)offset; }
-  virtual QSizeF longEditingDocumentSize() const { return {}; }
-  virtual void updateLongEditingViewport() {}
 };
 
 }  // namespace vex::annotation

@@ -94,11 +94,15 @@ std::optional<VectorPath> pathFromSerializedElements(const QVariant& elements) {
   return path;
 }
 
-AnnotationItem annotationForEditableSerialization(const AnnotationItem& item, const AnnotationHost& host) {
-  if (!host.whiteboardConfigured()) return item;
-  const double scale = host.whiteboardScale();
+AnnotationItem annotationForEditableSerialization(const AnnotationItem& item,
+                                                 const std::optional<EditableCapture::Whiteboard>& whiteboard) {
+  if (!whiteboard) return item;
+  const double scale = whiteboard->scale;
   AnnotationItem copy = item;
-  const auto to_view = [&host](QPointF p) { return host.whiteboardViewPointForDocumentPoint(p); };
+  const QPointF offset = whiteboard->offset;
+  const auto to_view = [scale, offset](QPointF p) {
+    return QPointF(p.x() * scale + offset.x(), p.y() * scale + offset.y());
+  };
   if (copy.kind == AnnotationKind::Other) mapOtherItemPoints(copy, to_view);
   forEachPointOf(copy, [&to_view](QPointF& p) { p = to_view(p); });
   auto scaled = [scale](std::optional<double>& value) {
@@ -126,10 +130,11 @@ AnnotationItem annotationForEditableSerialization(const AnnotationItem& item, co
 }
 
 std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& annotations,
-                                                 const WatermarkSettingsState& watermark, AnnotationHost& host) {
+                                                 const WatermarkSettingsState& watermark,
+                                                 const EditableCapture& capture) {
   QVariantList items;
   for (const AnnotationItem& original : annotations) {
-    QVariantMap item = encodeAnnotation(annotationForEditableSerialization(original, host));
+    QVariantMap item = encodeAnnotation(annotationForEditableSerialization(original, capture.whiteboard));
     const QVariant sticker = item.value(kStickerImage);
     if (sticker.metaType().id() == QMetaType::QImage) {
       item.remove(kStickerImage);
@@ -144,7 +149,8 @@ std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& an
     items.append(item);
   }
   QVariantList watermarks;
-  for (const VexmoraWatermarkPreset& preset : watermark.presets) {
+  for (qsizetype i = 0; i < watermark.presets.size(); ++i) {
+    const VexmoraWatermarkPreset& preset = watermark.presets[i];
     QVariantMap entry{{QStringLiteral("identifier"), preset.identifier.isNull() ? QString(QLatin1String("")) : preset.identifier},
                       {QStringLiteral("kind"), static_cast<qint64>(preset.kind)},
                       {QStringLiteral("positions"), static_cast<quint64>(preset.positions)},
@@ -154,7 +160,7 @@ std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& an
     if (preset.kind == vex::annotation::kWatermarkKindImage) {
       QByteArray data = preset.editableImageData;
       if (data.isEmpty()) {
-        const QImage image = host.cachedImageForWatermarkPreset(preset);
+        const QImage image = capture.watermarkPictures.value(i);
         if (!image.isNull()) data = encodeImage(image, "png");
       }
       if (data.isEmpty() || data.size() > kMaxEditableWatermarkImageBytes) return std::nullopt;
@@ -162,11 +168,11 @@ std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& an
     }
     watermarks.append(entry);
   }
-  const QRectF selection = host.selectedRect();
-  const QPointF scroll = host.longEditingScrollOffset();
+  const QRectF selection = capture.selectedRect;
+  const QPointF scroll = capture.longEditingScrollOffset;
   QVariantList anchors;
-  for (const QPointF& anchor : host.irregularAnchorPoints()) anchors.append(pointDictionary(anchor));
-  const auto path = host.irregularPath();
+  for (const QPointF& anchor : capture.irregularAnchors) anchors.append(pointDictionary(anchor));
+  const auto& path = capture.irregularPath;
   const QVariantMap root{
       {QStringLiteral("schema"), qint64{4}},
       {QStringLiteral("selectionX"), selection.x()},
@@ -174,12 +180,12 @@ std::optional<QByteArray> serializeEditableState(const QList<AnnotationItem>& an
       {QStringLiteral("longScrollX"), scroll.x()},
       {QStringLiteral("longScrollY"), scroll.y()},
       {QStringLiteral("annotations"), items},
-      {QStringLiteral("irregularMode"), static_cast<qint64>(host.irregularMode())},
+      {QStringLiteral("irregularMode"), static_cast<qint64>(capture.irregularMode)},
       {QStringLiteral("irregularAnchors"), anchors},
       {QStringLiteral("irregularPath"), path ? serializedPathElements(*path) : QVariantList{}},
-      {QStringLiteral("irregularClosed"), host.irregularPathClosed()},
-      {QStringLiteral("fixedPolygonSides"), host.fixedPolygonSides()},
-      {QStringLiteral("cornerRadii"), host.cornerRadii()},
+      {QStringLiteral("irregularClosed"), capture.irregularPathClosed},
+      {QStringLiteral("fixedPolygonSides"), capture.fixedPolygonSides},
+      {QStringLiteral("cornerRadii"), capture.cornerRadii},
       {QStringLiteral("watermarkEnabled"), watermark.enabled},
       {QStringLiteral("watermarkScale"), watermark.scale},
       {QStringLiteral("watermarkPresetIndex"), watermark.presetIndex},
@@ -218,7 +224,7 @@ bool isNumberOrAbsent(const QVariantMap& item, const QString& key) {
   return !item.contains(key) || isNumber(item.value(key));
 }
 
-std::optional<ParsedState> parseState(const QVariantMap& root, const AnnotationHost& host) {
+std::optional<ParsedState> parseState(const QVariantMap& root, int currentIrregularMode) {
   const qint64 schema = integerValue(root.value(QStringLiteral("schema"))).value_or(0);
   if (schema < 2 || schema > 4) return std::nullopt;
   const QVariant annotations_value = root.value(QStringLiteral("annotations"));
@@ -303,7 +309,7 @@ std::optional<ParsedState> parseState(const QVariantMap& root, const AnnotationH
   const QVariant radii = root.value(QStringLiteral("cornerRadii"));
   if (radii.metaType().id() == QMetaType::QVariantList) state.cornerRadii = radii.toList();
   // The selection path matters only in freehand mode, or in pen mode without anchors to rebuild from.
-  const int mode_after = static_cast<int>(state.irregularMode.value_or(host.irregularMode()));
+  const int mode_after = static_cast<int>(state.irregularMode.value_or(currentIrregularMode));
   state.pathElements = root.value(QStringLiteral("irregularPath"));
   if (mode_after == 0) {
     if (state.pathElements.metaType().id() != QMetaType::QVariantList) return std::nullopt;
@@ -353,7 +359,7 @@ std::optional<QList<AnnotationItem>> annotationsInEditableState(const QByteArray
 }
 
 bool restoreEditableState(const QByteArray& data, AnnotationModel& model, WatermarkSettingsState& watermark,
-                          AnnotationHost& host) {
+                          const EditableCapture& capture, std::optional<RestoredCapture>& toApply) {
   if (data.isEmpty()) {
     model.annotations.clear();
     model.clearAnnotationHistory();
@@ -362,7 +368,7 @@ bool restoreEditableState(const QByteArray& data, AnnotationModel& model, Waterm
   if (data.size() > kMaxEditableStateBytes) return false;
   const auto root = vex::platform::readPropertyList(data);
   if (!root || root->metaType().id() != QMetaType::QVariantMap) return false;
-  const auto parsed = parseState(root->toMap(), host);
+  const auto parsed = parseState(root->toMap(), capture.irregularMode);
   if (!parsed) return false;
   const ParsedState& state = *parsed;
 
@@ -370,39 +376,39 @@ bool restoreEditableState(const QByteArray& data, AnnotationModel& model, Waterm
   model.clearAnnotationHistory();
   model.nextAnnotationID = 1;
   model.nextAnnotationID = std::max<quint64>(model.nextAnnotationID, state.nextIdentifier);
-  const QRectF selection = host.selectedRect();
+  const QRectF selection = capture.selectedRect;
   const QPointF d = selection.topLeft() - state.savedSelectionOrigin;
   model.offsetAnnotationsByDelta(d);
 
-  const QSizeF document = host.longEditingDocumentSize();
+  const QSizeF document = capture.longEditingDocumentSize;
   auto limit = [](double value, double documentExtent, double selectionExtent) {
     if (value > 0 && documentExtent > 0 && selectionExtent > 0) return std::min(value, std::max(documentExtent - selectionExtent, 0.0));
     return 0.0;
   };
-  host.setLongEditingScrollOffset({limit(state.longScroll.x(), document.width(), selection.width()),
-                                   limit(state.longScroll.y(), document.height(), selection.height())});
-  if (state.irregularMode) host.setIrregularMode(static_cast<int>(*state.irregularMode));
-  QList<QPointF> anchors;
-  for (const QPointF& anchor : state.anchors) anchors.append(anchor + d);
-  host.setIrregularAnchorPoints(anchors);
-  host.setIrregularPathClosed(state.irregularClosed);
-  host.setFixedPolygonSides(state.fixedPolygonSides);
-  host.setCornerRadii(state.cornerRadii);
-  if (host.irregularMode() == 1) {
-    if (!anchors.isEmpty()) host.rebuildPenIrregularPath();
-  } else if (host.irregularMode() == 0) {
+  RestoredCapture out;
+  out.longEditingScrollOffset = {limit(state.longScroll.x(), document.width(), selection.width()),
+                                 limit(state.longScroll.y(), document.height(), selection.height())};
+  if (state.irregularMode) out.irregularMode = static_cast<int>(*state.irregularMode);
+  for (const QPointF& anchor : state.anchors) out.irregularAnchors.append(anchor + d);
+  out.irregularPathClosed = state.irregularClosed;
+  out.fixedPolygonSides = state.fixedPolygonSides;
+  out.cornerRadii = state.cornerRadii;
+  const int mode_after = out.irregularMode.value_or(capture.irregularMode);
+  if (mode_after == 1) {
+    if (!out.irregularAnchors.isEmpty()) out.path = RestoredCapture::Path::RebuiltFromAnchors;
+  } else if (mode_after == 0) {
     std::optional<VectorPath> path;
     if (!state.pathElements.toList().isEmpty()) path = pathFromSerializedElements(state.pathElements);
     if (path && (std::abs(d.x()) >= 0.0001 || std::abs(d.y()) >= 0.0001)) path->translate(d.x(), -d.y());
-    host.setIrregularPath(path);
+    out.path = RestoredCapture::Path::Replaced;
+    out.irregularPath = std::move(path);
   }
   watermark.enabled = state.watermarkEnabled;
   watermark.scale = state.watermarkScale;
   watermark.presets = state.presets;
   watermark.presetIndex = state.presetIndex;
   model.clearAnnotationHistory();
-  host.updateLongEditingViewport();
-  host.selectionChromeNeedsDisplay();
+  toApply = std::move(out);
   return true;
 }
 

@@ -15,6 +15,7 @@ vex_library(vex_capture_overlay
     ${CMAKE_CURRENT_LIST_DIR}/whiteboard_pick_cursor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_long_editing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_window_present.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editable_capture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_shell_preview.cpp

@@ -5,6 +5,7 @@
 #include "annotation/editor/annotation_editor.h"
 #include "capture/overlay/overlay_window.h"
 #include "capture/overlay/overlay_seams.h"
+#include "capture/selection/pen_path_selection.h"
 
 #include <QCursor>
 
@@ -30,15 +31,34 @@ SelectionShapeState OverlayView::shapeState() const {
 }
 
 void OverlayView::moveCompletedSelectionBy(QPointF delta) {
-  // The editor moves the shape, the items, their records and the stroke in
-  // progress; without one the rectangle and the items move.
-  if (annotation::AnnotationEditor* editor = annotationEditor()) {
-    editor->moveCompletedSelectionByDelta(delta);
+  // The selection and its shape move here, then the editor moves the items,
+  // their records and the stroke in progress; without an editor the rectangle
+  // and the items move.
+  annotation::AnnotationEditor* editor = annotationEditor();
+  if (!editor) {
+    if (!parentWindow_) return;
+    parentWindow_->state().selectedRect.translate(delta);
+    if (!annotation::AnnotationModel::isNegligibleDelta(delta)) state_.model.offsetAnnotationsByDelta(delta);
     return;
   }
-  if (!parentWindow_) return;
-  parentWindow_->state().selectedRect.translate(delta);
-  if (!annotation::AnnotationModel::isNegligibleDelta(delta)) state_.model.offsetAnnotationsByDelta(delta);
+  // An editor let go of (the capture closed in this turn) moves nothing.
+  if (!editSession_ || !parentWindow_) return;
+  OverlayWindowState& w = parentWindow_->state();
+  const QRectF rect = w.selectedRect;
+  if (rect.width() < 2 || rect.height() < 2) return;
+  if (annotation::AnnotationModel::isNegligibleDelta(delta)) return;
+  if (w.currentMode == kModeIrregular) {
+    if (w.irregularMode == kIrregularPen) {
+      for (QPointF& anchor : w.irregularAnchorPoints) anchor += delta;
+      SelectionShapeState shape = shapeState();
+      rebuildPenIrregularPath(shape);
+      applyShapeState(shape);
+    } else if (w.irregularPath) {
+      w.irregularPath = w.irregularPath->translated(delta.x(), -delta.y());
+    }
+  }
+  w.selectedRect = rect.translated(delta);
+  editor->offsetAnnotationsByDelta(delta);
 }
 
 void OverlayView::applyShapeState(const SelectionShapeState& shape) {

@@ -2,7 +2,7 @@
 // capture: a desktop image handed over by the whiteboard tool, a pinned
 // capture edited again inside its pin, and the long-image editing they share.
 #include "capture/overlay/state/long_editing_viewport.h"
-#include "annotation/editor/annotation_editor.h"
+#include "capture/overlay/editable_capture.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
@@ -101,8 +101,7 @@ bool OverlayWindow::presentEditableArtifact(const VexmoraCaptureArtifact::Pointe
   window->setCurrentMode(artifact->editableCaptureMode());
 
   if (!view->beginLongImageEditing(artifact->editableSourceImage())) return fail();
-  annotation::AnnotationEditor* editor = view->annotationEditor();
-  if (!editor || !editor->restoreEditableState(artifact->editableState().value_or(QByteArray()))) return fail();
+  if (!restoreEditableState(*view, artifact->editableState().value_or(QByteArray()))) return fail();
 
   view->hideSelectionChromeLayers();
   window->attachedEditingView_ = view;

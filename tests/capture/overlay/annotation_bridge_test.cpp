@@ -11,6 +11,8 @@
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/capture_window_fixture.h"
+#include "capture/overlay/editable_capture.h"
+#include "capture/selection/pen_path_selection.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -341,6 +343,46 @@ TEST_F(AnnotationBridgeTest, AFreehandSelectionMovesItsPath) {
   EXPECT_EQ(itemPoints(items()[0]).front(), QPointF(250, 200) + delta);
 }
 
+TEST_F(AnnotationBridgeTest, APenSelectionMovesItsAnchorsAndFollowsThemWithItsPath) {
+  window_->setCurrentMode(kModeIrregular);
+  window_->setIrregularMode(kIrregularPen);
+  // A closed pen path through three anchors (view points, y up) inside the selection.
+  window_->state().irregularAnchorPoints = {{150, 150}, {450, 150}, {300, 350}};
+  window_->state().irregularPathClosed = true;
+  SelectionShapeState shape = view_->shapeState();
+  rebuildPenIrregularPath(shape);
+  view_->applyShapeState(shape);
+  const std::optional<annotation::VectorPath> pathBefore = window_->state().irregularPath;
+  ASSERT_TRUE(pathBefore.has_value());
+  view_->state().tools.activeTool = annotation::kToolBrush;
+  drag({250, 200}, {350, 220});
+  ASSERT_EQ(items().size(), 1);
+
+  view_->state().tools.activeTool = annotation::kToolNone;
+  const QPointF delta(25, -15);
+  drag({300, 200}, QPointF(300, 200) + delta);
+  EXPECT_EQ(window_->state().selectedRect, kSelection.translated(delta));
+  EXPECT_EQ(window_->state().irregularAnchorPoints,
+            (std::vector<QPointF>{QPointF(150, 150) + delta, QPointF(450, 150) + delta, QPointF(300, 350) + delta}));
+  // The path is made again from the moved anchors: the same path, moved
+  // (view y up, path y down).
+  EXPECT_EQ(window_->state().irregularPath, pathBefore->translated(delta.x(), -delta.y()));
+  EXPECT_EQ(itemPoints(items()[0]).front(), QPointF(250, 200) + delta);
+}
+
+TEST_F(AnnotationBridgeTest, ASelectionUnderTwoPointsDoesNotMove) {
+  view_->state().tools.activeTool = annotation::kToolFrame;
+  drag({150, 150}, {300, 300});
+  ASSERT_EQ(items().size(), 1);
+  const annotation::AnnotationItem drawn = items()[0];
+  for (const QRectF thin : {QRectF(100, 100, 1.5, 300), QRectF(100, 100, 400, 1)}) {
+    window_->state().selectedRect = thin;
+    view_->moveCompletedSelectionBy({20, 10});
+    EXPECT_EQ(window_->state().selectedRect, thin);
+    EXPECT_TRUE(items()[0] == drawn);
+  }
+}
+
 TEST_F(AnnotationBridgeTest, APressInsideTheBoxButOutsideTheShapeDrawsNothing) {
   // A triangle (view top-left coordinates) whose box is the whole selection.
   const double h = view_->height();
@@ -382,7 +424,7 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
   view_->state().tools.activeTool = annotation::kToolBrush;
   drag({320, 150}, {450, 350});
   const QList<annotation::AnnotationItem> drawn = items();
-  const std::optional<QByteArray> document = annotationEditorForView(*view_).serializeEditableState();
+  const std::optional<QByteArray> document = serializeEditableState(*view_);
   ASSERT_TRUE(document.has_value());
   ASSERT_FALSE(document->isEmpty());
 
@@ -394,8 +436,7 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
   other->state().selectedRect = kSelection;
   OverlayView& target = *other->overlayView();
   // Through the capture view's own editor, as a re-edited capture restores it.
-  ASSERT_NE(target.annotationEditor(), nullptr);
-  ASSERT_TRUE(target.annotationEditor()->restoreEditableState(*document));
+  ASSERT_TRUE(restoreEditableState(target, *document));
   ASSERT_EQ(target.state().model.annotations.size(), drawn.size());
   for (qsizetype i = 0; i < drawn.size(); ++i) {
     EXPECT_EQ(itemKind(target.state().model.annotations[i]), itemKind(drawn[i]));
@@ -404,7 +445,7 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
   }
   EXPECT_EQ(other->state().cornerRadii, (std::vector<double>{6, 6, 6, 6}));
   // A damaged document changes nothing.
-  EXPECT_FALSE(annotationEditorForView(target).restoreEditableState(document->left(document->size() / 2)));
+  EXPECT_FALSE(restoreEditableState(target, document->left(document->size() / 2)));
   EXPECT_EQ(target.state().model.annotations.size(), drawn.size());
   other->closeCapture();
 }

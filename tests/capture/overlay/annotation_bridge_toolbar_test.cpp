@@ -363,8 +363,8 @@ TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce)
   EXPECT_GT(green, 50);
   // The editable document carries the picture (a failure here would drop the
   // editable document of every capture), and a second one decodes nothing new.
-  EXPECT_TRUE(annotationEditorForView(*view).serializeEditableState().has_value());
-  EXPECT_TRUE(annotationEditorForView(*view).serializeEditableState().has_value());
+  EXPECT_TRUE(serializeEditableState(*view).has_value());
+  EXPECT_TRUE(serializeEditableState(*view).has_value());
   view->grab();
   EXPECT_EQ(decodes, 1);
   closeAllOverlayWindows();

@@ -213,7 +213,7 @@ QByteArray rectangleDocument() {
   view.state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "rect"},
                                                {"start", QVariantMap{{"x", 10.0}, {"y", 20.0}}},
                                                {"end", QVariantMap{{"x", 50.0}, {"y", 60.0}}}}));
-  const std::optional<QByteArray> document = annotationEditorForView(view).serializeEditableState();
+  const std::optional<QByteArray> document = serializeEditableState(view);
   scratch->closeCapture();
   QCoreApplication::processEvents();
   EXPECT_TRUE(document.has_value());

@@ -7,6 +7,7 @@
 #include "annotation/editor/annotation_editor.h"
 #include "capture/overlay/annotation_bridge/overlay_annotation_host.h"
 #include "capture/overlay/annotation_bridge/overlay_inline_text_editor.h"
+#include "capture/overlay/editable_capture.h"
 #include "capture/overlay/overlay_view.h"
 
 #include "platform/screen/coordinate_spaces.h"
@@ -51,6 +52,15 @@ AnnotationEditorSession* existingSessionFor(const OverlayView& view) {
 AnnotationEditor& annotationEditorForView(OverlayView& view) { return sessionFor(view).editor(); }
 
 size_t liveAnnotationEditorCount() { return AnnotationEditorSession::liveSessions; }
+
+std::optional<QByteArray> serializeEditableState(OverlayView& view) {
+  AnnotationEditorSession& session = sessionFor(view);
+  AnnotationEditor& editor = session.editor();
+  // A session let go of (the capture closed in this turn) sees no capture.
+  const bool attached = view.editSession() == &session;
+  return editor.serializeEditableState(attached ? editableCaptureOf(view, editor.watermark)
+                                                : annotation::EditableCapture{});
+}
 
 void OverlayAnnotationBridge::completeRenderSnapshot(const OverlayView& view, annotation::RenderSnapshot& snapshot) {
   AnnotationEditorSession* s = existingSessionFor(view);

@@ -71,6 +71,12 @@ void installOverlayAnnotationBridge();
 // runs keeps it until that turn of the event loop is over.
 annotation::AnnotationEditor& annotationEditorForView(OverlayView& view);
 
+// The view's editor's items and watermark settings as an editable state,
+// around the capture's selection, its shape and the long image's scroll
+// position; none when it cannot be built. (Reading one back is
+// restoreEditableState in capture/overlay/editable_capture.h.)
+std::optional<QByteArray> serializeEditableState(OverlayView& view);
+
 // How many capture views hold an editor right now (tests check teardown frees them).
 size_t liveAnnotationEditorCount();
 

@@ -13,7 +13,6 @@
 #include "capture/overlay/overlay_canvas.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
-#include "capture/selection/pen_path_selection.h"
 #include "capture/selection/selection_shape.h"
 
 #include "platform/screen/coordinate_spaces.h"
@@ -90,11 +89,6 @@ QRectF OverlayAnnotationHost::annotationWorkingRect() const {
 bool OverlayAnnotationHost::selectionContainsPoint(QPointF point) const {
   return view_ && vex::capture::selectionContainsPoint(view_->shapeState(), annotation::toPlanePoint(point),
                                                        view_->state().whiteboard.configured);
-}
-
-std::optional<annotation::VectorPath> OverlayAnnotationHost::selectionPathInViewCoordinates() const {
-  if (!view_) return std::nullopt;
-  return createSelectionPathInViewCoordinates(view_->shapeState());
 }
 
 int OverlayAnnotationHost::currentMode() const {
@@ -228,10 +222,6 @@ void OverlayAnnotationHost::deactivateActiveTool() {
   if (toolbar.hasActiveToolbarTool(*view_)) toolbar.deactivateActiveTool(*view_);
 }
 
-QImage OverlayAnnotationHost::cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset& preset) {
-  return view_ ? captureSeams(*view_).toolbar->cachedImageForWatermarkPreset(*view_, preset) : QImage();
-}
-
 void OverlayAnnotationHost::showInitialShortcutGuide() {
   if (view_) captureSeams(*view_).colorPicker->showInitialShortcutHud(*view_);
 }
@@ -241,10 +231,6 @@ bool OverlayAnnotationHost::captureBusyForDoubleClick() const {
   const OverlayViewState& s = view_->state();
   return s.live.longCaptureActive || s.live.gifCaptureActive || s.selection.isDragging ||
          s.selection.isAdjustingSelection;
-}
-
-void OverlayAnnotationHost::setSelectedRect(const QRectF& rect) {
-  if (window()) window()->state().selectedRect = rect;
 }
 
 void OverlayAnnotationHost::bringCaptureWindowForward() {
@@ -269,79 +255,6 @@ QPointF OverlayAnnotationHost::whiteboardDocumentPointForViewPoint(QPointF point
   const auto d = annotation::whiteboardDocumentPointForViewPoint(viewportOf(view_->state()),
                                                                  annotation::toPlanePoint(point));
   return {d.x, d.y};
-}
-
-int OverlayAnnotationHost::irregularMode() const {
-  return window() ? static_cast<int>(window()->state().irregularMode) : 0;
-}
-
-void OverlayAnnotationHost::setIrregularMode(int mode) {
-  if (window()) window()->setIrregularMode(mode);
-}
-
-QList<QPointF> OverlayAnnotationHost::irregularAnchorPoints() const {
-  if (!window()) return {};
-  const auto& anchors = window()->state().irregularAnchorPoints;
-  return QList<QPointF>(anchors.begin(), anchors.end());
-}
-
-void OverlayAnnotationHost::setIrregularAnchorPoints(const QList<QPointF>& anchors) {
-  if (window()) window()->state().irregularAnchorPoints.assign(anchors.begin(), anchors.end());
-}
-
-std::optional<annotation::VectorPath> OverlayAnnotationHost::irregularPath() const {
-  return window() ? window()->state().irregularPath : std::nullopt;
-}
-
-void OverlayAnnotationHost::setIrregularPath(std::optional<annotation::VectorPath> path) {
-  if (window()) window()->state().irregularPath = std::move(path);
-}
-
-void OverlayAnnotationHost::rebuildPenIrregularPath() {
-  if (!view_) return;
-  SelectionShapeState shape = view_->shapeState();
-  vex::capture::rebuildPenIrregularPath(shape);
-  view_->applyShapeState(shape);
-}
-
-bool OverlayAnnotationHost::irregularPathClosed() const { return window() && window()->state().irregularPathClosed; }
-
-void OverlayAnnotationHost::setIrregularPathClosed(bool closed) {
-  if (window()) window()->state().irregularPathClosed = closed;
-}
-
-qint64 OverlayAnnotationHost::fixedPolygonSides() const { return window() ? window()->state().fixedPolygonSides : 4; }
-
-void OverlayAnnotationHost::setFixedPolygonSides(qint64 sides) {
-  if (window()) window()->setFixedPolygonSides(sides);
-}
-
-QVariantList OverlayAnnotationHost::cornerRadii() const {
-  QVariantList list;
-  if (window())
-    for (double r : window()->state().cornerRadii) list.append(r);
-  return list;
-}
-
-void OverlayAnnotationHost::setCornerRadii(const QVariantList& radii) {
-  if (!window()) return;
-  auto& out = window()->state().cornerRadii;
-  out.clear();
-  for (const QVariant& r : radii) out.push_back(r.toDouble());
-}
-
-QPointF OverlayAnnotationHost::longEditingScrollOffset() const {
-  return view_ ? view_->state().live.longEditingScrollOffset : QPointF();
-}
-
-void OverlayAnnotationHost::setLongEditingScrollOffset(QPointF offset) {
-  if (!view_) return;
-  view_->state().live.longEditingScrollOffset = offset;
-  view_->updateLongEditingViewport();
-}
-
-QSizeF OverlayAnnotationHost::longEditingDocumentSize() const {
-  return view_ ? view_->state().live.longEditingDocumentSize : QSizeF();
 }
 
 OverlayWindow* OverlayAnnotationHost::window() const { return view_ ? view_->parentWindow() : nullptr; }

@@ -35,7 +35,6 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   QRectF selectedRect() const override;
   QRectF annotationWorkingRect() const override;
   bool selectionContainsPoint(QPointF point) const override;
-  std::optional<annotation::VectorPath> selectionPathInViewCoordinates() const override;
   int currentMode() const override;
   bool windowVisible() const override;
   double backingScaleFactor() const override;
@@ -68,11 +67,9 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   void setColorPaletteVisible(bool visible) override;
   void showWhiteboardControls() override;
   void deactivateActiveTool() override;
-  QImage cachedImageForWatermarkPreset(const vex::annotation::VexmoraWatermarkPreset& preset) override;
   void showInitialShortcutGuide() override;
 
   bool captureBusyForDoubleClick() const override;
-  void setSelectedRect(const QRectF& rect) override;
   void bringCaptureWindowForward() override;
 
   // --- whiteboard ---
@@ -81,24 +78,6 @@ class OverlayAnnotationHost final : public annotation::AnnotationHost {
   QPointF whiteboardViewPointForDocumentPoint(QPointF point) const override;
 
   QPointF whiteboardDocumentPointForViewPoint(QPointF point) const override;
-
-  // --- the selection's shape ---
-  int irregularMode() const override;
-  void setIrregularMode(int mode) override;
-  QList<QPointF> irregularAnchorPoints() const override;
-  void setIrregularAnchorPoints(const QList<QPointF>& anchors) override;
-  std::optional<annotation::VectorPath> irregularPath() const override;
-  void setIrregularPath(std::optional<annotation::VectorPath> path) override;
-  void rebuildPenIrregularPath() override;
-  bool irregularPathClosed() const override;
-  void setIrregularPathClosed(bool closed) override;
-  qint64 fixedPolygonSides() const override;
-  void setFixedPolygonSides(qint64 sides) override;
-  QVariantList cornerRadii() const override;
-  void setCornerRadii(const QVariantList& radii) override;
-  QPointF longEditingScrollOffset() const override;
-  void setLongEditingScrollOffset(QPointF offset) override;
-  QSizeF longEditingDocumentSize() const override;
 
  private:
   OverlayWindow* window() const;
