@@ -56,7 +56,8 @@ TEST_P(CaptureEarlyPress, ADragBegunOnTheFrozenScreenSelects) {
                         30000));
     watch.forgetEarlierMaps();
     keys().tap(keycodesFor('a', {0xffeb, 0xffe1}));  // Super+Shift+A
-    ASSERT_TRUE(watch.waitForCover(residentPid(), 15000, [&] { pauseResident(); })) << "no cover came up";
+    ASSERT_TRUE(watch.waitForCover(residentPid(), 15000, [&] { pauseResident(); }, [&] { resumeResident(); }))
+        << "no cover came up";
     ASSERT_FALSE(captureWindowViewable()) << "the capture window showed before a press on the cover alone";
     auto step = [&](int i) {
       screen().movePointer(selection.x() + selection.width() * i / 8, selection.y() + selection.height() * i / 8);
