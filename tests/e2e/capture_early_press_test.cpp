@@ -9,6 +9,8 @@
 
 #include <QImage>
 
+#include <cstdio>
+
 #include "e2e/vexmora_e2e.h"
 
 namespace capture_early_press_test {
@@ -71,6 +73,8 @@ TEST_P(CaptureEarlyPress, ADragBegunOnTheFrozenScreenSelects) {
           << "no cover came up";
       paused = !captureWindowViewable();
       if (paused) break;
+      std::fprintf(stderr, "the capture window showed before the pause (try %d); the capture is made again\n",
+                   attempt + 1);
       resumeResident();
       std::vector<MappedWindow> late;
       ASSERT_TRUE(waitFor([&] { return !(late = captureWindows()).empty(); }, 15000));
