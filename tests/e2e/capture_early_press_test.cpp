@@ -9,6 +9,8 @@
 
 #include <QImage>
 
+#include <cstdio>
+
 #include "e2e/vexmora_e2e.h"
 
 namespace capture_early_press_test {
@@ -47,17 +49,41 @@ TEST_P(CaptureEarlyPress, ADragBegunOnTheFrozenScreenSelects) {
   EveryCoreBusy load;
   const QRect selection(240, 160, 400, 240);
   CoverWatch watch;
+  // Each capture starts as the first after a pause does, making its window
+  // anew while the cover shows: the closed one, kept for a quick next
+  // capture, has gone.
+  const auto waitUntilClosedWindowGone = [&](uint32_t closed) {
+    return waitFor([&] { return !watch.exists(closed); }, 30000);
+  };
   for (const EarlyDrag& drag : kDrags) {
     SCOPED_TRACE(drag.name);
     // The copy of the round before is no answer.
     putTextOnTheClipboard("before the capture");
-    screen().movePointer(selection.x(), selection.y());
-    ASSERT_TRUE(waitFor([&] { return screen().hotKeyHeldByAnotherClient(keycodesFor('a', {0xffeb, 0xffe1})); },
-                        30000));
-    watch.forgetEarlierMaps();
-    keys().tap(keycodesFor('a', {0xffeb, 0xffe1}));  // Super+Shift+A
-    ASSERT_TRUE(watch.waitForCover(residentPid(), 15000, [&] { pauseResident(); })) << "no cover came up";
-    ASSERT_FALSE(captureWindowViewable()) << "the capture window showed before a press on the cover alone";
+    // A test process the machine barely runs may pause the resident only
+    // after its capture window has shown: no press then comes before it, so
+    // that capture is closed unused and the hot key pressed again.
+    bool paused = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      screen().movePointer(selection.x(), selection.y());
+      ASSERT_TRUE(waitFor([&] { return screen().hotKeyHeldByAnotherClient(keycodesFor('a', {0xffeb, 0xffe1})); },
+                          30000));
+      watch.forgetEarlierMaps();
+      keys().tap(keycodesFor('a', {0xffeb, 0xffe1}));  // Super+Shift+A
+      ASSERT_TRUE(watch.waitForCover(residentPid(), 15000, [&] { pauseResident(); }, [&] { resumeResident(); }))
+          << "no cover came up";
+      paused = !captureWindowViewable();
+      if (paused) break;
+      std::fprintf(stderr, "the capture window showed before the pause (try %d); the capture is made again\n",
+                   attempt + 1);
+      resumeResident();
+      std::vector<MappedWindow> late;
+      ASSERT_TRUE(waitFor([&] { return !(late = captureWindows()).empty(); }, 15000));
+      ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000));
+      tapKey(0xff1b);
+      ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000)) << "Esc did not close the capture";
+      ASSERT_TRUE(waitUntilClosedWindowGone(late.front().id)) << "the closed capture window stays";
+    }
+    ASSERT_TRUE(paused) << "the capture window showed before a press on the cover alone, at every try";
     auto step = [&](int i) {
       screen().movePointer(selection.x() + selection.width() * i / 8, selection.y() + selection.height() * i / 8);
     };
@@ -76,10 +102,7 @@ TEST_P(CaptureEarlyPress, ADragBegunOnTheFrozenScreenSelects) {
     ASSERT_FALSE(copied.isNull()) << "nothing copied";
     EXPECT_EQ(copied.size(), selection.size());
     ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
-    // Each capture starts as the first after a pause does, making its window
-    // anew while the cover shows: the closed one, kept for a quick next
-    // capture, has gone.
-    ASSERT_TRUE(waitFor([&] { return !watch.exists(shown.front().id); }, 30000)) << "the closed capture window stays";
+    ASSERT_TRUE(waitUntilClosedWindowGone(shown.front().id)) << "the closed capture window stays";
   }
   EXPECT_TRUE(residentRunning());
 }

@@ -75,7 +75,8 @@ TEST_P(CaptureKeyboard, EscAndTheHotKeyTypedWhileACaptureComesUpCloseItAndOpenTh
   CoverWatch watch;
   watch.forgetEarlierMaps();
   keys().tap(hotKey);
-  ASSERT_TRUE(watch.waitForCover(residentPid(), 15000, [&] { pauseResident(); })) << "no cover came up";
+  ASSERT_TRUE(watch.waitForCover(residentPid(), 15000, [&] { pauseResident(); }, [&] { resumeResident(); }))
+      << "no cover came up";
   ASSERT_TRUE(showPicture(after));
   tapKey(0xff1b);
   keys().tap(hotKey);

@@ -90,6 +90,7 @@ CoverWatch::~CoverWatch() { xcb_disconnect(c_); }
 void CoverWatch::forgetEarlierMaps() {
   std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
   while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) std::free(event);
+  made_.clear();
 }
 
 bool CoverWatch::waitForEvent(int milliseconds, const std::function<bool(const void* event)>& matches) {
@@ -109,14 +110,27 @@ bool CoverWatch::waitForEvent(int milliseconds, const std::function<bool(const v
   return false;
 }
 
-bool CoverWatch::waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown) {
+bool CoverWatch::waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown,
+                              const std::function<void()>& notOurs) {
   return waitForEvent(milliseconds, [&](const void* received) {
     const auto* event = static_cast<const xcb_generic_event_t*>(received);
-    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_CREATE_NOTIFY) {
+      const auto* made = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+      if (made->parent == root_ && made->override_redirect && QSize(made->width, made->height) == screenSize_)
+        made_.push_back(made->window);
+      return false;
+    }
+    if (type != XCB_MAP_NOTIFY) return false;
     const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-    if (!map->override_redirect || !isFullScreenOf(map->window, pid)) return false;
+    if (std::find(made_.begin(), made_.end(), map->window) == made_.end()) return false;
+    // No round trip before `shown`: the capture windows come up a few of the
+    // resident's own round trips after its cover, and a test short of the CPU
+    // that asked the server first could act after they showed.
     shown();
-    return true;
+    if (ownedBy(map->window, pid)) return true;
+    notOurs();
+    return false;
   });
 }
 
@@ -142,14 +156,14 @@ bool CoverWatch::exists(uint32_t window) {
   return geometry != nullptr;
 }
 
-bool CoverWatch::isFullScreenOf(uint32_t window, int64_t pid) {
-  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-      xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr), &std::free);
-  if (!geometry || QSize(geometry->width, geometry->height) != screenSize_) return false;
+bool CoverWatch::ownedBy(uint32_t window, int64_t pid) {
   std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> owner(
       xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr),
       &std::free);
-  return owner && owner->format == 32 && xcb_get_property_value_length(owner.get()) == 4 &&
+  // Gone already: only a cover goes that soon (its capture stands by then,
+  // which the test that paused then sees).
+  if (!owner) return true;
+  return owner->format == 32 && xcb_get_property_value_length(owner.get()) == 4 &&
          *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) == uint32_t(pid);
 }
 

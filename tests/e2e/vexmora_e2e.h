@@ -151,11 +151,16 @@ class CoverWatch {
   CoverWatch(const CoverWatch&) = delete;
   CoverWatch& operator=(const CoverWatch&) = delete;
 
-  // Maps reported so far are not the next capture's.
+  // Windows made and mapped so far are not the next capture's.
   void forgetEarlierMaps();
-  // Calls `shown` the moment such a window of `pid` maps; false when none
-  // maps within the time.
-  bool waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown);
+  // Calls `shown` the moment such a window, made since, maps: what the server
+  // told of it as it was made (on the root, screen-sized, unmanaged) is all
+  // that is looked at then, so that a test too busy to run soon acts no later
+  // still. Whose it is is asked after: another process's goes to `notOurs`
+  // (undoing what `shown` did) and the wait goes on. False when none of
+  // `pid` maps within the time.
+  bool waitForCover(int64_t pid, int milliseconds, const std::function<void()>& shown,
+                    const std::function<void()>& notOurs);
   // Whether the server still knows the window.
   bool exists(uint32_t window);
   // Starts watching `window` (a window of ours that a capture hides as it
@@ -169,12 +174,13 @@ class CoverWatch {
  private:
   // Whether the server reports an event that `matches` (an xcb event) within the time.
   bool waitForEvent(int milliseconds, const std::function<bool(const void* event)>& matches);
-  bool isFullScreenOf(uint32_t window, int64_t pid);
+  bool ownedBy(uint32_t window, int64_t pid);
 
   xcb_connection_t* c_;
   uint32_t root_ = 0;
   QSize screenSize_;
   uint32_t pidAtom_ = 0;
+  std::vector<uint32_t> made_;  // screen-sized unmanaged windows made since forgetEarlierMaps
 };
 
 // A capture's start, told apart from a capture that is still closing: every
