@@ -134,4 +134,76 @@ TEST(ItemDrags, AVertexPressReleasedWithinThreePointsIsAClick) {
   }
 }
 
+// A polyline drawn click by click ends in one record: an addition for a new
+// line, a change for a polyline it went on from (none when that is back as
+// it was), nothing at all for a single click. When the polyline it went on
+// from is gone from its place, what was drawn is still kept, as a new line.
+TEST(ItemDrags, ALineBeingDrawnEndsInOneRecordOrNone) {
+  const AnnotationItem sticker = boxItem("sticker", {100, 100}, 40);
+  const AnnotationItem rounded = withStored(polyline(), "cornerRadii", QVariantList{0.0, 4.0, 0.0});
+  struct LineCase {
+    const char* name;
+    QList<AnnotationItem> atStart;
+    qint64 continued;  // kNoIndex: a new line from (5, 5)
+    std::vector<QPointF> clicks;
+    std::function<void(AnnotationModel&)> meanwhile;
+    double strokeWidth;  // the tool's
+    std::optional<TransactionKind> record;
+    qint64 storedAt;
+    std::vector<QPointF> points;  // of the stored line
+    std::vector<double> radii;
+  };
+  const auto nothing = [](AnnotationModel&) {};
+  const LineCase cases[] = {
+      {"a single click", {sticker}, kNoIndex, {}, nothing, 3, std::nullopt, kNoIndex, {}, {}},
+      {"a second click on the first", {sticker}, kNoIndex, {{5, 5}}, nothing, 3, std::nullopt, kNoIndex, {}, {}},
+      {"a new line", {sticker}, kNoIndex, {{40, 5}, {40, 5}, {40, 60}}, nothing, 7, TransactionKind::Add, 1,
+       {{5, 5}, {40, 5}, {40, 60}}, {0, 0, 0}},
+      {"a polyline went on from", {sticker, rounded}, 1, {{90, 50}}, nothing, 3, TransactionKind::Modify, 1,
+       {{0, 0}, {50, 0}, {50, 50}, {90, 50}}, {0, 4, 0, 0}},
+      {"a polyline restyled only", {rounded}, 0, {}, nothing, 7, TransactionKind::Modify, 0,
+       {{0, 0}, {50, 0}, {50, 50}}, {0, 4, 0}},
+      {"a polyline left as it was", {rounded}, 0, {{50, 50}}, nothing, 3, std::nullopt, 0,
+       {{0, 0}, {50, 0}, {50, 50}}, {0, 4, 0}},
+      {"the polyline went on from is gone", {rounded}, 0, {{90, 50}},
+       [](AnnotationModel& m) { m.annotations.clear(); }, 3, TransactionKind::Add, 0,
+       {{0, 0}, {50, 0}, {50, 50}, {90, 50}}, {0, 4, 0, 0}},
+      {"a sticker now where the polyline was", {rounded, sticker}, 0, {{90, 50}},
+       [](AnnotationModel& m) { m.annotations.removeAt(0); }, 3, TransactionKind::Add, 1,
+       {{0, 0}, {50, 0}, {50, 50}, {90, 50}}, {0, 4, 0, 0}},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnotationModel model;
+    model.annotations = c.atStart;
+    LineDraw draw = c.continued == kNoIndex ? LineDraw::fresh({5, 5})
+                                            : LineDraw::continuing(c.continued, model.annotations[c.continued]);
+    for (QPointF p : c.clicks) draw.append(p);
+    c.meanwhile(model);
+    const QList<AnnotationItem> beforeEnd = model.annotations;
+    const qint64 stored = draw.finish(model, storedItem(QVariantMap{{"tool", "line"}}), [&](AnnotationItem& line) {
+      line.common.strokeWidth = c.strokeWidth;
+    });
+    EXPECT_EQ(stored, c.storedAt);
+    if (!c.record) {
+      EXPECT_TRUE(model.undoHistory.isEmpty());
+      EXPECT_TRUE(model.annotations == beforeEnd);
+      continue;
+    }
+    ASSERT_EQ(model.undoHistory.size(), 1);
+    EXPECT_EQ(model.undoHistory.back().kind, *c.record);
+    ASSERT_TRUE(stored >= 0 && stored < model.annotations.size());
+    const LineBody* body = model.annotations[stored].line();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->points.value_or(PointList{}), c.points);
+    EXPECT_EQ(body->cornerRadii.value_or(std::vector<double>{}), c.radii);
+    EXPECT_EQ(model.annotations[stored].common.strokeWidth, c.strokeWidth);
+    const QList<AnnotationItem> drawn = model.annotations;
+    ASSERT_TRUE(model.undoLastTransaction());
+    EXPECT_TRUE(model.annotations == beforeEnd) << "undo does not bring back the list as it was";
+    ASSERT_TRUE(model.redoLastTransaction());
+    EXPECT_TRUE(model.annotations == drawn) << "redo does not bring back the line";
+  }
+}
+
 }  // namespace item_drags_test

@@ -142,8 +142,8 @@ TEST_F(ItemInteractionTest, PolylineLastVertexResumesDrawingAndOtherDragsRecord)
   press({201, 151});
   EXPECT_EQ(editor.interaction.activeLineAnchorIndex(), 2);
   editor.finishLineInteractionAtPoint({202, 152});
-  EXPECT_TRUE(editor.interaction.lineDrawing);
-  EXPECT_EQ(editor.interaction.lineContinuationIndex, 0);
+  EXPECT_TRUE(editor.interaction.lineDrawing());
+  EXPECT_EQ(editor.interaction.lineContinuationIndex(), 0);
   editor.handleLineMouseDownAtPoint({300, 50});
   editor.finishLineDrawing();
   EXPECT_EQ(itemPoints(item(0)).size(), 4u);
@@ -159,7 +159,7 @@ TEST_F(ItemInteractionTest, PolylineLastVertexResumesDrawingAndOtherDragsRecord)
   press({100, 20});
   editor.updateLineInteractionAtPoint({120, 60});
   editor.finishLineInteractionAtPoint({120, 60});
-  EXPECT_FALSE(editor.interaction.lineDrawing);
+  EXPECT_FALSE(editor.interaction.lineDrawing());
   EXPECT_EQ(itemPoints(item(0))[1], QPointF(120, 60));
   EXPECT_EQ(editor.model.undoHistory.size(), 1);
 
@@ -168,7 +168,7 @@ TEST_F(ItemInteractionTest, PolylineLastVertexResumesDrawingAndOtherDragsRecord)
   editor.interaction = InteractionState{};
   press({202, 152});
   editor.finishLineInteractionAtPoint({202, 152});
-  EXPECT_FALSE(editor.interaction.lineDrawing);
+  EXPECT_FALSE(editor.interaction.lineDrawing());
 }
 
 TEST_F(ItemInteractionTest, FramesArePickedByOutlineOnlyAndTheSelectedFirst) {

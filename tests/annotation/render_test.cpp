@@ -754,7 +754,7 @@ TEST(EditSessionSnapshot, TargetsDifferOnlyInScreenChromeAndDrawTheSameWatermark
                                                       {"end", pointDictionary({80, 30})}, {"strokeWidth", 2.0}});
   EditSession session;
   session.interaction.selection.select(SelectedItem::Arrow, 0);
-  session.interaction.lineDrawing = true;
+  session.interaction.lineDraw = LineDraw::fresh(QPointF(10, 10));
   session.live.isAnnotating = true;
   session.cornerReadout = CornerReadoutState{true, QStringLiteral("12"), QPointF(5, 5)};
   VexmoraWatermarkPreset text;

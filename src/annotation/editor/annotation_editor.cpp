@@ -65,11 +65,7 @@ void AnnotationEditor::undoLastAnnotation() {
   if (live.isAnnotating) {
     if (tools.activeTool == kToolEraser) model.restoreCurrentEraserTransaction();
     live.isAnnotating = false;
-    interaction.lineDrawing = false;
-    interaction.lineContinuationIndex = kNoIndex;
-    interaction.lineContinuationBefore.reset();
-    live.currentLinePoints.clear();
-    live.currentLineCornerRadii.clear();
+    interaction.lineDraw.reset();
     live.currentBrushPoints.clear();
     live.currentMosaicPoints.clear();
   } else if (model.undoHistory.isEmpty()) {
@@ -155,7 +151,7 @@ void AnnotationEditor::applyAnnotationColor(uint32_t c) {
   qint64 target = kNoIndex;
   if (kind_at(interaction.selection.arrow()) == AnnotationKind::Arrow) {
     target = interaction.selection.arrow();
-  } else if (!interaction.lineDrawing && kind_at(interaction.selection.line()) == AnnotationKind::Line) {
+  } else if (!interaction.lineDraw && kind_at(interaction.selection.line()) == AnnotationKind::Line) {
     target = interaction.selection.line();
   } else if (isFrameFamilyKind(kind_at(interaction.selection.frame()))) {
     target = interaction.selection.frame();
@@ -239,9 +235,10 @@ void AnnotationEditor::offsetAnnotationsByDelta(QPointF delta) {
   model.offsetAnnotationsByDelta(delta);
   live.annotationStartPoint += delta;
   live.annotationCurrentPoint += delta;
-  for (auto* points : {&live.currentBrushPoints, &live.currentLinePoints, &live.currentMosaicPoints}) {
+  for (auto* points : {&live.currentBrushPoints, &live.currentMosaicPoints}) {
     for (QPointF& p : *points) p += delta;
   }
+  if (interaction.lineDraw) interaction.lineDraw->offsetBy(delta);
   host_.annotationCanvasNeedsDisplay();
   invalidateMosaicPreview();
 }

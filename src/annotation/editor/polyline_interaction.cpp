@@ -17,7 +17,7 @@ constexpr int kModeWhiteboard = 6;
 }  // namespace
 
 bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
-  if (interaction.lineDrawing && tools.activeTool == kToolLine) {
+  if (interaction.lineDraw && tools.activeTool == kToolLine) {
     beginOrAppendLineAtPoint(p);
     return true;
   }
@@ -53,18 +53,11 @@ bool AnnotationEditor::handleLineMouseDownAtPoint(QPointF p) {
 
 void AnnotationEditor::beginOrAppendLineAtPoint(QPointF point) {
   const QPointF p = clampInto(point, host_.annotationWorkingRect());
-  if (interaction.lineDrawing) {
-    if (live.currentLinePoints.empty() || live.currentLinePoints.back() != p) {
-      live.currentLinePoints.push_back(p);
-      live.currentLineCornerRadii.push_back(0);
-    }
+  if (interaction.lineDraw) {
+    interaction.lineDraw->append(p);
   } else {
-    interaction.lineDrawing = true;
+    interaction.lineDraw = LineDraw::fresh(p);
     live.isAnnotating = true;
-    interaction.lineContinuationIndex = kNoIndex;
-    interaction.lineContinuationBefore.reset();
-    live.currentLinePoints = {p};
-    live.currentLineCornerRadii = {0};
     live.annotationStartPoint = p;
   }
   live.annotationCurrentPoint = p;
@@ -73,53 +66,29 @@ void AnnotationEditor::beginOrAppendLineAtPoint(QPointF point) {
 }
 
 void AnnotationEditor::updateLineDrawingPointer(QPointF point) {
-  if (!interaction.lineDrawing) return;
+  if (!interaction.lineDraw) return;
   live.annotationCurrentPoint = clampInto(point, host_.annotationWorkingRect());
   host_.annotationCanvasNeedsDisplay();
 }
 
 void AnnotationEditor::finishLineDrawing() {
-  if (!interaction.lineDrawing) return;
-  if (live.currentLinePoints.size() > 1) {
-    const qint64 continued = interaction.lineContinuationIndex;
-    auto drawn = [this](AnnotationItem& line) {
-      LineBody& body = *line.line();
-      body.points = live.currentLinePoints;
-      body.cornerRadii = live.currentLineCornerRadii;
-      body.lineStyle = tools.lineStyle;
-      line.common.strokeWidth = tools.lineStrokeWidth;
-      line.common.color = tools.annotationColor;
-    };
-    if (validIndexOfKind(continued, AnnotationKind::Line) && interaction.lineContinuationBefore &&
-        interaction.lineContinuationBefore->line()) {
-      AnnotationItem line = *interaction.lineContinuationBefore;
-      drawn(line);
-      model.annotations[continued] = line;
-      if (line != *interaction.lineContinuationBefore) {
-        model.recordTransaction(AnnotationModel::modifyRecord(
-            {AnnotationModel::changeEntry(continued, *interaction.lineContinuationBefore, line)}));
-      }
-      interaction.selection.select(SelectedItem::Line, continued);
-    } else {
-      AnnotationItem line = newAnnotation(AnnotationKind::Line);
-      drawn(line);
-      line.common.opacity = tools.annotationOpacity;
-      model.appendAnnotationAndRecord(line);
-      interaction.selection.select(SelectedItem::Line, model.annotations.size() - 1);
-    }
-  }
-  interaction.lineDrawing = false;
+  if (!interaction.lineDraw) return;
+  AnnotationItem newLine = newAnnotation(AnnotationKind::Line);
+  newLine.common.opacity = tools.annotationOpacity;
+  const qint64 stored = interaction.lineDraw->finish(model, std::move(newLine), [this](AnnotationItem& line) {
+    line.line()->lineStyle = tools.lineStyle;
+    line.common.strokeWidth = tools.lineStrokeWidth;
+    line.common.color = tools.annotationColor;
+  });
+  if (stored != kNoIndex) interaction.selection.select(SelectedItem::Line, stored);
+  interaction.lineDraw.reset();
   live.isAnnotating = false;
-  interaction.lineContinuationIndex = kNoIndex;
-  interaction.lineContinuationBefore.reset();
-  live.currentLinePoints.clear();
-  live.currentLineCornerRadii.clear();
   host_.selectionChromeNeedsDisplay();
   host_.annotationCanvasNeedsDisplay();
 }
 
 void AnnotationEditor::updateLineInteractionAtPoint(QPointF point) {
-  if (interaction.lineDrawing) return;
+  if (interaction.lineDraw) return;
   // Undo and redo let go of the picked polyline: a drag of it goes no further.
   if (!interaction.lineAnchorDrag || interaction.lineAnchorDrag->index() != interaction.selection.line()) return;
   LineAnchorDrag& drag = *interaction.lineAnchorDrag;
@@ -151,14 +120,8 @@ void AnnotationEditor::finishLineInteractionAtPoint(QPointF point) {
   const bool lastVertex = !points.empty() && drag.vertex() == static_cast<qint64>(points.size()) - 1;
   if (host_.currentMode() != kModeWhiteboard && !drag.moved() && lastVertex) {
     // A click on the last vertex goes on drawing from there.
-    interaction.lineDrawing = true;
+    interaction.lineDraw = LineDraw::continuing(index, line);
     live.isAnnotating = true;
-    interaction.lineContinuationIndex = index;
-    interaction.lineContinuationBefore = line;
-    live.currentLinePoints = points;
-    std::vector<double> radii = value.line()->cornerRadii.value_or(std::vector<double>{});
-    radii.resize(points.size(), 0.0);
-    live.currentLineCornerRadii = radii;
     live.annotationCurrentPoint = points.back();
   } else if (const auto record = drag.finish(model)) {
     model.recordTransaction(*record);

@@ -76,7 +76,7 @@ void AnnotationEditor::selectLineStyle(qint64 style) {
   host_.toolStateChanged();
   persistToolbarPreferences();
   const qint64 index = interaction.selection.line();
-  if (!interaction.lineDrawing && validIndexOfKind(index, AnnotationKind::Line)) {
+  if (!interaction.lineDraw && validIndexOfKind(index, AnnotationKind::Line)) {
     const AnnotationItem before = model.annotations[index];
     AnnotationValue line = (before);
     line.line()->lineStyle = style;

@@ -186,7 +186,7 @@ void AnnotationEditor::adjustStrokeSizeForAction(ToolbarActionId requested, doub
     if (kindAt(interaction.selection.arrow()) == AnnotationKind::Arrow)
       setField(interaction.selection.arrow(), &AnnotationCommon::strokeWidth, value);
   } else if (a == QLatin1String("line")) {
-    if (!interaction.lineDrawing && kindAt(interaction.selection.line()) == AnnotationKind::Line)
+    if (!interaction.lineDraw && kindAt(interaction.selection.line()) == AnnotationKind::Line)
       setField(interaction.selection.line(), &AnnotationCommon::strokeWidth, value);
   } else if (a == QLatin1String("frame") || a == QLatin1String("ellipse")) {
     if (!noFrame && (annotationKindName(frameKind) == a || (a == QLatin1String("frame") && isSpotlightKind(frameKind))))

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "annotation/model/annotation_item.h"
 #include "annotation/model/annotation_model.h"
@@ -96,6 +97,84 @@ class LineAnchorDrag {
   AnnotationItem before_;
   QPointF startPoint_;
   bool moved_ = false;
+};
+
+// A polyline drawn click by click, from its first click (or from the last
+// vertex of a polyline it goes on from) to the right-click that ends it. It
+// holds the vertices so far and, when it goes on from a polyline, which one
+// and how it was; ending it stores the line and makes its one undo record,
+// dropping it cancels.
+class LineDraw {
+ public:
+  // A new polyline from its first point.
+  static LineDraw fresh(QPointF first) { return LineDraw(kNoIndex, std::nullopt, {first}, {0}); }
+  // Going on from the last vertex of the polyline at `index`, which is `before`.
+  static LineDraw continuing(qint64 index, AnnotationItem before) {
+    PointList points;
+    std::vector<double> radii;
+    if (const LineBody* body = before.line()) {
+      points = body->points.value_or(PointList{});
+      radii = body->cornerRadii.value_or(std::vector<double>{});
+    }
+    radii.resize(points.size(), 0.0);
+    return LineDraw(index, std::move(before), std::move(points), std::move(radii));
+  }
+
+  // The polyline it goes on from, kNoIndex for a new one.
+  qint64 continuedIndex() const { return index_; }
+  const std::optional<AnnotationItem>& before() const { return before_; }
+  const PointList& points() const { return points_; }
+  const std::vector<double>& cornerRadii() const { return radii_; }
+
+  // A click adds a vertex, unless it falls on the last one.
+  void append(QPointF p) {
+    if (!points_.empty() && points_.back() == p) return;
+    points_.push_back(p);
+    radii_.push_back(0);
+  }
+  void offsetBy(QPointF delta) {
+    for (QPointF& p : points_) p += delta;
+  }
+
+  // Ends the drawing. With two vertices or more the line is stored, `dress`
+  // giving it the tool's style: a continued polyline in its place (its undo
+  // record a change, none when it is back as it was), otherwise `newLine` at
+  // the end (its record an addition). Returns where the line is, kNoIndex
+  // when nothing was stored.
+  template <class Dress>
+  qint64 finish(AnnotationModel& model, AnnotationItem newLine, Dress&& dress) const {
+    if (points_.size() < 2) return kNoIndex;
+    auto drawn = [&](AnnotationItem& line) {
+      LineBody& body = *line.line();
+      body.points = points_;
+      body.cornerRadii = radii_;
+      dress(line);
+    };
+    QList<AnnotationItem>& items = model.annotations;
+    if (index_ >= 0 && index_ < items.size() && items[index_].kind == AnnotationKind::Line && before_ &&
+        before_->line()) {
+      AnnotationItem line = *before_;
+      drawn(line);
+      items[index_] = line;
+      if (line != *before_) {
+        model.recordTransaction(AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index_, *before_, line)}));
+      }
+      return index_;
+    }
+    if (!newLine.line()) return kNoIndex;
+    drawn(newLine);
+    model.appendAnnotationAndRecord(newLine);
+    return items.size() - 1;
+  }
+
+ private:
+  LineDraw(qint64 index, std::optional<AnnotationItem> before, PointList points, std::vector<double> radii)
+      : index_(index), before_(std::move(before)), points_(std::move(points)), radii_(std::move(radii)) {}
+
+  qint64 index_;
+  std::optional<AnnotationItem> before_;
+  PointList points_;
+  std::vector<double> radii_;
 };
 
 // Dragging a picked arrow's start, end or bend point (kArrowPart*: 1, 2, 3).

@@ -5,11 +5,7 @@ namespace vex::annotation {
 namespace {
 
 void cancelLineBeingDrawn(EditSession& s) {
-  s.interaction.lineDrawing = false;
-  s.interaction.lineContinuationIndex = kNoIndex;
-  s.interaction.lineContinuationBefore.reset();
-  s.live.currentLinePoints.clear();
-  s.live.currentLineCornerRadii.clear();
+  s.interaction.lineDraw.reset();
 }
 
 void dropLineGesture(InteractionState& in) { in.lineAnchorDrag.reset(); }

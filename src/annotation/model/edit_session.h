@@ -25,8 +25,6 @@ struct LivePreview {
   bool isAnnotating = false;
   QPointF annotationStartPoint;
   QPointF annotationCurrentPoint;
-  std::vector<QPointF> currentLinePoints;
-  std::vector<double> currentLineCornerRadii;
   std::vector<QPointF> currentBrushPoints;
   std::vector<QPointF> currentMosaicPoints;
 };
@@ -49,16 +47,14 @@ struct WheelAccumulators {
 struct InteractionState {
   ItemSelection selection;  // the picked item, written through its operations only
   qint64 hoveredArrowIndex = kNoIndex;
-  qint64 lineContinuationIndex = kNoIndex;
   int hoveredTextHandle = 0;
   int hoveredFrameRotateCorner = -1;
-  bool lineDrawing = false;
   std::optional<TextItemDrag> textDrag;  // from the press on a text-like item to the release
   std::optional<ArrowHandleDrag> arrowDrag;  // from the press on a handle to the release
   std::optional<FrameDrag> frameDrag;        // from the press on a picked frame to the release
   std::optional<LineAnchorDrag> lineAnchorDrag;  // from the press on a polyline vertex to the release
+  std::optional<LineDraw> lineDraw;  // from the first click of a polyline to the click that ends it
   WheelAccumulators wheel;
-  std::optional<AnnotationItem> lineContinuationBefore;
   // Inline text editor (opened and closed by the text-editing code).
   bool textEditorOpen = false;
   qint64 editingTextIndex = kNoIndex;
@@ -91,6 +87,10 @@ struct InteractionState {
   int activeTextHandle() const { return textDrag ? textDrag->handle() : 0; }
   // The polyline vertex being dragged, kNoIndex when none is.
   qint64 activeLineAnchorIndex() const { return lineAnchorDrag ? lineAnchorDrag->vertex() : kNoIndex; }
+  // Whether a polyline is being drawn, and the one it goes on from (kNoIndex
+  // for a new one or none).
+  bool lineDrawing() const { return lineDraw.has_value(); }
+  qint64 lineContinuationIndex() const { return lineDraw ? lineDraw->continuedIndex() : kNoIndex; }
 };
 
 struct CornerReadoutState {

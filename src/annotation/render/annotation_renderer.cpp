@@ -278,8 +278,8 @@ void drawLivePreview(QPainter& p, const RenderMapping& m, const RenderSnapshot& 
       break;
     case kToolLine: {
       p.setOpacity(t.annotationOpacity);
-      std::vector<QPointF> points = live.currentLinePoints;
-      std::vector<double> radii = live.currentLineCornerRadii;
+      std::vector<QPointF> points = snapshot.chrome.linePoints;
+      std::vector<double> radii = snapshot.chrome.lineCornerRadii;
       if (points.empty() || points.back() != live.annotationCurrentPoint) {
         points.push_back(live.annotationCurrentPoint);
         radii.resize(points.size() - 1, 0.0);

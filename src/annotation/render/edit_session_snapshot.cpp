@@ -21,8 +21,12 @@ RenderChrome chromeOf(const InteractionState& in) {
   c.textEditorOpen = in.textEditorOpen;
   c.editingTextIndex = in.editingTextIndex;
   c.editingTextAnnotation = in.editingTextAnnotation;
-  c.lineDrawing = in.lineDrawing;
-  c.lineContinuationIndex = in.lineContinuationIndex;
+  c.lineDrawing = in.lineDrawing();
+  c.lineContinuationIndex = in.lineContinuationIndex();
+  if (in.lineDraw) {
+    c.linePoints = in.lineDraw->points();
+    c.lineCornerRadii = in.lineDraw->cornerRadii();
+  }
   return c;
 }
 

@@ -49,6 +49,8 @@ struct RenderChrome {
   std::optional<AnnotationItem> editingTextAnnotation;
   bool lineDrawing = false;
   qint64 lineContinuationIndex = kNoIndex;
+  std::vector<QPointF> linePoints;  // the vertices of the polyline being drawn
+  std::vector<double> lineCornerRadii;
 };
 
 struct PreviewImages {

@@ -250,7 +250,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
   }
   if (state_.edit.live.isAnnotating) {
     // A polyline in progress follows the pointer without a button instead.
-    if (!state_.edit.interaction.lineDrawing)
+    if (!state_.edit.interaction.lineDrawing())
       if (annotation::AnnotationEditor* editor = annotationEditor()) editor->updateAnnotationAtPoint(p);
     return;
   }
@@ -309,7 +309,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   release.activeFrameCorner = state_.edit.interaction.activeFrameCorner();
   release.frameMoving = state_.edit.interaction.frameMoving();
   release.isDraggingPenAnchor = sel.isDraggingPenAnchor;
-  release.lineDrawing = state_.edit.interaction.lineDrawing;
+  release.lineDrawing = state_.edit.interaction.lineDrawing();
   release.isAnnotating = state_.edit.live.isAnnotating;
   release.draggingWhiteboardSource = state_.whiteboard.draggingSource;
   release.isDragging = sel.isDragging;
@@ -427,7 +427,7 @@ void OverlayView::rightMouseDown(QMouseEvent* event) {
       seams.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
     } else if (hasTool) {
       // A polyline being drawn is stored before its tool goes.
-      if (state_.edit.interaction.lineDrawing)
+      if (state_.edit.interaction.lineDrawing())
         if (annotation::AnnotationEditor* editor = annotationEditor()) editor->finishLineDrawing();
       seams.toolbar->deactivateActiveTool(*this);
     } else {

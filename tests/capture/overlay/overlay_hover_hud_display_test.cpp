@@ -461,7 +461,7 @@ TEST_F(HoverHudDisplayTest, PolylineEndFollowsThePointerInsideTheSelection) {
   OverlayView& view = *window->overlayView();
   window->state().selectedRect = QRectF(100, 100, 300, 200);
   view.state().tools.activeTool = annotation::kToolLine;
-  view.state().edit.interaction.lineDrawing = true;
+  view.state().edit.interaction.lineDraw = annotation::LineDraw::fresh(QPointF(150, 150));
   const QRectF highlightBefore = highlightedViewRect(view.state().recognition.highlight);
   hover_->mouseMoved(view, QPointF(250, 150));
   EXPECT_EQ(view.state().edit.live.annotationCurrentPoint, QPointF(250, 150));

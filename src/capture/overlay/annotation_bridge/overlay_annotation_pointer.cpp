@@ -72,7 +72,7 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
       editor.updateFrameInteractionAtPoint(p);
       editor.finishFrameInteraction();
       frameEnded = true;
-    } else if (items.lineDrawing) {
+    } else if (items.lineDrawing()) {
       // A polyline in progress goes on with the next click.
     } else if (s.edit.live.isAnnotating) {
       editor.finishAnnotationAtPoint(p);
@@ -87,7 +87,7 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
 
 void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
   OverlayViewState& s = view.state();
-  if (s.edit.interaction.lineDrawing && s.tools.activeTool == annotation::kToolLine) {
+  if (s.edit.interaction.lineDrawing() && s.tools.activeTool == annotation::kToolLine) {
     // The segment to come follows the pointer.
     annotationEditorForView(view).updateLineDrawingPointer(p);
     return;
