@@ -218,6 +218,54 @@ TEST_P(AnnotationTools, AFrameGoesWithTheSelectionWhenTheSelectionIsDragged) {
   EXPECT_TRUE(residentRunning());
 }
 
+// A polyline drawn click by click: its open end follows the pointer, a
+// right-click keeps it, and one undo takes the whole line away again. A
+// click on its last vertex goes on drawing from there, and one undo takes
+// back only what was added then.
+TEST_P(AnnotationTools, APolylineIsDrawnClickByClickAndGoesOnFromItsLastVertex) {
+  ASSERT_NO_FATAL_FAILURE(openCaptureWithToolbar());
+  const auto marked = [&](QPoint p) { return reddishPixelsAround(p, 3) >= 6; };
+  const QPoint a = selection_.topLeft() + QPoint(60, 60);
+  const QPoint b = a + QPoint(140, 0);
+  const QPoint c = b + QPoint(0, 100);
+  const QPoint d = c + QPoint(-140, 0);
+  const auto middle = [](QPoint from, QPoint to) { return (from + to) / 2; };
+  ASSERT_NO_FATAL_FAILURE(chooseTool("line", a));
+  screen().click(a);
+  screen().click(b);
+  ASSERT_TRUE(waitFor([&] { return marked(middle(a, b)); }, 30000)) << "no first segment";
+  screen().movePointer(c.x(), c.y());
+  ASSERT_TRUE(waitFor([&] { return marked(middle(b, c)); }, 30000)) << "the open end does not follow the pointer";
+  screen().click(c);
+  screen().click(c, 3);
+  const std::optional<QPoint> button = toolbarActionCentre("line");
+  ASSERT_TRUE(button.has_value());
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QRgb shown = screen().pixelAt(*button - QPoint(12, 0));
+        return !(qBlue(shown) > 215 && qGreen(shown) > 90 && qGreen(shown) < 115);
+      },
+      15000))
+      << "the right-click did not put the line tool down";
+  EXPECT_TRUE(marked(middle(a, b)) && marked(middle(b, c))) << "the line was not kept";
+
+  // Going on from the last vertex, to d.
+  ASSERT_NO_FATAL_FAILURE(chooseTool("line", c));
+  screen().click(c);
+  screen().click(d);
+  screen().click(d, 3);
+  ASSERT_TRUE(waitFor([&] { return marked(middle(c, d)); }, 30000)) << "the line did not go on from its last vertex";
+  EXPECT_TRUE(marked(middle(a, b)) && marked(middle(b, c)));
+
+  ASSERT_TRUE(clickToolbarAction("undo"));
+  ASSERT_TRUE(waitFor([&] { return !marked(middle(c, d)); }, 30000)) << "undo did not take back the added segment";
+  EXPECT_TRUE(marked(middle(a, b)) && marked(middle(b, c))) << "undo took more than the added segment";
+  ASSERT_TRUE(clickToolbarAction("undo"));
+  ASSERT_TRUE(waitFor([&] { return !marked(middle(a, b)) && !marked(middle(b, c)); }, 30000))
+      << "one undo did not take the whole line away";
+  EXPECT_TRUE(residentRunning());
+}
+
 // A person clicks a tool and drags in the selection at once, without waiting
 // for the button to show it chosen; a slow program has both queued together.
 // Frame and brush in turn, each in a fresh place: a drag handled before its
