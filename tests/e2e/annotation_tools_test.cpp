@@ -198,11 +198,8 @@ TEST_P(AnnotationTools, AFrameGoesWithTheSelectionWhenTheSelectionIsDragged) {
 
   ASSERT_TRUE(clickToolbarAction("copy"));
   ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 20000));
-  QByteArray png;
-  ASSERT_TRUE(waitFor([&] { return (png = readClipboard(QStringLiteral("image/png"))).startsWith("\x89PNG\r\n\x1a\n"); },
-                      30000));
-  QImage copied;
-  ASSERT_TRUE(copied.loadFromData(png, "PNG"));
+  const QImage copied = copiedImage();
+  ASSERT_FALSE(copied.isNull()) << "no picture on the clipboard";
   ASSERT_EQ(copied.size(), selection_.size());
   // The picture is the moved selection's: the frame is where it was drawn in it.
   QRect red;

@@ -16,6 +16,26 @@
 
 namespace vex::annotation {
 
+// The one undo record of a drag of the item at `index`, which was `before` at
+// the press: the item and, when `withCaption`, the caption that followed it.
+// None when the item is gone from its place (or another kind stands there) or
+// is back as it was.
+inline std::optional<AnnotationTransaction> dragRecord(const AnnotationModel& model, qint64 index,
+                                                       const AnnotationItem& before, bool withCaption) {
+  const QList<AnnotationItem>& items = model.annotations;
+  if (index < 0 || index >= items.size() || items[index].kind != before.kind) return std::nullopt;
+  const AnnotationItem& current = items[index];
+  if (current == before) return std::nullopt;
+  QList<AnnotationChange> changes{AnnotationModel::changeEntry(index, before, current)};
+  const qint64 caption = withCaption ? model.linkedCaptionIndexForOwner(current) : kNoIndex;
+  if (caption != kNoIndex) {
+    AnnotationItem placedBefore = items[caption];
+    AnnotationModel::positionLinkedCaption(placedBefore, before);
+    if (placedBefore != items[caption]) changes.append(AnnotationModel::changeEntry(caption, placedBefore, items[caption]));
+  }
+  return AnnotationModel::modifyRecord(changes);
+}
+
 // Moving, rotating or resizing a picked text, badge or sticker by one of its
 // handles (kTextHandle*: rotate 1, move 2 and 3, resize 6) or, for badges and
 // stickers, by the body (a move).
@@ -40,20 +60,7 @@ class TextItemDrag {
   // followed it. None when the item is gone from its place or is back where
   // it was.
   std::optional<AnnotationTransaction> finish(const AnnotationModel& model) const {
-    const QList<AnnotationItem>& items = model.annotations;
-    if (index_ < 0 || index_ >= items.size() || items[index_].kind != before_.kind) return std::nullopt;
-    const AnnotationItem& current = items[index_];
-    if (current == before_) return std::nullopt;
-    QList<AnnotationChange> changes{AnnotationModel::changeEntry(index_, before_, current)};
-    if (current.kind == AnnotationKind::Badge) {
-      const qint64 caption = model.linkedCaptionIndexForOwner(current);
-      if (caption != kNoIndex) {
-        AnnotationItem placedBefore = items[caption];
-        AnnotationModel::positionLinkedCaption(placedBefore, before_);
-        if (placedBefore != items[caption]) changes.append(AnnotationModel::changeEntry(caption, placedBefore, items[caption]));
-      }
-    }
-    return AnnotationModel::modifyRecord(changes);
+    return dragRecord(model, index_, before_, before_.kind == AnnotationKind::Badge);
   }
 
  private:
@@ -85,10 +92,7 @@ class LineAnchorDrag {
   // The drag's one undo record; none when the polyline is gone from its place
   // or is back where it was.
   std::optional<AnnotationTransaction> finish(const AnnotationModel& model) const {
-    const QList<AnnotationItem>& items = model.annotations;
-    if (index_ < 0 || index_ >= items.size() || items[index_].kind != AnnotationKind::Line) return std::nullopt;
-    if (items[index_] == before_) return std::nullopt;
-    return AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index_, before_, items[index_])});
+    return dragRecord(model, index_, before_, false);
   }
 
  private:
@@ -191,18 +195,7 @@ class ArrowHandleDrag {
   // that followed it. None when the arrow is gone from its place or is back
   // where it was.
   std::optional<AnnotationTransaction> finish(const AnnotationModel& model) const {
-    const QList<AnnotationItem>& items = model.annotations;
-    if (index_ < 0 || index_ >= items.size() || items[index_].kind != AnnotationKind::Arrow) return std::nullopt;
-    const AnnotationItem& current = items[index_];
-    if (current == before_) return std::nullopt;
-    QList<AnnotationChange> changes{AnnotationModel::changeEntry(index_, before_, current)};
-    const qint64 caption = model.linkedCaptionIndexForOwner(current);
-    if (caption != kNoIndex) {
-      AnnotationItem placedBefore = items[caption];
-      AnnotationModel::positionLinkedCaption(placedBefore, before_);
-      if (placedBefore != items[caption]) changes.append(AnnotationModel::changeEntry(caption, placedBefore, items[caption]));
-    }
-    return AnnotationModel::modifyRecord(changes);
+    return dragRecord(model, index_, before_, true);
   }
 
  private:
@@ -251,10 +244,7 @@ class FrameDrag {
   // The drag's one undo record. None when the item is gone from its place or
   // is back as it was.
   std::optional<AnnotationTransaction> finish(const AnnotationModel& model) const {
-    const QList<AnnotationItem>& items = model.annotations;
-    if (index_ < 0 || index_ >= items.size() || items[index_].kind != before_.kind) return std::nullopt;
-    if (items[index_] == before_) return std::nullopt;
-    return AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index_, before_, items[index_])});
+    return dragRecord(model, index_, before_, false);
   }
 
  private:
