@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "annotation/model/annotation_host.h"
+#include "annotation/editor/annotation_host.h"
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/edit_session.h"
 #include "annotation/model/editable_state.h"

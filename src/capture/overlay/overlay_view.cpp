@@ -313,13 +313,18 @@ bool OverlayView::closeOpenPickerForEscape() {
 bool OverlayView::dismissCaptureOverlayForEscape() {
   if (closeOpenPickerForEscape()) return true;
   if (state_.edit.interaction.annotationColorPicking) {
-    state_.edit.stopPickingColor();
-    captureSeams(*this).colorPicker->hideColorPickerHud(*this);
-    captureSeams(*this).toolbar->setColorPaletteVisible(*this, true);
+    endColorPicking();
   } else {
     closeAllOverlayWindows();
   }
   return true;
+}
+
+void OverlayView::endColorPicking() {
+  state_.edit.stopPickingColor();
+  const OverlayCollaborators seams = captureSeams(*this);
+  seams.colorPicker->hideColorPickerHud(*this);
+  seams.toolbar->setColorPaletteVisible(*this, true);
 }
 
 bool OverlayView::confirmDiscardAnnotations() {

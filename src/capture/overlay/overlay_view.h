@@ -112,6 +112,8 @@ class OverlayView final : public QWidget {
   // capture, also while a text is typed (the text stays); not while a colour
   // is being picked, which that Esc ends. False when it closed nothing.
   bool closeOpenPickerForEscape();
+  // Ends the eyedropper: the colour HUD goes and the palette comes back.
+  void endColorPicking();
   bool confirmDiscardAnnotations();
   void resetToInitialCaptureState();
   // The one reset of the edit (items, picked items, gesture) and, as its rule

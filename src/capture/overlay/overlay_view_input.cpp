@@ -157,11 +157,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   if (state_.edit.interaction.annotationColorPicking) {
     // The eyedropper: a picked colour ends the picking and brings the palette back.
     annotation::AnnotationEditor* editor = annotationEditor();
-    if (editor && editor->pickAnnotationColorAtPoint(v)) {
-      state_.edit.stopPickingColor();
-      seams.colorPicker->hideColorPickerHud(*this);
-      seams.toolbar->setColorPaletteVisible(*this, true);
-    }
+    if (editor && editor->pickAnnotationColorAtPoint(v)) endColorPicking();
     return;
   }
   if (state_.ocr.ocrToolActive) return;

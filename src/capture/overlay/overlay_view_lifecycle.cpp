@@ -46,13 +46,6 @@ bool focusIsTextObject() {
                                                  !qobject_cast<OverlayView*>(focus));
 }
 
-void endColorPicking(OverlayView& view) {
-  view.state().edit.stopPickingColor();
-  const OverlayCollaborators seams = captureSeams(view);
-  seams.colorPicker->hideColorPickerHud(view);
-  seams.toolbar->setColorPaletteVisible(view, true);
-}
-
 // The application-wide Esc monitor: a filter on every key press of the process.
 class CaptureEscapeKeyMonitor final : public QObject {
  public:
@@ -74,7 +67,7 @@ class CaptureEscapeKeyMonitor final : public QObject {
     if (!view) {
       closeAllOverlayWindows();
     } else if (view->state().edit.interaction.annotationColorPicking) {
-      endColorPicking(*view);
+      view->endColorPicking();
     } else if (captureSeams(*view).textEditor->isOpen(*view)) {
       captureSeams(*view).textEditor->cancelTextEditor(*view);
     } else {

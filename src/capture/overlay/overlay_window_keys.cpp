@@ -156,9 +156,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   if (keyCode == kKeyEscape) {
     if (view->closeOpenPickerForEscape()) return true;
     if (vs.edit.interaction.annotationColorPicking) {
-      vs.edit.stopPickingColor();
-      seams.colorPicker->hideColorPickerHud(*view);
-      seams.toolbar->setColorPaletteVisible(*view, true);
+      view->endColorPicking();
     } else {
       closeAllOverlayWindows();
     }

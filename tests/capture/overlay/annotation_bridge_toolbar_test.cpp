@@ -11,6 +11,7 @@
 #include "toolbar/capture_toolbar_controller.h"
 #include "toolbar/toolbar_window.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -284,6 +285,21 @@ TEST_F(AnnotationBridgeToolbarTest, TheEyedropperTakesTheColourUnderTheClickAndE
   EXPECT_EQ(view_->state().tools.annotationColor, 0xFF5A5A5Au) << std::hex << view_->state().tools.annotationColor;
   EXPECT_FALSE(view_->state().edit.interaction.annotationColorPicking);
   EXPECT_TRUE(items().isEmpty()) << "the pick draws nothing";
+}
+
+// Esc while the eyedropper is out ends only the picking: the palette it hid
+// comes back and the capture stays open for the next Esc.
+TEST_F(AnnotationBridgeToolbarTest, EscEndsTheEyedropperAndBringsThePaletteBackWithoutClosingTheCapture) {
+  controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("annotation-color-eyedropper"));
+  ASSERT_TRUE(view_->state().edit.interaction.annotationColorPicking);
+  ASSERT_FALSE(toolbar()->showsColorSection()) << "the palette steps aside while a colour is picked";
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(view_, &esc);
+  EXPECT_FALSE(view_->state().edit.interaction.annotationColorPicking);
+  const std::vector<OverlayWindow*> open = OverlayWindow::openWindows();
+  EXPECT_NE(std::find(open.begin(), open.end(), window_), open.end()) << "the Esc ended the picking, not the capture";
+  ASSERT_NE(toolbar(), nullptr);
+  EXPECT_TRUE(toolbar()->showsColorSection());
 }
 
 TEST_F(AnnotationBridgeToolbarTest, AClickOnTheHighlightSelectsItAndTheHighlightIsGone) {

@@ -4,7 +4,7 @@
 // the repaints it asks for, gathered and made once on the next turn of the
 // event loop (a drag asks for many in one event). Main thread only.
 
-#include "annotation/model/annotation_host.h"
+#include "annotation/editor/annotation_host.h"
 
 #include <QObject>
 #include <QPointer>
