@@ -2,18 +2,6 @@
 
 namespace vex::annotation {
 
-namespace {
-
-void cancelLineBeingDrawn(EditSession& s) {
-  s.interaction.lineDraw.reset();
-}
-
-void dropLineGesture(InteractionState& in) { in.lineAnchorDrag.reset(); }
-
-void dropFrameGesture(InteractionState& in) { in.frameDrag.reset(); }
-
-}  // namespace
-
 void EditSession::clearEditInProgress() {
   const bool colorPicking = interaction.annotationColorPicking;
   const quint64 ringGeneration = interaction.mosaicIndicatorGeneration + 1;
@@ -35,12 +23,12 @@ void EditSession::letGoOfOtherTools(int tool, bool keepPickedFrame) {
   }
   if (tool != kToolLine) {
     interaction.selection.clear(SelectedItem::Line);
-    dropLineGesture(interaction);
-    cancelLineBeingDrawn(*this);
+    interaction.lineAnchorDrag.reset();
+    interaction.lineDraw.reset();
   }
   if (!keepPickedFrame) {
     interaction.selection.clear(SelectedItem::Frame);
-    dropFrameGesture(interaction);
+    interaction.frameDrag.reset();
   }
   if (tool != kToolEraser) interaction.eraserPointerInsideSelection = false;
   if (tool != kToolMosaic) {
@@ -53,9 +41,9 @@ void EditSession::putToolAway() {
   stopPickingColor();
   cancelItemBeingDrawn();
   interaction.selection.clear();
-  dropFrameGesture(interaction);
+  interaction.frameDrag.reset();
   interaction.arrowDrag.reset();
-  dropLineGesture(interaction);
+  interaction.lineAnchorDrag.reset();
   interaction.textDrag.reset();
   interaction.hoveredTextHandle = 0;
   retireBrushRings();
@@ -63,7 +51,7 @@ void EditSession::putToolAway() {
 
 void EditSession::cancelItemBeingDrawn() {
   live.isAnnotating = false;
-  cancelLineBeingDrawn(*this);
+  interaction.lineDraw.reset();
 }
 
 void EditSession::forgetHoveredHandles() {
