@@ -72,7 +72,7 @@ void SelfTestRunner::runCancelSelfTest() {
     const double dx = bounds.width() * 0.18, dy = bounds.height() * 0.18;
     state_.whiteboardMemoryConfigured = debugConfigureWhiteboardForRect(first, bounds.adjusted(dx, dy, -dx, -dy));
   } else if (!windows.empty()) {
-    windows.front()->state().selectedRect = QRectF(120, 120, 480, 320);
+    windows.front()->state().setSelectedRect(QRectF(120, 120, 480, 320));
   }
   for (capture::OverlayWindow* window : windows) {
     window->refreshSelectionDisplay();

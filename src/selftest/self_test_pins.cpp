@@ -26,7 +26,7 @@ uint64_t pinnedImageBytesForSelfTest() { return pins::PinStore::shared().totalPi
 // and closes the capture.
 bool createPinnedImageForRect(capture::OverlayWindow* window, const QRectF& rect) {
   if (!window) return false;
-  window->state().selectedRect = rect;
+  window->state().setSelectedRect(rect);
   const QRectF screenRect = rect.translated(window->frameInScreenPoints().topLeft());
   QImage image = window->copyFrozenImageForScreenRect(screenRect);
   if (image.isNull()) image = capture::captureScreenRect(screenRect);

@@ -47,13 +47,13 @@ struct Unchanged {
 
 bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRectF& rect) {
   capture::OverlayView* view = window.overlayView();
-  if (window.state().currentMode != capture::kModeWhiteboard || !view) return false;
+  if (window.state().shape.currentMode != capture::kModeWhiteboard || !view) return false;
   const QRectF bounds = view->viewBounds();
   const QRectF cut = rect.normalized() & bounds;
   if (cut.isNull() || cut.width() < 2 || cut.height() < 2) return false;
   // The given rectangle is the region, whatever the pointer last highlighted.
   view->state().recognition.highlight.highlightedRect = {};
-  window.state().selectedRect = cut;
+  window.state().setSelectedRect(cut);
   view->refreshSelectionOverlay();
   if (!view->configureWhiteboardFromSelection()) return false;
 

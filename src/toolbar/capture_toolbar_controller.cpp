@@ -175,20 +175,20 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
   OverlayWindow* window = view.parentWindow();
   if (!window) return;
   auto& ws = window->state();
-  const bool irregular = ws.currentMode == capture::kModeIrregular;
-  if (irregular && (!ws.irregularPath || !capture::pathIsClosedNonDegenerate(*ws.irregularPath))) {
+  const bool irregular = ws.shape.currentMode == capture::kModeIrregular;
+  if (irregular && (!ws.shape.irregularPath || !capture::pathIsClosedNonDegenerate(*ws.shape.irregularPath))) {
     dismissToolbar(view);
     return;
   }
   dismissToolbar(view);
 
-  QRectF rect = ws.selectedRect;
+  QRectF rect = ws.selectedRect();
   if (irregular) {
     // The path is in the view's top-left coordinates; the selection is y up.
-    if (const auto box = ws.irregularPath->controlPointBounds()) {
+    if (const auto box = ws.shape.irregularPath->controlPointBounds()) {
       const double h = box->maxY - box->minY;
       rect = QRectF(box->minX, view.viewBounds().height() - box->minY - h, box->maxX - box->minX, h);
-      ws.selectedRect = rect;
+      ws.setSelectedRect(rect);
     }
   }
   if (!(rect.width() >= capture::kMinimumSelectionPoints && rect.height() >= capture::kMinimumSelectionPoints)) {
@@ -229,7 +229,7 @@ void CaptureToolbarController::showToolbar(OverlayView& view) {
     }
   };
 
-  if (ws.currentMode == capture::kModeWhiteboard && view.state().whiteboard.configured)
+  if (ws.shape.currentMode == capture::kModeWhiteboard && view.state().whiteboard.configured)
     toolbar->setWhiteboardControlsVisible(true);
 
   repositionToolbar(view);
@@ -381,7 +381,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
       colourSection = true;
       break;
     case ann::kToolEraser: {
-      const QRectF sel = view.parentWindow() ? view.parentWindow()->state().selectedRect : QRectF();
+      const QRectF sel = view.parentWindow() ? view.parentWindow()->state().selectedRect() : QRectF();
       annotationEditorForView(view).showEraserIndicatorAtPoint(sel.center());
       setAction(ToolbarActionId::Eraser);
       break;

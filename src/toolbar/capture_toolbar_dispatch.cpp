@@ -293,7 +293,7 @@ struct ToolbarActionHandlers {
   static bool captureStart(C& c, OverlayView& view, int64_t) {
     auto& panel = *c.services_.live;
     OverlayWindow* window = view.parentWindow();
-    switch (window->state().currentMode) {
+    switch (window->state().shape.currentMode) {
       case capture::kModeGif: panel.startGIFRecording(view); break;
       case capture::kModeLong: panel.startLongCapture(view); break;
       case capture::kModeDelay:
@@ -474,7 +474,7 @@ void CaptureToolbarController::runToolbarAction(OverlayView& view, ToolbarAction
     if (!services_.live->hasCapturePanel(*window) || live.longCaptureActive || live.gifCaptureActive) return;
     if (live.delayCaptureActive && action != A::CaptureStart) return;
   }
-  if (window->state().currentMode == capture::kModeWhiteboard &&
+  if (window->state().shape.currentMode == capture::kModeWhiteboard &&
       (action == A::Ocr || action == A::Translate))
     return;
 

@@ -58,7 +58,7 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, const QIm
   // Cut from the frozen screen, the capture leaves the screen at once, before
   // the image is composed: Copy feels immediate even for a 4K selection, and
   // a failed output brings the windows back.
-  if (capture::selectionIsUsable(ws.selectedRect) && !s.live.longEditingActive && !s.whiteboard.configured) {
+  if (capture::selectionIsUsable(ws.selectedRect()) && !s.live.longEditingActive && !s.whiteboard.configured) {
     capture::hideOverlayWindows();
   }
   capture::FinalImageInputs inputs;
@@ -71,7 +71,7 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, const QIm
   inputs.annotations = outputRenderSnapshot(view, inputs.snapshotScale);
   if (s.whiteboard.configured) {
     // The whiteboard's pixels are its background and source image, not the desktop.
-    inputs.selectionImage = view.copyWhiteboardImageForViewRect(ws.selectedRect);
+    inputs.selectionImage = view.copyWhiteboardImageForViewRect(ws.selectedRect());
     annotation::WhiteboardViewport viewport;
     viewport.scale = s.whiteboard.scale;
     viewport.offset = {s.whiteboard.viewportOffset.x(), s.whiteboard.viewportOffset.y()};
@@ -87,7 +87,7 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, const QIm
     inputs.longEditing = longEditing;
   } else if (!pendingLongImage.isNull()) {
     // The whole image over the selection, at the selection's pixel density across the scroll axis.
-    const QSizeF selection = ws.selectedRect.size();
+    const QSizeF selection = ws.selectedRect().size();
     capture::LongEditingInputs longEditing;
     longEditing.image = pendingLongImage;
     longEditing.horizontal = s.live.longScrollHorizontal;
@@ -97,7 +97,7 @@ capture::ArtifactPointer createFinalArtifactForView(OverlayView& view, const QIm
     longEditing.documentSize = QSizeF(pendingLongImage.size()) / longEditing.pixelsPerPoint;
     inputs.longEditing = longEditing;
   } else if (!s.whiteboard.configured && inputs.desktopSnapshot.isNull() &&
-             capture::selectionIsUsable(ws.selectedRect)) {
+             capture::selectionIsUsable(ws.selectedRect())) {
     // No frozen screen (the timed capture): the selection is read live.
     inputs.selectionImage = view.captureLiveSelectionImage();
     if (inputs.selectionImage.isNull()) return nullptr;

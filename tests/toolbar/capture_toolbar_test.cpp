@@ -133,7 +133,7 @@ class CaptureToolbarTest : public ::testing::Test {
   }
 
   void select(const QRectF& viewRect) {
-    window_->state().selectedRect = viewRect;
+    window_->state().setSelectedRect(viewRect);
     window_->resetCornerRadiiForCurrentMode();
     controller_->showToolbar(*view_);
   }
@@ -201,7 +201,7 @@ TEST_F(CaptureToolbarTest, CopyPutsTheSelectedPixelsOnTheClipboardRecordsAndClos
 TEST_F(CaptureToolbarTest, FailedCopyKeepsTheCaptureAndTheClipboard) {
   select(QRectF(30, 40, 120, 70));
   // A selection too thin to output: the composition fails.
-  window_->state().selectedRect = QRectF(30, 40, 1.5, 70);
+  window_->state().setSelectedRect(QRectF(30, 40, 1.5, 70));
   QGuiApplication::clipboard()->setText(QStringLiteral("keep me"));
 
   act("copy");
@@ -308,7 +308,7 @@ TEST_F(CaptureToolbarTest, ToolbarOnlyForUsableSelections) {
   open.moveTo({10, 10});
   open.lineTo({80, 10});
   open.lineTo({80, 60});
-  window_->state().irregularPath = open;
+  window_->state().shape.irregularPath = open;
   controller_->showToolbar(*view_);
   EXPECT_EQ(toolbar(), nullptr);
 }
@@ -501,7 +501,7 @@ TEST_F(CaptureToolbarTest, DeleteAsksBeforeDiscardingAnnotations) {
 TEST_F(CaptureToolbarTest, AutomationOutputsOfAFinishedSelection) {
   // Copy: straight to the clipboard, then every window closes.
   window_->state().automationOutput = 1;
-  window_->state().selectedRect = QRectF(10, 20, 64, 48);
+  window_->state().setSelectedRect(QRectF(10, 20, 64, 48));
   capture::overlayCollaborators().output->completeAutomationOutput(*view_);
   EXPECT_FALSE(captureOpen());
   EXPECT_EQ(historyLabels_.size(), 1);
@@ -519,7 +519,7 @@ TEST_F(CaptureToolbarTest, AutomationOutputsOfAFinishedSelection) {
   existing.close();
   window_->state().automationOutput = 2;
   window_->state().automationTargetPath = target;
-  window_->state().selectedRect = QRectF(10, 20, 64, 48);
+  window_->state().setSelectedRect(QRectF(10, 20, 64, 48));
   capture::overlayCollaborators().output->completeAutomationOutput(*view_);
   EXPECT_TRUE(captureOpen());
   QFile check(target);

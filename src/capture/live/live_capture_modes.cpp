@@ -119,14 +119,14 @@ void showCapturePanel(OverlayWindow& window) {
   const OverlayCollaborators seams = captureSeams(*view);
   seams.toolbar->dismissToolbar(*view);
   dismissCapturePanel(window);
-  const QRectF selected = window.state().selectedRect;
+  const QRectF selected = window.state().selectedRect();
   if (selected.width() < 2 || selected.height() < 2) return;
   // The selection's lower right corner (view y up) on the screen.
   const QRectF widgetRect = view->widgetRectForViewRect(selected);
   const QPoint location = view->mapToGlobal(QPointF(widgetRect.right(), widgetRect.bottom())).toPoint();
   Capture* capture = window.capture();
   if (!capture) return;
-  auto* panel = new CapturePanelWindow(location, panelModeForCaptureMode(window.state().currentMode));
+  auto* panel = new CapturePanelWindow(location, panelModeForCaptureMode(window.state().shape.currentMode));
   capture->part<CapturePanelPart>().panel = panel;
   QPointer<OverlayView> guard(view);
   panel->onPointerEntered = [guard] {

@@ -89,7 +89,7 @@ void startDelayedCapture(OverlayView& view) {
   auto& live = view.state().live;
   OverlayWindow* window = view.parentWindow();
   if (!window || live.delayCaptureActive || live.longCaptureActive || live.gifCaptureActive) return;
-  if (window->state().currentMode != kModeDelay) return;
+  if (window->state().shape.currentMode != kModeDelay) return;
   CapturePanelWindow* panel = capturePanelWindow(*window);
   if (!panel) return;
   live.delaySeconds = panel->delaySeconds();

@@ -194,7 +194,7 @@ void CaptureTriggers::toggleDesktopTool(int kind) {
   if (kind == 0) {
     bool closedAny = false;
     for (const QPointer<OverlayWindow>& w : std::vector<QPointer<OverlayWindow>>(overlayWindows_)) {
-      if (w && !w->captureClosed() && w->state().currentMode == 6) {
+      if (w && !w->captureClosed() && w->state().shape.currentMode == 6) {
         w->closeCapture();
         closedAny = true;
       }

@@ -12,13 +12,14 @@ annotation::EditableCapture editableCaptureOf(OverlayView& view, const annotatio
   annotation::EditableCapture capture;
   if (const OverlayWindow* window = view.parentWindow()) {
     const OverlayWindowState& w = window->state();
-    capture.selectedRect = w.selectedRect;
-    capture.irregularMode = static_cast<int>(w.irregularMode);
-    capture.irregularAnchors = QList<QPointF>(w.irregularAnchorPoints.begin(), w.irregularAnchorPoints.end());
-    capture.irregularPath = w.irregularPath;
-    capture.irregularPathClosed = w.irregularPathClosed;
-    capture.fixedPolygonSides = w.fixedPolygonSides;
-    for (double r : w.cornerRadii) capture.cornerRadii.append(r);
+    const SelectionShape& shape = w.shape;
+    capture.selectedRect = w.selectedRect();
+    capture.irregularMode = static_cast<int>(shape.irregularMode);
+    for (const PlanePoint& anchor : shape.irregularAnchorPoints) capture.irregularAnchors.append(toQPointF(anchor));
+    capture.irregularPath = shape.irregularPath;
+    capture.irregularPathClosed = shape.irregularPathClosed;
+    capture.fixedPolygonSides = shape.fixedPolygonSides;
+    for (double r : shape.cornerRadii) capture.cornerRadii.append(r);
   }
   const OverlayViewState& s = view.state();
   capture.longEditingScrollOffset = s.live.longEditingScrollOffset;
@@ -39,23 +40,21 @@ void applyRestoredCapture(OverlayView& view, const annotation::RestoredCapture& 
   OverlayWindow* window = view.parentWindow();
   if (!window) return;
   if (restored.irregularMode) window->setIrregularMode(*restored.irregularMode);
-  OverlayWindowState& w = window->state();
-  w.irregularAnchorPoints.assign(restored.irregularAnchors.begin(), restored.irregularAnchors.end());
-  w.irregularPathClosed = restored.irregularPathClosed;
+  SelectionShape& shape = window->state().shape;
+  shape.irregularAnchorPoints.clear();
+  for (const QPointF& anchor : restored.irregularAnchors) shape.irregularAnchorPoints.push_back(toPlanePoint(anchor));
+  shape.irregularPathClosed = restored.irregularPathClosed;
   window->setFixedPolygonSides(restored.fixedPolygonSides);
-  w.cornerRadii.clear();
-  for (const QVariant& r : restored.cornerRadii) w.cornerRadii.push_back(r.toDouble());
+  shape.cornerRadii.clear();
+  for (const QVariant& r : restored.cornerRadii) shape.cornerRadii.push_back(r.toDouble());
   switch (restored.path) {
     case annotation::RestoredCapture::Path::Kept:
       break;
-    case annotation::RestoredCapture::Path::RebuiltFromAnchors: {
-      SelectionShapeState shape = view.shapeState();
-      rebuildPenIrregularPath(shape);
-      view.applyShapeState(shape);
+    case annotation::RestoredCapture::Path::RebuiltFromAnchors:
+      rebuildPenIrregularPath(shape, view.height());
       break;
-    }
     case annotation::RestoredCapture::Path::Replaced:
-      w.irregularPath = restored.irregularPath;
+      shape.irregularPath = restored.irregularPath;
       break;
   }
 }

@@ -99,7 +99,7 @@ QPointF OverlayView::flipPointToCG(QPointF viewPoint) const { return flipPointTo
 
 QRectF OverlayView::selectedRectInScreenCoordinates() const {
   if (!parentWindow_) return {};
-  return parentWindow_->state().selectedRect.translated(parentWindow_->frameInScreenPoints().topLeft());
+  return parentWindow_->state().selectedRect().translated(parentWindow_->frameInScreenPoints().topLeft());
 }
 
 QRectF OverlayView::convertScreenRectToView(const QRectF& displayRect) const {
@@ -225,7 +225,7 @@ QImage OverlayView::grabForBackdrop(const QRect& viewRect) {
 std::optional<QColor> OverlayView::wholeScreenDimBeforeFirstPaint() const {
   if (snapshot_.isNull() || snapshotPaints_ > 0 || !parentWindow_ || state_.whiteboard.configured) return std::nullopt;
   const auto& windowState = parentWindow_->state();
-  if (!modeNeedsFrozenSnapshot(windowState.currentMode) || selectionIsUsable(windowState.selectedRect))
+  if (!modeNeedsFrozenSnapshot(windowState.shape.currentMode) || selectionIsUsable(windowState.selectedRect()))
     return std::nullopt;
   const SelectionChrome chrome = buildSelectionChrome(chromeInput());
   // One subpath: the view's bounds with no hole (no highlighted window yet).
@@ -262,8 +262,8 @@ annotation::SnapshotOptions OverlayView::snapshotOptions(annotation::SnapshotTar
   annotation::SnapshotOptions options;
   options.target = target;
   if (parentWindow_) {
-    options.selectedRect = parentWindow_->state().selectedRect;
-    options.captureMode = static_cast<int>(parentWindow_->state().currentMode);
+    options.selectedRect = parentWindow_->state().selectedRect();
+    options.captureMode = static_cast<int>(parentWindow_->state().shape.currentMode);
   }
   options.backingScale = backingScale;
   // Decoded once per capture, in the toolbar's cache.
@@ -347,7 +347,7 @@ int runDiscardAnnotationsAlert() {
 void OverlayView::resetToInitialCaptureState() {
   if (!state_.model.annotations.isEmpty() && !confirmDiscardAnnotations()) return;
   const OverlayCollaborators seams = captureSeams(*this);
-  if (parentWindow_ && parentWindow_->state().currentMode == kModeWhiteboard) {
+  if (parentWindow_ && parentWindow_->state().shape.currentMode == kModeWhiteboard) {
     state_.whiteboard.configured = false;
     state_.whiteboard.draggingSource = false;
     state_.whiteboard.scale = 1;

@@ -85,9 +85,13 @@ class OverlayView final : public QWidget {
   QRectF convertScreenRectToView(const QRectF& displayRect) const;
 
   bool shouldShowResizeHandles() const;
-  // The selection as the shape functions read it, and writing their result back.
+  // What the view adds to the window's selection shape: its size and whether
+  // a new selection is being dragged out. The shape operations change the
+  // window's shape in place with it.
+  SelectionViewFrame viewFrame() const;
+  // A copy of the window's shape with the view's frame, for the code that
+  // only reads the selection (the chrome, hit tests, the output).
   SelectionShapeState shapeState() const;
-  void applyShapeState(const SelectionShapeState& shape);
   // Moves a finished selection by a delta in view points with everything on
   // it: its shape, the items and their records, the stroke in progress. The
   // one move of the pointer and of the arrow keys.

@@ -39,7 +39,7 @@ Qt::CursorShape cursorForHandle(int64_t handle) {
   }
 }
 
-bool isPenMode(const OverlayWindowState& w) { return w.currentMode == kModeIrregular && w.irregularMode == kIrregularPen; }
+bool isPenMode(const OverlayWindowState& w) { return isPenPathMode(w.shape); }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ void OverlayView::resetCornerScrollState() { vex::capture::resetCornerScrollStat
 bool OverlayView::canMovePinnedEditingViewport() const {
   return state_.pinned.editingPinnedArtifact && state_.live.longEditingActive &&
          !captureSeams(*this).toolbar->hasActiveToolbarTool(*this) && parentWindow_ &&
-         selectionIsUsable(parentWindow_->state().selectedRect);
+         selectionIsUsable(parentWindow_->state().selectedRect());
 }
 
 void OverlayView::pickSelectionForMove(QPointF p) {
@@ -56,7 +56,7 @@ void OverlayView::pickSelectionForMove(QPointF p) {
   sel.selectionSelected = true;
   sel.isAdjustingSelection = true;
   sel.activeHandle = kMoveSelectionHandle;
-  sel.adjustStartRect = parentWindow_->state().selectedRect;
+  sel.adjustStartRect = parentWindow_->state().selectedRect();
   sel.adjustStartPoint = p;
   setCursor(Qt::ClosedHandCursor);
   refreshSelectionOverlay();
@@ -65,7 +65,7 @@ void OverlayView::pickSelectionForMove(QPointF p) {
 bool OverlayView::beginSelectionAdjustmentAtPoint(QPointF p) {
   if (!parentWindow_) return false;
   const auto& window = parentWindow_->state();
-  const QRectF selection = window.selectedRect;
+  const QRectF selection = window.selectedRect();
   auto& sel = state_.selection;
   if (window.selectionSizeLocked) {
     if (!selection.contains(p)) return false;
@@ -105,11 +105,11 @@ void OverlayView::startNewSelection(QPointF p) {
   resetEdit(EditReset::NewSelection);
   sel.startPoint = sel.currentPoint = clampIntoRect(p, viewBounds());
   sel.isDragging = true;
-  if (window.currentMode == kModeIrregular) {
+  if (window.shape.currentMode == kModeIrregular) {
     annotation::VectorPath path;
     const QPointF start = flipPointToCG(sel.startPoint);
     path.moveTo({start.x(), start.y()});
-    window.irregularPath = path;
+    window.shape.irregularPath = path;
   }
   refreshSelectionOverlay();
   seams.colorPicker->updateColorPickerHud(*this);
@@ -122,7 +122,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   const OverlayCollaborators seams = captureSeams(*this);
   const QPointF v = viewPointForWidgetPoint(event->position());
   const QPointF p = documentPointForViewPoint(v);
-  const int64_t mode = window.currentMode;
+  const int64_t mode = window.shape.currentMode;
   if (state_.live.gifCaptureActive || state_.live.longCaptureActive) return;
   seams.colorPicker->hideColorPickerHud(*this);
   captureSeams(*this).textRecognition->viewPressed(*this);
@@ -173,11 +173,10 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   }
   if (annotation::AnnotationEditor* editor = annotationEditor(); editor && editor->handleItemMouseDownAtPoint(p)) return;
   if (isPenMode(window)) {
-    SelectionShapeState shape = shapeState();
     PenAnchorDrag drag{sel.isDraggingPenAnchor, sel.activePenAnchorIndex, toPlanePoint(sel.penAnchorMouseDownPoint)};
-    const PenPathOutcome outcome = handlePenPathClickAtPoint(shape, drag, toPlanePoint(p), clickCount);
+    const PenPathOutcome outcome =
+        handlePenPathClickAtPoint(window.shape, viewFrame(), drag, toPlanePoint(p), clickCount);
     if (outcome != PenPathOutcome::NotHandled) {
-      applyShapeState(shape);
       sel.isDraggingPenAnchor = drag.isDraggingPenAnchor;
       sel.activePenAnchorIndex = drag.activePenAnchorIndex;
       sel.penAnchorMouseDownPoint = toQPointF(drag.penAnchorMouseDownPoint);
@@ -206,7 +205,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   }
   if (mode == kModeWhiteboard && state_.whiteboard.configured) return;
   if (beginSelectionAdjustmentAtPoint(p)) return;
-  if (canMovePinnedEditingViewport() && window.selectedRect.contains(p)) return;
+  if (canMovePinnedEditingViewport() && window.selectedRect().contains(p)) return;
   if (mode == kModeFixed && cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) >= 0) return;
   annotation::AnnotationEditor* editor = clickCount == 2 ? annotationEditor() : nullptr;
   if (editor && editor->shouldCopyOnDoubleClickAtPoint(p)) {
@@ -214,7 +213,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     return;
   }
   if (state_.live.longEditingActive) return;
-  if (window.selectedRect.contains(p) && selectionIsUsable(window.selectedRect)) {
+  if (window.selectedRect().contains(p) && selectionIsUsable(window.selectedRect())) {
     pickSelectionForMove(p);
     return;
   }
@@ -232,16 +231,15 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
   if (!sel.isDragging && !(sel.isAdjustingSelection && sel.activeHandle >= 0 && sel.activeHandle <= 7))
     seams.colorPicker->hideColorPickerHud(*this);
   if (state_.ocr.ocrTextSelecting) {
-    state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
+    state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect());
     captureSeams(*this).textRecognition->updateOcrTextHighlight(*this);
     return;
   }
   if (seams.annotations->continueItemDrag(*this, p)) return;
   if (sel.isDraggingPenAnchor) {
-    SelectionShapeState shape = shapeState();
-    if (setPenAnchorAtIndex(shape, sel.activePenAnchorIndex, toPlanePoint(p))) applyShapeState(shape);
+    setPenAnchorAtIndex(window.shape, viewFrame(), sel.activePenAnchorIndex, toPlanePoint(p));
     refreshSelectionOverlay();
-    if (window.irregularPathClosed) seams.toolbar->repositionToolbar(*this);
+    if (window.shape.irregularPathClosed) seams.toolbar->repositionToolbar(*this);
     return;
   }
   if (state_.edit.live.isAnnotating) {
@@ -258,7 +256,7 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     const QPointF delta = p - sel.adjustStartPoint;
     if (sel.activeHandle == kMoveSelectionHandle) {
       const QPointF origin = moveRectWithinBounds(sel.adjustStartRect, delta.x(), delta.y(), viewBounds());
-      const QPointF moveBy = origin - window.selectedRect.topLeft();
+      const QPointF moveBy = origin - window.selectedRect().topLeft();
       moveCompletedSelectionBy(moveBy);
     } else {
       QRectF r = resizeRectByHandle(sel.activeHandle, sel.adjustStartRect, delta.x(), delta.y());
@@ -267,10 +265,8 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
       if (window.selectionRatioWidth > 0 && window.selectionRatioHeight > 0)
         r = resizeRectByHandleWithRatio(sel.activeHandle, window.selectionRatioWidth, window.selectionRatioHeight,
                                         sel.adjustStartRect, r, viewBounds());
-      window.selectedRect = r;
-      SelectionShapeState shape = shapeState();
-      clampCornerRadiiForCurrentShape(shape);
-      window.cornerRadii = shape.cornerRadii;
+      window.setSelectedRect(r);
+      clampCornerRadiiForCurrentShape(window.shape, viewFrame());
     }
     refreshSelectionOverlay();
     seams.toolbar->repositionToolbar(*this);
@@ -279,9 +275,10 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
   }
   if (sel.isDragging) {
     sel.currentPoint = clampIntoRect(p, viewBounds());
-    if (window.currentMode == kModeIrregular && window.irregularMode == kIrregularFreehand && window.irregularPath) {
+    SelectionShape& shape = window.shape;
+    if (shape.currentMode == kModeIrregular && shape.irregularMode == kIrregularFreehand && shape.irregularPath) {
       const QPointF q = flipPointToCG(sel.currentPoint);
-      window.irregularPath->lineTo({q.x(), q.y()});
+      shape.irregularPath->lineTo({q.x(), q.y()});
     }
     refreshSelectionOverlay();
     seams.colorPicker->updateColorPickerHud(*this);
@@ -315,7 +312,7 @@ void OverlayView::mouseUp(QMouseEvent* event) {
     case ReleaseRoute::Nothing:
       return;
     case ReleaseRoute::OcrTextSelection:
-      state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect);
+      state_.ocr.ocrTextCurrentPoint = clampIntoRect(p, window.selectedRect());
       captureSeams(*this).textRecognition->finishOcrTextSelection(*this);
       return;
     case ReleaseRoute::TextInteraction:
@@ -348,10 +345,8 @@ void OverlayView::mouseUp(QMouseEvent* event) {
       return;
     }
     case ReleaseRoute::PenAnchorDrag: {
-      SelectionShapeState shape = shapeState();
       PenAnchorDrag drag{sel.isDraggingPenAnchor, sel.activePenAnchorIndex, toPlanePoint(sel.penAnchorMouseDownPoint)};
-      const PenPathOutcome outcome = finishPenAnchorDrag(shape, drag, toPlanePoint(p));
-      applyShapeState(shape);
+      const PenPathOutcome outcome = finishPenAnchorDrag(window.shape, viewFrame(), drag, toPlanePoint(p));
       sel.isDraggingPenAnchor = drag.isDraggingPenAnchor;
       sel.activePenAnchorIndex = drag.activePenAnchorIndex;
       unsetCursor();
@@ -364,33 +359,28 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   }
   if (!sel.isDragging) return;
   sel.currentPoint = clampIntoRect(p, viewBounds());
-  SelectionShapeState shape = shapeState();
-  shape.isDragging = false;
+  sel.isDragging = false;
   if (isPenMode(window)) {
-    sel.isDragging = false;
     refreshSelectionOverlay();
     return;
   }
-  if (window.currentMode == kModeIrregular) {
+  SelectionShape& shape = window.shape;
+  if (shape.currentMode == kModeIrregular) {
     // A freehand path that spans no area is dropped with its selection.
-    if (!finishFreehandPath(shape)) shape.selectedRect = PlaneRect{};
+    if (!finishFreehandPath(shape, height())) shape.selectedRect = PlaneRect{};
   } else {
-    shape.selectedRect = selectionRectForDragEnd(shape, toPlanePoint(sel.startPoint), toPlanePoint(sel.currentPoint),
-                                                 toPlaneRect(highlightedViewRect(state_.recognition.highlight)),
-                                                 toPlanePoint(p));
+    window.setSelectedRect(toQRectF(selectionRectForDragEnd(
+        shapeState(), toPlanePoint(sel.startPoint), toPlanePoint(sel.currentPoint),
+        toPlaneRect(highlightedViewRect(state_.recognition.highlight)), toPlanePoint(p))));
     // The highlight has become the selection: a later click outside it must
     // not pick the old window again (and wipe the annotations with it).
     state_.recognition.highlight.highlightedRect = {};
     state_.recognition.highlight.highlightedRectIsComponent = false;
-    SelectionShapeState withRect = shape;
-    clampCornerRadiiForCurrentShape(withRect);
-    shape.cornerRadii = withRect.cornerRadii;
+    clampCornerRadiiForCurrentShape(shape, viewFrame());
   }
-  sel.isDragging = false;
-  applyShapeState(shape);
   refreshSelectionOverlay();
   // The next step: the toolbar or an automation output, or the live modes' panel.
-  switch (followUpForNewSelection(window.currentMode, shape.selectedRect, state_.whiteboard.configured)) {
+  switch (followUpForNewSelection(shape.currentMode, shape.selectedRect, state_.whiteboard.configured)) {
     case SelectionFollowUp::CompleteSelection:
       seams.output->completeAutomationOutput(*this);
       break;
@@ -418,7 +408,7 @@ void OverlayView::rightMouseDown(QMouseEvent* event) {
     sel.selectedCorner = -1;
   } else if (!(state_.live.longEditingActive && !seams.toolbar->hasActiveToolbarTool(*this))) {
     const bool hasTool = seams.toolbar->hasActiveToolbarTool(*this);
-    if (selectionIsUsable(parentWindow_->state().selectedRect) && !hasTool) {
+    if (selectionIsUsable(parentWindow_->state().selectedRect()) && !hasTool) {
       resetToInitialCaptureState();
       seams.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
     } else if (hasTool) {
@@ -523,11 +513,11 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
     }
   }
   if (state_.live.gifCaptureActive) return;
-  if (window.currentMode == kModeLong && !state_.live.longEditingActive) {
+  if (window.shape.currentMode == kModeLong && !state_.live.longEditingActive) {
     resetCornerScrollState();
     // A manual capture starts with the first forward turn over the selection.
     const QPointF turn = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta());
-    if (!state_.live.longCaptureActive && window.selectedRect.contains(p) &&
+    if (!state_.live.longCaptureActive && window.selectedRect().contains(p) &&
         captureSeams(*this).scrollingCapture->handleManualWheel(*this, turn.x(), turn.y())) {
       return;
     }
@@ -538,7 +528,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
     resetCornerScrollState();
     return;
   }
-  const bool inside = window.selectedRect.contains(p);
+  const bool inside = window.selectedRect().contains(p);
   const annotation::ToolbarActionId action = seams.toolbar->activeAction(*this);
   if (opacityWheelApplies(altHeld, inside, action)) {
     resetCornerScrollState();
@@ -546,10 +536,10 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
       editor->adjustOpacityForAction(action, d, precise, wheelPhaseBits(event->phase()));
     return;
   }
-  const int64_t m = window.currentMode;
-  const bool eligible = ((m == kModeRect || m == kModeGif || m == kModeDelay) && selectionIsUsable(window.selectedRect)) ||
-                        (m == kModeFixed && selectionIsUsable(window.selectedRect)) ||
-                        (isPenMode(window) && window.irregularPathClosed && window.irregularAnchorPoints.size() > 2);
+  const int64_t m = window.shape.currentMode;
+  const bool eligible = ((m == kModeRect || m == kModeGif || m == kModeDelay) && selectionIsUsable(window.selectedRect())) ||
+                        (m == kModeFixed && selectionIsUsable(window.selectedRect())) ||
+                        (isPenMode(window) && window.shape.irregularPathClosed && window.shape.irregularAnchorPoints.size() > 2);
   int64_t corner = eligible ? cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) : -1;
   // Off the selection's corners the wheel goes first to a picked polyline's or
   // frame's corner radius, then to the stroke size of the tool in use.
@@ -587,11 +577,10 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
   CornerWheelEvent wheel{target, d, precise, momentum, began, ended};
   const int64_t steps = cornerWheelSteps(state_.selection, wheel);
   if (steps == 0) return;
-  SelectionShapeState shape = shapeState();
-  clampCornerRadiiForCurrentShape(shape);
-  applyCornerRadiusSteps(shape.cornerRadii, target, steps);
-  clampCornerRadiiForCurrentShape(shape);
-  window.cornerRadii = shape.cornerRadii;
+  const SelectionViewFrame view = viewFrame();
+  clampCornerRadiiForCurrentShape(window.shape, view);
+  applyCornerRadiusSteps(window.shape.cornerRadii, target, steps);
+  clampCornerRadiiForCurrentShape(window.shape, view);
   refreshSelectionOverlay();
 }
 

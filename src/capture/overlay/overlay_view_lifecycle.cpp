@@ -214,7 +214,7 @@ void reshowOverlayWindowsAfterCapture() {
   for (OverlayWindow* w : OverlayWindow::openWindows()) {
     if (w->overlayView()) {
       w->overlayView()->refreshSelectionOverlay();
-      if (!keyWindow && selectionIsUsable(w->state().selectedRect)) keyWindow = w;
+      if (!keyWindow && selectionIsUsable(w->state().selectedRect())) keyWindow = w;
     }
     w->orderFront(false);
     captureSeams(*w).toolbar->orderToolbarFront(*w);

@@ -61,7 +61,7 @@ bool OverlayView::beginLongImageEditing(const QImage& image) {
     auto* host = new VexmoraLayerHostView(this, [this](QPainter& p) {
       const QImage& longImage = resources_.longEditingImage;
       if (!state_.live.longEditingActive || longImage.isNull() || !parentWindow_) return;
-      const QRectF selection = parentWindow_->state().selectedRect;
+      const QRectF selection = parentWindow_->state().selectedRect();
       const QRectF contents =
           longEditingContentsRect(state_.live.longEditingScrollOffset, state_.live.longEditingDocumentSize,
                                   selection.size());
@@ -87,7 +87,7 @@ bool OverlayView::beginLongImageEditing(const QImage& image) {
     resize(viewSize.toSize());
   }
   r.snapshotHostView->setGeometry(rect());
-  parentWindow_->state().selectedRect = viewBounds();
+  parentWindow_->state().setSelectedRect(viewBounds());
 
   const double ppp = longEditingPixelsPerPoint(QSizeF(image.size()), viewSize, live.longScrollHorizontal,
                                                parentWindow_->devicePixelRatioF());
@@ -98,7 +98,7 @@ bool OverlayView::beginLongImageEditing(const QImage& image) {
                                                          state_.pinned.editingPinnedArtifact);
   // A vertical image opens at its top; offsets grow upwards from the bottom.
   live.longEditingScrollOffset =
-      longEditingInitialOffset(live.longEditingDocumentSize, parentWindow_->state().selectedRect.size(),
+      longEditingInitialOffset(live.longEditingDocumentSize, parentWindow_->state().selectedRect().size(),
                                live.longScrollHorizontal);
   live.longEditingActive = true;
 
@@ -126,7 +126,7 @@ void OverlayView::updateLongEditingScroller() {
     resources_.longEditingScroller = nullptr;
     return;
   }
-  const QRectF selection = parentWindow_ ? parentWindow_->state().selectedRect : QRectF();
+  const QRectF selection = parentWindow_ ? parentWindow_->state().selectedRect() : QRectF();
   if (!live.longEditingActive || !selectionIsUsable(selection)) {
     if (bar) bar->hide();
     return;
@@ -174,11 +174,11 @@ void OverlayView::longEditingScrollerChanged(int sliderAction) {
   const double value = double(bar->sliderPosition()) / kScrollerSteps;
   applyLongEditingScrollOffset(longEditingOffsetForScroller(live.longEditingScrollOffset, part, value,
                                                             live.longEditingDocumentSize,
-                                                            parentWindow_->state().selectedRect.size(),
+                                                            parentWindow_->state().selectedRect().size(),
                                                             live.longScrollHorizontal));
   // The slider goes where the offset went, not where the press alone would put it.
   const LongEditingScrollerState s = longEditingScrollerState(
-      live.longEditingScrollOffset, live.longEditingDocumentSize, parentWindow_->state().selectedRect.size(),
+      live.longEditingScrollOffset, live.longEditingDocumentSize, parentWindow_->state().selectedRect().size(),
       live.longScrollHorizontal);
   const QSignalBlocker block(bar);
   bar->setSliderPosition(int(std::lround(s.value * kScrollerSteps)));
@@ -188,7 +188,7 @@ void OverlayView::applyLongEditingScrollOffset(QPointF offset) {
   auto& live = state_.live;
   if (!live.longEditingActive || !parentWindow_) return;
   const QPointF clamped =
-      clampLongEditingOffset(offset, live.longEditingDocumentSize, parentWindow_->state().selectedRect.size());
+      clampLongEditingOffset(offset, live.longEditingDocumentSize, parentWindow_->state().selectedRect().size());
   if (clamped == live.longEditingScrollOffset) {
     updateLongEditingScroller();
     return;
@@ -213,7 +213,7 @@ void OverlayView::scrollLongEditingViewportWithEvent(const QWheelEvent& event) {
   const double delta = live.longScrollHorizontal && std::abs(points.x()) > 0.0001 ? points.x() : points.y();
   applyLongEditingScrollOffset(longEditingOffsetAfterWheel(live.longEditingScrollOffset, delta, live.longScrollHorizontal,
                                                            live.longEditingDocumentSize,
-                                                           parentWindow_->state().selectedRect.size()));
+                                                           parentWindow_->state().selectedRect().size()));
 }
 
 void OverlayView::hideSelectionChromeLayers() {

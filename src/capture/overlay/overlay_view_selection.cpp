@@ -12,21 +12,18 @@
 namespace vex::capture {
 
 
+SelectionViewFrame OverlayView::viewFrame() const {
+  SelectionViewFrame frame;
+  frame.viewWidth = width();
+  frame.viewHeight = height();
+  frame.isDragging = state_.selection.isDragging;
+  return frame;
+}
+
 SelectionShapeState OverlayView::shapeState() const {
   SelectionShapeState shape;
-  shape.viewWidth = width();
-  shape.viewHeight = height();
-  shape.isDragging = state_.selection.isDragging;
-  if (!parentWindow_) return shape;
-  const OverlayWindowState& w = parentWindow_->state();
-  shape.currentMode = w.currentMode;
-  shape.irregularMode = w.irregularMode;
-  shape.fixedPolygonSides = w.fixedPolygonSides;
-  shape.selectedRect = toPlaneRect(w.selectedRect);
-  shape.cornerRadii = w.cornerRadii;
-  shape.irregularPath = w.irregularPath;
-  for (const QPointF& a : w.irregularAnchorPoints) shape.irregularAnchorPoints.push_back(toPlanePoint(a));
-  shape.irregularPathClosed = w.irregularPathClosed;
+  static_cast<SelectionViewFrame&>(shape) = viewFrame();
+  if (parentWindow_) static_cast<SelectionShape&>(shape) = parentWindow_->state().shape;
   return shape;
 }
 
@@ -37,40 +34,28 @@ void OverlayView::moveCompletedSelectionBy(QPointF delta) {
   annotation::AnnotationEditor* editor = annotationEditor();
   if (!editor) {
     if (!parentWindow_) return;
-    parentWindow_->state().selectedRect.translate(delta);
+    OverlayWindowState& w = parentWindow_->state();
+    w.setSelectedRect(w.selectedRect().translated(delta));
     if (!annotation::AnnotationModel::isNegligibleDelta(delta)) state_.model.offsetAnnotationsByDelta(delta);
     return;
   }
   // An editor let go of (the capture closed in this turn) moves nothing.
   if (!editSession_ || !parentWindow_) return;
   OverlayWindowState& w = parentWindow_->state();
-  const QRectF rect = w.selectedRect;
+  const QRectF rect = w.selectedRect();
   if (rect.width() < 2 || rect.height() < 2) return;
   if (annotation::AnnotationModel::isNegligibleDelta(delta)) return;
-  if (w.currentMode == kModeIrregular) {
-    if (w.irregularMode == kIrregularPen) {
-      for (QPointF& anchor : w.irregularAnchorPoints) anchor += delta;
-      SelectionShapeState shape = shapeState();
-      rebuildPenIrregularPath(shape);
-      applyShapeState(shape);
-    } else if (w.irregularPath) {
-      w.irregularPath = w.irregularPath->translated(delta.x(), -delta.y());
+  SelectionShape& shape = w.shape;
+  if (shape.currentMode == kModeIrregular) {
+    if (shape.irregularMode == kIrregularPen) {
+      for (PlanePoint& anchor : shape.irregularAnchorPoints) anchor = {anchor.x + delta.x(), anchor.y + delta.y()};
+      rebuildPenIrregularPath(shape, height());
+    } else if (shape.irregularPath) {
+      shape.irregularPath = shape.irregularPath->translated(delta.x(), -delta.y());
     }
   }
-  w.selectedRect = rect.translated(delta);
+  w.setSelectedRect(rect.translated(delta));
   editor->offsetAnnotationsByDelta(delta);
-}
-
-void OverlayView::applyShapeState(const SelectionShapeState& shape) {
-  if (!parentWindow_) return;
-  OverlayWindowState& w = parentWindow_->state();
-  w.selectedRect = toQRectF(shape.selectedRect).normalized();
-  if (shape.selectedRect.isEmpty()) w.selectedRect = QRectF();
-  w.cornerRadii = shape.cornerRadii;
-  w.irregularPath = shape.irregularPath;
-  w.irregularAnchorPoints.clear();
-  for (const PlanePoint& a : shape.irregularAnchorPoints) w.irregularAnchorPoints.push_back(toQPointF(a));
-  w.irregularPathClosed = shape.irregularPathClosed;
 }
 
 SelectionChromeInput OverlayView::chromeInput() const {
@@ -111,8 +96,8 @@ SelectionChromeInput OverlayView::chromeInput() const {
 bool OverlayView::shouldShowResizeHandles() const {
   if (!parentWindow_) return false;
   ResizeHandleConditions c;
-  c.currentMode = parentWindow_->state().currentMode;
-  c.selectedRect = toPlaneRect(parentWindow_->state().selectedRect);
+  c.currentMode = parentWindow_->state().shape.currentMode;
+  c.selectedRect = parentWindow_->state().shape.selectedRect;
   c.editingPinnedArtifact = state_.pinned.editingPinnedArtifact;
   c.selectionSizeLocked = parentWindow_->state().selectionSizeLocked;
   c.longCaptureActive = state_.live.longCaptureActive;

@@ -19,7 +19,7 @@ void OverlayView::updateShellChromePreview() {
   ShellPreviewLayer& layer = *shellPreviewLayer_;
   const auto& live = state_.live;
   const bool liveRunning = live.longCaptureActive || live.gifCaptureActive || live.delayCaptureActive;
-  const QRectF selection = parentWindow_ ? parentWindow_->state().selectedRect.normalized() : QRectF();
+  const QRectF selection = parentWindow_ ? parentWindow_->state().selectedRect().normalized() : QRectF();
   const int64_t style = state_.tools.shellStyle;
   if (!shellPreviewShown(style, selection, liveRunning)) {
     // The bitmap is as large as the screen: it goes as soon as no frame shows.

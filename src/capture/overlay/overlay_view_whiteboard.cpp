@@ -106,7 +106,7 @@ bool OverlayView::configureWhiteboardFromSelection() {
   if (!parentWindow_) return false;
   auto& window = parentWindow_->state();
   auto& w = state_.whiteboard;
-  if (window.currentMode != kModeWhiteboard || w.configured) return false;
+  if (window.shape.currentMode != kModeWhiteboard || w.configured) return false;
   const QRectF bounds = viewBounds();
   // The highlighted window or element under the pointer; else the window
   // under the pointer (a click may come before any pointer move was looked
@@ -118,16 +118,16 @@ bool OverlayView::configureWhiteboardFromSelection() {
     region = highlighted.normalized();
   } else if (atLeastTwoByTwo(underPointer = captureSeams(*this).hover->windowViewRectUnderPointer(*this).normalized())) {
     region = underPointer;
-  } else if (atLeastTwoByTwo(window.selectedRect.normalized()) && !coversWholeView(window.selectedRect.normalized(), bounds)) {
-    region = window.selectedRect.normalized();
+  } else if (atLeastTwoByTwo(window.selectedRect().normalized()) && !coversWholeView(window.selectedRect().normalized(), bounds)) {
+    region = window.selectedRect().normalized();
   }
   if (!atLeastTwoByTwo(region)) return false;
   region = toQRectF(annotation::clampRectIntoBounds(toPlaneRect(region), toPlaneRect(bounds)));
   if (!atLeastTwoByTwo(region)) return false;
-  window.selectedRect = region;
+  window.setSelectedRect(region);
   const QImage source = parentWindow_->copyFrozenImageForScreenRect(selectedRectInScreenCoordinates());
   if (source.isNull()) {
-    window.selectedRect = QRectF();
+    window.setSelectedRect(QRectF());
     return false;
   }
   resources_.whiteboardSourceImage = source;
@@ -139,7 +139,7 @@ bool OverlayView::configureWhiteboardFromSelection() {
   w.configured = true;
   state_.recognition.highlight.highlightedRect = {};
   state_.recognition.highlight.highlightedRectIsComponent = false;
-  window.selectedRect = bounds;
+  window.setSelectedRect(bounds);
   state_.model.annotations.clear();
   state_.model.undoHistory.clear();
   state_.model.redoHistory.clear();

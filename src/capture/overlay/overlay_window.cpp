@@ -147,8 +147,8 @@ OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage
   } else {
     window = new OverlayWindow(screen, frame);
   }
-  window->state_.currentMode = mode;
-  window->state_.irregularAnchorPoints.clear();
+  window->state_.shape.currentMode = mode;
+  window->state_.shape.irregularAnchorPoints.clear();
   window->setStartOptions(CaptureStartOptions());
   window->setDesktopSnapshot(snapshot);
   // The capture takes the seams installed now and hands them to its parts.
@@ -261,12 +261,12 @@ void OverlayWindow::setDesktopSnapshot(const QImage& image) {
 }
 
 void OverlayWindow::setCurrentMode(int64_t mode) {
-  state_.currentMode = mode;
+  state_.shape.currentMode = mode;
   resetCornerRadiiForCurrentMode();
 }
 
 void OverlayWindow::setIrregularMode(int64_t mode) {
-  state_.irregularMode = mode;
+  state_.shape.irregularMode = mode;
   resetCornerRadiiForCurrentMode();
 }
 
@@ -282,6 +282,7 @@ void OverlayWindow::setAutomationHorizontalLongCapture(bool horizontal) {
 
 void OverlayWindow::setStartOptions(const CaptureStartOptions& options) {
   static_cast<CaptureStartOptions&>(state_) = options;
+  state_.shape.irregularMode = options.irregularMode;
   vex::capture::setFixedPolygonSides(state_, options.fixedPolygonSides);
   setAutomationHorizontalLongCapture(options.automationHorizontalLongCapture);
   resetCornerRadiiForCurrentMode();
@@ -304,11 +305,11 @@ void OverlayWindow::applyInitialSelectionIfNeeded() {
   if (!view_) return;
   const auto rect = initialSelectionRect(state_, frameInScreenPoints_.size());
   if (!rect) return;
-  state_.selectedRect = *rect;
+  state_.setSelectedRect(*rect);
   resetCornerRadiiForCurrentMode();
   view_->state().live.longScrollHorizontal = state_.automationHorizontalLongCapture;
   view_->refreshSelectionOverlay();
-  const int64_t m = state_.currentMode;
+  const int64_t m = state_.shape.currentMode;
   if (m == kModeLong || m == kModeGif || m == kModeDelay) {
     captureSeams(*this).capturePanel->showCapturePanel(*this);
   } else {
@@ -362,8 +363,8 @@ ModeIndicatorWindow* OverlayWindow::modeIndicator() {
 }
 
 void OverlayWindow::showIrregularModeIndicator() {
-  modeIndicator()->showText(state_.irregularMode == kIrregularPen ? QStringLiteral("钢笔路径")
-                                                                   : QStringLiteral("自由路径"));
+  modeIndicator()->showText(state_.shape.irregularMode == kIrregularPen ? QStringLiteral("钢笔路径")
+                                                                         : QStringLiteral("自由路径"));
 }
 
 void OverlayWindow::orderFront(bool makeKey) {
@@ -462,9 +463,9 @@ void OverlayWindow::closeCapture() {
   // until the spare wait ends, however long this capture was open.
   releaseSpareCaptureImagesLater();
   snapshot_ = QImage();
-  state_.irregularPath.reset();
-  state_.irregularAnchorPoints.clear();
-  state_.cornerRadii.clear();
+  state_.shape.irregularPath.reset();
+  state_.shape.irregularAnchorPoints.clear();
+  state_.shape.cornerRadii.clear();
   hide();
   if (modeIndicator_) {
     // Forgotten at once: a capture re-triggered in this turn reuses the window

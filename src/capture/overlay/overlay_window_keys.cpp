@@ -69,19 +69,19 @@ bool slotMatches(int slot, uint16_t keyCode, uint32_t mask) {
 
 void switchIrregularSubMode(OverlayWindow& window, OverlayView& view) {
   auto& ws = window.state();
-  window.setIrregularMode(ws.irregularMode == kIrregularPen ? kIrregularFreehand : kIrregularPen);
+  window.setIrregularMode(ws.shape.irregularMode == kIrregularPen ? kIrregularFreehand : kIrregularPen);
   view.resetEdit(EditReset::IrregularSubMode);
   window.refreshSelectionDisplay();
   window.showIrregularModeIndicator();
   platform::logLine(QStringLiteral("异型截图切换到: %1")
-                        .arg(ws.irregularMode == kIrregularPen ? QStringLiteral("钢笔路径") : QStringLiteral("自由路径"))
+                        .arg(ws.shape.irregularMode == kIrregularPen ? QStringLiteral("钢笔路径") : QStringLiteral("自由路径"))
                         .toStdString());
 }
 
 bool handleXKey(OverlayWindow& window, OverlayView& view) {
   auto& vs = view.state();
   const OverlayCollaborators seams = captureSeams(view);
-  if (window.state().currentMode == kModeWhiteboard && vs.whiteboard.configured) {
+  if (window.state().shape.currentMode == kModeWhiteboard && vs.whiteboard.configured) {
     vs.whiteboard.backgroundColor = vs.whiteboard.backgroundColor == 0xFFFFFFFFu ? 0xFF000000u : 0xFFFFFFFFu;
     seams.toolbar->toolStateChanged(view);
     seams.annotations->updateWhiteboardSnapshot(view);
@@ -115,7 +115,7 @@ bool handleXKey(OverlayWindow& window, OverlayView& view) {
       return true;
     default: break;
   }
-  if (window.state().currentMode == kModeIrregular) switchIrregularSubMode(window, view);
+  if (window.state().shape.currentMode == kModeIrregular) switchIrregularSubMode(window, view);
   return true;
 }
 
@@ -176,13 +176,9 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
         seams.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Undo});
         return true;
       }
-      if (state_.currentMode == kModeIrregular && state_.irregularMode == kIrregularPen) {
-        SelectionShapeState shape = view->shapeState();
-        if (undoPenPathAnchor(shape)) {
-          view->applyShapeState(shape);
-          refreshSelectionDisplay();
-          return true;
-        }
+      if (undoPenPathAnchor(state_.shape, view->height())) {
+        refreshSelectionDisplay();
+        return true;
       }
       break;
     }
@@ -224,11 +220,11 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   }
 
   // 4e: the part to change.
-  const QRectF rect = state_.selectedRect;
-  if (rect.isEmpty() && state_.currentMode != kModeIrregular) return true;
+  const QRectF rect = state_.selectedRect();
+  if (rect.isEmpty() && state_.shape.currentMode != kModeIrregular) return true;
   const int64_t handle = handleDrag ? sel.activeHandle : sel.selectedCorner >= 0 ? sel.selectedCorner : sel.selectedEdge;
   const bool resizing = (mask & app::kCarbonShiftMask) || handle >= 0;
-  if (resizing && (state_.currentMode == kModeIrregular || state_.currentMode == kModeFixed)) return true;
+  if (resizing && (state_.shape.currentMode == kModeIrregular || state_.shape.currentMode == kModeFixed)) return true;
 
   // 4f: the new rectangle.
   if (!isDirection) return false;
@@ -251,10 +247,8 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   const QRectF bounds = view->viewBounds();
   if (resizing) {
     next = annotation::toQRectF(annotation::clampRectIntoBounds(annotation::toPlaneRect(next), annotation::toPlaneRect(bounds)));
-    state_.selectedRect = next;
-    SelectionShapeState shape = view->shapeState();
-    clampCornerRadiiForCurrentShape(shape);
-    state_.cornerRadii = shape.cornerRadii;
+    state_.setSelectedRect(next);
+    clampCornerRadiiForCurrentShape(state_.shape, view->viewFrame());
     if (handleDrag) sel.adjustStartRect = next;
   } else {
     const QPointF origin = moveRectWithinBounds(rect, dx, dy, bounds);
@@ -266,7 +260,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   if (annotation::AnnotationEditor* editor = view->annotationEditor()) editor->scheduleDebouncedMosaicPreview();
   seams.toolbar->repositionToolbar(*view);
   if (handle >= 0) {
-    if (handleDrag) sel.adjustStartPoint = annotation::toQPointF(selectionHandlePoints(annotation::toPlaneRect(state_.selectedRect))[handle]);
+    if (handleDrag) sel.adjustStartPoint = annotation::toQPointF(selectionHandlePoints(annotation::toPlaneRect(state_.selectedRect()))[handle]);
     seams.colorPicker->moveCursorAndColorHudToResizeAnchor(*view, int(handle));
   }
   return true;

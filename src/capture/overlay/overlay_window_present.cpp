@@ -49,7 +49,7 @@ bool OverlayWindow::debugBeginLongImageEditingWithImage(const QImage& image, con
   view_->state().live.liveCaptureRect = screenRect;
   view_->state().live.longScrollHorizontal = horizontal;
   setCurrentMode(kModeLong);
-  state_.selectedRect = view_->viewBounds();
+  state_.setSelectedRect(view_->viewBounds());
   return view_->beginLongImageEditing(image);
 }
 

@@ -135,7 +135,7 @@ bool OverlayColorPickerHud::mayShowAt(OverlayView& view, QPointF screenPoint, QP
   c.ocrToolActive = vs.ocr.ocrToolActive;
   c.movingSelection = vs.selection.isAdjustingSelection && vs.selection.activeHandle == kMoveSelectionHandle;
   c.annotating = vs.edit.live.isAnnotating;
-  c.whiteboardMode = window && window->state().currentMode == kModeWhiteboard;
+  c.whiteboardMode = window && window->state().shape.currentMode == kModeWhiteboard;
   c.annotationToolActive = vs.tools.activeTool != annotation::kToolNone;
   // A pinned capture being edited is hosted in the pin's window.
   const QWidget* host = view.window();
@@ -166,7 +166,7 @@ void OverlayColorPickerHud::updateColorPickerHudAtScreenPoint(OverlayView& view,
   const OverlayWindow* window = view.parentWindow();
   const double scale = effectiveBackingScale(screen->devicePixelRatio());
   QImage sample;
-  const bool whiteboard = window && window->state().currentMode == kModeWhiteboard && view.state().whiteboard.configured;
+  const bool whiteboard = window && window->state().shape.currentMode == kModeWhiteboard && view.state().whiteboard.configured;
   if (whiteboard) {
     // The visible whiteboard (background and source image) under the pointer.
     const HudRect r = colorSampleRectForPoint({p.x(), p.y()}, {frame.x(), frame.y(), frame.width(), frame.height()}, scale);
@@ -250,7 +250,7 @@ void OverlayColorPickerHud::nudgeColorPickerPointerForDirection(OverlayView& vie
 void OverlayColorPickerHud::moveCursorAndColorHudToResizeAnchor(OverlayView& view, int handleIndex) {
   OverlayWindow* window = view.parentWindow();
   if (!window || handleIndex < 0 || handleIndex > 7) return;
-  const QRectF selection = window->state().selectedRect;
+  const QRectF selection = window->state().selectedRect();
   if (!selectionIsUsable(selection)) return;
   const PlanePoint handle = selectionHandlePoints(toPlaneRect(selection))[static_cast<size_t>(handleIndex)];
   const QPointF screenPoint = window->frameInScreenPoints().topLeft() + QPointF(handle.x, handle.y);

@@ -42,8 +42,8 @@ QRectF toQRect(const ElementRect& r) {
 bool hoverFrozen(const OverlayView& view) {
   const OverlayWindow* window = view.parentWindow();
   if (!window) return true;
-  return selectionIsUsable(window->state().selectedRect) || view.state().selection.isDragging ||
-         !window->state().irregularAnchorPoints.empty();
+  return selectionIsUsable(window->state().selectedRect()) || view.state().selection.isDragging ||
+         !window->state().shape.irregularAnchorPoints.empty();
 }
 
 QPointF viewPointForGlobal(const OverlayView& view, QPointF qtGlobal) {
@@ -150,7 +150,7 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
   OverlayViewState& vs = view.state();
   if (vs.recognition.debugRecognitionActive) return;
   // Before a whiteboard's area is chosen the pointer shows the pick cursor.
-  if (window->state().currentMode == kModeWhiteboard && !vs.whiteboard.configured) view.setCursor(whiteboardPickCursor());
+  if (window->state().shape.currentMode == kModeWhiteboard && !vs.whiteboard.configured) view.setCursor(whiteboardPickCursor());
   // A polyline being drawn: its open end follows the pointer inside the
   // annotations' area, and nothing else happens.
   if (vs.edit.interaction.lineDrawing() && vs.tools.activeTool == annotation::kToolLine) {
@@ -178,7 +178,7 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
   const int stability = storedRecognitionStability();
   const QRectF viewBounds = view.viewBounds();
   // The whiteboard offers no whole-view highlight when nothing is under the pointer.
-  const bool whiteboardPick = window->state().currentMode == kModeWhiteboard;
+  const bool whiteboardPick = window->state().shape.currentMode == kModeWhiteboard;
   const ElementRect targetViewRect =
       target.isEmpty() ? ElementRect{} : toElementRect(view.convertScreenRectToView(toQRect(target.bounds)));
   const HoverMoveResult result = hoverPointerMoved(hs, target, targetViewRect, toElementRect(viewBounds),

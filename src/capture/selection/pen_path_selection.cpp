@@ -30,114 +30,115 @@ PlanePoint clampPointToRect(PlanePoint point, const PlaneRect& rect) {
   return {std::clamp(x, rect.minX(), rect.maxX()), std::clamp(y, rect.minY(), rect.maxY())};
 }
 
-int64_t penAnchorIndexAtPoint(const SelectionShapeState& state, PlanePoint viewPoint) {
-  if (!isPenPathMode(state)) return -1;
-  const auto& anchors = state.irregularAnchorPoints;
+int64_t penAnchorIndexAtPoint(const SelectionShape& shape, PlanePoint viewPoint) {
+  if (!isPenPathMode(shape)) return -1;
+  const auto& anchors = shape.irregularAnchorPoints;
   for (size_t i = anchors.size(); i-- > 0;) {
     if (withinRadius(anchors[i], viewPoint, kPenAnchorHitRadius)) return static_cast<int64_t>(i);
   }
   return -1;
 }
 
-void rebuildPenIrregularPath(SelectionShapeState& state) {
-  state.irregularPath.reset();
-  if (state.irregularAnchorPoints.empty()) return;
+void rebuildPenIrregularPath(SelectionShape& shape, double viewHeight) {
+  shape.irregularPath.reset();
+  if (shape.irregularAnchorPoints.empty()) return;
   VectorPath path;
-  for (const auto& anchor : state.irregularAnchorPoints) {
-    const PlanePoint p = flipPointToTopLeft(anchor, state.viewHeight);
+  for (const auto& anchor : shape.irregularAnchorPoints) {
+    const PlanePoint p = flipPointToTopLeft(anchor, viewHeight);
     if (path.isEmpty()) path.moveTo(p); else path.lineTo(p);
   }
-  if (state.irregularPathClosed) path.closeSubpath();
-  state.irregularPath = std::move(path);
+  if (shape.irregularPathClosed) path.closeSubpath();
+  shape.irregularPath = std::move(path);
 }
 
-void updateClosedPenSelection(SelectionShapeState& state) {
-  if (isPenPathMode(state) && state.irregularPathClosed && state.irregularAnchorPoints.size() > 2) {
-    const PlaneRect box = anchorBounds(state.irregularAnchorPoints);
-    state.selectedRect = selectionRectIsUsable(box) ? box : PlaneRect{};
+void updateClosedPenSelection(SelectionShape& shape) {
+  if (isPenPathMode(shape) && shape.irregularPathClosed && shape.irregularAnchorPoints.size() > 2) {
+    const PlaneRect box = anchorBounds(shape.irregularAnchorPoints);
+    shape.selectedRect = selectionRectIsUsable(box) ? box : PlaneRect{};
   } else {
-    state.selectedRect = {};
+    shape.selectedRect = {};
   }
 }
 
-PenPathOutcome closePenPath(SelectionShapeState& state) {
-  if (state.irregularAnchorPoints.size() < kPenMinimumClosedAnchors) return PenPathOutcome::Unchanged;
-  state.irregularPathClosed = true;
-  rebuildPenIrregularPath(state);
-  if (state.irregularPath && pathIsClosedNonDegenerate(*state.irregularPath)) {
-    updateClosedPenSelection(state);
-    clampCornerRadiiForCurrentShape(state);
+PenPathOutcome closePenPath(SelectionShape& shape, const SelectionViewFrame& view) {
+  if (shape.irregularAnchorPoints.size() < kPenMinimumClosedAnchors) return PenPathOutcome::Unchanged;
+  shape.irregularPathClosed = true;
+  rebuildPenIrregularPath(shape, view.viewHeight);
+  if (shape.irregularPath && pathIsClosedNonDegenerate(*shape.irregularPath)) {
+    updateClosedPenSelection(shape);
+    clampCornerRadiiForCurrentShape(shape, view);
     // A polygon under 2 × 2 pt stays closed on screen but never reaches the output.
-    return selectionRectIsUsable(state.selectedRect) ? PenPathOutcome::Closed : PenPathOutcome::ClosedTooSmall;
+    return selectionRectIsUsable(shape.selectedRect) ? PenPathOutcome::Closed : PenPathOutcome::ClosedTooSmall;
   }
-  state.irregularPathClosed = false;
-  state.selectedRect = {};
-  rebuildPenIrregularPath(state);
+  shape.irregularPathClosed = false;
+  shape.selectedRect = {};
+  rebuildPenIrregularPath(shape, view.viewHeight);
   return PenPathOutcome::CloseRefused;
 }
 
-PenPathOutcome handlePenPathClickAtPoint(SelectionShapeState& state, PenAnchorDrag& drag, PlanePoint viewPoint,
-                                         int64_t clickCount) {
-  if (!isPenPathMode(state)) return PenPathOutcome::NotHandled;
-  const PlanePoint p = clampPointToRect(viewPoint, selectionViewBounds(state));
-  auto& anchors = state.irregularAnchorPoints;
+PenPathOutcome handlePenPathClickAtPoint(SelectionShape& shape, const SelectionViewFrame& view, PenAnchorDrag& drag,
+                                         PlanePoint viewPoint, int64_t clickCount) {
+  if (!isPenPathMode(shape)) return PenPathOutcome::NotHandled;
+  const PlanePoint p = clampPointToRect(viewPoint, selectionViewBounds(view));
+  auto& anchors = shape.irregularAnchorPoints;
 
   // The second click of a double-click, whose first click set the last anchor.
-  if (!state.irregularPathClosed && anchors.size() >= kPenMinimumClosedAnchors && clickCount >= 2) {
-    return closePenPath(state);
+  if (!shape.irregularPathClosed && anchors.size() >= kPenMinimumClosedAnchors && clickCount >= 2) {
+    return closePenPath(shape, view);
   }
-  if (const int64_t index = penAnchorIndexAtPoint(state, p); index >= 0) {
+  if (const int64_t index = penAnchorIndexAtPoint(shape, p); index >= 0) {
     drag.isDraggingPenAnchor = true;
     drag.activePenAnchorIndex = index;
     drag.penAnchorMouseDownPoint = p;
     return PenPathOutcome::AnchorGrabbed;
   }
-  if (state.irregularPathClosed) return PenPathOutcome::NotHandled;
+  if (shape.irregularPathClosed) return PenPathOutcome::NotHandled;
 
   const bool first = anchors.empty();
-  state.selectedRect = {};
+  shape.selectedRect = {};
   anchors.push_back(p);
-  state.cornerRadii.push_back(0.0);
-  rebuildPenIrregularPath(state);
+  shape.cornerRadii.push_back(0.0);
+  rebuildPenIrregularPath(shape, view.viewHeight);
   return first ? PenPathOutcome::FirstAnchorAdded : PenPathOutcome::AnchorAdded;
 }
 
-bool setPenAnchorAtIndex(SelectionShapeState& state, int64_t index, PlanePoint viewPoint) {
-  if (index < 0 || static_cast<size_t>(index) >= state.irregularAnchorPoints.size()) return false;
-  state.irregularAnchorPoints[static_cast<size_t>(index)] = clampPointToRect(viewPoint, selectionViewBounds(state));
-  rebuildPenIrregularPath(state);
-  if (state.irregularPathClosed) {
-    updateClosedPenSelection(state);
-    clampCornerRadiiForCurrentShape(state);
+bool setPenAnchorAtIndex(SelectionShape& shape, const SelectionViewFrame& view, int64_t index, PlanePoint viewPoint) {
+  if (index < 0 || static_cast<size_t>(index) >= shape.irregularAnchorPoints.size()) return false;
+  shape.irregularAnchorPoints[static_cast<size_t>(index)] = clampPointToRect(viewPoint, selectionViewBounds(view));
+  rebuildPenIrregularPath(shape, view.viewHeight);
+  if (shape.irregularPathClosed) {
+    updateClosedPenSelection(shape);
+    clampCornerRadiiForCurrentShape(shape, view);
   }
   return true;
 }
 
-PenPathOutcome finishPenAnchorDrag(SelectionShapeState& state, PenAnchorDrag& drag, PlanePoint releasePoint) {
+PenPathOutcome finishPenAnchorDrag(SelectionShape& shape, const SelectionViewFrame& view, PenAnchorDrag& drag,
+                                   PlanePoint releasePoint) {
   const int64_t index = drag.activePenAnchorIndex;
-  const bool closes = index == 0 && !state.irregularPathClosed &&
+  const bool closes = index == 0 && !shape.irregularPathClosed &&
                       withinRadius(releasePoint, drag.penAnchorMouseDownPoint, kPenCloseClickTolerance) &&
-                      state.irregularAnchorPoints.size() > 2;
+                      shape.irregularAnchorPoints.size() > 2;
   drag = PenAnchorDrag{};
-  if (closes) return closePenPath(state);
-  setPenAnchorAtIndex(state, index, releasePoint);
+  if (closes) return closePenPath(shape, view);
+  setPenAnchorAtIndex(shape, view, index, releasePoint);
   return PenPathOutcome::AnchorMoved;
 }
 
-bool undoPenPathAnchor(SelectionShapeState& state) {
-  if (!isPenPathMode(state) || state.irregularAnchorPoints.empty()) return false;
-  state.irregularPathClosed = false;
-  state.irregularAnchorPoints.pop_back();
-  if (!state.cornerRadii.empty()) state.cornerRadii.pop_back();
-  rebuildPenIrregularPath(state);
-  state.selectedRect = {};
+bool undoPenPathAnchor(SelectionShape& shape, double viewHeight) {
+  if (!isPenPathMode(shape) || shape.irregularAnchorPoints.empty()) return false;
+  shape.irregularPathClosed = false;
+  shape.irregularAnchorPoints.pop_back();
+  if (!shape.cornerRadii.empty()) shape.cornerRadii.pop_back();
+  rebuildPenIrregularPath(shape, viewHeight);
+  shape.selectedRect = {};
   return true;
 }
 
-void resetPenPath(SelectionShapeState& state) {
-  state.irregularAnchorPoints.clear();
-  state.irregularPath.reset();
-  state.irregularPathClosed = false;
+void resetPenPath(SelectionShape& shape) {
+  shape.irregularAnchorPoints.clear();
+  shape.irregularPath.reset();
+  shape.irregularPathClosed = false;
 }
 
 }  // namespace vex::capture

@@ -3,8 +3,9 @@
 // form a polygon, closed by clicking the first anchor again or by a
 // double-click; anchors can be dragged at any time, and the undo shortcut
 // removes the last one. The state lives in the capture window's selection
-// (SelectionShapeState); these operations change it and tell the view what to
-// do next (dismiss the toolbar, refresh, show the toolbar or the output).
+// shape (SelectionShape); these operations change it in place and tell the
+// view what to do next (dismiss the toolbar, refresh, show the toolbar or the
+// output).
 
 #include <cstdint>
 
@@ -38,29 +39,32 @@ enum class PenPathOutcome {
 
 // The anchor within 8.5 pt (the most recent where anchors overlap), −1 for
 // none or outside the pen path.
-int64_t penAnchorIndexAtPoint(const SelectionShapeState& state, PlanePoint viewPoint);
+int64_t penAnchorIndexAtPoint(const SelectionShape& shape, PlanePoint viewPoint);
 
 // A press in the pen path with the event's click count.
-PenPathOutcome handlePenPathClickAtPoint(SelectionShapeState& state, PenAnchorDrag& drag, PlanePoint viewPoint,
-                                         int64_t clickCount);
+PenPathOutcome handlePenPathClickAtPoint(SelectionShape& shape, const SelectionViewFrame& view, PenAnchorDrag& drag,
+                                         PlanePoint viewPoint, int64_t clickCount);
 // Moves an anchor (clamped into the view); a closed path updates its
 // selection and radii. False for an index outside the list.
-bool setPenAnchorAtIndex(SelectionShapeState& state, int64_t index, PlanePoint viewPoint);
+bool setPenAnchorAtIndex(SelectionShape& shape, const SelectionViewFrame& view, int64_t index, PlanePoint viewPoint);
 // The release of an anchor drag: closes the path when the first anchor of an
 // open path of three or more was clicked without moving (≤ 3 pt), else moves
 // the anchor to the release point. Clears the drag either way.
-PenPathOutcome finishPenAnchorDrag(SelectionShapeState& state, PenAnchorDrag& drag, PlanePoint releasePoint);
+PenPathOutcome finishPenAnchorDrag(SelectionShape& shape, const SelectionViewFrame& view, PenAnchorDrag& drag,
+                                   PlanePoint releasePoint);
 
-void rebuildPenIrregularPath(SelectionShapeState& state);
-void updateClosedPenSelection(SelectionShapeState& state);
+// The irregular path through the anchors, in the top-left coordinates of a
+// view that high.
+void rebuildPenIrregularPath(SelectionShape& shape, double viewHeight);
+void updateClosedPenSelection(SelectionShape& shape);
 // Closing: Closed, ClosedTooSmall, CloseRefused, or Unchanged with two anchors or fewer.
-PenPathOutcome closePenPath(SelectionShapeState& state);
+PenPathOutcome closePenPath(SelectionShape& shape, const SelectionViewFrame& view);
 // The undo shortcut: reopens the path and removes the last anchor; false
 // outside the pen path or without anchors.
-bool undoPenPathAnchor(SelectionShapeState& state);
+bool undoPenPathAnchor(SelectionShape& shape, double viewHeight);
 
 // Anchors emptied and the path dropped, as a new selection begins.
-void resetPenPath(SelectionShapeState& state);
+void resetPenPath(SelectionShape& shape);
 
 PlanePoint clampPointToRect(PlanePoint point, const PlaneRect& rect);
 

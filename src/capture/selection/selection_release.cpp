@@ -33,41 +33,41 @@ AdjustmentEnd adjustmentEndForHandle(int64_t h) {
   return end;
 }
 
-void beginIrregularSelectionPath(SelectionShapeState& state, PlanePoint startPoint) {
+void beginIrregularSelectionPath(SelectionShape& shape, double viewHeight, PlanePoint startPoint) {
   VectorPath path;
-  path.moveTo(flipPointToTopLeft(startPoint, state.viewHeight));
-  state.irregularPath = std::move(path);
-  state.irregularPathClosed = false;
-  state.irregularAnchorPoints.clear();
+  path.moveTo(flipPointToTopLeft(startPoint, viewHeight));
+  shape.irregularPath = std::move(path);
+  shape.irregularPathClosed = false;
+  shape.irregularAnchorPoints.clear();
 }
 
-void extendFreehandPath(SelectionShapeState& state, PlanePoint currentPoint) {
-  if (!state.irregularPath || !annotation::isFinitePoint(currentPoint)) return;
-  state.irregularPath->lineTo(flipPointToTopLeft(currentPoint, state.viewHeight));
+void extendFreehandPath(SelectionShape& shape, double viewHeight, PlanePoint currentPoint) {
+  if (!shape.irregularPath || !annotation::isFinitePoint(currentPoint)) return;
+  shape.irregularPath->lineTo(flipPointToTopLeft(currentPoint, viewHeight));
 }
 
-bool finishFreehandPath(SelectionShapeState& state) {
-  if (state.irregularPath) {
-    if (state.irregularPath->elements().empty() ||
-        state.irregularPath->elements().back().type != annotation::PathElementType::Close) {
-      state.irregularPath->closeSubpath();
+bool finishFreehandPath(SelectionShape& shape, double viewHeight) {
+  if (shape.irregularPath) {
+    if (shape.irregularPath->elements().empty() ||
+        shape.irregularPath->elements().back().type != annotation::PathElementType::Close) {
+      shape.irregularPath->closeSubpath();
     }
-    state.irregularPathClosed = true;
-    if (pathIsClosedNonDegenerate(*state.irregularPath)) {
+    shape.irregularPathClosed = true;
+    if (pathIsClosedNonDegenerate(*shape.irregularPath)) {
       // The path's box is the selection, as the pen path's anchors give theirs:
       // the toolbar, the output size and the clip all read it.
-      if (const auto box = state.irregularPath->controlPointBounds()) {
-        const PlaneRect bounds{box->minX, state.viewHeight - box->maxY, box->maxX - box->minX, box->maxY - box->minY};
+      if (const auto box = shape.irregularPath->controlPointBounds()) {
+        const PlaneRect bounds{box->minX, viewHeight - box->maxY, box->maxX - box->minX, box->maxY - box->minY};
         if (selectionRectIsUsable(bounds)) {
-          state.selectedRect = bounds;
+          shape.selectedRect = bounds;
           return true;
         }
       }
     }
   }
-  state.irregularPath.reset();
-  state.irregularPathClosed = false;
-  state.selectedRect = {};
+  shape.irregularPath.reset();
+  shape.irregularPathClosed = false;
+  shape.selectedRect = {};
   return false;
 }
 

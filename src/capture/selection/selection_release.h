@@ -59,14 +59,15 @@ AdjustmentEnd adjustmentEndForHandle(int64_t activeHandle);
 
 // A new selection in mode 1 starts a fresh open path at the press point (the
 // view's top-left coordinates) and forgets the pen anchors; a freehand drag
-// adds a line to each current point.
-void beginIrregularSelectionPath(SelectionShapeState& state, PlanePoint startPoint);
-void extendFreehandPath(SelectionShapeState& state, PlanePoint currentPoint);
+// adds a line to each current point. The points are view points of a view
+// that high.
+void beginIrregularSelectionPath(SelectionShape& shape, double viewHeight, PlanePoint startPoint);
+void extendFreehandPath(SelectionShape& shape, double viewHeight, PlanePoint currentPoint);
 
 // Freehand release: the path's subpath is closed; a path that spans an area
 // of at least 2 × 2 pt stays and its box becomes the selection (true), any
 // other is dropped with the selection (false).
-bool finishFreehandPath(SelectionShapeState& state);
+bool finishFreehandPath(SelectionShape& shape, double viewHeight);
 
 // The rectangle a finished drag selects, clamped into the view: the
 // highlighted rect (its square in mode 4) for a click, else the dragged rect

@@ -21,18 +21,18 @@ bool pathIsFinite(const VectorPath& path) {
   return true;
 }
 
-bool penPathHasClosedPolygon(const SelectionShapeState& state) {
-  return isPenPathMode(state) && state.irregularPathClosed && state.irregularAnchorPoints.size() > 2;
+bool penPathHasClosedPolygon(const SelectionShape& shape) {
+  return isPenPathMode(shape) && shape.irregularPathClosed && shape.irregularAnchorPoints.size() > 2;
 }
 
 }  // namespace
 
-bool isPenPathMode(const SelectionShapeState& state) {
-  return state.currentMode == modeNumber(CaptureMode::Irregular) &&
-         state.irregularMode == static_cast<int64_t>(IrregularMode::PenPath);
+bool isPenPathMode(const SelectionShape& shape) {
+  return shape.currentMode == modeNumber(CaptureMode::Irregular) &&
+         shape.irregularMode == static_cast<int64_t>(IrregularMode::PenPath);
 }
 
-PlaneRect selectionViewBounds(const SelectionShapeState& state) { return {0, 0, state.viewWidth, state.viewHeight}; }
+PlaneRect selectionViewBounds(const SelectionViewFrame& view) { return {0, 0, view.viewWidth, view.viewHeight}; }
 
 std::optional<VectorPath> createDisplayIrregularPath(const SelectionShapeState& state) {
   if (!state.irregularPath || state.irregularPath->isEmpty()) return std::nullopt;
@@ -113,19 +113,19 @@ std::optional<VectorPath> createOutputSelectionPath(const SelectionShapeState& s
   return path;
 }
 
-std::vector<PlanePoint> cornerVertices(const SelectionShapeState& state) {
-  if (state.isDragging) return {};
-  const int64_t mode = state.currentMode;
-  const bool usable = selectionRectIsUsable(state.selectedRect);
+std::vector<PlanePoint> cornerVertices(const SelectionShape& shape, const SelectionViewFrame& view) {
+  if (view.isDragging) return {};
+  const int64_t mode = shape.currentMode;
+  const bool usable = selectionRectIsUsable(shape.selectedRect);
   if ((mode == modeNumber(CaptureMode::Rect) || mode == modeNumber(CaptureMode::Gif)) && usable) {
-    const auto corners = rectCornerVertices(state.selectedRect.standardized());
+    const auto corners = rectCornerVertices(shape.selectedRect.standardized());
     return {corners.begin(), corners.end()};
   }
   if (mode == modeNumber(CaptureMode::Fixed) && usable) {
-    if (state.fixedPolygonSides < kMinimumPolygonSides || state.fixedPolygonSides > kMaximumPolygonSides) return {};
-    return regularPolygonVertices(static_cast<int>(state.fixedPolygonSides), state.selectedRect);
+    if (shape.fixedPolygonSides < kMinimumPolygonSides || shape.fixedPolygonSides > kMaximumPolygonSides) return {};
+    return regularPolygonVertices(static_cast<int>(shape.fixedPolygonSides), shape.selectedRect);
   }
-  if (penPathHasClosedPolygon(state)) return state.irregularAnchorPoints;
+  if (penPathHasClosedPolygon(shape)) return shape.irregularAnchorPoints;
   return {};
 }
 
@@ -139,14 +139,14 @@ int64_t cornerVertexIndexAtPoint(const SelectionShapeState& state, PlanePoint vi
   return -1;
 }
 
-void clampCornerRadiiForCurrentShape(SelectionShapeState& state) {
-  const auto vertices = cornerVertices(state);
+void clampCornerRadiiForCurrentShape(SelectionShape& shape, const SelectionViewFrame& view) {
+  const auto vertices = cornerVertices(shape, view);
   if (vertices.empty()) return;
-  state.cornerRadii.resize(vertices.size(), 0.0);
+  shape.cornerRadii.resize(vertices.size(), 0.0);
   for (size_t i = 0; i < vertices.size(); ++i) {
-    double r = state.cornerRadii[i];
+    double r = shape.cornerRadii[i];
     if (!std::isfinite(r) || r < 0) r = 0.0;
-    state.cornerRadii[i] = std::min(r, maxCornerRadiusAtVertex(vertices, i));
+    shape.cornerRadii[i] = std::min(r, maxCornerRadiusAtVertex(vertices, i));
   }
 }
 

@@ -21,8 +21,11 @@ using IrregularMode = automation::IrregularMode;
 
 inline constexpr int64_t modeNumber(CaptureMode mode) { return static_cast<int64_t>(mode); }
 
-// What the shape depends on, as the capture window and its view hold it.
-struct SelectionShapeState {
+// The selection's shape as the capture window keeps it: the mode, the shape
+// tool and side count, the rectangle, the radii, the pen anchors and the
+// irregular path. The window holds one and the operations below change it in
+// place.
+struct SelectionShape {
   int64_t currentMode = 0;                                   // CaptureMode
   int64_t irregularMode = static_cast<int64_t>(IrregularMode::PenPath);
   int64_t fixedPolygonSides = 4;
@@ -31,6 +34,10 @@ struct SelectionShapeState {
   std::optional<VectorPath> irregularPath;                   // view top-left coordinates
   std::vector<PlanePoint> irregularAnchorPoints;             // pen anchors, view points
   bool irregularPathClosed = false;
+};
+
+// What the view adds to the shape when drawing or hit-testing it.
+struct SelectionViewFrame {
   double viewWidth = 0.0;   // the view's bounds: (0, 0, viewWidth, viewHeight)
   double viewHeight = 0.0;
   bool isDragging = false;  // a new selection is being dragged out
@@ -40,8 +47,11 @@ struct SelectionShapeState {
   std::vector<double> gifExportCornerRadii;
 };
 
-bool isPenPathMode(const SelectionShapeState& state);
-PlaneRect selectionViewBounds(const SelectionShapeState& state);
+// A copy of the shape with the view's frame, for the code that only reads it.
+struct SelectionShapeState : SelectionShape, SelectionViewFrame {};
+
+bool isPenPathMode(const SelectionShape& shape);
+PlaneRect selectionViewBounds(const SelectionViewFrame& view);
 
 // The irregular selection in the view's top-left coordinates, the pen
 // polygon's corners rounded; none without a usable path.
@@ -55,12 +65,13 @@ std::optional<VectorPath> createOutputSelectionPath(const SelectionShapeState& s
 
 // Corner vertices of the current shape in view points (the radii belong to
 // them index for index); empty when the shape has none.
-std::vector<PlanePoint> cornerVertices(const SelectionShapeState& state);
+std::vector<PlanePoint> cornerVertices(const SelectionShape& shape, const SelectionViewFrame& view);
+inline std::vector<PlanePoint> cornerVertices(const SelectionShapeState& state) { return cornerVertices(state, state); }
 // Index of the vertex within 8.5 pt (the higher index where areas overlap), −1.
 int64_t cornerVertexIndexAtPoint(const SelectionShapeState& state, PlanePoint viewPoint);
 // Makes cornerRadii one per vertex (appending zeros, trimming the end) and
 // limits each to what its corner holds; no change when there are no vertices.
-void clampCornerRadiiForCurrentShape(SelectionShapeState& state);
+void clampCornerRadiiForCurrentShape(SelectionShape& shape, const SelectionViewFrame& view);
 
 // True everywhere on a configured whiteboard; false for an open irregular path.
 bool selectionContainsPoint(const SelectionShapeState& state, PlanePoint viewPoint, bool whiteboardConfigured);

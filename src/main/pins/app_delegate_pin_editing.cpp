@@ -41,7 +41,7 @@ class PinEditingAdapter final : public QObject, public capture::PinEditingHost {
     session.closeController = [window] {
       if (window) window->closeCapture();
     };
-    session.captureMode = controller.state().currentMode;
+    session.captureMode = controller.state().shape.currentMode;
     return pin_->attachEditingView(std::move(session), {logicalSize.width(), logicalSize.height()});
   }
 

@@ -61,7 +61,7 @@ QImage selectionImageOf(OverlayView& view) {
   capture::FinalImageInputs inputs;
   inputs.shape = view.shapeState();
   if (view.state().whiteboard.configured)
-    inputs.selectionImage = view.copyWhiteboardImageForViewRect(window->state().selectedRect);
+    inputs.selectionImage = view.copyWhiteboardImageForViewRect(window->state().selectedRect());
   inputs.desktopSnapshot = window->desktopSnapshot();
   inputs.snapshotScale =
       view.width() > 0 && !inputs.desktopSnapshot.isNull() ? double(inputs.desktopSnapshot.width()) / view.width() : 1.0;
@@ -116,7 +116,7 @@ void CaptureTextRecognitionTools::activateOcrToolWithTranslationMode(OverlayView
 void CaptureTextRecognitionTools::recognizeCurrentSelection(OverlayView& view) {
   capture::OverlayWindow* window = view.parentWindow();
   if (!window) return;
-  const QRectF selection = window->state().selectedRect;
+  const QRectF selection = window->state().selectedRect();
   if (selection.width() < 2 || selection.height() < 2) return;
   auto& ocr = view.state().ocr;
   const uint64_t g = ++ocr.ocrGeneration;

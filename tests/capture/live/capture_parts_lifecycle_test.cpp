@@ -94,7 +94,7 @@ TEST(CaptureParts, ClosingTheCaptureFreesPanelAndTextRecognitionAndTheViewReache
   ASSERT_NE(window, nullptr);
   OverlayView* view = window->overlayView();
   ASSERT_NE(view, nullptr);
-  window->state().selectedRect = QRectF(100, 100, 400, 300);
+  window->state().setSelectedRect(QRectF(100, 100, 400, 300));
   ASSERT_EQ(view->capture(), window->capture());
   ASSERT_NE(view->capture(), nullptr);
 

@@ -78,7 +78,7 @@ class ScrollCaptureFinishTest : public ::testing::Test {
     OverlayWindow* window = OverlayWindow::create(screen, kModeLong, snapshot);
     if (!window) return nullptr;
     window->state().automationOutput = automationOutput;
-    window->state().selectedRect = QRectF(100, 100, 200, 120);
+    window->state().setSelectedRect(QRectF(100, 100, 200, 120));
     OverlayView* view = window->overlayView();
     startLongCapture(*view);
     if (!view->state().live.longCaptureActive) return nullptr;
@@ -162,7 +162,7 @@ TEST_F(ScrollCaptureFinishTest, HorizontalCaptureIsAsWideAsTheStitchedContent) {
   snapshot.fill(Qt::gray);
   OverlayWindow* window = OverlayWindow::create(screen, kModeLong, snapshot);
   ASSERT_TRUE(window);
-  window->state().selectedRect = QRectF(100, 100, 120, 90);
+  window->state().setSelectedRect(QRectF(100, 100, 120, 90));
   OverlayView* view = window->overlayView();
   view->state().live.longScrollHorizontal = true;
   startLongCapture(*view);

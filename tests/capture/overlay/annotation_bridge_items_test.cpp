@@ -72,7 +72,7 @@ TEST_F(AnnotationBridgeItemsTest, TheCaptureViewsKeysTypeIntoTheOpenText) {
   key(Qt::Key_Return, "\r");
   key(Qt::Key_C, "c");
   EXPECT_EQ(editor->text(), "xwasd\nc");
-  EXPECT_EQ(window_->state().selectedRect, kSelection);
+  EXPECT_EQ(window_->state().selectedRect(), kSelection);
   // The editor grows with its two lines.
   const double height = annotation::itemNumberOr(*view_->state().edit.interaction.editingTextAnnotation, "height", 0);
   EXPECT_GT(height, 40);

@@ -190,14 +190,14 @@ TEST_F(AnnotationBridgeTest, PressesOutsideTheSelectionDrawNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
-    window_->state().selectedRect = kSelection;
+    window_->state().setSelectedRect(kSelection);
     view_->state().tools.activeTool = c.tool;
     drag(c.from, c.to);
     EXPECT_TRUE(items().isEmpty());
     EXPECT_TRUE(view_->state().model.undoHistory.isEmpty());
     EXPECT_FALSE(view_->state().edit.live.isAnnotating);
     if (c.tool != annotation::kToolNone) {
-      EXPECT_EQ(window_->state().selectedRect, kSelection);
+      EXPECT_EQ(window_->state().selectedRect(), kSelection);
     }
   }
 }
@@ -215,8 +215,8 @@ TEST_F(AnnotationBridgeTest, TheFinalImageCarriesTheDrawnFrame) {
   inputs.snapshotScale = double(inputs.desktopSnapshot.width()) / view_->width();
   inputs.annotations.items = view_->state().model.annotations;
   inputs.annotations.tools = view_->state().tools;
-  inputs.annotations.selectedRect = window_->state().selectedRect;
-  inputs.annotations.workingRect = window_->state().selectedRect;
+  inputs.annotations.selectedRect = window_->state().selectedRect();
+  inputs.annotations.workingRect = window_->state().selectedRect();
   const QImage image = createFinalImage(inputs).convertToFormat(QImage::Format_ARGB32);
   ASSERT_FALSE(image.isNull());
   const double s = inputs.snapshotScale;
@@ -295,7 +295,7 @@ TEST_F(AnnotationBridgeTest, MovingTheSelectionCarriesItsAnnotationsAndTheirHist
   view_->state().tools.activeTool = annotation::kToolNone;
   const QPointF delta(40, 30);
   drag({400, 350}, QPointF(400, 350) + delta);
-  EXPECT_EQ(window_->state().selectedRect, kSelection.translated(delta));
+  EXPECT_EQ(window_->state().selectedRect(), kSelection.translated(delta));
   // The moved selection stays picked for the arrow keys; the move itself is over.
   EXPECT_TRUE(view_->state().selection.selectionSelected);
   EXPECT_FALSE(view_->state().selection.isAdjustingSelection);
@@ -328,8 +328,8 @@ TEST_F(AnnotationBridgeTest, AFreehandSelectionMovesItsPath) {
   path.lineTo({450, h - 150});
   path.lineTo({300, h - 350});
   path.closeSubpath();
-  window_->state().irregularPath = path;
-  window_->state().irregularPathClosed = true;
+  window_->state().shape.irregularPath = path;
+  window_->state().shape.irregularPathClosed = true;
   view_->state().tools.activeTool = annotation::kToolBrush;
   drag({250, 200}, {350, 220});
   ASSERT_EQ(items().size(), 1);
@@ -337,9 +337,9 @@ TEST_F(AnnotationBridgeTest, AFreehandSelectionMovesItsPath) {
   view_->state().tools.activeTool = annotation::kToolNone;
   const QPointF delta(-30, 20);
   drag({300, 200}, QPointF(300, 200) + delta);
-  EXPECT_EQ(window_->state().selectedRect, kSelection.translated(delta));
+  EXPECT_EQ(window_->state().selectedRect(), kSelection.translated(delta));
   // View y up, path y down: the path moves by (dx, -dy).
-  EXPECT_EQ(window_->state().irregularPath, path.translated(delta.x(), -delta.y()));
+  EXPECT_EQ(window_->state().shape.irregularPath, path.translated(delta.x(), -delta.y()));
   EXPECT_EQ(itemPoints(items()[0]).front(), QPointF(250, 200) + delta);
 }
 
@@ -347,12 +347,10 @@ TEST_F(AnnotationBridgeTest, APenSelectionMovesItsAnchorsAndFollowsThemWithItsPa
   window_->setCurrentMode(kModeIrregular);
   window_->setIrregularMode(kIrregularPen);
   // A closed pen path through three anchors (view points, y up) inside the selection.
-  window_->state().irregularAnchorPoints = {{150, 150}, {450, 150}, {300, 350}};
-  window_->state().irregularPathClosed = true;
-  SelectionShapeState shape = view_->shapeState();
-  rebuildPenIrregularPath(shape);
-  view_->applyShapeState(shape);
-  const std::optional<annotation::VectorPath> pathBefore = window_->state().irregularPath;
+  window_->state().shape.irregularAnchorPoints = {{150, 150}, {450, 150}, {300, 350}};
+  window_->state().shape.irregularPathClosed = true;
+  rebuildPenIrregularPath(window_->state().shape, view_->height());
+  const std::optional<annotation::VectorPath> pathBefore = window_->state().shape.irregularPath;
   ASSERT_TRUE(pathBefore.has_value());
   view_->state().tools.activeTool = annotation::kToolBrush;
   drag({250, 200}, {350, 220});
@@ -361,12 +359,14 @@ TEST_F(AnnotationBridgeTest, APenSelectionMovesItsAnchorsAndFollowsThemWithItsPa
   view_->state().tools.activeTool = annotation::kToolNone;
   const QPointF delta(25, -15);
   drag({300, 200}, QPointF(300, 200) + delta);
-  EXPECT_EQ(window_->state().selectedRect, kSelection.translated(delta));
-  EXPECT_EQ(window_->state().irregularAnchorPoints,
-            (std::vector<QPointF>{QPointF(150, 150) + delta, QPointF(450, 150) + delta, QPointF(300, 350) + delta}));
+  EXPECT_EQ(window_->state().selectedRect(), kSelection.translated(delta));
+  EXPECT_EQ(window_->state().shape.irregularAnchorPoints,
+            (std::vector<annotation::PlanePoint>{annotation::toPlanePoint(QPointF(150, 150) + delta),
+                                                 annotation::toPlanePoint(QPointF(450, 150) + delta),
+                                                 annotation::toPlanePoint(QPointF(300, 350) + delta)}));
   // The path is made again from the moved anchors: the same path, moved
   // (view y up, path y down).
-  EXPECT_EQ(window_->state().irregularPath, pathBefore->translated(delta.x(), -delta.y()));
+  EXPECT_EQ(window_->state().shape.irregularPath, pathBefore->translated(delta.x(), -delta.y()));
   EXPECT_EQ(itemPoints(items()[0]).front(), QPointF(250, 200) + delta);
 }
 
@@ -376,9 +376,9 @@ TEST_F(AnnotationBridgeTest, ASelectionUnderTwoPointsDoesNotMove) {
   ASSERT_EQ(items().size(), 1);
   const annotation::AnnotationItem drawn = items()[0];
   for (const QRectF thin : {QRectF(100, 100, 1.5, 300), QRectF(100, 100, 400, 1)}) {
-    window_->state().selectedRect = thin;
+    window_->state().setSelectedRect(thin);
     view_->moveCompletedSelectionBy({20, 10});
-    EXPECT_EQ(window_->state().selectedRect, thin);
+    EXPECT_EQ(window_->state().selectedRect(), thin);
     EXPECT_TRUE(items()[0] == drawn);
   }
 }
@@ -409,8 +409,8 @@ TEST_F(AnnotationBridgeTest, APressInsideTheBoxButOutsideTheShapeDrawsNothing) {
     openCapture(picture);
     window_->setCurrentMode(kModeIrregular);
     window_->setIrregularMode(c.irregularMode);
-    window_->state().irregularPath = path;
-    window_->state().irregularPathClosed = true;
+    window_->state().shape.irregularPath = path;
+    window_->state().shape.irregularPathClosed = true;
     view_->state().tools.activeTool = annotation::kToolBrush;
     drag(c.press, c.press + QPointF(12, -6));
     EXPECT_EQ(items().size(), c.itemsAfter);
@@ -418,7 +418,7 @@ TEST_F(AnnotationBridgeTest, APressInsideTheBoxButOutsideTheShapeDrawsNothing) {
 }
 
 TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCapture) {
-  window_->state().cornerRadii = {6, 6, 6, 6};
+  window_->state().shape.cornerRadii = {6, 6, 6, 6};
   view_->state().tools.activeTool = annotation::kToolFrame;
   drag({150, 150}, {300, 300});
   view_->state().tools.activeTool = annotation::kToolBrush;
@@ -433,7 +433,7 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
   picture.fill(Qt::white);
   OverlayWindow* other = OverlayWindow::create(screen, kModeRect, picture);
   ASSERT_NE(other, nullptr);
-  other->state().selectedRect = kSelection;
+  other->state().setSelectedRect(kSelection);
   OverlayView& target = *other->overlayView();
   // Through the capture view's own editor, as a re-edited capture restores it.
   ASSERT_TRUE(restoreEditableState(target, *document));
@@ -443,7 +443,7 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
     EXPECT_EQ(itemPoint(target.state().model.annotations[i], "start"), itemPoint(drawn[i], "start"));
     EXPECT_EQ(itemPoints(target.state().model.annotations[i]), itemPoints(drawn[i]));
   }
-  EXPECT_EQ(other->state().cornerRadii, (std::vector<double>{6, 6, 6, 6}));
+  EXPECT_EQ(other->state().shape.cornerRadii, (std::vector<double>{6, 6, 6, 6}));
   // A damaged document changes nothing.
   EXPECT_FALSE(restoreEditableState(target, document->left(document->size() / 2)));
   EXPECT_EQ(target.state().model.annotations.size(), drawn.size());
@@ -452,7 +452,7 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
 
 TEST_F(AnnotationBridgeTest, OnAZoomedWhiteboardItemsAreDrawnInDocumentPoints) {
   window_->setCurrentMode(kModeWhiteboard);
-  window_->state().selectedRect = view_->viewBounds();
+  window_->state().setSelectedRect(view_->viewBounds());
   auto& board = view_->state().whiteboard;
   board.configured = true;
   board.scale = 2;
@@ -532,7 +532,7 @@ TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelec
   drag({200, 150}, {350, 300});
   ASSERT_EQ(items().size(), 1);
   view_->state().edit.interaction.selection.select(annotation::SelectedItem::Frame, 0);
-  const std::vector<double> selectionRadii = window_->state().cornerRadii;
+  const std::vector<double> selectionRadii = window_->state().shape.cornerRadii;
 
   // Two notches up with the pointer inside the frame: every corner grows by 2 pt a notch.
   const QPointF inside = widgetPoint({275, 225});
@@ -548,7 +548,7 @@ TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelec
   EXPECT_DOUBLE_EQ(radii[0].toDouble(), before);
   EXPECT_DOUBLE_EQ(radii[0].toDouble(), radii[3].toDouble());
   // The change is one undoable record each notch, and the selection's own corners stay.
-  EXPECT_EQ(window_->state().cornerRadii, selectionRadii);
+  EXPECT_EQ(window_->state().shape.cornerRadii, selectionRadii);
   annotationEditorForView(*view_).undoLastAnnotation();
   EXPECT_LT(vex::annotation::stored(items()[0]).value(QStringLiteral("cornerRadii")).toList().value(0).toDouble(), radii[0].toDouble());
 }

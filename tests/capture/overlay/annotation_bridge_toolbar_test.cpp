@@ -303,12 +303,12 @@ TEST_F(AnnotationBridgeToolbarTest, EscEndsTheEyedropperAndBringsThePaletteBackW
 }
 
 TEST_F(AnnotationBridgeToolbarTest, AClickOnTheHighlightSelectsItAndTheHighlightIsGone) {
-  window_->state().selectedRect = QRectF();
+  window_->state().setSelectedRect(QRectF());
   controller_->dismissToolbar(*view_);
   const QRectF highlighted(150, 120, 300, 200);
   view_->state().recognition.highlight.highlightedRect = elementRect(highlighted);
   click({200, 180});
-  EXPECT_EQ(window_->state().selectedRect, highlighted);
+  EXPECT_EQ(window_->state().selectedRect(), highlighted);
   EXPECT_TRUE(highlightedViewRect(view_->state().recognition.highlight).isEmpty())
       << "a later click outside would pick the old window again";
 }
@@ -366,7 +366,7 @@ TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce)
   OverlayView* view = window->overlayView();
   EXPECT_TRUE(view->state().edit.watermark.enabled);
   ASSERT_EQ(view->state().edit.watermark.presets.size(), 1);
-  window->state().selectedRect = fixture::CaptureWindowTest::kSelection;
+  window->state().setSelectedRect(fixture::CaptureWindowTest::kSelection);
   view->refreshSelectionOverlay();
   controller->showToolbar(*view);
 

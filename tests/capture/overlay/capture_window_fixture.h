@@ -52,7 +52,7 @@ class CaptureWindowTest : public ::testing::Test {
     window_->orderFront(true);
     view_ = window_->overlayView();
     ASSERT_NE(view_, nullptr);
-    window_->state().selectedRect = kSelection;
+    window_->state().setSelectedRect(kSelection);
     view_->refreshSelectionOverlay();
   }
 

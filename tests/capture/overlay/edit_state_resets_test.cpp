@@ -99,7 +99,7 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     const auto& s = view_->state();
     const annotation::AnnotationItem added = s.model.undoHistory.last().added.value(0);
     std::ostringstream o;
-    o << "selection=" << point(window_->state().selectedRect.topLeft())
+    o << "selection=" << point(window_->state().selectedRect().topLeft())
       << " frame=" << point(annotation::itemPoint(items()[0], "start").value_or(QPointF()))
       << " undoFrame=" << point(annotation::itemPoint(added, "start").value_or(QPointF()))
       << " brush=" << point(s.edit.live.currentBrushPoints.empty() ? QPointF() : s.edit.live.currentBrushPoints.front())

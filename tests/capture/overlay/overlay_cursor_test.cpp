@@ -45,7 +45,7 @@ class OverlayCursorTest : public ::testing::Test {
     window_ = OverlayWindow::create(screen, kModeRect, picture);
     ASSERT_NE(window_, nullptr);
     view_ = window_->overlayView();
-    window_->state().selectedRect = QRectF(100, 100, 300, 200);
+    window_->state().setSelectedRect(QRectF(100, 100, 300, 200));
     view_->refreshSelectionOverlay();
   }
   void TearDown() override {
@@ -70,7 +70,7 @@ class OverlayCursorTest : public ::testing::Test {
 
 TEST_F(OverlayCursorTest, HandlesEdgesInsideAndOutsideOfTheSelection) {
   ASSERT_TRUE(view_->shouldShowResizeHandles());
-  const auto handles = selectionHandlePoints(toPlaneRect(window_->state().selectedRect));
+  const auto handles = selectionHandlePoints(toPlaneRect(window_->state().selectedRect()));
   struct Case {
     int handle;
     Qt::CursorShape shape;
@@ -106,7 +106,7 @@ TEST_F(OverlayCursorTest, EraserAndMosaicShowTheirOutlineInsideAndClearItOutside
 }
 
 TEST_F(OverlayCursorTest, WithoutASelectionTheHoverDoesNotTouchTheCursor) {
-  window_->state().selectedRect = QRectF();
+  window_->state().setSelectedRect(QRectF());
   view_->refreshSelectionOverlay();
   view_->setCursor(Qt::CrossCursor);
   EXPECT_EQ(moveTo({250, 200}), Qt::CrossCursor);

@@ -164,19 +164,19 @@ TEST_F(OverlayDisplayTest, HotKeyFreezesDragSelectsAndEscCloses) {
                        "mouseup", "1"}));
   const double height = window->overlayView()->height();
   ASSERT_TRUE(waitUntil([&] { return !window->overlayView()->state().selection.isDragging &&
-                                     selectionIsUsable(window->state().selectedRect); }));
-  EXPECT_EQ(window->state().selectedRect, QRectF(100, height - 300, 300, 200));
+                                     selectionIsUsable(window->state().selectedRect()); }));
+  EXPECT_EQ(window->state().selectedRect(), QRectF(100, height - 300, 300, 200));
   // Moving it from inside keeps its size.
   ASSERT_TRUE(xdotool({"mousemove", "200", "200", "mousedown", "1", "mousemove", "230", "180", "mousemove", "250", "150",
                        "mouseup", "1"}));
-  ASSERT_TRUE(waitUntil([&] { return window->state().selectedRect.x() == 150; }));
-  EXPECT_EQ(window->state().selectedRect, QRectF(150, height - 250, 300, 200));
+  ASSERT_TRUE(waitUntil([&] { return window->state().selectedRect().x() == 150; }));
+  EXPECT_EQ(window->state().selectedRect(), QRectF(150, height - 250, 300, 200));
 
   // The capture hot key again: an ordinary key for the grabbing window, handed to the handler.
   driver.tap({super, shift, keyA});
   ASSERT_TRUE(waitUntil([&] { return captures == 2; }));
   ASSERT_TRUE(waitUntil(allMappedAndPainted, 5000));
-  EXPECT_FALSE(selectionIsUsable(OverlayWindow::openWindows().front()->state().selectedRect));
+  EXPECT_FALSE(selectionIsUsable(OverlayWindow::openWindows().front()->state().selectedRect()));
   EXPECT_EQ(escapeMonitorReferenceCount(), static_cast<int64_t>(OverlayWindow::openWindows().size()));
   ASSERT_TRUE(waitUntil([] { return OverlayWindow::openWindows().front()->isKeyCaptureWindow(); }));
 
@@ -303,7 +303,7 @@ TEST_F(OverlayDisplayTest, OnlyAFrozenCaptureWithoutSelectionStartsFromTheServer
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.selection ? " with a selection" : ""));
     OverlayWindow* window = OverlayWindow::create(screen, c.mode, picture);
     ASSERT_TRUE(window);
-    if (c.selection) window->state().selectedRect = QRectF(100, 100, 300, 200);
+    if (c.selection) window->state().setSelectedRect(QRectF(100, 100, 300, 200));
     const auto dim = window->overlayView()->wholeScreenDimBeforeFirstPaint();
     ASSERT_EQ(dim.has_value(), c.dimmed);
     if (dim) EXPECT_EQ(*dim, QColor::fromRgbF(0, 0, 0, 0.4));
@@ -431,19 +431,19 @@ TEST_F(OverlayDisplayTest, DiscardConfirmationDecidesTheReset) {
   // Nothing to lose: no question.
   EXPECT_TRUE(view->confirmDiscardAnnotations());
   EXPECT_EQ(asked, 0);
-  window->state().selectedRect = QRectF(10, 10, 200, 100);
+  window->state().setSelectedRect(QRectF(10, 10, 200, 100));
   view->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "arrow"}}));
   answer = 1001;  // "取消"
   view->resetToInitialCaptureState();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(view->state().model.annotations.size(), 1);
-  EXPECT_EQ(window->state().selectedRect, QRectF(10, 10, 200, 100));
+  EXPECT_EQ(window->state().selectedRect(), QRectF(10, 10, 200, 100));
   EXPECT_TRUE(window->isVisible());  // shown again after the alert
   answer = 1000;  // "丢弃"
   view->resetToInitialCaptureState();
   EXPECT_TRUE(view->state().model.annotations.isEmpty());
   EXPECT_TRUE(view->state().model.undoHistory.isEmpty());
-  EXPECT_FALSE(selectionIsUsable(window->state().selectedRect));
+  EXPECT_FALSE(selectionIsUsable(window->state().selectedRect()));
   EXPECT_EQ(view->state().selection.activeHandle, -1);
   window->closeCapture();
 }

@@ -145,8 +145,8 @@ TEST(HoverAtspiDisplay, HoveredButtonOfAnotherApplicationIsSelectedByAClick) {
   EXPECT_TRUE(view.state().recognition.highlight.highlightedRectIsComponent);
 
   ASSERT_TRUE(xdotool({"click", "1"}));
-  ASSERT_TRUE(waitUntil([&] { return selectionIsUsable(window->state().selectedRect); }));
-  EXPECT_EQ(window->state().selectedRect, buttonInView);
+  ASSERT_TRUE(waitUntil([&] { return selectionIsUsable(window->state().selectedRect()); }));
+  EXPECT_EQ(window->state().selectedRect(), buttonInView);
 
   closeAllOverlayWindows();
   test::spinEventLoop(50);

@@ -260,8 +260,8 @@ TEST_F(HoverHudDisplayTest, ClickTakesTheHoveredWindowOrElementExactly) {
 
   // A click without a drag selects exactly the button.
   ASSERT_TRUE(xdotool({"click", "1"}));
-  ASSERT_TRUE(waitUntil([&] { return selectionIsUsable(window->state().selectedRect); }));
-  EXPECT_EQ(window->state().selectedRect, buttonRect);
+  ASSERT_TRUE(waitUntil([&] { return selectionIsUsable(window->state().selectedRect()); }));
+  EXPECT_EQ(window->state().selectedRect(), buttonRect);
   // With a selection, pointer moves and late answers leave the highlight alone.
   const QRectF frozen = highlightedViewRect(view.state().recognition.highlight);
   hoverAt(100, 600);
@@ -279,8 +279,8 @@ TEST_F(HoverHudDisplayTest, ClickTakesTheHoveredWindowOrElementExactly) {
   hover_->waitUntilRecognizerIdle(second);
   test::spinEventLoop(150);
   ASSERT_TRUE(xdotool({"click", "1"}));
-  ASSERT_TRUE(waitUntil([&] { return selectionIsUsable(window->state().selectedRect); }));
-  EXPECT_EQ(window->state().selectedRect, windowRect);
+  ASSERT_TRUE(waitUntil([&] { return selectionIsUsable(window->state().selectedRect()); }));
+  EXPECT_EQ(window->state().selectedRect(), windowRect);
 }
 
 QString hexAt(const QImage& image, int x, int y) {
@@ -324,7 +324,7 @@ TEST_F(HoverHudDisplayTest, HudFollowsThePointerWithTheFrozenColour) {
   EXPECT_EQ(hud->positionText(), "p(399,299)");
 
   // Onto a selection handle: the pointer and the HUD go there.
-  window->state().selectedRect = QRectF(100, 100, 200, 150);  // view points, y up
+  window->state().setSelectedRect(QRectF(100, 100, 200, 150));  // view points, y up
   hud_->moveCursorAndColorHudToResizeAnchor(view, 0);          // top-left: (100, 250) in view points, y up
   const int top = screen_->geometry().height() - 250;
   ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == QPoint(100, top); }));
@@ -459,7 +459,7 @@ TEST_F(HoverHudDisplayTest, PolylineEndFollowsThePointerInsideTheSelection) {
   OverlayWindow* window = openCapture();
   ASSERT_TRUE(window);
   OverlayView& view = *window->overlayView();
-  window->state().selectedRect = QRectF(100, 100, 300, 200);
+  window->state().setSelectedRect(QRectF(100, 100, 300, 200));
   view.state().tools.activeTool = annotation::kToolLine;
   view.state().edit.interaction.lineDraw = annotation::LineDraw::fresh(QPointF(150, 150));
   const QRectF highlightBefore = highlightedViewRect(view.state().recognition.highlight);

@@ -121,7 +121,7 @@ class OverlayInputTest : public ::testing::Test {
 TEST_F(OverlayInputTest, AltWheelOverTheSelectionChangesOpacityOfTheActiveAction) {
   using A = annotation::ToolbarActionId;
   ASSERT_NO_FATAL_FAILURE(installEditor());
-  window_->state().selectedRect = QRectF(100, 100, 300, 200);
+  window_->state().setSelectedRect(QRectF(100, 100, 300, 200));
   struct Case {
     annotation::ToolbarActionId action;
     QPointF at;
@@ -139,19 +139,19 @@ TEST_F(OverlayInputTest, AltWheelOverTheSelectionChangesOpacityOfTheActiveAction
   for (const Case& c : cases) {
     toolbar_->action = c.action;
     halfOpaque();
-    window_->state().cornerRadii.assign(4, 0.0);
+    window_->state().shape.cornerRadii.assign(4, 0.0);
     view_->resetCornerScrollState();
     wheel(c.at, {0, 120}, {}, c.alt ? Qt::AltModifier : Qt::NoModifier);
     // One notch up: a tenth more opaque.
     EXPECT_DOUBLE_EQ(opacityOf(c.action), c.opacity ? 0.6 : 0.5) << int(c.action) << c.alt;
-    ASSERT_EQ(window_->state().cornerRadii.size(), 4u);
-    EXPECT_DOUBLE_EQ(window_->state().cornerRadii[0], c.radiusAfter) << int(c.action) << c.alt;
+    ASSERT_EQ(window_->state().shape.cornerRadii.size(), 4u);
+    EXPECT_DOUBLE_EQ(window_->state().shape.cornerRadii[0], c.radiusAfter) << int(c.action) << c.alt;
   }
 }
 
 TEST_F(OverlayInputTest, AltWheelArrivingSidewaysStillCountsAsTheVerticalWheel) {
   ASSERT_NO_FATAL_FAILURE(installEditor());
-  window_->state().selectedRect = QRectF(100, 100, 300, 200);
+  window_->state().setSelectedRect(QRectF(100, 100, 300, 200));
   toolbar_->action = annotation::ToolbarActionId::Text;
   halfOpaque();
   wheel({250, 200}, {-240, 0}, {}, Qt::AltModifier);
@@ -182,11 +182,11 @@ TEST_F(OverlayInputTest, WheelWhileEditingInAPinGoesToThePin) {
   RecordingPin pin;
   view_->state().pinned.editingPinnedArtifact = true;
   view_->resources().setOriginatingPin(&pin);
-  window_->state().selectedRect = QRectF(100, 100, 300, 200);
-  window_->state().cornerRadii.assign(4, 0.0);
+  window_->state().setSelectedRect(QRectF(100, 100, 300, 200));
+  window_->state().shape.cornerRadii.assign(4, 0.0);
   wheel({250, 200}, {0, 120});
   EXPECT_EQ(pin.wheels, 1);
-  EXPECT_DOUBLE_EQ(window_->state().cornerRadii[0], 0.0);
+  EXPECT_DOUBLE_EQ(window_->state().shape.cornerRadii[0], 0.0);
   view_->resources().setOriginatingPin(nullptr);
 }
 
@@ -256,7 +256,7 @@ class WhiteboardWheelTest : public OverlayInputTest {
   void configure() {
     view_->state().whiteboard.configured = true;
     view_->resources().whiteboardSourceImage = QImage(50, 50, QImage::Format_ARGB32_Premultiplied);
-    window_->state().selectedRect = view_->viewBounds();
+    window_->state().setSelectedRect(view_->viewBounds());
   }
 };
 
@@ -343,7 +343,7 @@ namespace {
 // The annotation canvas lies over the frozen image: drawing annotations must
 // not wipe the image beneath it.
 TEST_F(OverlayInputTest, AnnotationCanvasKeepsTheFrozenImageBeneathVisible) {
-  window_->state().selectedRect = QRectF(100, 100, 300, 200);
+  window_->state().setSelectedRect(QRectF(100, 100, 300, 200));
   view_->refreshSelectionOverlay();
   view_->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "rect"},
                                                   {"start", QVariantMap{{"x", 120.0}, {"y", 120.0}}},

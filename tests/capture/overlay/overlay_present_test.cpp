@@ -110,11 +110,11 @@ TEST_F(OverlayPresentTest, DesktopImageOpensOneLongEditingWindowOverTheRectangle
   EXPECT_TRUE(!earlierView || earlierView->teardownDone());
   EXPECT_NE(window->overlayView(), earlierView.data());
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->state().currentMode, kModeLong);
+  EXPECT_EQ(window->state().shape.currentMode, kModeLong);
   EXPECT_EQ(window->frameInScreenPoints(), rect);
   OverlayView* view = window->overlayView();
   EXPECT_EQ(view->size(), QSize(300, 200));
-  EXPECT_EQ(window->state().selectedRect, QRectF(0, 0, 300, 200));
+  EXPECT_EQ(window->state().selectedRect(), QRectF(0, 0, 300, 200));
   const auto& live = view->state().live;
   EXPECT_TRUE(live.longEditingActive);
   EXPECT_FALSE(live.longScrollHorizontal);
@@ -208,7 +208,7 @@ QByteArray rectangleDocument() {
   OverlayWindow* scratch = OverlayWindow::create(screen, kModeRect, filledImage(screen->geometry().size(), Qt::gray));
   EXPECT_TRUE(scratch);
   if (!scratch) return {};
-  scratch->state().selectedRect = QRectF(0, 0, 320, 240);
+  scratch->state().setSelectedRect(QRectF(0, 0, 320, 240));
   OverlayView& view = *scratch->overlayView();
   view.state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "rect"},
                                                {"start", QVariantMap{{"x", 10.0}, {"y", 20.0}}},
@@ -248,8 +248,8 @@ TEST_F(OverlayPresentTest, PinnedCaptureIsEditedInsideItsPin) {
   EXPECT_EQ(pin.attached, 1);
   EXPECT_EQ(pin.view, view);
   EXPECT_EQ(pin.logicalSize, QSizeF(320, 240));
-  EXPECT_EQ(window->state().currentMode, kModeRect);
-  EXPECT_EQ(window->state().cornerRadii.size(), 4u);
+  EXPECT_EQ(window->state().shape.currentMode, kModeRect);
+  EXPECT_EQ(window->state().shape.cornerRadii.size(), 4u);
   const auto& state = view->state();
   EXPECT_TRUE(state.pinned.editingPinnedArtifact);
   EXPECT_EQ(state.pinned.editableOriginalCaptureMode, kModeRect);

@@ -214,7 +214,7 @@ TEST_F(TwoScreenCapture, SelectionMapsToGlobalPointsThroughThePrimaryScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OverlayWindow* w = windows[c.window];
-    w->state().selectedRect = c.selection;
+    w->state().setSelectedRect(c.selection);
     const QRectF global = w->overlayView()->selectedRectInScreenCoordinates();
     EXPECT_EQ(global, c.screenRect);
     const QImage pixels = w->copyFrozenImageForScreenRect(global);
@@ -238,7 +238,7 @@ TEST_F(TwoScreenCapture, AClosedCaptureLeavesOnlyItsWindowsForTheNextOne) {
   for (OverlayWindow* w : first) oldViews.emplace_back(w->overlayView());
   int closesSeenByOldWatcher = 0;
   QObject::connect(first[1], &OverlayWindow::captureWindowWillClose, [&] { ++closesSeenByOldWatcher; });
-  first[1]->state().selectedRect = QRectF(10, 10, 300, 200);
+  first[1]->state().setSelectedRect(QRectF(10, 10, 300, 200));
   first[1]->overlayView()->state().model.appendAnnotationAndRecord(vex::annotation::storedItem(QVariantMap{{"tool", "arrow"}}));
   const qint64 oldSnapshot = first[1]->desktopSnapshot().cacheKey();
 
@@ -270,9 +270,9 @@ TEST_F(TwoScreenCapture, AClosedCaptureLeavesOnlyItsWindowsForTheNextOne) {
     EXPECT_EQ(second[i]->geometry(), second[i]->targetScreen()->geometry());
     EXPECT_TRUE(second[i]->isVisible());
     EXPECT_FALSE(second[i]->captureClosed());
-    EXPECT_EQ(second[i]->state().currentMode, 4);
-    EXPECT_EQ(second[i]->state().cornerRadii.size(), 4u);
-    EXPECT_FALSE(second[i]->state().selectedRect.isValid());
+    EXPECT_EQ(second[i]->state().shape.currentMode, 4);
+    EXPECT_EQ(second[i]->state().shape.cornerRadii.size(), 4u);
+    EXPECT_FALSE(second[i]->state().selectedRect().isValid());
     EXPECT_TRUE(second[i]->overlayView()->state().model.annotations.isEmpty());
   }
   EXPECT_NE(second[1]->desktopSnapshot().cacheKey(), oldSnapshot);
@@ -338,10 +338,10 @@ TEST_F(TwoScreenCapture, StartOptionsReachTheWindowsAndOnlyTheShapeOnesOutliveTh
   } cases[] = {
       {"freehand irregular path", [](Options& o) { o.irregularMode = kIrregularFreehand; },
        [](const Options& o) { return o.irregularMode == kIrregularFreehand; },
-       [](const OverlayWindow& w) { return w.state().irregularMode == kIrregularFreehand; }, true, true, true, true},
+       [](const OverlayWindow& w) { return w.state().shape.irregularMode == kIrregularFreehand; }, true, true, true, true},
       {"seven polygon sides", [](Options& o) { o.fixedPolygonSides = 7; },
        [](const Options& o) { return o.fixedPolygonSides == 7; },
-       [](const OverlayWindow& w) { return w.state().fixedPolygonSides == 7; }, true, true, true, true},
+       [](const OverlayWindow& w) { return w.state().shape.fixedPolygonSides == 7; }, true, true, true, true},
       {"initial selection size (kept without its flag)",
        [&](Options& o) { o.initialSelectionSize = size, o.hasInitialSelectionSize = true; },
        [&](const Options& o) { return o.initialSelectionSize == size; },
@@ -349,7 +349,7 @@ TEST_F(TwoScreenCapture, StartOptionsReachTheWindowsAndOnlyTheShapeOnesOutliveTh
       {"initial selection", [&](Options& o) { o.initialSelectionSize = size, o.hasInitialSelectionSize = true; },
        [](const Options& o) { return o.hasInitialSelectionSize; },
        [&](const OverlayWindow& w) {
-         return w.state().hasInitialSelectionSize && w.state().selectedRect.size() == size;
+         return w.state().hasInitialSelectionSize && w.state().selectedRect().size() == size;
        },
        true, false, false, false},
       {"size locked",

@@ -39,7 +39,7 @@ class ShellPreviewTest : public ::testing::Test {
 
   void show(int64_t style, const QRectF& selection) {
     view_->state().tools.shellStyle = style;
-    window_->state().selectedRect = selection;
+    window_->state().setSelectedRect(selection);
     view_->refreshSelectionOverlay();
   }
 

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <sstream>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace vex::capture {
 namespace overlay_state_test {
@@ -87,12 +89,12 @@ TEST(OverlayWindowState, CornerRadiiFollowTheShape) {
                         {kModeLong, 1, 4, 0, 0},     {kModeWhiteboard, 1, 4, 0, 0}};
   for (const Case& c : cases) {
     OverlayWindowState w;
-    w.irregularAnchorPoints.assign(c.anchors, QPointF());
-    w.irregularMode = c.irregular;
+    w.shape.irregularAnchorPoints.assign(c.anchors, annotation::PlanePoint{});
+    w.shape.irregularMode = c.irregular;
     setFixedPolygonSides(w, c.sides);
     setCurrentMode(w, c.mode);
-    EXPECT_EQ(w.cornerRadii.size(), c.expected) << "mode " << c.mode;
-    for (double r : w.cornerRadii) EXPECT_EQ(r, 0.0);
+    EXPECT_EQ(w.shape.cornerRadii.size(), c.expected) << "mode " << c.mode;
+    for (double r : w.shape.cornerRadii) EXPECT_EQ(r, 0.0);
   }
 }
 
@@ -102,17 +104,17 @@ TEST(OverlayWindowState, CornerRadiiFollowTheShape) {
 TEST(EditReset, WhatEachResetClearsOfTheSelection) {
   const auto dirty = [](int64_t mode) {
     OverlayWindowState w;
-    w.currentMode = mode;
-    w.irregularMode = kIrregularPen;
-    w.fixedPolygonSides = 6;
-    w.selectedRect = QRectF(10, 10, 100, 80);
-    w.irregularAnchorPoints = {{10, 10}, {50, 10}, {30, 40}};
+    w.shape.currentMode = mode;
+    w.shape.irregularMode = kIrregularPen;
+    w.shape.fixedPolygonSides = 6;
+    w.setSelectedRect(QRectF(10, 10, 100, 80));
+    w.shape.irregularAnchorPoints = {{10, 10}, {50, 10}, {30, 40}};
     annotation::VectorPath path;
     path.moveTo({10, 10});
     path.lineTo({50, 10});
-    w.irregularPath = path;
-    w.irregularPathClosed = true;
-    w.cornerRadii = {3, 4, 5};
+    w.shape.irregularPath = path;
+    w.shape.irregularPathClosed = true;
+    w.shape.cornerRadii = {3, 4, 5};
     SelectionEditingState s;
     s.isDragging = s.isAdjustingSelection = s.selectionSelected = s.isDraggingPenAnchor = true;
     s.activeHandle = 3;
@@ -127,11 +129,11 @@ TEST(EditReset, WhatEachResetClearsOfTheSelection) {
   };
   const auto describe = [](const OverlayWindowState& w, const SelectionEditingState& s) {
     std::ostringstream o;
-    o << "rect=" << (w.selectedRect.isNull() ? "-" : "kept") << " gesture=" << s.isDragging << s.isAdjustingSelection
+    o << "rect=" << (w.selectedRect().isNull() ? "-" : "kept") << " gesture=" << s.isDragging << s.isAdjustingSelection
       << s.selectionSelected << s.isDraggingPenAnchor << " handle=" << s.activeHandle << "," << s.selectedEdge << ","
       << s.selectedCorner << "," << s.activePenAnchorIndex << " corner=" << s.hoveredCornerIndex << ","
-      << s.cornerScrollTarget << "," << s.cornerScrollAccumulator << " shape=" << w.irregularAnchorPoints.size()
-      << w.irregularPath.has_value() << w.irregularPathClosed << " radii=" << w.cornerRadii.size();
+      << s.cornerScrollTarget << "," << s.cornerScrollAccumulator << " shape=" << w.shape.irregularAnchorPoints.size()
+      << w.shape.irregularPath.has_value() << w.shape.irregularPathClosed << " radii=" << w.shape.cornerRadii.size();
     return o.str();
   };
   struct Row {
@@ -167,21 +169,47 @@ TEST(OverlayWindowState, PolygonSidesOutsideThreeToSixtyFourBecomeFour) {
     OverlayWindowState w;
     setCurrentMode(w, kModeFixed);
     setFixedPolygonSides(w, given);
-    EXPECT_EQ(w.fixedPolygonSides, stored);
-    EXPECT_EQ(w.cornerRadii.size(), static_cast<size_t>(stored));
+    EXPECT_EQ(w.shape.fixedPolygonSides, stored);
+    EXPECT_EQ(w.shape.cornerRadii.size(), static_cast<size_t>(stored));
   }
 }
 
 TEST(OverlayWindowState, TimedCaptureKeepsItsRadiiAsRectangle) {
   OverlayWindowState w;
   setCurrentMode(w, kModeDelay);
-  w.cornerRadii = {3, 4, 5, 6};
+  w.shape.cornerRadii = {3, 4, 5, 6};
   transitionDelayedCaptureToFrozenRectMode(w);
-  EXPECT_EQ(w.currentMode, kModeRect);
-  EXPECT_EQ(w.cornerRadii, (std::vector<double>{3, 4, 5, 6}));
-  w.cornerRadii = {1};
+  EXPECT_EQ(w.shape.currentMode, kModeRect);
+  EXPECT_EQ(w.shape.cornerRadii, (std::vector<double>{3, 4, 5, 6}));
+  w.shape.cornerRadii = {1};
   transitionDelayedCaptureToFrozenRectMode(w);
-  EXPECT_EQ(w.cornerRadii, (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(w.shape.cornerRadii, (std::vector<double>{0, 0, 0, 0}));
+}
+
+// The rectangle is read as a copy; writing to that copy must not compile, so
+// every change goes through setSelectedRect.
+static_assert(!std::is_assignable_v<decltype(std::declval<OverlayWindowState&>().selectedRect()), QRectF>);
+
+TEST(OverlayWindowState, SelectionRectIsStoredNormalisedAndWithoutEmptyRemnants) {
+  struct Case {
+    const char* name;
+    QRectF written;
+    QRectF read;
+  };
+  const Case cases[] = {
+      {"ordinary", QRectF(10, 20, 300, 200), QRectF(10, 20, 300, 200)},
+      {"dragged leftwards and down", QRectF(310, 220, -300, -200), QRectF(10, 20, 300, 200)},
+      {"no width keeps no position", QRectF(40, 50, 0, 80), QRectF()},
+      {"no height keeps no position", QRectF(40, 50, 80, 0), QRectF()},
+      {"the null rectangle", QRectF(), QRectF()},
+  };
+  for (const Case& c : cases) {
+    OverlayWindowState w;
+    w.setSelectedRect(QRectF(1, 2, 3, 4));
+    w.setSelectedRect(c.written);
+    EXPECT_EQ(w.selectedRect(), c.read) << c.name;
+    EXPECT_EQ(w.shape.selectedRect, annotation::toPlaneRect(c.read)) << c.name;
+  }
 }
 
 TEST(OverlayWindowState, FrozenPixelSpans) {
@@ -226,11 +254,11 @@ TEST(OverlayWindowState, InitialSelections) {
 TEST(OverlayViewRules, PinShortcutIsRefusedWhileBusy) {
   OverlayWindowState w;
   OverlayViewState v;
-  w.selectedRect = QRectF(0, 0, 100, 100);
+  w.setSelectedRect(QRectF(0, 0, 100, 100));
   EXPECT_FALSE(captureBusyForPinShortcut(w, v));
-  w.currentMode = kModeIrregular;
+  w.shape.currentMode = kModeIrregular;
   EXPECT_TRUE(captureBusyForPinShortcut(w, v));  // an open pen path
-  w.irregularPathClosed = true;
+  w.shape.irregularPathClosed = true;
   EXPECT_FALSE(captureBusyForPinShortcut(w, v));
   v.edit.live.isAnnotating = true;
   EXPECT_TRUE(captureBusyForPinShortcut(w, v));
@@ -238,7 +266,7 @@ TEST(OverlayViewRules, PinShortcutIsRefusedWhileBusy) {
   v.live.gifCaptureActive = true;
   EXPECT_TRUE(captureBusyForPinShortcut(w, v));
   v.live.gifCaptureActive = false;
-  w.selectedRect = QRectF(0, 0, 1, 100);
+  w.setSelectedRect(QRectF(0, 0, 1, 100));
   EXPECT_TRUE(captureBusyForPinShortcut(w, v));
 }
 

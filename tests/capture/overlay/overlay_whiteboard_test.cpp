@@ -64,7 +64,7 @@ TEST_F(OverlayWhiteboardTest, APressTakesTheHighlightedRegionAsTheSourceOnAPlain
   const auto& board = view_->state().whiteboard;
   ASSERT_TRUE(board.configured);
   EXPECT_EQ(board.sourceRect, region);
-  EXPECT_EQ(window_->state().selectedRect, view_->viewBounds());
+  EXPECT_EQ(window_->state().selectedRect(), view_->viewBounds());
   EXPECT_TRUE(highlightedViewRect(view_->state().recognition.highlight).isEmpty());
   ASSERT_FALSE(view_->resources().whiteboardSourceImage.isNull());
 
@@ -107,7 +107,7 @@ TEST_F(OverlayWhiteboardTest, TheVisibleImageFollowsTheViewportAndLeavesOutTheOu
 
 TEST_F(OverlayWhiteboardTest, WithoutARegionThePressSetsUpNothing) {
   // A selection covering the whole view is not a region; nothing is highlighted.
-  window_->state().selectedRect = view_->viewBounds();
+  window_->state().setSelectedRect(view_->viewBounds());
   pressAt({200, 200});
   EXPECT_FALSE(view_->state().whiteboard.configured);
   EXPECT_TRUE(view_->resources().whiteboardSourceImage.isNull());

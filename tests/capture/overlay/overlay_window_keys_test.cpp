@@ -152,9 +152,9 @@ TEST_F(OverlayWindowKeysTest, InAppShortcutSlotsAndTheirFallThrough) {
 TEST_F(OverlayWindowKeysTest, UndoRemovesTheLastPenAnchorWhenNothingElseCanBeUndone) {
   window_->setCurrentMode(kModeIrregular);
   window_->setIrregularMode(kIrregularPen);
-  window_->state().irregularAnchorPoints = {{10, 10}, {100, 10}, {60, 80}};
+  window_->state().shape.irregularAnchorPoints = {{10, 10}, {100, 10}, {60, 80}};
   EXPECT_TRUE(press({Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")}));
-  EXPECT_EQ(window_->state().irregularAnchorPoints.size(), 2u);
+  EXPECT_EQ(window_->state().shape.irregularAnchorPoints.size(), 2u);
   EXPECT_TRUE(toolbar_->actions.isEmpty());
 }
 
@@ -196,13 +196,13 @@ TEST_F(OverlayWindowKeysTest, XStepsTheActiveToolOrSwitchesTheIrregularPath) {
   view_->state().tools.activeTool = annotation::kToolNone;
   window_->setCurrentMode(kModeIrregular);
   window_->setIrregularMode(kIrregularPen);
-  window_->state().selectedRect = QRectF(10, 10, 50, 50);
+  window_->state().setSelectedRect(QRectF(10, 10, 50, 50));
   addAnnotation();
   press(x);
-  EXPECT_EQ(window_->state().irregularMode, kIrregularFreehand);
+  EXPECT_EQ(window_->state().shape.irregularMode, kIrregularFreehand);
   EXPECT_TRUE(view_->state().model.annotations.isEmpty());
   EXPECT_TRUE(view_->state().model.undoHistory.isEmpty());
-  EXPECT_TRUE(window_->state().selectedRect.isEmpty());
+  EXPECT_TRUE(window_->state().selectedRect().isEmpty());
 }
 
 TEST_F(OverlayWindowKeysTest, ArrowsAndWasdMoveOrResizeTheSelection) {
@@ -241,17 +241,17 @@ TEST_F(OverlayWindowKeysTest, ArrowsAndWasdMoveOrResizeTheSelection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     window_->setCurrentMode(c.mode);
-    window_->state().selectedRect = c.start;
+    window_->state().setSelectedRect(c.start);
     auto& sel = view_->state().selection;
     sel = SelectionEditingState();
     c.pick(sel);
     EXPECT_TRUE(press(c.key));
-    EXPECT_EQ(window_->state().selectedRect, c.expected);
+    EXPECT_EQ(window_->state().selectedRect(), c.expected);
   }
 }
 
 TEST_F(OverlayWindowKeysTest, MovingCarriesTheAnnotationsAlong) {
-  window_->state().selectedRect = QRectF(100, 100, 50, 40);
+  window_->state().setSelectedRect(QRectF(100, 100, 50, 40));
   view_->state().selection.selectionSelected = true;
   view_->state().model.annotations = {
       vex::annotation::storedItem(QVariantMap{{QStringLiteral("tool"), QStringLiteral("frame")},
@@ -262,9 +262,9 @@ TEST_F(OverlayWindowKeysTest, MovingCarriesTheAnnotationsAlong) {
 }
 
 TEST_F(OverlayWindowKeysTest, ArrowsWithNothingPickedLeaveTheSelection) {
-  window_->state().selectedRect = QRectF(100, 100, 50, 40);
+  window_->state().setSelectedRect(QRectF(100, 100, 50, 40));
   EXPECT_TRUE(press({Qt::Key_Left}));
-  EXPECT_EQ(window_->state().selectedRect, QRectF(100, 100, 50, 40));
+  EXPECT_EQ(window_->state().selectedRect(), QRectF(100, 100, 50, 40));
   // Keys no rule takes go on to the standard handling.
   view_->state().selection.selectionSelected = true;
   EXPECT_FALSE(press({Qt::Key_Q, Qt::NoModifier, QStringLiteral("q")}));

@@ -15,12 +15,12 @@ struct PenFixture : testing::Test {
     state.viewWidth = 800;
     state.viewHeight = 600;
   }
-  PenPathOutcome click(PlanePoint p, int64_t count = 1) { return handlePenPathClickAtPoint(state, drag, p, count); }
+  PenPathOutcome click(PlanePoint p, int64_t count = 1) { return handlePenPathClickAtPoint(state, state, drag, p, count); }
   // A press and release at the same place.
   PenPathOutcome clickAndRelease(PlanePoint p, PlanePoint release) {
     const PenPathOutcome down = click(p);
     if (down != PenPathOutcome::AnchorGrabbed) return down;
-    return finishPenAnchorDrag(state, drag, release);
+    return finishPenAnchorDrag(state, state, drag, release);
   }
 };
 
@@ -86,7 +86,7 @@ TEST_F(PenFixture, AClosedPolygonUnderTwoPointsHighGivesNoSelection) {
   click({100, 100});
   click({300, 100});
   click({200, 101});
-  EXPECT_EQ(closePenPath(state), PenPathOutcome::ClosedTooSmall);
+  EXPECT_EQ(closePenPath(state, state), PenPathOutcome::ClosedTooSmall);
   EXPECT_TRUE(state.irregularPathClosed);
   EXPECT_TRUE(state.selectedRect.isEmpty());
 }
@@ -95,21 +95,21 @@ TEST_F(PenFixture, DraggedAnchorsStayInTheViewAndTheClosedSelectionFollows) {
   click({100, 100});
   click({300, 100});
   click({200, 300});
-  closePenPath(state);
+  closePenPath(state, state);
   state.cornerRadii = {1000, 0, 0};
-  EXPECT_TRUE(setPenAnchorAtIndex(state, 2, {900, -20}));
+  EXPECT_TRUE(setPenAnchorAtIndex(state, state, 2, {900, -20}));
   EXPECT_EQ(state.irregularAnchorPoints[2], (PlanePoint{800, 0}));
   EXPECT_EQ(state.selectedRect, (PlaneRect{100, 0, 700, 100}));
   EXPECT_LT(state.cornerRadii[0], 1000);  // clamped to the new corner
-  EXPECT_FALSE(setPenAnchorAtIndex(state, 3, {1, 1}));
-  EXPECT_FALSE(setPenAnchorAtIndex(state, -1, {1, 1}));
+  EXPECT_FALSE(setPenAnchorAtIndex(state, state, 3, {1, 1}));
+  EXPECT_FALSE(setPenAnchorAtIndex(state, state, -1, {1, 1}));
 }
 
 TEST_F(PenFixture, ClicksOnAClosedPathAwayFromAnchorsGoOnToTheSelection) {
   click({100, 100});
   click({300, 100});
   click({200, 300});
-  closePenPath(state);
+  closePenPath(state, state);
   EXPECT_EQ(click({200, 150}), PenPathOutcome::NotHandled);
   EXPECT_EQ(click({300, 105}), PenPathOutcome::AnchorGrabbed);
 }
@@ -118,9 +118,9 @@ TEST_F(PenFixture, LaterAnchorIsGrabbedWhereAnchorsOverlap) {
   click({100, 100});
   click({300, 100});
   EXPECT_EQ(click({104, 100}), PenPathOutcome::AnchorGrabbed);  // a click there grabs anchor 0
-  finishPenAnchorDrag(state, drag, {100, 100});
+  finishPenAnchorDrag(state, state, drag, {100, 100});
   click({200, 300});
-  setPenAnchorAtIndex(state, 2, {104, 100});
+  setPenAnchorAtIndex(state, state, 2, {104, 100});
   EXPECT_EQ(penAnchorIndexAtPoint(state, {102, 100}), 2);
   EXPECT_EQ(penAnchorIndexAtPoint(state, {92, 100}), 0);
   EXPECT_EQ(penAnchorIndexAtPoint(state, {150, 150}), -1);
@@ -130,22 +130,22 @@ TEST_F(PenFixture, UndoRemovesAnchorsReopensAndEmptiesThePath) {
   click({100, 100});
   click({300, 100});
   click({200, 300});
-  closePenPath(state);
-  EXPECT_TRUE(undoPenPathAnchor(state));
+  closePenPath(state, state);
+  EXPECT_TRUE(undoPenPathAnchor(state, state.viewHeight));
   EXPECT_FALSE(state.irregularPathClosed);
   EXPECT_TRUE(state.selectedRect.isEmpty());
   EXPECT_EQ(state.cornerRadii.size(), 2u);
-  EXPECT_TRUE(undoPenPathAnchor(state));
-  EXPECT_TRUE(undoPenPathAnchor(state));
+  EXPECT_TRUE(undoPenPathAnchor(state, state.viewHeight));
+  EXPECT_TRUE(undoPenPathAnchor(state, state.viewHeight));
   EXPECT_FALSE(state.irregularPath);
-  EXPECT_FALSE(undoPenPathAnchor(state));
+  EXPECT_FALSE(undoPenPathAnchor(state, state.viewHeight));
   EXPECT_EQ(click({5, 5}), PenPathOutcome::FirstAnchorAdded);
 }
 
 TEST_F(PenFixture, OnlyThePenSubModeTakesClicks) {
   state.irregularMode = static_cast<int64_t>(IrregularMode::Freehand);
   EXPECT_EQ(click({10, 10}), PenPathOutcome::NotHandled);
-  EXPECT_FALSE(undoPenPathAnchor(state));
+  EXPECT_FALSE(undoPenPathAnchor(state, state.viewHeight));
   state.irregularMode = static_cast<int64_t>(IrregularMode::PenPath);
   state.currentMode = modeNumber(CaptureMode::Rect);
   EXPECT_EQ(click({10, 10}), PenPathOutcome::NotHandled);

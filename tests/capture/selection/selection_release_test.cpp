@@ -79,7 +79,7 @@ TEST(DragEnd, FreehandPathsThatSpanNoAreaAreDropped) {
   line.lineTo({10, 10});
   line.lineTo({20, 20});
   s.irregularPath = line;
-  EXPECT_FALSE(finishFreehandPath(s));
+  EXPECT_FALSE(finishFreehandPath(s, s.viewHeight));
   EXPECT_FALSE(s.irregularPath);
   EXPECT_FALSE(s.irregularPathClosed);
   EXPECT_TRUE(s.selectedRect.isEmpty());
@@ -89,10 +89,10 @@ TEST(DragEnd, FreehandPathsThatSpanNoAreaAreDropped) {
   triangle.lineTo({10, 0});
   triangle.lineTo({5, 10});
   s.irregularPath = triangle;
-  EXPECT_TRUE(finishFreehandPath(s));
+  EXPECT_TRUE(finishFreehandPath(s, s.viewHeight));
   EXPECT_TRUE(s.irregularPathClosed);
   EXPECT_EQ(s.irregularPath->elements().back().type, annotation::PathElementType::Close);
-  EXPECT_TRUE(finishFreehandPath(s));  // already closed: no second close element
+  EXPECT_TRUE(finishFreehandPath(s, s.viewHeight));  // already closed: no second close element
   EXPECT_EQ(s.irregularPath->elements().size(), 4u);
 }
 
@@ -100,22 +100,22 @@ TEST(DragEnd, AFreehandDragBuildsThePathItIsJudgedBy) {
   SelectionShapeState s = view(CaptureMode::Irregular);
   s.irregularMode = static_cast<int64_t>(IrregularMode::Freehand);
   s.irregularAnchorPoints = {{1, 1}};
-  beginIrregularSelectionPath(s, {100, 100});
+  beginIrregularSelectionPath(s, s.viewHeight, {100, 100});
   EXPECT_TRUE(s.irregularAnchorPoints.empty());
-  extendFreehandPath(s, {200, 100});
-  extendFreehandPath(s, {std::nan(""), 100});  // dropped
-  extendFreehandPath(s, {150, 180});
+  extendFreehandPath(s, s.viewHeight, {200, 100});
+  extendFreehandPath(s, s.viewHeight, {std::nan(""), 100});  // dropped
+  extendFreehandPath(s, s.viewHeight, {150, 180});
   ASSERT_EQ(s.irregularPath->elements().size(), 3u);
   EXPECT_EQ(s.irregularPath->elements()[0].points[0], (PlanePoint{100, 500}));
   EXPECT_EQ(s.irregularPath->elements()[2].points[0], (PlanePoint{150, 420}));
-  EXPECT_TRUE(finishFreehandPath(s));
+  EXPECT_TRUE(finishFreehandPath(s, s.viewHeight));
   EXPECT_EQ(s.selectedRect, (PlaneRect{100, 100, 100, 80}));  // the path's box in view points
 
   // Spans an area, but only 1 pt high: no selection to output.
-  beginIrregularSelectionPath(s, {100, 100});
-  extendFreehandPath(s, {200, 100});
-  extendFreehandPath(s, {150, 101});
-  EXPECT_FALSE(finishFreehandPath(s));
+  beginIrregularSelectionPath(s, s.viewHeight, {100, 100});
+  extendFreehandPath(s, s.viewHeight, {200, 100});
+  extendFreehandPath(s, s.viewHeight, {150, 101});
+  EXPECT_FALSE(finishFreehandPath(s, s.viewHeight));
   EXPECT_FALSE(s.irregularPath);
   EXPECT_TRUE(s.selectedRect.isEmpty());
 }

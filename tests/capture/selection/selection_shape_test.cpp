@@ -91,7 +91,7 @@ TEST(SelectionShape, ShapeFamilyFollowsTheCaptureMode) {
 
 TEST(CornerRadiiClamp, LimitsEachRadiusToItsCornerAndMatchesTheVertexCount) {
   SelectionShapeState s = shapeFor(CaptureMode::Rect, {0, 0, 100, 40}, {1000, -5, kNaN});
-  clampCornerRadiiForCurrentShape(s);
+  clampCornerRadiiForCurrentShape(s, s);
   ASSERT_EQ(s.cornerRadii.size(), 4u);
   EXPECT_NEAR(s.cornerRadii[0], 19.96, 1e-9);
   EXPECT_EQ(s.cornerRadii[1], 0.0);
@@ -100,12 +100,12 @@ TEST(CornerRadiiClamp, LimitsEachRadiusToItsCornerAndMatchesTheVertexCount) {
 
   SelectionShapeState hexagon = shapeFor(CaptureMode::Fixed, {0, 0, 100, 100}, std::vector<double>(9, 3.0));
   hexagon.fixedPolygonSides = 6;
-  clampCornerRadiiForCurrentShape(hexagon);
+  clampCornerRadiiForCurrentShape(hexagon, hexagon);
   EXPECT_EQ(hexagon.cornerRadii, std::vector<double>(6, 3.0));
 
   // Timed capture: drawn with its radii, but it has no vertices, so clamping leaves them.
   SelectionShapeState delay = shapeFor(CaptureMode::Delay, {0, 0, 100, 40}, {1000, 8});
-  clampCornerRadiiForCurrentShape(delay);
+  clampCornerRadiiForCurrentShape(delay, delay);
   EXPECT_EQ(delay.cornerRadii, (std::vector<double>{1000, 8}));
   const auto delayPath = createSelectionPathInViewCoordinates(delay);
   ASSERT_TRUE(delayPath);

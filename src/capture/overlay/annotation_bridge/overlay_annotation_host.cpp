@@ -76,7 +76,7 @@ void OverlayAnnotationHost::makePendingRepaints() {
   }
 }
 
-QRectF OverlayAnnotationHost::selectedRect() const { return window() ? window()->state().selectedRect : QRectF(); }
+QRectF OverlayAnnotationHost::selectedRect() const { return window() ? window()->state().selectedRect() : QRectF(); }
 
 QRectF OverlayAnnotationHost::annotationWorkingRect() const {
   if (!view_) return {};
@@ -92,7 +92,7 @@ bool OverlayAnnotationHost::selectionContainsPoint(QPointF point) const {
 }
 
 int OverlayAnnotationHost::currentMode() const {
-  return window() ? static_cast<int>(window()->state().currentMode) : 0;
+  return window() ? static_cast<int>(window()->state().shape.currentMode) : 0;
 }
 
 bool OverlayAnnotationHost::windowVisible() const { return view_ && window() && window()->isVisible(); }
@@ -116,7 +116,7 @@ QImage OverlayAnnotationHost::captureCurrentSelectionImage() {
                                            live.longEditingScrollOffset, live.longEditingDocumentSize,
                                            live.longScrollHorizontal};
   } else if (view_->state().whiteboard.configured) {
-    inputs.selectionImage = view_->copyWhiteboardImageForViewRect(window()->state().selectedRect);
+    inputs.selectionImage = view_->copyWhiteboardImageForViewRect(window()->state().selectedRect());
   }
   inputs.snapshotScale = snapshotScaleOf(inputs.desktopSnapshot, *view_);
   return vex::capture::captureCurrentSelectionImage(inputs);

@@ -1,6 +1,7 @@
 #include "capture/overlay/state/edit_reset.h"
 
 #include "capture/overlay/state/overlay_view_input_geometry.h"
+#include "capture/selection/pen_path_selection.h"
 
 namespace vex::capture {
 
@@ -25,17 +26,15 @@ const EditResetRule& editResetRule(EditReset reset) {
 
 void resetSelectionState(OverlayWindowState& window, SelectionEditingState& selection, const EditResetRule& rule) {
   if (!rule.selection) return;
-  window.selectedRect = QRectF();
+  window.shape.selectedRect = {};
   selection.isDragging = selection.isAdjustingSelection = selection.selectionSelected = false;
   selection.isDraggingPenAnchor = false;
   selection.activeHandle = selection.selectedEdge = selection.selectedCorner = -1;
   selection.activePenAnchorIndex = -1;
   selection.hoveredCornerIndex = -1;
   resetCornerScrollState(selection);
-  if (rule.shapeInEveryMode || window.currentMode == kModeIrregular) {
-    window.irregularPathClosed = false;
-    window.irregularAnchorPoints.clear();
-    window.irregularPath.reset();
+  if (rule.shapeInEveryMode || window.shape.currentMode == kModeIrregular) {
+    resetPenPath(window.shape);
   }
   resetCornerRadiiForCurrentMode(window);
 }

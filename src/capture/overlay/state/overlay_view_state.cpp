@@ -18,47 +18,52 @@ bool selectionIsUsable(const QRectF& rect) {
   return finiteRect(rect) && rect.width() >= kMinimumSelectionPoints && rect.height() >= kMinimumSelectionPoints;
 }
 
+void OverlayWindowState::setSelectedRect(const QRectF& rect) {
+  const QRectF normalized = rect.normalized();
+  shape.selectedRect = normalized.isEmpty() ? PlaneRect{} : annotation::toPlaneRect(normalized);
+}
+
 bool modeNeedsFrozenSnapshot(int64_t mode) {
   return mode == kModeRect || mode == kModeIrregular || mode == kModeFixed || mode == kModeWhiteboard;
 }
 
 size_t cornerCountForShape(const OverlayWindowState& window) {
-  switch (window.currentMode) {
+  switch (window.shape.currentMode) {
     case kModeRect:
     case kModeGif:
     case kModeDelay:
       return 4;
     case kModeFixed:
-      return window.fixedPolygonSides >= 1 ? static_cast<size_t>(window.fixedPolygonSides) : 0;
+      return window.shape.fixedPolygonSides >= 1 ? static_cast<size_t>(window.shape.fixedPolygonSides) : 0;
     case kModeIrregular:
-      return window.irregularMode == kIrregularPen ? window.irregularAnchorPoints.size() : 0;
+      return window.shape.irregularMode == kIrregularPen ? window.shape.irregularAnchorPoints.size() : 0;
     default:
       return 0;
   }
 }
 
 void resetCornerRadiiForCurrentMode(OverlayWindowState& window) {
-  window.cornerRadii.assign(cornerCountForShape(window), 0.0);
+  window.shape.cornerRadii.assign(cornerCountForShape(window), 0.0);
 }
 
 void setCurrentMode(OverlayWindowState& window, int64_t mode) {
-  window.currentMode = mode;
+  window.shape.currentMode = mode;
   resetCornerRadiiForCurrentMode(window);
 }
 
 void setIrregularMode(OverlayWindowState& window, int64_t mode) {
-  window.irregularMode = mode;
+  window.shape.irregularMode = mode;
   resetCornerRadiiForCurrentMode(window);
 }
 
 void setFixedPolygonSides(OverlayWindowState& window, int64_t sides) {
-  window.fixedPolygonSides = (sides >= 3 && sides <= 64) ? sides : 4;
+  window.shape.fixedPolygonSides = (sides >= 3 && sides <= 64) ? sides : 4;
   resetCornerRadiiForCurrentMode(window);
 }
 
 void transitionDelayedCaptureToFrozenRectMode(OverlayWindowState& window) {
-  window.currentMode = kModeRect;
-  if (window.cornerRadii.size() != 4) window.cornerRadii.assign(4, 0.0);
+  window.shape.currentMode = kModeRect;
+  if (window.shape.cornerRadii.size() != 4) window.shape.cornerRadii.assign(4, 0.0);
 }
 
 std::optional<PixelSpan> frozenPixelSpanForScreenRect(const QRectF& r, const QRectF& frame, QSize imageSize) {
@@ -136,8 +141,8 @@ void clearAnnotationsForNewSelection(OverlayViewState& view, ActiveToolOnClear t
 }
 
 bool captureBusyForPinShortcut(const OverlayWindowState& window, const OverlayViewState& view) {
-  return !selectionIsUsable(window.selectedRect) ||
-         (window.currentMode == kModeIrregular && !window.irregularPathClosed) || view.selection.isDragging ||
+  return !selectionIsUsable(window.selectedRect()) ||
+         (window.shape.currentMode == kModeIrregular && !window.shape.irregularPathClosed) || view.selection.isDragging ||
          view.selection.isAdjustingSelection || view.selection.isDraggingPenAnchor || view.edit.live.isAnnotating ||
          view.edit.interaction.activeTextHandle() != 0 || view.ocr.ocrTextSelecting || view.live.longCaptureActive ||
          view.live.gifCaptureActive;

@@ -19,6 +19,8 @@
 #include "annotation/model/tool_state.h"
 #include "annotation/geometry/vector_path.h"
 #include "capture/output/shell_style_count.h"
+#include "capture/selection/selection_shape.h"
+#include "annotation/hit_testing/annotation_hit_testing.h"
 #include "annotation/model/watermark_preset.h"
 
 #include <QList>
@@ -58,15 +60,27 @@ bool modeNeedsFrozenSnapshot(int64_t mode);
 // its selection.
 
 struct OverlayWindowState : CaptureStartOptions {
-  int64_t currentMode = kModeRect;
-  QRectF selectedRect;  // window coordinates: origin at the window's bottom-left, points
+  // The mode, the shape tool and side count in use, the selection (window
+  // coordinates: origin at the window's bottom-left, points), its radii, the
+  // pen anchors and the irregular path (the view's top-left coordinates). The
+  // shape tool and side count start from the start options and live here
+  // after that.
+  SelectionShape shape;
   QString recordedGIFPath;
   QStringList initialShortcutDescriptions;
   QStringList initialShortcutKeys;
-  std::vector<double> cornerRadii;
-  std::optional<annotation::VectorPath> irregularPath;  // the view's top-left coordinates
-  std::vector<QPointF> irregularAnchorPoints;
-  bool irregularPathClosed = false;
+
+  // The selection rectangle for Qt code. A copy: every change goes through
+  // setSelectedRect.
+  const QRectF selectedRect() const { return annotation::toQRectF(shape.selectedRect); }
+  // Stores the rectangle normalised; one without area becomes the null rectangle.
+  void setSelectedRect(const QRectF& rect);
+
+ private:
+  // The shape keeps the tool and side count in use; the start options' copies
+  // are only what the capture began with.
+  using CaptureStartOptions::fixedPolygonSides;
+  using CaptureStartOptions::irregularMode;
 };
 
 // How many corner radii the current shape has (4 for rect, gif and delay; the

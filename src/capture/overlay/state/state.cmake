@@ -8,5 +8,5 @@ vex_library(vex_capture_overlay_state
     ${CMAKE_CURRENT_LIST_DIR}/overlay_view_input_geometry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_wheel_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/long_editing_viewport.cpp
-  LIBS vex_annotation_model vex_annotation_geometry Qt6::Core
+  LIBS vex_annotation_model vex_annotation_geometry vex_capture_selection Qt6::Core
 )
