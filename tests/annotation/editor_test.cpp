@@ -53,8 +53,8 @@ TEST_F(EditorTest, ArrowClickMakesArrowWithCaptionAndOpensTheEditor) {
   EXPECT_EQ(editor.interaction.selection.arrow(), 0);
   EXPECT_EQ(editor.interaction.selection.text(), 1);
   ASSERT_TRUE(host.openedEditor);
-  EXPECT_TRUE(editor.interaction.textEditorOpen);
-  EXPECT_EQ(editor.interaction.editingTextIndex, 1);
+  EXPECT_TRUE(editor.interaction.textEditorOpen());
+  EXPECT_EQ(editor.interaction.editingTextIndex(), 1);
   editor.commitTextEditor();
   EXPECT_EQ(editor.interaction.selection.arrow(), 0);
   EXPECT_EQ(editor.interaction.selection.text(), 1);

@@ -303,6 +303,71 @@ TEST(FrameDragTest, AMoveOrResizeBeginsOnceThePointerLeavesThePressAndStaysBegun
 }
 
 namespace {
+AnnotationItem text(const QString& words, qint64 id, qint64 captionOwner = 0) {
+  QVariantMap map{{"tool", "text"}, {"text", words}, {"annotationId", id}};
+  if (captionOwner != 0) map.insert("captionOwnerId", captionOwner);
+  return storedItem(map);
+}
+// The list read as words: a text's own, else the kind's stored name.
+QStringList words(const AnnotationModel& model) {
+  QStringList out;
+  for (const AnnotationItem& item : model.annotations)
+    out << (item.box() ? item.box()->text.value_or("?") : itemKind(stored(item)));
+  return out;
+}
+}  // namespace
+
+// The inline editor's edit ends in one record, or in none when there is
+// nothing to undo or the item is no longer in the list. An item already in
+// the list is found again by its identifier wherever it went meanwhile.
+TEST(TextEditingTest, FinishesIntoOneRecordOfTheEdit) {
+  const QList<AnnotationItem> start{arrow({0, 0}, {5, 5}), text("hello", 7), text("note", 8, 9), brush()};
+  struct Case {
+    const char* name;
+    qint64 index;  // where the editor opened, kNoIndex for a new text
+    QString typed;
+    std::function<void(QList<AnnotationItem>&)> meanwhile;  // a change of the list under the open editor
+    qint64 at;                                              // where the text is after the commit
+    bool recorded;
+    QStringList after;
+  };
+  const auto nothing = [](QList<AnnotationItem>&) {};
+  const Case cases[] = {
+      {"typed over", 1, "world", nothing, 1, true, {"arrow", "world", "note", "brush"}},
+      {"left as it was", 1, "hello", nothing, 1, false, {"arrow", "hello", "note", "brush"}},
+      {"emptied: the text keeps its words", 1, "", nothing, 1, false, {"arrow", "hello", "note", "brush"}},
+      {"an emptied caption", 2, "", nothing, 2, true, {"arrow", "hello", "", "brush"}},
+      {"the item is gone", 1, "world", [](auto& items) { items.removeAt(1); }, kNoIndex, false,
+       {"arrow", "note", "brush"}},
+      {"the item moved along", 1, "world", [](auto& items) { items.prepend(brush()); }, 2, true,
+       {"brush", "arrow", "world", "note", "brush"}},
+      {"a new text", kNoIndex, "new", nothing, 4, true, {"arrow", "hello", "note", "brush", "new"}},
+      {"a new text left empty", kNoIndex, "", nothing, kNoIndex, false, {"arrow", "hello", "note", "brush"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnotationModel model;
+    model.annotations = start;
+    TextEditing edit(c.index, c.index == kNoIndex ? text("", 0) : start[c.index]);
+    textBoxOf(edit.item()).text = c.typed;
+    c.meanwhile(model.annotations);
+    const QList<AnnotationItem> opened = model.annotations;
+    EXPECT_EQ(edit.finish(model), c.at);
+    EXPECT_EQ(words(model), c.after);
+    ASSERT_EQ(model.undoHistory.size(), c.recorded ? 1 : 0);
+    if (!c.recorded) {
+      EXPECT_EQ(model.annotations, opened);
+      continue;
+    }
+    const QList<AnnotationItem> committed = model.annotations;
+    ASSERT_TRUE(model.undoLastTransaction());
+    EXPECT_EQ(model.annotations, opened);
+    ASSERT_TRUE(model.redoLastTransaction());
+    EXPECT_EQ(model.annotations, committed);
+  }
+}
+
+namespace {
 // A session holding everything a change of tool may let go of: an item picked
 // (at 2) with an arrow drag, a line being drawn, a line-anchor and a frame
 // gesture, and both brush rings.

@@ -95,7 +95,7 @@ TEST_F(TextItemsTest, NewTextBoxesFollowTheWorkingRect) {
     host.selection = c.selection;
     editor.interaction = InteractionState{};
     editor.beginTextAnnotationAtPoint(c.click);
-    EXPECT_EQ(editor.interaction.textEditorOpen, c.opens);
+    EXPECT_EQ(editor.interaction.textEditorOpen(), c.opens);
     if (!c.opens) {
       ASSERT_EQ(host.messages.size(), 1);
       EXPECT_EQ(host.messages[0], "选区过小，无法添加文字");
@@ -106,12 +106,12 @@ TEST_F(TextItemsTest, NewTextBoxesFollowTheWorkingRect) {
     EXPECT_EQ(QSizeF(itemNumberOr(*host.openedEditor, "width", 0), itemNumberOr(*host.openedEditor, "height", 0)),
               c.initial);
     // ... and at once fits it to the empty text, keeping the left edge.
-    const TextBox box = textBoxGeometry(*editor.interaction.editingTextAnnotation);
+    const TextBox box = textBoxGeometry(*editor.interaction.editingTextAnnotation());
     const QSizeF empty = measureTextBlock("", "", false, false, editor.tools.textFontSize);
     EXPECT_DOUBLE_EQ(box.width, 48);
     EXPECT_DOUBLE_EQ(box.height, empty.height());
     EXPECT_NEAR(box.centerX - box.width / 2, c.leftEdge, 1e-9);
-    EXPECT_EQ(editor.interaction.editingTextIndex, kNoIndex);
+    EXPECT_EQ(editor.interaction.editingTextIndex(), kNoIndex);
   }
 }
 
@@ -135,7 +135,7 @@ TEST_F(TextItemsTest, TextCommitsAppendOnlyNonEmptyTextsAndRecordOnlyChanges) {
   editor.tools.activeTool = kToolNone;
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint(centre(0)));
   EXPECT_EQ(editor.tools.activeTool, kToolText);
-  EXPECT_EQ(editor.interaction.editingTextIndex, 0);
+  EXPECT_EQ(editor.interaction.editingTextIndex(), 0);
   editor.commitTextEditor();
   EXPECT_EQ(editor.model.undoHistory.size(), 1);
 
@@ -158,7 +158,7 @@ TEST_F(TextItemsTest, CommitFindsItsItemByIdentifierAndDropsAVanishedOne) {
   addText({20, 150}, "first");
   addText({20, 60}, "second");
   editor.handleTextMouseDownAtPoint(centre(1));
-  ASSERT_EQ(editor.interaction.editingTextIndex, 1);
+  ASSERT_EQ(editor.interaction.editingTextIndex(), 1);
   type("edited");
   // The list changes under the open editor: the first text goes.
   editor.model.annotations.removeAt(0);
@@ -175,7 +175,54 @@ TEST_F(TextItemsTest, CommitFindsItsItemByIdentifierAndDropsAVanishedOne) {
   editor.commitTextEditor();
   EXPECT_TRUE(editor.model.annotations.isEmpty());
   EXPECT_EQ(editor.model.undoHistory.size(), records);
-  EXPECT_FALSE(editor.interaction.textEditorOpen);
+  EXPECT_FALSE(editor.interaction.textEditorOpen());
+}
+
+// What the capture window finds of the edit while the editor tells it of
+// one: the item being edited is set before the window hears of the tool's new
+// style, the editor counts as open only from then on and until its widget is
+// gone, on a commit as on a cancel.
+TEST(InlineEditorOrder, TheWindowSeesTheItemBeforeTheEditorOpensAndTheEditorOpenUntilItsWidgetGoes) {
+  struct WatchingHost : FakeHost {
+    const AnnotationEditor* editor = nullptr;
+    QStringList seen;
+    // What the window finds at each call, a repeat of the same finding once.
+    void note(const char* call) {
+      const InteractionState& in = editor->interaction;
+      const QString found = QStringLiteral("%1 open=%2 item=%3 at=%4")
+                  .arg(call)
+                  .arg(in.textEditorOpen())
+                  .arg(in.editingTextAnnotation() != nullptr)
+                  .arg(in.editingTextIndex() == kNoIndex ? QStringLiteral("-") : QString::number(in.editingTextIndex()));
+      if (seen.isEmpty() || seen.last() != found) seen << found;
+    }
+    void toolStateChanged() override { note("tools"); }
+    void presentInlineTextEditor(const AnnotationItem& item) override {
+      note("present");
+      FakeHost::presentInlineTextEditor(item);
+    }
+    void dismissInlineTextEditor() override {
+      note("dismiss");
+      FakeHost::dismissInlineTextEditor();
+    }
+  };
+  QTemporaryDir home;
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  WatchingHost host;
+  AnnotationEditor editor(host);
+  host.editor = &editor;
+  editor.tools.activeTool = kToolText;
+  ASSERT_TRUE(editor.handleTextMouseDownAtPoint({20, 150}));
+  host.typed = QStringLiteral("one");
+  editor.commitTextEditor();
+  EXPECT_EQ(host.seen.join('\n').toStdString(),
+            "tools open=0 item=1 at=-\npresent open=1 item=1 at=-\ndismiss open=1 item=1 at=-");
+
+  host.seen.clear();
+  ASSERT_TRUE(editor.handleTextMouseDownAtPoint(*itemPoint(editor.model.annotations[0], "center")));
+  editor.cancelTextEditor();
+  EXPECT_EQ(host.seen.join('\n').toStdString(),
+            "tools open=0 item=0 at=-\ntools open=0 item=1 at=0\npresent open=1 item=1 at=0\ndismiss open=1 item=1 at=0");
 }
 
 TEST_F(TextItemsTest, EmptiedCaptionIsWrittenBackAndCancelWritesNothing) {
@@ -225,7 +272,7 @@ TEST_F(TextItemsTest, BadgeSizesAndRefusals) {
     EXPECT_NEAR(itemNumberOr(item(0), "width", 0), c.width, 1e-9);
     EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "fontSize", 0), std::max(c.height / 2, 8.0));
     EXPECT_EQ(itemIdentifier(item(1), "captionOwnerId"), itemIdentifier(item(0)));
-    EXPECT_EQ(editor.interaction.editingTextIndex, 1);  // the caption is open for typing
+    EXPECT_EQ(editor.interaction.editingTextIndex(), 1);  // the caption is open for typing
     EXPECT_EQ(editor.interaction.selection.text(), 1);
     editor.cancelTextEditor();
   }
@@ -300,11 +347,11 @@ TEST_F(TextItemsTest, DeleteHandleOfTheOpenEditor) {
   addText({20, 150}, "kept");
   editor.handleTextMouseDownAtPoint(centre(0));
   type("as typed");
-  const TextBox box = textBoxGeometry(*editor.interaction.editingTextAnnotation);
+  const TextBox box = textBoxGeometry(*editor.interaction.editingTextAnnotation());
   const QPointF handle4 = textHandleOffset(box, 4);
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint({handle4.x(), -handle4.y()}));
   EXPECT_TRUE(editor.model.annotations.isEmpty());
-  EXPECT_FALSE(editor.interaction.textEditorOpen);
+  EXPECT_FALSE(editor.interaction.textEditorOpen());
   editor.undoLastAnnotation();
   ASSERT_EQ(editor.model.annotations.size(), 1);
   EXPECT_EQ(itemString(item(0), "text"), "as typed");
@@ -314,7 +361,7 @@ TEST_F(TextItemsTest, DeleteHandleOfTheOpenEditor) {
   editor.tools.activeTool = kToolText;
   editor.handleTextMouseDownAtPoint({20, 40});
   type("x");
-  const TextBox fresh = textBoxGeometry(*editor.interaction.editingTextAnnotation);
+  const TextBox fresh = textBoxGeometry(*editor.interaction.editingTextAnnotation());
   const QPointF h = textHandleOffset(fresh, 4);
   editor.handleTextMouseDownAtPoint({h.x(), -h.y()});
   EXPECT_EQ(editor.model.annotations.size(), 1);
@@ -355,7 +402,7 @@ TEST_F(TextItemsTest, TheEndsOfASelectedArrowWinOverATextBoxBeneath) {
   // Not selected, the arrow loses the same press to the text.
   editor.interaction = InteractionState{};
   EXPECT_TRUE(editor.handleTextMouseDownAtPoint(inside));
-  EXPECT_EQ(editor.interaction.editingTextIndex, 0);
+  EXPECT_EQ(editor.interaction.editingTextIndex(), 0);
 }
 
 TEST_F(TextItemsTest, OpeningAnEditorOnTheWhiteboardShowsItsControls) {

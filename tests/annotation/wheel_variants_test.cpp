@@ -133,7 +133,7 @@ TEST_F(WheelTest, TextSizeWhileEditingAndOnASelectedText) {
 
   editor.openTextEditorForAnnotation(item(0), 0);
   notch("text");
-  EXPECT_DOUBLE_EQ(itemNumberOr(*editor.interaction.editingTextAnnotation, "fontSize", 0), 22);
+  EXPECT_DOUBLE_EQ(itemNumberOr(*editor.interaction.editingTextAnnotation(), "fontSize", 0), 22);
   EXPECT_EQ(editor.model.undoHistory.size(), 3);
 }
 

@@ -139,8 +139,8 @@ void AnnotationEditor::applyAnnotationColor(uint32_t c) {
   tools.annotationColor = c;
   host_.toolStateChanged();
   persistToolbarPreferences();
-  if (interaction.editingTextAnnotation) {
-    interaction.editingTextAnnotation->common.color = c;
+  if (interaction.textEditing) {
+    interaction.textEditing->item().common.color = c;
     host_.setEditorTextColor(c);
     host_.annotationCanvasNeedsDisplay();
     return;
@@ -173,8 +173,8 @@ void AnnotationEditor::applyTextFontFamily(const QString& familyOrNull, bool bol
   tools.textFontFamily = family;
   tools.textBold = bold;
   tools.textItalic = italic;
-  if (interaction.editingTextAnnotation) {
-    BoxBody& edited = textBoxOf(*interaction.editingTextAnnotation);
+  if (interaction.textEditing) {
+    BoxBody& edited = textBoxOf(interaction.textEditing->item());
     edited.fontFamily = family;
     edited.bold = bold;
     edited.italic = italic;

@@ -55,11 +55,7 @@ struct InteractionState {
   std::optional<LineAnchorDrag> lineAnchorDrag;  // from the press on a polyline vertex to the release
   std::optional<LineDraw> lineDraw;  // from the first click of a polyline to the click that ends it
   WheelAccumulators wheel;
-  // Inline text editor (opened and closed by the text-editing code).
-  bool textEditorOpen = false;
-  qint64 editingTextIndex = kNoIndex;
-  std::optional<AnnotationItem> editingTextAnnotation;
-  std::optional<AnnotationItem> editingTextBefore;
+  std::optional<TextEditing> textEditing;  // from the inline text editor's opening to its commit or cancel
   // Wheel editing of frames and polylines.
   double frameCanvasScrollAccumulator = 0;
   qint64 frameCanvasScrollTarget = -1;
@@ -91,6 +87,11 @@ struct InteractionState {
   // for a new one or none).
   bool lineDrawing() const { return lineDraw.has_value(); }
   qint64 lineContinuationIndex() const { return lineDraw ? lineDraw->continuedIndex() : kNoIndex; }
+  // Whether the inline text editor is open, the item it edits (its working
+  // copy, null when none) and where that item is (kNoIndex for a new text).
+  bool textEditorOpen() const { return textEditing && textEditing->isOpen(); }
+  const AnnotationItem* editingTextAnnotation() const { return textEditing ? &textEditing->item() : nullptr; }
+  qint64 editingTextIndex() const { return textEditing ? textEditing->index() : kNoIndex; }
 };
 
 struct CornerReadoutState {

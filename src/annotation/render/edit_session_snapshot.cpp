@@ -18,9 +18,9 @@ RenderChrome chromeOf(const InteractionState& in) {
   c.hoveredTextHandle = in.hoveredTextHandle;
   c.activeFrameRotateCorner = in.activeFrameRotateCorner();
   c.hoveredFrameRotateCorner = in.hoveredFrameRotateCorner;
-  c.textEditorOpen = in.textEditorOpen;
-  c.editingTextIndex = in.editingTextIndex;
-  c.editingTextAnnotation = in.editingTextAnnotation;
+  c.textEditorOpen = in.textEditorOpen();
+  c.editingTextIndex = in.editingTextIndex();
+  if (const AnnotationItem* editing = in.editingTextAnnotation()) c.editingTextAnnotation = *editing;
   c.lineDrawing = in.lineDrawing();
   c.lineContinuationIndex = in.lineContinuationIndex();
   if (in.lineDraw) {

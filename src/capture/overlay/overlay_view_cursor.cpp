@@ -20,7 +20,7 @@ void OverlayView::updateSelectionCursorAtDocumentPoint(QPointF documentPoint) {
   in.draggingWhiteboardSource = state_.whiteboard.draggingSource;
   in.ocrToolActive = state_.ocr.ocrToolActive;
   in.hasOcrRegions = state_.ocr.hasOcrRegions;
-  in.editingTextAnnotation = state_.edit.interaction.editingTextAnnotation;
+  if (const auto* editing = state_.edit.interaction.editingTextAnnotation()) in.editingTextAnnotation = *editing;
   in.selectedTextIndex = state_.edit.interaction.selection.text();
   in.hoveredArrowIndex = state_.edit.interaction.hoveredArrowIndex;
   in.frameMoving = state_.edit.interaction.frameMoving();

@@ -42,8 +42,9 @@ std::string editState(const OverlayViewState& s) {
     << " hoveredArrow=" << index(i.hoveredArrowIndex) << " line=" << index(i.selection.line())
     << " frame=" << index(i.selection.frame()) << " frameCorner=" << i.activeFrameCorner()
     << " frameMoving=" << i.frameMoving() << " frameBefore=" << i.frameDrag.has_value()
-    << " | editor=" << i.textEditorOpen << " editing=" << index(i.editingTextIndex)
-    << " editingItem=" << i.editingTextAnnotation.has_value() << " editingBefore=" << i.editingTextBefore.has_value()
+    << " | editor=" << i.textEditorOpen() << " editing=" << index(i.editingTextIndex())
+    << " editingItem=" << (i.editingTextAnnotation() != nullptr)
+    << " editingBefore=" << (i.textEditing && i.textEditing->before().has_value())
     << " | lastMosaic=" << i.lastMosaicPoint.has_value() << " lastEraser=" << i.lastEraserPoint.has_value()
     << " mosaicInside=" << m.mosaicPointerInsideSelection << " eraserInside=" << m.eraserPointerInsideSelection;
   return o.str();
@@ -81,9 +82,8 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     i.hoveredArrowIndex = 0;
     i.selection.select(annotation::SelectedItem::Frame, 0);
     i.frameDrag = annotation::FrameDrag::resize(0, 2, items()[0], {250, 220});
-    i.textEditorOpen = true;
-    i.editingTextIndex = 0;
-    i.editingTextAnnotation = i.editingTextBefore = items()[0];
+    i.textEditing.emplace(0, items()[0]);
+    i.textEditing->markOpen();
     s.edit.interaction.lastMosaicPoint = s.edit.interaction.lastEraserPoint = QPointF(330, 330);
     s.edit.interaction.mosaicPointerInsideSelection = s.edit.interaction.eraserPointerInsideSelection = true;
   }

@@ -39,7 +39,7 @@ TEST(OverlayViewState, NewCaptureStartsEmptyWithDefaultStyles) {
   EXPECT_EQ(v.selection.cornerScrollTarget, -1);
   for (qint64 index : {v.edit.interaction.selection.arrow(), v.edit.interaction.hoveredArrowIndex, v.edit.interaction.selection.line(),
                        v.edit.interaction.activeLineAnchorIndex(), v.edit.interaction.lineContinuationIndex(), v.edit.interaction.selection.frame(),
-                       v.edit.interaction.selection.text(), v.edit.interaction.editingTextIndex, v.edit.interaction.lineCanvasScrollTarget})
+                       v.edit.interaction.selection.text(), v.edit.interaction.editingTextIndex(), v.edit.interaction.lineCanvasScrollTarget})
     EXPECT_EQ(index, kNotFound);
   EXPECT_EQ(v.edit.interaction.activeFrameCorner(), -1);
   EXPECT_EQ(v.edit.interaction.frameCanvasScrollTarget, -1);

@@ -93,7 +93,7 @@ void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
     return;
   }
   annotationEditorForView(view).updateArrowHoverAtPoint(p);
-  const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.edit.interaction.editingTextAnnotation,
+  const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.edit.interaction.editingTextAnnotation(),
                                                         s.edit.interaction.selection.text(), annotation::toPlanePoint(p));
   if (handle == s.edit.interaction.hoveredTextHandle) return;
   s.edit.hoverTextHandle(handle);
