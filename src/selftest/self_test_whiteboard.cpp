@@ -70,7 +70,7 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
   // come on the event loop's next turn, as they do before a person sees them.
   QCoreApplication::sendPostedEvents();
   {
-    const auto& items = view->state().edit.interaction;
+    const auto& items = view->state().edit.interaction();
     const QWidget* canvas = view->annotationCanvas();
     if (capture::inlineTextEditorWidget(*view) && items.editingTextAnnotation() && canvas && canvas->width() >= 2 &&
         canvas->height() >= 2) {

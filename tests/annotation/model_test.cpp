@@ -8,6 +8,7 @@
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/edit_gestures.h"
 #include "annotation/model/edit_session.h"
+#include "support/edit_session_test_access.h"
 
 namespace model_test {
 
@@ -373,13 +374,14 @@ namespace {
 // gesture, and both brush rings.
 EditSession busySession(SelectedItem picked) {
   EditSession s;
-  s.interaction.selection.select(picked, 2);
-  s.interaction.arrowDrag.emplace(2, 1, arrow({0, 0}, {9, 9}));
-  s.interaction.lineDraw = LineDraw::continuing(1, brush());
-  s.interaction.lineDraw->append({5, 5});
-  s.interaction.lineAnchorDrag.emplace(2, 0, brush(), QPointF(0, 0));
-  s.interaction.frameDrag = FrameDrag::resize(2, 2, frame({10, 10}, {60, 40}), {60, 40});
-  s.interaction.mosaicPointerInsideSelection = s.interaction.eraserPointerInsideSelection = true;
+  InteractionState& in = EditSessionTestAccess::interaction(s);
+  in.selection.select(picked, 2);
+  in.arrowDrag.emplace(2, 1, arrow({0, 0}, {9, 9}));
+  in.lineDraw = LineDraw::continuing(1, brush());
+  in.lineDraw->append({5, 5});
+  in.lineAnchorDrag.emplace(2, 0, brush(), QPointF(0, 0));
+  in.frameDrag = FrameDrag::resize(2, 2, frame({10, 10}, {60, 40}), {60, 40});
+  in.mosaicPointerInsideSelection = in.eraserPointerInsideSelection = true;
   return s;
 }
 }  // namespace
@@ -403,9 +405,9 @@ TEST(EditSessionOperations, ChoosingAToolKeepsOnlyWhatThatToolHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EditSession s = busySession(c.picked);
-    const quint64 generation = s.interaction.mosaicIndicatorGeneration;
+    const quint64 generation = s.interaction().mosaicIndicatorGeneration;
     s.letGoOfOtherTools(c.tool, c.keepPickedFrame);
-    const InteractionState& in = s.interaction;
+    const InteractionState& in = s.interaction();
     EXPECT_EQ(in.selection.kind(), c.pickKept ? c.picked : SelectedItem::None);
     EXPECT_EQ(in.arrowDrag.has_value(), c.arrowDragKept);
     EXPECT_EQ(in.lineDrawing(), c.lineKept);
@@ -421,18 +423,19 @@ TEST(EditSessionOperations, ChoosingAToolKeepsOnlyWhatThatToolHolds) {
 
 TEST(EditSessionOperations, PuttingTheToolAwayLeavesNothingToActOnButTheHoverOfArrows) {
   EditSession s = busySession(SelectedItem::Arrow);
-  s.interaction.selection.selectText(4);  // the arrow's caption being typed
-  s.live.isAnnotating = true;
+  InteractionState& busy = EditSessionTestAccess::interaction(s);
+  busy.selection.selectText(4);  // the arrow's caption being typed
+  EditSessionTestAccess::live(s).isAnnotating = true;
   s.startPickingColor();
-  s.interaction.textDrag.emplace(4, 3, brush(), QPointF(0, 0));
-  s.interaction.hoveredTextHandle = 2;
-  s.interaction.hoveredArrowIndex = 2;
-  const quint64 generation = s.interaction.mosaicIndicatorGeneration;
+  busy.textDrag.emplace(4, 3, brush(), QPointF(0, 0));
+  busy.hoveredTextHandle = 2;
+  busy.hoveredArrowIndex = 2;
+  const quint64 generation = s.interaction().mosaicIndicatorGeneration;
   s.putToolAway();
-  const InteractionState& in = s.interaction;
+  const InteractionState& in = s.interaction();
   EXPECT_TRUE(in.selection.empty());
   EXPECT_EQ(in.selection.text(), kNoIndex);
-  EXPECT_FALSE(s.live.isAnnotating || in.annotationColorPicking || in.lineDraw || in.frameDrag);
+  EXPECT_FALSE(s.live().isAnnotating || in.annotationColorPicking || in.lineDraw || in.frameDrag);
   EXPECT_FALSE(in.arrowDrag || in.lineAnchorDrag);
   EXPECT_EQ(in.activeTextHandle(), 0);
   EXPECT_EQ(in.hoveredTextHandle, 0);
@@ -452,7 +455,7 @@ TEST(EditSessionOperations, WatermarkPresetStaysWithinThePresets) {
     EditSession s;
     s.setUpWatermark(true, three.mid(0, c.presets));
     s.restoreWatermarkPreset(c.kept);
-    EXPECT_EQ(s.watermark.presetIndex, c.expected) << c.presets << " presets, kept " << c.kept;
+    EXPECT_EQ(s.watermark().presetIndex, c.expected) << c.presets << " presets, kept " << c.kept;
   }
 
   EditSession s;
@@ -460,16 +463,16 @@ TEST(EditSessionOperations, WatermarkPresetStaysWithinThePresets) {
   s.restoreWatermarkPreset(1);
   for (const qint64 refused : {qint64(-1), qint64(3), qint64(1)}) {
     EXPECT_FALSE(s.pickWatermarkPreset(refused)) << refused;
-    EXPECT_EQ(s.watermark.presetIndex, 1);
+    EXPECT_EQ(s.watermark().presetIndex, 1);
   }
   EXPECT_TRUE(s.pickWatermarkPreset(2));
-  EXPECT_EQ(s.watermark.presetIndex, 2);
+  EXPECT_EQ(s.watermark().presetIndex, 2);
   // A new capture starts on the first preset again, at full scale.
-  s.watermark.scale = 3;
+  EditSessionTestAccess::watermark(s).scale = 3;
   s.setUpWatermark(false, three);
-  EXPECT_EQ(s.watermark.presetIndex, 0);
-  EXPECT_EQ(s.watermark.scale, 1);
-  EXPECT_FALSE(s.watermark.enabled);
+  EXPECT_EQ(s.watermark().presetIndex, 0);
+  EXPECT_EQ(s.watermark().scale, 1);
+  EXPECT_FALSE(s.watermark().enabled);
 }
 
 }  // namespace model_test

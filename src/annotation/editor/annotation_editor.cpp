@@ -11,16 +11,16 @@ namespace vex::annotation {
 
 AnnotationEditor::AnnotationEditor(AnnotationHost& host)
     : ownModel_(std::make_unique<AnnotationModel>()), ownTools_(std::make_unique<ToolState>()),
-      ownSession_(std::make_unique<EditSession>()), model(*ownModel_), tools(*ownTools_), session(*ownSession_),
-      interaction(session.interaction), live(session.live), watermark(session.watermark),
-      cornerReadout(session.cornerReadout), host_(host) {
+      ownSession_(std::make_unique<EditSession>()), model(*ownModel_), tools(*ownTools_), session_(*ownSession_),
+      interaction(session_.interaction_), live(session_.live_), watermark(session_.watermark_),
+      cornerReadout(session_.cornerReadout_), host_(host) {
   configureTimers();
 }
 
 AnnotationEditor::AnnotationEditor(AnnotationHost& host, AnnotationModel& sharedModel, ToolState& sharedTools,
                                    EditSession& sharedSession)
-    : model(sharedModel), tools(sharedTools), session(sharedSession), interaction(session.interaction),
-      live(session.live), watermark(session.watermark), cornerReadout(session.cornerReadout), host_(host) {
+    : model(sharedModel), tools(sharedTools), session_(sharedSession), interaction(session_.interaction_),
+      live(session_.live_), watermark(session_.watermark_), cornerReadout(session_.cornerReadout_), host_(host) {
   configureTimers();
 }
 
