@@ -70,11 +70,11 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
   // come on the event loop's next turn, as they do before a person sees them.
   QCoreApplication::sendPostedEvents();
   {
-    const auto& items = view->state().edit.interaction;
+    const auto& items = view->state().edit.interaction();
     const QWidget* canvas = view->annotationCanvas();
-    if (capture::inlineTextEditorWidget(*view) && items.editingTextAnnotation && canvas && canvas->width() >= 2 &&
+    if (capture::inlineTextEditorWidget(*view) && items.editingTextAnnotation() && canvas && canvas->width() >= 2 &&
         canvas->height() >= 2) {
-      const annotation::TextBox box = annotation::textBoxGeometry(*items.editingTextAnnotation);
+      const annotation::TextBox box = annotation::textBoxGeometry(*items.editingTextAnnotation());
       const QPointF centre(box.centerX, -box.centerY);
       const double left = centre.x() - box.width / 2;
       textOK = near(viewPointOf(*view, QPointF(left, centre.y())).x(), c.x());

@@ -325,7 +325,7 @@ ToolbarActionId CaptureToolbarController::activeAction(const OverlayView& view) 
 
 bool CaptureToolbarController::hasActiveToolbarTool(const OverlayView& view) const {
   const auto& s = view.state();
-  return s.tools.activeTool != ann::kToolNone || s.ocr.ocrToolActive || s.edit.interaction.annotationColorPicking ||
+  return s.tools.activeTool != ann::kToolNone || s.ocr.ocrToolActive || s.edit.interaction().annotationColorPicking ||
          activeAction(view) != ToolbarActionId::None;
 }
 
@@ -343,7 +343,7 @@ void CaptureToolbarController::activateAnnotationTool(OverlayView& view, int too
   s.ocr.ocrToolActive = false;
   s.tools.activeTool = tool;
 
-  const auto& items = s.edit.interaction;
+  const auto& items = s.edit.interaction();
   bool keepFrame = false;
   if (isFrameFamilyTool(tool) && items.selection.frame() >= 0 && items.selection.frame() < s.model.annotations.size())
     keepFrame = s.model.annotations[items.selection.frame()].kind == frameKindForTool(tool);
@@ -453,16 +453,16 @@ void CaptureToolbarController::activateWatermarkTool(OverlayView& view) {
 
 void CaptureToolbarController::cycleActiveWatermark(OverlayView& view) {
   if (activeAction(view) != ToolbarActionId::Watermark) return;
-  const int64_t count = view.state().edit.watermark.presets.size();
+  const int64_t count = view.state().edit.watermark().presets.size();
   if (count < 1) return;
-  const int64_t i = std::max<int64_t>(0, view.state().edit.watermark.presetIndex);
+  const int64_t i = std::max<int64_t>(0, view.state().edit.watermark().presetIndex);
   int64_t next = i < count ? i + 1 : 1;
   if (next == count) next = 0;
   selectWatermarkPreset(view, next);
 }
 
 void CaptureToolbarController::selectWatermarkPreset(OverlayView& view, int64_t index) {
-  const int64_t count = view.state().edit.watermark.presets.size();
+  const int64_t count = view.state().edit.watermark().presets.size();
   if (activeAction(view) != ToolbarActionId::Watermark) return;
   if (!view.state().edit.pickWatermarkPreset(index)) return;
   showToolState(view);
@@ -515,12 +515,12 @@ void CaptureToolbarController::showToolState(OverlayView& view) {
   if (!toolbar) return;
   const capture::OverlayViewState& s = view.state();
   ToolbarCaptureView shown;
-  shown.watermarkPresetCount = s.edit.watermark.presets.size();
-  shown.watermarkPresetIndex = s.edit.watermark.presetIndex;
+  shown.watermarkPresetCount = s.edit.watermark().presets.size();
+  shown.watermarkPresetIndex = s.edit.watermark().presetIndex;
   shown.markedStickerIndex = rec->markedStickerIndex;
   shown.whiteboardBackgroundColor = s.whiteboard.backgroundColor;
   shown.pinCommitMode = s.pinned.editingPinnedArtifact;
-  shown.watermarkEnabled = s.edit.watermark.enabled;
+  shown.watermarkEnabled = s.edit.watermark().enabled;
   toolbar->showToolState(s.tools, shown);
   toolbar->update();
 }

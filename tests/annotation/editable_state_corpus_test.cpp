@@ -21,6 +21,7 @@
 #include "annotation/editable_state_round_trip.h"
 #include "annotation/fake_annotation_host.h"
 #include "platform/data/property_list.h"
+#include "support/edit_session_test_access.h"
 
 namespace editable_state_corpus_test {
 
@@ -92,8 +93,8 @@ QByteArray stateMadeByTheEditor() {
   preset.text = QStringLiteral("Vexmora");
   preset.positions = 0x10;
   preset.opacity = 0.5;
-  editor.watermark.presets = {preset};
-  editor.watermark.enabled = true;
+  EditSessionTestAccess::watermark(editor).presets = {preset};
+  EditSessionTestAccess::watermark(editor).enabled = true;
   EditableCapture capture;
   capture.selectedRect = host.selection;
   return editor.serializeEditableState(capture).value_or(QByteArray());

@@ -9,6 +9,7 @@
 #include "annotation/fake_annotation_host.h"
 #include "annotation/geometry/mosaic_pixels.h"
 #include "platform/base/system_log.h"
+#include "support/edit_session_test_access.h"
 
 namespace editor_test {
 
@@ -50,14 +51,14 @@ TEST_F(EditorTest, ArrowClickMakesArrowWithCaptionAndOpensTheEditor) {
   EXPECT_EQ(itemIdentifier(editor.model.annotations[1], "captionOwnerId"), itemIdentifier(arrow));
   // The arrow stays picked beside its caption, picked for typing, and after
   // the caption is committed.
-  EXPECT_EQ(editor.interaction.selection.arrow(), 0);
-  EXPECT_EQ(editor.interaction.selection.text(), 1);
+  EXPECT_EQ(editor.session().interaction().selection.arrow(), 0);
+  EXPECT_EQ(editor.session().interaction().selection.text(), 1);
   ASSERT_TRUE(host.openedEditor);
-  EXPECT_TRUE(editor.interaction.textEditorOpen);
-  EXPECT_EQ(editor.interaction.editingTextIndex, 1);
+  EXPECT_TRUE(editor.session().interaction().textEditorOpen());
+  EXPECT_EQ(editor.session().interaction().editingTextIndex(), 1);
   editor.commitTextEditor();
-  EXPECT_EQ(editor.interaction.selection.arrow(), 0);
-  EXPECT_EQ(editor.interaction.selection.text(), 1);
+  EXPECT_EQ(editor.session().interaction().selection.arrow(), 0);
+  EXPECT_EQ(editor.session().interaction().selection.text(), 1);
 }
 
 TEST_F(EditorTest, BrushAndMosaicClicksAndClippedFrames) {
@@ -74,7 +75,7 @@ TEST_F(EditorTest, BrushAndMosaicClicksAndClippedFrames) {
   ASSERT_EQ(editor.model.annotations.size(), 2);
   EXPECT_EQ(*itemPoint(editor.model.annotations[1], "end"), QPointF(200, 200));
   EXPECT_EQ(stored(editor.model.annotations[1])["cornerRadii"].toList().size(), 4);
-  EXPECT_EQ(editor.interaction.selection.frame(), 1);
+  EXPECT_EQ(editor.session().interaction().selection.frame(), 1);
   drag(kToolSpotlightEllipse, {10, 10}, {11, 40});  // narrower than 2 points
   EXPECT_EQ(editor.model.annotations.size(), 2);
   drag(kToolSpotlightRect, {10, 10}, {40, 40});
@@ -140,14 +141,14 @@ TEST_F(EditorTest, UndoDuringStrokesCancelsThem) {
 
 TEST_F(EditorTest, MovingTextLikeItemsFollowsThePointerWhateverTheRotation) {
   editor.model.appendAnnotationAndRecord(textLike("sticker", {100, 100}, 40, 40, 0.7, 1));
-  editor.interaction.selection.selectText(0);
-  editor.interaction.textDrag.emplace(0, 2, editor.model.annotations[0], QPointF(10, 10));
+  EditSessionTestAccess::interaction(editor).selection.selectText(0);
+  EditSessionTestAccess::interaction(editor).textDrag.emplace(0, 2, editor.model.annotations[0], QPointF(10, 10));
   editor.updateTextInteractionAtPoint({35, 0});
   EXPECT_EQ(*itemPoint(editor.model.annotations[0], "center"), QPointF(125, 90));
   editor.finishTextInteraction();
   EXPECT_EQ(editor.model.undoHistory.size(), 2);
   // A drag that ends where it began records nothing.
-  editor.interaction.textDrag.emplace(0, 2, editor.model.annotations[0], QPointF(10, 10));
+  EditSessionTestAccess::interaction(editor).textDrag.emplace(0, 2, editor.model.annotations[0], QPointF(10, 10));
   editor.updateTextInteractionAtPoint({10, 10});
   editor.finishTextInteraction();
   EXPECT_EQ(editor.model.undoHistory.size(), 2);
@@ -164,8 +165,8 @@ TEST_F(EditorTest, ResizeLimitsByKind) {
   for (const Case& c : cases) {
     editor.model = AnnotationModel();
     editor.model.appendAnnotationAndRecord(textLike(c.tool, {100, 100}, c.w, c.h, 0, c.font));
-    editor.interaction.selection.selectText(0);
-    editor.interaction.textDrag.emplace(0, 6, editor.model.annotations[0], QPointF());
+    EditSessionTestAccess::interaction(editor).selection.selectText(0);
+    EditSessionTestAccess::interaction(editor).textDrag.emplace(0, 6, editor.model.annotations[0], QPointF());
     editor.updateTextInteractionAtPoint(c.pointer);
     const AnnotationItem& item = editor.model.annotations[0];
     EXPECT_GE(itemNumberOr(item, "width", 0), c.minSide - 1e-9) << c.tool;
@@ -181,8 +182,8 @@ TEST_F(EditorTest, ResizeLimitsByKind) {
 
 TEST_F(EditorTest, TextResizeSetsToolFontAndFitsBox) {
   editor.model.appendAnnotationAndRecord(textLike("text", {100, 100}, 60, 30, 0, 18));
-  editor.interaction.selection.selectText(0);
-  editor.interaction.textDrag.emplace(0, 6, editor.model.annotations[0], QPointF());
+  EditSessionTestAccess::interaction(editor).selection.selectText(0);
+  EditSessionTestAccess::interaction(editor).textDrag.emplace(0, 6, editor.model.annotations[0], QPointF());
   editor.updateTextInteractionAtPoint({250, -50});
   const AnnotationItem& item = editor.model.annotations[0];
   EXPECT_DOUBLE_EQ(editor.tools.textFontSize, itemNumberOr(item, "fontSize", 0));
@@ -197,8 +198,8 @@ TEST_F(EditorTest, BadgeDragRecordsCaptionChangeAndCaptionsMovedByHandStayPut) {
   badge = withStored(badge, "badgeShape", 3);
   const AnnotationItem caption = editor.model.createLinkedCaptionForOwner(badge, editor.tools);
   editor.model.appendAnnotationsAndRecord({badge, caption});
-  editor.interaction.selection.selectText(0);
-  editor.interaction.textDrag.emplace(0, 3, editor.model.annotations[0], QPointF(0, 0));
+  EditSessionTestAccess::interaction(editor).selection.selectText(0);
+  EditSessionTestAccess::interaction(editor).textDrag.emplace(0, 3, editor.model.annotations[0], QPointF(0, 0));
   editor.updateTextInteractionAtPoint({20, 0});
   EXPECT_EQ(itemPoint(editor.model.annotations[1], "center")->x(), itemPoint(caption, "center")->x() + 20);
   editor.finishTextInteraction();
@@ -207,8 +208,8 @@ TEST_F(EditorTest, BadgeDragRecordsCaptionChangeAndCaptionsMovedByHandStayPut) {
   EXPECT_DOUBLE_EQ(editor.tools.stepBadgeSize, 24);  // label shape: its height
 
   // The caption moved with its own handle is marked and no longer follows.
-  editor.interaction.selection.selectText(1);
-  editor.interaction.textDrag.emplace(1, 2, editor.model.annotations[1], QPointF(0, 0));
+  EditSessionTestAccess::interaction(editor).selection.selectText(1);
+  EditSessionTestAccess::interaction(editor).textDrag.emplace(1, 2, editor.model.annotations[1], QPointF(0, 0));
   editor.updateTextInteractionAtPoint({20, 30});
   editor.finishTextInteraction();
   EXPECT_TRUE(itemBool(editor.model.annotations[1], "captionManuallyPositioned"));
@@ -221,10 +222,10 @@ TEST_F(EditorTest, WheelRoundsFrameCornersWithinLimits) {
   AnnotationItem frame = storedItem(QVariantMap{{"tool", "frame"}, {"start", pointDictionary({0, 0})}, {"end", pointDictionary({10, 80})},
                        {"cornerRadius", 0.0}, {"cornerRadii", QVariantList{0.0, 0.0, 0.0, 0.0}}});
   editor.model.appendAnnotationAndRecord(frame);
-  editor.interaction.selection.select(SelectedItem::Frame, 0);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Frame, 0);
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(editor.adjustSelectedFrameCornerRadiusAtPoint({5, 40}, 1, false, 0));
   EXPECT_EQ(normalizedCornerRadii(*editor.model.annotations[0].frame()), (std::array<double, 4>{5, 5, 5, 5}));
-  EXPECT_EQ(editor.cornerReadout.origin, QPointF(5, 40));
+  EXPECT_EQ(editor.session().cornerReadout().origin, QPointF(5, 40));
 
   AnnotationItem big = frame;
   big = withStored(big, "end", pointDictionary({300, 300}));
@@ -232,10 +233,10 @@ TEST_F(EditorTest, WheelRoundsFrameCornersWithinLimits) {
   const qsizetype records = editor.model.undoHistory.size();
   EXPECT_TRUE(editor.adjustSelectedFrameCornerRadiusAtPoint({2, 2}, 1, false, 0));  // near corner 0
   EXPECT_EQ(normalizedCornerRadii(*editor.model.annotations[0].frame()), (std::array<double, 4>{2, 0, 0, 0}));
-  EXPECT_EQ(editor.cornerReadout.label, "2px");
-  EXPECT_TRUE(editor.cornerReadout.visible);
+  EXPECT_EQ(editor.session().cornerReadout().label, "2px");
+  EXPECT_TRUE(editor.session().cornerReadout().visible);
   EXPECT_TRUE(editor.cornerReadoutTimerActive());
-  EXPECT_NEAR(editor.cornerReadout.origin.x(), -22 / std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(editor.session().cornerReadout().origin.x(), -22 / std::sqrt(2.0), 1e-9);
   EXPECT_EQ(editor.model.undoHistory.size(), records + 1);
   for (int i = 0; i < 7; ++i) editor.adjustSelectedFrameCornerRadiusAtPoint({2, 2}, 1.0, true, 0);
   EXPECT_DOUBLE_EQ(normalizedCornerRadii(*editor.model.annotations[0].frame())[0], 2 + 2);  // every fourth trackpad event
@@ -247,13 +248,13 @@ TEST_F(EditorTest, WheelRoundsFrameCornersWithinLimits) {
   editor.model.annotations[0] = withStored(editor.model.annotations[0], "tool", "ellipse");
   EXPECT_FALSE(editor.adjustSelectedFrameCornerRadiusAtPoint({150, 150}, 1, false, 0));
   editor.hideCornerRadiusReadout();
-  EXPECT_FALSE(editor.cornerReadout.visible);
+  EXPECT_FALSE(editor.session().cornerReadout().visible);
 }
 
 TEST_F(EditorTest, WheelRoundsPolylineVertexAndRecordsEveryNotch) {
   editor.model.appendAnnotationAndRecord(
       storedItem(QVariantMap{{"tool", "line"}, {"points", pointList({{0, 0}, {100, 0}, {100, 100}})}, {"cornerRadii", QVariantList{0.0, 96.0}}}));
-  editor.interaction.selection.select(SelectedItem::Line, 0);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Line, 0);
   EXPECT_FALSE(editor.adjustSelectedLineCornerRadiusAtPoint({50, 50}, 1, false, 0));
   const qsizetype records = editor.model.undoHistory.size();
   EXPECT_TRUE(editor.adjustSelectedLineCornerRadiusAtPoint({101, 2}, 1, false, 0));
@@ -266,12 +267,12 @@ TEST_F(EditorTest, WheelRoundsPolylineVertexAndRecordsEveryNotch) {
 TEST_F(EditorTest, RotationKnobDragRecordsOnlyRealTurns) {
   editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "frame"}, {"start", pointDictionary({100, 100})},
                                           {"end", pointDictionary({200, 150})}}));
-  editor.interaction.selection.select(SelectedItem::Frame, 0);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Frame, 0);
   const double diagonal = 1 / std::sqrt(2.0);
   EXPECT_FALSE(editor.beginFrameRotateAtPoint({100 - 17 * diagonal, 100 - 17 * diagonal}));
   EXPECT_FALSE(editor.beginFrameRotateAtPoint({100 - 23 * diagonal, 100 - 23 * diagonal}));
   ASSERT_TRUE(editor.beginFrameRotateAtPoint({100 - 20 * diagonal, 100 - 20 * diagonal}));
-  EXPECT_EQ(editor.interaction.activeFrameRotateCorner(), 0);
+  EXPECT_EQ(editor.session().interaction().activeFrameRotateCorner(), 0);
   editor.finishFrameRotate();
   EXPECT_EQ(editor.model.undoHistory.size(), 1);  // pressed and released: no record
   ASSERT_TRUE(editor.beginFrameRotateAtPoint({100 - 20 * diagonal, 100 - 20 * diagonal}));
@@ -284,14 +285,14 @@ TEST_F(EditorTest, RotationKnobDragRecordsOnlyRealTurns) {
 TEST_F(EditorTest, ColourChangesOnlyWhatIsSelectedAndDiffers) {
   editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "arrow"}, {"color", QVariant::fromValue<quint64>(0xFF00FF00u)}}));
   editor.model.appendAnnotationAndRecord(storedItem(QVariantMap{{"tool", "sticker"}}));
-  editor.interaction.selection.select(SelectedItem::Arrow, 0);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Arrow, 0);
   editor.applyAnnotationColor(0xFF00FF00u);
   EXPECT_EQ(editor.model.undoHistory.size(), 2);  // same colour: nothing recorded
   editor.applyAnnotationColor(0xFF0000FFu);
   EXPECT_EQ(colorValue(editor.model.annotations[0]), 0xFF0000FFu);
   EXPECT_EQ(editor.model.undoHistory.size(), 3);
-  editor.interaction.selection.clear(SelectedItem::Arrow);
-  editor.interaction.selection.selectText(1);
+  EditSessionTestAccess::interaction(editor).selection.clear(SelectedItem::Arrow);
+  EditSessionTestAccess::interaction(editor).selection.selectText(1);
   editor.applyAnnotationColor(0xFF123456u);
   EXPECT_EQ(editor.model.undoHistory.size(), 3);
   EXPECT_EQ(editor.tools.annotationColor, 0xFF123456u);
@@ -316,14 +317,14 @@ TEST_F(EditorTest, EyedropperUnpremultipliesAndMakesTransparentBlack) {
 }
 
 TEST_F(EditorTest, PreferencesApplyWithShellAndWatermarkLimits) {
-  editor.watermark.presets = {{}, {}, {}};
+  EditSessionTestAccess::watermark(editor).presets = {{}, {}, {}};
   ToolbarPreferencesRecord record;
   record.shellStyle = 40;
   record.watermarkPresetIndex = 7;
   record.arrowStyle = 5;
   editor.applyToolbarPreferences(record);
   EXPECT_EQ(editor.tools.shellStyle, 0);
-  EXPECT_EQ(editor.watermark.presetIndex, 2);
+  EXPECT_EQ(editor.session().watermark().presetIndex, 2);
   EXPECT_EQ(editor.tools.arrowStyle, 5);
   editor.persistToolbarPreferences();
   EXPECT_TRUE(QFile::exists(home.path() + "/cache/com.vexmora.Vexmora/toolbar-preferences.bin"));
@@ -440,9 +441,9 @@ TEST_F(EditorTest, ItemsFollowTheSelectionWithTheirHistory) {
 TEST_F(EditorTest, DoubleClickCopiesOnlyWhenIdle) {
   EXPECT_TRUE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
   EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({500, 50}));
-  editor.interaction.selection.selectText(0);
+  EditSessionTestAccess::interaction(editor).selection.selectText(0);
   EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
-  editor.interaction.selection.clear(SelectedItem::Text);
+  EditSessionTestAccess::interaction(editor).selection.clear(SelectedItem::Text);
   editor.tools.activeTool = kToolBrush;
   EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
 }

@@ -65,14 +65,14 @@ TEST(TextHover, UsesTheEditedItemElseAValidSelectedTextLikeItem) {
   const QList<AnnotationItem> items = {frameItem(kind::kArrow, {0, 0}, {10, 10}),
                                        textItem(kind::kSticker, {100, 100}, 40, 40)};
   const PlanePoint topLeftOfSticker{80, 120};
-  EXPECT_EQ(textHoverHandleAtPoint(items, std::nullopt, 1, topLeftOfSticker), 1);
-  EXPECT_EQ(textHoverHandleAtPoint(items, std::nullopt, 0, topLeftOfSticker), 0);  // an arrow
-  EXPECT_EQ(textHoverHandleAtPoint(items, std::nullopt, kNoIndex, topLeftOfSticker), 0);
-  EXPECT_EQ(textHoverHandleAtPoint(items, std::nullopt, 2, topLeftOfSticker), 0);  // past the end
-  EXPECT_EQ(textHoverHandleAtPoint(items, std::nullopt, -1, topLeftOfSticker), 0);
+  EXPECT_EQ(textHoverHandleAtPoint(items, nullptr, 1, topLeftOfSticker), 1);
+  EXPECT_EQ(textHoverHandleAtPoint(items, nullptr, 0, topLeftOfSticker), 0);  // an arrow
+  EXPECT_EQ(textHoverHandleAtPoint(items, nullptr, kNoIndex, topLeftOfSticker), 0);
+  EXPECT_EQ(textHoverHandleAtPoint(items, nullptr, 2, topLeftOfSticker), 0);  // past the end
+  EXPECT_EQ(textHoverHandleAtPoint(items, nullptr, -1, topLeftOfSticker), 0);
   const AnnotationItem editing = textItem(kind::kText, {300, 300}, 40, 20);
-  EXPECT_EQ(textHoverHandleAtPoint(items, editing, 1, topLeftOfSticker), 0);
-  EXPECT_EQ(textHoverHandleAtPoint(items, editing, 1, {320, 290}), 6);
+  EXPECT_EQ(textHoverHandleAtPoint(items, &editing, 1, topLeftOfSticker), 0);
+  EXPECT_EQ(textHoverHandleAtPoint(items, &editing, 1, {320, 290}), 6);
 }
 
 TEST(ArrowHandles, EndpointsWithin6AndControlPointWithin7) {

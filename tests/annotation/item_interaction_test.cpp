@@ -8,6 +8,7 @@
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
+#include "support/edit_session_test_access.h"
 
 namespace item_interaction_test {
 
@@ -49,8 +50,8 @@ AnnotationItem frame(const char* kind, QPointF s, QPointF e, double rotation = 0
 TEST_F(ItemInteractionTest, ArrowPickTakesOverItsStyleAndShaftOnlySelects) {
   editor.model.annotations = {arrow({50, 50}, {250, 150})};
   press({150, 100});  // on the shaft
-  EXPECT_EQ(editor.interaction.selection.arrow(), 0);
-  EXPECT_EQ(editor.interaction.activeArrowHandle(), 0);
+  EXPECT_EQ(editor.session().interaction().selection.arrow(), 0);
+  EXPECT_EQ(editor.session().interaction().activeArrowHandle(), 0);
   EXPECT_EQ(editor.tools.activeTool, kToolArrow);
   EXPECT_EQ(editor.tools.arrowStyle, 4);
   EXPECT_DOUBLE_EQ(editor.tools.arrowStrokeWidth, 5);
@@ -75,8 +76,8 @@ TEST_F(ItemInteractionTest, ArrowEndDragsMoveTheBendByHalfAndStopAtTheWorkingAre
   for (const Case& c : cases) {
     editor.model = AnnotationModel{};
     editor.model.annotations = {arrow({50, 50}, {250, 150}, QPointF(150, 100))};
-    editor.interaction = InteractionState{};
-    editor.interaction.selection.select(SelectedItem::Arrow, 0);
+    EditSessionTestAccess::interaction(editor) = InteractionState{};
+    EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Arrow, 0);
     press(c.grab);
     editor.updateArrowInteractionAtPoint(c.to);
     editor.finishArrowInteraction();
@@ -96,13 +97,13 @@ TEST_F(ItemInteractionTest, ArrowCaptionMovesInTheSameRecordAndHoverDecidesTheBe
   // The bend of an unselected, unhovered arrow does not catch the press (the
   // shaft does, and only selects).
   press({150, 49});
-  EXPECT_EQ(editor.interaction.activeArrowHandle(), 0);
-  editor.interaction.selection.clear(SelectedItem::Arrow);
+  EXPECT_EQ(editor.session().interaction().activeArrowHandle(), 0);
+  EditSessionTestAccess::interaction(editor).selection.clear(SelectedItem::Arrow);
   editor.updateArrowHoverAtPoint({150, 52});
-  EXPECT_EQ(editor.interaction.hoveredArrowIndex, 0);
+  EXPECT_EQ(editor.session().interaction().hoveredArrowIndex, 0);
   press({150, 49});
-  EXPECT_EQ(editor.interaction.activeArrowHandle(), 3);
-  editor.interaction.arrowDrag.emplace(0, 2, item(0));
+  EXPECT_EQ(editor.session().interaction().activeArrowHandle(), 3);
+  EditSessionTestAccess::interaction(editor).arrowDrag.emplace(0, 2, item(0));
   editor.updateArrowInteractionAtPoint({250, 250});
   editor.finishArrowInteraction();
   ASSERT_EQ(editor.model.undoHistory.size(), 1);
@@ -123,7 +124,7 @@ TEST_F(ItemInteractionTest, PolylineDrawnClickByClickAndEndedByFinish) {
   ASSERT_EQ(editor.model.annotations.size(), 1);
   EXPECT_EQ(itemPoints(item(0)), (std::vector<QPointF>{{10, 10}, {100, 20}, {400, 280}}));
   EXPECT_EQ(stored(item(0))["cornerRadii"].toList().size(), 3);
-  EXPECT_EQ(editor.interaction.selection.line(), 0);
+  EXPECT_EQ(editor.session().interaction().selection.line(), 0);
   EXPECT_FALSE(editor.isAnnotating());
   // A single vertex stores nothing.
   editor.beginOrAppendLineAtPoint({50, 200});
@@ -140,10 +141,10 @@ TEST_F(ItemInteractionTest, PolylineLastVertexResumesDrawingAndOtherDragsRecord)
   editor.tools.lineStrokeWidth = 9;
   // A click on the last vertex released within 3 pt resumes drawing.
   press({201, 151});
-  EXPECT_EQ(editor.interaction.activeLineAnchorIndex(), 2);
+  EXPECT_EQ(editor.session().interaction().activeLineAnchorIndex(), 2);
   editor.finishLineInteractionAtPoint({202, 152});
-  EXPECT_TRUE(editor.interaction.lineDrawing());
-  EXPECT_EQ(editor.interaction.lineContinuationIndex(), 0);
+  EXPECT_TRUE(editor.session().interaction().lineDrawing());
+  EXPECT_EQ(editor.session().interaction().lineContinuationIndex(), 0);
   editor.handleLineMouseDownAtPoint({300, 50});
   editor.finishLineDrawing();
   EXPECT_EQ(itemPoints(item(0)).size(), 4u);
@@ -155,35 +156,35 @@ TEST_F(ItemInteractionTest, PolylineLastVertexResumesDrawingAndOtherDragsRecord)
   EXPECT_EQ(itemPoints(item(0)), (std::vector<QPointF>{{10, 10}, {100, 20}, {202, 152}}));
 
   // Dragging the middle vertex more than 3 pt only moves it.
-  editor.interaction = InteractionState{};
+  EditSessionTestAccess::interaction(editor) = InteractionState{};
   press({100, 20});
   editor.updateLineInteractionAtPoint({120, 60});
   editor.finishLineInteractionAtPoint({120, 60});
-  EXPECT_FALSE(editor.interaction.lineDrawing());
+  EXPECT_FALSE(editor.session().interaction().lineDrawing());
   EXPECT_EQ(itemPoints(item(0))[1], QPointF(120, 60));
   EXPECT_EQ(editor.model.undoHistory.size(), 1);
 
   // On the whiteboard drawing never resumes.
   host.mode = 6;
-  editor.interaction = InteractionState{};
+  EditSessionTestAccess::interaction(editor) = InteractionState{};
   press({202, 152});
   editor.finishLineInteractionAtPoint({202, 152});
-  EXPECT_FALSE(editor.interaction.lineDrawing());
+  EXPECT_FALSE(editor.session().interaction().lineDrawing());
 }
 
 TEST_F(ItemInteractionTest, FramesArePickedByOutlineOnlyAndTheSelectedFirst) {
   editor.model.annotations = {frame("frame", {50, 50}, {250, 150}), frame("spotlightRect", {60, 60}, {240, 140})};
   EXPECT_FALSE(editor.handleFrameMouseDownAtPoint({150, 100}));  // the inside
   press({150, 61});                                              // the later item's outline
-  EXPECT_EQ(editor.interaction.selection.frame(), 1);
+  EXPECT_EQ(editor.session().interaction().selection.frame(), 1);
   EXPECT_EQ(editor.tools.activeTool, kToolSpotlightRect);
   EXPECT_DOUBLE_EQ(editor.tools.spotlightOpacity, 0.7);  // missing opacity
   EXPECT_DOUBLE_EQ(editor.tools.frameStrokeWidth, 3);   // missing stroke width
-  EXPECT_TRUE(editor.interaction.frameMoving());
+  EXPECT_TRUE(editor.session().interaction().frameMoving());
   editor.finishFrameInteraction();
-  editor.interaction.selection.select(SelectedItem::Frame, 0);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Frame, 0);
   press({150, 55});  // within 6 pt of both outlines: the selected item is tested first
-  EXPECT_EQ(editor.interaction.selection.frame(), 0);
+  EXPECT_EQ(editor.session().interaction().selection.frame(), 0);
 }
 
 TEST_F(ItemInteractionTest, FrameCornerDragsKeepTwoPointsAndClampRadii) {
@@ -197,10 +198,10 @@ TEST_F(ItemInteractionTest, FrameCornerDragsKeepTwoPointsAndClampRadii) {
   for (const Case& c : cases) {
     editor.model = AnnotationModel{};
     editor.model.annotations = {frame("frame", {50, 50}, {150, 100})};
-    editor.interaction = InteractionState{};
+    EditSessionTestAccess::interaction(editor) = InteractionState{};
     const QPointF corners[4] = {{50, 50}, {150, 50}, {150, 100}, {50, 100}};
     press(corners[c.corner]);
-    ASSERT_EQ(editor.interaction.activeFrameCorner(), c.corner);
+    ASSERT_EQ(editor.session().interaction().activeFrameCorner(), c.corner);
     editor.updateFrameInteractionAtPoint(corners[c.corner] + QPointF(1, 1));  // inside the dead zone
     EXPECT_EQ(point(0, "end"), QPointF(150, 100));
     editor.updateFrameInteractionAtPoint(c.to);
@@ -234,11 +235,11 @@ TEST_F(ItemInteractionTest, RotatedFramesArePickedAndResizedWhereTheyAreDrawn) {
   editor.model.annotations = {frame("frame", {50, 50}, {250, 150}, M_PI / 2)};
   EXPECT_FALSE(editor.handleFrameMouseDownAtPoint({150, 51}));  // the stored box's bottom edge is inside now
   press({150, 199});                                           // the drawn top edge
-  EXPECT_TRUE(editor.interaction.frameMoving());
+  EXPECT_TRUE(editor.session().interaction().frameMoving());
   editor.finishFrameInteraction();
   // Stored corner 2 (250, 150) is drawn at (100, 200); corner 0 at (200, 0).
   press({100, 200});
-  ASSERT_EQ(editor.interaction.activeFrameCorner(), 2);
+  ASSERT_EQ(editor.session().interaction().activeFrameCorner(), 2);
   editor.updateFrameInteractionAtPoint({80, 230});
   editor.finishFrameInteraction();
   const QPointF s = point(0, "start"), e = point(0, "end");
@@ -270,7 +271,7 @@ TEST_F(ItemInteractionTest, UndoDuringATextOrVertexDragEndsTheDrag) {
   };
   for (const Case& c : cases) {
     editor.model = AnnotationModel{};
-    editor.interaction = InteractionState{};
+    EditSessionTestAccess::interaction(editor) = InteractionState{};
     editor.model.annotations = {c.item};
     press(c.grab);
     auto dragTo = [&](QPointF p) {
@@ -290,8 +291,8 @@ TEST_F(ItemInteractionTest, UndoDuringATextOrVertexDragEndsTheDrag) {
       editor.finishLineInteractionAtPoint(c.grab + QPointF(60, 40));
     EXPECT_EQ(item(0), afterUndo) << c.name << ": the drag went on after the undo";
     EXPECT_TRUE(editor.model.undoHistory.isEmpty()) << c.name;
-    EXPECT_EQ(editor.interaction.activeTextHandle(), 0) << c.name;
-    EXPECT_EQ(editor.interaction.activeLineAnchorIndex(), kNoIndex) << c.name;
+    EXPECT_EQ(editor.session().interaction().activeTextHandle(), 0) << c.name;
+    EXPECT_EQ(editor.session().interaction().activeLineAnchorIndex(), kNoIndex) << c.name;
   }
 }
 

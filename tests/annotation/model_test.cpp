@@ -8,6 +8,7 @@
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/edit_gestures.h"
 #include "annotation/model/edit_session.h"
+#include "support/edit_session_test_access.h"
 
 namespace model_test {
 
@@ -303,18 +304,84 @@ TEST(FrameDragTest, AMoveOrResizeBeginsOnceThePointerLeavesThePressAndStaysBegun
 }
 
 namespace {
+AnnotationItem text(const QString& words, qint64 id, qint64 captionOwner = 0) {
+  QVariantMap map{{"tool", "text"}, {"text", words}, {"annotationId", id}};
+  if (captionOwner != 0) map.insert("captionOwnerId", captionOwner);
+  return storedItem(map);
+}
+// The list read as words: a text's own, else the kind's stored name.
+QStringList words(const AnnotationModel& model) {
+  QStringList out;
+  for (const AnnotationItem& item : model.annotations)
+    out << (item.box() ? item.box()->text.value_or("?") : itemKind(stored(item)));
+  return out;
+}
+}  // namespace
+
+// The inline editor's edit ends in one record, or in none when there is
+// nothing to undo or the item is no longer in the list. An item already in
+// the list is found again by its identifier wherever it went meanwhile.
+TEST(TextEditingTest, FinishesIntoOneRecordOfTheEdit) {
+  const QList<AnnotationItem> start{arrow({0, 0}, {5, 5}), text("hello", 7), text("note", 8, 9), brush()};
+  struct Case {
+    const char* name;
+    qint64 index;  // where the editor opened, kNoIndex for a new text
+    QString typed;
+    std::function<void(QList<AnnotationItem>&)> meanwhile;  // a change of the list under the open editor
+    qint64 at;                                              // where the text is after the commit
+    bool recorded;
+    QStringList after;
+  };
+  const auto nothing = [](QList<AnnotationItem>&) {};
+  const Case cases[] = {
+      {"typed over", 1, "world", nothing, 1, true, {"arrow", "world", "note", "brush"}},
+      {"left as it was", 1, "hello", nothing, 1, false, {"arrow", "hello", "note", "brush"}},
+      {"emptied: the text keeps its words", 1, "", nothing, 1, false, {"arrow", "hello", "note", "brush"}},
+      {"an emptied caption", 2, "", nothing, 2, true, {"arrow", "hello", "", "brush"}},
+      {"the item is gone", 1, "world", [](auto& items) { items.removeAt(1); }, kNoIndex, false,
+       {"arrow", "note", "brush"}},
+      {"the item moved along", 1, "world", [](auto& items) { items.prepend(brush()); }, 2, true,
+       {"brush", "arrow", "world", "note", "brush"}},
+      {"a new text", kNoIndex, "new", nothing, 4, true, {"arrow", "hello", "note", "brush", "new"}},
+      {"a new text left empty", kNoIndex, "", nothing, kNoIndex, false, {"arrow", "hello", "note", "brush"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnotationModel model;
+    model.annotations = start;
+    TextEditing edit(c.index, c.index == kNoIndex ? text("", 0) : start[c.index]);
+    textBoxOf(edit.item()).text = c.typed;
+    c.meanwhile(model.annotations);
+    const QList<AnnotationItem> opened = model.annotations;
+    EXPECT_EQ(edit.finish(model), c.at);
+    EXPECT_EQ(words(model), c.after);
+    ASSERT_EQ(model.undoHistory.size(), c.recorded ? 1 : 0);
+    if (!c.recorded) {
+      EXPECT_EQ(model.annotations, opened);
+      continue;
+    }
+    const QList<AnnotationItem> committed = model.annotations;
+    ASSERT_TRUE(model.undoLastTransaction());
+    EXPECT_EQ(model.annotations, opened);
+    ASSERT_TRUE(model.redoLastTransaction());
+    EXPECT_EQ(model.annotations, committed);
+  }
+}
+
+namespace {
 // A session holding everything a change of tool may let go of: an item picked
 // (at 2) with an arrow drag, a line being drawn, a line-anchor and a frame
 // gesture, and both brush rings.
 EditSession busySession(SelectedItem picked) {
   EditSession s;
-  s.interaction.selection.select(picked, 2);
-  s.interaction.arrowDrag.emplace(2, 1, arrow({0, 0}, {9, 9}));
-  s.interaction.lineDraw = LineDraw::continuing(1, brush());
-  s.interaction.lineDraw->append({5, 5});
-  s.interaction.lineAnchorDrag.emplace(2, 0, brush(), QPointF(0, 0));
-  s.interaction.frameDrag = FrameDrag::resize(2, 2, frame({10, 10}, {60, 40}), {60, 40});
-  s.interaction.mosaicPointerInsideSelection = s.interaction.eraserPointerInsideSelection = true;
+  InteractionState& in = EditSessionTestAccess::interaction(s);
+  in.selection.select(picked, 2);
+  in.arrowDrag.emplace(2, 1, arrow({0, 0}, {9, 9}));
+  in.lineDraw = LineDraw::continuing(1, brush());
+  in.lineDraw->append({5, 5});
+  in.lineAnchorDrag.emplace(2, 0, brush(), QPointF(0, 0));
+  in.frameDrag = FrameDrag::resize(2, 2, frame({10, 10}, {60, 40}), {60, 40});
+  in.mosaicPointerInsideSelection = in.eraserPointerInsideSelection = true;
   return s;
 }
 }  // namespace
@@ -338,9 +405,9 @@ TEST(EditSessionOperations, ChoosingAToolKeepsOnlyWhatThatToolHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EditSession s = busySession(c.picked);
-    const quint64 generation = s.interaction.mosaicIndicatorGeneration;
+    const quint64 generation = s.interaction().mosaicIndicatorGeneration;
     s.letGoOfOtherTools(c.tool, c.keepPickedFrame);
-    const InteractionState& in = s.interaction;
+    const InteractionState& in = s.interaction();
     EXPECT_EQ(in.selection.kind(), c.pickKept ? c.picked : SelectedItem::None);
     EXPECT_EQ(in.arrowDrag.has_value(), c.arrowDragKept);
     EXPECT_EQ(in.lineDrawing(), c.lineKept);
@@ -356,18 +423,19 @@ TEST(EditSessionOperations, ChoosingAToolKeepsOnlyWhatThatToolHolds) {
 
 TEST(EditSessionOperations, PuttingTheToolAwayLeavesNothingToActOnButTheHoverOfArrows) {
   EditSession s = busySession(SelectedItem::Arrow);
-  s.interaction.selection.selectText(4);  // the arrow's caption being typed
-  s.live.isAnnotating = true;
+  InteractionState& busy = EditSessionTestAccess::interaction(s);
+  busy.selection.selectText(4);  // the arrow's caption being typed
+  EditSessionTestAccess::live(s).isAnnotating = true;
   s.startPickingColor();
-  s.interaction.textDrag.emplace(4, 3, brush(), QPointF(0, 0));
-  s.interaction.hoveredTextHandle = 2;
-  s.interaction.hoveredArrowIndex = 2;
-  const quint64 generation = s.interaction.mosaicIndicatorGeneration;
+  busy.textDrag.emplace(4, 3, brush(), QPointF(0, 0));
+  busy.hoveredTextHandle = 2;
+  busy.hoveredArrowIndex = 2;
+  const quint64 generation = s.interaction().mosaicIndicatorGeneration;
   s.putToolAway();
-  const InteractionState& in = s.interaction;
+  const InteractionState& in = s.interaction();
   EXPECT_TRUE(in.selection.empty());
   EXPECT_EQ(in.selection.text(), kNoIndex);
-  EXPECT_FALSE(s.live.isAnnotating || in.annotationColorPicking || in.lineDraw || in.frameDrag);
+  EXPECT_FALSE(s.live().isAnnotating || in.annotationColorPicking || in.lineDraw || in.frameDrag);
   EXPECT_FALSE(in.arrowDrag || in.lineAnchorDrag);
   EXPECT_EQ(in.activeTextHandle(), 0);
   EXPECT_EQ(in.hoveredTextHandle, 0);
@@ -387,7 +455,7 @@ TEST(EditSessionOperations, WatermarkPresetStaysWithinThePresets) {
     EditSession s;
     s.setUpWatermark(true, three.mid(0, c.presets));
     s.restoreWatermarkPreset(c.kept);
-    EXPECT_EQ(s.watermark.presetIndex, c.expected) << c.presets << " presets, kept " << c.kept;
+    EXPECT_EQ(s.watermark().presetIndex, c.expected) << c.presets << " presets, kept " << c.kept;
   }
 
   EditSession s;
@@ -395,16 +463,16 @@ TEST(EditSessionOperations, WatermarkPresetStaysWithinThePresets) {
   s.restoreWatermarkPreset(1);
   for (const qint64 refused : {qint64(-1), qint64(3), qint64(1)}) {
     EXPECT_FALSE(s.pickWatermarkPreset(refused)) << refused;
-    EXPECT_EQ(s.watermark.presetIndex, 1);
+    EXPECT_EQ(s.watermark().presetIndex, 1);
   }
   EXPECT_TRUE(s.pickWatermarkPreset(2));
-  EXPECT_EQ(s.watermark.presetIndex, 2);
+  EXPECT_EQ(s.watermark().presetIndex, 2);
   // A new capture starts on the first preset again, at full scale.
-  s.watermark.scale = 3;
+  EditSessionTestAccess::watermark(s).scale = 3;
   s.setUpWatermark(false, three);
-  EXPECT_EQ(s.watermark.presetIndex, 0);
-  EXPECT_EQ(s.watermark.scale, 1);
-  EXPECT_FALSE(s.watermark.enabled);
+  EXPECT_EQ(s.watermark().presetIndex, 0);
+  EXPECT_EQ(s.watermark().scale, 1);
+  EXPECT_FALSE(s.watermark().enabled);
 }
 
 }  // namespace model_test

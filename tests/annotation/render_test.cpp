@@ -14,6 +14,7 @@
 #include "annotation/render/text_fonts.h"
 #include "annotation/render/text_item_drawing.h"
 #include "annotation/render/watermark_spotlight_drawing.h"
+#include "support/edit_session_test_access.h"
 
 namespace render_test {
 
@@ -753,10 +754,11 @@ TEST(EditSessionSnapshot, TargetsDifferOnlyInScreenChromeAndDrawTheSameWatermark
   const AnnotationItem arrow = storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary({20, 30})},
                                                       {"end", pointDictionary({80, 30})}, {"strokeWidth", 2.0}});
   EditSession session;
-  session.interaction.selection.select(SelectedItem::Arrow, 0);
-  session.interaction.lineDraw = LineDraw::fresh(QPointF(10, 10));
-  session.live.isAnnotating = true;
-  session.cornerReadout = CornerReadoutState{true, QStringLiteral("12"), QPointF(5, 5)};
+  using Parts = EditSessionTestAccess;
+  Parts::interaction(session).selection.select(SelectedItem::Arrow, 0);
+  Parts::interaction(session).lineDraw = LineDraw::fresh(QPointF(10, 10));
+  Parts::live(session).isAnnotating = true;
+  Parts::cornerReadout(session) = CornerReadoutState{true, QStringLiteral("12"), QPointF(5, 5)};
   VexmoraWatermarkPreset text;
   text.positions = 1;  // top left, away from the pictures
   text.opacity = 1.0;
@@ -766,7 +768,7 @@ TEST(EditSessionSnapshot, TargetsDifferOnlyInScreenChromeAndDrawTheSameWatermark
   red.identifier = QStringLiteral("red");
   white.positions = red.positions = 64;  // bottom left
   white.opacity = red.opacity = 1.0;
-  session.watermark = WatermarkSettingsState{true, 4.0, 0, {text, white, red}};
+  Parts::watermark(session) = WatermarkSettingsState{true, 4.0, 0, {text, white, red}};
 
   struct Row {
     qint64 presetIndex;
@@ -783,7 +785,7 @@ TEST(EditSessionSnapshot, TargetsDifferOnlyInScreenChromeAndDrawTheSameWatermark
   for (const Row& row : rows) {
     for (const SnapshotTarget target : {SnapshotTarget::Screen, SnapshotTarget::Output}) {
       SCOPED_TRACE(testing::Message() << "index " << row.presetIndex << (target == SnapshotTarget::Screen ? " screen" : " output"));
-      session.watermark.presetIndex = row.presetIndex;
+      Parts::watermark(session).presetIndex = row.presetIndex;
       QStringList asked;
       SnapshotOptions options;
       options.target = target;

@@ -8,6 +8,7 @@
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
 #include "annotation/editor/text_editing_rules.h"
+#include "support/edit_session_test_access.h"
 
 namespace text_items_test {
 
@@ -93,9 +94,9 @@ TEST_F(TextItemsTest, NewTextBoxesFollowTheWorkingRect) {
   for (const Case& c : cases) {
     host = FakeHost{};
     host.selection = c.selection;
-    editor.interaction = InteractionState{};
+    EditSessionTestAccess::interaction(editor) = InteractionState{};
     editor.beginTextAnnotationAtPoint(c.click);
-    EXPECT_EQ(editor.interaction.textEditorOpen, c.opens);
+    EXPECT_EQ(editor.session().interaction().textEditorOpen(), c.opens);
     if (!c.opens) {
       ASSERT_EQ(host.messages.size(), 1);
       EXPECT_EQ(host.messages[0], "选区过小，无法添加文字");
@@ -106,12 +107,12 @@ TEST_F(TextItemsTest, NewTextBoxesFollowTheWorkingRect) {
     EXPECT_EQ(QSizeF(itemNumberOr(*host.openedEditor, "width", 0), itemNumberOr(*host.openedEditor, "height", 0)),
               c.initial);
     // ... and at once fits it to the empty text, keeping the left edge.
-    const TextBox box = textBoxGeometry(*editor.interaction.editingTextAnnotation);
+    const TextBox box = textBoxGeometry(*editor.session().interaction().editingTextAnnotation());
     const QSizeF empty = measureTextBlock("", "", false, false, editor.tools.textFontSize);
     EXPECT_DOUBLE_EQ(box.width, 48);
     EXPECT_DOUBLE_EQ(box.height, empty.height());
     EXPECT_NEAR(box.centerX - box.width / 2, c.leftEdge, 1e-9);
-    EXPECT_EQ(editor.interaction.editingTextIndex, kNoIndex);
+    EXPECT_EQ(editor.session().interaction().editingTextIndex(), kNoIndex);
   }
 }
 
@@ -135,7 +136,7 @@ TEST_F(TextItemsTest, TextCommitsAppendOnlyNonEmptyTextsAndRecordOnlyChanges) {
   editor.tools.activeTool = kToolNone;
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint(centre(0)));
   EXPECT_EQ(editor.tools.activeTool, kToolText);
-  EXPECT_EQ(editor.interaction.editingTextIndex, 0);
+  EXPECT_EQ(editor.session().interaction().editingTextIndex(), 0);
   editor.commitTextEditor();
   EXPECT_EQ(editor.model.undoHistory.size(), 1);
 
@@ -158,14 +159,14 @@ TEST_F(TextItemsTest, CommitFindsItsItemByIdentifierAndDropsAVanishedOne) {
   addText({20, 150}, "first");
   addText({20, 60}, "second");
   editor.handleTextMouseDownAtPoint(centre(1));
-  ASSERT_EQ(editor.interaction.editingTextIndex, 1);
+  ASSERT_EQ(editor.session().interaction().editingTextIndex(), 1);
   type("edited");
   // The list changes under the open editor: the first text goes.
   editor.model.annotations.removeAt(0);
   editor.commitTextEditor();
   ASSERT_EQ(editor.model.annotations.size(), 1);
   EXPECT_EQ(itemString(item(0), "text"), "edited");
-  EXPECT_EQ(editor.interaction.selection.text(), 0);
+  EXPECT_EQ(editor.session().interaction().selection.text(), 0);
   EXPECT_EQ(editor.model.undoHistory.last().changes[0].index, 0);
 
   editor.handleTextMouseDownAtPoint(centre(0));
@@ -175,7 +176,54 @@ TEST_F(TextItemsTest, CommitFindsItsItemByIdentifierAndDropsAVanishedOne) {
   editor.commitTextEditor();
   EXPECT_TRUE(editor.model.annotations.isEmpty());
   EXPECT_EQ(editor.model.undoHistory.size(), records);
-  EXPECT_FALSE(editor.interaction.textEditorOpen);
+  EXPECT_FALSE(editor.session().interaction().textEditorOpen());
+}
+
+// What the capture window finds of the edit while the editor tells it of
+// one: the item being edited is set before the window hears of the tool's new
+// style, the editor counts as open only from then on and until its widget is
+// gone, on a commit as on a cancel.
+TEST(InlineEditorOrder, TheWindowSeesTheItemBeforeTheEditorOpensAndTheEditorOpenUntilItsWidgetGoes) {
+  struct WatchingHost : FakeHost {
+    const AnnotationEditor* editor = nullptr;
+    QStringList seen;
+    // What the window finds at each call, a repeat of the same finding once.
+    void note(const char* call) {
+      const InteractionState& in = editor->session().interaction();
+      const QString found = QStringLiteral("%1 open=%2 item=%3 at=%4")
+                  .arg(call)
+                  .arg(in.textEditorOpen())
+                  .arg(in.editingTextAnnotation() != nullptr)
+                  .arg(in.editingTextIndex() == kNoIndex ? QStringLiteral("-") : QString::number(in.editingTextIndex()));
+      if (seen.isEmpty() || seen.last() != found) seen << found;
+    }
+    void toolStateChanged() override { note("tools"); }
+    void presentInlineTextEditor(const AnnotationItem& item) override {
+      note("present");
+      FakeHost::presentInlineTextEditor(item);
+    }
+    void dismissInlineTextEditor() override {
+      note("dismiss");
+      FakeHost::dismissInlineTextEditor();
+    }
+  };
+  QTemporaryDir home;
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  WatchingHost host;
+  AnnotationEditor editor(host);
+  host.editor = &editor;
+  editor.tools.activeTool = kToolText;
+  ASSERT_TRUE(editor.handleTextMouseDownAtPoint({20, 150}));
+  host.typed = QStringLiteral("one");
+  editor.commitTextEditor();
+  EXPECT_EQ(host.seen.join('\n').toStdString(),
+            "tools open=0 item=1 at=-\npresent open=1 item=1 at=-\ndismiss open=1 item=1 at=-");
+
+  host.seen.clear();
+  ASSERT_TRUE(editor.handleTextMouseDownAtPoint(*itemPoint(editor.model.annotations[0], "center")));
+  editor.cancelTextEditor();
+  EXPECT_EQ(host.seen.join('\n').toStdString(),
+            "tools open=0 item=0 at=-\ntools open=0 item=1 at=0\npresent open=1 item=1 at=0\ndismiss open=1 item=1 at=0");
 }
 
 TEST_F(TextItemsTest, EmptiedCaptionIsWrittenBackAndCancelWritesNothing) {
@@ -225,8 +273,8 @@ TEST_F(TextItemsTest, BadgeSizesAndRefusals) {
     EXPECT_NEAR(itemNumberOr(item(0), "width", 0), c.width, 1e-9);
     EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "fontSize", 0), std::max(c.height / 2, 8.0));
     EXPECT_EQ(itemIdentifier(item(1), "captionOwnerId"), itemIdentifier(item(0)));
-    EXPECT_EQ(editor.interaction.editingTextIndex, 1);  // the caption is open for typing
-    EXPECT_EQ(editor.interaction.selection.text(), 1);
+    EXPECT_EQ(editor.session().interaction().editingTextIndex(), 1);  // the caption is open for typing
+    EXPECT_EQ(editor.session().interaction().selection.text(), 1);
     editor.cancelTextEditor();
   }
   // One undo takes badge and caption away together.
@@ -249,7 +297,7 @@ TEST_F(TextItemsTest, StickersScaleToTheSelectionOrOpenThePicker) {
   EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "height", 0), 60);
   EXPECT_EQ(centre(0), QPointF(60, 370));
   EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "opacity", 0), 0.6);
-  EXPECT_EQ(editor.interaction.selection.text(), 0);
+  EXPECT_EQ(editor.session().interaction().selection.text(), 0);
 
   host.selection = QRectF(0, 0, 43, 200);
   editor.addStickerAtPoint({20, 20});
@@ -263,18 +311,18 @@ TEST_F(TextItemsTest, HandlesOfAPickedBadge) {
   editor.tools.activeTool = kToolBadge;
   editor.handleTextMouseDownAtPoint({200, 200});
   editor.commitTextEditor();
-  editor.interaction.selection.selectText(0);
+  EditSessionTestAccess::interaction(editor).selection.selectText(0);
   // Badge box 40 x 40 around (200, 200): handle 5 (bottom-left) duplicates.
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint({180, 180}));
   ASSERT_EQ(editor.model.annotations.size(), 4);
   EXPECT_EQ(centre(2), QPointF(216, 184));  // 16 pt right, 16 pt down
   EXPECT_EQ(itemIdentifier(item(3), "captionOwnerId"), itemIdentifier(item(2)));
-  EXPECT_EQ(editor.interaction.selection.text(), 2);
+  EXPECT_EQ(editor.session().interaction().selection.text(), 2);
   editor.undoLastAnnotation();  // one undo: both copies
   EXPECT_EQ(editor.model.annotations.size(), 2);
 
   // Handle 4 (top-right) deletes badge and caption, caption recorded first.
-  editor.interaction.selection.selectText(0);
+  EditSessionTestAccess::interaction(editor).selection.selectText(0);
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint({220, 220}));
   EXPECT_TRUE(editor.model.annotations.isEmpty());
   const QList<RemovedAnnotation> removed = editor.model.undoHistory.last().removed;
@@ -286,11 +334,11 @@ TEST_F(TextItemsTest, HandlesOfAPickedBadge) {
   EXPECT_EQ(itemKind(item(0)), "badge");
 
   // A body press on an unselected badge picks it and starts a move; the drag moves it.
-  editor.interaction = InteractionState{};
+  EditSessionTestAccess::interaction(editor) = InteractionState{};
   editor.tools.activeTool = kToolNone;
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint({205, 195}));
   EXPECT_EQ(editor.tools.activeTool, kToolBadge);
-  EXPECT_EQ(editor.interaction.activeTextHandle(), 2);
+  EXPECT_EQ(editor.session().interaction().activeTextHandle(), 2);
   editor.updateTextInteractionAtPoint({215, 190});
   editor.finishTextInteraction();
   EXPECT_EQ(centre(0), QPointF(210, 195));
@@ -300,11 +348,11 @@ TEST_F(TextItemsTest, DeleteHandleOfTheOpenEditor) {
   addText({20, 150}, "kept");
   editor.handleTextMouseDownAtPoint(centre(0));
   type("as typed");
-  const TextBox box = textBoxGeometry(*editor.interaction.editingTextAnnotation);
+  const TextBox box = textBoxGeometry(*editor.session().interaction().editingTextAnnotation());
   const QPointF handle4 = textHandleOffset(box, 4);
   ASSERT_TRUE(editor.handleTextMouseDownAtPoint({handle4.x(), -handle4.y()}));
   EXPECT_TRUE(editor.model.annotations.isEmpty());
-  EXPECT_FALSE(editor.interaction.textEditorOpen);
+  EXPECT_FALSE(editor.session().interaction().textEditorOpen());
   editor.undoLastAnnotation();
   ASSERT_EQ(editor.model.annotations.size(), 1);
   EXPECT_EQ(itemString(item(0), "text"), "as typed");
@@ -314,7 +362,7 @@ TEST_F(TextItemsTest, DeleteHandleOfTheOpenEditor) {
   editor.tools.activeTool = kToolText;
   editor.handleTextMouseDownAtPoint({20, 40});
   type("x");
-  const TextBox fresh = textBoxGeometry(*editor.interaction.editingTextAnnotation);
+  const TextBox fresh = textBoxGeometry(*editor.session().interaction().editingTextAnnotation());
   const QPointF h = textHandleOffset(fresh, 4);
   editor.handleTextMouseDownAtPoint({h.x(), -h.y()});
   EXPECT_EQ(editor.model.annotations.size(), 1);
@@ -328,13 +376,13 @@ TEST_F(TextItemsTest, DeleteSelectedAnnotationRefusalsAndArrowCaptions) {
   ASSERT_EQ(editor.model.annotations.size(), 2);
   EXPECT_FALSE(editor.deleteSelectedAnnotation());  // the caption editor is open
   editor.commitTextEditor();
-  editor.interaction.selection.clear(SelectedItem::Text);
-  editor.interaction.selection.select(SelectedItem::Arrow, 0);
+  EditSessionTestAccess::interaction(editor).selection.clear(SelectedItem::Text);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Arrow, 0);
   editor.model.redoHistory.append(AnnotationTransaction::addition({}));
   EXPECT_TRUE(editor.deleteSelectedAnnotation());
   EXPECT_TRUE(editor.model.annotations.isEmpty());  // the caption went too
   EXPECT_TRUE(editor.model.redoHistory.isEmpty());
-  editor.interaction.selection.select(SelectedItem::Frame, 5);  // past the end
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Frame, 5);  // past the end
   EXPECT_FALSE(editor.deleteSelectedAnnotation());
   editor.tools.activeTool = kToolLine;
   editor.beginOrAppendLineAtPoint({10, 10});
@@ -347,15 +395,15 @@ TEST_F(TextItemsTest, TheEndsOfASelectedArrowWinOverATextBoxBeneath) {
   const QPointF inside(box.centerX - box.width / 4, -box.centerY);
   editor.model.annotations.append(storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary(inside)},
                                                  {"end", pointDictionary(inside + QPointF(150, 60))}}));
-  editor.interaction.selection.clear(SelectedItem::Text);
-  editor.interaction.selection.select(SelectedItem::Arrow, 1);
+  EditSessionTestAccess::interaction(editor).selection.clear(SelectedItem::Text);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Arrow, 1);
   EXPECT_FALSE(editor.handleTextMouseDownAtPoint(inside));
   EXPECT_TRUE(editor.handleArrowMouseDownAtPoint(inside));
-  EXPECT_EQ(editor.interaction.activeArrowHandle(), 1);
+  EXPECT_EQ(editor.session().interaction().activeArrowHandle(), 1);
   // Not selected, the arrow loses the same press to the text.
-  editor.interaction = InteractionState{};
+  EditSessionTestAccess::interaction(editor) = InteractionState{};
   EXPECT_TRUE(editor.handleTextMouseDownAtPoint(inside));
-  EXPECT_EQ(editor.interaction.editingTextIndex, 0);
+  EXPECT_EQ(editor.session().interaction().editingTextIndex(), 0);
 }
 
 TEST_F(TextItemsTest, OpeningAnEditorOnTheWhiteboardShowsItsControls) {

@@ -8,6 +8,7 @@
 #include "annotation/fake_annotation_host.h"
 #include "annotation/model/toolbar_preferences_file.h"
 #include "app/text/localized_text.h"
+#include "support/edit_session_test_access.h"
 
 namespace wheel_variants_test {
 
@@ -90,12 +91,12 @@ TEST_F(WheelTest, SizeTableClampsStepsAndTexts) {
 TEST_F(WheelTest, SpotlightsGoDownToZeroAndClampedNotchesKeepTheRedoHistory) {
   editor.model.annotations = {frame("spotlightRect"), frame("frame")};
   editor.tools.frameStrokeWidth = 1;
-  editor.interaction.selection.select(SelectedItem::Frame, 0);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Frame, 0);
   notch("frame", -1);
   EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "strokeWidth", -1), 0);
   EXPECT_EQ(editor.model.undoHistory.size(), 1);
 
-  editor.interaction.selection.select(SelectedItem::Frame, 1);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Frame, 1);
   editor.tools.frameStrokeWidth = 1;
   editor.model.redoHistory.append(AnnotationTransaction::addition({}));
   notch("frame", -1);  // a plain frame stops at 1: nothing changes
@@ -105,13 +106,13 @@ TEST_F(WheelTest, SpotlightsGoDownToZeroAndClampedNotchesKeepTheRedoHistory) {
 }
 
 TEST_F(WheelTest, WatermarkSizeOnlyWhileItsActionIsActive) {
-  editor.interaction.wheel.watermark = 0.75;
+  EditSessionTestAccess::interaction(editor).wheel.watermark = 0.75;
   editor.adjustStrokeSizeForAction(ToolbarActionId::Watermark, 3, true, 0);
-  EXPECT_DOUBLE_EQ(editor.watermark.scale, 1);
-  EXPECT_DOUBLE_EQ(editor.interaction.wheel.watermark, 0);
+  EXPECT_DOUBLE_EQ(editor.session().watermark().scale, 1);
+  EXPECT_DOUBLE_EQ(editor.session().interaction().wheel.watermark, 0);
   editor.tools.activeAction = ToolbarActionId::Watermark;
   notch("watermark");
-  EXPECT_NEAR(editor.watermark.scale, 1.1, 1e-9) << "the scale the watermark is drawn with";
+  EXPECT_NEAR(editor.session().watermark().scale, 1.1, 1e-9) << "the scale the watermark is drawn with";
   EXPECT_EQ(host.messages.value(0), "水印大小 110%");
 }
 
@@ -119,7 +120,7 @@ TEST_F(WheelTest, TextSizeWhileEditingAndOnASelectedText) {
   editor.model.annotations = {storedItem(QVariantMap{{"tool", "text"}, {"text", "abc"}, {"center", pointDictionary({100, 100})},
                                              {"width", 60.0}, {"height", 30.0}, {"rotationRadians", 0.0},
                                              {"fontSize", 18.0}})};
-  editor.interaction.selection.selectText(0);
+  EditSessionTestAccess::interaction(editor).selection.selectText(0);
   editor.tools.textFontSize = 18;
   notch("text");
   notch("text");
@@ -133,7 +134,7 @@ TEST_F(WheelTest, TextSizeWhileEditingAndOnASelectedText) {
 
   editor.openTextEditorForAnnotation(item(0), 0);
   notch("text");
-  EXPECT_DOUBLE_EQ(itemNumberOr(*editor.interaction.editingTextAnnotation, "fontSize", 0), 22);
+  EXPECT_DOUBLE_EQ(itemNumberOr(*editor.session().interaction().editingTextAnnotation(), "fontSize", 0), 22);
   EXPECT_EQ(editor.model.undoHistory.size(), 3);
 }
 
@@ -163,8 +164,8 @@ TEST_F(WheelTest, OpacityStepsAndTheirRecords) {
   AnnotationItem arrow = storedItem(QVariantMap{{"tool", "arrow"}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({90, 10})}});
   editor.model.appendAnnotationAndRecord(arrow);
   editor.model.appendAnnotationAndRecord(editor.model.createLinkedCaptionForOwner(item(0), editor.tools));
-  editor.interaction.selection.clear(SelectedItem::Frame);
-  editor.interaction.selection.select(SelectedItem::Arrow, 0);
+  EditSessionTestAccess::interaction(editor).selection.clear(SelectedItem::Frame);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Arrow, 0);
   opacityNotch("arrow", -1);
   EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "opacity", 0), 0.9);
   EXPECT_DOUBLE_EQ(itemNumberOr(item(1), "opacity", 0), 0.9);
@@ -189,7 +190,7 @@ TEST_F(WheelTest, ActiveWheelActionPrefersThePickedItem) {
       {SelectedItem::None, kNoIndex, kToolNone, ""},
   };
   for (const Case& c : cases) {
-    editor.interaction.selection.select(c.kind, c.index);
+    EditSessionTestAccess::interaction(editor).selection.select(c.kind, c.index);
     editor.tools.activeTool = c.tool;
     EXPECT_EQ(editor.activeAnnotationWheelAction(), actionNamed(c.action)) << c.action;
   }
@@ -198,7 +199,7 @@ TEST_F(WheelTest, ActiveWheelActionPrefersThePickedItem) {
 TEST_F(WheelTest, BadgeSizeStepsAndShapeCycle) {
   editor.model.annotations = {storedItem(QVariantMap{{"tool", "badge"}, {"annotationId", 3u}, {"center", pointDictionary({50, 50})},
                                              {"width", 49.6}, {"height", 40.0}, {"badgeShape", 3}})};
-  editor.interaction.selection.selectText(0);
+  EditSessionTestAccess::interaction(editor).selection.selectText(0);
   editor.tools.stepBadgeShape = 3;
   editor.selectStepBadgeShape(0);  // label to circle: 40 x 40
   EXPECT_DOUBLE_EQ(itemNumberOr(item(0), "width", 0), 40);
@@ -217,13 +218,13 @@ TEST_F(WheelTest, BadgeSizeStepsAndShapeCycle) {
 
   struct Step { int from; int direction; int to; };
   for (const Step& s : {Step{0, -1, 8}, Step{8, 1, 0}, Step{0, 1, 4}, Step{4, 1, 1}, Step{7, 1, 8}, Step{42, 1, 0}}) {
-    editor.interaction.selection.clear(SelectedItem::Text);
+    EditSessionTestAccess::interaction(editor).selection.clear(SelectedItem::Text);
     editor.tools.stepBadgeShape = s.from;
     editor.adjustStepBadgeShapeForDirection(s.direction);
     EXPECT_EQ(editor.tools.stepBadgeShape, s.to) << s.from;
   }
 
-  editor.interaction.selection.selectText(0);
+  EditSessionTestAccess::interaction(editor).selection.selectText(0);
   editor.tools.stepBadgeShape = 0;
   editor.model.annotations[0] = withStored(editor.model.annotations[0], "badgeShape", 0);
   struct Size { double from; int steps; double to; double font; bool shown; };
@@ -242,7 +243,7 @@ TEST_F(WheelTest, BadgeSizeStepsAndShapeCycle) {
 
 TEST_F(WheelTest, ArrowLineAndFrameVariantsStepAndApply) {
   editor.model.annotations = {storedItem(QVariantMap{{"tool", "arrow"}}), storedItem(QVariantMap{{"tool", "line"}}), frame("ellipse")};
-  editor.interaction.selection.select(SelectedItem::Arrow, 0);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Arrow, 0);
   editor.tools.arrowStyle = 0;
   editor.adjustArrowStyleForDirection(-1);
   EXPECT_EQ(editor.tools.arrowStyle, 11);
@@ -252,7 +253,7 @@ TEST_F(WheelTest, ArrowLineAndFrameVariantsStepAndApply) {
   editor.adjustArrowStyleForDirection(1);
   EXPECT_EQ(editor.tools.arrowStyle, 1);
 
-  editor.interaction.selection.select(SelectedItem::Line, 1);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Line, 1);
   editor.tools.activeTool = kToolLine;
   editor.beginOrAppendLineAtPoint({5, 5});  // drawing: the style changes, the selected line does not
   editor.adjustLineStyleForDirection(1);
@@ -269,7 +270,7 @@ TEST_F(WheelTest, ArrowLineAndFrameVariantsStepAndApply) {
   EXPECT_EQ(host.messages.size(), texts);
   // A solid ellipse steps to the dashed one on the selected ellipse.
   editor.tools.ellipseStyle = 0;
-  editor.interaction.selection.select(SelectedItem::Frame, 2);
+  EditSessionTestAccess::interaction(editor).selection.select(SelectedItem::Frame, 2);
   editor.adjustFrameStyleForDirection(1);
   EXPECT_EQ(editor.tools.ellipseStyle, 1);
   EXPECT_EQ(itemInteger(item(2), "frameStyle"), 1);

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include "support/slowness.h"
+#include "support/edit_session_test_access.h"
 
 namespace vex::toolbar {
 
@@ -425,7 +426,7 @@ TEST_F(CaptureToolbarTest, DeviceFramesAndWatermarkPresets) {
   act("shell-no-such-frame");
   EXPECT_EQ(view_->state().tools.shellStyle, 6);
 
-  auto& wm = view_->state().edit.watermark;
+  auto& wm = ann::EditSessionTestAccess::watermark(view_->state().edit);
   wm.enabled = true;
   wm.presets = {VexmoraWatermarkPreset{}, VexmoraWatermarkPreset{}, VexmoraWatermarkPreset{}};
   wm.presetIndex = 0;

@@ -36,7 +36,7 @@ void AnnotationEditor::deleteTextAnnotationAtIndex(qint64 index, const std::opti
 }
 
 bool AnnotationEditor::deleteSelectedAnnotation() {
-  if (live.isAnnotating || interaction.lineDraw || interaction.textEditorOpen) return false;
+  if (live.isAnnotating || interaction.lineDraw || interaction.textEditorOpen()) return false;
   const qint64 text = interaction.selection.text();
   if (text >= 0 && text < model.annotations.size() && isTextLikeKind(model.annotations[text].kind)) {
     deleteTextAnnotationAtIndex(text, std::nullopt);

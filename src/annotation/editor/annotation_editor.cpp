@@ -11,16 +11,16 @@ namespace vex::annotation {
 
 AnnotationEditor::AnnotationEditor(AnnotationHost& host)
     : ownModel_(std::make_unique<AnnotationModel>()), ownTools_(std::make_unique<ToolState>()),
-      ownSession_(std::make_unique<EditSession>()), model(*ownModel_), tools(*ownTools_), session(*ownSession_),
-      interaction(session.interaction), live(session.live), watermark(session.watermark),
-      cornerReadout(session.cornerReadout), host_(host) {
+      ownSession_(std::make_unique<EditSession>()), model(*ownModel_), tools(*ownTools_), session_(*ownSession_),
+      interaction(session_.interaction_), live(session_.live_), watermark(session_.watermark_),
+      cornerReadout(session_.cornerReadout_), host_(host) {
   configureTimers();
 }
 
 AnnotationEditor::AnnotationEditor(AnnotationHost& host, AnnotationModel& sharedModel, ToolState& sharedTools,
                                    EditSession& sharedSession)
-    : model(sharedModel), tools(sharedTools), session(sharedSession), interaction(session.interaction),
-      live(session.live), watermark(session.watermark), cornerReadout(session.cornerReadout), host_(host) {
+    : model(sharedModel), tools(sharedTools), session_(sharedSession), interaction(session_.interaction_),
+      live(session_.live_), watermark(session_.watermark_), cornerReadout(session_.cornerReadout_), host_(host) {
   configureTimers();
 }
 
@@ -139,8 +139,8 @@ void AnnotationEditor::applyAnnotationColor(uint32_t c) {
   tools.annotationColor = c;
   host_.toolStateChanged();
   persistToolbarPreferences();
-  if (interaction.editingTextAnnotation) {
-    interaction.editingTextAnnotation->common.color = c;
+  if (interaction.textEditing) {
+    interaction.textEditing->item().common.color = c;
     host_.setEditorTextColor(c);
     host_.annotationCanvasNeedsDisplay();
     return;
@@ -173,8 +173,8 @@ void AnnotationEditor::applyTextFontFamily(const QString& familyOrNull, bool bol
   tools.textFontFamily = family;
   tools.textBold = bold;
   tools.textItalic = italic;
-  if (interaction.editingTextAnnotation) {
-    BoxBody& edited = textBoxOf(*interaction.editingTextAnnotation);
+  if (interaction.textEditing) {
+    BoxBody& edited = textBoxOf(interaction.textEditing->item());
     edited.fontFamily = family;
     edited.bold = bold;
     edited.italic = italic;

@@ -56,11 +56,19 @@ class AnnotationEditor {
 
   AnnotationModel& model;
   ToolState& tools;
-  EditSession& session;
+
+ private:
+  // The edit session the editor works on in place, and its parts: others read
+  // them through session() and change them through the session's operations.
+  friend struct EditSessionTestAccess;
+  EditSession& session_;
   InteractionState& interaction;
   LivePreview& live;
   WatermarkSettingsState& watermark;
   CornerReadoutState& cornerReadout;
+
+ public:
+  const EditSession& session() const { return session_; }
   PreviewImages previews;
   QHash<QString, QImage> watermarkImages;  // main-thread cache of image presets, by identifier
   std::shared_ptr<PatternMosaicCache> patternMosaicCache = std::make_shared<PatternMosaicCache>();

@@ -65,7 +65,7 @@ void AnnotationEditor::appendPointIfNew(std::vector<QPointF>& points, QPointF po
 
 bool AnnotationEditor::shouldCopyOnDoubleClickAtPoint(QPointF point) const {
   if (host_.captureBusyForDoubleClick() || live.isAnnotating) return false;
-  if (tools.activeTool != kToolNone || interaction.textEditorOpen) return false;
+  if (tools.activeTool != kToolNone || interaction.textEditorOpen()) return false;
   if (interaction.selection.text() != kNoIndex) return false;
   return host_.selectionContainsPoint(point);
 }

@@ -20,9 +20,10 @@ void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, q
   const AnnotationValue value = textValue(item);
   if (value.kind != AnnotationKind::Text) return;
   const BoxBody& text = *value.box();
-  interaction.editingTextAnnotation = item;
-  interaction.editingTextIndex = index;
-  interaction.editingTextBefore = index == kNoIndex ? std::nullopt : std::optional<AnnotationItem>(item);
+  // An editor already open on another item stays open while it turns to this one.
+  const bool alreadyOpen = interaction.textEditorOpen();
+  interaction.textEditing.emplace(index, item);
+  if (alreadyOpen) interaction.textEditing->markOpen();
   interaction.selection.selectText(index);
   tools.annotationColor = colorValue(item);
   host_.toolStateChanged();
@@ -34,7 +35,7 @@ void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, q
   tools.textBold = text.bold.value_or(false);
   tools.textItalic = text.italic.value_or(false);
   host_.toolStateChanged();
-  interaction.textEditorOpen = true;
+  interaction.textEditing->markOpen();
   interaction.hoveredTextHandle = 0;
   host_.presentInlineTextEditor(item);
   host_.selectionChromeNeedsDisplay();
@@ -44,17 +45,17 @@ void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, q
 
 QString AnnotationEditor::textDidChange(const QString& text) {
   const QString kept = capTextLength(text);
-  if (!interaction.editingTextAnnotation) return kept;
-  AnnotationValue edited = textValue(*interaction.editingTextAnnotation);
+  if (!interaction.textEditing) return kept;
+  AnnotationValue edited = textValue(interaction.textEditing->item());
   edited.box()->text = kept;
-  *interaction.editingTextAnnotation = (edited);
+  interaction.textEditing->item() = (edited);
   updateTextEditorHeight();
   return kept;
 }
 
 void AnnotationEditor::updateTextEditorHeight() {
-  if (!interaction.textEditorOpen || !interaction.editingTextAnnotation) return;
-  AnnotationItem& edited = *interaction.editingTextAnnotation;
+  if (!interaction.textEditorOpen()) return;
+  AnnotationItem& edited = interaction.textEditing->item();
   AnnotationValue value = textValue(edited);
   const BoxBody& text = *value.box();
   const TextBox box = textBoxGeometry(value);
@@ -71,41 +72,18 @@ void AnnotationEditor::updateTextEditorHeight() {
 
 void AnnotationEditor::closeInlineEditorWidget() {
   host_.dismissInlineTextEditor();
-  interaction.textEditorOpen = false;
-  interaction.editingTextAnnotation.reset();
-  interaction.editingTextIndex = kNoIndex;
-  interaction.editingTextBefore.reset();
+  interaction.textEditing.reset();
 }
 
 void AnnotationEditor::commitTextEditor() {
-  if (!interaction.textEditorOpen || !interaction.editingTextAnnotation) return;
+  if (!interaction.textEditorOpen()) return;
   if (const auto typed = host_.inlineTextEditorText()) textDidChange(*typed);
-  AnnotationValue value = textValue(*interaction.editingTextAnnotation);
-  const QString text = value.box()->text.value_or(QString());
-  value.box()->text = text;
-  const AnnotationItem committed = (value);
-  const quint64 id = value.common.annotationId.value_or(0);
-  const std::optional<AnnotationItem> before = interaction.editingTextBefore;
+  // The editor goes before the list changes; the edit finishes after it.
+  const TextEditing edit = *interaction.textEditing;
   closeInlineEditorWidget();
-  if (before) {
-    // An item already in the list is found again by its identifier: the list
-    // may have changed under the open editor. A vanished item drops the edit.
-    const qint64 index = id == 0 ? kNoIndex : model.annotationIndexForID(id);
-    if (index != kNoIndex) {
-      const bool caption = value.common.captionOwnerId.value_or(0) != 0;
-      if (!text.isEmpty() || caption) {
-        model.annotations[index] = committed;
-        if (*before != committed) {
-          model.recordTransaction(AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index, *before, committed)}));
-        }
-      }
-      interaction.selection.selectText(index);
-    } else {
-      interaction.selection.clear(SelectedItem::Text);
-    }
-  } else if (!text.isEmpty()) {
-    model.appendAnnotationAndRecord(committed);
-    interaction.selection.selectText(model.annotations.size() - 1);
+  const qint64 index = edit.finish(model);
+  if (index != kNoIndex) {
+    interaction.selection.selectText(index);
   } else {
     interaction.selection.clear(SelectedItem::Text);
   }
@@ -114,7 +92,7 @@ void AnnotationEditor::commitTextEditor() {
 }
 
 void AnnotationEditor::cancelTextEditor() {
-  const qint64 index = interaction.editingTextIndex;
+  const qint64 index = interaction.editingTextIndex();
   closeInlineEditorWidget();
   interaction.selection.selectText(index);
   interaction.hoveredTextHandle = 0;

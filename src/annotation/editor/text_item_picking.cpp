@@ -39,13 +39,13 @@ void AnnotationEditor::takeOverColor(const AnnotationItem& item) {
 bool AnnotationEditor::handleTextMouseDownAtPoint(QPointF p) {
   const PlanePoint point = toPlanePoint(p);
   // 1: the open editor's own handles; a press anywhere else commits it.
-  if (interaction.textEditorOpen && interaction.editingTextAnnotation) {
-    const int handle = textHandleAtPoint(textBoxGeometry(*interaction.editingTextAnnotation), point);
+  if (interaction.textEditorOpen()) {
+    const int handle = textHandleAtPoint(textBoxGeometry(*interaction.editingTextAnnotation()), point);
     if (handle == kTextHandleDelete) {
-      const AnnotationItem typed = *interaction.editingTextAnnotation;
-      const bool existing = interaction.editingTextBefore.has_value();
+      const AnnotationItem typed = *interaction.editingTextAnnotation();
+      const bool existing = interaction.textEditing->before().has_value();
       qint64 index = existing ? model.annotationIndexForID(identifierOf(typed)) : kNoIndex;
-      if (existing && index == kNoIndex) index = interaction.editingTextIndex;
+      if (existing && index == kNoIndex) index = interaction.editingTextIndex();
       closeInlineEditorWidget();
       if (!existing) {
         interaction.selection.clear(SelectedItem::Text);

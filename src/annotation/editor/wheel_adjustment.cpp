@@ -203,10 +203,10 @@ void AnnotationEditor::adjustStrokeSizeForAction(ToolbarActionId requested, doub
                                : host_.whiteboardDocumentPointForViewPoint(host_.selectedRect().center());
     showEraserIndicatorAtPoint(ringAt);
   } else if (a == QLatin1String("text")) {
-    if (interaction.textEditorOpen && interaction.editingTextAnnotation) {
-      AnnotationValue editing = withBodyFamily(*interaction.editingTextAnnotation, AnnotationKind::Text);
+    if (interaction.textEditorOpen()) {
+      AnnotationValue editing = withBodyFamily(interaction.textEditing->item(), AnnotationKind::Text);
       editing.box()->fontSize = value;
-      *interaction.editingTextAnnotation = (editing);
+      interaction.textEditing->item() = (editing);
       host_.updateTextEditorFont();
       updateTextEditorHeight();
     } else if (kindAt(interaction.selection.text()) == AnnotationKind::Text) {
@@ -265,13 +265,12 @@ void AnnotationEditor::adjustOpacityForAction(ToolbarActionId requested, double 
              annotationKindName(kindAt(interaction.selection.text())) == action) {
     selected = interaction.selection.text();
   }
-  const bool editingText = action == QLatin1String("text") && interaction.textEditorOpen &&
-                           interaction.editingTextAnnotation.has_value();
+  const bool editingText = action == QLatin1String("text") && interaction.textEditorOpen();
   double base = tools.annotationOpacity;
   if (action == QLatin1String("spotlight"))
     base = tools.spotlightOpacity;
   else if (editingText)
-    base = (*interaction.editingTextAnnotation).common.opacity.value_or(1);
+    base = interaction.editingTextAnnotation()->common.opacity.value_or(1);
   else if (selected != kNoIndex)
     base = (model.annotations[selected]).common.opacity.value_or(1);
   const bool spotlight = action == QLatin1String("spotlight");
@@ -302,7 +301,7 @@ void AnnotationEditor::adjustOpacityForAction(ToolbarActionId requested, double 
       if (isSpotlightKind(model.annotations[i].kind)) change(i);
     }
   } else if (editingText) {
-    *interaction.editingTextAnnotation = withOpacity(*interaction.editingTextAnnotation);
+    interaction.textEditing->item() = withOpacity(interaction.textEditing->item());
     updateTextEditorHeight();  // the editor shows the text at its new opacity
   } else if (selected != kNoIndex) {
     change(selected);

@@ -61,16 +61,16 @@ std::optional<AnnotationItem> annotationAtIndex(const QList<AnnotationItem>& ann
 }
 
 std::optional<AnnotationItem> textHoverItem(const QList<AnnotationItem>& annotations,
-                                            const std::optional<AnnotationItem>& editingTextAnnotation,
+                                            const AnnotationItem* editingTextAnnotation,
                                             qint64 selectedTextIndex) {
-  if (editingTextAnnotation) return editingTextAnnotation;
+  if (editingTextAnnotation) return *editingTextAnnotation;
   auto item = annotationAtIndex(annotations, selectedTextIndex);
   if (item && isTextLikeKind(item->kind)) return item;
   return std::nullopt;
 }
 
 int textHoverHandleAtPoint(const QList<AnnotationItem>& annotations,
-                           const std::optional<AnnotationItem>& editingTextAnnotation, qint64 selectedTextIndex,
+                           const AnnotationItem* editingTextAnnotation, qint64 selectedTextIndex,
                            PlanePoint documentPoint) {
   const auto item = textHoverItem(annotations, editingTextAnnotation, selectedTextIndex);
   if (!item) return 0;

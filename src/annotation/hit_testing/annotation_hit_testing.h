@@ -57,11 +57,11 @@ bool textBoxContainsPoint(const TextBox& box, PlanePoint documentPoint);
 // there is one, else the selected item when its index is valid and it is a
 // text, badge or sticker; none otherwise.
 std::optional<AnnotationItem> textHoverItem(const QList<AnnotationItem>& annotations,
-                                            const std::optional<AnnotationItem>& editingTextAnnotation,
+                                            const AnnotationItem* editingTextAnnotation,
                                             qint64 selectedTextIndex);
 // hoveredTextHandle for a document point: 0 without an item or hit.
 int textHoverHandleAtPoint(const QList<AnnotationItem>& annotations,
-                           const std::optional<AnnotationItem>& editingTextAnnotation, qint64 selectedTextIndex,
+                           const AnnotationItem* editingTextAnnotation, qint64 selectedTextIndex,
                            PlanePoint documentPoint);
 
 // An arrow's grabbable points for the hover cursor: within 6 pt of its start or

@@ -1,8 +1,9 @@
 #pragma once
 // The drags of a picked item, each an object that lives from the press to
-// the release. A drag keeps the item as it was at the press and, at the
-// release, makes the one undo record of the whole drag; dropping the object
-// cancels it. Nothing of a drag outlives it.
+// the release, and the inline text editor's edit, from its opening to its
+// commit. A gesture keeps the item as it was at its start and, at its end,
+// makes the one undo record of the whole gesture; dropping the object
+// cancels it. Nothing of a gesture outlives it.
 
 #include <QList>
 #include <QPointF>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "annotation/model/annotation_codec.h"
 #include "annotation/model/annotation_item.h"
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/annotation_transaction.h"
@@ -259,6 +261,64 @@ class FrameDrag {
   QPointF pressPoint_;
   double pointerOffset_;
   bool begun_ = false;
+};
+
+// The inline text editor's edit of one text: a new one, or the text or
+// caption at `index` of the list. It holds the working copy the editor grows
+// with the typing and, for an item already in the list, the item as it was.
+// Committing writes the copy into the list with the edit's one undo record;
+// dropping the object cancels the edit.
+class TextEditing {
+ public:
+  TextEditing(qint64 index, AnnotationItem item)
+      : index_(index),
+        before_(index == kNoIndex ? std::nullopt : std::optional<AnnotationItem>(item)),
+        item_(std::move(item)) {}
+
+  qint64 index() const { return index_; }  // kNoIndex for a new text
+  const AnnotationItem& item() const { return item_; }
+  AnnotationItem& item() { return item_; }
+  const std::optional<AnnotationItem>& before() const { return before_; }
+
+  // Whether the editor is open: the host hears of the tool's new style first,
+  // with the item already set, and only then is the editor open.
+  bool isOpen() const { return open_; }
+  void markOpen() { open_ = true; }
+
+  // Commits the edit into `model`. An item already in the list is found again
+  // by its identifier, as the list may have changed under the open editor: it
+  // takes the typed text unless that is empty (a caption keeps an empty
+  // text), with an undo record when it changed. A new text is added with its
+  // record unless it is empty. Returns where the text is, kNoIndex when the
+  // item is gone or a new text was left empty.
+  qint64 finish(AnnotationModel& model) const {
+    AnnotationValue value = withBodyFamily(item_, AnnotationKind::Text);
+    const QString text = value.box()->text.value_or(QString());
+    value.box()->text = text;
+    const AnnotationItem committed = value;
+    QList<AnnotationItem>& items = model.annotations;
+    if (!before_) {
+      if (text.isEmpty()) return kNoIndex;
+      model.appendAnnotationAndRecord(committed);
+      return items.size() - 1;
+    }
+    const quint64 id = value.common.annotationId.value_or(0);
+    const qint64 index = id == 0 ? kNoIndex : model.annotationIndexForID(id);
+    if (index == kNoIndex) return kNoIndex;
+    if (!text.isEmpty() || value.common.captionOwnerId.value_or(0) != 0) {
+      items[index] = committed;
+      if (*before_ != committed) {
+        model.recordTransaction(AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index, *before_, committed)}));
+      }
+    }
+    return index;
+  }
+
+ private:
+  qint64 index_;
+  std::optional<AnnotationItem> before_;
+  AnnotationItem item_;
+  bool open_ = false;
 };
 
 }  // namespace vex::annotation

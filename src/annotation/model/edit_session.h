@@ -55,11 +55,7 @@ struct InteractionState {
   std::optional<LineAnchorDrag> lineAnchorDrag;  // from the press on a polyline vertex to the release
   std::optional<LineDraw> lineDraw;  // from the first click of a polyline to the click that ends it
   WheelAccumulators wheel;
-  // Inline text editor (opened and closed by the text-editing code).
-  bool textEditorOpen = false;
-  qint64 editingTextIndex = kNoIndex;
-  std::optional<AnnotationItem> editingTextAnnotation;
-  std::optional<AnnotationItem> editingTextBefore;
+  std::optional<TextEditing> textEditing;  // from the inline text editor's opening to its commit or cancel
   // Wheel editing of frames and polylines.
   double frameCanvasScrollAccumulator = 0;
   qint64 frameCanvasScrollTarget = -1;
@@ -91,6 +87,11 @@ struct InteractionState {
   // for a new one or none).
   bool lineDrawing() const { return lineDraw.has_value(); }
   qint64 lineContinuationIndex() const { return lineDraw ? lineDraw->continuedIndex() : kNoIndex; }
+  // Whether the inline text editor is open, the item it edits (its working
+  // copy, null when none) and where that item is (kNoIndex for a new text).
+  bool textEditorOpen() const { return textEditing && textEditing->isOpen(); }
+  const AnnotationItem* editingTextAnnotation() const { return textEditing ? &textEditing->item() : nullptr; }
+  qint64 editingTextIndex() const { return textEditing ? textEditing->index() : kNoIndex; }
 };
 
 struct CornerReadoutState {
@@ -99,13 +100,14 @@ struct CornerReadoutState {
   QPointF origin;
 };
 
-// The editor works on the fields in place; everything outside the annotation
-// code changes the session through the operations below only.
-struct EditSession {
-  LivePreview live;               // the item being drawn
-  InteractionState interaction;   // picked items, gestures, wheel, brush rings
-  WatermarkSettingsState watermark;
-  CornerReadoutState cornerReadout;
+// The editor works on the parts in place; everything else reads them and
+// changes the session through the operations below only.
+class EditSession {
+ public:
+  const LivePreview& live() const { return live_; }  // the item being drawn
+  const InteractionState& interaction() const { return interaction_; }  // picked items, gestures, wheel, brush rings
+  const WatermarkSettingsState& watermark() const { return watermark_; }
+  const CornerReadoutState& cornerReadout() const { return cornerReadout_; }
 
   // --- a new selection, a closed capture ---
   // Forgets the edit in progress: nothing drawn, picked or dragged stays. The
@@ -128,15 +130,15 @@ struct EditSession {
   void cancelItemBeingDrawn();
 
   // The eyedropper that picks the annotation colour from the screen.
-  void startPickingColor() { interaction.annotationColorPicking = true; }
-  void stopPickingColor() { interaction.annotationColorPicking = false; }
+  void startPickingColor() { interaction_.annotationColorPicking = true; }
+  void stopPickingColor() { interaction_.annotationColorPicking = false; }
 
   // The open end of the line being drawn follows the pointer.
-  void moveLineEndTo(QPointF point) { live.annotationCurrentPoint = point; }
+  void moveLineEndTo(QPointF point) { live_.annotationCurrentPoint = point; }
 
   // --- hover ---
-  void hoverTextHandle(int handle) { interaction.hoveredTextHandle = handle; }
-  void hoverFrameRotateCorner(int corner) { interaction.hoveredFrameRotateCorner = corner; }
+  void hoverTextHandle(int handle) { interaction_.hoveredTextHandle = handle; }
+  void hoverFrameRotateCorner(int corner) { interaction_.hoveredFrameRotateCorner = corner; }
   // The pointer left the capture: no text handle nor arrow shows as hovered.
   void forgetHoveredHandles();
 
@@ -144,7 +146,7 @@ struct EditSession {
   // The mosaic's (or the eraser's) ring shows at the pointer inside the selection.
   void showBrushRing(bool eraser);
   bool brushRingShown() const {
-    return interaction.mosaicPointerInsideSelection || interaction.eraserPointerInsideSelection;
+    return interaction_.mosaicPointerInsideSelection || interaction_.eraserPointerInsideSelection;
   }
   // The pointer is out of the brush's reach: no ring shows.
   void hideBrushRings();
@@ -159,6 +161,15 @@ struct EditSession {
   // Picks watermark preset `index`; false (and no change) when there is no
   // such preset or it is the picked one already.
   bool pickWatermarkPreset(qint64 index);
+
+ private:
+  friend class AnnotationEditor;
+  friend struct EditSessionTestAccess;  // tests that set up a session's state directly
+
+  LivePreview live_;
+  InteractionState interaction_;
+  WatermarkSettingsState watermark_;
+  CornerReadoutState cornerReadout_;
 };
 
 }  // namespace vex::annotation

@@ -18,9 +18,9 @@ RenderChrome chromeOf(const InteractionState& in) {
   c.hoveredTextHandle = in.hoveredTextHandle;
   c.activeFrameRotateCorner = in.activeFrameRotateCorner();
   c.hoveredFrameRotateCorner = in.hoveredFrameRotateCorner;
-  c.textEditorOpen = in.textEditorOpen;
-  c.editingTextIndex = in.editingTextIndex;
-  c.editingTextAnnotation = in.editingTextAnnotation;
+  c.textEditorOpen = in.textEditorOpen();
+  c.editingTextIndex = in.editingTextIndex();
+  if (const AnnotationItem* editing = in.editingTextAnnotation()) c.editingTextAnnotation = *editing;
   c.lineDrawing = in.lineDrawing();
   c.lineContinuationIndex = in.lineContinuationIndex();
   if (in.lineDraw) {
@@ -42,12 +42,12 @@ RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const Too
   s.captureMode = options.captureMode;
   s.backingScale = options.backingScale;
   if (options.target == SnapshotTarget::Screen) {
-    s.chrome = chromeOf(session.interaction);
-    s.live = session.live;
-    const CornerReadoutState& r = session.cornerReadout;
+    s.chrome = chromeOf(session.interaction());
+    s.live = session.live();
+    const CornerReadoutState& r = session.cornerReadout();
     s.cornerReadout = CornerReadout{r.visible, r.label, r.origin};
   }
-  const WatermarkSettingsState& w = session.watermark;
+  const WatermarkSettingsState& w = session.watermark();
   s.watermark.enabled = w.enabled;
   s.watermark.presets = w.presets;
   s.watermark.activeIndex = w.presetIndex;

@@ -66,7 +66,7 @@ bool restoreEditableState(OverlayView& view, const QByteArray& data) {
   // gives it nothing.
   const bool attached = view.editSession() != nullptr;
   const annotation::EditableCapture now =
-      attached ? editableCaptureOf(view, editor->watermark) : annotation::EditableCapture{};
+      attached ? editableCaptureOf(view, editor->session().watermark()) : annotation::EditableCapture{};
   std::optional<annotation::RestoredCapture> restored;
   if (!editor->restoreEditableState(data, now, restored)) return false;
   if (restored && attached) applyRestoredCapture(view, *restored);

@@ -307,12 +307,12 @@ void OverlayView::drawAnnotationPreviewInContext(QPainter& p, QPointF offset) {
 void OverlayView::stopCaptureTimer() { captureSeams(*this).capturePanel->stopLiveModes(*this); }
 
 bool OverlayView::closeOpenPickerForEscape() {
-  return !state_.edit.interaction.annotationColorPicking && captureSeams(*this).toolbar->closeOpenList(*this);
+  return !state_.edit.interaction().annotationColorPicking && captureSeams(*this).toolbar->closeOpenList(*this);
 }
 
 bool OverlayView::dismissCaptureOverlayForEscape() {
   if (closeOpenPickerForEscape()) return true;
-  if (state_.edit.interaction.annotationColorPicking) {
+  if (state_.edit.interaction().annotationColorPicking) {
     endColorPicking();
   } else {
     closeAllOverlayWindows();

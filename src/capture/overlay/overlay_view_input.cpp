@@ -154,7 +154,7 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     captureSeams(*this).textRecognition->updateOcrTextHighlight(*this);
     return;
   }
-  if (state_.edit.interaction.annotationColorPicking) {
+  if (state_.edit.interaction().annotationColorPicking) {
     // The eyedropper: a picked colour ends the picking and brings the palette back.
     annotation::AnnotationEditor* editor = annotationEditor();
     if (editor && editor->pickAnnotationColorAtPoint(v)) endColorPicking();
@@ -242,9 +242,9 @@ void OverlayView::mouseDragged(QMouseEvent* event) {
     if (window.shape.irregularPathClosed) seams.toolbar->repositionToolbar(*this);
     return;
   }
-  if (state_.edit.live.isAnnotating) {
+  if (state_.edit.live().isAnnotating) {
     // A polyline in progress follows the pointer without a button instead.
-    if (!state_.edit.interaction.lineDrawing())
+    if (!state_.edit.interaction().lineDrawing())
       if (annotation::AnnotationEditor* editor = annotationEditor()) editor->updateAnnotationAtPoint(p);
     return;
   }
@@ -295,15 +295,15 @@ void OverlayView::mouseUp(QMouseEvent* event) {
   release.delayCaptureActive = state_.live.delayCaptureActive;
   release.isAdjustingSelection = sel.isAdjustingSelection;
   release.ocrTextSelecting = state_.ocr.ocrTextSelecting;
-  release.activeTextHandle = state_.edit.interaction.activeTextHandle();
-  release.activeArrowHandle = state_.edit.interaction.activeArrowHandle();
-  release.activeLineAnchorIndex = state_.edit.interaction.activeLineAnchorIndex();
-  release.frameRotating = state_.edit.interaction.frameRotating();
-  release.activeFrameCorner = state_.edit.interaction.activeFrameCorner();
-  release.frameMoving = state_.edit.interaction.frameMoving();
+  release.activeTextHandle = state_.edit.interaction().activeTextHandle();
+  release.activeArrowHandle = state_.edit.interaction().activeArrowHandle();
+  release.activeLineAnchorIndex = state_.edit.interaction().activeLineAnchorIndex();
+  release.frameRotating = state_.edit.interaction().frameRotating();
+  release.activeFrameCorner = state_.edit.interaction().activeFrameCorner();
+  release.frameMoving = state_.edit.interaction().frameMoving();
   release.isDraggingPenAnchor = sel.isDraggingPenAnchor;
-  release.lineDrawing = state_.edit.interaction.lineDrawing();
-  release.isAnnotating = state_.edit.live.isAnnotating;
+  release.lineDrawing = state_.edit.interaction().lineDrawing();
+  release.isAnnotating = state_.edit.live().isAnnotating;
   release.draggingWhiteboardSource = state_.whiteboard.draggingSource;
   release.isDragging = sel.isDragging;
   // The release ends the one interaction the press started.
@@ -413,7 +413,7 @@ void OverlayView::rightMouseDown(QMouseEvent* event) {
       seams.hover->mouseMoved(*this, documentPointForViewPoint(viewPointForWidgetPoint(event->position())));
     } else if (hasTool) {
       // A polyline being drawn is stored before its tool goes.
-      if (state_.edit.interaction.lineDrawing())
+      if (state_.edit.interaction().lineDrawing())
         if (annotation::AnnotationEditor* editor = annotationEditor()) editor->finishLineDrawing();
       seams.toolbar->deactivateActiveTool(*this);
     } else {
@@ -558,7 +558,7 @@ void OverlayView::wheelEvent(QWheelEvent* event) {
       return;
     }
   }
-  if (m == kModeWhiteboard && state_.whiteboard.configured && !seams.textEditor->isOpen(*this) && !state_.edit.live.isAnnotating &&
+  if (m == kModeWhiteboard && state_.whiteboard.configured && !seams.textEditor->isOpen(*this) && !state_.edit.live().isAnnotating &&
       zoomWhiteboardAtPoint(v, whiteboardZoomDelta(d, precise))) {
     resetCornerScrollState();
     return;

@@ -66,7 +66,7 @@ class CaptureEscapeKeyMonitor final : public QObject {
     if (focusIsTextObject()) return false;
     if (!view) {
       closeAllOverlayWindows();
-    } else if (view->state().edit.interaction.annotationColorPicking) {
+    } else if (view->state().edit.interaction().annotationColorPicking) {
       view->endColorPicking();
     } else if (captureSeams(*view).textEditor->isOpen(*view)) {
       captureSeams(*view).textEditor->cancelTextEditor(*view);

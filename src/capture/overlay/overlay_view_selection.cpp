@@ -87,8 +87,8 @@ SelectionChromeInput OverlayView::chromeInput() const {
   input.longEditingActive = state_.live.longEditingActive;
   input.editingPinnedArtifact = state_.pinned.editingPinnedArtifact;
   input.selectionSizeLocked = parentWindow_ && parentWindow_->state().selectionSizeLocked;
-  input.hasCanvasContent = !state_.model.annotations.isEmpty() || state_.edit.live.isAnnotating || state_.edit.interaction.textEditorOpen ||
-                           state_.edit.interaction.lineDrawing() || (state_.edit.watermark.enabled && !state_.edit.watermark.presets.isEmpty());
+  input.hasCanvasContent = !state_.model.annotations.isEmpty() || state_.edit.live().isAnnotating || state_.edit.interaction().textEditorOpen() ||
+                           state_.edit.interaction().lineDrawing() || (state_.edit.watermark().enabled && !state_.edit.watermark().presets.isEmpty());
   input.backingScale = devicePixelRatioF();
   return input;
 }

@@ -124,7 +124,7 @@ bool handleCopyKey(OverlayWindow& self) {
   for (OverlayWindow* w : OverlayWindow::openWindows()) {
     OverlayView* v = w->overlayView();
     if (!v) continue;
-    const auto& readout = v->state().edit.cornerReadout;
+    const auto& readout = v->state().edit.cornerReadout();
     if (readout.visible && !readout.label.isEmpty()) {
       QClipboard* clipboard = QGuiApplication::clipboard();
       clipboard->clear();
@@ -155,7 +155,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   // 1, 2: Esc.
   if (keyCode == kKeyEscape) {
     if (view->closeOpenPickerForEscape()) return true;
-    if (vs.edit.interaction.annotationColorPicking) {
+    if (vs.edit.interaction().annotationColorPicking) {
       view->endColorPicking();
     } else {
       closeAllOverlayWindows();
@@ -172,7 +172,7 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
       return true;
     }
     if (slot == 0) {
-      if (vs.edit.live.isAnnotating || !vs.model.undoHistory.isEmpty() || vs.tools.activeTool != annotation::kToolNone) {
+      if (vs.edit.live().isAnnotating || !vs.model.undoHistory.isEmpty() || vs.tools.activeTool != annotation::kToolNone) {
         seams.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Undo});
         return true;
       }

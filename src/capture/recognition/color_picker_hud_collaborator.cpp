@@ -128,13 +128,13 @@ bool OverlayColorPickerHud::mayShowAt(OverlayView& view, QPointF screenPoint, QP
   ColorHudShowConditions c;
   c.editingPinnedArtifact = vs.pinned.editingPinnedArtifact;
   c.pinnedColorPickerEnabled = vs.colorPicker.pinnedColorPickerEnabled;
-  c.annotationColorPicking = vs.edit.interaction.annotationColorPicking;
+  c.annotationColorPicking = vs.edit.interaction().annotationColorPicking;
   c.toolbarActiveAction = captureSeams(view).toolbar->activeAction(view);
   c.longCaptureActive = vs.live.longCaptureActive;
   c.gifCaptureActive = vs.live.gifCaptureActive;
   c.ocrToolActive = vs.ocr.ocrToolActive;
   c.movingSelection = vs.selection.isAdjustingSelection && vs.selection.activeHandle == kMoveSelectionHandle;
-  c.annotating = vs.edit.live.isAnnotating;
+  c.annotating = vs.edit.live().isAnnotating;
   c.whiteboardMode = window && window->state().shape.currentMode == kModeWhiteboard;
   c.annotationToolActive = vs.tools.activeTool != annotation::kToolNone;
   // A pinned capture being edited is hosted in the pin's window.

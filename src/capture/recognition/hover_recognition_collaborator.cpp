@@ -153,7 +153,7 @@ void OverlayHoverRecognition::mouseMoved(OverlayView& view, QPointF documentPoin
   if (window->state().shape.currentMode == kModeWhiteboard && !vs.whiteboard.configured) view.setCursor(whiteboardPickCursor());
   // A polyline being drawn: its open end follows the pointer inside the
   // annotations' area, and nothing else happens.
-  if (vs.edit.interaction.lineDrawing() && vs.tools.activeTool == annotation::kToolLine) {
+  if (vs.edit.interaction().lineDrawing() && vs.tools.activeTool == annotation::kToolLine) {
     const SelectionChromeInput chrome = view.chromeInput();
     const PlaneRect working = annotationWorkingRect(chrome.shape, chrome.whiteboard ? &*chrome.whiteboard : nullptr,
                                                     selectionViewBounds(chrome.shape));

@@ -13,7 +13,7 @@ constexpr int64_t kMosaicTool = kToolMosaic;
 constexpr int64_t kEraserTool = kToolEraser;
 
 std::optional<SelectionCursor> textItemCursor(const SelectionCursorInput& in, const QList<AnnotationItem>& items) {
-  const auto item = textHoverItem(items, in.editingTextAnnotation, in.selectedTextIndex);
+  const auto item = textHoverItem(items, in.editingTextAnnotation ? &*in.editingTextAnnotation : nullptr, in.selectedTextIndex);
   if (!item) return std::nullopt;
   const TextBox box = textBoxGeometry(*item);
   switch (textHandleAtPoint(box, in.documentPoint)) {

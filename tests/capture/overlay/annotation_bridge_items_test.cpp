@@ -74,17 +74,17 @@ TEST_F(AnnotationBridgeItemsTest, TheCaptureViewsKeysTypeIntoTheOpenText) {
   EXPECT_EQ(editor->text(), "xwasd\nc");
   EXPECT_EQ(window_->state().selectedRect(), kSelection);
   // The editor grows with its two lines.
-  const double height = annotation::itemNumberOr(*view_->state().edit.interaction.editingTextAnnotation, "height", 0);
+  const double height = annotation::itemNumberOr(*view_->state().edit.interaction().editingTextAnnotation(), "height", 0);
   EXPECT_GT(height, 40);
 
   // A press elsewhere in the selection commits it, and the text tool starts the next text there.
   click({350, 150});
   ASSERT_EQ(items().size(), 1);
   EXPECT_EQ(itemString(items()[0], "text"), "xwasd\nc");
-  EXPECT_TRUE(view_->state().edit.interaction.textEditorOpen);
+  EXPECT_TRUE(view_->state().edit.interaction().textEditorOpen());
   // Esc cancels the new, empty text and leaves the capture open.
   key(Qt::Key_Escape);
-  EXPECT_FALSE(view_->state().edit.interaction.textEditorOpen);
+  EXPECT_FALSE(view_->state().edit.interaction().textEditorOpen());
   EXPECT_EQ(items().size(), 1);
   EXPECT_EQ(OverlayWindow::openWindows().size(), 1u);
   EXPECT_EQ(view_->state().model.undoHistory.size(), 1);
@@ -127,8 +127,8 @@ TEST_F(AnnotationBridgeItemsTest, DeleteRemovesThePickedBadgeAndUndoBringsItBack
   click({300, 250});
   ASSERT_EQ(items().size(), 2);  // the badge and its caption, open for typing
   click({300, 250});             // the badge: the caption is committed, the badge picked
-  EXPECT_FALSE(view_->state().edit.interaction.textEditorOpen);
-  EXPECT_EQ(view_->state().edit.interaction.selection.text(), 0);
+  EXPECT_FALSE(view_->state().edit.interaction().textEditorOpen());
+  EXPECT_EQ(view_->state().edit.interaction().selection.text(), 0);
   key(Qt::Key_Delete);
   EXPECT_TRUE(items().isEmpty());
   annotationEditorForView(*view_).undoLastAnnotation();  // what the toolbar's undo (and Ctrl+Z) runs

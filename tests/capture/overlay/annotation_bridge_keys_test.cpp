@@ -181,7 +181,7 @@ TEST_F(AnnotationBridgeKeysTest, PointerMovesWithTheEraserShowTheRingInsideTheSe
 
   moveTo({50, 50});  // outside the selection
   EXPECT_FALSE(view_->state().mosaic.brushIndicatorCircle.has_value());
-  EXPECT_FALSE(view_->state().edit.interaction.eraserPointerInsideSelection);
+  EXPECT_FALSE(view_->state().edit.interaction().eraserPointerInsideSelection);
   EXPECT_FALSE(whiteNear(view_->grab().toImage(), QPoint(qRound(260 + r), view_->height() - 220)));
 
   // Leaving the window straight from inside the selection takes the ring along.
@@ -195,18 +195,18 @@ TEST_F(AnnotationBridgeKeysTest, PointerMovesWithTheEraserShowTheRingInsideTheSe
 TEST_F(AnnotationBridgeKeysTest, TheCopiedCornerReadoutHidesAfterItsHold) {
   annotationEditorForView(*view_).showCornerRadiusReadoutAtCorner(0, 12.4, QPointF(150, 150), QPointF(300, 300));
   // The view shows the editor's readout, which the copy key reads.
-  ASSERT_TRUE(view_->state().edit.cornerReadout.visible);
-  EXPECT_EQ(view_->state().edit.cornerReadout.label, QStringLiteral("12px"));
+  ASSERT_TRUE(view_->state().edit.cornerReadout().visible);
+  EXPECT_EQ(view_->state().edit.cornerReadout().label, QStringLiteral("12px"));
 
   // Left alone, the readout's own hold is far longer than this wait.
   QTest::qWait(int(kHold.count()) * 4);
-  EXPECT_TRUE(annotationEditorForView(*view_).cornerReadout.visible);
+  EXPECT_TRUE(annotationEditorForView(*view_).session().cornerReadout().visible);
 
   pressKey(Qt::Key_C, QStringLiteral("c"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12px"));
   EXPECT_TRUE(annotationEditorForView(*view_).cornerReadoutTimerActive());
-  QTRY_VERIFY_WITH_TIMEOUT(!annotationEditorForView(*view_).cornerReadout.visible, vex::test::scaledDeadline(2000));
-  EXPECT_FALSE(view_->state().edit.cornerReadout.visible);
+  QTRY_VERIFY_WITH_TIMEOUT(!annotationEditorForView(*view_).session().cornerReadout().visible, vex::test::scaledDeadline(2000));
+  EXPECT_FALSE(view_->state().edit.cornerReadout().visible);
 }
 
 }  // namespace

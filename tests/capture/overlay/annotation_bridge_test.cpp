@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include "support/edit_session_test_access.h"
 
 namespace vex::capture {
 namespace annotation_bridge_test {
@@ -75,7 +76,7 @@ TEST_F(AnnotationBridgeTest, ADragWithTheActiveToolAddsOneItemWithTheDraggedGeom
     ASSERT_FALSE(items().isEmpty());
     const annotation::AnnotationItem& item = items().first();
     EXPECT_EQ(itemKind(item), QString::fromLatin1(c.kind));
-    EXPECT_FALSE(view_->state().edit.live.isAnnotating);
+    EXPECT_FALSE(view_->state().edit.live().isAnnotating);
     EXPECT_EQ(view_->state().model.undoHistory.size(), 1);
     if (c.start) {
       EXPECT_EQ(itemPoint(item, "start"), c.start);
@@ -90,7 +91,7 @@ TEST_F(AnnotationBridgeTest, ADragWithTheActiveToolAddsOneItemWithTheDraggedGeom
       // The arrow comes with its (still empty) linked caption, picked as the new arrow.
       ASSERT_EQ(items().size(), 2);
       EXPECT_EQ(itemKind(items()[1]), QStringLiteral("text"));
-      EXPECT_EQ(view_->state().edit.interaction.selection.arrow(), 0);
+      EXPECT_EQ(view_->state().edit.interaction().selection.arrow(), 0);
     } else {
       EXPECT_EQ(items().size(), 1);
     }
@@ -104,15 +105,15 @@ TEST_F(AnnotationBridgeTest, TheItemBeingDrawnIsShownWhileDragging) {
   dragTo({250, 220});
   turnEventLoop();
   const OverlayViewState& s = view_->state();
-  EXPECT_TRUE(s.edit.live.isAnnotating);
-  EXPECT_EQ(s.edit.live.annotationStartPoint, QPointF(150, 150));
-  EXPECT_EQ(s.edit.live.annotationCurrentPoint, QPointF(250, 220));
+  EXPECT_TRUE(s.edit.live().isAnnotating);
+  EXPECT_EQ(s.edit.live().annotationStartPoint, QPointF(150, 150));
+  EXPECT_EQ(s.edit.live().annotationCurrentPoint, QPointF(250, 220));
   // The canvas covers the selection as soon as there is a stroke in progress.
   EXPECT_TRUE(view_->annotationCanvas()->viewFrame().contains(kSelection));
   EXPECT_TRUE(items().isEmpty());
   release({260, 230});
   EXPECT_EQ(items().size(), 1);
-  EXPECT_EQ(s.edit.interaction.selection.frame(), 0);
+  EXPECT_EQ(s.edit.interaction().selection.frame(), 0);
 }
 
 TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
@@ -125,7 +126,7 @@ TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
   annotationEditorForView(*view_).undoLastAnnotation();  // the arrow and its caption were one step
   ASSERT_EQ(items().size(), 1);
   EXPECT_EQ(itemKind(items()[0]), QStringLiteral("frame"));
-  EXPECT_EQ(view_->state().edit.interaction.selection.arrow(), annotation::kNoIndex);
+  EXPECT_EQ(view_->state().edit.interaction().selection.arrow(), annotation::kNoIndex);
   annotationEditorForView(*view_).undoLastAnnotation();
   EXPECT_TRUE(items().isEmpty());
   EXPECT_EQ(view_->state().tools.activeTool, annotation::kToolArrow);  // the tool stays while there was something to undo
@@ -150,14 +151,14 @@ TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
 TEST_F(AnnotationBridgeTest, TheRingOutsideAPickedFrameCornerRotatesItInsteadOfDrawing) {
   view_->state().tools.activeTool = annotation::kToolFrame;
   drag({150, 150}, {300, 300});
-  ASSERT_EQ(view_->state().edit.interaction.selection.frame(), 0);
+  ASSERT_EQ(view_->state().edit.interaction().selection.frame(), 0);
   // 20 pt right of the corner (300, 150): on the ring, 18 to 22 pt out.
   press({320, 150});
-  EXPECT_TRUE(view_->state().edit.interaction.frameRotating());
-  EXPECT_FALSE(view_->state().edit.live.isAnnotating);
+  EXPECT_TRUE(view_->state().edit.interaction().frameRotating());
+  EXPECT_FALSE(view_->state().edit.live().isAnnotating);
   dragTo({300, 120});
   release({300, 120});
-  EXPECT_FALSE(view_->state().edit.interaction.frameRotating());
+  EXPECT_FALSE(view_->state().edit.interaction().frameRotating());
   ASSERT_EQ(items().size(), 1);  // no second frame was drawn
   EXPECT_NE(annotation::itemNumberOr(items()[0], QStringLiteral("rotationRadians"), 0.0), 0.0);
   EXPECT_EQ(view_->state().model.undoHistory.size(), 2);
@@ -169,10 +170,10 @@ TEST_F(AnnotationBridgeTest, UndoDuringADragDropsTheStrokeInProgress) {
   view_->state().tools.activeTool = annotation::kToolBrush;
   press({150, 150});
   dragTo({200, 200});
-  ASSERT_FALSE(view_->state().edit.live.currentBrushPoints.empty());
+  ASSERT_FALSE(view_->state().edit.live().currentBrushPoints.empty());
   annotationEditorForView(*view_).undoLastAnnotation();
-  EXPECT_FALSE(view_->state().edit.live.isAnnotating);
-  EXPECT_TRUE(view_->state().edit.live.currentBrushPoints.empty());
+  EXPECT_FALSE(view_->state().edit.live().isAnnotating);
+  EXPECT_TRUE(view_->state().edit.live().currentBrushPoints.empty());
   release({250, 250});
   EXPECT_TRUE(items().isEmpty());
 }
@@ -195,7 +196,7 @@ TEST_F(AnnotationBridgeTest, PressesOutsideTheSelectionDrawNothing) {
     drag(c.from, c.to);
     EXPECT_TRUE(items().isEmpty());
     EXPECT_TRUE(view_->state().model.undoHistory.isEmpty());
-    EXPECT_FALSE(view_->state().edit.live.isAnnotating);
+    EXPECT_FALSE(view_->state().edit.live().isAnnotating);
     if (c.tool != annotation::kToolNone) {
       EXPECT_EQ(window_->state().selectedRect(), kSelection);
     }
@@ -482,10 +483,10 @@ TEST_F(AnnotationBridgeTest, HoveringAPickedTextShowsTheHandleUnderThePointer) {
                                                   {"fontSize", 18.0}}));
   auto hoverAt = [&](QPointF p) {
     mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
-    return view_->state().edit.interaction.hoveredTextHandle;
+    return view_->state().edit.interaction().hoveredTextHandle;
   };
   EXPECT_EQ(hoverAt({352, 228}), 0);  // not picked: no handles
-  view_->state().edit.interaction.selection.selectText(0);
+  annotation::EditSessionTestAccess::interaction(view_->state().edit).selection.selectText(0);
   struct Case {
     QPointF point;
     int handle;
@@ -531,7 +532,7 @@ TEST_F(AnnotationBridgeTest, TheWheelOverAPickedFrameRoundsItsCornersNotTheSelec
   view_->state().tools.activeTool = annotation::kToolFrame;
   drag({200, 150}, {350, 300});
   ASSERT_EQ(items().size(), 1);
-  view_->state().edit.interaction.selection.select(annotation::SelectedItem::Frame, 0);
+  annotation::EditSessionTestAccess::interaction(view_->state().edit).selection.select(annotation::SelectedItem::Frame, 0);
   const std::vector<double> selectionRadii = window_->state().shape.cornerRadii;
 
   // Two notches up with the pointer inside the frame: every corner grows by 2 pt a notch.

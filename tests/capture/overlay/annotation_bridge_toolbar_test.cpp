@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/edit_session_test_access.h"
 
 namespace vex::capture {
 namespace annotation_bridge_toolbar_test {
@@ -127,7 +128,7 @@ TEST_F(AnnotationBridgeToolbarTest, ToolbarWheelVariantsAndStylesOfAPickedItem) 
   click({300, 250});
   click({300, 250});
   ASSERT_EQ(items().size(), 2);
-  ASSERT_EQ(view_->state().edit.interaction.selection.text(), 0);
+  ASSERT_EQ(view_->state().edit.interaction().selection.text(), 0);
   controller_->handleToolbarAction(*view_, {annotation::ToolbarActionId::BadgeShape, 1});
   EXPECT_EQ(annotation::itemInteger(items()[0], "badgeShape"), 1);
   EXPECT_EQ(toolbar()->badgeShape(), 1) << "the toolbar mirrors the new shape";
@@ -250,7 +251,7 @@ TEST_F(AnnotationBridgeToolbarTest, PickingAnItemHighlightsItsToolAndStyleOnTheT
 // it reads them from what the capture tells it each time, so a change the
 // capture makes shows at once.
 TEST_F(AnnotationBridgeToolbarTest, TheToolbarShowsTheCapturesWatermarkWhiteboardAndPinValues) {
-  auto& wm = view_->state().edit.watermark;
+  auto& wm = annotation::EditSessionTestAccess::watermark(view_->state().edit);
   wm.enabled = true;
   wm.presets = {annotation::VexmoraWatermarkPreset{}, annotation::VexmoraWatermarkPreset{},
                 annotation::VexmoraWatermarkPreset{}};
@@ -280,10 +281,10 @@ TEST_F(AnnotationBridgeToolbarTest, TheToolbarShowsTheCapturesWatermarkWhiteboar
 
 TEST_F(AnnotationBridgeToolbarTest, TheEyedropperTakesTheColourUnderTheClickAndEndsPicking) {
   controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("annotation-color-eyedropper"));
-  ASSERT_TRUE(view_->state().edit.interaction.annotationColorPicking);
+  ASSERT_TRUE(view_->state().edit.interaction().annotationColorPicking);
   click({250, 200});
   EXPECT_EQ(view_->state().tools.annotationColor, 0xFF5A5A5Au) << std::hex << view_->state().tools.annotationColor;
-  EXPECT_FALSE(view_->state().edit.interaction.annotationColorPicking);
+  EXPECT_FALSE(view_->state().edit.interaction().annotationColorPicking);
   EXPECT_TRUE(items().isEmpty()) << "the pick draws nothing";
 }
 
@@ -291,11 +292,11 @@ TEST_F(AnnotationBridgeToolbarTest, TheEyedropperTakesTheColourUnderTheClickAndE
 // comes back and the capture stays open for the next Esc.
 TEST_F(AnnotationBridgeToolbarTest, EscEndsTheEyedropperAndBringsThePaletteBackWithoutClosingTheCapture) {
   controller_->handleToolbarAction(*view_, *toolbar::toolbarCommandNamed("annotation-color-eyedropper"));
-  ASSERT_TRUE(view_->state().edit.interaction.annotationColorPicking);
+  ASSERT_TRUE(view_->state().edit.interaction().annotationColorPicking);
   ASSERT_FALSE(toolbar()->showsColorSection()) << "the palette steps aside while a colour is picked";
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(view_, &esc);
-  EXPECT_FALSE(view_->state().edit.interaction.annotationColorPicking);
+  EXPECT_FALSE(view_->state().edit.interaction().annotationColorPicking);
   const std::vector<OverlayWindow*> open = OverlayWindow::openWindows();
   EXPECT_NE(std::find(open.begin(), open.end(), window_), open.end()) << "the Esc ended the picking, not the capture";
   ASSERT_NE(toolbar(), nullptr);
@@ -364,8 +365,8 @@ TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce)
   ASSERT_NE(window, nullptr);
   window->orderFront(true);
   OverlayView* view = window->overlayView();
-  EXPECT_TRUE(view->state().edit.watermark.enabled);
-  ASSERT_EQ(view->state().edit.watermark.presets.size(), 1);
+  EXPECT_TRUE(view->state().edit.watermark().enabled);
+  ASSERT_EQ(view->state().edit.watermark().presets.size(), 1);
   window->state().setSelectedRect(fixture::CaptureWindowTest::kSelection);
   view->refreshSelectionOverlay();
   controller->showToolbar(*view);

@@ -8,6 +8,7 @@
 #include "annotation/model/annotation_item.h"
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/capture_window_fixture.h"
+#include "support/edit_session_test_access.h"
 #include "toolbar/capture_toolbar_controller.h"
 
 #include <QCoreApplication>
@@ -32,18 +33,19 @@ std::string point(QPointF p) {
 
 // The edit state a reset may leave behind.
 std::string editState(const OverlayViewState& s) {
-  const auto& i = s.edit.interaction;
-  const auto& m = s.edit.interaction;
+  const auto& i = s.edit.interaction();
+  const auto& m = s.edit.interaction();
   std::ostringstream o;
   o << "items=" << s.model.annotations.size() << " undo=" << s.model.undoHistory.size()
-    << " redo=" << s.model.redoHistory.size() << " tool=" << s.tools.activeTool << " annotating=" << s.edit.live.isAnnotating
-    << " brush=" << !s.edit.live.currentBrushPoints.empty() << " mosaic=" << !s.edit.live.currentMosaicPoints.empty()
+    << " redo=" << s.model.redoHistory.size() << " tool=" << s.tools.activeTool << " annotating=" << s.edit.live().isAnnotating
+    << " brush=" << !s.edit.live().currentBrushPoints.empty() << " mosaic=" << !s.edit.live().currentMosaicPoints.empty()
     << " | text=" << index(i.selection.text()) << " arrow=" << index(i.selection.arrow())
     << " hoveredArrow=" << index(i.hoveredArrowIndex) << " line=" << index(i.selection.line())
     << " frame=" << index(i.selection.frame()) << " frameCorner=" << i.activeFrameCorner()
     << " frameMoving=" << i.frameMoving() << " frameBefore=" << i.frameDrag.has_value()
-    << " | editor=" << i.textEditorOpen << " editing=" << index(i.editingTextIndex)
-    << " editingItem=" << i.editingTextAnnotation.has_value() << " editingBefore=" << i.editingTextBefore.has_value()
+    << " | editor=" << i.textEditorOpen() << " editing=" << index(i.editingTextIndex())
+    << " editingItem=" << (i.editingTextAnnotation() != nullptr)
+    << " editingBefore=" << (i.textEditing && i.textEditing->before().has_value())
     << " | lastMosaic=" << i.lastMosaicPoint.has_value() << " lastEraser=" << i.lastEraserPoint.has_value()
     << " mosaicInside=" << m.mosaicPointerInsideSelection << " eraserInside=" << m.eraserPointerInsideSelection;
   return o.str();
@@ -72,20 +74,20 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     drag({150, 150}, {250, 220});
     ASSERT_EQ(items().size(), 1);
     auto& s = view_->state();
-    auto& i = s.edit.interaction;
+    auto& i = annotation::EditSessionTestAccess::interaction(s.edit);
+    auto& live = annotation::EditSessionTestAccess::live(s.edit);
     s.tools.activeTool = activeTool;
-    s.edit.live.isAnnotating = true;
-    s.edit.live.annotationStartPoint = s.edit.live.annotationCurrentPoint = {300, 300};
-    s.edit.live.currentBrushPoints = std::vector<QPointF>{{300, 300}, {310, 305}};
-    s.edit.live.currentMosaicPoints = std::vector<QPointF>{{320, 320}};
+    live.isAnnotating = true;
+    live.annotationStartPoint = live.annotationCurrentPoint = {300, 300};
+    live.currentBrushPoints = std::vector<QPointF>{{300, 300}, {310, 305}};
+    live.currentMosaicPoints = std::vector<QPointF>{{320, 320}};
     i.hoveredArrowIndex = 0;
     i.selection.select(annotation::SelectedItem::Frame, 0);
     i.frameDrag = annotation::FrameDrag::resize(0, 2, items()[0], {250, 220});
-    i.textEditorOpen = true;
-    i.editingTextIndex = 0;
-    i.editingTextAnnotation = i.editingTextBefore = items()[0];
-    s.edit.interaction.lastMosaicPoint = s.edit.interaction.lastEraserPoint = QPointF(330, 330);
-    s.edit.interaction.mosaicPointerInsideSelection = s.edit.interaction.eraserPointerInsideSelection = true;
+    i.textEditing.emplace(0, items()[0]);
+    i.textEditing->markOpen();
+    i.lastMosaicPoint = i.lastEraserPoint = QPointF(330, 330);
+    i.mosaicPointerInsideSelection = i.eraserPointerInsideSelection = true;
   }
 
   bool keyDown(int qtKey, const QString& text = {}) {
@@ -102,8 +104,8 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
     o << "selection=" << point(window_->state().selectedRect().topLeft())
       << " frame=" << point(annotation::itemPoint(items()[0], "start").value_or(QPointF()))
       << " undoFrame=" << point(annotation::itemPoint(added, "start").value_or(QPointF()))
-      << " brush=" << point(s.edit.live.currentBrushPoints.empty() ? QPointF() : s.edit.live.currentBrushPoints.front())
-      << " start=" << point(s.edit.live.annotationStartPoint);
+      << " brush=" << point(s.edit.live().currentBrushPoints.empty() ? QPointF() : s.edit.live().currentBrushPoints.front())
+      << " start=" << point(s.edit.live().annotationStartPoint);
     return o.str();
   }
 
@@ -195,8 +197,9 @@ TEST_F(EditStateResetsTest, WhatAKeyboardAndAPointerMoveOfTheSelectionCarry) {
     ASSERT_EQ(items().size(), 1);
     auto& s = view_->state();
     s.tools.activeTool = annotation::kToolNone;
-    s.edit.live.annotationStartPoint = s.edit.live.annotationCurrentPoint = {300, 300};
-    s.edit.live.currentBrushPoints = std::vector<QPointF>{{300, 300}};
+    auto& live = annotation::EditSessionTestAccess::live(s.edit);
+    live.annotationStartPoint = live.annotationCurrentPoint = {300, 300};
+    live.currentBrushPoints = std::vector<QPointF>{{300, 300}};
     row.run();
     EXPECT_EQ(moved(), row.after);
   }

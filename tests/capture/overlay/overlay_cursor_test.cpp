@@ -90,10 +90,10 @@ TEST_F(OverlayCursorTest, EraserAndMosaicShowTheirOutlineInsideAndClearItOutside
   view_->state().tools.activeTool = annotation::kToolEraser;
   EXPECT_EQ(moveTo({250, 200}), Qt::CrossCursor);
   EXPECT_EQ(annotations_->eraserShown, 1);
-  EXPECT_TRUE(view_->state().edit.interaction.eraserPointerInsideSelection);
+  EXPECT_TRUE(view_->state().edit.interaction().eraserPointerInsideSelection);
   EXPECT_EQ(moveTo({600, 500}), Qt::ArrowCursor);
   EXPECT_EQ(annotations_->cleared, 1);
-  EXPECT_FALSE(view_->state().edit.interaction.eraserPointerInsideSelection);
+  EXPECT_FALSE(view_->state().edit.interaction().eraserPointerInsideSelection);
   // Leaving once clears once; further moves outside change nothing.
   moveTo({650, 520});
   EXPECT_EQ(annotations_->cleared, 1);
@@ -102,7 +102,7 @@ TEST_F(OverlayCursorTest, EraserAndMosaicShowTheirOutlineInsideAndClearItOutside
   view_->state().tools.mosaicMode = 0;
   EXPECT_EQ(moveTo({250, 200}), Qt::CrossCursor);
   EXPECT_EQ(annotations_->shown, 1);
-  EXPECT_TRUE(view_->state().edit.interaction.mosaicPointerInsideSelection);
+  EXPECT_TRUE(view_->state().edit.interaction().mosaicPointerInsideSelection);
 }
 
 TEST_F(OverlayCursorTest, WithoutASelectionTheHoverDoesNotTouchTheCursor) {

@@ -39,6 +39,7 @@
 #include <optional>
 #include <unistd.h>
 #include "support/slowness.h"
+#include "support/edit_session_test_access.h"
 
 namespace overlay_hover_hud_display_test {
 
@@ -461,12 +462,12 @@ TEST_F(HoverHudDisplayTest, PolylineEndFollowsThePointerInsideTheSelection) {
   OverlayView& view = *window->overlayView();
   window->state().setSelectedRect(QRectF(100, 100, 300, 200));
   view.state().tools.activeTool = annotation::kToolLine;
-  view.state().edit.interaction.lineDraw = annotation::LineDraw::fresh(QPointF(150, 150));
+  annotation::EditSessionTestAccess::interaction(view.state().edit).lineDraw = annotation::LineDraw::fresh(QPointF(150, 150));
   const QRectF highlightBefore = highlightedViewRect(view.state().recognition.highlight);
   hover_->mouseMoved(view, QPointF(250, 150));
-  EXPECT_EQ(view.state().edit.live.annotationCurrentPoint, QPointF(250, 150));
+  EXPECT_EQ(view.state().edit.live().annotationCurrentPoint, QPointF(250, 150));
   hover_->mouseMoved(view, QPointF(900, 20));
-  EXPECT_EQ(view.state().edit.live.annotationCurrentPoint, QPointF(400, 100));
+  EXPECT_EQ(view.state().edit.live().annotationCurrentPoint, QPointF(400, 100));
   EXPECT_EQ(highlightedViewRect(view.state().recognition.highlight), highlightBefore);
 }
 

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include "support/edit_session_test_access.h"
 
 namespace vex::capture {
 namespace overlay_input_test {
@@ -99,11 +100,11 @@ class OverlayInputTest : public ::testing::Test {
     view_->state().tools.annotationOpacity = 0.5;
     annotation::VexmoraWatermarkPreset preset;
     preset.opacity = 0.5;
-    view_->state().edit.watermark.presets = {preset};
-    view_->state().edit.watermark.presetIndex = 0;
+    annotation::EditSessionTestAccess::watermark(view_->state().edit).presets = {preset};
+    annotation::EditSessionTestAccess::watermark(view_->state().edit).presetIndex = 0;
   }
   double opacityOf(annotation::ToolbarActionId action) const {
-    return action == annotation::ToolbarActionId::Watermark ? view_->state().edit.watermark.presets[0].opacity
+    return action == annotation::ToolbarActionId::Watermark ? view_->state().edit.watermark().presets[0].opacity
                                                             : view_->state().tools.annotationOpacity;
   }
   void key(QEvent::Type type, int key) {
@@ -297,7 +298,7 @@ TEST_F(WhiteboardWheelTest, NoZoomWithoutAWhiteboardImageOrWhileDrawing) {
   wheel({400, 300}, {0, 120});
   EXPECT_DOUBLE_EQ(view_->state().whiteboard.scale, 1.0);
   configure();
-  view_->state().edit.live.isAnnotating = true;
+  annotation::EditSessionTestAccess::live(view_->state().edit).isAnnotating = true;
   wheel({400, 300}, {0, 120});
   EXPECT_DOUBLE_EQ(view_->state().whiteboard.scale, 1.0);
 }

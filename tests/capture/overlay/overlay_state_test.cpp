@@ -17,6 +17,7 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
+#include "support/edit_session_test_access.h"
 
 namespace vex::capture {
 namespace overlay_state_test {
@@ -39,12 +40,12 @@ TEST(OverlayViewState, NewCaptureStartsEmptyWithDefaultStyles) {
   EXPECT_EQ(v.selection.activePenAnchorIndex, -1);
   EXPECT_EQ(v.selection.hoveredCornerIndex, -1);
   EXPECT_EQ(v.selection.cornerScrollTarget, -1);
-  for (qint64 index : {v.edit.interaction.selection.arrow(), v.edit.interaction.hoveredArrowIndex, v.edit.interaction.selection.line(),
-                       v.edit.interaction.activeLineAnchorIndex(), v.edit.interaction.lineContinuationIndex(), v.edit.interaction.selection.frame(),
-                       v.edit.interaction.selection.text(), v.edit.interaction.editingTextIndex, v.edit.interaction.lineCanvasScrollTarget})
+  for (qint64 index : {v.edit.interaction().selection.arrow(), v.edit.interaction().hoveredArrowIndex, v.edit.interaction().selection.line(),
+                       v.edit.interaction().activeLineAnchorIndex(), v.edit.interaction().lineContinuationIndex(), v.edit.interaction().selection.frame(),
+                       v.edit.interaction().selection.text(), v.edit.interaction().editingTextIndex(), v.edit.interaction().lineCanvasScrollTarget})
     EXPECT_EQ(index, kNotFound);
-  EXPECT_EQ(v.edit.interaction.activeFrameCorner(), -1);
-  EXPECT_EQ(v.edit.interaction.frameCanvasScrollTarget, -1);
+  EXPECT_EQ(v.edit.interaction().activeFrameCorner(), -1);
+  EXPECT_EQ(v.edit.interaction().frameCanvasScrollTarget, -1);
   EXPECT_DOUBLE_EQ(v.tools.spotlightOpacity, 0.7);
   EXPECT_DOUBLE_EQ(v.live.delaySeconds, 2);
   EXPECT_EQ(v.live.gifDurationSeconds, 3);
@@ -71,10 +72,10 @@ TEST(OverlayViewState, PreferencesClampShellStyleAndWatermarkIndex) {
     QList<annotation::VexmoraWatermarkPreset> presets(c.presets);
     const OverlayViewState v = makeInitialOverlayViewState(record, true, presets, false);
     EXPECT_EQ(v.tools.shellStyle, c.expectedShell) << c.shell;
-    EXPECT_EQ(v.edit.watermark.presetIndex, c.expectedIndex) << c.watermarkIndex << " of " << c.presets;
+    EXPECT_EQ(v.edit.watermark().presetIndex, c.expectedIndex) << c.watermarkIndex << " of " << c.presets;
     EXPECT_EQ(v.tools.annotationColor, 0xFF00FF00u);
-    EXPECT_TRUE(v.edit.watermark.enabled);
-    EXPECT_EQ(v.edit.watermark.presets.size(), c.presets);
+    EXPECT_TRUE(v.edit.watermark().enabled);
+    EXPECT_EQ(v.edit.watermark().presets.size(), c.presets);
   }
 }
 
@@ -260,9 +261,9 @@ TEST(OverlayViewRules, PinShortcutIsRefusedWhileBusy) {
   EXPECT_TRUE(captureBusyForPinShortcut(w, v));  // an open pen path
   w.shape.irregularPathClosed = true;
   EXPECT_FALSE(captureBusyForPinShortcut(w, v));
-  v.edit.live.isAnnotating = true;
+  annotation::EditSessionTestAccess::live(v.edit).isAnnotating = true;
   EXPECT_TRUE(captureBusyForPinShortcut(w, v));
-  v.edit.live.isAnnotating = false;
+  annotation::EditSessionTestAccess::live(v.edit).isAnnotating = false;
   v.live.gifCaptureActive = true;
   EXPECT_TRUE(captureBusyForPinShortcut(w, v));
   v.live.gifCaptureActive = false;

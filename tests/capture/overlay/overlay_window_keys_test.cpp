@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "support/edit_session_test_access.h"
 
 namespace vex::capture {
 namespace overlay_window_keys_test {
@@ -171,7 +172,7 @@ TEST_F(OverlayWindowKeysTest, DeleteKeysDeleteTheSelectedAnnotationUnlessCommand
   ASSERT_NO_FATAL_FAILURE(installEditor());
   for (const Case& c : cases) {
     addFrame();
-    view_->state().edit.interaction.selection.select(annotation::SelectedItem::Frame, 0);
+    annotation::EditSessionTestAccess::interaction(view_->state().edit).selection.select(annotation::SelectedItem::Frame, 0);
     press(c.key);
     EXPECT_EQ(view_->state().model.annotations.isEmpty(), c.deletes) << c.key.qtKey << " " << c.key.modifiers;
   }

@@ -58,7 +58,7 @@ std::optional<QByteArray> serializeEditableState(OverlayView& view) {
   AnnotationEditor& editor = session.editor();
   // A session let go of (the capture closed in this turn) sees no capture.
   const bool attached = view.editSession() == &session;
-  return editor.serializeEditableState(attached ? editableCaptureOf(view, editor.watermark)
+  return editor.serializeEditableState(attached ? editableCaptureOf(view, editor.session().watermark())
                                                 : annotation::EditableCapture{});
 }
 
@@ -85,11 +85,9 @@ std::unique_ptr<AnnotationEditSession> OverlayAnnotationBridge::openEditSession(
 
 void OverlayAnnotationBridge::clearBrushIndicator(OverlayView& view) {
   AnnotationEditorSession& session = sessionFor(view);
-  AnnotationEditor& editor = session.editor();
-  editor.interaction.mosaicPointerInsideSelection = false;
-  editor.interaction.eraserPointerInsideSelection = false;
-  // A pending timed hide of a transient ring has nothing left to do.
-  ++editor.interaction.mosaicIndicatorGeneration;
+  // No ring shows, and a pending timed hide of a transient ring has nothing
+  // left to do.
+  view.state().edit.retireBrushRings();
   session.host.setBrushIndicatorCircle(std::nullopt);
 }
 

@@ -204,8 +204,8 @@ std::optional<QString> OverlayAnnotationHost::inlineTextEditorText() const {
 }
 
 void OverlayAnnotationHost::setEditorTextColor(uint32_t) {
-  if (view_ && view_->state().edit.interaction.editingTextAnnotation)
-    layoutInlineTextEditor(*view_->state().edit.interaction.editingTextAnnotation);
+  if (view_ && view_->state().edit.interaction().editingTextAnnotation())
+    layoutInlineTextEditor(*view_->state().edit.interaction().editingTextAnnotation());
 }
 
 void OverlayAnnotationHost::setColorPaletteVisible(bool visible) {

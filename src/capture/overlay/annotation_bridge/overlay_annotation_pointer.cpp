@@ -13,7 +13,7 @@ namespace vex::capture {
 using annotation::AnnotationEditor;
 
 bool OverlayAnnotationBridge::continueItemDrag(OverlayView& view, QPointF p) {
-  const auto& items = view.state().edit.interaction;
+  const auto& items = view.state().edit.interaction();
   const bool arrow = items.activeArrowHandle() >= 1 && items.activeArrowHandle() <= 3;
   const bool line = items.activeLineAnchorIndex() != annotation::kNoIndex;
   const bool frame = items.activeFrameCorner() != -1 || items.frameMoving();
@@ -52,7 +52,7 @@ void OverlayAnnotationBridge::beginAnnotation(OverlayView& view, QPointF p) {
 
 bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
   const OverlayViewState& s = view.state();
-  const auto& items = s.edit.interaction;
+  const auto& items = s.edit.interaction();
   bool frameEnded = false;
   {
     AnnotationEditor& editor = annotationEditorForView(view);
@@ -74,7 +74,7 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
       frameEnded = true;
     } else if (items.lineDrawing()) {
       // A polyline in progress goes on with the next click.
-    } else if (s.edit.live.isAnnotating) {
+    } else if (s.edit.live().isAnnotating) {
       editor.finishAnnotationAtPoint(p);
     } else {
       return false;
@@ -87,15 +87,15 @@ bool OverlayAnnotationBridge::handleMouseUp(OverlayView& view, QPointF p) {
 
 void OverlayAnnotationBridge::pointerMoved(OverlayView& view, QPointF p) {
   OverlayViewState& s = view.state();
-  if (s.edit.interaction.lineDrawing() && s.tools.activeTool == annotation::kToolLine) {
+  if (s.edit.interaction().lineDrawing() && s.tools.activeTool == annotation::kToolLine) {
     // The segment to come follows the pointer.
     annotationEditorForView(view).updateLineDrawingPointer(p);
     return;
   }
   annotationEditorForView(view).updateArrowHoverAtPoint(p);
-  const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.edit.interaction.editingTextAnnotation,
-                                                        s.edit.interaction.selection.text(), annotation::toPlanePoint(p));
-  if (handle == s.edit.interaction.hoveredTextHandle) return;
+  const int handle = annotation::textHoverHandleAtPoint(s.model.annotations, s.edit.interaction().editingTextAnnotation(),
+                                                        s.edit.interaction().selection.text(), annotation::toPlanePoint(p));
+  if (handle == s.edit.interaction().hoveredTextHandle) return;
   s.edit.hoverTextHandle(handle);
   if (auto* canvas = view.annotationCanvas()) canvas->setNeedsDisplay(true);
 }

@@ -97,19 +97,19 @@ std::optional<QString> inlineTextEditorText(const OverlayView& view) {
   return widget->text();
 }
 
-bool OverlayInlineTextEditor::isOpen(const OverlayView& view) const { return view.state().edit.interaction.textEditorOpen; }
+bool OverlayInlineTextEditor::isOpen(const OverlayView& view) const { return view.state().edit.interaction().textEditorOpen(); }
 
 void OverlayInlineTextEditor::cancelTextEditor(OverlayView& view) {
   annotationEditorForView(view).cancelTextEditor();
 }
 
 void OverlayInlineTextEditor::commitTextEditor(OverlayView& view) {
-  if (!view.state().edit.interaction.textEditorOpen) return;
+  if (!view.state().edit.interaction().textEditorOpen()) return;
   annotationEditorForView(view).commitTextEditor();
 }
 
 void OverlayInlineTextEditor::updateTextEditorHeight(OverlayView& view) {
-  if (!view.state().edit.interaction.textEditorOpen) return;
+  if (!view.state().edit.interaction().textEditorOpen()) return;
   annotationEditorForView(view).updateTextEditorHeight();
 }
 
@@ -124,7 +124,7 @@ namespace vex::capture {
 
 bool OverlayInlineTextEditor::forwardKeyEvent(OverlayView& view, QKeyEvent* event) {
   InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
-  if (!widget || !view.state().edit.interaction.textEditorOpen) return false;
+  if (!widget || !view.state().edit.interaction().textEditorOpen()) return false;
   QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
                  event->nativeModifiers(), event->text(), event->isAutoRepeat(), event->count());
   QApplication::sendEvent(widget, &copy);

@@ -143,8 +143,8 @@ void clearAnnotationsForNewSelection(OverlayViewState& view, ActiveToolOnClear t
 bool captureBusyForPinShortcut(const OverlayWindowState& window, const OverlayViewState& view) {
   return !selectionIsUsable(window.selectedRect()) ||
          (window.shape.currentMode == kModeIrregular && !window.shape.irregularPathClosed) || view.selection.isDragging ||
-         view.selection.isAdjustingSelection || view.selection.isDraggingPenAnchor || view.edit.live.isAnnotating ||
-         view.edit.interaction.activeTextHandle() != 0 || view.ocr.ocrTextSelecting || view.live.longCaptureActive ||
+         view.selection.isAdjustingSelection || view.selection.isDraggingPenAnchor || view.edit.live().isAnnotating ||
+         view.edit.interaction().activeTextHandle() != 0 || view.ocr.ocrTextSelecting || view.live.longCaptureActive ||
          view.live.gifCaptureActive;
 }
 
