@@ -192,7 +192,9 @@ void printStats(const char* what, std::vector<double> values, double goal) {
 
 // The copy command as the toolbar's button and the copy key send it.
 void sendCopyCommand(OverlayView& view) {
-  overlayCollaborators().toolbar->handleToolbarAction(view, {vex::annotation::ToolbarActionId::Copy});
+  // A copy: the command ends the capture that holds the seams.
+  const std::shared_ptr<CaptureToolbar> toolbar = captureSeams(view).toolbar;
+  toolbar->handleToolbarAction(view, {vex::annotation::ToolbarActionId::Copy});
 }
 
 }  // namespace
@@ -225,10 +227,11 @@ int main(int argc, char** argv) {
   setMemoryReliefScheduler([] {});
   // The toolbar and outputs as the application installs them: the real
   // clipboard, the shared history, the process's "copied" message.
-  vex::toolbar::installCaptureToolbar({});
+  OverlayCollaborators seams;
+  vex::toolbar::addCaptureToolbar(seams, {});
   CaptureTriggerHooks hooks;
   hooks.captureClearEnabled = [] { return false; };
-  CaptureTriggers triggers(hooks);
+  CaptureTriggers triggers(hooks, seams);
 
   const Case cases[] = {{"1920x1080 plain", {1920, 1080}, false},
                         {"1920x1080 annotated, rounded corners", {1920, 1080}, true},

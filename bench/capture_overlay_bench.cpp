@@ -229,7 +229,7 @@ int runInProcess(QApplication& app, BenchDisplay& display, int rounds, bool busy
   vex::capture::setMemoryReliefScheduler([] {});
   vex::capture::CaptureTriggerHooks hooks;
   hooks.captureClearEnabled = [] { return false; };
-  vex::capture::CaptureTriggers triggers(hooks);
+  vex::capture::CaptureTriggers triggers(hooks, vex::capture::OverlayCollaborators{});
   DefaultShortcuts store;
   auto hotkeys = vex::platform::displayBackend().createGlobalHotkeys();
   const uint32_t id = vex::app::hotkeyIdentifierForSlot(0);

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
 
   QImage snapshot(full.size(), QImage::Format_ARGB32_Premultiplied);
   snapshot.fill(Qt::gray);
-  capture::OverlayWindow* window = capture::OverlayWindow::create(screen, capture::kModeLong, snapshot);
+  capture::OverlayWindow* window =
+      capture::OverlayWindow::create(screen, capture::kModeLong, capture::OverlayCollaborators{}, snapshot);
   if (!window) return 1;
   capture::OverlayView* view = window->overlayView();
   const QRectF screenRegion = platform::qtGlobalToScreenRect(QRectF(region));

@@ -34,8 +34,8 @@ void installDesktopTools(AppDelegate& delegate) {
   AppServices& s = delegate.services();
   auto& tools = desktop_tools::VexmoraDesktopTools::sharedTools();
   desktop_tools::DesktopToolsHooks hooks;
-  hooks.whiteboard.presentDesktopImage = [](const QImage& image, const QRectF& screenRect) {
-    return capture::OverlayWindow::presentDesktopImage(image, screenRect);
+  hooks.whiteboard.presentDesktopImage = [&s](const QImage& image, const QRectF& screenRect) {
+    return s.commands.presentDesktopImage && s.commands.presentDesktopImage(image, screenRect);
   };
   hooks.whiteboard.copyImage = [](const QImage& image) {
     return history::noteOwnPasteboardWriteIfSucceeded(capture::writeImageToClipboard(image));

@@ -17,7 +17,9 @@
 #include <utility>
 
 class QAction;
+class QImage;
 class QMenu;
+class QRectF;
 class QScreen;
 
 namespace vex::app {
@@ -155,6 +157,8 @@ struct ShellCommands {
   std::function<void()> startCustomFixedShapeCaptureFromMenu;  // asks for the side count
   std::function<void()> setupOverlayCloseObserver;
   std::function<bool()> hasOpenCaptureWindows;
+  // Opens a capture window that edits the image (the whiteboard's hand-over).
+  std::function<bool(const QImage& image, const QRectF& screenRect)> presentDesktopImage;
   std::function<void()> triggerClipboardPin;
   std::function<void()> registerServicesProvider;
   std::function<void()> withdrawServicesProvider;

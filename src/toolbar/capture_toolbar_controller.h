@@ -184,8 +184,10 @@ class CaptureOutputController final : public capture::CaptureOutput {
   std::shared_ptr<CaptureToolbarController> toolbar_;
 };
 
-// Installs the toolbar and the outputs for every capture view; answers the
-// controller (tests and the application keep it to reach the services).
-std::shared_ptr<CaptureToolbarController> installCaptureToolbar(CaptureToolbarServices services);
+// Puts the toolbar and the outputs into the seams every capture is opened
+// with; answers the controller (tests and the application keep it to reach
+// the services).
+std::shared_ptr<CaptureToolbarController> addCaptureToolbar(capture::OverlayCollaborators& seams,
+                                                            CaptureToolbarServices services);
 
 }  // namespace vex::toolbar

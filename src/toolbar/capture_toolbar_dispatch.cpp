@@ -24,7 +24,6 @@ namespace vex::toolbar {
 using capture::annotationEditorForView;
 using capture::OverlayView;
 using capture::OverlayWindow;
-using capture::overlayCollaborators;
 namespace ann = vex::annotation;
 
 namespace {

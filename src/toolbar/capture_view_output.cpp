@@ -268,12 +268,11 @@ void CaptureOutputController::deliverLongCapture(OverlayView& view, const QImage
   }
 }
 
-std::shared_ptr<CaptureToolbarController> installCaptureToolbar(CaptureToolbarServices services) {
+std::shared_ptr<CaptureToolbarController> addCaptureToolbar(capture::OverlayCollaborators& seams,
+                                                            CaptureToolbarServices services) {
   auto toolbar = std::make_shared<CaptureToolbarController>(std::move(services));
-  capture::OverlayCollaborators collaborators = capture::keepingOverlayCollaborators();
-  collaborators.toolbar = toolbar;
-  collaborators.output = std::make_shared<CaptureOutputController>(toolbar);
-  capture::setOverlayCollaborators(collaborators);
+  seams.toolbar = toolbar;
+  seams.output = std::make_shared<CaptureOutputController>(toolbar);
   return toolbar;
 }
 

@@ -52,7 +52,7 @@ class DesktopToolsWiring : public ::testing::Test {
     hooks.hidePinsForCapture = [this] { ++r_.pinsHidden; };
     hooks.restorePinsAfterCapture = [this] { ++r_.pinsRestored; };
     hooks.showPermissionWindow = [this] { ++r_.permissionShown; };
-    triggers_ = std::make_unique<capture::CaptureTriggers>(std::move(hooks));
+    triggers_ = std::make_unique<capture::CaptureTriggers>(std::move(hooks), capture::OverlayCollaborators{});
   }
 
   AppServices s_;

@@ -114,12 +114,12 @@ class CaptureToolbarTest : public ::testing::Test {
     services.usageGuideEnabled = [this] { return guideEnabled_; };
     services.live = live_;
     services.pins = pins_;
-    controller_ = installCaptureToolbar(std::move(services));
+    controller_ = addCaptureToolbar(seams_, std::move(services));
 
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     snapshot_ = patternSnapshot(screen->geometry().size() * screen->devicePixelRatio());
-    window_ = OverlayWindow::create(screen, capture::kModeRect, snapshot_);
+    window_ = OverlayWindow::create(screen, capture::kModeRect, seams_, snapshot_);
     ASSERT_NE(window_, nullptr);
     window_->orderFront(true);
     view_ = window_->overlayView();
@@ -129,8 +129,6 @@ class CaptureToolbarTest : public ::testing::Test {
     capture::setOverlayAlertFactory(nullptr);
     capture::closeAllOverlayWindows();
     QCoreApplication::processEvents();
-    capture::OverlayCollaborators defaults;
-    capture::setOverlayCollaborators(defaults);
   }
 
   void select(const QRectF& viewRect) {
@@ -158,6 +156,7 @@ class CaptureToolbarTest : public ::testing::Test {
   QTemporaryDir home_;
   std::shared_ptr<RecordingLiveCaptures> live_ = std::make_shared<RecordingLiveCaptures>();
   std::shared_ptr<RecordingPins> pins_ = std::make_shared<RecordingPins>();
+  capture::OverlayCollaborators seams_;  // what the test's captures are opened with
   std::shared_ptr<CaptureToolbarController> controller_;
   QImage snapshot_;
   OverlayWindow* window_ = nullptr;
@@ -223,7 +222,7 @@ TEST_F(CaptureToolbarTest, CopyTakesTheCaptureOffScreenWhileItsImageIsMadeAndBri
     indicatorShownDuringWrite = window_->existingModeIndicator() && window_->existingModeIndicator()->isVisible();
     return false;  // the clipboard refused the image
   };
-  controller_ = installCaptureToolbar(std::move(services));
+  controller_ = addCaptureToolbar(seams_, std::move(services));
   select(QRectF(30, 40, 120, 70));
   window_->modeIndicator()->showText(QStringLiteral("矩形"));
   ASSERT_TRUE(window_->isVisible());
@@ -482,7 +481,7 @@ TEST_F(CaptureToolbarTest, DeleteAsksBeforeDiscardingAnnotations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!captureOpen()) {
-      window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), capture::kModeRect, snapshot_);
+      window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), capture::kModeRect, seams_, snapshot_);
       window_->orderFront(true);
       view_ = window_->overlayView();
     }
@@ -503,7 +502,7 @@ TEST_F(CaptureToolbarTest, AutomationOutputsOfAFinishedSelection) {
   // Copy: straight to the clipboard, then every window closes.
   window_->state().automationOutput = 1;
   window_->state().setSelectedRect(QRectF(10, 20, 64, 48));
-  capture::overlayCollaborators().output->completeAutomationOutput(*view_);
+  seams_.output->completeAutomationOutput(*view_);
   EXPECT_FALSE(captureOpen());
   EXPECT_EQ(historyLabels_.size(), 1);
   QImage copied;
@@ -511,7 +510,7 @@ TEST_F(CaptureToolbarTest, AutomationOutputsOfAFinishedSelection) {
   expectSamePixels(copied, expectedCut(QRectF(10, 20, 64, 48)));
 
   // Save to a target that exists: the file is left alone and the capture stays.
-  window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), capture::kModeRect, snapshot_);
+  window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), capture::kModeRect, seams_, snapshot_);
   view_ = window_->overlayView();
   const QString target = home_.path() + QStringLiteral("/taken.png");
   QFile existing(target);
@@ -521,7 +520,7 @@ TEST_F(CaptureToolbarTest, AutomationOutputsOfAFinishedSelection) {
   window_->state().automationOutput = 2;
   window_->state().automationTargetPath = target;
   window_->state().setSelectedRect(QRectF(10, 20, 64, 48));
-  capture::overlayCollaborators().output->completeAutomationOutput(*view_);
+  seams_.output->completeAutomationOutput(*view_);
   EXPECT_TRUE(captureOpen());
   QFile check(target);
   ASSERT_TRUE(check.open(QIODevice::ReadOnly));
@@ -530,7 +529,7 @@ TEST_F(CaptureToolbarTest, AutomationOutputsOfAFinishedSelection) {
   // The interactive output shows the toolbar.
   window_->state().automationOutput = 0;
   window_->state().automationTargetPath.clear();
-  capture::overlayCollaborators().output->completeAutomationOutput(*view_);
+  seams_.output->completeAutomationOutput(*view_);
   EXPECT_NE(toolbar(), nullptr);
 }
 

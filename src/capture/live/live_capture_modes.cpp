@@ -160,10 +160,8 @@ void updateCapturePanelTexts(OverlayView& view) {
   panel->setDelaySeconds(live.delaySeconds);
 }
 
-void installLiveCaptureModes() {
-  OverlayCollaborators c = keepingOverlayCollaborators();
-  c.capturePanel = std::make_shared<LiveCapturePanel>();
-  setOverlayCollaborators(c);
+void addLiveCaptureModes(OverlayCollaborators& seams) {
+  seams.capturePanel = std::make_shared<LiveCapturePanel>();
 }
 
 }  // namespace vex::capture

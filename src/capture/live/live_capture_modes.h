@@ -12,11 +12,12 @@
 namespace vex::capture {
 
 class CapturePanelWindow;
+struct OverlayCollaborators;
 class OverlayView;
 class OverlayWindow;
 
-// Installs the capture panel and the live modes into the capture overlay.
-void installLiveCaptureModes();
+// Puts the capture panel and the live modes into the seams of the captures.
+void addLiveCaptureModes(OverlayCollaborators& seams);
 
 CapturePanelWindow* capturePanelWindow(const OverlayWindow& window);
 void showCapturePanel(OverlayWindow& window);

@@ -238,10 +238,8 @@ class ManualWheel final : public ScrollingCaptureInput {
 
 }  // namespace
 
-void installScrollingCaptureInput() {
-  OverlayCollaborators c = keepingOverlayCollaborators();
-  c.scrollingCapture = std::make_shared<ManualWheel>();
-  setOverlayCollaborators(c);
+void addScrollingCaptureInput(OverlayCollaborators& seams) {
+  seams.scrollingCapture = std::make_shared<ManualWheel>();
 }
 
 }  // namespace vex::capture

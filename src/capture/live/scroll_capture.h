@@ -21,6 +21,7 @@
 namespace vex::capture {
 
 class OverlayView;
+struct OverlayCollaborators;
 
 // The global Esc hot key of a running scrolling capture, registered through the
 // shell's hot-key service (signature "VXLE", id 1); the shell hands its press to
@@ -52,7 +53,7 @@ QImage createLongImage(OverlayView& view);
 // The wheel over the selection of a manual capture that has not started: a
 // forward notch starts it and is handed on to the window below. True when taken.
 bool handleManualLongCaptureWheel(OverlayView& view, double deltaX, double deltaY);
-// Gives every capture view the wheel handling above.
-void installScrollingCaptureInput();
+// Puts the wheel handling above into the seams of the captures.
+void addScrollingCaptureInput(OverlayCollaborators& seams);
 
 }  // namespace vex::capture

@@ -42,7 +42,8 @@ bool isCaptureWindow(QObject* object) { return qobject_cast<OverlayWindow*>(obje
 
 }  // namespace
 
-CaptureTriggers::CaptureTriggers(CaptureTriggerHooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
+CaptureTriggers::CaptureTriggers(CaptureTriggerHooks hooks, OverlayCollaborators seams, QObject* parent)
+    : QObject(parent), hooks_(std::move(hooks)), seams_(std::move(seams)) {}
 
 CaptureTriggers::~CaptureTriggers() {
   if (closeObserverInstalled_ && qApp) qApp->removeEventFilter(this);
@@ -113,7 +114,7 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   bool initialGiven = false;
   std::vector<OverlayWindow*> created;
   for (QScreen* screen : QGuiApplication::screens()) {
-    OverlayWindow* window = OverlayWindow::create(screen, mode);
+    OverlayWindow* window = OverlayWindow::create(screen, mode, seams_);
     if (!window) {
       failed = true;
       break;

@@ -7,6 +7,7 @@
 // capture window holds the keyboard.
 
 #include "app/shortcut_slots.h"
+#include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/state/capture_start_options.h"
 
 #include <QObject>
@@ -48,12 +49,15 @@ class CaptureTriggers final : public QObject {
   Q_OBJECT
 
  public:
-  explicit CaptureTriggers(CaptureTriggerHooks hooks, QObject* parent = nullptr);
+  // Every capture it opens calls `seams` (the toolbar, the outputs, the editor, ...).
+  CaptureTriggers(CaptureTriggerHooks hooks, OverlayCollaborators seams, QObject* parent = nullptr);
   ~CaptureTriggers() override;
 
   // The options the next capture starts with; each start uses up the one-shot ones.
   CaptureStartOptions& pending() { return pending_; }
   CaptureTriggerHooks& hooks() { return hooks_; }
+  // What every capture it opens calls; other openers of captures use the same.
+  const OverlayCollaborators& seams() const { return seams_; }
 
   void triggerScreenshotWithMode(int64_t mode);
   // Answers whether at least one capture window opened.
@@ -79,6 +83,7 @@ class CaptureTriggers final : public QObject {
   void overlayWindowWillClose(OverlayWindow* window);
 
   CaptureTriggerHooks hooks_;
+  const OverlayCollaborators seams_;
   CaptureStartOptions pending_;
   std::vector<QPointer<OverlayWindow>> overlayWindows_;
   std::optional<std::vector<QPointer<QWidget>>> captureClearHiddenWindows_;

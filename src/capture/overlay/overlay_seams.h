@@ -3,9 +3,10 @@
 // the outputs, hover recognition with the element recogniser, the colour-picker
 // HUD and the shortcut guide, the capture panel of the live modes, the inline
 // text editor, and the annotation interaction of the editor. Each is one small
-// interface; the subsystem that builds it installs its implementation with
-// setOverlayCollaborators. Until then the null implementations below answer
-// "not handled" and change nothing.
+// interface; the subsystem that builds it puts its implementation into the
+// one OverlayCollaborators value the program assembles at start-up and hands
+// to every capture it opens. A member left as it is keeps the null
+// implementation below, which answers "not handled" and changes nothing.
 
 #include <QByteArray>
 #include <QImage>
@@ -262,19 +263,10 @@ struct OverlayCollaborators {
   std::shared_ptr<ScrollingCaptureInput> scrollingCapture = std::make_shared<ScrollingCaptureInput>();
 };
 
-// The installed seams; a capture takes a copy when it starts. Only where the
-// program is put together reads them: a capture's parts reach the seams of
-// their own capture through captureSeams.
-OverlayCollaborators& overlayCollaborators();
 // The seams of the capture a view or a window shows, kept from its start to
 // its end; once it is over, the null implementations, which change nothing.
 // A function that may end the capture midway holds a copy, not the reference.
 const OverlayCollaborators& captureSeams(const OverlayView& view);
 const OverlayCollaborators& captureSeams(const OverlayWindow& window);
-// Installs implementations; a null member keeps the current one. Captures
-// already open keep the seams they started with.
-void setOverlayCollaborators(const OverlayCollaborators& collaborators);
-// Every member null: set the ones to install and the others stay as they are.
-OverlayCollaborators keepingOverlayCollaborators();
 
 }  // namespace vex::capture

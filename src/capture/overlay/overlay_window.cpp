@@ -76,11 +76,6 @@ QString rectText(const QRectF& r) {
 
 }  // namespace
 
-OverlayCollaborators& overlayCollaborators() {
-  static OverlayCollaborators collaborators;
-  return collaborators;
-}
-
 namespace {
 const OverlayCollaborators& nullSeams() {
   static const OverlayCollaborators none;
@@ -98,34 +93,8 @@ const OverlayCollaborators& captureSeams(const OverlayWindow& window) {
   return capture ? capture->seams() : nullSeams();
 }
 
-OverlayCollaborators keepingOverlayCollaborators() {
-  OverlayCollaborators none;
-  none.toolbar = nullptr;
-  none.output = nullptr;
-  none.hover = nullptr;
-  none.colorPicker = nullptr;
-  none.capturePanel = nullptr;
-  none.textEditor = nullptr;
-  none.annotations = nullptr;
-  none.textRecognition = nullptr;
-  none.scrollingCapture = nullptr;
-  return none;
-}
-
-void setOverlayCollaborators(const OverlayCollaborators& c) {
-  auto& current = overlayCollaborators();
-  if (c.toolbar) current.toolbar = c.toolbar;
-  if (c.output) current.output = c.output;
-  if (c.hover) current.hover = c.hover;
-  if (c.colorPicker) current.colorPicker = c.colorPicker;
-  if (c.capturePanel) current.capturePanel = c.capturePanel;
-  if (c.textEditor) current.textEditor = c.textEditor;
-  if (c.annotations) current.annotations = c.annotations;
-  if (c.textRecognition) current.textRecognition = c.textRecognition;
-  if (c.scrollingCapture) current.scrollingCapture = c.scrollingCapture;
-}
-
-OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage& preparedSnapshot) {
+OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, OverlayCollaborators seams,
+                                     const QImage& preparedSnapshot) {
   if (!screen) return nullptr;
   const QRectF frame = platform::qtGlobalToScreenRect(QRectF(screen->geometry()));
   QImage snapshot;
@@ -151,8 +120,7 @@ OverlayWindow* OverlayWindow::create(QScreen* screen, int64_t mode, const QImage
   window->state_.shape.irregularAnchorPoints.clear();
   window->setStartOptions(CaptureStartOptions());
   window->setDesktopSnapshot(snapshot);
-  // The capture takes the seams installed now and hands them to its parts.
-  OverlayCollaborators seams = overlayCollaborators();
+  // The capture keeps the seams it was opened with and hands them to its parts.
   window->view_ = new OverlayView(window, QRectF(QPointF(0, 0), frame.size()), window->snapshot_, seams);
   window->capture_ = std::make_unique<Capture>(*window, *window->view_, std::move(seams));
   takeEscapeMonitorReference();

@@ -42,7 +42,9 @@ class OverlayWindow final : public QWidget {
  public:
   // The window of one screen, or nullptr (logged) when a mode that needs a
   // frozen snapshot cannot get one. A null prepared image grabs the screen now.
-  static OverlayWindow* create(QScreen* screen, int64_t mode, const QImage& preparedSnapshot = QImage());
+  // The capture calls `seams` from its start to its end.
+  static OverlayWindow* create(QScreen* screen, int64_t mode, OverlayCollaborators seams,
+                               const QImage& preparedSnapshot = QImage());
   ~OverlayWindow() override;
 
   OverlayWindowState& state() { return state_; }
@@ -107,11 +109,11 @@ class OverlayWindow final : public QWidget {
   // Opens one capture window that edits the given image, on the screen that
   // holds the rectangle's origin (global screen points; else the primary
   // screen). Every capture window open before is closed.
-  static bool presentDesktopImage(const QImage& image, const QRectF& screenRect);
+  static bool presentDesktopImage(const QImage& image, const QRectF& screenRect, const OverlayCollaborators& seams);
   // Edits a pinned capture again inside its pin (the view is shown by the pin;
   // this window is never shown). Every capture window open before is closed.
   static bool presentEditableArtifact(const VexmoraCaptureArtifact::Pointer& artifact, const QRectF& screenRect,
-                                      PinEditingHost* originatingPin);
+                                      PinEditingHost* originatingPin, const OverlayCollaborators& seams);
   bool beginDesktopImageEditingWithImage(const QImage& image, const QRectF& screenRect);
   bool debugBeginLongImageEditingWithImage(const QImage& image, const QRectF& screenRect, bool horizontal);
   // The view while it is hosted in a pin.

@@ -57,12 +57,13 @@ bool OverlayWindow::beginDesktopImageEditingWithImage(const QImage& image, const
   return debugBeginLongImageEditingWithImage(image, screenRect, false);
 }
 
-bool OverlayWindow::presentDesktopImage(const QImage& image, const QRectF& screenRect) {
+bool OverlayWindow::presentDesktopImage(const QImage& image, const QRectF& screenRect,
+                                        const OverlayCollaborators& seams) {
   if (image.isNull() || !selectionIsUsable(screenRect)) return false;
   QScreen* screen = screenForRect(screenRect);
   if (!screen) return false;
   closeAllOverlayWindows();
-  OverlayWindow* window = create(screen, kModeLong);
+  OverlayWindow* window = create(screen, kModeLong, seams);
   if (!window) return false;
   if (!window->beginDesktopImageEditingWithImage(image, screenRect)) {
     window->closeCapture();
@@ -74,14 +75,14 @@ bool OverlayWindow::presentDesktopImage(const QImage& image, const QRectF& scree
 }
 
 bool OverlayWindow::presentEditableArtifact(const VexmoraCaptureArtifact::Pointer& artifact, const QRectF& screenRect,
-                                            PinEditingHost* originatingPin) {
+                                            PinEditingHost* originatingPin, const OverlayCollaborators& seams) {
   if (!artifact || !artifact->hasEditableDocument() || artifact->editableSourceImage().isNull() || !originatingPin ||
       !selectionIsUsable(screenRect))
     return false;
   QScreen* screen = screenForRect(screenRect);
   if (!screen) return false;
   closeAllOverlayWindows();
-  OverlayWindow* window = create(screen, kModeLong);
+  OverlayWindow* window = create(screen, kModeLong, seams);
   if (!window) return false;
   OverlayView* view = window->overlayView();
   const auto fail = [window] {

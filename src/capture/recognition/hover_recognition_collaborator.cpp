@@ -327,11 +327,9 @@ std::optional<std::vector<WindowListItem>> currentWindowListItems() {
   return items;
 }
 
-void installHoverAndColorPickerCollaborators() {
-  OverlayCollaborators mine = keepingOverlayCollaborators();
-  mine.hover = std::make_shared<OverlayHoverRecognition>();
-  mine.colorPicker = std::make_shared<OverlayColorPickerHud>();
-  setOverlayCollaborators(mine);
+void addHoverAndColorPicker(OverlayCollaborators& seams) {
+  seams.hover = std::make_shared<OverlayHoverRecognition>();
+  seams.colorPicker = std::make_shared<OverlayColorPickerHud>();
 }
 
 }  // namespace vex::capture

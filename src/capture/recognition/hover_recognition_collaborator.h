@@ -86,7 +86,7 @@ platform::AtspiServiceOptions atspiServiceOptions();
 // Reads the application's screens again for those options (main thread).
 void refreshAtspiScreenMapping();
 
-// Installs the hover highlight and the colour HUD into every capture view.
-void installHoverAndColorPickerCollaborators();
+// Puts the hover highlight and the colour HUD into the seams of the captures.
+void addHoverAndColorPicker(OverlayCollaborators& seams);
 
 }  // namespace vex::capture

@@ -5,6 +5,7 @@
 
 #include "main/app_delegate.h"
 #include "main/app_delegate_desktop_tools.h"
+#include "main/pins/app_delegate_pins.h"
 #include "main/capture/capture_start_options.h"
 #include "app/custom_size_menu.h"
 #include "app/text/localized_text.h"
@@ -42,7 +43,14 @@ bool captureWaitsForItsDialog(const capture::CaptureTriggers& triggers) {
 
 void installCaptureOverlay(AppDelegate& delegate) {
   AppServices& s = delegate.services();
-  capture::installHoverAndColorPickerCollaborators();
+  // Every part a capture calls is in this one value before anything that
+  // opens captures gets it: the triggers, and through them the whiteboard's
+  // hand-over and the editing of a pin.
+  capture::OverlayCollaborators seams;
+  capture::addHoverAndColorPicker(seams);
+  // Drawing inside a capture: the annotation editor behind each capture view.
+  capture::addOverlayAnnotationBridge(seams);
+  addCaptureToolbarAndOutputs(delegate, seams);
   capture::CaptureTriggerHooks hooks;
   hooks.showPermissionWindow = [&s] {
     if (s.settings.showPermissionWindow) s.settings.showPermissionWindow();
@@ -88,10 +96,8 @@ void installCaptureOverlay(AppDelegate& delegate) {
     }
     return keys;
   };
-  auto* triggers = new capture::CaptureTriggers(std::move(hooks), &delegate);
+  auto* triggers = new capture::CaptureTriggers(std::move(hooks), std::move(seams), &delegate);
   *triggersHolder = triggers;
-  // Drawing inside a capture: the annotation editor behind each capture view.
-  capture::installOverlayAnnotationBridge();
 
   s.commands.triggerScreenshotWithMode = [&delegate, triggers](int mode) {
     if (captureWaitsForItsDialog(*triggers)) return;
@@ -151,7 +157,10 @@ void installCaptureOverlay(AppDelegate& delegate) {
   s.commands.addCustomSizePreset = [] { capture::runAddCustomSizePresetDialog(platform::UserDefaults::standard()); };
   s.commands.setupOverlayCloseObserver = [triggers] { triggers->setupOverlayCloseObserver(); };
   s.commands.hasOpenCaptureWindows = [triggers] { return triggers->hasOpenCaptureWindows(); };
-  installCaptureToolbarAndOutputs(delegate);
+  s.commands.presentDesktopImage = [triggers](const QImage& image, const QRectF& screenRect) {
+    return capture::OverlayWindow::presentDesktopImage(image, screenRect, triggers->seams());
+  };
+  installPinEditing(*triggers);
 }
 
 void forwardCaptureHotkeysTo(std::function<void(uint32_t signature, uint32_t id, bool pressed)> deliver,

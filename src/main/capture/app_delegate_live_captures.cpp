@@ -26,8 +26,8 @@ class LiveCaptureActions final : public toolbar::ToolbarLiveCaptures {
 
 }  // namespace
 
-std::shared_ptr<toolbar::ToolbarLiveCaptures> makeLiveCaptureActions() {
-  capture::installLiveCaptureModes();
+std::shared_ptr<toolbar::ToolbarLiveCaptures> makeLiveCaptureActions(capture::OverlayCollaborators& seams) {
+  capture::addLiveCaptureModes(seams);
   return std::make_shared<LiveCaptureActions>();
 }
 

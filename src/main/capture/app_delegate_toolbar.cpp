@@ -17,7 +17,7 @@
 
 namespace vex::app {
 
-void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
+void addCaptureToolbarAndOutputs(AppDelegate& delegate, capture::OverlayCollaborators& seams) {
   toolbar::CaptureToolbarServices services;
   services.showCopiedFeedback = [&delegate](const QString& text, QScreen* screen) {
     delegate.showClipboardFeedback(text, screen);
@@ -39,11 +39,11 @@ void installCaptureToolbarAndOutputs(AppDelegate& delegate) {
   // The whiteboard tool pins through the same hand-off as a capture.
   setDesktopToolPinHandOff(services.pins);
   // One object serves the toolbar's "ocr"/"translate" and the capture view's text selection.
-  services.recognition = ocr::makeCaptureTextRecognitionTools();
-  services.live = makeLiveCaptureActions();
+  services.recognition = ocr::makeCaptureTextRecognitionTools(seams);
+  services.live = makeLiveCaptureActions(seams);
   services.live = withScrollingCapture(services.live);
-  toolbar::installCaptureToolbar(std::move(services));
-  capture::installScrollingCaptureInput();
+  toolbar::addCaptureToolbar(seams, std::move(services));
+  capture::addScrollingCaptureInput(seams);
   capture::setCaptureShortcutStore(&standardShortcutStore());
 }
 

@@ -2,6 +2,7 @@
 // is made for the pin's artifact and handed to the pin through this adapter,
 // which turns the capture's view of "the originating pin" into the pin's own
 // editing calls.
+#include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_view_resources.h"
@@ -71,12 +72,14 @@ PinEditingAdapter* adapterFor(pins::PinWindow* pin) {
 
 }  // namespace
 
-void installPinEditing() {
+void installPinEditing(capture::CaptureTriggers& triggers) {
+  // The pin store outlives the triggers: it asks them for the seams each time.
+  QPointer<capture::CaptureTriggers> opener(&triggers);
   pins::PinStore::shared().hooks().presentEditableArtifact =
-      [](pins::PinWindow* pin, const capture::ArtifactPointer& artifact, const pins::PinRect& content) {
-        if (!pin || !artifact) return false;
+      [opener](pins::PinWindow* pin, const capture::ArtifactPointer& artifact, const pins::PinRect& content) {
+        if (!pin || !artifact || !opener) return false;
         return capture::OverlayWindow::presentEditableArtifact(
-            artifact, QRectF(content.x, content.y, content.width, content.height), adapterFor(pin));
+            artifact, QRectF(content.x, content.y, content.width, content.height), adapterFor(pin), opener->seams());
       };
 }
 

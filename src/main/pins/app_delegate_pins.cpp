@@ -108,7 +108,6 @@ void installPins(AppDelegate& delegate) {
   s.commands.subscribePinGroupHudNotification = [] { subscribePinGroupHudNotification(); };
   hooks.showFeedback = [&delegate](const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); };
   pins::installPinGroupPersistence();
-  installPinEditing();
   // Click-through pins come back with a plain P pressed anywhere.
   platform::KeyWatch* keyWatch = platform::displayBackend().createKeyWatch().release();
   keyWatch->setParent(&delegate);

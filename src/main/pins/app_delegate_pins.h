@@ -17,14 +17,19 @@
 class QMenu;
 class QScreen;
 
+namespace vex::capture {
+class CaptureTriggers;
+}
+
 namespace vex::app {
 
 class AppDelegate;
 
 // Fills the delegate's PinServices and the pin store's hooks.
 void installPins(AppDelegate& delegate);
-// Editing a pinned capture again inside its pin.
-void installPinEditing();
+// Editing a pinned capture again inside its pin, a capture opened with the
+// seams of the triggers.
+void installPinEditing(capture::CaptureTriggers& triggers);
 // Where the capture's Pin and the pin outputs put their artifacts.
 std::shared_ptr<capture::PinHandOff> makePinHandOff();
 

@@ -23,7 +23,6 @@
 namespace vex::ocr {
 
 using capture::OverlayView;
-using capture::overlayCollaborators;
 
 // What text recognition keeps for one capture, a part of it.
 struct CaptureTextRecognitionTools::Session final : capture::CapturePart {
@@ -371,7 +370,7 @@ class RecognizerPreparation final : public QObject {
 
 }  // namespace
 
-std::shared_ptr<CaptureTextRecognitionTools> makeCaptureTextRecognitionTools() {
+std::shared_ptr<CaptureTextRecognitionTools> makeCaptureTextRecognitionTools(capture::OverlayCollaborators& seams) {
   if (qApp) {
     static RecognizerPreparation* preparation = nullptr;
     if (!preparation) {
@@ -381,9 +380,7 @@ std::shared_ptr<CaptureTextRecognitionTools> makeCaptureTextRecognitionTools() {
     }
   }
   auto tools = std::make_shared<CaptureTextRecognitionTools>();
-  capture::OverlayCollaborators c = capture::keepingOverlayCollaborators();
-  c.textRecognition = tools;
-  capture::setOverlayCollaborators(c);
+  seams.textRecognition = tools;
   return tools;
 }
 

@@ -65,8 +65,9 @@ class CaptureTextRecognitionTools final : public toolbar::ToolbarRecognitionTool
                          double pixelsPerPoint);
 };
 
-// Installs the tools as the capture toolbar's recognition and the capture
-// view's text recognition (the same object).
-std::shared_ptr<CaptureTextRecognitionTools> makeCaptureTextRecognitionTools();
+// Makes the tools, puts them into the seams as the captures' text
+// recognition and answers them for the capture toolbar's recognition (the
+// same object).
+std::shared_ptr<CaptureTextRecognitionTools> makeCaptureTextRecognitionTools(capture::OverlayCollaborators& seams);
 
 }  // namespace vex::ocr

@@ -62,7 +62,8 @@ TEST(CaptureParts, MadeOnFirstUseFreedOnceInReverseSlotOrderAndNeverReachedWhile
   std::vector<std::string> log;
   ended = &log;
   // The object needs its window and view only as references it hands out.
-  OverlayWindow* window = OverlayWindow::create(QGuiApplication::primaryScreen(), kModeRect, screenPicture());
+  OverlayWindow* window =
+      OverlayWindow::create(QGuiApplication::primaryScreen(), kModeRect, OverlayCollaborators{}, screenPicture());
   ASSERT_NE(window, nullptr);
   {
     Capture capture(*window, *window->overlayView(), OverlayCollaborators{});
@@ -88,9 +89,10 @@ TEST(CaptureParts, MadeOnFirstUseFreedOnceInReverseSlotOrderAndNeverReachedWhile
 
 TEST(CaptureParts, ClosingTheCaptureFreesPanelAndTextRecognitionAndTheViewReachesNoneAfter) {
   test::ensureApplication();
-  auto recognition = ocr::makeCaptureTextRecognitionTools();
-  installLiveCaptureModes();
-  OverlayWindow* window = OverlayWindow::create(QGuiApplication::primaryScreen(), kModeDelay, screenPicture());
+  OverlayCollaborators seams;
+  auto recognition = ocr::makeCaptureTextRecognitionTools(seams);
+  addLiveCaptureModes(seams);
+  OverlayWindow* window = OverlayWindow::create(QGuiApplication::primaryScreen(), kModeDelay, seams, screenPicture());
   ASSERT_NE(window, nullptr);
   OverlayView* view = window->overlayView();
   ASSERT_NE(view, nullptr);
@@ -106,9 +108,9 @@ TEST(CaptureParts, ClosingTheCaptureFreesPanelAndTextRecognitionAndTheViewReache
   ASSERT_FALSE(ocrPanel.isNull());
   ASSERT_NE(recognition->regionsOf(*view), nullptr);
   ASSERT_NE(liveResources(*view), nullptr);
-  // The capture reaches the seams installed when it started.
-  EXPECT_EQ(captureSeams(*view).capturePanel, overlayCollaborators().capturePanel);
-  EXPECT_EQ(captureSeams(*window).textRecognition, overlayCollaborators().textRecognition);
+  // The capture reaches the seams it was opened with.
+  EXPECT_EQ(captureSeams(*view).capturePanel, seams.capturePanel);
+  EXPECT_EQ(captureSeams(*window).textRecognition, seams.textRecognition);
 
   window->closeCapture();
   // The window is kept as a spare with the view still alive, yet nothing of
@@ -120,8 +122,8 @@ TEST(CaptureParts, ClosingTheCaptureFreesPanelAndTextRecognitionAndTheViewReache
   EXPECT_EQ(recognition->regionsOf(*view), nullptr);
   EXPECT_EQ(findLiveResources(*view), nullptr);
   EXPECT_EQ(liveResources(*view), nullptr);  // a closed capture makes none anew
-  EXPECT_NE(captureSeams(*view).capturePanel, overlayCollaborators().capturePanel);
-  EXPECT_NE(captureSeams(*window).textRecognition, overlayCollaborators().textRecognition);
+  EXPECT_NE(captureSeams(*view).capturePanel, seams.capturePanel);
+  EXPECT_NE(captureSeams(*window).textRecognition, seams.textRecognition);
   runDeferredDeletes();
   EXPECT_TRUE(panel.isNull());
   EXPECT_TRUE(ocrPanel.isNull());
@@ -129,7 +131,7 @@ TEST(CaptureParts, ClosingTheCaptureFreesPanelAndTextRecognitionAndTheViewReache
   // The next capture on that screen takes the spare window; the old view is
   // not the new capture's.
   QPointer<OverlayView> oldView(view);
-  OverlayWindow* next = OverlayWindow::create(QGuiApplication::primaryScreen(), kModeRect, screenPicture());
+  OverlayWindow* next = OverlayWindow::create(QGuiApplication::primaryScreen(), kModeRect, seams, screenPicture());
   ASSERT_NE(next, nullptr);
   ASSERT_NE(next->capture(), nullptr);
   if (oldView) {

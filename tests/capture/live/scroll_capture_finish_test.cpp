@@ -58,15 +58,12 @@ class ScrollCaptureFinishTest : public ::testing::Test {
   void SetUp() override {
     test::ensureApplication();
     setMemoryReliefScheduler([] {});
-    OverlayCollaborators c;
-    c.toolbar = toolbar_;
-    c.output = output_;
-    setOverlayCollaborators(c);
+    seams_.toolbar = toolbar_;
+    seams_.output = output_;
   }
   void TearDown() override {
     closeAllOverlayWindows();
     QCoreApplication::processEvents();
-    setOverlayCollaborators(OverlayCollaborators{});
   }
 
   // A scrolling capture of a 200 x 120 selection that has stitched frames
@@ -75,7 +72,7 @@ class ScrollCaptureFinishTest : public ::testing::Test {
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage snapshot(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
     snapshot.fill(Qt::gray);
-    OverlayWindow* window = OverlayWindow::create(screen, kModeLong, snapshot);
+    OverlayWindow* window = OverlayWindow::create(screen, kModeLong, seams_, snapshot);
     if (!window) return nullptr;
     window->state().automationOutput = automationOutput;
     window->state().setSelectedRect(QRectF(100, 100, 200, 120));
@@ -91,6 +88,7 @@ class ScrollCaptureFinishTest : public ::testing::Test {
 
   std::shared_ptr<ToolbarWithWindow> toolbar_ = std::make_shared<ToolbarWithWindow>();
   std::shared_ptr<RecordingOutput> output_ = std::make_shared<RecordingOutput>();
+  OverlayCollaborators seams_;  // what the test's captures are opened with
 };
 
 TEST_F(ScrollCaptureFinishTest, InteractiveCaptureOpensTheWholeImageInTheEditor) {
@@ -160,7 +158,7 @@ TEST_F(ScrollCaptureFinishTest, HorizontalCaptureIsAsWideAsTheStitchedContent) {
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage snapshot(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   snapshot.fill(Qt::gray);
-  OverlayWindow* window = OverlayWindow::create(screen, kModeLong, snapshot);
+  OverlayWindow* window = OverlayWindow::create(screen, kModeLong, seams_, snapshot);
   ASSERT_TRUE(window);
   window->state().setSelectedRect(QRectF(100, 100, 120, 90));
   OverlayView* view = window->overlayView();

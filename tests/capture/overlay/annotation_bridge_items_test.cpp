@@ -48,15 +48,11 @@ class AnnotationBridgeItemsTest : public fixture::CaptureWindowTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(usePrivateHome());
-    installOverlayAnnotationBridge();
+    addOverlayAnnotationBridge(seams_);
     ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor(40, 90, 160))));
   }
   void TearDown() override {
     closeAllOverlayWindows();
-    OverlayCollaborators plain;
-    plain.annotations = std::make_shared<AnnotationInteraction>();
-    plain.textEditor = std::make_shared<InlineTextEditor>();
-    setOverlayCollaborators(plain);
   }
 };
 
@@ -95,7 +91,7 @@ TEST_F(AnnotationBridgeItemsTest, AnOpenTextOnTheWhiteboardFollowsTheZoom) {
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(QColor(40, 90, 160));
-  window_ = OverlayWindow::create(screen, kModeWhiteboard, picture);
+  window_ = OverlayWindow::create(screen, kModeWhiteboard, seams_, picture);
   ASSERT_NE(window_, nullptr);
   window_->orderFront(true);
   view_ = window_->overlayView();
@@ -161,7 +157,7 @@ TEST_F(AnnotationBridgeItemsTest, ACaptureClosedWhileItsTextEditEndsKeepsTheRunn
   };
   const Case cases[] = {
       {"Esc cancels the text", [this] { key(Qt::Key_Escape); }},
-      {"the toolbar commits it", [this] { overlayCollaborators().textEditor->commitTextEditor(*view_); }},
+      {"the toolbar commits it", [this] { seams_.textEditor->commitTextEditor(*view_); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -40,16 +40,13 @@ class AnnotationBridgeKeysTest : public fixture::CaptureWindowTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(usePrivateHome());
-    OverlayCollaborators c;
-    c.toolbar = toolbar_;
+    seams_.toolbar = toolbar_;
     // A short readout hold keeps the test quick; the default is 3 s.
-    c.annotations = std::make_shared<OverlayAnnotationBridge>(kHold);
-    setOverlayCollaborators(c);
+    seams_.annotations = std::make_shared<OverlayAnnotationBridge>(kHold);
     ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor::fromRgba(kSnapshotColor))));
   }
   void TearDown() override {
     closeAllOverlayWindows();
-    setOverlayCollaborators(OverlayCollaborators{});
   }
 
   void pressKey(int key, const QString& text) {
@@ -101,7 +98,7 @@ TEST_F(AnnotationBridgeKeysTest, XCyclesTheModeOfTheMosaicAndEraserTools) {
 }
 
 TEST_F(AnnotationBridgeKeysTest, TheBrushRingIsDrawnWhereTheEditorPutsItAndCleared) {
-  auto& annotations = *overlayCollaborators().annotations;
+  auto& annotations = *seams_.annotations;
   const QPointF inside(300, 250);  // view points, y up
   struct Case {
     const char* name;
@@ -159,10 +156,8 @@ TEST_F(AnnotationBridgeKeysTest, PointerMovesWithTheEraserShowTheRingInsideTheSe
   OverlayHoverRecognition::Sources sources;
   sources.windowList = [] { return std::optional<std::vector<WindowListItem>>(std::vector<WindowListItem>{}); };
   sources.now = [] { return 0.0; };
-  OverlayCollaborators c = keepingOverlayCollaborators();  // the others stay as installed
-  c.hover = std::make_shared<OverlayHoverRecognition>(sources);
-  setOverlayCollaborators(c);
-  // A capture takes the seams installed when it starts.
+  seams_.hover = std::make_shared<OverlayHoverRecognition>(sources);  // the others stay as they are
+  // A capture takes the seams it is opened with.
   ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor::fromRgba(kSnapshotColor))));
   view_->state().tools.activeTool = annotation::kToolEraser;
   auto moveTo = [&](QPointF viewPoint) {

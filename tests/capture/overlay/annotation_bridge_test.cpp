@@ -38,14 +38,11 @@ class AnnotationBridgeTest : public fixture::CaptureWindowTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(usePrivateHome());
-    installOverlayAnnotationBridge();
+    addOverlayAnnotationBridge(seams_);
     ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor::fromRgba(kSnapshotColor))));
   }
   void TearDown() override {
     closeAllOverlayWindows();
-    OverlayCollaborators plain;
-    plain.annotations = std::make_shared<AnnotationInteraction>();
-    setOverlayCollaborators(plain);
   }
 };
 
@@ -432,7 +429,7 @@ TEST_F(AnnotationBridgeTest, TheEditableDocumentCarriesItemsAndShapeToAnotherCap
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::white);
-  OverlayWindow* other = OverlayWindow::create(screen, kModeRect, picture);
+  OverlayWindow* other = OverlayWindow::create(screen, kModeRect, seams_, picture);
   ASSERT_NE(other, nullptr);
   other->state().setSelectedRect(kSelection);
   OverlayView& target = *other->overlayView();
@@ -513,7 +510,7 @@ TEST_F(AnnotationBridgeTest, TheCaptureOwnsItsEditorFromMakingToClosing) {
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::white);
-  OverlayWindow* other = OverlayWindow::create(screen, kModeRect, picture);
+  OverlayWindow* other = OverlayWindow::create(screen, kModeRect, seams_, picture);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(liveAnnotationEditorCount(), withCapture);
   delete other;

@@ -29,8 +29,8 @@ class AnnotationBridgeToolbarTest : public fixture::CaptureWindowTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(usePrivateHome());
-    controller_ = toolbar::installCaptureToolbar({});
-    installOverlayAnnotationBridge();
+    controller_ = toolbar::addCaptureToolbar(seams_, {});
+    addOverlayAnnotationBridge(seams_);
     ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor(90, 90, 90))));
     window_->resetCornerRadiiForCurrentMode();
     controller_->showToolbar(*view_);
@@ -39,7 +39,6 @@ class AnnotationBridgeToolbarTest : public fixture::CaptureWindowTest {
   void TearDown() override {
     closeAllOverlayWindows();
     QCoreApplication::processEvents();
-    setOverlayCollaborators(OverlayCollaborators{});
   }
   toolbar::ToolbarWindow* toolbar() const { return controller_->toolbarWindow(*window_); }
 
@@ -356,12 +355,13 @@ TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce)
     image.fill(QColor(0, 255, 0));
     return image;
   };
-  auto controller = toolbar::installCaptureToolbar(services);
-  installOverlayAnnotationBridge();
+  OverlayCollaborators seams;
+  auto controller = toolbar::addCaptureToolbar(seams, services);
+  addOverlayAnnotationBridge(seams);
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(QColor(90, 90, 90));
-  OverlayWindow* window = OverlayWindow::create(screen, kModeRect, picture);
+  OverlayWindow* window = OverlayWindow::create(screen, kModeRect, seams, picture);
   ASSERT_NE(window, nullptr);
   window->orderFront(true);
   OverlayView* view = window->overlayView();
@@ -386,7 +386,6 @@ TEST(CaptureWatermarkTest, ACaptureStartsWithTheWatermarkAndDecodesItsImageOnce)
   EXPECT_EQ(decodes, 1);
   closeAllOverlayWindows();
   QCoreApplication::processEvents();
-  setOverlayCollaborators(OverlayCollaborators{});
 }
 
 }  // namespace

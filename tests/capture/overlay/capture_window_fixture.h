@@ -4,6 +4,7 @@
 // with its selection made, and mouse, wheel and key events sent to the
 // capture view at view points (y up, as the view's state keeps them).
 #include "annotation/model/annotation_item.h"
+#include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
 #include "support/qt_app_fixture.h"
@@ -42,12 +43,12 @@ class CaptureWindowTest : public ::testing::Test {
     return picture;
   }
 
-  // A capture of `picture` in front, its selection at kSelection; a capture
-  // the test opened before is closed first.
+  // A capture of `picture` in front, its selection at kSelection, calling
+  // seams_; a capture the test opened before is closed first.
   void openCapture(const QImage& picture) {
     if (window_) window_->closeCapture();
     ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
-    window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), kModeRect, picture);
+    window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), kModeRect, seams_, picture);
     ASSERT_NE(window_, nullptr);
     window_->orderFront(true);
     view_ = window_->overlayView();
@@ -97,6 +98,9 @@ class CaptureWindowTest : public ::testing::Test {
   const QList<annotation::AnnotationItem>& items() const { return view_->state().model.annotations; }
 
   QTemporaryDir home_;
+  // What the test's captures are opened with: the null implementations until
+  // a test puts its parts in.
+  OverlayCollaborators seams_;
   OverlayWindow* window_ = nullptr;
   OverlayView* view_ = nullptr;
 };

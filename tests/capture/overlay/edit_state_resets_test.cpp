@@ -55,8 +55,8 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(usePrivateHome());
-    controller_ = toolbar::installCaptureToolbar({});
-    installOverlayAnnotationBridge();
+    controller_ = toolbar::addCaptureToolbar(seams_, {});
+    addOverlayAnnotationBridge(seams_);
     ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor(90, 90, 90))));
     window_->resetCornerRadiiForCurrentMode();
     controller_->showToolbar(*view_);
@@ -64,7 +64,6 @@ class EditStateResetsTest : public fixture::CaptureWindowTest {
   void TearDown() override {
     closeAllOverlayWindows();
     QCoreApplication::processEvents();
-    setOverlayCollaborators(OverlayCollaborators{});
   }
 
   // One frame drawn with the frame tool, then every field a reset may clear

@@ -38,11 +38,10 @@ class OverlayCursorTest : public ::testing::Test {
     OverlayCollaborators c;
     c.hover = std::make_shared<OverlayHoverRecognition>(sources);
     c.annotations = annotations_;
-    setOverlayCollaborators(c);
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::darkCyan);
-    window_ = OverlayWindow::create(screen, kModeRect, picture);
+    window_ = OverlayWindow::create(screen, kModeRect, c, picture);
     ASSERT_NE(window_, nullptr);
     view_ = window_->overlayView();
     window_->state().setSelectedRect(QRectF(100, 100, 300, 200));
@@ -51,7 +50,6 @@ class OverlayCursorTest : public ::testing::Test {
   void TearDown() override {
     closeAllOverlayWindows();
     QCoreApplication::processEvents();
-    setOverlayCollaborators(OverlayCollaborators{});
   }
 
   // A pointer move without buttons at a view point (y up).

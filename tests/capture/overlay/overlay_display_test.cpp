@@ -112,7 +112,7 @@ TEST_F(OverlayDisplayTest, HotKeyFreezesDragSelectsAndEscCloses) {
   int captures = 0;
   CaptureTriggerHooks hooks;
   hooks.captureClearEnabled = [] { return false; };  // keep the marker in the snapshot
-  CaptureTriggers triggers(hooks);
+  CaptureTriggers triggers(hooks, OverlayCollaborators{});
 
   app::MemoryShortcutStore store;
   auto hotkeys = platform::displayBackend().createGlobalHotkeys();
@@ -202,7 +202,7 @@ TEST_F(OverlayDisplayTest, FailedSnapshotAbortsTheWholeCapture) {
   hooks.beep = [&] { ++beeps; };
   hooks.restorePinsAfterCapture = [&] { ++restores; };
   hooks.hidePinsForCapture = [&] { ++hides; };
-  CaptureTriggers triggers(hooks);
+  CaptureTriggers triggers(hooks, OverlayCollaborators{});
   QWidget own;
   own.resize(100, 100);
   own.show();
@@ -228,7 +228,7 @@ TEST_F(OverlayDisplayTest, OwnWindowsHideForTheCaptureAndComeBack) {
   int restores = 0;
   CaptureTriggerHooks hooks;
   hooks.restorePinsAfterCapture = [&] { ++restores; };
-  CaptureTriggers triggers(hooks);
+  CaptureTriggers triggers(hooks, OverlayCollaborators{});
   QWidget kept, closedMeanwhile;
   kept.resize(120, 80);
   closedMeanwhile.resize(120, 80);
@@ -248,7 +248,7 @@ TEST_F(OverlayDisplayTest, OwnWindowsHideForTheCaptureAndComeBack) {
 }
 
 TEST_F(OverlayDisplayTest, HiddenWindowsComeBackInTheirOrderAndTheTrayIconStays) {
-  CaptureTriggers triggers(CaptureTriggerHooks{});
+  CaptureTriggers triggers(CaptureTriggerHooks{}, OverlayCollaborators{});
   // Three overlapping windows of ours, bottom to top; the tray icon's widget
   // (embedded in the tray, named so by Qt) must never be hidden.
   auto makeWindow = [](QColor colour) {
@@ -301,7 +301,7 @@ TEST_F(OverlayDisplayTest, OnlyAFrozenCaptureWithoutSelectionStartsFromTheServer
                {kModeDelay, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.selection ? " with a selection" : ""));
-    OverlayWindow* window = OverlayWindow::create(screen, c.mode, picture);
+    OverlayWindow* window = OverlayWindow::create(screen, c.mode, OverlayCollaborators{}, picture);
     ASSERT_TRUE(window);
     if (c.selection) window->state().setSelectedRect(QRectF(100, 100, 300, 200));
     const auto dim = window->overlayView()->wholeScreenDimBeforeFirstPaint();
@@ -321,7 +321,7 @@ TEST_F(OverlayDisplayTest, PopupMenusAndDialogsGetTheKeyboardAndTheCaptureTakesI
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::gray);
-  OverlayWindow* window = OverlayWindow::create(screen, 0, picture);
+  OverlayWindow* window = OverlayWindow::create(screen, 0, OverlayCollaborators{}, picture);
   ASSERT_TRUE(window);
   window->orderFront(true);
   ASSERT_TRUE(waitUntil([] { return keyboardGrabbedElsewhere(); }, 8000)) << "the capture holds no grab";
@@ -361,7 +361,7 @@ TEST_F(OverlayDisplayTest, KeysTypedDuringACaptureReachAFieldInsideTheCaptureVie
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::gray);
-  OverlayWindow* window = OverlayWindow::create(screen, 0, picture);
+  OverlayWindow* window = OverlayWindow::create(screen, 0, OverlayCollaborators{}, picture);
   ASSERT_TRUE(window);
   window->orderFront(true);
   ASSERT_TRUE(waitUntil([] { return keyboardGrabbedElsewhere(); }, 8000));
@@ -385,8 +385,8 @@ TEST_F(OverlayDisplayTest, EscapeMonitorLivesUntilTheLastWindowIsTornDown) {
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::blue);
-  OverlayWindow* first = OverlayWindow::create(screen, 0, picture);
-  OverlayWindow* second = OverlayWindow::create(screen, 0, picture);
+  OverlayWindow* first = OverlayWindow::create(screen, 0, OverlayCollaborators{}, picture);
+  OverlayWindow* second = OverlayWindow::create(screen, 0, OverlayCollaborators{}, picture);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(escapeMonitorReferenceCount(), 2);
   first->closeCapture();
@@ -406,7 +406,7 @@ TEST_F(OverlayDisplayTest, DiscardConfirmationDecidesTheReset) {
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::green);
-  OverlayWindow* window = OverlayWindow::create(screen, 0, picture);
+  OverlayWindow* window = OverlayWindow::create(screen, 0, OverlayCollaborators{}, picture);
   ASSERT_TRUE(window);
   window->orderFront(true);
   int asked = 0, answer = 1001;
@@ -463,7 +463,7 @@ TEST_F(OverlayDisplayTest, EscTypedJustBeforeTheHotKeyLeavesTheCaptureItOpensOpe
   ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == own.windowHandle(); }, 15000));
 
   int captures = 0;
-  CaptureTriggers triggers(CaptureTriggerHooks{});
+  CaptureTriggers triggers(CaptureTriggerHooks{}, OverlayCollaborators{});
   app::MemoryShortcutStore store;
   auto hotkeys = platform::X11GlobalHotkeys::open();
   ASSERT_TRUE(hotkeys);

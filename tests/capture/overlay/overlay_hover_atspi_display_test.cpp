@@ -120,12 +120,11 @@ TEST(HoverAtspiDisplay, HoveredButtonOfAnotherApplicationIsSelectedByAClick) {
   auto hover = std::make_shared<OverlayHoverRecognition>(sources);
   OverlayCollaborators mine;
   mine.hover = hover;
-  setOverlayCollaborators(mine);
 
   QScreen* screen = QGuiApplication::primaryScreen();
   QImage frozen(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
   frozen.fill(Qt::darkGray);
-  OverlayWindow* window = OverlayWindow::create(screen, kModeRect, frozen);
+  OverlayWindow* window = OverlayWindow::create(screen, kModeRect, mine, frozen);
   ASSERT_TRUE(window);
   window->orderFront(true);
   ASSERT_TRUE(waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 5000));
@@ -150,7 +149,7 @@ TEST(HoverAtspiDisplay, HoveredButtonOfAnotherApplicationIsSelectedByAClick) {
 
   closeAllOverlayWindows();
   test::spinEventLoop(50);
-  setOverlayCollaborators(OverlayCollaborators{});
+  mine = OverlayCollaborators{};
   hover.reset();
   target.kill();
   target.waitForFinished(vex::test::scaledDeadline(2000));

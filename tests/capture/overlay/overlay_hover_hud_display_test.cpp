@@ -177,10 +177,8 @@ class HoverHudDisplayTest : public ::testing::Test {
     };
     hover_ = std::make_shared<OverlayHoverRecognition>(sources);
     hud_ = std::make_shared<OverlayColorPickerHud>();
-    OverlayCollaborators mine;
-    mine.hover = hover_;
-    mine.colorPicker = hud_;
-    setOverlayCollaborators(mine);
+    seams_.hover = hover_;
+    seams_.colorPicker = hud_;
 
     // A frozen desktop whose every pixel says where it is.
     snapshot_ = QImage(screen_->geometry().size(), QImage::Format_ARGB32_Premultiplied);
@@ -191,13 +189,13 @@ class HoverHudDisplayTest : public ::testing::Test {
   void TearDown() override {
     closeAllOverlayWindows();
     test::spinEventLoop(50);
-    setOverlayCollaborators(OverlayCollaborators{});
+    seams_ = OverlayCollaborators{};
     helper_.kill();
     helper_.waitForFinished(vex::test::scaledDeadline(2000));
   }
 
   OverlayWindow* openCapture() {
-    OverlayWindow* window = OverlayWindow::create(screen_, kModeRect, snapshot_);
+    OverlayWindow* window = OverlayWindow::create(screen_, kModeRect, seams_, snapshot_);
     if (!window) return nullptr;
     window->orderFront(true);
     if (!waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 5000)) return nullptr;
@@ -231,6 +229,7 @@ class HoverHudDisplayTest : public ::testing::Test {
   QImage snapshot_;
   std::shared_ptr<OverlayHoverRecognition> hover_;
   std::shared_ptr<OverlayColorPickerHud> hud_;
+  OverlayCollaborators seams_;  // what the test's captures are opened with
 };
 
 TEST_F(HoverHudDisplayTest, ClickTakesTheHoveredWindowOrElementExactly) {
@@ -341,16 +340,14 @@ TEST_F(HoverHudDisplayTest, HudFollowsThePointerWithTheFrozenColour) {
 
 TEST_F(HoverHudDisplayTest, OnlyOneHudShowsAndOurOwnPanelsHideIt) {
   // The OCR result panel says where it lies; the HUD never covers it. A
-  // capture takes the seams installed when it starts.
+  // capture takes the seams it is opened with.
   struct PanelAt final : CaptureTextRecognition {
     QRectF area;
     bool panelContainsScreenPoint(const OverlayView&, QPointF p) const override { return area.contains(p); }
   };
   auto recognition = std::make_shared<PanelAt>();
   recognition->area = platform::qtGlobalToScreenRect(QRectF(800, 300, 280, 200));
-  OverlayCollaborators withPanel = overlayCollaborators();
-  withPanel.textRecognition = recognition;
-  setOverlayCollaborators(withPanel);
+  seams_.textRecognition = recognition;
   const auto [first, second] = openTwoCaptures();
   ASSERT_TRUE(first && second);
   OverlayView& a = *first->overlayView();
@@ -472,7 +469,7 @@ TEST_F(HoverHudDisplayTest, PolylineEndFollowsThePointerInsideTheSelection) {
 }
 
 TEST_F(HoverHudDisplayTest, WhiteboardPickShowsThePencilAndNoWholeViewHighlight) {
-  OverlayWindow* window = OverlayWindow::create(screen_, kModeWhiteboard, snapshot_);
+  OverlayWindow* window = OverlayWindow::create(screen_, kModeWhiteboard, seams_, snapshot_);
   ASSERT_TRUE(window);
   window->orderFront(true);
   OverlayView& view = *window->overlayView();

@@ -58,11 +58,9 @@ class OverlayInputTest : public ::testing::Test {
   void SetUp() override {
     test::ensureApplication();
     setMemoryReliefScheduler([] {});
-    OverlayCollaborators c;
-    c.toolbar = toolbar_;
-    c.colorPicker = hud_;
-    c.capturePanel = panel_;
-    setOverlayCollaborators(c);
+    seams_.toolbar = toolbar_;
+    seams_.colorPicker = hud_;
+    seams_.capturePanel = panel_;
     ASSERT_NO_FATAL_FAILURE(openWindow());
   }
   // A new capture (the open one closed first).
@@ -71,14 +69,13 @@ class OverlayInputTest : public ::testing::Test {
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::darkCyan);
-    window_ = OverlayWindow::create(screen, mode(), picture);
+    window_ = OverlayWindow::create(screen, mode(), seams_, picture);
     ASSERT_NE(window_, nullptr);
     view_ = window_->overlayView();
   }
   void TearDown() override {
     closeAllOverlayWindows();
     QCoreApplication::processEvents();
-    setOverlayCollaborators(OverlayCollaborators{});  // fresh null collaborators
   }
   virtual int64_t mode() const { return kModeRect; }
 
@@ -90,9 +87,9 @@ class OverlayInputTest : public ::testing::Test {
     QCoreApplication::sendEvent(view_, &event);
   }
   // The view's annotation editor as the program installs it, in a new
-  // capture: a capture takes the seams installed when it starts.
+  // capture: a capture takes the seams it is opened with.
   void installEditor() {
-    installOverlayAnnotationBridge();
+    addOverlayAnnotationBridge(seams_);
     ASSERT_NO_FATAL_FAILURE(openWindow());
   }
   // Half-opaque annotations and watermark, so that a step either way shows.
@@ -113,6 +110,7 @@ class OverlayInputTest : public ::testing::Test {
   }
 
   std::shared_ptr<RecordingToolbar> toolbar_ = std::make_shared<RecordingToolbar>();
+  OverlayCollaborators seams_;  // what the test's captures are opened with
   std::shared_ptr<RecordingHud> hud_ = std::make_shared<RecordingHud>();
   std::shared_ptr<RecordingPanel> panel_ = std::make_shared<RecordingPanel>();
   OverlayWindow* window_ = nullptr;

@@ -57,32 +57,26 @@ class OverlayPresentTest : public ::testing::Test {
   void SetUp() override {
     test::ensureApplication();
     setMemoryReliefScheduler([] {});
-    OverlayCollaborators c;
-    c.toolbar = toolbar_;
-    setOverlayCollaborators(c);
+    seams_.toolbar = toolbar_;
     primaryFrame_ = platform::qtGlobalToScreenRect(QRectF(QGuiApplication::primaryScreen()->geometry()));
   }
   void TearDown() override {
     closeAllOverlayWindows();
     QCoreApplication::processEvents();
-    setOverlayCollaborators(OverlayCollaborators{});
   }
   // A rectangle inside the primary screen, in global screen points.
   QRectF onPrimary(double x, double y, double w, double h) const {
     return QRectF(primaryFrame_.x() + x, primaryFrame_.y() + y, w, h);
   }
-  // The editor of every capture view from now on, as the program installs it.
-  static void installEditor() {
-    OverlayCollaborators c = keepingOverlayCollaborators();
-    c.annotations = std::make_shared<OverlayAnnotationBridge>();
-    setOverlayCollaborators(c);
-  }
+  // The editor of every capture view opened from now on, as the program puts it in.
+  void installEditor() { seams_.annotations = std::make_shared<OverlayAnnotationBridge>(); }
   OverlayWindow* openRectCapture() {
     QScreen* screen = QGuiApplication::primaryScreen();
-    return OverlayWindow::create(screen, kModeRect, filledImage(screen->geometry().size(), Qt::gray));
+    return OverlayWindow::create(screen, kModeRect, seams_, filledImage(screen->geometry().size(), Qt::gray));
   }
 
   std::shared_ptr<ToolbarWithWindow> toolbar_ = std::make_shared<ToolbarWithWindow>();
+  OverlayCollaborators seams_;  // what the test's captures are opened with
   QRectF primaryFrame_;
 };
 
@@ -90,8 +84,8 @@ TEST_F(OverlayPresentTest, UnusableDesktopImagesOpenNothingAndCloseNothing) {
   OverlayWindow* open = openRectCapture();
   ASSERT_TRUE(open);
   const QImage image = filledImage({600, 400}, Qt::red);
-  EXPECT_FALSE(OverlayWindow::presentDesktopImage(QImage(), onPrimary(10, 10, 300, 200)));
-  EXPECT_FALSE(OverlayWindow::presentDesktopImage(image, onPrimary(10, 10, 1.5, 10)));
+  EXPECT_FALSE(OverlayWindow::presentDesktopImage(QImage(), onPrimary(10, 10, 300, 200), seams_));
+  EXPECT_FALSE(OverlayWindow::presentDesktopImage(image, onPrimary(10, 10, 1.5, 10), seams_));
   const auto windows = OverlayWindow::openWindows();
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0], open);
@@ -102,7 +96,7 @@ TEST_F(OverlayPresentTest, DesktopImageOpensOneLongEditingWindowOverTheRectangle
   ASSERT_TRUE(earlier);
   QPointer<OverlayView> earlierView = earlier->overlayView();
   const QRectF rect = onPrimary(100, 50, 300, 200);
-  ASSERT_TRUE(OverlayWindow::presentDesktopImage(filledImage({600, 2000}, Qt::red), rect));
+  ASSERT_TRUE(OverlayWindow::presentDesktopImage(filledImage({600, 2000}, Qt::red), rect, seams_));
   const auto windows = OverlayWindow::openWindows();
   ASSERT_EQ(windows.size(), 1u);
   OverlayWindow* window = windows[0];
@@ -126,18 +120,15 @@ TEST_F(OverlayPresentTest, DesktopImageOpensOneLongEditingWindowOverTheRectangle
 
 TEST_F(OverlayPresentTest, DesktopImageOnNoScreenUsesThePrimaryScreen) {
   const QRectF away(primaryFrame_.right() + 5000, primaryFrame_.bottom() + 5000, 300, 200);
-  ASSERT_TRUE(OverlayWindow::presentDesktopImage(filledImage({300, 200}, Qt::blue), away));
+  ASSERT_TRUE(OverlayWindow::presentDesktopImage(filledImage({300, 200}, Qt::blue), away, seams_));
   ASSERT_EQ(OverlayWindow::openWindows().size(), 1u);
   EXPECT_EQ(OverlayWindow::openWindows()[0]->targetScreen(), QGuiApplication::primaryScreen());
 }
 
 TEST_F(OverlayPresentTest, DesktopImageWithoutAToolbarFailsAndLeavesNoWindow) {
-  setOverlayCollaborators([] {
-    OverlayCollaborators c;
-    c.toolbar = std::make_shared<CaptureToolbar>();  // never has a window
-    return c;
-  }());
-  EXPECT_FALSE(OverlayWindow::presentDesktopImage(filledImage({300, 200}, Qt::blue), onPrimary(0, 0, 300, 200)));
+  seams_.toolbar = std::make_shared<CaptureToolbar>();  // never has a window
+  EXPECT_FALSE(
+      OverlayWindow::presentDesktopImage(filledImage({300, 200}, Qt::blue), onPrimary(0, 0, 300, 200), seams_));
   EXPECT_TRUE(OverlayWindow::openWindows().empty());
 }
 
@@ -146,7 +137,7 @@ TEST_F(OverlayPresentTest, LongImageOpensAtItsTopAndTheWheelScrollsItWithItsAnno
   QImage image = filledImage({600, 2000}, Qt::red);
   for (int y = 0; y < 1000; ++y)
     for (int x = 0; x < 600; ++x) image.setPixelColor(x, y, Qt::blue);
-  ASSERT_TRUE(OverlayWindow::presentDesktopImage(image, onPrimary(0, 0, 300, 200)));
+  ASSERT_TRUE(OverlayWindow::presentDesktopImage(image, onPrimary(0, 0, 300, 200), seams_));
   OverlayView* view = OverlayWindow::openWindows()[0]->overlayView();
   const auto shownColor = [view] { return view->grab().toImage().pixelColor(150, 100); };
   const auto& live = view->state().live;
@@ -192,7 +183,7 @@ TEST_F(OverlayPresentTest, LongImageOpensAtItsTopAndTheWheelScrollsItWithItsAnno
 }
 
 TEST_F(OverlayPresentTest, ShortLongImageHasNoScrollerAndStaysPut) {
-  ASSERT_TRUE(OverlayWindow::presentDesktopImage(filledImage({600, 300}, Qt::red), onPrimary(0, 0, 300, 200)));
+  ASSERT_TRUE(OverlayWindow::presentDesktopImage(filledImage({600, 300}, Qt::red), onPrimary(0, 0, 300, 200), seams_));
   OverlayView* view = OverlayWindow::openWindows()[0]->overlayView();
   auto* scroller = view->findChild<QScrollBar*>(QStringLiteral("longEditingScroller"));
   EXPECT_TRUE(!scroller || !scroller->isVisible());
@@ -203,9 +194,10 @@ TEST_F(OverlayPresentTest, ShortLongImageHasNoScrollerAndStaysPut) {
 }
 
 // An editable document with one rectangle, written by a capture's own editor.
-QByteArray rectangleDocument() {
+QByteArray rectangleDocument(const OverlayCollaborators& seams) {
   QScreen* screen = QGuiApplication::primaryScreen();
-  OverlayWindow* scratch = OverlayWindow::create(screen, kModeRect, filledImage(screen->geometry().size(), Qt::gray));
+  OverlayWindow* scratch =
+      OverlayWindow::create(screen, kModeRect, seams, filledImage(screen->geometry().size(), Qt::gray));
   EXPECT_TRUE(scratch);
   if (!scratch) return {};
   scratch->state().setSelectedRect(QRectF(0, 0, 320, 240));
@@ -233,12 +225,12 @@ VexmoraCaptureArtifact::Pointer editableArtifact(int8_t mode, std::optional<QByt
 
 TEST_F(OverlayPresentTest, PinnedCaptureIsEditedInsideItsPin) {
   installEditor();
-  const QByteArray document = rectangleDocument();
+  const QByteArray document = rectangleDocument(seams_);
   Pin pin;
   OverlayWindow* earlier = openRectCapture();
   ASSERT_TRUE(earlier);
   const QRectF rect = onPrimary(200, 200, 320, 240);
-  ASSERT_TRUE(OverlayWindow::presentEditableArtifact(editableArtifact(kModeRect, document), rect, &pin));
+  ASSERT_TRUE(OverlayWindow::presentEditableArtifact(editableArtifact(kModeRect, document), rect, &pin, seams_));
   const auto windows = OverlayWindow::openWindows();
   ASSERT_EQ(windows.size(), 1u);
   OverlayWindow* window = windows[0];
@@ -281,7 +273,7 @@ TEST_F(OverlayPresentTest, PinnedEditFailuresCloseTheHalfBuiltWindow) {
       {"state unreadable", true, true, false, true, {320, 240}},
   };
   installEditor();
-  const QByteArray document = rectangleDocument();
+  const QByteArray document = rectangleDocument(seams_);
   for (const Case& c : cases) {
     Pin pin;
     pin.accept = c.pinAccepts;
@@ -289,7 +281,7 @@ TEST_F(OverlayPresentTest, PinnedEditFailuresCloseTheHalfBuiltWindow) {
     if (c.document) state = c.stateReads ? document : QByteArray("state-bytes");
     EXPECT_FALSE(OverlayWindow::presentEditableArtifact(editableArtifact(kModeRect, state),
                                                         onPrimary(10, 10, c.size.width(), c.size.height()),
-                                                        c.withPin ? &pin : nullptr))
+                                                        c.withPin ? &pin : nullptr, seams_))
         << c.name;
     EXPECT_TRUE(OverlayWindow::openWindows().empty()) << c.name;
     QCoreApplication::processEvents();

@@ -121,7 +121,7 @@ class TwoScreenCapture : public ::testing::Test {
 };
 
 TEST_F(TwoScreenCapture, OneWindowPerScreenAtItsGeometryShowingItsOwnRootPixels) {
-  CaptureTriggers triggers({});
+  CaptureTriggers triggers({}, OverlayCollaborators{});
   ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
   const auto windows = windowsByScreen();
   ASSERT_EQ(windows.size(), 2u);
@@ -155,8 +155,32 @@ TEST_F(TwoScreenCapture, OneWindowPerScreenAtItsGeometryShowingItsOwnRootPixels)
   }
 }
 
+// The program puts the parts of a capture together once and gives them to
+// the triggers: every window they open, on each screen and in a later capture
+// on the windows kept as spares, calls those parts and no others.
+TEST_F(TwoScreenCapture, EveryCaptureWindowCallsThePartsTheTriggersWereGiven) {
+  const auto toolbar = std::make_shared<CaptureToolbar>();
+  const auto panel = std::make_shared<CapturePanel>();
+  OverlayCollaborators seams;
+  seams.toolbar = toolbar;
+  seams.capturePanel = panel;
+  CaptureTriggers triggers({}, seams);
+  seams = OverlayCollaborators{};  // the triggers keep what they were given
+  for (const char* round : {"first capture", "next capture"}) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
+    const auto windows = windowsByScreen();
+    ASSERT_EQ(windows.size(), 2u);
+    for (OverlayWindow* w : windows) {
+      EXPECT_EQ(captureSeams(*w).toolbar, toolbar);
+      EXPECT_EQ(captureSeams(*w->overlayView()).capturePanel, panel);
+    }
+    closeAllOverlayWindows();
+  }
+}
+
 TEST_F(TwoScreenCapture, FrozenPixelsComeFromTheRightScreenAtItsScale) {
-  CaptureTriggers triggers({});
+  CaptureTriggers triggers({}, OverlayCollaborators{});
   ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
   const auto windows = windowsByScreen();
   ASSERT_EQ(windows.size(), 2u);
@@ -194,7 +218,7 @@ TEST_F(TwoScreenCapture, FrozenPixelsComeFromTheRightScreenAtItsScale) {
 }
 
 TEST_F(TwoScreenCapture, SelectionMapsToGlobalPointsThroughThePrimaryScreen) {
-  CaptureTriggers triggers({});
+  CaptureTriggers triggers({}, OverlayCollaborators{});
   ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
   const auto windows = windowsByScreen();
   ASSERT_EQ(windows.size(), 2u);
@@ -230,7 +254,7 @@ TEST_F(TwoScreenCapture, AClosedCaptureLeavesOnlyItsWindowsForTheNextOne) {
   int pinsRestored = 0;
   CaptureTriggerHooks hooks;
   hooks.restorePinsAfterCapture = [&] { ++pinsRestored; };
-  CaptureTriggers triggers(hooks);
+  CaptureTriggers triggers(hooks, OverlayCollaborators{});
   ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
   const auto first = windowsByScreen();
   ASSERT_EQ(first.size(), 2u);
@@ -298,7 +322,7 @@ TEST_F(TwoScreenCapture, AClosedCaptureLeavesOnlyItsWindowsForTheNextOne) {
 // still held then is unmapped the moment that image goes.
 TEST_F(TwoScreenCapture, GrabBuffersWaitWithTheKeptWindowsAndGoWithThem) {
   grabber_.pooledImages = true;
-  CaptureTriggers triggers(CaptureTriggerHooks{});
+  CaptureTriggers triggers(CaptureTriggerHooks{}, OverlayCollaborators{});
   ASSERT_TRUE(triggers.presentOverlaysWithMode(0));
   const auto windows = windowsByScreen();
   ASSERT_EQ(windows.size(), 2u);
@@ -382,7 +406,7 @@ TEST_F(TwoScreenCapture, StartOptionsReachTheWindowsAndOnlyTheShapeOnesOutliveTh
   ASSERT_EQ(QGuiApplication::screenAt(QCursor::pos()), QGuiApplication::screens().at(1));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CaptureTriggers triggers({});
+    CaptureTriggers triggers({}, OverlayCollaborators{});
     c.set(triggers.pending());
     ASSERT_TRUE(triggers.presentOverlaysWithMode(kModeRect));
     const auto first = windowsByScreen();
@@ -405,8 +429,8 @@ TEST_F(TwoScreenCapture, OneKeptWindowPerScreen) {
   QScreen* screen = QGuiApplication::screens().at(1);
   QImage picture(2560, 1440, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::blue);
-  QPointer<OverlayWindow> a = OverlayWindow::create(screen, 0, picture);
-  QPointer<OverlayWindow> b = OverlayWindow::create(screen, 0, picture);
+  QPointer<OverlayWindow> a = OverlayWindow::create(screen, 0, OverlayCollaborators{}, picture);
+  QPointer<OverlayWindow> b = OverlayWindow::create(screen, 0, OverlayCollaborators{}, picture);
   ASSERT_TRUE(a && b);
   a->closeCapture();
   b->closeCapture();
@@ -415,7 +439,7 @@ TEST_F(TwoScreenCapture, OneKeptWindowPerScreen) {
   EXPECT_FALSE(a.isNull());
   EXPECT_TRUE(b.isNull());
   // A prepared picture goes straight into the kept window; the grabber is not asked.
-  QPointer<OverlayWindow> c = OverlayWindow::create(screen, 0, picture);
+  QPointer<OverlayWindow> c = OverlayWindow::create(screen, 0, OverlayCollaborators{}, picture);
   EXPECT_EQ(c.data(), a.data());
   EXPECT_EQ(c->desktopSnapshot().cacheKey(), picture.cacheKey());
   EXPECT_TRUE(grabber_.grabs.empty());

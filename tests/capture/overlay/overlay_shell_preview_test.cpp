@@ -28,7 +28,7 @@ class ShellPreviewTest : public ::testing::Test {
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage picture(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::darkCyan);
-    window_ = OverlayWindow::create(screen, kModeRect, picture);
+    window_ = OverlayWindow::create(screen, kModeRect, OverlayCollaborators{}, picture);
     ASSERT_NE(window_, nullptr);
     view_ = window_->overlayView();
   }

@@ -23,14 +23,13 @@ class OverlayWhiteboardTest : public ::testing::Test {
   void SetUp() override {
     test::ensureApplication();
     setMemoryReliefScheduler([] {});
-    setOverlayCollaborators(OverlayCollaborators{});
     QScreen* screen = QGuiApplication::primaryScreen();
     picture_ = QImage(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
     picture_.fill(kLeft);
     // The right half of the frozen screen has another colour.
     for (int y = 0; y < picture_.height(); ++y)
       for (int x = picture_.width() / 2; x < picture_.width(); ++x) picture_.setPixel(x, y, kRight);
-    window_ = OverlayWindow::create(screen, kModeWhiteboard, picture_);
+    window_ = OverlayWindow::create(screen, kModeWhiteboard, OverlayCollaborators{}, picture_);
     ASSERT_NE(window_, nullptr);
     view_ = window_->overlayView();
   }

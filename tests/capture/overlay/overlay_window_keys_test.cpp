@@ -51,9 +51,7 @@ class OverlayWindowKeysTest : public ::testing::Test {
   void SetUp() override {
     test::ensureApplication();
     setMemoryReliefScheduler([] {});
-    OverlayCollaborators c;
-    c.toolbar = toolbar_;
-    setOverlayCollaborators(c);
+    seams_.toolbar = toolbar_;
     setCaptureShortcutStore(&store_);
     ASSERT_NO_FATAL_FAILURE(openWindow());
   }
@@ -64,7 +62,7 @@ class OverlayWindowKeysTest : public ::testing::Test {
     ASSERT_NE(screen, nullptr);
     QImage snapshot(screen->geometry().size(), QImage::Format_ARGB32_Premultiplied);
     snapshot.fill(Qt::gray);
-    window_ = OverlayWindow::create(screen, kModeRect, snapshot);
+    window_ = OverlayWindow::create(screen, kModeRect, seams_, snapshot);
     ASSERT_NE(window_, nullptr);
     view_ = window_->overlayView();
   }
@@ -72,8 +70,6 @@ class OverlayWindowKeysTest : public ::testing::Test {
     closeAllOverlayWindows();
     QCoreApplication::processEvents();
     setCaptureShortcutStore(nullptr);
-    OverlayCollaborators defaults;
-    setOverlayCollaborators(defaults);
   }
 
   bool press(const Key& key) {
@@ -83,9 +79,9 @@ class OverlayWindowKeysTest : public ::testing::Test {
 
   // The view's annotation editor as the program installs it, for the keys
   // that act on the items and the tools, in a new capture: a capture takes
-  // the seams installed when it starts.
+  // the seams it is opened with.
   void installEditor() {
-    installOverlayAnnotationBridge();
+    addOverlayAnnotationBridge(seams_);
     ASSERT_NO_FATAL_FAILURE(openWindow());
   }
 
@@ -101,6 +97,7 @@ class OverlayWindowKeysTest : public ::testing::Test {
   }
 
   std::shared_ptr<RecordingToolbar> toolbar_ = std::make_shared<RecordingToolbar>();
+  OverlayCollaborators seams_;  // what the test's captures are opened with
   app::MemoryShortcutStore store_;
   OverlayWindow* window_ = nullptr;
   OverlayView* view_ = nullptr;

@@ -102,11 +102,9 @@ void paintBrushIndicatorRing(QPainter& painter, const QRectF& viewCircle, double
   painter.restore();
 }
 
-void installOverlayAnnotationBridge() {
-  OverlayCollaborators c = keepingOverlayCollaborators();
-  c.annotations = std::make_shared<OverlayAnnotationBridge>();
-  c.textEditor = std::make_shared<OverlayInlineTextEditor>();
-  setOverlayCollaborators(c);
+void addOverlayAnnotationBridge(OverlayCollaborators& seams) {
+  seams.annotations = std::make_shared<OverlayAnnotationBridge>();
+  seams.textEditor = std::make_shared<OverlayInlineTextEditor>();
 }
 
 }  // namespace vex::capture

@@ -63,9 +63,9 @@ class OverlayAnnotationBridge final : public AnnotationInteraction {
 // view points (y up) onto a painter in widget coordinates of a view of the given height.
 void paintBrushIndicatorRing(QPainter& painter, const QRectF& viewCircle, double viewHeight);
 
-// Installs the bridge as every capture view's annotation interaction; the
-// other collaborators stay as they are.
-void installOverlayAnnotationBridge();
+// Puts the bridge into the seams as the captures' annotation interaction and
+// inline text editor; the other collaborators stay as they are.
+void addOverlayAnnotationBridge(OverlayCollaborators& seams);
 
 // The view's editor, made on first use. A capture closed while a call into it
 // runs keeps it until that turn of the event loop is over.
