@@ -347,18 +347,8 @@ int runDiscardAnnotationsAlert() {
 void OverlayView::resetToInitialCaptureState() {
   if (!state_.model.annotations.isEmpty() && !confirmDiscardAnnotations()) return;
   const OverlayCollaborators seams = captureSeams(*this);
-  if (parentWindow_ && parentWindow_->state().shape.currentMode == kModeWhiteboard) {
-    state_.whiteboard.configured = false;
-    state_.whiteboard.draggingSource = false;
-    state_.whiteboard.scale = 1;
-    state_.whiteboard.viewportOffset = {};
-    state_.whiteboard.dragStartViewportOffset = {};
-    state_.whiteboard.wheelAccumulator = 0;
-    state_.whiteboard.sourceRect = {};
-    resources_.whiteboardSourceImage = QImage();
-    if (whiteboardContentView_) whiteboardContentView_->setLayerTransform(QTransform());
-  }
-  captureSeams(*this).textRecognition->closeOcrResultPanel(*this);
+  if (parentWindow_ && parentWindow_->state().shape.currentMode == kModeWhiteboard) releaseWhiteboardSource(*this);
+  seams.textRecognition->closeOcrResultPanel(*this);
   state_.ocr.ocrGeneration += 1;
   seams.hover->cancelPendingRequest(*this);
   HoverHighlightState& hover = state_.recognition.highlight;

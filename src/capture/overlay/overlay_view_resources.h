@@ -74,8 +74,9 @@ void releaseLongCaptureResources(OverlayView& view);
 // Finishes a running GIF recording and deletes its pending file unless it is
 // another file than the window's recording.
 void releaseGifCapture(OverlayView& view);
-// Releases the whiteboard's source image and ends the whiteboard (the
-// content view's transform back to identity).
+// Releases the whiteboard's source image and ends the whiteboard: no source
+// region, scale 1, no scroll, the content view's transform back to identity.
+// The background colour stays the user's choice.
 void releaseWhiteboardSource(OverlayView& view);
 
 }  // namespace vex::capture

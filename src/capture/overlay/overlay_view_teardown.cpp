@@ -53,6 +53,9 @@ void releaseWhiteboardSource(OverlayView& view) {
   auto& whiteboard = view.state().whiteboard;
   view.resources().whiteboardSourceImage = QImage();
   whiteboard.configured = false;
+  whiteboard.sourceRect = {};
+  whiteboard.scale = 1;
+  whiteboard.wheelAccumulator = 0;
   whiteboard.draggingSource = false;
   whiteboard.viewportOffset = {};
   whiteboard.dragStartViewportOffset = {};

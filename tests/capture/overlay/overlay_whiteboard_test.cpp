@@ -112,6 +112,35 @@ TEST_F(OverlayWhiteboardTest, WithoutARegionThePressSetsUpNothing) {
   EXPECT_TRUE(view_->resources().whiteboardSourceImage.isNull());
 }
 
+// Going back to the start (Esc with nothing drawn) ends the whiteboard whole:
+// the next press sets up a new one from its own region, at scale 1, and the
+// background colour stays the one the user chose.
+TEST_F(OverlayWhiteboardTest, BackToTheStartEndsTheWhiteboardButKeepsItsBackground) {
+  const double mid = view_->width() / 2.0;
+  view_->state().recognition.highlight.highlightedRect = {mid - 60, 100, 120, 80};
+  ASSERT_TRUE(view_->configureWhiteboardFromSelection());
+  ASSERT_TRUE(view_->zoomWhiteboardAtPoint(QPointF(mid, 140), 2));
+  auto& board = view_->state().whiteboard;
+  board.backgroundColor = 0xFF000000u;
+  board.wheelAccumulator = 0.4;
+
+  view_->resetToInitialCaptureState();
+  EXPECT_FALSE(board.configured);
+  EXPECT_TRUE(board.sourceRect.isEmpty());
+  EXPECT_DOUBLE_EQ(board.scale, 1.0);
+  EXPECT_DOUBLE_EQ(board.wheelAccumulator, 0.0);
+  EXPECT_EQ(board.viewportOffset, QPointF());
+  EXPECT_TRUE(view_->resources().whiteboardSourceImage.isNull());
+  EXPECT_EQ(board.backgroundColor, 0xFF000000u);
+
+  const QRectF second(40, 300, 90, 60);
+  view_->state().recognition.highlight.highlightedRect = elementRect(second);
+  pressAt(second.center());
+  ASSERT_TRUE(board.configured);
+  EXPECT_EQ(board.sourceRect, second);
+  EXPECT_DOUBLE_EQ(board.scale, 1.0);
+}
+
 }  // namespace
 }  // namespace overlay_whiteboard_test
 }  // namespace vex::capture
