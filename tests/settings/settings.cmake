@@ -5,7 +5,7 @@ vex_test(settings_rules_test
 
 vex_test(settings_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_window_test.cpp
-  LIBS vex_settings vex_app_text_fit
+  LIBS vex_settings vex_app_text_fit vex_app_help_text
   ENV offscreen
 )
 

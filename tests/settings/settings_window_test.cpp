@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/help/help_content.h"
 #include "app/update/update_configuration.h"
 #include "app/text/localized_text.h"
 #include "app/shortcut_slots.h"
@@ -426,6 +427,42 @@ TEST_F(SettingsWindowTest, ChangingTheLanguageRebuildsOnTheSameTab) {
   EXPECT_NE(find<QLabel>(QStringLiteral("Version 2.3.1 · Native and Lightweight")), nullptr);
   controller->settingsChangeUiLanguage(0);
   EXPECT_EQ(controller->settingsWindow()->windowTitle(), QStringLiteral("Vexmora 设置"));
+}
+
+// The user guide lists the window's tabs, and the sub-tabs of Shortcuts and
+// Personalization, by the titles the window shows and in its order, in each
+// UI language: a tab renamed or moved in one place only fails here.
+TEST_F(SettingsWindowTest, TheGuideNamesTheTabsAsTheWindowShowsThem) {
+  const vex::app::HelpSection* settingsSection = nullptr;
+  for (std::size_t i = 0; i < vex::app::kHelpSectionCount; ++i) {
+    if (std::string(vex::app::helpSection(i).title) == "设置与排障") settingsSection = &vex::app::helpSection(i);
+  }
+  ASSERT_NE(settingsSection, nullptr);
+  for (const int language : {0, 1}) {
+    controller->settingsChangeUiLanguage(language);
+    const QString guide = QString::fromUtf8(language == 1 ? settingsSection->english : settingsSection->chinese);
+    QStringList titles;
+    for (SettingsTabView* tabs : {mainTabs(), subTabs(2), subTabs(3)}) {
+      ASSERT_NE(tabs, nullptr);
+      for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabBar()->tabText(i);
+    }
+    // The guide's one line of pages: the main tabs with each one's sub-tabs
+    // in brackets after it.
+    QString pagesLine;
+    for (const QString& line : guide.split(QLatin1Char('\n')))
+      if (line.contains(titles.first()) && line.contains(titles.at(5))) pagesLine = line;
+    ASSERT_FALSE(pagesLine.isEmpty()) << "language " << language << ": no line lists the tabs";
+    const QStringList order = {titles[0], titles[1], titles[2], titles[6], titles[7], titles[3],
+                               titles[8], titles[9], titles[10], titles[4], titles[5]};
+    qsizetype from = 0;
+    for (const QString& title : order) {
+      const qsizetype at = pagesLine.indexOf(title, from);
+      EXPECT_GE(at, 0) << "language " << language << ": \"" << title.toStdString() << "\" missing or out of order in \""
+                       << pagesLine.toStdString() << "\"";
+      if (at >= 0) from = at + title.size();
+    }
+  }
+  controller->settingsChangeUiLanguage(0);
 }
 
 // Every tab and sub-tab of the window in each UI language: no control cuts

@@ -52,7 +52,7 @@ Tip: with Clear Screen on Capture on, Vexmora's own windows, the settings window
 • 选区未选中且颜色信息可见时，方向键微移鼠标指针。
 • 未选工具时在选区内滚动滚轮，改变圆角半径。
 标注工具：
-• 工具栏的项目可在设置的个性化页选择。
+• 工具栏的项目可在设置的“个性化设置”页的“标注工具栏”中选择。
 • 按 X 在当前工具的样式之间切换。
 • Ctrl+Z 撤销，Ctrl+Shift+Z 重做。
 注意：马赛克和水印会烧录进输出图像，无法从导出的图片中去除。)",
@@ -65,7 +65,7 @@ Fine adjustment:
 • With the selection not selected and the colour HUD visible, the arrow keys nudge the pointer.
 • Scroll inside the selection with no tool chosen to change the corner radius.
 Annotation tools:
-• Choose the toolbar's items on the Personalisation page of the settings.
+• Choose the toolbar's items in the settings, on the Personalization page, under Annotation Toolbar.
 • X cycles the styles of the current tool.
 • Ctrl+Z undoes and Ctrl+Shift+Z redoes.
 Note: mosaic and watermarks are burnt into the output and cannot be removed from an exported image.)"},
@@ -180,7 +180,7 @@ Note: an external service receives the captured image; use only services you tru
     {"设置与排障",
      R"(设置与排障
 设置窗口的六页：
-• 通用、快捷键、个性化、OCR、权限、关于。
+• 通用、OCR设置、快捷键（系统全局、本应用内）、个性化设置（水印管理、贴纸管理、标注工具栏）、翻译、关于。
 常见问题：
 • 快捷键无效：可能被其他程序占用，请在快捷键页换一个组合。
 • 无法识别窗口：请在桌面设置中启用辅助功能（AT-SPI）。
@@ -194,7 +194,7 @@ Note: an external service receives the captured image; use only services you tru
 • Vexmora 版本、发行版和桌面环境、复现步骤，以及系统日志中以“[Vexmora]”开头的行。)",
      R"(Settings & Troubleshooting
 The six pages of the settings window:
-• General, Shortcuts, Personalisation, OCR, Permissions, About.
+• General, OCR Settings, Shortcuts (System-Wide, In This App), Personalization (Watermark Management, Sticker Management, Annotation Toolbar), Translate, About.
 Common problems:
 • A shortcut does nothing: another program may hold it; choose another combination on the Shortcuts page.
 • Windows are not recognised: turn on accessibility (AT-SPI) in your desktop's settings.
