@@ -5,6 +5,11 @@ vex_library(vex_app_shortcut_slots
     ${CMAKE_CURRENT_LIST_DIR}/hotkey_dispatch.cpp
 )
 
+# How long a notice stays, from its kind and its text (plain C++).
+vex_library(vex_app_notice_timing
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/notice_timing.cpp
+)
+
 # The program's icon, shared by the tray and the installed icon files.
 vex_library(vex_app_program_icon
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_icon.cpp
@@ -19,12 +24,13 @@ vex_library(vex_app_shell
     ${CMAKE_CURRENT_LIST_DIR}/shell_services.cpp
     ${CMAKE_CURRENT_LIST_DIR}/feedback_message.cpp
     ${CMAKE_CURRENT_LIST_DIR}/display_session_notice.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/recovered_work_notices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shared_text_widgets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hotkey_registrar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray_menu_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray_icons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray_controller.cpp
-  LIBS vex_app_program_icon vex_app_shortcut_slots vex_app_text vex_platform_hotkeys vex_platform_defaults vex_platform_keys vex_platform_base vex_platform_window_stacking vex_platform_backend vex_platform_tray_host Qt6::Widgets
+  LIBS vex_app_program_icon vex_app_shortcut_slots vex_app_notice_timing vex_app_text vex_platform_hotkeys vex_platform_defaults vex_platform_keys vex_platform_base vex_platform_window_stacking vex_platform_backend vex_platform_tray_host Qt6::Widgets
 )
 
 # When a click's action runs: before any input queued behind the click.

@@ -141,6 +141,8 @@ class AppDelegate : public QObject {
   bool launchStopped() const { return launchStopRequested_ && launchStopRequested_(); }
   void registerLaunchDefaults();
   void settleUiLanguage();
+  // A settings file found damaged at this start: the user is told once.
+  void tellOfDamagedDefaults();
   void cleanUpInAppShortcuts();
   void resetPendingCaptureOptions();
   void runQueuedExternalRequests();

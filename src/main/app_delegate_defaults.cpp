@@ -1,11 +1,16 @@
 // Launch steps that work on the user defaults: registered defaults, the UI
 // language of the first launch and the in-app shortcut clean-up.
 #include "main/app_delegate.h"
+#include "app/recovered_work_notices.h"
 #include "app/shell_services.h"
+#include "app/text/recovered_work_notice_route.h"
 #include "app/shortcut_slots.h"
 #include "app/text/ui_language.h"
 
+#include "platform/base/system_log.h"
 #include "platform/data/user_defaults.h"
+
+#include <QDir>
 
 namespace vex::app {
 
@@ -31,6 +36,14 @@ void AppDelegate::registerLaunchDefaults() {
 }
 
 void AppDelegate::settleUiLanguage() { applyUiLanguageAtLaunch(); }
+
+void AppDelegate::tellOfDamagedDefaults() {
+  const std::optional<QString> kept = platform::UserDefaults::standard().takeUnreadableFileReport();
+  if (!kept) return;
+  const QString text = damagedDefaultsNoticeText(*kept, QDir::homePath());
+  platform::logRaw(QStringLiteral("[Vexmora] %1").arg(text).toStdString());
+  showRecoveredWorkNotice(text);
+}
 
 void AppDelegate::cleanUpInAppShortcuts() {
   vex::app::cleanUpInAppShortcuts(standardShortcutStore());

@@ -42,6 +42,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (launchStopped()) return;
   registerLaunchDefaults();
   settleUiLanguage();
+  tellOfDamagedDefaults();
   if (services_.shell.announceDisplaySession) services_.shell.announceDisplaySession();
   cleanUpInAppShortcuts();
   resetPendingCaptureOptions();

@@ -9,11 +9,14 @@
 #include "app/display_session_notice.h"
 #include "app/feedback_message.h"
 #include "app/hotkey_registrar.h"
+#include "app/recovered_work_notices.h"
 #include "app/system/launch_at_login.h"
 #include "app/system/memory_relief.h"
 #include "app/system/permissions.h"
 #include "app/shell_services.h"
+#include "app/text/recovered_work_notice_route.h"
 #include "app/tray_controller.h"
+#include "platform/base/main_queue.h"
 #include "platform/desktop/accessibility_status.h"
 #include "platform/backend/display_backend.h"
 #include "platform/input/global_hotkeys.h"
@@ -197,6 +200,24 @@ void AppDelegate::installShellParts() {
     p->feedback.showClipboardFeedback(text, screen);
   };
   services_.shell.announceDisplaySession = [p] { announceDisplaySession(p->feedback); };
+  // Notices of lost or recovered work stay until read. They show once launch
+  // is over, so that the hot key a notice names is one that was registered.
+  setRecoveredWorkNoticeRoute([parts = QPointer<ShellPartsHolder>(p)](const QString& chinese,
+                                                                      RecoveredWorkPlace place) {
+    platform::dispatchToMain([parts, chinese, place] {
+      if (!parts) return;
+      QString text = chinese;
+      if (place == RecoveredWorkPlace::HiddenPinGroup) {
+        const int slot = static_cast<int>(HotkeySlot::PinGroupToggle);
+        QString shortcut;
+        if (parts->registrar && parts->registrar->refForSlot(slot) != 0)
+          shortcut = shortcutDisplayString(hotkeySlotKeyCode(standardShortcutStore(), slot),
+                                           hotkeySlotModifiers(standardShortcutStore(), slot));
+        text = hiddenPinGroupNoticeText(chinese, shortcut);
+      }
+      parts->feedback.showLastingNotice(text, nullptr);
+    });
+  });
 
   p->tray = std::make_unique<TrayController>(standardShortcutStore(), trayHooksFor(this, p, applicationVersion_));
   services_.shell.setupTray = [p] { p->tray->setupTray(); };

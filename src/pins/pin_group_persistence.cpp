@@ -1,5 +1,6 @@
 #include "pins/pin_group_persistence.h"
 
+#include "app/text/recovered_work_notice_route.h"
 #include "pins/model/pin_manifest.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
@@ -681,7 +682,9 @@ int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) 
   // Told once: the next start finds the manifest this start wrote.
   const QString notice = QString::fromUtf8(kUnreadablePinManifestNotice);
   platform::logRaw(QStringLiteral("[Vexmora] %1").arg(notice).toStdString());
-  if (store.hooks().showFeedback) store.hooks().showFeedback(notice);
+  // Until read: the pins came back hidden, and the notice says how to show them.
+  if (!app::showRecoveredWorkNotice(notice, app::RecoveredWorkPlace::HiddenPinGroup) && store.hooks().showFeedback)
+    store.hooks().showFeedback(notice);
   return recovered;
 }
 

@@ -3,6 +3,8 @@
 #include "support/qt_app_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
@@ -95,6 +97,134 @@ TEST_F(FeedbackMessageTest, NewerMessageReplacesAndKeepsItsOwnTime) {
   EXPECT_EQ(feedback.clipboardFeedbackWindow(), nullptr);
 }
 
+
+// A notice of lost or recovered work shows its whole text: the quick
+// message's panel while two lines hold it, else wider and as tall as its
+// lines, none cut; a line break in the text starts a line.
+TEST_F(FeedbackMessageTest, ALastingNoticeGrowsToShowItsWholeText) {
+  const QString path = QStringLiteral("~/.config/com.vexmora.Vexmora/defaults.plist.unreadable-20261217T015620Z");
+  struct Case {
+    const char* name;
+    QString text;
+    bool grows;
+  } cases[] = {
+      {"short", QStringLiteral("贴图记录已损坏"), false},
+      {"Chinese, two lines", QStringLiteral("贴图记录已损坏，已恢复可读的贴图\n贴图组已隐藏"), false},
+      {"Chinese with a hot key",
+       QStringLiteral("贴图记录已损坏，已恢复可读的贴图\n贴图所在的贴图组已隐藏，按 Super+Shift+H 显示"), true},
+      {"English with a hot key",
+       QStringLiteral("Pin records damaged; readable pins restored\nTheir pin group is hidden; press Super+H to show it"),
+       true},
+      {"a path", QStringLiteral("设置文件已损坏，已改用默认设置。损坏的文件已保留为：\n") + path, true},
+  };
+  const QFontMetrics metrics(FeedbackMessageWindow::messageFont());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FeedbackMessageWindow window(c.text, NoticeKind::LostOrRecoveredWork, 1280);
+    const QStringList lines = window.lines();
+    QString joined;
+    for (const QString& line : lines) {
+      EXPECT_FALSE(line.endsWith(QChar(0x2026))) << "cut: " << line.toStdString();
+      EXPECT_LE(metrics.horizontalAdvance(line), window.width() - 24) << line.toStdString();
+      joined += line;
+    }
+    QString whole = c.text;
+    whole.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+    EXPECT_EQ(joined.remove(QLatin1Char(' ')), whole);
+    if (c.grows) {
+      EXPECT_GT(window.width(), FeedbackMessageWindow::kWidth);
+      EXPECT_LE(window.width(), FeedbackMessageWindow::kLastingMaxWidth);
+      EXPECT_GE(window.height(), 16 + int(lines.size()) * metrics.lineSpacing());
+    } else {
+      EXPECT_EQ(window.size(), QSize(240, 48));
+    }
+    EXPECT_TRUE(window.mask().contains(QPoint(window.width() / 2, window.height() - 2)));
+  }
+  // A narrow screen keeps the notice on it.
+  FeedbackMessageWindow narrow(cases[4].text, NoticeKind::LostOrRecoveredWork, 320);
+  EXPECT_EQ(narrow.width(), 320 - 32);
+  for (const QString& line : narrow.lines()) EXPECT_FALSE(line.endsWith(QChar(0x2026)));
+}
+
+QWidget* clickAway(QWidget* window) {
+  const QPointF inside(window->width() / 2.0, window->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, window->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &press);
+  return window;
+}
+
+// The quick message keeps its 1.5 s; the notice stays past it, goes when
+// clicked, and goes by itself once its time (counted from when it shows) is up.
+TEST_F(FeedbackMessageTest, ALastingNoticeStaysUntilReadOrClickedAway) {
+  feedback.showLastingNotice(QStringLiteral("贴图记录已损坏，已恢复可读的贴图"), nullptr);
+  QPointer<QWidget> notice = feedback.clipboardFeedbackWindow();
+  ASSERT_TRUE(notice);
+  spin(2500);
+  ASSERT_TRUE(notice && notice->isVisible()) << "gone with the quick message's time";
+  clickAway(notice);
+  spin(50);
+  EXPECT_TRUE(!notice || !notice->isVisible()) << "a click does not dismiss it";
+  EXPECT_EQ(feedback.clipboardFeedbackWindow(), nullptr);
+
+  feedback.showLastingNotice(QStringLiteral("贴图记录已损坏，已恢复可读的贴图"), nullptr);
+  notice = feedback.clipboardFeedbackWindow();
+  QElapsedTimer shown;
+  shown.start();
+  while (notice && notice->isVisible() && shown.elapsed() < vex::test::scaledDeadline(20000)) spin(20);
+  EXPECT_TRUE(!notice || !notice->isVisible()) << "it never goes by itself";
+  EXPECT_GE(shown.elapsed(), 5900);
+}
+
+// A quick message that comes meanwhile shows at once, and the notice comes
+// back after it; a second notice waits until the first has gone.
+TEST_F(FeedbackMessageTest, ALastingNoticeIsNeverLostToANewerMessage) {
+  feedback.showLastingNotice(QStringLiteral("第一条通知"), nullptr);
+  QPointer<QWidget> first = feedback.clipboardFeedbackWindow();
+  feedback.showLastingNotice(QStringLiteral("第二条通知"), nullptr);
+  EXPECT_EQ(feedback.clipboardFeedbackWindow(), first.data()) << "the second notice replaced the first";
+  EXPECT_EQ(feedback.waitingNotices(), 1u);
+
+  feedback.showClipboardFeedback(QStringLiteral("已复制到剪贴板"), nullptr);
+  auto* quick = static_cast<FeedbackMessageWindow*>(feedback.clipboardFeedbackWindow());
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(quick->kind(), NoticeKind::Feedback);
+  spin(20);
+  EXPECT_TRUE(!first || !first->isVisible());
+
+  const auto shownNotice = [&]() -> FeedbackMessageWindow* {
+    auto* w = static_cast<FeedbackMessageWindow*>(feedback.clipboardFeedbackWindow());
+    return w && w->isVisible() && w->kind() == NoticeKind::LostOrRecoveredWork ? w : nullptr;
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (!shownNotice() && waited.elapsed() < vex::test::scaledDeadline(5000)) spin(20);
+  ASSERT_NE(shownNotice(), nullptr) << "the notice did not come back after the quick message";
+  EXPECT_GE(waited.elapsed(), 1400) << "the quick message did not keep its 1.5 s";
+  EXPECT_EQ(shownNotice()->lines(), QStringList{QStringLiteral("第一条通知")});
+
+  clickAway(shownNotice());
+  waited.restart();
+  while ((!shownNotice() || shownNotice()->lines() != QStringList{QStringLiteral("第二条通知")}) &&
+         waited.elapsed() < vex::test::scaledDeadline(3000))
+    spin(20);
+  ASSERT_NE(shownNotice(), nullptr);
+  EXPECT_EQ(shownNotice()->lines(), QStringList{QStringLiteral("第二条通知")});
+  EXPECT_EQ(feedback.waitingNotices(), 0u);
+}
+
+// A capture hides our windows and shows them again afterwards: a notice not
+// yet read must still be there to be shown.
+TEST_F(FeedbackMessageTest, ALastingNoticeHiddenByACaptureIsKept) {
+  feedback.showLastingNotice(QStringLiteral("贴图记录已损坏，已恢复可读的贴图"), nullptr);
+  QPointer<QWidget> notice = feedback.clipboardFeedbackWindow();
+  ASSERT_TRUE(notice);
+  notice->hide();
+  spin(50);
+  ASSERT_TRUE(notice) << "closed when hidden";
+  notice->show();
+  EXPECT_TRUE(notice->isVisible());
+}
 }  // namespace
 
 TEST_F(FeedbackMessageTest, AMessageHiddenByACaptureIsOverAndCannotBeShownAgain) {

@@ -9,8 +9,19 @@ vex_test(app_shortcut_slots_test
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
+vex_test(app_notice_timing_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/notice_timing_test.cpp
+  LIBS vex_app_notice_timing
+)
+
 vex_test(app_feedback_message_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/feedback_message_test.cpp
+  LIBS vex_app_shell
+  ENV offscreen
+)
+
+vex_test(app_recovered_work_notices_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/recovered_work_notices_test.cpp
   LIBS vex_app_shell
   ENV offscreen
 )

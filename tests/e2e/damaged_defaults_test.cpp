@@ -1,10 +1,11 @@
 // A damaged defaults file at start, end to end: the real vexmora binary on a
 // private Xvfb and D-Bus session, with and without a window manager, finds a
 // binary property list whose dictionary key holds a NUL character where its
-// settings live. It starts as usual (its capture hot key works), and the
-// damaged file is kept aside unchanged when the settings are next written.
+// settings live. It starts as usual (its capture hot key works), the
+// damaged file is kept aside unchanged, and the user reads of it on the
+// screen, in English and in Chinese, once: the next start says nothing.
 
-#include "e2e/vexmora_e2e.h"
+#include "e2e/recovered_work_notice.h"
 
 namespace damaged_defaults_test {
 
@@ -12,7 +13,10 @@ namespace {
 
 using namespace vex::test;
 
-using DamagedDefaults = VexmoraE2eTest;
+class DamagedDefaults : public WithRecoveredWorkNotice<VexmoraE2eTest> {
+ protected:
+  void startsAndKeepsTheDamagedFileAside(const char* language);
+};
 
 // A dictionary whose one key is UTF-16 "a\u0000b", with the value "x".
 QByteArray defaultsWithNulKey() {
@@ -31,7 +35,8 @@ QByteArray defaultsWithNulKey() {
   return bytes;
 }
 
-TEST_P(DamagedDefaults, StartsAndKeepsTheDamagedFileAside) {
+void DamagedDefaults::startsAndKeepsTheDamagedFileAside(const char* language) {
+  setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language));
   const QString config = environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
   ASSERT_TRUE(QDir().mkpath(config));
   const QByteArray damaged = defaultsWithNulKey();
@@ -43,6 +48,8 @@ TEST_P(DamagedDefaults, StartsAndKeepsTheDamagedFileAside) {
   picture_ = noisePicture(screen().screenSize());
   ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startResident());
+  // Told on the screen: the settings file was damaged, and where it was kept.
+  ASSERT_NO_FATAL_FAILURE(expectNoticeReadThenClickedAway());
 
   // Fully launched: the capture hot key opens a capture, Esc closes it.
   screen().movePointer(400, 300);
@@ -64,6 +71,20 @@ TEST_P(DamagedDefaults, StartsAndKeepsTheDamagedFileAside) {
   QFile kept(folder.filePath(aside.first()));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), damaged);
+
+  // Told once: the next start finds the settings it wrote.
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  EXPECT_FALSE(happensWithin([&] { return recoveredWorkNoticeWindow().has_value(); }, 5000))
+      << "told again at the next start";
+  EXPECT_EQ(folder.entryList({QStringLiteral("defaults.plist.unreadable-*")}, QDir::Files), aside);
+}
+
+TEST_P(DamagedDefaults, StartsKeepsTheDamagedFileAsideAndSaysSoInEnglish) {
+  startsAndKeepsTheDamagedFileAside("en_US");
+}
+TEST_P(DamagedDefaults, StartsKeepsTheDamagedFileAsideAndSaysSoInChinese) {
+  startsAndKeepsTheDamagedFileAside("zh_CN");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, DamagedDefaults, kAllWindowManagers, windowManagerName);

@@ -1,12 +1,14 @@
 // Damaged files of pins and history at start, and the clipboard history's
 // view of our own copies, end to end on the real vexmora binary (without a
 // window manager and under openbox): a pin-group manifest that cannot be
-// read, or that holds numbers out of range, loses no pin and no file; a
+// read, or that holds numbers out of range, loses no pin and no file, and
+// the user reads of it on the screen, in English and in Chinese; a
 // history entry whose meta file is damaged keeps its picture and lists again;
 // a copy with clipboard history on is one entry; the pin-group folder is the
 // user's alone.
 
 #include "e2e/history_e2e_fixture.h"
+#include "e2e/recovered_work_notice.h"
 
 #include "platform/data/property_list.h"
 
@@ -24,12 +26,11 @@ namespace damaged_files_e2e_test {
 namespace {
 
 constexpr uint32_t kSuper = 0xffeb, kShift = 0xffe1, kEscape = 0xff1b;
-const std::string kPinNotice = "贴图记录已损坏，已恢复可读的贴图";
 
-class DamagedFiles : public HistoryE2eTest {
+class DamagedFiles : public WithRecoveredWorkNotice<HistoryE2eTest> {
  protected:
   void SetUp() override {
-    HistoryE2eTest::SetUp();
+    WithRecoveredWorkNotice<HistoryE2eTest>::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
     picture_ = screen().grabScreen(screenRect());
@@ -124,6 +125,7 @@ class DamagedFiles : public HistoryE2eTest {
 };
 
 TEST_P(DamagedFiles, AnUnreadablePinManifestLosesNoPinAndTellsTheUserOnce) {
+  setResidentEnvironment(QStringLiteral("LANGUAGE"), QStringLiteral("en_US"));
   ASSERT_NO_FATAL_FAILURE(startResident());
   const QRect selections[] = {QRect(180, 150, 300, 200), QRect(600, 320, 260, 180)};
   for (const QRect& selection : selections) ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
@@ -136,12 +138,18 @@ TEST_P(DamagedFiles, AnUnreadablePinManifestLosesNoPinAndTellsTheUserOnce) {
   struct Damage {
     const char* name;
     std::function<QByteArray(const QByteArray&)> damage;
+    const char* language;  // the UI language the user is told in
   } damages[] = {
-      {"cut short", [](const QByteArray& m) { return m.left(m.size() / 2); }},
-      {"garbage", [](const QByteArray& m) { return QByteArray(m.size(), '\x5a'); }},
+      {"cut short", [](const QByteArray& m) { return m.left(m.size() / 2); }, nullptr},
+      {"garbage", [](const QByteArray& m) { return QByteArray(m.size(), '\x5a'); }, "zh_CN"},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.name);
+    if (d.language) {
+      // A first launch again, in the other language.
+      forgetFirstLaunch();
+      setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(d.language));
+    }
     const QMap<QString, QByteArray> before = pinFiles();
     ASSERT_EQ(before.size(), 6);
     // As an earlier version left them: readable to every user.
@@ -151,9 +159,11 @@ TEST_P(DamagedFiles, AnUnreadablePinManifestLosesNoPinAndTellsTheUserOnce) {
     ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(QStringLiteral("manifest.plist")), damaged));
     const QStringList asideBefore =
         QDir(pinFolder()).entryList({QStringLiteral("manifest.plist.unreadable-*")}, QDir::Files);
-    const int toldBefore = occurrences(kPinNotice);
 
     ASSERT_NO_FATAL_FAILURE(startResident());
+    // The user reads on the screen that the pins came back, and where.
+    ASSERT_NO_FATAL_FAILURE(expectNoticeReadThenClickedAway());
+    if (d.language && settingsWindowShown()) ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
     ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 2; }, 30000))
         << "the pins did not come back into the manifest\n" << residentOutput();
     // Nothing of a pin went: every file is there as it was.
@@ -167,8 +177,6 @@ TEST_P(DamagedFiles, AnUnreadablePinManifestLosesNoPinAndTellsTheUserOnce) {
     for (const QString& old : asideBefore) aside.removeAll(old);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(pinPath(aside.first())), damaged);
-    EXPECT_TRUE(waitFor([&] { return occurrences(kPinNotice) > toldBefore; }, 20000)) << "the user was not told";
-    EXPECT_EQ(occurrences(kPinNotice) - toldBefore, 1) << residentOutput();
     expectPrivatePinFolder();
 
     // Both pins show, whole, on the screen.
@@ -180,12 +188,12 @@ TEST_P(DamagedFiles, AnUnreadablePinManifestLosesNoPinAndTellsTheUserOnce) {
   }
 
   // The next start reads what the last one wrote: nothing more to tell.
-  const int toldBefore = occurrences(kPinNotice);
   ASSERT_NO_FATAL_FAILURE(startResident());
+  EXPECT_FALSE(happensWithin([&] { return recoveredWorkNoticeWindow().has_value(); }, 5000))
+      << "told again at the next start";
   ASSERT_NO_FATAL_FAILURE(showThePinGroup());
   for (const QRect& selection : selections)
     EXPECT_TRUE(waitFor([&] { return pinShowing(selection).has_value(); }, 20000));
-  EXPECT_EQ(occurrences(kPinNotice), toldBefore);
 }
 
 TEST_P(DamagedFiles, NumbersOutOfRangeInThePinManifestBringThePinBackOnTheScreenWithItsFiles) {

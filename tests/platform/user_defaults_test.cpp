@@ -11,6 +11,7 @@
 #include <QPointF>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -194,6 +195,49 @@ TEST(UserDefaults, UnreadableFileIsKeptAsideBeforeTheFirstWrite) {
     // Later writes replace the new, readable file without moving anything else.
     ASSERT_TRUE(defaults.setInteger("Other", 1));
     EXPECT_EQ(entriesBeside(path).size(), 2);
+  }
+}
+
+// The user hears once of a damaged file, with where it was kept: whether a
+// write moved it aside first or the report does; a readable or missing file
+// and the next start have nothing to report.
+TEST(UserDefaults, AnUnreadableFileIsReportedOnceWithWhereItWasKept) {
+  const QByteArray broken("\x89PNG\r\n\x1a\n garbage");
+  struct Case {
+    const char* name;
+    bool present;
+    bool damaged;
+    bool writeFirst;
+    bool reported;
+  } cases[] = {
+      {"damaged, written before the report", true, true, true, true},
+      {"damaged, nothing written yet", true, true, false, true},
+      {"readable", true, false, true, false},
+      {"missing", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryHome home;
+    const QString path = home.path("config/defaults.plist");
+    if (c.present)
+      writeFile(path, c.damaged ? broken : *vex::platform::writeBinaryPropertyList(QVariantMap{{"K", qint64(1)}}));
+    LogCapture log;
+    {
+      UserDefaults defaults(path);
+      if (c.writeFirst) ASSERT_TRUE(defaults.setInteger("VexmoraUiLanguage", 1));
+      const std::optional<QString> kept = defaults.takeUnreadableFileReport();
+      ASSERT_EQ(kept.has_value(), c.reported);
+      if (kept) {
+        EXPECT_TRUE(QFileInfo(*kept).fileName().startsWith("defaults.plist.unreadable-")) << kept->toStdString();
+        EXPECT_EQ(readFile(*kept), broken) << "the report names the damaged copy";
+        EXPECT_NE(readFile(path), broken) << "the damaged file is still where the next start reads it";
+      }
+      EXPECT_FALSE(defaults.takeUnreadableFileReport().has_value()) << "told twice";
+    }
+    // The next start finds nothing to tell.
+    UserDefaults next(path);
+    if (c.reported) ASSERT_TRUE(next.setInteger("Other", 2));
+    EXPECT_FALSE(next.takeUnreadableFileReport().has_value());
   }
 }
 

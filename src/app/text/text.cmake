@@ -28,5 +28,6 @@ vex_library(vex_app_text
     ${CMAKE_CURRENT_LIST_DIR}/ui_language.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_language_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt_translations.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/recovered_work_notice_route.cpp
   LIBS Qt6::Core vex_platform_defaults vex_app_text_data
 )

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vex::platform {
 namespace {
@@ -214,6 +215,8 @@ void UserDefaults::resetStandard() {
   defaults.stored_.clear();
   defaults.loaded_ = false;
   defaults.unreadableOnDisk_ = false;
+  defaults.unreadableReportPending_ = false;
+  defaults.unreadableKeptAs_.clear();
   defaults.unsaved_ = false;
 }
 
@@ -230,6 +233,8 @@ void UserDefaults::loadLocked() {
   stored_ = read.values;
   unreadableOnDisk_ = read.state == FileRead::State::Unreadable;
   if (unreadableOnDisk_) {
+    unreadableReportPending_ = true;
+    unreadableKeptAs_.clear();
     logLine("user defaults file " + utf8(filePath_) + " cannot be read (" + utf8(read.reason) +
             "); using registered defaults, the file will be kept beside the next save");
   }
@@ -266,6 +271,7 @@ bool UserDefaults::writeLocked(const QVariantMap& values) {
       return false;
     }
     if (!kept->isEmpty()) logLine("unreadable user defaults file kept as " + utf8(*kept));
+    unreadableKeptAs_ = *kept;
     unreadableOnDisk_ = false;
   }
   if (!replaceFileAtomically(filePath_, *bytes, &error)) {
@@ -273,6 +279,27 @@ bool UserDefaults::writeLocked(const QVariantMap& values) {
     return false;
   }
   return true;
+}
+
+std::optional<QString> UserDefaults::takeUnreadableFileReport() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loadLocked();
+  if (!std::exchange(unreadableReportPending_, false)) return std::nullopt;
+  if (unreadableOnDisk_) {
+    // Kept aside now, so that the report can say where, and so that the next
+    // start does not find the same damage and report it again.
+    std::optional<QString> kept = moveAside(filePath_);
+    if (!kept) {
+      logLine("the unreadable user defaults file " + utf8(filePath_) + " could not be moved aside (" +
+              std::strerror(errno) + ")");
+      return filePath_;
+    }
+    unreadableOnDisk_ = false;
+    if (!kept->isEmpty()) logLine("unreadable user defaults file kept as " + utf8(*kept));
+    unreadableKeptAs_ = *kept;
+  }
+  if (unreadableKeptAs_.isEmpty()) return std::nullopt;
+  return unreadableKeptAs_;
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults) {

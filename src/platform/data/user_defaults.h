@@ -76,6 +76,12 @@ class UserDefaults {
   // (picks up changes another process made). True when memory and file agree.
   bool synchronize();
 
+  // Once after a file that could not be read was found (and not again until
+  // another one is): where it was kept. A file that no write has moved aside
+  // yet is moved now; one that cannot be moved is named where it stays.
+  // Nothing when there was no such file, or it went before it could be kept.
+  std::optional<QString> takeUnreadableFileReport();
+
   // Stored values merged over the registered defaults.
   QVariantMap dictionaryRepresentation();
 
@@ -99,6 +105,10 @@ class UserDefaults {
   // Set while the file on disk is one we could not read: it must be moved
   // aside before our first write replaces it.
   bool unreadableOnDisk_ = false;
+  // An unreadable file was found and the user has not been told yet; where
+  // it went once moved aside.
+  bool unreadableReportPending_ = false;
+  QString unreadableKeptAs_;
   // Set while a change could not be saved; synchronize retries instead of
   // re-reading (which would drop the change).
   bool unsaved_ = false;

@@ -1,0 +1,22 @@
+#include "app/text/recovered_work_notice_route.h"
+
+namespace vex::app {
+
+namespace {
+
+RecoveredWorkNoticeRoute& route() {
+  static RecoveredWorkNoticeRoute installed;
+  return installed;
+}
+
+}  // namespace
+
+void setRecoveredWorkNoticeRoute(RecoveredWorkNoticeRoute next) { route() = std::move(next); }
+
+bool showRecoveredWorkNotice(const QString& chinese, RecoveredWorkPlace place) {
+  if (!route()) return false;
+  route()(chinese, place);
+  return true;
+}
+
+}  // namespace vex::app

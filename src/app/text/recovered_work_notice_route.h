@@ -1,0 +1,28 @@
+#pragma once
+// The way a subsystem tells the user of lost or recovered work (a damaged
+// file kept aside, pins brought back from their files): such a notice must
+// stay until it can be read, so it does not go through the quick feedback
+// message. The application installs the route once at launch; a subsystem
+// calls showRecoveredWorkNotice with its Chinese text, and shows it its own
+// way only when no route is installed (a test without the application).
+
+#include <QString>
+
+#include <functional>
+
+namespace vex::app {
+
+// Where the recovered work is, when the notice must also say how to reach it.
+enum class RecoveredWorkPlace {
+  Unspecified,
+  HiddenPinGroup,  // pins restored into a pin group that starts hidden
+};
+
+using RecoveredWorkNoticeRoute = std::function<void(const QString& chinese, RecoveredWorkPlace place)>;
+
+// Installs (or, with an empty function, removes) the route. Main thread only.
+void setRecoveredWorkNoticeRoute(RecoveredWorkNoticeRoute route);
+// Hands the notice to the route; false when none is installed.
+bool showRecoveredWorkNotice(const QString& chinese, RecoveredWorkPlace place = RecoveredWorkPlace::Unspecified);
+
+}  // namespace vex::app
