@@ -190,7 +190,10 @@ TEST_P(PinFilesKept, ARecordWithASizeNoPinHasBringsThePinBackAtItsPicturesOwnSiz
     };
     EXPECT_TRUE(waitFor(atOwnSize, 20000)) << "the pins were not brought back at their own size\n"
                                            << manifestPins().size() << " pins in the manifest";
-    EXPECT_EQ(pinFiles(), before) << "a pin's file was deleted or changed";
+    const QMap<QString, QByteArray> after = pinFiles();
+    EXPECT_EQ(after.keys(), before.keys()) << "a pin's file was deleted";
+    for (auto it = before.begin(); it != before.end(); ++it)
+      EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " was changed";
     ASSERT_NO_FATAL_FAILURE(showThePinGroup());
     for (const QRect& selection : selections)
       EXPECT_TRUE(waitFor([&] { return pinShowing(selection).has_value(); }, 20000))

@@ -249,8 +249,8 @@ TEST(PinManifest, PinsBroughtBackWithoutTheirRecordsLineUpWithoutCoveringEachOth
 
 // A record whose size no pin can have (the tester's damaged manifests: too
 // small, zero, not a number, infinite) brings the pin back at its picture's
-// own size, where the record put it when that is on a monitor, else on the
-// primary; a size a pin has keeps it.
+// own size, from the corner the record names when that is on a monitor,
+// else on the primary; a size a pin has keeps it.
 TEST(PinManifest, ARecordWithASizeNoPinHasComesBackAtThePicturesOwnSize) {
   const PinRect primary{0, 0, 1920, 1080}, right{1920, 0, 1280, 1024};
   const std::vector<PinRect> monitors{primary, right};
@@ -261,19 +261,19 @@ TEST(PinManifest, ARecordWithASizeNoPinHasComesBackAtThePicturesOwnSize) {
     const char* name;
     PinRect stored;
     bool usable;
-    std::optional<PinPoint> centre;  // kept where the record put it
+    std::optional<PinPoint> corner;  // kept where the record put it
   } cases[] = {
-      {"height 3", {500, 500, 320, 3}, false, PinPoint{660, 501.5}},
-      {"height 10", {500, 500, 320, 10}, false, PinPoint{660, 505}},
-      {"width 3", {500, 500, 3, 220}, false, PinPoint{501.5, 610}},
+      {"height 3", {500, 500, 320, 3}, false, PinPoint{500, 500}},
+      {"height 10", {500, 500, 320, 10}, false, PinPoint{500, 500}},
+      {"width 3", {500, 500, 3, 220}, false, PinPoint{500, 500}},
       {"small at the screen's edge", {0, 0, 3, 3}, false, std::nullopt},
       {"zero", {400, 300, 0, 0}, false, PinPoint{400, 300}},
       {"content just under the least zoom", {400, 300, 39, 300}, false, std::nullopt},
-      {"width not a number", {100, 100, nan, 220}, false, std::nullopt},
+      {"width not a number", {100, 100, nan, 220}, false, PinPoint{100, 100}},
       {"height infinite", {100, 100, 320, inf}, false, std::nullopt},
       {"width minus infinite", {100, 100, -inf, 220}, false, std::nullopt},
       {"far off and small", {-1e308, 100, 3, 3}, false, std::nullopt},
-      {"on the second monitor, small", {2500, 500, 3, 10}, false, PinPoint{2501.5, 505}},
+      {"on the second monitor, small", {2500, 500, 3, 10}, false, PinPoint{2500, 500}},
       {"zoomed to the least", {100, 100, 40, 40}, true, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -288,9 +288,9 @@ TEST(PinManifest, ARecordWithASizeNoPinHasComesBackAtThePicturesOwnSize) {
     }
     EXPECT_EQ(frame.width, ownSize.width);
     EXPECT_EQ(frame.height, ownSize.height);
-    if (c.centre) {
-      EXPECT_DOUBLE_EQ(frame.midX(), c.centre->x);
-      EXPECT_DOUBLE_EQ(frame.midY(), c.centre->y);
+    if (c.corner) {
+      EXPECT_DOUBLE_EQ(frame.x, c.corner->x);
+      EXPECT_DOUBLE_EQ(frame.y, c.corner->y);
     }
   }
   // A picture smaller than the least zoom keeps a record of its own size.

@@ -329,12 +329,10 @@ PinRect restoredPinFrame(const PinRect& storedFrame, const PinSize& contentSize,
   PinRect stored = storedFrame;
   const bool replaced = std::isfinite(stored.x) && std::isfinite(stored.y) && !pinRecordSizeUsable(stored, contentSize);
   if (replaced) {
-    // A size no pin has: the picture's own, where the record put the pin.
+    // A size no pin has: the picture's own, from the corner the record names.
     const double width = std::isfinite(contentSize.width) && contentSize.width >= 1 ? contentSize.width : 1;
     const double height = std::isfinite(contentSize.height) && contentSize.height >= 1 ? contentSize.height : 1;
-    const double midX = std::isfinite(stored.width) ? stored.midX() : stored.x;
-    const double midY = std::isfinite(stored.height) ? stored.midY() : stored.y;
-    stored = pinFrameForContentRect({midX - width / 2, midY - height / 2, width, height});
+    stored = {stored.x, stored.y, width + 2 * kPinWindowMargin, height + 2 * kPinWindowMargin};
   }
   if (visibleFrames.empty()) return stored;
   const bool finite = std::isfinite(stored.x) && std::isfinite(stored.y) && std::isfinite(stored.width) &&

@@ -121,7 +121,7 @@ bool pinRecordSizeUsable(const PinRect& stored, const PinSize& contentSize);
 // monitor shrinks to fit it, keeping its content's shape; a frame on no
 // monitor, or with numbers that are no finite values, moves onto the first
 // (primary) monitor. A size no pin can have (too small, zero, not a number)
-// gives the picture's own size around the stored centre. `visibleFrames` are
+// gives the picture's own size from the stored corner. `visibleFrames` are
 // the monitors' visible frames, the primary first; `contentSize` the
 // content's natural size in points.
 PinRect restoredPinFrame(const PinRect& stored, const PinSize& contentSize, const std::vector<PinRect>& visibleFrames);
