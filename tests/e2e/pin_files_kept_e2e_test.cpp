@@ -130,7 +130,8 @@ class PinFilesKept : public HistoryE2eTest {
 // its picture's own size on the screen, and none of its files goes.
 TEST_P(PinFilesKept, ARecordWithASizeNoPinHasBringsThePinBackAtItsPicturesOwnSizeWithEveryFile) {
   ASSERT_NO_FATAL_FAILURE(startResident());
-  const QRect selections[] = {QRect(260, 200, 320, 210), QRect(640, 420, 240, 160)};
+  // Apart from each other and from the screen's middle.
+  const QRect selections[] = {QRect(260, 200, 320, 210), QRect(1400, 700, 240, 160)};
   for (const QRect& selection : selections) ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
   ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 2 && pinFiles().size() == 6; }, 20000));
   ASSERT_NO_FATAL_FAILURE(stopResident());
@@ -139,6 +140,9 @@ TEST_P(PinFilesKept, ARecordWithASizeNoPinHasBringsThePinBackAtItsPicturesOwnSiz
   struct Case {
     const char* name;
     std::function<void(QVariantMap&)> damage;
+    // A pin put off every monitor comes back in the primary's middle: one
+    // such record, so that the pins do not cover each other there.
+    bool firstRecordOnly = false;
   } cases[] = {
       {"height 3", [](QVariantMap& r) { r.insert(QStringLiteral("height"), 3.0); }},
       {"height 10", [](QVariantMap& r) { r.insert(QStringLiteral("height"), 10.0); }},
@@ -156,17 +160,18 @@ TEST_P(PinFilesKept, ARecordWithASizeNoPinHasBringsThePinBackAtItsPicturesOwnSiz
          r.insert(QStringLiteral("x"), -1e308);
          r.insert(QStringLiteral("width"), 3.0);
          r.insert(QStringLiteral("height"), 3.0);
-       }},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QVariantMap root = manifest();
     QVariantList pins = root.value(QStringLiteral("pins")).toList();
     ASSERT_EQ(pins.size(), 2);
-    for (QVariant& pin : pins) {
-      QVariantMap record = pin.toMap();
+    for (qsizetype i = 0; i < (c.firstRecordOnly ? 1 : pins.size()); ++i) {
+      QVariantMap record = pins[i].toMap();
       c.damage(record);
-      pin = record;
+      pins[i] = record;
     }
     root.insert(QStringLiteral("pins"), pins);
     ASSERT_NO_FATAL_FAILURE(writeManifest(root));
