@@ -2,6 +2,7 @@
 
 #include "app/text/recovered_work_notice_route.h"
 #include "pins/model/pin_manifest.h"
+#include "pins/pin_quit_spool.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/data/image_decoding.h"
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRandomGenerator>
@@ -97,7 +99,8 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 limit) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   if (file.size() > limit) return std::nullopt;
-  QByteArray bytes = file.read(limit + 1);
+  // Never more than the file holds (one byte more tells a file that grew).
+  QByteArray bytes = file.read(file.size() + 1);
   if (bytes.size() > limit) return std::nullopt;
   return bytes;
 }
@@ -116,6 +119,55 @@ void makePrivate(const QString& folder) {
     if (::lstat(file.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
       ::chmod(file.constData(), info.st_mode & 07700);
   }
+}
+
+// Renames a file that cannot be read aside under a name the clean-up never
+// takes, never over another file. False when it stays where it is.
+bool keepFileAside(const QString& folder, const QString& name) {
+  if (name.isEmpty()) return false;
+  const QByteArray from = QFile::encodeName(folder + QLatin1Char('/') + name);
+  struct stat info {};
+  if (::lstat(from.constData(), &info) != 0) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray to = QFile::encodeName(folder + QLatin1Char('/') + pinFileKeptAsideName(name, attempt));
+    if (::lstat(to.constData(), &info) == 0) continue;
+    return ::rename(from.constData(), to.constData()) == 0;
+  }
+  return false;
+}
+
+// The pixel size of a picture file that is whole (read through, never
+// decoded); none for a file that is missing, cut short or damaged.
+std::optional<QSize> wholePictureSize(const QString& folder, const QString& name) {
+  if (!isBarePinFileName(name)) return std::nullopt;
+  const QString path = folder + QLatin1Char('/') + name;
+  const auto bytes = readWholeFile(path, qint64(1) << 31);
+  if (!bytes || !pngFileLooksWhole(*bytes)) return std::nullopt;
+  QImageReader reader(path);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return std::nullopt;
+  return size;
+}
+
+// The editable source is a whole picture and the state file can be read.
+bool editableFilesWhole(const QString& folder, const QString& source, const QString& state) {
+  return wholePictureSize(folder, source).has_value() && isBarePinFileName(state) &&
+         readWholeFile(folder + QLatin1Char('/') + state, kPinEditableStateMaximumBytes).has_value();
+}
+
+// A picture that cannot be read, made again from the pin's editable source
+// when the document shows that source as it is; the damaged one goes aside.
+bool remakePictureFromSource(const QString& folder, const QString& image, const QString& source,
+                             const QString& state, qint64 captureMode) {
+  if (source.isEmpty() || !isBarePinFileName(state)) return false;
+  const auto data = readWholeFile(folder + QLatin1Char('/') + state, kPinEditableStateMaximumBytes);
+  if (!data || !editableDocumentShowsSourceAsIs(*data, captureMode) || !wholePictureSize(folder, source)) return false;
+  const QImage picture = loadPersistedPinImage(folder, source);
+  if (picture.isNull()) return false;
+  const QByteArray bytes = pngBytes(picture);
+  if (bytes.isEmpty()) return false;
+  if (QFileInfo::exists(folder + QLatin1Char('/') + image) && !keepFileAside(folder, image)) return false;
+  return writeAtomically(folder, image, bytes, nullptr);
 }
 
 // Renames the manifest aside under a name of its own, never over another
@@ -155,6 +207,8 @@ double primaryBackingScale() {
 // An editor viewport beyond any screen is no size the editor was shown at.
 constexpr double kLargestEditorSide = 32767;
 
+}  // namespace
+
 // What one pin needs to come back: read from its manifest record, or from
 // its files alone when the manifest could not be read.
 struct PinRestoreItem {
@@ -175,8 +229,12 @@ struct PinRestoreItem {
   double cornerRadius = 0;
 };
 
-// A dormant pin of the item, or none.
-PinWindow* restorePin(const QString& folder, const PinRestoreItem& item) {
+namespace {
+
+// A dormant pin of the item, or none. `editableKept` tells whether the
+// editable document named came back with it.
+PinWindow* restorePin(const QString& folder, const PinRestoreItem& item, bool* editableKept = nullptr) {
+  if (editableKept) *editableKept = false;
   const PinRect content = pinContentRectForFrame(item.frame);
   auto artifact = capture::VexmoraCaptureArtifact::initDormantWithPixelWidth(
       uint64_t(item.pixelSize.width()), uint64_t(item.pixelSize.height()), 7, -1,
@@ -196,8 +254,9 @@ PinWindow* restorePin(const QString& folder, const PinRestoreItem& item) {
         width = std::clamp(item.pixelSize.width() / scale, 1.0, kLargestEditorSide);
         height = std::clamp(item.pixelSize.height() / scale, 1.0, kLargestEditorSide);
       }
-      artifact->configureEditableSourceImage(QImage(), *state, QSizeF(width, height), int8_t(modeValid ? mode : 0),
-                                             item.horizontalLongCapture);
+      const bool kept = artifact->configureEditableSourceImage(QImage(), *state, QSizeF(width, height),
+                                                               int8_t(modeValid ? mode : 0), item.horizontalLongCapture);
+      if (editableKept) *editableKept = kept;
     }
   }
   std::optional<VexmoraPinContentData> pinContent;
@@ -209,7 +268,7 @@ PinWindow* restorePin(const QString& folder, const PinRestoreItem& item) {
   if (!item.composition.isNull()) s.compositionId = item.composition;
   s.pinGroupRevision = item.revision == 0 ? 1 : item.revision;
   s.persistedImageName = item.image;
-  if (!item.editableSource.isEmpty()) {
+  if (!item.editableSource.isEmpty() && (!editableKept || *editableKept)) {
     s.persistedEditableSourceName = item.editableSource;
     s.persistedEditableStateName = item.editableState;
   }
@@ -231,6 +290,8 @@ struct PinGroupPersistence::Shared {
   // Names whose last write failed: manifests leave them out, and every later
   // persist writes them again until a write succeeds.
   QSet<QString> failed;
+  // The bytes of those of them that were made (a quit parks them).
+  QHash<QString, QByteArray> unwrittenBytes;
   // Names the clean-up deleted: the next persist no longer counts them as written.
   QSet<QString> removed;
   // Identifiers of the open pins as of the last persist, and of the pins
@@ -334,7 +395,14 @@ void PinGroupPersistence::persistPinGroups() {
     auto shared = shared_;
     writer_->async([folder, name, bytes = std::move(bytes), shared] {
       QString error;
-      const QByteArray data = bytes();
+      // A picture encoded for a write that failed is not encoded again: the
+      // retry, and a quit that parks it, take the same bytes.
+      QByteArray data;
+      {
+        std::lock_guard lock(shared->mutex);
+        data = shared->unwrittenBytes.value(name);
+      }
+      if (data.isNull()) data = bytes();
       const bool written = !data.isNull() && writeAtomically(folder, name, data, &error);
       if (!written) platform::logLine(QStringLiteral("pin file write failed: %1 %2").arg(name, error).toStdString());
       {
@@ -342,8 +410,10 @@ void PinGroupPersistence::persistPinGroups() {
         if (written) {
           shared->failed.remove(name);
           shared->removed.remove(name);
+          shared->unwrittenBytes.remove(name);
         } else {
           shared->failed.insert(name);
+          if (!data.isNull()) shared->unwrittenBytes.insert(name, data);
         }
       }
       // Tried again by itself once the folder may take it (room made, made
@@ -369,6 +439,12 @@ void PinGroupPersistence::persistPinGroups() {
     const auto& artifact = pin->captureArtifact();
     if (!artifact || pin->identifier().isEmpty()) continue;
     PinWindowState& s = pin->state();
+    // Files of pins of this run: superseded ones, and all of them once the pin is closed, may go.
+    claimedIdentifiers_.insert(pin->identifier());
+    for (const QString& name : {s.persistedImageName, s.persistedEditableSourceName, s.persistedEditableStateName}) {
+      const QString identifier = pinFileIdentifier(name);
+      if (!identifier.isEmpty()) claimedIdentifiers_.insert(identifier);
+    }
     const QString base = pinFileBaseName(pin->identifier(), s.pinGroupRevision);
     const QImage image = pin->image();
     const QString imageName = image.isNull() ? s.persistedImageName : base + QStringLiteral(".png");
@@ -431,8 +507,10 @@ void PinGroupPersistence::persistPinGroups() {
     manifest.pins.push_back(r);
   }
 
+  lastManifest_ = manifest;
   auto shared = shared_;
-  writer_->async([folder, manifest = std::move(manifest), referenced, shared]() mutable {
+  writer_->async([folder, manifest = std::move(manifest), referenced, claimed = claimedIdentifiers_,
+                  shared]() mutable {
     QSet<QString> failed;
     {
       std::lock_guard lock(shared->mutex);
@@ -485,8 +563,8 @@ void PinGroupPersistence::persistPinGroups() {
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
       const QString name = entry.fileName();
-      if (!entry.isFile() || entry.isSymLink() || referenced.contains(name)) continue;
-      if (!isStoreOwnedPinFileName(name)) continue;
+      if (!entry.isFile() || entry.isSymLink()) continue;
+      if (!pinFileMayBeDeleted(name, referenced, claimed)) continue;
       if (QFile::remove(entry.absoluteFilePath())) {
         std::lock_guard lock(shared->mutex);
         shared->removed.insert(name);
@@ -516,6 +594,26 @@ void PinGroupPersistence::forgetLostFiles() {
 }
 
 bool PinGroupPersistence::restorePersistedPinGroups() {
+  // One restore a start: nothing of this run has been claimed or written before it.
+  toldThisStart_ = false;
+  claimedIdentifiers_.clear();
+  lastManifest_ = PinManifest();
+  const bool restored = restoreGroups();
+  if (lostAtLastQuit_ > 0) {
+    platform::logRaw(QStringLiteral("[Vexmora] %1 pins could not be kept at the last quit").arg(lostAtLastQuit_).toStdString());
+    lostAtLastQuit_ = 0;
+    if (!toldThisStart_) {
+      toldThisStart_ = true;
+      const QString notice = QString::fromUtf8(kPinsLostAtQuitNotice);
+      platform::logRaw(QStringLiteral("[Vexmora] %1").arg(notice).toStdString());
+      if (!app::showRecoveredWorkNotice(notice) && PinStore::shared().hooks().showFeedback)
+        PinStore::shared().hooks().showFeedback(notice);
+    }
+  }
+  return restored;
+}
+
+bool PinGroupPersistence::restoreGroups() {
   PinStore& store = PinStore::shared();
   manifestHeld_ = false;
   if (diskUntouched()) {
@@ -563,23 +661,21 @@ bool PinGroupPersistence::restorePersistedPinGroups() {
   const QStringList groups = store.pinGroupNames();
   const std::vector<PinRect> monitors = monitorVisibleFrames();
   const double scale = primaryBackingScale();
+  const QString defaultGroup = QString::fromUtf8(kDefaultPinGroupName);
+  int damaged = 0;
   for (const QVariant& entry : parsed->pins) {
     if (entry.typeId() != QMetaType::QVariantMap) continue;
     const QVariantMap d = entry.toMap();
     const QVariant imageValue = d.value(QStringLiteral("image"));
-    const QVariant groupValue = d.value(QStringLiteral("group"));
-    if (imageValue.typeId() != QMetaType::QString || groupValue.typeId() != QMetaType::QString) continue;
+    // Without a name there are no files to bring back, and none is deleted for it.
+    if (imageValue.typeId() != QMetaType::QString || !isBarePinFileName(imageValue.toString())) continue;
     PinRestoreItem item;
     item.image = imageValue.toString();
-    item.group = groupValue.toString();
-    if (!isBarePinFileName(item.image) || !groups.contains(item.group)) continue;
-    // Only the header: the pixels load when the group is shown.
-    item.pixelSize = QImageReader(folder + QLatin1Char('/') + item.image).size();
-    if (!item.pixelSize.isValid() || item.pixelSize.width() <= 0 || item.pixelSize.height() <= 0) continue;
-    const PinRect stored{number(d, "x"), number(d, "y"), number(d, "width"), number(d, "height")};
-    if (!(stored.width >= 2) || !(stored.height >= 2)) continue;
-    // Numbers out of range never put a pin where nobody sees it.
-    item.frame = restoredPinFrame(stored, {item.pixelSize.width() / scale, item.pixelSize.height() / scale}, monitors);
+    // A group that is gone or no name at all: the default group, where the pin can be seen.
+    const QVariant groupValue = d.value(QStringLiteral("group"));
+    item.group = groupValue.typeId() == QMetaType::QString && groups.contains(groupValue.toString())
+                     ? groupValue.toString()
+                     : defaultGroup;
 
     const QVariant sourceValue = d.value(QStringLiteral("editableSource"));
     const QVariant stateValue = d.value(QStringLiteral("editableState"));
@@ -594,6 +690,43 @@ bool PinGroupPersistence::restorePersistedPinGroups() {
       const auto horizontal = platform::plistNumber(d.value(QStringLiteral("horizontalLongCapture")));
       item.horizontalLongCapture = horizontal && *horizontal != 0;
     }
+    // Only read through, not decoded: the pixels load when the group is shown.
+    auto picture = wholePictureSize(folder, item.image);
+    if (!picture) {
+      // Made again from its source, when that is what it showed.
+      const bool pictureThere = QFileInfo::exists(folder + QLatin1Char('/') + item.image);
+      if (remakePictureFromSource(folder, item.image, item.editableSource, item.editableState,
+                                  item.editableCaptureMode)) {
+        picture = wholePictureSize(folder, item.image);
+        if (pictureThere) ++damaged;
+      }
+    }
+    if (!picture) {
+      // The picture cannot be shown: nothing of the pin is deleted, what is
+      // there goes aside and the user hears of it.
+      bool keptAny = keepFileAside(folder, item.image);
+      if (!item.editableSource.isEmpty()) {
+        keptAny = keepFileAside(folder, item.editableSource) || keptAny;
+        keptAny = keepFileAside(folder, item.editableState) || keptAny;
+      }
+      if (keptAny) ++damaged;
+      continue;
+    }
+    item.pixelSize = *picture;
+    if (!item.editableSource.isEmpty() && !editableFilesWhole(folder, item.editableSource, item.editableState)) {
+      // The picture is whole: the pin comes back as a plain picture, its
+      // editable files kept aside.
+      bool keptAny = keepFileAside(folder, item.editableSource);
+      keptAny = keepFileAside(folder, item.editableState) || keptAny;
+      if (keptAny) ++damaged;
+      item.editableSource.clear();
+      item.editableState.clear();
+    }
+    const PinRect stored{number(d, "x"), number(d, "y"), number(d, "width"), number(d, "height")};
+    // Numbers out of range never put a pin where nobody sees it, and a size
+    // no pin has gives the picture's own.
+    item.frame = restoredPinFrame(stored, {item.pixelSize.width() / scale, item.pixelSize.height() / scale}, monitors);
+
     const QVariant contentValue = d.value(QStringLiteral("content"));
     if (contentValue.typeId() == QMetaType::QByteArray) item.content = contentValue.toByteArray();
     const QVariant composition = d.value(QStringLiteral("composition"));
@@ -606,10 +739,42 @@ bool PinGroupPersistence::restorePersistedPinGroups() {
     const PinRect shown = pinContentRectForFrame(item.frame);
     item.cornerRadius =
         std::clamp(finitePinValue(number(d, "cornerRadius"), 0), 0.0, std::min(shown.width, shown.height) / 2);
-    restorePin(folder, item);
+    bool editableKept = false;
+    if (restorePin(folder, item, &editableKept)) {
+      claimFilesOf(item);
+      if (!item.editableSource.isEmpty() && !editableKept) {
+        // The document could not be attached: its files stay, aside.
+        bool keptAny = keepFileAside(folder, item.editableSource);
+        keptAny = keepFileAside(folder, item.editableState) || keptAny;
+        if (keptAny) ++damaged;
+      }
+    }
   }
+  tellDamagedFiles(damaged);
   finishRestore();
   return true;
+}
+
+void PinGroupPersistence::claimFilesOf(const PinRestoreItem& item) {
+  for (const QString& name : {item.image, item.editableSource, item.editableState}) {
+    const QString identifier = pinFileIdentifier(name);
+    if (!identifier.isEmpty()) claimedIdentifiers_.insert(identifier);
+  }
+}
+
+void PinGroupPersistence::tellDamagedFiles(int damaged) {
+  if (damaged <= 0) return;
+  platform::logRaw(QStringLiteral("[Vexmora] %1 pins had files that could not be read; kept aside as *.unreadable")
+                       .arg(damaged)
+                       .toStdString());
+  if (toldThisStart_) return;
+  toldThisStart_ = true;
+  const QString notice = QString::fromUtf8(kDamagedPinFilesNotice);
+  platform::logRaw(QStringLiteral("[Vexmora] %1").arg(notice).toStdString());
+  // The pins came back from what was whole, hidden with their group.
+  PinStore& store = PinStore::shared();
+  if (!app::showRecoveredWorkNotice(notice, app::RecoveredWorkPlace::HiddenPinGroup) && store.hooks().showFeedback)
+    store.hooks().showFeedback(notice);
 }
 
 void PinGroupPersistence::finishRestore() {
@@ -655,9 +820,7 @@ int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) 
     if (picture.isNull()) {
       // It cannot come back, and it is not deleted either: its files go
       // aside under names the clean-up never takes.
-      for (const QString& name : {set.image, set.editableSource, set.editableState}) {
-        if (!name.isEmpty()) QFile::rename(folder + QLatin1Char('/') + name, folder + QLatin1Char('/') + name + QStringLiteral(".unreadable"));
-      }
+      for (const QString& name : {set.image, set.editableSource, set.editableState}) keepFileAside(folder, name);
       continue;
     }
     PinRestoreItem item;
@@ -667,11 +830,26 @@ int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) 
     item.revision = set.revision;
     const PinSize natural{picture.width() / scale, picture.height() / scale};
     item.frame = shelf ? shelf->place(natural) : pinFrameForContentRect({0, 0, natural.width, natural.height});
-    if (!set.editableSource.isEmpty() && !loadPersistedPinImage(folder, set.editableSource).isNull()) {
-      item.editableSource = set.editableSource;
-      item.editableState = set.editableState;
+    if (!set.editableSource.isEmpty()) {
+      if (!loadPersistedPinImage(folder, set.editableSource).isNull() &&
+          editableFilesWhole(folder, set.editableSource, set.editableState)) {
+        item.editableSource = set.editableSource;
+        item.editableState = set.editableState;
+      } else {
+        // The pin comes back as its picture; the editable files stay, aside.
+        keepFileAside(folder, set.editableSource);
+        keepFileAside(folder, set.editableState);
+      }
     }
-    if (restorePin(folder, item)) ++recovered;
+    bool editableKept = false;
+    if (restorePin(folder, item, &editableKept)) {
+      ++recovered;
+      claimFilesOf(item);
+      if (!item.editableSource.isEmpty() && !editableKept) {
+        keepFileAside(folder, item.editableSource);
+        keepFileAside(folder, item.editableState);
+      }
+    }
   }
   finishRestore();
   platform::logRaw(QStringLiteral("[Vexmora] pin manifest unreadable, kept as %1; %2 of %3 pins recovered")
@@ -685,6 +863,7 @@ int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) 
   // Until read: the pins came back hidden, and the notice says how to show them.
   if (!app::showRecoveredWorkNotice(notice, app::RecoveredWorkPlace::HiddenPinGroup) && store.hooks().showFeedback)
     store.hooks().showFeedback(notice);
+  toldThisStart_ = true;
   return recovered;
 }
 
@@ -701,6 +880,137 @@ void PinGroupPersistence::shutdownPinGroups() {
     shared_->shutDown = true;
   }
   waitForPendingWrites();
+  parkUnwrittenPins();
+}
+
+void PinGroupPersistence::parkUnwrittenPins() {
+  if (diskUntouched() || manifestHeld_) return;
+  QSet<QString> failed, onDisk;
+  QHash<QString, QByteArray> bytes;
+  bool manifestFailed;
+  {
+    std::lock_guard lock(shared_->mutex);
+    failed = shared_->failed;
+    onDisk = shared_->onDisk;
+    bytes = shared_->unwrittenBytes;
+    manifestFailed = shared_->manifestFailed;
+  }
+  if (failed.isEmpty() && !manifestFailed) return;
+  // A quit does not wait for room: what the folder has not taken is parked
+  // as it is, beside the user's data or in the cache, and the next start
+  // writes it before anything else.
+  ParkedPins parked;
+  parked.groups = lastManifest_.groups;
+  int lost = 0;
+  for (PinRecord record : lastManifest_.pins) {
+    // A pin whose files and record are on disk needs nothing, unless its
+    // latest record did not reach the manifest.
+    if (onDisk.contains(pinFileIdentifier(record.image)) && !manifestFailed) continue;
+    ParkedPin pin;
+    if (failed.contains(record.image)) {
+      if (!bytes.contains(record.image)) {
+        ++lost;
+        continue;
+      }
+      pin.files.insert(record.image, bytes.value(record.image));
+    }
+    if (record.hasEditableDocument()) {
+      bool whole = true;
+      QMap<QString, QByteArray> editable;
+      for (const QString& name : {record.editableSource, record.editableState}) {
+        if (!failed.contains(name)) continue;
+        if (bytes.contains(name)) {
+          editable.insert(name, bytes.value(name));
+        } else {
+          whole = false;
+        }
+      }
+      if (whole) {
+        pin.files.insert(editable);
+      } else {
+        record.editableSource.clear();
+        record.editableState.clear();
+      }
+    }
+    pin.record = pinRecordDictionary(record);
+    parked.pins.push_back(std::move(pin));
+  }
+  if (!parked.pins.empty()) {
+    QString error;
+    QString path;
+    for (const QString& spool : pinQuitSpoolFolders()) {
+      path = writeParkedPins(spool, parked, &error);
+      if (!path.isEmpty()) break;
+    }
+    if (path.isEmpty()) {
+      lost += int(parked.pins.size());
+      platform::logRaw(QStringLiteral("[Vexmora] pins could not be parked at quit: %1").arg(error).toStdString());
+    } else {
+      platform::logRaw(QStringLiteral("[Vexmora] %1 pins parked at quit in %2, written at the next start")
+                           .arg(parked.pins.size())
+                           .arg(path)
+                           .toStdString());
+    }
+  }
+  if (lost > 0 && !notePinsLostAtQuit(lost)) {
+    platform::logRaw(QStringLiteral("[Vexmora] %1 pins lost at quit could not even be noted").arg(lost).toStdString());
+  }
+}
+
+void PinGroupPersistence::finishParkedPins() {
+  if (diskUntouched()) return;
+  lostAtLastQuit_ += takePinsLostAtQuit();
+  const QString folder = pinGroupDirectory();
+  if (folder.isEmpty()) return;
+  for (const QString& spool : pinQuitSpoolFolders()) {
+    for (const QString& path : parkedPinsPaths(spool)) {
+      QFile file(path);
+      const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      file.close();
+      const auto parked = decodeParkedPins(bytes);
+      if (!parked) {
+        // Not ours or cut short: kept where it is under another name, told.
+        keepFileAside(spool, QFileInfo(path).fileName());
+        ++lostAtLastQuit_;
+        continue;
+      }
+      // The files first, each whole or not at all; the manifest names them after.
+      bool written = true;
+      for (const ParkedPin& pin : parked->pins) {
+        for (auto it = pin.files.begin(); it != pin.files.end() && written; ++it) {
+          if (QFileInfo::exists(folder + QLatin1Char('/') + it.key())) continue;  // a name is written once
+          QString error;
+          written = writeAtomically(folder, it.key(), it.value(), &error);
+          if (!written) platform::logRaw(QStringLiteral("[Vexmora] parked pin file not written yet: %1").arg(error).toStdString());
+        }
+      }
+      if (!written) continue;  // still no room: the next start goes on from here
+      const QString manifestPath = folder + QLatin1Char('/') + QString::fromLatin1(kPinManifestFileName);
+      std::optional<QVariantMap> root;
+      if (QFileInfo::exists(manifestPath)) {
+        const auto manifestBytes = readWholeFile(manifestPath, qint64(256) << 20);
+        PinManifestProblem problem = PinManifestProblem::Unreadable;
+        if (manifestBytes && !manifestBytes->isEmpty()) parsePinManifest(*manifestBytes, &problem);
+        if (problem == PinManifestProblem::OtherSchema) continue;  // another version's: left alone
+        if (problem == PinManifestProblem::None) {
+          root = platform::readPropertyList(*manifestBytes)->toMap();
+        } else {
+          // A damaged manifest: the restore brings every whole pin back from
+          // its files, these among them.
+          QFile::remove(path);
+          continue;
+        }
+      }
+      QString error;
+      const auto manifest = platform::writeBinaryPropertyList(manifestWithParkedPins(root, *parked), &error);
+      if (!manifest || !writeAtomically(folder, QString::fromLatin1(kPinManifestFileName), *manifest, &error)) {
+        platform::logRaw(QStringLiteral("[Vexmora] parked pins not written yet: %1").arg(error).toStdString());
+        continue;
+      }
+      platform::logRaw(QStringLiteral("[Vexmora] %1 pins parked at the last quit written").arg(parked->pins.size()).toStdString());
+      QFile::remove(path);
+    }
+  }
 }
 
 bool PinGroupPersistence::releasePresentationResources(PinWindow* pin) {

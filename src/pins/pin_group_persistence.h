@@ -7,6 +7,8 @@
 // shutting down wait for the writer; the clean-up after a manifest deletes
 // only unreferenced files of the store's own names.
 
+#include "pins/model/pin_manifest.h"
+
 #include <QSet>
 #include <QString>
 
@@ -22,6 +24,7 @@ class SerialQueue;
 namespace vex::pins {
 
 class PinWindow;
+struct PinRestoreItem;
 
 class PinGroupPersistence {
  public:
@@ -39,8 +42,13 @@ class PinGroupPersistence {
   // Reads the manifest at launch: pins come back hidden and without pixels.
   // False only for a manifest that is not one (wrong root or schema).
   bool restorePersistedPinGroups();
-  // The last write, then no more.
+  // The last write, then no more; what the folder did not take (a full or
+  // read-only disk) is parked for the next start.
   void shutdownPinGroups();
+  // At start, before the groups are restored and before the history finishes
+  // its parked entries: the pins the last quit parked go into the folder and
+  // the manifest. What cannot be written yet stays parked.
+  void finishParkedPins();
   bool releasePresentationResources(PinWindow* pin);
   bool restorePresentationResources(PinWindow* pin);
   void waitForPendingWrites();
@@ -60,12 +68,20 @@ class PinGroupPersistence {
   void refuseWritesForTesting(std::function<bool(const QString& name)> refused);
 
  private:
+  bool restoreGroups();
+  void parkUnwrittenPins();
   // The end of every restore: the pins are in, the groups written.
   void finishRestore();
   // A manifest that cannot be read goes aside under a name of its own and
   // every pin whose files are whole comes back into the default group.
   // Answers how many came back.
   int recoverPinsOfUnreadableManifest(const QString& folder);
+
+  // The pins whose files `item` names are this run's: the clean-up may take
+  // their files once superseded or closed.
+  void claimFilesOf(const PinRestoreItem& item);
+  // Tells the user, once a start, that files of `damaged` pins went aside.
+  void tellDamagedFiles(int damaged);
 
   // Drops the names whose write failed or whose file the clean-up deleted
   // from the written ones, so that this persist writes them again.
@@ -81,6 +97,15 @@ class PinGroupPersistence {
   // Set while a manifest stays in the folder that we must not write over
   // (another version's, or a damaged one that could not go aside).
   bool manifestHeld_ = false;
+  // Identifiers of the pins made or brought back in this run (main thread):
+  // only their files are ever deleted.
+  QSet<QString> claimedIdentifiers_;
+  // The user heard of this start's damaged pin files or manifest.
+  bool toldThisStart_ = false;
+  // Pins the last quit could not keep, told by the restore.
+  int lostAtLastQuit_ = 0;
+  // The manifest last handed to the writer, as the pins were: what a quit parks.
+  PinManifest lastManifest_;
 };
 
 // Installs the persistence in the pin store's hooks.

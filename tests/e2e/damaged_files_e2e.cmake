@@ -7,3 +7,12 @@ vex_test(e2e_damaged_files_test
   ENV display
   TIMEOUT 900
 )
+# Pins whose record or files are damaged, and pins parked by a quit on a full
+# data disk, come back without losing a file, on the real vexmora binary
+# without a window manager and under openbox.
+vex_test(e2e_pin_files_kept_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_files_kept_e2e_test.cpp
+  LIBS vex_e2e_harness vex_platform_plist
+  ENV display
+  TIMEOUT 1200
+)

@@ -4,7 +4,7 @@ vex_test(pins_geometry_test
 )
 vex_test(pins_manifest_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_manifest_test.cpp
-  LIBS vex_pins_manifest vex_platform_plist
+  LIBS vex_pins_manifest vex_platform_plist Qt6::Gui
 )
 vex_test(pins_layout_group_model_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_group_model_test.cpp

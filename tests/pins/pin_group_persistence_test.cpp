@@ -3,6 +3,7 @@
 // own unreferenced files, the restore of hidden dormant pins, showing a group
 // again, and the group commands.
 #include "pins/pin_group_persistence.h"
+#include "pins/pin_quit_spool.h"
 #include "pins/model/pin_manifest.h"
 #include "pins/pin_window_fixture.h"
 
@@ -51,7 +52,11 @@ class PinGroupPersistenceTest : public ::testing::Test {
   void SetUp() override {
     vex::test::ensureApplication();
     ASSERT_TRUE(folder_.isValid());
+    ASSERT_TRUE(home_.isValid());
     qputenv("VEXMORA_PIN_GROUP_DIRECTORY", folder_.path().toUtf8());
+    // Where a quit parks what the folder did not take.
+    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home_.filePath(QStringLiteral("cache")).toUtf8());
     qunsetenv("VEXMORA_SELF_TEST");
     resetStore();
     installPinGroupPersistence();
@@ -65,6 +70,8 @@ class PinGroupPersistenceTest : public ::testing::Test {
     PinGroupPersistence::shared().waitForPendingWrites();
     resetStore();
     qunsetenv("VEXMORA_PIN_GROUP_DIRECTORY");
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CACHE_HOME");
   }
   static void resetStore() {
     PinStore& store = PinStore::shared();
@@ -122,6 +129,7 @@ class PinGroupPersistenceTest : public ::testing::Test {
   }
 
   QTemporaryDir folder_;
+  QTemporaryDir home_;
   QStringList huds_;
   QStringList feedback_;
 };
@@ -158,12 +166,21 @@ TEST_F(PinGroupPersistenceTest, CleanUpDeletesOnlyTheStoresOwnUnreferencedFiles)
   PinWindow* pin = PinWindow::initWithImage(gradientImage(10, 10), {100, 100, 10, 10});
   ASSERT_NE(pin, nullptr);
   const QStringList left = files();
-  EXPECT_FALSE(left.contains(stranger + QStringLiteral(".3.png")));
-  EXPECT_FALSE(left.contains(stranger + QStringLiteral(".3.edit")));
+  // Files of a pin no record of this run stood for are never taken.
+  EXPECT_TRUE(left.contains(stranger + QStringLiteral(".3.png")));
+  EXPECT_TRUE(left.contains(stranger + QStringLiteral(".3.edit")));
   EXPECT_FALSE(left.contains(pinTemporaryFileName(QStringLiteral("manifest.plist"), 7)));
   for (const char* kept : {"notes.txt", "Photo.PNG", "other.tmp"}) EXPECT_TRUE(left.contains(QLatin1String(kept))) << kept;
   EXPECT_TRUE(left.contains(stranger + QStringLiteral(".4.png")));
   EXPECT_TRUE(left.contains(pin->identifier() + QStringLiteral(".1.png")));
+  // A pin of this run that the user closes takes its files with it.
+  const QString closed = pin->identifier() + QStringLiteral(".1");
+  pin->closePin();
+  ASSERT_TRUE(waitFor([] { return PinStore::shared().allPins().empty(); }, 30000));
+  const QStringList afterClose = files();
+  for (const char* extension : {".png", ".source.png", ".edit"})
+    EXPECT_FALSE(afterClose.contains(closed + QLatin1String(extension))) << extension;
+  EXPECT_TRUE(afterClose.contains(stranger + QStringLiteral(".3.png")));
 }
 
 TEST_F(PinGroupPersistenceTest, RestoredPinsStayHiddenUntilTheirGroupIsShownAndComeBackInPlace) {
@@ -522,6 +539,153 @@ TEST_F(PinGroupPersistenceTest, APinMadeOnAFullDiskIsWrittenOnceThereIsRoomAgain
     ASSERT_TRUE(closeAllPins());
     PinStore::shared().persistPinGroups();
   }
+}
+
+// A damaged picture or editable source costs no file: a pin comes back from
+// what is whole (its picture; else its source, when the document shows that
+// source as it is), what cannot be read goes aside under names the clean-up
+// never takes, and the user is told once.
+TEST_F(PinGroupPersistenceTest, DamagedPinFilesGoAsideAndThePinComesBackFromWhatIsWhole) {
+  PinWindow* a = PinWindow::initWithImage(gradientImage(60, 40), {200, 200, 60, 40});
+  PinWindow* b = PinWindow::initWithImage(gradientImage(80, 50), {400, 300, 80, 50});
+  ASSERT_TRUE(a && b);
+  const QString baseA = a->identifier() + QStringLiteral(".1"), baseB = b->identifier() + QStringLiteral(".1");
+  PinStore::shared().persistPinGroups();
+  ASSERT_NO_FATAL_FAILURE(restart());
+  const QByteArray pictureA = readFile(baseA + QStringLiteral(".png"));
+  const QByteArray sourceB = readFile(baseB + QStringLiteral(".source.png"));
+  ASSERT_NO_FATAL_FAILURE(writeFile(baseA + QStringLiteral(".png"), QByteArray(pictureA.size(), '\x5a')));
+  ASSERT_NO_FATAL_FAILURE(writeFile(baseB + QStringLiteral(".source.png"), sourceB.left(sourceB.size() / 2)));
+
+  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  const auto pins = PinStore::shared().allPins();
+  ASSERT_EQ(pins.size(), 2u);
+  // A from its source, with its document; B as its picture alone.
+  EXPECT_TRUE(pins[0]->captureArtifact()->hasEditableDocumentState());
+  EXPECT_FALSE(pins[1]->captureArtifact()->hasEditableDocumentState());
+  const QStringList left = files();
+  for (const QString& aside : {baseA + QStringLiteral(".png"), baseB + QStringLiteral(".source.png"),
+                               baseB + QStringLiteral(".edit")}) {
+    EXPECT_TRUE(left.contains(pinFileKeptAsideName(aside))) << aside.toStdString();
+  }
+  EXPECT_EQ(readFile(pinFileKeptAsideName(baseA + QStringLiteral(".png"))), QByteArray(pictureA.size(), '\x5a'));
+  EXPECT_EQ(feedback_, QStringList{QString::fromUtf8(kDamagedPinFilesNotice)});
+  EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+  ASSERT_FALSE(pins[0]->image().isNull());
+  ASSERT_FALSE(pins[1]->image().isNull());
+  EXPECT_EQ(pins[0]->image().convertToFormat(QImage::Format_ARGB32), gradientImage(60, 40));
+  EXPECT_EQ(pins[1]->image().convertToFormat(QImage::Format_ARGB32), gradientImage(80, 50));
+  // Written again under their new names, the pins' old files go; what went aside stays.
+  PinStore::shared().persistPinGroups();
+  EXPECT_FALSE(files().contains(baseB + QStringLiteral(".png")));
+  for (const QString& aside : {baseA + QStringLiteral(".png"), baseB + QStringLiteral(".source.png")})
+    EXPECT_TRUE(files().contains(pinFileKeptAsideName(aside))) << aside.toStdString();
+
+  // With the manifest damaged as well, the pin whose picture is damaged has
+  // no record to say what its document shows: its files all go aside.
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  PinWindow* c = PinWindow::initWithImage(gradientImage(50, 30), {300, 300, 50, 30});
+  ASSERT_NE(c, nullptr);
+  const QString base = c->identifier() + QStringLiteral(".1");
+  PinStore::shared().persistPinGroups();
+  ASSERT_NO_FATAL_FAILURE(restart());
+  ASSERT_NO_FATAL_FAILURE(writeFile(base + QStringLiteral(".png"), QByteArray(100, '\x5a')));
+  ASSERT_NO_FATAL_FAILURE(writeFile(QStringLiteral("manifest.plist"), QByteArray(100, '\x5a')));
+  feedback_.clear();
+  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  EXPECT_EQ(PinStore::shared().allPins().size(), 2u);  // A and B, from their files
+  for (const char* extension : {".png", ".source.png", ".edit"})
+    EXPECT_TRUE(files().contains(pinFileKeptAsideName(base + QLatin1String(extension)))) << extension;
+  EXPECT_EQ(feedback_.size(), 1);
+}
+
+// Pins whose files the folder refuses up to the quit are parked; the next
+// start writes them into the folder and the manifest once there is room, and
+// until then they stay parked.
+TEST_F(PinGroupPersistenceTest, PinsAQuitCouldNotWriteAreParkedAndWrittenAtTheNextStartWithRoom) {
+  PinStore::shared().addPinGroupNamed(QStringLiteral("工作"), true);
+  PinGroupPersistence::shared().refuseWritesForTesting([](const QString&) { return true; });
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(70, 30), {250, 250, 70, 30});
+  ASSERT_NE(pin, nullptr);
+  pin->orderFront(false);
+  pin->toggleMirror();
+  const QString base = pin->identifier() + QStringLiteral(".1");
+  ASSERT_NO_FATAL_FAILURE(restart());
+  const QString spool = home_.filePath(QStringLiteral("data/Vexmora/PinSpool"));
+  const QStringList parked = QDir(spool).entryList({QStringLiteral("*.parked")}, QDir::Files);
+  ASSERT_EQ(parked.size(), 1) << files().join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(files().contains(base + QStringLiteral(".png")));
+
+  // Still no room: it stays parked.
+  PinGroupPersistence::shared().finishParkedPins();
+  EXPECT_EQ(QDir(spool).entryList({QStringLiteral("*.parked")}, QDir::Files), parked);
+
+  PinGroupPersistence::shared().refuseWritesForTesting({});
+  PinGroupPersistence::shared().finishParkedPins();
+  EXPECT_TRUE(QDir(spool).entryList({QStringLiteral("*.parked")}, QDir::Files).isEmpty());
+  for (const char* extension : {".png", ".source.png", ".edit"})
+    EXPECT_TRUE(files().contains(base + QLatin1String(extension))) << extension;
+  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  const auto restored = PinStore::shared().allPins();
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0]->state().pinGroupName, QStringLiteral("工作"));
+  EXPECT_TRUE(restored[0]->state().isMirrored);
+  EXPECT_TRUE(restored[0]->captureArtifact()->hasEditableDocumentState());
+  PinStore::shared().selectPinGroupNamed(QStringLiteral("工作"));
+  EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+  ASSERT_FALSE(restored[0]->image().isNull());
+  EXPECT_EQ(restored[0]->image().convertToFormat(QImage::Format_ARGB32), gradientImage(70, 30));
+}
+
+// A quit's record of parked pins reads back whole or not at all, and joins
+// the manifest: its groups added, a record of the same picture replaced.
+TEST(PinQuitSpool, ParkedPinsReadBackWholeAndJoinTheManifest) {
+  const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+  const QString other = QStringLiteral("fedcba9876543210fedcba9876543210");
+  ParkedPins parked;
+  parked.groups = {{QString::fromUtf8(kDefaultPinGroupName), false}, {QStringLiteral("工作"), true}};
+  ParkedPin pin;
+  pin.record = {{QStringLiteral("image"), id + QStringLiteral(".1.png")}, {QStringLiteral("group"), QStringLiteral("工作")},
+                {QStringLiteral("mirrored"), true}};
+  pin.files.insert(id + QStringLiteral(".1.png"), QByteArray("picture"));
+  pin.files.insert(id + QStringLiteral(".1.edit"), QByteArray());
+  parked.pins.push_back(pin);
+  const QByteArray bytes = encodeParkedPins(parked);
+  const auto back = decodeParkedPins(bytes);
+  ASSERT_TRUE(back.has_value());
+  ASSERT_EQ(back->pins.size(), 1u);
+  EXPECT_EQ(back->pins[0].record, pin.record);
+  EXPECT_EQ(back->pins[0].files, pin.files);
+  EXPECT_EQ(back->groups, parked.groups);
+
+  ParkedPins outside = parked;
+  outside.pins[0].files.insert(QStringLiteral("../elsewhere.png"), QByteArray("x"));
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  } refused[] = {
+      {"cut short", bytes.left(bytes.size() - 10)},
+      {"garbage", QByteArray(bytes.size(), '\x5a')},
+      {"empty", QByteArray()},
+      {"a file outside the folder", encodeParkedPins(outside)},
+  };
+  for (const Case& c : refused) EXPECT_FALSE(decodeParkedPins(c.bytes).has_value()) << c.name;
+
+  // No manifest yet: one is made with the groups and the pin.
+  QVariantMap made = manifestWithParkedPins(std::nullopt, parked);
+  EXPECT_EQ(made.value(QStringLiteral("schema")).toLongLong(), 1);
+  EXPECT_EQ(made.value(QStringLiteral("groups")).toList().size(), 2);
+  EXPECT_EQ(made.value(QStringLiteral("pins")).toList(), QVariantList{pin.record});
+  // A manifest with an older record of the pin and another pin.
+  const QVariantMap older{{QStringLiteral("image"), id + QStringLiteral(".1.png")}, {QStringLiteral("mirrored"), false}};
+  const QVariantMap another{{QStringLiteral("image"), other + QStringLiteral(".2.png")}};
+  const QVariantMap root{{QStringLiteral("schema"), qint64(1)},
+                         {QStringLiteral("groups"), QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("工作")}}}},
+                         {QStringLiteral("pins"), QVariantList{another, older}}};
+  const QVariantMap merged = manifestWithParkedPins(root, parked);
+  EXPECT_EQ(merged.value(QStringLiteral("pins")).toList(), (QVariantList{another, pin.record}));
+  EXPECT_EQ(merged.value(QStringLiteral("groups")).toList().size(), 1);  // "工作" was there; the default always is
 }
 
 // What the capture subsystem hands a pin edited in place.

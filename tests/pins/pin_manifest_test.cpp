@@ -4,6 +4,9 @@
 
 #include "platform/data/property_list.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -242,6 +245,147 @@ TEST(PinManifest, PinsBroughtBackWithoutTheirRecordsLineUpWithoutCoveringEachOth
   EXPECT_EQ(frames[1].x, frames[0].maxX() + 16);
   // Too wide for the monitor: shrunk, its shape kept.
   EXPECT_NEAR((frames[4].width - 20) / (frames[4].height - 20), 40.0, 0.01);
+}
+
+// A record whose size no pin can have (the tester's damaged manifests: too
+// small, zero, not a number, infinite) brings the pin back at its picture's
+// own size, from the corner the record names when that is on a monitor,
+// else on the primary; a size a pin has keeps it.
+TEST(PinManifest, ARecordWithASizeNoPinHasComesBackAtThePicturesOwnSize) {
+  const PinRect primary{0, 0, 1920, 1080}, right{1920, 0, 1280, 1024};
+  const std::vector<PinRect> monitors{primary, right};
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  const PinSize picture{300, 200};
+  const PinRect ownSize{0, 0, 320, 220};
+  struct Case {
+    const char* name;
+    PinRect stored;
+    bool usable;
+    std::optional<PinPoint> corner;  // kept where the record put it
+  } cases[] = {
+      {"height 3", {500, 500, 320, 3}, false, PinPoint{500, 500}},
+      {"height 10", {500, 500, 320, 10}, false, PinPoint{500, 500}},
+      {"width 3", {500, 500, 3, 220}, false, PinPoint{500, 500}},
+      {"small at the screen's edge", {0, 0, 3, 3}, false, std::nullopt},
+      {"zero", {400, 300, 0, 0}, false, PinPoint{400, 300}},
+      {"content just under the least zoom", {400, 300, 39, 300}, false, std::nullopt},
+      {"width not a number", {100, 100, nan, 220}, false, PinPoint{100, 100}},
+      {"height infinite", {100, 100, 320, inf}, false, std::nullopt},
+      {"width minus infinite", {100, 100, -inf, 220}, false, std::nullopt},
+      {"far off and small", {-1e308, 100, 3, 3}, false, std::nullopt},
+      {"on the second monitor, small", {2500, 500, 3, 10}, false, PinPoint{2500, 500}},
+      {"zoomed to the least", {100, 100, 40, 40}, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pinRecordSizeUsable(c.stored, picture), c.usable);
+    const PinRect frame = restoredPinFrame(c.stored, picture, monitors);
+    EXPECT_TRUE(inside(frame, primary) || inside(frame, right))
+        << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height;
+    if (c.usable) {
+      EXPECT_EQ(frame, c.stored);
+      continue;
+    }
+    EXPECT_EQ(frame.width, ownSize.width);
+    EXPECT_EQ(frame.height, ownSize.height);
+    if (c.corner) {
+      EXPECT_DOUBLE_EQ(frame.x, c.corner->x);
+      EXPECT_DOUBLE_EQ(frame.y, c.corner->y);
+    }
+  }
+  // A picture smaller than the least zoom keeps a record of its own size.
+  EXPECT_TRUE(pinRecordSizeUsable({0, 0, 25, 25}, {5, 5}));
+  EXPECT_FALSE(pinRecordSizeUsable({0, 0, 23, 25}, {5, 5}));
+}
+
+// The clean-up may take a file only when this run had the pin it belongs to
+// (superseded, or closed by the user) or when an interrupted write left it.
+TEST(PinManifest, TheCleanUpDeletesOnlyFilesOfPinsOfThisRunAndLeftoverTemporaries) {
+  const QString mine = QStringLiteral("0123456789abcdef0123456789abcdef");
+  const QString unknown = QStringLiteral("fedcba9876543210fedcba9876543210");
+  const QSet<QString> claimed{mine};
+  const QSet<QString> referenced{mine + QStringLiteral(".2.png")};
+  struct Case {
+    QString name;
+    bool deleted;
+  } cases[] = {
+      {mine + QStringLiteral(".1.png"), true},          // superseded by revision 2, or closed
+      {mine + QStringLiteral(".1.source.png"), true},
+      {mine + QStringLiteral(".1.edit"), true},
+      {mine + QStringLiteral(".2.png"), false},         // named by the manifest
+      {unknown + QStringLiteral(".1.png"), false},      // a record that could not be read
+      {unknown + QStringLiteral(".1.source.png"), false},
+      {unknown + QStringLiteral(".1.edit"), false},
+      {unknown + QStringLiteral(".1.png.unreadable"), false},  // kept aside
+      {pinFileKeptAsideName(mine + QStringLiteral(".1.png")), false},
+      {pinFileKeptAsideName(mine + QStringLiteral(".1.png"), 2), false},
+      {pinTemporaryFileName(unknown + QStringLiteral(".1.png"), 7), true},
+      {pinTemporaryFileName(QStringLiteral("manifest.plist"), 9), true},
+      {QStringLiteral("manifest.plist"), false},
+      {QStringLiteral("notes.txt"), false},
+      {QStringLiteral("Photo.PNG"), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pinFileMayBeDeleted(c.name, referenced, claimed), c.deleted) << c.name.toStdString();
+  EXPECT_EQ(pinFileIdentifier(mine + QStringLiteral(".3.source.png")), mine);
+  EXPECT_EQ(pinFileIdentifier(pinTemporaryFileName(mine + QStringLiteral(".1.edit"), 1)), mine);
+  EXPECT_EQ(pinFileIdentifier(QStringLiteral("manifest.plist")), QString());
+}
+
+TEST(PinManifest, APictureFileIsWholeOnlyWithEveryChunkInPlace) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) image.setPixel(x, y, qRgb(x * 6, y * 8, (x + y) * 3));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  QByteArray flipped = png;
+  flipped[png.size() / 2] = char(flipped[png.size() / 2] ^ 0x20);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool whole;
+  } cases[] = {
+      {"whole", png, true},
+      {"cut short", png.left(png.size() - 20), false},
+      {"cut to its header", png.left(33), false},
+      {"a byte changed", flipped, false},
+      {"bytes after the end", png + QByteArray("junk"), false},
+      {"garbage", QByteArray(png.size(), '\x5a'), false},
+      {"empty", QByteArray(), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pngFileLooksWhole(c.bytes), c.whole) << c.name;
+}
+
+// A lost picture is made again from the source only when the document shows
+// that source exactly as it is.
+TEST(PinManifest, ADocumentShowsItsSourceAsItIsOnlyWithNothingDrawnAndNothingCut) {
+  auto state = [](const QVariantMap& keys) {
+    QVariantMap root{{QStringLiteral("schema"), qint64(4)}, {QStringLiteral("annotations"), QVariantList{}},
+                     {QStringLiteral("watermarkEnabled"), false}, {QStringLiteral("cornerRadii"), QVariantList{}}};
+    for (auto it = keys.begin(); it != keys.end(); ++it) root.insert(it.key(), it.value());
+    return *vex::platform::writeBinaryPropertyList(root);
+  };
+  const QVariantMap arrow{{QStringLiteral("tool"), QStringLiteral("arrow")}, {QStringLiteral("annotationId"), qint64(1)}};
+  struct Case {
+    const char* name;
+    QByteArray state;
+    qint64 mode;
+    bool asIs;
+  } cases[] = {
+      {"a plain rectangle", state({}), 0, true},
+      {"an empty state", QByteArray(), 0, true},
+      {"a long capture", state({}), 2, true},
+      {"square corners", state({{QStringLiteral("cornerRadii"), QVariantList{0.0, 0.0, 0.0, 0.0}}}), 0, true},
+      {"an item", state({{QStringLiteral("annotations"), QVariantList{arrow}}}), 0, false},
+      {"a watermark", state({{QStringLiteral("watermarkEnabled"), true}}), 0, false},
+      {"rounded corners", state({{QStringLiteral("cornerRadii"), QVariantList{8.0, 8.0, 8.0, 8.0}}}), 0, false},
+      {"a freehand shape", state({}), 1, false},
+      {"a polygon", state({}), 4, false},
+      {"no item list", *vex::platform::writeBinaryPropertyList(QVariantMap{{QStringLiteral("schema"), qint64(4)}}), 0, false},
+      {"garbage", QByteArray(64, '\x5a'), 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(editableDocumentShowsSourceAsIs(c.state, c.mode), c.asIs) << c.name;
 }
 
 }  // namespace

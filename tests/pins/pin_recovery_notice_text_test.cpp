@@ -1,6 +1,6 @@
-// What the user is told when pins came back from their files after the pin
-// manifest could not be read shows whole in the feedback message, in
-// Chinese and in English.
+// What the pins tell the user at start (a manifest that could not be read,
+// pin files kept aside as damaged, pins a quit could not keep) shows whole in
+// the feedback message, in Chinese and in English.
 
 #include "app/text/localized_text.h"
 #include "pins/model/pin_manifest.h"
@@ -18,7 +18,9 @@ TEST(PinRecoveryNoticeText, ShowsWholeInBothLanguages) {
   vex::test::ensureApplication();
   for (bool english : {false, true}) {
     vex::app::setUiLanguageIsEnglish(english);
-    vex::test::expectFeedbackShowsWhole(QString::fromUtf8(vex::pins::kUnreadablePinManifestNotice), english);
+    for (const char* notice : {vex::pins::kUnreadablePinManifestNotice, vex::pins::kDamagedPinFilesNotice,
+                               vex::pins::kPinsLostAtQuitNotice})
+      vex::test::expectFeedbackShowsWhole(QString::fromUtf8(notice), english);
   }
   vex::app::setUiLanguageIsEnglish(false);
 }

@@ -108,6 +108,10 @@ void installPins(AppDelegate& delegate) {
   s.commands.subscribePinGroupHudNotification = [] { subscribePinGroupHudNotification(); };
   hooks.showFeedback = [&delegate](const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); };
   pins::installPinGroupPersistence();
+  // Pins the last quit parked (their disk was full) reach their folder and
+  // manifest now, before the history, installed next, finishes the entries
+  // that stand for them.
+  pins::PinGroupPersistence::shared().finishParkedPins();
   // Click-through pins come back with a plain P pressed anywhere.
   platform::KeyWatch* keyWatch = platform::displayBackend().createKeyWatch().release();
   keyWatch->setParent(&delegate);

@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <map>
 
@@ -188,6 +190,95 @@ std::vector<PinFileSet> pinFileSetsInFolder(const QStringList& names) {
 
 double finitePinValue(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
+bool pinRecordSizeUsable(const PinRect& stored, const PinSize& contentSize) {
+  if (!std::isfinite(stored.width) || !std::isfinite(stored.height)) return false;
+  // A pin is zoomed down to 20 pt a side at the least; a smaller picture
+  // shows at its own size, and nothing is made below 2 pt.
+  auto smallest = [](double natural) {
+    return std::min(kPinMinimumContentSide, std::max(std::isfinite(natural) ? natural : 0.0, 2.0));
+  };
+  return stored.width - 2 * kPinWindowMargin >= smallest(contentSize.width) &&
+         stored.height - 2 * kPinWindowMargin >= smallest(contentSize.height);
+}
+
+QString pinFileIdentifier(const QString& name) {
+  static const QRegularExpression identifier(QStringLiteral("^\\.?([0-9a-f]{32})\\."));
+  const auto match = identifier.match(name);
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool pinFileMayBeDeleted(const QString& name, const QSet<QString>& referenced, const QSet<QString>& claimedIdentifiers) {
+  if (!isStoreOwnedPinFileName(name) || referenced.contains(name)) return false;
+  // What an interrupted write left: never a whole file of anybody's.
+  if (name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".tmp"))) return true;
+  return claimedIdentifiers.contains(pinFileIdentifier(name));
+}
+
+QString pinFileKeptAsideName(const QString& name, int attempt) {
+  QString aside = name + QStringLiteral(".unreadable");
+  if (attempt > 0) aside += QLatin1Char('-') + QString::number(attempt);
+  return aside;
+}
+
+bool editableDocumentShowsSourceAsIs(const QByteArray& state, qint64 captureMode) {
+  // Rectangle and long captures keep every pixel of their source.
+  if (captureMode != 0 && captureMode != 2) return false;
+  if (state.isEmpty()) return true;  // an empty state holds no item
+  const auto root = platform::readPropertyList(state);
+  if (!root || root->typeId() != QMetaType::QVariantMap) return false;
+  const QVariantMap map = root->toMap();
+  const QVariant annotations = map.value(QStringLiteral("annotations"));
+  if (annotations.typeId() != QMetaType::QVariantList || !annotations.toList().isEmpty()) return false;
+  if (boolValue(map.value(QStringLiteral("watermarkEnabled")))) return false;
+  for (const QVariant& radius : map.value(QStringLiteral("cornerRadii")).toList()) {
+    const auto r = platform::plistNumber(radius);
+    if (!r || *r != 0) return false;
+  }
+  return true;
+}
+
+namespace {
+
+quint32 crc32Of(const char* data, qsizetype size) {
+  static const auto table = [] {
+    std::array<quint32, 256> t{};
+    for (quint32 n = 0; n < 256; ++n) {
+      quint32 c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  quint32 c = 0xFFFFFFFFu;
+  for (qsizetype i = 0; i < size; ++i) c = table[(c ^ quint8(data[i])) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+quint32 bigEndian32(const char* p) {
+  return (quint32(quint8(p[0])) << 24) | (quint32(quint8(p[1])) << 16) | (quint32(quint8(p[2])) << 8) |
+         quint32(quint8(p[3]));
+}
+
+}  // namespace
+
+bool pngFileLooksWhole(const QByteArray& bytes) {
+  static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+  if (!bytes.startsWith(signature)) return false;
+  qsizetype at = signature.size();
+  bool first = true;
+  while (at + 12 <= bytes.size()) {
+    const quint32 length = bigEndian32(bytes.constData() + at);
+    if (length > 0x7FFFFFFFu || qsizetype(length) > bytes.size() - at - 12) return false;
+    const char* type = bytes.constData() + at + 4;
+    if (first && std::memcmp(type, "IHDR", 4) != 0) return false;
+    first = false;
+    if (crc32Of(type, 4 + qsizetype(length)) != bigEndian32(type + 4 + length)) return false;
+    at += 12 + qsizetype(length);
+    if (std::memcmp(type, "IEND", 4) == 0) return at == bytes.size();
+  }
+  return false;
+}
+
 namespace {
 
 PinRect insetVisible(const PinRect& visible) {
@@ -233,7 +324,16 @@ PinRect RecoveredPinShelf::place(const PinSize& contentSize) {
   return frame;
 }
 
-PinRect restoredPinFrame(const PinRect& stored, const PinSize& contentSize, const std::vector<PinRect>& visibleFrames) {
+PinRect restoredPinFrame(const PinRect& storedFrame, const PinSize& contentSize,
+                         const std::vector<PinRect>& visibleFrames) {
+  PinRect stored = storedFrame;
+  const bool replaced = std::isfinite(stored.x) && std::isfinite(stored.y) && !pinRecordSizeUsable(stored, contentSize);
+  if (replaced) {
+    // A size no pin has: the picture's own, from the corner the record names.
+    const double width = std::isfinite(contentSize.width) && contentSize.width >= 1 ? contentSize.width : 1;
+    const double height = std::isfinite(contentSize.height) && contentSize.height >= 1 ? contentSize.height : 1;
+    stored = {stored.x, stored.y, width + 2 * kPinWindowMargin, height + 2 * kPinWindowMargin};
+  }
   if (visibleFrames.empty()) return stored;
   const bool finite = std::isfinite(stored.x) && std::isfinite(stored.y) && std::isfinite(stored.width) &&
                       std::isfinite(stored.height) && std::isfinite(stored.x + stored.width) &&
@@ -275,7 +375,7 @@ PinRect restoredPinFrame(const PinRect& stored, const PinSize& contentSize, cons
     frame.x = target->midX() - frame.width / 2;
     frame.y = target->midY() - frame.height / 2;
   }
-  if (!onAMonitor || tooLarge) frame = clampFrameToVisibleFrame(frame, *target);
+  if (!onAMonitor || tooLarge || replaced) frame = clampFrameToVisibleFrame(frame, *target);
   return frame;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -111,13 +112,49 @@ std::vector<PinFileSet> pinFileSetsInFolder(const QStringList& names);
 
 // Numbers read from a manifest: a value that is no finite number reads as `fallback`.
 double finitePinValue(double value, double fallback);
+// Whether a stored frame's size is one a pin can have: finite, its content at
+// least the smallest a pin is zoomed to (or the picture's own size, when
+// that is smaller). `contentSize` is the picture's natural size in points.
+bool pinRecordSizeUsable(const PinRect& stored, const PinSize& contentSize);
 // Where a restored pin shows. A frame that lies on a monitor keeps its place
 // and size (a pin may hang over a screen's edge); a frame larger than its
 // monitor shrinks to fit it, keeping its content's shape; a frame on no
 // monitor, or with numbers that are no finite values, moves onto the first
-// (primary) monitor. `visibleFrames` are the monitors' visible frames, the
-// primary first; `contentSize` the content's natural size in points.
+// (primary) monitor. A size no pin can have (too small, zero, not a number)
+// gives the picture's own size from the stored corner. `visibleFrames` are
+// the monitors' visible frames, the primary first; `contentSize` the
+// content's natural size in points.
 PinRect restoredPinFrame(const PinRect& stored, const PinSize& contentSize, const std::vector<PinRect>& visibleFrames);
+
+// The identifier a store file's name begins with; empty for other names.
+QString pinFileIdentifier(const QString& name);
+// The clean-up's one rule: a folder entry may be deleted only when it is the
+// store's own (isStoreOwnedPinFileName), the manifest just written does not
+// name it, and it is either a temporary of an interrupted write or a file of
+// a pin this process has had (`claimedIdentifiers`: the identifiers of the
+// pins made or brought back since the start, whose files are superseded or
+// whose pin the user closed). A file no pin of this run stood for (a record
+// that could not be read, a pin whose files are damaged) is never deleted.
+bool pinFileMayBeDeleted(const QString& name, const QSet<QString>& referenced, const QSet<QString>& claimedIdentifiers);
+// The name a file that cannot be read is kept under: one the clean-up never
+// takes; `attempt` > 0 adds a number when the first is taken.
+QString pinFileKeptAsideName(const QString& name, int attempt = 0);
+// Whether bytes are a whole PNG file: the signature, then chunks each within
+// the file and with a matching CRC, IHDR first and IEND last. Reads no pixels:
+// a file cut short or with damaged bytes is told apart at the cost of a read.
+bool pngFileLooksWhole(const QByteArray& bytes);
+
+// Whether a pin's editable document shows its source exactly as it is: the
+// state draws nothing over it (no item, no watermark) and the capture mode
+// (rectangle or long capture, no rounded corners) cuts nothing away. Then the
+// source is the pin's picture, and a picture that was lost is made again from it.
+bool editableDocumentShowsSourceAsIs(const QByteArray& state, qint64 captureMode);
+
+// What the user is told, once a start, when files of pins could not be read
+// and were kept aside (Chinese; the caller localises it).
+inline constexpr char kDamagedPinFilesNotice[] = "部分贴图文件已损坏，已另存备查";
+// ... and when pins could not be kept at the last quit.
+inline constexpr char kPinsLostAtQuitNotice[] = "上次退出时有贴图未能保存";
 // Places pins brought back without their records side by side, rows from
 // the top left of a monitor's visible frame down, each at its natural size
 // (shrunk to fit the monitor), so that every one of them shows.

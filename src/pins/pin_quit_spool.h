@@ -1,0 +1,59 @@
+#pragma once
+// Pins whose files could not be written by the time the program quits (a
+// full or read-only disk): a quit does not wait for room, so their records
+// and the bytes of their unwritten files go to a private folder of their own,
+// and the next start writes them into the pin-group folder and its manifest
+// before anything else runs (before the history finishes the entries that
+// stand for them). One file per quit; the format is ours alone.
+
+#include "pins/model/pin_manifest.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+namespace vex::pins {
+
+// One pin as a quit parked it: its manifest record and the bytes of those of
+// its files that had not reached the folder (by their names in the record).
+struct ParkedPin {
+  QVariantMap record;
+  QMap<QString, QByteArray> files;
+};
+struct ParkedPins {
+  // The groups as the quit left them, so that a pin's group comes back too.
+  std::vector<PinGroupRecord> groups;
+  std::vector<ParkedPin> pins;
+};
+
+QByteArray encodeParkedPins(const ParkedPins& parked);
+// None unless the bytes are one whole record of ours.
+std::optional<ParkedPins> decodeParkedPins(const QByteArray& bytes);
+
+// The manifest's root with the parked pins in it: their groups added where
+// missing (after the others, within the limit of groups), a record naming the
+// same picture replaced, any other appended. `root` is the manifest read from
+// the folder, none when there is none yet.
+QVariantMap manifestWithParkedPins(const std::optional<QVariantMap>& root, const ParkedPins& parked);
+
+// Where records go, the first that can take them first: beside the user's
+// data, else the cache folder (the data disk may be what is full).
+QStringList pinQuitSpoolFolders();
+// Writes the record as a new file in `folder` (0700, created when missing),
+// through a temporary name, readable by the user alone. Its path, or empty
+// with the reason in *error.
+QString writeParkedPins(const QString& folder, const ParkedPins& parked, QString* error);
+// The records waiting in `folder`, oldest first.
+QStringList parkedPinsPaths(const QString& folder);
+
+// How many pins a quit could not keep at all: noted where it can be, read
+// (and forgotten) by the next start.
+bool notePinsLostAtQuit(int count);
+int takePinsLostAtQuit();
+
+}  // namespace vex::pins
