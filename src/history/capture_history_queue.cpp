@@ -35,8 +35,8 @@ std::mutex& noticeHandlerLock() {
   return lock;
 }
 
-std::function<void(HistoryNotice)>& noticeHandler() {
-  static std::function<void(HistoryNotice)> handler;
+std::function<void(HistoryNotice, int)>& noticeHandler() {
+  static std::function<void(HistoryNotice, int)> handler;
   return handler;
 }
 
@@ -329,12 +329,12 @@ size_t VexmoraCaptureHistory::keptEntryCount() const {
   return budget_.keptEntries();
 }
 
-void VexmoraCaptureHistory::setNoticeHandler(std::function<void(HistoryNotice)> handler) {
+void VexmoraCaptureHistory::setNoticeHandler(std::function<void(HistoryNotice, int count)> handler) {
   std::lock_guard<std::mutex> guard(noticeHandlerLock());
   noticeHandler() = std::move(handler);
 }
 
-void VexmoraCaptureHistory::tell(HistoryNotice notice) {
+void VexmoraCaptureHistory::tell(HistoryNotice notice, int count) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     bool& told =
@@ -342,16 +342,16 @@ void VexmoraCaptureHistory::tell(HistoryNotice notice) {
     if (told) return;
     told = true;
   }
-  logHistoryLine(QString::fromUtf8(historyNoticeText(notice)));
+  logHistoryLine(QString::fromUtf8(historyNoticeText(notice)).replace(QLatin1String("%ld"), QString::number(count)));
   // The handler is looked up when the notice is delivered, not when it is
   // posted: one replaced or cleared meanwhile (its owner gone) is never called.
-  vex::platform::dispatchToMain([notice] {
-    std::function<void(HistoryNotice)> handler;
+  vex::platform::dispatchToMain([notice, count] {
+    std::function<void(HistoryNotice, int)> handler;
     {
       std::lock_guard<std::mutex> guard(noticeHandlerLock());
       handler = noticeHandler();
     }
-    if (handler) handler(notice);
+    if (handler) handler(notice, count);
   });
 }
 
@@ -475,13 +475,18 @@ void VexmoraCaptureHistory::parkAtQuit(std::vector<HistoryWriteJob>& jobs, bool 
   for (QuitSpoolRecord& record : records) record.searchText = takePendingSearchText(record.entry.identifier);
 
   const QStringList folders = historyQuitSpoolFolders();
+  QuitSpoolPacking packing;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    packing = quitPacking_;
+  }
   std::vector<QString> errors(records.size());
   std::vector<char> parked(records.size(), 0);
   std::atomic<size_t> next{0};
   auto writeSome = [&] {
     for (size_t i = next++; i < records.size(); i = next++) {
       for (const QString& folder : folders) {
-        if (!writeQuitSpoolRecord(folder, records[i], &errors[i]).isEmpty()) {
+        if (!writeQuitSpoolRecord(folder, records[i], &errors[i], packing).isEmpty()) {
           parked[i] = 1;
           break;
         }
@@ -597,12 +602,19 @@ void VexmoraCaptureHistory::finishSpoolOnQueue() {
       QFile::remove(path);
     }
   }
-  if (lost > 0) tell(HistoryNotice::LostAtLastQuit);
+  // Records the last quit could not keep, and parked records that no longer
+  // read, told together with how many there were.
+  if (lost > 0) tell(HistoryNotice::LostAtLastQuit, lost);
   if (wroteAny) {
     if (kept_.empty()) noteWrittenWithNothingKept();
     cleanupHistory();
     noteChanged();
   }
+}
+
+void VexmoraCaptureHistory::setQuitPackingForTesting(QuitSpoolPacking packing) {
+  std::lock_guard<std::mutex> guard(lock_);
+  quitPacking_ = packing;
 }
 
 void VexmoraCaptureHistory::setQuitGraceForTesting(int milliseconds) {
