@@ -36,7 +36,9 @@ constexpr char kLostNoteName[] = ".history-lost-at-quit";
 // A picture larger than this is no picture of ours.
 constexpr qint64 kRawPictureLimit = qint64(2) << 30;
 
-enum PictureKind : quint8 { kNoPicture = 0, kPngPicture = 1, kRawPicture = 2, kPackedPicture = 3 };
+// kSameAsPicture: an editable source with the very pixels of the entry's
+// picture (a capture without annotations), parked once.
+enum PictureKind : quint8 { kNoPicture = 0, kPngPicture = 1, kRawPicture = 2, kPackedPicture = 3, kSameAsPicture = 4 };
 
 QDataStream::Version streamVersion() { return QDataStream::Qt_6_0; }
 
@@ -47,7 +49,12 @@ bool preparePrivateFolder(const QString& folder) {
   return true;
 }
 
-void writePicture(QDataStream& out, const QByteArray& png, const QImage& raw, QuitSpoolPacking packing) {
+void writePicture(QDataStream& out, const QByteArray& png, const QImage& raw, QuitSpoolPacking packing,
+                  const QImage* picture = nullptr) {
+  if (picture && png.isEmpty() && packing == QuitSpoolPacking::Packed && !raw.isNull() && raw == *picture) {
+    out << quint8(kSameAsPicture);
+    return;
+  }
   if (!png.isEmpty()) {
     out << quint8(kPngPicture) << png;
     return;
@@ -115,10 +122,15 @@ bool readPackedRows(QDataStream& in, QImage& image, qint64 bytesPerLine) {
   return true;
 }
 
-bool readPicture(QDataStream& in, QByteArray* png, QImage* raw) {
+bool readPicture(QDataStream& in, QByteArray* png, QImage* raw, const QImage* picture = nullptr) {
   quint8 kind = 0;
   in >> kind;
   if (kind == kNoPicture) return in.status() == QDataStream::Ok;
+  if (kind == kSameAsPicture) {
+    if (in.status() != QDataStream::Ok || !picture || picture->isNull()) return false;
+    *raw = *picture;
+    return true;
+  }
   if (kind == kPngPicture) {
     in >> *png;
     return in.status() == QDataStream::Ok && !png->isEmpty();
@@ -196,7 +208,7 @@ QString writeQuitSpoolRecord(const QString& folder, const QuitSpoolRecord& recor
       << e.content.value_or(QByteArray()) << bool(e.edit) << e.edit.value_or(QByteArray()) << e.contentSourceText
       << record.searchText << e.hasEditableDocument;
   writePicture(out, e.png, record.rawImage, packing);
-  writePicture(out, e.sourcePng, record.rawSource, packing);
+  writePicture(out, e.sourcePng, record.rawSource, packing, e.png.isEmpty() ? &record.rawImage : nullptr);
   out << kEnd;
   const bool written = out.status() == QDataStream::Ok && file.flush();
   const QString failure = file.errorString();
@@ -231,7 +243,7 @@ std::optional<QuitSpoolRecord> readQuitSpoolRecord(const QString& path) {
   if (hasEdit) e.edit = edit;
   if (!readPicture(in, &e.png, &record.rawImage)) return std::nullopt;
   if (e.png.isEmpty() && record.rawImage.isNull()) return std::nullopt;
-  if (!readPicture(in, &e.sourcePng, &record.rawSource)) return std::nullopt;
+  if (!readPicture(in, &e.sourcePng, &record.rawSource, &record.rawImage)) return std::nullopt;
   if (e.hasEditableDocument && e.sourcePng.isEmpty() && record.rawSource.isNull()) return std::nullopt;
   quint32 end = 0;
   in >> end;

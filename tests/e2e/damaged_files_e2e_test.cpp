@@ -336,7 +336,12 @@ TEST_P(DamagedFiles, AHistoryEntryWithAnEmptyPictureAndACutMetaFileIsMadeAgainFr
   QImage picture;
   ASSERT_TRUE(picture.load(path(stems[0], ".png"), "PNG"));
   ASSERT_EQ(picture.size(), selections[0].size());
-  EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), picture_.copy(selections[0]).convertToFormat(QImage::Format_RGB32));
+  const QImage shown = picture.convertToFormat(QImage::Format_RGB32);
+  int differing = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      differing += (shown.pixel(x, y) & 0xFFFFFFu) != (picture_.pixel(selections[0].x() + x, selections[0].y() + y) & 0xFFFFFFu);
+  EXPECT_EQ(differing, 0);
   EXPECT_EQ(readFile(path(stems[0], ".source.png")), source);
   EXPECT_EQ(readFile(path(stems[0], ".edit")), edit);
   // The other is set aside as it was.

@@ -430,10 +430,12 @@ TEST_P(HistoryDockEndToEnd, ACardWhosePictureIsDamagedSaysSoWholeInEitherLanguag
     }
 
     ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
     screen().movePointer(screen().screenSize().width() / 2, 40);
     pressHistoryHotKey();
     ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 2); }, 20000))
-        << "the dock does not show the two entries";
+        << "the dock does not show the two entries: "
+        << (dockFrame() ? std::to_string(dockFrame()->width()) + " wide" : std::string("no dock"));
     for (int card = 0; card < 2; ++card) {
       SCOPED_TRACE(card);
       std::string seen;

@@ -115,7 +115,8 @@ TEST(PackedQuitRecords, PicturesComeBackExactlyInAFractionOfTheirRawBytes) {
   };
   const Case cases[] = {
       {"full-screen desktop", desktop, QImage(), 0.05},
-      {"desktop with its editable source", desktop, desktop.copy(0, 0, 1000, 700), 0.05},
+      {"desktop with another editable source", desktop, desktop.copy(0, 0, 1000, 700), 0.05},
+      {"desktop whose editable source is the same picture, parked once", desktop, desktop, 0.025},
       {"noise stays whole", noiseImage(300, 200, 5), QImage(), 1.01},
       {"rows padded to 4 bytes, another colour space", small, small, 10.0},
   };
