@@ -189,10 +189,13 @@ void benchQuitAfterBurst(int runs) {
   constexpr int kCopies = 45;
   std::vector<QImage> images;
   for (int i = 0; i < 3; ++i) images.push_back(screenLikeImage(1920, 1080, unsigned(i + 11)));
-  for (const QuitSpoolPacking packing : {QuitSpoolPacking::Packed, QuitSpoolPacking::Raw}) {
-    std::vector<double> quit, synced;
-    qint64 written = 0;
-    for (int run = 0; run < runs; ++run) {
+  // The two ways in turn, run after run, so that both meet the same machine.
+  const QuitSpoolPacking packings[] = {QuitSpoolPacking::Packed, QuitSpoolPacking::Raw};
+  std::vector<double> quit[2], synced[2];
+  qint64 written[2] = {0, 0};
+  for (int run = 0; run < runs; ++run) {
+    for (int way = 0; way < 2; ++way) {
+      const QuitSpoolPacking packing = packings[way];
       QTemporaryDir home;
       setHome(home.path());
       auto store = std::make_unique<VexmoraCaptureHistory>();
@@ -219,16 +222,19 @@ void benchQuitAfterBurst(int runs) {
       released = true;  // the writer starts encoding the first copy as the quit comes
       const auto start = Clock::now();
       store->shutdown();
-      quit.push_back(millisecondsSince(start));
+      quit[way].push_back(millisecondsSince(start));
       const auto syncStart = Clock::now();
       ::sync();
-      synced.push_back(millisecondsSince(syncStart));
-      written = bytesUnder(historyQuitSpoolFolders());
+      synced[way].push_back(millisecondsSince(syncStart));
+      written[way] = bytesUnder(historyQuitSpoolFolders());
       store.reset();
     }
+  }
+  for (int way = 0; way < 2; ++way) {
     std::printf("quit after %d full-screen copies, %s: median %.0f ms (max %.0f ms), then sync %.0f ms; %.1f MB parked (%d runs)\n",
-                kCopies, packing == QuitSpoolPacking::Packed ? "packed (LZ4)" : "raw pixels", median(quit),
-                *std::max_element(quit.begin(), quit.end()), median(synced), double(written) / 1e6, runs);
+                kCopies, way == 0 ? "packed (LZ4)" : "raw pixels", median(quit[way]),
+                *std::max_element(quit[way].begin(), quit[way].end()), median(synced[way]), double(written[way]) / 1e6,
+                runs);
   }
 }
 
