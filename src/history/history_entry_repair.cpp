@@ -6,7 +6,6 @@
 #include "annotation/render/watermark_spotlight_drawing.h"
 #include "platform/data/property_list.h"
 
-#include <QColorSpace>
 #include <QVariantMap>
 
 #include <cmath>
