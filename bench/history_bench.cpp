@@ -1,16 +1,22 @@
 // Capture history: how long a 3840x2160 submission blocks the calling thread
 // and how long until the entry is listed; listing 10000 entries; a search that
 // lists once and reads every entry's search file through its known name; and
-// a lookup by identifier among 10000 entries. Prints medians.
+// a lookup by identifier among 10000 entries; and the quit after a burst of
+// 45 full-screen copies with their editable sources, none written yet: the
+// time the quit takes to park them and the bytes it writes, packed against
+// the raw pixels the first release parked (then the time a sync takes to put
+// those bytes on the disk). Prints medians.
 //
-//   history_bench [--runs=N]
+//   history_bench [--runs=N] [--quit-only]
 
 #include "history/capture_history.h"
 #include "history/history_entry_format.h"
+#include "history/history_quit_spool.h"
 #include "platform/data/user_defaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,8 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace vex::history;
 using Clock = std::chrono::steady_clock;
@@ -165,15 +174,84 @@ void benchListingAndSearch(int runs) {
   std::printf("look up one identifier among 10000: median %.2f ms\n", median(lookup));
 }
 
+qint64 bytesUnder(const QStringList& folders) {
+  qint64 bytes = 0;
+  for (const QString& folder : folders) {
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) bytes += it.nextFileInfo().size();
+  }
+  return bytes;
+}
+
+// 45 full-screen copies, each with its editable source, queued behind a
+// writer that has just started on the first: the quit parks them all.
+void benchQuitAfterBurst(int runs) {
+  constexpr int kCopies = 45;
+  std::vector<QImage> images;
+  for (int i = 0; i < 3; ++i) images.push_back(screenLikeImage(1920, 1080, unsigned(i + 11)));
+  // The two ways in turn, run after run, so that both meet the same machine.
+  const QuitSpoolPacking packings[] = {QuitSpoolPacking::Packed, QuitSpoolPacking::Raw};
+  std::vector<double> quit[2], synced[2];
+  qint64 written[2] = {0, 0};
+  for (int run = 0; run < runs; ++run) {
+    for (int way = 0; way < 2; ++way) {
+      const QuitSpoolPacking packing = packings[way];
+      QTemporaryDir home;
+      setHome(home.path());
+      auto store = std::make_unique<VexmoraCaptureHistory>();
+      store->waitUntilIdle();
+      store->setQuitPackingForTesting(packing);
+      std::atomic<bool> held{false}, released{false};
+      store->setWriteProbeForTesting([&] {
+        held = true;
+        while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+      for (int i = 0; i < kCopies; ++i) {
+        const QImage& image = images[size_t(i) % images.size()];
+        auto artifact = vex::capture::VexmoraCaptureArtifact::initWithImage(
+            image, vex::capture::kArtifactSourceScreenCapture, 0, QRectF(0, 0, 1920, 1080),
+            vex::capture::kArtifactFlagRegionCapture);
+        artifact->configureEditableSourceImage(image, QByteArray(64, 'e'), QSizeF(1920, 1080), 0, false);
+        if (!store->submitArtifact(artifact)) {
+          std::fprintf(stderr, "submission refused\n");
+          std::exit(1);
+        }
+      }
+      while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ::sync();  // the spool of the burst is on the disk before the quit
+      released = true;  // the writer starts encoding the first copy as the quit comes
+      const auto start = Clock::now();
+      store->shutdown();
+      quit[way].push_back(millisecondsSince(start));
+      const auto syncStart = Clock::now();
+      ::sync();
+      synced[way].push_back(millisecondsSince(syncStart));
+      written[way] = bytesUnder(historyQuitSpoolFolders());
+      store.reset();
+    }
+  }
+  for (int way = 0; way < 2; ++way) {
+    std::printf("quit after %d full-screen copies, %s: median %.0f ms (max %.0f ms), then sync %.0f ms; %.1f MB parked (%d runs)\n",
+                kCopies, way == 0 ? "packed (LZ4)" : "raw pixels", median(quit[way]),
+                *std::max_element(quit[way].begin(), quit[way].end()), median(synced[way]), double(written[way]) / 1e6,
+                runs);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int runs = 9;
+  bool quitOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
+    if (std::strcmp(argv[i], "--quit-only") == 0) quitOnly = true;
   }
-  if (!std::getenv("HISTORY_BENCH_SKIP_SUBMIT")) benchSubmission(runs);
-  benchListingAndSearch(runs);
+  if (!quitOnly) {
+    if (!std::getenv("HISTORY_BENCH_SKIP_SUBMIT")) benchSubmission(runs);
+    benchListingAndSearch(runs);
+  }
+  benchQuitAfterBurst(std::min(runs, 5));
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "capture/output/capture_artifact.h"
 #include "history/history_entry_format.h"
+#include "history/history_quit_spool.h"
 #include "history/history_write_budget.h"
 #include "history/history_write_jobs.h"
 #include "history/content/pin_content.h"
@@ -39,6 +40,9 @@ class HistoryFolder;
 inline constexpr char kHistoryErrorDomain[] = "com.vexmora.Vexmora.history";
 inline constexpr char kEditableSchemaMarkerName[] = ".editable-schema-2";
 inline constexpr uint64_t kHistoryListingCap = 10000;
+// Appended to the files of a damaged set that nothing could mend: no
+// clean-up, clearing or marker check takes a name that ends so.
+inline constexpr char kSetAsideSuffix[] = ".damaged";
 
 struct HistoryError {
   QString domain;
@@ -143,8 +147,11 @@ class VexmoraCaptureHistory {
   bool clearHistory(HistoryError* error);
   void cleanupHistory();
   QList<Entry> validEntriesAfterCleaningInvalidHistoryFiles();
-  // Gives a set whose PNG still reads but whose meta file is damaged or gone
-  // a new meta file (history queue; the store queues it once as it starts).
+  // Mends the sets whose picture or meta file is damaged, listed entries
+  // included (their pictures are judged by their last bytes): a new meta file
+  // from a picture that reads, a new picture from the editable source, or
+  // the files set aside where nothing reads (history queue; queued once as
+  // the store starts).
   void rebuildDamagedEntries();
   // Waits until the history queue has finished everything queued so far.
   void waitUntilIdle();
@@ -165,6 +172,8 @@ class VexmoraCaptureHistory {
   void finishSpooledEntries();
   // How long shutdown lets the queue finish before parking what is left.
   void setQuitGraceForTesting(int milliseconds);
+  // How the quit parks raw pictures (packed unless a benchmark compares).
+  void setQuitPackingForTesting(QuitSpoolPacking packing);
 
   // Moves on after every change of the folder's entries or search texts
   // (written, deleted, cleared, cleaned up, folder moved), so a reader that
@@ -176,9 +185,11 @@ class VexmoraCaptureHistory {
   // Tries the kept entries again now (the retry timer does it by itself).
   void retryKeptEntries();
   // Told on the main thread, once until the history is written again, when
-  // entries wait for a writable folder or one could not be recorded at all.
+  // entries wait for a writable folder or one could not be recorded at all,
+  // with how many entries it concerns (1 but for LostAtLastQuit, which counts
+  // what the last quit lost and the parked records that no longer read).
   // One handler for every store; setting it does not create the shared store.
-  static void setNoticeHandler(std::function<void(HistoryNotice)> handler);
+  static void setNoticeHandler(std::function<void(HistoryNotice, int count)> handler);
 
   // The generation a queued write must still match (tests read it).
   uint64_t currentGeneration() const;
@@ -216,7 +227,7 @@ class VexmoraCaptureHistory {
   void keepFailedEntry(EncodedHistoryEntry entry, const HistoryWriteOutcome& outcome);
   void retryKeptOnQueue();
   void scheduleRetry();
-  void tell(HistoryNotice notice);
+  void tell(HistoryNotice notice, int count = 1);
   void noteWrittenWithNothingKept();
   bool runMarkerCheckLocked(const HistoryFolder& folder);
   bool writeSearchTextFromQueue(const HistoryFolder& folder, const std::string& stem,
@@ -249,6 +260,7 @@ class VexmoraCaptureHistory {
   // Set at quit: the writer stops encoding and leaves the rest to the spool.
   std::atomic<bool> quitting_{false};
   int quitGraceMilliseconds_ = 600;
+  QuitSpoolPacking quitPacking_ = QuitSpoolPacking::Packed;
   std::mutex shutdownLock_;  // held for the whole of shutdown() and parkForQuit()
   bool shutdownComplete_ = false;
   std::atomic<uint64_t> changeStamp_{1};

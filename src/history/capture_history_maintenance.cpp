@@ -3,6 +3,7 @@
 #include "history/capture_history.h"
 
 #include "history/history_entry_format.h"
+#include "history/history_entry_repair.h"
 #include "history/history_folder_io.h"
 #include "platform/base/serial_queue.h"
 #include "platform/base/system_log.h"
@@ -90,36 +91,94 @@ bool writeSearchFile(const HistoryFolder& folder, const std::string& stem, const
                                 QByteArray(bytes.data(), qsizetype(bytes.size())), nullptr);
 }
 
-// Gives every set whose PNG still reads but whose entry is not valid (its
-// meta file cut short, holding numbers out of range, or gone) a new meta
-// file, so that a picture the user made is never deleted for a damaged side
-// file. Answers how many sets were mended.
-int rebuildDamagedMetaFiles(const HistoryFolder& folder, const HistoryFolder::Listing& items,
-                            const std::set<std::string>& validStems) {
-  int rebuilt = 0;
+QImage decodePicture(const HistoryFolder& folder, const std::string& name) {
+  if (!folder.isRegularFile(name)) return {};
+  QImageReader reader(folder.pathOf(name), "png");
+  return platform::readImageWithinBudget(reader, kHistoryImageBudgetBytes);
+}
+
+// A listed entry's picture that may be cut short or emptied, judged by its
+// last bytes alone (a full decode of every picture would cost too much).
+bool listedPictureMayBeDamaged(const HistoryFolder& folder, const std::string& name) {
+  uint64_t size = 0;
+  const auto tail = folder.readTail(name, kPngTailBytes, &size);
+  if (!tail) return false;  // unreadable now: nothing to judge by
+  return !pngTailLooksWhole(std::string_view(tail->constData(), size_t(tail->size())), size);
+}
+
+// Moves every file of the set aside under a name no clean-up or clearing
+// ever takes, so that what is left of a damaged entry is never deleted.
+void setAside(const HistoryFolder& folder, const std::string& stem) {
+  for (const char* extension : {".png", ".meta", ".content", ".source.png", ".edit", ".search"}) {
+    const std::string name = stem + extension;
+    if (!folder.exists(name)) continue;
+    QString error;
+    if (!folder.rename(name, name + kSetAsideSuffix, &error)) logCleanupFailure("保留损坏的截图历史失败: %1", error);
+  }
+  logCleanupFailure("截图历史已损坏且无法重建，文件已保留: %1", QString::fromStdString(stem));
+}
+
+// Mends the sets whose picture or meta file is damaged: a set whose picture
+// still reads gets a new meta file; one whose picture does not read is made
+// again from its editable source (with its edit drawn over it); one with
+// nothing left that reads is set aside when no entry lists it. Listed entries
+// are looked at only when `checkListed` (once as the store starts). Answers
+// how many sets were changed.
+int repairDamagedSets(const HistoryFolder& folder, const HistoryFolder::Listing& items,
+                      const std::set<std::string>& validStems, bool checkListed) {
+  int changed = 0;
   for (const auto& item : items.items) {
     if (!item.regular) continue;
     NameParts parts = splitName(item.name);
     if (parts.temporary || parts.extension != "png" || withoutSource(parts.stem) != parts.stem) continue;
     const auto stem = parseHistoryStem(parts.stem);
-    if (!stem || validStems.count(std::string(parts.stem))) continue;
-    QImageReader reader(folder.pathOf(std::string(item.name)), "png");
-    const QImage image = platform::readImageWithinBudget(reader, kHistoryImageBudgetBytes);
-    if (image.isNull()) continue;  // no picture to keep: the clean-up takes the set
-    const std::string metaName = std::string(parts.stem) + ".meta";
+    if (!stem) continue;
+    const std::string stemText(parts.stem);
+    const std::string pictureName(item.name);
+    HistorySetCondition condition;
+    condition.pictureExists = true;
+    condition.entryListed = validStems.count(stemText) > 0;
+    if (condition.entryListed && (!checkListed || !listedPictureMayBeDamaged(folder, pictureName))) continue;
+    QImage picture = decodePicture(folder, pictureName);
+    condition.pictureReads = !picture.isNull();
+    QImage source;
+    if (!condition.pictureReads) {
+      source = decodePicture(folder, stemText + ".source.png");
+      condition.sourceReads = !source.isNull();
+    }
+    const HistorySetRepair repair = decideHistorySetRepair(condition);
+    if (repair == HistorySetRepair::Keep || repair == HistorySetRepair::LeaveToCleanup) continue;
+    if (repair == HistorySetRepair::SetAside) {
+      setAside(folder, stemText);
+      ++changed;
+      continue;
+    }
+    QString error;
+    if (repair == HistorySetRepair::RebuildPicture) {
+      picture = renderHistoryPictureFromSource(source, folder.readBounded(stemText + ".edit", kHistoryEditLimit));
+      source = QImage();
+      const auto png = encodePngForHistory(picture, nullptr);
+      if (!png || !folder.writeAtomically(pictureName, pictureName + ".tmp", *png, &error)) {
+        logCleanupFailure("重建截图历史图片失败: %1", error.isEmpty() ? QString::fromStdString(pictureName) : error);
+        continue;
+      }
+      logCleanupFailure("截图历史图片已损坏，已按原图重建: %1", QString::fromStdString(pictureName));
+      ++changed;
+      if (condition.entryListed) continue;
+    }
+    const std::string metaName = stemText + ".meta";
     const auto damaged = folder.readBounded(metaName, kHistoryMetaLimit);
     const std::string text =
         rebuildHistoryMeta(damaged ? std::string_view(damaged->constData(), size_t(damaged->size())) : std::string_view(),
-                           *stem, image.width(), image.height());
-    QString error;
+                           *stem, picture.width(), picture.height());
     if (!folder.writeAtomically(metaName, metaName + ".tmp", QByteArray::fromStdString(text), &error)) {
       logCleanupFailure("重建截图历史元数据失败: %1", error);
       continue;
     }
     logCleanupFailure("截图历史元数据已损坏，已按图片重建: %1", QString::fromUtf8(metaName.c_str()));
-    ++rebuilt;
+    if (repair == HistorySetRepair::RebuildMeta) ++changed;
   }
-  return rebuilt;
+  return changed;
 }
 
 std::set<std::string> stemsOf(const QList<VexmoraCaptureHistoryEntry>& entries) {
@@ -139,7 +198,8 @@ void VexmoraCaptureHistory::rebuildDamagedEntries() {
   if (!folder) return;
   auto items = folder->list(false);
   if (!items || items->items.empty()) return;
-  if (rebuildDamagedMetaFiles(*folder, *items, stemsOf(enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max()))) > 0)
+  if (repairDamagedSets(*folder, *items, stemsOf(enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max())),
+                        true) > 0)
     noteChanged();
 }
 
@@ -309,8 +369,8 @@ QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::validEntriesAfterCleani
   if (!items || items->items.empty()) return {};
   QList<Entry> entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
   std::set<std::string> validStems = stemsOf(entries);
-  // A readable picture whose meta file is damaged is mended, not deleted.
-  if (rebuildDamagedMetaFiles(*folder, *items, validStems) > 0) {
+  // A set whose picture or meta file is damaged is mended or set aside, not deleted.
+  if (repairDamagedSets(*folder, *items, validStems, false) > 0) {
     noteChanged();
     entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
     validStems = stemsOf(entries);

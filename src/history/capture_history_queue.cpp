@@ -35,8 +35,8 @@ std::mutex& noticeHandlerLock() {
   return lock;
 }
 
-std::function<void(HistoryNotice)>& noticeHandler() {
-  static std::function<void(HistoryNotice)> handler;
+std::function<void(HistoryNotice, int)>& noticeHandler() {
+  static std::function<void(HistoryNotice, int)> handler;
   return handler;
 }
 
@@ -329,12 +329,12 @@ size_t VexmoraCaptureHistory::keptEntryCount() const {
   return budget_.keptEntries();
 }
 
-void VexmoraCaptureHistory::setNoticeHandler(std::function<void(HistoryNotice)> handler) {
+void VexmoraCaptureHistory::setNoticeHandler(std::function<void(HistoryNotice, int count)> handler) {
   std::lock_guard<std::mutex> guard(noticeHandlerLock());
   noticeHandler() = std::move(handler);
 }
 
-void VexmoraCaptureHistory::tell(HistoryNotice notice) {
+void VexmoraCaptureHistory::tell(HistoryNotice notice, int count) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     bool& told =
@@ -342,16 +342,16 @@ void VexmoraCaptureHistory::tell(HistoryNotice notice) {
     if (told) return;
     told = true;
   }
-  logHistoryLine(QString::fromUtf8(historyNoticeText(notice)));
+  logHistoryLine(QString::fromUtf8(historyNoticeText(notice)).replace(QLatin1String("%ld"), QString::number(count)));
   // The handler is looked up when the notice is delivered, not when it is
   // posted: one replaced or cleared meanwhile (its owner gone) is never called.
-  vex::platform::dispatchToMain([notice] {
-    std::function<void(HistoryNotice)> handler;
+  vex::platform::dispatchToMain([notice, count] {
+    std::function<void(HistoryNotice, int)> handler;
     {
       std::lock_guard<std::mutex> guard(noticeHandlerLock());
       handler = noticeHandler();
     }
-    if (handler) handler(notice);
+    if (handler) handler(notice, count);
   });
 }
 
@@ -440,53 +440,67 @@ void VexmoraCaptureHistory::windDown(bool final) {
 }
 
 void VexmoraCaptureHistory::parkAtQuit(std::vector<HistoryWriteJob>& jobs, bool withKept) {
-  // The records, made on this thread (cheap), then written by a few threads
-  // at once: a quit on a busy machine gets more of it that way.
-  std::vector<QuitSpoolRecord> records;
-  std::vector<QString> failures;  // why a record is not even made
+  // The records' files other than their pictures are made on this thread
+  // (cheap); the pictures are read back from the spool, packed and written
+  // by a few threads at once: a quit on a busy machine gets more of it that
+  // way, and no more pictures are in memory than there are threads.
+  struct Parking {
+    QuitSpoolRecord record;
+    HistoryWriteJob job;  // whose pictures are still to be read (none for a kept entry)
+  };
+  std::vector<Parking> records;
   const uint64_t generation = currentGeneration();
   for (HistoryWriteJob& job : jobs) {
     if (job.generation != generation) continue;  // the history was cleared meanwhile
-    QuitSpoolRecord record;
-    if (!describeEntry(job, &record.entry)) continue;
-    record.entry.png = job.png;
-    record.entry.sourcePng = job.sourcePng;
-    if (job.png.isEmpty()) record.rawImage = job.spooledImage ? job.spooledImage->read() : job.image;
-    if (job.hasEditableDocument && job.sourcePng.isEmpty()) {
-      record.rawSource = job.spooledSource ? job.spooledSource->read() : job.editableSource;
-    }
-    job = HistoryWriteJob();
-    if (record.entry.png.isEmpty() && record.rawImage.isNull()) {
-      failures.push_back(QStringLiteral("退出时无法读取 %1").arg(QString::fromStdString(record.entry.stem)));
-      continue;
-    }
-    records.push_back(std::move(record));
+    Parking parking;
+    if (!describeEntry(job, &parking.record.entry)) continue;
+    parking.record.entry.png = job.png;
+    parking.record.entry.sourcePng = job.sourcePng;
+    parking.job = std::move(job);
+    records.push_back(std::move(parking));
   }
   if (withKept) {
     for (const EncodedHistoryEntry& entry : kept_) {
       // Parked at an earlier quit and still there: nothing to write again.
       if (!entry.spoolPath.isEmpty() && QFile::exists(entry.spoolPath)) continue;
-      QuitSpoolRecord record;
-      record.entry = entry;
-      records.push_back(std::move(record));
+      Parking parking;
+      parking.record.entry = entry;
+      records.push_back(std::move(parking));
     }
     kept_.clear();
   }
-  for (QuitSpoolRecord& record : records) record.searchText = takePendingSearchText(record.entry.identifier);
+  for (Parking& parking : records) parking.record.searchText = takePendingSearchText(parking.record.entry.identifier);
 
   const QStringList folders = historyQuitSpoolFolders();
+  QuitSpoolPacking packing;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    packing = quitPacking_;
+  }
   std::vector<QString> errors(records.size());
-  std::vector<char> parked(records.size(), 0);
+  std::vector<char> parked(records.size(), 0), unreadable(records.size(), 0);
   std::atomic<size_t> next{0};
   auto writeSome = [&] {
     for (size_t i = next++; i < records.size(); i = next++) {
-      for (const QString& folder : folders) {
-        if (!writeQuitSpoolRecord(folder, records[i], &errors[i]).isEmpty()) {
-          parked[i] = 1;
-          break;
+      QuitSpoolRecord& record = records[i].record;
+      HistoryWriteJob& job = records[i].job;
+      if (record.entry.png.isEmpty()) record.rawImage = job.spooledImage ? job.spooledImage->read() : job.image;
+      if (job.hasEditableDocument && record.entry.sourcePng.isEmpty()) {
+        record.rawSource = job.spooledSource ? job.spooledSource->read() : job.editableSource;
+      }
+      job = HistoryWriteJob();
+      if (record.entry.png.isEmpty() && record.rawImage.isNull()) {
+        unreadable[i] = 1;
+        errors[i] = QString::fromStdString(record.entry.stem);
+      } else {
+        for (const QString& folder : folders) {
+          if (!writeQuitSpoolRecord(folder, record, &errors[i], packing).isEmpty()) {
+            parked[i] = 1;
+            break;
+          }
         }
       }
-      records[i] = QuitSpoolRecord();  // its pixels go as soon as they are on disk
+      records[i] = Parking();  // its pixels go as soon as they are on disk
     }
   };
   std::vector<std::thread> writers;
@@ -501,12 +515,14 @@ void VexmoraCaptureHistory::parkAtQuit(std::vector<HistoryWriteJob>& jobs, bool 
   writeSome();
   for (std::thread& writer : writers) writer.join();
 
-  int lost = int(failures.size());
-  for (const QString& failure : failures) logHistoryLine(QStringLiteral("截图历史未能记录: %1").arg(failure));
+  int lost = 0;
   int count = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     if (parked[i]) {
       ++count;
+    } else if (unreadable[i]) {
+      ++lost;
+      logHistoryLine(QStringLiteral("截图历史未能记录: 退出时无法读取 %1").arg(errors[i]));
     } else {
       ++lost;
       logHistoryLine(QStringLiteral("截图历史未能记录: 退出时无法暂存: %1").arg(errors[i]));
@@ -597,12 +613,19 @@ void VexmoraCaptureHistory::finishSpoolOnQueue() {
       QFile::remove(path);
     }
   }
-  if (lost > 0) tell(HistoryNotice::LostAtLastQuit);
+  // Records the last quit could not keep, and parked records that no longer
+  // read, told together with how many there were.
+  if (lost > 0) tell(HistoryNotice::LostAtLastQuit, lost);
   if (wroteAny) {
     if (kept_.empty()) noteWrittenWithNothingKept();
     cleanupHistory();
     noteChanged();
   }
+}
+
+void VexmoraCaptureHistory::setQuitPackingForTesting(QuitSpoolPacking packing) {
+  std::lock_guard<std::mutex> guard(lock_);
+  quitPacking_ = packing;
 }
 
 void VexmoraCaptureHistory::setQuitGraceForTesting(int milliseconds) {

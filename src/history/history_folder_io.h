@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ class HistoryFolder {
   // the read stays bounded whatever the file has become since.
   std::optional<QByteArray> readBounded(const std::string& name, size_t limit,
                                         bool* missing = nullptr, bool knownRegular = false) const;
+
+  // The last `count` bytes of a regular file (fewer when it is shorter) and
+  // its size, read without following a link or blocking; none when it cannot
+  // be read.
+  std::optional<QByteArray> readTail(const std::string& name, size_t count, uint64_t* size) const;
 
   bool isRegularFile(const std::string& name) const;
   bool exists(const std::string& name) const;

@@ -68,7 +68,7 @@ const char* historyNoticeText(HistoryNotice notice) {
     case HistoryNotice::WriteFailed:
       return "截图历史暂未写入，稍后自动重试";
     case HistoryNotice::LostAtLastQuit:
-      return "上次退出时有截图未能记入历史";
+      return "上次退出时有 %ld 张截图未能记入历史";
     case HistoryNotice::EntryLost:
       break;
   }

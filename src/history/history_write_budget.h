@@ -60,7 +60,8 @@ HistoryWriteProblem historyWriteProblemForErrno(int errnoValue);
 // now or when the program last quit (told at the next start).
 enum class HistoryNotice { WaitingForRoom, FolderReadOnly, WriteFailed, EntryLost, LostAtLastQuit };
 HistoryNotice historyNoticeForProblem(HistoryWriteProblem problem);
-// The notice's text (Chinese; the caller localises it).
+// The notice's text (Chinese; the caller localises it, then formats it with
+// the notice's count: LostAtLastQuit says how many entries were lost).
 const char* historyNoticeText(HistoryNotice notice);
 
 }  // namespace vex::history

@@ -3,7 +3,8 @@
 // window manager and under openbox): a pin-group manifest that cannot be
 // read, or that holds numbers out of range, loses no pin and no file, and
 // the user reads of it on the screen, in English and in Chinese; a
-// history entry whose meta file is damaged keeps its picture and lists again;
+// history entry whose meta file is damaged keeps its picture and lists again,
+// and one whose picture was emptied too is made again from its source;
 // a copy with clipboard history on is one entry; the pin-group folder is the
 // user's alone.
 
@@ -299,6 +300,66 @@ TEST_P(DamagedFiles, AHistoryEntryWithADamagedMetaFileKeepsItsPictureAndListsAga
   screen().movePointer(screen().screenSize().width() / 2, 40);
   tapKey('h', {kSuper, kShift});
   EXPECT_TRUE(waitFor([&] { return dockShowsCards(4); }, 20000)) << "the dock does not show four cards";
+}
+
+// An entry whose picture was emptied and whose meta file was cut keeps what
+// is whole: its picture is made again from its editable source, its files
+// stay, and it lists again, in the dock too. One where nothing reads any
+// more is set aside, never deleted.
+TEST_P(DamagedFiles, AHistoryEntryWithAnEmptyPictureAndACutMetaFileIsMadeAgainFromItsSource) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selections[] = {QRect(120, 140, 260, 180), QRect(420, 160, 300, 200)};
+  for (const QRect& selection : selections) {
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+    ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  }
+  ASSERT_TRUE(waitFor([&] { return historyEntryStems().size() == 2; }, 30000));
+  QStringList stems = historyEntryStems();
+  stems.sort();
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+
+  const QDir folder(historyFolder());
+  const auto path = [&](const QString& stem, const char* extension) { return folder.filePath(stem + QLatin1String(extension)); };
+  ASSERT_TRUE(QFile::exists(path(stems[0], ".source.png")));
+  ASSERT_TRUE(QFile::exists(path(stems[0], ".edit")));
+  const QByteArray source = readFile(path(stems[0], ".source.png"));
+  const QByteArray edit = readFile(path(stems[0], ".edit"));
+  for (const QString& stem : stems) {
+    ASSERT_NO_FATAL_FAILURE(writeFile(path(stem, ".png"), QByteArray()));
+    ASSERT_NO_FATAL_FAILURE(writeFile(path(stem, ".meta"), readFile(path(stem, ".meta")).left(30)));
+  }
+  // The second has nothing left to make its picture from.
+  ASSERT_TRUE(QFile::remove(path(stems[1], ".source.png")));
+  ASSERT_TRUE(QFile::remove(path(stems[1], ".edit")));
+  const QByteArray cutMeta = readFile(path(stems[1], ".meta"));
+
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // A new copy runs the clean-up as well.
+  ASSERT_NO_FATAL_FAILURE(dragSelection(QRect(500, 400, 200, 150)));
+  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  ASSERT_TRUE(waitFor([&] { return historyEntryStems().size() == 2 && metaMatchesPicture(stems[0]); }, 30000))
+      << historyEntryStems().join(QLatin1Char(' ')).toStdString() << "\n" << residentOutput();
+  EXPECT_TRUE(historyEntryStems().contains(stems[0]));
+  // The picture made again shows what was captured.
+  QImage picture;
+  ASSERT_TRUE(picture.load(path(stems[0], ".png"), "PNG"));
+  ASSERT_EQ(picture.size(), selections[0].size());
+  const QImage shown = picture.convertToFormat(QImage::Format_RGB32);
+  int differing = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      differing += (shown.pixel(x, y) & 0xFFFFFFu) != (picture_.pixel(selections[0].x() + x, selections[0].y() + y) & 0xFFFFFFu);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(readFile(path(stems[0], ".source.png")), source);
+  EXPECT_EQ(readFile(path(stems[0], ".edit")), edit);
+  // The other is set aside as it was.
+  EXPECT_FALSE(QFile::exists(path(stems[1], ".png")));
+  EXPECT_TRUE(QFile::exists(path(stems[1], ".png.damaged")));
+  EXPECT_EQ(readFile(path(stems[1], ".meta.damaged")), cutMeta);
+
+  screen().movePointer(screen().screenSize().width() / 2, 40);
+  tapKey('h', {kSuper, kShift});
+  EXPECT_TRUE(waitFor([&] { return dockShowsCards(2); }, 20000)) << "the dock does not show two cards";
 }
 
 TEST_P(DamagedFiles, ACopyWithClipboardHistoryOnIsOneEntry) {

@@ -7,7 +7,8 @@
 // client is recorded and found again by typing part of it in the search.
 // Images copied by another client become cards; hovering one shows its
 // preview, its close button deletes it, and the dock's bin clears the history
-// after asking (Return keeps it); a copied password is never recorded.
+// after asking (Return keeps it); a copied password is never recorded. A card
+// whose picture was damaged on disk says so, in Chinese and in English.
 
 #include <QBuffer>
 #include <QColor>
@@ -138,6 +139,40 @@ class HistoryDockEndToEnd : public VexmoraE2eTest {
     if (entry.isNull()) return said + "; the newest entry " + names.last().toStdString() + " does not load";
     return said + "; the newest entry is " + std::to_string(entry.width()) + "x" + std::to_string(entry.height()) +
            ", " + colourName(entry.pixel(entry.width() / 2, entry.height() / 2)) + " in its middle";
+  }
+
+  // The lines of white text on card i between its type label and its time
+  // bar (0 on a card that shows a picture or nothing): one line of the card's
+  // 9 pt text spans at most 14 pixels from top to bottom, two wrapped lines
+  // more. -1 when the text touches the edge of that room (cut). What was
+  // seen goes to *seen.
+  int cardTextLines(int i, std::string* seen) {
+    const auto frame = dockFrame();
+    if (!frame) {
+      *seen = "no dock";
+      return 0;
+    }
+    const QRect room(frame->topLeft() + QPoint(32 + 86 * i + 4, 12 + 22), QSize(70, 34));
+    const QImage grab = screen().grabScreen(room);
+    if (grab.isNull()) return 0;
+    int left = grab.width(), right = -1, top = grab.height(), bottom = -1;
+    for (int y = 0; y < grab.height(); ++y) {
+      for (int x = 0; x < grab.width(); ++x) {
+        const QRgb p = grab.pixel(x, y);
+        if (qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) > 180) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+      }
+    }
+    if (right < 0) {
+      *seen = "no text";
+      return 0;
+    }
+    *seen = "text from (" + std::to_string(left) + "," + std::to_string(top) + ") to (" + std::to_string(right) +
+            "," + std::to_string(bottom) + ") in 70x34";
+    if (left == 0 || top == 0 || right == grab.width() - 1 || bottom == grab.height() - 1) return -1;
+    return bottom - top + 1 <= 14 ? 1 : 2;
   }
 
   bool patchShows(QPoint centre, QRgb colour) {
@@ -345,6 +380,68 @@ TEST_P(HistoryDockEndToEnd, TheOpenDockListsNewCapturesAndPinsAndAPreviewShowsOn
     EXPECT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 2) && cardShows(0, kGreen) && cardShows(1, kRed); },
                         20000))
         << "the open dock does not list the capture pinned while it is open";
+  }
+}
+
+// A card whose picture was cut short or emptied on disk (with nothing left
+// to make it again from) says that the picture is damaged, whole inside the
+// card: on one line in Chinese, wrapped on two in English, each a new user's
+// first launch.
+TEST_P(HistoryDockEndToEnd, ACardWhosePictureIsDamagedSaysSoWholeInEitherLanguage) {
+  const struct Look {
+    const char* language;  // LANGUAGE: the UI language of a first launch
+    int lines;             // of the card's text
+  } looks[] = {{"zh_CN", 1}, {"en_US", 2}};
+  picture_ = blocksPicture(screen().screenSize());
+  ASSERT_TRUE(screen().setRootBackground(picture_));
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.language);
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+      ASSERT_TRUE(QDir(historyFolder()).removeRecursively());
+    }
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_NO_FATAL_FAILURE(selectBlock(i));
+      ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+      ASSERT_TRUE(waitFor([&] { return entryImages().size() == i + 1; }, 20000)) << "capture " << i << " not recorded";
+    }
+    ASSERT_NO_FATAL_FAILURE(stopResident());
+    // The older picture emptied, the newer cut in half; their editable
+    // sources gone, so nothing can make them again.
+    QStringList names = entryImages();
+    names.sort();
+    const QDir folder(historyFolder());
+    for (int i = 0; i < 2; ++i) {
+      const QString path = folder.filePath(names[i]);
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      const QByteArray bytes = file.readAll();
+      file.close();
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(i == 0 ? QByteArray() : bytes.left(bytes.size() / 2));
+      file.close();
+      const QString stem = names[i].chopped(4);
+      QFile::remove(folder.filePath(stem + QStringLiteral(".source.png")));
+      QFile::remove(folder.filePath(stem + QStringLiteral(".edit")));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+    screen().movePointer(screen().screenSize().width() / 2, 40);
+    pressHistoryHotKey();
+    ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 2); }, 20000))
+        << "the dock does not show the two entries: "
+        << (dockFrame() ? std::to_string(dockFrame()->width()) + " wide" : std::string("no dock"));
+    for (int card = 0; card < 2; ++card) {
+      SCOPED_TRACE(card);
+      std::string seen;
+      EXPECT_TRUE(waitFor([&] { return cardTextLines(card, &seen) == look.lines; }, 20000))
+          << "the card's text between its label and its time: " << seen;
+    }
   }
 }
 

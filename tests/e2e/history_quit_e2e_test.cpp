@@ -1,6 +1,7 @@
 // Quitting with work still pending, end to end on the real vexmora binary
 // (without a window manager and under openbox): a burst of large copies with
-// every core busy, copies kept for a full or read-only history folder, text
+// every core busy (parked packed, a fraction of their raw pixels), copies
+// kept for a full or read-only history folder, text
 // being recognised, and a pin whose files a full disk refused. The quit
 // (SIGTERM, as at logout) is prompt and exits 0; what was not written by then
 // is there after the next start; a pin's history entry never reaches the
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -87,10 +89,29 @@ class QuitWithWorkPending : public HistoryE2eTest {
   }
 };
 
+// A desktop as captures see it: a plain background and windows, with a band
+// of fine detail (noise, slow to encode and never packed smaller) over the
+// top three fifths, so that a burst of copies still outruns the encoder.
+QImage desktopPicture(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(qRgb(228, 232, 238));
+  const QImage noise = noisePicture(QSize(size.width(), size.height() * 3 / 5));
+  for (int y = 0; y < noise.height(); ++y) std::memcpy(image.scanLine(y), noise.constScanLine(y), size_t(noise.bytesPerLine()));
+  for (int i = 0; i < 6; ++i) {
+    const QRect window(80 + 280 * i, size.height() * 3 / 5 + 20 + 20 * i, 420, 260);
+    for (int y = window.top(); y <= window.bottom() && y < size.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = window.left(); x <= window.right() && x < size.width(); ++x)
+        line[x] = y < window.top() + 28 ? qRgb(60 + 20 * i, 70, 90) : qRgb(250, 250, 250);
+    }
+  }
+  return image;
+}
+
 TEST_P(QuitWithWorkPending, ABurstOfCopiesThenSigtermWithEveryCoreBusyQuitsPromptlyAndLosesNoEntry) {
   constexpr int kCopies = 24;
   const QSize screenSize = screen().screenSize();
-  picture_ = noisePicture(screenSize);
+  picture_ = desktopPicture(screenSize);
   ASSERT_TRUE(screen().setRootBackground(picture_));
   ASSERT_NO_FATAL_FAILURE(startResident());
   const QRect selection(QPoint(8, 8), screenSize - QSize(16, 16));
@@ -110,8 +131,21 @@ TEST_P(QuitWithWorkPending, ABurstOfCopiesThenSigtermWithEveryCoreBusyQuitsPromp
               static_cast<long long>(onDiskAtQuit), kCopies, static_cast<long long>(quitMs));
   ASSERT_GE(quitMs, 0) << "vexmora did not end after SIGTERM";
   EXPECT_LE(quitMs, quitBound());
+  // What waited was parked, packed: each record (a picture and its editable
+  // source, each of the selection's size) takes less than their raw pixels
+  // would, about the share of the noise band.
+  ASSERT_FALSE(spooled().isEmpty()) << "nothing was left to park at the quit";
+  const qint64 rawRecord = 2 * qint64(selection.width()) * selection.height() * 4;
+  qint64 parkedBytes = 0;
+  for (const QString& name : spooled()) {
+    const qint64 size = QFileInfo(QDir(spoolFolder()).filePath(name)).size();
+    parkedBytes += size;
+    EXPECT_LT(size, rawRecord * 8 / 10) << name.toStdString() << " of " << size << " bytes";
+  }
+  std::printf("parked %lld records, %lld bytes (raw pixels: %lld bytes)\n", static_cast<long long>(spooled().size()),
+              static_cast<long long>(parkedBytes), static_cast<long long>(rawRecord * spooled().size()));
   // What waited was parked privately.
-  if (!spooled().isEmpty()) {
+  {
     EXPECT_EQ(QFileInfo(spoolFolder()).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                    QFileDevice::ExeOwner | QFileDevice::ReadUser |
                                                                    QFileDevice::WriteUser | QFileDevice::ExeUser);
@@ -219,12 +253,12 @@ TEST_P(QuitWithEntriesKept, AnEntryThatCannotEvenBeParkedIsToldAtTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(copyWhileRefusedThenQuit(1));
   ASSERT_TRUE(disk_->setReadOnly(false));
   ASSERT_NO_FATAL_FAILURE(startResident());
-  EXPECT_TRUE(waitFor([&] { return occurrences("上次退出时有截图未能记入历史") == 1; }, 30000)) << residentOutput();
+  EXPECT_TRUE(waitFor([&] { return occurrences("上次退出时有 1 张截图未能记入历史") == 1; }, 30000)) << residentOutput();
   ASSERT_NO_FATAL_FAILURE(stopResident());
   // Told once: the next start has nothing to tell.
   ASSERT_NO_FATAL_FAILURE(startResident());
   ASSERT_NO_FATAL_FAILURE(stopResident());
-  EXPECT_EQ(occurrences("上次退出时有截图未能记入历史"), 1);
+  EXPECT_EQ(occurrences("上次退出时有 1 张截图未能记入历史"), 1);
 }
 
 // Text recognition that runs when the session ends is stopped, not awaited.

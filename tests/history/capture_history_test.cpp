@@ -451,15 +451,19 @@ TEST_F(HistoryStore, CleanupRebuildsADamagedMetaFileAndKeepsThePicture) {
     EXPECT_TRUE(logged(stem.toStdString() + ".meta"));
     ASSERT_TRUE(store_->deleteArtifactWithIdentifier(a->identifier()));
   }
-  // A set whose PNG does not decode has no picture to keep: it goes, as before.
+  // A set whose PNG does not decode and that has nothing else to rebuild it
+  // from is set aside, never deleted.
   auto broken = artifactAt(0, noiseImage(30, 20));
   ASSERT_TRUE(persist(broken));
   const QString stem = stemOf(broken);
-  writeFile(file(stem + ".png"), readFile(file(stem + ".png")).left(40));
+  const QByteArray cut = readFile(file(stem + ".png")).left(40);
+  writeFile(file(stem + ".png"), cut);
   writeFile(file(stem + ".meta"), "schema=1\n");
   store_->cleanupHistory();
   EXPECT_FALSE(QFile::exists(file(stem + ".png")));
   EXPECT_FALSE(QFile::exists(file(stem + ".meta")));
+  EXPECT_EQ(readFile(file(stem + ".png.damaged")), cut);
+  EXPECT_EQ(readFile(file(stem + ".meta.damaged")), QByteArray("schema=1\n"));
 }
 
 // An entry damaged while the program was not running lists again from the

@@ -26,3 +26,14 @@ vex_test(history_notice_text_test
   LIBS vex_history vex_app_shell
   ENV offscreen
 )
+vex_test(history_park_codec_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_park_codec_test.cpp
+  LIBS vex_history
+)
+target_compile_definitions(history_park_codec_test PRIVATE HISTORY_FIXTURES_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+vex_test(history_entry_repair_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/history_entry_repair_test.cpp
+  LIBS vex_history vex_annotation_state vex_platform_plist
+  ENV offscreen
+  TIMEOUT 120
+)

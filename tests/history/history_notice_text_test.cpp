@@ -1,5 +1,5 @@
 // What the user is told when the history falls behind shows whole in the
-// feedback message, in Chinese and in English.
+// feedback message, in Chinese and in English, with the count it carries.
 
 #include "app/text/localized_text.h"
 #include "history/history_write_budget.h"
@@ -22,7 +22,8 @@ TEST(HistoryNoticeText, EveryNoticeShowsWholeInBothLanguages) {
     for (HistoryNotice notice : {HistoryNotice::WaitingForRoom, HistoryNotice::FolderReadOnly,
                                  HistoryNotice::WriteFailed, HistoryNotice::EntryLost,
                                  HistoryNotice::LostAtLastQuit}) {
-      vex::test::expectFeedbackShowsWhole(QString::fromUtf8(historyNoticeText(notice)), english);
+      // The count of entries lost at the last quit at its widest.
+      vex::test::expectFeedbackShowsWhole(QString::fromUtf8(historyNoticeText(notice)), english, {1000000});
     }
   }
   vex::app::setUiLanguageIsEnglish(false);

@@ -45,7 +45,10 @@ class HistoryWriteFaults : public ::testing::Test {
       logs_.push_back(std::string(line));
     });
     store_ = std::make_unique<VexmoraCaptureHistory>();
-    VexmoraCaptureHistory::setNoticeHandler([this](HistoryNotice notice) { notices_.push_back(notice); });
+    VexmoraCaptureHistory::setNoticeHandler([this](HistoryNotice notice, int count) {
+      notices_.push_back(notice);
+      noticeCounts_.push_back(count);
+    });
   }
   void TearDown() override {
     store_->shutdown();
@@ -106,6 +109,7 @@ class HistoryWriteFaults : public ::testing::Test {
   std::unique_ptr<vex::test::SmallDisk> disk_;
   std::unique_ptr<VexmoraCaptureHistory> store_;
   std::vector<HistoryNotice> notices_;  // main thread
+  std::vector<int> noticeCounts_;       // how many each notice concerns
   std::atomic<bool> held_{false}, released_{false};
   std::mutex mutex_;
   std::vector<std::string> logs_;
@@ -324,15 +328,63 @@ TEST_F(HistoryWriteFaults, WhatAQuitCannotParkIsToldOnceAtTheNextStart) {
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
     notices_.clear();
+    noticeCounts_.clear();
     store_ = std::make_unique<VexmoraCaptureHistory>();
     store_->finishSpooledEntries();
     store_->waitUntilIdle();
     deliverPostedWork();
-    // Told at the first start only.
+    // Told at the first start only, with how many.
     EXPECT_EQ(notices_, start == 0 ? std::vector<HistoryNotice>{HistoryNotice::LostAtLastQuit}
                                    : std::vector<HistoryNotice>{});
+    EXPECT_EQ(noticeCounts_, start == 0 ? std::vector<int>{1} : std::vector<int>{});
     store_->shutdown();
   }
+}
+
+TEST_F(HistoryWriteFaults, ParkedRecordsThatNoLongerReadAreToldWithHowManyAndTheOthersAreWritten) {
+  store_->setQuitGraceForTesting(50);
+  holdTheQueue();
+  std::vector<VexmoraCaptureArtifact::Pointer> artifacts;
+  for (int i = 0; i < 4; ++i) {
+    artifacts.push_back(artifactAt(0, noiseImage(64, 48, unsigned(30 + i))));
+    ASSERT_TRUE(store_->submitArtifact(artifacts.back()));
+  }
+  ASSERT_TRUE(spinUntil([&] { return held_.load(); }));
+  std::thread releaser([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    release();
+  });
+  store_->shutdown();
+  releaser.join();
+  QStringList records = quitSpoolRecords();
+  ASSERT_EQ(records.size(), 4);
+  // Three of them damaged while the program was not running: cut in the
+  // pixels, emptied, and cut at the very end.
+  records.sort();
+  const std::function<QByteArray(QByteArray)> damage[] = {
+      [](QByteArray b) { return b.left(b.size() * 2 / 3); },
+      [](QByteArray) { return QByteArray(); },
+      [](QByteArray b) { return b.left(b.size() - 2); },
+  };
+  for (int i = 0; i < 3; ++i) {
+    QFile file(records[i]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray damaged = damage[i](file.readAll());
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+  }
+  notices_.clear();
+  noticeCounts_.clear();
+  store_ = std::make_unique<VexmoraCaptureHistory>();
+  store_->finishSpooledEntries();
+  store_->waitUntilIdle();
+  deliverPostedWork();
+  EXPECT_EQ(notices_, std::vector<HistoryNotice>{HistoryNotice::LostAtLastQuit});
+  EXPECT_EQ(noticeCounts_, std::vector<int>{3});
+  EXPECT_EQ(logCount("上次退出时有 3 张截图未能记入历史"), 1);
+  EXPECT_EQ(entryPngs().size(), 1);
+  EXPECT_TRUE(quitSpoolRecords().isEmpty());
 }
 
 TEST(HistoryQuitSpool, RecordsComeBackWholeAndAnythingElseIsRefused) {

@@ -24,8 +24,9 @@ check test "$(field Package)" = vexmora
 check test "$(field Version)" = "$version"
 check test "$(field Architecture)" = "$(dpkg --print-architecture)"
 depends="$(field Depends)"
-# Found by dpkg-shlibdeps: the Qt and X libraries the program links.
-for library in libc6 libqt6core6 libqt6widgets6 libqt6webenginecore6 libtesseract5 libxcb1; do
+# Found by dpkg-shlibdeps: the Qt and X libraries the program links, and LZ4
+# (the quit parks unwritten history pictures packed).
+for library in libc6 libqt6core6 libqt6widgets6 libqt6webenginecore6 libtesseract5 libxcb1 liblz4-1; do
   check grep -q "\\b$library\\b" <<<"$depends"
 done
 # The data it reads at run time.

@@ -1,10 +1,12 @@
 #pragma once
 // Checks that a notice shown in the feedback message reads whole, in the UI
 // language the test has set: at most two lines, none cut with an ellipsis,
-// and together the whole text (`chinese` as the program keeps it).
+// and together the whole text (`chinese` as the program keeps it, formatted
+// with `arguments` after its translation where it has placeholders).
 
 #include "app/feedback_message.h"
 #include "app/text/localized_text.h"
+#include "app/text/text_format.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,10 @@
 
 namespace vex::test {
 
-inline void expectFeedbackShowsWhole(const QString& chinese, bool english) {
-  const QString shown = vex::app::localizedText(chinese);
+inline void expectFeedbackShowsWhole(const QString& chinese, bool english, const QVariantList& arguments = {}) {
+  const QString shown = vex::app::formatText(vex::app::localizedText(chinese), arguments);
   SCOPED_TRACE(shown.toStdString());
-  if (english) EXPECT_NE(shown, chinese) << "no English row";
+  if (english) EXPECT_NE(vex::app::localizedText(chinese), chinese) << "no English row";
   vex::app::FeedbackMessageWindow window(shown);
   const QStringList lines = window.lines();
   EXPECT_LE(lines.size(), 2);

@@ -204,12 +204,16 @@ void VexmoraHistoryDock::reloadPage(bool listNow) {
   const QList<VexmoraCaptureHistoryEntry> visibleEntries =
       slice.count == 0 ? QList<VexmoraCaptureHistoryEntry>() : allEntries_.mid(qsizetype(slice.start), qsizetype(slice.count));
   QList<QImage> images;
+  QList<bool> damaged;
   images.reserve(visibleEntries.size());
+  damaged.reserve(visibleEntries.size());
   for (const VexmoraCaptureHistoryEntry& entry : visibleEntries) {
-    images.append(thumbnails_->thumbnail(entry.identifier, entry.imagePath()));
+    bool failed = false;
+    images.append(thumbnails_->thumbnail(entry.identifier, entry.imagePath(), &failed));
+    damaged.append(failed);
   }
   dockView_->setPage(visibleEntries, images, hasPreviousPage(page_, count, capacity_),
-                     hasNextPage(page_, count, capacity_));
+                     hasNextPage(page_, count, capacity_), damaged);
   const int width = int(dockPanelWidth(slice.count));
   const int height = int(kDockHeight);
   const int x = visible.x() + (visible.width() - width) / 2;
@@ -228,7 +232,9 @@ void VexmoraHistoryDock::thumbnailArrived(const QString& identifier) {
   const auto& entries = dockView_->entries();
   for (qsizetype i = 0; i < entries.size(); ++i) {
     if (entries[i].identifier == identifier) {
-      dockView_->setThumbnailAt(i, thumbnails_->thumbnail(identifier, entries[i].imagePath()));
+      bool failed = false;
+      const QImage thumbnail = thumbnails_->thumbnail(identifier, entries[i].imagePath(), &failed);
+      dockView_->setThumbnailAt(i, thumbnail, failed);
     }
   }
 }

@@ -56,9 +56,11 @@ VexmoraHistoryDockView::VexmoraHistoryDockView(VexmoraHistoryDock* controller, Q
 }
 
 void VexmoraHistoryDockView::setPage(const QList<VexmoraCaptureHistoryEntry>& entries, const QList<QImage>& thumbnails,
-                                     bool hasPrevious, bool hasNext) {
+                                     bool hasPrevious, bool hasNext, const QList<bool>& damaged) {
   entries_ = entries;
   thumbnails_ = thumbnails;
+  damaged_ = damaged;
+  damaged_.resize(entries_.size(), false);
   hasPrevious_ = hasPrevious;
   hasNext_ = hasNext;
   hovered_.reset();
@@ -67,9 +69,10 @@ void VexmoraHistoryDockView::setPage(const QList<VexmoraCaptureHistoryEntry>& en
   update();
 }
 
-void VexmoraHistoryDockView::setThumbnailAt(qsizetype index, const QImage& thumbnail) {
+void VexmoraHistoryDockView::setThumbnailAt(qsizetype index, const QImage& thumbnail, bool damaged) {
   if (index < 0 || index >= thumbnails_.size()) return;
   thumbnails_[index] = thumbnail;
+  if (index < damaged_.size()) damaged_[index] = damaged;
   update(toQt(cardRectAtIndex(std::size_t(index))).toAlignedRect());
 }
 
@@ -202,6 +205,17 @@ void VexmoraHistoryDockView::paintCard(QPainter& painter, qsizetype i) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, thumbnail);
     painter.restore();
+  } else if (i < damaged_.size() && damaged_[i]) {
+    // A picture cut short or emptied: said on the card between the label and
+    // the time, wrapped where it needs two lines.
+    const QString text = app::localizedText(QStringLiteral("图片已损坏"));
+    const QFont font = dockFont(this, 9, QFont::DemiBold);
+    const QRectF room(card.x() + 4, card.y() + 22, card.width() - 8, card.height() - 44);
+    painter.setFont(font);
+    painter.setPen(white(0.96, 1));
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    painter.drawText(room, flags, text);
+    app::reportDrawnText(QStringLiteral("history-dock/damaged"), font, room, flags, text);
   }
   const bool hovered = hovered_ && *hovered_ == std::size_t(i);
   if (hovered) {

@@ -20,9 +20,11 @@ class VexmoraHistoryDockView final : public QWidget {
  public:
   explicit VexmoraHistoryDockView(VexmoraHistoryDock* controller, QWidget* parent = nullptr);
 
+  // `damaged` marks the cards whose picture could not be read (one flag per
+  // entry; missing flags count as readable): the card says so.
   void setPage(const QList<VexmoraCaptureHistoryEntry>& entries, const QList<QImage>& thumbnails, bool hasPrevious,
-               bool hasNext);
-  void setThumbnailAt(qsizetype index, const QImage& thumbnail);
+               bool hasNext, const QList<bool>& damaged = {});
+  void setThumbnailAt(qsizetype index, const QImage& thumbnail, bool damaged = false);
   const QList<VexmoraCaptureHistoryEntry>& entries() const { return entries_; }
   std::optional<std::size_t> hoveredIndex() const { return hovered_; }
   void setHoveredIndex(std::optional<std::size_t> index);
@@ -48,6 +50,7 @@ class VexmoraHistoryDockView final : public QWidget {
   VexmoraHistoryDock* controller_;
   QList<VexmoraCaptureHistoryEntry> entries_;
   QList<QImage> thumbnails_;
+  QList<bool> damaged_;
   std::optional<std::size_t> hovered_;
   bool hasPrevious_ = false, hasNext_ = false;
   bool cardCloseHovered_ = false, dockActionsVisible_ = false;

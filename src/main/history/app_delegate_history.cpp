@@ -1,5 +1,7 @@
 #include "main/history/app_delegate_history.h"
 
+#include "app/text/localized_text.h"
+#include "app/text/text_format.h"
 #include "history/capture_history.h"
 #include "main/app_delegate.h"
 #include "main/history/app_delegate_history_commands.h"
@@ -22,8 +24,9 @@ void installCaptureHistory(AppDelegate& delegate) {
   history::VexmoraCaptureHistory::sharedHistory().finishSpooledEntries();
   // Entries that wait for a full or read-only folder, or that could not be
   // recorded at all, are told once through the feedback message.
-  history::VexmoraCaptureHistory::setNoticeHandler([&delegate](history::HistoryNotice notice) {
-    delegate.showClipboardFeedback(QString::fromUtf8(history::historyNoticeText(notice)), nullptr);
+  history::VexmoraCaptureHistory::setNoticeHandler([&delegate](history::HistoryNotice notice, int count) {
+    delegate.showClipboardFeedback(
+        app::formatText(app::localizedText(QString::fromUtf8(history::historyNoticeText(notice))), {count}), nullptr);
   });
   installHistoryCommands(delegate);
   installCurrentSelection(delegate);

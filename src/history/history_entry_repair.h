@@ -1,0 +1,47 @@
+#pragma once
+// What becomes of an entry's file set whose picture or meta file is damaged:
+// a picture the user made is never deleted for a damaged file beside it. The
+// decision is plain logic; the picture is made again from the editable source
+// with its edit drawn over it where the set has them.
+
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vex::history {
+
+// What the clean-up found of one set, by the name of its <stem>.png.
+struct HistorySetCondition {
+  bool pictureExists = false;  // <stem>.png is a regular file
+  bool pictureReads = false;   // and decodes
+  bool entryListed = false;    // its meta file passes every rule
+  bool sourceReads = false;    // <stem>.source.png decodes
+};
+
+enum class HistorySetRepair {
+  Keep,              // nothing to mend, or nothing that could be (the dock tells the picture is damaged)
+  RebuildMeta,       // a new meta file from the picture
+  RebuildPicture,    // a new picture from the editable source (and a new meta file when it is not listed)
+  SetAside,          // nothing reads and no entry lists it: its files go aside, never deleted
+  LeaveToCleanup,    // no picture at all: an interrupted write, the clean-up takes it
+};
+
+HistorySetRepair decideHistorySetRepair(const HistorySetCondition& condition);
+
+// Whether a PNG file of `size` bytes whose last bytes are `tail` can be
+// whole: it ends with the IEND chunk and holds at least a signature and a
+// header. A picture cut short or emptied fails; a whole one may still not
+// decode (the full check decodes it).
+bool pngTailLooksWhole(std::string_view tail, uint64_t size);
+inline constexpr size_t kPngTailBytes = 12;
+
+// The entry's picture made again from its editable source: the source with
+// the annotations and watermark of the edit file drawn over it, as the
+// capture drew them; the source alone where the edit file is missing, cannot
+// be read or holds nothing to draw. Null only without a source.
+QImage renderHistoryPictureFromSource(const QImage& source, const std::optional<QByteArray>& editFile);
+
+}  // namespace vex::history

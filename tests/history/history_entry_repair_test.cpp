@@ -1,0 +1,263 @@
+// A history entry with a damaged picture keeps what is whole: the decision
+// for each kind of damage, the look at a picture's last bytes, the picture
+// made again from the editable source with its edit drawn over it, and the
+// store doing all of it in its clean-up and as it starts.
+
+#include "history/capture_history.h"
+#include "history/history_entry_repair.h"
+
+#include "annotation/model/annotation_codec.h"
+#include "annotation/model/annotation_item.h"
+#include "annotation/model/editable_state.h"
+#include "history_test_support.h"
+#include "platform/data/property_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+namespace history_entry_repair_test {
+
+using namespace vex::history;
+using namespace vex::history::testing;
+using vex::capture::VexmoraCaptureArtifact;
+
+namespace {
+
+void ensureGuiApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "history_entry_repair_test";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);
+}
+
+TEST(HistorySetRepairDecision, EveryKindOfDamage) {
+  struct Case {
+    bool pictureExists, pictureReads, entryListed, sourceReads;
+    HistorySetRepair repair;
+  };
+  using R = HistorySetRepair;
+  const Case cases[] = {
+      {true, true, true, false, R::Keep},
+      {true, true, true, true, R::Keep},
+      {true, true, false, false, R::RebuildMeta},
+      {true, true, false, true, R::RebuildMeta},
+      {true, false, false, true, R::RebuildPicture},   // empty picture, cut meta, whole source
+      {true, false, true, true, R::RebuildPicture},    // cut picture, whole meta and source
+      {true, false, false, false, R::SetAside},        // nothing reads, nothing lists it
+      {true, false, true, false, R::Keep},             // listed: the dock says the picture is damaged
+      {false, false, false, true, R::LeaveToCleanup},  // an interrupted write
+      {false, false, false, false, R::LeaveToCleanup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.pictureExists << c.pictureReads << c.entryListed << c.sourceReads);
+    EXPECT_EQ(decideHistorySetRepair({c.pictureExists, c.pictureReads, c.entryListed, c.sourceReads}), c.repair);
+  }
+}
+
+QByteArray pngOf(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+TEST(HistorySetRepairDecision, APictureCutShortOrEmptiedIsToldByItsLastBytes) {
+  const QByteArray whole = pngOf(noiseImage(20, 10));
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool looksWhole;
+  };
+  const Case cases[] = {
+      {"whole", whole, true},
+      {"cut by one byte", whole.left(whole.size() - 1), false},
+      {"cut in half", whole.left(whole.size() / 2), false},
+      {"empty", QByteArray(), false},
+      {"nothing but an end chunk", whole.right(12), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray tail = c.bytes.right(qsizetype(kPngTailBytes));
+    EXPECT_EQ(pngTailLooksWhole(std::string_view(tail.constData(), size_t(tail.size())), uint64_t(c.bytes.size())),
+              c.looksWhole);
+  }
+}
+
+// An edit file as the history writes it, with one red frame over the
+// selection at (100, 100) of a 30 x 20 pt viewport.
+QByteArray editFileWithAFrame(double viewportWidth, double viewportHeight) {
+  using namespace vex::annotation;
+  const AnnotationItem frame = decodeAnnotation(QVariantMap{{"tool", "frame"},
+                                                            {"annotationId", 1},
+                                                            {"start", pointDictionary({104, 104})},
+                                                            {"end", pointDictionary({126, 116})},
+                                                            {"color", 0xFFFF0000u},
+                                                            {"lineWidth", 3}});
+  EditableCapture capture;
+  capture.selectedRect = QRectF(100, 100, viewportWidth, viewportHeight);
+  const auto state = serializeEditableState({frame}, WatermarkSettingsState{}, capture);
+  if (!state) return {};
+  QVariantMap edit{{"schema", 1},
+                   {"viewportWidth", viewportWidth},
+                   {"viewportHeight", viewportHeight},
+                   {"captureMode", 0},
+                   {"horizontalLongCapture", false},
+                   {"state", *state}};
+  return vex::platform::writeBinaryPropertyList(edit).value_or(QByteArray());
+}
+
+int reddish(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  int count = 0;
+  for (int y = 0; y < rgb.height(); ++y) {
+    for (int x = 0; x < rgb.width(); ++x) {
+      const QRgb p = rgb.pixel(x, y);
+      count += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+    }
+  }
+  return count;
+}
+
+TEST(HistoryPictureFromSource, TheEditIsDrawnOverTheSourceWhereItCanBe) {
+  ensureGuiApplication();
+  // The source at two pixels a point, as on a high-density screen.
+  const QImage source = flatImage(60, 40, Qt::blue);
+  const QByteArray frame = editFileWithAFrame(30, 20);
+  ASSERT_FALSE(frame.isEmpty());
+  QVariantMap emptyState{{"schema", 1}, {"viewportWidth", 30.0}, {"viewportHeight", 20.0}, {"captureMode", 0},
+                         {"horizontalLongCapture", false}, {"state", QByteArray()}};
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> edit;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"a frame", frame, true},
+      {"no edit file", std::nullopt, false},
+      {"an edit file that does not read", QByteArray("not a property list"), false},
+      {"an edit file with no state", vex::platform::writeBinaryPropertyList(emptyState).value_or(QByteArray()), false},
+      {"an edit file cut short", frame.left(frame.size() / 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage picture = renderHistoryPictureFromSource(source, c.edit);
+    ASSERT_EQ(picture.size(), source.size());
+    if (c.drawn) {
+      EXPECT_GT(reddish(picture), 40);
+      // Drawn inside the selection, the outside left as it was.
+      EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32).pixel(0, 0), source.pixel(0, 0));
+    } else {
+      EXPECT_EQ(picture.convertToFormat(source.format()), source);
+    }
+  }
+  EXPECT_TRUE(renderHistoryPictureFromSource(QImage(), frame).isNull());
+}
+
+class HistoryRepairInStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureGuiApplication();
+    store_ = std::make_unique<VexmoraCaptureHistory>();
+    store_->waitUntilIdle();
+  }
+  void TearDown() override {
+    store_->shutdown();
+    store_.reset();
+  }
+  QString file(const QString& name) const { return home_.historyFolder() + "/" + name; }
+  static QString stemOf(const VexmoraCaptureArtifact::Pointer& a) {
+    return QString::fromStdString(makeHistoryStem(a->captureMetadata().createdUnixMilliseconds,
+                                                  a->captureMetadata().identifier));
+  }
+  static void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+  static QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // An entry written as a capture with its editable source (blue) and a red
+  // frame as its edit, its picture and meta file then damaged as asked.
+  VexmoraCaptureArtifact::Pointer editedEntry(const QByteArray& picture, std::optional<QByteArray> meta,
+                                              bool withSource = true) {
+    auto a = artifactAt(0, flatImage(60, 40, Qt::green));
+    if (withSource) {
+      const QByteArray edit = editFileWithAFrame(30, 20);
+      const auto root = vex::platform::readPropertyList(edit);
+      a->configureEditableSourceImage(flatImage(60, 40, Qt::blue), root->toMap().value("state").toByteArray(),
+                                      QSizeF(30, 20), 0, false);
+    }
+    EXPECT_TRUE(store_->persistArtifact(a, "截图", std::nullopt, store_->currentGeneration()));
+    const QString stem = stemOf(a);
+    writeFile(file(stem + ".png"), picture);
+    if (meta) writeFile(file(stem + ".meta"), *meta);
+    return a;
+  }
+  TemporaryHome home_;
+  std::unique_ptr<VexmoraCaptureHistory> store_;
+};
+
+TEST_F(HistoryRepairInStore, AnEmptyPictureWithACutMetaFileIsMadeAgainFromItsSource) {
+  auto a = editedEntry(QByteArray(), QByteArray("schema=1\nid="));
+  const QString stem = stemOf(a);
+  const QByteArray source = readFile(file(stem + ".source.png"));
+  const QByteArray edit = readFile(file(stem + ".edit"));
+  ASSERT_FALSE(store_->entryForIdentifier(a->identifier()));
+  store_->cleanupHistory();
+  const auto entry = store_->entryForIdentifier(a->identifier());
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->typeLabel, QStringLiteral("图片"));  // the cut meta file held no label
+  QImage picture;
+  ASSERT_TRUE(picture.load(file(stem + ".png"), "PNG"));
+  EXPECT_EQ(picture.size(), QSize(60, 40));
+  EXPECT_GT(reddish(picture), 40);  // the frame drawn over the blue source
+  EXPECT_EQ(readFile(file(stem + ".source.png")), source);
+  EXPECT_EQ(readFile(file(stem + ".edit")), edit);
+  const auto loaded = store_->loadArtifactWithIdentifier(a->identifier());
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->hasEditableDocument());
+}
+
+TEST_F(HistoryRepairInStore, ASetWithNothingThatReadsIsSetAsideAndNeverTaken) {
+  auto a = editedEntry(QByteArray(), QByteArray("schema=1\nid="), false);
+  const QString stem = stemOf(a);
+  store_->cleanupHistory();
+  EXPECT_FALSE(QFile::exists(file(stem + ".png")));
+  EXPECT_FALSE(QFile::exists(file(stem + ".meta")));
+  EXPECT_TRUE(QFile::exists(file(stem + ".png.damaged")));
+  EXPECT_EQ(readFile(file(stem + ".meta.damaged")), QByteArray("schema=1\nid="));
+  // Neither the next clean-up nor clearing the history takes them.
+  store_->cleanupHistory();
+  HistoryError error;
+  ASSERT_TRUE(store_->clearHistory(&error)) << error.message.toStdString();
+  EXPECT_TRUE(QFile::exists(file(stem + ".png.damaged")));
+  EXPECT_TRUE(QFile::exists(file(stem + ".meta.damaged")));
+}
+
+TEST_F(HistoryRepairInStore, AListedEntryWhosePictureWasCutIsMadeAgainAsTheStoreStarts) {
+  const QByteArray whole = pngOf(flatImage(60, 40, Qt::green));
+  auto cut = editedEntry(whole.left(whole.size() / 2), std::nullopt);
+  auto plain = editedEntry(QByteArray(), std::nullopt, false);  // nothing to make it from
+  ASSERT_TRUE(store_->entryForIdentifier(cut->identifier()));
+  store_->shutdown();
+  store_ = std::make_unique<VexmoraCaptureHistory>();
+  store_->waitUntilIdle();
+  QImage picture;
+  ASSERT_TRUE(picture.load(file(stemOf(cut) + ".png"), "PNG"));
+  EXPECT_GT(reddish(picture), 40);
+  // The entry without a source stays as it is, listed: the dock tells its picture is damaged.
+  EXPECT_TRUE(store_->entryForIdentifier(plain->identifier()));
+  EXPECT_EQ(readFile(file(stemOf(plain) + ".png")), QByteArray());
+}
+
+}  // namespace
+
+}  // namespace history_entry_repair_test
