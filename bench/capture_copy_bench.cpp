@@ -254,10 +254,10 @@ int main(int argc, char** argv) {
       OverlayView* view = window->overlayView();
       const QSizeF points(c.pixels.width() / scale, c.pixels.height() / scale);
       const QRectF selection(0, view->viewBounds().height() - points.height(), points.width(), points.height());
-      window->state().selectedRect = selection;
+      window->state().setSelectedRect(selection);
       window->resetCornerRadiiForCurrentMode();
       if (c.annotatedAndShaped) {
-        for (double& radius : window->state().cornerRadii) radius = 48;
+        for (double& radius : window->state().shape.cornerRadii) radius = 48;
         addAnnotations(*view, selection);
       }
       window->refreshSelectionDisplay();

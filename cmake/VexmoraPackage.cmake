@@ -56,6 +56,23 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-keyring | keepassxc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# "Use Vexmora Pin" is offered for images, never their default where another
+# application opens them: postinst names those applications as the defaults
+# of the image types the helper lists (a block of its own in
+# /usr/share/applications/mimeapps.list), again whenever a package adds or
+# removes an application (the trigger), and prerm takes the block out.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
+  ${CMAKE_SOURCE_DIR}/packaging/debian/prerm
+  ${CMAKE_SOURCE_DIR}/packaging/debian/triggers)
+# Two builds of one tree make the same package, byte for byte, as Debian's
+# reproducible builds do: every time in it (the files' times in both
+# archives, the archive members' own) is the commit's, SOURCE_DATE_EPOCH.
+# CPack reads it from its environment, which this file, read by CPack as it
+# starts, sets; the builds CPack runs inherit it.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/cpack-reproducible.cmake
+     CONTENT "set(ENV{SOURCE_DATE_EPOCH} \"${VEX_PACKAGE_EPOCH}\")\n")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack-reproducible.cmake)
 # Only the program's own install rules go into the package.
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 include(CPack)

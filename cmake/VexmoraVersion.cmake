@@ -1,16 +1,22 @@
 # The package version of a source tree. The release version is the one in
 # project() (CMakeLists.txt); a tree that is not that release's tagged commit
 # (v<release>) is a snapshot after it and gets Debian's snapshot suffix,
-#   <release>+git<commit date, UTC, YYYYMMDD>.<commits up to HEAD>.<short hash>
-# e.g. 1.0.0+git20261216.1010.b820472: the date and the count only grow from
-# one commit to the next, so dpkg and AppStream sort a later tree higher and
-# apt offers its package as an upgrade. A tree without its own git history (a
-# tarball, even one unpacked inside another repository) is the release.
+#   <release>+git<commit time, UTC, YYYYMMDDhhmmss>.<10 digits of its hash>
+# e.g. 1.0.0+git20261217023000.7ce081fd4a: the commit's own time, which a shallow
+# clone has as well as a full one, grows from one commit to the next, so dpkg
+# and AppStream sort a later tree higher and apt offers its package as an
+# upgrade. The time is one number of 14 digits: the snapshots before it were
+# <release>+git<YYYYMMDD>.<commit count>.<hash>, whose first number has 8, so
+# every version of this form sorts above every one of that.
+# A tree without its own git history (a tarball, even one unpacked inside
+# another repository) is the release.
 #
 # vex_tree_version(<source dir> <release> <prefix>) sets in the caller:
 #   <prefix>_VERSION       the package version
 #   <prefix>_DATE          the date of that version, YYYY-MM-DD
 #   <prefix>_RFC2822_DATE  the same moment as a Debian change log dates it
+#   <prefix>_EPOCH         the same moment in seconds since 1970 (what
+#                          SOURCE_DATE_EPOCH holds for a reproducible build)
 #   <prefix>_SNAPSHOT      the commit's short hash for a snapshot, else empty
 #   <prefix>_DEPENDS       the git files whose change means another version
 #
@@ -33,10 +39,8 @@ function(vex_tree_version source_dir release prefix)
     # Only the tree's own history counts, never a repository it sits in.
     if(NOT _failed AND _top STREQUAL _source)
       set(_git "${VEX_GIT_EXECUTABLE}" -C "${source_dir}")
-      execute_process(COMMAND ${_git} log -1 --format=%ct%n%h
+      execute_process(COMMAND ${_git} log -1 --format=%ct%n%H
                       OUTPUT_VARIABLE _head OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _failed)
-      execute_process(COMMAND ${_git} rev-list --count HEAD
-                      OUTPUT_VARIABLE _count OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
       execute_process(COMMAND ${_git} tag --points-at HEAD --list "v${release}"
                       OUTPUT_VARIABLE _tag OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
       # What moves with a commit: the reflog of HEAD, else the branch's ref.
@@ -52,15 +56,17 @@ function(vex_tree_version source_dir release prefix)
           list(APPEND _depends "${_file}")
         endif()
       endforeach()
-      if(NOT _failed AND _count MATCHES "^[0-9]+$" AND _head MATCHES "^([0-9]+)\n([0-9a-f]+)$")
+      if(NOT _failed AND _head MATCHES "^([0-9]+)\n([0-9a-f]+)$")
         set(_epoch "${CMAKE_MATCH_1}")
-        set(_hash "${CMAKE_MATCH_2}")
+        # Ten digits of the hash, whatever git would abbreviate it to: a
+        # shallow clone knows fewer objects and would pick a shorter one.
+        string(SUBSTRING "${CMAKE_MATCH_2}" 0 10 _hash)
         if(NOT _tag STREQUAL "v${release}")
           set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
           set(ENV{SOURCE_DATE_EPOCH} "${_epoch}")
-          string(TIMESTAMP _day "%Y%m%d" UTC)
+          string(TIMESTAMP _moment "%Y%m%d%H%M%S" UTC)
           set(ENV{SOURCE_DATE_EPOCH} "${_saved_epoch}")
-          set(_version "${release}+git${_day}.${_count}.${_hash}")
+          set(_version "${release}+git${_moment}.${_hash}")
           set(_snapshot "${_hash}")
         endif()
       endif()
@@ -80,6 +86,7 @@ function(vex_tree_version source_dir release prefix)
   set(${prefix}_VERSION "${_version}" PARENT_SCOPE)
   set(${prefix}_DATE "${_date}" PARENT_SCOPE)
   set(${prefix}_RFC2822_DATE "${_rfc2822}" PARENT_SCOPE)
+  set(${prefix}_EPOCH "${_epoch}" PARENT_SCOPE)
   set(${prefix}_SNAPSHOT "${_snapshot}" PARENT_SCOPE)
   set(${prefix}_DEPENDS "${_depends}" PARENT_SCOPE)
 endfunction()

@@ -96,7 +96,7 @@ TEST_P(CommandLine, VersionAndHelpAnswerAndInvalidCommandLinesStartNothing) {
   QFile packageVersion(QStringLiteral(VEXMORA_PACKAGE_VERSION_FILE));
   ASSERT_TRUE(packageVersion.open(QIODevice::ReadOnly));
   EXPECT_EQ(version.standardOutput, "vexmora " + packageVersion.readAll());
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^vexmora \\d+\\.\\d+\\.\\d+(\\+git\\d{8}\\.\\d+\\.[0-9a-f]+)?\\n$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^vexmora \\d+\\.\\d+\\.\\d+(\\+git\\d{14}\\.[0-9a-f]{10})?\\n$"))
                   .match(QString::fromUtf8(version.standardOutput))
                   .hasMatch())
       << version.standardOutput.toStdString();

@@ -13,7 +13,7 @@ set_tests_properties(install_tree_test PROPERTIES FIXTURES_REQUIRED install_tree
 
 # Building the package runs the build tool in this tree: one at a time.
 add_test(NAME install_package_test
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${VEX_PACKAGE_VERSION})
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${VEX_PACKAGE_VERSION} ${VEX_PACKAGE_EPOCH})
 set_tests_properties(install_package_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK build_tree LABELS plain)
 
 vex_test(e2e_installed_capture_test

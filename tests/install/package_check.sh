@@ -4,10 +4,13 @@
 # is made), then checks that its control data and contents are what the
 # install rules install, that lintian finds neither an error nor a warning
 # (nor the hardening and section remarks), that the executables are
-# hardened and stripped as Debian builds them, and that the packaged vexmora
-# answers --help from a tree unpacked with dpkg-deb -x.
+# hardened and stripped as Debian builds them, that the packaged vexmora
+# answers --help from a tree unpacked with dpkg-deb -x, that the package's
+# scripts leave the image types other applications open to them, and that a
+# second build of the same tree makes the same package, byte for byte, every
+# time in it the commit's.
 set -euo pipefail
-build="$1" version="$2"
+build="$1" version="$2" epoch="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -16,6 +19,7 @@ check() { if ! "$@"; then echo "FAILED: $*" >&2; fail=1; fi; }
 cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
 deb="$build/vexmora_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { echo "no $deb" >&2; cat "$work/package.log" >&2; exit 1; }
+cp "$deb" "$work/first.deb"
 
 info="$(dpkg-deb --info "$deb")"
 printf '%s\n' "$info"
@@ -96,4 +100,79 @@ help="$(env -u DISPLAY QT_QPA_PLATFORM=offscreen "$work/unpacked/usr/bin/vexmora
   fail=1
 }
 check grep -q 'capture' <<<"$help"
+
+# "Use Vexmora Pin" joins the applications of the image types, and where
+# another one opens a type it stays the default: whether the viewer comes
+# before the package or after it (the package's trigger on the applications
+# folder), and the package's defaults go with the viewer, and with the package.
+# The package's own scripts, run on the unpacked tree as dpkg runs them.
+dpkg-deb -e "$deb" "$work/control"
+check grep -qx 'interest-noawait /usr/share/applications' "$work/control/triggers"
+apps="$work/unpacked/usr/share/applications"
+viewer() {  # viewer <name> <types>: an image viewer's desktop entry
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=true %%F\nMimeType=%s\n' "$1" "$2" >"$apps/$1.desktop"
+}
+dpkg_runs() {  # dpkg_runs <script> <arguments>: as dpkg does, which skips a script the package lacks
+  [ ! -e "$work/control/$1" ] || DPKG_ROOT="$work/unpacked" "$work/control/$1" "${@:2}"
+}
+# What a desktop without defaults of its own (xdg-mime's generic one) opens a
+# type with, and whether "Open With" offers the helper for it (the MIME cache).
+opens() {
+  update-desktop-database "$apps"
+  env -i PATH="$PATH" HOME="$work/home" XDG_DATA_DIRS="$work/unpacked/usr/share" XDG_CONFIG_DIRS="$work/xdg" \
+    xdg-mime query default "$1"
+}
+offers_helper() { grep -q "^$1=.*vexmora-pin-files\.desktop;" "$apps/mimeinfo.cache"; }
+mkdir -p "$work/home" "$work/xdg"
+# The package alone: the helper is what opens pictures.
+dpkg_runs postinst configure
+check test ! -e "$apps/mimeapps.list"
+check test "$(opens image/png)" = vexmora-pin-files.desktop
+# A viewer installed after it (viewnior sorts after the helper, so the MIME
+# cache lists the helper first), then a second one for PNG.
+viewer viewnior 'image/png;image/jpeg;image/gif;image/bmp;'
+dpkg_runs postinst triggered /usr/share/applications
+check test "$(opens image/png)" = viewnior.desktop
+check test "$(opens image/bmp)" = viewnior.desktop
+check test "$(opens image/webp)" = vexmora-pin-files.desktop
+check offers_helper image/png
+viewer vimiv 'image/png;'
+dpkg_runs postinst triggered /usr/share/applications
+check grep -qx 'image/png=viewnior.desktop;vimiv.desktop;' "$apps/mimeapps.list"
+# A default named by the list itself is left as it is, also through a removal.
+printf '[Default Applications]\nimage/gif=vimiv.desktop;\n' >"$work/defaults.list"
+{ cat "$work/defaults.list"; cat "$apps/mimeapps.list" 2>/dev/null || true; } >"$work/both"
+mv "$work/both" "$apps/mimeapps.list"
+dpkg_runs postinst triggered /usr/share/applications
+check test "$(opens image/gif)" = vimiv.desktop
+check test "$(grep -c '^image/gif=' "$apps/mimeapps.list")" = 1
+dpkg_runs prerm remove
+check cmp "$work/defaults.list" "$apps/mimeapps.list"
+rm -f "$apps/mimeapps.list"
+# The viewer installed first, the package configured after it.
+dpkg_runs postinst configure
+check test "$(opens image/jpeg)" = viewnior.desktop
+check offers_helper image/jpeg
+# The viewers removed: their defaults go, the helper opens pictures again.
+rm "$apps/viewnior.desktop" "$apps/vimiv.desktop"
+dpkg_runs postinst triggered /usr/share/applications
+check test ! -e "$apps/mimeapps.list"
+check test "$(opens image/png)" = vexmora-pin-files.desktop
+# The package removed: nothing of its defaults stays.
+viewer viewnior 'image/png;'
+dpkg_runs postinst triggered /usr/share/applications
+check test -e "$apps/mimeapps.list"
+dpkg_runs prerm remove
+check test ! -e "$apps/mimeapps.list"
+
+# Reproducible: every time in the package is the commit's, and a second
+# build of the tree makes the same bytes.
+times="$(dpkg-deb --contents "$deb" | awk '{print $4 " " $5}' | sort -u)"
+check test "$times" = "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')"
+cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
+if ! cmp "$work/first.deb" "$deb"; then
+  echo "FAILED: a second build of the tree made another package" >&2
+  diff <(dpkg-deb --contents "$work/first.deb") <(dpkg-deb --contents "$deb") >&2 || true
+  fail=1
+fi
 exit $fail
