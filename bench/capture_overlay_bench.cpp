@@ -15,6 +15,10 @@
 //                     this process: PATH starts as a new user's resident (fresh
 //                     home), and only the first pixel on the screen is timed; a
 //                     cold round waits until its kept windows have expired
+//   --settings-open   with --resident: the first launch's settings window stays
+//                     open, so each capture first hides it and waits for what
+//                     it covered (the white desktop here) to show again; each
+//                     round starts once the window is back on the screen
 #include "bench_support.h"
 #include "app/shortcut_slots.h"
 #include "capture/overlay/capture_triggers.h"
@@ -130,9 +134,50 @@ class BenchDisplay {
     return vex::bench::keyGrabbedByAnotherClient(c_, root_, hotKey_[2], XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT);
   }
 
+  // Whether a window of the process `pid` larger than 100 x 100 px, not as
+  // large as the screen, stands mapped on the root (no window manager here)
+  // and shows something other than the white desktop.
+  bool processWindowShown(int64_t pid) {
+    if (pidAtom_ == XCB_ATOM_NONE) {
+      const char name[] = "_NET_WM_PID";
+      xcb_intern_atom_reply_t* atom =
+          xcb_intern_atom_reply(probe_, xcb_intern_atom(probe_, 0, sizeof name - 1, name), nullptr);
+      if (atom) pidAtom_ = atom->atom;
+      free(atom);
+    }
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(probe_, xcb_query_tree(probe_, root_), nullptr);
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    bool shown = false;
+    for (int i = 0; i < count && !shown; ++i) {
+      xcb_get_window_attributes_reply_t* a =
+          xcb_get_window_attributes_reply(probe_, xcb_get_window_attributes(probe_, children[i]), nullptr);
+      xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(probe_, xcb_get_geometry(probe_, children[i]), nullptr);
+      xcb_get_property_reply_t* p = xcb_get_property_reply(
+          probe_, xcb_get_property(probe_, 0, children[i], pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+      const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(probe_)).data;
+      if (a && g && p && a->map_state == XCB_MAP_STATE_VIEWABLE && xcb_get_property_value_length(p) == 4 &&
+          *static_cast<const uint32_t*>(xcb_get_property_value(p)) == uint32_t(pid) && g->width > 100 &&
+          g->height > 100 && g->width < screen->width_in_pixels) {
+        // Drawn: the window's own background shows somewhere near its top left or middle.
+        const int16_t x = g->x, y = g->y, w = int16_t(g->width), h = int16_t(g->height);
+        shown = !pixelIsWhite(int16_t(x + 4), int16_t(y + 4)) || !pixelIsWhite(int16_t(x + w / 2), int16_t(y + 20)) ||
+                !pixelIsWhite(int16_t(x + w / 2), int16_t(y + h / 2));
+      }
+      free(a);
+      free(g);
+      free(p);
+    }
+    free(tree);
+    return shown;
+  }
+
   // A corner no HUD of the capture covers.
-  bool probeIsWhite() {
-    auto cookie = xcb_get_image(probe_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 7, 7, 1, 1, ~0u);
+  bool probeIsWhite() { return pixelIsWhite(7, 7); }
+
+  bool pixelIsWhite(int16_t x, int16_t y) {
+    auto cookie = xcb_get_image(probe_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x, y, 1, 1, ~0u);
     xcb_get_image_reply_t* reply = xcb_get_image_reply(probe_, cookie, nullptr);
     bool isWhite = true;
     if (reply && xcb_get_image_data_length(reply) >= 4) {
@@ -156,6 +201,7 @@ class BenchDisplay {
   xcb_connection_t* probe_ = nullptr;
   xcb_key_symbols_t* symbols_ = nullptr;
   xcb_window_t root_ = 0;
+  xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
   std::vector<uint8_t> hotKey_;
   uint8_t escape_ = 0;
 };
@@ -206,12 +252,14 @@ bool waitUntil(const std::function<void()>& turn, const std::function<bool()>& d
   return true;
 }
 
-void print(const char* label, const Times& t, QSize screen, int rounds, bool busy, bool resident) {
+void print(const char* label, const Times& t, QSize screen, int rounds, bool busy, bool resident,
+           bool settingsOpen = false) {
   const auto& s = t.onScreen;
   if (resident) {
-    std::printf("capture_overlay (the resident program) hot key to first pixel on screen, %s (%dx%d px, %zu screen(s), %d rounds, %s, load average %.1f-%.1f): "
+    std::printf("capture_overlay (the resident program%s) hot key to first pixel on screen, %s (%dx%d px, %zu screen(s), %d rounds, %s, load average %.1f-%.1f): "
                 "median %.1f ms, p90 %.1f ms, min %.1f ms, max %.1f ms\n",
-                label, screen.width(), screen.height(), QGuiApplication::screens().size(), rounds,
+                settingsOpen ? ", its settings window open" : "", label, screen.width(), screen.height(),
+                QGuiApplication::screens().size(), rounds,
                 busy ? "every core busy" : "no busy loops", t.loadBefore, t.loadAfter, percentile(s, 0.5),
                 percentile(s, 0.9), s.front(), s.back());
     return;
@@ -292,17 +340,20 @@ int runInProcess(QApplication& app, BenchDisplay& display, int rounds, bool busy
 }
 
 // The real program as a new user starts it; the capture is closed with Esc.
-int runResident(QApplication& app, BenchDisplay& display, const QString& program, int rounds, bool busy) {
+int runResident(QApplication& app, BenchDisplay& display, const QString& program, int rounds, bool busy,
+                bool settingsOpen) {
   QTemporaryDir home;
   const QProcessEnvironment env = vex::bench::newUserEnvironment(home.path());
-  // The first launch's window would stand on the white desktop: seen already.
-  const QString defaults = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
-  QDir().mkpath(defaults);
-  QFile file(defaults + QStringLiteral("/defaults.plist"));
-  if (!file.open(QIODevice::WriteOnly)) return 1;
-  file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-             "<key>PermissionPageShownAtLaunch</key><true/></dict></plist>\n");
-  file.close();
+  if (!settingsOpen) {
+    // The first launch's window would stand on the white desktop: seen already.
+    const QString defaults = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/com.vexmora.Vexmora");
+    QDir().mkpath(defaults);
+    QFile file(defaults + QStringLiteral("/defaults.plist"));
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>PermissionPageShownAtLaunch</key><true/></dict></plist>\n");
+    file.close();
+  }
 
   QProcess resident;
   resident.setProcessEnvironment(env);
@@ -326,6 +377,11 @@ int runResident(QApplication& app, BenchDisplay& display, const QString& program
     for (int round = 0; round < rounds + 2; ++round) {
       if (!waitUntil(turn, [&] { return display.probeIsWhite(); }, 10000)) {
         std::fprintf(stderr, "capture_overlay_bench: the desktop is not white before round %d\n", round);
+        return false;
+      }
+      // The settings window comes back as the capture closes.
+      if (settingsOpen && !waitUntil(turn, [&] { return display.processWindowShown(resident.processId()); }, 30000)) {
+        std::fprintf(stderr, "capture_overlay_bench: no settings window before round %d\n", round);
         return false;
       }
       waitMilliseconds(turn, cold ? kColdPauseMs : 100);
@@ -356,8 +412,8 @@ int runResident(QApplication& app, BenchDisplay& display, const QString& program
   if (!resident.waitForFinished(10000)) resident.kill();
   if (!measured) return 1;
   const QSize screen = QGuiApplication::primaryScreen()->geometry().size() * QGuiApplication::primaryScreen()->devicePixelRatio();
-  print("warm", warm, screen, rounds, busy, true);
-  print("cold", cold, screen, rounds, busy, true);
+  print("warm", warm, screen, rounds, busy, true, settingsOpen);
+  print("cold", cold, screen, rounds, busy, true, settingsOpen);
   (void)app;
   return 0;
 }
@@ -370,20 +426,28 @@ int main(int argc, char** argv) {
   int rounds = 30;
   bool busy = false;
   QString resident;
+  bool settingsOpen = false;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (arg == QLatin1String("--busy")) {
       busy = true;
+    } else if (arg == QLatin1String("--settings-open")) {
+      settingsOpen = true;
     } else if (arg.startsWith(QLatin1String("--resident="))) {
       resident = arg.mid(11);
     } else if (arg.toInt() > 0) {
       rounds = arg.toInt();
     } else {
-      std::fprintf(stderr, "usage: capture_overlay_bench [ROUNDS] [--busy] [--resident=PROGRAM]\n");
+      std::fprintf(stderr, "usage: capture_overlay_bench [ROUNDS] [--busy] [--resident=PROGRAM [--settings-open]]\n");
       return 2;
     }
   }
+  if (settingsOpen && resident.isEmpty()) {
+    std::fprintf(stderr, "capture_overlay_bench: --settings-open needs --resident\n");
+    return 2;
+  }
   BenchDisplay display;
   if (!display.open()) return 1;
-  return resident.isEmpty() ? runInProcess(app, display, rounds, busy) : runResident(app, display, resident, rounds, busy);
+  return resident.isEmpty() ? runInProcess(app, display, rounds, busy)
+                            : runResident(app, display, resident, rounds, busy, settingsOpen);
 }

@@ -1,6 +1,7 @@
 // Capture options and the save panel as a person meets them: a size chosen
 // in the tray's custom-size submenu gives a capture whose selection has that
-// size (read back from the copied PNG); a name typed with another extension
+// size (read back from the copied PNG), a size the user added in pixels at
+// scale 2 too; a name typed with another extension
 // is saved as a PNG file ending in ".png"; the capture hot key pressed while
 // the save panel is open leaves the panel and the capture alone; a name typed
 // faster than a busy program follows reaches the panel whole and saves. Every
@@ -31,39 +32,58 @@ class CaptureOptions : public VexmoraE2eTest {
     ASSERT_TRUE(openCapture());
     drag(selection);
   }
+
+  // The icon is docked and drawn: its place and pixels stay the same for half a second.
+  void waitUntilTrayIconSettles() {
+    std::optional<MappedWindow> icon = trayIconWindow();
+    ASSERT_TRUE(icon) << "the icon is not in the tray";
+    QImage shown;
+    QElapsedTimer unchanged;
+    unchanged.start();
+    ASSERT_TRUE(waitFor(
+        [&] {
+          icon = trayIconWindow();
+          const QImage now = icon ? screen().grabScreen(icon->geometry) : QImage();
+          if (now.isNull() || now != shown) {
+            shown = now;
+            unchanged.restart();
+            return false;
+          }
+          return unchanged.elapsed() >= 500;
+        },
+        20000))
+        << "the icon never settled in the tray";
+  }
+
+  // The tray menu's custom-size submenu ("自定义", its ninth item), entered
+  // on its first item ("新增尺寸...").
+  void openCustomSizeSubmenu() {
+    ASSERT_TRUE(openTrayMenu().has_value()) << "the tray icon's menu does not open";
+    for (int i = 0; i < 9; ++i) tapKey(kDown);
+    tapKey(kRight);
+  }
+
+  // Ctrl+C once the capture holds the keyboard; the copied picture.
+  QImage copyWhenTheCaptureTakesKeys() {
+    // It shows a moment before it takes the keyboard, longer on a busy
+    // machine, and a key before would go elsewhere.
+    if (!waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000)) return {};
+    tapKey('c', {0xffe3});
+    return copiedImage();
+  }
 };
 
 TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(startTray());
   ASSERT_NO_FATAL_FAILURE(startResident());
-  std::optional<MappedWindow> icon = trayIconWindow();
-  ASSERT_TRUE(icon) << "the icon is not in the tray";
-  // The icon is docked and drawn: its place and pixels stay the same for half a second.
-  QImage shown;
-  QElapsedTimer unchanged;
-  unchanged.start();
-  ASSERT_TRUE(waitFor(
-      [&] {
-        icon = trayIconWindow();
-        const QImage now = icon ? screen().grabScreen(icon->geometry) : QImage();
-        if (now.isNull() || now != shown) {
-          shown = now;
-          unchanged.restart();
-          return false;
-        }
-        return unchanged.elapsed() >= 500;
-      },
-      20000))
-      << "the icon never settled in the tray";
+  ASSERT_NO_FATAL_FAILURE(waitUntilTrayIconSettles());
   screen().movePointer(700, 400);
 
   // The keys walk the menu once it is drawn and holds the keyboard.
-  ASSERT_TRUE(openTrayMenu().has_value()) << "the tray icon's menu does not open";
-  // "自定义" is the ninth item; in it "Logo 尺寸" follows "新增尺寸..." and
-  // "比例截图"; "512 x 256" is its fourth size.
-  for (int i = 0; i < 9; ++i) tapKey(kDown);
-  tapKey(kRight);
+  // In "自定义", "Logo 尺寸" follows "新增尺寸..." and "比例截图"; "512 x 256"
+  // is its fourth size.
+  ASSERT_NO_FATAL_FAILURE(openCustomSizeSubmenu());
   tapKey(kDown);
   tapKey(kDown);
   tapKey(kRight);
@@ -73,11 +93,7 @@ TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
       << "the tray's 512 x 256 item started no capture";
   // The selection is made already: the toolbar shows, and the copy key copies it.
   ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar: the size did not reach the capture";
-  // Keys once the capture holds the keyboard: it shows a moment before it
-  // takes it, longer on a busy machine, and a key before would go elsewhere.
-  ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000));
-  tapKey('c', {0xffe3});
-  const QImage copied = copiedImage();
+  const QImage copied = copyWhenTheCaptureTakesKeys();
   ASSERT_FALSE(copied.isNull()) << "nothing copied";
   EXPECT_EQ(copied.size(), QSize(512, 256));
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
@@ -99,6 +115,75 @@ TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
   ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp());
   EXPECT_FALSE(toolbarWindow(0).has_value()) << "the tray's size was used again";
   tapKey(kEscape);
+  EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+// A size the user adds ("新增尺寸...", whose dialog says "单位：px") names the
+// picture's pixels: on a screen drawn at scale 2 its capture copies a picture
+// of exactly the typed width and height, not twice that, and its selection
+// covers that many pixels of the screen, centred there.
+TEST_P(CaptureOptions, AnAddedSizeGivesAPictureOfThosePixelsAtScaleTwo) {
+  setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(waitUntilTrayIconSettles());
+  screen().movePointer(700, 400);
+
+  // "新增尺寸..." is the submenu's first item; its dialog takes the width
+  // (focused) and the height, and Return saves.
+  ASSERT_NO_FATAL_FAILURE(openCustomSizeSubmenu());
+  tapKey(kReturn);
+  const auto dialogShown = [&] {
+    return windowNamed(QStringLiteral("新增截图尺寸")).has_value() ||
+           windowNamed(QStringLiteral("Add Capture Size")).has_value();
+  };
+  ASSERT_TRUE(waitFor(dialogShown, 15000)) << "no dialog to add a size";
+  // Keys typed before it holds the keyboard go elsewhere.
+  ASSERT_TRUE(saveDialogWithTheKeyboard().has_value()) << "the dialog to add a size does not take the keyboard";
+  const QSize typed(640, 360);
+  tapKey('a', {0xffe3});
+  typeText(std::to_string(typed.width()));
+  tapKey(0xff09);  // Tab: the height field
+  tapKey('a', {0xffe3});
+  typeText(std::to_string(typed.height()));
+  tapKey(kReturn);
+  ASSERT_TRUE(waitFor([&] { return !dialogShown(); }, 15000)) << "the dialog stays after Return";
+
+  // "我的尺寸" follows "比例截图", "Logo 尺寸" and "图标尺寸"; the size is its first item.
+  ASSERT_NO_FATAL_FAILURE(openCustomSizeSubmenu());
+  for (int i = 0; i < 4; ++i) tapKey(kDown);
+  tapKey(kRight);
+  tapKey(kReturn);
+  ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 15000)) << "the added size started no capture";
+  ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar: the size did not reach the capture";
+
+  // On the screen: the selection undimmed, centred, that many pixels wide and
+  // high; the pattern dimmed just outside it.
+  const QRect screenArea = screenRect();
+  const QRect selection(QPoint((screenArea.width() - typed.width()) / 2, (screenArea.height() - typed.height()) / 2),
+                        typed);
+  const QRect inside = selection.adjusted(4, 4, -4, -4);
+  const auto dimmedBesides = [&](const QRect& band) {
+    return fractionShown(band, [](QPoint p, QRgb c) { return shownDimmed(c, patternColor(p.x(), p.y())); }) > 0.9;
+  };
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return pictureShownUndimmed(QRect(inside.topLeft(), QSize(inside.width(), 8))) &&
+               dimmedBesides(QRect(selection.left() - 12, selection.center().y(), 8, 8)) &&
+               dimmedBesides(QRect(selection.right() + 5, selection.center().y(), 8, 8)) &&
+               dimmedBesides(QRect(selection.center().x(), selection.top() - 12, 8, 8));
+      },
+      15000))
+      << "the selection is not the " << typed.width() << " x " << typed.height() << " pixels in the middle of the screen";
+
+  const QImage copied = copyWhenTheCaptureTakesKeys();
+  ASSERT_FALSE(copied.isNull()) << "nothing copied";
+  EXPECT_EQ(copied.size(), typed) << "the copied picture is " << copied.width() << " x " << copied.height()
+                                  << " pixels";
+  // What it shows is the screen's pixels there, one for one.
+  EXPECT_EQ(compareWithPattern(copied.convertToFormat(QImage::Format_RGB32), selection.topLeft()).count, 0);
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }

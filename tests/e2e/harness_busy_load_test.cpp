@@ -1,7 +1,8 @@
 // The harness's busy loops: one spinning thread for each core the test may
-// run on (its affinity, as `taskset` sets it), each of them spinning, and none
-// left once the load ends; a test pinned to one or two cores of a larger
-// machine gets one or two loops, not one for every core of the machine.
+// run on (its affinity, as `taskset` sets it), or seven for the heavy load,
+// each of them spinning, and none left once the load ends; a test pinned to
+// one or two cores of a larger machine gets its loops there, not on every
+// core of the machine.
 #include "e2e/vexmora_e2e.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace harness_busy_load_test {
 
 using vex::test::coresWeMayRunOn;
 using vex::test::EveryCoreBusy;
+using vex::test::kHeavyLoadLoopsPerCore;
 
 namespace {
 
@@ -76,37 +78,40 @@ TEST(EveryCoreBusy, SpinsOneLoopOnEachCoreTheTestMayRunOn) {
     ASSERT_TRUE(pinned.applied());
     EXPECT_EQ(coresWeMayRunOn(), width);
 
-    const std::set<QString> before = threadsOfThisProcess();
-    std::vector<QString> loops;
-    {
-      EveryCoreBusy busy;
-      for (const QString& thread : threadsOfThisProcess())
-        if (!before.count(thread)) loops.push_back(thread);
-      EXPECT_EQ(loops.size(), width);
-      // Each loop spins: it uses processor time while the load lasts.
-      QElapsedTimer waited;
-      waited.start();
-      auto allSpun = [&] {
+    for (const unsigned perCore : {1u, kHeavyLoadLoopsPerCore}) {
+      SCOPED_TRACE(testing::Message() << perCore << " loop(s) a core");
+      const std::set<QString> before = threadsOfThisProcess();
+      std::vector<QString> loops;
+      {
+        EveryCoreBusy busy(perCore);
+        for (const QString& thread : threadsOfThisProcess())
+          if (!before.count(thread)) loops.push_back(thread);
+        EXPECT_EQ(loops.size(), width * perCore);
+        // Each loop spins: it uses processor time while the load lasts.
+        QElapsedTimer waited;
+        waited.start();
+        auto allSpun = [&] {
+          for (const QString& loop : loops)
+            if (ticksOf(loop) <= 0) return false;
+          return true;
+        };
+        while (!allSpun() && waited.elapsed() < 20000) QThread::msleep(5);
+        EXPECT_TRUE(allSpun()) << "a busy loop used no processor time in 20 s";
+      }
+      // A joined thread has ended, but the system may list it a moment longer
+      // while it takes the thread down.
+      auto loopsLeft = [&] {
+        const std::set<QString> now = threadsOfThisProcess();
+        std::vector<QString> left;
         for (const QString& loop : loops)
-          if (ticksOf(loop) <= 0) return false;
-        return true;
+          if (now.count(loop)) left.push_back(loop);
+        return left;
       };
-      while (!allSpun() && waited.elapsed() < 20000) QThread::msleep(5);
-      EXPECT_TRUE(allSpun()) << "a busy loop used no processor time in 20 s";
+      QElapsedTimer ending;
+      ending.start();
+      while (!loopsLeft().empty() && ending.elapsed() < 10000) QThread::msleep(5);
+      for (const QString& loop : loopsLeft()) ADD_FAILURE() << "loop " << loop.toStdString() << " still runs";
     }
-    // A joined thread has ended, but the system may list it a moment longer
-    // while it takes the thread down.
-    auto loopsLeft = [&] {
-      const std::set<QString> now = threadsOfThisProcess();
-      std::vector<QString> left;
-      for (const QString& loop : loops)
-        if (now.count(loop)) left.push_back(loop);
-      return left;
-    };
-    QElapsedTimer ending;
-    ending.start();
-    while (!loopsLeft().empty() && ending.elapsed() < 10000) QThread::msleep(5);
-    for (const QString& loop : loopsLeft()) ADD_FAILURE() << "loop " << loop.toStdString() << " still runs";
   }
 }
 

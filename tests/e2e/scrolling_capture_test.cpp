@@ -69,14 +69,18 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
                                               << panel.x() << "+" << panel.y() << " is not whole on the screen";
   }
 
-  // Starts the automatic capture from the panel (with every core busy when
-  // asked); it ends by itself at the end of the document, the long image
-  // opens in the editor, and its copy is the document row by row.
-  void captureAutomaticallyToTheEnd(const QRect& panel, const QRect& region, bool busy) {
+  // Starts the automatic capture from the panel (with `loopsPerCore` busy
+  // loops on every core when asked); it ends by itself at the end of the
+  // document, the long image opens in the editor, and its copy is the
+  // document row by row.
+  void captureAutomaticallyToTheEnd(const QRect& panel, const QRect& region, unsigned loopsPerCore) {
     std::unique_ptr<EveryCoreBusy> load;
-    if (busy) load = std::make_unique<EveryCoreBusy>();
+    if (loopsPerCore > 0) load = std::make_unique<EveryCoreBusy>(loopsPerCore);
     screen().click(QPoint(panel.right() - 22, panel.center().y()));
-    ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow(0).has_value(); }, 120000))
+    // The load started here is not in the slowness the deadlines grew by at
+    // the start: each loop a core makes the capture's programs that much slower.
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow(0).has_value(); },
+                        120000 * int(std::max(1u, loopsPerCore))))
         << "no long-image editor; the document is at row " << document_->offset();
     load.reset();
     EXPECT_EQ(document_->offset(), document_->maximumOffset()) << "the capture ended early";
@@ -182,9 +186,10 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
 // spaced stripes, blank stretches; several times the region's height): the
 // copied long image holds every row of it once, in order.
 struct HardCapture {
-  int rowsPerNotch;    // 20: many small notches a step; 90: a few large ones
-  bool overTheGuide;   // the region reaches the usage guide low in the middle of the screen
-  bool busy;           // every core loaded for the whole capture
+  int rowsPerNotch;       // 20: many small notches a step; 90: a few large ones
+  bool overTheGuide;      // the region reaches the usage guide low in the middle of the screen
+  unsigned loopsPerCore;  // busy loops on every core for the whole capture (0: none)
+  int scrollPaintMs = 0;  // the document shows each scroll this late
 };
 
 class HardDocumentCaptureE2e : public ScrollingCaptureE2e {
@@ -203,6 +208,7 @@ class HardDocumentCaptureE2e : public ScrollingCaptureE2e {
     const int rows = HardDocument::kHeaderRows + HardDocument::kGradientRows + HardDocument::kBlankRows +
                      HardDocument::kStripeRows + HardDocument::kShortBlankRows + HardDocument::kClosingRows;
     ASSERT_NO_FATAL_FAILURE(showDocument(windowRect, rows, c.rowsPerNotch));
+    document_->paintScrollsAfter(c.scrollPaintMs);
     QRect panel;
     ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
     if (c.overTheGuide) {
@@ -212,14 +218,21 @@ class HardDocumentCaptureE2e : public ScrollingCaptureE2e {
           waitForResidentWindow([&](const MappedWindow& w) { return w.geometry.width() == 360; }, 15000);
       ASSERT_TRUE(guide.has_value()) << "no usage guide";
     }
-    ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, c.busy));
+    ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, c.loopsPerCore));
   }
 };
 
-TEST_P(HardDocumentCaptureE2e, SmallStepsClearOfTheGuideOnABusyMachine) { capture({20, false, true}); }
-TEST_P(HardDocumentCaptureE2e, LargeStepsOverTheGuide) { capture({90, true, false}); }
-TEST_P(HardDocumentCaptureE2e, LargeStepsOverTheGuideOnABusyMachine) { capture({90, true, true}); }
-TEST_P(HardDocumentCaptureE2e, SmallStepsClearOfTheGuide) { capture({20, false, false}); }
+// Small steps on a machine as busy as a full `make test` on two busy cores
+// (seven to eight times slower), where the document's program shows each
+// scroll later than the capture's first wait for it (1.3 s): the capture
+// waits for that scroll rather than sending the next, and runs to the
+// document's end.
+TEST_P(HardDocumentCaptureE2e, SmallStepsClearOfTheGuideOnABusyMachine) {
+  capture({20, false, kHeavyLoadLoopsPerCore, 1300});
+}
+TEST_P(HardDocumentCaptureE2e, LargeStepsOverTheGuide) { capture({90, true, 0}); }
+TEST_P(HardDocumentCaptureE2e, LargeStepsOverTheGuideOnABusyMachine) { capture({90, true, 1}); }
+TEST_P(HardDocumentCaptureE2e, SmallStepsClearOfTheGuide) { capture({20, false, 0}); }
 
 // An automatic capture of a list whose rows start and end alike ("Line 101
 // item ... of the long list"), each notch scrolling whole rows: the edge
@@ -245,7 +258,7 @@ class LineListCaptureE2e : public ScrollingCaptureE2e {
         windowRect, [list](int x, int row) { return list.pixel(x, row); }, list.rows(), c.rowsPerNotch)));
     QRect panel;
     ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
-    ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, c.busy));
+    ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, c.busy ? 1u : 0u));
   }
 };
 
@@ -285,7 +298,7 @@ TEST_P(ScrollingCaptureE2e, AProgramBusyForAMomentMidwayIsStillCapturedToTheEnd)
   const QRect region = windowRect.adjusted(12, 12, -12, -12);
   QRect panel;
   ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
-  ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, false));
+  ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, 0));
 }
 
 TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasShown) {

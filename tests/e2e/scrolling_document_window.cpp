@@ -116,7 +116,7 @@ void ScrollingDocumentWindow::run() {
   while (!stop_) {
     // Every notch that has arrived moves the view before it is drawn again,
     // as a toolkit gathers the input of a turn of its loop into one repaint.
-    bool redraw = false;
+    bool redraw = false, scrolled = false;
     while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
       switch (e->response_type & 0x7f) {
         case XCB_EXPOSE:
@@ -127,7 +127,7 @@ void ScrollingDocumentWindow::run() {
           const int step = b->detail == 5 ? rowsPerNotch_ : b->detail == 4 ? -rowsPerNotch_ : 0;
           if (step) {
             top_ = std::clamp(top_ + step, 0, maximumOffset());
-            redraw = true;
+            redraw = scrolled = true;
           }
           break;
         }
@@ -137,6 +137,8 @@ void ScrollingDocumentWindow::run() {
     }
     if (redraw) {
       if (const int paint = paintMilliseconds_.load(); paint > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(paint));
+      if (const int paint = scrollPaintMilliseconds_.load(); paint > 0 && scrolled)
         std::this_thread::sleep_for(std::chrono::milliseconds(paint));
       draw();
       // Told only now: the view of this row is on the screen.

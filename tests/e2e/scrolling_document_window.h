@@ -54,6 +54,10 @@ class ScrollingDocumentWindow {
   // exposure that asked for it, as in a program slow to repaint; an exposed
   // part shows the window's black background meanwhile.
   void paintAfter(int milliseconds) { paintMilliseconds_ = milliseconds; }
+  // Only the views the wheel asked for come that late (exposures are drawn
+  // at once): a program that, on a busy machine, shows a scroll later than a
+  // scrolling capture's first wait for it.
+  void paintScrollsAfter(int milliseconds) { scrollPaintMilliseconds_ = milliseconds; }
   QRgb documentPixel(int x, int row) const { return 0xff000000u | pixels_(x, row); }
 
  private:
@@ -70,7 +74,7 @@ class ScrollingDocumentWindow {
   int top_ = 0;  // the row the input has scrolled to (the window's thread only)
   std::atomic<int> offset_{0};
   std::atomic<int> left_{0}, top_edge_{0};
-  std::atomic<int> busyAtRow_{-1}, busyMilliseconds_{0}, paintMilliseconds_{0};
+  std::atomic<int> busyAtRow_{-1}, busyMilliseconds_{0}, paintMilliseconds_{0}, scrollPaintMilliseconds_{0};
   std::atomic<bool> shown_{false}, stop_{false};
   std::thread thread_;
 };

@@ -71,6 +71,7 @@
 #include <QRect>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,13 +132,16 @@ inline bool isCapturePanel(QSize shown, QSize designed) {
          shown.width() <= designed.width() + 120;
 }
 
-// Every core kept busy for as long as it lives, as other programs would: one
-// spinning thread for each core this test may run on (`coresWeMayRunOn`), so
-// that a test pinned to two cores spins two loops there, not one for each
-// core of the machine.
+// Every core kept busy for as long as it lives, as other programs would:
+// `loopsPerCore` spinning threads for each core this test may run on
+// (`coresWeMayRunOn`), so that a test pinned to two cores spins its loops
+// there, not on every core of the machine. One a core halves what the test's
+// programs get; kHeavyLoadLoopsPerCore leaves them an eighth, the seven to
+// eight times normal slowness of a full `make test` on two busy cores.
+inline constexpr unsigned kHeavyLoadLoopsPerCore = 7;
 class EveryCoreBusy : public BusyLoops {
  public:
-  EveryCoreBusy() : BusyLoops(coresWeMayRunOn()) {}
+  explicit EveryCoreBusy(unsigned loopsPerCore = 1) : BusyLoops(coresWeMayRunOn() * std::max(1u, loopsPerCore)) {}
 };
 
 // The frozen screen's cover, seen the moment the server maps it: the first

@@ -41,6 +41,8 @@ TEST(CaptureStartOptions, SizeAndRatioTriggersSetTheirOptionsOrNothing) {
     EXPECT_TRUE(o.hasInitialSelectionSize);
     EXPECT_EQ(o.initialSelectionSize, QSizeF(c.a, c.b));
     EXPECT_EQ(o.selectionSizeLocked, !c.ratio);
+    // A size names the picture's pixels; a ratio has no unit.
+    EXPECT_EQ(o.initialSelectionSizeInPixels, !c.ratio);
     EXPECT_EQ(o.selectionRatioWidth, c.ratio ? qint64(c.a) : 0);
     EXPECT_EQ(o.selectionRatioHeight, c.ratio ? qint64(c.b) : 0);
   }
@@ -53,6 +55,7 @@ TEST(CaptureStartOptions, AStartUsesUpTheOneShotOptionsAndKeepsTheModeAndShape) 
   o.fixedPolygonSides = 12;
   o.initialSelectionSize = QSizeF(800, 320);
   o.hasInitialSelectionSize = true;
+  o.initialSelectionSizeInPixels = true;
   o.selectionSizeLocked = true;
   o.selectionRatioWidth = 3;
   o.selectionRatioHeight = 2;
@@ -65,6 +68,7 @@ TEST(CaptureStartOptions, AStartUsesUpTheOneShotOptionsAndKeepsTheModeAndShape) 
   EXPECT_EQ(o.irregularMode, 0);
   EXPECT_EQ(o.fixedPolygonSides, 12);
   EXPECT_FALSE(o.hasInitialSelectionSize);
+  EXPECT_FALSE(o.initialSelectionSizeInPixels);
   EXPECT_FALSE(o.selectionSizeLocked);
   EXPECT_EQ(o.selectionRatioWidth, 0);
   EXPECT_EQ(o.selectionRatioHeight, 0);

@@ -145,16 +145,10 @@ QImage captureScreenRect(const QRectF& screenRect) {
 std::vector<QRect> uncoveredWindowParts(const std::vector<QRect>& vacated, const std::vector<QRect>& windows) {
   std::vector<QRect> parts;
   for (const QRect& v : vacated) {
-    bool overAWindow = false;
     for (const QRect& w : windows) {
       const QRect part = v.intersected(w);
-      if (part.isEmpty()) continue;
-      overAWindow = true;
-      if (std::find(parts.begin(), parts.end(), part) == parts.end()) parts.push_back(part);
+      if (!part.isEmpty() && std::find(parts.begin(), parts.end(), part) == parts.end()) parts.push_back(part);
     }
-    // Over no window the list knows (one a window manager does not manage,
-    // say): the whole place is looked at.
-    if (!overAWindow) parts.push_back(v);
   }
   return parts;
 }
@@ -184,54 +178,30 @@ void waitUntilUncoveredWindowsRepaint(const std::vector<QRect>& parts, int milli
   if (parts.empty()) return;
   QElapsedTimer timer;
   timer.start();
-  // A window manager may take a hidden window's frame down a moment after it
-  // reports it gone: a fill showing within this time still counts.
-  constexpr int kFillShowsWithinMs = 150, kPollMs = 10, kStillMs = 40;
-  enum class State { Looking, Filled, Drawn };
-  struct Part {
+  constexpr int kPollMs = 10;
+  // The fills still showing: what each part showed at the first look.
+  struct Fill {
     QRect rect;
-    State state = State::Looking;
-    QImage fill;
+    QImage shown;
   };
-  std::vector<Part> watched;
-  for (const QRect& rect : parts) watched.push_back({rect, State::Looking, {}});
-  bool filled = false;
-  for (;;) {
-    bool waiting = false;
-    for (Part& part : watched) {
-      if (part.state == State::Drawn) continue;
-      QImage now = grabPart(part.rect);
-      if (part.state == State::Looking) {
-        if (oneColour(now)) {
-          part.state = State::Filled;
-          part.fill = std::move(now);
-          filled = true;
-        } else if (timer.elapsed() >= kFillShowsWithinMs) {
-          part.state = State::Drawn;
-          continue;
-        }
-        waiting = true;
-        continue;
-      }
-      if (now == part.fill) {
-        waiting = true;
-        continue;
-      }
-      // Its program draws: done once the part holds still.
-      for (;;) {
-        QThread::msleep(kStillMs);
-        QImage next = grabPart(part.rect);
-        if (next == now || timer.elapsed() >= milliseconds) break;
-        now = std::move(next);
-      }
-      part.state = State::Drawn;
-    }
-    if (!waiting || timer.elapsed() >= milliseconds) break;
-    QThread::msleep(kPollMs);
+  std::vector<Fill> fills;
+  for (const QRect& rect : parts) {
+    QImage now = grabPart(rect);
+    if (oneColour(now)) fills.push_back({rect, std::move(now)});
   }
-  if (filled)
-    vex::platform::logLine("uncovered windows repainted in " +
-                           vex::platform::formatDoubleFixed(double(timer.elapsed()), 0) + " ms");
+  if (fills.empty()) return;
+  while (timer.elapsed() < milliseconds) {
+    QThread::msleep(kPollMs);
+    fills.erase(std::remove_if(fills.begin(), fills.end(),
+                               [](const Fill& fill) {
+                                 const QImage now = grabPart(fill.rect);
+                                 return now.isNull() || now != fill.shown;
+                               }),
+                fills.end());
+    if (fills.empty()) break;
+  }
+  vex::platform::logLine("uncovered windows repainted in " +
+                         vex::platform::formatDoubleFixed(double(timer.elapsed()), 0) + " ms");
 }
 
 std::unique_ptr<vex::platform::FrozenScreen> freezeScreenUnderCover(const QColor& cover) {

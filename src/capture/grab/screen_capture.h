@@ -70,15 +70,18 @@ std::unique_ptr<vex::platform::FrozenScreen> freezeScreenUnderCover(const QColor
 
 // Where our windows hidden for a capture stood over windows of other
 // programs: each vacated rectangle cut to each such window (global pixels,
-// `windows` front to back); a rectangle over none of them (over windows the
-// list leaves out, or the desktop's background) is taken whole.
+// `windows` front to back). Where a rectangle stood over no window the root's
+// own background shows, which the server paints as the window goes: nothing
+// there waits for a program, so it is no part.
 std::vector<QRect> uncoveredWindowParts(const std::vector<QRect>& vacated, const std::vector<QRect>& windows);
 // Waits, at most `milliseconds`, until the windows our hidden windows
 // uncovered have drawn those parts again, so that the frozen picture holds
 // what they show, never the plain background the server fills an uncovered
-// part with until its program repaints (a busy program takes a while). A
-// part that shows one colour only is taken for such a fill: the wait lasts
-// until it changes and then holds still for a moment. Main thread.
+// part with until its program repaints (a busy program takes a while). Each
+// part is looked at once: one that shows more than one colour is drawn
+// already; one colour only is taken for such a fill, and the part is watched
+// until it changes, the first sign of its program drawing. Main thread,
+// once the hidden windows (and their frames) are off the screen.
 void waitUntilUncoveredWindowsRepaint(const std::vector<QRect>& parts, int milliseconds);
 
 // The same rectangle as an HDR working image: half-float RGBA in linear sRGB.

@@ -207,15 +207,9 @@ void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefor
     session->loop.pendingComparison = true;
     decision = {};
   }
-  // A scroll that showed no movement is the end of the content, or a program
-  // too busy to repaint yet: the next frame waits longer for that same scroll,
-  // as a second scroll would reach a busy program together with the first
-  // and jump past what a frame can join.
-  if (decision.action == LongFrameAction::PostScroll && outcome == LongFrameOutcome::Unchanged &&
-      session->loop.stableScrolls > 0) {
-    session->loop.pendingComparison = true;
-    decision = {};
-  }
+  // The next frame waits longer for the scroll already made (the rules keep
+  // its comparison pending).
+  if (decision.action == LongFrameAction::GrabAgain) decision = {};
   if (decision.action == LongFrameAction::PostScroll) {
     if (postAutomaticScroll(view, *session)) {
       session->loop.pendingComparison = true;

@@ -61,6 +61,10 @@ LongFrameDecision decideAfterLongFrame(LongCaptureLoopState& s, LongCaptureSubMo
 
   if (automatic) {
     if (s.stableScrolls >= kLongCaptureStableFramesToFinish) return {LongFrameAction::Finish, nullptr};
+    if (outcome == LongFrameOutcome::Unchanged && pending) {
+      s.pendingComparison = true;
+      return {LongFrameAction::GrabAgain, nullptr};
+    }
     return {LongFrameAction::PostScroll, nullptr};
   }
   // Manual: no new scroll since this frame, so sampling pauses until the next one.

@@ -51,6 +51,12 @@ enum class LongFrameOutcome { GrabFailed, Appended, Unchanged, NoOverlap, Invali
 enum class LongFrameAction {
   Continue,     // nothing more this frame (the timer keeps running)
   PostScroll,   // automatic: post the next scroll
+  // Automatic: the last scroll showed no movement yet. The end of the
+  // content, or a program too busy to draw it in time: the next frame is
+  // grabbed without a scroll and waits longer for that same one (a second
+  // scroll would reach a busy program together with the first and move the
+  // view past what a frame can join).
+  GrabAgain,
   StopTimer,    // manual: pause sampling until the next forward scroll
   Finish,       // end the capture, keeping what was stitched
 };
@@ -64,7 +70,8 @@ struct LongFrameDecision {
   bool tellUser = false;
 };
 
-// Updates the counters for one frame and says what the loop does next.
+// Updates the counters for one frame and says what the loop does next. After
+// GrabAgain the comparison with the last scroll stays pending.
 LongFrameDecision decideAfterLongFrame(LongCaptureLoopState& state, LongCaptureSubMode mode,
                                        LongFrameOutcome outcome);
 // After a failed attempt to post a scroll: counts it; Finish at the limit.

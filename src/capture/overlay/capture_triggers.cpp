@@ -250,6 +250,8 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
       offScreen.push_back(w);
   platform::displayBackend().waitUntilWindowsLeaveScreen(offScreen, kFramesLeaveScreenWithinMs);
   if (!vacated.empty()) {
+    // Where they stood over the root's background, it shows again at once;
+    // over a window of another program, once that program has drawn.
     std::vector<QRect> others;
     const int64_t ownPid = QCoreApplication::applicationPid();
     for (const platform::WindowListEntry& e : platform::displayBackend().onScreenWindows().value_or(
@@ -258,8 +260,9 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
         others.emplace_back(e.x, e.y, e.width, e.height);
     waitUntilUncoveredWindowsRepaint(uncoveredWindowParts(vacated, others), kUncoveredRepaintWithinMs);
   }
-  if (!hidden.empty()) {
-    // And dropped from a compositor's next frame.
+  if (!hidden.empty() && platform::displayBackend().pinWindowControl().compositorRunning()) {
+    // And dropped from a compositor's next frame (without one, the server
+    // shows the change at once).
     QThread::msleep(16);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }

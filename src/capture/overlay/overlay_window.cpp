@@ -271,7 +271,11 @@ void OverlayWindow::transitionDelayedCaptureToFrozenRectMode() {
 
 void OverlayWindow::applyInitialSelectionIfNeeded() {
   if (!view_) return;
-  const auto rect = initialSelectionRect(state_, frameInScreenPoints_.size());
+  // Pixels of the frozen picture per point (the screen's scale without one).
+  double pixelsPerPoint = screen_ ? screen_->devicePixelRatio() : 1;
+  if (!snapshot_.isNull() && frameInScreenPoints_.width() > 0)
+    pixelsPerPoint = snapshot_.width() / frameInScreenPoints_.width();
+  const auto rect = initialSelectionRect(state_, frameInScreenPoints_.size(), pixelsPerPoint);
   if (!rect) return;
   state_.setSelectedRect(*rect);
   resetCornerRadiiForCurrentMode();

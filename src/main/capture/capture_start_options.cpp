@@ -8,6 +8,7 @@ bool applyCustomSizeTrigger(PendingCaptureOptions& options, double width, double
   options.fixedPolygonSides = 4;
   options.initialSelectionSize = QSizeF(width, height);
   options.hasInitialSelectionSize = true;
+  options.initialSelectionSizeInPixels = true;
   options.selectionSizeLocked = true;
   options.selectionRatioWidth = options.selectionRatioHeight = 0;
   return true;
@@ -19,6 +20,7 @@ bool applyRatioTrigger(PendingCaptureOptions& options, qint64 ratioWidth, qint64
   options.fixedPolygonSides = 4;
   options.initialSelectionSize = QSizeF(double(ratioWidth), double(ratioHeight));
   options.hasInitialSelectionSize = true;
+  options.initialSelectionSizeInPixels = false;
   options.selectionSizeLocked = false;
   options.selectionRatioWidth = ratioWidth;
   options.selectionRatioHeight = ratioHeight;

@@ -7,7 +7,8 @@
 namespace vex::app {
 
 // A fixed size from the tray: a region capture whose first selection is
-// width x height and keeps that size. False (nothing changed) below 2 x 2.
+// width x height pixels of its screen (the sizes are typed and named in
+// pixels) and keeps that size. False (nothing changed) below 2 x 2.
 bool applyCustomSizeTrigger(PendingCaptureOptions& options, double width, double height);
 // An aspect ratio from the tray: a region capture whose selection keeps
 // ratioWidth:ratioHeight. False (nothing changed) unless both are above 0.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace grab_geometry_test {
 
@@ -39,6 +40,33 @@ TEST(CaptureGeometry, TinyOrEmptyRectanglesNeverReachTheDisplay) {
   EXPECT_TRUE(captureScreenRect(QRectF()).isNull());
   EXPECT_TRUE(captureHDRScreenRect(QRectF(0, 0, 100, 0.9)).isNull());
   EXPECT_EQ(shareableContentWithCache(), nullptr);
+}
+
+// Where a window of ours stood before a capture hid it: only the parts over
+// another program's window wait for that program to draw; over no window the
+// root's background shows at once and nothing is watched.
+TEST(CaptureGeometry, UncoveredPartsAreThoseOverOtherWindows) {
+  const QRect settings(660, 240, 600, 600);
+  struct Case {
+    const char* name;
+    std::vector<QRect> windows;
+    std::vector<QRect> parts;
+  } cases[] = {
+      {"over the root's background only", {}, {}},
+      {"beside a window it does not touch", {QRect(0, 0, 300, 200)}, {}},
+      {"half over a window", {QRect(0, 0, 960, 1080)}, {QRect(660, 240, 300, 600)}},
+      {"over two windows, one part each",
+       {QRect(900, 500, 400, 400), QRect(0, 0, 700, 300)},
+       {QRect(900, 500, 360, 340), QRect(660, 240, 40, 60)}},
+      {"over a window larger than it", {QRect(0, 0, 1920, 1080)}, {settings}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(uncoveredWindowParts({settings}, c.windows), c.parts);
+  }
+  // Two hidden windows over one window: a part for each, the same part once.
+  EXPECT_EQ(uncoveredWindowParts({settings, settings, QRect(0, 0, 100, 100)}, {QRect(0, 0, 1920, 1080)}),
+            (std::vector<QRect>{settings, QRect(0, 0, 100, 100)}));
 }
 
 }  // namespace

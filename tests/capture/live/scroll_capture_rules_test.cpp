@@ -65,15 +65,20 @@ TEST(ScrollCaptureRules, AutomaticFrameSequences) {
     std::vector<A> expected;
   };
   const Case cases[] = {
+      // An unchanged frame after a scroll is grabbed again without scrolling:
+      // the second unchanged frame is of that same scroll, and ends it.
       {"document that stops scrolling",
        {O::Appended, O::Appended, O::Unchanged, O::Unchanged},
-       {A::PostScroll, A::PostScroll, A::PostScroll, A::Finish}},
+       {A::PostScroll, A::PostScroll, A::GrabAgain, A::Finish}},
       {"target that cannot scroll: one frame, then two unchanged",
        {O::Appended, O::Unchanged, O::Unchanged},
-       {A::PostScroll, A::PostScroll, A::Finish}},
-      {"an unchanged frame between moves does not count twice",
+       {A::PostScroll, A::GrabAgain, A::Finish}},
+      {"a program that draws a scroll late: no second scroll before it shows",
        {O::Appended, O::Unchanged, O::Appended, O::Unchanged, O::Appended},
-       {A::PostScroll, A::PostScroll, A::PostScroll, A::PostScroll, A::PostScroll}},
+       {A::PostScroll, A::GrabAgain, A::PostScroll, A::GrabAgain, A::PostScroll}},
+      {"a frame that fails after an unchanged one keeps the scroll pending",
+       {O::Appended, O::Unchanged, O::GrabFailed, O::Appended},
+       {A::PostScroll, A::GrabAgain, A::Continue, A::PostScroll}},
       {"five failed grabs in a row",
        {O::Appended, O::GrabFailed, O::GrabFailed, O::GrabFailed, O::GrabFailed, O::GrabFailed},
        {A::PostScroll, A::Continue, A::Continue, A::Continue, A::Continue, A::Finish}},
@@ -120,6 +125,40 @@ TEST(ScrollCaptureRules, AnUnsureMatchEndsTheCaptureAndTellsTheUser) {
   // Other ends are not about the content.
   LongCaptureLoopState other;
   EXPECT_FALSE(decideAfterLongFrame(other, LongCaptureSubMode::Automatic, O::LimitReached).tellUser);
+}
+
+// The loop's counters through an unchanged frame after a scroll: the
+// comparison with that scroll stays pending for the frame grabbed again, which
+// knows the end is in sight; a frame that moved clears both.
+TEST(ScrollCaptureRules, GrabAgainKeepsTheScrollPending) {
+  struct Row {
+    O outcome;
+    A action;
+    int64_t stableScrolls;
+    bool pending;
+  };
+  const std::vector<Row> rows = {
+      {O::Appended, A::PostScroll, 0, false},  // the loop posts the scroll and marks it pending
+      {O::Unchanged, A::GrabAgain, 1, true},
+      {O::Appended, A::PostScroll, 0, false},
+      {O::Unchanged, A::GrabAgain, 1, true},
+      {O::Unchanged, A::Finish, 2, false},
+  };
+  LongCaptureLoopState s;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const LongFrameDecision d = decideAfterLongFrame(s, LongCaptureSubMode::Automatic, rows[i].outcome);
+    EXPECT_EQ(d.action, rows[i].action) << "frame " << i;
+    EXPECT_EQ(s.stableScrolls, rows[i].stableScrolls) << "frame " << i;
+    EXPECT_EQ(s.pendingComparison, rows[i].pending) << "frame " << i;
+    if (d.action == A::PostScroll) s.pendingComparison = true;
+  }
+  // Without a scroll before it an unchanged frame asks for one.
+  LongCaptureLoopState fresh;
+  EXPECT_EQ(decideAfterLongFrame(fresh, LongCaptureSubMode::Automatic, O::Unchanged).action, A::PostScroll);
+  // The manual modes never grab again by themselves.
+  LongCaptureLoopState manual;
+  manual.pendingComparison = true;
+  EXPECT_EQ(decideAfterLongFrame(manual, LongCaptureSubMode::Manual, O::Unchanged).action, A::StopTimer);
 }
 
 TEST(ScrollCaptureRules, UnchangedFrameWithoutAScrollKeepsTheFailures) {

@@ -252,6 +252,51 @@ TEST(OverlayWindowState, InitialSelections) {
   EXPECT_FALSE(initialSelectionRect(w, QSizeF(1440, 900)));
 }
 
+// The tray's sizes name pixels: on a screen of any scale the selection
+// covers exactly that many whole pixels of the frozen picture, centred on the
+// pixel grid; the same size in points (automation) is taken as points.
+TEST(OverlayWindowState, InitialSelectionsInPixelsCoverThatManyPixels) {
+  struct Case {
+    const char* name;
+    QSizeF size;
+    bool inPixels;
+    double scale;
+    QSizeF window;   // points
+    QRect pixels;    // expected, in pixels of the picture (x, y up from the bottom)
+  } cases[] = {
+      {"512 px at scale 2", {512, 512}, true, 2, {960, 540}, {704, 284, 512, 512}},
+      {"512 px at scale 1", {512, 512}, true, 1, {1920, 1080}, {704, 284, 512, 512}},
+      {"odd 511 x 257 px at scale 2", {511, 257}, true, 2, {960, 540}, {704, 411, 511, 257}},
+      {"511 px at scale 1.5", {511, 300}, true, 1.5, {1280, 720}, {704, 390, 511, 300}},
+      {"wider than the screen at scale 2", {5000, 200}, true, 2, {960, 540}, {0, 440, 1920, 200}},
+      {"512 pt at scale 2", {512, 512}, false, 2, {960, 540}, {448, 28, 1024, 1024}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverlayWindowState w;
+    w.hasInitialSelectionSize = true;
+    w.initialSelectionSize = c.size;
+    w.initialSelectionSizeInPixels = c.inPixels;
+    const auto r = initialSelectionRect(w, c.window, c.scale);
+    ASSERT_TRUE(r);
+    const QRectF px(r->x() * c.scale, r->y() * c.scale, r->width() * c.scale, r->height() * c.scale);
+    EXPECT_NEAR(px.x(), c.pixels.x(), 1e-9);
+    EXPECT_NEAR(px.y(), c.pixels.y(), 1e-9);
+    EXPECT_NEAR(px.width(), c.pixels.width(), 1e-9);
+    EXPECT_NEAR(px.height(), c.pixels.height(), 1e-9);
+  }
+  // A ratio has no unit: it shapes the selection whatever the flag says.
+  OverlayWindowState ratio;
+  ratio.hasInitialSelectionSize = true;
+  ratio.initialSelectionSize = QSizeF(16, 9);
+  ratio.selectionRatioWidth = 16;
+  ratio.selectionRatioHeight = 9;
+  ratio.initialSelectionSizeInPixels = true;
+  const auto r = initialSelectionRect(ratio, QSizeF(1440, 900), 2);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, QRectF(288, 207, 864, 486));
+}
+
 TEST(OverlayViewRules, PinShortcutIsRefusedWhileBusy) {
   OverlayWindowState w;
   OverlayViewState v;

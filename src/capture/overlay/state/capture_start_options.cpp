@@ -4,6 +4,7 @@ namespace vex::capture {
 
 void clearInitialSelection(CaptureStartOptions& options) {
   options.hasInitialSelectionSize = false;
+  options.initialSelectionSizeInPixels = false;
   options.selectionSizeLocked = false;
   options.selectionRatioWidth = options.selectionRatioHeight = 0;
 }

@@ -18,8 +18,12 @@ inline constexpr int64_t kIrregularPen = 1;
 struct CaptureStartOptions {
   int64_t irregularMode = kIrregularPen;
   int64_t fixedPolygonSides = 4;
-  QSizeF initialSelectionSize;  // points, or the two ratio terms
+  QSizeF initialSelectionSize;  // points (pixels, see below), or the two ratio terms
   bool hasInitialSelectionSize = false;
+  // The initial size is in pixels of the screen that gets it, not points: the
+  // tray's sizes name the picture they give ("512 x 512" is 512 pixels on a
+  // screen of any scale).
+  bool initialSelectionSizeInPixels = false;
   bool selectionSizeLocked = false;  // the initial selection keeps its size
   int64_t selectionRatioWidth = 0;   // both above 0: resizing keeps this ratio
   int64_t selectionRatioHeight = 0;

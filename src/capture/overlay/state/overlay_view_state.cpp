@@ -87,12 +87,23 @@ std::optional<PixelSpan> frozenPixelSpanForScreenRect(const QRectF& r, const QRe
   return span;
 }
 
-std::optional<QRectF> initialSelectionRect(const OverlayWindowState& window, QSizeF windowSize) {
+std::optional<QRectF> initialSelectionRect(const OverlayWindowState& window, QSizeF windowSize,
+                                           double pixelsPerPoint) {
   if (!window.hasInitialSelectionSize) return std::nullopt;
   double w = window.initialSelectionSize.width();
   double h = window.initialSelectionSize.height();
   if (!(w >= 2 && h >= 2) || !finite(w) || !finite(h)) return std::nullopt;
-  if (window.selectionRatioWidth > 0 && window.selectionRatioHeight > 0) {
+  const bool ratio = window.selectionRatioWidth > 0 && window.selectionRatioHeight > 0;
+  if (!ratio && window.initialSelectionSizeInPixels) {
+    const double s = finite(pixelsPerPoint) && pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+    // Whole pixels, centred on whole pixels: the cut is then exact at any scale.
+    const double screenW = std::floor(windowSize.width() * s + 1e-6);
+    const double screenH = std::floor(windowSize.height() * s + 1e-6);
+    const double pw = std::min(std::round(w), screenW), ph = std::min(std::round(h), screenH);
+    if (!(pw >= 1 && ph >= 1)) return std::nullopt;
+    return QRectF(std::floor((screenW - pw) / 2) / s, std::floor((screenH - ph) / 2) / s, pw / s, ph / s);
+  }
+  if (ratio) {
     const double k = static_cast<double>(window.selectionRatioWidth) / static_cast<double>(window.selectionRatioHeight);
     w = 0.6 * windowSize.width();
     h = w / k;

@@ -108,8 +108,11 @@ std::optional<PixelSpan> frozenPixelSpanForScreenRect(const QRectF& screenRect, 
                                                       QSize imageSize);
 
 // The initial selection a trigger asked for, centred in a window of the given
-// size; none when no usable size was requested.
-std::optional<QRectF> initialSelectionRect(const OverlayWindowState& window, QSizeF windowSize);
+// size; none when no usable size was requested. A size in pixels is laid on
+// the screen's pixel grid (`pixelsPerPoint` of the window's screen), so that
+// the picture cut from it has exactly that many pixels.
+std::optional<QRectF> initialSelectionRect(const OverlayWindowState& window, QSizeF windowSize,
+                                           double pixelsPerPoint = 1);
 
 // ---------------------------------------------------------------------------
 // The view's part.
