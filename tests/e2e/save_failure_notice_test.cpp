@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <set>
@@ -99,11 +100,14 @@ std::vector<int> wordEnds(const QString& text) {
 // Whether the lines shown are `text` set out whole in one font size (15 px,
 // or smaller where the notice shrank it; times the scale), each line made of
 // whole words: every line's ink is as wide as a run of whole words of the
-// text (within 4 px a scale), and the runs follow each other to its end.
+// text (within 4 px a scale), and the runs follow each other to its end. The
+// desktop's sans font draws the text: DejaVu Sans, or Noto Sans CJK where the
+// UI is Chinese.
 bool linesHoldWholeWords(const std::vector<InkLine>& shown, const QString& text, int scale, std::string& why) {
   const std::vector<int> ends = wordEnds(text);
   QTemporaryDir drawings;
   const QString folder = drawings.path();
+  for (const QString family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")})
   for (int size = 15; size >= 11; --size) {
     // The states reached: where the next line starts in the text.
     std::set<int> starts{0};
@@ -116,7 +120,7 @@ bool linesHoldWholeWords(const std::vector<InkLine>& shown, const QString& text,
           const QString run = text.mid(start, end - start).trimmed();
           if (run.isEmpty()) continue;
           runs.push_back({folder + QStringLiteral("/notice-run-%1.png").arg(runs.size()), QSize(1800, 90), QPoint(4, 60),
-                          size * scale, run, QStringLiteral("DejaVu Sans")});
+                          size * scale, run, family});
           spans.emplace_back(start, end);
         }
       const auto inks = drawTextLines(runs);
@@ -141,6 +145,34 @@ bool linesHoldWholeWords(const std::vector<InkLine>& shown, const QString& text,
   return false;
 }
 
+// The notice's text read as `count` lines: the notice centres its lines,
+// each as high as the notice less its padding (10 above and below) shared
+// out among them. Lines of Chinese leave no empty row between them, so the
+// rows are shared out rather than cut at empty ones. None when a line holds
+// no ink.
+std::optional<std::vector<InkLine>> inkLinesOf(const QImage& shown, int count, int margin, int scale) {
+  const double lineHeight = double(shown.height() - 20 * scale) / count;
+  std::vector<InkLine> lines;
+  for (int k = 0; k < count; ++k) {
+    // The middle of the line's rows: the tall glyphs of one line may reach
+    // into the next line's rows.
+    const int top = int(std::lround(10 * scale + (k + 0.25) * lineHeight)),
+              bottom = int(std::lround(10 * scale + (k + 0.75) * lineHeight));
+    std::optional<InkLine> line;
+    for (int y = std::max(top, 0); y < std::min(bottom, shown.height()); ++y)
+      for (int x = margin; x < shown.width() - margin; ++x)
+        if (whiteInk(shown.pixel(x, y))) {
+          if (!line) line = InkLine{y, y, x, x};
+          line->bottom = y;
+          line->left = std::min(line->left, x);
+          line->right = std::max(line->right, x);
+        }
+    if (!line) return std::nullopt;
+    lines.push_back(*line);
+  }
+  return lines;
+}
+
 // The notice's text as the capture words it (the folder's reason in the UI language).
 QString noticeText(bool english, const QString& folder, bool readOnlyDisk) {
   if (english)
@@ -160,7 +192,9 @@ class SaveFailureNotice : public VexmoraE2eTest {
 
   // A folder of the home that refuses new files.
   bool makeLockedFolder() {
-    locked_ = homePath() + QStringLiteral("/locked");
+    // A long name: the reason then takes more than one line in either
+    // language, and a line ends inside the folder's path.
+    locked_ = homePath() + QStringLiteral("/a locked folder that refuses every new file for this test");
     if (!QDir().mkpath(locked_)) return false;
     if (::geteuid() != 0) return ::chmod(QFile::encodeName(locked_).constData(), 0500) == 0;
     disk_ = std::make_unique<SmallDisk>(locked_);
@@ -226,10 +260,17 @@ class SaveFailureNotice : public VexmoraE2eTest {
         EXPECT_GT(fractionShown(r.translated(place.topLeft()), [](QPoint, QRgb c) { return isDarkPanelPixel(c); }), 0.9)
             << "no panel beside the line at " << l.top;
     }
-    std::string why;
-    EXPECT_TRUE(linesHoldWholeWords(lines, noticeText(std::string(language) == "en_US", locked_, disk_ != nullptr),
-                                    scale, why))
-        << why;
+    // Read as one to four lines: one reading holds the text in whole words.
+    const QString text = noticeText(std::string(language) == "en_US", locked_, disk_ != nullptr);
+    std::string why, reasons;
+    bool whole = false;
+    for (int count = 1; count <= 4 && !whole; ++count)
+      if (const auto read = inkLinesOf(shownNotice, count, 8 * scale, scale)) {
+        whole = linesHoldWholeWords(*read, text, scale, why);
+        reasons += "\n" + std::to_string(count) + " lines: " + why;
+      }
+    EXPECT_TRUE(whole) << "a word is broken (or the text is not whole) on the notice " << place.width() << "x"
+                       << place.height() << reasons;
     expectNoticeReadableFor3s(place, sinceShown, [&] { return notice().has_value(); });
     EXPECT_TRUE(residentRunning()) << residentOutput();
   }

@@ -90,14 +90,13 @@ class TextRecognition : public VexmoraE2eTest {
   }
 
   // The result panel: 280 points wide, right of the selection with an
-  // 8-point gap, top-aligned.
+  // 8-point gap; top-aligned with it, or above or below the capture's toolbar
+  // where the toolbar would lie under it (at scale 2 the toolbar reaches past
+  // the selection).
   std::optional<MappedWindow> panelWindow() {
     const int s = qRound(uiScale());
-    // Beside the selection; lower than its top where the capture's toolbar
-    // would lie under it (at scale 2 the toolbar reaches past the selection).
     return windowWhere([&](const QRect& g) {
-      return g.width() == 280 * s && std::abs(g.left() - (selection_.right() + 1 + 8 * s)) <= 2 &&
-             g.top() >= selection_.top() - 2;
+      return g.width() == 280 * s && std::abs(g.left() - (selection_.right() + 1 + 8 * s)) <= 2;
     });
   }
 
@@ -547,6 +546,13 @@ TEST_P(TextRecognition, ThePanelSaysItIsRecognisingAndTranslatingInTheUiLanguage
 // drag over the picture's first word and the Ctrl+A in the panel's text.
 TEST_P(TextRecognition, ThePanelKeepsOffTheToolbarWithRoundCornersAndNoStaleHighlight) {
   ASSERT_NO_FATAL_FAILURE(translateThroughTheTestServer());
+  // A translation of six lines: the panel grows taller than the room on
+  // either side of the toolbar.
+  server_.setResponder([](const RecordedRequest&) {
+    return LoopbackTlsServer::jsonAnswer(
+        200, QByteArray(R"({"Response":{"TargetText":"Hello world, from the test server\nsecond line\nthird line\n)"
+                        R"(fourth line\nfifth line\nsixth line","Source":"zh","Target":"en"}})"));
+  });
   const Picture picture = renderPicture();
   ASSERT_FALSE(picture.image.isNull()) << "the text picture could not be made";
   const std::optional<int> helloWidth = textInkWidth(QStringLiteral("Hello"), 44);
@@ -558,12 +564,15 @@ TEST_P(TextRecognition, ThePanelKeepsOffTheToolbarWithRoundCornersAndNoStaleHigh
   const auto selected = [](QPoint, QRgb c) {
     return std::abs(qRed(c) - 38) <= 8 && std::abs(qGreen(c) - 79) <= 8 && std::abs(qBlue(c) - 120) <= 8;
   };
+  // Low on the screen: at scale 2 the toolbar under it lies where neither
+  // the room below it nor the room above it holds the grown panel.
+  const QRect selection(QPoint(320, 200), QSize(460, 300));
   for (const int s : {2, 1}) {
     SCOPED_TRACE("scale " + std::to_string(s));
     if (residentRunning()) ASSERT_NO_FATAL_FAILURE(stopResident());
     setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
     ASSERT_NO_FATAL_FAILURE(startResident());
-    ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
     ASSERT_TRUE(clickToolbarAction("ocr"));
     std::optional<MappedWindow> panel;
     const auto findPanel = [&] {
