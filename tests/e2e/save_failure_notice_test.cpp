@@ -193,8 +193,8 @@ class SaveFailureNotice : public VexmoraE2eTest {
   // A folder of the home that refuses new files.
   bool makeLockedFolder() {
     // A long name: the reason then takes more than one line in either
-    // language, and a line ends inside the folder's path.
-    locked_ = homePath() + QStringLiteral("/a locked folder that refuses every new file for this test");
+    // language, and the room of the first line ends inside its long word.
+    locked_ = homePath() + QStringLiteral("/a locked folder that refusesanynewfileforthistestatall");
     if (!QDir().mkpath(locked_)) return false;
     if (::geteuid() != 0) return ::chmod(QFile::encodeName(locked_).constData(), 0500) == 0;
     disk_ = std::make_unique<SmallDisk>(locked_);
