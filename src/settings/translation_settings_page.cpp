@@ -90,6 +90,12 @@ TranslationSettingsPage::TranslationSettingsPage(QWidget* page, TranslationPageS
     }
     fields_[i] = field;
   }
+  // Where the official provider's page has no fields: in a build that names no
+  // service of its own, what the user can choose instead.
+  noService_ = settingsDescriptionLabel(
+      QStringLiteral("此版本未配置 Vexmora 官方翻译服务：请选择腾讯云或网易有道，并填写其 API 凭据。"),
+      QRect(18, 148, w - 36, 20), page);
+  noService_->hide();
   // Return anywhere on the page saves.
   for (QLineEdit* field : fields_) connect(field, &QLineEdit::returnPressed, this, [this] { settingsSaveTranslation(); });
 
@@ -123,6 +129,9 @@ void TranslationSettingsPage::refreshSettingsTranslationEditor() {
     labels_[i]->setText(title);
     labels_[i]->setToolTip(title);
   }
+  noService_->setVisible(s.onlineProvider != translation::kProviderTencent &&
+                         s.onlineProvider != translation::kProviderYoudao &&
+                         translation::TranslationEndpoints::load().official.empty());
   fields_[3]->setText(s.onlineProvider == translation::kProviderTencent ? QString::fromStdString(s.tencentRegion) : QString());
   for (int i = 0; i < 3; ++i) fields_[i]->clear();
 }

@@ -67,6 +67,8 @@ class TranslationSettingsPage : public QObject {
   QLineEdit* credentialField(int row) const { return fields_[row]; }
   QPushButton* saveButton() const { return save_; }
   QPushButton* clearButton() const { return clear_; }
+  // The line on the official provider's page of a build that names no service of its own.
+  QLabel* noServiceLabel() const { return noService_; }
   // The two buttons keep their distance from the page's bottom edge.
   std::vector<QWidget*> bottomAnchoredWidgets() const;
 
@@ -80,6 +82,7 @@ class TranslationSettingsPage : public QObject {
   std::array<QLineEdit*, 4> fields_{};  // key, secret, token, region
   QPushButton* save_ = nullptr;
   QPushButton* clear_ = nullptr;
+  QLabel* noService_ = nullptr;
 };
 
 }  // namespace vex::settings

@@ -247,13 +247,16 @@ void VexmoraTranslationCoordinator::runOnline(const Request& request) {
     const bool credentialsMissing = provider == kProviderTencent || provider == kProviderYoudao
                                         ? credentials.key.empty() || credentials.secret.empty()
                                         : credentials.authorization.empty();
-    platform::dispatchToMain([self, selfMutex, request, http, credentialsMissing] {
+    const bool serviceMissing =
+        provider != kProviderTencent && provider != kProviderYoudao && endpoints.official.empty();
+    platform::dispatchToMain([self, selfMutex, request, http, credentialsMissing, serviceMissing] {
       VexmoraTranslationCoordinator* coordinator = *self;
       if (!coordinator || !coordinator->isCurrentGeneration(request.generation)) return;
       if (!http) {
         // No request could be made, most often because no credentials were entered.
         VexmoraTranslationResult failure = makeTranslationFailure(kTranslationCredentialsFailure);
         failure.credentialsMissing = credentialsMissing;
+        failure.serviceMissing = serviceMissing;
         coordinator->finishGeneration(request.generation, failure, request.completion);
         return;
       }

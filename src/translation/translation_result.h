@@ -22,6 +22,8 @@ struct VexmoraTranslationResult {
   std::string targetLanguage;
   // With status 4: no credentials were entered at all (none were rejected).
   bool credentialsMissing = false;
+  // With status 4: the maker's service was chosen, but this build names none.
+  bool serviceMissing = false;
 };
 
 inline VexmoraTranslationResult makeTranslationFailure(int status) {
@@ -38,7 +40,11 @@ inline const char* translationFailureMessage(int status) {
 }
 
 // The same, telling missing credentials from rejected ones.
+// What the user can do when this build names no service of its own.
+inline constexpr char kNoOfficialServiceMessage[] =
+    "此版本未配置 Vexmora 官方翻译服务。请在设置的“翻译”页选择腾讯云或网易有道，并填写其 API 凭据。";
 inline const char* translationFailureMessage(const VexmoraTranslationResult& result) {
+  if (result.status == kTranslationCredentialsFailure && result.serviceMissing) return kNoOfficialServiceMessage;
   if (result.status == kTranslationCredentialsFailure && result.credentialsMissing)
     return "尚未填写翻译凭据，请在设置中填写 API 凭据。";
   return translationFailureMessage(result.status);

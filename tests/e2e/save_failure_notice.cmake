@@ -7,3 +7,5 @@ vex_test(e2e_save_failure_notice_test
   ENV display
   TIMEOUT 600
 )
+target_compile_definitions(e2e_save_failure_notice_test PRIVATE TEXT_PICTURE_TOOL="$<TARGET_FILE:vex_e2e_text_picture>")
+add_dependencies(e2e_save_failure_notice_test vex_e2e_text_picture)

@@ -90,14 +90,13 @@ class TextRecognition : public VexmoraE2eTest {
   }
 
   // The result panel: 280 points wide, right of the selection with an
-  // 8-point gap, top-aligned.
+  // 8-point gap; top-aligned with it, or above or below the capture's toolbar
+  // where the toolbar would lie under it (at scale 2 the toolbar reaches past
+  // the selection).
   std::optional<MappedWindow> panelWindow() {
     const int s = qRound(uiScale());
-    // Beside the selection; lower than its top where the capture's toolbar
-    // would lie under it (at scale 2 the toolbar reaches past the selection).
     return windowWhere([&](const QRect& g) {
-      return g.width() == 280 * s && std::abs(g.left() - (selection_.right() + 1 + 8 * s)) <= 2 &&
-             g.top() >= selection_.top() - 2;
+      return g.width() == 280 * s && std::abs(g.left() - (selection_.right() + 1 + 8 * s)) <= 2;
     });
   }
 
@@ -350,29 +349,40 @@ TEST_P(TextRecognition, OneClickThenSelectAllAndCopyTakeEveryRecognisedLine) {
   }
 }
 
-// A new user who never entered credentials: Translate tells them that none
-// are set (not that theirs are wrong), in the UI language, at scale 1 and 2.
+// Translate without a way to translate, in the UI language, at scale 1 and
+// 2: a new user (the default provider, the maker's service, which this build
+// names none of) is told so and what to choose instead; a user who chose
+// Tencent Cloud and never entered its credentials is told that none are set
+// (not that theirs are wrong).
 TEST_P(TextRecognition, TranslateWithoutCredentialsSaysNoneAreSet) {
+  const char* const noServiceChinese =
+      "此版本未配置 Vexmora 官方翻译服务。请在设置的“翻译”页选择腾讯云或网易有道，并填写其 API 凭据。";
+  const char* const noServiceEnglish =
+      "This build has no Vexmora translation service. In Settings, on the Translation tab, choose Tencent Cloud or "
+      "NetEase Youdao and enter its API credentials.";
   const char* const chinese = "尚未填写翻译凭据，请在设置中填写 API 凭据。";
   const char* const english = "No translation credentials are set. Enter the API credentials in Settings.";
   const struct {
     const char* language;
-    int scale;  // QT_SCALE_FACTOR
+    int scale;     // QT_SCALE_FACTOR
+    int provider;  // stored translation.onlineProvider; -1: none stored (a new user)
     const char* shown;
   } cases[] = {
-      {"zh_CN", 1, chinese},
-      {"en_US", 1, english},
-      {"zh_CN", 2, chinese},
-      {"en_US", 2, english},
+      {"zh_CN", 1, -1, noServiceChinese},
+      {"en_US", 1, -1, noServiceEnglish},
+      {"zh_CN", 2, 1, chinese},
+      {"en_US", 2, 1, english},
   };
   const Picture picture = renderPicture();
   for (const auto& look : cases) {
     const int s = look.scale;
     SCOPED_TRACE(std::string(look.language) + " at scale " + std::to_string(s));
-    if (residentRunning()) {
-      ASSERT_NO_FATAL_FAILURE(stopResident());
-      forgetFirstLaunch();
-    }
+    if (residentRunning()) ASSERT_NO_FATAL_FAILURE(stopResident());
+    // A first launch each time: the UI language from the locale.
+    ASSERT_NO_FATAL_FAILURE(writeDefaults(
+        look.provider < 0 ? QByteArray()
+                          : "<key>translation.onlineProvider</key><integer>" + QByteArray::number(look.provider) +
+                                "</integer>"));
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
     setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
     ASSERT_NO_FATAL_FAILURE(openCaptureOver(picture));
@@ -525,6 +535,114 @@ TEST_P(TextRecognition, ThePanelSaysItIsRecognisingAndTranslatingInTheUiLanguage
         << ", the other language's " << *otherTranslating;
     tapKey(0xff1b);
     ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 15000)) << "Esc did not close the capture";
+  }
+}
+
+// The panel over a capture, at scale 2 and 1, in translation mode, where the
+// tester saw it: it covers none of the toolbar (the X geometry of the two
+// windows is disjoint and every button shows its icon), its rounded corners
+// show the dimmed picture behind them, not square light pixels, and a
+// highlight made before Translate goes once the text is recognised anew: the
+// drag over the picture's first word and the Ctrl+A in the panel's text.
+TEST_P(TextRecognition, ThePanelKeepsOffTheToolbarWithRoundCornersAndNoStaleHighlight) {
+  ASSERT_NO_FATAL_FAILURE(translateThroughTheTestServer());
+  // A translation of six lines: the panel grows taller than the room on
+  // either side of the toolbar.
+  server_.setResponder([](const RecordedRequest&) {
+    return LoopbackTlsServer::jsonAnswer(
+        200, QByteArray(R"({"Response":{"TargetText":"Hello world, from the test server\nsecond line\nthird line\n)"
+                        R"(fourth line\nfifth line\nsixth line","Source":"zh","Target":"en"}})"));
+  });
+  const Picture picture = renderPicture();
+  ASSERT_FALSE(picture.image.isNull()) << "the text picture could not be made";
+  const std::optional<int> helloWidth = textInkWidth(QStringLiteral("Hello"), 44);
+  ASSERT_TRUE(helloWidth) << "the text could not be drawn";
+  ASSERT_TRUE(showPicture(picture.image));
+  // The capture's highlight of recognised text: its blue over the white picture.
+  const auto captureHighlight = [](QPoint, QRgb c) { return qBlue(c) > 200 && qBlue(c) - qRed(c) > 50; };
+  // The panel's selection colour.
+  const auto selected = [](QPoint, QRgb c) {
+    return std::abs(qRed(c) - 38) <= 8 && std::abs(qGreen(c) - 79) <= 8 && std::abs(qBlue(c) - 120) <= 8;
+  };
+  // Low on the screen: at scale 2 the toolbar under it lies where neither
+  // the room below it nor the room above it holds the grown panel.
+  const QRect selection(QPoint(320, 200), QSize(460, 300));
+  for (const int s : {2, 1}) {
+    SCOPED_TRACE("scale " + std::to_string(s));
+    if (residentRunning()) ASSERT_NO_FATAL_FAILURE(stopResident());
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+    ASSERT_TRUE(clickToolbarAction("ocr"));
+    std::optional<MappedWindow> panel;
+    const auto findPanel = [&] {
+      panel = windowWhere([&](const QRect& g) { return g.width() == 280 * s && g.height() >= 180 * s; });
+      return panel.has_value();
+    };
+    ASSERT_TRUE(waitFor(findPanel, 30000)) << "no result panel";
+    // Recognised, and all of it selected in the panel.
+    QString recognised;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          return findPanel() &&
+                 (recognised = copyPanelText(panel->geometry.topLeft() + QPoint(22, 46) * s))
+                     .contains(QString::fromUtf8(kEnglishLine));
+        },
+        150000))
+        << "panel text: " << recognised.toStdString();
+    const auto sourceLines = [&] {
+      return findPanel() ? QRect(panel->geometry.topLeft() + QPoint(12, 36) * s, QSize(200, 36) * s) : QRect();
+    };
+    ASSERT_TRUE(waitFor([&] { return fractionShown(sourceLines(), selected) > 0.02; }, 10000))
+        << "no selection shown in the panel's text";
+    // A drag over the picture's first word copies it and highlights it.
+    const QRect line = picture.englishLine;
+    const QRect hello(line.left(), line.top(), *helloWidth, line.height());
+    drag(QRect(QPoint(hello.left() + 3, hello.center().y()), QPoint(hello.right() - 3, hello.center().y())));
+    ASSERT_TRUE(waitFor([&] { return clipboardText() == QStringLiteral("Hello"); }, 10000))
+        << "copied: " << clipboardText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return fractionShown(hello, captureHighlight) > 0.2; }, 10000))
+        << "the word is not highlighted";
+
+    const qsizetype requests = server_.requests().size();
+    ASSERT_TRUE(clickToolbarAction("translate"));
+    ASSERT_TRUE(waitFor([&] { return server_.requests().size() > requests; }, 150000)) << "no translation request";
+    // Recognised anew: neither highlight stays.
+    EXPECT_TRUE(waitFor([&] { return fractionShown(hello, captureHighlight) < 0.01; }, 10000))
+        << "a stale highlight stays over the picture's first word";
+    EXPECT_TRUE(waitFor([&] { return fractionShown(sourceLines(), selected) < 0.005; }, 10000))
+        << "a stale selection stays in the panel's text";
+
+    // Clear of the toolbar, as the X server has the two windows, with the
+    // panel grown to hold the translation.
+    const std::optional<MappedWindow> toolbar = drawnToolbarWindow();
+    ASSERT_TRUE(toolbar) << "no toolbar";
+    ASSERT_TRUE(waitFor([&] { return findPanel() && panel->geometry.height() > 180 * s; }, 30000))
+        << "the panel did not grow for its two panes";
+    EXPECT_TRUE(waitFor([&] { return findPanel() && !panel->geometry.intersects(toolbar->geometry); }, 10000))
+        << "the panel " << panel->geometry.width() << "x" << panel->geometry.height() << "+" << panel->geometry.x()
+        << "+" << panel->geometry.y() << " covers the toolbar " << toolbar->geometry.width() << "x"
+        << toolbar->geometry.height() << "+" << toolbar->geometry.x() << "+" << toolbar->geometry.y();
+    // Every button shows its icon (light strokes on the dark bar).
+    for (const char* action : {"ocr", "translate", "undo", "redo", "pin", "delete", "save", "copy"}) {
+      const std::optional<QPoint> centre = toolbarActionCentreOn(*toolbar, action);
+      ASSERT_TRUE(centre) << action;
+      const QRect button(*centre - QPoint(12, 12) * s, QSize(24, 24) * s);
+      EXPECT_FALSE(panel->geometry.intersects(button)) << action;
+      EXPECT_GT(fractionShown(button, [](QPoint, QRgb c) { return qGray(c) > 180; }), 0.01)
+          << "no icon shown on " << action;
+    }
+    // The corners outside the rounded outline show the dimmed white picture.
+    const QRect g = panel->geometry;
+    for (const QPoint corner : {g.topLeft(), g.topRight() - QPoint(s - 1, 0), g.bottomLeft() - QPoint(0, s - 1),
+                                g.bottomRight() - QPoint(s - 1, s - 1)}) {
+      const QRect block(corner, QSize(s, s));
+      EXPECT_EQ(fractionShown(block, [](QPoint, QRgb c) { return shownDimmed(c, qRgb(255, 255, 255)); }), 1.0)
+          << "corner at " << corner.x() << "," << corner.y() << " shows "
+          << QColor(screen().pixelAt(corner)).name().toStdString();
+    }
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return !captureOpen(); }, 15000));
   }
 }
 

@@ -108,11 +108,12 @@ TEST_F(SettingsPagesTest, ProviderChoiceIsStoredAtOnceAndShowsItsRows) {
     const char* keyLabel;
     const char* secretLabel;
     const char* regionText;
+    bool noServiceLine;  // this build names no official service: the page says what to choose instead
   };
   const Row rows[] = {
-      {1, true, true, true, true, "SecretId", "SecretKey", "ap-guangzhou"},
-      {2, true, true, false, false, "AppKey", "AppSecret", ""},
-      {0, false, false, false, false, "AppKey", "AppSecret", ""},
+      {1, true, true, true, true, "SecretId", "SecretKey", "ap-guangzhou", false},
+      {2, true, true, false, false, "AppKey", "AppSecret", "", false},
+      {0, false, false, false, false, "AppKey", "AppSecret", "", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.provider);
@@ -129,7 +130,10 @@ TEST_F(SettingsPagesTest, ProviderChoiceIsStoredAtOnceAndShowsItsRows) {
     EXPECT_EQ(page->credentialField(3)->text(), QString::fromUtf8(row.regionText));
     EXPECT_EQ(page->credentialField(0)->text(), QString()) << "a refill empties the credential fields";
     EXPECT_EQ(page->credentialField(0)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(page->noServiceLabel()->isVisible(), row.noServiceLine);
   }
+  EXPECT_EQ(page->noServiceLabel()->text(),
+            QStringLiteral("此版本未配置 Vexmora 官方翻译服务：请选择腾讯云或网易有道，并填写其 API 凭据。"));
   EXPECT_EQ(page->credentialLabel(2)->text(), QStringLiteral("Token（可选）"));
   EXPECT_TRUE(alerts.empty());
 }

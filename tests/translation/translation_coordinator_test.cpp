@@ -218,6 +218,8 @@ TEST_F(TranslationCoordinatorTest, MissingCredentialsFailWithoutTraffic) {
     ASSERT_GT(translate(*c, "Hello", "en", "ja", outcome), 0u);
     awaitOne(outcome);
     EXPECT_EQ(outcome.result.status, 4) << k.provider;
+    // Only a build without a service of its own says that it has none.
+    EXPECT_EQ(outcome.result.serviceMissing, k.provider == 0 && !k.officialEndpoint) << k.provider;
   }
   EXPECT_TRUE(server_.requests().isEmpty());
 }

@@ -123,6 +123,11 @@ void CaptureTextRecognitionTools::recognizeCurrentSelection(OverlayView& view) {
   if (!found) return;
   Session& s = *found;
   if (s.coordinator) s.coordinator->cancel();
+  // A drag's highlight belongs to the text recognised before: it goes with it.
+  if (!s.highlightViewRects.empty()) {
+    s.highlightViewRects.clear();
+    view.refreshSelectionOverlay();
+  }
   ocr.translationGeneration = 0;
   ocr.ocrSourceText.clear();
   ocr.translationInputText.clear();

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+
+#include "capture/overlay/hud/hint_placement.h"
 
 namespace vex::ocr {
 
@@ -20,6 +24,78 @@ PanelRect panelFrameBesideAnchor(const PanelRect& anchor, const PanelRect& visib
   const double offset = std::max(std::min(gap, H - r.height), 0.0);
   r.y = visible.maxY() - offset - r.height;
   return r;
+}
+
+namespace {
+
+capture::HintBox boxOf(const PanelRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+void addOnce(std::vector<double>& values, double v) {
+  if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+}
+
+}  // namespace
+
+PanelRect panelFrameClearOfControls(const PanelRect& frame, const PanelRect& anchor,
+                                    const std::vector<PanelRect>& controls, const PanelRect& visible,
+                                    double minimumHeight) {
+  const double w = std::min(frame.width, visible.width);
+  const double h = std::min(frame.height, visible.height);
+  std::vector<capture::HintBox> keepClear;
+  for (const PanelRect& c : controls) keepClear.push_back(boxOf(c));
+  if (std::none_of(keepClear.begin(), keepClear.end(),
+                   [&](const capture::HintBox& k) { return k.intersects(boxOf(frame)); }))
+    return frame;
+
+  // Columns: its own, beside the anchor on either side, the monitor's edges.
+  std::vector<double> columns;
+  for (const double x : {frame.x, anchor.maxX() + kPanelAnchorGap, anchor.x - kPanelAnchorGap - w, visible.x,
+                         visible.maxX() - w})
+    if (x >= visible.x && x + w <= visible.maxX()) addOnce(columns, x);
+  // Heights: its own, next to each control, the monitor's edges; nearest first.
+  const auto rowsFor = [&](double height) {
+    std::vector<double> rows;
+    std::vector<double> wanted{frame.y, anchor.y};
+    for (const PanelRect& c : controls) {
+      wanted.push_back(c.maxY() + kPanelAnchorGap);
+      wanted.push_back(c.y - kPanelAnchorGap - height);
+    }
+    wanted.push_back(visible.y);
+    wanted.push_back(visible.maxY() - height);
+    for (const double y : wanted)
+      if (y >= visible.y && y + height <= visible.maxY()) addOnce(rows, y);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](double a, double b) { return std::abs(a - frame.y) < std::abs(b - frame.y); });
+    return rows;
+  };
+  std::vector<capture::HintOrigin> places;
+  for (const double x : columns)
+    for (const double y : rowsFor(h)) places.push_back({x, y});
+  std::vector<capture::HintBox> clearOfAnchor = keepClear;
+  clearOfAnchor.push_back(boxOf(anchor));
+  for (const auto* kept : {&clearOfAnchor, &keepClear})
+    if (const auto origin = capture::firstFreePlace(places, w, h, *kept)) return {origin->x, origin->y, w, h};
+
+  // No place of that height: the tallest free stretch of a column.
+  std::optional<PanelRect> best;
+  for (const double x : columns) {
+    std::vector<std::pair<double, double>> taken;  // vertical spans of the controls across this column
+    for (const PanelRect& c : controls)
+      if (c.x < x + w && x < c.maxX()) taken.emplace_back(c.y - kPanelAnchorGap, c.maxY() + kPanelAnchorGap);
+    std::sort(taken.begin(), taken.end());
+    double top = visible.y;
+    const auto consider = [&](double from, double to) {
+      const double room = std::min(to - from, h);
+      if (room < minimumHeight || (best && room <= best->height)) return;
+      best = PanelRect{x, std::clamp(frame.y, from, to - room), w, room};
+    };
+    for (const auto& [from, to] : taken) {
+      if (from > top) consider(top, std::min(from, visible.maxY()));
+      top = std::max(top, to);
+    }
+    if (top < visible.maxY()) consider(top, visible.maxY());
+  }
+  return best ? *best : frame;
 }
 
 PanelRect panelFrameCentred(double width, double height, const PanelRect& visible) {

@@ -3,6 +3,7 @@
 // screen points (origin bottom left, y up). Plain logic, no widgets.
 
 #include <cstddef>
+#include <vector>
 
 namespace vex::ocr {
 
@@ -30,6 +31,21 @@ inline constexpr size_t kLanguageMenuVisibleRows = 8;
 PanelRect panelFrameBesideAnchor(const PanelRect& anchor, const PanelRect& visible);
 // The present size centred in the visible frame.
 PanelRect panelFrameCentred(double width, double height, const PanelRect& visible);
+// A capture's panel kept clear of the capture's controls (toolbar, pickers,
+// capture panel), as every window of a capture is. Here y grows downwards
+// (Qt's global coordinates, as the controls' frames are read). The panel at
+// `frame` (its size as it must be) keeps that place when it covers no
+// control; else it takes the first free place, trying its column and then
+// the anchor's other side and the monitor's edges, each at its own height
+// first, then next to each control, then at the monitor's edges; places
+// clear of the anchor (the selection) too come before those over it. Where no
+// place of that height is free, the tallest free stretch of a column that
+// holds at least `minimumHeight`, starting as near its own place as it can.
+// No free place at all: the frame as it was.
+PanelRect panelFrameClearOfControls(const PanelRect& frame, const PanelRect& anchor,
+                                    const std::vector<PanelRect>& controls, const PanelRect& visible,
+                                    double minimumHeight = kPanelMinimumHeight);
+
 // (min(W, 512), H)
 void panelMaximumSize(const PanelRect& visible, double& width, double& height);
 

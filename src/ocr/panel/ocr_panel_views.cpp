@@ -51,6 +51,12 @@ VexmoraOcrTextView::VexmoraOcrTextView(QWidget* parent) : QPlainTextEdit(parent)
   p.setColor(QPalette::Base, panel_colors::kPaneBackground);
   p.setColor(QPalette::Window, panel_colors::kPaneBackground);
   p.setColor(QPalette::Text, panel_colors::kText);
+  // The selection in the panel's dark style whether or not the panel has the
+  // keyboard (over a capture it seldom has).
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Highlight, panel_colors::kSelection);
+    p.setColor(group, QPalette::HighlightedText, panel_colors::kText);
+  }
   setPalette(p);
   setAutoFillBackground(true);
   document()->setDocumentMargin(0);
@@ -429,13 +435,24 @@ void VexmoraOcrSplitView::setDividerPosition(int position) {
 VexmoraOcrPanelContentView::VexmoraOcrPanelContentView(VexmoraOcrResultPanel* panel, QWidget* parent)
     : QWidget(parent), panelController(panel) {
   setMouseTracking(true);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void VexmoraOcrPanelContentView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+  setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void VexmoraOcrPanelContentView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath outline;
-  outline.addRoundedRect(QRectF(rect()), 10, 10);
+  outline.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(rect(), Qt::transparent);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.fillPath(outline, panel_colors::kPanelBackground);
   QFont f = font();
   f.setPixelSize(13);

@@ -32,6 +32,7 @@ inline const QColor kDividerActive{91, 141, 239};
 inline const QColor kPicker{30, 122, 255};
 inline const QColor kClose{229, 72, 77};
 inline const QColor kCloseCross{166, 166, 166};
+inline const QColor kSelection{38, 79, 120};
 }  // namespace panel_colors
 
 // The style of the panel's scroll bars: dark, like the panes they scroll.
@@ -131,6 +132,9 @@ class VexmoraOcrSplitView : public QSplitter {
   bool dividerVisible_ = false;
 };
 
+// The panel's window: its rounded outline is see-through where a compositor
+// blends, and cut out by a shape mask where none does (the corners would
+// otherwise show the window's plain background).
 class VexmoraOcrPanelContentView : public QWidget {
   Q_OBJECT
  public:
@@ -138,9 +142,11 @@ class VexmoraOcrPanelContentView : public QWidget {
   QPointer<VexmoraOcrResultPanel> panelController;
   bool closeHovered = false;
   QRect closeButtonRect() const { return QRect(width() - 27, 7, 18, 18); }
+  static constexpr double kCornerRadius = 10;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void leaveEvent(QEvent*) override;

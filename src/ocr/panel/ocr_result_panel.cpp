@@ -176,6 +176,7 @@ void VexmoraOcrResultPanel::showText(const QString& text, const QRectF& anchorRe
                                      QWidget* ownerWindow, PanelLevel level) {
   const bool wasVisible = isVisible();
   level_ = level;
+  anchorQtGlobal_ = platform::screenRectToQtGlobal(anchorRect);
   if (!screen && ownerWindow) screen = ownerWindow->screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
   QRectF visible = screen ? platform::qtGlobalToScreenRect(QRectF(screen->availableGeometry())) : QRectF();
@@ -189,27 +190,27 @@ void VexmoraOcrResultPanel::showText(const QString& text, const QRectF& anchorRe
     PanelRect f = panelFrameBesideAnchor(toPanelRect(anchorRect), toPanelRect(visible));
     setFrameInScreenPoints(QRectF(f.x, f.y, f.width, f.height));
     fitToContent();
-    if (level == PanelLevel::AboveCapture && screen) keepClearOfCaptureControls(QRectF(screen->availableGeometry()));
   }
   orderPanelFront(level, ownerWindow);
 }
 
-void VexmoraOcrResultPanel::keepClearOfCaptureControls(const QRectF& visible) {
-  // Beside the selection the panel may lie over the capture's toolbar: a
-  // toolbar wider than the room left of the selection's right edge reaches
-  // past it (at scale 2 on a 1080p monitor). The panel then goes below the
-  // control, or above it, where the monitor has room; the controls take
-  // clicks that the panel in front of them would take.
-  QRectF frame = contentView_->geometry();
-  const std::vector<QRectF> controls = capture::CaptureWindows::instance().shownControls();
-  for (const QRectF& control : controls) {
-    if (!control.intersects(frame)) continue;
-    if (control.bottom() + kPanelAnchorGap + frame.height() <= visible.bottom())
-      frame.moveTop(control.bottom() + kPanelAnchorGap);
-    else if (control.top() - kPanelAnchorGap - frame.height() >= visible.top())
-      frame.moveBottom(control.top() - kPanelAnchorGap);
-  }
-  contentView_->setGeometry(frame.toAlignedRect());
+void VexmoraOcrResultPanel::keepClearOfCaptureControls() {
+  // Beside the selection the panel may lie over the capture's toolbar (a
+  // toolbar wider than the selection reaches past its right edge, at scale 2
+  // on a 1080p monitor), and it grows as its texts come in. The controls take
+  // clicks that the panel in front of them would take: it goes where it
+  // covers none of them, as the capture's other windows do.
+  if (level_ != PanelLevel::AboveCapture || !contentView_) return;
+  QScreen* screen = contentView_->screen() ? contentView_->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  std::vector<PanelRect> controls;
+  for (const QRectF& control : capture::CaptureWindows::instance().shownControls(contentView_))
+    controls.push_back(toPanelRect(control));
+  const QRectF frame(contentView_->geometry());
+  const PanelRect placed = panelFrameClearOfControls(toPanelRect(frame), toPanelRect(anchorQtGlobal_), controls,
+                                                     toPanelRect(QRectF(screen->availableGeometry())));
+  const QRect wanted = QRectF(placed.x, placed.y, placed.width, placed.height).toAlignedRect();
+  if (wanted != contentView_->geometry()) contentView_->setGeometry(wanted);
 }
 
 void VexmoraOcrResultPanel::showCenteredText(const QString& text, QScreen* screen, PanelLevel level) {
@@ -236,6 +237,9 @@ void VexmoraOcrResultPanel::updateTextView(VexmoraOcrTextView* view, const QStri
   QTextCursor cursor = view->textCursor();
   TextRange old{static_cast<size_t>(cursor.selectionStart()),
                 static_cast<size_t>(cursor.selectionEnd() - cursor.selectionStart())};
+  // A selection made in a text that has been replaced would mark words the
+  // user never chose: it stays only while the text does.
+  if (view->toPlainText() != text) old = {std::min(old.location, static_cast<size_t>(text.size())), 0};
   view->setPlainText(text);
   TextRange kept = clampTextRange(old, static_cast<size_t>(text.size()));
   QTextCursor restored(view->document());
@@ -281,6 +285,8 @@ void VexmoraOcrResultPanel::fitToContent() {
     contentView_->setGeometry(frame);
     contentView_->layout()->activate();
   }
+  keepClearOfCaptureControls();
+  contentView_->layout()->activate();
   paneNeeds_ = needs;
   placeDividerForNeeds();
   // A hidden panel lays its split out when it shows: the divider follows then.

@@ -89,9 +89,10 @@ class VexmoraOcrResultPanel : public QObject {
   void fitToContent();
   void placeDividerForNeeds();
   PanelContentNeeds paneNeeds_;
-  // Moves the panel off the capture's controls it lies over (Qt global
-  // `visible`: the monitor's room).
-  void keepClearOfCaptureControls(const QRectF& visible);
+  // Moves (or, where no place holds it, shortens) a panel over a capture
+  // off the capture's controls it lies over.
+  void keepClearOfCaptureControls();
+  QRectF anchorQtGlobal_;  // the region the panel shows the text of
 
   bool translationMode_ = false;
   QString sourceLanguage_ = QStringLiteral("auto"), targetLanguage_ = QStringLiteral("auto");

@@ -1,5 +1,6 @@
 vex_library(vex_ocr_panel_geometry
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ocr_panel_geometry.cpp
+  LIBS vex_capture_hint_placement
 )
 vex_library(vex_ocr_panel
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ocr_result_panel.cpp

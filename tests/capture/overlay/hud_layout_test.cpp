@@ -37,6 +37,81 @@ TEST(ModeIndicatorLayout, ANoticeFitsItsTextAndWrapsPastTheWidestItMayBe) {
   EXPECT_EQ(noticeSize(900, 18, 196, 36, 100).width, 196);
 }
 
+// A notice's text breaks between words only, at the largest font size (15
+// down to 11) at which every line fits beside the padding; a word longer than
+// a line even at 11 is the only thing broken inside. Here a character is half
+// the font size wide and a line 1.2 of it high.
+TEST(ModeIndicatorLayout, ANoticeBreaksBetweenWordsOrShrinksItsText) {
+  const auto breaker = [](const QString& text) {
+    return [text](double size, double room, bool betweenWordsOnly) {
+      const double each = 0.5 * size;
+      std::vector<NoticeLine> lines;
+      QString line;
+      const auto flush = [&] {
+        if (!line.isEmpty()) lines.push_back({line, line.size() * each});
+        line.clear();
+      };
+      for (const QString& word : text.split(QLatin1Char(' '))) {
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (joined.size() * each <= room || line.isEmpty()) {
+          line = joined;
+        } else {
+          flush();
+          line = word;
+        }
+        if (!betweenWordsOnly)
+          while (line.size() * each > room) {
+            const int fits = std::max(1, int(room / each));
+            lines.push_back({line.left(fits), fits * each});
+            line = line.mid(fits);
+          }
+      }
+      flush();
+      return lines;
+    };
+  };
+  const auto lineHeight = [](double size) { return 1.2 * size; };
+  const QString words = QStringLiteral("Save failed: could not write the file into the chosen folder because the "
+                                       "disk refuses writes: Read-only file system");
+  struct Case {
+    const char* name;
+    QString text;
+    double fontSize;
+    QStringList lines;
+    double width, height;
+  } cases[] = {
+      {"short: the plain toast", QStringLiteral("Save failed"), 15, {QStringLiteral("Save failed")}, 196, 36},
+      {"long: broken between words at 15",
+       words,
+       15,
+       {QStringLiteral("Save failed: could not write the file into the chosen folder because the disk"),
+        QStringLiteral("refuses writes: Read-only file system")},
+       618,
+       56},
+      {"one word too long at 15: shrunk until it fits",
+       QString(100, QLatin1Char('x')),
+       12,
+       {QString(100, QLatin1Char('x'))},
+       640,
+       36},
+      {"one word too long even at 11: broken there",
+       QString(130, QLatin1Char('y')),
+       11,
+       {QString(109, QLatin1Char('y')), QString(21, QLatin1Char('y'))},
+       640,
+       47},
+  };
+  for (const Case& c : cases) {
+    const NoticeText fitted = fitNoticeText(breaker(c.text), lineHeight, 196, 36, 640);
+    EXPECT_EQ(fitted.fontSize, c.fontSize) << c.name;
+    QStringList shown;
+    for (const NoticeLine& l : fitted.lines) shown << l.text;
+    EXPECT_EQ(shown, c.lines) << c.name;
+    EXPECT_DOUBLE_EQ(fitted.size.width, c.width) << c.name;
+    EXPECT_DOUBLE_EQ(fitted.size.height, c.height) << c.name;
+  }
+}
+
 TEST(ModeIndicatorLayout, ANoticeStaysLongerTheLongerItsText) {
   struct { qsizetype characters; int milliseconds; } cases[] = {
       {0, 4000}, {8, 4000}, {50, 4500}, {100, 7500}, {1000, 15000},

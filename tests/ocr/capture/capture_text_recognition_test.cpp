@@ -50,6 +50,10 @@ TEST(CaptureTextRecognition, TranslationFailuresByStatus) {
   EXPECT_STREQ(vex::translation::translationFailureMessage(missing), "尚未填写翻译凭据，请在设置中填写 API 凭据。");
   EXPECT_STREQ(vex::translation::translationFailureMessage(vex::translation::makeTranslationFailure(4)),
                "翻译凭据无效，请在设置中检查 API 凭据。");
+  // A build without the maker's service says so and what the user can do instead.
+  missing.serviceMissing = true;
+  EXPECT_STREQ(vex::translation::translationFailureMessage(missing),
+               "此版本未配置 Vexmora 官方翻译服务。请在设置的“翻译”页选择腾讯云或网易有道，并填写其 API 凭据。");
 }
 
 }  // namespace

@@ -128,6 +128,34 @@ TEST(OcrPanelGeometry, LanguageListOpensInsideItsMonitor) {
   EXPECT_EQ(languageMenuPlacement({0, 0, 112, 24}, 176, 3, 24, monitor, false), (LanguageMenuPlace{{0, 24, 176, 72}, 3, false}));
 }
 
+// Over a capture the panel covers none of the capture's controls (here y
+// grows downwards): it keeps its place where that is free, else takes the
+// nearest free place in its column, then beside the anchor or at the
+// monitor's edges, clear of the selection where it can be; where no place of
+// its height is free it is shortened to the tallest free stretch (never under
+// its least height); with none, it stays.
+TEST(OcrPanelGeometry, KeepsClearOfTheCapturesControls) {
+  struct Case {
+    const char* name;
+    PanelRect frame, anchor;
+    std::vector<PanelRect> controls;
+    PanelRect visible, expected;
+  } cases[] = {
+      {"no control under it: it stays", {408, 90, 280, 200}, {100, 90, 300, 120}, {{100, 220, 300, 36}},
+       {0, 0, 960, 540}, {408, 90, 280, 200}},
+      {"a toolbar wider than the selection: below the toolbar", {398, 90, 280, 263}, {160, 90, 230, 120},
+       {{0, 218, 684, 36}}, {0, 0, 960, 540}, {398, 262, 280, 263}},
+      {"no room in its column or left of the selection: the monitor's left edge", {588, 100, 280, 263},
+       {380, 100, 200, 100}, {{300, 210, 600, 36}}, {0, 0, 960, 400}, {0, 100, 280, 263}},
+      {"no free place of its height: shortened below the toolbar", {588, 100, 280, 263}, {380, 100, 200, 40},
+       {{0, 150, 960, 36}}, {0, 0, 960, 440}, {588, 194, 280, 246}},
+      {"no free stretch of its least height: it stays", {588, 100, 280, 263}, {380, 100, 200, 40},
+       {{0, 150, 960, 36}}, {0, 0, 960, 300}, {588, 100, 280, 263}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(panelFrameClearOfControls(c.frame, c.anchor, c.controls, c.visible), c.expected) << c.name;
+}
+
 }  // namespace
 
 }  // namespace ocr_panel_geometry_test

@@ -40,17 +40,24 @@ TEST_F(OcrResultPanelTest, ShowsBesideTheAnchorAndKeepsItsPlaceWhileVisible) {
   EXPECT_TRUE(panel.containsScreenPoint(panel.frame().center()));
   EXPECT_EQ(panel.textView()->toPlainText(), "第一行\nsecond line");
 
-  // A new text while shown: same frame, selection clamped, translation emptied.
+  // The same text again while shown: same frame, the selection kept,
+  // translation emptied. A new text: the selection of the old one goes (it
+  // would mark words nobody chose), clamped to the new length.
   panel.updateTranslationText("old translation");
   QTextCursor c = panel.textView()->textCursor();
   c.setPosition(4);
   c.setPosition(11, QTextCursor::KeepAnchor);
   panel.textView()->setTextCursor(c);
-  panel.showText("abcdef", QRectF(visible.x() + 500, visible.y() + 10, 50, 50), nullptr, nullptr, PanelLevel::Managed);
+  panel.showText("第一行\nsecond line", QRectF(visible.x() + 500, visible.y() + 10, 50, 50), nullptr, nullptr,
+                 PanelLevel::Managed);
   EXPECT_EQ(panel.frame(), QRectF(anchor.right() + 8, anchor.y(), 280, 250));
   EXPECT_EQ(panel.textView()->textCursor().selectionStart(), 4);
-  EXPECT_EQ(panel.textView()->textCursor().selectionEnd(), 6);
+  EXPECT_EQ(panel.textView()->textCursor().selectionEnd(), 11);
   EXPECT_EQ(panel.translationTextView()->toPlainText(), "");
+  panel.showText("abcdef", QRectF(visible.x() + 500, visible.y() + 10, 50, 50), nullptr, nullptr, PanelLevel::Managed);
+  EXPECT_EQ(panel.frame(), QRectF(anchor.right() + 8, anchor.y(), 280, 250));
+  EXPECT_FALSE(panel.textView()->textCursor().hasSelection());
+  EXPECT_EQ(panel.textView()->textCursor().position(), 4);
 
   panel.hide();
   EXPECT_FALSE(panel.containsScreenPoint(panel.frame().center()));

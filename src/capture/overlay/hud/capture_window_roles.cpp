@@ -44,10 +44,10 @@ bool shown(const QWidget* window) { return window && window->isVisible(); }
 
 }  // namespace
 
-std::vector<QRectF> CaptureWindows::shownControls() const {
+std::vector<QRectF> CaptureWindows::shownControls(const QWidget* except) const {
   std::vector<QRectF> frames;
   for (const QPointer<QWidget>& control : controls_)
-    if (shown(control)) frames.emplace_back(control->frameGeometry());
+    if (shown(control) && control != except) frames.emplace_back(control->frameGeometry());
   return frames;
 }
 

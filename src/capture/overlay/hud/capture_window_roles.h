@@ -41,8 +41,8 @@ class CaptureWindows final : public QObject {
   // not up ignores it.
   void addHint(QWidget* window, HintRank rank, std::function<void()> place);
 
-  // Frames (Qt global) of the controls shown now.
-  std::vector<QRectF> shownControls() const;
+  // Frames (Qt global) of the controls shown now, but for `except`.
+  std::vector<QRectF> shownControls(const QWidget* except = nullptr) const;
   // Frames of the controls and of the hints of lower ranks than `hint`, shown
   // now: what `hint` must keep clear of.
   std::vector<QRectF> takenBefore(const QWidget* hint) const;

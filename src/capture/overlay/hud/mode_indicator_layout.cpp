@@ -59,6 +59,27 @@ NoticeSize noticeSize(double textWidth, double lineHeight, double minimumWidth, 
   return size;
 }
 
+NoticeText fitNoticeText(const NoticeLineBreaker& breakLines, const std::function<double(double fontSize)>& lineHeight,
+                         double minimumWidth, double minimumHeight, double maximumWidth, double largest,
+                         double smallest) {
+  const double room = std::max(std::max(maximumWidth, minimumWidth) - 2 * kNoticePadding, 1.0);
+  NoticeText out;
+  for (double size = largest; size >= smallest; size -= 1) {
+    out.fontSize = size;
+    out.lines = breakLines(size, room, true);
+    if (std::all_of(out.lines.begin(), out.lines.end(), [&](const NoticeLine& l) { return l.width <= room; })) break;
+    // A word too long for a line even at the smallest size: broken where it must be.
+    if (size - 1 < smallest) out.lines = breakLines(size, room, false);
+  }
+  out.lineHeight = lineHeight(out.fontSize);
+  double widest = 0;
+  for (const NoticeLine& l : out.lines) widest = std::max(widest, l.width);
+  out.size.width = std::max(minimumWidth, std::ceil(std::min(widest, room)) + 2 * kNoticePadding);
+  const int count = std::max<int>(int(out.lines.size()), 1);
+  out.size.height = count > 1 ? std::max(minimumHeight, std::ceil(count * out.lineHeight + kNoticePadding)) : minimumHeight;
+  return out;
+}
+
 int noticeMilliseconds(qsizetype characters) {
   const qint64 byLength = 1500 + qint64(std::max<qsizetype>(characters, 0)) * kNoticeMillisecondsPerCharacter;
   return int(std::clamp<qint64>(byLength, kNoticeMinimumMilliseconds, kNoticeMaximumMilliseconds));

@@ -55,6 +55,29 @@ struct NoticeSize {
 // `textWidth`: the text on one line; `lineHeight`: one line of its font.
 NoticeSize noticeSize(double textWidth, double lineHeight, double minimumWidth, double minimumHeight,
                       double maximumWidth);
+// A notice's text set out in lines: at the largest font size, from `largest`
+// down to `smallest`, at which the text broken between words (never inside
+// one) keeps every line within the room `maximumWidth` leaves beside the
+// padding; at the smallest size the breaker is asked for lines that fit
+// however it must break them. `breakLines(fontSize, room, betweenWordsOnly)`
+// breaks the text so and answers its lines with their widths; a line wider
+// than `room` holds a word too long to fit. The notice is as wide as its
+// widest line and the padding (at least `minimumWidth`) and as high as its
+// lines (at least `minimumHeight`).
+struct NoticeLine {
+  QString text;
+  double width = 0;
+};
+struct NoticeText {
+  double fontSize = 0;
+  double lineHeight = 0;
+  std::vector<NoticeLine> lines;
+  NoticeSize size;
+};
+using NoticeLineBreaker = std::function<std::vector<NoticeLine>(double fontSize, double room, bool betweenWordsOnly)>;
+NoticeText fitNoticeText(const NoticeLineBreaker& breakLines, const std::function<double(double fontSize)>& lineHeight,
+                         double minimumWidth, double minimumHeight, double maximumWidth, double largest = 15,
+                         double smallest = 11);
 // How long a notice of `characters` characters stays before it fades.
 int noticeMilliseconds(qsizetype characters);
 

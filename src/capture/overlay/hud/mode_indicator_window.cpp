@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -83,17 +84,50 @@ void ModeIndicatorWindow::showText(const QString& text, double width, double hei
   showToast(text, width, height, cornerRadius, kToastMilliseconds, false);
 }
 
+namespace {
+
+QFont noticeFont(double pixelSize) {
+  QFont font = systemFont(false);
+  font.setPixelSize(int(pixelSize));
+  return font;
+}
+
+// The text in lines no wider than `room` where it can break there: between
+// words (and between the characters of Chinese, which breaks so), or
+// anywhere when it may not keep whole words.
+std::vector<NoticeLine> breakNoticeLines(const QString& text, double fontSize, double room, bool betweenWordsOnly) {
+  std::vector<NoticeLine> lines;
+  QTextLayout layout(text, noticeFont(fontSize));
+  QTextOption option;
+  option.setWrapMode(betweenWordsOnly ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(room);
+    const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
+    // The ink of the words, not the spaces a break leaves at the line's end.
+    lines.push_back({part, QFontMetricsF(noticeFont(fontSize)).horizontalAdvance(part)});
+  }
+  layout.endLayout();
+  return lines;
+}
+
+}  // namespace
+
 void ModeIndicatorWindow::showNotice(const QString& text) {
   const QString shown = vex::app::localizedText(text);
-  QFont font = systemFont(false);
-  font.setPixelSize(15);
-  const QFontMetricsF metrics(font);
   QScreen* s = hudScreen();
   const double screenWidth = s ? s->availableGeometry().width() : 800;
-  const NoticeSize size =
-      noticeSize(metrics.horizontalAdvance(shown), metrics.lineSpacing(), kToastWidth, kToastHeight,
-                 std::max(kToastWidth, std::min(640.0, screenWidth - 40)));
-  showToast(shown, size.width, size.height, kToastRadius, noticeMilliseconds(shown.size()), size.height > kToastHeight);
+  const NoticeText fitted = fitNoticeText(
+      [&shown](double size, double room, bool betweenWordsOnly) {
+        return breakNoticeLines(shown, size, room, betweenWordsOnly);
+      },
+      [](double size) { return QFontMetricsF(noticeFont(size)).lineSpacing(); }, kToastWidth, kToastHeight,
+      std::max(kToastWidth, std::min(640.0, screenWidth - 40)));
+  noticeLines_.clear();
+  for (const NoticeLine& line : fitted.lines) noticeLines_ << line.text;
+  noticeFontSize_ = fitted.fontSize;
+  showToast(shown, fitted.size.width, fitted.size.height, kToastRadius, noticeMilliseconds(shown.size()), true);
 }
 
 void ModeIndicatorWindow::showToast(const QString& text, double width, double height, double cornerRadius,
@@ -344,14 +378,19 @@ void ModeIndicatorWindow::paintEvent(QPaintEvent*) {
 
   const double height = this->height();
   if (!textHidden_ && textWraps_) {
-    QFont font = systemFont(false);
-    font.setPixelSize(15);
+    // The notice's lines as they were fitted, each centred, the block in the middle.
+    const QFont font = noticeFont(noticeFontSize_);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    const QRectF room = QRectF(rect()).adjusted(20, 0, -20, 0);
-    const int flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
-    painter.drawText(room, flags, text_);
-    vex::app::reportDrawnText(QStringLiteral("notice"), font, room, flags, text_);
+    const QFontMetricsF metrics(font);
+    const double lineHeight = metrics.lineSpacing();
+    double top = (height - lineHeight * noticeLines_.size()) / 2;
+    for (const QString& line : noticeLines_) {
+      const QRectF row(20, top, width() - 40, lineHeight);
+      painter.drawText(row, Qt::AlignCenter | Qt::TextDontClip, line);
+      vex::app::reportDrawnText(QStringLiteral("notice"), font, row, Qt::AlignCenter, line);
+      top += lineHeight;
+    }
     painter.setPen(Qt::NoPen);
   } else if (!textHidden_) {
     vex::app::VexmoraCenteredTextLayer toast;

@@ -83,6 +83,9 @@ class ModeIndicatorWindow final : public QWidget {
   QScreen* targetScreen() const { return targetScreen_; }
   // The toast's text as shown; empty while the text layer is hidden.
   QString displayedText() const { return textHidden_ ? QString() : text_; }
+  // A notice's lines as drawn and their font's pixel size.
+  const QStringList& noticeLines() const { return noticeLines_; }
+  double noticeFontSize() const { return noticeFontSize_; }
   const std::vector<ModeIndicatorLayer>& usageLayers() const { return layout_.layers; }
   const std::optional<QStringList>& persistentDescriptions() const { return persistentDescriptions_; }
   const std::optional<QStringList>& persistentShortcuts() const { return persistentShortcuts_; }
@@ -119,7 +122,9 @@ class ModeIndicatorWindow final : public QWidget {
   ModeIndicatorLayout layout_;
   QString text_;
   bool textHidden_ = false;
-  bool textWraps_ = false;  // a notice too long for one line
+  bool textWraps_ = false;  // a notice: its lines as fitted
+  QStringList noticeLines_;
+  double noticeFontSize_ = 15;
   double badgeOpacity_ = 0;
   bool onScreen_ = false;
   uint64_t generation_ = 0;
